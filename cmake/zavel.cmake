@@ -1,0 +1,34 @@
+# Shared shape of every library under components/ and platform/: one static
+# library per directory built from src/, one GoogleTest executable from tests/.
+# Headers are included from the parent directory ("zavel-syntax/src/lib.hpp").
+
+set(ZAVEL_WARNINGS -Wall -Wextra)
+
+# zavel_library(<target> [DEPS <targets>...])
+function(zavel_library target)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/src/*.cpp")
+  add_library(${target} STATIC ${sources})
+  get_filename_component(parent "${CMAKE_CURRENT_SOURCE_DIR}" DIRECTORY)
+  target_include_directories(${target} PUBLIC "${parent}")
+  target_compile_options(${target} PRIVATE ${ZAVEL_WARNINGS})
+  target_link_libraries(${target} PUBLIC ${ARG_DEPS})
+  zavel_tests(${target})
+endfunction()
+
+# Registers tests/*_test.cpp of the current directory as one test program.
+function(zavel_tests target)
+  if(NOT ZAVEL_BUILD_TESTS)
+    return()
+  endif()
+  file(GLOB tests CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/tests/*_test.cpp")
+  if(NOT tests)
+    return()
+  endif()
+  add_executable(${target}-tests ${tests})
+  target_compile_options(${target}-tests PRIVATE ${ZAVEL_WARNINGS})
+  target_link_libraries(${target}-tests PRIVATE ${target} GTest::gtest GTest::gtest_main)
+  target_compile_definitions(${target}-tests PRIVATE
+    ZAVEL_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+  gtest_discover_tests(${target}-tests DISCOVERY_TIMEOUT 60)
+endfunction()

@@ -1,0 +1,17 @@
+// The query layer's door to the style parser: the parser products that the
+// runner's parser modes report.
+#pragma once
+
+#include "zavel-parser/src/summaries.hpp"
+#include "zavel-syntax/src/lib.hpp"
+
+#include <string_view>
+
+namespace zavel_query::style::parser_facade {
+
+/// The lex product of `source` read in `dialect`; exactly what the parser's
+/// own summary gives.
+zavel_parser::summaries::ZavelParserLexSummaryV0
+summarize_zavel_query_zavel_parser_lex(std::string_view source, zavel_syntax::StyleDialect dialect);
+
+}  // namespace zavel_query::style::parser_facade

@@ -1,0 +1,46 @@
+// ASCII case-insensitive keyword comparison, as CSS compares at-rule names,
+// function names and keywords.
+//
+// Invariant: only the ASCII letters A to Z fold onto a to z; every other byte,
+// non-ASCII letters included, must match exactly. Nothing here allocates.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string_view>
+
+namespace zavel_syntax::keyword {
+
+/// A view of a text on which keyword comparisons are made. It borrows the
+/// text; views it returns point into that same text.
+class CssKeywordText {
+public:
+  constexpr explicit CssKeywordText(std::string_view text) : text_(text) {}
+
+  constexpr std::string_view text() const { return text_; }
+
+  /// True when both texts have the same length and match byte for byte under
+  /// ASCII case folding. Two empty texts are equal.
+  bool equals(std::string_view other) const;
+
+  /// The rest of the text after `prefix`, when the text begins with `prefix`
+  /// under ASCII case folding and the prefix ends on a code-point boundary of
+  /// the text; none otherwise (also when the prefix is longer than the text).
+  std::optional<std::string_view> strip_prefix(std::string_view prefix) const;
+
+  /// The first byte offset at which `needle` matches under ASCII case
+  /// folding; an empty needle matches at 0.
+  std::optional<std::size_t> find(std::string_view needle) const;
+
+  bool contains(std::string_view needle) const { return find(needle).has_value(); }
+
+private:
+  std::string_view text_;
+};
+
+/// `byte` with A to Z folded onto a to z.
+constexpr char fold_ascii(char byte) {
+  return byte >= 'A' && byte <= 'Z' ? static_cast<char>(byte - 'A' + 'a') : byte;
+}
+
+}  // namespace zavel_syntax::keyword

@@ -1,0 +1,433 @@
+#include "zavel-syntax/src/lib.hpp"
+
+#include <array>
+#include <cassert>
+
+namespace zavel_syntax {
+namespace {
+
+struct KindInfo {
+  std::string_view name;
+  const char* text;  // nullptr: the kind has no fixed text
+};
+
+// One entry per kind, in raw-number order.
+constexpr std::array<KindInfo, SYNTAX_KIND_COUNT> KINDS = {{
+    {"Whitespace", nullptr},
+    {"LineComment", nullptr},
+    {"BlockComment", nullptr},
+    {"Ident", nullptr},
+    {"Hash", nullptr},
+    {"String", nullptr},
+    {"BadString", nullptr},
+    {"Url", nullptr},
+    {"BadUrl", nullptr},
+    {"Number", nullptr},
+    {"Percentage", nullptr},
+    {"Dimension", nullptr},
+    {"UnicodeRange", nullptr},
+    {"AtKeyword", nullptr},
+    {"Delim", nullptr},
+    {"Important", nullptr},
+    {"Dot", "."},
+    {"Comma", ","},
+    {"Colon", ":"},
+    {"Semicolon", ";"},
+    {"LeftBrace", "{"},
+    {"RightBrace", "}"},
+    {"LeftParen", "("},
+    {"RightParen", ")"},
+    {"LeftBracket", "["},
+    {"RightBracket", "]"},
+    {"Plus", "+"},
+    {"Minus", "-"},
+    {"Star", "*"},
+    {"Slash", "/"},
+    {"Percent", "%"},
+    {"Equals", "="},
+    {"Tilde", "~"},
+    {"Pipe", "|"},
+    {"Caret", "^"},
+    {"Dollar", "$"},
+    {"Ampersand", "&"},
+    {"GreaterThan", ">"},
+    {"LessThan", "<"},
+    {"PlusEquals", "+="},
+    {"MinusEquals", "-="},
+    {"StarEquals", "*="},
+    {"SlashEquals", "/="},
+    {"PipeEquals", "|="},
+    {"TildeEquals", "~="},
+    {"CaretEquals", "^="},
+    {"DollarEquals", "$="},
+    {"DoubleColon", "::"},
+    {"DoublePipe", "||"},
+    {"DoubleAmpersand", "&&"},
+    {"Arrow", "=>"},
+    {"IncludesMatch", "~="},
+    {"DashMatch", "|="},
+    {"PrefixMatch", "^="},
+    {"SuffixMatch", "$="},
+    {"SubstringMatch", "*="},
+    {"ColumnCombinator", "||"},
+    {"NestingSelector", nullptr},
+    {"CustomPropertyName", nullptr},
+    {"ClassName", nullptr},
+    {"IdName", nullptr},
+    {"KeywordAnd", "and"},
+    {"KeywordOr", "or"},
+    {"KeywordNot", "not"},
+    {"KeywordOnly", "only"},
+    {"KeywordFrom", "from"},
+    {"KeywordTo", "to"},
+    {"KeywordThrough", "through"},
+    {"KeywordImportant", "important"},
+    {"KeywordGlobal", "global"},
+    {"KeywordLocal", "local"},
+    {"KeywordExport", "export"},
+    {"KeywordImport", "import"},
+    {"KeywordComposes", "composes"},
+    {"KeywordAs", "as"},
+    {"KeywordWith", "with"},
+    {"KeywordLayer", "layer"},
+    {"KeywordSupports", "supports"},
+    {"KeywordContainer", "container"},
+    {"KeywordScope", "scope"},
+    {"KeywordMedia", "media"},
+    {"KeywordKeyframes", "keyframes"},
+    {"KeywordCharset", "charset"},
+    {"KeywordNamespace", "namespace"},
+    {"KeywordPage", "page"},
+    {"KeywordFontFace", "font-face"},
+    {"KeywordProperty", "property"},
+    {"KeywordStartingStyle", "starting-style"},
+    {"KeywordWhen", "when"},
+    {"KeywordElse", "else"},
+    {"KeywordUse", "use"},
+    {"KeywordForward", "forward"},
+    {"KeywordMixin", "mixin"},
+    {"KeywordInclude", "include"},
+    {"KeywordFunction", "function"},
+    {"KeywordReturn", "return"},
+    {"KeywordIf", "if"},
+    {"KeywordEach", "each"},
+    {"KeywordFor", "for"},
+    {"KeywordWhile", "while"},
+    {"KeywordIn", "in"},
+    {"Cdo", "<!--"},
+    {"Cdc", "-->"},
+    {"ScssVariable", nullptr},
+    {"ScssInterpolationStart", nullptr},
+    {"ScssInterpolationEnd", nullptr},
+    {"ScssSilentComment", nullptr},
+    {"ScssPlaceholder", nullptr},
+    {"ScssModuleNamespace", nullptr},
+    {"SassIndentedNewline", nullptr},
+    {"SassIndent", nullptr},
+    {"SassDedent", nullptr},
+    {"SassOptionalSemicolon", nullptr},
+    {"LessVariable", nullptr},
+    {"LessEscapedString", nullptr},
+    {"LessDetachedRuleset", nullptr},
+    {"LessMixinGuardWhen", nullptr},
+    {"LessExtendKeyword", nullptr},
+    {"LessNamespaceSeparator", nullptr},
+    {"LessInterpolationStart", nullptr},
+    {"LessInterpolationEnd", nullptr},
+    {"LessPropertyVariableToken", nullptr},
+    {"TemplateInterpolationStart", nullptr},
+    {"TemplateInterpolationEnd", nullptr},
+    {"TemplatePlaceholder", nullptr},
+    {"Stylesheet", nullptr},
+    {"Rule", nullptr},
+    {"QualifiedRule", nullptr},
+    {"Declaration", nullptr},
+    {"DeclarationList", nullptr},
+    {"RuleList", nullptr},
+    {"SelectorList", nullptr},
+    {"Selector", nullptr},
+    {"ComplexSelector", nullptr},
+    {"CompoundSelector", nullptr},
+    {"ClassSelector", nullptr},
+    {"IdSelector", nullptr},
+    {"TypeSelector", nullptr},
+    {"UniversalSelector", nullptr},
+    {"AttributeSelector", nullptr},
+    {"AttributeMatcher", nullptr},
+    {"PseudoClassSelector", nullptr},
+    {"PseudoElementSelector", nullptr},
+    {"PseudoSelectorArgument", nullptr},
+    {"NestingSelectorNode", nullptr},
+    {"Combinator", nullptr},
+    {"SelectorValue", nullptr},
+    {"PropertyName", nullptr},
+    {"CustomPropertyDeclaration", nullptr},
+    {"Value", nullptr},
+    {"ValueList", nullptr},
+    {"FunctionCall", nullptr},
+    {"FunctionArguments", nullptr},
+    {"BinaryExpression", nullptr},
+    {"UnaryExpression", nullptr},
+    {"ParenthesizedExpression", nullptr},
+    {"Interpolation", nullptr},
+    {"DimensionValue", nullptr},
+    {"ColorValue", nullptr},
+    {"UrlValue", nullptr},
+    {"VarFunction", nullptr},
+    {"CalcFunction", nullptr},
+    {"AtRule", nullptr},
+    {"MediaRule", nullptr},
+    {"SupportsRule", nullptr},
+    {"ContainerRule", nullptr},
+    {"LayerRule", nullptr},
+    {"ScopeRule", nullptr},
+    {"KeyframesRule", nullptr},
+    {"KeyframeBlock", nullptr},
+    {"FontFaceRule", nullptr},
+    {"PageRule", nullptr},
+    {"NamespaceRule", nullptr},
+    {"ImportRule", nullptr},
+    {"CharsetRule", nullptr},
+    {"PropertyRule", nullptr},
+    {"StartingStyleRule", nullptr},
+    {"MediaQueryList", nullptr},
+    {"MediaQuery", nullptr},
+    {"MediaFeature", nullptr},
+    {"SupportsCondition", nullptr},
+    {"ContainerCondition", nullptr},
+    {"LayerName", nullptr},
+    {"ScopeRange", nullptr},
+    {"CssModuleLocalBlock", nullptr},
+    {"CssModuleGlobalBlock", nullptr},
+    {"CssModuleExportBlock", nullptr},
+    {"CssModuleImportBlock", nullptr},
+    {"CssModuleComposesDeclaration", nullptr},
+    {"CssModuleComposesTarget", nullptr},
+    {"CssModuleFromClause", nullptr},
+    {"TokenDefinition", nullptr},
+    {"TokenReference", nullptr},
+    {"Comment", nullptr},
+    {"ErrorNode", nullptr},
+    {"EnvFunction", nullptr},
+    {"AttrFunction", nullptr},
+    {"MathFunction", nullptr},
+    {"PageMarginRule", nullptr},
+    {"WhenRule", nullptr},
+    {"ElseRule", nullptr},
+    {"CounterStyleRule", nullptr},
+    {"FontPaletteValuesRule", nullptr},
+    {"ColorProfileRule", nullptr},
+    {"PositionTryRule", nullptr},
+    {"FontFeatureValuesRule", nullptr},
+    {"FontFeatureValuesStylisticRule", nullptr},
+    {"FontFeatureValuesStylesetRule", nullptr},
+    {"FontFeatureValuesCharacterVariantRule", nullptr},
+    {"FontFeatureValuesSwashRule", nullptr},
+    {"FontFeatureValuesOrnamentsRule", nullptr},
+    {"FontFeatureValuesAnnotationRule", nullptr},
+    {"FontFeatureValuesHistoricalFormsRule", nullptr},
+    {"ViewTransitionRule", nullptr},
+    {"GradientFunction", nullptr},
+    {"TransformFunction", nullptr},
+    {"FilterFunction", nullptr},
+    {"ImageFunction", nullptr},
+    {"ShapeFunction", nullptr},
+    {"AtRulePrelude", nullptr},
+    {"NestRule", nullptr},
+    {"CustomMediaRule", nullptr},
+    {"IdentifierValue", nullptr},
+    {"StringValue", nullptr},
+    {"UnicodeRangeValue", nullptr},
+    {"NumberValue", nullptr},
+    {"PercentageValue", nullptr},
+    {"BracketedValue", nullptr},
+    {"ImportantAnnotation", nullptr},
+    {"ComponentValue", nullptr},
+    {"SimpleBlock", nullptr},
+    {"ComponentValueList", nullptr},
+    {"CommaSeparatedComponentValueList", nullptr},
+    {"CustomPropertyValue", nullptr},
+    {"AttributeName", nullptr},
+    {"AttributeValue", nullptr},
+    {"AttributeModifier", nullptr},
+    {"NthSelectorArgument", nullptr},
+    {"NthSelectorFormula", nullptr},
+    {"NthSelectorOfSelectorList", nullptr},
+    {"RelativeSelectorList", nullptr},
+    {"RelativeSelector", nullptr},
+    {"LanguageSelectorArgument", nullptr},
+    {"LanguageTag", nullptr},
+    {"DirectionalitySelectorArgument", nullptr},
+    {"NamespacePrefix", nullptr},
+    {"FunctionRule", nullptr},
+    {"IfFunction", nullptr},
+    {"IfRule", nullptr},
+    {"ScssStylesheet", nullptr},
+    {"ScssUseRule", nullptr},
+    {"ScssForwardRule", nullptr},
+    {"ScssMixinDeclaration", nullptr},
+    {"ScssIncludeRule", nullptr},
+    {"ScssFunctionDeclaration", nullptr},
+    {"ScssReturnRule", nullptr},
+    {"ScssVariableDeclaration", nullptr},
+    {"ScssVariableReference", nullptr},
+    {"ScssPlaceholderSelector", nullptr},
+    {"ScssExtendRule", nullptr},
+    {"ScssControlIf", nullptr},
+    {"ScssControlElse", nullptr},
+    {"ScssControlEach", nullptr},
+    {"ScssControlFor", nullptr},
+    {"ScssControlWhile", nullptr},
+    {"ScssNestedProperty", nullptr},
+    {"ScssModuleConfig", nullptr},
+    {"SassIndentedBlock", nullptr},
+    {"SassIndentedRule", nullptr},
+    {"ScssAtRootRule", nullptr},
+    {"ScssErrorRule", nullptr},
+    {"ScssWarnRule", nullptr},
+    {"ScssDebugRule", nullptr},
+    {"ScssContentRule", nullptr},
+    {"ScssVariableFlag", nullptr},
+    {"LessStylesheet", nullptr},
+    {"LessVariableDeclaration", nullptr},
+    {"LessVariableReference", nullptr},
+    {"LessMixinDeclaration", nullptr},
+    {"LessMixinCall", nullptr},
+    {"LessMixinGuard", nullptr},
+    {"LessDetachedRulesetNode", nullptr},
+    {"LessExtendRule", nullptr},
+    {"LessNamespaceAccess", nullptr},
+    {"LessPropertyVariable", nullptr},
+    {"ScssMap", nullptr},
+    {"ScssMapEntry", nullptr},
+    {"ScssList", nullptr},
+    {"ScssCondition", nullptr},
+    {"LessCondition", nullptr},
+    {"BogusToken", nullptr},
+    {"BogusTrivia", nullptr},
+    {"BogusRule", nullptr},
+    {"BogusSelector", nullptr},
+    {"BogusSelectorList", nullptr},
+    {"BogusCompoundSelector", nullptr},
+    {"BogusCombinator", nullptr},
+    {"BogusDeclaration", nullptr},
+    {"BogusDeclarationList", nullptr},
+    {"BogusPropertyName", nullptr},
+    {"BogusValue", nullptr},
+    {"BogusValueList", nullptr},
+    {"BogusFunctionCall", nullptr},
+    {"BogusFunctionArguments", nullptr},
+    {"BogusAtRule", nullptr},
+    {"BogusMediaQuery", nullptr},
+    {"BogusSupportsCondition", nullptr},
+    {"BogusContainerCondition", nullptr},
+    {"BogusLayerName", nullptr},
+    {"BogusScopeRange", nullptr},
+    {"BogusKeyframeBlock", nullptr},
+    {"BogusCssModuleBlock", nullptr},
+    {"BogusComposesDeclaration", nullptr},
+    {"BogusComposesTarget", nullptr},
+    {"BogusFromClause", nullptr},
+    {"BogusInterpolation", nullptr},
+    {"BogusScssVariable", nullptr},
+    {"BogusScssMixin", nullptr},
+    {"BogusScssFunction", nullptr},
+    {"BogusScssControl", nullptr},
+    {"BogusSassIndentation", nullptr},
+    {"BogusLessVariable", nullptr},
+    {"BogusLessMixin", nullptr},
+    {"BogusLessGuard", nullptr},
+    {"BogusLessDetachedRuleset", nullptr},
+    {"BogusRecovery", nullptr},
+    {"BogusScssModuleConfig", nullptr},
+    {"BogusAtRulePrelude", nullptr},
+    {"BogusBracketedValue", nullptr},
+    {"BogusSimpleBlock", nullptr},
+    {"BogusScssMap", nullptr},
+    {"BogusScssMapEntry", nullptr},
+    {"BogusScssList", nullptr},
+    {"BogusScssCondition", nullptr},
+    {"BogusLessCondition", nullptr},
+    {"Root", nullptr},
+    {"Eof", ""},
+    {"Unknown", nullptr},
+    {"Tombstone", nullptr},
+}};
+
+// The blocks of raw numbers that are kinds, in ascending order, with the
+// position of each block's first kind in KINDS.
+struct Block {
+  uint32_t first_raw;
+  uint32_t last_raw;
+  uint16_t first_index;
+};
+
+constexpr std::array<Block, 9> BLOCKS = {{
+    {0, 102, 0},
+    {1024, 1033, 103},
+    {1040, 1051, 113},
+    {4096, 4219, 125},
+    {5120, 5145, 249},
+    {5152, 5166, 275},
+    {8192, 8236, 290},
+    {8448, 8449, 335},
+    {8702, 8703, 337},
+}};
+
+constexpr bool blocks_cover_every_kind() {
+  std::size_t next_index = 0;
+  for (const Block& block : BLOCKS) {
+    if (block.first_index != next_index) return false;
+    next_index += block.last_raw - block.first_raw + 1;
+  }
+  return next_index == SYNTAX_KIND_COUNT;
+}
+static_assert(blocks_cover_every_kind(), "the blocks must number the kinds table exactly");
+
+std::optional<std::size_t> kind_index(uint32_t raw) {
+  for (const Block& block : BLOCKS) {
+    if (raw < block.first_raw) return std::nullopt;
+    if (raw <= block.last_raw) return block.first_index + (raw - block.first_raw);
+  }
+  return std::nullopt;
+}
+
+const KindInfo& info(SyntaxKind kind) {
+  std::optional<std::size_t> index = kind_index(into_raw(kind));
+  assert(index && "a SyntaxKind value always has a table entry");
+  return KINDS[*index];
+}
+
+}  // namespace
+
+std::optional<SyntaxKind> from_raw_kind(uint32_t raw) {
+  if (!kind_index(raw)) return std::nullopt;
+  return static_cast<SyntaxKind>(raw);
+}
+
+SyntaxKind from_raw(uint32_t raw) { return from_raw_kind(raw).value_or(SyntaxKind::Unknown); }
+
+std::optional<std::string_view> static_text(SyntaxKind kind) {
+  const char* text = info(kind).text;
+  if (text == nullptr) return std::nullopt;
+  return std::string_view(text);
+}
+
+std::string_view kind_name(SyntaxKind kind) { return info(kind).name; }
+
+std::string_view dialect_name(StyleDialect dialect) {
+  switch (dialect) {
+  case StyleDialect::Css:
+    return "css";
+  case StyleDialect::Scss:
+    return "scss";
+  case StyleDialect::Sass:
+    return "sass";
+  case StyleDialect::Less:
+    return "less";
+  }
+  assert(false && "unhandled StyleDialect");
+  return "css";
+}
+
+}  // namespace zavel_syntax
