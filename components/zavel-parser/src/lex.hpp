@@ -7,9 +7,12 @@
 // Invariant: a token whose kind has a fixed text has exactly that text.
 #pragma once
 
+#include "zavel-parser/src/extension.hpp"
 #include "zavel-syntax/src/lib.hpp"
 
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -56,5 +59,103 @@ struct LexResult {
   std::vector<SyntaxDiagnostic> diagnostics;
   zavel_syntax::StyleDialect dialect = zavel_syntax::StyleDialect::Css;
 };
+
+/// True when `text` is a custom property name: at least three bytes, "--"
+/// first, and its third code point a name-start code point or "-", or a "\"
+/// followed by a code point other than U+000A, U+000C and U+000D. So "--a",
+/// "---" and "--\41" are custom property names; "--", "--1" and "-a" are not.
+/// Bytes that are not valid UTF-8 count as name-start code points.
+bool is_custom_property_name_text(std::string_view text);
+
+namespace detail {
+/// Where a scanned token ends and what kind it is.
+struct Scanned {
+  std::size_t end = 0;
+  zavel_syntax::SyntaxKind kind = zavel_syntax::SyntaxKind::Unknown;
+};
+}  // namespace detail
+
+/// The tokenizer of one source in one dialect. Use it once: construct it over
+/// the source, call `tokenize`, then take the tokens and the diagnostics.
+///
+/// The tokens are views into `source`, which must outlive them. They cover the
+/// source in order without gaps or overlaps, except a byte order mark at
+/// offset 0, which no token covers; only `SassIndent`, `SassDedent` and
+/// `SassOptionalSemicolon` are empty. Any byte sequence is accepted: a byte
+/// that does not begin a well-formed UTF-8 sequence is read as a code point of
+/// its own, one byte long, that is a name-start code point and not
+/// whitespace. Non-ASCII whitespace separates tokens, except that U+2028 and
+/// U+2029 inside a name belong to the name. The source must be shorter than
+/// 4 GiB. Not thread-safe; distinct tokenizers are independent.
+template <extension::DialectExtensionType Extension = extension::BuiltinDialectExtension>
+class Tokenizer {
+public:
+  Tokenizer(std::string_view source, zavel_syntax::StyleDialect dialect);
+  Tokenizer(const Tokenizer&) = delete;
+  Tokenizer& operator=(const Tokenizer&) = delete;
+  Tokenizer(Tokenizer&&) noexcept = default;
+  Tokenizer& operator=(Tokenizer&&) noexcept = default;
+
+  /// Runs the whole pass. A second call does nothing.
+  void tokenize();
+
+  /// The tokens, views into the source; empty before `tokenize`.
+  const std::vector<Token>& tokens() const { return tokens_; }
+  /// The diagnostics recorded so far, in recording order.
+  const std::vector<SyntaxDiagnostic>& diagnostics() const { return diagnostics_; }
+
+  /// Moves the tokens out; the tokenizer is left with none.
+  std::vector<Token> take_tokens() { return std::move(tokens_); }
+  /// Moves the diagnostics out; the tokenizer is left with none.
+  std::vector<SyntaxDiagnostic> take_diagnostics() { return std::move(diagnostics_); }
+
+private:
+  // The main loop keeps the read offset and the token count in locals. The
+  // scanners below take the offset of the token they read and return where it
+  // ends and its kind, recording its diagnostic; the loop appends the token.
+  using Scanned = detail::Scanned;
+  std::size_t unexpected_character(std::size_t start);
+  Scanned consume_ident_like(std::size_t start);
+  Scanned consume_url(std::size_t start, std::size_t after_space);
+  Scanned consume_string(std::size_t start, bool less_escaped);
+  Scanned consume_block_comment(std::size_t start);
+  Scanned consume_at_name(std::size_t start);
+  Scanned consume_prefixed_name(std::size_t start, zavel_syntax::SyntaxKind kind);
+  void record(std::string_view message, uint8_t code, std::size_t start, std::size_t end);
+  // Indented Sass gives several tokens at a line break; these push them
+  // through `push` and `token_count_`.
+  void push(zavel_syntax::SyntaxKind kind, std::size_t start, std::size_t end);
+  std::size_t consume_sass_line_break(std::size_t start);
+  bool sass_wants_optional_semicolon();
+  void finish_sass_indentation();
+
+  std::string_view source_;
+  const unsigned char* data_;
+  std::size_t size_;
+  zavel_syntax::StyleDialect dialect_;
+  bool is_scss_like_;      // `Scss` or `Sass`
+  bool is_sass_;           // the indented syntax: line breaks are rule 13
+  unsigned char ws_mask_;  // which byte-class bit a whitespace run continues on
+  // During the pass `tokens_` holds `token_count_` tokens followed by spare
+  // default tokens, filled by index and trimmed at the end: appending through
+  // `push_back` costs a call per token in a loop this large.
+  std::vector<Token> tokens_;
+  std::size_t token_count_ = 0;
+  std::vector<SyntaxDiagnostic> diagnostics_;
+  // Widths are 64-bit: a source under 4 GiB of tabs measures up to 16 Gi.
+  std::vector<uint64_t> indent_stack_;
+  uint32_t scss_interpolation_depth_ = 0;
+  uint32_t less_interpolation_depth_ = 0;
+  // The optional-semicolon look-back skips trivia and `SassIndentedNewline`;
+  // remembering the last significant kind up to `sass_scan_index_` keeps
+  // runs of blank or comment lines linear instead of quadratic.
+  std::size_t sass_scan_index_ = 0;
+  std::optional<zavel_syntax::SyntaxKind> sass_scan_kind_;
+  bool tokenized_ = false;
+};
+
+// lex.cpp holds the member definitions and instantiates them for the built-in
+// extension only; another extension needs its own explicit instantiation there.
+extern template class Tokenizer<extension::BuiltinDialectExtension>;
 
 }  // namespace zavel_parser::lex

@@ -9,6 +9,7 @@ ZavelParserLexSummaryV0 summarize_zavel_parser_lex(std::string_view source,
   lex::LexResult lexed = parse::lex(source, dialect);
   ZavelParserLexSummaryV0 summary{
       .dialect = zavel_syntax::dialect_name(dialect),
+      .tokens = {},
       .parser_error_count = lexed.diagnostics.size(),
   };
   summary.tokens.reserve(lexed.tokens.size());

@@ -11,8 +11,9 @@
 
 namespace zavel_syntax::keyword {
 
-/// A view of a text on which keyword comparisons are made. It borrows the
-/// text; views it returns point into that same text.
+/// A view of a text on which keyword comparisons are made. Immutable, so any
+/// thread may use it. It borrows the text; views it returns point into that
+/// same text.
 class CssKeywordText {
 public:
   constexpr explicit CssKeywordText(std::string_view text) : text_(text) {}
@@ -23,15 +24,18 @@ public:
   /// ASCII case folding. Two empty texts are equal.
   bool equals(std::string_view other) const;
 
-  /// The rest of the text after `prefix`, when the text begins with `prefix`
-  /// under ASCII case folding and the prefix ends on a code-point boundary of
-  /// the text; none otherwise (also when the prefix is longer than the text).
+  /// The rest of the text after `prefix` (a view into the viewed text), when
+  /// the text begins with `prefix` under ASCII case folding and the prefix ends
+  /// on a code-point boundary of the text; none otherwise (also when the prefix
+  /// is longer than the text). Nothing after the prefix is checked, so
+  /// "@layers" begins with "@layer".
   std::optional<std::string_view> strip_prefix(std::string_view prefix) const;
 
   /// The first byte offset at which `needle` matches under ASCII case
   /// folding; an empty needle matches at 0.
   std::optional<std::size_t> find(std::string_view needle) const;
 
+  /// True when `find` finds `needle`.
   bool contains(std::string_view needle) const { return find(needle).has_value(); }
 
 private:

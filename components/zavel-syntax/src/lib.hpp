@@ -7,6 +7,7 @@
 // Invariant: knows nothing of tokens, trees, JSON or the editor protocol.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string_view>

@@ -89,7 +89,8 @@ void TextWriter::begin_array() { open('[', false); }
 void TextWriter::end_array() { close(']', false); }
 
 void TextWriter::key(std::string_view name) {
-  assert(!levels_.empty() && levels_.back().is_object && !after_key_ && "a key belongs in an object");
+  assert(!levels_.empty() && levels_.back().is_object && !after_key_ &&
+         "a key belongs in an object");
   Level& level = levels_.back();
   if (!level.is_empty) text_.push_back(',');
   level.is_empty = false;

@@ -1,0 +1,39 @@
+# Entry points for people and CI. Everything builds into build/ with Ninja.
+BUILD ?= build
+VERIDRIVE := $(BUILD)/components/veridrive/veridrive
+
+.PHONY: all setup configure build run test bench fuzz clean
+
+all: build
+
+setup:
+	@scripts/setup
+
+configure: setup
+	@[ -f $(BUILD)/build.ninja ] || cmake -S . -B $(BUILD) -G Ninja >/dev/null
+
+build: configure
+	@cmake --build $(BUILD)
+
+# The main job: the tokens of the bundled example style sheet, as the runner's report.
+run: build
+	@scripts/style-input examples/card.scss | $(VERIDRIVE) zavel-parser-lex
+	@echo
+
+test: build
+	@ctest --test-dir $(BUILD) --output-on-failure -j2
+
+bench: build
+	@$(BUILD)/bench/zavel-bench
+
+# Builds the libFuzzer targets with clang and runs the tokenizer's for a minute.
+fuzz: setup
+	@[ -f build-fuzz/build.ninja ] || cmake -S . -B build-fuzz -G Ninja \
+		-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+		-DZAVEL_BUILD_FUZZ=ON -DZAVEL_BUILD_TESTS=OFF -DZAVEL_BUILD_BENCH=OFF >/dev/null
+	@cmake --build build-fuzz --target lex-fuzz
+	@build-fuzz/fuzz/lex-fuzz build-fuzz/fuzz/lex-corpus fuzz/seeds/lex \
+		-max_total_time=60 -artifact_prefix=build-fuzz/fuzz/
+
+clean:
+	@rm -rf $(BUILD) build-fuzz

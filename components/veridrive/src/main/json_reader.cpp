@@ -1,0 +1,369 @@
+#include "veridrive/src/main/json_reader.hpp"
+
+#include <algorithm>
+#include <cassert>
+
+namespace veridrive::main::json_reader {
+namespace {
+
+// Carries a failure from deep inside a read to `read_json_text`, the only
+// place that catches it; it never leaves this module.
+struct ReadFailure {
+  JsonReadError error;
+};
+
+bool is_whitespace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+bool is_continuation_byte(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+
+int hex_digit_value(char c) {
+  if (is_digit(c)) return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+void append_utf8(std::string& out, uint32_t code_point) {
+  if (code_point < 0x80) {
+    out.push_back(static_cast<char>(code_point));
+  } else if (code_point < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | (code_point >> 6)));
+    out.push_back(static_cast<char>(0x80 | (code_point & 0x3F)));
+  } else if (code_point < 0x10000) {
+    out.push_back(static_cast<char>(0xE0 | (code_point >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((code_point >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (code_point & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xF0 | (code_point >> 18)));
+    out.push_back(static_cast<char>(0x80 | ((code_point >> 12) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | ((code_point >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (code_point & 0x3F)));
+  }
+}
+
+bool is_leading_surrogate(uint32_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
+
+bool is_trailing_surrogate(uint32_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
+
+}  // namespace
+
+void JsonReader::fail(std::string reason) const {
+  // Positions are computed only here: reading succeeds far more often than it
+  // fails, and a failure ends the read.
+  const std::string_view read = text_.substr(0, position_);
+  const std::size_t last_line_feed = read.rfind('\n');
+  const std::string_view line =
+      last_line_feed == std::string_view::npos ? read : read.substr(last_line_feed + 1);
+  throw ReadFailure{JsonReadError{
+      .reason = std::move(reason),
+      .line = 1 + static_cast<uint64_t>(std::ranges::count(read, '\n')),
+      .column = static_cast<uint64_t>(
+          std::ranges::count_if(line, [](char c) { return !is_continuation_byte(c); })),
+  }};
+}
+
+void JsonReader::fail_at_next(std::string reason) {
+  // Counting the lead byte counts the whole character.
+  if (!at_end()) ++position_;
+  fail(std::move(reason));
+}
+
+void JsonReader::fail_at_end(std::string_view inside) const {
+  fail("EOF while parsing " + std::string(inside));
+}
+
+void JsonReader::skip_whitespace() {
+  while (!at_end() && is_whitespace(peek())) ++position_;
+}
+
+JsonReader::ValueStart JsonReader::begin_value() {
+  if (owes_colon_) {
+    skip_whitespace();
+    if (at_end()) fail_at_end("an object");
+    if (peek() != ':') fail_at_next("expected `:`");
+    ++position_;
+    owes_colon_ = false;
+  }
+  skip_whitespace();
+  if (at_end()) fail_at_end("a value");
+  const char c = peek();
+  if (c == 'n') return ValueStart::Null;
+  if (c == 't') return ValueStart::True;
+  if (c == 'f') return ValueStart::False;
+  if (c == '"') return ValueStart::String;
+  if (c == '[') return ValueStart::Array;
+  if (c == '{') return ValueStart::Object;
+  if (c == '-' || is_digit(c)) return ValueStart::Number;
+  fail_at_next("expected value");
+}
+
+std::string JsonReader::read_string() {
+  if (begin_value() != ValueStart::String) fail_invalid_type("a string");
+  ++position_;
+  return read_string_body();
+}
+
+std::string JsonReader::read_string_body() {
+  std::string out;
+  while (true) {
+    const std::size_t run_start = position_;
+    while (!at_end() && peek() != '"' && peek() != '\\' &&
+           static_cast<unsigned char>(peek()) >= 0x20)
+      ++position_;
+    out.append(text_.substr(run_start, position_ - run_start));
+    if (at_end()) fail_at_end("a string");
+    if (peek() == '"') {
+      ++position_;
+      return out;
+    }
+    if (peek() != '\\') fail_at_next("control character found while parsing a string");
+    ++position_;
+    read_escape(out);
+  }
+}
+
+void JsonReader::read_escape(std::string& out) {
+  if (at_end()) fail_at_end("a string");
+  const char c = text_[position_++];
+  switch (c) {
+  case '"':
+  case '\\':
+  case '/':
+    out.push_back(c);
+    return;
+  case 'b':
+    out.push_back('\b');
+    return;
+  case 'f':
+    out.push_back('\f');
+    return;
+  case 'n':
+    out.push_back('\n');
+    return;
+  case 'r':
+    out.push_back('\r');
+    return;
+  case 't':
+    out.push_back('\t');
+    return;
+  case 'u':
+    break;
+  default:
+    fail("invalid escape");
+  }
+  uint32_t code_point = read_hex_escape_unit();
+  if (is_trailing_surrogate(code_point)) fail("lone trailing surrogate in hex escape");
+  if (is_leading_surrogate(code_point)) {
+    // The pair's second half must follow at once as another \u escape.
+    for (const char expected : {'\\', 'u'}) {
+      if (at_end()) fail_at_end("a string");
+      if (peek() != expected) fail_at_next("lone leading surrogate in hex escape");
+      ++position_;
+    }
+    const uint32_t trailing = read_hex_escape_unit();
+    if (!is_trailing_surrogate(trailing)) fail("lone leading surrogate in hex escape");
+    code_point = 0x10000 + ((code_point - 0xD800) << 10) + (trailing - 0xDC00);
+  }
+  append_utf8(out, code_point);
+}
+
+uint32_t JsonReader::read_hex_escape_unit() {
+  uint32_t unit = 0;
+  for (int i = 0; i < 4; ++i) {
+    if (at_end()) fail_at_end("a string");
+    const int digit = hex_digit_value(peek());
+    if (digit < 0) fail_at_next("invalid escape");
+    ++position_;
+    unit = unit * 16 + static_cast<uint32_t>(digit);
+  }
+  return unit;
+}
+
+JsonReader::Number JsonReader::read_number() {
+  const std::size_t start = position_;
+  bool is_integer = true;
+  const auto read_digits = [this] {
+    if (at_end()) fail_at_end("a value");
+    if (!is_digit(peek())) fail_at_next("invalid number");
+    while (!at_end() && is_digit(peek())) ++position_;
+  };
+  if (peek() == '-') ++position_;
+  if (!at_end() && peek() == '0') {
+    ++position_;
+    // A leading zero stands alone; "01" is no number.
+    if (!at_end() && is_digit(peek())) fail_at_next("invalid number");
+  } else {
+    read_digits();
+  }
+  if (!at_end() && peek() == '.') {
+    is_integer = false;
+    ++position_;
+    read_digits();
+  }
+  if (!at_end() && (peek() == 'e' || peek() == 'E')) {
+    is_integer = false;
+    ++position_;
+    if (!at_end() && (peek() == '+' || peek() == '-')) ++position_;
+    read_digits();
+  }
+  return Number{.text = text_.substr(start, position_ - start), .is_integer = is_integer};
+}
+
+void JsonReader::read_literal(std::string_view literal) {
+  for (const char expected : literal) {
+    if (at_end()) fail_at_end("a value");
+    if (peek() != expected) fail_at_next("invalid literal");
+    ++position_;
+  }
+}
+
+void JsonReader::open_container(bool is_object) {
+  if (frames_.size() == MAX_NESTING_DEPTH) fail_at_next("recursion limit exceeded");
+  ++position_;
+  frames_.push_back(Frame{.is_object = is_object});
+}
+
+void JsonReader::begin_object() {
+  if (begin_value() != ValueStart::Object) fail_invalid_type("an object");
+  open_container(true);
+}
+
+std::optional<std::string> JsonReader::next_key() {
+  assert(!frames_.empty() && frames_.back().is_object && "next_key outside an object");
+  assert(!owes_colon_ && "the value of the previous key was not read");
+  Frame& frame = frames_.back();
+  skip_whitespace();
+  if (at_end()) fail_at_end("an object");
+  if (peek() == '}') {
+    ++position_;
+    frames_.pop_back();
+    return std::nullopt;
+  }
+  if (frame.has_members) {
+    if (peek() != ',') fail_at_next("expected `,` or `}`");
+    ++position_;
+    skip_whitespace();
+    if (at_end()) fail_at_end("an object");
+    if (peek() == '}') fail_at_next("trailing comma");
+  }
+  if (peek() != '"') fail_at_next("key must be a string");
+  ++position_;
+  std::string key = read_string_body();
+  frame.has_members = true;
+  owes_colon_ = true;
+  return key;
+}
+
+bool JsonReader::next_array_element() {
+  assert(!frames_.empty() && !frames_.back().is_object && "array element outside an array");
+  Frame& frame = frames_.back();
+  skip_whitespace();
+  if (at_end()) fail_at_end("an array");
+  if (peek() == ']') {
+    ++position_;
+    frames_.pop_back();
+    return false;
+  }
+  if (frame.has_members) {
+    if (peek() != ',') fail_at_next("expected `,` or `]`");
+    ++position_;
+    skip_whitespace();
+    if (at_end()) fail_at_end("an array");
+    if (peek() == ']') fail_at_next("trailing comma");
+  }
+  frame.has_members = true;
+  return true;
+}
+
+void JsonReader::skip_value() { skip_started_value(begin_value()); }
+
+void JsonReader::skip_started_value(ValueStart start) {
+  switch (start) {
+  case ValueStart::Null:
+    read_literal("null");
+    return;
+  case ValueStart::True:
+    read_literal("true");
+    return;
+  case ValueStart::False:
+    read_literal("false");
+    return;
+  case ValueStart::Number:
+    read_number();
+    return;
+  case ValueStart::String:
+    ++position_;
+    read_string_body();
+    return;
+  case ValueStart::Array:
+    open_container(false);
+    while (next_array_element()) skip_value();
+    return;
+  case ValueStart::Object:
+    open_container(true);
+    while (next_key()) skip_value();
+    return;
+  }
+  assert(false && "unhandled ValueStart");
+}
+
+void JsonReader::fail_invalid_type(std::string_view expected) {
+  // The whole value is read first, so the failure sits after it and a
+  // malformed value reports its own fault instead.
+  std::string found;
+  const ValueStart start = begin_value();
+  switch (start) {
+  case ValueStart::Null:
+    read_literal("null");
+    found = "null";
+    break;
+  case ValueStart::True:
+    read_literal("true");
+    found = "boolean `true`";
+    break;
+  case ValueStart::False:
+    read_literal("false");
+    found = "boolean `false`";
+    break;
+  case ValueStart::Number: {
+    const Number number = read_number();
+    found = (number.is_integer ? "integer `" : "floating point `") + std::string(number.text) + "`";
+    break;
+  }
+  case ValueStart::String:
+    ++position_;
+    found = "string \"" + read_string_body() + "\"";
+    break;
+  case ValueStart::Array:
+    skip_started_value(start);
+    found = "array";
+    break;
+  case ValueStart::Object:
+    skip_started_value(start);
+    found = "object";
+    break;
+  }
+  fail("invalid type: " + found + ", expected " + std::string(expected));
+}
+
+void JsonReader::finish() {
+  assert(frames_.empty() && !owes_colon_ && "the document's value was not read whole");
+  skip_whitespace();
+  if (!at_end()) fail_at_next("trailing characters");
+}
+
+tl::expected<void, JsonReadError>
+read_json_text(std::string_view text, const std::function<void(JsonReader&)>& read_value) {
+  JsonReader reader(text);
+  try {
+    read_value(reader);
+    reader.finish();
+  } catch (ReadFailure& failure) {
+    return tl::make_unexpected(std::move(failure.error));
+  }
+  return {};
+}
+
+}  // namespace veridrive::main::json_reader

@@ -1,0 +1,121 @@
+// A strict pull reader for one JSON document, made for decoding input records.
+// It exists beside the project's JSON value library because a failed read must
+// name the exact line and column where reading stopped, and the library does
+// not expose them.
+//
+// Invariant: accepts exactly the JSON grammar: whitespace is space, tab, line
+// feed and carriage return; strings take every escape, with surrogate pairs
+// joined and lone surrogates refused; control characters inside strings are
+// refused; numbers follow the JSON number grammar. Arrays and objects nest at
+// most `MAX_NESTING_DEPTH` levels.
+// Invariant: a failure stops reading at once. Its column counts the characters
+// (code points) read on its line, and a character looked at to detect the
+// failure counts as read.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <tl/expected.hpp>
+
+namespace veridrive::main::json_reader {
+
+/// Deepest nesting of arrays and objects that a document may have; the
+/// opening bracket one level deeper fails the read.
+inline constexpr std::size_t MAX_NESTING_DEPTH = 127;
+
+/// Why and where reading a document stopped. `line` counts from 1; `column` is
+/// the number of characters read on that line, 0 before its first character.
+struct JsonReadError {
+  std::string reason;
+  uint64_t line = 0;
+  uint64_t column = 0;
+  bool operator==(const JsonReadError&) const = default;
+};
+
+/// A cursor over one document, handed out only by `read_json_text`. Every
+/// member that finds a fault ends reading by unwinding to `read_json_text`,
+/// which turns the fault into a `JsonReadError`. Single-threaded; the text
+/// given to `read_json_text` must outlive it.
+class JsonReader {
+public:
+  JsonReader(const JsonReader&) = delete;
+  JsonReader& operator=(const JsonReader&) = delete;
+
+  /// Reads a string value. Any other value fails with "invalid type: ...,
+  /// expected a string", positioned after that value.
+  std::string read_string();
+
+  /// Reads the opening brace of an object. Any other value fails with
+  /// "invalid type: ..., expected an object", positioned after that value.
+  void begin_object();
+
+  /// Reads the next key of the object opened last, or its closing brace, in
+  /// which case it returns none. After a key, read its value (any read or
+  /// `skip_value`) before asking for the next key; the colon is read with the
+  /// value, so a failure raised right after this call sits just after the key.
+  std::optional<std::string> next_key();
+
+  /// Reads and checks any value, keeping nothing of it.
+  void skip_value();
+
+  /// Ends reading with `reason`, positioned after everything read so far.
+  [[noreturn]] void fail(std::string reason) const;
+
+private:
+  struct Frame {
+    bool is_object = false;
+    bool has_members = false;
+  };
+  enum class ValueStart : uint8_t { Null, True, False, Number, String, Array, Object };
+  struct Number {
+    std::string_view text;
+    bool is_integer = true;
+  };
+
+  explicit JsonReader(std::string_view text) : text_(text) {}
+  friend tl::expected<void, JsonReadError>
+  read_json_text(std::string_view text, const std::function<void(JsonReader&)>& read_value);
+
+  // Reads the colon owed after a key, skips whitespace and tells what the next
+  // value is from its first character, which stays unread.
+  ValueStart begin_value();
+  std::string read_string_body();
+  void read_escape(std::string& out);
+  uint32_t read_hex_escape_unit();
+  Number read_number();
+  void read_literal(std::string_view literal);
+  void open_container(bool is_object);
+  bool next_array_element();
+  void skip_started_value(ValueStart start);
+  // Reads the next value whatever it is and fails with "invalid type".
+  [[noreturn]] void fail_invalid_type(std::string_view expected);
+  // Fails with the next character counted as read: it is what shows the fault.
+  [[noreturn]] void fail_at_next(std::string reason);
+  // Fails for the end of the text inside a string, a container or a value.
+  [[noreturn]] void fail_at_end(std::string_view inside) const;
+  void skip_whitespace();
+  bool at_end() const { return position_ == text_.size(); }
+  char peek() const { return text_[position_]; }
+  // Only whitespace may follow the document's value.
+  void finish();
+
+  std::string_view text_;
+  std::size_t position_ = 0;
+  std::vector<Frame> frames_;
+  bool owes_colon_ = false;
+};
+
+/// Reads `text` as exactly one JSON value through `read_value`, which pulls
+/// the value from the reader it is given; only whitespace may follow the value
+/// ("trailing characters" otherwise). `text` must be valid UTF-8. The empty
+/// text fails at line 1, column 0 because a value was expected.
+tl::expected<void, JsonReadError>
+read_json_text(std::string_view text, const std::function<void(JsonReader&)>& read_value);
+
+}  // namespace veridrive::main::json_reader

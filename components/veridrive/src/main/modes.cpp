@@ -1,0 +1,56 @@
+#include "veridrive/src/main/modes.hpp"
+
+#include "json_writer/src/json_writer.hpp"
+#include "veridrive/src/main/dialect.hpp"
+#include "veridrive/src/main/input.hpp"
+#include "zavel-query/src/style/parser_facade.hpp"
+
+#include <algorithm>
+#include <iterator>
+
+namespace veridrive::main::modes {
+namespace {
+
+using error::RunError;
+using error::RunnerMessage;
+using error::RunResult;
+
+template <class Record> std::string write_report(const Record& record) {
+  json_writer::TextWriter writer(json_writer::Layout::Pretty);
+  write_json(writer, record);
+  return writer.take_text();
+}
+
+template <class Record> RunResult<Record> read_mode_input(std::string_view input_text) {
+  return input::read_input<Record>(input_text).map_error([](json_reader::JsonReadError error) {
+    return RunError(std::move(error));
+  });
+}
+
+RunResult<zavel_syntax::StyleDialect> parse_dialect(std::string_view text) {
+  return dialect::parse_zavel_parser_style_dialect(text).map_error(
+      [](std::string message) { return RunError(RunnerMessage{std::move(message)}); });
+}
+
+RunResult<std::string> run_zavel_parser_lex(std::string_view input_text) {
+  auto input = read_mode_input<input::ZavelParserLexInputV0>(input_text);
+  if (!input) return tl::make_unexpected(std::move(input.error()));
+  // The dialect is checked before anything is tokenized.
+  auto dialect = parse_dialect(input->dialect);
+  if (!dialect) return tl::make_unexpected(std::move(dialect.error()));
+  return write_report(zavel_query::style::parser_facade::summarize_zavel_query_zavel_parser_lex(
+      input->style_source, *dialect));
+}
+
+constexpr Mode MODES[] = {
+    {"zavel-parser-lex", run_zavel_parser_lex},
+};
+
+}  // namespace
+
+const Mode* find_mode(std::string_view name) {
+  const auto found = std::ranges::find(MODES, name, &Mode::name);
+  return found == std::end(MODES) ? nullptr : found;
+}
+
+}  // namespace veridrive::main::modes

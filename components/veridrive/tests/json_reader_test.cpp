@@ -1,0 +1,206 @@
+#include "veridrive/src/main/json_reader.hpp"
+
+#include "veridrive/tests/caret_fixture.hpp"
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+#include <string_view>
+
+namespace veridrive::main::json_reader {
+
+// Readable failure messages instead of byte dumps.
+void PrintTo(const JsonReadError& error, std::ostream* out) {
+  *out << "{\"" << error.reason << "\", line " << error.line << ", column " << error.column << "}";
+}
+
+}  // namespace veridrive::main::json_reader
+
+namespace {
+
+using veridrive::main::json_reader::JsonReader;
+using veridrive::main::json_reader::JsonReadError;
+using veridrive::main::json_reader::MAX_NESTING_DEPTH;
+using veridrive::main::json_reader::read_json_text;
+using veridrive::testing::split_caret;
+
+tl::expected<std::string, JsonReadError> read_string_document(std::string_view text) {
+  std::string value;
+  auto read = read_json_text(text, [&value](JsonReader& reader) { value = reader.read_string(); });
+  if (!read) return tl::make_unexpected(read.error());
+  return value;
+}
+
+tl::expected<void, JsonReadError> skip_document(std::string_view text) {
+  return read_json_text(text, [](JsonReader& reader) { reader.skip_value(); });
+}
+
+// `marked` carries a caret where reading must stop.
+void expect_skip_fails(std::string_view marked, std::string_view reason) {
+  SCOPED_TRACE(marked);
+  const auto fixture = split_caret(marked);
+  const auto read = skip_document(fixture.text);
+  ASSERT_FALSE(read.has_value());
+  EXPECT_EQ(read.error(), (JsonReadError{std::string(reason), fixture.line, fixture.column}));
+}
+
+TEST(JsonReader, DecodesEveryEscape) {
+  struct Case {
+    std::string_view json;
+    std::string_view value;
+  };
+  const Case cases[] = {
+      {R"("plain é€")", "plain é€"},
+      {R"("\"\\\/\b\f\n\r\t")", "\"\\/\b\f\n\r\t"},
+      {R"("\u0041\u00e9\u20AC")", "Aé€"},
+      {R"("\ud83d\ude00 \uD83D\uDE00")", "😀 😀"},
+      {R"("a\u0000b")", std::string_view("a\0b", 3)},
+      {R"("")", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.json);
+    EXPECT_EQ(read_string_document(c.json), std::string(c.value));
+  }
+}
+
+TEST(JsonReader, RefusesBadStrings) {
+  struct Case {
+    std::string_view marked;
+    std::string_view reason;
+  };
+  const Case cases[] = {
+      {R"("\ud800"^)", "lone leading surrogate in hex escape"},
+      {R"("\ud800\n^")", "lone leading surrogate in hex escape"},
+      {R"("\ud800\u0041^")", "lone leading surrogate in hex escape"},
+      {R"("\udc00^")", "lone trailing surrogate in hex escape"},
+      {R"("\x^")", "invalid escape"},
+      {R"("\u12g^4")", "invalid escape"},
+      {"\"a\t^\"", "control character found while parsing a string"},
+      {"\"a\n^\"", "control character found while parsing a string"},
+      {R"("abc^)", "EOF while parsing a string"},
+      {R"("\ud800^)", "EOF while parsing a string"},
+  };
+  for (const Case& c : cases) expect_skip_fails(c.marked, c.reason);
+}
+
+TEST(JsonReader, FollowsTheNumberGrammar) {
+  for (const std::string_view number :
+       {"0", "-0", "12", "1.5", "-1.5e+10", "1E5", "0.0e-0", "123456789012345678901234567890"}) {
+    SCOPED_TRACE(number);
+    EXPECT_TRUE(skip_document(number).has_value());
+  }
+  struct Case {
+    std::string_view marked;
+    std::string_view reason;
+  };
+  const Case cases[] = {
+      {"01^", "invalid number"},          {"-^", "EOF while parsing a value"},
+      {"-a^", "invalid number"},          {"1.^", "EOF while parsing a value"},
+      {"1.e^5", "invalid number"},        {"1e+^", "EOF while parsing a value"},
+      {"+^1", "expected value"},          {".^5", "expected value"},
+      {"[1.5x^]", "expected `,` or `]`"},
+  };
+  for (const Case& c : cases) expect_skip_fails(c.marked, c.reason);
+}
+
+TEST(JsonReader, NamesTheTypeFoundAfterReadingIt) {
+  struct Case {
+    std::string_view marked;
+    std::string_view reason;
+  };
+  const Case cases[] = {
+      {"5^", "invalid type: integer `5`, expected a string"},
+      {" -12^ ", "invalid type: integer `-12`, expected a string"},
+      {"1.5^", "invalid type: floating point `1.5`, expected a string"},
+      {"1e3^", "invalid type: floating point `1e3`, expected a string"},
+      {"true^", "invalid type: boolean `true`, expected a string"},
+      {"false^", "invalid type: boolean `false`, expected a string"},
+      {"null^", "invalid type: null, expected a string"},
+      {"[1, {\"a\": []}]^", "invalid type: array, expected a string"},
+      {"{\n\"a\": [1]\n}^", "invalid type: object, expected a string"},
+      // A malformed value reports its own fault, not the type mismatch.
+      {"[1,^", "EOF while parsing an array"},
+      {"nul^", "EOF while parsing a value"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.marked);
+    const auto fixture = split_caret(c.marked);
+    const auto read = read_string_document(fixture.text);
+    ASSERT_FALSE(read.has_value());
+    EXPECT_EQ(read.error(), (JsonReadError{std::string(c.reason), fixture.line, fixture.column}));
+  }
+}
+
+TEST(JsonReader, ChecksLiteralsAndContainers) {
+  for (const std::string_view json :
+       {"true", "false", "null", "[]", "{}", " [1, [2, {\"a\": null}], \"x\"] ",
+        "{\"a\":1,\"a\":2}", "\r\n\t {\"a\" : [ ] }\n\n"}) {
+    SCOPED_TRACE(json);
+    EXPECT_TRUE(skip_document(json).has_value());
+  }
+  struct Case {
+    std::string_view marked;
+    std::string_view reason;
+  };
+  const Case cases[] = {
+      {"^", "EOF while parsing a value"},
+      {" \n\t^", "EOF while parsing a value"},
+      {"nulx^", "invalid literal"},
+      {"tru ^e", "invalid literal"},
+      {"[1,]^", "trailing comma"},
+      {"[1 2^]", "expected `,` or `]`"},
+      {"[^", "EOF while parsing an array"},
+      {"{\"a\" 1^}", "expected `:`"},
+      {"{1^:2}", "key must be a string"},
+      {"{\"a\":1,}^", "trailing comma"},
+      {"{\"a\":1 \"^b\":2}", "expected `,` or `}`"},
+      {"{\"a\":1^", "EOF while parsing an object"},
+      {"{\"a\"^", "EOF while parsing an object"},
+      {"1 2^", "trailing characters"},
+      {"{} {^}", "trailing characters"},
+      {"\f^1", "expected value"},
+      {"\u00a0^1", "expected value"},
+  };
+  for (const Case& c : cases) expect_skip_fails(c.marked, c.reason);
+}
+
+TEST(JsonReader, CountsColumnsInCharactersPerLine) {
+  struct Case {
+    std::string_view marked;
+    std::string_view reason;
+  };
+  const Case cases[] = {
+      {"[\"é€😀\", x^]", "expected value"},
+      {"[\r\n1,\r\n \"é\"\r\n x^]", "expected `,` or `]`"},
+      {"\n\n\n^", "EOF while parsing a value"},
+  };
+  for (const Case& c : cases) expect_skip_fails(c.marked, c.reason);
+}
+
+TEST(JsonReader, LimitsNestingDepth) {
+  const auto nested = [](std::size_t depth, std::string_view open, std::string_view close) {
+    std::string text;
+    for (std::size_t i = 0; i < depth; ++i) text += open;
+    for (std::size_t i = 0; i < depth; ++i) text += close;
+    return text;
+  };
+  EXPECT_TRUE(skip_document(nested(MAX_NESTING_DEPTH, "[", "]")).has_value());
+  // Objects count the same: 126 nested members around one empty object.
+  EXPECT_TRUE(
+      skip_document(
+          nested(MAX_NESTING_DEPTH - 1, "{\"a\":", "}").insert((MAX_NESTING_DEPTH - 1) * 5, "{}"))
+          .has_value());
+
+  const std::string too_deep = nested(MAX_NESTING_DEPTH + 1, "[", "]");
+  const auto read = skip_document(too_deep);
+  ASSERT_FALSE(read.has_value());
+  // The opening bracket one level too deep is the last character read.
+  EXPECT_EQ(read.error(), (JsonReadError{"recursion limit exceeded", 1, MAX_NESTING_DEPTH + 1}));
+
+  const auto mixed = skip_document(nested(64, "{\"a\":[", "]}"));
+  ASSERT_FALSE(mixed.has_value());
+  EXPECT_EQ(mixed.error().reason, "recursion limit exceeded");
+}
+
+}  // namespace

@@ -1,0 +1,268 @@
+#include "veridrive/src/main.hpp"
+
+#include "veridrive/tests/caret_fixture.hpp"
+#include "zavel-query/src/style/parser_facade.hpp"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <cerrno>
+#include <sstream>
+#include <stdexcept>
+#include <streambuf>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <vector>
+
+namespace {
+
+using veridrive::testing::split_caret;
+
+struct Outcome {
+  int status = 0;
+  std::string out;
+  std::string err;
+  bool is_input_consumed = false;
+};
+
+Outcome check_run(const std::vector<std::string>& args, std::string_view input) {
+  std::istringstream in{std::string(input)};
+  std::ostringstream out;
+  std::ostringstream err;
+  const int status = veridrive::main::run(args, in, out, err);
+  return Outcome{
+      .status = status,
+      .out = out.str(),
+      .err = err.str(),
+      .is_input_consumed = in.rdbuf()->sgetc() == std::char_traits<char>::eof(),
+  };
+}
+
+std::string read_error_text(std::string_view reason, uint64_t line, uint64_t column) {
+  return "Error: Error(\"" + std::string(reason) + "\", line: " + std::to_string(line) +
+         ", column: " + std::to_string(column) + ")\n";
+}
+
+const std::vector<std::string> LEX = {"zavel-parser-lex"};
+constexpr std::string_view MINIMAL_INPUT = R"({"styleSource":"a","dialect":"css"})";
+
+TEST(Run, WritesTheLexProductAsPrettyJson) {
+  constexpr std::string_view source = "a { color: red }";
+  const Outcome outcome = check_run(LEX, R"({"styleSource":"a { color: red }","dialect":"scss"})");
+  ASSERT_EQ(outcome.status, 0) << outcome.err;
+  EXPECT_EQ(outcome.err, "");
+  EXPECT_TRUE(outcome.out.starts_with("{\n  \"schemaVersion\": \"0\",\n  \"product\": "
+                                      "\"zavel-parser.lex-result\",\n  \"dialect\": \"scss\",\n"))
+      << outcome.out;
+  EXPECT_TRUE(outcome.out.ends_with("\n}")) << outcome.out;
+  EXPECT_EQ(nlohmann::ordered_json::parse(outcome.out),
+            zavel_parser::summaries::to_json(
+                zavel_query::style::parser_facade::summarize_zavel_query_zavel_parser_lex(
+                    source, zavel_syntax::StyleDialect::Scss)));
+}
+
+TEST(Run, AcceptsTheSameRecordWrittenInEveryAllowedWay) {
+  const Outcome baseline = check_run(LEX, MINIMAL_INPUT);
+  ASSERT_EQ(baseline.status, 0) << baseline.err;
+  struct Case {
+    std::vector<std::string> args;
+    std::string_view input;
+  };
+  const Case cases[] = {
+      {{"zavel-parser-lex", "--daemon", "other"}, MINIMAL_INPUT},
+      {LEX, "{\"styleSource\":\"a\",\"dialect\":\"css\"}\n\n \r\n\t\n"},
+      {LEX, " \r\n\t{ \"dialect\" : \"css\" , \"styleSource\" : \"\\u0061\" }"},
+      {LEX, R"({"x":1,"styleSource":"a","x":[true,null,{"y":-1.5e3}],"dialect":"css","z":{}})"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.input);
+    const Outcome outcome = check_run(c.args, c.input);
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_EQ(outcome.err, "");
+    EXPECT_EQ(outcome.out, baseline.out);
+  }
+}
+
+TEST(Run, FailsWithRunnerMessagesAfterReadingAllInput) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string_view input;
+    std::string_view message;
+  };
+  const Case cases[] = {
+      {{"Zavel-parser-lex"}, MINIMAL_INPUT, "unsupported veridrive mode: Zavel-parser-lex"},
+      {{"zavel-parser-LEX"}, "", "unsupported veridrive mode: zavel-parser-LEX"},
+      {{""}, MINIMAL_INPUT, "unsupported veridrive mode: "},
+      {{"nope", "zavel-parser-lex"}, MINIMAL_INPUT, "unsupported veridrive mode: nope"},
+      {LEX, R"({"styleSource":"a","dialect":"SCSS"})",
+       "unsupported zavel parser style dialect: SCSS"},
+      {LEX, R"({"styleSource":"a","dialect":""})", "unsupported zavel parser style dialect: "},
+      {{}, MINIMAL_INPUT, "veridrive needs a mode argument"},
+      {{"--daemon"}, "", "veridrive --daemon is not available in this build"},
+      // Standard input is read before the mode is looked at.
+      {{"nope"}, "\xc0\x80", "standard input is not valid UTF-8: invalid byte at offset 0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    const Outcome outcome = check_run(c.args, c.input);
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.out, "");
+    EXPECT_EQ(outcome.err, "Error: \"" + std::string(c.message) + "\"\n");
+    EXPECT_TRUE(outcome.is_input_consumed);
+  }
+}
+
+TEST(Run, RefusesInputThatIsNotUtf8) {
+  struct Case {
+    std::string_view input;
+    std::size_t offset;
+  };
+  const Case cases[] = {
+      {"{\"styleSource\":\"\xff\",\"dialect\":\"css\"}", 16},
+      {"\x80", 0},              // a continuation byte without a lead
+      {"\xe0\x80\x80", 0},      // an overlong form
+      {"\xed\xa0\x80", 0},      // a surrogate
+      {"\xf4\x90\x80\x80", 0},  // beyond U+10FFFF
+      {"ab\xe2\x82", 2},        // cut short by the end
+      {"\xc3\xa9\xc3(", 2},     // cut short by an ASCII byte
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.offset);
+    const Outcome outcome = check_run(LEX, c.input);
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.out, "");
+    EXPECT_EQ(outcome.err, "Error: \"standard input is not valid UTF-8: invalid byte at offset " +
+                               std::to_string(c.offset) + "\"\n");
+  }
+  const Outcome wide = check_run(LEX, "{\"styleSource\":\"é€😀\",\"dialect\":\"css\"}");
+  EXPECT_EQ(wide.status, 0) << wide.err;
+}
+
+TEST(Run, FailsWithReadErrorsWhereReadingStopped) {
+  struct Case {
+    std::string_view marked;
+    std::string_view reason;
+  };
+  const Case cases[] = {
+      {"^", "EOF while parsing a value"},
+      {" \n ^", "EOF while parsing a value"},
+      {R"({"styleSource":"a","dialect":"css"} x^)", "trailing characters"},
+      {"{\"styleSource\":\"a\",\"dialect\":\"css\"}\n\n{^}", "trailing characters"},
+      {R"({"styleSource":"éé","dialect":"css"} x^)", "trailing characters"},
+      {R"({"styleSource":"a","dialect":"css","dialect"^:"scss"})", "duplicate field `dialect`"},
+      {R"({"styleSource":"a","styleSource"^:1})", "duplicate field `styleSource`"},
+      {R"({"styleSource":"a"}^)", "missing field `dialect`"},
+      {"{\n  \"dialect\": \"css\"\n}^", "missing field `styleSource`"},
+      {R"({"styleSource":5^,"dialect":"css"})", "invalid type: integer `5`, expected a string"},
+      {R"({"styleSource":"a","dialect":null^})", "invalid type: null, expected a string"},
+      {R"({"styleSource":{"a":[1]}^,"dialect":"css"})", "invalid type: object, expected a string"},
+      {R"(["a"]^)", "invalid type: array, expected an object"},
+      // Values of unknown keys are still checked.
+      {R"({"styleSource":"a","dialect":"css","extra":[1,]^})", "trailing comma"},
+      // A malformed record fails before its dialect is looked at.
+      {R"({"styleSource":"a","dialect":"CSS"^)", "EOF while parsing an object"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.marked);
+    const auto fixture = split_caret(c.marked);
+    const Outcome outcome = check_run(LEX, fixture.text);
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.out, "");
+    EXPECT_EQ(outcome.err, read_error_text(c.reason, fixture.line, fixture.column));
+  }
+}
+
+TEST(Run, AcceptsNestingUpTo127Levels) {
+  const auto with_nested_arrays = [](std::size_t depth) {
+    return R"({"styleSource":"a","dialect":"css","deep":)" + std::string(depth, '[') +
+           std::string(depth, ']') + "}";
+  };
+  // The record's own object is the first level.
+  const Outcome deepest = check_run(LEX, with_nested_arrays(126));
+  EXPECT_EQ(deepest.status, 0) << deepest.err;
+
+  const std::string too_deep = with_nested_arrays(127);
+  const Outcome outcome = check_run(LEX, too_deep);
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_EQ(outcome.out, "");
+  EXPECT_EQ(outcome.err, read_error_text("recursion limit exceeded", 1, too_deep.find(']')));
+}
+
+TEST(Run, EscapesRenderedErrors) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string_view input;
+    std::string_view err;
+  };
+  const Case cases[] = {
+      {{"a\"b\\c\nd\te\rf\x01g"},
+       "",
+       "Error: \"unsupported veridrive mode: a\\\"b\\\\c\\nd\\te\\rf\x01g\"\n"},
+      {LEX, R"("q\"b\\c\n\t")",
+       R"(Error: Error("invalid type: string \"q\"b\\c\n\t\", expected an object", line: 1, column: 13))"
+       "\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.err);
+    const Outcome outcome = check_run(c.args, c.input);
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.err, c.err);
+  }
+}
+
+// A stream buffer whose every read or write fails with `error_` in errno.
+class FailingBuffer : public std::streambuf {
+public:
+  explicit FailingBuffer(int error) : error_(error) {}
+
+protected:
+  int_type underflow() override {
+    errno = error_;
+    throw std::runtime_error("read failed");
+  }
+  int_type overflow(int_type) override {
+    errno = error_;
+    return traits_type::eof();
+  }
+  std::streamsize xsputn(const char*, std::streamsize) override {
+    errno = error_;
+    return 0;
+  }
+
+private:
+  int error_;
+};
+
+TEST(Run, ReportsAFailedWriteInTheShapeOfAReadError) {
+  struct Case {
+    int error;
+    std::string reason;
+  };
+  const Case cases[] = {
+      {ENOSPC, std::system_category().message(ENOSPC)},
+      {0, "failed to write standard output"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.reason);
+    std::istringstream in{std::string(MINIMAL_INPUT)};
+    FailingBuffer buffer(c.error);
+    std::ostream out(&buffer);
+    std::ostringstream err;
+    EXPECT_EQ(veridrive::main::run(LEX, in, out, err), 1);
+    EXPECT_EQ(err.str(), read_error_text(c.reason, 0, 0));
+  }
+}
+
+TEST(Run, ReportsAFailedReadOfStandardInput) {
+  FailingBuffer buffer(EIO);
+  std::istream in(&buffer);
+  std::ostringstream out;
+  std::ostringstream err;
+  EXPECT_EQ(veridrive::main::run(LEX, in, out, err), 1);
+  EXPECT_EQ(out.str(), "");
+  EXPECT_EQ(err.str(), "Error: \"failed to read standard input: " +
+                           std::system_category().message(EIO) + "\"\n");
+}
+
+}  // namespace

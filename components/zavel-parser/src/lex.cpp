@@ -1,0 +1,1141 @@
+#include "zavel-parser/src/lex.hpp"
+
+#include "zavel-syntax/src/keyword.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cassert>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+// The scanners of the common tokens run once per token; keep them in the
+// main loop.
+#if defined(__GNUC__)
+#define ZAVEL_LEX_INLINE [[gnu::always_inline]] inline
+#else
+#define ZAVEL_LEX_INLINE inline
+#endif
+
+namespace zavel_parser::lex {
+
+using zavel_syntax::StyleDialect;
+using zavel_syntax::SyntaxKind;
+using zavel_syntax::keyword::CssKeywordText;
+
+namespace {
+
+// Reading bytes that are not UTF-8. The source is meant to be valid UTF-8, but
+// the tokenizer accepts any bytes: a byte that does not begin a well-formed
+// sequence (a stray continuation byte, a lead byte whose sequence is cut short
+// or malformed, an overlong form, a surrogate, a value above U+10FFFF, the bytes
+// C0, C1 and F5 to FF) is read as one code point one byte long. That code
+// point belongs to the class of code points from U+0080 up that are not
+// whitespace: it is a name-start code point, so it extends or starts an
+// identifier like any other non-ASCII letter. Every byte therefore lies in
+// exactly one code point, the tokens stay contiguous, and no read goes past
+// the end of the buffer.
+constexpr uint32_t INVALID_BYTE_CODE_POINT = 0x110000;  // outside Unicode on purpose
+
+struct CodePoint {
+  uint32_t value = 0;
+  uint32_t length = 0;  // 0 only at the end of the text
+};
+
+bool is_continuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
+
+// The code point at `offset` (which must be before `size`), never reading at
+// or past `size`.
+CodePoint decode_at(const unsigned char* data, std::size_t size, std::size_t offset) {
+  const unsigned char b0 = data[offset];
+  if (b0 < 0x80) return {b0, 1};
+  const std::size_t available = size - offset;
+  if (b0 >= 0xC2 && b0 <= 0xDF) {
+    if (available >= 2 && is_continuation(data[offset + 1])) {
+      return {(uint32_t(b0 & 0x1F) << 6) | (data[offset + 1] & 0x3F), 2};
+    }
+  } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+    if (available >= 3) {
+      const unsigned char b1 = data[offset + 1];
+      const unsigned char low = b0 == 0xE0 ? 0xA0 : 0x80;   // no overlong forms
+      const unsigned char high = b0 == 0xED ? 0x9F : 0xBF;  // no surrogates
+      if (b1 >= low && b1 <= high && is_continuation(data[offset + 2])) {
+        return {(uint32_t(b0 & 0x0F) << 12) | (uint32_t(b1 & 0x3F) << 6) |
+                    (data[offset + 2] & 0x3F),
+                3};
+      }
+    }
+  } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+    if (available >= 4) {
+      const unsigned char b1 = data[offset + 1];
+      const unsigned char low = b0 == 0xF0 ? 0x90 : 0x80;   // no overlong forms
+      const unsigned char high = b0 == 0xF4 ? 0x8F : 0xBF;  // nothing above U+10FFFF
+      if (b1 >= low && b1 <= high && is_continuation(data[offset + 2]) &&
+          is_continuation(data[offset + 3])) {
+        return {(uint32_t(b0 & 0x07) << 18) | (uint32_t(b1 & 0x3F) << 12) |
+                    (uint32_t(data[offset + 2] & 0x3F) << 6) | (data[offset + 3] & 0x3F),
+                4};
+      }
+    }
+  }
+  return {INVALID_BYTE_CODE_POINT, 1};
+}
+
+// The Unicode White_Space code points from U+0080 up.
+constexpr bool is_non_ascii_whitespace(uint32_t cp) {
+  return cp == 0x85 || cp == 0xA0 || cp == 0x1680 || (cp >= 0x2000 && cp <= 0x200A) ||
+         cp == 0x2028 || cp == 0x2029 || cp == 0x202F || cp == 0x205F || cp == 0x3000;
+}
+
+// Whether a code point from U+0080 up is a name-start (and so a name) code
+// point. Whitespace separates tokens, so U+00A0, U+3000 and the other
+// non-ASCII spaces end a name; the line and paragraph separators U+2028 and
+// U+2029 are the exception: inside a word they belong to the word (they stay
+// whitespace where a token starts, because the whitespace row of the main loop
+// comes first).
+constexpr bool is_non_ascii_name(uint32_t cp) {
+  return !is_non_ascii_whitespace(cp) || cp == 0x2028 || cp == 0x2029;
+}
+
+// Byte classes for the ASCII fast paths. Bytes from 0x80 up have no bit: they
+// are decoded and classified as code points.
+enum ByteClass : unsigned char {
+  NAME = 1 << 0,        // name code point: letter, digit, "_", "-", U+0000
+  NAME_START = 1 << 1,  // letter, "_", U+0000
+  DIGIT = 1 << 2,
+  HEX = 1 << 3,
+  WHITESPACE = 1 << 4,           // U+0009 to U+000D, U+0020
+  WHITESPACE_NO_BREAK = 1 << 5,  // the same without U+000A and U+000D (Sass runs)
+  STRING_SPECIAL = 1 << 6,       // the bytes a string scan stops at
+  URL_BAD = 1 << 7,              // quotes, "(" and non-printables in a url
+};
+
+constexpr std::array<unsigned char, 256> make_byte_classes() {
+  std::array<unsigned char, 256> table{};
+  for (int b = 0; b < 128; ++b) {
+    unsigned char bits = 0;
+    const bool letter = (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z');
+    const bool digit = b >= '0' && b <= '9';
+    if (letter || b == '_' || b == 0) bits |= NAME_START | NAME;
+    if (digit || b == '-') bits |= NAME;
+    if (digit) bits |= DIGIT;
+    if (digit || (b >= 'a' && b <= 'f') || (b >= 'A' && b <= 'F')) bits |= HEX;
+    if ((b >= 0x09 && b <= 0x0D) || b == ' ') {
+      bits |= WHITESPACE;
+      if (b != '\n' && b != '\r') bits |= WHITESPACE_NO_BREAK;
+    }
+    if (b == '"' || b == '\'' || b == '\\' || b == '\n' || b == '\r' || b == '\f') {
+      bits |= STRING_SPECIAL;
+    }
+    if (b == '"' || b == '\'' || b == '(' || (b >= 0x01 && b <= 0x08) || (b >= 0x0E && b <= 0x1F) ||
+        b == 0x7F) {
+      bits |= URL_BAD;
+    }
+    table[b] = bits;
+  }
+  return table;
+}
+
+constexpr std::array<unsigned char, 256> BYTE_CLASSES = make_byte_classes();
+
+bool has_class(unsigned char byte, unsigned char bits) { return (BYTE_CLASSES[byte] & bits) != 0; }
+
+// The first offset from `i` whose byte is not an ASCII name byte (letter,
+// digit, "_", "-", U+0000), or `size`. Sixteen bytes at a time where they are
+// available: a name's end is then found without a branch per byte, which
+// matters because name lengths are what the branch predictor cannot learn.
+ZAVEL_LEX_INLINE std::size_t skip_name_bytes(const unsigned char* data, std::size_t size,
+                                             std::size_t i) {
+#if defined(__SSE2__)
+  const __m128i lower_a = _mm_set1_epi8('a' - 1);
+  const __m128i lower_z = _mm_set1_epi8('z' + 1);
+  const __m128i digit_0 = _mm_set1_epi8('0' - 1);
+  const __m128i digit_9 = _mm_set1_epi8('9' + 1);
+  const __m128i case_bit = _mm_set1_epi8(0x20);
+  const __m128i underscore = _mm_set1_epi8('_');
+  const __m128i dash = _mm_set1_epi8('-');
+  const __m128i zero = _mm_setzero_si128();
+  while (i + 16 <= size) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
+    // Bytes from 0x80 up are negative in these signed comparisons and so
+    // fail every range test, as they must.
+    const __m128i folded = _mm_or_si128(x, case_bit);
+    const __m128i letter =
+        _mm_and_si128(_mm_cmpgt_epi8(folded, lower_a), _mm_cmpgt_epi8(lower_z, folded));
+    const __m128i digit = _mm_and_si128(_mm_cmpgt_epi8(x, digit_0), _mm_cmpgt_epi8(digit_9, x));
+    const __m128i other =
+        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, underscore), _mm_cmpeq_epi8(x, dash)),
+                     _mm_cmpeq_epi8(x, zero));
+    const unsigned mask =
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(letter, digit), other)));
+    if (mask != 0xFFFF) return i + static_cast<std::size_t>(__builtin_ctz(~mask));
+    i += 16;
+  }
+#endif
+  while (i < size && has_class(data[i], NAME)) ++i;
+  return i;
+}
+
+// The first offset from `i` whose byte is not ASCII whitespace, or `size`;
+// with `stop_at_line_breaks`, U+000A and U+000D end the run too.
+ZAVEL_LEX_INLINE std::size_t skip_whitespace_bytes(const unsigned char* data, std::size_t size,
+                                                   std::size_t i, bool stop_at_line_breaks) {
+#if defined(__SSE2__)
+  const __m128i below = _mm_set1_epi8(0x08);
+  const __m128i above = _mm_set1_epi8(0x0E);
+  const __m128i space = _mm_set1_epi8(' ');
+  const __m128i line_feed = _mm_set1_epi8('\n');
+  const __m128i carriage_return = _mm_set1_epi8('\r');
+  while (i + 16 <= size) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
+    __m128i white = _mm_or_si128(_mm_and_si128(_mm_cmpgt_epi8(x, below), _mm_cmpgt_epi8(above, x)),
+                                 _mm_cmpeq_epi8(x, space));
+    if (stop_at_line_breaks) {
+      white = _mm_andnot_si128(
+          _mm_or_si128(_mm_cmpeq_epi8(x, line_feed), _mm_cmpeq_epi8(x, carriage_return)), white);
+    }
+    const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(white));
+    if (mask != 0xFFFF) return i + static_cast<std::size_t>(__builtin_ctz(~mask));
+    i += 16;
+  }
+#endif
+  const unsigned char bits = stop_at_line_breaks ? WHITESPACE_NO_BREAK : WHITESPACE;
+  while (i < size && has_class(data[i], bits)) ++i;
+  return i;
+}
+
+bool is_line_break_byte(unsigned char byte) { return byte == '\n' || byte == '\f' || byte == '\r'; }
+
+bool is_name_start_code_point(uint32_t cp) {
+  return cp < 0x80 ? has_class(static_cast<unsigned char>(cp), NAME_START) : is_non_ascii_name(cp);
+}
+
+bool is_whitespace_code_point(uint32_t cp) {
+  return cp < 0x80 ? has_class(static_cast<unsigned char>(cp), WHITESPACE)
+                   : is_non_ascii_whitespace(cp);
+}
+
+// The at-names that stay `AtKeyword` in Less (compared ASCII case-insensitively);
+// every other Less at-name is a variable.
+constexpr std::string_view LESS_AT_KEYWORDS[] = {
+    "@charset",
+    "@container",
+    "@font-face",
+    "@font-feature-values",
+    "@function",
+    "@font-palette-values",
+    "@import",
+    "@keyframes",
+    "@layer",
+    "@media",
+    "@namespace",
+    "@page",
+    "@property",
+    "@scope",
+    "@starting-style",
+    "@supports",
+    "@counter-style",
+    "@custom-media",
+    "@color-profile",
+    "@nest",
+    "@position-try",
+    "@view-transition",
+    "@stylistic",
+    "@styleset",
+    "@character-variant",
+    "@swash",
+    "@ornaments",
+    "@annotation",
+    "@historical-forms",
+    "@when",
+    "@else",
+};
+static_assert(std::size(LESS_AT_KEYWORDS) == 31);
+
+bool is_less_at_keyword(std::string_view text) {
+  for (std::string_view name : LESS_AT_KEYWORDS) {
+    if (name.size() == text.size() && CssKeywordText(text).equals(name)) return true;
+  }
+  return false;
+}
+
+// Whether a `SassOptionalSemicolon` may follow a line ending in `kind`: not
+// after a token that cannot end a statement (separators, operators, openers)
+// nor after another indentation token.
+bool allows_optional_semicolon_after(SyntaxKind kind) {
+  switch (kind) {
+  case SyntaxKind::Comma:
+  case SyntaxKind::Colon:
+  case SyntaxKind::LeftBrace:
+  case SyntaxKind::LeftParen:
+  case SyntaxKind::LeftBracket:
+  case SyntaxKind::Plus:
+  case SyntaxKind::Minus:
+  case SyntaxKind::Star:
+  case SyntaxKind::Slash:
+  case SyntaxKind::Equals:
+  case SyntaxKind::Tilde:
+  case SyntaxKind::Pipe:
+  case SyntaxKind::Caret:
+  case SyntaxKind::Ampersand:
+  case SyntaxKind::GreaterThan:
+  case SyntaxKind::LessThan:
+  case SyntaxKind::PlusEquals:
+  case SyntaxKind::MinusEquals:
+  case SyntaxKind::SlashEquals:
+  case SyntaxKind::DoubleColon:
+  case SyntaxKind::DoubleAmpersand:
+  case SyntaxKind::Arrow:
+  case SyntaxKind::IncludesMatch:
+  case SyntaxKind::DashMatch:
+  case SyntaxKind::PrefixMatch:
+  case SyntaxKind::SuffixMatch:
+  case SyntaxKind::SubstringMatch:
+  case SyntaxKind::ColumnCombinator:
+  case SyntaxKind::SassIndent:
+  case SyntaxKind::SassDedent:
+  case SyntaxKind::SassOptionalSemicolon:
+    return false;
+  default:
+    return true;
+  }
+}
+
+constexpr std::string_view MSG_UNTERMINATED_BLOCK_COMMENT = "unterminated block comment";
+constexpr std::string_view MSG_UNTERMINATED_STRING = "unterminated string";
+constexpr std::string_view MSG_UNTERMINATED_LESS_ESCAPED_STRING =
+    "unterminated Less escaped string";
+constexpr std::string_view MSG_BAD_URL = "bad url token";
+constexpr std::string_view MSG_UNTERMINATED_URL = "unterminated url token";
+constexpr std::string_view MSG_UNEXPECTED_CHARACTER = "unexpected character";
+constexpr std::string_view MSG_INCONSISTENT_SASS_INDENTATION = "inconsistent Sass indentation";
+
+}  // namespace
+
+bool is_custom_property_name_text(std::string_view text) {
+  if (text.size() < 3 || text[0] != '-' || text[1] != '-') return false;
+  const auto* data = reinterpret_cast<const unsigned char*>(text.data());
+  const unsigned char third = data[2];
+  if (third == '-') return true;
+  if (third == '\\') return text.size() >= 4 && !is_line_break_byte(data[3]);
+  return is_name_start_code_point(decode_at(data, text.size(), 2).value);
+}
+
+// ---------------------------------------------------------------------------
+// Scanners. Each reads the bytes of a source from an offset and returns the
+// offset after what it read; none reads at or past `size`. They hold no state,
+// so the main loop can keep its offset in a register.
+
+namespace {
+
+struct Bytes {
+  const unsigned char* data;
+  std::size_t size;
+
+  bool is(std::size_t offset, unsigned char byte) const {
+    return offset < size && data[offset] == byte;
+  }
+  bool has(std::size_t offset, unsigned char bits) const {
+    return offset < size && has_class(data[offset], bits);
+  }
+  CodePoint at(std::size_t offset) const { return decode_at(data, size, offset); }
+};
+
+// A "\" at `offset` followed by a code point that is not a line break; a "\"
+// at the very end is no escape.
+bool escape_starts_at(Bytes b, std::size_t offset) {
+  return offset + 1 < b.size && b.data[offset] == '\\' && !is_line_break_byte(b.data[offset + 1]);
+}
+
+bool name_start_at(Bytes b, std::size_t offset) {
+  if (offset >= b.size) return false;
+  const unsigned char c = b.data[offset];
+  if (c < 0x80) return has_class(c, NAME_START);
+  return is_non_ascii_name(b.at(offset).value);
+}
+
+bool name_code_point_at(Bytes b, std::size_t offset) {
+  if (offset >= b.size) return false;
+  const unsigned char c = b.data[offset];
+  if (c < 0x80) return has_class(c, NAME);
+  return is_non_ascii_name(b.at(offset).value);
+}
+
+bool starts_ident_sequence_at(Bytes b, std::size_t offset) {
+  if (offset >= b.size) return false;
+  const unsigned char c = b.data[offset];
+  if (c == '-') {
+    return name_start_at(b, offset + 1) || b.is(offset + 1, '-') || escape_starts_at(b, offset + 1);
+  }
+  if (c == '\\') return escape_starts_at(b, offset);
+  return name_start_at(b, offset);
+}
+
+// Whether the code point after the one at `offset` is an ASCII digit.
+bool char_after_offset_is_ascii_digit(Bytes b, std::size_t offset) {
+  if (offset >= b.size) return false;
+  return b.has(offset + b.at(offset).length, DIGIT);
+}
+
+ZAVEL_LEX_INLINE bool starts_number_at(Bytes b, std::size_t offset) {
+  if (offset >= b.size) return false;
+  const unsigned char c = b.data[offset];
+  if (has_class(c, DIGIT)) return true;
+  if (c == '.') return char_after_offset_is_ascii_digit(b, offset);
+  if (c == '+' || c == '-') {
+    return char_after_offset_is_ascii_digit(b, offset) ||
+           (b.is(offset + 1, '.') && char_after_offset_is_ascii_digit(b, offset + 1));
+  }
+  return false;
+}
+
+// "u" or "U" at `offset`, then "+", then a hex digit or "?".
+bool starts_unicode_range(Bytes b, std::size_t offset) {
+  return b.is(offset + 1, '+') && (b.has(offset + 2, HEX) || b.is(offset + 2, '?'));
+}
+
+// One escape at a "\" (the caller checked that one starts there): up to six
+// hex digits and one whitespace code point after them, or the one code point
+// after the "\". Escapes are kept as written; nothing is decoded here.
+std::size_t consume_name_escape(Bytes b, std::size_t offset) {
+  std::size_t i = offset + 1;
+  const std::size_t hex_end = std::min(b.size, i + 6);
+  while (i < hex_end && has_class(b.data[i], HEX)) ++i;
+  if (i >= b.size) return i;
+  const CodePoint cp = b.at(i);
+  if (i > offset + 1) {
+    // Of a carriage return and line feed only the carriage return.
+    return is_whitespace_code_point(cp.value) ? i + cp.length : i;
+  }
+  return i + cp.length;
+}
+
+// Name code points and escapes.
+ZAVEL_LEX_INLINE std::size_t consume_name_continue_sequence(Bytes b, std::size_t i) {
+  for (;;) {
+    i = skip_name_bytes(b.data, b.size, i);
+    if (i >= b.size) return i;
+    const unsigned char c = b.data[i];
+    if (c >= 0x80) {
+      const CodePoint cp = b.at(i);
+      if (!is_non_ascii_name(cp.value)) return i;
+      i += cp.length;
+    } else if (c == '\\' && escape_starts_at(b, i)) {
+      i = consume_name_escape(b, i);
+    } else {
+      return i;
+    }
+  }
+}
+
+// Name code points only (at-names and prefixed names take no escapes).
+std::size_t consume_name_code_points(Bytes b, std::size_t i) {
+  for (;;) {
+    i = skip_name_bytes(b.data, b.size, i);
+    if (i >= b.size || b.data[i] < 0x80) return i;
+    const CodePoint cp = b.at(i);
+    if (!is_non_ascii_name(cp.value)) return i;
+    i += cp.length;
+  }
+}
+
+// Whitespace code points; ASCII ones only when their class has a bit of
+// `mask`, so that a Sass run stops before a line break.
+ZAVEL_LEX_INLINE std::size_t consume_whitespace(Bytes b, std::size_t i, unsigned char mask) {
+  for (;;) {
+    i = skip_whitespace_bytes(b.data, b.size, i, mask == WHITESPACE_NO_BREAK);
+    if (i >= b.size || b.data[i] < 0x80) return i;
+    const CodePoint cp = b.at(i);
+    if (!is_non_ascii_whitespace(cp.value)) return i;
+    i += cp.length;
+  }
+}
+
+std::size_t skip_whitespace_from(Bytes b, std::size_t i) {
+  return consume_whitespace(b, i, WHITESPACE);
+}
+
+using detail::Scanned;
+
+// A number from an optional sign, with its percent sign or unit.
+ZAVEL_LEX_INLINE Scanned consume_number(Bytes b, std::size_t i) {
+  const unsigned char* d = b.data;
+  if (d[i] == '+' || d[i] == '-') ++i;
+  while (i < b.size && has_class(d[i], DIGIT)) ++i;
+  if (b.is(i, '.') && b.has(i + 1, DIGIT)) {
+    i += 2;
+    while (i < b.size && has_class(d[i], DIGIT)) ++i;
+  }
+  if (b.is(i, 'e') || b.is(i, 'E')) {
+    std::size_t digits = i + 1;
+    if (b.is(digits, '+') || b.is(digits, '-')) ++digits;
+    if (b.has(digits, DIGIT)) {
+      i = digits + 1;
+      while (i < b.size && has_class(d[i], DIGIT)) ++i;
+    }
+  }
+  if (b.is(i, '%')) return {i + 1, SyntaxKind::Percentage};
+  if (starts_ident_sequence_at(b, i)) {
+    return {consume_name_continue_sequence(b, i), SyntaxKind::Dimension};
+  }
+  return {i, SyntaxKind::Number};
+}
+
+// Up to six hex digits, or question marks where allowed.
+std::size_t consume_unicode_range_codepoints(Bytes b, std::size_t i, bool question_marks_allowed) {
+  const std::size_t limit = std::min(b.size, i + 6);
+  while (i < limit && (has_class(b.data[i], HEX) || (question_marks_allowed && b.data[i] == '?'))) {
+    ++i;
+  }
+  return i;
+}
+
+std::size_t consume_unicode_range(Bytes b, std::size_t start) {
+  std::size_t i = consume_unicode_range_codepoints(b, start + 2, true);  // past "u+"
+  if (b.is(i, '-') && b.has(i + 1, HEX)) i = consume_unicode_range_codepoints(b, i + 1, false);
+  return i;
+}
+
+// The rest of a bad url: through the next ")" or to the end.
+std::size_t consume_bad_url(Bytes b, std::size_t i) {
+  while (i < b.size) {
+    const unsigned char c = b.data[i];
+    if (c == ')') return i + 1;
+    if (c == '\\' && escape_starts_at(b, i)) {
+      i = consume_name_escape(b, i);
+    } else {
+      i += b.at(i).length;
+    }
+  }
+  return i;
+}
+
+// "!important" in any letter case, not followed by a name code point.
+bool important_at(Bytes b, std::size_t start) {
+  constexpr std::string_view IMPORTANT = "!important";
+  if (b.size - start < IMPORTANT.size()) return false;
+  const std::string_view text(reinterpret_cast<const char*>(b.data) + start, IMPORTANT.size());
+  return CssKeywordText(text).equals(IMPORTANT) && !name_code_point_at(b, start + IMPORTANT.size());
+}
+
+// Spare tokens added at a time; small enough that the default tokens written
+// by `resize` are still in cache when the pass overwrites them.
+constexpr std::size_t TOKEN_CHUNK = 1024;
+
+// The token buffer as the main loop sees it: `tokens` with its data and size
+// cached in locals, which token stores would otherwise force it to reload.
+struct TokenOutput {
+  std::vector<Token>* tokens;
+  Token* data;
+  std::size_t capacity;  // the size of `tokens`: written and spare tokens
+
+  explicit TokenOutput(std::vector<Token>& list)
+      : tokens(&list), data(list.data()), capacity(list.size()) {}
+
+  [[gnu::noinline]] void grow() {
+    tokens->resize(tokens->size() + TOKEN_CHUNK);  // geometric once past the capacity
+    data = tokens->data();
+    capacity = tokens->size();
+  }
+};
+
+// Writes the token at index `count` (growing the spare tokens when they run
+// out) and counts it. Field by field: a `Token` built on the stack and copied
+// in with vector loads stalls on store forwarding at every token.
+ZAVEL_LEX_INLINE void append_token(TokenOutput& out, std::size_t& count, const char* source,
+                                   SyntaxKind kind, std::size_t start, std::size_t end) {
+  if (count == out.capacity) [[unlikely]]
+    out.grow();
+  Token& token = out.data[count];
+  token.text = std::string_view(source + start, end - start);
+  token.range.start = static_cast<uint32_t>(start);
+  token.range.end = static_cast<uint32_t>(end);
+  token.kind = kind;
+  ++count;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Construction and the main loop.
+
+template <extension::DialectExtensionType Extension>
+Tokenizer<Extension>::Tokenizer(std::string_view source, StyleDialect dialect)
+    : source_(source), data_(reinterpret_cast<const unsigned char*>(source.data())),
+      size_(source.size()), dialect_(dialect),
+      is_scss_like_(dialect == StyleDialect::Scss || dialect == StyleDialect::Sass),
+      is_sass_(dialect == StyleDialect::Sass),
+      ws_mask_(dialect == StyleDialect::Sass ? WHITESPACE_NO_BREAK : WHITESPACE) {
+  assert(uint64_t(source.size()) < (uint64_t(1) << 32) && "sources must be shorter than 4 GiB");
+  indent_stack_.push_back(0);
+  // Realistic style sheets average three to four bytes per token; reserving
+  // for three saves the copies of a growing vector in the common case, and a
+  // denser source (minified, indented) grows the vector as usual.
+  tokens_.reserve(size_ / 3 + 16);
+}
+
+template <extension::DialectExtensionType Extension> void Tokenizer<Extension>::tokenize() {
+  if (tokenized_) return;
+  tokenized_ = true;
+  const Bytes b{data_, size_};
+  const unsigned char* const d = data_;
+  const std::size_t n = size_;
+  std::size_t pos = 0;
+  // The token count lives in a register during the loop (the member would be
+  // reloaded after every token store); members that push tokens themselves
+  // get it synchronised around the call.
+  std::size_t count = token_count_;
+  TokenOutput out(tokens_);
+  if (n >= 3 && d[0] == 0xEF && d[1] == 0xBB && d[2] == 0xBF) {
+    pos = 3;  // a byte order mark at offset 0 belongs to no token
+  }
+  // Every row consumes at least one code point, so the loop ends.
+  while (pos < n) {
+    const std::size_t start = pos;
+    const unsigned char c = d[start];
+    SyntaxKind kind;
+    std::size_t end = start + 1;  // single-character tokens
+    Scanned scanned;
+    switch (c) {
+    case '\t':
+    case '\v':
+    case '\f':
+    case ' ':
+      kind = SyntaxKind::Whitespace;
+      while (end < n && has_class(d[end], ws_mask_)) ++end;
+      if (end < n && d[end] >= 0x80) end = consume_whitespace(b, end, ws_mask_);
+      break;
+    case '\n':
+    case '\r':
+      if (is_sass_) {
+        token_count_ = count;
+        pos = consume_sass_line_break(start);
+        count = token_count_;
+        out = TokenOutput(tokens_);
+        continue;
+      }
+      kind = SyntaxKind::Whitespace;
+      end = consume_whitespace(b, start + 1, WHITESPACE);
+      break;
+    case '"':
+    case '\'':
+      scanned = consume_string(start, false);
+      kind = scanned.kind;
+      end = scanned.end;
+      break;
+    case '#':
+      if (is_scss_like_ && b.is(start + 1, '{')) {
+        ++scss_interpolation_depth_;
+        kind = SyntaxKind::ScssInterpolationStart;
+        end = start + 2;
+      } else if (name_code_point_at(b, start + 1) || escape_starts_at(b, start + 1)) {
+        kind = SyntaxKind::Hash;
+        end = consume_name_continue_sequence(b, start + 1);
+      } else {
+        kind = SyntaxKind::Delim;
+      }
+      break;
+    case '$':
+      if (is_scss_like_) {
+        scanned = consume_prefixed_name(start, SyntaxKind::ScssVariable);
+        kind = scanned.kind;
+        end = scanned.end;
+        break;
+      }
+      if (b.is(start + 1, '=')) {
+        kind = SyntaxKind::SuffixMatch;
+        end = start + 2;
+        break;
+      }
+      if (dialect_ == StyleDialect::Less && (name_start_at(b, start + 1) || b.is(start + 1, '-'))) {
+        scanned = consume_prefixed_name(start, SyntaxKind::LessPropertyVariableToken);
+        kind = scanned.kind;
+        end = scanned.end;
+        break;
+      }
+      kind = SyntaxKind::Delim;
+      end = unexpected_character(start);
+      break;
+    case '%':
+      if (is_scss_like_ && (name_start_at(b, start + 1) || b.is(start + 1, '-'))) {
+        scanned = consume_prefixed_name(start, SyntaxKind::ScssPlaceholder);
+        kind = scanned.kind;
+        end = scanned.end;
+        break;
+      }
+      kind = SyntaxKind::Percent;
+      break;
+    case '&':
+      if (b.is(start + 1, '&')) {
+        kind = SyntaxKind::DoubleAmpersand;
+        end = start + 2;
+      } else {
+        kind = SyntaxKind::Ampersand;
+      }
+      break;
+    case '(':
+      kind = SyntaxKind::LeftParen;
+      break;
+    case ')':
+      kind = SyntaxKind::RightParen;
+      break;
+    case '[':
+      kind = SyntaxKind::LeftBracket;
+      break;
+    case ']':
+      kind = SyntaxKind::RightBracket;
+      break;
+    case '{':
+      kind = SyntaxKind::LeftBrace;
+      break;
+    case ',':
+      kind = SyntaxKind::Comma;
+      break;
+    case ';':
+      kind = SyntaxKind::Semicolon;
+      break;
+    case '>':
+      kind = SyntaxKind::GreaterThan;
+      break;
+    case '*':
+      if (b.is(start + 1, '=')) {
+        kind = SyntaxKind::SubstringMatch;
+        end = start + 2;
+      } else {
+        kind = SyntaxKind::Star;
+      }
+      break;
+    case '+':
+      if (b.is(start + 1, '=')) {
+        kind = SyntaxKind::PlusEquals;
+        end = start + 2;
+      } else if (starts_number_at(b, start)) {
+        const Scanned number = consume_number(b, start);
+        kind = number.kind;
+        end = number.end;
+      } else {
+        kind = SyntaxKind::Plus;
+      }
+      break;
+    case '-':
+      if (b.is(start + 1, '-') && b.is(start + 2, '>')) {
+        kind = SyntaxKind::Cdc;
+        end = start + 3;
+      } else if (b.is(start + 1, '=')) {
+        kind = SyntaxKind::MinusEquals;
+        end = start + 2;
+      } else if (starts_number_at(b, start)) {
+        const Scanned number = consume_number(b, start);
+        kind = number.kind;
+        end = number.end;
+      } else if (starts_ident_sequence_at(b, start)) {
+        scanned = consume_ident_like(start);
+        kind = scanned.kind;
+        end = scanned.end;
+        break;
+      } else {
+        kind = SyntaxKind::Minus;
+      }
+      break;
+    case '.':
+      if (b.has(start + 1, DIGIT)) {
+        const Scanned number = consume_number(b, start);
+        kind = number.kind;
+        end = number.end;
+      } else {
+        kind = SyntaxKind::Dot;
+      }
+      break;
+    case '/':
+      if (b.is(start + 1, '*')) {
+        scanned = consume_block_comment(start);
+        kind = scanned.kind;
+        end = scanned.end;
+        break;
+      }
+      if (b.is(start + 1, '/') && dialect_ != StyleDialect::Css) {
+        kind = SyntaxKind::LineComment;
+        end = start + 2;
+        while (end < n && d[end] != '\n' && d[end] != '\r') ++end;
+      } else if (b.is(start + 1, '=')) {
+        kind = SyntaxKind::SlashEquals;
+        end = start + 2;
+      } else {
+        kind = SyntaxKind::Slash;
+      }
+      break;
+    case '0':
+    case '1':
+    case '2':
+    case '3':
+    case '4':
+    case '5':
+    case '6':
+    case '7':
+    case '8':
+    case '9': {
+      const Scanned number = consume_number(b, start);
+      kind = number.kind;
+      end = number.end;
+      break;
+    }
+    case ':':
+      if (b.is(start + 1, ':')) {
+        kind = SyntaxKind::DoubleColon;
+        end = start + 2;
+      } else {
+        kind = SyntaxKind::Colon;
+      }
+      break;
+    case '<':
+      if (b.is(start + 1, '!') && b.is(start + 2, '-') && b.is(start + 3, '-')) {
+        kind = SyntaxKind::Cdo;
+        end = start + 4;
+      } else {
+        kind = SyntaxKind::LessThan;
+      }
+      break;
+    case '=':
+      if (b.is(start + 1, '>')) {
+        kind = SyntaxKind::Arrow;
+        end = start + 2;
+      } else {
+        kind = SyntaxKind::Equals;
+      }
+      break;
+    case '@':
+      if (dialect_ == StyleDialect::Less && b.is(start + 1, '{')) {
+        ++less_interpolation_depth_;
+        kind = SyntaxKind::LessInterpolationStart;
+        end = start + 2;
+        break;
+      }
+      scanned = consume_at_name(start);
+      kind = scanned.kind;
+      end = scanned.end;
+      break;
+    case 'U':
+    case 'u':
+      if (starts_unicode_range(b, start)) {
+        kind = SyntaxKind::UnicodeRange;
+        end = consume_unicode_range(b, start);
+        break;
+      }
+      // The common identifier is read here as in the default row; "url(",
+      // an escape or a non-ASCII code point takes the full path.
+      end = skip_name_bytes(d, n, end);
+      if (end < n && (d[end] >= 0x80 || d[end] == '\\' || (d[end] == '(' && end - start == 3))) {
+        scanned = consume_ident_like(start);
+        kind = scanned.kind;
+        end = scanned.end;
+        break;
+      }
+      kind = SyntaxKind::Ident;
+      break;
+    case '\\':
+      if (!escape_starts_at(b, start)) {
+        kind = SyntaxKind::Delim;
+        end = unexpected_character(start);
+        break;
+      }
+      // An escape then a name: always `Ident`, never a url or a custom
+      // property name.
+      kind = SyntaxKind::Ident;
+      end = consume_name_continue_sequence(b, consume_name_escape(b, start));
+      break;
+    case '^':
+      if (b.is(start + 1, '=')) {
+        kind = SyntaxKind::PrefixMatch;
+        end = start + 2;
+      } else {
+        kind = SyntaxKind::Caret;
+      }
+      break;
+    case '}':
+      if (scss_interpolation_depth_ > 0) {
+        --scss_interpolation_depth_;
+        kind = SyntaxKind::ScssInterpolationEnd;
+      } else if (less_interpolation_depth_ > 0) {
+        --less_interpolation_depth_;
+        kind = SyntaxKind::LessInterpolationEnd;
+      } else {
+        kind = SyntaxKind::RightBrace;
+      }
+      break;
+    case '~':
+      if (dialect_ == StyleDialect::Less && (b.is(start + 1, '"') || b.is(start + 1, '\''))) {
+        scanned = consume_string(start, true);
+        kind = scanned.kind;
+        end = scanned.end;
+        break;
+      }
+      if (b.is(start + 1, '=')) {
+        kind = SyntaxKind::IncludesMatch;
+        end = start + 2;
+      } else {
+        kind = SyntaxKind::Tilde;
+      }
+      break;
+    case '!':
+      if (important_at(b, start)) {
+        kind = SyntaxKind::Important;
+        end = start + 10;
+      } else {
+        kind = SyntaxKind::Delim;
+      }
+      break;
+    case '|':
+      if (b.is(start + 1, '=')) {
+        kind = SyntaxKind::DashMatch;
+        end = start + 2;
+      } else if (b.is(start + 1, '|')) {
+        kind = SyntaxKind::ColumnCombinator;
+        end = start + 2;
+      } else {
+        kind = SyntaxKind::Pipe;
+      }
+      break;
+    default:
+      if (c >= 0x80) {
+        const CodePoint cp = b.at(start);
+        if (is_non_ascii_whitespace(cp.value)) {
+          kind = SyntaxKind::Whitespace;
+          end = consume_whitespace(b, start + cp.length, ws_mask_);
+          break;
+        }
+        scanned = consume_ident_like(start);
+        kind = scanned.kind;
+        end = scanned.end;
+        break;
+      }
+      if (has_class(c, NAME_START)) {
+        // The other ASCII letters, "_" and U+0000 (so never "url"). The
+        // common identifier of ASCII name bytes is read here; an escape or a
+        // non-ASCII code point takes the full path.
+        end = skip_name_bytes(d, n, end);
+        if (end < n && (d[end] >= 0x80 || d[end] == '\\')) {
+          scanned = consume_ident_like(start);
+          kind = scanned.kind;
+          end = scanned.end;
+          break;
+        }
+        kind = SyntaxKind::Ident;
+        break;
+      }
+      // U+0001 to U+0008, U+000E to U+001F, "?", the backquote and U+007F.
+      kind = SyntaxKind::Delim;
+      end = unexpected_character(start);
+      break;
+    }
+    append_token(out, count, source_.data(), kind, start, end);
+    pos = end;
+  }
+  token_count_ = count;
+  if (is_sass_) finish_sass_indentation();
+  tokens_.resize(token_count_);  // drops the spare tokens
+}
+
+// ---------------------------------------------------------------------------
+// Token and diagnostic output.
+
+template <extension::DialectExtensionType Extension>
+void Tokenizer<Extension>::push(SyntaxKind kind, std::size_t start, std::size_t end) {
+  assert(start <= end && end <= size_ && "token range out of the source");
+  TokenOutput out(tokens_);
+  append_token(out, token_count_, source_.data(), kind, start, end);
+}
+
+template <extension::DialectExtensionType Extension>
+void Tokenizer<Extension>::record(std::string_view message, uint8_t code, std::size_t start,
+                                  std::size_t end) {
+  diagnostics_.push_back(SyntaxDiagnostic{
+      .message = message,
+      .range = TextRange{static_cast<uint32_t>(start), static_cast<uint32_t>(end)},
+      .code = code,
+  });
+}
+
+template <extension::DialectExtensionType Extension>
+std::size_t Tokenizer<Extension>::unexpected_character(std::size_t start) {
+  const std::size_t end = start + decode_at(data_, size_, start).length;
+  record(MSG_UNEXPECTED_CHARACTER, 2, start, end);
+  return end;
+}
+
+// ---------------------------------------------------------------------------
+// Identifiers, urls, strings, comments, at-names and prefixed names.
+
+template <extension::DialectExtensionType Extension>
+detail::Scanned Tokenizer<Extension>::consume_ident_like(std::size_t start) {
+  const Bytes b{data_, size_};
+  const std::size_t end = consume_name_continue_sequence(b, start);
+  const std::size_t length = end - start;
+  if (length == 3 && b.is(end, '(') &&
+      CssKeywordText(std::string_view(source_.data() + start, 3)).equals("url")) {
+    const std::size_t after_space = skip_whitespace_from(b, end + 1);
+    // A quoted url is "url" as an identifier; the "(" and the string follow as
+    // tokens of their own.
+    if (!b.is(after_space, '"') && !b.is(after_space, '\'')) return consume_url(start, after_space);
+  }
+  const bool custom_property =
+      length >= 3 && data_[start] == '-' &&
+      is_custom_property_name_text(std::string_view(source_.data() + start, length));
+  return {end, custom_property ? SyntaxKind::CustomPropertyName : SyntaxKind::Ident};
+}
+
+template <extension::DialectExtensionType Extension>
+detail::Scanned Tokenizer<Extension>::consume_url(std::size_t start, std::size_t after_space) {
+  const Bytes b{data_, size_};
+  std::size_t i = after_space;  // past "url(" and the whitespace after it
+  for (;;) {
+    if (i >= size_) {
+      record(MSG_UNTERMINATED_URL, 2, start, size_);
+      return {size_, SyntaxKind::BadUrl};
+    }
+    const unsigned char c = data_[i];
+    if (c == ')') return {i + 1, SyntaxKind::Url};
+    CodePoint cp{c, 1};
+    if (c >= 0x80) cp = b.at(i);
+    if (is_whitespace_code_point(cp.value)) {
+      // Whitespace must be followed by the closing ")"; anything else, the
+      // end of the text included, makes the url bad.
+      i = skip_whitespace_from(b, i);
+      if (b.is(i, ')')) return {i + 1, SyntaxKind::Url};
+      break;
+    }
+    if (c < 0x80 && has_class(c, URL_BAD)) break;
+    if (c == '\\') {
+      if (!escape_starts_at(b, i)) break;
+      i = consume_name_escape(b, i);
+      continue;
+    }
+    i += cp.length;  // U+0000 included
+  }
+  const std::size_t end = consume_bad_url(b, i);
+  record(MSG_BAD_URL, 2, start, end);
+  return {end, SyntaxKind::BadUrl};
+}
+
+template <extension::DialectExtensionType Extension>
+detail::Scanned Tokenizer<Extension>::consume_string(std::size_t start, bool less_escaped) {
+  // `start` is the quote, or the "~" before it for a Less escaped string.
+  std::size_t i = less_escaped ? start + 1 : start;
+  const unsigned char quote = data_[i];
+  ++i;
+  while (i < size_) {
+    const unsigned char c = data_[i];
+    if (!has_class(c, STRING_SPECIAL)) {
+      ++i;  // bytes from 0x80 up never equal a special byte, so bytes suffice
+      continue;
+    }
+    ++i;
+    if (c == quote) return {i, less_escaped ? SyntaxKind::LessEscapedString : SyntaxKind::String};
+    if (c == '\\') {
+      // Whatever follows is part of the string, one code point of it; of an
+      // escaped carriage return and line feed only the carriage return.
+      if (i < size_) i += decode_at(data_, size_, i).length;
+      continue;
+    }
+    if (is_line_break_byte(c)) break;  // a bad string includes its line break
+    // Otherwise the other quote character, which is plain content.
+  }
+  record(less_escaped ? MSG_UNTERMINATED_LESS_ESCAPED_STRING : MSG_UNTERMINATED_STRING, 1, start,
+         i);
+  return {i, SyntaxKind::BadString};
+}
+
+template <extension::DialectExtensionType Extension>
+detail::Scanned Tokenizer<Extension>::consume_block_comment(std::size_t start) {
+  std::size_t i = start + 2;  // past "/*", so "/*/" does not close itself
+  while (i < size_) {
+    const void* star = std::memchr(data_ + i, '*', size_ - i);
+    if (star == nullptr) break;
+    const std::size_t at =
+        static_cast<std::size_t>(static_cast<const unsigned char*>(star) - data_);
+    if (at + 1 < size_ && data_[at + 1] == '/') return {at + 2, SyntaxKind::BlockComment};
+    i = at + 1;
+  }
+  record(MSG_UNTERMINATED_BLOCK_COMMENT, 0, start, size_);
+  return {size_, SyntaxKind::BlockComment};
+}
+
+template <extension::DialectExtensionType Extension>
+detail::Scanned Tokenizer<Extension>::consume_at_name(std::size_t start) {
+  const std::size_t end = consume_name_code_points(Bytes{data_, size_}, start + 1);
+  if (dialect_ != StyleDialect::Less) return {end, SyntaxKind::AtKeyword};
+  const std::string_view text(source_.data() + start, end - start);
+  if (is_less_at_keyword(text)) return {end, SyntaxKind::AtKeyword};
+  return {end,
+          Extension::classify_variable_token(dialect_, text).value_or(SyntaxKind::LessVariable)};
+}
+
+template <extension::DialectExtensionType Extension>
+detail::Scanned Tokenizer<Extension>::consume_prefixed_name(std::size_t start, SyntaxKind kind) {
+  const Bytes b{data_, size_};
+  const std::size_t end = consume_name_code_points(b, start + b.at(start).length);
+  const std::string_view text(source_.data() + start, end - start);
+  return {end, Extension::classify_variable_token(dialect_, text).value_or(kind)};
+}
+
+// ---------------------------------------------------------------------------
+// Indented Sass: line breaks, indentation and the end of the text.
+
+template <extension::DialectExtensionType Extension>
+bool Tokenizer<Extension>::sass_wants_optional_semicolon() {
+  std::size_t i = token_count_;
+  while (i > sass_scan_index_) {
+    --i;
+    const SyntaxKind kind = tokens_[i].kind;
+    if (!zavel_syntax::is_trivia(kind) && kind != SyntaxKind::SassIndentedNewline) {
+      sass_scan_kind_ = kind;
+      break;
+    }
+  }
+  sass_scan_index_ = token_count_;
+  return sass_scan_kind_.has_value() && allows_optional_semicolon_after(*sass_scan_kind_);
+}
+
+template <extension::DialectExtensionType Extension>
+std::size_t Tokenizer<Extension>::consume_sass_line_break(std::size_t start) {
+  std::size_t i = start + 1;
+  if (data_[start] == '\r' && i < size_ && data_[i] == '\n') ++i;  // one line break
+  uint64_t width = 0;
+  for (; i < size_; ++i) {
+    if (data_[i] == ' ') {
+      width += 1;
+    } else if (data_[i] == '\t') {
+      width += 4;
+    } else {
+      break;
+    }
+  }
+  const uint64_t top = indent_stack_.empty() ? 0 : indent_stack_.back();
+  if (top < width) {
+    push(SyntaxKind::SassIndentedNewline, start, i);
+    indent_stack_.push_back(width);
+    push(SyntaxKind::SassIndent, i, i);
+    return i;
+  }
+  if (sass_wants_optional_semicolon()) push(SyntaxKind::SassOptionalSemicolon, start, start);
+  push(SyntaxKind::SassIndentedNewline, start, i);
+  while (indent_stack_.size() >= 2 && width < indent_stack_.back()) {
+    indent_stack_.pop_back();
+    push(SyntaxKind::SassDedent, i, i);
+  }
+  if (width != indent_stack_.back()) record(MSG_INCONSISTENT_SASS_INDENTATION, 2, i, i);
+  return i;
+}
+
+template <extension::DialectExtensionType Extension>
+void Tokenizer<Extension>::finish_sass_indentation() {
+  while (indent_stack_.size() > 1) {
+    indent_stack_.pop_back();
+    push(SyntaxKind::SassDedent, size_, size_);
+  }
+}
+
+template class Tokenizer<extension::BuiltinDialectExtension>;
+
+}  // namespace zavel_parser::lex

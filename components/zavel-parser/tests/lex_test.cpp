@@ -1,0 +1,956 @@
+#include "zavel-parser/src/lex.hpp"
+
+#include "zavel-parser/src/extension.hpp"
+#include "zavel-parser/src/instrumentation.hpp"
+#include "zavel-parser/src/parse.hpp"
+#include "zavel-syntax/src/lib.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <optional>
+#include <random>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using zavel_parser::lex::SyntaxDiagnostic;
+using zavel_parser::lex::TextRange;
+using zavel_parser::lex::Token;
+using zavel_syntax::StyleDialect;
+using K = zavel_syntax::SyntaxKind;
+using D = zavel_syntax::StyleDialect;
+
+constexpr D ALL_DIALECTS[] = {D::Css, D::Scss, D::Sass, D::Less};
+
+zavel_parser::parse::TokenizeResult run(std::string_view source, D dialect) {
+  return zavel_parser::parse::tokenize(source, dialect);
+}
+
+std::vector<K> kinds(std::string_view source, D dialect = D::Css) {
+  std::vector<K> out;
+  for (const Token& token : run(source, dialect).tokens) out.push_back(token.kind);
+  return out;
+}
+
+// Kinds as their text forms, so that a failing comparison prints names.
+std::vector<std::string_view> names(const std::vector<K>& list) {
+  std::vector<std::string_view> out;
+  for (K kind : list) out.push_back(zavel_syntax::kind_name(kind));
+  return out;
+}
+
+// A token as the tests spell it: kind, text and range.
+struct Tok {
+  K kind;
+  std::string_view text;
+  uint32_t start;
+  uint32_t end;
+  bool operator==(const Tok&) const = default;
+};
+
+std::string describe(const std::vector<Tok>& tokens) {
+  std::string out;
+  for (const Tok& t : tokens) {
+    out += std::string(zavel_syntax::kind_name(t.kind)) + " '" + std::string(t.text) + "' " +
+           std::to_string(t.start) + ".." + std::to_string(t.end) + "\n";
+  }
+  return out;
+}
+
+std::vector<Tok> toks(std::string_view source, D dialect) {
+  std::vector<Tok> out;
+  for (const Token& t : run(source, dialect).tokens) {
+    out.push_back(Tok{t.kind, t.text, t.range.start, t.range.end});
+  }
+  return out;
+}
+
+void expect_toks(std::string_view source, D dialect, const std::vector<Tok>& expected) {
+  EXPECT_EQ(describe(toks(source, dialect)), describe(expected));
+}
+
+struct Diag {
+  std::string_view message;
+  uint32_t start;
+  uint32_t end;
+  uint8_t code;
+  bool operator==(const Diag&) const = default;
+};
+
+std::vector<Diag> diags(std::string_view source, D dialect = D::Css) {
+  std::vector<Diag> out;
+  for (const SyntaxDiagnostic& d : run(source, dialect).diagnostics) {
+    out.push_back(Diag{d.message, d.range.start, d.range.end, d.code});
+  }
+  return out;
+}
+
+std::string describe(const std::vector<Diag>& list) {
+  std::string out;
+  for (const Diag& d : list) {
+    out += std::string(d.message) + " " + std::to_string(d.start) + ".." + std::to_string(d.end) +
+           " code " + std::to_string(d.code) + "\n";
+  }
+  return out;
+}
+
+struct KindsCase {
+  std::string_view source;
+  std::vector<K> kinds;
+};
+
+// Runs a table of cases in one dialect.
+void check_kinds(D dialect, const std::vector<KindsCase>& cases) {
+  for (const KindsCase& c : cases) {
+    SCOPED_TRACE(testing::Message()
+                 << zavel_syntax::dialect_name(dialect) << ": '" << c.source << "'");
+    EXPECT_EQ(names(kinds(c.source, dialect)), names(c.kinds));
+  }
+}
+
+struct DiagCase {
+  std::string_view source;
+  D dialect;
+  std::vector<Diag> diagnostics;
+};
+
+void check_diags(const std::vector<DiagCase>& cases) {
+  for (const DiagCase& c : cases) {
+    SCOPED_TRACE(testing::Message()
+                 << zavel_syntax::dialect_name(c.dialect) << ": '" << c.source << "'");
+    EXPECT_EQ(describe(diags(c.source, c.dialect)), describe(c.diagnostics));
+  }
+}
+
+// ---------------------------------------------------------------------------
+
+TEST(Lex, EmptySourceGivesNothing) {
+  for (D dialect : ALL_DIALECTS) {
+    auto result = run("", dialect);
+    EXPECT_TRUE(result.tokens.empty());
+    EXPECT_TRUE(result.diagnostics.empty());
+  }
+}
+
+TEST(Lex, SkipsByteOrderMarkOnlyAtOffsetZero) {
+  expect_toks("\xEF\xBB\xBF"
+              "a{}",
+              D::Css,
+              {{K::Ident, "a", 3, 4}, {K::LeftBrace, "{", 4, 5}, {K::RightBrace, "}", 5, 6}});
+  expect_toks("\xEF\xBB\xBF", D::Sass, {});
+  // Anywhere else U+FEFF is a name code point like any other non-ASCII one.
+  expect_toks("a\xEF\xBB\xBF", D::Css, {{K::Ident, "a\xEF\xBB\xBF", 0, 4}});
+  expect_toks(" \xEF\xBB\xBF", D::Css,
+              {{K::Whitespace, " ", 0, 1}, {K::Ident, "\xEF\xBB\xBF", 1, 4}});
+}
+
+TEST(Lex, Urls) {
+  check_kinds(
+      D::Css,
+      {
+          {"url(foo)", {K::Url}},
+          {"URL( foo )", {K::Url}},
+          {"uRl(a/b.png?x=1#y)", {K::Url}},
+          {"url()", {K::Url}},
+          {"url(a\\)b)", {K::Url}},
+          {std::string_view("url(a\0b)", 8), {K::Url}},
+          {"url('x')", {K::Ident, K::LeftParen, K::String, K::RightParen}},
+          {"url( \"x\" )",
+           {K::Ident, K::LeftParen, K::Whitespace, K::String, K::Whitespace, K::RightParen}},
+          {"url (x)", {K::Ident, K::Whitespace, K::LeftParen, K::Ident, K::RightParen}},
+          {"url(a)b", {K::Url, K::Ident}},
+          {"url(a b)", {K::BadUrl}},
+          {"url(a b)c", {K::BadUrl, K::Ident}},
+          {"url(a(b)", {K::BadUrl}},
+          {"url(a\"b)c", {K::BadUrl, K::Ident}},
+          {"url(a\x01)", {K::BadUrl}},
+          {"url(a\x7f)", {K::BadUrl}},
+          {"url(a\\\n)", {K::BadUrl}},
+          {"url(a b\\))", {K::BadUrl}},
+          {"url(a", {K::BadUrl}},
+          {"url(", {K::BadUrl}},
+          {"url( ", {K::BadUrl}},
+          {"url(a ", {K::BadUrl}},
+          {"u\\72l(x)", {K::Ident, K::LeftParen, K::Ident, K::RightParen}},
+          {"urls(x)", {K::Ident, K::LeftParen, K::Ident, K::RightParen}},
+          {"-url(x)", {K::Ident, K::LeftParen, K::Ident, K::RightParen}},
+      });
+  // A url may span lines, also in the indented syntax.
+  check_kinds(D::Sass, {{"url(\n  a\n)", {K::Url}}});
+  check_diags({
+      {"url(a b)", D::Css, {{"bad url token", 0, 8, 2}}},
+      {"url(a b)c", D::Css, {{"bad url token", 0, 8, 2}}},
+      {"url(a", D::Css, {{"unterminated url token", 0, 5, 2}}},
+      {"url( ", D::Css, {{"unterminated url token", 0, 5, 2}}},
+      {"url(a ", D::Css, {{"bad url token", 0, 6, 2}}},
+      {"url(a(b", D::Css, {{"bad url token", 0, 7, 2}}},
+      {"url(foo)", D::Css, {}},
+  });
+}
+
+TEST(Lex, Strings) {
+  expect_toks("'ab\nc'", D::Css,
+              {{K::BadString, "'ab\n", 0, 4}, {K::Ident, "c", 4, 5}, {K::BadString, "'", 5, 6}});
+  check_diags({
+      {"'ab\nc'", D::Css, {{"unterminated string", 0, 4, 1}, {"unterminated string", 5, 6, 1}}},
+      {"'abc", D::Css, {{"unterminated string", 0, 4, 1}}},
+      {"\"a\\", D::Css, {{"unterminated string", 0, 3, 1}}},
+      {"~'a", D::Less, {{"unterminated Less escaped string", 0, 3, 1}}},
+      {"~\"a\nb", D::Less, {{"unterminated Less escaped string", 0, 4, 1}}},
+      {"'a'", D::Css, {}},
+  });
+  check_kinds(D::Css, {
+                          {"'a'", {K::String}},
+                          {"\"a\"", {K::String}},
+                          {"\"a'b\"", {K::String}},
+                          {"'a\"b'", {K::String}},
+                          {"\"a\\\"b\"", {K::String}},
+                          {"'a\\\nb'", {K::String}},
+                          {"'a\\\fb'", {K::String}},
+                          {"'a\\\rb'", {K::String}},
+                          {"'\xC3\xA9\\\xC3\xA9'", {K::String}},
+                          {"'a\fb'", {K::BadString, K::Ident, K::BadString}},
+                          {"'a\rb'", {K::BadString, K::Ident, K::BadString}},
+                          {"''", {K::String}},
+                          {"'", {K::BadString}},
+                          {"~'a'", {K::Tilde, K::String}},
+                      });
+  // Of an escaped carriage return and line feed only the carriage return is
+  // escaped; the line feed then ends a bad string.
+  expect_toks("'a\\\r\nb'", D::Css,
+              {{K::BadString, "'a\\\r\n", 0, 5}, {K::Ident, "b", 5, 6}, {K::BadString, "'", 6, 7}});
+  // A line break inside a string takes no part in Sass indentation.
+  expect_toks("'a\n  b'", D::Sass,
+              {{K::BadString, "'a\n", 0, 3},
+               {K::Whitespace, "  ", 3, 5},
+               {K::Ident, "b", 5, 6},
+               {K::BadString, "'", 6, 7}});
+  check_kinds(D::Less, {
+                           {"~'a'", {K::LessEscapedString}},
+                           {"~\"a\"", {K::LessEscapedString}},
+                           {"~'a", {K::BadString}},
+                           {"~ 'a'", {K::Tilde, K::Whitespace, K::String}},
+                           {"~=", {K::IncludesMatch}},
+                       });
+}
+
+TEST(Lex, NumbersPercentagesAndDimensions) {
+  check_kinds(D::Css, {
+                          {"12", {K::Number}},
+                          {"+1.5", {K::Number}},
+                          {"-.5e3", {K::Number}},
+                          {"1E3", {K::Number}},
+                          {"1e+5", {K::Number}},
+                          {"1e-5", {K::Number}},
+                          {"+.5", {K::Number}},
+                          {".5", {K::Number}},
+                          {"10px", {K::Dimension}},
+                          {"1e", {K::Dimension}},
+                          {"1e-x", {K::Dimension}},
+                          {"-5px", {K::Dimension}},
+                          {".5e2px", {K::Dimension}},
+                          {"1\\41", {K::Dimension}},
+                          {"1--x", {K::Dimension}},
+                          {"1-x", {K::Dimension}},
+                          {"10px-2", {K::Dimension}},
+                          {"1\xC3\xA9", {K::Dimension}},
+                          {"50%", {K::Percentage}},
+                          {"-1.5%", {K::Percentage}},
+                          {"1%x", {K::Percentage, K::Ident}},
+                          {"1.", {K::Number, K::Dot}},
+                          {"1.5.5", {K::Number, K::Number}},
+                          {"1e+", {K::Dimension, K::Plus}},
+                          {"1-2", {K::Number, K::Number}},
+                          {"2n+1", {K::Dimension, K::Number}},
+                          {"1 px", {K::Number, K::Whitespace, K::Ident}},
+                          {"+", {K::Plus}},
+                          {"+a", {K::Plus, K::Ident}},
+                          {"+.a", {K::Plus, K::Dot, K::Ident}},
+                          {"-.a", {K::Minus, K::Dot, K::Ident}},
+                          {".", {K::Dot}},
+                          {".a", {K::Dot, K::Ident}},
+                      });
+  expect_toks("1.5.5", D::Css, {{K::Number, "1.5", 0, 3}, {K::Number, ".5", 3, 5}});
+  expect_toks("1e+", D::Css, {{K::Dimension, "1e", 0, 2}, {K::Plus, "+", 2, 3}});
+}
+
+TEST(Lex, IdentifiersAndCustomPropertyNames) {
+  check_kinds(D::Css, {
+                          {"a", {K::Ident}},
+                          {"_a-b1", {K::Ident}},
+                          {"-a", {K::Ident}},
+                          {"-", {K::Minus}},
+                          {"--", {K::Ident}},
+                          {"--1", {K::Ident}},
+                          {"-\\41", {K::Ident}},
+                          {"\\41 b", {K::Ident}},
+                          {"\\41  b", {K::Ident, K::Whitespace, K::Ident}},
+                          {"a\\ b", {K::Ident}},
+                          {"\\", {K::Delim}},
+                          {"\\\n", {K::Delim, K::Whitespace}},
+                          {"--x", {K::CustomPropertyName}},
+                          {"---", {K::CustomPropertyName}},
+                          {"--\\41", {K::CustomPropertyName}},
+                          {"--\xC3\xA9", {K::CustomPropertyName}},
+                          {"--_", {K::CustomPropertyName}},
+                          {"\xC3\xA9t\xC3\xA9", {K::Ident}},
+                          {std::string_view("\0", 1), {K::Ident}},
+                          {std::string_view("a\0b", 3), {K::Ident}},
+                          {"a(", {K::Ident, K::LeftParen}},
+                      });
+  // An escape takes up to six hex digits and one whitespace code point.
+  expect_toks("\\1234567", D::Css, {{K::Ident, "\\1234567", 0, 8}});
+  expect_toks("a\\41\r\nb", D::Css,
+              {{K::Ident, "a\\41\r", 0, 5}, {K::Whitespace, "\n", 5, 6}, {K::Ident, "b", 6, 7}});
+  expect_toks("\\41\xC2\xA0x", D::Css, {{K::Ident, "\\41\xC2\xA0x", 0, 6}});
+}
+
+TEST(Lex, IsCustomPropertyNameText) {
+  struct Case {
+    std::string_view text;
+    bool expected;
+  };
+  const Case cases[] = {
+      {"--a", true},    {"---", true},   {"--\\41", true},  {"--\xC3\xA9", true},
+      {"--_", true},    {"--", false},   {"--1", false},    {"-a", false},
+      {"a--", false},   {"--\\", false}, {"--\\\n", false}, {"--\\\fx", false},
+      {"--\xFF", true}, {"-- ", false},  {"", false},       {"--\xC2\xA0", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(zavel_parser::lex::is_custom_property_name_text(c.text), c.expected);
+  }
+}
+
+TEST(Lex, CommentLikeDelimiters) {
+  check_kinds(D::Css, {
+                          {"-->", {K::Cdc}},
+                          {"<!--", {K::Cdo}},
+                          {"<!-", {K::LessThan, K::Delim, K::Minus}},
+                          {"<!", {K::LessThan, K::Delim}},
+                          {"--->", {K::CustomPropertyName, K::GreaterThan}},
+                          {"<!---->", {K::Cdo, K::Cdc}},
+                      });
+}
+
+TEST(Lex, Important) {
+  check_kinds(D::Css, {
+                          {"!important", {K::Important}},
+                          {"!IMPORTANT", {K::Important}},
+                          {"!ImPoRtAnT", {K::Important}},
+                          {"!important;", {K::Important, K::Semicolon}},
+                          {"!important)", {K::Important, K::RightParen}},
+                          {"!important!", {K::Important, K::Delim}},
+                          {"!importantx", {K::Delim, K::Ident}},
+                          {"!important-", {K::Delim, K::Ident}},
+                          {"!important1", {K::Delim, K::Ident}},
+                          {"!important\xC3\xA9", {K::Delim, K::Ident}},
+                          {"!important\xC2\xA0", {K::Important, K::Whitespace}},
+                          {"! important", {K::Delim, K::Whitespace, K::Ident}},
+                          {"!import", {K::Delim, K::Ident}},
+                          {"!", {K::Delim}},
+                      });
+  expect_toks("a!important", D::Css, {{K::Ident, "a", 0, 1}, {K::Important, "!important", 1, 11}});
+  check_diags({{"!x", D::Css, {}}});
+}
+
+TEST(Lex, DollarPercentAndAtPerDialect) {
+  check_kinds(D::Css, {
+                          {"$", {K::Delim}},
+                          {"$x", {K::Delim, K::Ident}},
+                          {"$=", {K::SuffixMatch}},
+                          {"%", {K::Percent}},
+                          {"%ph", {K::Percent, K::Ident}},
+                          {"@media", {K::AtKeyword}},
+                          {"@", {K::AtKeyword}},
+                          {"@1", {K::AtKeyword}},
+                          {"@var", {K::AtKeyword}},
+                          {"@\\41", {K::AtKeyword, K::Ident}},
+                          {"@{", {K::AtKeyword, K::LeftBrace}},
+                          {"@@x", {K::AtKeyword, K::AtKeyword}},
+                      });
+  for (D scss_like : {D::Scss, D::Sass}) {
+    check_kinds(scss_like, {
+                               {"$", {K::ScssVariable}},
+                               {"$var", {K::ScssVariable}},
+                               {"$-x", {K::ScssVariable}},
+                               {"$=", {K::ScssVariable, K::Equals}},
+                               {"$1", {K::ScssVariable}},
+                               {"%ph", {K::ScssPlaceholder}},
+                               {"%-x", {K::ScssPlaceholder}},
+                               {"%", {K::Percent}},
+                               {"%1", {K::Percent, K::Number}},
+                               {"@media", {K::AtKeyword}},
+                               {"@mixin", {K::AtKeyword}},
+                               {"@", {K::AtKeyword}},
+                               {"@{", {K::AtKeyword, K::LeftBrace}},
+                           });
+  }
+  check_kinds(D::Less, {
+                           {"$", {K::Delim}},
+                           {"$prop", {K::LessPropertyVariableToken}},
+                           {"$-x", {K::LessPropertyVariableToken}},
+                           {"$1", {K::Delim, K::Number}},
+                           {"$=", {K::SuffixMatch}},
+                           {"%ph", {K::Percent, K::Ident}},
+                           {"@media", {K::AtKeyword}},
+                           {"@MEDIA", {K::AtKeyword}},
+                           {"@font-feature-values", {K::AtKeyword}},
+                           {"@historical-forms", {K::AtKeyword}},
+                           {"@else", {K::AtKeyword}},
+                           {"@var", {K::LessVariable}},
+                           {"@plugin", {K::LessVariable}},
+                           {"@mediax", {K::LessVariable}},
+                           {"@-webkit-keyframes", {K::LessVariable}},
+                           {"@", {K::LessVariable}},
+                           {"@@x", {K::LessVariable, K::LessVariable}},
+                       });
+  expect_toks("@@x", D::Less, {{K::LessVariable, "@", 0, 1}, {K::LessVariable, "@x", 1, 3}});
+  expect_toks("$=", D::Scss, {{K::ScssVariable, "$", 0, 1}, {K::Equals, "=", 1, 2}});
+  check_diags({
+      {"$", D::Css, {{"unexpected character", 0, 1, 2}}},
+      {"$", D::Less, {{"unexpected character", 0, 1, 2}}},
+      {"$", D::Scss, {}},
+  });
+}
+
+TEST(Lex, Interpolation) {
+  check_kinds(
+      D::Scss,
+      {
+          {"#{a}}", {K::ScssInterpolationStart, K::Ident, K::ScssInterpolationEnd, K::RightBrace}},
+          {"#{#{a}}",
+           {K::ScssInterpolationStart, K::ScssInterpolationStart, K::Ident, K::ScssInterpolationEnd,
+            K::ScssInterpolationEnd}},
+          {"#{a{b}}",
+           {K::ScssInterpolationStart, K::Ident, K::LeftBrace, K::Ident, K::ScssInterpolationEnd,
+            K::RightBrace}},
+          {"@{a}", {K::AtKeyword, K::LeftBrace, K::Ident, K::RightBrace}},
+      });
+  check_kinds(D::Sass, {{"#{a}", {K::ScssInterpolationStart, K::Ident, K::ScssInterpolationEnd}}});
+  check_kinds(D::Css, {
+                          {"#{", {K::Delim, K::LeftBrace}},
+                          {"#{a}", {K::Delim, K::LeftBrace, K::Ident, K::RightBrace}},
+                      });
+  check_kinds(
+      D::Less,
+      {
+          {"@{a}", {K::LessInterpolationStart, K::Ident, K::LessInterpolationEnd}},
+          {"@{a}}", {K::LessInterpolationStart, K::Ident, K::LessInterpolationEnd, K::RightBrace}},
+          {"#{a}", {K::Delim, K::LeftBrace, K::Ident, K::RightBrace}},
+          {".@{a}-x",
+           {K::Dot, K::LessInterpolationStart, K::Ident, K::LessInterpolationEnd, K::Ident}},
+      });
+}
+
+TEST(Lex, Hashes) {
+  check_kinds(D::Css, {
+                          {"#fff", {K::Hash}},
+                          {"#1a", {K::Hash}},
+                          {"#-", {K::Hash}},
+                          {"#\\41", {K::Hash}},
+                          {"#\xC3\xA9", {K::Hash}},
+                          {"#", {K::Delim}},
+                          {"# a", {K::Delim, K::Whitespace, K::Ident}},
+                          {"#\\\n", {K::Delim, K::Delim, K::Whitespace}},
+                      });
+  expect_toks("#a.b", D::Scss, {{K::Hash, "#a", 0, 2}, {K::Dot, ".", 2, 3}, {K::Ident, "b", 3, 4}});
+}
+
+TEST(Lex, UnicodeRanges) {
+  check_kinds(D::Css, {
+                          {"u+0-7f", {K::UnicodeRange}},
+                          {"U+a?", {K::UnicodeRange}},
+                          {"u+??????", {K::UnicodeRange}},
+                          {"U+0-10FFFF", {K::UnicodeRange}},
+                          {"u+x", {K::Ident, K::Plus, K::Ident}},
+                          {"u+", {K::Ident, K::Plus}},
+                          {"u+1-", {K::UnicodeRange, K::Minus}},
+                          {"u+1-?", {K::UnicodeRange, K::Minus, K::Delim}},
+                          {"unicode", {K::Ident}},
+                      });
+  expect_toks("u+123456789", D::Css,
+              {{K::UnicodeRange, "u+123456", 0, 8}, {K::Number, "789", 8, 11}});
+  expect_toks("u+1-1234567", D::Css,
+              {{K::UnicodeRange, "u+1-123456", 0, 10}, {K::Number, "7", 10, 11}});
+}
+
+TEST(Lex, UnicodeWhitespace) {
+  check_kinds(D::Css, {
+                          {"a\xC2\xA0"
+                           "b",
+                           {K::Ident, K::Whitespace, K::Ident}},
+                          {"a\xE3\x80\x80"
+                           "b",
+                           {K::Ident, K::Whitespace, K::Ident}},
+                          {"a\xC2\x85"
+                           "b",
+                           {K::Ident, K::Whitespace, K::Ident}},
+                          {"a\xE2\x80\x8A"
+                           "b",
+                           {K::Ident, K::Whitespace, K::Ident}},
+                          {"a\xE2\x80\xA8"
+                           "b",
+                           {K::Ident}},
+                          {"\xE2\x80\xA8", {K::Whitespace}},
+                          {" \t\n\r\f\v\xC2\xA0\xE2\x80\xA9", {K::Whitespace}},
+                          {"a \t\r\n\f\v b", {K::Ident, K::Whitespace, K::Ident}},
+                      });
+  expect_toks("a\xC2\xA0"
+              "b",
+              D::Css,
+              {{K::Ident, "a", 0, 1}, {K::Whitespace, "\xC2\xA0", 1, 3}, {K::Ident, "b", 3, 4}});
+}
+
+TEST(Lex, Comments) {
+  check_kinds(D::Css, {
+                          {"a//b", {K::Ident, K::Slash, K::Slash, K::Ident}},
+                          {"/* a */", {K::BlockComment}},
+                          {"/**/x", {K::BlockComment, K::Ident}},
+                          {"/*/", {K::BlockComment}},
+                          {"/* a", {K::BlockComment}},
+                          {"/* * / */a", {K::BlockComment, K::Ident}},
+                          {"/=", {K::SlashEquals}},
+                          {"/", {K::Slash}},
+                      });
+  for (D dialect : {D::Scss, D::Sass, D::Less}) {
+    check_kinds(dialect, {
+                             {"a//b", {K::Ident, K::LineComment}},
+                             {"// x /* y", {K::LineComment}},
+                             {"//", {K::LineComment}},
+                             {"/* a\n b */", {K::BlockComment}},
+                         });
+  }
+  expect_toks("a//b", D::Less, {{K::Ident, "a", 0, 1}, {K::LineComment, "//b", 1, 4}});
+  expect_toks("//a\nb", D::Scss,
+              {{K::LineComment, "//a", 0, 3}, {K::Whitespace, "\n", 3, 4}, {K::Ident, "b", 4, 5}});
+  expect_toks("//a\rb", D::Less,
+              {{K::LineComment, "//a", 0, 3}, {K::Whitespace, "\r", 3, 4}, {K::Ident, "b", 4, 5}});
+  check_diags({
+      {"/*/", D::Css, {{"unterminated block comment", 0, 3, 0}}},
+      {"a /* b", D::Scss, {{"unterminated block comment", 2, 6, 0}}},
+      {"/**/", D::Css, {}},
+  });
+}
+
+TEST(Lex, Punctuation) {
+  check_kinds(D::Css, {
+                          {"*=", {K::SubstringMatch}},
+                          {"|=", {K::DashMatch}},
+                          {"~=", {K::IncludesMatch}},
+                          {"^=", {K::PrefixMatch}},
+                          {"||", {K::ColumnCombinator}},
+                          {"::", {K::DoubleColon}},
+                          {"&&", {K::DoubleAmpersand}},
+                          {"=>", {K::Arrow}},
+                          {"+=", {K::PlusEquals}},
+                          {"-=", {K::MinusEquals}},
+                          {"==", {K::Equals, K::Equals}},
+                          {":::", {K::DoubleColon, K::Colon}},
+                          {"|||", {K::ColumnCombinator, K::Pipe}},
+                          {"()[]{},;>",
+                           {K::LeftParen, K::RightParen, K::LeftBracket, K::RightBracket,
+                            K::LeftBrace, K::RightBrace, K::Comma, K::Semicolon, K::GreaterThan}},
+                          {"*|^~&:=<",
+                           {K::Star, K::Pipe, K::Caret, K::Tilde, K::Ampersand, K::Colon, K::Equals,
+                            K::LessThan}},
+                      });
+}
+
+TEST(Lex, UnexpectedCharacters) {
+  check_kinds(D::Css, {
+                          {"?", {K::Delim}},
+                          {"`", {K::Delim}},
+                          {"\x01", {K::Delim}},
+                          {"\x1f", {K::Delim}},
+                          {"\x7f", {K::Delim}},
+                          {"a?b", {K::Ident, K::Delim, K::Ident}},
+                      });
+  check_diags({
+      {"?", D::Css, {{"unexpected character", 0, 1, 2}}},
+      {"a`", D::Scss, {{"unexpected character", 1, 2, 2}}},
+      {"\\", D::Css, {{"unexpected character", 0, 1, 2}}},
+      {"\\\n", D::Css, {{"unexpected character", 0, 1, 2}}},
+      {"#", D::Css, {}},
+      {"!", D::Css, {}},
+  });
+}
+
+TEST(Lex, InvalidUtf8IsReadByteByByteAsNameCodePoints) {
+  expect_toks("\xFF", D::Css, {{K::Ident, "\xFF", 0, 1}});
+  expect_toks("a\xC3", D::Css, {{K::Ident, "a\xC3", 0, 2}});
+  expect_toks("\xE2\x80", D::Css, {{K::Ident, "\xE2\x80", 0, 2}});
+  expect_toks("\xC2 \xA0", D::Css,
+              {{K::Ident, "\xC2", 0, 1}, {K::Whitespace, " ", 1, 2}, {K::Ident, "\xA0", 2, 3}});
+  // Overlong and surrogate forms are not whitespace even when they would
+  // decode to a whitespace value.
+  expect_toks("\xC0\xA0", D::Css, {{K::Ident, "\xC0\xA0", 0, 2}});
+  expect_toks("\xED\xA0\x80", D::Css, {{K::Ident, "\xED\xA0\x80", 0, 3}});
+  // A truncated sequence before a valid space: the space is still whitespace.
+  expect_toks("\xE3\xC2\xA0", D::Css,
+              {{K::Ident, "\xE3", 0, 1}, {K::Whitespace, "\xC2\xA0", 1, 3}});
+  check_kinds(D::Scss, {{"$\xFF", {K::ScssVariable}}, {"%\xFF", {K::ScssPlaceholder}}});
+  check_kinds(D::Css,
+              {{"'\xFF", {K::BadString}}, {"url(\xFF)", {K::Url}}, {"1\xFF", {K::Dimension}}});
+}
+
+TEST(Lex, SassIndentation) {
+  // a / "  b: c" / "  d: e" / f
+  expect_toks("a\n  b: c\n  d: e\nf", D::Sass,
+              {
+                  {K::Ident, "a", 0, 1},
+                  {K::SassIndentedNewline, "\n  ", 1, 4},
+                  {K::SassIndent, "", 4, 4},
+                  {K::Ident, "b", 4, 5},
+                  {K::Colon, ":", 5, 6},
+                  {K::Whitespace, " ", 6, 7},
+                  {K::Ident, "c", 7, 8},
+                  {K::SassOptionalSemicolon, "", 8, 8},
+                  {K::SassIndentedNewline, "\n  ", 8, 11},
+                  {K::Ident, "d", 11, 12},
+                  {K::Colon, ":", 12, 13},
+                  {K::Whitespace, " ", 13, 14},
+                  {K::Ident, "e", 14, 15},
+                  {K::SassOptionalSemicolon, "", 15, 15},
+                  {K::SassIndentedNewline, "\n", 15, 16},
+                  {K::SassDedent, "", 16, 16},
+                  {K::Ident, "f", 16, 17},
+              });
+  EXPECT_TRUE(diags("a\n  b: c\n  d: e\nf", D::Sass).empty());
+  // Trailing spaces are a Whitespace token before the optional semicolon.
+  check_kinds(
+      D::Sass,
+      {
+          {"a\n  b: c  \n  d: e\nf",
+           {K::Ident, K::SassIndentedNewline, K::SassIndent, K::Ident, K::Colon, K::Whitespace,
+            K::Ident, K::Whitespace, K::SassOptionalSemicolon, K::SassIndentedNewline, K::Ident,
+            K::Colon, K::Whitespace, K::Ident, K::SassOptionalSemicolon, K::SassIndentedNewline,
+            K::SassDedent, K::Ident}},
+          {"a,\nb", {K::Ident, K::Comma, K::SassIndentedNewline, K::Ident}},
+          {"a:\nb", {K::Ident, K::Colon, K::SassIndentedNewline, K::Ident}},
+          {"a +\nb", {K::Ident, K::Whitespace, K::Plus, K::SassIndentedNewline, K::Ident}},
+          {"a;\nb",
+           {K::Ident, K::Semicolon, K::SassOptionalSemicolon, K::SassIndentedNewline, K::Ident}},
+          {"a // x\nb",
+           {K::Ident, K::Whitespace, K::LineComment, K::SassOptionalSemicolon,
+            K::SassIndentedNewline, K::Ident}},
+          // An optional semicolon is not repeated on blank lines.
+          {"a\n\n\nb",
+           {K::Ident, K::SassOptionalSemicolon, K::SassIndentedNewline, K::SassIndentedNewline,
+            K::SassIndentedNewline, K::Ident}},
+          {"\nb", {K::SassIndentedNewline, K::Ident}},
+          {"  a", {K::Whitespace, K::Ident}},
+          {"a\n  b", {K::Ident, K::SassIndentedNewline, K::SassIndent, K::Ident, K::SassDedent}},
+          {"a\n\tb", {K::Ident, K::SassIndentedNewline, K::SassIndent, K::Ident, K::SassDedent}},
+          {"a \f\n", {K::Ident, K::Whitespace, K::SassOptionalSemicolon, K::SassIndentedNewline}},
+          {"a\n  b\n    c\nd",
+           {K::Ident, K::SassIndentedNewline, K::SassIndent, K::Ident, K::SassIndentedNewline,
+            K::SassIndent, K::Ident, K::SassOptionalSemicolon, K::SassIndentedNewline,
+            K::SassDedent, K::SassDedent, K::Ident}},
+      });
+  // Carriage return and line feed make one line break; a lone carriage return
+  // is a line break too.
+  expect_toks("a\r\n  b\rc", D::Sass,
+              {
+                  {K::Ident, "a", 0, 1},
+                  {K::SassIndentedNewline, "\r\n  ", 1, 5},
+                  {K::SassIndent, "", 5, 5},
+                  {K::Ident, "b", 5, 6},
+                  {K::SassOptionalSemicolon, "", 6, 6},
+                  {K::SassIndentedNewline, "\r", 6, 7},
+                  {K::SassDedent, "", 7, 7},
+                  {K::Ident, "c", 7, 8},
+              });
+  // An empty line goes back to the outermost level; the next indented line
+  // indents again. The dedents left open at the end close at the end.
+  expect_toks("a\n  b\n\n  c", D::Sass,
+              {
+                  {K::Ident, "a", 0, 1},
+                  {K::SassIndentedNewline, "\n  ", 1, 4},
+                  {K::SassIndent, "", 4, 4},
+                  {K::Ident, "b", 4, 5},
+                  {K::SassOptionalSemicolon, "", 5, 5},
+                  {K::SassIndentedNewline, "\n", 5, 6},
+                  {K::SassDedent, "", 6, 6},
+                  {K::SassIndentedNewline, "\n  ", 6, 9},
+                  {K::SassIndent, "", 9, 9},
+                  {K::Ident, "c", 9, 10},
+                  {K::SassDedent, "", 10, 10},
+              });
+}
+
+TEST(Lex, SassInconsistentIndentation) {
+  expect_toks("a\n    b\n  c", D::Sass,
+              {
+                  {K::Ident, "a", 0, 1},
+                  {K::SassIndentedNewline, "\n    ", 1, 6},
+                  {K::SassIndent, "", 6, 6},
+                  {K::Ident, "b", 6, 7},
+                  {K::SassOptionalSemicolon, "", 7, 7},
+                  {K::SassIndentedNewline, "\n  ", 7, 10},
+                  {K::SassDedent, "", 10, 10},
+                  {K::Ident, "c", 10, 11},
+              });
+  check_diags({
+      {"a\n    b\n  c", D::Sass, {{"inconsistent Sass indentation", 10, 10, 2}}},
+      {"a\n  b\n    c\n   d", D::Sass, {{"inconsistent Sass indentation", 15, 15, 2}}},
+      {"a\n    b\n  c", D::Scss, {}},
+  });
+}
+
+TEST(Lex, OtherDialectsTreatLineBreaksAsWhitespace) {
+  for (D dialect : {D::Css, D::Scss, D::Less}) {
+    check_kinds(dialect, {{"a\n  b", {K::Ident, K::Whitespace, K::Ident}}});
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Properties that hold for every input.
+
+std::string pseudo_random_bytes(uint32_t seed, std::size_t size, bool css_flavoured) {
+  std::mt19937 rng(seed);
+  constexpr std::string_view ALPHABET =
+      "abcuU+-_.#$%@!&|~^*=<>/\\()[]{},;:'\"\n\r\t \f0123456789eE?`\x01\x7f";
+  std::string out;
+  out.reserve(size);
+  for (std::size_t i = 0; i < size; ++i) {
+    const uint32_t r = rng();
+    if (css_flavoured && (r & 3) != 0) {
+      out.push_back(ALPHABET[(r >> 8) % ALPHABET.size()]);
+    } else {
+      out.push_back(static_cast<char>(r >> 16));
+    }
+  }
+  return out;
+}
+
+bool never_given(K kind) {
+  const uint32_t raw = zavel_syntax::into_raw(kind);
+  if (raw >= zavel_syntax::into_raw(K::KeywordAnd) && raw <= zavel_syntax::into_raw(K::KeywordIn)) {
+    return true;
+  }
+  if (raw >= 4096) return true;  // nodes and the special kinds
+  switch (kind) {
+  case K::StarEquals:
+  case K::PipeEquals:
+  case K::TildeEquals:
+  case K::CaretEquals:
+  case K::DollarEquals:
+  case K::DoublePipe:
+  case K::Dollar:
+  case K::NestingSelector:
+  case K::ClassName:
+  case K::IdName:
+  case K::ScssSilentComment:
+  case K::ScssModuleNamespace:
+  case K::LessDetachedRuleset:
+  case K::LessMixinGuardWhen:
+  case K::LessExtendKeyword:
+  case K::LessNamespaceSeparator:
+  case K::TemplateInterpolationStart:
+  case K::TemplateInterpolationEnd:
+  case K::TemplatePlaceholder:
+    return true;
+  default:
+    return false;
+  }
+}
+
+bool is_known_diagnostic(const SyntaxDiagnostic& d) {
+  struct Known {
+    std::string_view message;
+    uint8_t code;
+  };
+  constexpr Known KNOWN[] = {
+      {"unterminated block comment", 0},       {"unterminated string", 1},
+      {"unterminated Less escaped string", 1}, {"bad url token", 2},
+      {"unterminated url token", 2},           {"unexpected character", 2},
+      {"inconsistent Sass indentation", 2},
+  };
+  for (const Known& k : KNOWN) {
+    if (k.message == d.message && k.code == d.code) return true;
+  }
+  return false;
+}
+
+void check_invariants(std::string_view source, D dialect) {
+  const auto result = run(source, dialect);
+  const bool bom = source.size() >= 3 && source.substr(0, 3) == "\xEF\xBB\xBF";
+  uint32_t expected_start = bom ? 3 : 0;
+  for (std::size_t i = 0; i < result.tokens.size(); ++i) {
+    const Token& t = result.tokens[i];
+    SCOPED_TRACE(testing::Message() << "token " << i << " " << zavel_syntax::kind_name(t.kind));
+    ASSERT_EQ(t.range.start, expected_start);
+    ASSERT_LE(t.range.start, t.range.end);
+    ASSERT_LE(t.range.end, source.size());
+    ASSERT_EQ(t.text.data(), source.data() + t.range.start) << "text is not a view of the source";
+    ASSERT_EQ(t.text.size(), t.range.end - t.range.start);
+    if (t.range.start == t.range.end) {
+      ASSERT_TRUE(t.kind == K::SassIndent || t.kind == K::SassDedent ||
+                  t.kind == K::SassOptionalSemicolon)
+          << "empty token";
+      ASSERT_EQ(dialect, D::Sass);
+    }
+    if (const auto fixed = zavel_syntax::static_text(t.kind)) {
+      ASSERT_EQ(t.text, *fixed);
+    }
+    ASSERT_FALSE(never_given(t.kind));
+    expected_start = t.range.end;
+  }
+  ASSERT_EQ(expected_start, std::max<std::size_t>(source.size(), bom ? 3 : 0));
+  for (const SyntaxDiagnostic& d : result.diagnostics) {
+    ASSERT_TRUE(is_known_diagnostic(d)) << d.message;
+    ASSERT_LE(d.range.start, d.range.end);
+    ASSERT_LE(d.range.end, source.size());
+  }
+}
+
+TEST(Lex, TokensCoverEveryInputContiguously) {
+  std::vector<std::string> inputs = {
+      "",
+      "a { color: red !important; }",
+      "\xEF\xBB\xBF@media (min-width: 1px) { .a > .b ~ .c + .d { x: url( y ) } }",
+      "*= |= ~= ^= $= || :: && => += -= /= == <!-- --> ~'a' ~\"b\" @{x} #{y} $z %w",
+      std::string("a\0b\0\0 url(\0) '\0' #\0 @\0 $\0 %\0", 29),
+      "\xFF\xFE\xC0\x80\xED\xA0\x80\xF4\x90\x80\x80\xF0\x9F\x98\x80\xE2\x80\xA8\xC2\xA0\xC2",
+      "\\",
+      "\\\n",
+      "#\\",
+      "url(\\",
+      "'\\",
+      "~'\\",
+      "u+",
+      "u+?",
+      "1e",
+      "1e+",
+      "--",
+      "-\\",
+      "!important",
+      "!importan",
+      "/*",
+      "/*/",
+      "//",
+      "a\n  b\n    c\n  d\n e\n\t\tf\r\n\rg\n",
+      "a\n  b: c\n  d: e\nf",
+      "a\r",
+      "\n\n\n",
+      " \n \n",
+      "@",
+      "@{",
+      "#{",
+      "}}}",
+      "%",
+      "$",
+      "url(a b",
+      "url(",
+      "url(\xC2\xA0)",
+      "'a\\\r\n'",
+      "\"\n",
+      "\xEF\xBB",
+      "\xEF\xBB\xBF",
+      "\xEF\xBB\xBF\xEF\xBB\xBF",
+      "1.5.5e-3%px",
+      ".-.+.5+-5--5",
+  };
+  for (uint32_t seed = 1; seed <= 3; ++seed) {
+    inputs.push_back(pseudo_random_bytes(seed, 4096, false));
+    inputs.push_back(pseudo_random_bytes(seed + 100, 4096, true));
+  }
+  for (const std::string& input : inputs) {
+    for (D dialect : ALL_DIALECTS) {
+      SCOPED_TRACE(testing::Message() << zavel_syntax::dialect_name(dialect) << " input of "
+                                      << input.size() << " bytes: '" << input.substr(0, 40) << "'");
+      check_invariants(input, dialect);
+      // Every suffix also starts a valid pass (no state leaks across the start).
+      if (input.size() < 100) {
+        for (std::size_t cut = 1; cut < input.size(); ++cut) {
+          check_invariants(std::string_view(input).substr(cut), dialect);
+          check_invariants(std::string_view(input).substr(0, cut), dialect);
+        }
+      }
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Entry points, the extension and instrumentation.
+
+TEST(Lex, LexCopiesTheTokens) {
+  std::string source = "a { b: 'c' }";
+  const auto viewed = run(source, D::Scss);
+  const zavel_parser::lex::LexResult lexed = zavel_parser::parse::lex(source, D::Scss);
+  source.assign(source.size(), 'x');  // the result no longer depends on the source
+  ASSERT_EQ(lexed.tokens.size(), viewed.tokens.size());
+  EXPECT_EQ(lexed.dialect, D::Scss);
+  const std::vector<std::string_view> texts = {"a", " ", "{", " ", "b", ":", " ", "'c'", " ", "}"};
+  ASSERT_EQ(lexed.tokens.size(), texts.size());
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    EXPECT_EQ(lexed.tokens[i].text, texts[i]);
+    EXPECT_EQ(lexed.tokens[i].range, viewed.tokens[i].range);
+    EXPECT_EQ(lexed.tokens[i].kind, viewed.tokens[i].kind);
+  }
+  const auto bad = zavel_parser::parse::lex("'a", D::Css);
+  ASSERT_EQ(bad.diagnostics.size(), 1u);
+  EXPECT_EQ(bad.diagnostics[0].message, "unterminated string");
+  EXPECT_EQ(bad.diagnostics[0].range, (TextRange{0, 2}));
+}
+
+TEST(Lex, TokenizerCanBeDrivenDirectly) {
+  zavel_parser::lex::Tokenizer<> tokenizer("a 'b", D::Css);
+  tokenizer.tokenize();
+  EXPECT_EQ(tokenizer.tokens().size(), 3u);
+  EXPECT_EQ(tokenizer.diagnostics().size(), 1u);
+  const std::vector<Token> tokens = tokenizer.take_tokens();
+  EXPECT_EQ(tokens.back().kind, K::BadString);
+}
+
+TEST(Lex, ClassifyVariableToken) {
+  using zavel_parser::extension::BuiltinDialectExtension;
+  struct Case {
+    D dialect;
+    std::string_view text;
+    std::optional<K> expected;
+  };
+  const Case cases[] = {
+      {D::Scss, "$a", K::ScssVariable}, {D::Sass, "$", K::ScssVariable},
+      {D::Scss, "@a", std::nullopt},    {D::Less, "@a", K::LessVariable},
+      {D::Less, "$a", std::nullopt},    {D::Css, "$a", std::nullopt},
+      {D::Css, "@a", std::nullopt},     {D::Scss, "", std::nullopt},
+      {D::Less, "", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(BuiltinDialectExtension::classify_variable_token(c.dialect, c.text), c.expected);
+  }
+}
+
+TEST(Lex, LexInstrumentationCountsOnlyWhenOn) {
+  using zavel_parser::instrumentation::InstrumentationCounters;
+  using zavel_parser::instrumentation::LEX_INSTRUMENTATION;
+  LEX_INSTRUMENTATION.reset();
+  (void)zavel_parser::parse::lex("a b", D::Css);
+  EXPECT_FALSE(LEX_INSTRUMENTATION.has_value());
+
+  LEX_INSTRUMENTATION.emplace();
+  (void)zavel_parser::parse::lex("a b", D::Css);  // three tokens
+  (void)zavel_parser::parse::lex("", D::Css);
+  (void)zavel_parser::parse::tokenize("a b", D::Css);  // only `lex` counts
+  EXPECT_EQ(*LEX_INSTRUMENTATION, (InstrumentationCounters{.calls = 2, .tokens = 3}));
+
+  // Counting is per thread: another thread starts with it off.
+  bool other_thread_counting = true;
+  std::thread([&] {
+    (void)zavel_parser::parse::lex("x", D::Css);
+    other_thread_counting = LEX_INSTRUMENTATION.has_value();
+  }).join();
+  EXPECT_FALSE(other_thread_counting);
+  EXPECT_EQ(LEX_INSTRUMENTATION->calls, 2u);
+  EXPECT_FALSE(zavel_parser::instrumentation::PARSE_INSTRUMENTATION.has_value());
+  LEX_INSTRUMENTATION.reset();
+}
+
+}  // namespace
