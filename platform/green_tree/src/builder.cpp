@@ -1,0 +1,52 @@
+#include "green_tree/src/builder.hpp"
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace green_tree {
+namespace {
+
+[[noreturn]] void stop(const char* why) {
+  std::fprintf(stderr, "green tree builder: %s\n", why);
+  std::abort();
+}
+
+}  // namespace
+
+GreenNodeBuilder::GreenNodeBuilder(NodeCache cache) : cache_(std::move(cache)) {
+  children_.reserve(256);
+  parents_.reserve(64);
+}
+
+void GreenNodeBuilder::finish_node() {
+  if (parents_.empty()) stop("finish_node with no open node");
+  const Parent parent = parents_.back();
+  parents_.pop_back();
+  const std::span<GreenChild> children(children_.data() + parent.first_child,
+                                       children_.size() - parent.first_child);
+  uint64_t offset = 0;
+  for (GreenChild& child : children) {
+    child.rel_offset_ = static_cast<uint32_t>(offset);
+    offset += child.text_len();
+  }
+  if (offset > UINT32_MAX) stop("node text longer than 4 GiB");
+  const GreenNode* node = cache_.node(parent.kind, children, static_cast<uint32_t>(offset));
+  children_.resize(parent.first_child);
+  children_.push_back(GreenChild::node(node));
+}
+
+void GreenNodeBuilder::start_node_at(Checkpoint checkpoint, RawKind kind) {
+  const std::size_t first_open_child = parents_.empty() ? 0 : parents_.back().first_child;
+  if (checkpoint.child_index < first_open_child || checkpoint.child_index > children_.size()) {
+    stop("checkpoint outside the open node");
+  }
+  parents_.push_back({kind, checkpoint.child_index});
+}
+
+GreenNodeBuilder::Finished GreenNodeBuilder::finish() && {
+  if (!parents_.empty()) stop("finish with open nodes");
+  if (children_.size() != 1 || !children_.front().is_node()) stop("finish without one root node");
+  return Finished{.root = children_.front().as_node(), .cache = std::move(cache_)};
+}
+
+}  // namespace green_tree

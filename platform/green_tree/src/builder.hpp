@@ -1,0 +1,70 @@
+// Builds a green tree bottom-up from a stream of start-node, token and
+// finish-node events, the way a recursive-descent parser meets them.
+#pragma once
+
+#include "green_tree/src/green.hpp"
+
+#include <cstddef>
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+namespace green_tree {
+
+/// A position among the children of the open node, taken before the parser
+/// knows what node the next children belong to.
+struct Checkpoint {
+  std::size_t child_index = 0;
+};
+
+/// Move-only; used by one thread. Every start must be matched by one finish;
+/// misuse (finishing with no open node, an invalid checkpoint, finishing the
+/// builder with other than one node) is a program error and stops the program.
+class GreenNodeBuilder {
+public:
+  explicit GreenNodeBuilder(NodeCache cache = NodeCache());
+
+  /// The cache's interner, for the texts of the tokens about to be added.
+  Interner& interner() { return cache_.interner(); }
+
+  /// Appends a token to the open node: `key` names its text in the interner,
+  /// or is 0 when its kind's fixed text is its text.
+  void token(RawKind kind, TextKey key, uint32_t text_len) {
+    children_.push_back(GreenChild::token(kind, key, text_len));
+  }
+
+  void start_node(RawKind kind) { parents_.push_back({kind, children_.size()}); }
+
+  /// Closes the innermost open node over the children added since it started.
+  void finish_node();
+
+  Checkpoint checkpoint() const { return {children_.size()}; }
+
+  /// Opens a node whose first child is the child at `checkpoint`, so that the
+  /// children added since become its children.
+  void start_node_at(Checkpoint checkpoint, RawKind kind);
+
+  /// Number of nodes open.
+  std::size_t depth() const { return parents_.size(); }
+
+  struct Finished {
+    const GreenNode* root = nullptr;
+    NodeCache cache;
+  };
+  /// Ends building: exactly one child, a node, must remain; it is the root.
+  Finished finish() &&;
+
+private:
+  struct Parent {
+    RawKind kind;
+    std::size_t first_child;
+  };
+
+  NodeCache cache_;
+  std::vector<Parent> parents_;
+  // The children of every open node, innermost last; relative offsets are
+  // set when their node is finished.
+  std::vector<GreenChild> children_;
+};
+
+}  // namespace green_tree
