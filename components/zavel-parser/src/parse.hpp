@@ -1,8 +1,17 @@
-// Entry points of the style front end.
+// Entry points of the style front end: the tokenizer entries and the parse
+// of a source into a lossless syntax tree.
+//
+// Invariant: a parse never fails. Every input gives a tree whose text is the
+// source, plus the diagnostics of what could not be read.
 #pragma once
 
+#include "green_tree/src/green.hpp"
+#include "green_tree/src/red.hpp"
 #include "zavel-parser/src/lex.hpp"
+#include "zavel-parser/src/parse/parser.hpp"
 
+#include <cstdint>
+#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -21,5 +30,70 @@ TokenizeResult tokenize(std::string_view source, zavel_syntax::StyleDialect dial
 /// Like `tokenize`, with every token owning a copy of its text. Counts the
 /// call and its tokens when lex instrumentation is on for this thread.
 lex::LexResult lex(std::string_view source, zavel_syntax::StyleDialect dialect);
+
+/// One token of a parse as a plain value: kind and byte range.
+struct SyntaxTokenView {
+  zavel_syntax::SyntaxKind kind = zavel_syntax::SyntaxKind::Unknown;
+  uint32_t start = 0;
+  uint32_t end = 0;  // exclusive
+  bool operator==(const SyntaxTokenView&) const = default;
+};
+
+/// The token texts of one parse, for its red tree: key k names the k-th
+/// interned text. Immutable; thread-safe.
+class ParseTokenResolver final : public green_tree::TokenResolver {
+public:
+  explicit ParseTokenResolver(std::shared_ptr<const green_tree::Interner> interner)
+      : interner_(std::move(interner)) {}
+  std::optional<std::string_view> try_resolve(green_tree::TextKey key) const override {
+    return interner_->try_resolve(key);
+  }
+
+private:
+  std::shared_ptr<const green_tree::Interner> interner_;
+};
+
+/// The result of one parse: the green tree, the interner of its token
+/// texts, the diagnostics, the token count and the dialect. Owns everything
+/// it holds and may be moved between threads and read from several at once;
+/// the red tree and the token views are built on first use, once.
+struct ParseResult {
+  std::shared_ptr<const green_tree::Interner> token_resolver;
+  /// The lexer's diagnostics in source order, then the parser's in the order
+  /// they were recorded.
+  std::vector<lex::SyntaxDiagnostic> diagnostics;
+  std::shared_ptr<const green_tree::GreenNode> green;  // kind `Root`
+  uint64_t token_count = 0;
+  zavel_syntax::StyleDialect dialect = zavel_syntax::StyleDialect::Css;
+
+  /// The red tree over `green`, built on the first call; every call returns
+  /// a handle to the same tree.
+  std::shared_ptr<const green_tree::SyntaxTree> syntax() const;
+
+  /// Every token of the tree in source order, built on the first call.
+  const std::vector<SyntaxTokenView>& token_views() const&;
+  const std::vector<SyntaxTokenView>& token_views() const&& = delete;
+
+  // The once-built views, shared by copies of the result.
+  struct LazyViews;
+  static std::shared_ptr<LazyViews> make_lazy_views();
+  std::shared_ptr<LazyViews> lazy = make_lazy_views();
+};
+
+/// Parses `source` in `dialect` from `entry`.
+ParseResult parse_entry_point(std::string_view source, zavel_syntax::StyleDialect dialect,
+                              ParseEntryPoint entry);
+/// A whole style sheet.
+ParseResult parse(std::string_view source, zavel_syntax::StyleDialect dialect);
+/// The same as `parse`.
+ParseResult parse_only(std::string_view source, zavel_syntax::StyleDialect dialect);
+
+/// The tokens below `green` in document order with their offsets from the
+/// start of `green`; `capacity` pre-sizes the list.
+std::vector<SyntaxTokenView> green_syntax_token_views(const green_tree::GreenNode& green,
+                                                      std::size_t capacity);
+
+/// The fixed text of a raw kind; what red trees of parses read fixed texts by.
+std::optional<std::string_view> static_text_of_raw_kind(green_tree::RawKind kind);
 
 }  // namespace zavel_parser::parse

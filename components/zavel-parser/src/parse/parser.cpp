@@ -1,0 +1,302 @@
+#include "zavel-parser/src/parse/parser.hpp"
+
+#include "zavel-syntax/src/keyword.hpp"
+
+namespace zavel_parser::parse {
+
+using zavel_syntax::keyword::CssKeywordText;
+
+namespace {
+
+constexpr std::string_view MSG_EXPECTED_VALUE = "expected value";
+constexpr std::string_view MSG_EXPECTED_SIMPLE_BLOCK = "expected simple block";
+constexpr std::string_view MSG_INCONSISTENT_SASS_INDENTATION = "inconsistent Sass indentation";
+constexpr std::string_view MSG_NESTING_TOO_DEEP = "nesting too deep";
+
+bool is_statement_boundary(SyntaxKind kind) {
+  return kind == SyntaxKind::Semicolon || kind == SyntaxKind::RightBrace ||
+         kind == SyntaxKind::SassDedent || kind == SyntaxKind::SassOptionalSemicolon;
+}
+
+bool opens_nesting(SyntaxKind kind) {
+  switch (kind) {
+  case SyntaxKind::LeftBrace:
+  case SyntaxKind::LeftParen:
+  case SyntaxKind::LeftBracket:
+  case SyntaxKind::SassIndent:
+  case SyntaxKind::ScssInterpolationStart:
+  case SyntaxKind::LessInterpolationStart:
+  case SyntaxKind::TemplateInterpolationStart:
+    return true;
+  default:
+    return false;
+  }
+}
+
+bool closes_nesting(SyntaxKind kind) {
+  switch (kind) {
+  case SyntaxKind::RightBrace:
+  case SyntaxKind::RightParen:
+  case SyntaxKind::RightBracket:
+  case SyntaxKind::SassDedent:
+  case SyntaxKind::ScssInterpolationEnd:
+  case SyntaxKind::LessInterpolationEnd:
+  case SyntaxKind::TemplateInterpolationEnd:
+    return true;
+  default:
+    return false;
+  }
+}
+
+}  // namespace
+
+Parser::Parser(std::vector<lex::Token> tokens, std::vector<lex::SyntaxDiagnostic> diagnostics,
+               StyleDialect dialect)
+    : tokens_(std::move(tokens)), diagnostics_(std::move(diagnostics)), dialect_(dialect) {}
+
+// ---------------------------------------------------------------------------
+// Primitives
+
+std::size_t Parser::significant_from(std::size_t index) const {
+  while (index < tokens_.size() && syntax_helpers::is_trivia(tokens_[index].kind)) ++index;
+  return index;
+}
+
+void Parser::token_current() {
+  if (at_end()) return;
+  const lex::Token& token = tokens_[pos_++];
+  const auto raw = zavel_syntax::into_raw(token.kind);
+  if (zavel_syntax::static_text(token.kind)) {
+    builder_.token(raw, 0, static_cast<uint32_t>(token.text.size()));
+  } else {
+    builder_.token(raw, builder_.interner().get_or_intern(token.text),
+                   static_cast<uint32_t>(token.text.size()));
+  }
+}
+
+void Parser::bump_trivia() {
+  while (!at_end() && syntax_helpers::is_trivia(tokens_[pos_].kind)) token_current();
+}
+
+lex::TextRange Parser::current_range() const {
+  if (!at_end()) return tokens_[pos_].range;
+  if (tokens_.empty()) return {};
+  const uint32_t end = tokens_.back().range.end;
+  return {end, end};
+}
+
+void Parser::record_diagnostic(std::string_view message, uint8_t code) {
+  diagnostics_.push_back(lex::SyntaxDiagnostic{message, current_range(), code});
+}
+
+void Parser::empty_bogus_node(SyntaxKind kind, uint8_t code, std::string_view message) {
+  start_node(kind);
+  finish_node();
+  record_diagnostic(message, code);
+}
+
+void Parser::error_at_current() { record_diagnostic(MSG_EXPECTED_VALUE, 5); }
+
+void Parser::missing_token_bogus_trivia(std::string_view message) {
+  empty_bogus_node(SyntaxKind::BogusTrivia, 2, message);
+}
+
+void Parser::consume_until_recovery() {
+  if (at_end() || is_statement_boundary(current())) return;
+  start_node(SyntaxKind::BogusRecovery);
+  while (!at_end() && !is_statement_boundary(current())) token_current();
+  finish_node();
+}
+
+bool Parser::find_text_before_recovery(std::string_view text, const StopSet& stops) const {
+  for (std::size_t i = pos_; i < tokens_.size(); ++i) {
+    if (tokens_[i].text == text) return true;
+    if (stops.contains(tokens_[i].kind)) return false;
+  }
+  return false;
+}
+
+bool Parser::recover_if_too_deep() {
+  if (builder_.depth() < MAX_NESTING_DEPTH) return false;
+  record_diagnostic(MSG_NESTING_TOO_DEEP, 2);
+  start_node(SyntaxKind::BogusRecovery);
+  // Everything up to the closer of the enclosing construct, nested groups
+  // whole; at least one token, so that every caller's loop makes progress.
+  std::size_t depth = 0;
+  bool consumed_any = false;
+  while (!at_end()) {
+    const SyntaxKind kind = current();
+    if (closes_nesting(kind)) {
+      if (depth == 0 && consumed_any) break;
+      if (depth > 0) --depth;
+    } else if (opens_nesting(kind)) {
+      ++depth;
+    }
+    token_current();
+    consumed_any = true;
+  }
+  finish_node();
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+// Statement loops
+
+void Parser::parse_any_at_rule() {
+  const std::string_view name = current_text();
+  if (CssKeywordText(name).equals("@value")) {
+    parse_css_module_value_rule();
+  } else if (is_scss_like() && is_dialect_at_rule(name)) {
+    parse_dialect_at_rule();
+  } else {
+    parse_at_rule();
+  }
+}
+
+void Parser::parse_stylesheet_items() {
+  for (;;) {
+    bump_trivia();
+    if (at_end()) return;
+    switch (current()) {
+    case SyntaxKind::AtKeyword:
+      parse_any_at_rule();
+      break;
+    case SyntaxKind::Semicolon:
+    case SyntaxKind::RightBrace:
+    case SyntaxKind::Cdo:
+    case SyntaxKind::Cdc:
+    case SyntaxKind::SassDedent:
+    case SyntaxKind::SassOptionalSemicolon:
+      token_current();
+      break;
+    case SyntaxKind::ScssVariable:
+      if (is_scss_like()) {
+        parse_variable_declaration(SyntaxKind::ScssVariableDeclaration);
+      } else {
+        parse_rule();
+      }
+      break;
+    case SyntaxKind::LessVariable:
+      if (dialect_ == StyleDialect::Less) {
+        parse_variable_declaration(SyntaxKind::LessVariableDeclaration);
+      } else {
+        parse_rule();
+      }
+      break;
+    default:
+      parse_rule();
+      break;
+    }
+  }
+}
+
+void Parser::parse_rule_list_items() {
+  for (;;) {
+    bump_trivia();
+    if (at_end()) return;
+    switch (current()) {
+    case SyntaxKind::AtKeyword:
+      parse_any_at_rule();
+      break;
+    case SyntaxKind::Semicolon:
+    case SyntaxKind::SassOptionalSemicolon:
+      token_current();
+      break;
+    case SyntaxKind::RightBrace:
+    case SyntaxKind::SassDedent:
+      return;
+    default:
+      parse_rule();
+      break;
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Entry points
+
+green_tree::GreenNodeBuilder::Finished
+Parser::parse_entry_point_reusing_cache(ParseEntryPoint entry) {
+  start_node(SyntaxKind::Root);
+  switch (entry) {
+  case ParseEntryPoint::Stylesheet:
+    start_node(SyntaxKind::Stylesheet);
+    parse_stylesheet_items();
+    finish_node();
+    break;
+  case ParseEntryPoint::RuleList:
+    start_node(SyntaxKind::RuleList);
+    parse_rule_list_items();
+    finish_node();
+    break;
+  case ParseEntryPoint::Rule:
+    parse_rule();
+    break;
+  case ParseEntryPoint::DeclarationList:
+    start_node(SyntaxKind::DeclarationList);
+    parse_declaration_list();
+    finish_node();
+    break;
+  case ParseEntryPoint::Declaration:
+    parse_declaration();
+    break;
+  case ParseEntryPoint::Value:
+    start_node(SyntaxKind::Value);
+    if (current_value_has_top_level_comma_before({})) {
+      parse_value_list_until({});
+    } else {
+      parse_value_until({});
+    }
+    finish_node();
+    break;
+  case ParseEntryPoint::ComponentValue:
+    parse_component_value({});
+    break;
+  case ParseEntryPoint::ComponentValueList:
+    parse_component_value_list_until({});
+    break;
+  case ParseEntryPoint::CommaSeparatedComponentValueList:
+    start_node(SyntaxKind::CommaSeparatedComponentValueList);
+    for (;;) {
+      bump_trivia();
+      if (at_end()) break;
+      if (at(SyntaxKind::Comma)) {
+        token_current();
+      } else {
+        parse_component_value({SyntaxKind::Comma});
+      }
+    }
+    finish_node();
+    break;
+  case ParseEntryPoint::SimpleBlock:
+    bump_trivia();
+    if (at(SyntaxKind::LeftBrace) || at(SyntaxKind::LeftParen) || at(SyntaxKind::LeftBracket)) {
+      parse_simple_block({});
+    } else {
+      empty_bogus_node(SyntaxKind::BogusSimpleBlock, 5, MSG_EXPECTED_SIMPLE_BLOCK);
+    }
+    break;
+  }
+
+  // One marker however many times the indentation went wrong.
+  if (dialect_ == StyleDialect::Sass) {
+    for (const lex::SyntaxDiagnostic& diagnostic : diagnostics_) {
+      if (diagnostic.message == MSG_INCONSISTENT_SASS_INDENTATION) {
+        start_node(SyntaxKind::BogusSassIndentation);
+        finish_node();
+        break;
+      }
+    }
+  }
+
+  bump_trivia();
+  if (!at_end()) {
+    start_node(SyntaxKind::BogusRecovery);
+    while (!at_end()) token_current();
+    finish_node();
+  }
+  finish_node();
+  return std::move(builder_).finish();
+}
+
+}  // namespace zavel_parser::parse

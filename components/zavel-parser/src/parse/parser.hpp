@@ -1,0 +1,190 @@
+// The recursive-descent style parser: its state, the token and node
+// primitives every grammar rule uses, and the grammar rules themselves, each
+// a method that consumes one construct from the current token.
+//
+// Invariant: parsing never fails and never backtracks. Every token is
+// appended to the tree exactly once, in source order, so the tree's text is
+// the source; what cannot be read is wrapped in a `Bogus` node and reported.
+// Invariant: every grammar method leaves the builder's stack of open nodes as
+// it found it.
+#pragma once
+
+#include "green_tree/src/builder.hpp"
+#include "zavel-parser/src/lex.hpp"
+#include "zavel-parser/src/syntax_helpers.hpp"
+#include "zavel-syntax/src/lib.hpp"
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+namespace zavel_parser::parse {
+
+using syntax_helpers::StopSet;
+using zavel_syntax::StyleDialect;
+using zavel_syntax::SyntaxKind;
+
+/// What a source is parsed as.
+enum class ParseEntryPoint : uint8_t {
+  Stylesheet = 0,
+  RuleList = 1,
+  Rule = 2,
+  DeclarationList = 3,
+  Declaration = 4,
+  Value = 5,
+  ComponentValue = 6,
+  ComponentValueList = 7,
+  CommaSeparatedComponentValueList = 8,
+  SimpleBlock = 9,
+};
+
+/// Nodes of the recursive grammar that may be open at once. Past this depth
+/// the parser stops descending: the rest of the nested construct becomes one
+/// `BogusRecovery` node, so that hostile nesting cannot exhaust the stack.
+inline constexpr std::size_t MAX_NESTING_DEPTH = 512;
+
+/// One parse. Created over the token list of a source, driven once from an
+/// entry point, then taken apart. Used by one thread.
+class Parser {
+public:
+  /// Takes the tokens and the lexer's diagnostics over; the lexer's
+  /// diagnostics become the first entries of the parser's list.
+  Parser(std::vector<lex::Token> tokens, std::vector<lex::SyntaxDiagnostic> diagnostics,
+         StyleDialect dialect);
+
+  /// Parses the whole token list from `entry` into a tree rooted at a `Root`
+  /// node; returns the root and the node cache that made it.
+  green_tree::GreenNodeBuilder::Finished parse_entry_point_reusing_cache(ParseEntryPoint entry);
+
+  std::vector<lex::SyntaxDiagnostic> take_diagnostics() { return std::move(diagnostics_); }
+
+  // -- Token access ---------------------------------------------------------
+
+  bool at_end() const { return pos_ >= tokens_.size(); }
+  /// The current token's kind, or `Eof` at the end.
+  SyntaxKind current() const { return at_end() ? SyntaxKind::Eof : tokens_[pos_].kind; }
+  bool at(SyntaxKind kind) const { return current() == kind; }
+  /// The current token's text, empty at the end.
+  std::string_view current_text() const {
+    return at_end() ? std::string_view() : tokens_[pos_].text;
+  }
+  std::size_t position() const { return pos_; }
+  std::span<const lex::Token> tokens() const { return tokens_; }
+  /// The index of the first token at or after `index` that is not trivia, or
+  /// the number of tokens when there is none.
+  std::size_t significant_from(std::size_t index) const;
+  /// The kind of the token at `index`, `Eof` past the end.
+  SyntaxKind kind_at(std::size_t index) const {
+    return index < tokens_.size() ? tokens_[index].kind : SyntaxKind::Eof;
+  }
+  StyleDialect dialect() const { return dialect_; }
+  bool is_scss_like() const {
+    return dialect_ == StyleDialect::Scss || dialect_ == StyleDialect::Sass;
+  }
+
+  // -- Primitives -----------------------------------------------------------
+
+  /// Appends the current token to the open node and advances; nothing at the
+  /// end. A token whose kind has a fixed text is stored without a text key.
+  void token_current();
+  void bump_trivia();
+  /// The current token's range; at the end the empty range after the last
+  /// token; (0, 0) without tokens.
+  lex::TextRange current_range() const;
+  void record_diagnostic(std::string_view message, uint8_t code);
+  /// An empty node of `kind`, then the diagnostic at the current token.
+  void empty_bogus_node(SyntaxKind kind, uint8_t code, std::string_view message);
+  /// "expected value" (code 5) at the current token.
+  void error_at_current();
+  /// An empty `BogusTrivia` node, then `message` (code 2) at the current token.
+  void missing_token_bogus_trivia(std::string_view message);
+  /// Wraps the tokens up to the next statement boundary (`;`, `}`,
+  /// `SassDedent`, `SassOptionalSemicolon`, not consumed) in `BogusRecovery`.
+  void consume_until_recovery();
+  /// Whether a token whose text is `text` comes before any token of `stops`.
+  bool find_text_before_recovery(std::string_view text, const StopSet& stops) const;
+  /// The items of a nested rule list, up to its `}` or `SassDedent`.
+  void parse_rule_list_items();
+
+  void start_node(SyntaxKind kind) { builder_.start_node(zavel_syntax::into_raw(kind)); }
+  void finish_node() { builder_.finish_node(); }
+  green_tree::Checkpoint checkpoint() const { return builder_.checkpoint(); }
+  void start_node_at(green_tree::Checkpoint checkpoint, SyntaxKind kind) {
+    builder_.start_node_at(checkpoint, zavel_syntax::into_raw(kind));
+  }
+
+  /// When `MAX_NESTING_DEPTH` nodes are open: records "nesting too deep",
+  /// wraps the rest of the enclosing construct in `BogusRecovery` and returns
+  /// true; the caller then returns without parsing its construct.
+  bool recover_if_too_deep();
+
+  // -- Rules, declarations and blocks ---------------------------------------
+
+  void parse_stylesheet_items();
+  void parse_rule();
+  void parse_declaration_list();
+  void parse_declaration_block();
+  void parse_declaration();
+  void parse_variable_declaration(SyntaxKind kind);
+  void parse_less_mixin_call();
+  bool current_starts_less_callable_signature() const;
+  void parse_until_recovery_with_optional_less_guard(const StopSet& stops);
+  void parse_simple_block(const StopSet& stops);
+  void parse_split_important_annotation();
+  bool current_scss_variable_flag_annotation() const;
+  void parse_scss_variable_flag_annotation();
+
+  // -- Values ---------------------------------------------------------------
+
+  void parse_value_until(const StopSet& stops);
+  void parse_value_list_until(const StopSet& stops);
+  void parse_value_expression(uint8_t min_binding_power, const StopSet& stops);
+  void parse_interpolation(const StopSet& stops);
+  void parse_component_value(const StopSet& stops);
+  void parse_component_value_list_until(const StopSet& stops);
+  bool current_value_has_top_level_comma_before(const StopSet& stops) const;
+  bool current_value_list_is_bogus(const StopSet& stops) const;
+  bool current_starts_scss_space_list_before(const StopSet& stops) const;
+
+  // -- Selectors ------------------------------------------------------------
+
+  void parse_selector_list_until(const StopSet& stops);
+
+  // -- At-rules -------------------------------------------------------------
+
+  void parse_at_rule();
+  void parse_dialect_at_rule();
+  bool is_dialect_at_rule(std::string_view at_keyword) const;
+  void parse_css_module_value_rule();
+  void parse_css_module_token_definitions_until(const StopSet& stops);
+  void parse_css_module_from_clause(const StopSet& stops);
+  void parse_dialect_condition_until(SyntaxKind condition_kind, SyntaxKind bogus_kind,
+                                     const StopSet& stops);
+
+private:
+  // The statement dispatch shared by the top-level loop, the nested rule
+  // list and the declaration list: an at-rule of any kind.
+  void parse_any_at_rule();
+  // Bodies of rules and nested properties.
+  void parse_rule_body();
+  void parse_sass_indented_block(std::string_view missing_dedent_message, bool with_marker);
+  void parse_scss_nested_property();
+  void parse_less_namespace_access();
+  void parse_composes_targets(std::size_t colon_index);
+  bool has_second_top_level_from(std::size_t first) const;
+  void record_composes_scope_violation();
+  bool declaration_list_item_is_nested_rule() const;
+  bool current_starts_scss_nested_property() const;
+  // Lookahead over the statement that starts at the current token.
+  bool body_opener_before_statement_end() const;
+  bool brace_is_closed_later(std::size_t open_index) const;
+
+  std::vector<lex::Token> tokens_;
+  green_tree::GreenNodeBuilder builder_;
+  std::vector<lex::SyntaxDiagnostic> diagnostics_;
+  std::size_t pos_ = 0;
+  StyleDialect dialect_;
+};
+
+}  // namespace zavel_parser::parse

@@ -1,0 +1,67 @@
+#include "zavel-parser/src/syntax_helpers.hpp"
+
+#include "zavel-syntax/src/keyword.hpp"
+
+namespace zavel_parser::syntax_helpers {
+
+std::optional<std::pair<std::size_t, std::size_t>>
+find_block_after_header(std::span<const lex::Token> tokens, std::size_t first, std::size_t end) {
+  assert(end <= tokens.size() && "range beyond the token list");
+  for (std::size_t i = first; i < end; ++i) {
+    const SyntaxKind kind = tokens[i].kind;
+    if (kind == SyntaxKind::Semicolon || kind == SyntaxKind::RightBrace ||
+        kind == SyntaxKind::SassDedent || kind == SyntaxKind::SassOptionalSemicolon) {
+      return std::nullopt;
+    }
+    if (kind != SyntaxKind::LeftBrace && kind != SyntaxKind::SassIndent) continue;
+    // Braces and indents nest separately: each opener is matched by counting
+    // its own kind only.
+    const SyntaxKind close =
+        kind == SyntaxKind::LeftBrace ? SyntaxKind::RightBrace : SyntaxKind::SassDedent;
+    std::size_t depth = 0;
+    for (std::size_t j = i; j < end; ++j) {
+      if (tokens[j].kind == kind) {
+        ++depth;
+      } else if (tokens[j].kind == close && --depth == 0) {
+        return std::pair{i, j};
+      }
+    }
+    return std::nullopt;
+  }
+  return std::nullopt;
+}
+
+std::optional<std::size_t> top_level_token_text_index(std::span<const lex::Token> tokens,
+                                                      std::size_t first, std::size_t end,
+                                                      std::string_view keyword) {
+  assert(end <= tokens.size() && "range beyond the token list");
+  std::size_t parens = 0;
+  std::size_t brackets = 0;
+  for (std::size_t i = first; i < end; ++i) {
+    switch (tokens[i].kind) {
+    case SyntaxKind::LeftParen:
+      ++parens;
+      break;
+    case SyntaxKind::RightParen:
+      if (parens > 0) --parens;
+      break;
+    case SyntaxKind::LeftBracket:
+      ++brackets;
+      break;
+    case SyntaxKind::RightBracket:
+      if (brackets > 0) --brackets;
+      break;
+    case SyntaxKind::Ident:
+      if (parens == 0 && brackets == 0 &&
+          zavel_syntax::keyword::CssKeywordText(tokens[i].text).equals(keyword)) {
+        return i;
+      }
+      break;
+    default:
+      break;
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace zavel_parser::syntax_helpers

@@ -1,0 +1,374 @@
+#include "zavel-parser/src/parse.hpp"
+
+#include "zavel-parser/src/instrumentation.hpp"
+#include "zavel-parser/src/syntax_helpers.hpp"
+#include "zavel-parser/tests/tree_dump.hpp"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <thread>
+
+namespace {
+
+using zavel_parser::lex::SyntaxDiagnostic;
+using zavel_parser::parse::ParseEntryPoint;
+using zavel_parser::parse::ParseResult;
+using zavel_syntax::StyleDialect;
+using K = zavel_syntax::SyntaxKind;
+using E = ParseEntryPoint;
+using D = StyleDialect;
+
+std::string diagnostics_text(const ParseResult& result) {
+  std::string out;
+  for (const SyntaxDiagnostic& d : result.diagnostics) {
+    out += std::string(d.message) + "@" + std::to_string(d.range.start) + ".." +
+           std::to_string(d.range.end) + "#" + std::to_string(d.code) + ";";
+  }
+  return out;
+}
+
+struct Case {
+  std::string_view source;
+  std::string_view tree;  // as written by tree_text
+  std::string_view diagnostics = "";
+  D dialect = D::Css;
+  E entry = E::Stylesheet;
+};
+
+void check(const Case& c) {
+  SCOPED_TRACE(testing::Message() << zavel_syntax::dialect_name(c.dialect) << " entry "
+                                  << static_cast<int>(c.entry) << ": " << c.source);
+  const ParseResult result = zavel_parser::parse::parse_entry_point(c.source, c.dialect, c.entry);
+  EXPECT_EQ(zavel_parser::testing::tree_text(result), c.tree);
+  EXPECT_EQ(diagnostics_text(result), c.diagnostics);
+  EXPECT_EQ(result.syntax()->root().text(), c.source);
+}
+
+TEST(Parse, EntryPoints) {
+  const Case cases[] = {
+      {"", "Root(Stylesheet())"},
+      {"}a{}", R"t(Root(Stylesheet("}" Rule(SelectorList("a") "{" DeclarationList() "}"))))t"},
+      // The first rule only; the rest is left over without a diagnostic.
+      {"a{} b{}",
+       R"t(Root(Rule(SelectorList("a") "{" DeclarationList() "}") " " BogusRecovery("b" "{" "}")))t",
+       "", D::Css, E::Rule},
+      {"x", R"t(Root(BogusSimpleBlock() BogusRecovery("x")))t", "expected simple block@0..1#5;",
+       D::Css, E::SimpleBlock},
+      {"", "Root(BogusSimpleBlock())", "expected simple block@0..0#5;", D::Css, E::SimpleBlock},
+      {"a{} }",
+       R"t(Root(RuleList(Rule(SelectorList("a") "{" DeclarationList() "}") " ") BogusRecovery("}")))t",
+       "", D::Css, E::RuleList},
+      {"a: b; c: d",
+       R"t(Root(DeclarationList(Declaration(PropertyName("a") ":" Value(" " ComponentValue("b")) ";") " " Declaration(PropertyName("c") ":" Value(" " ComponentValue("d"))))))t",
+       "", D::Css, E::DeclarationList},
+      {"a, b", R"t(Root(Value(ValueList(ComponentValue("a") "," " " ComponentValue("b")))))t", "",
+       D::Css, E::Value},
+      {"a, (b)",
+       R"t(Root(CommaSeparatedComponentValueList(ComponentValue("a") "," " " ComponentValue(SimpleBlock("(" ComponentValue("b") ")")))))t",
+       "", D::Css, E::CommaSeparatedComponentValueList},
+      {"@VALUE a: 1;",
+       R"t(Root(Stylesheet(CssModuleExportBlock("@VALUE" " " TokenDefinition("a") ":" Value(" " "1") ";"))))t"},
+  };
+  for (const Case& c : cases) check(c);
+}
+
+TEST(Parse, TopLevelVariablesPerDialect) {
+  const Case cases[] = {
+      {"$x: 1;",
+       R"t(Root(Stylesheet(ScssVariableDeclaration("$x" ":" " " Value(ComponentValue("1")) ";"))))t",
+       "", D::Scss},
+      {"@x: 1;",
+       R"t(Root(Stylesheet(LessVariableDeclaration("@x" ":" " " Value(ComponentValue("1")) ";"))))t",
+       "", D::Less},
+      // White space before the colon is fine.
+      {"$x : 1;",
+       R"t(Root(Stylesheet(ScssVariableDeclaration("$x" " " ":" " " Value(ComponentValue("1")) ";"))))t",
+       "", D::Scss},
+      {"$x 1;", R"t(Root(Stylesheet(BogusScssVariable("$x" BogusRecovery(" " "1") ";"))))t",
+       "expected variable declaration colon@2..3#2;", D::Scss},
+      {"$x:;", R"t(Root(Stylesheet(ScssVariableDeclaration("$x" ":" Value(BogusValue()) ";"))))t",
+       "expected variable value@3..4#5;", D::Scss},
+      {"@d: { color: red }",
+       R"t(Root(Stylesheet(LessVariableDeclaration("@d" ":" " " LessDetachedRulesetNode("{" DeclarationList(" " Declaration(PropertyName("color") ":" Value(" " ComponentValue("red") " "))) "}")))))t",
+       "", D::Less},
+      {"@d: { a: b",
+       R"t(Root(Stylesheet(LessVariableDeclaration("@d" ":" " " BogusLessDetachedRuleset("{" DeclarationList(" " Declaration(PropertyName("a") ":" Value(" " ComponentValue("b")))))))))t",
+       "unterminated Less detached ruleset@10..10#2;", D::Less},
+  };
+  for (const Case& c : cases) check(c);
+}
+
+TEST(Parse, RulesAndBodies) {
+  const Case cases[] = {
+      {"a b;", R"t(Root(Stylesheet(BogusRule(SelectorList("a" " " "b") ";"))))t"},
+      {"a {",
+       R"t(Root(Stylesheet(Rule(SelectorList("a" " ") "{" BogusDeclarationList() BogusTrivia()))))t",
+       "unterminated declaration block@3..3#2;"},
+      {":export { a: b }",
+       R"t(Root(Stylesheet(CssModuleExportBlock(SelectorList(":" "export" " ") "{" DeclarationList(" " Declaration(PropertyName("a") ":" Value(" " ComponentValue("b") " "))) "}"))))t"},
+      // The block words are compared exactly, and a block needs a body.
+      {":EXPORT {}",
+       R"t(Root(Stylesheet(Rule(SelectorList(":" "EXPORT" " ") "{" DeclarationList() "}"))))t"},
+      {":export;", R"t(Root(Stylesheet(BogusRule(SelectorList(":" "export") ";"))))t"},
+      {":import(x) {}",
+       R"t(Root(Stylesheet(CssModuleImportBlock(SelectorList(":" "import" "(" "x" ")" " ") "{" DeclarationList() "}"))))t",
+       "expected ICSS import source@0..1#5;"},
+      {":import('./a.css') {}",
+       R"t(Root(Stylesheet(CssModuleImportBlock(SelectorList(":" "import" "(" "'./a.css'" ")" " ") "{" DeclarationList() "}"))))t"},
+      {"a\n  b: c\nd\n  e: f",
+       R"t(Root(Stylesheet(Rule(SelectorList("a" "
+  ") SassIndentedBlock("" DeclarationList(Declaration(PropertyName("b") ":" Value(" " ComponentValue("c")) "") "
+") "")) Rule(SelectorList("d" "
+  ") SassIndentedBlock("" DeclarationList(Declaration(PropertyName("e") ":" Value(" " ComponentValue("f")))) "")))))t",
+       "", D::Sass},
+      {"a\n    b\n  c",
+       R"t(Root(Stylesheet(Rule(SelectorList("a" "
+    ") SassIndentedBlock("" DeclarationList(BogusDeclaration(PropertyName("b") "") "
+  ") "")) BogusRule(SelectorList("c"))) BogusSassIndentation()))t",
+       "inconsistent Sass indentation@10..10#2;", D::Sass},
+  };
+  for (const Case& c : cases) check(c);
+}
+
+TEST(Parse, DeclarationListItems) {
+  const Case cases[] = {
+      // Nested rules, whatever their selector starts with; with a colon before
+      // the brace, a declaration (CSS) or a nested property (SCSS).
+      {".a{.b{} &:hover{} span{} > .c{} + d{} ~ e{} *{} a:b{}}",
+       R"t(Root(Stylesheet(Rule(SelectorList("." "a") "{" DeclarationList(Rule(SelectorList("." "b") "{" DeclarationList() "}") " " Rule(SelectorList("&" ":" "hover") "{" DeclarationList() "}") " " Rule(SelectorList("span") "{" DeclarationList() "}") " " Rule(SelectorList(">" " " "." "c") "{" DeclarationList() "}") " " Rule(SelectorList("+" " " "d") "{" DeclarationList() "}") " " Rule(SelectorList("~" " " "e") "{" DeclarationList() "}") " " Rule(SelectorList("*") "{" DeclarationList() "}") " " Declaration(PropertyName("a") ":" Value(ComponentValue("b") ComponentValue(SimpleBlock("{" "}"))))) "}"))))t"},
+      {".a{ a:hover { x: y } font: { family: f; } }",
+       R"t(Root(Stylesheet(Rule(SelectorList("." "a") "{" DeclarationList(" " ScssNestedProperty(PropertyName("a") ":" Value(ComponentValue("hover") " ") "{" DeclarationList(" " Declaration(PropertyName("x") ":" Value(" " ComponentValue("y") " "))) "}") " " ScssNestedProperty(PropertyName("font") ":" Value(" ") "{" DeclarationList(" " Declaration(PropertyName("family") ":" Value(" " ComponentValue("f")) ";") " ") "}") " ") "}"))))t",
+       "", D::Scss},
+      {".a{ span { x: y } }",
+       R"t(Root(Stylesheet(Rule(SelectorList("." "a") "{" DeclarationList(" " Rule(SelectorList("span" " ") "{" DeclarationList(" " Declaration(PropertyName("x") ":" Value(" " ComponentValue("y") " "))) "}") " ") "}"))))t",
+       "", D::Scss},
+      // The stray brace is an item of its own; the list is bogus because the
+      // outer brace has no match once braces are counted.
+      {".a{ { b: c }",
+       R"t(Root(Stylesheet(Rule(SelectorList("." "a") "{" BogusDeclarationList(" " BogusDeclaration("{") " " Declaration(PropertyName("b") ":" Value(" " ComponentValue("c") " "))) "}"))))t"},
+      {".a{color: red background: blue}",
+       R"t(Root(Stylesheet(Rule(SelectorList("." "a") "{" DeclarationList(Declaration(PropertyName("color") ":" Value(" " ComponentValue("red") " ")) Declaration(PropertyName("background") ":" Value(" " ComponentValue("blue")))) "}"))))t",
+       "expected semicolon between declarations@14..24#2;"},
+      {".a{--x:; color:;}",
+       R"t(Root(Stylesheet(Rule(SelectorList("." "a") "{" DeclarationList(Declaration(PropertyName("--x") ":" Value(CustomPropertyValue(ComponentValueList())) ";") " " Declaration(PropertyName("color") ":" Value(BogusValue()) ";")) "}"))))t",
+       "expected declaration value@15..16#5;"},
+      {".a{:x;}",
+       R"t(Root(Stylesheet(Rule(SelectorList("." "a") "{" DeclarationList(Declaration(BogusPropertyName() ":" Value(ComponentValue("x")) ";")) "}"))))t",
+       "expected declaration property name@3..4#2;"},
+      {"--x: ( a ; b )",
+       R"t(Root(Declaration(PropertyName("--x") ":" Value(CustomPropertyValue(ComponentValueList(" " ComponentValue(BogusSimpleBlock("(" " " ComponentValue("a") " "))))) ";") " " BogusRecovery("b" " " ")")))t",
+       "unterminated simple block@9..10#2;", D::Css, E::Declaration},
+  };
+  for (const Case& c : cases) check(c);
+}
+
+TEST(Parse, Composes) {
+  const Case cases[] = {
+      {".a{composes: from 'x'}",
+       R"t(Root(Stylesheet(Rule(SelectorList("." "a") "{" DeclarationList(CssModuleComposesDeclaration(PropertyName("composes") ":" Value(" " BogusComposesTarget() CssModuleFromClause("from" " " "'x'")))) "}"))))t",
+       "expected composes target before from clause@13..17#2;"},
+      {".a{composes: a from 'x' from 'y'}",
+       R"t(Root(Stylesheet(Rule(SelectorList("." "a") "{" DeclarationList(CssModuleComposesDeclaration(PropertyName("composes") ":" Value(" " CssModuleComposesTarget("a") " " CssModuleFromClause("from" " " "'x'" " " "from" " " "'y'")))) "}"))))t",
+       "multiple composes from clauses are not allowed@12..13#2;"},
+      {".a{composes:;}",
+       R"t(Root(Stylesheet(Rule(SelectorList("." "a") "{" DeclarationList(CssModuleComposesDeclaration(PropertyName("composes") ":" Value(BogusComposesTarget()) ";")) "}"))))t",
+       "expected composes target@12..13#2;"},
+      {":global { .x { composes: y; } }",
+       R"t(Root(Stylesheet(Rule(SelectorList(":" "global" " ") "{" DeclarationList(" " Rule(SelectorList("." "x" " ") "{" DeclarationList(" " CssModuleComposesDeclaration(PropertyName("composes") ":" Value(" " CssModuleComposesTarget("y")) ";") " ") "}") " ") "}"))))t",
+       "composes is not allowed inside :global scope@15..23#2;"},
+      // The outermost marker decides.
+      {":local { :global .x { composes: y; } }",
+       R"t(Root(Stylesheet(Rule(SelectorList(":" "local" " ") "{" DeclarationList(" " Rule(SelectorList(":" "global" " " "." "x" " ") "{" DeclarationList(" " CssModuleComposesDeclaration(PropertyName("composes") ":" Value(" " CssModuleComposesTarget("y")) ";") " ") "}") " ") "}"))))t"},
+      // Without a marker, the innermost header counts when it is global only.
+      {":global(.a) { composes: y; }",
+       R"t(Root(Stylesheet(Rule(SelectorList(":" "global" "(" "." "a" ")" " ") "{" DeclarationList(" " CssModuleComposesDeclaration(PropertyName("composes") ":" Value(" " CssModuleComposesTarget("y")) ";") " ") "}"))))t",
+       "composes is not allowed inside :global scope@14..22#2;"},
+  };
+  for (const Case& c : cases) check(c);
+}
+
+TEST(Parse, LessMixins) {
+  const Case cases[] = {
+      {".m(@a) when (@a > 0) { }",
+       R"t(Root(Stylesheet(LessMixinDeclaration(SelectorList("." "m" "(" "@a" ")" " " LessMixinGuard("when" LessCondition(" " "(" "@a" " " ">" " " "0" ")" " "))) "{" DeclarationList(" ") "}"))))t",
+       "", D::Less},
+      {".m() when default { }",
+       R"t(Root(Stylesheet(LessMixinDeclaration(SelectorList("." "m" "(" ")" " " BogusLessGuard("when" LessCondition(" " "default" " "))) "{" DeclarationList(" ") "}"))))t",
+       "", D::Less},
+      {".m();", R"t(Root(Stylesheet(BogusLessMixin("." "m" "(" ")" ";"))))t",
+       "expected Less mixin block@4..5#2;", D::Less},
+      {".a{ .m(); #ns > .m(); .n() !important; }",
+       R"t(Root(Stylesheet(Rule(SelectorList("." "a") "{" DeclarationList(" " LessMixinCall("." "m" "(" ")" ";") " " LessNamespaceAccess("#ns" " " ">" " " LessMixinCall("." "m" "(" ")" ";")) " " LessMixinCall("." "n" "(" ")" " " "!important" ";") " ") "}"))))t",
+       "", D::Less},
+  };
+  for (const Case& c : cases) check(c);
+}
+
+TEST(Parse, CssModuleValueRules) {
+  const Case cases[] = {
+      {"@value a, b as c from './x.css';",
+       R"t(Root(Stylesheet(CssModuleImportBlock("@value" " " TokenDefinition("a") "," " " TokenDefinition("b") " " TokenDefinition("as") " " TokenDefinition("c") " " CssModuleFromClause("from" " " "'./x.css'") ";"))))t"},
+      {"@value a from;",
+       R"t(Root(Stylesheet(CssModuleImportBlock("@value" " " TokenDefinition("a") " " BogusFromClause("from") ";"))))t",
+       "expected CSS Modules from-clause source@13..14#2;"},
+      {"@value from 'x';",
+       R"t(Root(Stylesheet(BogusCssModuleBlock("@value" " " CssModuleFromClause("from" " " "'x'") ";"))))t",
+       "expected CSS Modules @value name@6..7#2;"},
+  };
+  for (const Case& c : cases) check(c);
+}
+
+// -- Parser invariants --------------------------------------------------------
+
+std::string read_fixture(std::string_view name) {
+  std::ifstream in(std::string(ZAVEL_SOURCE_DIR) + "/bench/fixtures/" + std::string(name),
+                   std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+void expect_lossless(std::string_view source, D dialect, E entry) {
+  const ParseResult result = zavel_parser::parse::parse_entry_point(source, dialect, entry);
+  ASSERT_EQ(result.syntax()->root().text(), source);
+  const auto& views = result.token_views();
+  ASSERT_EQ(views.size(), result.token_count);
+  uint32_t offset = 0;
+  for (const auto& view : views) {
+    ASSERT_EQ(view.start, offset);
+    offset = view.end;
+  }
+  ASSERT_EQ(offset, source.size());
+}
+
+TEST(ParseInvariants, EveryEntryPointKeepsEveryByte) {
+  std::vector<std::string> sources = {
+      "a{}",
+      "}}}{{{",
+      ".a{b:c;d:e}",
+      "@media x{.a{b:c}}",
+      "$a: (1, 2",
+      "@x: @{y}",
+      "#{a}: b",
+      ".m() when (x) { }",
+      "a\n  b: c\n    d\n e",
+      "url(x",
+      "'unterminated",
+      "@value a: b from c;",
+      ":import(x) { y: z }",
+      "composes: a from b",
+      "{[(",
+      ")]}",
+      "!;!",
+  };
+  std::mt19937 random(7);
+  const std::string alphabet = "ab-_.:;,{}()[]#$@%&!*+>~/\\'\" \n\t01";
+  for (int i = 0; i < 300; ++i) {
+    std::string text;
+    const int length = static_cast<int>(random() % 40);
+    for (int j = 0; j < length; ++j) text.push_back(alphabet[random() % alphabet.size()]);
+    sources.push_back(text);
+  }
+  for (const std::string& source : sources) {
+    for (D dialect : {D::Css, D::Scss, D::Sass, D::Less}) {
+      for (int entry = 0; entry <= 9; ++entry) {
+        SCOPED_TRACE(testing::Message() << zavel_syntax::dialect_name(dialect) << " entry " << entry
+                                        << ": " << source);
+        expect_lossless(source, dialect, static_cast<E>(entry));
+      }
+    }
+  }
+}
+
+TEST(ParseInvariants, LargeStyleSheetsParseLosslessly) {
+  const std::pair<std::string_view, D> fixtures[] = {
+      {"app.css", D::Css}, {"app.scss", D::Scss}, {"app.less", D::Less}};
+  for (auto [name, dialect] : fixtures) {
+    SCOPED_TRACE(name);
+    const std::string source = read_fixture(name);
+    ASSERT_FALSE(source.empty());
+    expect_lossless(source, dialect, E::Stylesheet);
+  }
+}
+
+TEST(ParseInvariants, DeepNestingStopsAtTheLimit) {
+  struct Nesting {
+    std::string_view prefix;
+    std::string_view unit;  // repeated 100 000 times
+    D dialect;
+    bool reaches_limit;  // whether the grammar recurses on it
+  };
+  const Nesting cases[] = {
+      {"", "a{", D::Css, true},       {"", "a{", D::Scss, true},       {"a{b:", "(", D::Css, true},
+      {"a{b:", "[", D::Less, true},   {"a{--x:", "{", D::Css, true},   {"a{b:", "#{", D::Css, true},
+      {"a{", ":is(", D::Scss, true},  {"", "{", D::Css, false},        {"", "(", D::Css, false},
+      {"a{b:", "#{", D::Scss, false}, {"a{--x:", "{", D::Scss, false},
+  };
+  for (const Nesting& c : cases) {
+    SCOPED_TRACE(testing::Message()
+                 << zavel_syntax::dialect_name(c.dialect) << ": " << c.prefix << c.unit);
+    std::string source(c.prefix);
+    for (int i = 0; i < 100'000; ++i) source += c.unit;
+    const ParseResult result = zavel_parser::parse::parse(source, c.dialect);
+    EXPECT_EQ(result.syntax()->root().text(), source);
+    const bool reported = std::ranges::any_of(result.diagnostics, [](const SyntaxDiagnostic& d) {
+      return d.message == "nesting too deep";
+    });
+    EXPECT_EQ(reported, c.reaches_limit);
+  }
+}
+
+TEST(ParseResult, ViewsAreBuiltOnceAndShared) {
+  const ParseResult result = zavel_parser::parse::parse(".a { b: c }", D::Css);
+  std::vector<std::shared_ptr<const green_tree::SyntaxTree>> trees(4);
+  std::vector<std::thread> threads;
+  for (auto& tree : trees) threads.emplace_back([&] { tree = result.syntax(); });
+  for (std::thread& thread : threads) thread.join();
+  for (const auto& tree : trees) EXPECT_EQ(tree, trees.front());
+  EXPECT_EQ(&result.token_views(), &result.token_views());
+}
+
+TEST(ParseResult, CountsParsesWhenInstrumented) {
+  namespace instrumentation = zavel_parser::instrumentation;
+  instrumentation::PARSE_INSTRUMENTATION.emplace();
+  (void)zavel_parser::parse::parse("a{}", D::Css);
+  (void)zavel_parser::parse::parse_entry_point("b", D::Css, E::Value);
+  EXPECT_EQ(instrumentation::PARSE_INSTRUMENTATION->calls, 2u);
+  EXPECT_EQ(instrumentation::PARSE_INSTRUMENTATION->tokens, 4u);
+  instrumentation::PARSE_INSTRUMENTATION.reset();
+}
+
+// -- Syntax helpers -------------------------------------------------------------
+
+TEST(SyntaxHelpers, RecoverySetsPutTheirSeedFirstWithoutDuplicates) {
+  using zavel_parser::syntax_helpers::StopSet;
+  const StopSet stops = {K::Semicolon, K::RightBrace, K::Comma};
+  EXPECT_EQ(zavel_parser::syntax_helpers::simple_block_recovery(K::RightBrace, stops),
+            (StopSet{K::RightBrace, K::Semicolon, K::Comma}));
+  EXPECT_EQ(zavel_parser::syntax_helpers::function_argument_recovery(stops),
+            (StopSet{K::RightParen, K::Semicolon, K::RightBrace, K::Comma}));
+}
+
+TEST(SyntaxHelpers, TokenRangeScans) {
+  const auto tokens = zavel_parser::parse::tokenize("a { b { } } c", D::Css).tokens;
+  const auto block =
+      zavel_parser::syntax_helpers::find_block_after_header(tokens, 0, tokens.size());
+  ASSERT_TRUE(block);
+  EXPECT_EQ(tokens[block->first].range.start, 2u);
+  EXPECT_EQ(tokens[block->second].range.start, 10u);
+  const auto none = zavel_parser::parse::tokenize("a ; { }", D::Css).tokens;
+  EXPECT_FALSE(zavel_parser::syntax_helpers::find_block_after_header(none, 0, none.size()));
+  const auto open = zavel_parser::parse::tokenize("a { b", D::Css).tokens;
+  EXPECT_FALSE(zavel_parser::syntax_helpers::find_block_after_header(open, 0, open.size()));
+
+  const auto words = zavel_parser::parse::tokenize("url(x as y) AS z", D::Css).tokens;
+  const auto as =
+      zavel_parser::syntax_helpers::top_level_token_text_index(words, 0, words.size(), "as");
+  ASSERT_TRUE(as);
+  EXPECT_EQ(words[*as].text, "AS");
+}
+
+}  // namespace
