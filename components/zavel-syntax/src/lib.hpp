@@ -387,6 +387,12 @@ SyntaxKind from_raw(uint32_t raw);
 /// text, byte for byte.
 std::optional<std::string_view> static_text(SyntaxKind kind);
 
+/// Whether `static_text` has a text for `kind`; cheap enough for every token.
+constexpr bool has_static_text(SyntaxKind kind) {
+  const uint32_t raw = into_raw(kind);
+  return (raw >= 16 && raw <= 56) || (raw >= 61 && raw <= 102) || kind == SyntaxKind::Eof;
+}
+
 /// The text form of a kind: its enumerator name ("Ident", "BogusValue").
 /// Products that show a kind as text use this form and no other.
 std::string_view kind_name(SyntaxKind kind);

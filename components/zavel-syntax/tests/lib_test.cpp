@@ -70,6 +70,7 @@ TEST(SyntaxKind, OnlyPunctuationKeywordsCommentDelimitersAndEofHaveFixedText) {
     const bool has_fixed_text =
         (raw >= 16 && raw <= 56) || (raw >= 61 && raw <= 102) || raw == 8449;
     EXPECT_EQ(static_text(from_raw(raw)).has_value(), has_fixed_text);
+    EXPECT_EQ(has_static_text(from_raw(raw)), has_fixed_text);
   }
 }
 

@@ -24,15 +24,13 @@ void GreenNodeBuilder::finish_node() {
   parents_.pop_back();
   const std::span<GreenChild> children(children_.data() + parent.first_child,
                                        children_.size() - parent.first_child);
-  uint64_t offset = 0;
-  for (GreenChild& child : children) {
-    child.rel_offset_ = static_cast<uint32_t>(offset);
-    offset += child.text_len();
-  }
-  if (offset > UINT32_MAX) stop("node text longer than 4 GiB");
-  const GreenNode* node = cache_.node(parent.kind, children, static_cast<uint32_t>(offset));
+  const uint32_t start = children.empty() ? text_offset_ : children.front().rel_offset_;
+  for (GreenChild& child : children) child.rel_offset_ -= start;
+  const GreenNode* node = cache_.node(parent.kind, children, text_offset_ - start);
   children_.resize(parent.first_child);
-  children_.push_back(GreenChild::node(node));
+  GreenChild child = GreenChild::node(node);
+  child.rel_offset_ = start;
+  children_.push_back(child);
 }
 
 void GreenNodeBuilder::start_node_at(Checkpoint checkpoint, RawKind kind) {

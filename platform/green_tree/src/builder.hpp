@@ -30,7 +30,10 @@ public:
   /// Appends a token to the open node: `key` names its text in the interner,
   /// or is 0 when its kind's fixed text is its text.
   void token(RawKind kind, TextKey key, uint32_t text_len) {
-    children_.push_back(GreenChild::token(kind, key, text_len));
+    GreenChild child = GreenChild::token(kind, key, text_len);
+    child.rel_offset_ = text_offset_;
+    text_offset_ += text_len;
+    children_.push_back(child);
   }
 
   void start_node(RawKind kind) { parents_.push_back({kind, children_.size()}); }
@@ -62,9 +65,11 @@ private:
 
   NodeCache cache_;
   std::vector<Parent> parents_;
-  // The children of every open node, innermost last; relative offsets are
-  // set when their node is finished.
+  // The children of every open node, innermost last. Until their node is
+  // finished they carry their absolute offset, so finishing a node needs no
+  // pass over its children's lengths.
   std::vector<GreenChild> children_;
+  uint32_t text_offset_ = 0;  // the length of all text added so far
 };
 
 }  // namespace green_tree

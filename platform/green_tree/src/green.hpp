@@ -70,7 +70,7 @@ static_assert(sizeof(GreenChild) == 16, "a child is two words: offset and kind, 
 
 /// An interior node: kind, text length and children, the children stored
 /// right after this header in the same allocation.
-class GreenNode {
+class alignas(8) GreenNode {
 public:
   GreenNode(const GreenNode&) = delete;
   GreenNode& operator=(const GreenNode&) = delete;
@@ -83,15 +83,15 @@ public:
 
 private:
   friend class NodeCache;
-  GreenNode(RawKind kind, uint32_t text_len, uint32_t child_count, uint32_t hash)
-      : kind_(kind), text_len_(text_len), child_count_(child_count), hash_(hash) {}
+  GreenNode(RawKind kind, uint32_t text_len, uint32_t child_count)
+      : kind_(kind), text_len_(text_len), child_count_(child_count) {}
 
   RawKind kind_;
   uint32_t text_len_;
   uint32_t child_count_;
-  uint32_t hash_;  // of kind and children, for the node cache
 };
-static_assert(sizeof(GreenNode) == 16 && alignof(GreenChild) <= 16);
+static_assert(sizeof(GreenNode) == 16 && alignof(GreenNode) == alignof(GreenChild),
+              "the children follow the header without padding");
 
 inline GreenChild GreenChild::node(const GreenNode* node) {
   GreenChild child;
@@ -104,7 +104,7 @@ inline uint32_t GreenChild::text_len() const {
   return is_node() ? node_->text_len() : token_.text_len;
 }
 
-/// Makes green nodes, sharing equal small nodes, and owns the arena they
+/// Makes green nodes, sharing equal small nodes met recently, and owns the arena they
 /// live in and the interner of the token texts. One cache serves one tree.
 /// Move-only; single-threaded while nodes are made.
 class NodeCache {
@@ -117,7 +117,8 @@ public:
   Interner& interner() { return *interner_; }
 
   /// A node of `kind` over `children`, whose relative offsets are already
-  /// set; an equal node made before is returned instead of a new one.
+  /// set; an equal small node made shortly before is returned instead of a
+  /// new one.
   const GreenNode* node(RawKind kind, std::span<const GreenChild> children, uint32_t text_len);
 
   /// Gives up the sharing table and hands out what the finished tree needs:
@@ -132,15 +133,17 @@ public:
   std::size_t bytes_reserved() const;
 
 private:
-  const GreenNode* allocate(RawKind kind, std::span<const GreenChild> children, uint32_t text_len,
-                            uint32_t hash);
-  void grow_table();
+  const GreenNode* allocate(RawKind kind, std::span<const GreenChild> children, uint32_t text_len);
 
   std::shared_ptr<Arena> arena_;
   std::shared_ptr<Interner> interner_;
-  // Shared nodes, open addressing with linear probing; null marks an empty slot.
-  std::vector<const GreenNode*> slots_;
-  std::size_t shared_count_ = 0;
+  // Recently made small nodes by hash; a null node marks an empty slot. The
+  // hash beside the node rules out most mismatches without touching the node.
+  struct Slot {
+    const GreenNode* node = nullptr;
+    uint64_t hash = 0;
+  };
+  std::vector<Slot> slots_;
 };
 
 }  // namespace green_tree

@@ -20,32 +20,71 @@ uint64_t load64(const char* p) {
   return value;
 }
 
-// Token texts are short: a few bytes at a time, the last (partial) word
-// padded with zeros and the length mixed in so that padding never collides.
 constexpr uint64_t SEED = 0x9E3779B97F4A7C15u;
 constexpr uint64_t MULTIPLIER = 0xBF58476D1CE4E5B9u;
+
+// The bytes of a text of at most eight bytes, zero-padded.
+uint64_t short_text_bytes(std::string_view text) {
+  uint64_t bytes = 0;
+  std::memcpy(&bytes, text.data(), text.size());
+  return bytes;
+}
+
+constexpr std::size_t SHORT_SLOTS = 1024;
 
 }  // namespace
 
 uint64_t hash_bytes(std::string_view bytes) {
-  uint64_t hash = SEED ^ bytes.size();
-  std::size_t i = 0;
-  for (; i + 8 <= bytes.size(); i += 8) hash = mix(hash ^ load64(bytes.data() + i), MULTIPLIER);
-  if (i < bytes.size()) {
-    uint64_t tail = 0;
-    std::memcpy(&tail, bytes.data() + i, bytes.size() - i);
-    hash = mix(hash ^ tail, MULTIPLIER);
+  const char* p = bytes.data();
+  const std::size_t size = bytes.size();
+  // Token texts are mostly a few bytes: up to 16 bytes take two possibly
+  // overlapping loads and one multiplication.
+  if (size <= 8) {
+    uint64_t word = 0;
+    if (size >= 4) {
+      uint32_t low, high;
+      std::memcpy(&low, p, 4);
+      std::memcpy(&high, p + size - 4, 4);
+      word = (static_cast<uint64_t>(high) << 32) | low;
+    } else if (size > 0) {
+      word = (static_cast<uint64_t>(static_cast<unsigned char>(p[0])) << 16) |
+             (static_cast<uint64_t>(static_cast<unsigned char>(p[size / 2])) << 8) |
+             static_cast<unsigned char>(p[size - 1]);
+    }
+    return mix(word ^ SEED, MULTIPLIER ^ size);
   }
-  return mix(hash, SEED);
+  if (size <= 16) return mix(load64(p) ^ SEED, load64(p + size - 8) ^ MULTIPLIER ^ size);
+  uint64_t hash = SEED ^ size;
+  std::size_t i = 0;
+  for (; i + 8 <= size; i += 8) hash = mix(hash ^ load64(p + i), MULTIPLIER);
+  return mix(hash ^ load64(p + size - 8), MULTIPLIER);
 }
 
 TextKey Interner::get_or_intern(std::string_view text) {
+  if (text.size() > sizeof(uint64_t) || text.empty()) return intern_in_table(text);
+  if (short_slots_.empty()) short_slots_.resize(SHORT_SLOTS);
+  const uint64_t bytes = short_text_bytes(text);
+  const auto size = static_cast<uint32_t>(text.size());
+  ShortSlot& slot = short_slots_[mix(bytes ^ SEED, MULTIPLIER ^ size) & (SHORT_SLOTS - 1)];
+  if (slot.key != 0 && slot.bytes == bytes && slot.size == size) return slot.key;
+  slot = {bytes, size, intern_in_table(text)};
+  return slot.key;
+}
+
+void Interner::release_lookup_tables() {
+  slots_ = {};
+  short_slots_ = {};
+}
+
+TextKey Interner::intern_in_table(std::string_view text) {
   // Keep the table at most half full.
   if ((entries_.size() + 1) * 2 > slots_.size()) grow_table();
   const std::size_t mask = slots_.size() - 1;
-  for (std::size_t slot = hash_bytes(text) & mask;; slot = (slot + 1) & mask) {
-    const TextKey key = slots_[slot];
-    if (key == 0) {
+  const uint64_t full_hash = hash_bytes(text);
+  const auto hash = static_cast<uint32_t>(full_hash >> 32);
+  for (std::size_t index = full_hash & mask;; index = (index + 1) & mask) {
+    Slot& slot = slots_[index];
+    if (slot.key == 0) {
       if (entries_.size() >= std::numeric_limits<TextKey>::max() - 1) {
         std::fputs("token interner: out of 32-bit keys\n", stderr);
         std::abort();
@@ -53,10 +92,10 @@ TextKey Interner::get_or_intern(std::string_view text) {
       char* copy = static_cast<char*>(texts_.allocate(text.size(), 1));
       if (!text.empty()) std::memcpy(copy, text.data(), text.size());
       entries_.emplace_back(copy, text.size());
-      slots_[slot] = static_cast<TextKey>(entries_.size());
-      return slots_[slot];
+      slot = {static_cast<TextKey>(entries_.size()), hash};
+      return slot.key;
     }
-    if (entries_[key - 1] == text) return key;
+    if (slot.hash == hash && entries_[slot.key - 1] == text) return slot.key;
   }
 }
 
@@ -67,17 +106,18 @@ std::optional<std::string_view> Interner::try_resolve(TextKey key) const {
 
 std::size_t Interner::bytes_reserved() const {
   return texts_.bytes_reserved() + entries_.capacity() * sizeof(std::string_view) +
-         slots_.capacity() * sizeof(TextKey);
+         slots_.capacity() * sizeof(Slot) + short_slots_.capacity() * sizeof(ShortSlot);
 }
 
 void Interner::grow_table() {
   const std::size_t size = slots_.empty() ? 256 : slots_.size() * 2;
-  std::vector<TextKey> slots(size, 0);
+  std::vector<Slot> slots(size);
   const std::size_t mask = size - 1;
   for (std::size_t i = 0; i < entries_.size(); ++i) {
-    std::size_t slot = hash_bytes(entries_[i]) & mask;
-    while (slots[slot] != 0) slot = (slot + 1) & mask;
-    slots[slot] = static_cast<TextKey>(i + 1);
+    const uint64_t full_hash = hash_bytes(entries_[i]);
+    std::size_t index = full_hash & mask;
+    while (slots[index].key != 0) index = (index + 1) & mask;
+    slots[index] = {static_cast<TextKey>(i + 1), static_cast<uint32_t>(full_hash >> 32)};
   }
   slots_ = std::move(slots);
 }

@@ -45,16 +45,35 @@ public:
   /// Number of distinct texts.
   std::size_t size() const { return entries_.size(); }
 
-  /// Bytes held for texts, entries and the lookup table.
+  /// Bytes held for texts, entries and the lookup tables.
   std::size_t bytes_reserved() const;
+
+  /// Frees the lookup tables once interning is over; a later call of
+  /// `get_or_intern` rebuilds them.
+  void release_lookup_tables();
 
 private:
   void grow_table();
+  TextKey intern_in_table(std::string_view text);
 
   Arena texts_;
   std::vector<std::string_view> entries_;  // entry k - 1 is the text of key k
-  // Open addressing with linear probing; a slot holds a key or 0 when empty.
-  std::vector<TextKey> slots_;
+  // Open addressing with linear probing. A slot holds a key (0 when empty)
+  // and the high half of its text's hash, which rules out most mismatches
+  // without touching the text.
+  struct Slot {
+    TextKey key = 0;
+    uint32_t hash = 0;
+  };
+  std::vector<Slot> slots_;
+  // A direct-mapped front cache for texts of up to eight bytes, the bulk of
+  // token texts: one load and compare instead of a probe of the table.
+  struct ShortSlot {
+    uint64_t bytes = 0;
+    uint32_t size = 0;
+    TextKey key = 0;
+  };
+  std::vector<ShortSlot> short_slots_;
 };
 
 /// A fast non-cryptographic hash of a byte string.

@@ -52,7 +52,18 @@ bool closes_nesting(SyntaxKind kind) {
 
 Parser::Parser(std::vector<lex::Token> tokens, std::vector<lex::SyntaxDiagnostic> diagnostics,
                StyleDialect dialect)
-    : tokens_(std::move(tokens)), diagnostics_(std::move(diagnostics)), dialect_(dialect) {}
+    : tokens_(std::move(tokens)), brace_is_closed_(tokens_.size(), 0),
+      diagnostics_(std::move(diagnostics)), dialect_(dialect) {
+  std::vector<std::size_t> open;
+  for (std::size_t i = 0; i < tokens_.size(); ++i) {
+    if (tokens_[i].kind == SyntaxKind::LeftBrace) {
+      open.push_back(i);
+    } else if (tokens_[i].kind == SyntaxKind::RightBrace && !open.empty()) {
+      brace_is_closed_[open.back()] = 1;
+      open.pop_back();
+    }
+  }
+}
 
 // ---------------------------------------------------------------------------
 // Primitives
@@ -66,7 +77,7 @@ void Parser::token_current() {
   if (at_end()) return;
   const lex::Token& token = tokens_[pos_++];
   const auto raw = zavel_syntax::into_raw(token.kind);
-  if (zavel_syntax::static_text(token.kind)) {
+  if (zavel_syntax::has_static_text(token.kind)) {
     builder_.token(raw, 0, static_cast<uint32_t>(token.text.size()));
   } else {
     builder_.token(raw, builder_.interner().get_or_intern(token.text),

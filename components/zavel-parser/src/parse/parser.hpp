@@ -178,9 +178,14 @@ private:
   bool current_starts_scss_nested_property() const;
   // Lookahead over the statement that starts at the current token.
   bool body_opener_before_statement_end() const;
-  bool brace_is_closed_later(std::size_t open_index) const;
+  bool brace_is_closed_later(std::size_t open_index) const {
+    return open_index < brace_is_closed_.size() && brace_is_closed_[open_index] != 0;
+  }
 
   std::vector<lex::Token> tokens_;
+  // For every `{`, whether a matching `}` follows, braces counted; decided
+  // once for the whole list so that nested blocks do not rescan it.
+  std::vector<uint8_t> brace_is_closed_;
   green_tree::GreenNodeBuilder builder_;
   std::vector<lex::SyntaxDiagnostic> diagnostics_;
   std::size_t pos_ = 0;

@@ -98,18 +98,6 @@ bool Parser::body_opener_before_statement_end() const {
   return false;
 }
 
-bool Parser::brace_is_closed_later(std::size_t open_index) const {
-  std::size_t depth = 0;
-  for (std::size_t i = open_index; i < tokens_.size(); ++i) {
-    if (tokens_[i].kind == SyntaxKind::LeftBrace) {
-      ++depth;
-    } else if (tokens_[i].kind == SyntaxKind::RightBrace && depth > 0 && --depth == 0) {
-      return true;
-    }
-  }
-  return false;
-}
-
 bool Parser::current_starts_less_callable_signature() const {
   if (at(SyntaxKind::Hash)) return kind_at(significant_from(pos_ + 1)) == SyntaxKind::LeftParen;
   if (!at(SyntaxKind::Dot)) return false;
