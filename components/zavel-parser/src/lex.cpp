@@ -47,8 +47,10 @@ struct CodePoint {
 bool is_continuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
 
 // The code point at `offset` (which must be before `size`), never reading at
-// or past `size`.
-CodePoint decode_at(const unsigned char* data, std::size_t size, std::size_t offset) {
+// or past `size`. Never inlined: the main loop is flattened, and would
+// otherwise get a copy of this rare path at every use.
+[[gnu::noinline]] CodePoint decode_at(const unsigned char* data, std::size_t size,
+                                      std::size_t offset) {
   const unsigned char b0 = data[offset];
   if (b0 < 0x80) return {b0, 1};
   const std::size_t available = size - offset;
@@ -398,8 +400,9 @@ bool starts_unicode_range(Bytes b, std::size_t offset) {
 
 // One escape at a "\" (the caller checked that one starts there): up to six
 // hex digits and one whitespace code point after them, or the one code point
-// after the "\". Escapes are kept as written; nothing is decoded here.
-std::size_t consume_name_escape(Bytes b, std::size_t offset) {
+// after the "\". Escapes are kept as written; nothing is decoded here. Never
+// inlined, as `decode_at`.
+[[gnu::noinline]] std::size_t consume_name_escape(Bytes b, std::size_t offset) {
   std::size_t i = offset + 1;
   const std::size_t hex_end = std::min(b.size, i + 6);
   while (i < hex_end && has_class(b.data[i], HEX)) ++i;
@@ -516,45 +519,85 @@ std::size_t consume_bad_url(Bytes b, std::size_t i) {
 bool important_at(Bytes b, std::size_t start) {
   constexpr std::string_view IMPORTANT = "!important";
   if (b.size - start < IMPORTANT.size()) return false;
-  const std::string_view text(reinterpret_cast<const char*>(b.data) + start, IMPORTANT.size());
-  return CssKeywordText(text).equals(IMPORTANT) && !name_code_point_at(b, start + IMPORTANT.size());
+  // A byte ORed with 0x20 is a given lowercase letter only when it was that
+  // letter in either case, so the folded bytes after "!" equal "important"
+  // exactly when the text does in any letter case. Eight bytes compare at once.
+  uint64_t head = 0;
+  uint64_t want = 0;
+  std::memcpy(&head, b.data + start + 1, 8);
+  std::memcpy(&want, IMPORTANT.data() + 1, 8);
+  return (head | 0x2020202020202020) == want && (b.data[start + 9] | 0x20) == 't' &&
+         !name_code_point_at(b, start + IMPORTANT.size());
 }
 
-// Spare tokens added at a time; small enough that the default tokens written
-// by `resize` are still in cache when the pass overwrites them.
-constexpr std::size_t TOKEN_CHUNK = 1024;
+// Appends a token. Inlined with its `push_back` into the main loop, which is
+// flattened for that: as a call per token it costs more than most tokens.
+ZAVEL_LEX_INLINE void append_token(std::vector<Token>& tokens, const char* source, SyntaxKind kind,
+                                   std::size_t start, std::size_t end) {
+  tokens.push_back(Token{
+      .text = std::string_view(source + start, end - start),
+      .range = TextRange{static_cast<uint32_t>(start), static_cast<uint32_t>(end)},
+      .kind = kind,
+  });
+}
 
-// The token buffer as the main loop sees it: `tokens` with its data and size
-// cached in locals, which token stores would otherwise force it to reload.
-struct TokenOutput {
-  std::vector<Token>* tokens;
-  Token* data;
-  std::size_t capacity;  // the size of `tokens`: written and spare tokens
-
-  explicit TokenOutput(std::vector<Token>& list)
-      : tokens(&list), data(list.data()), capacity(list.size()) {}
-
-  [[gnu::noinline]] void grow() {
-    tokens->resize(tokens->size() + TOKEN_CHUNK);  // geometric once past the capacity
-    data = tokens->data();
-    capacity = tokens->size();
-  }
+// The handlers of the main loop, by the first byte of a token: the common
+// tokens of real style sheets each have one of their own, and `Other` reads
+// the rest. The one-byte tokens of a fixed kind get one each too, since what
+// follows ";" (a line break) is not what follows "(" (a name or a number).
+enum class Handler : unsigned char {
+  Other,
+  Space,      // "\t", "\v", "\f", " "
+  LineBreak,  // "\n", "\r"
+  Name,       // ASCII letters but "u" and "U", "_", U+0000
+  LetterU,    // "u", "U": a name, a url or a unicode range
+  Digit,
+  LeftParen,
+  RightParen,
+  LeftBracket,
+  RightBracket,
+  LeftBrace,
+  Comma,
+  Semicolon,
+  GreaterThan,
+  Colon,
+  Dot,
+  Minus,
+  Hash,
+  RightBrace,
+  Bang,
 };
+constexpr std::size_t HANDLER_COUNT = std::size_t(Handler::Bang) + 1;
 
-// Writes the token at index `count` (growing the spare tokens when they run
-// out) and counts it. Field by field: a `Token` built on the stack and copied
-// in with vector loads stalls on store forwarding at every token.
-ZAVEL_LEX_INLINE void append_token(TokenOutput& out, std::size_t& count, const char* source,
-                                   SyntaxKind kind, std::size_t start, std::size_t end) {
-  if (count == out.capacity) [[unlikely]]
-    out.grow();
-  Token& token = out.data[count];
-  token.text = std::string_view(source + start, end - start);
-  token.range.start = static_cast<uint32_t>(start);
-  token.range.end = static_cast<uint32_t>(end);
-  token.kind = kind;
-  ++count;
+constexpr std::array<Handler, 256> make_handlers() {
+  std::array<Handler, 256> table{};
+  for (int b = 0; b < 128; ++b) {
+    if (BYTE_CLASSES[b] & NAME_START) table[b] = Handler::Name;
+    if (BYTE_CLASSES[b] & DIGIT) table[b] = Handler::Digit;
+    if (BYTE_CLASSES[b] & WHITESPACE) table[b] = Handler::Space;
+  }
+  table['\n'] = Handler::LineBreak;
+  table['\r'] = Handler::LineBreak;
+  table['u'] = Handler::LetterU;
+  table['U'] = Handler::LetterU;
+  table['('] = Handler::LeftParen;
+  table[')'] = Handler::RightParen;
+  table['['] = Handler::LeftBracket;
+  table[']'] = Handler::RightBracket;
+  table['{'] = Handler::LeftBrace;
+  table[','] = Handler::Comma;
+  table[';'] = Handler::Semicolon;
+  table['>'] = Handler::GreaterThan;
+  table[':'] = Handler::Colon;
+  table['.'] = Handler::Dot;
+  table['-'] = Handler::Minus;
+  table['#'] = Handler::Hash;
+  table['}'] = Handler::RightBrace;
+  table['!'] = Handler::Bang;
+  return table;
 }
+
+constexpr std::array<Handler, 256> HANDLERS = make_handlers();
 
 }  // namespace
 
@@ -579,362 +622,252 @@ Tokenizer<Extension>::Tokenizer(std::string_view source, StyleDialect dialect)
 template <extension::DialectExtensionType Extension> void Tokenizer<Extension>::tokenize() {
   if (tokenized_) return;
   tokenized_ = true;
+  scan_tokens();
+  if (is_sass_) finish_sass_indentation();
+}
+
+template <extension::DialectExtensionType Extension> void Tokenizer<Extension>::scan_tokens() {
   const Bytes b{data_, size_};
   const unsigned char* const d = data_;
   const std::size_t n = size_;
-  std::size_t pos = 0;
-  // The token count lives in a register during the loop (the member would be
-  // reloaded after every token store); members that push tokens themselves
-  // get it synchronised around the call.
-  std::size_t count = token_count_;
-  TokenOutput out(tokens_);
+  const char* const text = source_.data();
+  std::size_t start = 0;  // where the token being read begins
   if (n >= 3 && d[0] == 0xEF && d[1] == 0xBB && d[2] == 0xBF) {
-    pos = 3;  // a byte order mark at offset 0 belongs to no token
+    start = 3;  // a byte order mark at offset 0 belongs to no token
   }
-  // Every row consumes at least one code point, so the loop ends.
-  while (pos < n) {
-    const std::size_t start = pos;
-    const unsigned char c = d[start];
-    SyntaxKind kind;
-    std::size_t end = start + 1;  // single-character tokens
-    Scanned scanned;
-    switch (c) {
-    case '\t':
-    case '\v':
-    case '\f':
-    case ' ':
-      kind = SyntaxKind::Whitespace;
-      while (end < n && has_class(d[end], ws_mask_)) ++end;
-      if (end < n && d[end] >= 0x80) end = consume_whitespace(b, end, ws_mask_);
-      break;
-    case '\n':
-    case '\r':
-      if (is_sass_) {
-        token_count_ = count;
-        pos = consume_sass_line_break(start);
-        count = token_count_;
-        out = TokenOutput(tokens_);
-        continue;
-      }
-      kind = SyntaxKind::Whitespace;
-      end = consume_whitespace(b, start + 1, WHITESPACE);
-      break;
-    case '"':
-    case '\'':
-      scanned = consume_string(start, false);
-      kind = scanned.kind;
-      end = scanned.end;
-      break;
-    case '#':
-      if (is_scss_like_ && b.is(start + 1, '{')) {
-        ++scss_interpolation_depth_;
-        kind = SyntaxKind::ScssInterpolationStart;
-        end = start + 2;
-      } else if (name_code_point_at(b, start + 1) || escape_starts_at(b, start + 1)) {
-        kind = SyntaxKind::Hash;
-        end = consume_name_continue_sequence(b, start + 1);
-      } else {
-        kind = SyntaxKind::Delim;
-      }
-      break;
-    case '$':
-      if (is_scss_like_) {
-        scanned = consume_prefixed_name(start, SyntaxKind::ScssVariable);
-        kind = scanned.kind;
-        end = scanned.end;
-        break;
-      }
-      if (b.is(start + 1, '=')) {
-        kind = SyntaxKind::SuffixMatch;
-        end = start + 2;
-        break;
-      }
-      if (dialect_ == StyleDialect::Less && (name_start_at(b, start + 1) || b.is(start + 1, '-'))) {
-        scanned = consume_prefixed_name(start, SyntaxKind::LessPropertyVariableToken);
-        kind = scanned.kind;
-        end = scanned.end;
-        break;
-      }
-      kind = SyntaxKind::Delim;
-      end = unexpected_character(start);
-      break;
-    case '%':
-      if (is_scss_like_ && (name_start_at(b, start + 1) || b.is(start + 1, '-'))) {
-        scanned = consume_prefixed_name(start, SyntaxKind::ScssPlaceholder);
-        kind = scanned.kind;
-        end = scanned.end;
-        break;
-      }
-      kind = SyntaxKind::Percent;
-      break;
-    case '&':
-      if (b.is(start + 1, '&')) {
-        kind = SyntaxKind::DoubleAmpersand;
-        end = start + 2;
-      } else {
-        kind = SyntaxKind::Ampersand;
-      }
-      break;
-    case '(':
-      kind = SyntaxKind::LeftParen;
-      break;
-    case ')':
-      kind = SyntaxKind::RightParen;
-      break;
-    case '[':
-      kind = SyntaxKind::LeftBracket;
-      break;
-    case ']':
-      kind = SyntaxKind::RightBracket;
-      break;
-    case '{':
-      kind = SyntaxKind::LeftBrace;
-      break;
-    case ',':
-      kind = SyntaxKind::Comma;
-      break;
-    case ';':
-      kind = SyntaxKind::Semicolon;
-      break;
-    case '>':
-      kind = SyntaxKind::GreaterThan;
-      break;
-    case '*':
-      if (b.is(start + 1, '=')) {
-        kind = SyntaxKind::SubstringMatch;
-        end = start + 2;
-      } else {
-        kind = SyntaxKind::Star;
-      }
-      break;
-    case '+':
-      if (b.is(start + 1, '=')) {
-        kind = SyntaxKind::PlusEquals;
-        end = start + 2;
-      } else if (starts_number_at(b, start)) {
-        const Scanned number = consume_number(b, start);
-        kind = number.kind;
-        end = number.end;
-      } else {
-        kind = SyntaxKind::Plus;
-      }
-      break;
-    case '-':
-      if (b.is(start + 1, '-') && b.is(start + 2, '>')) {
-        kind = SyntaxKind::Cdc;
-        end = start + 3;
-      } else if (b.is(start + 1, '=')) {
-        kind = SyntaxKind::MinusEquals;
-        end = start + 2;
-      } else if (starts_number_at(b, start)) {
-        const Scanned number = consume_number(b, start);
-        kind = number.kind;
-        end = number.end;
-      } else if (starts_ident_sequence_at(b, start)) {
-        scanned = consume_ident_like(start);
-        kind = scanned.kind;
-        end = scanned.end;
-        break;
-      } else {
-        kind = SyntaxKind::Minus;
-      }
-      break;
-    case '.':
-      if (b.has(start + 1, DIGIT)) {
-        const Scanned number = consume_number(b, start);
-        kind = number.kind;
-        end = number.end;
-      } else {
-        kind = SyntaxKind::Dot;
-      }
-      break;
-    case '/':
-      if (b.is(start + 1, '*')) {
-        scanned = consume_block_comment(start);
-        kind = scanned.kind;
-        end = scanned.end;
-        break;
-      }
-      if (b.is(start + 1, '/') && dialect_ != StyleDialect::Css) {
-        kind = SyntaxKind::LineComment;
-        end = start + 2;
-        while (end < n && d[end] != '\n' && d[end] != '\r') ++end;
-      } else if (b.is(start + 1, '=')) {
-        kind = SyntaxKind::SlashEquals;
-        end = start + 2;
-      } else {
-        kind = SyntaxKind::Slash;
-      }
-      break;
-    case '0':
-    case '1':
-    case '2':
-    case '3':
-    case '4':
-    case '5':
-    case '6':
-    case '7':
-    case '8':
-    case '9': {
-      const Scanned number = consume_number(b, start);
-      kind = number.kind;
-      end = number.end;
-      break;
-    }
-    case ':':
-      if (b.is(start + 1, ':')) {
-        kind = SyntaxKind::DoubleColon;
-        end = start + 2;
-      } else {
-        kind = SyntaxKind::Colon;
-      }
-      break;
-    case '<':
-      if (b.is(start + 1, '!') && b.is(start + 2, '-') && b.is(start + 3, '-')) {
-        kind = SyntaxKind::Cdo;
-        end = start + 4;
-      } else {
-        kind = SyntaxKind::LessThan;
-      }
-      break;
-    case '=':
-      if (b.is(start + 1, '>')) {
-        kind = SyntaxKind::Arrow;
-        end = start + 2;
-      } else {
-        kind = SyntaxKind::Equals;
-      }
-      break;
-    case '@':
-      if (dialect_ == StyleDialect::Less && b.is(start + 1, '{')) {
-        ++less_interpolation_depth_;
-        kind = SyntaxKind::LessInterpolationStart;
-        end = start + 2;
-        break;
-      }
-      scanned = consume_at_name(start);
-      kind = scanned.kind;
-      end = scanned.end;
-      break;
-    case 'U':
-    case 'u':
-      if (starts_unicode_range(b, start)) {
-        kind = SyntaxKind::UnicodeRange;
-        end = consume_unicode_range(b, start);
-        break;
-      }
-      // The common identifier is read here as in the default row; "url(",
-      // an escape or a non-ASCII code point takes the full path.
-      end = skip_name_bytes(d, n, end);
-      if (end < n && (d[end] >= 0x80 || d[end] == '\\' || (d[end] == '(' && end - start == 3))) {
-        scanned = consume_ident_like(start);
-        kind = scanned.kind;
-        end = scanned.end;
-        break;
-      }
-      kind = SyntaxKind::Ident;
-      break;
-    case '\\':
-      if (!escape_starts_at(b, start)) {
-        kind = SyntaxKind::Delim;
-        end = unexpected_character(start);
-        break;
-      }
-      // An escape then a name: always `Ident`, never a url or a custom
-      // property name.
-      kind = SyntaxKind::Ident;
-      end = consume_name_continue_sequence(b, consume_name_escape(b, start));
-      break;
-    case '^':
-      if (b.is(start + 1, '=')) {
-        kind = SyntaxKind::PrefixMatch;
-        end = start + 2;
-      } else {
-        kind = SyntaxKind::Caret;
-      }
-      break;
-    case '}':
-      if (scss_interpolation_depth_ > 0) {
-        --scss_interpolation_depth_;
-        kind = SyntaxKind::ScssInterpolationEnd;
-      } else if (less_interpolation_depth_ > 0) {
-        --less_interpolation_depth_;
-        kind = SyntaxKind::LessInterpolationEnd;
-      } else {
-        kind = SyntaxKind::RightBrace;
-      }
-      break;
-    case '~':
-      if (dialect_ == StyleDialect::Less && (b.is(start + 1, '"') || b.is(start + 1, '\''))) {
-        scanned = consume_string(start, true);
-        kind = scanned.kind;
-        end = scanned.end;
-        break;
-      }
-      if (b.is(start + 1, '=')) {
-        kind = SyntaxKind::IncludesMatch;
-        end = start + 2;
-      } else {
-        kind = SyntaxKind::Tilde;
-      }
-      break;
-    case '!':
-      if (important_at(b, start)) {
-        kind = SyntaxKind::Important;
-        end = start + 10;
-      } else {
-        kind = SyntaxKind::Delim;
-      }
-      break;
-    case '|':
-      if (b.is(start + 1, '=')) {
-        kind = SyntaxKind::DashMatch;
-        end = start + 2;
-      } else if (b.is(start + 1, '|')) {
-        kind = SyntaxKind::ColumnCombinator;
-        end = start + 2;
-      } else {
-        kind = SyntaxKind::Pipe;
-      }
-      break;
-    default:
-      if (c >= 0x80) {
-        const CodePoint cp = b.at(start);
-        if (is_non_ascii_whitespace(cp.value)) {
-          kind = SyntaxKind::Whitespace;
-          end = consume_whitespace(b, start + cp.length, ws_mask_);
-          break;
-        }
-        scanned = consume_ident_like(start);
-        kind = scanned.kind;
-        end = scanned.end;
-        break;
-      }
-      if (has_class(c, NAME_START)) {
-        // The other ASCII letters, "_" and U+0000 (so never "url"). The
-        // common identifier of ASCII name bytes is read here; an escape or a
-        // non-ASCII code point takes the full path.
-        end = skip_name_bytes(d, n, end);
-        if (end < n && (d[end] >= 0x80 || d[end] == '\\')) {
-          scanned = consume_ident_like(start);
-          kind = scanned.kind;
-          end = scanned.end;
-          break;
-        }
-        kind = SyntaxKind::Ident;
-        break;
-      }
-      // U+0001 to U+0008, U+000E to U+001F, "?", the backquote and U+007F.
-      kind = SyntaxKind::Delim;
-      end = unexpected_character(start);
-      break;
-    }
-    append_token(out, count, source_.data(), kind, start, end);
-    pos = end;
+  // The handler labels in `Handler` order.
+  static const void* const HANDLER_LABELS[] = {
+      &&other,      &&space,      &&line_break,  &&name,         &&letter_u,
+      &&number,     &&left_paren, &&right_paren, &&left_bracket, &&right_bracket,
+      &&left_brace, &&comma,      &&semicolon,   &&greater_than, &&colon,
+      &&dot,        &&minus,      &&hash,        &&right_brace,  &&bang,
+  };
+  static_assert(std::size(HANDLER_LABELS) == HANDLER_COUNT);
+  // The label of every byte, so that a dispatch is one load and one jump
+  // rather than two dependent loads. Label addresses are no constants, so
+  // the table is built for each pass.
+  const void* byte_labels[256];
+  for (std::size_t byte = 0; byte < 256; ++byte) {
+    byte_labels[byte] = HANDLER_LABELS[static_cast<unsigned char>(HANDLERS[byte])];
   }
-  token_count_ = count;
-  if (is_sass_) finish_sass_indentation();
-  tokens_.resize(token_count_);  // drops the spare tokens
+
+  // The pass is threaded: every handler ends by jumping straight to the
+  // handler of the next token's first byte (GCC and clang label addresses).
+  // Each handler thus has an indirect jump of its own, and the branch
+  // predictor learns what follows what (after ":" a space, after a name ":"
+  // or a space), which one jump shared by all tokens cannot. The empty `asm`
+  // differs at every use (`__COUNTER__`), so that GCC cannot merge the
+  // identical jumps back into one, which it otherwise does for most of them.
+#define ZAVEL_LEX_DISPATCH()                                                                       \
+  do {                                                                                             \
+    if (start >= n) goto done;                                                                     \
+    const void* target = byte_labels[d[start]];                                                    \
+    asm("" : "+r"(target) : "i"(__COUNTER__));                                                     \
+    goto* target;                                                                                  \
+  } while (false)
+  // Appends the token from `start` to `END`, then reads the next one.
+#define ZAVEL_LEX_NEXT(KIND, END)                                                                  \
+  do {                                                                                             \
+    const std::size_t token_end = (END);                                                           \
+    assert(token_end > start && "every token read here has a code point, so the pass ends");       \
+    append_token(tokens_, text, (KIND), start, token_end);                                         \
+    start = token_end;                                                                             \
+    ZAVEL_LEX_DISPATCH();                                                                          \
+  } while (false)
+
+  // Handlers are labels, not blocks: these are declared before the first
+  // jump so that no jump crosses an initialisation.
+  std::size_t end;
+  Scanned scanned;
+  ZAVEL_LEX_DISPATCH();
+
+space:
+  end = start + 1;
+  while (end < n && has_class(d[end], ws_mask_)) ++end;
+  if (end < n && d[end] >= 0x80) end = consume_whitespace(b, end, ws_mask_);
+  ZAVEL_LEX_NEXT(SyntaxKind::Whitespace, end);
+line_break:
+  if (is_sass_) {
+    start = consume_sass_line_break(start);
+    ZAVEL_LEX_DISPATCH();
+  }
+  ZAVEL_LEX_NEXT(SyntaxKind::Whitespace, consume_whitespace(b, start + 1, WHITESPACE));
+name:
+  // The common identifier of ASCII name bytes is read here; an escape or a
+  // non-ASCII code point takes the full path.
+  end = skip_name_bytes(d, n, start + 1);
+  if (end < n && (d[end] >= 0x80 || d[end] == '\\')) goto ident_like;
+  ZAVEL_LEX_NEXT(SyntaxKind::Ident, end);
+letter_u:
+  if (starts_unicode_range(b, start)) {
+    ZAVEL_LEX_NEXT(SyntaxKind::UnicodeRange, consume_unicode_range(b, start));
+  }
+  // As in `name`, but "url(" takes the full path too.
+  end = skip_name_bytes(d, n, start + 1);
+  if (end < n && (d[end] >= 0x80 || d[end] == '\\' || (d[end] == '(' && end - start == 3))) {
+    goto ident_like;
+  }
+  ZAVEL_LEX_NEXT(SyntaxKind::Ident, end);
+minus:
+  if (b.has(start + 1, NAME_START) || (b.is(start + 1, '-') && !b.is(start + 2, '>'))) {
+    // A name as in `name`, but never a url; a custom property name when it
+    // begins with "--" and its third byte is no digit.
+    end = skip_name_bytes(d, n, start + 1);
+    if (end < n && (d[end] >= 0x80 || d[end] == '\\')) goto ident_like;
+    ZAVEL_LEX_NEXT(d[start + 1] == '-' && end - start >= 3 && !has_class(d[start + 2], DIGIT)
+                       ? SyntaxKind::CustomPropertyName
+                       : SyntaxKind::Ident,
+                   end);
+  }
+  if (b.is(start + 1, '-') && b.is(start + 2, '>')) ZAVEL_LEX_NEXT(SyntaxKind::Cdc, start + 3);
+  if (b.is(start + 1, '=')) ZAVEL_LEX_NEXT(SyntaxKind::MinusEquals, start + 2);
+  if (starts_number_at(b, start)) goto number;
+  if (starts_ident_sequence_at(b, start)) goto ident_like;
+  ZAVEL_LEX_NEXT(SyntaxKind::Minus, start + 1);
+ident_like:
+  scanned = consume_ident_like(start);
+  ZAVEL_LEX_NEXT(scanned.kind, scanned.end);
+number:
+  scanned = consume_number(b, start);
+  ZAVEL_LEX_NEXT(scanned.kind, scanned.end);
+left_paren:
+  ZAVEL_LEX_NEXT(SyntaxKind::LeftParen, start + 1);
+right_paren:
+  ZAVEL_LEX_NEXT(SyntaxKind::RightParen, start + 1);
+left_bracket:
+  ZAVEL_LEX_NEXT(SyntaxKind::LeftBracket, start + 1);
+right_bracket:
+  ZAVEL_LEX_NEXT(SyntaxKind::RightBracket, start + 1);
+left_brace:
+  ZAVEL_LEX_NEXT(SyntaxKind::LeftBrace, start + 1);
+comma:
+  ZAVEL_LEX_NEXT(SyntaxKind::Comma, start + 1);
+semicolon:
+  ZAVEL_LEX_NEXT(SyntaxKind::Semicolon, start + 1);
+greater_than:
+  ZAVEL_LEX_NEXT(SyntaxKind::GreaterThan, start + 1);
+colon:
+  if (b.is(start + 1, ':')) ZAVEL_LEX_NEXT(SyntaxKind::DoubleColon, start + 2);
+  ZAVEL_LEX_NEXT(SyntaxKind::Colon, start + 1);
+dot:
+  if (b.has(start + 1, DIGIT)) goto number;
+  ZAVEL_LEX_NEXT(SyntaxKind::Dot, start + 1);
+hash:
+  if (is_scss_like_ && b.is(start + 1, '{')) {
+    ++scss_interpolation_depth_;
+    ZAVEL_LEX_NEXT(SyntaxKind::ScssInterpolationStart, start + 2);
+  }
+  if (name_code_point_at(b, start + 1) || escape_starts_at(b, start + 1)) {
+    ZAVEL_LEX_NEXT(SyntaxKind::Hash, consume_name_continue_sequence(b, start + 1));
+  }
+  ZAVEL_LEX_NEXT(SyntaxKind::Delim, start + 1);
+right_brace:
+  if (scss_interpolation_depth_ > 0) {
+    --scss_interpolation_depth_;
+    ZAVEL_LEX_NEXT(SyntaxKind::ScssInterpolationEnd, start + 1);
+  }
+  if (less_interpolation_depth_ > 0) {
+    --less_interpolation_depth_;
+    ZAVEL_LEX_NEXT(SyntaxKind::LessInterpolationEnd, start + 1);
+  }
+  ZAVEL_LEX_NEXT(SyntaxKind::RightBrace, start + 1);
+bang:
+  if (important_at(b, start)) ZAVEL_LEX_NEXT(SyntaxKind::Important, start + 10);
+  ZAVEL_LEX_NEXT(SyntaxKind::Delim, start + 1);
+other:
+  scanned = scan_other_token(start);
+  ZAVEL_LEX_NEXT(scanned.kind, scanned.end);
+
+#undef ZAVEL_LEX_NEXT
+#undef ZAVEL_LEX_DISPATCH
+done:
+  return;
+}
+
+// The tokens whose first byte has the `Other` handler: rare in real style
+// sheets, so they share one switch outside the main loop.
+template <extension::DialectExtensionType Extension>
+detail::Scanned Tokenizer<Extension>::scan_other_token(std::size_t start) {
+  const Bytes b{data_, size_};
+  const unsigned char c = data_[start];
+  switch (c) {
+  case '"':
+  case '\'':
+    return consume_string(start, false);
+  case '$':
+    if (is_scss_like_) return consume_prefixed_name(start, SyntaxKind::ScssVariable);
+    if (b.is(start + 1, '=')) return {start + 2, SyntaxKind::SuffixMatch};
+    if (dialect_ == StyleDialect::Less && (name_start_at(b, start + 1) || b.is(start + 1, '-'))) {
+      return consume_prefixed_name(start, SyntaxKind::LessPropertyVariableToken);
+    }
+    return {unexpected_character(start), SyntaxKind::Delim};
+  case '%':
+    if (is_scss_like_ && (name_start_at(b, start + 1) || b.is(start + 1, '-'))) {
+      return consume_prefixed_name(start, SyntaxKind::ScssPlaceholder);
+    }
+    return {start + 1, SyntaxKind::Percent};
+  case '&':
+    if (b.is(start + 1, '&')) return {start + 2, SyntaxKind::DoubleAmpersand};
+    return {start + 1, SyntaxKind::Ampersand};
+  case '*':
+    if (b.is(start + 1, '=')) return {start + 2, SyntaxKind::SubstringMatch};
+    return {start + 1, SyntaxKind::Star};
+  case '+':
+    if (b.is(start + 1, '=')) return {start + 2, SyntaxKind::PlusEquals};
+    if (starts_number_at(b, start)) return consume_number(b, start);
+    return {start + 1, SyntaxKind::Plus};
+  case '/':
+    if (b.is(start + 1, '*')) return consume_block_comment(start);
+    if (b.is(start + 1, '/') && dialect_ != StyleDialect::Css) {
+      std::size_t end = start + 2;
+      while (end < size_ && data_[end] != '\n' && data_[end] != '\r') ++end;
+      return {end, SyntaxKind::LineComment};
+    }
+    if (b.is(start + 1, '=')) return {start + 2, SyntaxKind::SlashEquals};
+    return {start + 1, SyntaxKind::Slash};
+  case '<':
+    if (b.is(start + 1, '!') && b.is(start + 2, '-') && b.is(start + 3, '-')) {
+      return {start + 4, SyntaxKind::Cdo};
+    }
+    return {start + 1, SyntaxKind::LessThan};
+  case '=':
+    if (b.is(start + 1, '>')) return {start + 2, SyntaxKind::Arrow};
+    return {start + 1, SyntaxKind::Equals};
+  case '@':
+    if (dialect_ == StyleDialect::Less && b.is(start + 1, '{')) {
+      ++less_interpolation_depth_;
+      return {start + 2, SyntaxKind::LessInterpolationStart};
+    }
+    return consume_at_name(start);
+  case '\\':
+    if (!escape_starts_at(b, start)) return {unexpected_character(start), SyntaxKind::Delim};
+    // An escape then a name: always `Ident`, never a url or a custom
+    // property name.
+    return {consume_name_continue_sequence(b, consume_name_escape(b, start)), SyntaxKind::Ident};
+  case '^':
+    if (b.is(start + 1, '=')) return {start + 2, SyntaxKind::PrefixMatch};
+    return {start + 1, SyntaxKind::Caret};
+  case '~':
+    if (dialect_ == StyleDialect::Less && (b.is(start + 1, '"') || b.is(start + 1, '\''))) {
+      return consume_string(start, true);
+    }
+    if (b.is(start + 1, '=')) return {start + 2, SyntaxKind::IncludesMatch};
+    return {start + 1, SyntaxKind::Tilde};
+  case '|':
+    if (b.is(start + 1, '=')) return {start + 2, SyntaxKind::DashMatch};
+    if (b.is(start + 1, '|')) return {start + 2, SyntaxKind::ColumnCombinator};
+    return {start + 1, SyntaxKind::Pipe};
+  default:
+    if (c >= 0x80) {
+      const CodePoint cp = b.at(start);
+      if (is_non_ascii_whitespace(cp.value)) {
+        return {consume_whitespace(b, start + cp.length, ws_mask_), SyntaxKind::Whitespace};
+      }
+      return consume_ident_like(start);
+    }
+    // U+0001 to U+0008, U+000E to U+001F, "?", the backquote and U+007F.
+    return {unexpected_character(start), SyntaxKind::Delim};
+  }
 }
 
 // ---------------------------------------------------------------------------
@@ -943,8 +876,7 @@ template <extension::DialectExtensionType Extension> void Tokenizer<Extension>::
 template <extension::DialectExtensionType Extension>
 void Tokenizer<Extension>::push(SyntaxKind kind, std::size_t start, std::size_t end) {
   assert(start <= end && end <= size_ && "token range out of the source");
-  TokenOutput out(tokens_);
-  append_token(out, token_count_, source_.data(), kind, start, end);
+  append_token(tokens_, source_.data(), kind, start, end);
 }
 
 template <extension::DialectExtensionType Extension>
@@ -1084,7 +1016,7 @@ detail::Scanned Tokenizer<Extension>::consume_prefixed_name(std::size_t start, S
 
 template <extension::DialectExtensionType Extension>
 bool Tokenizer<Extension>::sass_wants_optional_semicolon() {
-  std::size_t i = token_count_;
+  std::size_t i = tokens_.size();
   while (i > sass_scan_index_) {
     --i;
     const SyntaxKind kind = tokens_[i].kind;
@@ -1093,7 +1025,7 @@ bool Tokenizer<Extension>::sass_wants_optional_semicolon() {
       break;
     }
   }
-  sass_scan_index_ = token_count_;
+  sass_scan_index_ = tokens_.size();
   return sass_scan_kind_.has_value() && allows_optional_semicolon_after(*sass_scan_kind_);
 }
 

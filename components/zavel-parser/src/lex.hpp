@@ -110,12 +110,17 @@ public:
   std::vector<SyntaxDiagnostic> take_diagnostics() { return std::move(diagnostics_); }
 
 private:
-  // The main loop keeps the read offset and the token count in locals. The
-  // scanners below take the offset of the token they read and return where it
-  // ends and its kind, recording its diagnostic; the loop appends the token.
+  // The main loop. Everything it calls is inlined into it, `push_back` above
+  // all (as a call per token it would cost more than the rest of a short
+  // token); the rare paths it takes are `noinline` and stay calls. It keeps
+  // the read offset in a local: the scanners below take the offset of the
+  // token they read and return where it ends and its kind, recording its
+  // diagnostic, and the loop appends the token.
+  [[gnu::flatten]] void scan_tokens();
   using Scanned = detail::Scanned;
   std::size_t unexpected_character(std::size_t start);
-  Scanned consume_ident_like(std::size_t start);
+  [[gnu::noinline]] Scanned scan_other_token(std::size_t start);
+  [[gnu::noinline]] Scanned consume_ident_like(std::size_t start);
   Scanned consume_url(std::size_t start, std::size_t after_space);
   Scanned consume_string(std::size_t start, bool less_escaped);
   Scanned consume_block_comment(std::size_t start);
@@ -123,9 +128,9 @@ private:
   Scanned consume_prefixed_name(std::size_t start, zavel_syntax::SyntaxKind kind);
   void record(std::string_view message, uint8_t code, std::size_t start, std::size_t end);
   // Indented Sass gives several tokens at a line break; these push them
-  // through `push` and `token_count_`.
+  // through `push`.
   void push(zavel_syntax::SyntaxKind kind, std::size_t start, std::size_t end);
-  std::size_t consume_sass_line_break(std::size_t start);
+  [[gnu::noinline]] std::size_t consume_sass_line_break(std::size_t start);
   bool sass_wants_optional_semicolon();
   void finish_sass_indentation();
 
@@ -136,11 +141,7 @@ private:
   bool is_scss_like_;      // `Scss` or `Sass`
   bool is_sass_;           // the indented syntax: line breaks are rule 13
   unsigned char ws_mask_;  // which byte-class bit a whitespace run continues on
-  // During the pass `tokens_` holds `token_count_` tokens followed by spare
-  // default tokens, filled by index and trimmed at the end: appending through
-  // `push_back` costs a call per token in a loop this large.
   std::vector<Token> tokens_;
-  std::size_t token_count_ = 0;
   std::vector<SyntaxDiagnostic> diagnostics_;
   // Widths are 64-bit: a source under 4 GiB of tabs measures up to 16 Gi.
   std::vector<uint64_t> indent_stack_;
