@@ -1,36 +1,23 @@
 // Tokenizer throughput over application-sized style sheets, one per dialect
 // that has a fixture. The CSS figure is the one to watch: it should stay at or
-// above 300 MB/s on one core. The fixtures come from
-// scripts/gen_bench_fixtures.py; regenerate them there rather than by hand.
+// above 300 MB/s on one core.
+#include "fixture.hpp"
 #include "zavel-parser/src/parse.hpp"
 
 #include <benchmark/benchmark.h>
 
 #include <cstddef>
 #include <cstdint>
-#include <fstream>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <string_view>
-#include <utility>
 
 namespace {
 
 using zavel_syntax::StyleDialect;
 
-/// The whole of bench/fixtures/`name`, or none when it cannot be read.
-std::optional<std::string> read_fixture(std::string_view name) {
-  const std::string path = std::string(ZAVEL_SOURCE_DIR) + "/bench/fixtures/" + std::string(name);
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream text;
-  text << in.rdbuf();
-  return std::move(text).str();
-}
-
 void BM_Lex(benchmark::State& state, std::string_view fixture, StyleDialect dialect) {
-  const std::optional<std::string> source = read_fixture(fixture);
+  const std::optional<std::string> source = zavel_bench::read_fixture(fixture);
   if (!source) {
     state.SkipWithError("fixture missing under bench/fixtures/");
     return;

@@ -18,6 +18,7 @@
 //     -artifact_prefix=build-fuzz/fuzz/
 // New inputs go to the first directory (build-fuzz/fuzz/lex-corpus, made by the build),
 // crashing inputs next to the binary; fuzz/seeds/lex is only read.
+#include "invariants.hpp"
 #include "zavel-parser/src/parse.hpp"
 
 #include <cstddef>
@@ -32,18 +33,11 @@ namespace {
 using zavel_parser::lex::Token;
 using zavel_syntax::SyntaxKind;
 
-constexpr std::string_view BYTE_ORDER_MARK = "\xEF\xBB\xBF";
-
 [[noreturn]] void fail(const char* what, std::size_t index, const Token& token) {
   std::fprintf(stderr, "lex-fuzz: token %zu (%.*s, %u..%u): %s\n", index,
                static_cast<int>(zavel_syntax::kind_name(token.kind).size()),
                zavel_syntax::kind_name(token.kind).data(), token.range.start, token.range.end,
                what);
-  std::abort();
-}
-
-[[noreturn]] void fail(const char* what) {
-  std::fprintf(stderr, "lex-fuzz: %s\n", what);
   std::abort();
 }
 
@@ -53,7 +47,7 @@ bool is_zero_width_kind(SyntaxKind kind) {
 }
 
 void check_tokens(std::string_view source, const zavel_parser::parse::TokenizeResult& result) {
-  std::size_t covered = source.starts_with(BYTE_ORDER_MARK) ? BYTE_ORDER_MARK.size() : 0;
+  std::size_t covered = zavel_fuzz::uncovered_prefix_size(source);
   for (std::size_t i = 0; i < result.tokens.size(); ++i) {
     const Token& token = result.tokens[i];
     if (token.range.start != covered)
@@ -69,11 +63,9 @@ void check_tokens(std::string_view source, const zavel_parser::parse::TokenizeRe
     if (fixed && token.text != *fixed) fail("text differs from its kind's fixed text", i, token);
     covered = token.range.end;
   }
-  if (covered != source.size()) fail("tokens do not reach the end of the source");
-  for (const zavel_parser::lex::SyntaxDiagnostic& diagnostic : result.diagnostics) {
-    if (diagnostic.range.start > diagnostic.range.end || diagnostic.range.end > source.size())
-      fail("diagnostic range lies outside the source");
-  }
+  if (covered != source.size())
+    zavel_fuzz::fail("lex-fuzz", "tokens do not reach the end of the source");
+  zavel_fuzz::check_diagnostic_ranges("lex-fuzz", source, result.diagnostics);
 }
 
 }  // namespace

@@ -67,6 +67,7 @@ ParseResult parse_entry_point(std::string_view source, zavel_syntax::StyleDialec
       .diagnostics = parser.take_diagnostics(),
       .green = std::shared_ptr<const green_tree::GreenNode>(std::move(parts.arena), root),
       .token_count = token_count,
+      .source_offset = source.starts_with("\xEF\xBB\xBF") ? 3u : 0u,
       .dialect = dialect,
   };
 }
@@ -83,22 +84,25 @@ std::shared_ptr<const green_tree::SyntaxTree> ParseResult::syntax() const {
   std::call_once(lazy->syntax_once, [this] {
     if (token_resolver) {
       lazy->syntax = green_tree::SyntaxTree::new_root_with_resolver(
-          green, std::make_shared<ParseTokenResolver>(token_resolver), static_text_of_raw_kind);
+          green, std::make_shared<ParseTokenResolver>(token_resolver), static_text_of_raw_kind,
+          source_offset);
     } else {
-      lazy->syntax = green_tree::SyntaxTree::new_root(green, static_text_of_raw_kind);
+      lazy->syntax =
+          green_tree::SyntaxTree::new_root(green, static_text_of_raw_kind, source_offset);
     }
   });
   return lazy->syntax;
 }
 
 const std::vector<SyntaxTokenView>& ParseResult::token_views() const& {
-  std::call_once(lazy->token_views_once,
-                 [this] { lazy->token_views = green_syntax_token_views(*green, token_count); });
+  std::call_once(lazy->token_views_once, [this] {
+    lazy->token_views = green_syntax_token_views(*green, token_count, source_offset);
+  });
   return lazy->token_views;
 }
 
 std::vector<SyntaxTokenView> green_syntax_token_views(const green_tree::GreenNode& green,
-                                                      std::size_t capacity) {
+                                                      std::size_t capacity, uint32_t start_offset) {
   std::vector<SyntaxTokenView> views;
   views.reserve(capacity);
   // An explicit stack: trees may be deeper than the call stack allows.
@@ -107,7 +111,7 @@ std::vector<SyntaxTokenView> green_syntax_token_views(const green_tree::GreenNod
     std::size_t next_child;
   };
   std::vector<Frame> stack{{&green, 0}};
-  uint32_t offset = 0;
+  uint32_t offset = start_offset;
   while (!stack.empty()) {
     Frame& frame = stack.back();
     const auto children = frame.node->children();

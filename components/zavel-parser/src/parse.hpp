@@ -64,6 +64,10 @@ struct ParseResult {
   std::vector<lex::SyntaxDiagnostic> diagnostics;
   std::shared_ptr<const green_tree::GreenNode> green;  // kind `Root`
   uint64_t token_count = 0;
+  /// Where the tree's text starts in the source: 3 after a byte order mark,
+  /// which no token covers, else 0. Red ranges and token views count from
+  /// here, so that every offset of a parse is an offset into its source.
+  uint32_t source_offset = 0;
   zavel_syntax::StyleDialect dialect = zavel_syntax::StyleDialect::Css;
 
   /// The red tree over `green`, built on the first call; every call returns
@@ -88,10 +92,11 @@ ParseResult parse(std::string_view source, zavel_syntax::StyleDialect dialect);
 /// The same as `parse`.
 ParseResult parse_only(std::string_view source, zavel_syntax::StyleDialect dialect);
 
-/// The tokens below `green` in document order with their offsets from the
-/// start of `green`; `capacity` pre-sizes the list.
+/// The tokens below `green` in document order, with offsets counted from
+/// `start_offset` at the start of `green`; `capacity` pre-sizes the list.
 std::vector<SyntaxTokenView> green_syntax_token_views(const green_tree::GreenNode& green,
-                                                      std::size_t capacity);
+                                                      std::size_t capacity,
+                                                      uint32_t start_offset = 0);
 
 /// The fixed text of a raw kind; what red trees of parses read fixed texts by.
 std::optional<std::string_view> static_text_of_raw_kind(green_tree::RawKind kind);

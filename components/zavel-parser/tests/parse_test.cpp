@@ -321,6 +321,18 @@ TEST(ParseInvariants, DeepNestingStopsAtTheLimit) {
   }
 }
 
+TEST(ParseResult, OffsetsAfterAByteOrderMarkAreSourceOffsets) {
+  const std::string source = "\xEF\xBB\xBF"
+                             "a{";
+  const ParseResult result = zavel_parser::parse::parse(source, D::Css);
+  EXPECT_EQ(result.source_offset, 3u);
+  EXPECT_EQ(result.syntax()->root().text_range(), (green_tree::TextRange{3, 5}));
+  ASSERT_EQ(result.token_views().size(), 2u);
+  EXPECT_EQ(result.token_views()[0], (zavel_parser::parse::SyntaxTokenView{K::Ident, 3, 4}));
+  ASSERT_EQ(result.diagnostics.size(), 1u);
+  EXPECT_EQ(result.diagnostics[0].range, (zavel_parser::lex::TextRange{5, 5}));
+}
+
 TEST(ParseResult, ViewsAreBuiltOnceAndShared) {
   const ParseResult result = zavel_parser::parse::parse(".a { b: c }", D::Css);
   std::vector<std::shared_ptr<const green_tree::SyntaxTree>> trees(4);

@@ -15,15 +15,17 @@ constexpr std::size_t MAX_SHARED_CHILDREN = 3;
 constexpr std::size_t SHARED_SLOTS = std::size_t{1} << 12;
 
 uint64_t hash_node(RawKind kind, std::span<const GreenChild> children) {
+  // Independent multiplications, so that they overlap rather than chain.
   uint64_t hash = (static_cast<uint64_t>(kind) << 32) ^ children.size();
   for (const GreenChild& child : children) {
     uint64_t words[2];
     static_assert(sizeof(child) == sizeof words);
     std::memcpy(words, &child, sizeof words);
-    hash = (hash ^ words[0]) * 0x9E3779B97F4A7C15u;
-    hash = (hash ^ words[1]) * 0xBF58476D1CE4E5B9u;
+    hash = ((hash << 7) | (hash >> 57)) ^ (words[0] * 0x9E3779B97F4A7C15u) ^
+           (words[1] * 0xBF58476D1CE4E5B9u);
   }
-  return hash ^ (hash >> 29);
+  hash *= 0x94D049BB133111EBu;
+  return hash ^ (hash >> 31);
 }
 
 }  // namespace

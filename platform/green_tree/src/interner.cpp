@@ -23,14 +23,22 @@ uint64_t load64(const char* p) {
 constexpr uint64_t SEED = 0x9E3779B97F4A7C15u;
 constexpr uint64_t MULTIPLIER = 0xBF58476D1CE4E5B9u;
 
-// The bytes of a text of at most eight bytes, zero-padded.
-uint64_t short_text_bytes(std::string_view text) {
-  uint64_t bytes = 0;
-  std::memcpy(&bytes, text.data(), text.size());
-  return bytes;
-}
+constexpr std::size_t SHORT_SLOTS = 4096;
 
-constexpr std::size_t SHORT_SLOTS = 1024;
+// A word that determines a text of at most eight bytes among the texts of
+// its length: two overlapping loads, or three single bytes for the shortest.
+uint64_t short_text_word(const char* p, std::size_t size) {
+  if (size >= 4) {
+    uint32_t low, high;
+    std::memcpy(&low, p, 4);
+    std::memcpy(&high, p + size - 4, 4);
+    return (static_cast<uint64_t>(high) << 32) | low;
+  }
+  if (size == 0) return 0;
+  return (static_cast<uint64_t>(static_cast<unsigned char>(p[0])) << 16) |
+         (static_cast<uint64_t>(static_cast<unsigned char>(p[size / 2])) << 8) |
+         static_cast<unsigned char>(p[size - 1]);
+}
 
 }  // namespace
 
@@ -39,20 +47,7 @@ uint64_t hash_bytes(std::string_view bytes) {
   const std::size_t size = bytes.size();
   // Token texts are mostly a few bytes: up to 16 bytes take two possibly
   // overlapping loads and one multiplication.
-  if (size <= 8) {
-    uint64_t word = 0;
-    if (size >= 4) {
-      uint32_t low, high;
-      std::memcpy(&low, p, 4);
-      std::memcpy(&high, p + size - 4, 4);
-      word = (static_cast<uint64_t>(high) << 32) | low;
-    } else if (size > 0) {
-      word = (static_cast<uint64_t>(static_cast<unsigned char>(p[0])) << 16) |
-             (static_cast<uint64_t>(static_cast<unsigned char>(p[size / 2])) << 8) |
-             static_cast<unsigned char>(p[size - 1]);
-    }
-    return mix(word ^ SEED, MULTIPLIER ^ size);
-  }
+  if (size <= 8) return mix(short_text_word(p, size) ^ SEED, MULTIPLIER ^ size);
   if (size <= 16) return mix(load64(p) ^ SEED, load64(p + size - 8) ^ MULTIPLIER ^ size);
   uint64_t hash = SEED ^ size;
   std::size_t i = 0;
@@ -63,11 +58,11 @@ uint64_t hash_bytes(std::string_view bytes) {
 TextKey Interner::get_or_intern(std::string_view text) {
   if (text.size() > sizeof(uint64_t) || text.empty()) return intern_in_table(text);
   if (short_slots_.empty()) short_slots_.resize(SHORT_SLOTS);
-  const uint64_t bytes = short_text_bytes(text);
+  const uint64_t word = short_text_word(text.data(), text.size());
   const auto size = static_cast<uint32_t>(text.size());
-  ShortSlot& slot = short_slots_[mix(bytes ^ SEED, MULTIPLIER ^ size) & (SHORT_SLOTS - 1)];
-  if (slot.key != 0 && slot.bytes == bytes && slot.size == size) return slot.key;
-  slot = {bytes, size, intern_in_table(text)};
+  ShortSlot& slot = short_slots_[mix(word ^ SEED, MULTIPLIER ^ size) & (SHORT_SLOTS - 1)];
+  if (slot.key != 0 && slot.word == word && slot.size == size) return slot.key;
+  slot = {word, size, intern_in_table(text)};
   return slot.key;
 }
 

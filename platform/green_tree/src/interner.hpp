@@ -69,7 +69,7 @@ private:
   // A direct-mapped front cache for texts of up to eight bytes, the bulk of
   // token texts: one load and compare instead of a probe of the table.
   struct ShortSlot {
-    uint64_t bytes = 0;
+    uint64_t word = 0;  // determines the text among texts of its size
     uint32_t size = 0;
     TextKey key = 0;
   };

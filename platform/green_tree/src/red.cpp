@@ -8,10 +8,11 @@ namespace green_tree {
 // SyntaxTree
 
 SyntaxTree::SyntaxTree(std::shared_ptr<const GreenNode> green,
-                       std::shared_ptr<const TokenResolver> resolver, StaticTextFn static_text)
+                       std::shared_ptr<const TokenResolver> resolver, StaticTextFn static_text,
+                       uint32_t root_offset)
     : green_(std::move(green)), resolver_(std::move(resolver)), static_text_(static_text) {
   assert(green_ && static_text_ && "a red tree needs a green root and a kind table");
-  nodes_.push_back(NodeData{green_.get(), 0, 0, 0, 0});
+  nodes_.push_back(NodeData{green_.get(), root_offset, 0, 0, 0});
   // Breadth-first: the child nodes of node i are appended together, right
   // after those of node i - 1.
   for (std::size_t i = 0; i < nodes_.size(); ++i) {
@@ -28,16 +29,18 @@ SyntaxTree::SyntaxTree(std::shared_ptr<const GreenNode> green,
 }
 
 std::shared_ptr<const SyntaxTree> SyntaxTree::new_root(std::shared_ptr<const GreenNode> green,
-                                                       StaticTextFn static_text) {
-  return std::shared_ptr<const SyntaxTree>(new SyntaxTree(std::move(green), nullptr, static_text));
+                                                       StaticTextFn static_text,
+                                                       uint32_t root_offset) {
+  return std::shared_ptr<const SyntaxTree>(
+      new SyntaxTree(std::move(green), nullptr, static_text, root_offset));
 }
 
 std::shared_ptr<const SyntaxTree>
 SyntaxTree::new_root_with_resolver(std::shared_ptr<const GreenNode> green,
                                    std::shared_ptr<const TokenResolver> resolver,
-                                   StaticTextFn static_text) {
+                                   StaticTextFn static_text, uint32_t root_offset) {
   return std::shared_ptr<const SyntaxTree>(
-      new SyntaxTree(std::move(green), std::move(resolver), static_text));
+      new SyntaxTree(std::move(green), std::move(resolver), static_text, root_offset));
 }
 
 std::string_view SyntaxTree::token_text(const GreenChild& token) const {

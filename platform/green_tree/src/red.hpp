@@ -118,14 +118,18 @@ private:
 /// `new_root_with_resolver`; read it from any thread.
 class SyntaxTree {
 public:
-  /// A tree whose token texts come only from the kinds' fixed texts.
+  /// A tree whose token texts come only from the kinds' fixed texts. The
+  /// root's text starts at `root_offset`, so that ranges are offsets into a
+  /// source that begins with text the tree does not hold.
   static std::shared_ptr<const SyntaxTree> new_root(std::shared_ptr<const GreenNode> green,
-                                                    StaticTextFn static_text);
+                                                    StaticTextFn static_text,
+                                                    uint32_t root_offset = 0);
   /// A tree whose token texts come from `resolver`, or from the kinds' fixed
   /// texts for tokens without a key.
   static std::shared_ptr<const SyntaxTree>
   new_root_with_resolver(std::shared_ptr<const GreenNode> green,
-                         std::shared_ptr<const TokenResolver> resolver, StaticTextFn static_text);
+                         std::shared_ptr<const TokenResolver> resolver, StaticTextFn static_text,
+                         uint32_t root_offset = 0);
 
   SyntaxNode root() const { return SyntaxNode(this, 0); }
   std::size_t node_count() const { return nodes_.size(); }
@@ -145,7 +149,7 @@ private:
   };
 
   SyntaxTree(std::shared_ptr<const GreenNode> green, std::shared_ptr<const TokenResolver> resolver,
-             StaticTextFn static_text);
+             StaticTextFn static_text, uint32_t root_offset);
 
   std::string_view token_text(const GreenChild& token) const;
   // The red index of the child node at `child_index` of node `index`.

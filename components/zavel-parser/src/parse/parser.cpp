@@ -202,6 +202,7 @@ void Parser::parse_stylesheet_items() {
 }
 
 void Parser::parse_rule_list_items() {
+  if (recover_if_too_deep()) return;
   for (;;) {
     bump_trivia();
     if (at_end()) return;

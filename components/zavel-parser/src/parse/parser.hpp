@@ -178,6 +178,9 @@ private:
   bool current_starts_scss_nested_property() const;
   // Lookahead over the statement that starts at the current token.
   bool body_opener_before_statement_end() const;
+  // Whether the simple block opened at the current token is whole: its closer
+  // comes before any token of `stops` at its own level.
+  bool simple_block_is_closed_before(const StopSet& stops);
   bool brace_is_closed_later(std::size_t open_index) const {
     return open_index < brace_is_closed_.size() && brace_is_closed_[open_index] != 0;
   }
@@ -186,6 +189,18 @@ private:
   // For every `{`, whether a matching `}` follows, braces counted; decided
   // once for the whole list so that nested blocks do not rescan it.
   std::vector<uint8_t> brace_is_closed_;
+  // The simple-block lookahead: walks to each block's closer while they
+  // stay cheap; past a budget, every `{`, `(` and `[` with whether it is
+  // closed and the kinds met directly inside it, from one pass.
+  std::vector<SyntaxKind> block_lookahead_stack_;
+  std::size_t block_lookahead_steps_ = 0;
+  struct BlockLookahead {
+    uint32_t opener;
+    bool is_closed;
+    uint64_t direct_kinds;  // bits of `lookahead_kind_bit`
+  };
+  std::vector<BlockLookahead> block_lookaheads_;
+  bool has_block_lookaheads_ = false;
   green_tree::GreenNodeBuilder builder_;
   std::vector<lex::SyntaxDiagnostic> diagnostics_;
   std::size_t pos_ = 0;

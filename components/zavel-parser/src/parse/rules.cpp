@@ -6,6 +6,8 @@
 #include "zavel-parser/src/facts/selectors.hpp"
 #include "zavel-syntax/src/keyword.hpp"
 
+#include <algorithm>
+#include <cassert>
 #include <optional>
 
 namespace zavel_parser::parse {
@@ -275,6 +277,7 @@ void Parser::parse_sass_indented_block(std::string_view missing_dedent_message, 
 // Declaration lists
 
 void Parser::parse_declaration_list() {
+  if (recover_if_too_deep()) return;
   for (;;) {
     bump_trivia();
     if (at_end()) return;
@@ -701,6 +704,86 @@ void Parser::parse_variable_declaration(SyntaxKind kind) {
 // ---------------------------------------------------------------------------
 // Simple blocks and annotations
 
+namespace {
+
+// The kinds a stop set of a simple block may hold each get a bit of their own;
+// every other kind shares the last.
+constexpr uint64_t OTHER_KIND_BIT = uint64_t{1} << 63;
+
+uint64_t lookahead_kind_bit(SyntaxKind kind) {
+  const uint32_t raw = zavel_syntax::into_raw(kind);
+  if (raw < 60) return uint64_t{1} << raw;
+  switch (kind) {
+  case SyntaxKind::SassIndent:
+    return uint64_t{1} << 60;
+  case SyntaxKind::SassDedent:
+    return uint64_t{1} << 61;
+  case SyntaxKind::SassOptionalSemicolon:
+    return uint64_t{1} << 62;
+  default:
+    return OTHER_KIND_BIT;
+  }
+}
+
+}  // namespace
+
+bool Parser::simple_block_is_closed_before(const StopSet& stops) {
+  uint64_t stop_bits = 0;
+  for (SyntaxKind stop : stops.kinds()) stop_bits |= lookahead_kind_bit(stop);
+  assert((stop_bits & OTHER_KIND_BIT) == 0 && "simple blocks stop only at punctuation");
+
+  // Blocks are usually short, and a walk to the closer is cheapest. Deeply
+  // nested blocks would make the walks quadratic, so once they have read
+  // more than a few times the token list, every block is decided from one
+  // pass over the whole list instead.
+  if (!has_block_lookaheads_ && block_lookahead_steps_ <= 2 * tokens_.size() + 4096) {
+    // One stack for all three bracket kinds: a token that is the innermost
+    // block's expected closer closes it; any other token is passed over, and
+    // a stop of the caller directly inside this block ends the walk.
+    std::vector<SyntaxKind>& expected = block_lookahead_stack_;
+    expected.assign(1, closer_of(current()));
+    for (std::size_t i = pos_ + 1; i < tokens_.size(); ++i) {
+      ++block_lookahead_steps_;
+      const SyntaxKind kind = tokens_[i].kind;
+      if (is_block_opener(kind)) {
+        expected.push_back(closer_of(kind));
+      } else if (kind == expected.back()) {
+        expected.pop_back();
+        if (expected.empty()) return true;
+      } else if (expected.size() == 1 && (lookahead_kind_bit(kind) & stop_bits) != 0) {
+        return false;
+      }
+    }
+    return false;
+  }
+
+  if (!has_block_lookaheads_) {
+    has_block_lookaheads_ = true;
+    // The same walk for all blocks at once: any token that is not the
+    // innermost block's closer stands directly inside the innermost block.
+    std::vector<std::size_t> open;
+    for (std::size_t i = 0; i < tokens_.size(); ++i) {
+      const SyntaxKind kind = tokens_[i].kind;
+      if (is_block_opener(kind)) {
+        open.push_back(block_lookaheads_.size());
+        block_lookaheads_.push_back({static_cast<uint32_t>(i), false, 0});
+      } else if (!open.empty()) {
+        BlockLookahead& block = block_lookaheads_[open.back()];
+        if (kind == closer_of(tokens_[block.opener].kind)) {
+          block.is_closed = true;
+          open.pop_back();
+        } else {
+          block.direct_kinds |= lookahead_kind_bit(kind);
+        }
+      }
+    }
+  }
+  const auto block = std::ranges::lower_bound(block_lookaheads_, static_cast<uint32_t>(pos_), {},
+                                              &BlockLookahead::opener);
+  assert(block != block_lookaheads_.end() && block->opener == pos_ && "no block opens here");
+  return block->is_closed && (block->direct_kinds & stop_bits) == 0;
+}
+
 void Parser::parse_simple_block(const StopSet& stops) {
   if (!is_block_opener(current())) {
     empty_bogus_node(SyntaxKind::BogusSimpleBlock, 5, MSG_EXPECTED_SIMPLE_BLOCK);
@@ -708,24 +791,8 @@ void Parser::parse_simple_block(const StopSet& stops) {
   }
   if (recover_if_too_deep()) return;
   const SyntaxKind close = closer_of(current());
-  // Kind lookahead: the block is whole when its closer comes before a stop of
-  // the caller at the block's own level.
-  SyntaxKind kind = SyntaxKind::BogusSimpleBlock;
-  std::vector<SyntaxKind> expected{close};
-  for (std::size_t i = pos_ + 1; i < tokens_.size(); ++i) {
-    const SyntaxKind ahead = tokens_[i].kind;
-    if (is_block_opener(ahead)) {
-      expected.push_back(closer_of(ahead));
-    } else if (ahead == expected.back()) {
-      expected.pop_back();
-      if (expected.empty()) {
-        kind = SyntaxKind::SimpleBlock;
-        break;
-      }
-    } else if (expected.size() == 1 && stops.contains(ahead)) {
-      break;
-    }
-  }
+  const SyntaxKind kind =
+      simple_block_is_closed_before(stops) ? SyntaxKind::SimpleBlock : SyntaxKind::BogusSimpleBlock;
   const StopSet inner_stops = syntax_helpers::simple_block_recovery(close, stops);
   start_node(kind);
   token_current();  // the opener
