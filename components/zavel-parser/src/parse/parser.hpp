@@ -16,6 +16,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -140,16 +141,38 @@ public:
   void parse_value_until(const StopSet& stops);
   void parse_value_list_until(const StopSet& stops);
   void parse_value_expression(uint8_t min_binding_power, const StopSet& stops);
+  void parse_value_prefix(const StopSet& stops);
+  /// The interpolation that starts at the current token.
   void parse_interpolation(const StopSet& stops);
+  void parse_parenthesized_expression(const StopSet& stops);
+  void parse_scss_parenthesized_collection(const StopSet& stops);
   void parse_component_value(const StopSet& stops);
   void parse_component_value_list_until(const StopSet& stops);
   bool current_value_has_top_level_comma_before(const StopSet& stops) const;
   bool current_value_list_is_bogus(const StopSet& stops) const;
   bool current_starts_scss_space_list_before(const StopSet& stops) const;
 
+  // -- Function calls -------------------------------------------------------
+
+  /// The function call whose name is the current token.
+  void parse_function_call(const StopSet& stops);
+
   // -- Selectors ------------------------------------------------------------
 
   void parse_selector_list_until(const StopSet& stops);
+  void parse_complex_selector_until(const StopSet& stops);
+  void parse_pseudo_selector(SyntaxKind kind);
+  void parse_bogus_selector_until(const StopSet& stops);
+  static bool selector_item_is_bogus_from(std::span<const lex::Token> tokens, std::size_t index,
+                                          const StopSet& stops);
+  void parse_strict_selector_list_until();
+  void parse_relative_selector_list_until();
+  void parse_nth_selector_argument();
+  void parse_language_selector_argument();
+  void parse_directionality_selector_argument();
+  /// Whether a namespace source (a string or a url) starts at `index`.
+  static bool namespace_source_starts_at(std::span<const lex::Token> tokens, std::size_t index,
+                                         SyntaxKind kind);
 
   // -- At-rules -------------------------------------------------------------
 
@@ -163,6 +186,12 @@ public:
                                      const StopSet& stops);
 
 private:
+  // -- Value and function grammar helpers (values.cpp, functions.cpp) -------
+
+  // -- Selector grammar helpers (selectors.cpp) ------------------------------
+
+  // -- Statement grammar helpers ---------------------------------------------
+
   // The statement dispatch shared by the top-level loop, the nested rule
   // list and the declaration list: an at-rule of any kind.
   void parse_any_at_rule();
