@@ -1,5 +1,6 @@
-// Dialect extensions of the tokenizer: the hook through which a dialect
-// classifies the variable-like names the tokenizer reads.
+// Dialect extensions: the hook through which a dialect classifies the
+// variable-like names the tokenizer reads, and the at-rule name tables that
+// decide how the parser reads an at-rule.
 //
 // Invariant: an extension is a type with static operations only; the
 // tokenizer is a template over it, so no call goes through a virtual table or
@@ -9,6 +10,7 @@
 #include "zavel-syntax/src/lib.hpp"
 
 #include <concepts>
+#include <cstdint>
 #include <optional>
 #include <string_view>
 
@@ -35,5 +37,29 @@ concept DialectExtensionType = requires(zavel_syntax::StyleDialect dialect, std:
     E::classify_variable_token(dialect, text)
     } -> std::same_as<std::optional<zavel_syntax::SyntaxKind>>;
 };
+
+/// How the body of an at-rule is read after its prelude.
+enum class AtRuleBodyForm : uint8_t {
+  NestedRules = 0,       // `{`, a rule list, `}`
+  DeclarationBlock = 1,  // a declaration block
+  KeyframeBlocks = 2,    // `{`, keyframe blocks, `}`
+  Statement = 3,         // no block; one that is there anyway is kept as flat tokens
+};
+
+/// What an at-rule's name makes of it: the node kind that holds it and its body form.
+struct AtRuleSpec {
+  zavel_syntax::SyntaxKind kind = zavel_syntax::SyntaxKind::AtRule;
+  AtRuleBodyForm body_form = AtRuleBodyForm::Statement;
+  bool operator==(const AtRuleSpec&) const = default;
+};
+
+/// The CSS at-rule named by `at_keyword` (the "@" included), compared with
+/// ASCII letters folded; vendor keyframes ("@-webkit-keyframes") included.
+/// None for any other name, the empty text and "@".
+std::optional<AtRuleSpec> at_rule_spec(std::string_view at_keyword);
+
+/// The SCSS and indented-Sass at-rule named by `at_keyword`, compared
+/// exactly; none for any other name.
+std::optional<AtRuleSpec> scss_at_rule_spec(std::string_view at_keyword);
 
 }  // namespace zavel_parser::extension

@@ -64,4 +64,23 @@ std::optional<std::size_t> top_level_token_text_index(std::span<const lex::Token
   return std::nullopt;
 }
 
+bool keyframe_selector_token_is_valid(const lex::Token& token) {
+  if (token.kind == SyntaxKind::Percentage) return true;
+  if (token.kind != SyntaxKind::Ident) return false;
+  const zavel_syntax::keyword::CssKeywordText text(token.text);
+  return text.equals("from") || text.equals("to");
+}
+
+bool style_wrapper_at_rule(std::string_view at_keyword) {
+  static constexpr std::string_view WRAPPERS[] = {
+      "@media", "@supports", "@when", "@else", "@layer",   "@scope",   "@container",
+      "@starting-style", "@if", "@for", "@each", "@while", "@at-root", "@include",
+  };
+  const zavel_syntax::keyword::CssKeywordText name(at_keyword);
+  for (std::string_view wrapper : WRAPPERS) {
+    if (name.equals(wrapper)) return true;
+  }
+  return false;
+}
+
 }  // namespace zavel_parser::syntax_helpers

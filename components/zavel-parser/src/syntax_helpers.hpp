@@ -100,4 +100,11 @@ std::optional<std::size_t> top_level_token_text_index(std::span<const lex::Token
                                                       std::size_t first, std::size_t end,
                                                       std::string_view keyword);
 
+/// A keyframe selector: a percentage, or `from` or `to` in any letter case.
+bool keyframe_selector_token_is_valid(const lex::Token& token);
+
+/// Whether the at-rule named `at_keyword` (letters in any case) wraps style
+/// rules, whose selectors then nest in the enclosing rule's.
+bool style_wrapper_at_rule(std::string_view at_keyword);
+
 }  // namespace zavel_parser::syntax_helpers

@@ -1,23 +1,42 @@
-// At-rules. For now every at-rule is read in one generic form: the
-// at-keyword, a flat prelude, then a declaration block, an indented block or
-// the end of the statement. CSS Modules value rules are read in full.
+// At-rules: the at-rule tables decide the node and the body form; preludes
+// are read by the prelude grammar or, for unknown at-rules, as generic
+// token runs with balanced parenthesised groups.
 #include "zavel-parser/src/parse/parser.hpp"
 
+#include "zavel-parser/src/extension.hpp"
 #include "zavel-syntax/src/keyword.hpp"
 
 namespace zavel_parser::parse {
 
+using extension::AtRuleBodyForm;
 using zavel_syntax::keyword::CssKeywordText;
 
 namespace {
 
+constexpr std::string_view MSG_EXPECTED_AT_RULE_NAME = "expected at-rule name";
+constexpr std::string_view MSG_UNTERMINATED_PARENTHESIZED_PRELUDE =
+    "unterminated parenthesized prelude";
+constexpr std::string_view MSG_INVALID_KEYFRAME_SELECTOR = "invalid keyframe selector";
+constexpr std::string_view MSG_EXPECTED_KEYFRAME_BLOCK = "expected keyframe declaration block";
+constexpr std::string_view MSG_UNTERMINATED_SASS_AT_RULE_BLOCK =
+    "unterminated Sass indented at-rule block";
 constexpr std::string_view MSG_EXPECTED_VALUE_NAME = "expected CSS Modules @value name";
 constexpr std::string_view MSG_EXPECTED_FROM_SOURCE = "expected CSS Modules from-clause source";
 constexpr std::string_view MSG_INVALID_FROM_SOURCE = "invalid CSS Modules from-clause source";
 
+// Groups and interpolations inside a prelude stop at these kinds.
+constexpr StopSet PRELUDE_GROUP_STOPS = {SyntaxKind::LeftBrace, SyntaxKind::Semicolon};
+
 bool is_prelude_terminator(SyntaxKind kind) {
   return kind == SyntaxKind::Semicolon || kind == SyntaxKind::LeftBrace ||
          kind == SyntaxKind::SassIndent || kind == SyntaxKind::SassOptionalSemicolon;
+}
+
+// The closers of the enclosing block. An at-rule statement written without
+// its semicolon stops before them, so that the block they close still ends
+// where its author meant (".a { @include m }").
+bool closes_enclosing_block(SyntaxKind kind) {
+  return kind == SyntaxKind::RightBrace || kind == SyntaxKind::SassDedent;
 }
 
 bool is_interpolation_start(SyntaxKind kind) {
@@ -31,41 +50,285 @@ bool Parser::is_dialect_at_rule(std::string_view /*at_keyword*/) const { return 
 
 void Parser::parse_dialect_at_rule() { parse_at_rule(); }
 
-void Parser::parse_at_rule() {
-  if (recover_if_too_deep()) return;
-  start_node(SyntaxKind::AtRule);
-  token_current();  // the at-keyword
-  start_node(SyntaxKind::AtRulePrelude);
-  std::size_t parens = 0;
-  while (!at_end()) {
-    const SyntaxKind kind = current();
-    if (parens == 0 && (is_prelude_terminator(kind) || kind == SyntaxKind::RightBrace ||
-                        kind == SyntaxKind::SassDedent)) {
-      break;
-    }
-    if (is_interpolation_start(kind)) {
-      parse_interpolation({SyntaxKind::Semicolon, SyntaxKind::LeftBrace});
-      continue;
-    }
-    if (kind == SyntaxKind::LeftParen) ++parens;
-    if (kind == SyntaxKind::RightParen && parens > 0) --parens;
-    token_current();
-  }
-  finish_node();
-  if (at(SyntaxKind::LeftBrace)) {
-    parse_declaration_block();
-  } else if (at(SyntaxKind::SassIndent)) {
-    parse_sass_indented_block("unterminated Sass indented declaration block", true);
-  } else if (at(SyntaxKind::Semicolon) || at(SyntaxKind::SassOptionalSemicolon)) {
-    token_current();
-  }
-  finish_node();
-}
-
 void Parser::parse_dialect_condition_until(SyntaxKind condition_kind, SyntaxKind /*bogus_kind*/,
                                            const StopSet& stops) {
   start_node(condition_kind);
   while (!at_end() && !stops.contains(current())) token_current();
+  finish_node();
+}
+
+void Parser::parse_at_rule_prelude(SyntaxKind /*rule_kind*/) { consume_at_rule_prelude_tokens(); }
+
+// ---------------------------------------------------------------------------
+// At-rules
+
+void Parser::parse_at_rule() {
+  if (recover_if_too_deep()) return;
+  const std::optional<extension::AtRuleSpec> spec =
+      at_end() ? std::nullopt : extension::at_rule_spec(current_text());
+  if (!spec && current_text() == "@") {
+    start_node(SyntaxKind::BogusAtRule);
+    record_diagnostic(MSG_EXPECTED_AT_RULE_NAME, 2);
+  } else {
+    start_node(SyntaxKind::AtRule);
+    if (spec) start_node(spec->kind);
+  }
+  if (at(SyntaxKind::AtKeyword)) token_current();
+  if (spec) {
+    parse_at_rule_prelude(spec->kind);
+  } else {
+    consume_at_rule_prelude_tokens();
+  }
+  parse_at_rule_body(spec ? spec->body_form : AtRuleBodyForm::Statement);
+  if (spec) finish_node();
+  finish_node();
+}
+
+void Parser::parse_at_rule_body(AtRuleBodyForm form) {
+  for (;;) {
+    switch (current()) {
+    case SyntaxKind::Eof:
+    case SyntaxKind::RightBrace:
+    case SyntaxKind::SassDedent:
+      return;
+    case SyntaxKind::Semicolon:
+    case SyntaxKind::SassOptionalSemicolon:
+      token_current();
+      return;
+    case SyntaxKind::SassIndent:
+      parse_sass_indented_at_rule_block(form);
+      return;
+    case SyntaxKind::LeftBrace:
+      switch (form) {
+      case AtRuleBodyForm::NestedRules:
+        token_current();
+        start_node(SyntaxKind::RuleList);
+        parse_rule_list_items();
+        finish_node();
+        if (at(SyntaxKind::RightBrace)) token_current();
+        return;
+      case AtRuleBodyForm::DeclarationBlock:
+        parse_declaration_block();
+        return;
+      case AtRuleBodyForm::KeyframeBlocks:
+        parse_keyframes_block();
+        return;
+      case AtRuleBodyForm::Statement:
+        consume_flat_block();
+        return;
+      }
+      return;
+    default:
+      token_current();
+      break;
+    }
+  }
+}
+
+void Parser::consume_flat_block() {
+  std::size_t depth = 0;
+  while (!at_end()) {
+    if (at(SyntaxKind::RightBrace)) {
+      token_current();
+      if (depth < 2) return;
+      --depth;
+      continue;
+    }
+    if (at(SyntaxKind::LeftBrace)) ++depth;
+    token_current();
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Generic preludes
+
+void Parser::consume_at_rule_prelude_tokens() {
+  if (at_end() || is_prelude_terminator(current()) || closes_enclosing_block(current())) return;
+  // The prelude is bogus when its parentheses do not balance before it ends.
+  SyntaxKind kind = SyntaxKind::AtRulePrelude;
+  if (at(SyntaxKind::RightParen)) {
+    kind = SyntaxKind::BogusAtRulePrelude;
+  } else {
+    std::size_t depth = at(SyntaxKind::LeftParen) ? 1 : 0;
+    std::size_t i = pos_ + 1;
+    for (; i < tokens_.size(); ++i) {
+      const SyntaxKind ahead = tokens_[i].kind;
+      if (depth == 0 && (ahead == SyntaxKind::Semicolon || ahead == SyntaxKind::LeftBrace ||
+                         closes_enclosing_block(ahead))) {
+        break;
+      }
+      if (ahead == SyntaxKind::LeftParen) {
+        ++depth;
+      } else if (ahead == SyntaxKind::RightParen) {
+        if (depth == 0) {
+          kind = SyntaxKind::BogusAtRulePrelude;
+          break;
+        }
+        --depth;
+      }
+    }
+    if (i == tokens_.size() && depth != 0) kind = SyntaxKind::BogusAtRulePrelude;
+  }
+  start_node(kind);
+  consume_at_rule_prelude_tokens_without_wrapping();
+  finish_node();
+}
+
+void Parser::consume_at_rule_prelude_tokens_without_wrapping() {
+  while (!at_end()) {
+    const SyntaxKind kind = current();
+    if (is_interpolation_start(kind)) {
+      parse_interpolation(PRELUDE_GROUP_STOPS);
+    } else if (is_prelude_terminator(kind) || closes_enclosing_block(kind)) {
+      return;
+    } else if (kind == SyntaxKind::LeftParen) {
+      parse_balanced_parenthesized_prelude_until(std::nullopt, PRELUDE_GROUP_STOPS);
+    } else {
+      token_current();
+    }
+  }
+}
+
+void Parser::parse_balanced_parenthesized_prelude_until(std::optional<SyntaxKind> wrapper,
+                                                        const StopSet& stops) {
+  if (wrapper) start_node(*wrapper);
+  // Inside the group nothing but its own parentheses counts: semicolons and
+  // braces there belong to the group.
+  std::size_t depth = 0;
+  while (!at_end()) {
+    const SyntaxKind kind = current();
+    if (kind == SyntaxKind::LeftParen) {
+      ++depth;
+      token_current();
+    } else if (kind == SyntaxKind::RightParen) {
+      token_current();
+      if (depth <= 1) {
+        if (wrapper) finish_node();
+        return;
+      }
+      --depth;
+    } else if (depth == 0 && stops.contains(kind)) {
+      break;
+    } else if (is_interpolation_start(kind)) {
+      parse_interpolation(PRELUDE_GROUP_STOPS);
+    } else {
+      token_current();
+    }
+  }
+  if (wrapper) finish_node();
+  record_diagnostic(MSG_UNTERMINATED_PARENTHESIZED_PRELUDE, 2);
+}
+
+std::optional<std::size_t>
+Parser::parenthesized_prelude_close_index(std::span<const lex::Token> tokens, std::size_t index) {
+  if (index >= tokens.size() || is_prelude_terminator(tokens[index].kind)) return std::nullopt;
+  if (tokens[index].kind == SyntaxKind::RightParen) return index;
+  std::size_t depth = tokens[index].kind == SyntaxKind::LeftParen ? 1 : 0;
+  for (std::size_t i = index + 1; i < tokens.size(); ++i) {
+    const SyntaxKind kind = tokens[i].kind;
+    if (kind == SyntaxKind::LeftParen) {
+      ++depth;
+    } else if (kind == SyntaxKind::RightParen) {
+      if (depth <= 1) return i;
+      --depth;
+    } else if (depth == 0 && is_prelude_terminator(kind)) {
+      return std::nullopt;
+    }
+  }
+  return std::nullopt;
+}
+
+// ---------------------------------------------------------------------------
+// Keyframes and indented bodies
+
+bool Parser::keyframe_selectors_are_valid(std::size_t first, std::size_t brace) const {
+  bool expects_selector = true;
+  for (std::size_t i = significant_from(first); i < brace; i = significant_from(i + 1)) {
+    const lex::Token& token = tokens_[i];
+    if (expects_selector) {
+      if (is_interpolation_start(token.kind)) return true;
+      if (!syntax_helpers::keyframe_selector_token_is_valid(token)) return false;
+      expects_selector = false;
+    } else if (token.kind == SyntaxKind::Comma) {
+      expects_selector = true;
+    } else {
+      return false;
+    }
+  }
+  return !expects_selector;
+}
+
+void Parser::parse_keyframes_block() {
+  token_current();  // {
+  for (;;) {
+    bump_trivia();
+    if (at_end()) return;
+    if (at(SyntaxKind::RightBrace)) {
+      token_current();
+      return;
+    }
+    std::size_t brace = pos_;
+    while (brace < tokens_.size() && tokens_[brace].kind != SyntaxKind::LeftBrace &&
+           tokens_[brace].kind != SyntaxKind::RightBrace) {
+      ++brace;
+    }
+    const bool has_block = brace < tokens_.size() && tokens_[brace].kind == SyntaxKind::LeftBrace;
+    if (has_block) {
+      start_node(SyntaxKind::KeyframeBlock);
+      if (!keyframe_selectors_are_valid(pos_, brace)) {
+        record_diagnostic(MSG_INVALID_KEYFRAME_SELECTOR, 5);
+      }
+    } else {
+      start_node(SyntaxKind::BogusKeyframeBlock);
+    }
+    while (!at_end()) {
+      if (at(SyntaxKind::LeftBrace)) {
+        parse_declaration_block();
+        break;
+      }
+      if (at(SyntaxKind::RightBrace)) break;
+      token_current();
+    }
+    if (!has_block) record_diagnostic(MSG_EXPECTED_KEYFRAME_BLOCK, 2);
+    finish_node();
+  }
+}
+
+void Parser::parse_sass_indented_at_rule_block(AtRuleBodyForm form) {
+  start_node(SyntaxKind::SassIndentedBlock);
+  if (at(SyntaxKind::SassIndent)) token_current();
+  switch (form) {
+  case AtRuleBodyForm::NestedRules:
+    start_node(SyntaxKind::RuleList);
+    parse_rule_list_items();
+    finish_node();
+    break;
+  case AtRuleBodyForm::DeclarationBlock:
+  case AtRuleBodyForm::KeyframeBlocks:
+    start_node(SyntaxKind::DeclarationList);
+    parse_declaration_list();
+    finish_node();
+    break;
+  case AtRuleBodyForm::Statement: {
+    // Flat tokens up to the dedent that matches the opening indent.
+    std::size_t nesting = 0;
+    while (!at_end()) {
+      if (at(SyntaxKind::SassIndent)) {
+        ++nesting;
+      } else if (at(SyntaxKind::SassDedent)) {
+        if (nesting == 0) break;
+        --nesting;
+      }
+      token_current();
+    }
+    break;
+  }
+  }
+  if (at(SyntaxKind::SassDedent)) {
+    token_current();
+  } else {
+    record_diagnostic(MSG_UNTERMINATED_SASS_AT_RULE_BLOCK, 2);
+  }
   finish_node();
 }
 

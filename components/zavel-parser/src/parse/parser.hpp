@@ -10,12 +10,14 @@
 #pragma once
 
 #include "green_tree/src/builder.hpp"
+#include "zavel-parser/src/extension.hpp"
 #include "zavel-parser/src/lex.hpp"
 #include "zavel-parser/src/syntax_helpers.hpp"
 #include "zavel-syntax/src/lib.hpp"
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -177,18 +179,38 @@ public:
   // -- At-rules -------------------------------------------------------------
 
   void parse_at_rule();
+  /// The prelude of a known CSS at-rule of node kind `rule_kind`.
+  void parse_at_rule_prelude(SyntaxKind rule_kind);
+  void consume_at_rule_prelude_tokens();
+  void consume_at_rule_prelude_tokens_without_wrapping();
+  void parse_balanced_parenthesized_prelude_until(std::optional<SyntaxKind> wrapper,
+                                                  const StopSet& stops);
+  /// The index of the `)` that closes the group at `index`; pure.
+  static std::optional<std::size_t>
+  parenthesized_prelude_close_index(std::span<const lex::Token> tokens, std::size_t index);
+  void parse_keyframes_block();
+  void parse_sass_indented_at_rule_block(extension::AtRuleBodyForm form);
   void parse_dialect_at_rule();
   bool is_dialect_at_rule(std::string_view at_keyword) const;
+  void parse_dialect_condition_until(SyntaxKind condition_kind, SyntaxKind bogus_kind,
+                                     const StopSet& stops);
+
+  // -- CSS Modules value rules ----------------------------------------------
+
   void parse_css_module_value_rule();
   void parse_css_module_token_definitions_until(const StopSet& stops);
   void parse_css_module_from_clause(const StopSet& stops);
-  void parse_dialect_condition_until(SyntaxKind condition_kind, SyntaxKind bogus_kind,
-                                     const StopSet& stops);
 
 private:
   // -- Value and function grammar helpers (values.cpp, functions.cpp) -------
 
   // -- Selector grammar helpers (selectors.cpp) ------------------------------
+
+  // -- At-rule grammar helpers (at_rules.cpp) --------------------------------
+
+  void parse_at_rule_body(extension::AtRuleBodyForm form);
+  void consume_flat_block();
+  bool keyframe_selectors_are_valid(std::size_t first, std::size_t brace) const;
 
   // -- Statement grammar helpers ---------------------------------------------
 
