@@ -190,6 +190,18 @@ public:
   parenthesized_prelude_close_index(std::span<const lex::Token> tokens, std::size_t index);
   void parse_keyframes_block();
   void parse_sass_indented_at_rule_block(extension::AtRuleBodyForm form);
+
+  // -- At-rule preludes -----------------------------------------------------
+
+  void parse_media_query_list();
+  static bool media_query_starts_at(std::span<const lex::Token> tokens, std::size_t index,
+                                    SyntaxKind kind);
+  bool supports_condition_starts_at(std::size_t index, SyntaxKind kind) const;
+  static bool container_condition_starts_at(std::span<const lex::Token> tokens,
+                                            std::size_t index, SyntaxKind kind);
+
+  // -- SCSS and Sass at-rules -----------------------------------------------
+
   void parse_dialect_at_rule();
   bool is_dialect_at_rule(std::string_view at_keyword) const;
   void parse_dialect_condition_until(SyntaxKind condition_kind, SyntaxKind bogus_kind,
@@ -205,6 +217,10 @@ private:
   // -- Value and function grammar helpers (values.cpp, functions.cpp) -------
 
   // -- Selector grammar helpers (selectors.cpp) ------------------------------
+
+  // -- At-rule prelude helpers (preludes.cpp) --------------------------------
+
+  // -- SCSS and Sass at-rule helpers (dialect_at_rules.cpp) ------------------
 
   // -- At-rule grammar helpers (at_rules.cpp) --------------------------------
 
