@@ -94,6 +94,8 @@ std::shared_ptr<const green_tree::SyntaxTree> ParseResult::syntax() const {
   return lazy->syntax;
 }
 
+cst::ParsedCst ParseResult::cst() const { return cst::ParsedCst(syntax()); }
+
 const std::vector<SyntaxTokenView>& ParseResult::token_views() const& {
   std::call_once(lazy->token_views_once, [this] {
     lazy->token_views = green_syntax_token_views(*green, token_count, source_offset);

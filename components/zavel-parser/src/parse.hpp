@@ -7,6 +7,7 @@
 
 #include "green_tree/src/green.hpp"
 #include "green_tree/src/red.hpp"
+#include "zavel-parser/src/cst.hpp"
 #include "zavel-parser/src/lex.hpp"
 #include "zavel-parser/src/parse/parser.hpp"
 
@@ -73,6 +74,10 @@ struct ParseResult {
   /// The red tree over `green`, built on the first call; every call returns
   /// a handle to the same tree.
   std::shared_ptr<const green_tree::SyntaxTree> syntax() const;
+
+  /// The typed views over the tree of `syntax()`; the view keeps that tree
+  /// alive on its own, so it may outlive this result.
+  cst::ParsedCst cst() const;
 
   /// Every token of the tree in source order, built on the first call.
   const std::vector<SyntaxTokenView>& token_views() const&;

@@ -23,6 +23,8 @@ using zavel_syntax::SyntaxKind;
 /// An ordered list of token kinds at which a grammar operation stops without
 /// consuming. The order matters: some operations look only at the first kind.
 /// A small value type: sets are built per call, so they never allocate.
+/// Membership is asked once per token of every scan, so most kinds answer
+/// from a bit mask; only rare kinds search the list.
 class StopSet {
 public:
   constexpr StopSet() = default;
@@ -31,6 +33,8 @@ public:
   }
 
   constexpr bool contains(SyntaxKind kind) const {
+    const uint64_t bit = kind_bit(kind);
+    if (bit != OTHER_KIND_BIT) return (mask_ & bit) != 0;
     for (std::size_t i = 0; i < size_; ++i) {
       if (kinds_[i] == kind) return true;
     }
@@ -50,6 +54,15 @@ public:
     return widened;
   }
 
+  /// A new set: this set's kinds except `removed`, in order.
+  constexpr StopSet without(SyntaxKind removed) const {
+    StopSet narrowed;
+    for (SyntaxKind kind : kinds()) {
+      if (kind != removed) narrowed.push_unique(kind);
+    }
+    return narrowed;
+  }
+
   constexpr bool operator==(const StopSet& other) const {
     return std::ranges::equal(kinds(), other.kinds());
   }
@@ -59,10 +72,31 @@ private:
     if (contains(kind)) return;
     assert(size_ < kinds_.size() && "stop sets hold few distinct kinds");
     kinds_[size_++] = kind;
+    mask_ |= kind_bit(kind);
+  }
+
+  // The CSS token kinds below 60 and the Sass indentation kinds get a bit of
+  // their own; every other kind shares the last bit, which sends `contains`
+  // to the list.
+  static constexpr uint64_t OTHER_KIND_BIT = uint64_t{1} << 63;
+  static constexpr uint64_t kind_bit(SyntaxKind kind) {
+    const auto raw = static_cast<uint32_t>(kind);
+    if (raw < 60) return uint64_t{1} << raw;
+    switch (kind) {
+    case SyntaxKind::SassIndent:
+      return uint64_t{1} << 60;
+    case SyntaxKind::SassDedent:
+      return uint64_t{1} << 61;
+    case SyntaxKind::SassOptionalSemicolon:
+      return uint64_t{1} << 62;
+    default:
+      return OTHER_KIND_BIT;
+    }
   }
 
   std::array<SyntaxKind, 15> kinds_{};
   uint8_t size_ = 0;
+  uint64_t mask_ = 0;
 };
 
 /// `close` (the block's closing kind) followed by `stops`.
@@ -81,6 +115,58 @@ constexpr StopSet value_list_item_recovery(const StopSet& stops) {
 constexpr StopSet function_argument_recovery(const StopSet& stops) {
   return stops.with_seed(SyntaxKind::RightParen);
 }
+
+/// The kinds that end a statement: `;`, `}` and their indented-Sass forms.
+constexpr bool is_statement_end(SyntaxKind kind) {
+  return kind == SyntaxKind::Semicolon || kind == SyntaxKind::RightBrace ||
+         kind == SyntaxKind::SassDedent || kind == SyntaxKind::SassOptionalSemicolon;
+}
+
+/// Whether a lookahead of the value grammar ends at `kind`: a kind of `stops`
+/// met at the nesting level the scan reads, or a statement end of `stops` at
+/// any depth, so that an opener without its closer cannot carry a scan past
+/// its own statement.
+constexpr bool value_scan_ends_at(const StopSet& stops, SyntaxKind kind, bool at_scan_level) {
+  return (at_scan_level || is_statement_end(kind)) && stops.contains(kind);
+}
+
+/// How an infix operator of a value expression binds: it spans
+/// `token_count` tokens (`==` is two `Equals`), and an operator continues an
+/// expression whose minimum power is at most `left_binding_power`; its right
+/// operand is read with `right_binding_power` as the minimum.
+struct ValueInfixOperatorBinding {
+  uint8_t token_count = 1;
+  uint8_t left_binding_power = 0;
+  uint8_t right_binding_power = 0;
+  bool operator==(const ValueInfixOperatorBinding&) const = default;
+};
+
+/// The binding of the operator token of `kind` and `text` in `dialect`, or
+/// none when it is no infix operator there. `next_kind` is the kind of the
+/// token right after it (none at the end of the list), and `next_is_adjacent`
+/// says that no byte lies between the two: the two-token operators `==`,
+/// `!=`, `<=` and `>=` need it. Plain CSS has only the arithmetic operators;
+/// comparisons and `and`/`or` belong to the preprocessor dialects. Every
+/// operator associates to the left (right power = left power + 1).
+std::optional<ValueInfixOperatorBinding>
+value_infix_operator_binding(zavel_syntax::StyleDialect dialect, SyntaxKind kind,
+                             std::string_view text, std::optional<SyntaxKind> next_kind,
+                             bool next_is_adjacent);
+
+/// The node kind that stands for a call of the function `name` (ASCII
+/// case-insensitive) inside its `FunctionCall`, such as `CalcFunction` for
+/// `calc` or `ColorValue` for `rgb`; none for functions without one, `url`
+/// included.
+std::optional<SyntaxKind> specialized_function_kind(std::string_view name);
+
+/// Whether the function `name` (ASCII case-insensitive) accepts `count`
+/// top-level arguments. Only the math and colour functions with a fixed
+/// arity are checked; every other name accepts any count.
+bool function_argument_count_is_valid(std::string_view name, std::size_t count);
+
+/// Whether the function `name` (ASCII case-insensitive) rejects an empty
+/// top-level argument, as in `min(,1px)` or `calc(1px,)`.
+bool function_requires_filled_top_level_arguments(std::string_view name);
 
 /// Trivia for the parser and every fact collector.
 constexpr bool is_trivia(SyntaxKind kind) {

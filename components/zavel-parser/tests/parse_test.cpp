@@ -50,24 +50,25 @@ void check(const Case& c) {
 TEST(Parse, EntryPoints) {
   const Case cases[] = {
       {"", "Root(Stylesheet())"},
-      {"}a{}", R"t(Root(Stylesheet("}" Rule(SelectorList("a") "{" DeclarationList() "}"))))t"},
+      {"}a{}",
+       R"t(Root(Stylesheet("}" Rule(SelectorList(Selector(ComplexSelector(CompoundSelector(TypeSelector("a"))))) "{" DeclarationList() "}"))))t"},
       // The first rule only; the rest is left over without a diagnostic.
       {"a{} b{}",
-       R"t(Root(Rule(SelectorList("a") "{" DeclarationList() "}") " " BogusRecovery("b" "{" "}")))t",
+       R"t(Root(Rule(SelectorList(Selector(ComplexSelector(CompoundSelector(TypeSelector("a"))))) "{" DeclarationList() "}") " " BogusRecovery("b" "{" "}")))t",
        "", D::Css, E::Rule},
       {"x", R"t(Root(BogusSimpleBlock() BogusRecovery("x")))t", "expected simple block@0..1#5;",
        D::Css, E::SimpleBlock},
       {"", "Root(BogusSimpleBlock())", "expected simple block@0..0#5;", D::Css, E::SimpleBlock},
       {"a{} }",
-       R"t(Root(RuleList(Rule(SelectorList("a") "{" DeclarationList() "}") " ") BogusRecovery("}")))t",
+       R"t(Root(RuleList(Rule(SelectorList(Selector(ComplexSelector(CompoundSelector(TypeSelector("a"))))) "{" DeclarationList() "}") " ") BogusRecovery("}")))t",
        "", D::Css, E::RuleList},
       {"a: b; c: d",
-       R"t(Root(DeclarationList(Declaration(PropertyName("a") ":" Value(" " ComponentValue("b")) ";") " " Declaration(PropertyName("c") ":" Value(" " ComponentValue("d"))))))t",
+       R"t(Root(DeclarationList(Declaration(PropertyName("a") ":" Value(" " IdentifierValue("b")) ";") " " Declaration(PropertyName("c") ":" Value(" " IdentifierValue("d"))))))t",
        "", D::Css, E::DeclarationList},
-      {"a, b", R"t(Root(Value(ValueList(ComponentValue("a") "," " " ComponentValue("b")))))t", "",
+      {"a, b", R"t(Root(Value(ValueList(IdentifierValue("a") "," " " IdentifierValue("b")))))t", "",
        D::Css, E::Value},
       {"a, (b)",
-       R"t(Root(CommaSeparatedComponentValueList(ComponentValue("a") "," " " ComponentValue(SimpleBlock("(" ComponentValue("b") ")")))))t",
+       R"t(Root(CommaSeparatedComponentValueList(ComponentValue(IdentifierValue("a")) "," " " ComponentValue(SimpleBlock("(" ComponentValue(IdentifierValue("b")) ")")))))t",
        "", D::Css, E::CommaSeparatedComponentValueList},
       {"@VALUE a: 1;",
        R"t(Root(Stylesheet(CssModuleExportBlock("@VALUE" " " TokenDefinition("a") ":" Value(" " "1") ";"))))t"},
@@ -78,24 +79,24 @@ TEST(Parse, EntryPoints) {
 TEST(Parse, TopLevelVariablesPerDialect) {
   const Case cases[] = {
       {"$x: 1;",
-       R"t(Root(Stylesheet(ScssVariableDeclaration("$x" ":" " " Value(ComponentValue("1")) ";"))))t",
+       R"t(Root(Stylesheet(ScssVariableDeclaration("$x" ":" " " Value(NumberValue("1")) ";"))))t",
        "", D::Scss},
       {"@x: 1;",
-       R"t(Root(Stylesheet(LessVariableDeclaration("@x" ":" " " Value(ComponentValue("1")) ";"))))t",
+       R"t(Root(Stylesheet(LessVariableDeclaration("@x" ":" " " Value(NumberValue("1")) ";"))))t",
        "", D::Less},
       // White space before the colon is fine.
       {"$x : 1;",
-       R"t(Root(Stylesheet(ScssVariableDeclaration("$x" " " ":" " " Value(ComponentValue("1")) ";"))))t",
+       R"t(Root(Stylesheet(ScssVariableDeclaration("$x" " " ":" " " Value(NumberValue("1")) ";"))))t",
        "", D::Scss},
       {"$x 1;", R"t(Root(Stylesheet(BogusScssVariable("$x" BogusRecovery(" " "1") ";"))))t",
        "expected variable declaration colon@2..3#2;", D::Scss},
       {"$x:;", R"t(Root(Stylesheet(ScssVariableDeclaration("$x" ":" Value(BogusValue()) ";"))))t",
        "expected variable value@3..4#5;", D::Scss},
       {"@d: { color: red }",
-       R"t(Root(Stylesheet(LessVariableDeclaration("@d" ":" " " LessDetachedRulesetNode("{" DeclarationList(" " Declaration(PropertyName("color") ":" Value(" " ComponentValue("red") " "))) "}")))))t",
+       R"t(Root(Stylesheet(LessVariableDeclaration("@d" ":" " " LessDetachedRulesetNode("{" DeclarationList(" " Declaration(PropertyName("color") ":" Value(" " IdentifierValue("red") " "))) "}")))))t",
        "", D::Less},
       {"@d: { a: b",
-       R"t(Root(Stylesheet(LessVariableDeclaration("@d" ":" " " BogusLessDetachedRuleset("{" DeclarationList(" " Declaration(PropertyName("a") ":" Value(" " ComponentValue("b")))))))))t",
+       R"t(Root(Stylesheet(LessVariableDeclaration("@d" ":" " " BogusLessDetachedRuleset("{" DeclarationList(" " Declaration(PropertyName("a") ":" Value(" " IdentifierValue("b")))))))))t",
        "unterminated Less detached ruleset@10..10#2;", D::Less},
   };
   for (const Case& c : cases) check(c);
@@ -103,31 +104,33 @@ TEST(Parse, TopLevelVariablesPerDialect) {
 
 TEST(Parse, RulesAndBodies) {
   const Case cases[] = {
-      {"a b;", R"t(Root(Stylesheet(BogusRule(SelectorList("a" " " "b") ";"))))t"},
+      {"a b;",
+       R"t(Root(Stylesheet(BogusRule(SelectorList(Selector(ComplexSelector(CompoundSelector(TypeSelector("a")) Combinator(" ") CompoundSelector(TypeSelector("b"))))) ";"))))t"},
       {"a {",
-       R"t(Root(Stylesheet(Rule(SelectorList("a" " ") "{" BogusDeclarationList() BogusTrivia()))))t",
+       R"t(Root(Stylesheet(Rule(SelectorList(Selector(ComplexSelector(CompoundSelector(TypeSelector("a")) " "))) "{" BogusDeclarationList() BogusTrivia()))))t",
        "unterminated declaration block@3..3#2;"},
       {":export { a: b }",
-       R"t(Root(Stylesheet(CssModuleExportBlock(SelectorList(":" "export" " ") "{" DeclarationList(" " Declaration(PropertyName("a") ":" Value(" " ComponentValue("b") " "))) "}"))))t"},
+       R"t(Root(Stylesheet(CssModuleExportBlock(SelectorList(Selector(ComplexSelector(CompoundSelector(PseudoClassSelector(":" "export")) " "))) "{" DeclarationList(" " Declaration(PropertyName("a") ":" Value(" " IdentifierValue("b") " "))) "}"))))t"},
       // The block words are compared exactly, and a block needs a body.
       {":EXPORT {}",
-       R"t(Root(Stylesheet(Rule(SelectorList(":" "EXPORT" " ") "{" DeclarationList() "}"))))t"},
-      {":export;", R"t(Root(Stylesheet(BogusRule(SelectorList(":" "export") ";"))))t"},
+       R"t(Root(Stylesheet(Rule(SelectorList(Selector(ComplexSelector(CompoundSelector(PseudoClassSelector(":" "EXPORT")) " "))) "{" DeclarationList() "}"))))t"},
+      {":export;",
+       R"t(Root(Stylesheet(BogusRule(SelectorList(Selector(ComplexSelector(CompoundSelector(PseudoClassSelector(":" "export"))))) ";"))))t"},
       {":import(x) {}",
-       R"t(Root(Stylesheet(CssModuleImportBlock(SelectorList(":" "import" "(" "x" ")" " ") "{" DeclarationList() "}"))))t",
+       R"t(Root(Stylesheet(CssModuleImportBlock(SelectorList(Selector(ComplexSelector(CompoundSelector(PseudoClassSelector(":" "import" "(" PseudoSelectorArgument("x") ")")) " "))) "{" DeclarationList() "}"))))t",
        "expected ICSS import source@0..1#5;"},
       {":import('./a.css') {}",
-       R"t(Root(Stylesheet(CssModuleImportBlock(SelectorList(":" "import" "(" "'./a.css'" ")" " ") "{" DeclarationList() "}"))))t"},
+       R"t(Root(Stylesheet(CssModuleImportBlock(SelectorList(Selector(ComplexSelector(CompoundSelector(PseudoClassSelector(":" "import" "(" PseudoSelectorArgument("'./a.css'") ")")) " "))) "{" DeclarationList() "}"))))t"},
       {"a\n  b: c\nd\n  e: f",
-       R"t(Root(Stylesheet(Rule(SelectorList("a" "
-  ") SassIndentedBlock("" DeclarationList(Declaration(PropertyName("b") ":" Value(" " ComponentValue("c")) "") "
-") "")) Rule(SelectorList("d" "
-  ") SassIndentedBlock("" DeclarationList(Declaration(PropertyName("e") ":" Value(" " ComponentValue("f")))) "")))))t",
+       R"t(Root(Stylesheet(Rule(SelectorList(Selector(ComplexSelector(CompoundSelector(TypeSelector("a")) "
+  "))) SassIndentedBlock("" DeclarationList(Declaration(PropertyName("b") ":" Value(" " IdentifierValue("c")) "") "
+") "")) Rule(SelectorList(Selector(ComplexSelector(CompoundSelector(TypeSelector("d")) "
+  "))) SassIndentedBlock("" DeclarationList(Declaration(PropertyName("e") ":" Value(" " IdentifierValue("f")))) "")))))t",
        "", D::Sass},
       {"a\n    b\n  c",
-       R"t(Root(Stylesheet(Rule(SelectorList("a" "
-    ") SassIndentedBlock("" DeclarationList(BogusDeclaration(PropertyName("b") "") "
-  ") "")) BogusRule(SelectorList("c"))) BogusSassIndentation()))t",
+       R"t(Root(Stylesheet(Rule(SelectorList(Selector(ComplexSelector(CompoundSelector(TypeSelector("a")) "
+    "))) SassIndentedBlock("" DeclarationList(BogusDeclaration(PropertyName("b") "") "
+  ") "")) BogusRule(SelectorList(Selector(ComplexSelector(CompoundSelector(TypeSelector("c"))))))) BogusSassIndentation()))t",
        "inconsistent Sass indentation@10..10#2;", D::Sass},
   };
   for (const Case& c : cases) check(c);
@@ -138,28 +141,28 @@ TEST(Parse, DeclarationListItems) {
       // Nested rules, whatever their selector starts with; with a colon before
       // the brace, a declaration (CSS) or a nested property (SCSS).
       {".a{.b{} &:hover{} span{} > .c{} + d{} ~ e{} *{} a:b{}}",
-       R"t(Root(Stylesheet(Rule(SelectorList("." "a") "{" DeclarationList(Rule(SelectorList("." "b") "{" DeclarationList() "}") " " Rule(SelectorList("&" ":" "hover") "{" DeclarationList() "}") " " Rule(SelectorList("span") "{" DeclarationList() "}") " " Rule(SelectorList(">" " " "." "c") "{" DeclarationList() "}") " " Rule(SelectorList("+" " " "d") "{" DeclarationList() "}") " " Rule(SelectorList("~" " " "e") "{" DeclarationList() "}") " " Rule(SelectorList("*") "{" DeclarationList() "}") " " Declaration(PropertyName("a") ":" Value(ComponentValue("b") ComponentValue(SimpleBlock("{" "}"))))) "}"))))t"},
+       R"t(Root(Stylesheet(Rule(SelectorList(Selector(ComplexSelector(CompoundSelector(ClassSelector("." "a"))))) "{" DeclarationList(Rule(SelectorList(Selector(ComplexSelector(CompoundSelector(ClassSelector("." "b"))))) "{" DeclarationList() "}") " " Rule(SelectorList(Selector(ComplexSelector(CompoundSelector(NestingSelectorNode("&") PseudoClassSelector(":" "hover"))))) "{" DeclarationList() "}") " " Rule(SelectorList(Selector(ComplexSelector(CompoundSelector(TypeSelector("span"))))) "{" DeclarationList() "}") " " Rule(SelectorList(Selector(ComplexSelector(Combinator(">") " " CompoundSelector(ClassSelector("." "c"))))) "{" DeclarationList() "}") " " Rule(SelectorList(Selector(ComplexSelector(Combinator("+") " " CompoundSelector(TypeSelector("d"))))) "{" DeclarationList() "}") " " Rule(SelectorList(Selector(ComplexSelector(Combinator("~") " " CompoundSelector(TypeSelector("e"))))) "{" DeclarationList() "}") " " Rule(SelectorList(Selector(ComplexSelector(CompoundSelector(UniversalSelector("*"))))) "{" DeclarationList() "}") " " Declaration(PropertyName("a") ":" Value(IdentifierValue("b") SimpleBlock("{" "}")))) "}"))))t"},
       {".a{ a:hover { x: y } font: { family: f; } }",
-       R"t(Root(Stylesheet(Rule(SelectorList("." "a") "{" DeclarationList(" " ScssNestedProperty(PropertyName("a") ":" Value(ComponentValue("hover") " ") "{" DeclarationList(" " Declaration(PropertyName("x") ":" Value(" " ComponentValue("y") " "))) "}") " " ScssNestedProperty(PropertyName("font") ":" Value(" ") "{" DeclarationList(" " Declaration(PropertyName("family") ":" Value(" " ComponentValue("f")) ";") " ") "}") " ") "}"))))t",
-       "", D::Scss},
+       R"t(Root(Stylesheet(Rule(SelectorList(Selector(ComplexSelector(CompoundSelector(ClassSelector("." "a"))))) "{" DeclarationList(" " ScssNestedProperty(PropertyName("a") ":" Value(IdentifierValue("hover") " ") "{" DeclarationList(" " Declaration(PropertyName("x") ":" Value(" " IdentifierValue("y") " "))) "}") " " ScssNestedProperty(PropertyName("font") ":" Value(" ") "{" DeclarationList(" " Declaration(PropertyName("family") ":" Value(" " IdentifierValue("f")) ";") " ") "}") " ") "}"))))t", "",
+       D::Scss},
       {".a{ span { x: y } }",
-       R"t(Root(Stylesheet(Rule(SelectorList("." "a") "{" DeclarationList(" " Rule(SelectorList("span" " ") "{" DeclarationList(" " Declaration(PropertyName("x") ":" Value(" " ComponentValue("y") " "))) "}") " ") "}"))))t",
+       R"t(Root(Stylesheet(Rule(SelectorList(Selector(ComplexSelector(CompoundSelector(ClassSelector("." "a"))))) "{" DeclarationList(" " Rule(SelectorList(Selector(ComplexSelector(CompoundSelector(TypeSelector("span")) " "))) "{" DeclarationList(" " Declaration(PropertyName("x") ":" Value(" " IdentifierValue("y") " "))) "}") " ") "}"))))t",
        "", D::Scss},
       // The stray brace is an item of its own; the list is bogus because the
       // outer brace has no match once braces are counted.
       {".a{ { b: c }",
-       R"t(Root(Stylesheet(Rule(SelectorList("." "a") "{" BogusDeclarationList(" " BogusDeclaration("{") " " Declaration(PropertyName("b") ":" Value(" " ComponentValue("c") " "))) "}"))))t"},
+       R"t(Root(Stylesheet(Rule(SelectorList(Selector(ComplexSelector(CompoundSelector(ClassSelector("." "a"))))) "{" BogusDeclarationList(" " BogusDeclaration("{") " " Declaration(PropertyName("b") ":" Value(" " IdentifierValue("c") " "))) "}"))))t"},
       {".a{color: red background: blue}",
-       R"t(Root(Stylesheet(Rule(SelectorList("." "a") "{" DeclarationList(Declaration(PropertyName("color") ":" Value(" " ComponentValue("red") " ")) Declaration(PropertyName("background") ":" Value(" " ComponentValue("blue")))) "}"))))t",
+       R"t(Root(Stylesheet(Rule(SelectorList(Selector(ComplexSelector(CompoundSelector(ClassSelector("." "a"))))) "{" DeclarationList(Declaration(PropertyName("color") ":" Value(" " IdentifierValue("red") " ")) Declaration(PropertyName("background") ":" Value(" " IdentifierValue("blue")))) "}"))))t",
        "expected semicolon between declarations@14..24#2;"},
       {".a{--x:; color:;}",
-       R"t(Root(Stylesheet(Rule(SelectorList("." "a") "{" DeclarationList(Declaration(PropertyName("--x") ":" Value(CustomPropertyValue(ComponentValueList())) ";") " " Declaration(PropertyName("color") ":" Value(BogusValue()) ";")) "}"))))t",
+       R"t(Root(Stylesheet(Rule(SelectorList(Selector(ComplexSelector(CompoundSelector(ClassSelector("." "a"))))) "{" DeclarationList(Declaration(PropertyName("--x") ":" Value(CustomPropertyValue(ComponentValueList())) ";") " " Declaration(PropertyName("color") ":" Value(BogusValue()) ";")) "}"))))t",
        "expected declaration value@15..16#5;"},
       {".a{:x;}",
-       R"t(Root(Stylesheet(Rule(SelectorList("." "a") "{" DeclarationList(Declaration(BogusPropertyName() ":" Value(ComponentValue("x")) ";")) "}"))))t",
+       R"t(Root(Stylesheet(Rule(SelectorList(Selector(ComplexSelector(CompoundSelector(ClassSelector("." "a"))))) "{" DeclarationList(Declaration(BogusPropertyName() ":" Value(IdentifierValue("x")) ";")) "}"))))t",
        "expected declaration property name@3..4#2;"},
       {"--x: ( a ; b )",
-       R"t(Root(Declaration(PropertyName("--x") ":" Value(CustomPropertyValue(ComponentValueList(" " ComponentValue(BogusSimpleBlock("(" " " ComponentValue("a") " "))))) ";") " " BogusRecovery("b" " " ")")))t",
+       R"t(Root(Declaration(PropertyName("--x") ":" Value(CustomPropertyValue(ComponentValueList(" " ComponentValue(BogusSimpleBlock("(" " " ComponentValue(IdentifierValue("a")) " "))))) ";") " " BogusRecovery("b" " " ")")))t",
        "unterminated simple block@9..10#2;", D::Css, E::Declaration},
   };
   for (const Case& c : cases) check(c);
@@ -168,23 +171,23 @@ TEST(Parse, DeclarationListItems) {
 TEST(Parse, Composes) {
   const Case cases[] = {
       {".a{composes: from 'x'}",
-       R"t(Root(Stylesheet(Rule(SelectorList("." "a") "{" DeclarationList(CssModuleComposesDeclaration(PropertyName("composes") ":" Value(" " BogusComposesTarget() CssModuleFromClause("from" " " "'x'")))) "}"))))t",
+       R"t(Root(Stylesheet(Rule(SelectorList(Selector(ComplexSelector(CompoundSelector(ClassSelector("." "a"))))) "{" DeclarationList(CssModuleComposesDeclaration(PropertyName("composes") ":" Value(" " BogusComposesTarget() CssModuleFromClause("from" " " "'x'")))) "}"))))t",
        "expected composes target before from clause@13..17#2;"},
       {".a{composes: a from 'x' from 'y'}",
-       R"t(Root(Stylesheet(Rule(SelectorList("." "a") "{" DeclarationList(CssModuleComposesDeclaration(PropertyName("composes") ":" Value(" " CssModuleComposesTarget("a") " " CssModuleFromClause("from" " " "'x'" " " "from" " " "'y'")))) "}"))))t",
+       R"t(Root(Stylesheet(Rule(SelectorList(Selector(ComplexSelector(CompoundSelector(ClassSelector("." "a"))))) "{" DeclarationList(CssModuleComposesDeclaration(PropertyName("composes") ":" Value(" " CssModuleComposesTarget("a") " " CssModuleFromClause("from" " " "'x'" " " "from" " " "'y'")))) "}"))))t",
        "multiple composes from clauses are not allowed@12..13#2;"},
       {".a{composes:;}",
-       R"t(Root(Stylesheet(Rule(SelectorList("." "a") "{" DeclarationList(CssModuleComposesDeclaration(PropertyName("composes") ":" Value(BogusComposesTarget()) ";")) "}"))))t",
+       R"t(Root(Stylesheet(Rule(SelectorList(Selector(ComplexSelector(CompoundSelector(ClassSelector("." "a"))))) "{" DeclarationList(CssModuleComposesDeclaration(PropertyName("composes") ":" Value(BogusComposesTarget()) ";")) "}"))))t",
        "expected composes target@12..13#2;"},
       {":global { .x { composes: y; } }",
-       R"t(Root(Stylesheet(Rule(SelectorList(":" "global" " ") "{" DeclarationList(" " Rule(SelectorList("." "x" " ") "{" DeclarationList(" " CssModuleComposesDeclaration(PropertyName("composes") ":" Value(" " CssModuleComposesTarget("y")) ";") " ") "}") " ") "}"))))t",
+       R"t(Root(Stylesheet(Rule(SelectorList(Selector(ComplexSelector(CompoundSelector(PseudoClassSelector(":" CssModuleGlobalBlock("global"))) " "))) "{" DeclarationList(" " Rule(SelectorList(Selector(ComplexSelector(CompoundSelector(ClassSelector("." "x")) " "))) "{" DeclarationList(" " CssModuleComposesDeclaration(PropertyName("composes") ":" Value(" " CssModuleComposesTarget("y")) ";") " ") "}") " ") "}"))))t",
        "composes is not allowed inside :global scope@15..23#2;"},
       // The outermost marker decides.
       {":local { :global .x { composes: y; } }",
-       R"t(Root(Stylesheet(Rule(SelectorList(":" "local" " ") "{" DeclarationList(" " Rule(SelectorList(":" "global" " " "." "x" " ") "{" DeclarationList(" " CssModuleComposesDeclaration(PropertyName("composes") ":" Value(" " CssModuleComposesTarget("y")) ";") " ") "}") " ") "}"))))t"},
+       R"t(Root(Stylesheet(Rule(SelectorList(Selector(ComplexSelector(CompoundSelector(PseudoClassSelector(":" CssModuleLocalBlock("local"))) " "))) "{" DeclarationList(" " Rule(SelectorList(Selector(ComplexSelector(CompoundSelector(PseudoClassSelector(":" CssModuleGlobalBlock("global"))) Combinator(" ") CompoundSelector(ClassSelector("." "x")) " "))) "{" DeclarationList(" " CssModuleComposesDeclaration(PropertyName("composes") ":" Value(" " CssModuleComposesTarget("y")) ";") " ") "}") " ") "}"))))t"},
       // Without a marker, the innermost header counts when it is global only.
       {":global(.a) { composes: y; }",
-       R"t(Root(Stylesheet(Rule(SelectorList(":" "global" "(" "." "a" ")" " ") "{" DeclarationList(" " CssModuleComposesDeclaration(PropertyName("composes") ":" Value(" " CssModuleComposesTarget("y")) ";") " ") "}"))))t",
+       R"t(Root(Stylesheet(Rule(SelectorList(Selector(ComplexSelector(CompoundSelector(PseudoClassSelector(":" CssModuleGlobalBlock("global" "(" PseudoSelectorArgument(SelectorList(Selector(ComplexSelector(CompoundSelector(ClassSelector("." "a")))))) ")"))) " "))) "{" DeclarationList(" " CssModuleComposesDeclaration(PropertyName("composes") ":" Value(" " CssModuleComposesTarget("y")) ";") " ") "}"))))t",
        "composes is not allowed inside :global scope@14..22#2;"},
   };
   for (const Case& c : cases) check(c);
@@ -193,15 +196,15 @@ TEST(Parse, Composes) {
 TEST(Parse, LessMixins) {
   const Case cases[] = {
       {".m(@a) when (@a > 0) { }",
-       R"t(Root(Stylesheet(LessMixinDeclaration(SelectorList("." "m" "(" "@a" ")" " " LessMixinGuard("when" LessCondition(" " "(" "@a" " " ">" " " "0" ")" " "))) "{" DeclarationList(" ") "}"))))t",
+       R"t(Root(Stylesheet(LessMixinDeclaration(SelectorList("." "m" "(" "@a" ")" " " LessMixinGuard("when" LessCondition(" " ParenthesizedExpression("(" BinaryExpression(LessVariableReference("@a") " " ">" " " NumberValue("0")) ")") " "))) "{" DeclarationList(" ") "}"))))t",
        "", D::Less},
       {".m() when default { }",
-       R"t(Root(Stylesheet(LessMixinDeclaration(SelectorList("." "m" "(" ")" " " BogusLessGuard("when" LessCondition(" " "default" " "))) "{" DeclarationList(" ") "}"))))t",
+       R"t(Root(Stylesheet(LessMixinDeclaration(SelectorList("." "m" "(" ")" " " BogusLessGuard("when" LessCondition(" " IdentifierValue("default") " "))) "{" DeclarationList(" ") "}"))))t",
        "", D::Less},
       {".m();", R"t(Root(Stylesheet(BogusLessMixin("." "m" "(" ")" ";"))))t",
        "expected Less mixin block@4..5#2;", D::Less},
       {".a{ .m(); #ns > .m(); .n() !important; }",
-       R"t(Root(Stylesheet(Rule(SelectorList("." "a") "{" DeclarationList(" " LessMixinCall("." "m" "(" ")" ";") " " LessNamespaceAccess("#ns" " " ">" " " LessMixinCall("." "m" "(" ")" ";")) " " LessMixinCall("." "n" "(" ")" " " "!important" ";") " ") "}"))))t",
+       R"t(Root(Stylesheet(Rule(SelectorList(Selector(ComplexSelector(CompoundSelector(ClassSelector("." "a"))))) "{" DeclarationList(" " LessMixinCall("." "m" "(" ")" ";") " " LessNamespaceAccess("#ns" " " ">" " " LessMixinCall("." "m" "(" ")" ";")) " " LessMixinCall("." "n" "(" ")" " " "!important" ";") " ") "}"))))t",
        "", D::Less},
   };
   for (const Case& c : cases) check(c);

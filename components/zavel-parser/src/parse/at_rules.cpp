@@ -46,19 +46,6 @@ bool is_interpolation_start(SyntaxKind kind) {
 
 }  // namespace
 
-bool Parser::is_dialect_at_rule(std::string_view /*at_keyword*/) const { return false; }
-
-void Parser::parse_dialect_at_rule() { parse_at_rule(); }
-
-void Parser::parse_dialect_condition_until(SyntaxKind condition_kind, SyntaxKind /*bogus_kind*/,
-                                           const StopSet& stops) {
-  start_node(condition_kind);
-  while (!at_end() && !stops.contains(current())) token_current();
-  finish_node();
-}
-
-void Parser::parse_at_rule_prelude(SyntaxKind /*rule_kind*/) { consume_at_rule_prelude_tokens(); }
-
 // ---------------------------------------------------------------------------
 // At-rules
 

@@ -197,8 +197,8 @@ public:
   static bool media_query_starts_at(std::span<const lex::Token> tokens, std::size_t index,
                                     SyntaxKind kind);
   bool supports_condition_starts_at(std::size_t index, SyntaxKind kind) const;
-  static bool container_condition_starts_at(std::span<const lex::Token> tokens,
-                                            std::size_t index, SyntaxKind kind);
+  static bool container_condition_starts_at(std::span<const lex::Token> tokens, std::size_t index,
+                                            SyntaxKind kind);
 
   // -- SCSS and Sass at-rules -----------------------------------------------
 
@@ -216,11 +216,97 @@ public:
 private:
   // -- Value and function grammar helpers (values.cpp, functions.cpp) -------
 
+  // What a lookahead over the group opened at `open_index` found, nesting of
+  // its own bracket kind counted: whether its closer comes before a token of
+  // `stops` at its own level, and whether a comma or colon stands there.
+  struct GroupScan {
+    bool is_closed = false;
+    bool has_comma = false;
+    bool has_colon = false;
+  };
+  GroupScan scan_group(std::size_t open_index, SyntaxKind close, const StopSet& stops) const;
+  // A SCSS map or list whose `(` is the current token; `scan` is the
+  // lookahead over it, which found a comma or a colon.
+  void parse_scss_collection(GroupScan scan, const StopSet& stops);
+  // One entry of a SCSS map; `item_stops` end the entry and the map.
+  void parse_scss_map_entry(const StopSet& item_stops);
+  void parse_bracketed_value(const StopSet& stops);
+  // The operator at the current token and its operand.
+  void parse_unary_expression(const StopSet& stops);
+
   // -- Selector grammar helpers (selectors.cpp) ------------------------------
+
+  // The items of a selector list and the commas between them, up to the
+  // list's end; each valid item is an `item_kind` node over a complex
+  // selector. Forgiving when the stop kind is `RightParen`.
+  void parse_selector_list_items(const StopSet& stops, SyntaxKind item_kind);
+  // The simple selectors of one compound, up to whitespace, an explicit
+  // combinator or the end of the item.
+  void parse_compound_selector_items(const StopSet& stops);
+  // A type or universal selector with a namespace prefix; the current token
+  // is the prefix, or the `|` of an empty prefix, and a name follows the `|`.
+  void parse_namespace_qualified_selector();
+  void parse_class_selector();
+  void parse_attribute_selector();
+  // The argument of a pseudo selector, by the text after its colon; empty
+  // for pseudo-elements, which take raw arguments.
+  void parse_pseudo_selector_argument(std::string_view name);
+  void parse_less_extend();
+  // A node of `kind` holding just the current token.
+  void wrap_current_token(SyntaxKind kind);
+  // Where the selector item that starts at `index` ends (the index of its
+  // terminator, or the number of tokens), or none when the item is empty or
+  // holds a token that cannot be part of a selector.
+  static std::optional<std::size_t> selector_item_end_from(std::span<const lex::Token> tokens,
+                                                           std::size_t index,
+                                                           std::optional<SyntaxKind> stop);
+  // Whether any item of the pseudo-class argument list at the current token
+  // would be parsed as an invalid item.
+  bool selector_argument_list_has_bogus_item() const;
 
   // -- At-rule prelude helpers (preludes.cpp) --------------------------------
 
+  // A node of `kind` around the rest of the prelude, groups and
+  // interpolations included.
+  void wrap_at_rule_prelude(SyntaxKind kind);
+  // The prelude wrapped as `kind` when it passed its check, else `message`
+  // (code 5) at the current token and the prelude wrapped as `bogus_kind`.
+  void wrap_checked_at_rule_prelude(bool is_valid, SyntaxKind kind, SyntaxKind bogus_kind,
+                                    std::string_view message);
+  // The generic prelude, after `message` (code 5) at the current token when
+  // the prelude failed its check.
+  void consume_checked_at_rule_prelude(bool is_valid, std::string_view message);
+  // A prelude that names the at-rule with one token of `name_kind`; an empty
+  // prelude is left alone.
+  void parse_at_rule_name_prelude(SyntaxKind name_kind, std::string_view message);
+  // One query of a media query list, up to its comma or the prelude's end.
+  void parse_media_query();
+  void parse_layer_prelude();
+  void parse_import_prelude();
+  // The `layer` or `supports` part of an `@import` at the current keyword,
+  // with the group that follows the keyword directly.
+  void parse_import_tail_part(bool is_valid, SyntaxKind kind, SyntaxKind bogus_kind,
+                              std::string_view message);
+
   // -- SCSS and Sass at-rule helpers (dialect_at_rules.cpp) ------------------
+
+  // Lookahead checks of a `@use` (`is_use`) or `@forward` prelude that
+  // continues at the current token: the source, then every `as`, `with`,
+  // `show` and `hide` clause. Records diagnostics; consumes nothing.
+  void check_module_prelude(bool is_use);
+  // The tokens of a module prelude up to its end, the configuration clause
+  // as a node and interpolations as nodes.
+  void parse_module_prelude();
+  // The configuration clause whose `with` is current and followed by `(`.
+  void parse_module_config();
+  // Whether, from the `with` at the current token, the parentheses balance
+  // up to the end of the prelude.
+  bool module_config_is_balanced() const;
+  // Whether the prelude of the control rule of `kind`, which continues at
+  // the current token, has the parts the rule requires.
+  bool control_prelude_is_valid(SyntaxKind kind) const;
+  // Records `message` at the range of the token at `index`, which exists.
+  void record_diagnostic_at(std::size_t index, std::string_view message, uint8_t code);
 
   // -- At-rule grammar helpers (at_rules.cpp) --------------------------------
 

@@ -1,36 +1,213 @@
-// Value grammar. For now values are read as flat component values: every
-// token kept, nested brackets grouped as simple blocks and interpolations as
-// their own nodes; expression structure comes later.
+// Value grammar: what stands on the right of a declaration's colon, in
+// function arguments, bracketed values and SCSS collections, and the raw
+// component values of preludes. Expressions are read Pratt-style: a prefix
+// value, then infix operators by the binding powers of
+// `value_infix_operator_binding`.
 #include "zavel-parser/src/parse/parser.hpp"
+
+#include "zavel-syntax/src/keyword.hpp"
 
 namespace zavel_parser::parse {
 
+using syntax_helpers::value_scan_ends_at;
+using zavel_syntax::keyword::CssKeywordText;
+
 namespace {
 
-SyntaxKind interpolation_end_of(SyntaxKind start) {
+constexpr std::string_view MSG_EXPECTED_VALUE = "expected value";
+constexpr std::string_view MSG_EXPECTED_COMPONENT_VALUE = "expected component value";
+constexpr std::string_view MSG_UNTERMINATED_BRACKETED_VALUE = "unterminated bracketed value";
+constexpr std::string_view MSG_UNTERMINATED_INTERPOLATION = "unterminated interpolation";
+constexpr std::string_view MSG_EXPECTED_MAP_ENTRY_COLON = "expected Sass map entry colon";
+constexpr std::string_view MSG_EXPECTED_MAP_ENTRY_VALUE = "expected Sass map entry value";
+constexpr std::string_view MSG_UNTERMINATED_SASS_COLLECTION = "unterminated Sass collection";
+
+// The operand of a prefix operator binds tighter than any infix operator.
+constexpr uint8_t PREFIX_OPERAND_BINDING_POWER = 11;
+
+// The stops of a group that opens inside a value (parentheses, brackets, a
+// function call, a block or an interpolation). The separators of an
+// enclosing list or map entry stand outside the group, so only the group's
+// own closer and the ends of the enclosing constructs may end it: in
+// `a, f(1, 2)` the call takes both of its arguments.
+StopSet group_stops(const StopSet& stops) {
+  if (!stops.contains(SyntaxKind::Comma) && !stops.contains(SyntaxKind::Colon)) return stops;
+  return stops.without(SyntaxKind::Comma).without(SyntaxKind::Colon);
+}
+
+// Nesting of parentheses and brackets for lookahead scans; a closer at depth
+// zero leaves its depth at zero.
+struct BracketDepth {
+  std::size_t parens = 0;
+  std::size_t brackets = 0;
+
+  bool is_top_level() const { return parens == 0 && brackets == 0; }
+  void step(SyntaxKind kind) {
+    switch (kind) {
+    case SyntaxKind::LeftParen:
+      ++parens;
+      break;
+    case SyntaxKind::RightParen:
+      if (parens > 0) --parens;
+      break;
+    case SyntaxKind::LeftBracket:
+      ++brackets;
+      break;
+    case SyntaxKind::RightBracket:
+      if (brackets > 0) --brackets;
+      break;
+    default:
+      break;
+    }
+  }
+};
+
+std::optional<SyntaxKind> interpolation_end_of(SyntaxKind start) {
   switch (start) {
   case SyntaxKind::ScssInterpolationStart:
     return SyntaxKind::ScssInterpolationEnd;
   case SyntaxKind::LessInterpolationStart:
     return SyntaxKind::LessInterpolationEnd;
-  default:
+  case SyntaxKind::TemplateInterpolationStart:
     return SyntaxKind::TemplateInterpolationEnd;
+  default:
+    return std::nullopt;
   }
 }
 
-bool is_interpolation_start(SyntaxKind kind) {
-  return kind == SyntaxKind::ScssInterpolationStart || kind == SyntaxKind::LessInterpolationStart ||
-         kind == SyntaxKind::TemplateInterpolationStart;
+// Tokens after which a SCSS value is an expression or a list with
+// separators rather than a space-separated list.
+bool excludes_space_list(const lex::Token& token) {
+  switch (token.kind) {
+  case SyntaxKind::Delim:
+  case SyntaxKind::Comma:
+  case SyntaxKind::Colon:
+  case SyntaxKind::Plus:
+  case SyntaxKind::Minus:
+  case SyntaxKind::Star:
+  case SyntaxKind::Slash:
+  case SyntaxKind::Percent:
+  case SyntaxKind::Equals:
+  case SyntaxKind::GreaterThan:
+  case SyntaxKind::LessThan:
+  case SyntaxKind::DoubleAmpersand:
+  case SyntaxKind::ColumnCombinator:
+    return true;
+  case SyntaxKind::Ident: {
+    const CssKeywordText text(token.text);
+    return text.equals("and") || text.equals("or");
+  }
+  default:
+    return false;
+  }
 }
 
 }  // namespace
 
+// ---------------------------------------------------------------------------
+// Lookahead
+
+Parser::GroupScan Parser::scan_group(std::size_t open_index, SyntaxKind close,
+                                     const StopSet& stops) const {
+  const SyntaxKind open = tokens_[open_index].kind;
+  GroupScan scan;
+  std::size_t depth = 1;
+  for (std::size_t i = open_index + 1; i < tokens_.size(); ++i) {
+    const SyntaxKind kind = tokens_[i].kind;
+    // The group's own closer wins over an enclosing group's closer in `stops`.
+    if (kind == close) {
+      if (depth == 1) {
+        scan.is_closed = true;
+        return scan;
+      }
+      --depth;
+      continue;
+    }
+    if (value_scan_ends_at(stops, kind, depth == 1)) return scan;
+    if (kind == open) {
+      ++depth;
+    } else if (depth == 1 && kind == SyntaxKind::Comma) {
+      scan.has_comma = true;
+    } else if (depth == 1 && kind == SyntaxKind::Colon) {
+      scan.has_colon = true;
+    }
+  }
+  return scan;
+}
+
+bool Parser::current_value_has_top_level_comma_before(const StopSet& stops) const {
+  if (at_end() || stops.contains(current())) return false;
+  if (at(SyntaxKind::Comma)) return true;
+  BracketDepth depth;
+  depth.step(current());
+  for (std::size_t i = pos_ + 1; i < tokens_.size(); ++i) {
+    const SyntaxKind kind = tokens_[i].kind;
+    const bool is_top_level = depth.is_top_level();
+    if (value_scan_ends_at(stops, kind, is_top_level)) return false;
+    if (is_top_level && kind == SyntaxKind::Comma) return true;
+    depth.step(kind);
+  }
+  return false;
+}
+
+bool Parser::current_value_list_is_bogus(const StopSet& stops) const {
+  // Whether the next significant token must be an item: at the start and
+  // after each top-level comma.
+  bool expects_item = true;
+  BracketDepth depth;
+  for (std::size_t i = pos_; i < tokens_.size(); ++i) {
+    const SyntaxKind kind = tokens_[i].kind;
+    if (syntax_helpers::is_trivia(kind)) continue;
+    const bool is_top_level = depth.is_top_level();
+    if (value_scan_ends_at(stops, kind, is_top_level)) return expects_item;
+    if (is_top_level && kind == SyntaxKind::Comma) {
+      if (expects_item) return true;
+      expects_item = true;
+      continue;
+    }
+    expects_item = false;
+    depth.step(kind);
+  }
+  return expects_item;
+}
+
+bool Parser::current_starts_scss_space_list_before(const StopSet& stops) const {
+  if (!is_scss_like()) return false;
+  std::size_t items = 0;
+  // A top-level token starts an item when it is the first one or follows
+  // trivia.
+  bool starts_item = true;
+  BracketDepth depth;
+  for (std::size_t i = pos_; i < tokens_.size(); ++i) {
+    const lex::Token& token = tokens_[i];
+    if (syntax_helpers::is_trivia(token.kind)) {
+      starts_item = true;
+      continue;
+    }
+    const bool is_top_level = depth.is_top_level();
+    if (value_scan_ends_at(stops, token.kind, is_top_level)) return items > 1;
+    if (is_top_level) {
+      if (excludes_space_list(token)) return false;
+      if (starts_item) ++items;
+    }
+    starts_item = false;
+    depth.step(token.kind);
+  }
+  return items > 1;
+}
+
+// ---------------------------------------------------------------------------
+// Sequences, lists and expressions
+
 void Parser::parse_value_until(const StopSet& stops) {
+  const bool is_space_list = current_starts_scss_space_list_before(stops);
+  if (is_space_list) start_node(SyntaxKind::ScssList);
   for (;;) {
     bump_trivia();
-    if (at_end() || stops.contains(current())) return;
+    if (at_end() || stops.contains(current())) break;
     parse_value_expression(0, stops);
   }
+  if (is_space_list) finish_node();
 }
 
 void Parser::parse_value_list_until(const StopSet& stops) {
@@ -49,47 +226,361 @@ void Parser::parse_value_list_until(const StopSet& stops) {
   finish_node();
 }
 
-void Parser::parse_value_expression(uint8_t /*min_binding_power*/, const StopSet& stops) {
+void Parser::parse_value_expression(uint8_t min_binding_power, const StopSet& stops) {
+  if (recover_if_too_deep()) return;
   bump_trivia();
-  if (at_end() || stops.contains(current())) return;
-  parse_component_value(stops);
+  const green_tree::Checkpoint start = checkpoint();
+  parse_value_prefix(stops);
+  for (;;) {
+    bump_trivia();
+    if (at_end() || stops.contains(current())) return;
+    const lex::Token& operator_token = tokens_[pos_];
+    std::optional<SyntaxKind> next_kind;
+    bool next_is_adjacent = false;
+    if (pos_ + 1 < tokens_.size()) {
+      next_kind = tokens_[pos_ + 1].kind;
+      next_is_adjacent = operator_token.range.end == tokens_[pos_ + 1].range.start;
+    }
+    const std::optional<syntax_helpers::ValueInfixOperatorBinding> binding =
+        syntax_helpers::value_infix_operator_binding(
+            dialect_, operator_token.kind, operator_token.text, next_kind, next_is_adjacent);
+    // An equal power continues: operators associate to the left.
+    if (!binding || binding->left_binding_power < min_binding_power) return;
+    start_node_at(start, SyntaxKind::BinaryExpression);
+    for (uint8_t i = 0; i < binding->token_count; ++i) token_current();
+    parse_value_expression(binding->right_binding_power, stops);
+    finish_node();
+  }
 }
+
+void Parser::parse_unary_expression(const StopSet& stops) {
+  start_node(SyntaxKind::UnaryExpression);
+  token_current();  // the operator
+  parse_value_expression(PREFIX_OPERAND_BINDING_POWER, stops);
+  finish_node();
+}
+
+// ---------------------------------------------------------------------------
+// Prefix values
+
+void Parser::parse_value_prefix(const StopSet& stops) {
+  if (at_end()) {
+    empty_bogus_node(SyntaxKind::BogusValue, 5, MSG_EXPECTED_VALUE);
+    return;
+  }
+  const SyntaxKind kind = current();
+  switch (kind) {
+  case SyntaxKind::Ident: {
+    const CssKeywordText text(current_text());
+    if (dialect_ != StyleDialect::Css && text.equals("not")) {
+      parse_unary_expression(stops);
+    } else if (kind_at(pos_ + 1) != SyntaxKind::LeftParen) {
+      wrap_current_token(SyntaxKind::IdentifierValue);
+    } else if (text.equals("url")) {
+      start_node(SyntaxKind::UrlValue);
+      parse_function_call(group_stops(stops));
+      finish_node();
+    } else {
+      parse_function_call(group_stops(stops));
+    }
+    return;
+  }
+  case SyntaxKind::CustomPropertyName:
+  case SyntaxKind::TemplatePlaceholder:
+    wrap_current_token(SyntaxKind::IdentifierValue);
+    return;
+  case SyntaxKind::Hash:
+    wrap_current_token(SyntaxKind::ColorValue);
+    return;
+  case SyntaxKind::String:
+  case SyntaxKind::LessEscapedString:
+    wrap_current_token(SyntaxKind::StringValue);
+    return;
+  case SyntaxKind::Url:
+    wrap_current_token(SyntaxKind::UrlValue);
+    return;
+  case SyntaxKind::Number:
+    wrap_current_token(SyntaxKind::NumberValue);
+    return;
+  case SyntaxKind::Percentage:
+    wrap_current_token(SyntaxKind::PercentageValue);
+    return;
+  case SyntaxKind::Dimension:
+    wrap_current_token(SyntaxKind::DimensionValue);
+    return;
+  case SyntaxKind::UnicodeRange:
+    wrap_current_token(SyntaxKind::UnicodeRangeValue);
+    return;
+  case SyntaxKind::Important:
+    wrap_current_token(SyntaxKind::ImportantAnnotation);
+    return;
+  case SyntaxKind::BadString:
+  case SyntaxKind::BadUrl:
+    // The tokenizer has reported these already.
+    wrap_current_token(SyntaxKind::BogusValue);
+    return;
+  case SyntaxKind::ScssVariable:
+    wrap_current_token(SyntaxKind::ScssVariableReference);
+    return;
+  case SyntaxKind::LessVariable:
+    wrap_current_token(SyntaxKind::LessVariableReference);
+    return;
+  case SyntaxKind::LessPropertyVariableToken:
+    wrap_current_token(SyntaxKind::LessPropertyVariable);
+    return;
+  case SyntaxKind::Plus:
+  case SyntaxKind::Minus:
+    parse_unary_expression(stops);
+    return;
+  case SyntaxKind::KeywordNot:
+    if (dialect_ == StyleDialect::Css) break;
+    parse_unary_expression(stops);
+    return;
+  case SyntaxKind::ScssInterpolationStart:
+  case SyntaxKind::LessInterpolationStart:
+  case SyntaxKind::TemplateInterpolationStart:
+    parse_interpolation(group_stops(stops));
+    return;
+  case SyntaxKind::LeftBrace:
+    // A brace that ends the value (the body of a nested property) is no
+    // block of the value.
+    if (stops.contains(kind)) break;
+    parse_simple_block(group_stops(stops));
+    return;
+  case SyntaxKind::LeftParen: {
+    const StopSet inner_stops = group_stops(stops);
+    if (is_scss_like() && pos_ + 1 < tokens_.size()) {
+      const GroupScan scan = scan_group(pos_, SyntaxKind::RightParen, inner_stops);
+      if (scan.has_comma || scan.has_colon) {
+        parse_scss_collection(scan, inner_stops);
+        return;
+      }
+    }
+    parse_parenthesized_expression(inner_stops);
+    return;
+  }
+  case SyntaxKind::LeftBracket:
+    parse_bracketed_value(group_stops(stops));
+    return;
+  case SyntaxKind::Delim:
+    if (current_text() == "!" && pos_ + 1 < tokens_.size()) {
+      const std::size_t next = significant_from(pos_ + 1);
+      const SyntaxKind next_kind = kind_at(next);
+      if ((next_kind == SyntaxKind::Ident || next_kind == SyntaxKind::KeywordImportant) &&
+          CssKeywordText(tokens_[next].text).equals("important")) {
+        parse_split_important_annotation();
+        return;
+      }
+    }
+    if (current_scss_variable_flag_annotation()) {
+      parse_scss_variable_flag_annotation();
+      return;
+    }
+    if (stops.contains(kind)) break;
+    wrap_current_token(SyntaxKind::BogusToken);
+    return;
+  default:
+    break;
+  }
+  if (stops.contains(kind)) {
+    empty_bogus_node(SyntaxKind::BogusValue, 5, MSG_EXPECTED_VALUE);
+    return;
+  }
+  error_at_current();
+  wrap_current_token(SyntaxKind::BogusValue);
+}
+
+// ---------------------------------------------------------------------------
+// Groups
 
 void Parser::parse_interpolation(const StopSet& stops) {
   if (recover_if_too_deep()) return;
   const SyntaxKind start = current();
-  const SyntaxKind end = interpolation_end_of(start);
-  start_node(SyntaxKind::Interpolation);
-  token_current();
-  std::size_t depth = 0;
-  while (!at_end()) {
-    const SyntaxKind kind = current();
-    if (kind == end) {
-      if (depth == 0) break;
+  const std::optional<SyntaxKind> end = interpolation_end_of(start);
+  if (!end) {
+    token_current();
+    return;
+  }
+  // The tokenizer pairs nested interpolations, so they are counted here too:
+  // the body runs to the end that matches this start.
+  std::size_t last = pos_ + 1;
+  bool is_closed = false;
+  for (std::size_t depth = 0; last < tokens_.size(); ++last) {
+    const SyntaxKind kind = tokens_[last].kind;
+    if (kind == *end) {
+      if (depth == 0) {
+        is_closed = true;
+        break;
+      }
       --depth;
     } else if (kind == start) {
       ++depth;
-    } else if (depth == 0 && stops.contains(kind)) {
+    } else if (stops.contains(kind)) {
       break;
     }
-    token_current();
   }
-  if (at(end)) token_current();
+  start_node(is_closed ? SyntaxKind::Interpolation : SyntaxKind::BogusInterpolation);
+  while (pos_ < last) token_current();
+  if (is_closed) {
+    token_current();
+  } else {
+    record_diagnostic(MSG_UNTERMINATED_INTERPOLATION, 2);
+  }
   finish_node();
 }
+
+void Parser::parse_parenthesized_expression(const StopSet& stops) {
+  if (recover_if_too_deep()) return;
+  start_node(SyntaxKind::ParenthesizedExpression);
+  token_current();  // (
+  parse_value_until(syntax_helpers::function_argument_recovery(stops));
+  if (at(SyntaxKind::RightParen)) token_current();
+  finish_node();
+}
+
+void Parser::parse_bracketed_value(const StopSet& stops) {
+  if (recover_if_too_deep()) return;
+  const bool is_closed = scan_group(pos_, SyntaxKind::RightBracket, stops).is_closed;
+  start_node(is_closed ? SyntaxKind::BracketedValue : SyntaxKind::BogusBracketedValue);
+  token_current();  // [
+  parse_value_until(syntax_helpers::bracketed_value_recovery(stops));
+  if (at(SyntaxKind::RightBracket)) {
+    token_current();
+  } else {
+    record_diagnostic(MSG_UNTERMINATED_BRACKETED_VALUE, 2);
+  }
+  finish_node();
+}
+
+void Parser::parse_scss_parenthesized_collection(const StopSet& stops) {
+  if (!is_scss_like() || !at(SyntaxKind::LeftParen) || pos_ + 1 >= tokens_.size()) {
+    parse_parenthesized_expression(stops);
+    return;
+  }
+  const GroupScan scan = scan_group(pos_, SyntaxKind::RightParen, stops);
+  if (!scan.has_comma && !scan.has_colon) {
+    parse_parenthesized_expression(stops);
+    return;
+  }
+  parse_scss_collection(scan, stops);
+}
+
+void Parser::parse_scss_collection(GroupScan scan, const StopSet& stops) {
+  if (recover_if_too_deep()) return;
+  const bool is_map = scan.has_colon;
+  if (is_map) {
+    start_node(scan.is_closed ? SyntaxKind::ScssMap : SyntaxKind::BogusScssMap);
+  } else {
+    start_node(scan.is_closed ? SyntaxKind::ScssList : SyntaxKind::BogusScssList);
+  }
+  token_current();  // (
+  const StopSet collection_stops = syntax_helpers::function_argument_recovery(stops);
+  const StopSet item_stops = syntax_helpers::value_list_item_recovery(collection_stops);
+  for (;;) {
+    bump_trivia();
+    if (at_end() || collection_stops.contains(current())) break;
+    if (at(SyntaxKind::Comma)) {
+      token_current();
+    } else if (is_map) {
+      parse_scss_map_entry(item_stops);
+    } else {
+      parse_value_expression(0, item_stops);
+    }
+  }
+  if (at(SyntaxKind::RightParen)) {
+    token_current();
+  } else {
+    record_diagnostic(MSG_UNTERMINATED_SASS_COLLECTION, 2);
+  }
+  finish_node();
+}
+
+void Parser::parse_scss_map_entry(const StopSet& item_stops) {
+  // One lookahead for both parts: a top-level colon before the entry ends,
+  // and a token after it that starts the value.
+  bool has_colon = false;
+  bool has_value = false;
+  BracketDepth depth;
+  for (std::size_t i = pos_; i < tokens_.size(); ++i) {
+    const SyntaxKind kind = tokens_[i].kind;
+    if (syntax_helpers::is_trivia(kind)) continue;
+    const bool is_top_level = depth.is_top_level();
+    if (value_scan_ends_at(item_stops, kind, is_top_level)) break;
+    if (is_top_level && kind == SyntaxKind::Colon) {
+      has_colon = true;
+      continue;
+    }
+    if (is_top_level && has_colon) {
+      has_value = true;
+      break;
+    }
+    depth.step(kind);
+  }
+
+  start_node(has_value ? SyntaxKind::ScssMapEntry : SyntaxKind::BogusScssMapEntry);
+  parse_value_until(item_stops.with_seed(SyntaxKind::Colon));
+  if (at(SyntaxKind::Colon)) {
+    token_current();
+  } else {
+    record_diagnostic(MSG_EXPECTED_MAP_ENTRY_COLON, 5);
+  }
+  if (has_value) {
+    parse_value_until(item_stops);
+  } else {
+    empty_bogus_node(SyntaxKind::BogusValue, 5, MSG_EXPECTED_MAP_ENTRY_VALUE);
+  }
+  finish_node();
+}
+
+// ---------------------------------------------------------------------------
+// Component values
 
 void Parser::parse_component_value(const StopSet& stops) {
   if (recover_if_too_deep()) return;
   start_node(SyntaxKind::ComponentValue);
   bump_trivia();
-  if (at(SyntaxKind::LeftBrace) || at(SyntaxKind::LeftParen) || at(SyntaxKind::LeftBracket)) {
+  if (at_end() || stops.contains(current())) {
+    empty_bogus_node(SyntaxKind::BogusValue, 5, MSG_EXPECTED_COMPONENT_VALUE);
+    finish_node();
+    return;
+  }
+  switch (current()) {
+  case SyntaxKind::Hash:
+  case SyntaxKind::String:
+  case SyntaxKind::BadString:
+  case SyntaxKind::Url:
+  case SyntaxKind::BadUrl:
+  case SyntaxKind::Number:
+  case SyntaxKind::Percentage:
+  case SyntaxKind::Dimension:
+  case SyntaxKind::UnicodeRange:
+  case SyntaxKind::Important:
+  case SyntaxKind::CustomPropertyName:
+  case SyntaxKind::ScssVariable:
+  case SyntaxKind::ScssInterpolationStart:
+  case SyntaxKind::LessVariable:
+  case SyntaxKind::LessEscapedString:
+  case SyntaxKind::LessInterpolationStart:
+  case SyntaxKind::LessPropertyVariableToken:
+  case SyntaxKind::TemplateInterpolationStart:
+  case SyntaxKind::TemplatePlaceholder:
+    parse_value_prefix(stops);
+    break;
+  case SyntaxKind::LeftBrace:
+  case SyntaxKind::LeftParen:
+  case SyntaxKind::LeftBracket:
     parse_simple_block(stops);
-  } else if (is_interpolation_start(current())) {
-    parse_interpolation(stops);
-  } else if (at_end() || stops.contains(current())) {
-    empty_bogus_node(SyntaxKind::BogusValue, 5, "expected value");
-  } else {
+    break;
+  case SyntaxKind::Ident:
+    if (kind_at(pos_ + 1) == SyntaxKind::LeftParen) {
+      parse_function_call(stops);
+    } else {
+      parse_value_prefix(stops);
+    }
+    break;
+  default:
     token_current();
+    break;
   }
   finish_node();
 }
@@ -103,25 +594,5 @@ void Parser::parse_component_value_list_until(const StopSet& stops) {
   }
   finish_node();
 }
-
-bool Parser::current_value_has_top_level_comma_before(const StopSet& stops) const {
-  std::size_t parens = 0;
-  std::size_t brackets = 0;
-  for (std::size_t i = pos_; i < tokens_.size(); ++i) {
-    const SyntaxKind kind = tokens_[i].kind;
-    const bool at_top = parens == 0 && brackets == 0;
-    if (at_top && kind == SyntaxKind::Comma) return true;
-    if (at_top && stops.contains(kind)) return false;
-    if (kind == SyntaxKind::LeftParen) ++parens;
-    if (kind == SyntaxKind::RightParen && parens > 0) --parens;
-    if (kind == SyntaxKind::LeftBracket) ++brackets;
-    if (kind == SyntaxKind::RightBracket && brackets > 0) --brackets;
-  }
-  return false;
-}
-
-bool Parser::current_value_list_is_bogus(const StopSet& /*stops*/) const { return false; }
-
-bool Parser::current_starts_scss_space_list_before(const StopSet& /*stops*/) const { return false; }
 
 }  // namespace zavel_parser::parse

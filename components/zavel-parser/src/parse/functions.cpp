@@ -1,0 +1,204 @@
+// Function calls: the name, the parenthesised arguments, and the checks the
+// math, colour and reference functions make on their arguments.
+#include "zavel-parser/src/parse/parser.hpp"
+
+#include "zavel-syntax/src/keyword.hpp"
+
+namespace zavel_parser::parse {
+
+using zavel_syntax::keyword::CssKeywordText;
+
+namespace {
+
+constexpr std::string_view MSG_UNTERMINATED_FUNCTION_CALL = "unterminated function call";
+constexpr std::string_view MSG_INVALID_ARGUMENT_COUNT = "invalid function argument count";
+constexpr std::string_view MSG_EMPTY_ARGUMENT = "empty function argument";
+constexpr std::string_view MSG_INVALID_ARGUMENT_HEAD = "invalid function argument head";
+
+// What a lookahead over the top-level arguments of a call found.
+struct ArgumentScan {
+  // The number of arguments, when the call's `)` was reached; 0 when the
+  // last argument is empty, as in `f()` and `f(a,)`.
+  std::optional<std::size_t> count;
+  // Whether an argument is empty: a comma with nothing before it, or a
+  // trailing comma.
+  bool has_empty_argument = false;
+  bool has_top_level_comma = false;
+  // Whether a bracket or brace stands inside the arguments. Without one, the
+  // call's other lookaheads, which count parentheses alone or parentheses
+  // and brackets apart, end where this one did and find the same commas.
+  bool has_brackets = false;
+};
+
+bool opens_group(SyntaxKind kind) {
+  return kind == SyntaxKind::LeftParen || kind == SyntaxKind::LeftBrace ||
+         kind == SyntaxKind::LeftBracket;
+}
+
+bool closes_group(SyntaxKind kind) {
+  return kind == SyntaxKind::RightParen || kind == SyntaxKind::RightBrace ||
+         kind == SyntaxKind::RightBracket;
+}
+
+// Scans the arguments after the `(` at `open_index`, all bracket kinds
+// counted as one depth; a stop ends the scan without a count.
+ArgumentScan scan_arguments(std::span<const lex::Token> tokens, std::size_t open_index,
+                            const StopSet& stops) {
+  ArgumentScan scan;
+  std::size_t depth = 0;
+  std::size_t commas = 0;
+  bool argument_is_filled = false;
+  bool seen_any = false;
+  for (std::size_t i = open_index + 1; i < tokens.size(); ++i) {
+    const SyntaxKind kind = tokens[i].kind;
+    if (syntax_helpers::is_trivia(kind)) continue;
+    if (depth == 0 && kind == SyntaxKind::RightParen) {
+      scan.count = argument_is_filled ? commas + 1 : 0;
+      scan.has_empty_argument |= seen_any && !argument_is_filled;
+      return scan;
+    }
+    if (syntax_helpers::value_scan_ends_at(stops, kind, depth == 0)) return scan;
+    seen_any = true;
+    if (depth == 0 && kind == SyntaxKind::Comma) {
+      scan.has_empty_argument |= !argument_is_filled;
+      scan.has_top_level_comma = true;
+      ++commas;
+      argument_is_filled = false;
+      continue;
+    }
+    argument_is_filled = true;
+    scan.has_brackets |= kind == SyntaxKind::LeftBracket || kind == SyntaxKind::RightBracket ||
+                         kind == SyntaxKind::LeftBrace || kind == SyntaxKind::RightBrace;
+    if (opens_group(kind)) {
+      ++depth;
+    } else if (closes_group(kind) && depth > 0) {
+      --depth;
+    }
+  }
+  return scan;
+}
+
+// Whether the first significant token of the arguments of the reference
+// function `kind` (`name`) may start them; `head` is none when the
+// arguments are empty or missing. Other functions take any head.
+bool argument_head_fits(SyntaxKind kind, std::string_view name, const lex::Token* head) {
+  const auto is_reference = [](SyntaxKind head_kind) {
+    return head_kind == SyntaxKind::ScssVariable ||
+           head_kind == SyntaxKind::ScssInterpolationStart ||
+           head_kind == SyntaxKind::LessVariable || head_kind == SyntaxKind::LessInterpolationStart;
+  };
+  switch (kind) {
+  case SyntaxKind::VarFunction:
+    return head != nullptr &&
+           (head->kind == SyntaxKind::CustomPropertyName || is_reference(head->kind));
+  case SyntaxKind::EnvFunction:
+    return head != nullptr && (head->kind == SyntaxKind::CustomPropertyName ||
+                               head->kind == SyntaxKind::Ident || is_reference(head->kind));
+  case SyntaxKind::AttrFunction:
+    return head != nullptr && (head->kind == SyntaxKind::Ident || is_reference(head->kind));
+  case SyntaxKind::ColorValue:
+    if (!CssKeywordText(name).equals("color-mix")) return true;
+    return head != nullptr && (CssKeywordText(head->text).equals("in") || is_reference(head->kind));
+  default:
+    return true;
+  }
+}
+
+// Functions besides `if` whose arguments are raw component values:
+// conditions, not values.
+bool is_condition_function(std::string_view name) {
+  const CssKeywordText text(name);
+  switch (name.size()) {
+  case 5:
+    return text.equals("media") || text.equals("style");
+  case 8:
+    return text.equals("supports");
+  default:
+    return false;
+  }
+}
+
+}  // namespace
+
+void Parser::parse_function_call(const StopSet& stops) {
+  if (recover_if_too_deep()) return;
+  const bool has_name = !at_end();
+  const lex::Token name = has_name ? tokens_[pos_] : lex::Token{};
+  const std::optional<SyntaxKind> specialized =
+      has_name ? syntax_helpers::specialized_function_kind(name.text) : std::nullopt;
+  // The branches of `if()` are separated by semicolons, which end neither
+  // its arguments nor the call.
+  const bool is_if = specialized == SyntaxKind::IfFunction;
+  const StopSet call_stops =
+      is_if ? stops.without(SyntaxKind::Semicolon).without(SyntaxKind::SassOptionalSemicolon)
+            : stops;
+
+  const std::size_t open = pos_ + 1;
+  const bool has_open = has_name && kind_at(open) == SyntaxKind::LeftParen;
+  bool is_closed = false;
+  ArgumentScan arguments;
+  const lex::Token* head = nullptr;
+  if (has_open) {
+    arguments = scan_arguments(tokens_, open, call_stops);
+    is_closed = arguments.has_brackets
+                    ? scan_group(open, SyntaxKind::RightParen, call_stops).is_closed
+                    : arguments.count.has_value();
+    const std::size_t first = significant_from(open + 1);
+    if (first < tokens_.size() && tokens_[first].kind != SyntaxKind::RightParen &&
+        !call_stops.contains(tokens_[first].kind)) {
+      head = &tokens_[first];
+    }
+  }
+
+  start_node(is_closed ? SyntaxKind::FunctionCall : SyntaxKind::BogusFunctionCall);
+  if (specialized) start_node(*specialized);
+  token_current();  // the name
+  if (at(SyntaxKind::LeftParen)) {
+    token_current();
+    start_node(is_closed ? SyntaxKind::FunctionArguments : SyntaxKind::BogusFunctionArguments);
+    const StopSet argument_stops = syntax_helpers::function_argument_recovery(call_stops);
+    // A comma of the arguments selects the list, also where the caller's
+    // stops hold commas.
+    const auto arguments_are_list = [&] {
+      if (argument_stops.contains(current())) return false;
+      if (!arguments.has_brackets && !call_stops.contains(SyntaxKind::Comma)) {
+        return arguments.has_top_level_comma;
+      }
+      return current_value_has_top_level_comma_before(argument_stops.without(SyntaxKind::Comma));
+    };
+    if (is_if || is_condition_function(name.text)) {
+      parse_component_value_list_until(argument_stops);
+    } else if (arguments_are_list()) {
+      parse_value_list_until(argument_stops);
+    } else {
+      parse_value_until(argument_stops);
+    }
+    finish_node();
+    if (at(SyntaxKind::RightParen)) {
+      token_current();
+    } else {
+      record_diagnostic(MSG_UNTERMINATED_FUNCTION_CALL, 2);
+    }
+  }
+
+  if (has_name) {
+    const auto report = [this, &name](std::string_view message) {
+      diagnostics_.push_back(lex::SyntaxDiagnostic{message, name.range, 5});
+    };
+    if (arguments.count &&
+        !syntax_helpers::function_argument_count_is_valid(name.text, *arguments.count)) {
+      report(MSG_INVALID_ARGUMENT_COUNT);
+    }
+    if (arguments.has_empty_argument &&
+        syntax_helpers::function_requires_filled_top_level_arguments(name.text)) {
+      report(MSG_EMPTY_ARGUMENT);
+    }
+    if (specialized && !argument_head_fits(*specialized, name.text, head)) {
+      report(MSG_INVALID_ARGUMENT_HEAD);
+    }
+  }
+  if (specialized) finish_node();
+  finish_node();
+}
+
+}  // namespace zavel_parser::parse

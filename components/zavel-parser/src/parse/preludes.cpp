@@ -1,0 +1,635 @@
+// At-rule preludes of the CSS at-rules: each prelude is checked by a
+// lookahead that consumes nothing and then kept whole, its node kind saying
+// whether the check passed. Only the media query list and `@import` get
+// inner structure; everything else stays flat for the consumers to read.
+#include "zavel-parser/src/parse/parser.hpp"
+
+#include "zavel-syntax/src/keyword.hpp"
+
+#include <cassert>
+
+namespace zavel_parser::parse {
+
+using zavel_syntax::keyword::CssKeywordText;
+
+namespace {
+
+constexpr std::string_view MSG_UNEXPECTED_PRELUDE = "unexpected at-rule prelude";
+constexpr std::string_view MSG_INVALID_MEDIA = "invalid @media prelude";
+constexpr std::string_view MSG_INVALID_SUPPORTS = "invalid @supports prelude";
+constexpr std::string_view MSG_INVALID_CONTAINER = "invalid @container prelude";
+constexpr std::string_view MSG_INVALID_LAYER = "invalid @layer prelude";
+constexpr std::string_view MSG_INVALID_SCOPE = "invalid @scope prelude";
+constexpr std::string_view MSG_INVALID_KEYFRAMES_NAME = "invalid @keyframes name";
+constexpr std::string_view MSG_INVALID_PAGE = "invalid @page prelude";
+constexpr std::string_view MSG_INVALID_NAMESPACE = "invalid @namespace prelude";
+constexpr std::string_view MSG_INVALID_IMPORT_SOURCE = "invalid @import source";
+constexpr std::string_view MSG_INVALID_IMPORT_LAYER = "invalid @import layer tail";
+constexpr std::string_view MSG_INVALID_IMPORT_SUPPORTS = "invalid @import supports tail";
+constexpr std::string_view MSG_INVALID_CHARSET = "invalid @charset prelude";
+constexpr std::string_view MSG_INVALID_PROPERTY_NAME = "invalid @property name";
+constexpr std::string_view MSG_INVALID_COUNTER_STYLE_NAME = "invalid @counter-style name";
+constexpr std::string_view MSG_INVALID_CUSTOM_PROPERTY_NAME =
+    "invalid at-rule custom property name";
+constexpr std::string_view MSG_INVALID_FAMILY_NAME = "invalid @font-feature-values family name";
+constexpr std::string_view MSG_INVALID_CUSTOM_MEDIA = "invalid @custom-media prelude";
+
+// Groups and interpolations inside a prelude stop at these kinds.
+constexpr StopSet PRELUDE_GROUP_STOPS = {SyntaxKind::LeftBrace, SyntaxKind::Semicolon};
+constexpr StopSet MEDIA_QUERY_GROUP_STOPS = {SyntaxKind::Comma, SyntaxKind::LeftBrace,
+                                             SyntaxKind::Semicolon};
+
+bool is_prelude_terminator(SyntaxKind kind) {
+  return kind == SyntaxKind::Semicolon || kind == SyntaxKind::LeftBrace ||
+         kind == SyntaxKind::SassIndent || kind == SyntaxKind::SassOptionalSemicolon;
+}
+
+bool is_semicolon_like(SyntaxKind kind) {
+  return kind == SyntaxKind::Semicolon || kind == SyntaxKind::SassOptionalSemicolon;
+}
+
+// An at-rule statement written without its semicolon stops before the closer
+// of the enclosing block, as the generic prelude does, so that the block
+// still ends where its author meant (".a { @media screen }").
+bool closes_enclosing_block(SyntaxKind kind) {
+  return kind == SyntaxKind::RightBrace || kind == SyntaxKind::SassDedent;
+}
+
+bool ends_statement(SyntaxKind kind) {
+  return is_prelude_terminator(kind) || closes_enclosing_block(kind);
+}
+
+bool is_interpolation_start(SyntaxKind kind) {
+  return kind == SyntaxKind::ScssInterpolationStart || kind == SyntaxKind::LessInterpolationStart ||
+         kind == SyntaxKind::TemplateInterpolationStart;
+}
+
+SyntaxKind interpolation_end_of(SyntaxKind start) {
+  switch (start) {
+  case SyntaxKind::ScssInterpolationStart:
+    return SyntaxKind::ScssInterpolationEnd;
+  case SyntaxKind::LessInterpolationStart:
+    return SyntaxKind::LessInterpolationEnd;
+  default:
+    assert(start == SyntaxKind::TemplateInterpolationStart && "an interpolation start");
+    return SyntaxKind::TemplateInterpolationEnd;
+  }
+}
+
+// `Eof` stands for the end of the tokens in the scans below.
+SyntaxKind kind_in(std::span<const lex::Token> tokens, std::size_t index) {
+  return index < tokens.size() ? tokens[index].kind : SyntaxKind::Eof;
+}
+
+std::size_t skip_trivia(std::span<const lex::Token> tokens, std::size_t index) {
+  while (index < tokens.size() && syntax_helpers::is_trivia(tokens[index].kind)) ++index;
+  return index;
+}
+
+// The index of the first significant token after `index`.
+std::size_t next_significant(std::span<const lex::Token> tokens, std::size_t index) {
+  return skip_trivia(tokens, index + 1);
+}
+
+// Where the prelude stops being read: the end of the tokens, or a token at
+// which the statement ends.
+bool is_prelude_end(SyntaxKind kind) { return kind == SyntaxKind::Eof || ends_statement(kind); }
+
+bool is_ident_equal_to(std::span<const lex::Token> tokens, std::size_t index,
+                       std::string_view word) {
+  return kind_in(tokens, index) == SyntaxKind::Ident &&
+         CssKeywordText(tokens[index].text).equals(word);
+}
+
+// Whether the parentheses from `index` balance before the prelude ends at a
+// token that `ends` accepts at depth 0 (or at the end of the tokens).
+template <typename Ends>
+bool parentheses_balance_from(std::span<const lex::Token> tokens, std::size_t index, Ends ends) {
+  std::size_t depth = 0;
+  for (std::size_t i = index; i < tokens.size(); ++i) {
+    const SyntaxKind kind = tokens[i].kind;
+    if (kind == SyntaxKind::LeftParen) {
+      ++depth;
+    } else if (kind == SyntaxKind::RightParen) {
+      if (depth == 0) return false;
+      --depth;
+    } else if (depth == 0 && ends(kind)) {
+      return true;
+    }
+  }
+  return depth == 0;
+}
+
+// The shared head of the wrapped condition preludes: something is there and
+// its parentheses balance. `index` is the first significant token.
+bool prelude_is_balanced_at(std::span<const lex::Token> tokens, std::size_t index) {
+  return !is_prelude_end(kind_in(tokens, index)) &&
+         parentheses_balance_from(tokens, index, ends_statement);
+}
+
+bool media_query_is_valid_at(std::span<const lex::Token> tokens, std::size_t index) {
+  const std::size_t first = skip_trivia(tokens, index);
+  const SyntaxKind kind = kind_in(tokens, first);
+  if (kind == SyntaxKind::Comma || is_prelude_end(kind)) return false;
+  const auto ends_query = [](SyntaxKind k) { return k == SyntaxKind::Comma || ends_statement(k); };
+  return parentheses_balance_from(tokens, index, ends_query) &&
+         Parser::media_query_starts_at(tokens, first, kind);
+}
+
+bool container_prelude_head_is_valid(std::span<const lex::Token> tokens, std::size_t index) {
+  const SyntaxKind kind = kind_in(tokens, index);
+  if (kind == SyntaxKind::Ident) {
+    // A condition function, or a container name before its condition.
+    const std::size_t next = next_significant(tokens, index);
+    return Parser::container_condition_starts_at(tokens, next, kind_in(tokens, next));
+  }
+  return kind == SyntaxKind::LeftParen || kind == SyntaxKind::KeywordNot ||
+         is_interpolation_start(kind);
+}
+
+// Whether the parenthesised group at `index` closes and only the end of the
+// prelude follows it.
+bool closed_group_ends_prelude(std::span<const lex::Token> tokens, std::size_t index) {
+  const std::optional<std::size_t> close = Parser::parenthesized_prelude_close_index(tokens, index);
+  return close && is_prelude_end(kind_in(tokens, next_significant(tokens, *close)));
+}
+
+// `(start)`, optionally followed by `to (end)` or `to` and an interpolation.
+bool scope_range_is_valid_at(std::span<const lex::Token> tokens, std::size_t index) {
+  const SyntaxKind kind = kind_in(tokens, index);
+  if (is_interpolation_start(kind)) return true;
+  if (kind != SyntaxKind::LeftParen) return false;
+  const std::optional<std::size_t> close = Parser::parenthesized_prelude_close_index(tokens, index);
+  if (!close) return false;
+  const std::size_t next = next_significant(tokens, *close);
+  if (is_prelude_end(kind_in(tokens, next))) return true;
+  if (!is_ident_equal_to(tokens, next, "to")) return false;
+  const std::size_t limit = next_significant(tokens, next);
+  const SyntaxKind limit_kind = kind_in(tokens, limit);
+  if (is_interpolation_start(limit_kind)) return true;
+  return limit_kind == SyntaxKind::LeftParen && closed_group_ends_prelude(tokens, limit);
+}
+
+// Dotted layer names separated by commas (‘a.b, c’).
+bool layer_names_are_valid_at(std::span<const lex::Token> tokens, std::size_t index) {
+  bool expects_name = true;
+  bool has_name = false;
+  for (std::size_t i = skip_trivia(tokens, index);; i = next_significant(tokens, i)) {
+    const SyntaxKind kind = kind_in(tokens, i);
+    if (is_prelude_end(kind)) return has_name && !expects_name;
+    if (is_interpolation_start(kind)) return true;
+    if (kind == SyntaxKind::Ident) {
+      if (!expects_name) return false;
+      expects_name = false;
+      has_name = true;
+    } else if (kind == SyntaxKind::Dot || kind == SyntaxKind::Comma) {
+      if (expects_name) return false;
+      expects_name = true;
+    } else {
+      return false;
+    }
+  }
+}
+
+// Page selectors: a page name, pseudo-pages (‘:first’) or both, separated by
+// commas.
+bool page_selectors_are_valid_at(std::span<const lex::Token> tokens, std::size_t index) {
+  const std::size_t first = skip_trivia(tokens, index);
+  const SyntaxKind first_kind = kind_in(tokens, first);
+  if (is_interpolation_start(first_kind)) return true;
+  if (first_kind != SyntaxKind::Ident && first_kind != SyntaxKind::Colon) return false;
+  bool is_complete = first_kind == SyntaxKind::Ident;
+  bool after_colon = first_kind == SyntaxKind::Colon;
+  bool after_comma = false;
+  for (std::size_t i = next_significant(tokens, first);; i = next_significant(tokens, i)) {
+    const SyntaxKind kind = kind_in(tokens, i);
+    if (after_colon) {
+      if (kind != SyntaxKind::Ident) return false;
+      after_colon = false;
+      is_complete = true;
+    } else if (kind == SyntaxKind::Colon) {
+      after_colon = true;
+      after_comma = false;
+    } else if (kind == SyntaxKind::Comma) {
+      if (!is_complete) return false;
+      is_complete = false;
+      after_comma = true;
+    } else if (kind == SyntaxKind::Ident) {
+      if (!after_comma) return false;
+      after_comma = false;
+      is_complete = true;
+    } else if (is_interpolation_start(kind)) {
+      return true;
+    } else {
+      return is_prelude_end(kind) && is_complete;
+    }
+  }
+}
+
+bool keyframes_name_is_valid_at(std::span<const lex::Token> tokens, std::size_t index) {
+  const std::size_t first = skip_trivia(tokens, index);
+  const SyntaxKind kind = kind_in(tokens, first);
+  if (is_interpolation_start(kind)) return true;
+  return (kind == SyntaxKind::Ident || kind == SyntaxKind::String) &&
+         is_prelude_end(kind_in(tokens, next_significant(tokens, first)));
+}
+
+bool namespace_prelude_is_valid_at(std::span<const lex::Token> tokens, std::size_t index) {
+  const std::size_t first = skip_trivia(tokens, index);
+  const SyntaxKind kind = kind_in(tokens, first);
+  const std::size_t next = next_significant(tokens, first);
+  if (is_ident_equal_to(tokens, first, "url") && kind_in(tokens, next) == SyntaxKind::LeftParen) {
+    return true;
+  }
+  if (kind == SyntaxKind::String || kind == SyntaxKind::Url || is_interpolation_start(kind)) {
+    return true;
+  }
+  // A prefix before the source.
+  return (kind == SyntaxKind::Ident || kind == SyntaxKind::CustomPropertyName) &&
+         Parser::namespace_source_starts_at(tokens, next, kind_in(tokens, next));
+}
+
+bool charset_is_valid_at(std::span<const lex::Token> tokens, std::size_t index) {
+  const std::size_t first = skip_trivia(tokens, index);
+  return kind_in(tokens, first) == SyntaxKind::String &&
+         is_prelude_end(kind_in(tokens, next_significant(tokens, first)));
+}
+
+bool family_name_is_valid_at(std::span<const lex::Token> tokens, std::size_t index) {
+  const SyntaxKind kind = kind_in(tokens, skip_trivia(tokens, index));
+  return kind == SyntaxKind::Ident || kind == SyntaxKind::String || is_interpolation_start(kind);
+}
+
+// The index of the end token of the interpolation that starts at `index`,
+// or none when the prelude ends first.
+std::optional<std::size_t> interpolation_end_index(std::span<const lex::Token> tokens,
+                                                   std::size_t index) {
+  const SyntaxKind start = tokens[index].kind;
+  const SyntaxKind end = interpolation_end_of(start);
+  std::size_t depth = 0;
+  for (std::size_t i = index + 1; i < tokens.size(); ++i) {
+    const SyntaxKind kind = tokens[i].kind;
+    if (kind == end) {
+      if (depth == 0) return i;
+      --depth;
+    } else if (kind == start) {
+      ++depth;
+    } else if (is_prelude_terminator(kind)) {
+      return std::nullopt;
+    }
+  }
+  return std::nullopt;
+}
+
+// ‘--name query’, where the name may be an interpolation.
+bool custom_media_is_valid_at(std::span<const lex::Token> tokens, std::size_t index) {
+  // A brace does not end this statement's balance test, only a semicolon.
+  const auto ends = [](SyntaxKind k) { return is_semicolon_like(k) || closes_enclosing_block(k); };
+  if (!parentheses_balance_from(tokens, index, ends)) return false;
+  const SyntaxKind kind = kind_in(tokens, index);
+  std::size_t name_end = index;
+  if (is_interpolation_start(kind)) {
+    const std::optional<std::size_t> end = interpolation_end_index(tokens, index);
+    if (!end) return false;
+    name_end = *end;
+  } else if (kind != SyntaxKind::CustomPropertyName) {
+    return false;
+  }
+  const std::size_t query = next_significant(tokens, name_end);
+  return Parser::media_query_starts_at(tokens, query, kind_in(tokens, query));
+}
+
+// The `)` that closes the group of an `@import` layer or supports part at
+// `open`; none when the prelude ends inside the group first.
+std::optional<std::size_t> import_group_close_index(std::span<const lex::Token> tokens,
+                                                    std::size_t open) {
+  std::size_t depth = 0;
+  for (std::size_t i = open + 1; i < tokens.size(); ++i) {
+    const SyntaxKind kind = tokens[i].kind;
+    if (kind == SyntaxKind::LeftParen) {
+      ++depth;
+    } else if (kind == SyntaxKind::RightParen) {
+      if (depth == 0) return i;
+      --depth;
+    } else if (depth == 0 && is_prelude_terminator(kind)) {
+      return std::nullopt;
+    }
+  }
+  return std::nullopt;
+}
+
+// ‘layer’ alone, or ‘layer(a.b)’ with one dotted name.
+bool import_layer_is_valid_at(std::span<const lex::Token> tokens, std::size_t keyword) {
+  const std::size_t open = next_significant(tokens, keyword);
+  if (kind_in(tokens, open) != SyntaxKind::LeftParen) return true;
+  const std::optional<std::size_t> close = import_group_close_index(tokens, open);
+  if (!close) return false;
+  bool expects_name = true;
+  for (std::size_t i = next_significant(tokens, open); i < *close;
+       i = next_significant(tokens, i)) {
+    const SyntaxKind kind = tokens[i].kind;
+    if (is_interpolation_start(kind)) return true;
+    if (kind == SyntaxKind::Ident && expects_name) {
+      expects_name = false;
+    } else if (kind == SyntaxKind::Dot && !expects_name) {
+      expects_name = true;
+    } else {
+      return false;
+    }
+  }
+  return !expects_name;
+}
+
+// ‘supports(condition)’ with something inside the parentheses.
+bool import_supports_is_valid_at(std::span<const lex::Token> tokens, std::size_t keyword) {
+  const std::size_t open = next_significant(tokens, keyword);
+  if (kind_in(tokens, open) != SyntaxKind::LeftParen) return false;
+  const std::optional<std::size_t> close = import_group_close_index(tokens, open);
+  return close && next_significant(tokens, open) != *close;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Dispatch
+
+void Parser::parse_at_rule_prelude(SyntaxKind rule_kind) {
+  switch (rule_kind) {
+  case SyntaxKind::MediaRule:
+    parse_media_query_list();
+    return;
+  case SyntaxKind::SupportsRule:
+    bump_trivia();
+    wrap_checked_at_rule_prelude(
+        prelude_is_balanced_at(tokens_, pos_) && supports_condition_starts_at(pos_, current()),
+        SyntaxKind::SupportsCondition, SyntaxKind::BogusSupportsCondition, MSG_INVALID_SUPPORTS);
+    return;
+  case SyntaxKind::ContainerRule:
+    bump_trivia();
+    wrap_checked_at_rule_prelude(
+        prelude_is_balanced_at(tokens_, pos_) && container_prelude_head_is_valid(tokens_, pos_),
+        SyntaxKind::ContainerCondition, SyntaxKind::BogusContainerCondition, MSG_INVALID_CONTAINER);
+    return;
+  case SyntaxKind::LayerRule:
+    parse_layer_prelude();
+    return;
+  case SyntaxKind::ScopeRule:
+    bump_trivia();
+    wrap_checked_at_rule_prelude(
+        prelude_is_balanced_at(tokens_, pos_) && scope_range_is_valid_at(tokens_, pos_),
+        SyntaxKind::ScopeRange, SyntaxKind::BogusScopeRange, MSG_INVALID_SCOPE);
+    return;
+  case SyntaxKind::KeyframesRule:
+    consume_checked_at_rule_prelude(keyframes_name_is_valid_at(tokens_, pos_),
+                                    MSG_INVALID_KEYFRAMES_NAME);
+    return;
+  case SyntaxKind::PageRule:
+    bump_trivia();
+    if (is_prelude_end(current())) return;
+    wrap_checked_at_rule_prelude(page_selectors_are_valid_at(tokens_, pos_),
+                                 SyntaxKind::AtRulePrelude, SyntaxKind::BogusAtRulePrelude,
+                                 MSG_INVALID_PAGE);
+    return;
+  case SyntaxKind::NamespaceRule:
+    consume_checked_at_rule_prelude(namespace_prelude_is_valid_at(tokens_, pos_),
+                                    MSG_INVALID_NAMESPACE);
+    return;
+  case SyntaxKind::ImportRule:
+    parse_import_prelude();
+    return;
+  case SyntaxKind::CharsetRule:
+    consume_checked_at_rule_prelude(charset_is_valid_at(tokens_, pos_), MSG_INVALID_CHARSET);
+    return;
+  case SyntaxKind::PropertyRule:
+    parse_at_rule_name_prelude(SyntaxKind::CustomPropertyName, MSG_INVALID_PROPERTY_NAME);
+    return;
+  case SyntaxKind::CounterStyleRule:
+    parse_at_rule_name_prelude(SyntaxKind::Ident, MSG_INVALID_COUNTER_STYLE_NAME);
+    return;
+  case SyntaxKind::FontPaletteValuesRule:
+  case SyntaxKind::ColorProfileRule:
+  case SyntaxKind::PositionTryRule:
+    parse_at_rule_name_prelude(SyntaxKind::CustomPropertyName, MSG_INVALID_CUSTOM_PROPERTY_NAME);
+    return;
+  case SyntaxKind::FontFeatureValuesRule:
+    consume_checked_at_rule_prelude(family_name_is_valid_at(tokens_, pos_),
+                                    MSG_INVALID_FAMILY_NAME);
+    return;
+  case SyntaxKind::CustomMediaRule:
+    bump_trivia();
+    wrap_checked_at_rule_prelude(custom_media_is_valid_at(tokens_, pos_), SyntaxKind::AtRulePrelude,
+                                 SyntaxKind::BogusAtRulePrelude, MSG_INVALID_CUSTOM_MEDIA);
+    return;
+  case SyntaxKind::FontFaceRule:
+  case SyntaxKind::StartingStyleRule:
+  case SyntaxKind::PageMarginRule:
+  case SyntaxKind::ViewTransitionRule:
+  case SyntaxKind::FontFeatureValuesStylisticRule:
+  case SyntaxKind::FontFeatureValuesStylesetRule:
+  case SyntaxKind::FontFeatureValuesCharacterVariantRule:
+  case SyntaxKind::FontFeatureValuesSwashRule:
+  case SyntaxKind::FontFeatureValuesOrnamentsRule:
+  case SyntaxKind::FontFeatureValuesAnnotationRule:
+  case SyntaxKind::FontFeatureValuesHistoricalFormsRule:
+    bump_trivia();
+    if (is_prelude_end(current())) return;
+    record_diagnostic(MSG_UNEXPECTED_PRELUDE, 5);
+    consume_at_rule_prelude_tokens();
+    return;
+  default:
+    // IfRule, WhenRule, ElseRule, NestRule and FunctionRule: conditions and
+    // signatures that nothing here checks.
+    consume_at_rule_prelude_tokens();
+    return;
+  }
+}
+
+void Parser::wrap_at_rule_prelude(SyntaxKind kind) {
+  start_node(kind);
+  consume_at_rule_prelude_tokens_without_wrapping();
+  finish_node();
+}
+
+void Parser::wrap_checked_at_rule_prelude(bool is_valid, SyntaxKind kind, SyntaxKind bogus_kind,
+                                          std::string_view message) {
+  if (!is_valid) record_diagnostic(message, 5);
+  wrap_at_rule_prelude(is_valid ? kind : bogus_kind);
+}
+
+void Parser::consume_checked_at_rule_prelude(bool is_valid, std::string_view message) {
+  if (!is_valid) record_diagnostic(message, 5);
+  consume_at_rule_prelude_tokens();
+}
+
+void Parser::parse_at_rule_name_prelude(SyntaxKind name_kind, std::string_view message) {
+  if (is_prelude_end(current())) return;
+  const SyntaxKind kind = kind_at(significant_from(pos_));
+  consume_checked_at_rule_prelude(kind == name_kind || is_interpolation_start(kind), message);
+}
+
+// ---------------------------------------------------------------------------
+// Media queries
+
+bool Parser::media_query_starts_at(std::span<const lex::Token> tokens, std::size_t index,
+                                   SyntaxKind kind) {
+  if (kind == SyntaxKind::KeywordNot || kind == SyntaxKind::KeywordOnly) {
+    index = next_significant(tokens, index);
+    kind = kind_in(tokens, index);
+  }
+  return kind == SyntaxKind::Ident || kind == SyntaxKind::LeftParen || is_interpolation_start(kind);
+}
+
+void Parser::parse_media_query_list() {
+  start_node(SyntaxKind::MediaQueryList);
+  bool expects_query = true;
+  bool has_query = false;
+  for (;;) {
+    const SyntaxKind kind = current();
+    if (kind == SyntaxKind::Comma) {
+      if (expects_query) {
+        // A leading or doubled comma.
+        record_diagnostic(MSG_INVALID_MEDIA, 5);
+        start_node(SyntaxKind::BogusMediaQuery);
+        token_current();
+        finish_node();
+      } else {
+        token_current();
+      }
+      expects_query = true;
+      continue;
+    }
+    if (is_prelude_end(kind)) {
+      if (!has_query || expects_query) {
+        empty_bogus_node(SyntaxKind::BogusMediaQuery, 5, MSG_INVALID_MEDIA);
+      }
+      break;
+    }
+    parse_media_query();
+    has_query = true;
+    expects_query = false;
+  }
+  finish_node();
+}
+
+void Parser::parse_media_query() {
+  const bool is_valid = media_query_is_valid_at(tokens_, pos_);
+  if (!is_valid) record_diagnostic(MSG_INVALID_MEDIA, 5);
+  start_node(is_valid ? SyntaxKind::MediaQuery : SyntaxKind::BogusMediaQuery);
+  while (!at_end()) {
+    const SyntaxKind kind = current();
+    if (kind == SyntaxKind::LeftParen) {
+      parse_balanced_parenthesized_prelude_until(SyntaxKind::MediaFeature, MEDIA_QUERY_GROUP_STOPS);
+    } else if (is_interpolation_start(kind)) {
+      parse_interpolation(MEDIA_QUERY_GROUP_STOPS);
+    } else if (kind == SyntaxKind::Comma || ends_statement(kind)) {
+      break;
+    } else {
+      token_current();
+    }
+  }
+  finish_node();
+}
+
+// ---------------------------------------------------------------------------
+// Conditions
+
+bool Parser::supports_condition_starts_at(std::size_t index, SyntaxKind kind) const {
+  while (kind == SyntaxKind::KeywordNot || is_ident_equal_to(tokens_, index, "not")) {
+    index = significant_from(index + 1);
+    kind = kind_at(index);
+  }
+  if (kind == SyntaxKind::LeftParen || is_interpolation_start(kind)) return true;
+  // A condition function such as ‘selector(’.
+  return kind == SyntaxKind::Ident && kind_at(significant_from(index + 1)) == SyntaxKind::LeftParen;
+}
+
+bool Parser::container_condition_starts_at(std::span<const lex::Token> tokens, std::size_t index,
+                                           SyntaxKind kind) {
+  if (kind == SyntaxKind::LeftParen || kind == SyntaxKind::KeywordNot ||
+      is_interpolation_start(kind)) {
+    return true;
+  }
+  return kind == SyntaxKind::Ident &&
+         kind_in(tokens, next_significant(tokens, index)) == SyntaxKind::LeftParen;
+}
+
+// ---------------------------------------------------------------------------
+// Layers
+
+void Parser::parse_layer_prelude() {
+  bump_trivia();
+  const SyntaxKind kind = current();
+  // The block of an anonymous layer.
+  if (kind == SyntaxKind::LeftBrace || kind == SyntaxKind::SassIndent) return;
+  if (is_prelude_end(kind)) {
+    empty_bogus_node(SyntaxKind::BogusLayerName, 5, MSG_INVALID_LAYER);
+    return;
+  }
+  wrap_checked_at_rule_prelude(layer_names_are_valid_at(tokens_, pos_), SyntaxKind::LayerName,
+                               SyntaxKind::BogusLayerName, MSG_INVALID_LAYER);
+}
+
+// ---------------------------------------------------------------------------
+// Imports
+
+void Parser::parse_import_prelude() {
+  bump_trivia();
+  if (dialect_ == StyleDialect::Less && at(SyntaxKind::LeftParen)) {
+    // The import options, ‘(reference)’.
+    start_node(SyntaxKind::AtRulePrelude);
+    parse_balanced_parenthesized_prelude_until(std::nullopt, PRELUDE_GROUP_STOPS);
+    finish_node();
+    bump_trivia();
+  }
+
+  const SyntaxKind kind = current();
+  if (is_interpolation_start(kind)) {
+    parse_interpolation(PRELUDE_GROUP_STOPS);
+  } else if (is_ident_equal_to(tokens_, pos_, "url") &&
+             kind_at(pos_ + 1) == SyntaxKind::LeftParen) {
+    start_node(SyntaxKind::UrlValue);
+    parse_function_call(PRELUDE_GROUP_STOPS);
+    finish_node();
+  } else if (kind == SyntaxKind::String) {
+    token_current();
+  } else if (kind == SyntaxKind::Url) {
+    start_node(SyntaxKind::UrlValue);
+    token_current();
+    finish_node();
+  } else {
+    record_diagnostic(MSG_INVALID_IMPORT_SOURCE, 5);
+    wrap_at_rule_prelude(SyntaxKind::BogusAtRulePrelude);
+    return;
+  }
+
+  for (;;) {
+    bump_trivia();
+    if (is_prelude_end(current())) return;
+    if (is_ident_equal_to(tokens_, pos_, "layer")) {
+      parse_import_tail_part(import_layer_is_valid_at(tokens_, pos_), SyntaxKind::LayerName,
+                             SyntaxKind::BogusLayerName, MSG_INVALID_IMPORT_LAYER);
+    } else if (is_ident_equal_to(tokens_, pos_, "supports")) {
+      parse_import_tail_part(import_supports_is_valid_at(tokens_, pos_),
+                             SyntaxKind::SupportsCondition, SyntaxKind::BogusSupportsCondition,
+                             MSG_INVALID_IMPORT_SUPPORTS);
+    } else {
+      parse_media_query_list();
+      return;
+    }
+  }
+}
+
+void Parser::parse_import_tail_part(bool is_valid, SyntaxKind kind, SyntaxKind bogus_kind,
+                                    std::string_view message) {
+  if (!is_valid) record_diagnostic(message, 5);
+  start_node(is_valid ? kind : bogus_kind);
+  token_current();  // the keyword
+  // A group after white space is not the keyword's: it starts the media
+  // query list.
+  if (at(SyntaxKind::LeftParen)) {
+    parse_balanced_parenthesized_prelude_until(std::nullopt, PRELUDE_GROUP_STOPS);
+  }
+  finish_node();
+}
+
+}  // namespace zavel_parser::parse

@@ -1,0 +1,190 @@
+#include "zavel-parser/src/parse.hpp"
+
+#include "zavel-parser/src/syntax_helpers.hpp"
+#include "zavel-parser/tests/tree_dump.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+using zavel_parser::lex::SyntaxDiagnostic;
+using zavel_parser::parse::ParseResult;
+using D = zavel_syntax::StyleDialect;
+using E = zavel_parser::parse::ParseEntryPoint;
+using K = zavel_syntax::SyntaxKind;
+
+std::string diagnostics_text(const ParseResult& result) {
+  std::string out;
+  for (const SyntaxDiagnostic& d : result.diagnostics) {
+    out += std::string(d.message) + "@" + std::to_string(d.range.start) + ".." +
+           std::to_string(d.range.end) + "#" + std::to_string(d.code) + ";";
+  }
+  return out;
+}
+
+struct Case {
+  std::string_view source;
+  std::string_view tree;  // as written by tree_text
+  std::string_view diagnostics = "";
+  D dialect = D::Css;
+  E entry = E::Value;
+};
+
+void check(const Case& c) {
+  SCOPED_TRACE(testing::Message() << zavel_syntax::dialect_name(c.dialect) << " entry "
+                                  << static_cast<int>(c.entry) << ": " << c.source);
+  const ParseResult result = zavel_parser::parse::parse_entry_point(c.source, c.dialect, c.entry);
+  EXPECT_EQ(zavel_parser::testing::tree_text(result), c.tree);
+  EXPECT_EQ(diagnostics_text(result), c.diagnostics);
+  EXPECT_EQ(result.syntax()->root().text(), c.source);
+}
+
+// Only the diagnostics of a value, for the checks on arguments.
+std::string value_diagnostics(std::string_view source) {
+  return diagnostics_text(zavel_parser::parse::parse_entry_point(source, D::Css, E::Value));
+}
+
+TEST(FunctionNames, SpecializedKinds) {
+  using zavel_parser::syntax_helpers::specialized_function_kind;
+  const std::pair<std::string_view, std::optional<K>> cases[] = {
+      {"var", K::VarFunction},
+      {"CALC", K::CalcFunction},
+      {"env", K::EnvFunction},
+      {"attr", K::AttrFunction},
+      {"If", K::IfFunction},
+      {"atan2", K::MathFunction},
+      {"sign", K::MathFunction},
+      {"rgb", K::ColorValue},
+      {"contrast-color", K::ColorValue},
+      {"repeating-conic-gradient", K::GradientFunction},
+      {"translateX", K::TransformFunction},
+      {"TRANSLATEX", K::TransformFunction},
+      {"perspective", K::TransformFunction},
+      {"drop-shadow", K::FilterFunction},
+      {"image-set", K::ImageFunction},
+      {"polygon", K::ShapeFunction},
+      {"url", std::nullopt},
+      {"media", std::nullopt},
+      {"calc-size", std::nullopt},
+      {"", std::nullopt},
+  };
+  for (const auto& [name, kind] : cases) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(specialized_function_kind(name), kind);
+  }
+}
+
+TEST(FunctionNames, ArgumentRules) {
+  using zavel_parser::syntax_helpers::function_argument_count_is_valid;
+  using zavel_parser::syntax_helpers::function_requires_filled_top_level_arguments;
+  struct Rule {
+    std::string_view name;
+    std::size_t count;
+    bool is_valid;
+    bool requires_filled;
+  };
+  const Rule cases[] = {
+      {"calc", 1, true, true},        {"calc", 0, false, true},
+      {"calc", 2, false, true},       {"MAX", 7, true, true},
+      {"hypot", 0, false, true},      {"clamp", 2, false, true},
+      {"round", 2, true, true},       {"round", 3, true, true},
+      {"round", 4, false, true},      {"log", 1, true, true},
+      {"log", 3, false, true},        {"atan2", 2, true, true},
+      {"sqrt", 2, false, true},       {"color-mix", 3, true, true},
+      {"light-dark", 1, false, true}, {"contrast-color", 1, true, true},
+      {"rgb", 0, true, false},        {"var", 9, true, false},
+  };
+  for (const Rule& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.name << " " << c.count);
+    EXPECT_EQ(function_argument_count_is_valid(c.name, c.count), c.is_valid);
+    EXPECT_EQ(function_requires_filled_top_level_arguments(c.name), c.requires_filled);
+  }
+}
+
+TEST(FunctionCalls, Shapes) {
+  const Case cases[] = {
+      {"f(a)",
+       R"t(Root(Value(FunctionCall("f" "(" FunctionArguments(IdentifierValue("a")) ")"))))t"},
+      {"Rgb(1 2 3)",
+       R"t(Root(Value(FunctionCall(ColorValue("Rgb" "(" FunctionArguments(NumberValue("1") " " NumberValue("2") " " NumberValue("3")) ")")))))t"},
+      {"var(--x, 1px)",
+       R"t(Root(Value(FunctionCall(VarFunction("var" "(" FunctionArguments(ValueList(IdentifierValue("--x") "," " " DimensionValue("1px"))) ")")))))t"},
+      {"f( , a)",
+       R"t(Root(Value(FunctionCall("f" "(" FunctionArguments(BogusValueList(" " "," " " IdentifierValue("a"))) ")"))))t"},
+      // The commas of a call are its own, also inside a list item.
+      {"a, f(1, 2)",
+       R"t(Root(Value(ValueList(IdentifierValue("a") "," " " FunctionCall("f" "(" FunctionArguments(ValueList(NumberValue("1") "," " " NumberValue("2"))) ")")))))t"},
+      {"rgba(var(--c, 0), .5)",
+       R"t(Root(Value(FunctionCall(ColorValue("rgba" "(" FunctionArguments(ValueList(FunctionCall(VarFunction("var" "(" FunctionArguments(ValueList(IdentifierValue("--c") "," " " NumberValue("0"))) ")")) "," " " NumberValue(".5"))) ")")))))t"},
+      // Commas inside brackets are not the call's; braces are not counted.
+      {"f([a, b] c)",
+       R"t(Root(Value(FunctionCall("f" "(" FunctionArguments(BracketedValue("[" IdentifierValue("a") BogusValue(",") " " IdentifierValue("b") "]") " " IdentifierValue("c")) ")"))))t",
+       "expected value@4..5#5;"},
+      {"f({a, b})",
+       R"t(Root(Value(FunctionCall("f" "(" FunctionArguments(ValueList(SimpleBlock("{" ComponentValue(IdentifierValue("a")) ComponentValue(",") " " ComponentValue(IdentifierValue("b")) "}"))) ")"))))t"},
+      // Conditions take raw component values; only `if` has its own node.
+      {"supports(display: grid)",
+       R"t(Root(Value(FunctionCall("supports" "(" FunctionArguments(ComponentValueList(ComponentValue(IdentifierValue("display")) ComponentValue(":") " " ComponentValue(IdentifierValue("grid")))) ")"))))t"},
+      // Semicolons separate the branches of `if()`, even in a declaration.
+      {"b: if(media(width > 1px): 1px; else: 2px);",
+       R"t(Root(Declaration(PropertyName("b") ":" Value(" " FunctionCall(IfFunction("if" "(" FunctionArguments(ComponentValueList(ComponentValue(FunctionCall("media" "(" FunctionArguments(ComponentValueList(ComponentValue(IdentifierValue("width")) " " ComponentValue(">") " " ComponentValue(DimensionValue("1px")))) ")")) ComponentValue(":") " " ComponentValue(DimensionValue("1px")) ComponentValue(";") " " ComponentValue(IdentifierValue("else")) ComponentValue(":") " " ComponentValue(DimensionValue("2px")))) ")"))) ";")))t",
+       "", D::Css, E::Declaration},
+      // Other calls end at the statement: the call is bogus and not counted.
+      {"b: min(1px; c",
+       R"t(Root(Declaration(PropertyName("b") ":" Value(" " BogusFunctionCall(MathFunction("min" "(" BogusFunctionArguments(DimensionValue("1px"))))) ";") " " BogusRecovery("c")))t",
+       "unterminated function call@10..11#2;", D::Css, E::Declaration},
+      {"calc(1px",
+       R"t(Root(Value(BogusFunctionCall(CalcFunction("calc" "(" BogusFunctionArguments(DimensionValue("1px")))))))t",
+       "unterminated function call@8..8#2;"},
+  };
+  for (const Case& c : cases) check(c);
+}
+
+TEST(FunctionCalls, ArgumentChecksReportAtTheName) {
+  const std::pair<std::string_view, std::string_view> cases[] = {
+      {"calc()", "invalid function argument count@0..4#5;"},
+      {"CALC()", "invalid function argument count@0..4#5;"},
+      {"calc(1px,)", "invalid function argument count@0..4#5;empty function argument@0..4#5;"},
+      {"min(,1px)", "empty function argument@0..3#5;"},
+      {"max(1px,,2px)", "empty function argument@0..3#5;"},
+      {"clamp(1px, 2px)", "invalid function argument count@0..5#5;"},
+      {"clamp(1px, min(2px, 3px), 4px)", ""},
+      {"round(up, 1px)", ""},
+      {"log(8, 2, 3)", "invalid function argument count@0..3#5;"},
+      {"a max(calc(), 1px)", "invalid function argument count@6..10#5;"},
+      {"var()", "invalid function argument head@0..3#5;"},
+      {"var(x)", "invalid function argument head@0..3#5;"},
+      {"var( --x, 1px)", ""},
+      {"attr()", "invalid function argument head@0..4#5;"},
+      {"attr(data-x)", ""},
+      {"env(safe-area-inset-top)", ""},
+      {"color-mix(in srgb, red, blue)", ""},
+      {"color-mix(srgb, red)",
+       "invalid function argument count@0..9#5;invalid function argument head@0..9#5;"},
+      {"rgb(,)", ""},
+      {"f(,)", ""},
+  };
+  for (const auto& [source, diagnostics] : cases) {
+    SCOPED_TRACE(source);
+    EXPECT_EQ(value_diagnostics(source), diagnostics);
+  }
+}
+
+TEST(FunctionCalls, PreprocessorReferencesMayStartReferenceArguments) {
+  const Case cases[] = {
+      {"var($name)",
+       R"t(Root(Value(FunctionCall(VarFunction("var" "(" FunctionArguments(ScssVariableReference("$name")) ")")))))t",
+       "", D::Scss},
+      {"attr(@{name})",
+       R"t(Root(Value(FunctionCall(AttrFunction("attr" "(" FunctionArguments(Interpolation("@{" "name" "}")) ")")))))t",
+       "", D::Less},
+      {"color-mix(#{$space}, red, blue)",
+       R"t(Root(Value(FunctionCall(ColorValue("color-mix" "(" FunctionArguments(ValueList(Interpolation("#{" "$space" "}") "," " " IdentifierValue("red") "," " " IdentifierValue("blue"))) ")")))))t",
+       "", D::Scss},
+  };
+  for (const Case& c : cases) check(c);
+}
+
+}  // namespace

@@ -1,0 +1,371 @@
+#include "zavel-parser/src/parse.hpp"
+
+#include "zavel-parser/src/syntax_helpers.hpp"
+#include "zavel-parser/tests/tree_dump.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+using zavel_parser::lex::SyntaxDiagnostic;
+using zavel_parser::parse::Parser;
+using zavel_parser::parse::ParseResult;
+using zavel_parser::syntax_helpers::StopSet;
+using D = zavel_syntax::StyleDialect;
+using E = zavel_parser::parse::ParseEntryPoint;
+using K = zavel_syntax::SyntaxKind;
+
+std::string diagnostics_text(const ParseResult& result) {
+  std::string out;
+  for (const SyntaxDiagnostic& d : result.diagnostics) {
+    out += std::string(d.message) + "@" + std::to_string(d.range.start) + ".." +
+           std::to_string(d.range.end) + "#" + std::to_string(d.code) + ";";
+  }
+  return out;
+}
+
+struct Case {
+  std::string_view source;
+  std::string_view tree;  // as written by tree_text
+  std::string_view diagnostics = "";
+  D dialect = D::Css;
+  E entry = E::Value;
+};
+
+void check(const Case& c) {
+  SCOPED_TRACE(testing::Message() << zavel_syntax::dialect_name(c.dialect) << " entry "
+                                  << static_cast<int>(c.entry) << ": " << c.source);
+  const ParseResult result = zavel_parser::parse::parse_entry_point(c.source, c.dialect, c.entry);
+  EXPECT_EQ(zavel_parser::testing::tree_text(result), c.tree);
+  EXPECT_EQ(diagnostics_text(result), c.diagnostics);
+  EXPECT_EQ(result.syntax()->root().text(), c.source);
+}
+
+// A parser over `source`, for the lookahead predicates, which consume
+// nothing and are asked at the first token.
+Parser parser_over(std::string_view source, D dialect) {
+  return Parser(zavel_parser::parse::tokenize(source, dialect).tokens, {}, dialect);
+}
+
+// The stops of a declaration value.
+constexpr StopSet STATEMENT_STOPS = {K::Semicolon, K::SassOptionalSemicolon, K::RightBrace,
+                                     K::SassDedent};
+
+TEST(ValueOperators, BindByPowerAndDialect) {
+  const Case cases[] = {
+      // Arithmetic binds in every dialect.
+      {"1px + 2px",
+       R"t(Root(Value(BinaryExpression(DimensionValue("1px") " " "+" " " DimensionValue("2px")))))t"},
+      // Comparisons do not exist in CSS: each `=` is a value of its own.
+      {"a == b",
+       R"t(Root(Value(IdentifierValue("a") " " BogusValue("=") BogusValue("=") " " IdentifierValue("b"))))t",
+       "expected value@2..3#5;expected value@3..4#5;"},
+      {"1 == 1",
+       R"t(Root(Value(BinaryExpression(NumberValue("1") " " "=" "=" " " NumberValue("1")))))t", "",
+       D::Scss},
+      // Two-token operators need their tokens adjacent.
+      {"1 = = 1",
+       R"t(Root(Value(NumberValue("1") " " BogusValue("=") " " BogusValue("=") " " NumberValue("1"))))t",
+       "expected value@2..3#5;expected value@4..5#5;", D::Scss},
+      {"$a != $b",
+       R"t(Root(Value(BinaryExpression(ScssVariableReference("$a") " " "!" "=" " " ScssVariableReference("$b")))))t",
+       "", D::Scss},
+      {"$a ! = $b",
+       R"t(Root(Value(ScssVariableReference("$a") " " BogusToken("!") " " BogusValue("=") " " ScssVariableReference("$b"))))t",
+       "expected value@5..6#5;", D::Scss},
+      {"a >= b",
+       R"t(Root(Value(BinaryExpression(IdentifierValue("a") " " ">" "=" " " IdentifierValue("b")))))t",
+       "", D::Less},
+      {"a > b",
+       R"t(Root(Value(IdentifierValue("a") " " BogusValue(">") " " IdentifierValue("b"))))t",
+       "expected value@2..3#5;"},
+      // Left associative; the inner expression keeps the space before the
+      // next operator.
+      {"a - b - c",
+       R"t(Root(Value(BinaryExpression(BinaryExpression(IdentifierValue("a") " " "-" " " IdentifierValue("b") " ") "-" " " IdentifierValue("c")))))t"},
+      {"1 + 2 * 3",
+       R"t(Root(Value(BinaryExpression(NumberValue("1") " " "+" " " BinaryExpression(NumberValue("2") " " "*" " " NumberValue("3"))))))t"},
+      // A prefix operator binds tighter than any infix operator.
+      {"- 2*3",
+       R"t(Root(Value(BinaryExpression(UnaryExpression("-" " " NumberValue("2")) "*" NumberValue("3")))))t"},
+      {"a or b and c",
+       R"t(Root(Value(BinaryExpression(IdentifierValue("a") " " "or" " " BinaryExpression(IdentifierValue("b") " " "and" " " IdentifierValue("c"))))))t",
+       "", D::Scss},
+      {"a || b && c",
+       R"t(Root(Value(BinaryExpression(IdentifierValue("a") " " "||" " " BinaryExpression(IdentifierValue("b") " " "&&" " " IdentifierValue("c"))))))t",
+       "", D::Less},
+      {"a and b",
+       R"t(Root(Value(IdentifierValue("a") " " IdentifierValue("and") " " IdentifierValue("b"))))t"},
+      {"not a", R"t(Root(Value(UnaryExpression("not" " " IdentifierValue("a")))))t", "", D::Less},
+      {"not a", R"t(Root(Value(IdentifierValue("not") " " IdentifierValue("a"))))t"},
+      // The missing right operand is reported where the value ends.
+      {"1 +", R"t(Root(Value(BinaryExpression(NumberValue("1") " " "+" BogusValue()))))t",
+       "expected value@3..3#5;"},
+  };
+  for (const Case& c : cases) check(c);
+}
+
+TEST(ValuePrefixes, EachTokenKindHasItsNode) {
+  const Case cases[] = {
+      {"#fff 'a' 50% U+0-7F",
+       R"t(Root(Value(ColorValue("#fff") " " StringValue("'a'") " " PercentageValue("50%") " " UnicodeRangeValue("U+0-7F"))))t"},
+      {"url(a.png)", R"t(Root(Value(UrlValue("url(a.png)"))))t"},
+      {"url('a.png')",
+       R"t(Root(Value(UrlValue(FunctionCall("url" "(" FunctionArguments(StringValue("'a.png'")) ")")))))t"},
+      {"--x", R"t(Root(Value(IdentifierValue("--x"))))t"},
+      {"red !important",
+       R"t(Root(Value(IdentifierValue("red") " " ImportantAnnotation("!important"))))t"},
+      {"red ! IMPORTANT",
+       R"t(Root(Value(IdentifierValue("red") " " ImportantAnnotation("!" " " "IMPORTANT"))))t"},
+      {"1 !default", R"t(Root(Value(NumberValue("1") " " ScssVariableFlag("!" "default"))))t", "",
+       D::Scss},
+      // The tokenizer reports the bad string; the value grammar adds nothing.
+      {"'a\n", "Root(Value(BogusValue(\"'a\n\")))", "unterminated string@0..3#1;"},
+      {"$a", R"t(Root(Value(ScssVariableReference("$a"))))t", "", D::Scss},
+      {"@a ~'b' $c",
+       R"t(Root(Value(LessVariableReference("@a") " " StringValue("~'b'") " " LessPropertyVariable("$c"))))t",
+       "", D::Less},
+      // A stray delimiter is kept without a diagnostic of its own; other
+      // stray tokens are reported.
+      {"a ? b",
+       R"t(Root(Value(IdentifierValue("a") " " BogusToken("?") " " IdentifierValue("b"))))t",
+       "unexpected character@2..3#2;"},
+      {"a ; b",
+       R"t(Root(Value(IdentifierValue("a") " " BogusValue(";") " " IdentifierValue("b"))))t",
+       "expected value@2..3#5;"},
+  };
+  for (const Case& c : cases) check(c);
+}
+
+TEST(ValueSequences, ScssSpaceListsWrapTheirItems) {
+  const Case cases[] = {
+      {"1px solid red",
+       R"t(Root(Value(ScssList(DimensionValue("1px") " " IdentifierValue("solid") " " IdentifierValue("red")))))t",
+       "", D::Scss},
+      {"1px solid red",
+       R"t(Root(Value(DimensionValue("1px") " " IdentifierValue("solid") " " IdentifierValue("red"))))t"},
+      {"a + b",
+       R"t(Root(Value(BinaryExpression(IdentifierValue("a") " " "+" " " IdentifierValue("b")))))t",
+       "", D::Scss},
+      {"1px, 2px",
+       R"t(Root(Value(ValueList(DimensionValue("1px") "," " " DimensionValue("2px")))))t", "",
+       D::Sass},
+      // An important token is an item; the `!` of a flag makes no list.
+      {"1px solid red !important",
+       R"t(Root(Value(ScssList(DimensionValue("1px") " " IdentifierValue("solid") " " IdentifierValue("red") " " ImportantAnnotation("!important")))))t",
+       "", D::Scss},
+      {"1px 2px !default",
+       R"t(Root(Value(DimensionValue("1px") " " DimensionValue("2px") " " ScssVariableFlag("!" "default"))))t",
+       "", D::Scss},
+      // In a declaration, the list ends at the semicolon.
+      {"a: b c; d: e",
+       R"t(Root(Declaration(PropertyName("a") ":" Value(ScssList(" " IdentifierValue("b") " " IdentifierValue("c"))) ";") " " BogusRecovery("d" ":" " " "e")))t",
+       "", D::Scss, E::Declaration},
+  };
+  for (const Case& c : cases) check(c);
+}
+
+TEST(ValueSequences, LookaheadPredicates) {
+  struct Predicate {
+    std::string_view source;
+    D dialect;
+    bool is_space_list;
+    bool has_top_level_comma;
+    bool is_bogus_list;
+  };
+  const Predicate cases[] = {
+      {"1px solid red", D::Scss, true, false, false},
+      {"1px solid red", D::Css, false, false, false},
+      {"a", D::Scss, false, false, false},
+      {"a and b", D::Scss, false, false, false},
+      {"f(a b) g", D::Scss, true, false, false},
+      {"(a, b) c", D::Scss, true, false, false},
+      {"a, b", D::Scss, false, true, false},
+      {"a, (b, c)", D::Css, false, true, false},
+      {"[a, b], c", D::Css, false, true, false},
+      {"a,,b", D::Css, false, true, true},
+      {",a", D::Css, false, true, true},
+      {"a,", D::Css, false, true, true},
+      {"a, /* x */ ,b", D::Css, false, true, true},
+      {"", D::Css, false, false, true},
+      // The scans end at the statement.
+      {"a b; c, d", D::Scss, true, false, false},
+      {"a; ,", D::Css, false, false, false},
+      // A statement end inside a group ends the scan too: an opener without
+      // its closer cannot carry a scan into the next statements.
+      {"f(a; b), c", D::Scss, false, false, false},
+      {"f(a; b) c", D::Scss, false, false, false},
+  };
+  for (const Predicate& c : cases) {
+    SCOPED_TRACE(c.source);
+    const Parser parser = parser_over(c.source, c.dialect);
+    EXPECT_EQ(parser.current_starts_scss_space_list_before(STATEMENT_STOPS), c.is_space_list);
+    EXPECT_EQ(parser.current_value_has_top_level_comma_before(STATEMENT_STOPS),
+              c.has_top_level_comma);
+    EXPECT_EQ(parser.current_value_list_is_bogus(STATEMENT_STOPS), c.is_bogus_list);
+  }
+}
+
+TEST(ValueSequences, ListsWithEmptyItemsAreBogus) {
+  const Case cases[] = {
+      {"a,,b",
+       R"t(Root(Value(BogusValueList(IdentifierValue("a") "," "," IdentifierValue("b")))))t"},
+      {",a", R"t(Root(Value(BogusValueList("," IdentifierValue("a")))))t"},
+      {"a,", R"t(Root(Value(BogusValueList(IdentifierValue("a") ","))))t"},
+      // A comma inside a group belongs to the group.
+      {"a, (b, c)",
+       R"t(Root(Value(ValueList(IdentifierValue("a") "," " " ScssList("(" IdentifierValue("b") "," " " IdentifierValue("c") ")")))))t",
+       "", D::Scss},
+  };
+  for (const Case& c : cases) check(c);
+}
+
+TEST(ValueGroups, ParenthesesMakeScssCollections) {
+  const Case cases[] = {
+      {"(1, 2)", R"t(Root(Value(ScssList("(" NumberValue("1") "," " " NumberValue("2") ")"))))t",
+       "", D::Scss},
+      {"(1, 2)",
+       R"t(Root(Value(ParenthesizedExpression("(" NumberValue("1") BogusValue(",") " " NumberValue("2") ")"))))t",
+       "expected value@2..3#5;"},
+      {"(1, 2)",
+       R"t(Root(Value(ParenthesizedExpression("(" NumberValue("1") BogusValue(",") " " NumberValue("2") ")"))))t",
+       "expected value@2..3#5;", D::Less},
+      {"(1 2)",
+       R"t(Root(Value(ParenthesizedExpression("(" ScssList(NumberValue("1") " " NumberValue("2")) ")"))))t",
+       "", D::Scss},
+      {"(a: 1, b: 2)",
+       R"t(Root(Value(ScssMap("(" ScssMapEntry(IdentifierValue("a") ":" " " NumberValue("1")) "," " " ScssMapEntry(IdentifierValue("b") ":" " " NumberValue("2")) ")"))))t",
+       "", D::Scss},
+      {"(a: (1, 2))",
+       R"t(Root(Value(ScssMap("(" ScssMapEntry(IdentifierValue("a") ":" " " ScssList("(" NumberValue("1") "," " " NumberValue("2") ")")) ")"))))t",
+       "", D::Scss},
+      {"(a: [x])",
+       R"t(Root(Value(ScssMap("(" ScssMapEntry(IdentifierValue("a") ":" " " BracketedValue("[" IdentifierValue("x") "]")) ")"))))t",
+       "", D::Scss},
+      // A colon anywhere makes a map; entries without one are bogus.
+      {"(a: 1, b)",
+       R"t(Root(Value(ScssMap("(" ScssMapEntry(IdentifierValue("a") ":" " " NumberValue("1")) "," " " BogusScssMapEntry(IdentifierValue("b") BogusValue()) ")"))))t",
+       "expected Sass map entry colon@8..9#5;expected Sass map entry value@8..9#5;", D::Scss},
+      {"(a: )",
+       R"t(Root(Value(ScssMap("(" BogusScssMapEntry(IdentifierValue("a") ":" BogusValue()) " " ")"))))t",
+       "expected Sass map entry value@3..4#5;", D::Scss},
+      // Nested collections take their own commas, also inside a map entry.
+      {"(a: rgba(0, 0, 0, .5), b: (c: 1, d: 2))",
+       R"t(Root(Value(ScssMap("(" ScssMapEntry(IdentifierValue("a") ":" " " FunctionCall(ColorValue("rgba" "(" FunctionArguments(ValueList(NumberValue("0") "," " " NumberValue("0") "," " " NumberValue("0") "," " " NumberValue(".5"))) ")"))) "," " " ScssMapEntry(IdentifierValue("b") ":" " " ScssMap("(" ScssMapEntry(IdentifierValue("c") ":" " " NumberValue("1")) "," " " ScssMapEntry(IdentifierValue("d") ":" " " NumberValue("2")) ")")) ")"))))t",
+       "", D::Scss},
+      // The statement ends an unterminated collection.
+      {"a: (b: 1; c: 2",
+       R"t(Root(Declaration(PropertyName("a") ":" Value(" " BogusScssMap("(" ScssMapEntry(IdentifierValue("b") ":" " " NumberValue("1")))) ";") " " BogusRecovery("c" ":" " " "2")))t",
+       "unterminated Sass collection@8..9#2;", D::Scss, E::Declaration},
+      // A missing `)` of a plain group is not reported.
+      {"(1 + 2",
+       R"t(Root(Value(ParenthesizedExpression("(" BinaryExpression(NumberValue("1") " " "+" " " NumberValue("2"))))))t"},
+  };
+  for (const Case& c : cases) check(c);
+}
+
+TEST(ValueGroups, BracketsAndInterpolations) {
+  const Case cases[] = {
+      {"[a b]",
+       R"t(Root(Value(BracketedValue("[" IdentifierValue("a") " " IdentifierValue("b") "]"))))t"},
+      {"[a b",
+       R"t(Root(Value(BogusBracketedValue("[" IdentifierValue("a") " " IdentifierValue("b")))))t",
+       "unterminated bracketed value@4..4#2;"},
+      {"a: [b; c]",
+       R"t(Root(Declaration(PropertyName("a") ":" Value(" " BogusBracketedValue("[" IdentifierValue("b"))) ";") " " BogusRecovery("c" "]")))t",
+       "unterminated bracketed value@5..6#2;", D::Css, E::Declaration},
+      // The body is raw tokens, nested interpolations included.
+      {"#{a + b}px",
+       R"t(Root(Value(Interpolation("#{" "a" " " "+" " " "b" "}") IdentifierValue("px"))))t", "",
+       D::Scss},
+      {"@{a @{b} c}", R"t(Root(Value(Interpolation("@{" "a" " " "@{" "b" "}" " " "c" "}"))))t", "",
+       D::Less},
+      {"#{$a", R"t(Root(Value(BogusInterpolation("#{" "$a"))))t",
+       "unterminated interpolation@4..4#2;", D::Scss},
+      {"a: #{$a; b",
+       R"t(Root(Declaration(PropertyName("a") ":" Value(" " BogusInterpolation("#{" "$a")) ";") " " BogusRecovery("b")))t",
+       "unterminated interpolation@7..8#2;", D::Scss, E::Declaration},
+  };
+  for (const Case& c : cases) check(c);
+}
+
+TEST(ComponentValues, KeepOperatorsAsPlainTokens) {
+  const Case cases[] = {
+      {"a + f(b) [c]",
+       R"t(Root(ComponentValueList(ComponentValue(IdentifierValue("a")) " " ComponentValue("+") " " ComponentValue(FunctionCall("f" "(" FunctionArguments(IdentifierValue("b")) ")")) " " ComponentValue(SimpleBlock("[" ComponentValue(IdentifierValue("c")) "]")))))t",
+       "", D::Css, E::ComponentValueList},
+      {"", R"t(Root(ComponentValue(BogusValue())))t", "expected component value@0..0#5;", D::Css,
+       E::ComponentValue},
+      {"--x: a, b;",
+       R"t(Root(Declaration(PropertyName("--x") ":" Value(CustomPropertyValue(ComponentValueList(" " ComponentValue(IdentifierValue("a")) ComponentValue(",") " " ComponentValue(IdentifierValue("b"))))) ";")))t",
+       "", D::Css, E::Declaration},
+  };
+  for (const Case& c : cases) check(c);
+}
+
+TEST(ValueOperators, BindingTable) {
+  using zavel_parser::syntax_helpers::value_infix_operator_binding;
+  using zavel_parser::syntax_helpers::ValueInfixOperatorBinding;
+  struct Binding {
+    D dialect;
+    K kind;
+    std::string_view text;
+    std::optional<K> next;
+    bool adjacent;
+    std::optional<ValueInfixOperatorBinding> binding;
+  };
+  const Binding cases[] = {
+      {D::Css, K::Minus, "-", std::nullopt, false, ValueInfixOperatorBinding{1, 7, 8}},
+      {D::Css, K::Percent, "%", K::Number, true, ValueInfixOperatorBinding{1, 9, 10}},
+      {D::Css, K::Equals, "=", K::Equals, true, std::nullopt},
+      {D::Scss, K::Equals, "=", K::Equals, true, ValueInfixOperatorBinding{2, 5, 6}},
+      {D::Scss, K::Equals, "=", K::Equals, false, std::nullopt},
+      {D::Less, K::Delim, "!", K::Equals, true, ValueInfixOperatorBinding{2, 5, 6}},
+      {D::Less, K::Delim, "?", K::Equals, true, std::nullopt},
+      {D::Sass, K::LessThan, "<", K::Equals, false, ValueInfixOperatorBinding{1, 5, 6}},
+      {D::Sass, K::GreaterThan, ">", K::Equals, true, ValueInfixOperatorBinding{2, 5, 6}},
+      {D::Scss, K::Ident, "AND", K::Whitespace, false, ValueInfixOperatorBinding{1, 3, 4}},
+      {D::Scss, K::KeywordOr, "or", std::nullopt, false, ValueInfixOperatorBinding{1, 1, 2}},
+      {D::Scss, K::ColumnCombinator, "||", std::nullopt, false, ValueInfixOperatorBinding{1, 1, 2}},
+      {D::Css, K::Ident, "or", std::nullopt, false, std::nullopt},
+  };
+  for (const Binding& c : cases) {
+    SCOPED_TRACE(testing::Message() << zavel_syntax::dialect_name(c.dialect) << " " << c.text);
+    EXPECT_EQ(value_infix_operator_binding(c.dialect, c.kind, c.text, c.next, c.adjacent),
+              c.binding);
+  }
+}
+
+TEST(StopSets, MembershipAndRemovalKeepTheOrder) {
+  // Kinds of each family: a CSS token, the indented-Sass kinds, a dialect
+  // token and a node kind.
+  const StopSet stops = {K::Comma, K::SassDedent, K::ScssInterpolationEnd, K::Colon, K::Value};
+  for (K kind : {K::Comma, K::SassDedent, K::ScssInterpolationEnd, K::Colon, K::Value}) {
+    EXPECT_TRUE(stops.contains(kind));
+  }
+  for (K kind : {K::Whitespace, K::Semicolon, K::SassIndent, K::ScssInterpolationStart, K::Root}) {
+    EXPECT_FALSE(stops.contains(kind));
+  }
+  const StopSet narrowed = stops.without(K::SassDedent).without(K::Comma);
+  EXPECT_EQ(narrowed, (StopSet{K::ScssInterpolationEnd, K::Colon, K::Value}));
+  EXPECT_FALSE(narrowed.contains(K::SassDedent));
+  EXPECT_FALSE(narrowed.contains(K::Comma));
+  EXPECT_EQ(stops.without(K::Semicolon), stops);
+}
+
+TEST(ValueSequences, DeepNestingInValuesStopsAtTheLimit) {
+  for (std::string_view unit : {"- ", "[", "not "}) {
+    SCOPED_TRACE(unit);
+    std::string source = "a{b:";
+    for (int i = 0; i < 2'000; ++i) source += unit;
+    const ParseResult result = zavel_parser::parse::parse(source, D::Scss);
+    EXPECT_EQ(result.syntax()->root().text(), source);
+    EXPECT_TRUE(std::ranges::any_of(result.diagnostics, [](const SyntaxDiagnostic& d) {
+      return d.message == "nesting too deep";
+    }));
+  }
+}
+
+}  // namespace
