@@ -270,31 +270,13 @@ std::optional<std::size_t> top_level_token_text_index(std::span<const lex::Token
                                                       std::size_t first, std::size_t end,
                                                       std::string_view keyword) {
   assert(end <= tokens.size() && "range beyond the token list");
-  std::size_t parens = 0;
-  std::size_t brackets = 0;
+  BracketDepth depth;
   for (std::size_t i = first; i < end; ++i) {
-    switch (tokens[i].kind) {
-    case SyntaxKind::LeftParen:
-      ++parens;
-      break;
-    case SyntaxKind::RightParen:
-      if (parens > 0) --parens;
-      break;
-    case SyntaxKind::LeftBracket:
-      ++brackets;
-      break;
-    case SyntaxKind::RightBracket:
-      if (brackets > 0) --brackets;
-      break;
-    case SyntaxKind::Ident:
-      if (parens == 0 && brackets == 0 &&
-          zavel_syntax::keyword::CssKeywordText(tokens[i].text).equals(keyword)) {
-        return i;
-      }
-      break;
-    default:
-      break;
+    if (tokens[i].kind == SyntaxKind::Ident && depth.is_top_level() &&
+        zavel_syntax::keyword::CssKeywordText(tokens[i].text).equals(keyword)) {
+      return i;
     }
+    depth.step(tokens[i].kind);
   }
   return std::nullopt;
 }

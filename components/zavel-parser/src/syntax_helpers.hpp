@@ -67,17 +67,8 @@ public:
     return std::ranges::equal(kinds(), other.kinds());
   }
 
-private:
-  constexpr void push_unique(SyntaxKind kind) {
-    if (contains(kind)) return;
-    assert(size_ < kinds_.size() && "stop sets hold few distinct kinds");
-    kinds_[size_++] = kind;
-    mask_ |= kind_bit(kind);
-  }
-
-  // The CSS token kinds below 60 and the Sass indentation kinds get a bit of
-  // their own; every other kind shares the last bit, which sends `contains`
-  // to the list.
+  /// One bit per kind: the CSS token kinds below 60 and the indented-Sass
+  /// kinds each have their own, every other kind shares `OTHER_KIND_BIT`.
   static constexpr uint64_t OTHER_KIND_BIT = uint64_t{1} << 63;
   static constexpr uint64_t kind_bit(SyntaxKind kind) {
     const auto raw = static_cast<uint32_t>(kind);
@@ -92,6 +83,16 @@ private:
     default:
       return OTHER_KIND_BIT;
     }
+  }
+  /// The union of `kind_bit` over the set's kinds.
+  constexpr uint64_t bits() const { return mask_; }
+
+private:
+  constexpr void push_unique(SyntaxKind kind) {
+    if (contains(kind)) return;
+    assert(size_ < kinds_.size() && "stop sets hold few distinct kinds");
+    kinds_[size_++] = kind;
+    mask_ |= kind_bit(kind);
   }
 
   std::array<SyntaxKind, 15> kinds_{};
@@ -115,6 +116,91 @@ constexpr StopSet value_list_item_recovery(const StopSet& stops) {
 constexpr StopSet function_argument_recovery(const StopSet& stops) {
   return stops.with_seed(SyntaxKind::RightParen);
 }
+
+// -- Token kind classes -------------------------------------------------------
+
+/// The starts of the three interpolation forms: "#{", "@{" and "${".
+constexpr bool is_interpolation_start(SyntaxKind kind) {
+  return kind == SyntaxKind::ScssInterpolationStart || kind == SyntaxKind::LessInterpolationStart ||
+         kind == SyntaxKind::TemplateInterpolationStart;
+}
+
+/// The end kind of the interpolation that `start` opens; none for any other kind.
+constexpr std::optional<SyntaxKind> interpolation_end_of(SyntaxKind start) {
+  switch (start) {
+  case SyntaxKind::ScssInterpolationStart:
+    return SyntaxKind::ScssInterpolationEnd;
+  case SyntaxKind::LessInterpolationStart:
+    return SyntaxKind::LessInterpolationEnd;
+  case SyntaxKind::TemplateInterpolationStart:
+    return SyntaxKind::TemplateInterpolationEnd;
+  default:
+    return std::nullopt;
+  }
+}
+
+/// `;` and the optional semicolon of indented Sass.
+constexpr bool is_semicolon_like(SyntaxKind kind) {
+  return kind == SyntaxKind::Semicolon || kind == SyntaxKind::SassOptionalSemicolon;
+}
+
+/// What ends an at-rule prelude: `;`, `{` and their indented-Sass forms.
+constexpr bool is_prelude_terminator(SyntaxKind kind) {
+  return is_semicolon_like(kind) || kind == SyntaxKind::LeftBrace || kind == SyntaxKind::SassIndent;
+}
+
+/// The closers of an enclosing block. A statement written without its
+/// semicolon stops before them, so that the block ends where its author
+/// meant (".a { @include m }").
+constexpr bool closes_enclosing_block(SyntaxKind kind) {
+  return kind == SyntaxKind::RightBrace || kind == SyntaxKind::SassDedent;
+}
+
+/// `{`, `(` and `[`.
+constexpr bool is_block_opener(SyntaxKind kind) {
+  return kind == SyntaxKind::LeftBrace || kind == SyntaxKind::LeftParen ||
+         kind == SyntaxKind::LeftBracket;
+}
+
+/// The closer of a block opener.
+constexpr SyntaxKind closer_of(SyntaxKind opener) {
+  assert(is_block_opener(opener) && "only openers have closers");
+  switch (opener) {
+  case SyntaxKind::LeftBrace:
+    return SyntaxKind::RightBrace;
+  case SyntaxKind::LeftParen:
+    return SyntaxKind::RightParen;
+  default:
+    return SyntaxKind::RightBracket;
+  }
+}
+
+/// The parenthesis and bracket depths of a lookahead scan. A closer at depth
+/// zero leaves its depth at zero.
+struct BracketDepth {
+  std::size_t parens = 0;
+  std::size_t brackets = 0;
+
+  constexpr bool is_top_level() const { return parens == 0 && brackets == 0; }
+  constexpr void step(SyntaxKind kind) {
+    switch (kind) {
+    case SyntaxKind::LeftParen:
+      ++parens;
+      break;
+    case SyntaxKind::RightParen:
+      if (parens > 0) --parens;
+      break;
+    case SyntaxKind::LeftBracket:
+      ++brackets;
+      break;
+    case SyntaxKind::RightBracket:
+      if (brackets > 0) --brackets;
+      break;
+    default:
+      break;
+    }
+  }
+};
 
 /// The kinds that end a statement: `;`, `}` and their indented-Sass forms.
 constexpr bool is_statement_end(SyntaxKind kind) {

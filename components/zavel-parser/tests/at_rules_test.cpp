@@ -9,21 +9,14 @@
 
 namespace {
 
+using zavel_parser::testing::diagnostics_text;
+
 using zavel_parser::extension::AtRuleBodyForm;
 using zavel_parser::extension::AtRuleSpec;
 using zavel_parser::parse::ParseResult;
 using zavel_syntax::StyleDialect;
 using K = zavel_syntax::SyntaxKind;
 using D = StyleDialect;
-
-std::string diagnostics_text(const ParseResult& result) {
-  std::string out;
-  for (const auto& d : result.diagnostics) {
-    out += std::string(d.message) + "@" + std::to_string(d.range.start) + ".." +
-           std::to_string(d.range.end) + "#" + std::to_string(d.code) + ";";
-  }
-  return out;
-}
 
 TEST(AtRuleSpec, TablesFoldCaseOnlyForCss) {
   struct Case {

@@ -8,18 +8,10 @@
 
 namespace {
 
+using zavel_parser::testing::diagnostics_text;
+
 using zavel_parser::parse::ParseResult;
 using D = zavel_syntax::StyleDialect;
-
-// Every diagnostic as message@start..end#code; in recording order.
-std::string diagnostics_of(const ParseResult& result) {
-  std::string out;
-  for (const zavel_parser::lex::SyntaxDiagnostic& d : result.diagnostics) {
-    out += std::string(d.message) + "@" + std::to_string(d.range.start) + ".." +
-           std::to_string(d.range.end) + "#" + std::to_string(d.code) + ";";
-  }
-  return out;
-}
 
 struct Case {
   std::string_view source;
@@ -29,11 +21,8 @@ struct Case {
 };
 
 void check(const Case& c) {
-  SCOPED_TRACE(testing::Message() << zavel_syntax::dialect_name(c.dialect) << ": " << c.source);
-  const ParseResult result = zavel_parser::parse::parse(c.source, c.dialect);
-  EXPECT_EQ(zavel_parser::testing::tree_text(result), c.tree);
-  EXPECT_EQ(diagnostics_of(result), c.diagnostics);
-  EXPECT_EQ(result.syntax()->root().text(), c.source);
+  zavel_parser::testing::check_parse(
+      c.source, c.dialect, zavel_parser::parse::ParseEntryPoint::Stylesheet, c.tree, c.diagnostics);
 }
 
 TEST(DialectAtRules, ModuleRules) {

@@ -9,20 +9,13 @@
 
 namespace {
 
+using zavel_parser::testing::diagnostics_text;
+
 using zavel_parser::lex::SyntaxDiagnostic;
 using zavel_parser::parse::ParseResult;
 using D = zavel_syntax::StyleDialect;
 using E = zavel_parser::parse::ParseEntryPoint;
 using K = zavel_syntax::SyntaxKind;
-
-std::string diagnostics_text(const ParseResult& result) {
-  std::string out;
-  for (const SyntaxDiagnostic& d : result.diagnostics) {
-    out += std::string(d.message) + "@" + std::to_string(d.range.start) + ".." +
-           std::to_string(d.range.end) + "#" + std::to_string(d.code) + ";";
-  }
-  return out;
-}
 
 struct Case {
   std::string_view source;
@@ -33,12 +26,7 @@ struct Case {
 };
 
 void check(const Case& c) {
-  SCOPED_TRACE(testing::Message() << zavel_syntax::dialect_name(c.dialect) << " entry "
-                                  << static_cast<int>(c.entry) << ": " << c.source);
-  const ParseResult result = zavel_parser::parse::parse_entry_point(c.source, c.dialect, c.entry);
-  EXPECT_EQ(zavel_parser::testing::tree_text(result), c.tree);
-  EXPECT_EQ(diagnostics_text(result), c.diagnostics);
-  EXPECT_EQ(result.syntax()->root().text(), c.source);
+  zavel_parser::testing::check_parse(c.source, c.dialect, c.entry, c.tree, c.diagnostics);
 }
 
 // Only the diagnostics of a value, for the checks on arguments.

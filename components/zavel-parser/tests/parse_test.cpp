@@ -13,6 +13,8 @@
 
 namespace {
 
+using zavel_parser::testing::diagnostics_text;
+
 using zavel_parser::lex::SyntaxDiagnostic;
 using zavel_parser::parse::ParseEntryPoint;
 using zavel_parser::parse::ParseResult;
@@ -20,15 +22,6 @@ using zavel_syntax::StyleDialect;
 using K = zavel_syntax::SyntaxKind;
 using E = ParseEntryPoint;
 using D = StyleDialect;
-
-std::string diagnostics_text(const ParseResult& result) {
-  std::string out;
-  for (const SyntaxDiagnostic& d : result.diagnostics) {
-    out += std::string(d.message) + "@" + std::to_string(d.range.start) + ".." +
-           std::to_string(d.range.end) + "#" + std::to_string(d.code) + ";";
-  }
-  return out;
-}
 
 struct Case {
   std::string_view source;
@@ -39,12 +32,7 @@ struct Case {
 };
 
 void check(const Case& c) {
-  SCOPED_TRACE(testing::Message() << zavel_syntax::dialect_name(c.dialect) << " entry "
-                                  << static_cast<int>(c.entry) << ": " << c.source);
-  const ParseResult result = zavel_parser::parse::parse_entry_point(c.source, c.dialect, c.entry);
-  EXPECT_EQ(zavel_parser::testing::tree_text(result), c.tree);
-  EXPECT_EQ(diagnostics_text(result), c.diagnostics);
-  EXPECT_EQ(result.syntax()->root().text(), c.source);
+  zavel_parser::testing::check_parse(c.source, c.dialect, c.entry, c.tree, c.diagnostics);
 }
 
 TEST(Parse, EntryPoints) {

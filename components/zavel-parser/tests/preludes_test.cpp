@@ -11,6 +11,8 @@
 
 namespace {
 
+using zavel_parser::testing::diagnostics_text;
+
 using zavel_parser::lex::SyntaxDiagnostic;
 using zavel_parser::lex::Token;
 using zavel_parser::parse::Parser;
@@ -18,15 +20,6 @@ using zavel_parser::parse::ParseResult;
 using zavel_syntax::StyleDialect;
 using K = zavel_syntax::SyntaxKind;
 using D = StyleDialect;
-
-std::string diagnostics_text(const ParseResult& result) {
-  std::string out;
-  for (const SyntaxDiagnostic& d : result.diagnostics) {
-    out += std::string(d.message) + "@" + std::to_string(d.range.start) + ".." +
-           std::to_string(d.range.end) + "#" + std::to_string(d.code) + ";";
-  }
-  return out;
-}
 
 // The node of the first known at-rule: the table kind's node inside AtRule,
 // so that the cases do not depend on the trees around it.
@@ -48,16 +41,19 @@ struct Case {
   D dialect = D::Css;
 };
 
-void check(const Case& c) {
-  SCOPED_TRACE(testing::Message() << zavel_syntax::dialect_name(c.dialect) << ": " << c.source);
-  const ParseResult result = zavel_parser::parse::parse(c.source, c.dialect);
-  const std::optional<green_tree::SyntaxNode> rule = first_at_rule_node(result.syntax()->root());
-  ASSERT_TRUE(rule.has_value());
+// The first known at-rule's node as written by tree_text; empty when there is none.
+std::string first_at_rule_text(const ParseResult& result) {
   std::string text;
-  zavel_parser::testing::write_node(*rule, text);
-  EXPECT_EQ(text, c.rule);
-  EXPECT_EQ(diagnostics_text(result), c.diagnostics);
-  EXPECT_EQ(result.syntax()->root().text(), c.source);
+  if (const auto rule = first_at_rule_node(result.syntax()->root())) {
+    zavel_parser::testing::write_node(*rule, text);
+  }
+  return text;
+}
+
+void check(const Case& c) {
+  zavel_parser::testing::check_parse(c.source, c.dialect,
+                                     zavel_parser::parse::ParseEntryPoint::Stylesheet, c.rule,
+                                     c.diagnostics, first_at_rule_text);
 }
 
 TEST(AtRulePreludes, MediaQueryLists) {

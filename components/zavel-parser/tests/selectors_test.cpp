@@ -9,20 +9,13 @@
 
 namespace {
 
+using zavel_parser::testing::diagnostics_text;
+
 using zavel_parser::lex::SyntaxDiagnostic;
 using zavel_parser::parse::Parser;
 using zavel_parser::parse::ParseResult;
 using D = zavel_syntax::StyleDialect;
 using K = zavel_syntax::SyntaxKind;
-
-std::string diagnostics_text(const ParseResult& result) {
-  std::string out;
-  for (const SyntaxDiagnostic& d : result.diagnostics) {
-    out += std::string(d.message) + "@" + std::to_string(d.range.start) + ".." +
-           std::to_string(d.range.end) + "#" + std::to_string(d.code) + ";";
-  }
-  return out;
-}
 
 // Interpolations belong to the value grammar; their insides are written as
 // `…` so that these trees show only where the selector grammar put them.
@@ -60,11 +53,9 @@ struct Case {
 };
 
 void check(const Case& c) {
-  SCOPED_TRACE(testing::Message() << zavel_syntax::dialect_name(c.dialect) << ": " << c.source);
-  const ParseResult result = zavel_parser::parse::parse(c.source, c.dialect);
-  EXPECT_EQ(result.syntax()->root().text(), c.source);
-  EXPECT_EQ(selector_list_text(result), c.selectors);
-  EXPECT_EQ(diagnostics_text(result), c.diagnostics);
+  zavel_parser::testing::check_parse(c.source, c.dialect,
+                                     zavel_parser::parse::ParseEntryPoint::Stylesheet, c.selectors,
+                                     c.diagnostics, selector_list_text);
 }
 
 TEST(Selectors, CombinatorsAndDescendantWhitespace) {

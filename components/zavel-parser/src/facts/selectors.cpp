@@ -31,34 +31,16 @@ std::vector<HeaderClassName>
 collect_class_selector_names_from_header(std::span<const lex::Token> tokens, std::size_t first,
                                          std::size_t end) {
   std::vector<HeaderClassName> names;
-  std::size_t parens = 0;
-  std::size_t brackets = 0;
+  syntax_helpers::BracketDepth depth;
   for (std::size_t i = first; i < end; ++i) {
-    switch (tokens[i].kind) {
-    case SyntaxKind::LeftParen:
-      ++parens;
-      break;
-    case SyntaxKind::RightParen:
-      if (parens > 0) --parens;
-      break;
-    case SyntaxKind::LeftBracket:
-      ++brackets;
-      break;
-    case SyntaxKind::RightBracket:
-      if (brackets > 0) --brackets;
-      break;
-    case SyntaxKind::Dot: {
-      if (parens != 0 || brackets != 0) break;
+    if (tokens[i].kind == SyntaxKind::Dot && depth.is_top_level()) {
       const std::size_t name = next_significant(tokens, i + 1, end);
       if (is_kind(tokens, name, end, SyntaxKind::Ident) ||
           is_kind(tokens, name, end, SyntaxKind::CustomPropertyName)) {
         names.push_back({tokens[name].text, tokens[name].range.start, tokens[name].range.end});
       }
-      break;
     }
-    default:
-      break;
-    }
+    depth.step(tokens[i].kind);
   }
   return names;
 }

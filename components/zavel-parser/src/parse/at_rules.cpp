@@ -8,6 +8,10 @@
 
 namespace zavel_parser::parse {
 
+using syntax_helpers::closes_enclosing_block;
+using syntax_helpers::is_interpolation_start;
+using syntax_helpers::is_prelude_terminator;
+
 using extension::AtRuleBodyForm;
 using zavel_syntax::keyword::CssKeywordText;
 
@@ -26,23 +30,6 @@ constexpr std::string_view MSG_INVALID_FROM_SOURCE = "invalid CSS Modules from-c
 
 // Groups and interpolations inside a prelude stop at these kinds.
 constexpr StopSet PRELUDE_GROUP_STOPS = {SyntaxKind::LeftBrace, SyntaxKind::Semicolon};
-
-bool is_prelude_terminator(SyntaxKind kind) {
-  return kind == SyntaxKind::Semicolon || kind == SyntaxKind::LeftBrace ||
-         kind == SyntaxKind::SassIndent || kind == SyntaxKind::SassOptionalSemicolon;
-}
-
-// The closers of the enclosing block. An at-rule statement written without
-// its semicolon stops before them, so that the block they close still ends
-// where its author meant (".a { @include m }").
-bool closes_enclosing_block(SyntaxKind kind) {
-  return kind == SyntaxKind::RightBrace || kind == SyntaxKind::SassDedent;
-}
-
-bool is_interpolation_start(SyntaxKind kind) {
-  return kind == SyntaxKind::ScssInterpolationStart || kind == SyntaxKind::LessInterpolationStart ||
-         kind == SyntaxKind::TemplateInterpolationStart;
-}
 
 }  // namespace
 

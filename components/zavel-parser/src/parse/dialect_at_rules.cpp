@@ -12,6 +12,8 @@
 
 namespace zavel_parser::parse {
 
+using syntax_helpers::is_interpolation_start;
+
 using zavel_syntax::keyword::CssKeywordText;
 
 namespace {
@@ -34,11 +36,6 @@ constexpr StopSet CONDITION_STOPS = {SyntaxKind::LeftBrace,  SyntaxKind::SassInd
 // group of a module prelude stop.
 constexpr StopSet MODULE_PRELUDE_STOPS = {SyntaxKind::Semicolon, SyntaxKind::SassOptionalSemicolon,
                                           SyntaxKind::LeftBrace, SyntaxKind::SassIndent};
-
-bool is_interpolation_start(SyntaxKind kind) {
-  return kind == SyntaxKind::ScssInterpolationStart || kind == SyntaxKind::LessInterpolationStart ||
-         kind == SyntaxKind::TemplateInterpolationStart;
-}
 
 // The kind of a rule written without the block its form requires. Rules
 // whose block is optional (`@include`, `@at-root`) keep their kind.

@@ -4,6 +4,8 @@
 
 namespace zavel_parser::parse {
 
+using syntax_helpers::is_statement_end;
+
 using zavel_syntax::keyword::CssKeywordText;
 
 namespace {
@@ -12,11 +14,6 @@ constexpr std::string_view MSG_EXPECTED_VALUE = "expected value";
 constexpr std::string_view MSG_EXPECTED_SIMPLE_BLOCK = "expected simple block";
 constexpr std::string_view MSG_INCONSISTENT_SASS_INDENTATION = "inconsistent Sass indentation";
 constexpr std::string_view MSG_NESTING_TOO_DEEP = "nesting too deep";
-
-bool is_statement_boundary(SyntaxKind kind) {
-  return kind == SyntaxKind::Semicolon || kind == SyntaxKind::RightBrace ||
-         kind == SyntaxKind::SassDedent || kind == SyntaxKind::SassOptionalSemicolon;
-}
 
 bool opens_nesting(SyntaxKind kind) {
   switch (kind) {
@@ -113,9 +110,9 @@ void Parser::missing_token_bogus_trivia(std::string_view message) {
 }
 
 void Parser::consume_until_recovery() {
-  if (at_end() || is_statement_boundary(current())) return;
+  if (at_end() || is_statement_end(current())) return;
   start_node(SyntaxKind::BogusRecovery);
-  while (!at_end() && !is_statement_boundary(current())) token_current();
+  while (!at_end() && !is_statement_end(current())) token_current();
   finish_node();
 }
 

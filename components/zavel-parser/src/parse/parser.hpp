@@ -323,6 +323,9 @@ private:
   void parse_rule_body();
   void parse_sass_indented_block(std::string_view missing_dedent_message, bool with_marker);
   void parse_scss_nested_property();
+  // The tokens of a property name, interpolations included, up to its colon
+  // or the statement end.
+  void bump_property_name_tokens();
   void parse_less_namespace_access();
   void parse_composes_targets(std::size_t colon_index);
   bool has_second_top_level_from(std::size_t first) const;
@@ -350,7 +353,7 @@ private:
   struct BlockLookahead {
     uint32_t opener;
     bool is_closed;
-    uint64_t direct_kinds;  // bits of `lookahead_kind_bit`
+    uint64_t direct_kinds;  // bits of `StopSet::kind_bit`
   };
   std::vector<BlockLookahead> block_lookaheads_;
   bool has_block_lookaheads_ = false;

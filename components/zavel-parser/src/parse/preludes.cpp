@@ -10,6 +10,12 @@
 
 namespace zavel_parser::parse {
 
+using syntax_helpers::closes_enclosing_block;
+using syntax_helpers::interpolation_end_of;
+using syntax_helpers::is_interpolation_start;
+using syntax_helpers::is_prelude_terminator;
+using syntax_helpers::is_semicolon_like;
+
 using zavel_syntax::keyword::CssKeywordText;
 
 namespace {
@@ -39,41 +45,8 @@ constexpr StopSet PRELUDE_GROUP_STOPS = {SyntaxKind::LeftBrace, SyntaxKind::Semi
 constexpr StopSet MEDIA_QUERY_GROUP_STOPS = {SyntaxKind::Comma, SyntaxKind::LeftBrace,
                                              SyntaxKind::Semicolon};
 
-bool is_prelude_terminator(SyntaxKind kind) {
-  return kind == SyntaxKind::Semicolon || kind == SyntaxKind::LeftBrace ||
-         kind == SyntaxKind::SassIndent || kind == SyntaxKind::SassOptionalSemicolon;
-}
-
-bool is_semicolon_like(SyntaxKind kind) {
-  return kind == SyntaxKind::Semicolon || kind == SyntaxKind::SassOptionalSemicolon;
-}
-
-// An at-rule statement written without its semicolon stops before the closer
-// of the enclosing block, as the generic prelude does, so that the block
-// still ends where its author meant (".a { @media screen }").
-bool closes_enclosing_block(SyntaxKind kind) {
-  return kind == SyntaxKind::RightBrace || kind == SyntaxKind::SassDedent;
-}
-
 bool ends_statement(SyntaxKind kind) {
   return is_prelude_terminator(kind) || closes_enclosing_block(kind);
-}
-
-bool is_interpolation_start(SyntaxKind kind) {
-  return kind == SyntaxKind::ScssInterpolationStart || kind == SyntaxKind::LessInterpolationStart ||
-         kind == SyntaxKind::TemplateInterpolationStart;
-}
-
-SyntaxKind interpolation_end_of(SyntaxKind start) {
-  switch (start) {
-  case SyntaxKind::ScssInterpolationStart:
-    return SyntaxKind::ScssInterpolationEnd;
-  case SyntaxKind::LessInterpolationStart:
-    return SyntaxKind::LessInterpolationEnd;
-  default:
-    assert(start == SyntaxKind::TemplateInterpolationStart && "an interpolation start");
-    return SyntaxKind::TemplateInterpolationEnd;
-  }
 }
 
 // `Eof` stands for the end of the tokens in the scans below.
@@ -265,7 +238,7 @@ bool family_name_is_valid_at(std::span<const lex::Token> tokens, std::size_t ind
 std::optional<std::size_t> interpolation_end_index(std::span<const lex::Token> tokens,
                                                    std::size_t index) {
   const SyntaxKind start = tokens[index].kind;
-  const SyntaxKind end = interpolation_end_of(start);
+  const SyntaxKind end = *interpolation_end_of(start);
   std::size_t depth = 0;
   for (std::size_t i = index + 1; i < tokens.size(); ++i) {
     const SyntaxKind kind = tokens[i].kind;

@@ -12,6 +12,12 @@
 
 namespace zavel_parser::parse {
 
+using syntax_helpers::closer_of;
+using syntax_helpers::is_block_opener;
+using syntax_helpers::is_interpolation_start;
+using syntax_helpers::is_semicolon_like;
+using syntax_helpers::is_statement_end;
+
 using syntax_helpers::is_trivia;
 using zavel_syntax::keyword::CssKeywordText;
 
@@ -53,37 +59,6 @@ constexpr StopSet LESS_MIXIN_CALL_STOPS = {SyntaxKind::Semicolon, SyntaxKind::Sa
 constexpr StopSet LESS_MIXIN_DEFINITION_HEADER_STOPS = {SyntaxKind::LeftBrace};
 constexpr StopSet LESS_MIXIN_ERROR_HEADER_STOPS = {SyntaxKind::Semicolon, SyntaxKind::RightBrace,
                                                    SyntaxKind::SassDedent};
-
-// The end of a statement for lookahead scans.
-bool is_statement_end(SyntaxKind kind) {
-  return kind == SyntaxKind::Semicolon || kind == SyntaxKind::RightBrace ||
-         kind == SyntaxKind::SassDedent || kind == SyntaxKind::SassOptionalSemicolon;
-}
-
-bool is_interpolation_start(SyntaxKind kind) {
-  return kind == SyntaxKind::ScssInterpolationStart || kind == SyntaxKind::LessInterpolationStart ||
-         kind == SyntaxKind::TemplateInterpolationStart;
-}
-
-bool is_semicolon_like(SyntaxKind kind) {
-  return kind == SyntaxKind::Semicolon || kind == SyntaxKind::SassOptionalSemicolon;
-}
-
-SyntaxKind closer_of(SyntaxKind opener) {
-  switch (opener) {
-  case SyntaxKind::LeftBrace:
-    return SyntaxKind::RightBrace;
-  case SyntaxKind::LeftParen:
-    return SyntaxKind::RightParen;
-  default:
-    return SyntaxKind::RightBracket;
-  }
-}
-
-bool is_block_opener(SyntaxKind kind) {
-  return kind == SyntaxKind::LeftBrace || kind == SyntaxKind::LeftParen ||
-         kind == SyntaxKind::LeftBracket;
-}
 
 }  // namespace
 
@@ -345,9 +320,7 @@ void Parser::parse_declaration_list() {
   }
 }
 
-void Parser::parse_scss_nested_property() {
-  start_node(SyntaxKind::ScssNestedProperty);
-  start_node(SyntaxKind::PropertyName);
+void Parser::bump_property_name_tokens() {
   while (!at_end() && current() != SyntaxKind::Colon && !is_statement_end(current())) {
     if (is_interpolation_start(current())) {
       parse_interpolation(PROPERTY_NAME_INTERPOLATION_STOPS);
@@ -355,6 +328,12 @@ void Parser::parse_scss_nested_property() {
       token_current();
     }
   }
+}
+
+void Parser::parse_scss_nested_property() {
+  start_node(SyntaxKind::ScssNestedProperty);
+  start_node(SyntaxKind::PropertyName);
+  bump_property_name_tokens();
   finish_node();
   if (at(SyntaxKind::Colon)) token_current();
   switch (current()) {
@@ -470,13 +449,7 @@ void Parser::parse_declaration() {
   const bool is_bogus_name = first == SyntaxKind::Colon || first == SyntaxKind::LeftBrace ||
                              first == SyntaxKind::SassIndent || is_statement_end(first);
   start_node(is_bogus_name ? SyntaxKind::BogusPropertyName : SyntaxKind::PropertyName);
-  while (!at_end() && current() != SyntaxKind::Colon && !is_statement_end(current())) {
-    if (is_interpolation_start(current())) {
-      parse_interpolation(PROPERTY_NAME_INTERPOLATION_STOPS);
-    } else {
-      token_current();
-    }
-  }
+  bump_property_name_tokens();
   finish_node();
   if (is_bogus_name) record_diagnostic(MSG_EXPECTED_PROPERTY_NAME, 2);
 
@@ -576,39 +549,22 @@ void Parser::record_composes_scope_violation() {
 // Whether a second `from` stands outside every bracket of the statement that
 // continues at `first`.
 bool Parser::has_second_top_level_from(std::size_t first) const {
-  std::size_t parens = 0, brackets = 0, braces = 0;
+  syntax_helpers::BracketDepth depth;
+  std::size_t braces = 0;
   bool seen_from = false;
   for (std::size_t i = first; i < tokens_.size(); ++i) {
     const SyntaxKind kind = tokens_[i].kind;
-    const bool at_top = parens == 0 && brackets == 0 && braces == 0;
+    const bool at_top = depth.is_top_level() && braces == 0;
     if (at_top && is_statement_end(kind)) return false;
-    switch (kind) {
-    case SyntaxKind::LeftParen:
-      ++parens;
-      break;
-    case SyntaxKind::RightParen:
-      if (parens > 0) --parens;
-      break;
-    case SyntaxKind::LeftBracket:
-      ++brackets;
-      break;
-    case SyntaxKind::RightBracket:
-      if (brackets > 0) --brackets;
-      break;
-    case SyntaxKind::LeftBrace:
+    if (at_top && kind == SyntaxKind::Ident && CssKeywordText(tokens_[i].text).equals("from")) {
+      if (seen_from) return true;
+      seen_from = true;
+    }
+    depth.step(kind);
+    if (kind == SyntaxKind::LeftBrace) {
       ++braces;
-      break;
-    case SyntaxKind::RightBrace:
-      if (braces > 0) --braces;
-      break;
-    case SyntaxKind::Ident:
-      if (at_top && CssKeywordText(tokens_[i].text).equals("from")) {
-        if (seen_from) return true;
-        seen_from = true;
-      }
-      break;
-    default:
-      break;
+    } else if (kind == SyntaxKind::RightBrace && braces > 0) {
+      --braces;
     }
   }
   return false;
@@ -704,33 +660,11 @@ void Parser::parse_variable_declaration(SyntaxKind kind) {
 // ---------------------------------------------------------------------------
 // Simple blocks and annotations
 
-namespace {
-
-// The kinds a stop set of a simple block may hold each get a bit of their own;
-// every other kind shares the last.
-constexpr uint64_t OTHER_KIND_BIT = uint64_t{1} << 63;
-
-uint64_t lookahead_kind_bit(SyntaxKind kind) {
-  const uint32_t raw = zavel_syntax::into_raw(kind);
-  if (raw < 60) return uint64_t{1} << raw;
-  switch (kind) {
-  case SyntaxKind::SassIndent:
-    return uint64_t{1} << 60;
-  case SyntaxKind::SassDedent:
-    return uint64_t{1} << 61;
-  case SyntaxKind::SassOptionalSemicolon:
-    return uint64_t{1} << 62;
-  default:
-    return OTHER_KIND_BIT;
-  }
-}
-
-}  // namespace
+namespace {}  // namespace
 
 bool Parser::simple_block_is_closed_before(const StopSet& stops) {
-  uint64_t stop_bits = 0;
-  for (SyntaxKind stop : stops.kinds()) stop_bits |= lookahead_kind_bit(stop);
-  assert((stop_bits & OTHER_KIND_BIT) == 0 && "simple blocks stop only at punctuation");
+  const uint64_t stop_bits = stops.bits();
+  assert((stop_bits & StopSet::OTHER_KIND_BIT) == 0 && "simple blocks stop only at punctuation");
 
   // Blocks are usually short, and a walk to the closer is cheapest. Deeply
   // nested blocks would make the walks quadratic, so once they have read
@@ -750,7 +684,7 @@ bool Parser::simple_block_is_closed_before(const StopSet& stops) {
       } else if (kind == expected.back()) {
         expected.pop_back();
         if (expected.empty()) return true;
-      } else if (expected.size() == 1 && (lookahead_kind_bit(kind) & stop_bits) != 0) {
+      } else if (expected.size() == 1 && (StopSet::kind_bit(kind) & stop_bits) != 0) {
         return false;
       }
     }
@@ -773,7 +707,7 @@ bool Parser::simple_block_is_closed_before(const StopSet& stops) {
           block.is_closed = true;
           open.pop_back();
         } else {
-          block.direct_kinds |= lookahead_kind_bit(kind);
+          block.direct_kinds |= StopSet::kind_bit(kind);
         }
       }
     }

@@ -15,6 +15,9 @@
 
 namespace zavel_parser::parse {
 
+using syntax_helpers::BracketDepth;
+using syntax_helpers::is_interpolation_start;
+
 using zavel_syntax::keyword::CssKeywordText;
 
 namespace {
@@ -63,11 +66,6 @@ bool ends_selector_list(SyntaxKind kind, std::optional<SyntaxKind> stop) {
 bool is_explicit_combinator(SyntaxKind kind) {
   return kind == SyntaxKind::Plus || kind == SyntaxKind::Tilde || kind == SyntaxKind::GreaterThan ||
          kind == SyntaxKind::ColumnCombinator;
-}
-
-bool is_interpolation_start(SyntaxKind kind) {
-  return kind == SyntaxKind::ScssInterpolationStart || kind == SyntaxKind::LessInterpolationStart ||
-         kind == SyntaxKind::TemplateInterpolationStart;
 }
 
 // The first token of a valid compound selector, a `|` aside: that one
@@ -174,33 +172,6 @@ bool continues_attribute_name(SyntaxKind kind) {
          kind == SyntaxKind::ColumnCombinator;
 }
 
-// Parenthesis and bracket nesting of a scan over an item.
-struct ItemDepth {
-  std::size_t parens = 0;
-  std::size_t brackets = 0;
-
-  bool is_top() const { return parens == 0 && brackets == 0; }
-  // Closers without an opener leave the depth at zero.
-  void step(SyntaxKind kind) {
-    switch (kind) {
-    case SyntaxKind::LeftParen:
-      ++parens;
-      break;
-    case SyntaxKind::RightParen:
-      if (parens > 0) --parens;
-      break;
-    case SyntaxKind::LeftBracket:
-      ++brackets;
-      break;
-    case SyntaxKind::RightBracket:
-      if (brackets > 0) --brackets;
-      break;
-    default:
-      break;
-    }
-  }
-};
-
 bool is_bracket(SyntaxKind kind) {
   return kind == SyntaxKind::LeftParen || kind == SyntaxKind::RightParen ||
          kind == SyntaxKind::LeftBracket || kind == SyntaxKind::RightBracket;
@@ -268,12 +239,12 @@ bool Parser::selector_item_is_bogus_from(std::span<const lex::Token> tokens, std
 std::optional<std::size_t> Parser::selector_item_end_from(std::span<const lex::Token> tokens,
                                                           std::size_t index,
                                                           std::optional<SyntaxKind> stop) {
-  ItemDepth depth;
+  BracketDepth depth;
   bool has_significant = false;
   for (; index < tokens.size(); ++index) {
     const SyntaxKind kind = tokens[index].kind;
     if (syntax_helpers::is_trivia(kind)) continue;
-    if (depth.is_top() && ends_selector_item(kind, stop)) break;
+    if (depth.is_top_level() && ends_selector_item(kind, stop)) break;
     if (!is_bracket(kind) && !may_appear_in_selector_item(kind)) return std::nullopt;
     depth.step(kind);
     has_significant = true;
@@ -306,8 +277,8 @@ void Parser::parse_bogus_selector_until(const StopSet& stops) {
   const std::optional<SyntaxKind> stop = stops.first();
   start_node(SyntaxKind::BogusSelector);
   record_diagnostic(MSG_INVALID_SELECTOR_IN_LIST, 2);
-  ItemDepth depth;
-  while (!at_end() && !(depth.is_top() && ends_selector_item(current(), stop))) {
+  BracketDepth depth;
+  while (!at_end() && !(depth.is_top_level() && ends_selector_item(current(), stop))) {
     const SyntaxKind kind = current();
     token_current();
     depth.step(kind);

@@ -9,6 +9,10 @@
 
 namespace zavel_parser::parse {
 
+using syntax_helpers::BracketDepth;
+using syntax_helpers::interpolation_end_of;
+using syntax_helpers::is_interpolation_start;
+
 using syntax_helpers::value_scan_ends_at;
 using zavel_syntax::keyword::CssKeywordText;
 
@@ -33,46 +37,6 @@ constexpr uint8_t PREFIX_OPERAND_BINDING_POWER = 11;
 StopSet group_stops(const StopSet& stops) {
   if (!stops.contains(SyntaxKind::Comma) && !stops.contains(SyntaxKind::Colon)) return stops;
   return stops.without(SyntaxKind::Comma).without(SyntaxKind::Colon);
-}
-
-// Nesting of parentheses and brackets for lookahead scans; a closer at depth
-// zero leaves its depth at zero.
-struct BracketDepth {
-  std::size_t parens = 0;
-  std::size_t brackets = 0;
-
-  bool is_top_level() const { return parens == 0 && brackets == 0; }
-  void step(SyntaxKind kind) {
-    switch (kind) {
-    case SyntaxKind::LeftParen:
-      ++parens;
-      break;
-    case SyntaxKind::RightParen:
-      if (parens > 0) --parens;
-      break;
-    case SyntaxKind::LeftBracket:
-      ++brackets;
-      break;
-    case SyntaxKind::RightBracket:
-      if (brackets > 0) --brackets;
-      break;
-    default:
-      break;
-    }
-  }
-};
-
-std::optional<SyntaxKind> interpolation_end_of(SyntaxKind start) {
-  switch (start) {
-  case SyntaxKind::ScssInterpolationStart:
-    return SyntaxKind::ScssInterpolationEnd;
-  case SyntaxKind::LessInterpolationStart:
-    return SyntaxKind::LessInterpolationEnd;
-  case SyntaxKind::TemplateInterpolationStart:
-    return SyntaxKind::TemplateInterpolationEnd;
-  default:
-    return std::nullopt;
-  }
 }
 
 // Tokens after which a SCSS value is an expression or a list with
