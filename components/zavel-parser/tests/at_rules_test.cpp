@@ -100,6 +100,19 @@ TEST(AtRule, BodiesFollowTheirForm) {
   for (const Case& c : cases) check(c);
 }
 
+TEST(AtRule, GroupRulesNestedInStyleRulesHoldDeclarations) {
+  const Case cases[] = {
+      {".a { @media (x) { color: red; .b {} } }",
+       R"t("{" DeclarationList(" " Declaration(PropertyName("color"))t"},
+      {".a { @supports (x) { color: red } }", R"t("{" DeclarationList(" " Declaration()t"},
+      {"@media x { .a { b: c } }", R"t("{" RuleList(" " Rule()t"},
+      {".a\n  @media x\n    b: c", R"t(SassIndentedBlock("" DeclarationList(Declaration()t", "",
+       D::Sass},
+      {"@d: { @media (x) { b: c } };", R"t("{" DeclarationList(" " Declaration()t", "", D::Less},
+  };
+  for (const Case& c : cases) check(c);
+}
+
 TEST(AtRule, Keyframes) {
   const Case cases[] = {
       {"@keyframes k { from, 50% { a: b } to {} }",

@@ -277,6 +277,13 @@ TEST(AtRulePreludes, ImportPreludes) {
        R"t(ImportRule("@import" " " UrlValue("url(a.css)") " " LayerName("layer" "(" "base" "." "x" ")") " " SupportsCondition("supports" "(" "display" ":" " " "grid" ")") " " MediaQueryList(MediaQuery("screen")) ";"))t"},
       {"@import 'a' supports(a) layer;",
        R"t(ImportRule("@import" " " "'a'" " " SupportsCondition("supports" "(" "a" ")") " " LayerName("layer") ";"))t"},
+      // Sass imports several sources in one rule; CSS reads the rest as media.
+      {"@import 'a', url(b.css) screen;",
+       R"t(ImportRule("@import" " " "'a'" "," " " UrlValue("url(b.css)") " " MediaQueryList(MediaQuery("screen")) ";"))t",
+       "", D::Scss},
+      {"@import 'a', 'b';",
+       R"t(ImportRule("@import" " " "'a'" MediaQueryList(BogusMediaQuery(",") BogusMediaQuery(" " "'b'")) ";"))t",
+       "invalid @media prelude@11..12#5;invalid @media prelude@12..13#5;"},
       {"@import 'a' screen, print;",
        R"t(ImportRule("@import" " " "'a'" " " MediaQueryList(MediaQuery("screen") "," MediaQuery(" " "print")) ";"))t"},
       {"@import #{$a} screen;",

@@ -127,6 +127,28 @@ TEST(ValuePrefixes, EachTokenKindHasItsNode) {
   for (const Case& c : cases) check(c);
 }
 
+TEST(ValuePrefixes, ModuleMembersAreOneValue) {
+  const Case cases[] = {
+      {"math.div($a, 2)",
+       R"t(Root(Value(FunctionCall("math" "." "div" "(" FunctionArguments(ValueList(ScssVariableReference("$a") "," " " NumberValue("2"))) ")"))))t",
+       "", D::Scss},
+      // A member call is no CSS function: `min` takes no specialised node
+      // and no argument checks.
+      {"math.min()", R"t(Root(Value(FunctionCall("math" "." "min" "(" FunctionArguments() ")"))))t",
+       "", D::Sass},
+      {"config.$primary", R"t(Root(Value(ScssVariableReference("config" "." "$primary"))))t", "",
+       D::Scss},
+      {"a.b", R"t(Root(Value(IdentifierValue("a" "." "b"))))t", "", D::Scss},
+      // Spaces, or a dialect without modules, leave the dot on its own.
+      {"a .b",
+       R"t(Root(Value(ScssList(IdentifierValue("a") " " BogusValue(".") IdentifierValue("b")))))t",
+       "expected value@2..3#5;", D::Scss},
+      {"a.b", R"t(Root(Value(IdentifierValue("a") BogusValue(".") IdentifierValue("b"))))t",
+       "expected value@1..2#5;", D::Css},
+  };
+  for (const Case& c : cases) check(c);
+}
+
 TEST(ValueSequences, ScssSpaceListsWrapTheirItems) {
   const Case cases[] = {
       {"1px solid red",

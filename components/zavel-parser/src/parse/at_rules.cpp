@@ -76,9 +76,7 @@ void Parser::parse_at_rule_body(AtRuleBodyForm form) {
       switch (form) {
       case AtRuleBodyForm::NestedRules:
         token_current();
-        start_node(SyntaxKind::RuleList);
-        parse_rule_list_items();
-        finish_node();
+        parse_group_rule_items();
         if (at(SyntaxKind::RightBrace)) token_current();
         return;
       case AtRuleBodyForm::DeclarationBlock:
@@ -97,6 +95,17 @@ void Parser::parse_at_rule_body(AtRuleBodyForm form) {
       break;
     }
   }
+}
+
+void Parser::parse_group_rule_items() {
+  if (in_declaration_list_) {
+    start_node(SyntaxKind::DeclarationList);
+    parse_declaration_list();
+  } else {
+    start_node(SyntaxKind::RuleList);
+    parse_rule_list_items();
+  }
+  finish_node();
 }
 
 void Parser::consume_flat_block() {
@@ -273,9 +282,7 @@ void Parser::parse_sass_indented_at_rule_block(AtRuleBodyForm form) {
   if (at(SyntaxKind::SassIndent)) token_current();
   switch (form) {
   case AtRuleBodyForm::NestedRules:
-    start_node(SyntaxKind::RuleList);
-    parse_rule_list_items();
-    finish_node();
+    parse_group_rule_items();
     break;
   case AtRuleBodyForm::DeclarationBlock:
   case AtRuleBodyForm::KeyframeBlocks:

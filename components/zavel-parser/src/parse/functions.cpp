@@ -122,10 +122,15 @@ bool is_condition_function(std::string_view name) {
 
 void Parser::parse_function_call(const StopSet& stops) {
   if (recover_if_too_deep()) return;
-  const bool has_name = !at_end();
-  const lex::Token name = has_name ? tokens_[pos_] : lex::Token{};
-  const std::optional<SyntaxKind> specialized =
-      has_name ? syntax_helpers::specialized_function_kind(name.text) : std::nullopt;
+  // A member of a Sass module (`math.div(…)`) is called through its
+  // namespace; it is no CSS function, so the CSS tables do not apply to it.
+  const std::size_t name_index = module_member_at(pos_).value_or(pos_);
+  const bool is_module_member = name_index != pos_;
+  const bool has_name = name_index < tokens_.size();
+  const lex::Token name = has_name ? tokens_[name_index] : lex::Token{};
+  std::optional<SyntaxKind> specialized;
+  if (has_name && !is_module_member)
+    specialized = syntax_helpers::specialized_function_kind(name.text);
   // The branches of `if()` are separated by semicolons, which end neither
   // its arguments nor the call.
   const bool is_if = specialized == SyntaxKind::IfFunction;
@@ -133,7 +138,7 @@ void Parser::parse_function_call(const StopSet& stops) {
       is_if ? stops.without(SyntaxKind::Semicolon).without(SyntaxKind::SassOptionalSemicolon)
             : stops;
 
-  const std::size_t open = pos_ + 1;
+  const std::size_t open = name_index + 1;
   const bool has_open = has_name && kind_at(open) == SyntaxKind::LeftParen;
   bool is_closed = false;
   ArgumentScan arguments;
@@ -152,7 +157,7 @@ void Parser::parse_function_call(const StopSet& stops) {
 
   start_node(is_closed ? SyntaxKind::FunctionCall : SyntaxKind::BogusFunctionCall);
   if (specialized) start_node(*specialized);
-  token_current();  // the name
+  while (pos_ <= name_index && !at_end()) token_current();  // the namespace, the dot, the name
   if (at(SyntaxKind::LeftParen)) {
     token_current();
     start_node(is_closed ? SyntaxKind::FunctionArguments : SyntaxKind::BogusFunctionArguments);
@@ -166,7 +171,7 @@ void Parser::parse_function_call(const StopSet& stops) {
       }
       return current_value_has_top_level_comma_before(argument_stops.without(SyntaxKind::Comma));
     };
-    if (is_if || is_condition_function(name.text)) {
+    if (is_if || (!is_module_member && is_condition_function(name.text))) {
       parse_component_value_list_until(argument_stops);
     } else if (arguments_are_list()) {
       parse_value_list_until(argument_stops);
@@ -181,7 +186,7 @@ void Parser::parse_function_call(const StopSet& stops) {
     }
   }
 
-  if (has_name) {
+  if (has_name && !is_module_member) {
     const auto report = [this, &name](std::string_view message) {
       diagnostics_.push_back(lex::SyntaxDiagnostic{message, name.range, 5});
     };

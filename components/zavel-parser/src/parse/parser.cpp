@@ -162,6 +162,7 @@ void Parser::parse_any_at_rule() {
 }
 
 void Parser::parse_stylesheet_items() {
+  const ListContext context(*this, false);
   for (;;) {
     bump_trivia();
     if (at_end()) return;
@@ -200,6 +201,7 @@ void Parser::parse_stylesheet_items() {
 
 void Parser::parse_rule_list_items() {
   if (recover_if_too_deep()) return;
+  const ListContext context(*this, false);
   for (;;) {
     bump_trivia();
     if (at_end()) return;

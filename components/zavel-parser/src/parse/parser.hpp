@@ -216,6 +216,12 @@ public:
 private:
   // -- Value and function grammar helpers (values.cpp, functions.cpp) -------
 
+  // In SCSS and Sass, the index of the member when a module member written
+  // without spaces starts at `index` (`math.div`, `config.$primary`).
+  std::optional<std::size_t> module_member_at(std::size_t index) const;
+  // A module member: a function call, a variable reference or a name.
+  void parse_module_member(std::size_t member, const StopSet& stops);
+
   // What a lookahead over the group opened at `open_index` found, nesting of
   // its own bracket kind counted: whether its closer comes before a token of
   // `stops` at its own level, and whether a comma or colon stands there.
@@ -266,6 +272,8 @@ private:
 
   // -- At-rule prelude helpers (preludes.cpp) --------------------------------
 
+  // A String source, or a Url token wrapped in `UrlValue`.
+  void bump_import_source_token();
   // A node of `kind` around the rest of the prelude, groups and
   // interpolations included.
   void wrap_at_rule_prelude(SyntaxKind kind);
@@ -316,6 +324,25 @@ private:
 
   // -- Statement grammar helpers ---------------------------------------------
 
+  // Sets `in_declaration_list_` for the items of one list and restores it.
+  class ListContext {
+  public:
+    ListContext(Parser& parser, bool in_declaration_list)
+        : parser_(parser), outer_(parser.in_declaration_list_) {
+      parser_.in_declaration_list_ = in_declaration_list;
+    }
+    ~ListContext() { parser_.in_declaration_list_ = outer_; }
+    ListContext(const ListContext&) = delete;
+    ListContext& operator=(const ListContext&) = delete;
+
+  private:
+    Parser& parser_;
+    bool outer_;
+  };
+  // The items of a group rule's body: a declaration list when the rule is
+  // nested in a style rule, else a rule list.
+  void parse_group_rule_items();
+
   // The statement dispatch shared by the top-level loop, the nested rule
   // list and the declaration list: an at-rule of any kind.
   void parse_any_at_rule();
@@ -361,6 +388,10 @@ private:
   std::vector<lex::SyntaxDiagnostic> diagnostics_;
   std::size_t pos_ = 0;
   StyleDialect dialect_;
+  // Whether the statement being read is an item of a declaration list. A
+  // group rule such as `@media` nested in a style rule holds declarations
+  // and nested rules, as the style rule does; anywhere else it holds rules.
+  bool in_declaration_list_ = false;
 };
 
 }  // namespace zavel_parser::parse

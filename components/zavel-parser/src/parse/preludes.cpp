@@ -563,16 +563,22 @@ void Parser::parse_import_prelude() {
     start_node(SyntaxKind::UrlValue);
     parse_function_call(PRELUDE_GROUP_STOPS);
     finish_node();
-  } else if (kind == SyntaxKind::String) {
-    token_current();
-  } else if (kind == SyntaxKind::Url) {
-    start_node(SyntaxKind::UrlValue);
-    token_current();
-    finish_node();
+  } else if (kind == SyntaxKind::String || kind == SyntaxKind::Url) {
+    bump_import_source_token();
   } else {
     record_diagnostic(MSG_INVALID_IMPORT_SOURCE, 5);
     wrap_at_rule_prelude(SyntaxKind::BogusAtRulePrelude);
     return;
+  }
+  // Sass imports several files in one rule (`@import 'a', 'b';`); read as a
+  // media query list, the second source would be reported as invalid.
+  while (is_scss_like()) {
+    const std::size_t comma = significant_from(pos_);
+    if (kind_at(comma) != SyntaxKind::Comma) break;
+    const std::size_t source = significant_from(comma + 1);
+    if (kind_at(source) != SyntaxKind::String && kind_at(source) != SyntaxKind::Url) break;
+    while (pos_ < source) token_current();
+    bump_import_source_token();
   }
 
   for (;;) {
@@ -589,6 +595,16 @@ void Parser::parse_import_prelude() {
       parse_media_query_list();
       return;
     }
+  }
+}
+
+void Parser::bump_import_source_token() {
+  if (at(SyntaxKind::Url)) {
+    start_node(SyntaxKind::UrlValue);
+    token_current();
+    finish_node();
+  } else {
+    token_current();
   }
 }
 

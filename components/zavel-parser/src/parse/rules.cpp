@@ -253,6 +253,7 @@ void Parser::parse_sass_indented_block(std::string_view missing_dedent_message, 
 
 void Parser::parse_declaration_list() {
   if (recover_if_too_deep()) return;
+  const ListContext context(*this, true);
   for (;;) {
     bump_trivia();
     if (at_end()) return;

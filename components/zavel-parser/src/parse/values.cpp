@@ -227,6 +227,31 @@ void Parser::parse_unary_expression(const StopSet& stops) {
 // ---------------------------------------------------------------------------
 // Prefix values
 
+std::optional<std::size_t> Parser::module_member_at(std::size_t index) const {
+  if (!is_scss_like() || kind_at(index) != SyntaxKind::Ident ||
+      kind_at(index + 1) != SyntaxKind::Dot) {
+    return std::nullopt;
+  }
+  const SyntaxKind member = kind_at(index + 2);
+  if (member != SyntaxKind::Ident && member != SyntaxKind::ScssVariable) return std::nullopt;
+  // Written without spaces: `a . b` is no member.
+  const bool is_joined = tokens_[index].range.end == tokens_[index + 1].range.start &&
+                         tokens_[index + 1].range.end == tokens_[index + 2].range.start;
+  if (!is_joined) return std::nullopt;
+  return index + 2;
+}
+
+void Parser::parse_module_member(std::size_t member, const StopSet& stops) {
+  if (kind_at(member) == SyntaxKind::Ident && kind_at(member + 1) == SyntaxKind::LeftParen) {
+    parse_function_call(group_stops(stops));
+    return;
+  }
+  start_node(kind_at(member) == SyntaxKind::ScssVariable ? SyntaxKind::ScssVariableReference
+                                                         : SyntaxKind::IdentifierValue);
+  while (pos_ <= member) token_current();
+  finish_node();
+}
+
 void Parser::parse_value_prefix(const StopSet& stops) {
   if (at_end()) {
     empty_bogus_node(SyntaxKind::BogusValue, 5, MSG_EXPECTED_VALUE);
@@ -235,6 +260,10 @@ void Parser::parse_value_prefix(const StopSet& stops) {
   const SyntaxKind kind = current();
   switch (kind) {
   case SyntaxKind::Ident: {
+    if (const std::optional<std::size_t> member = module_member_at(pos_)) {
+      parse_module_member(*member, stops);
+      return;
+    }
     const CssKeywordText text(current_text());
     if (dialect_ != StyleDialect::Css && text.equals("not")) {
       parse_unary_expression(stops);
