@@ -98,12 +98,14 @@ cst::ParsedCst ParseResult::cst() const { return cst::ParsedCst(syntax()); }
 
 const std::vector<SyntaxTokenView>& ParseResult::token_views() const& {
   std::call_once(lazy->token_views_once, [this] {
-    lazy->token_views = green_syntax_token_views(*green, token_count, source_offset);
+    const green_tree::TokenTexts texts(token_resolver.get(), static_text_of_raw_kind);
+    lazy->token_views = green_syntax_token_views(*green, texts, token_count, source_offset);
   });
   return lazy->token_views;
 }
 
 std::vector<SyntaxTokenView> green_syntax_token_views(const green_tree::GreenNode& green,
+                                                      const green_tree::TokenTexts& texts,
                                                       std::size_t capacity, uint32_t start_offset) {
   std::vector<SyntaxTokenView> views;
   views.reserve(capacity);
@@ -126,7 +128,7 @@ std::vector<SyntaxTokenView> green_syntax_token_views(const green_tree::GreenNod
       stack.push_back({node, 0});
       continue;
     }
-    const uint32_t end = offset + child.text_len();
+    const uint32_t end = offset + texts.length(child);
     views.push_back({zavel_syntax::from_raw(child.kind()), offset, end});
     offset = end;
   }

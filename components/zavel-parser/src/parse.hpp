@@ -98,8 +98,10 @@ ParseResult parse(std::string_view source, zavel_syntax::StyleDialect dialect);
 ParseResult parse_only(std::string_view source, zavel_syntax::StyleDialect dialect);
 
 /// The tokens below `green` in document order, with offsets counted from
-/// `start_offset` at the start of `green`; `capacity` pre-sizes the list.
+/// `start_offset` at the start of `green`; `texts` gives their lengths and
+/// `capacity` pre-sizes the list.
 std::vector<SyntaxTokenView> green_syntax_token_views(const green_tree::GreenNode& green,
+                                                      const green_tree::TokenTexts& texts,
                                                       std::size_t capacity,
                                                       uint32_t start_offset = 0);
 

@@ -15,6 +15,7 @@ namespace {
 
 GreenNodeBuilder::GreenNodeBuilder(NodeCache cache) : cache_(std::move(cache)) {
   children_.reserve(256);
+  starts_.reserve(256);
   parents_.reserve(64);
 }
 
@@ -22,15 +23,15 @@ void GreenNodeBuilder::finish_node() {
   if (parents_.empty()) stop("finish_node with no open node");
   const Parent parent = parents_.back();
   parents_.pop_back();
-  const std::span<GreenChild> children(children_.data() + parent.first_child,
-                                       children_.size() - parent.first_child);
-  const uint32_t start = children.empty() ? text_offset_ : children.front().rel_offset_;
-  for (GreenChild& child : children) child.rel_offset_ -= start;
+  const std::span<const GreenChild> children(children_.data() + parent.first_child,
+                                             children_.size() - parent.first_child);
+  const uint32_t start = children.empty() ? text_offset_ : starts_[parent.first_child];
   const GreenNode* node = cache_.node(parent.kind, children, text_offset_ - start);
-  children_.resize(parent.first_child);
-  GreenChild child = GreenChild::node(node);
-  child.rel_offset_ = start;
-  children_.push_back(child);
+  children_.erase(children_.begin() + static_cast<std::ptrdiff_t>(parent.first_child),
+                  children_.end());
+  starts_.resize(parent.first_child);
+  children_.push_back(GreenChild::node(node));
+  starts_.push_back(start);
 }
 
 void GreenNodeBuilder::start_node_at(Checkpoint checkpoint, RawKind kind) {

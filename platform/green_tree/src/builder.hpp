@@ -28,12 +28,12 @@ public:
   Interner& interner() { return cache_.interner(); }
 
   /// Appends a token to the open node: `key` names its text in the interner,
-  /// or is 0 when its kind's fixed text is its text.
+  /// or is 0 when its kind's fixed text is its text; `text_len` is the
+  /// length of that text.
   void token(RawKind kind, TextKey key, uint32_t text_len) {
-    GreenChild child = GreenChild::token(kind, key, text_len);
-    child.rel_offset_ = text_offset_;
+    children_.push_back(GreenChild::token(kind, key));
+    starts_.push_back(text_offset_);
     text_offset_ += text_len;
-    children_.push_back(child);
   }
 
   void start_node(RawKind kind) { parents_.push_back({kind, children_.size()}); }
@@ -65,10 +65,10 @@ private:
 
   NodeCache cache_;
   std::vector<Parent> parents_;
-  // The children of every open node, innermost last. Until their node is
-  // finished they carry their absolute offset, so finishing a node needs no
-  // pass over its children's lengths.
+  // The children of every open node, innermost last, and where the text of
+  // each starts, so that finishing a node needs no pass over their lengths.
   std::vector<GreenChild> children_;
+  std::vector<uint32_t> starts_;
   uint32_t text_offset_ = 0;  // the length of all text added so far
 };
 

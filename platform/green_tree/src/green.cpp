@@ -18,11 +18,10 @@ uint64_t hash_node(RawKind kind, std::span<const GreenChild> children) {
   // Independent multiplications, so that they overlap rather than chain.
   uint64_t hash = (static_cast<uint64_t>(kind) << 32) ^ children.size();
   for (const GreenChild& child : children) {
-    uint64_t words[2];
-    static_assert(sizeof(child) == sizeof words);
-    std::memcpy(words, &child, sizeof words);
-    hash = ((hash << 7) | (hash >> 57)) ^ (words[0] * 0x9E3779B97F4A7C15u) ^
-           (words[1] * 0xBF58476D1CE4E5B9u);
+    uint64_t word;
+    static_assert(sizeof(child) == sizeof word);
+    std::memcpy(&word, &child, sizeof word);
+    hash = ((hash << 7) | (hash >> 57)) ^ (word * 0x9E3779B97F4A7C15u);
   }
   hash *= 0x94D049BB133111EBu;
   return hash ^ (hash >> 31);
@@ -30,10 +29,13 @@ uint64_t hash_node(RawKind kind, std::span<const GreenChild> children) {
 
 }  // namespace
 
-bool GreenChild::operator==(const GreenChild& other) const {
-  if (rel_offset_ != other.rel_offset_ || kind_ != other.kind_) return false;
-  if (is_node()) return node_ == other.node_;
-  return token_.key == other.token_.key && token_.text_len == other.token_.text_len;
+std::string_view TokenTexts::text(const GreenChild& token) const {
+  assert(!token.is_node() && "only tokens have their own text");
+  if (const TextKey key = token.token_key(); key != 0) {
+    if (resolver_ == nullptr) return {};
+    return resolver_->try_resolve(key).value_or(std::string_view());
+  }
+  return static_text_(token.kind()).value_or(std::string_view());
 }
 
 NodeCache::NodeCache()

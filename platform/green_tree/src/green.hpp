@@ -4,8 +4,8 @@
 // subtrees can be one node.
 //
 // Invariant: knows nothing of any language. Kinds are raw 32-bit numbers
-// below 2^31 (the top bit is the library's own); token texts come from an
-// interner or, for kinds with a fixed text, from the caller's kind table.
+// below 2^31; token texts, and so their lengths, come from an interner or,
+// for kinds with a fixed text, from the caller's kind table.
 // Invariant: green nodes never change after they are made and may be read
 // from any thread; they live in the arena of the node cache that made them.
 #pragma once
@@ -16,7 +16,9 @@
 #include <cassert>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
+#include <string_view>
 #include <vector>
 
 namespace green_tree {
@@ -26,47 +28,46 @@ using RawKind = uint32_t;
 
 class GreenNode;
 
-/// One child of a green node: a token, stored inline, or a node. A token is
-/// its kind, its text key (0 when its kind's fixed text is its text) and its
-/// text length; there is no token object to allocate or share.
+/// The fixed text of a kind, or none when tokens of the kind carry their own
+/// text. The only thing the library needs to know about kinds.
+using StaticTextFn = std::optional<std::string_view> (*)(RawKind kind);
+
+/// One child of a green node, in one word: a pointer to a node, or a token
+/// stored inline as its kind and its text key (0 when its kind's fixed text
+/// is its text). A token keeps no length: its text, from the interner or the
+/// kind, gives it (`TokenTexts`). Nodes are 8-byte aligned, so the lowest bit
+/// tells the two apart.
 class GreenChild {
 public:
-  static GreenChild token(RawKind kind, TextKey key, uint32_t text_len) {
-    assert(kind < NODE_BIT && "raw kinds must stay below 2^31");
-    GreenChild child;
-    child.kind_ = kind;
-    child.token_ = {key, text_len};
-    return child;
+  static GreenChild token(RawKind kind, TextKey key) {
+    assert(kind < (uint32_t{1} << 31) && "raw kinds must stay below 2^31");
+    return GreenChild((static_cast<uint64_t>(key) << 32) | (static_cast<uint64_t>(kind) << 1) |
+                      TOKEN_BIT);
   }
-  static GreenChild node(const GreenNode* node);
+  static GreenChild node(const GreenNode* node) {
+    const auto address = reinterpret_cast<uintptr_t>(node);
+    assert((address & TOKEN_BIT) == 0 && "green nodes are aligned");
+    return GreenChild(static_cast<uint64_t>(address));
+  }
 
-  bool is_node() const { return (kind_ & NODE_BIT) != 0; }
-  RawKind kind() const { return kind_ & ~NODE_BIT; }
-  /// Offset of the child's text from the start of its parent's text.
-  uint32_t rel_offset() const { return rel_offset_; }
-  uint32_t text_len() const;
+  bool is_node() const { return (word_ & TOKEN_BIT) == 0; }
+  RawKind kind() const;
   /// The node, or null for a token.
-  const GreenNode* as_node() const { return is_node() ? node_ : nullptr; }
+  const GreenNode* as_node() const {
+    return is_node() ? reinterpret_cast<const GreenNode*>(static_cast<uintptr_t>(word_)) : nullptr;
+  }
   /// The token's text key; 0 for a node and for a token of fixed text.
-  TextKey token_key() const { return is_node() ? 0 : token_.key; }
+  TextKey token_key() const { return is_node() ? 0 : static_cast<TextKey>(word_ >> 32); }
 
-  bool operator==(const GreenChild& other) const;
+  bool operator==(const GreenChild&) const = default;
 
 private:
-  friend class GreenNodeBuilder;
-  static constexpr uint32_t NODE_BIT = 0x8000'0000u;
+  static constexpr uint64_t TOKEN_BIT = 1;
+  explicit GreenChild(uint64_t word) : word_(word) {}
 
-  uint32_t rel_offset_ = 0;
-  uint32_t kind_ = 0;
-  union {
-    const GreenNode* node_;
-    struct {
-      TextKey key;
-      uint32_t text_len;
-    } token_ = {};
-  };
+  uint64_t word_;
 };
-static_assert(sizeof(GreenChild) == 16, "a child is two words: offset and kind, then the payload");
+static_assert(sizeof(GreenChild) == 8, "a child is one word");
 
 /// An interior node: kind, text length and children, the children stored
 /// right after this header in the same allocation.
@@ -89,20 +90,39 @@ private:
   RawKind kind_;
   uint32_t text_len_;
   uint32_t child_count_;
+  uint32_t unused_ = 0;  // keeps the children 8-byte aligned
 };
-static_assert(sizeof(GreenNode) == 16 && alignof(GreenNode) == alignof(GreenChild),
+static_assert(sizeof(GreenNode) == 16 && alignof(GreenNode) % alignof(GreenChild) == 0,
               "the children follow the header without padding");
 
-inline GreenChild GreenChild::node(const GreenNode* node) {
-  GreenChild child;
-  child.kind_ = node->kind() | NODE_BIT;
-  child.node_ = node;
-  return child;
+inline RawKind GreenChild::kind() const {
+  if (const GreenNode* node = as_node()) return node->kind();
+  return static_cast<RawKind>((word_ & 0xFFFF'FFFFu) >> 1);
 }
 
-inline uint32_t GreenChild::text_len() const {
-  return is_node() ? node_->text_len() : token_.text_len;
-}
+/// Where the texts of a tree's tokens come from: the interner (or another
+/// resolver) for tokens with a key, the kinds' fixed texts for the others.
+/// Borrows the resolver, which must outlive it.
+class TokenTexts {
+public:
+  TokenTexts(const TokenResolver* resolver, StaticTextFn static_text)
+      : resolver_(resolver), static_text_(static_text) {
+    assert(static_text_ && "a tree needs its kinds' fixed texts");
+  }
+
+  /// The token's text; empty when neither source knows it. The view lives as
+  /// long as the resolver, or is static.
+  std::string_view text(const GreenChild& token) const;
+  /// The length of a child's text: a node's own, or its token text's.
+  uint32_t length(const GreenChild& child) const {
+    if (const GreenNode* node = child.as_node()) return node->text_len();
+    return static_cast<uint32_t>(text(child).size());
+  }
+
+private:
+  const TokenResolver* resolver_;
+  StaticTextFn static_text_;
+};
 
 /// Makes green nodes, sharing equal small nodes met recently, and owns the arena they
 /// live in and the interner of the token texts. One cache serves one tree.
@@ -116,9 +136,8 @@ public:
 
   Interner& interner() { return *interner_; }
 
-  /// A node of `kind` over `children`, whose relative offsets are already
-  /// set; an equal small node made shortly before is returned instead of a
-  /// new one.
+  /// A node of `kind` over `children`, whose texts add up to `text_len`; an
+  /// equal small node made shortly before is returned instead of a new one.
   const GreenNode* node(RawKind kind, std::span<const GreenChild> children, uint32_t text_len);
 
   /// Gives up the sharing table and hands out what the finished tree needs:

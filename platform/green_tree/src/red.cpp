@@ -10,8 +10,9 @@ namespace green_tree {
 SyntaxTree::SyntaxTree(std::shared_ptr<const GreenNode> green,
                        std::shared_ptr<const TokenResolver> resolver, StaticTextFn static_text,
                        uint32_t root_offset)
-    : green_(std::move(green)), resolver_(std::move(resolver)), static_text_(static_text) {
-  assert(green_ && static_text_ && "a red tree needs a green root and a kind table");
+    : green_(std::move(green)), resolver_(std::move(resolver)),
+      texts_(resolver_.get(), static_text) {
+  assert(green_ && "a red tree needs a green root");
   nodes_.push_back(NodeData{green_.get(), root_offset, 0, 0, 0});
   // Breadth-first: the child nodes of node i are appended together, right
   // after those of node i - 1.
@@ -19,11 +20,12 @@ SyntaxTree::SyntaxTree(std::shared_ptr<const GreenNode> green,
     const NodeData parent = nodes_[i];
     nodes_[i].first_child = static_cast<uint32_t>(nodes_.size());
     const auto children = parent.green->children();
+    uint32_t offset = parent.offset;
     for (uint32_t c = 0; c < children.size(); ++c) {
       if (const GreenNode* child = children[c].as_node()) {
-        nodes_.push_back(NodeData{child, parent.offset + children[c].rel_offset(),
-                                  static_cast<uint32_t>(i), c, 0});
+        nodes_.push_back(NodeData{child, offset, static_cast<uint32_t>(i), c, 0});
       }
+      offset += texts_.length(children[c]);
     }
   }
 }
@@ -41,16 +43,6 @@ SyntaxTree::new_root_with_resolver(std::shared_ptr<const GreenNode> green,
                                    StaticTextFn static_text, uint32_t root_offset) {
   return std::shared_ptr<const SyntaxTree>(
       new SyntaxTree(std::move(green), std::move(resolver), static_text, root_offset));
-}
-
-std::string_view SyntaxTree::token_text(const GreenChild& token) const {
-  if (const TextKey key = token.token_key(); key != 0) {
-    if (resolver_) {
-      if (std::optional<std::string_view> text = resolver_->try_resolve(key)) return *text;
-    }
-    return {};
-  }
-  return static_text_(token.kind()).value_or(std::string_view());
 }
 
 uint32_t SyntaxTree::child_node_index(uint32_t index, uint32_t child_index) const {
@@ -79,17 +71,26 @@ std::optional<SyntaxNode> SyntaxNode::parent() const {
 
 uint32_t SyntaxNode::index() const { return tree_->nodes_[index_].index_in_parent; }
 
+SyntaxElement SyntaxNode::child_at(uint32_t child_index, uint32_t start) const {
+  if (green().children()[child_index].is_node()) {
+    return SyntaxElement(SyntaxNode(tree_, tree_->child_node_index(index_, child_index)));
+  }
+  return SyntaxElement(SyntaxToken(tree_, index_, child_index, start));
+}
+
 std::vector<SyntaxElement> SyntaxNode::children_with_tokens() const {
   const auto children = green().children();
   std::vector<SyntaxElement> out;
   out.reserve(children.size());
   uint32_t red = tree_->nodes_[index_].first_child;
+  uint32_t start = tree_->nodes_[index_].offset;
   for (uint32_t c = 0; c < children.size(); ++c) {
     if (children[c].is_node()) {
       out.emplace_back(SyntaxNode(tree_, red++));
     } else {
-      out.emplace_back(SyntaxToken(tree_, index_, c));
+      out.emplace_back(SyntaxToken(tree_, index_, c, start));
     }
+    start += tree_->texts_.length(children[c]);
   }
   return out;
 }
@@ -108,12 +109,8 @@ std::optional<SyntaxElement> SyntaxNode::next_sibling_or_token() const {
   const std::optional<SyntaxNode> up = parent();
   if (!up) return std::nullopt;
   const uint32_t next = index() + 1;
-  const auto siblings = up->green().children();
-  if (next >= siblings.size()) return std::nullopt;
-  if (siblings[next].is_node()) {
-    return SyntaxElement(SyntaxNode(tree_, tree_->child_node_index(up->index_, next)));
-  }
-  return SyntaxElement(SyntaxToken(tree_, up->index_, next));
+  if (next >= up->child_count()) return std::nullopt;
+  return up->child_at(next, text_range().end);
 }
 
 std::string SyntaxNode::text() const {
@@ -136,7 +133,7 @@ std::string SyntaxNode::text() const {
     if (const GreenNode* inner = child.as_node()) {
       stack.push_back({inner, 0});
     } else {
-      out.append(tree_->token_text(child));
+      out.append(tree_->texts_.text(child));
     }
   }
   return out;
@@ -151,11 +148,10 @@ const GreenChild& SyntaxToken::green() const {
 
 RawKind SyntaxToken::kind() const { return green().kind(); }
 
-std::string_view SyntaxToken::text() const { return tree_->token_text(green()); }
+std::string_view SyntaxToken::text() const { return tree_->texts_.text(green()); }
 
 TextRange SyntaxToken::text_range() const {
-  const uint32_t start = tree_->nodes_[parent_].offset + green().rel_offset();
-  return {start, start + green().text_len()};
+  return {start_, start_ + static_cast<uint32_t>(text().size())};
 }
 
 SyntaxNode SyntaxToken::parent() const { return SyntaxNode(tree_, parent_); }
@@ -164,7 +160,8 @@ SyntaxNode SyntaxToken::parent() const { return SyntaxNode(tree_, parent_); }
 // SyntaxElement
 
 SyntaxElement::SyntaxElement(SyntaxToken token)
-    : node_or_parent_(token.parent()), child_index_(token.child_index_) {}
+    : node_or_parent_(token.parent()), child_index_(token.child_index_),
+      token_start_(token.start_) {}
 
 std::optional<SyntaxNode> SyntaxElement::as_node() const {
   if (!is_node()) return std::nullopt;
@@ -173,7 +170,7 @@ std::optional<SyntaxNode> SyntaxElement::as_node() const {
 
 std::optional<SyntaxToken> SyntaxElement::as_token() const {
   if (is_node()) return std::nullopt;
-  return SyntaxToken(node_or_parent_.tree_, node_or_parent_.index_, child_index_);
+  return SyntaxToken(node_or_parent_.tree_, node_or_parent_.index_, child_index_, token_start_);
 }
 
 RawKind SyntaxElement::kind() const {

@@ -19,10 +19,6 @@
 
 namespace green_tree {
 
-/// The fixed text of a kind, or none when tokens of the kind carry their own
-/// text. The only thing a red tree needs to know about kinds.
-using StaticTextFn = std::optional<std::string_view> (*)(RawKind kind);
-
 /// A half-open byte range of the source.
 struct TextRange {
   uint32_t start = 0;
@@ -32,6 +28,7 @@ struct TextRange {
 
 class SyntaxTree;
 class SyntaxNode;
+class SyntaxElement;
 
 /// A token of a red tree. Borrows its tree.
 class SyntaxToken {
@@ -50,16 +47,15 @@ public:
 private:
   friend class SyntaxNode;
   friend class SyntaxElement;
-  SyntaxToken(const SyntaxTree* tree, uint32_t parent, uint32_t child_index)
-      : tree_(tree), parent_(parent), child_index_(child_index) {}
+  SyntaxToken(const SyntaxTree* tree, uint32_t parent, uint32_t child_index, uint32_t start)
+      : tree_(tree), parent_(parent), child_index_(child_index), start_(start) {}
   const GreenChild& green() const;
 
   const SyntaxTree* tree_;
   uint32_t parent_;  // red index of the parent node
   uint32_t child_index_;
+  uint32_t start_;  // absolute offset of the token's text
 };
-
-class SyntaxElement;
 
 /// A node of a red tree. Borrows its tree.
 class SyntaxNode {
@@ -89,6 +85,8 @@ private:
   friend class SyntaxToken;
   friend class SyntaxElement;
   SyntaxNode(const SyntaxTree* tree, uint32_t index) : tree_(tree), index_(index) {}
+  // The element at `child_index` of this node, its text starting at `start`.
+  SyntaxElement child_at(uint32_t child_index, uint32_t start) const;
 
   const SyntaxTree* tree_;
   uint32_t index_;  // into the tree's node table
@@ -97,7 +95,7 @@ private:
 /// A node or a token.
 class SyntaxElement {
 public:
-  SyntaxElement(SyntaxNode node) : node_or_parent_(node), child_index_(NODE) {}
+  SyntaxElement(SyntaxNode node) : node_or_parent_(node), child_index_(NODE), token_start_(0) {}
   SyntaxElement(SyntaxToken token);
 
   bool is_node() const { return child_index_ == NODE; }
@@ -112,15 +110,17 @@ private:
   static constexpr uint32_t NODE = UINT32_MAX;
   SyntaxNode node_or_parent_;
   uint32_t child_index_;
+  uint32_t token_start_;
 };
 
 /// The red tree over one green root. Build it with `new_root` or
 /// `new_root_with_resolver`; read it from any thread.
 class SyntaxTree {
 public:
-  /// A tree whose token texts come only from the kinds' fixed texts. The
-  /// root's text starts at `root_offset`, so that ranges are offsets into a
-  /// source that begins with text the tree does not hold.
+  /// A tree whose token texts come only from the kinds' fixed texts: tokens
+  /// with their own text read as empty, and ranges count only fixed texts.
+  /// The root's text starts at `root_offset`, so that ranges are offsets into
+  /// a source that begins with text the tree does not hold.
   static std::shared_ptr<const SyntaxTree> new_root(std::shared_ptr<const GreenNode> green,
                                                     StaticTextFn static_text,
                                                     uint32_t root_offset = 0);
@@ -133,6 +133,9 @@ public:
 
   SyntaxNode root() const { return SyntaxNode(this, 0); }
   std::size_t node_count() const { return nodes_.size(); }
+  /// The texts of the tree's tokens; borrows the tree.
+  const TokenTexts& token_texts() const& { return texts_; }
+  const TokenTexts& token_texts() const&& = delete;
 
 private:
   friend class SyntaxNode;
@@ -151,13 +154,12 @@ private:
   SyntaxTree(std::shared_ptr<const GreenNode> green, std::shared_ptr<const TokenResolver> resolver,
              StaticTextFn static_text, uint32_t root_offset);
 
-  std::string_view token_text(const GreenChild& token) const;
   // The red index of the child node at `child_index` of node `index`.
   uint32_t child_node_index(uint32_t index, uint32_t child_index) const;
 
   std::shared_ptr<const GreenNode> green_;
   std::shared_ptr<const TokenResolver> resolver_;
-  StaticTextFn static_text_;
+  TokenTexts texts_;
   std::vector<NodeData> nodes_;
 };
 

@@ -77,7 +77,7 @@ TEST(Interner, SurvivesGrowingAndKeepsEveryText) {
   }
 }
 
-TEST(GreenTree, NodesKnowKindLengthAndRelativeOffsets) {
+TEST(GreenTree, NodesKnowKindAndLengthTokensTheirKindAndKey) {
   Built built = sample();
   const GreenNode& root = *built.green;
   EXPECT_EQ(root.kind(), ROOT);
@@ -86,9 +86,16 @@ TEST(GreenTree, NodesKnowKindLengthAndRelativeOffsets) {
   const GreenChild& list = root.children()[0];
   EXPECT_TRUE(list.is_node());
   EXPECT_EQ(list.kind(), LIST);
-  EXPECT_EQ(list.text_len(), 7u);
-  EXPECT_EQ(root.children()[1].rel_offset(), 7u);
-  EXPECT_EQ(built.interner->try_resolve(root.children()[1].token_key()), "c");
+  EXPECT_EQ(list.as_node()->text_len(), 7u);
+  const GreenChild& word = root.children()[1];
+  EXPECT_FALSE(word.is_node());
+  EXPECT_EQ(word.kind(), WORD);
+  EXPECT_EQ(built.interner->try_resolve(word.token_key()), "c");
+  const TokenTexts texts(built.interner.get(), toy_static_text);
+  EXPECT_EQ(texts.text(word), "c");
+  EXPECT_EQ(texts.length(list), 7u);
+  EXPECT_EQ(texts.text(list.as_node()->children()[0]), "(");
+  EXPECT_EQ(texts.length(list.as_node()->children()[0]), 1u);
 }
 
 TEST(GreenTree, EqualSmallNodesAreShared) {
@@ -104,7 +111,6 @@ TEST(GreenTree, EqualSmallNodesAreShared) {
   Built built = finish(std::move(builder));
   const auto children = built.green->children();
   EXPECT_EQ(children[0].as_node(), children[1].as_node());
-  EXPECT_EQ(children[1].rel_offset(), 2u);
 }
 
 TEST(GreenTree, CheckpointWrapsChildrenAddedSince) {
@@ -123,7 +129,7 @@ TEST(GreenTree, CheckpointWrapsChildrenAddedSince) {
   EXPECT_FALSE(children[0].is_node());
   ASSERT_TRUE(children[1].is_node());
   EXPECT_EQ(children[1].as_node()->children().size(), 2u);
-  EXPECT_EQ(children[1].rel_offset(), 1u);
+  EXPECT_EQ(children[1].as_node()->text_len(), 2u);
 }
 
 TEST(GreenTreeDeathTest, MisuseStopsTheProgram) {
@@ -180,6 +186,25 @@ TEST(SyntaxTree, NavigatesWithParentsAndAbsoluteRanges) {
   ASSERT_TRUE(after_inner);
   EXPECT_EQ(after_inner->kind(), CLOSE);
   EXPECT_EQ(after_inner->text_range(), (TextRange{6, 7}));
+}
+
+TEST(SyntaxTree, SharedNodesGetTheRangesOfWhereTheyStand) {
+  GreenNodeBuilder builder;
+  builder.start_node(ROOT);
+  for (int i = 0; i < 2; ++i) {
+    builder.start_node(LIST);
+    word(builder, "ab");
+    builder.finish_node();
+  }
+  builder.finish_node();
+  Built built = finish(std::move(builder));
+  auto tree = SyntaxTree::new_root_with_resolver(built.green, built.interner, toy_static_text, 10);
+  const std::vector<SyntaxNode> lists = tree->root().children();
+  ASSERT_EQ(lists.size(), 2u);
+  EXPECT_EQ(&lists[0].green(), &lists[1].green());
+  EXPECT_EQ(lists[0].text_range(), (TextRange{10, 12}));
+  EXPECT_EQ(lists[1].text_range(), (TextRange{12, 14}));
+  EXPECT_EQ(lists[1].children_with_tokens()[0].text_range(), (TextRange{12, 14}));
 }
 
 TEST(SyntaxTree, WithoutResolverOnlyFixedTextsAreKnown) {
