@@ -27,8 +27,7 @@ void GreenNodeBuilder::finish_node() {
                                              children_.size() - parent.first_child);
   const uint32_t start = children.empty() ? text_offset_ : starts_[parent.first_child];
   const GreenNode* node = cache_.node(parent.kind, children, text_offset_ - start);
-  children_.erase(children_.begin() + static_cast<std::ptrdiff_t>(parent.first_child),
-                  children_.end());
+  children_.resize(parent.first_child);
   starts_.resize(parent.first_child);
   children_.push_back(GreenChild::node(node));
   starts_.push_back(start);

@@ -36,6 +36,15 @@ public:
     text_offset_ += text_len;
   }
 
+  /// Appends a node of `node_kind` holding just one token, as `start_node`,
+  /// `token` and `finish_node` would, without opening the node.
+  void token_node(RawKind node_kind, RawKind token_kind, TextKey key, uint32_t text_len) {
+    const GreenChild token = GreenChild::token(token_kind, key);
+    children_.push_back(GreenChild::node(cache_.node(node_kind, {&token, 1}, text_len)));
+    starts_.push_back(text_offset_);
+    text_offset_ += text_len;
+  }
+
   void start_node(RawKind kind) { parents_.push_back({kind, children_.size()}); }
 
   /// Closes the innermost open node over the children added since it started.

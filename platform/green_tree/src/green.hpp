@@ -39,6 +39,9 @@ using StaticTextFn = std::optional<std::string_view> (*)(RawKind kind);
 /// tells the two apart.
 class GreenChild {
 public:
+  /// A null node; only a placeholder for storage that is filled afterwards.
+  constexpr GreenChild() = default;
+
   static GreenChild token(RawKind kind, TextKey key) {
     assert(kind < (uint32_t{1} << 31) && "raw kinds must stay below 2^31");
     return GreenChild((static_cast<uint64_t>(key) << 32) | (static_cast<uint64_t>(kind) << 1) |
@@ -65,7 +68,7 @@ private:
   static constexpr uint64_t TOKEN_BIT = 1;
   explicit GreenChild(uint64_t word) : word_(word) {}
 
-  uint64_t word_;
+  uint64_t word_ = 0;
 };
 static_assert(sizeof(GreenChild) == 8, "a child is one word");
 

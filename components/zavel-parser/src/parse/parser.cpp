@@ -73,13 +73,25 @@ std::size_t Parser::significant_from(std::size_t index) const {
 void Parser::token_current() {
   if (at_end()) return;
   const lex::Token& token = tokens_[pos_++];
-  const auto raw = zavel_syntax::into_raw(token.kind);
-  if (zavel_syntax::has_static_text(token.kind)) {
-    builder_.token(raw, 0, static_cast<uint32_t>(token.text.size()));
-  } else {
-    builder_.token(raw, builder_.interner().get_or_intern(token.text),
-                   static_cast<uint32_t>(token.text.size()));
+  builder_.token(zavel_syntax::into_raw(token.kind), text_key(token),
+                 static_cast<uint32_t>(token.text.size()));
+}
+
+void Parser::wrap_current_token(SyntaxKind kind) {
+  if (at_end()) {
+    start_node(kind);
+    finish_node();
+    return;
   }
+  const lex::Token& token = tokens_[pos_++];
+  builder_.token_node(zavel_syntax::into_raw(kind), zavel_syntax::into_raw(token.kind),
+                      text_key(token), static_cast<uint32_t>(token.text.size()));
+}
+
+green_tree::TextKey Parser::text_key(const lex::Token& token) {
+  // A token of fixed text is stored without text of its own.
+  if (zavel_syntax::has_static_text(token.kind)) return 0;
+  return builder_.interner().get_or_intern(token.text);
 }
 
 void Parser::bump_trivia() {

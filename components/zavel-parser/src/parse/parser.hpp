@@ -91,6 +91,9 @@ public:
   /// Appends the current token to the open node and advances; nothing at the
   /// end. A token whose kind has a fixed text is stored without a text key.
   void token_current();
+  /// Appends the current token wrapped alone in a node of `kind` and
+  /// advances; at the end an empty node of `kind`.
+  void wrap_current_token(SyntaxKind kind);
   void bump_trivia();
   /// The current token's range; at the end the empty range after the last
   /// token; (0, 0) without tokens.
@@ -258,8 +261,6 @@ private:
   // for pseudo-elements, which take raw arguments.
   void parse_pseudo_selector_argument(std::string_view name);
   void parse_less_extend();
-  // A node of `kind` holding just the current token.
-  void wrap_current_token(SyntaxKind kind);
   // Where the selector item that starts at `index` ends (the index of its
   // terminator, or the number of tokens), or none when the item is empty or
   // holds a token that cannot be part of a selector.
@@ -343,6 +344,8 @@ private:
   // nested in a style rule, else a rule list.
   void parse_group_rule_items();
 
+  // The interner key of the token's text; 0 for a token of fixed text.
+  green_tree::TextKey text_key(const lex::Token& token);
   // The statement dispatch shared by the top-level loop, the nested rule
   // list and the declaration list: an at-rule of any kind.
   void parse_any_at_rule();

@@ -402,12 +402,6 @@ void Parser::parse_compound_selector_items(const StopSet& stops) {
   }
 }
 
-void Parser::wrap_current_token(SyntaxKind kind) {
-  start_node(kind);
-  token_current();
-  finish_node();
-}
-
 void Parser::parse_namespace_qualified_selector() {
   const std::size_t pipe = at(SyntaxKind::Pipe) ? pos_ : pos_ + 1;
   assert(kind_at(pipe) == SyntaxKind::Pipe && is_namespaced_name(kind_at(pipe + 1)) &&
