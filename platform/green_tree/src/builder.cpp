@@ -13,24 +13,22 @@ namespace {
 
 }  // namespace
 
-GreenNodeBuilder::GreenNodeBuilder(NodeCache cache) : cache_(std::move(cache)) {
-  children_.reserve(256);
-  starts_.reserve(256);
-  parents_.reserve(64);
-}
+GreenNodeBuilder::GreenNodeBuilder(NodeCache cache) : cache_(std::move(cache)) {}
 
 void GreenNodeBuilder::finish_node() {
   if (parents_.empty()) stop("finish_node with no open node");
   const Parent parent = parents_.back();
-  parents_.pop_back();
+  parents_.pop();
   const std::span<const GreenChild> children(children_.data() + parent.first_child,
                                              children_.size() - parent.first_child);
-  const uint32_t start = children.empty() ? text_offset_ : starts_[parent.first_child];
-  const GreenNode* node = cache_.node(parent.kind, children, text_offset_ - start);
-  children_.resize(parent.first_child);
-  starts_.resize(parent.first_child);
-  children_.push_back(GreenChild::node(node));
-  starts_.push_back(start);
+  const GreenNode* node = cache_.node(parent.kind, children, text_offset_ - parent.text_start);
+  // The node takes the place of its children.
+  if (children.empty()) {
+    children_.push(GreenChild::node(node));
+  } else {
+    children_[parent.first_child] = GreenChild::node(node);
+    children_.truncate(parent.first_child + 1);
+  }
 }
 
 void GreenNodeBuilder::start_node_at(Checkpoint checkpoint, RawKind kind) {
@@ -38,7 +36,7 @@ void GreenNodeBuilder::start_node_at(Checkpoint checkpoint, RawKind kind) {
   if (checkpoint.child_index < first_open_child || checkpoint.child_index > children_.size()) {
     stop("checkpoint outside the open node");
   }
-  parents_.push_back({kind, checkpoint.child_index});
+  parents_.push({kind, checkpoint.text_offset, checkpoint.child_index});
 }
 
 GreenNodeBuilder::Finished GreenNodeBuilder::finish() && {

@@ -62,6 +62,9 @@ public:
   /// The token's text key; 0 for a node and for a token of fixed text.
   TextKey token_key() const { return is_node() ? 0 : static_cast<TextKey>(word_ >> 32); }
 
+  /// The whole child as one word, for hashing.
+  uint64_t word() const { return word_; }
+
   bool operator==(const GreenChild&) const = default;
 
 private:
@@ -141,9 +144,28 @@ public:
 
   /// A node of `kind` over `children`, whose texts add up to `text_len`; an
   /// equal small node made shortly before is returned instead of a new one.
-  const GreenNode* node(RawKind kind, std::span<const GreenChild> children, uint32_t text_len);
+  /// Only nodes with few children are shared: they are the ones that repeat
+  /// (a property name, a lone keyword value, punctuation pairs) and the cheap
+  /// ones to compare; a large node is almost never equal to another.
+  const GreenNode* node(RawKind kind, std::span<const GreenChild> children, uint32_t text_len) {
+    // Inline, so that the builder's `finish_node` makes a node in one call.
+    if (children.size() == 1) return single_child_node(kind, children[0], text_len);
+    if (children.size() > MAX_SHARED_CHILDREN) return allocate(kind, children, text_len);
+    return small_node(kind, children, text_len);
+  }
 
-  /// Gives up the sharing table and hands out what the finished tree needs:
+  /// The same as `node` over the one child `child`. Inline: most nodes of a
+  /// tree wrap one child, a token above all (a value, a name), and most of
+  /// those repeat, so the common case is a hash, one slot load and a compare
+  /// that reads no node.
+  const GreenNode* single_child_node(RawKind kind, GreenChild child, uint32_t text_len) {
+    SingleChildSlot& slot = single_child_slots_[single_child_slot_index(kind, child)];
+    // An empty slot holds a null child, which no child equals.
+    if (slot.child == child && slot.kind == kind) return slot.node;
+    return make_single_child_node(slot, kind, child, text_len);
+  }
+
+  /// Gives up the sharing tables and hands out what the finished tree needs:
   /// the arena its nodes live in and the interner of its token texts.
   struct Parts {
     std::shared_ptr<Arena> arena;
@@ -155,17 +177,43 @@ public:
   std::size_t bytes_reserved() const;
 
 private:
+  // The sharing tables are direct-mapped and small enough to stay in a fast
+  // cache level: a table that grew with the tree would cost a cache miss per
+  // node.
+  static constexpr unsigned SINGLE_CHILD_SLOT_BITS = 12;
+  static constexpr unsigned SMALL_NODE_SLOT_BITS = 12;
+  static constexpr std::size_t MAX_SHARED_CHILDREN = 3;
+
+  // Recently made nodes of one child. The slot holds the whole key, so a hit
+  // reads no node.
+  struct SingleChildSlot {
+    GreenChild child;
+    RawKind kind = 0;
+    const GreenNode* node = nullptr;
+  };
+  static std::size_t single_child_slot_index(RawKind kind, GreenChild child) {
+    const uint64_t key = child.word() ^ (static_cast<uint64_t>(kind) * 0x9E3779B97F4A7C15u);
+    return static_cast<std::size_t>((key * 0xD6E8FEB86659FD93u) >> (64 - SINGLE_CHILD_SLOT_BITS));
+  }
+  const GreenNode* make_single_child_node(SingleChildSlot& slot, RawKind kind, GreenChild child,
+                                          uint32_t text_len);
+
+  // `node` for none or two to `MAX_SHARED_CHILDREN` children.
+  const GreenNode* small_node(RawKind kind, std::span<const GreenChild> children,
+                              uint32_t text_len);
   const GreenNode* allocate(RawKind kind, std::span<const GreenChild> children, uint32_t text_len);
 
   std::shared_ptr<Arena> arena_;
   std::shared_ptr<Interner> interner_;
-  // Recently made small nodes by hash; a null node marks an empty slot. The
-  // hash beside the node rules out most mismatches without touching the node.
+  // Recently made small nodes of other than one child by hash; a null node
+  // marks an empty slot. The hash beside the node rules out most mismatches
+  // without touching the node.
   struct Slot {
     const GreenNode* node = nullptr;
     uint64_t hash = 0;
   };
   std::vector<Slot> slots_;
+  std::vector<SingleChildSlot> single_child_slots_;
 };
 
 }  // namespace green_tree

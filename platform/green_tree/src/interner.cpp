@@ -1,5 +1,6 @@
 #include "green_tree/src/interner.hpp"
 
+#include <algorithm>
 #include <cassert>
 #include <cstdio>
 #include <cstdlib>
@@ -23,23 +24,6 @@ uint64_t load64(const char* p) {
 constexpr uint64_t SEED = 0x9E3779B97F4A7C15u;
 constexpr uint64_t MULTIPLIER = 0xBF58476D1CE4E5B9u;
 
-constexpr std::size_t SHORT_SLOTS = 4096;
-
-// A word that determines a text of at most eight bytes among the texts of
-// its length: two overlapping loads, or three single bytes for the shortest.
-uint64_t short_text_word(const char* p, std::size_t size) {
-  if (size >= 4) {
-    uint32_t low, high;
-    std::memcpy(&low, p, 4);
-    std::memcpy(&high, p + size - 4, 4);
-    return (static_cast<uint64_t>(high) << 32) | low;
-  }
-  if (size == 0) return 0;
-  return (static_cast<uint64_t>(static_cast<unsigned char>(p[0])) << 16) |
-         (static_cast<uint64_t>(static_cast<unsigned char>(p[size / 2])) << 8) |
-         static_cast<unsigned char>(p[size - 1]);
-}
-
 }  // namespace
 
 uint64_t hash_bytes(std::string_view bytes) {
@@ -47,7 +31,8 @@ uint64_t hash_bytes(std::string_view bytes) {
   const std::size_t size = bytes.size();
   // Token texts are mostly a few bytes: up to 16 bytes take two possibly
   // overlapping loads and one multiplication.
-  if (size <= 8) return mix(short_text_word(p, size) ^ SEED, MULTIPLIER ^ size);
+  if (size == 0) return mix(SEED, MULTIPLIER);
+  if (size <= 8) return mix(detail::short_text_word(p, size) ^ SEED, MULTIPLIER ^ size);
   if (size <= 16) return mix(load64(p) ^ SEED, load64(p + size - 8) ^ MULTIPLIER ^ size);
   uint64_t hash = SEED ^ size;
   std::size_t i = 0;
@@ -55,14 +40,14 @@ uint64_t hash_bytes(std::string_view bytes) {
   return mix(hash ^ load64(p + size - 8), MULTIPLIER);
 }
 
-TextKey Interner::get_or_intern(std::string_view text) {
-  if (text.size() > sizeof(uint64_t) || text.empty()) return intern_in_table(text);
-  if (short_slots_.empty()) short_slots_.resize(SHORT_SLOTS);
-  const uint64_t word = short_text_word(text.data(), text.size());
-  const auto size = static_cast<uint32_t>(text.size());
-  ShortSlot& slot = short_slots_[mix(word ^ SEED, MULTIPLIER ^ size) & (SHORT_SLOTS - 1)];
-  if (slot.key != 0 && slot.word == word && slot.size == size) return slot.key;
-  slot = {word, size, intern_in_table(text)};
+TextKey Interner::get_or_intern_slow(std::string_view text) {
+  const std::size_t size = text.size();
+  if (size > MAX_SHORT_TEXT || size == 0) return intern_in_table(text);
+  if (short_slots_.empty()) short_slots_.resize(std::size_t{1} << SHORT_SLOT_BITS);
+  // A miss of the front cache takes the slot over.
+  const detail::ShortTextWords words = detail::short_text_words(text.data(), size);
+  ShortSlot& slot = short_slots_[short_slot_index(words, size)];
+  slot = {words, static_cast<uint32_t>(size), intern_in_table(text)};
   return slot.key;
 }
 
@@ -75,9 +60,8 @@ TextKey Interner::intern_in_table(std::string_view text) {
   // Keep the table at most half full.
   if ((entries_.size() + 1) * 2 > slots_.size()) grow_table();
   const std::size_t mask = slots_.size() - 1;
-  const uint64_t full_hash = hash_bytes(text);
-  const auto hash = static_cast<uint32_t>(full_hash >> 32);
-  for (std::size_t index = full_hash & mask;; index = (index + 1) & mask) {
+  const auto hash = static_cast<uint32_t>(hash_bytes(text) >> 32);
+  for (std::size_t index = hash & mask;; index = (index + 1) & mask) {
     Slot& slot = slots_[index];
     if (slot.key == 0) {
       if (entries_.size() >= std::numeric_limits<TextKey>::max() - 1) {
@@ -105,14 +89,25 @@ std::size_t Interner::bytes_reserved() const {
 }
 
 void Interner::grow_table() {
-  const std::size_t size = slots_.empty() ? 256 : slots_.size() * 2;
+  std::size_t size = std::max<std::size_t>(slots_.size() * 2, 1024);
+  while (size < (entries_.size() + 1) * 2) size *= 2;
   std::vector<Slot> slots(size);
   const std::size_t mask = size - 1;
-  for (std::size_t i = 0; i < entries_.size(); ++i) {
-    const uint64_t full_hash = hash_bytes(entries_[i]);
-    std::size_t index = full_hash & mask;
+  const auto insert = [&](Slot slot) {
+    std::size_t index = slot.hash & mask;
     while (slots[index].key != 0) index = (index + 1) & mask;
-    slots[index] = {static_cast<TextKey>(i + 1), static_cast<uint32_t>(full_hash >> 32)};
+    slots[index] = slot;
+  };
+  if (slots_.empty()) {
+    // The first table, or one after `release_lookup_tables`: from the texts.
+    for (std::size_t i = 0; i < entries_.size(); ++i) {
+      insert({static_cast<TextKey>(i + 1), static_cast<uint32_t>(hash_bytes(entries_[i]) >> 32)});
+    }
+  } else {
+    // A slot's hash gives its place in any table, so growing reads no text.
+    for (const Slot& slot : slots_) {
+      if (slot.key != 0) insert(slot);
+    }
   }
   slots_ = std::move(slots);
 }

@@ -8,7 +8,9 @@
 
 #include "green_tree/src/arena.hpp"
 
+#include <cassert>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -28,6 +30,38 @@ public:
   virtual std::optional<std::string_view> try_resolve(TextKey key) const = 0;
 };
 
+namespace detail {
+/// A word that determines a text of one to eight bytes among the texts of
+/// its length: two overlapping loads, or three single bytes for the shortest.
+inline uint64_t short_text_word(const char* p, std::size_t size) {
+  assert(size >= 1 && size <= sizeof(uint64_t) && "a short text has one to eight bytes");
+  if (size >= 4) {
+    uint32_t low, high;
+    std::memcpy(&low, p, 4);
+    std::memcpy(&high, p + size - 4, 4);
+    return (static_cast<uint64_t>(high) << 32) | low;
+  }
+  return (static_cast<uint64_t>(static_cast<unsigned char>(p[0])) << 16) |
+         (static_cast<uint64_t>(static_cast<unsigned char>(p[size / 2])) << 8) |
+         static_cast<unsigned char>(p[size - 1]);
+}
+
+/// Two words that determine a text of one to sixteen bytes among the texts
+/// of its length: the short word, or two overlapping loads from both ends.
+struct ShortTextWords {
+  uint64_t head = 0;
+  uint64_t tail = 0;
+  bool operator==(const ShortTextWords&) const = default;
+};
+inline ShortTextWords short_text_words(const char* p, std::size_t size) {
+  if (size < sizeof(uint64_t)) return {short_text_word(p, size), 0};
+  ShortTextWords words;
+  std::memcpy(&words.head, p, sizeof words.head);
+  std::memcpy(&words.tail, p + size - sizeof words.tail, sizeof words.tail);
+  return words;
+}
+}  // namespace detail
+
 /// Move-only. Interning is single-threaded; once interning is over, the
 /// interner is immutable and may be read from any thread.
 class Interner final : public TokenResolver {
@@ -38,7 +72,17 @@ public:
 
   /// The key of `text`, interning a copy of it when it is new. Stops the
   /// program when 2^32 - 1 keys are used up.
-  TextKey get_or_intern(std::string_view text);
+  TextKey get_or_intern(std::string_view text) {
+    // Inline, as the parser interns nearly every token: a short text found in
+    // the front cache costs a few loads, two multiplications and a compare.
+    const std::size_t size = text.size();
+    if (size - 1 < MAX_SHORT_TEXT && !short_slots_.empty()) {
+      const detail::ShortTextWords words = detail::short_text_words(text.data(), size);
+      const ShortSlot& slot = short_slots_[short_slot_index(words, size)];
+      if (slot.words == words && slot.size == size) return slot.key;
+    }
+    return get_or_intern_slow(text);
+  }
 
   std::optional<std::string_view> try_resolve(TextKey key) const override;
 
@@ -53,23 +97,33 @@ public:
   void release_lookup_tables();
 
 private:
+  static constexpr unsigned SHORT_SLOT_BITS = 12;
+  static constexpr std::size_t MAX_SHORT_TEXT = 16;
+
+  static std::size_t short_slot_index(detail::ShortTextWords words, std::size_t size) {
+    const uint64_t mixed = (words.head * 0x9E3779B97F4A7C15u) ^ (words.tail + size);
+    return static_cast<std::size_t>((mixed * 0xD6E8FEB86659FD93u) >> (64 - SHORT_SLOT_BITS));
+  }
+  TextKey get_or_intern_slow(std::string_view text);
   void grow_table();
   TextKey intern_in_table(std::string_view text);
 
   Arena texts_;
   std::vector<std::string_view> entries_;  // entry k - 1 is the text of key k
   // Open addressing with linear probing. A slot holds a key (0 when empty)
-  // and the high half of its text's hash, which rules out most mismatches
-  // without touching the text.
+  // and the high half of its text's hash, which places it in the table and
+  // rules out most mismatches without touching the text.
   struct Slot {
     TextKey key = 0;
     uint32_t hash = 0;
   };
   std::vector<Slot> slots_;
-  // A direct-mapped front cache for texts of up to eight bytes, the bulk of
-  // token texts: one load and compare instead of a probe of the table.
+  // A direct-mapped front cache for texts of up to sixteen bytes, the bulk
+  // of token texts (names, numbers, white space): one slot load and compare
+  // instead of a hash of the text, a probe of the table and a compare with
+  // the stored text. An empty slot has size 0, which no text in the cache has.
   struct ShortSlot {
-    uint64_t word = 0;  // determines the text among texts of its size
+    detail::ShortTextWords words;  // determine the text among texts of its size
     uint32_t size = 0;
     TextKey key = 0;
   };

@@ -49,15 +49,15 @@ bool closes_nesting(SyntaxKind kind) {
 
 Parser::Parser(std::vector<lex::Token> tokens, std::vector<lex::SyntaxDiagnostic> diagnostics,
                StyleDialect dialect)
-    : tokens_(std::move(tokens)), brace_is_closed_(tokens_.size(), 0),
-      diagnostics_(std::move(diagnostics)), dialect_(dialect) {
-  std::vector<std::size_t> open;
+    : tokens_(std::move(tokens)), diagnostics_(std::move(diagnostics)), dialect_(dialect) {
+  // A `}` matches the innermost `{` not yet matched; the braces left over at
+  // the end are the unmatched ones.
   for (std::size_t i = 0; i < tokens_.size(); ++i) {
-    if (tokens_[i].kind == SyntaxKind::LeftBrace) {
-      open.push_back(i);
-    } else if (tokens_[i].kind == SyntaxKind::RightBrace && !open.empty()) {
-      brace_is_closed_[open.back()] = 1;
-      open.pop_back();
+    const SyntaxKind kind = tokens_[i].kind;
+    if (kind == SyntaxKind::LeftBrace) {
+      unclosed_braces_.push_back(i);
+    } else if (kind == SyntaxKind::RightBrace && !unclosed_braces_.empty()) {
+      unclosed_braces_.pop_back();
     }
   }
 }
@@ -68,34 +68,6 @@ Parser::Parser(std::vector<lex::Token> tokens, std::vector<lex::SyntaxDiagnostic
 std::size_t Parser::significant_from(std::size_t index) const {
   while (index < tokens_.size() && syntax_helpers::is_trivia(tokens_[index].kind)) ++index;
   return index;
-}
-
-void Parser::token_current() {
-  if (at_end()) return;
-  const lex::Token& token = tokens_[pos_++];
-  builder_.token(zavel_syntax::into_raw(token.kind), text_key(token),
-                 static_cast<uint32_t>(token.text.size()));
-}
-
-void Parser::wrap_current_token(SyntaxKind kind) {
-  if (at_end()) {
-    start_node(kind);
-    finish_node();
-    return;
-  }
-  const lex::Token& token = tokens_[pos_++];
-  builder_.token_node(zavel_syntax::into_raw(kind), zavel_syntax::into_raw(token.kind),
-                      text_key(token), static_cast<uint32_t>(token.text.size()));
-}
-
-green_tree::TextKey Parser::text_key(const lex::Token& token) {
-  // A token of fixed text is stored without text of its own.
-  if (zavel_syntax::has_static_text(token.kind)) return 0;
-  return builder_.interner().get_or_intern(token.text);
-}
-
-void Parser::bump_trivia() {
-  while (!at_end() && syntax_helpers::is_trivia(tokens_[pos_].kind)) token_current();
 }
 
 lex::TextRange Parser::current_range() const {
@@ -136,8 +108,7 @@ bool Parser::find_text_before_recovery(std::string_view text, const StopSet& sto
   return false;
 }
 
-bool Parser::recover_if_too_deep() {
-  if (builder_.depth() < MAX_NESTING_DEPTH) return false;
+void Parser::recover_from_nesting_too_deep() {
   record_diagnostic(MSG_NESTING_TOO_DEEP, 2);
   start_node(SyntaxKind::BogusRecovery);
   // Everything up to the closer of the enclosing construct, nested groups
@@ -156,7 +127,6 @@ bool Parser::recover_if_too_deep() {
     consumed_any = true;
   }
   finish_node();
-  return true;
 }
 
 // ---------------------------------------------------------------------------

@@ -15,6 +15,7 @@
 #include "zavel-parser/src/syntax_helpers.hpp"
 #include "zavel-syntax/src/lib.hpp"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -88,13 +89,31 @@ public:
 
   // -- Primitives -----------------------------------------------------------
 
+  // The token primitives are inline: every token of the source passes
+  // through one of them, and a call each cost more than the rest of the work.
+
   /// Appends the current token to the open node and advances; nothing at the
   /// end. A token whose kind has a fixed text is stored without a text key.
-  void token_current();
+  void token_current() {
+    if (at_end()) return;
+    append_token(tokens_[pos_++]);
+  }
   /// Appends the current token wrapped alone in a node of `kind` and
   /// advances; at the end an empty node of `kind`.
-  void wrap_current_token(SyntaxKind kind);
-  void bump_trivia();
+  void wrap_current_token(SyntaxKind kind) {
+    if (at_end()) {
+      start_node(kind);
+      finish_node();
+      return;
+    }
+    const lex::Token& token = tokens_[pos_++];
+    builder_.token_node(zavel_syntax::into_raw(kind), zavel_syntax::into_raw(token.kind),
+                        text_key(token), static_cast<uint32_t>(token.text.size()));
+  }
+  void bump_trivia() {
+    while (!at_end() && syntax_helpers::is_trivia(tokens_[pos_].kind))
+      append_token(tokens_[pos_++]);
+  }
   /// The current token's range; at the end the empty range after the last
   /// token; (0, 0) without tokens.
   lex::TextRange current_range() const;
@@ -123,7 +142,11 @@ public:
   /// When `MAX_NESTING_DEPTH` nodes are open: records "nesting too deep",
   /// wraps the rest of the enclosing construct in `BogusRecovery` and returns
   /// true; the caller then returns without parsing its construct.
-  bool recover_if_too_deep();
+  bool recover_if_too_deep() {
+    if (builder_.depth() < MAX_NESTING_DEPTH) return false;
+    recover_from_nesting_too_deep();
+    return true;
+  }
 
   // -- Rules, declarations and blocks ---------------------------------------
 
@@ -325,6 +348,9 @@ private:
 
   // -- Statement grammar helpers ---------------------------------------------
 
+  // The work of `recover_if_too_deep` once the limit is reached.
+  void recover_from_nesting_too_deep();
+
   // Sets `in_declaration_list_` for the items of one list and restores it.
   class ListContext {
   public:
@@ -345,7 +371,14 @@ private:
   void parse_group_rule_items();
 
   // The interner key of the token's text; 0 for a token of fixed text.
-  green_tree::TextKey text_key(const lex::Token& token);
+  green_tree::TextKey text_key(const lex::Token& token) {
+    if (zavel_syntax::has_static_text(token.kind)) return 0;
+    return builder_.interner().get_or_intern(token.text);
+  }
+  void append_token(const lex::Token& token) {
+    builder_.token(zavel_syntax::into_raw(token.kind), text_key(token),
+                   static_cast<uint32_t>(token.text.size()));
+  }
   // The statement dispatch shared by the top-level loop, the nested rule
   // list and the declaration list: an at-rule of any kind.
   void parse_any_at_rule();
@@ -368,13 +401,16 @@ private:
   // comes before any token of `stops` at its own level.
   bool simple_block_is_closed_before(const StopSet& stops);
   bool brace_is_closed_later(std::size_t open_index) const {
-    return open_index < brace_is_closed_.size() && brace_is_closed_[open_index] != 0;
+    return kind_at(open_index) == SyntaxKind::LeftBrace &&
+           !std::ranges::binary_search(unclosed_braces_, open_index);
   }
 
   std::vector<lex::Token> tokens_;
-  // For every `{`, whether a matching `}` follows, braces counted; decided
-  // once for the whole list so that nested blocks do not rescan it.
-  std::vector<uint8_t> brace_is_closed_;
+  // Every `{` that no `}` matches, braces counted, in order: usually none.
+  // Decided once for the whole list so that nested blocks do not rescan it;
+  // kept for the unmatched braces alone so that the pass writes nothing per
+  // token.
+  std::vector<std::size_t> unclosed_braces_;
   // The simple-block lookahead: walks to each block's closer while they
   // stay cheap; past a budget, every `{`, `(` and `[` with whether it is
   // closed and the kinds met directly inside it, from one pass.
