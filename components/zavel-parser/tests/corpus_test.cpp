@@ -1,5 +1,6 @@
 // Hand-written style sheets of everyday code in each dialect: valid input
 // must parse without a single diagnostic and keep every byte.
+#include "zavel-parser/src/facts.hpp"
 #include "zavel-parser/src/parse.hpp"
 #include "zavel-parser/tests/tree_dump.hpp"
 
@@ -35,6 +36,28 @@ TEST(Corpus, ValidStyleSheetsParseCleanly) {
     const auto result = zavel_parser::parse::parse(source, dialect);
     EXPECT_EQ(zavel_parser::testing::diagnostics_text(result), "");
     EXPECT_EQ(result.syntax()->root().text(), source);
+  }
+}
+
+// Every sheet read in every dialect, fitting or not, must yield a fact set
+// whose counts match its lists; read in its own dialect it declares selectors.
+TEST(Corpus, FactsOfEverySheetInEveryDialect) {
+  const std::pair<std::string_view, StyleDialect> files[] = {
+      {"modern.css", StyleDialect::Css},
+      {"components.scss", StyleDialect::Scss},
+      {"layout.sass", StyleDialect::Sass},
+      {"theme.less", StyleDialect::Less},
+  };
+  for (auto [name, own_dialect] : files) {
+    const std::string source = read_corpus_file(name);
+    for (const StyleDialect dialect :
+         {StyleDialect::Css, StyleDialect::Scss, StyleDialect::Sass, StyleDialect::Less}) {
+      SCOPED_TRACE(std::string(name) + " as " + std::string(zavel_syntax::dialect_name(dialect)));
+      const auto facts = zavel_parser::parse::collect_style_facts(source, dialect);
+      if (dialect == own_dialect) EXPECT_FALSE(facts.selectors.empty());
+      EXPECT_EQ(facts.fact_counts[0], facts.selectors.size());
+      EXPECT_EQ(facts.fact_counts[16], facts.at_rules.size());
+    }
   }
 }
 

@@ -1,0 +1,163 @@
+#include "zavel-parser/src/facts.hpp"
+
+#include "zavel-parser/src/facts/animations.hpp"
+#include "zavel-parser/src/facts/at_rules.hpp"
+#include "zavel-parser/src/facts/css_modules.hpp"
+#include "zavel-parser/src/facts/icss.hpp"
+#include "zavel-parser/src/facts/sass.hpp"
+#include "zavel-parser/src/facts/selectors.hpp"
+#include "zavel-parser/src/facts/variables.hpp"
+
+#include <algorithm>
+
+namespace zavel_parser::facts {
+namespace {
+
+bool is_continuation_byte(char byte) { return (static_cast<unsigned char>(byte) & 0xC0) == 0x80; }
+
+// Whether `offset` falls between two characters of `source`.
+bool is_char_boundary(std::string_view source, uint32_t offset) {
+  return offset == source.size() || (offset < source.size() && !is_continuation_byte(source[offset]));
+}
+
+std::array<std::size_t, FACT_LIST_COUNT> list_lengths(const ParsedStyleFacts& facts) {
+  return {
+      facts.selectors.size(),
+      facts.variables.size(),
+      facts.sass_symbols.size(),
+      facts.sass_includes.size(),
+      facts.sass_module_edges.size(),
+      facts.sass_placeholder_definitions.size(),
+      facts.extend_targets.size(),
+      facts.animations.size(),
+      facts.css_module_values.size(),
+      facts.css_module_value_import_edges.size(),
+      facts.css_module_value_definition_edges.size(),
+      facts.css_module_composes.size(),
+      facts.css_module_composes_edges.size(),
+      facts.icss.size(),
+      facts.icss_import_edges.size(),
+      facts.icss_export_edges.size(),
+      facts.at_rules.size(),
+  };
+}
+
+}  // namespace
+
+bool ParsedSassSymbolFact::operator==(const ParsedSassSymbolFact& other) const {
+  const bool same_signature =
+      signature == other.signature ||
+      (signature && other.signature && *signature == *other.signature);
+  return same_signature && name == other.name && namespace_name == other.namespace_name &&
+         symbol_kind == other.symbol_kind && role == other.role && start == other.start &&
+         end == other.end && kind == other.kind && is_top_level == other.is_top_level;
+}
+
+lex::Token token_from_view(std::string_view source, const parse::SyntaxTokenView& view) {
+  lex::Token token{.text = {}, .range = {view.start, view.end}, .kind = view.kind};
+  if (view.start <= view.end && is_char_boundary(source, view.start) &&
+      is_char_boundary(source, view.end)) {
+    token.text = source.substr(view.start, view.end - view.start);
+  }
+  return token;
+}
+
+std::vector<lex::Token> tokens_from_syntax_node(std::string_view source,
+                                                const parse::ParseResult& result,
+                                                const green_tree::SyntaxNode& node) {
+  const green_tree::TextRange range = node.text_range();
+  const std::vector<parse::SyntaxTokenView>& views = result.token_views();
+  auto first = std::ranges::lower_bound(views, range.start, {}, &parse::SyntaxTokenView::start);
+  std::vector<lex::Token> tokens;
+  for (; first != views.end() && first->start < range.end; ++first) {
+    if (first->end <= range.end) tokens.push_back(token_from_view(source, *first));
+  }
+  return tokens;
+}
+
+parse::ParseResult parse_style_fact_source(std::string_view source,
+                                           zavel_syntax::StyleDialect dialect) {
+  return parse::parse(source, dialect);
+}
+
+ProductFacts ProductFacts::from(ParsedStyleFacts facts) {
+  const bool keeps_sass = facts.dialect == zavel_syntax::StyleDialect::Scss ||
+                          facts.dialect == zavel_syntax::StyleDialect::Sass;
+  if (!keeps_sass) {
+    facts.sass_symbols = {};
+    facts.sass_module_edges = {};
+    facts.sass_placeholder_definitions = {};
+  }
+  facts.sass_includes = {};
+  facts.extend_targets = {};
+  facts.icss = {};
+  facts.icss_import_edges = {};
+  facts.icss_export_edges = {};
+  facts.at_rules = {};
+  facts.fact_counts = list_lengths(facts);
+  return ProductFacts{std::move(facts)};
+}
+
+ParsedStyleFacts facts_from_cst(std::string_view source, const parse::ParseResult& result) {
+  ParsedStyleFacts facts;
+  facts.dialect = result.dialect;
+
+  const std::vector<parse::SyntaxTokenView>& views = result.token_views();
+  std::vector<lex::Token> tokens;
+  tokens.reserve(views.size());
+  for (const parse::SyntaxTokenView& view : views) tokens.push_back(token_from_view(source, view));
+
+  {
+    selectors::SelectorFactKeySet seen;
+    selectors::collect_selector_facts_in_range(tokens, 0, tokens.size(), {}, std::nullopt, seen,
+                                               facts.selectors);
+  }
+  facts.variables = variables::collect_variable_facts_from_cst(source, result);
+  facts.sass_symbols = sass::collect_sass_symbol_facts_from_cst(source, result);
+  facts.sass_includes = sass::collect_sass_include_facts_from_cst(source, result);
+  facts.sass_module_edges = sass::collect_sass_module_edge_facts_from_cst(source, result);
+  // Placeholder definitions are looked for only where rule headers declared
+  // a placeholder.
+  const bool has_placeholder = std::ranges::any_of(facts.selectors, [](const auto& selector) {
+    return selector.kind == ParsedSelectorFactKind::Placeholder;
+  });
+  if (has_placeholder) {
+    facts.sass_placeholder_definitions =
+        sass::collect_sass_placeholder_definition_facts_from_cst(source, result);
+  }
+  facts.extend_targets = sass::collect_extend_target_facts_from_cst(source, result);
+  facts.animations = animations::collect_animation_facts_from_cst(source, result);
+  facts.css_module_values = css_modules::collect_css_module_value_facts_from_cst(source, result);
+  facts.css_module_value_import_edges =
+      css_modules::collect_css_module_value_import_edge_facts_from_cst(source, result);
+  facts.css_module_value_definition_edges =
+      css_modules::collect_css_module_value_definition_edge_facts_from_cst(source, result);
+  facts.css_module_composes = css_modules::collect_css_module_composes_facts_from_cst(source, result);
+  facts.css_module_composes_edges =
+      css_modules::collect_css_module_composes_edge_facts_from_cst(source, result);
+  facts.icss = icss::collect_icss_facts_from_cst(source, result);
+  facts.icss_import_edges = icss::collect_icss_import_edge_facts_from_cst(source, result);
+  facts.icss_export_edges = icss::collect_icss_export_edge_facts_from_cst(source, result);
+  for (const parse::SyntaxTokenView& view : views) {
+    if (view.kind == zavel_syntax::SyntaxKind::AtKeyword) {
+      facts.at_rules.push_back(
+          at_rules::at_rule_fact_from_cst_token(source, view.start, view.end, result.dialect));
+    }
+  }
+
+  facts.fact_counts = list_lengths(facts);
+  facts.parse_error_count = result.diagnostics.size();
+  return facts;
+}
+
+}  // namespace zavel_parser::facts
+
+namespace zavel_parser::parse {
+
+facts::ParsedStyleFacts collect_style_facts(std::string_view source,
+                                            zavel_syntax::StyleDialect dialect) {
+  const ParseResult result = facts::parse_style_fact_source(source, dialect);
+  return facts::facts_from_cst(source, result);
+}
+
+}  // namespace zavel_parser::parse

@@ -1,0 +1,148 @@
+// What the tree-walking fact collectors share: a preorder walk over the
+// tree of one parse that may leave subtrees out, the tokens of a walked
+// node, and steps over trivia.
+//
+// A walk reads the green tree, so it makes no red node and allocates only
+// its stack; a collector that knows from the flat token views where its
+// facts can lie walks only the nodes around them.
+//
+// Invariant: the ranges a walk reports are those of the red tree
+// (`green_tree::SyntaxNode::text_range`), and `tokens_in_range` gives for a
+// node's range what `tokens_from_syntax_node` gives for the node.
+#pragma once
+
+#include "green_tree/src/green.hpp"
+#include "green_tree/src/red.hpp"
+#include "zavel-parser/src/lex.hpp"
+#include "zavel-parser/src/parse.hpp"
+#include "zavel-syntax/src/lib.hpp"
+
+#include <cassert>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string_view>
+#include <vector>
+
+namespace zavel_parser::facts::scan {
+
+/// A node met by `walk_preorder` or `for_each_node_preorder`.
+struct WalkedNode {
+  zavel_syntax::SyntaxKind kind = zavel_syntax::SyntaxKind::Unknown;  // read with `from_raw`
+  std::optional<zavel_syntax::SyntaxKind> parent_kind;                // none for the root
+  green_tree::TextRange range;
+
+  bool is(zavel_syntax::SyntaxKind other) const { return kind == other; }
+  bool operator==(const WalkedNode&) const = default;
+};
+
+/// Calls `visit(const WalkedNode&) -> bool` for the nodes of the tree of
+/// `result` in preorder (document order), the root first; the children of a
+/// node are visited only when `visit` returned true for it. The walk keeps
+/// its own stack, so any depth is fine. Its cost grows with the tokens
+/// directly below visited nodes, so it pays when it leaves out most of the
+/// tree.
+template <class Visit> void walk_preorder(const parse::ParseResult& result, Visit&& visit) {
+  // Offsets add up the lengths of the children of visited nodes only, so a
+  // left-out subtree costs nothing.
+  const green_tree::TokenTexts texts(result.token_resolver.get(), parse::static_text_of_raw_kind);
+  struct Frame {
+    std::span<const green_tree::GreenChild> children;
+    std::size_t next_child;
+    zavel_syntax::SyntaxKind kind;
+    uint32_t offset;  // where the next child starts
+  };
+  const green_tree::GreenNode& root = *result.green;
+  const zavel_syntax::SyntaxKind root_kind = zavel_syntax::from_raw(root.kind());
+  const uint32_t root_start = result.source_offset;
+  if (!visit(WalkedNode{.kind = root_kind,
+                        .parent_kind = std::nullopt,
+                        .range = {root_start, root_start + root.text_len()}})) {
+    return;
+  }
+  std::vector<Frame> stack{{root.children(), 0, root_kind, root_start}};
+  while (!stack.empty()) {
+    Frame& frame = stack.back();
+    if (frame.next_child == frame.children.size()) {
+      stack.pop_back();
+      continue;
+    }
+    const green_tree::GreenChild& child = frame.children[frame.next_child++];
+    const uint32_t start = frame.offset;
+    frame.offset += texts.length(child);
+    const green_tree::GreenNode* node = child.as_node();
+    if (node == nullptr) continue;
+    const zavel_syntax::SyntaxKind kind = zavel_syntax::from_raw(node->kind());
+    const bool descends =
+        visit(WalkedNode{.kind = kind, .parent_kind = frame.kind, .range = {start, frame.offset}});
+    if (descends) stack.push_back({node->children(), 0, kind, start});
+  }
+}
+
+/// Calls `visit(const WalkedNode&)` for every node of the tree of `result`,
+/// the root first, in preorder. Cheaper per node than `walk_preorder`, for
+/// collectors that need every node.
+template <class Visit>
+void for_each_node_preorder(const parse::ParseResult& result, Visit&& visit) {
+  // With no subtree left out, token children come in the order the token
+  // views were built in, so the next view gives the next token's end.
+  const std::vector<parse::SyntaxTokenView>& views = result.token_views();
+  std::size_t next_token = 0;
+  uint32_t offset = result.source_offset;
+  struct Frame {
+    std::span<const green_tree::GreenChild> children;
+    std::size_t next_child;
+    zavel_syntax::SyntaxKind kind;
+  };
+  const green_tree::GreenNode& root = *result.green;
+  const zavel_syntax::SyntaxKind root_kind = zavel_syntax::from_raw(root.kind());
+  visit(WalkedNode{
+      .kind = root_kind, .parent_kind = std::nullopt, .range = {offset, offset + root.text_len()}});
+  std::vector<Frame> stack{{root.children(), 0, root_kind}};
+  while (!stack.empty()) {
+    Frame& frame = stack.back();
+    if (frame.next_child == frame.children.size()) {
+      stack.pop_back();
+      continue;
+    }
+    const green_tree::GreenChild& child = frame.children[frame.next_child++];
+    if (const green_tree::GreenNode* node = child.as_node()) {
+      const zavel_syntax::SyntaxKind kind = zavel_syntax::from_raw(node->kind());
+      visit(WalkedNode{
+          .kind = kind, .parent_kind = frame.kind, .range = {offset, offset + node->text_len()}});
+      stack.push_back({node->children(), 0, kind});
+      continue;
+    }
+    assert(next_token < views.size() && "the token views hold every token of the tree");
+    offset = views[next_token++].end;
+  }
+}
+
+/// The run of `views` (the token views of a parse: sorted, without overlap)
+/// that `tokens_from_syntax_node` keeps for a node of `range`: the views
+/// starting in the range and ending inside it.
+std::span<const parse::SyntaxTokenView>
+views_in_range(std::span<const parse::SyntaxTokenView> views, green_tree::TextRange range);
+
+/// Replaces the contents of `tokens` with the tokens of `views_in_range`, as
+/// views into `source`. Filling a buffer the caller keeps spares a walk an
+/// allocation per node.
+void tokens_in_range(std::string_view source, std::span<const parse::SyntaxTokenView> views,
+                     green_tree::TextRange range, std::vector<lex::Token>& tokens);
+
+/// Whether `sorted_offsets` (ascending) holds an offset inside `range`.
+bool holds_offset_in(std::span<const uint32_t> sorted_offsets, green_tree::TextRange range);
+
+/// The index of the first token at or after `index` that is not trivia, or
+/// the list's size.
+std::size_t next_significant(std::span<const lex::Token> tokens, std::size_t index);
+std::size_t next_significant(std::span<const parse::SyntaxTokenView> views, std::size_t index);
+
+/// The index of the last token before `index` that is not trivia, or none.
+std::optional<std::size_t> previous_significant(std::span<const lex::Token> tokens,
+                                                std::size_t index);
+std::optional<std::size_t> previous_significant(std::span<const parse::SyntaxTokenView> views,
+                                                std::size_t index);
+
+}  // namespace zavel_parser::facts::scan

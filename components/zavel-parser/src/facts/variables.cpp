@@ -1,0 +1,342 @@
+#include "zavel-parser/src/facts/variables.hpp"
+
+#include "zavel-parser/src/facts/scan.hpp"
+#include "zavel-parser/src/syntax_helpers.hpp"
+#include "zavel-syntax/src/keyword.hpp"
+#include "zavel-syntax/src/lib.hpp"
+
+#include <algorithm>
+#include <cassert>
+#include <map>
+#include <optional>
+#include <string>
+#include <utility>
+
+namespace zavel_parser::facts::variables {
+namespace {
+
+using zavel_syntax::SyntaxKind;
+using zavel_syntax::keyword::CssKeywordText;
+
+// Where a backward read from a variable stops: the start of its statement.
+bool starts_statement_after(SyntaxKind kind) {
+  return kind == SyntaxKind::Semicolon || kind == SyntaxKind::LeftBrace ||
+         kind == SyntaxKind::RightBrace || kind == SyntaxKind::SassIndent ||
+         kind == SyntaxKind::SassDedent || kind == SyntaxKind::SassOptionalSemicolon;
+}
+
+// What the tokens of a statement before a variable say about that variable:
+// the nearest at-keyword, whether the `in` of `@each` or the `from` of `@for`
+// already stands between it and the variable, and whether the statement
+// declares a mixin or a function. Fed every token of a list in order, it
+// answers for the next token what a backward read to the start of the
+// statement would, so one pass serves every variable of the list.
+class StatementPrefix {
+public:
+  /// Whether `step` reads the text of a token of `kind`; every other token
+  /// may be stepped over with an empty text.
+  bool reads_text_of(SyntaxKind kind) const {
+    return kind == SyntaxKind::AtKeyword || (kind == SyntaxKind::Ident && at_keyword_);
+  }
+
+  void step(SyntaxKind kind, std::string_view text) {
+    if (starts_statement_after(kind)) {
+      *this = {};
+      return;
+    }
+    switch (kind) {
+    case SyntaxKind::AtKeyword: {
+      const CssKeywordText word(text);
+      at_keyword_ = text;
+      paren_depth_ = 0;
+      has_in_ = false;
+      has_from_ = false;
+      declares_callable_ = declares_callable_ || word.equals("@mixin") || word.equals("@function");
+      return;
+    }
+    case SyntaxKind::LeftParen:
+      ++paren_depth_;
+      return;
+    case SyntaxKind::RightParen:
+      if (paren_depth_ > 0) --paren_depth_;
+      return;
+    case SyntaxKind::Ident:
+      if (at_keyword_ && paren_depth_ == 0) {
+        const CssKeywordText word(text);
+        has_in_ = has_in_ || word.equals("in");
+        has_from_ = has_from_ || word.equals("from");
+      }
+      return;
+    default:
+      return;
+    }
+  }
+
+  /// The text of the at-keyword nearest before the next token, if the
+  /// statement holds one.
+  std::optional<std::string_view> at_keyword() const { return at_keyword_; }
+
+  /// Whether the next variable is a loop variable of `@each` or `@for`.
+  bool is_loop_variable() const {
+    if (!at_keyword_) return false;
+    const CssKeywordText word(*at_keyword_);
+    return (word.equals("@each") && !has_in_) || (word.equals("@for") && !has_from_);
+  }
+
+  bool declares_callable() const { return declares_callable_; }
+
+private:
+  std::optional<std::string_view> at_keyword_;
+  std::size_t paren_depth_ = 0;  // since `at_keyword_`
+  bool has_in_ = false;          // at depth 0 since `at_keyword_`
+  bool has_from_ = false;
+  bool declares_callable_ = false;  // `@mixin` or `@function` anywhere before
+};
+
+// The kind of the first significant token after `index`, none at the end.
+template <class Token>
+std::optional<SyntaxKind> next_significant_kind(std::span<const Token> tokens, std::size_t index) {
+  const std::size_t next = scan::next_significant(tokens, index + 1);
+  if (next == tokens.size()) return std::nullopt;
+  return tokens[next].kind;
+}
+
+// `next` is the kind of the significant token after the variable.
+bool is_scss_declaration(const StatementPrefix& prefix, std::optional<SyntaxKind> next) {
+  if (prefix.is_loop_variable()) return true;
+  if (next == SyntaxKind::Colon) return true;
+  if (next == SyntaxKind::Comma || next == SyntaxKind::RightParen) {
+    return prefix.declares_callable();
+  }
+  return false;
+}
+
+// One pass over the tokens of a node below the root, read from the parse's
+// token views; texts are sliced from the source only where a rule reads
+// them.
+class VariableScan {
+public:
+  VariableScan(std::string_view source, std::span<const parse::SyntaxTokenView> views,
+               std::vector<ParsedVariableFact>& facts)
+      : source_(source), views_(views), facts_(facts) {}
+
+  void run() {
+    for (std::size_t i = 0; i < views_.size(); ++i) {
+      const SyntaxKind kind = views_[i].kind;
+      if (syntax_helpers::is_trivia(kind)) continue;  // nothing reads them, not even `prefix_`
+      switch (kind) {
+      case SyntaxKind::CustomPropertyName:
+        push_custom_property(i);
+        break;
+      case SyntaxKind::ScssVariable:
+        push(i, is_scss_declaration(prefix_, next_significant_kind(views_, i))
+                    ? ParsedVariableFactKind::ScssDeclaration
+                    : ParsedVariableFactKind::ScssReference);
+        break;
+      case SyntaxKind::LessVariable:
+        push(i, next_significant_kind(views_, i) == SyntaxKind::Colon
+                    ? ParsedVariableFactKind::LessDeclaration
+                    : ParsedVariableFactKind::LessReference);
+        break;
+      case SyntaxKind::LeftParen:
+        open_parens_.push_back({});
+        break;
+      case SyntaxKind::RightParen:
+        if (!open_parens_.empty()) close_innermost_paren();
+        break;
+      case SyntaxKind::Comma:
+        if (!open_parens_.empty()) open_parens_.back().has_comma = true;
+        break;
+      default:
+        break;
+      }
+      prefix_.step(kind, prefix_.reads_text_of(kind) ? text_at(i) : std::string_view{});
+    }
+    // A `var(` left open has its fallback if a comma followed it at all.
+    while (!open_parens_.empty()) close_innermost_paren();
+  }
+
+private:
+  // An open parenthesis, and the `var()` reference whose fallback flag waits
+  // for it to close: a comma directly inside it is that fallback.
+  struct OpenParen {
+    std::optional<std::size_t> var_reference;  // index into `facts_`
+    bool has_comma = false;
+  };
+
+  std::string_view text_at(std::size_t index) const {
+    return token_from_view(source_, views_[index]).text;
+  }
+
+  void close_innermost_paren() {
+    const OpenParen& paren = open_parens_.back();
+    if (paren.var_reference) facts_[*paren.var_reference].has_fallback = paren.has_comma;
+    open_parens_.pop_back();
+  }
+
+  void push(std::size_t index, ParsedVariableFactKind kind) {
+    ParsedVariableFact& fact = facts_.emplace_back();
+    fact.name = text_at(index);
+    fact.start = views_[index].start;
+    fact.end = views_[index].end;
+    fact.kind = kind;
+  }
+
+  void push_custom_property(std::size_t index) {
+    const std::optional<std::size_t> before = scan::previous_significant(views_, index);
+    const auto before_is = [&](SyntaxKind kind) { return before && views_[*before].kind == kind; };
+    // `.--x` and `&--x` are class names that only look like custom properties.
+    if (before_is(SyntaxKind::Dot) || before_is(SyntaxKind::Ampersand)) return;
+    if (std::optional<std::string_view> at_keyword = prefix_.at_keyword()) {
+      if (*at_keyword == "@property") push(index, ParsedVariableFactKind::CustomDeclaration);
+      return;
+    }
+    if (next_significant_kind(views_, index) == SyntaxKind::Colon) {
+      push(index, ParsedVariableFactKind::CustomDeclaration);
+      return;
+    }
+    push(index, ParsedVariableFactKind::CustomReference);
+    if (!before_is(SyntaxKind::LeftParen)) return;
+    const std::optional<std::size_t> function = scan::previous_significant(views_, *before);
+    if (function && views_[*function].kind == SyntaxKind::Ident &&
+        CssKeywordText(text_at(*function)).equals("var")) {
+      // Only trivia lies between that parenthesis and this token.
+      assert(!open_parens_.empty() && "the parenthesis before the name is still open");
+      open_parens_.back().var_reference = facts_.size() - 1;
+    }
+  }
+
+  std::string_view source_;
+  std::span<const parse::SyntaxTokenView> views_;
+  std::vector<ParsedVariableFact>& facts_;
+  StatementPrefix prefix_;
+  std::vector<OpenParen> open_parens_;
+};
+
+struct ScssVariableDeclarationMetadata {
+  std::optional<std::string> value_text;
+  bool is_default = false;
+  bool is_top_level = false;
+};
+
+using DeclarationKey = std::pair<uint32_t, uint32_t>;  // the declared variable's span
+
+std::string_view trim_white_space(std::string_view text) {
+  constexpr std::string_view WHITE_SPACE = " \t\n\r\f\v";
+  const std::size_t first = text.find_first_not_of(WHITE_SPACE);
+  if (first == std::string_view::npos) return {};
+  return text.substr(first, text.find_last_not_of(WHITE_SPACE) + 1 - first);
+}
+
+// The declared variable and the value of the tokens of one
+// `ScssVariableDeclaration`; none when no variable is followed by a colon.
+std::optional<std::pair<DeclarationKey, ScssVariableDeclarationMetadata>>
+declaration_metadata(std::span<const lex::Token> tokens) {
+  const auto variable = std::ranges::find(tokens, SyntaxKind::ScssVariable, &lex::Token::kind);
+  if (variable == tokens.end()) return std::nullopt;
+  const auto colon = std::find_if(variable + 1, tokens.end(), [](const lex::Token& token) {
+    return token.kind == SyntaxKind::Colon;
+  });
+  if (colon == tokens.end()) return std::nullopt;
+
+  const std::size_t value_start = static_cast<std::size_t>(colon - tokens.begin()) + 1;
+  std::size_t value_end = tokens.size();
+  ScssVariableDeclarationMetadata metadata;
+  for (std::size_t i = value_start; i < tokens.size(); ++i) {
+    if (syntax_helpers::is_semicolon_like(tokens[i].kind)) {
+      value_end = std::min(value_end, i);
+      break;
+    }
+    if (tokens[i].kind != SyntaxKind::Delim || tokens[i].text != "!") continue;
+    const std::size_t flag = scan::next_significant(tokens, i + 1);
+    if (flag == tokens.size() || tokens[flag].kind != SyntaxKind::Ident) continue;
+    const CssKeywordText word(tokens[flag].text);
+    const bool is_default = word.equals("default");
+    if (!is_default && !word.equals("global")) continue;
+    value_end = std::min(value_end, i);
+    metadata.is_default = metadata.is_default || is_default;
+  }
+  std::string value;
+  for (std::size_t i = value_start; i < value_end; ++i) value += tokens[i].text;
+  if (std::string_view trimmed = trim_white_space(value); !trimmed.empty()) {
+    metadata.value_text = std::string(trimmed);
+  }
+  return std::pair{DeclarationKey{variable->range.start, variable->range.end}, metadata};
+}
+
+bool is_style_sheet_kind(SyntaxKind kind) {
+  return kind == SyntaxKind::Stylesheet || kind == SyntaxKind::LessStylesheet ||
+         kind == SyntaxKind::ScssStylesheet;
+}
+
+// Copies the value, `!default` and top-level position of every SCSS variable
+// declaration onto the facts of its declared variable.
+void attach_scss_declaration_metadata(std::string_view source, const parse::ParseResult& result,
+                                      std::vector<ParsedVariableFact>& facts) {
+  // A declaration's key is one of its SCSS variables, so only nodes around
+  // one can give metadata that lands on a fact. Facts are in source order.
+  std::vector<uint32_t> scss_variable_starts;
+  for (const ParsedVariableFact& fact : facts) {
+    if (fact.kind == ParsedVariableFactKind::ScssDeclaration ||
+        fact.kind == ParsedVariableFactKind::ScssReference) {
+      scss_variable_starts.push_back(fact.start);
+    }
+  }
+  std::map<DeclarationKey, ScssVariableDeclarationMetadata> metadata;
+  std::vector<lex::Token> tokens;
+  const std::vector<parse::SyntaxTokenView>& views = result.token_views();
+  scan::walk_preorder(result, [&](const scan::WalkedNode& node) {
+    if (!scan::holds_offset_in(scss_variable_starts, node.range)) return false;
+    if (!node.is(SyntaxKind::ScssVariableDeclaration)) return true;
+    scan::tokens_in_range(source, views, node.range, tokens);
+    if (auto entry = declaration_metadata(tokens)) {
+      entry->second.is_top_level = node.parent_kind && is_style_sheet_kind(*node.parent_kind);
+      metadata.insert_or_assign(entry->first, std::move(entry->second));
+    }
+    return true;
+  });
+  for (ParsedVariableFact& fact : facts) {
+    const auto found = metadata.find({fact.start, fact.end});
+    if (found == metadata.end()) continue;
+    fact.value_text = found->second.value_text;
+    fact.is_default = found->second.is_default;
+    fact.is_top_level = found->second.is_top_level;
+  }
+}
+
+}  // namespace
+
+std::vector<ParsedVariableFact> collect_variable_facts_from_cst(std::string_view source,
+                                                                const parse::ParseResult& result) {
+  // Each token is read once, in one list, so every fact is distinct.
+  std::vector<ParsedVariableFact> facts;
+  const std::vector<parse::SyntaxTokenView>& views = result.token_views();
+  // Tokens lying directly under the root (none after a whole-sheet parse)
+  // belong to no statement and are not read.
+  scan::walk_preorder(result, [&](const scan::WalkedNode& node) {
+    if (!node.parent_kind) return true;
+    VariableScan(source, scan::views_in_range(views, node.range), facts).run();
+    return false;
+  });
+
+  const bool is_scss = result.dialect == zavel_syntax::StyleDialect::Scss ||
+                       result.dialect == zavel_syntax::StyleDialect::Sass;
+  const bool has_scss_declaration = std::ranges::any_of(facts, [](const ParsedVariableFact& fact) {
+    return fact.kind == ParsedVariableFactKind::ScssDeclaration;
+  });
+  if (is_scss && has_scss_declaration) attach_scss_declaration_metadata(source, result, facts);
+  return facts;
+}
+
+bool scss_variable_token_is_declaration(std::span<const lex::Token> tokens, std::size_t index) {
+  assert(index < tokens.size() && "the index names a token of the list");
+  std::size_t statement_start = index;
+  while (statement_start > 0 && !starts_statement_after(tokens[statement_start - 1].kind)) {
+    --statement_start;
+  }
+  StatementPrefix prefix;
+  for (std::size_t i = statement_start; i < index; ++i) prefix.step(tokens[i].kind, tokens[i].text);
+  return is_scss_declaration(prefix, next_significant_kind(tokens, index));
+}
+
+}  // namespace zavel_parser::facts::variables

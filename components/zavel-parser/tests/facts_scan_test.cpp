@@ -1,0 +1,119 @@
+#include "zavel-parser/src/facts/scan.hpp"
+
+#include "zavel-parser/src/facts.hpp"
+#include "zavel-parser/src/parse.hpp"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+using zavel_parser::facts::scan::for_each_node_preorder;
+using zavel_parser::facts::scan::next_significant;
+using zavel_parser::facts::scan::previous_significant;
+using zavel_parser::facts::scan::tokens_in_range;
+using zavel_parser::facts::scan::walk_preorder;
+using zavel_parser::facts::scan::WalkedNode;
+using D = zavel_syntax::StyleDialect;
+using K = zavel_syntax::SyntaxKind;
+
+std::string read_corpus_file(std::string_view name) {
+  std::ifstream in(std::string(ZAVEL_SOURCE_DIR) +
+                       "/components/zavel-parser/tests/fixtures/corpus/" + std::string(name),
+                   std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// Whether a walk goes below a node of `kind`.
+using Descends = bool (*)(zavel_syntax::SyntaxKind kind);
+
+// The nodes of the red tree in preorder, as a walk reports them.
+std::vector<WalkedNode> red_preorder(const zavel_parser::parse::ParseResult& result,
+                                     Descends descends) {
+  std::vector<WalkedNode> nodes;
+  std::vector<green_tree::SyntaxNode> pending{result.syntax()->root()};
+  while (!pending.empty()) {
+    const green_tree::SyntaxNode node = pending.back();
+    pending.pop_back();
+    std::optional<K> parent_kind;
+    if (std::optional<green_tree::SyntaxNode> parent = node.parent()) {
+      parent_kind = zavel_syntax::from_raw(parent->kind());
+    }
+    const K kind = zavel_syntax::from_raw(node.kind());
+    nodes.push_back({kind, parent_kind, node.text_range()});
+    if (!descends(kind)) continue;
+    const std::vector<green_tree::SyntaxNode> children = node.children();
+    pending.insert(pending.end(), children.rbegin(), children.rend());
+  }
+  return nodes;
+}
+
+// Both walks must agree with the red tree node for node, also after leaving
+// subtrees out, and the tokens of a walked range with those of the red node,
+// zero-width indentation tokens and a byte order mark included.
+TEST(FactScan, WalkAgreesWithTheRedTree) {
+  struct Case {
+    std::string source;
+    D dialect;
+  };
+  const Case cases[] = {
+      {read_corpus_file("modern.css"), D::Css},
+      {read_corpus_file("components.scss"), D::Scss},
+      {read_corpus_file("layout.sass"), D::Sass},
+      {read_corpus_file("theme.less"), D::Less},
+      {"\xef\xbb\xbf"
+       "a { b: c }",
+       D::Css},
+      {"a { b: (c; } } @media { d", D::Css},
+      {"", D::Css},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.source.substr(0, 40));
+    const zavel_parser::parse::ParseResult result = zavel_parser::parse::parse(c.source, c.dialect);
+    const Descends everywhere = [](K) { return true; };
+    const Descends outside_rules_and_declarations = [](K kind) {
+      return kind != K::Rule && kind != K::Declaration;
+    };
+    for (const Descends descends : {everywhere, outside_rules_and_declarations}) {
+      std::vector<WalkedNode> walked;
+      walk_preorder(result, [&](const WalkedNode& node) {
+        walked.push_back(node);
+        return descends(node.kind);
+      });
+      ASSERT_EQ(walked, red_preorder(result, descends));
+    }
+    std::vector<WalkedNode> every_node;
+    for_each_node_preorder(result, [&](const WalkedNode& node) { every_node.push_back(node); });
+    ASSERT_EQ(every_node, red_preorder(result, everywhere));
+
+    std::vector<green_tree::SyntaxNode> nodes{result.syntax()->root()};
+    std::vector<zavel_parser::lex::Token> tokens;
+    while (!nodes.empty()) {
+      const green_tree::SyntaxNode node = nodes.back();
+      nodes.pop_back();
+      tokens_in_range(c.source, result.token_views(), node.text_range(), tokens);
+      ASSERT_EQ(tokens, zavel_parser::facts::tokens_from_syntax_node(c.source, result, node));
+      const std::vector<green_tree::SyntaxNode> children = node.children();
+      nodes.insert(nodes.end(), children.begin(), children.end());
+    }
+  }
+}
+
+TEST(FactScan, SignificantNeighboursSkipTrivia) {
+  const std::vector<zavel_parser::lex::Token> tokens =
+      zavel_parser::parse::tokenize("a /* b */ c ", D::Css).tokens;
+  ASSERT_EQ(tokens.size(), 6u);  // a, space, comment, space, c, space
+  EXPECT_EQ(next_significant(tokens, 1), 4u);
+  EXPECT_EQ(next_significant(tokens, 5), tokens.size());
+  EXPECT_EQ(previous_significant(tokens, 4), 0u);
+  EXPECT_EQ(previous_significant(tokens, 0), std::nullopt);
+}
+
+}  // namespace
