@@ -62,6 +62,26 @@ TEST(Run, WritesTheLexProductAsPrettyJson) {
                     source, zavel_syntax::StyleDialect::Scss)));
 }
 
+TEST(Run, WritesTheStyleFactsProductAsPrettyJson) {
+  const Outcome outcome =
+      check_run({"zavel-parser-style-facts"}, R"({"styleSource":".a{} .a{}","dialect":"scss"})");
+  ASSERT_EQ(outcome.status, 0) << outcome.err;
+  EXPECT_EQ(outcome.err, "");
+  EXPECT_TRUE(outcome.out.starts_with("{\n  \"schemaVersion\": \"0\",\n  \"product\": "
+                                      "\"zavel-query.zavel-parser-style-facts\",\n"))
+      << outcome.out;
+  EXPECT_EQ(nlohmann::ordered_json::parse(outcome.out),
+            zavel_query::types::to_json(
+                zavel_query::style::parser_facade::summarize_zavel_query_zavel_parser_style_facts(
+                    ".a{} .a{}", zavel_syntax::StyleDialect::Scss)));
+
+  const Outcome wrong_dialect =
+      check_run({"zavel-parser-style-facts"}, R"({"styleSource":".a{}","dialect":"Scss"})");
+  EXPECT_EQ(wrong_dialect.status, 1);
+  EXPECT_EQ(wrong_dialect.out, "");
+  EXPECT_EQ(wrong_dialect.err, "Error: \"unsupported zavel parser style dialect: Scss\"\n");
+}
+
 TEST(Run, AcceptsTheSameRecordWrittenInEveryAllowedWay) {
   const Outcome baseline = check_run(LEX, MINIMAL_INPUT);
   ASSERT_EQ(baseline.status, 0) << baseline.err;

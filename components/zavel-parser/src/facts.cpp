@@ -17,7 +17,8 @@ bool is_continuation_byte(char byte) { return (static_cast<unsigned char>(byte) 
 
 // Whether `offset` falls between two characters of `source`.
 bool is_char_boundary(std::string_view source, uint32_t offset) {
-  return offset == source.size() || (offset < source.size() && !is_continuation_byte(source[offset]));
+  return offset == source.size() ||
+         (offset < source.size() && !is_continuation_byte(source[offset]));
 }
 
 std::array<std::size_t, FACT_LIST_COUNT> list_lengths(const ParsedStyleFacts& facts) {
@@ -45,9 +46,8 @@ std::array<std::size_t, FACT_LIST_COUNT> list_lengths(const ParsedStyleFacts& fa
 }  // namespace
 
 bool ParsedSassSymbolFact::operator==(const ParsedSassSymbolFact& other) const {
-  const bool same_signature =
-      signature == other.signature ||
-      (signature && other.signature && *signature == *other.signature);
+  const bool same_signature = signature == other.signature ||
+                              (signature && other.signature && *signature == *other.signature);
   return same_signature && name == other.name && namespace_name == other.namespace_name &&
          symbol_kind == other.symbol_kind && role == other.role && start == other.start &&
          end == other.end && kind == other.kind && is_top_level == other.is_top_level;
@@ -132,7 +132,8 @@ ParsedStyleFacts facts_from_cst(std::string_view source, const parse::ParseResul
       css_modules::collect_css_module_value_import_edge_facts_from_cst(source, result);
   facts.css_module_value_definition_edges =
       css_modules::collect_css_module_value_definition_edge_facts_from_cst(source, result);
-  facts.css_module_composes = css_modules::collect_css_module_composes_facts_from_cst(source, result);
+  facts.css_module_composes =
+      css_modules::collect_css_module_composes_facts_from_cst(source, result);
   facts.css_module_composes_edges =
       css_modules::collect_css_module_composes_edge_facts_from_cst(source, result);
   facts.icss = icss::collect_icss_facts_from_cst(source, result);

@@ -1,10 +1,13 @@
 // Summary products of one style source. The lex product is the only one with
-// a JSON form: the runner writes it as its report.
+// a JSON form: the runner writes it as its report. The style-facts summary
+// stays in memory; the query layer writes its own twin of it.
 #pragma once
 
+#include "zavel-parser/src/facts.hpp"
 #include "zavel-syntax/src/lib.hpp"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -40,6 +43,154 @@ struct ZavelParserLexSummaryV0 {
 /// Tokenizes `source` in `dialect` into the lex product. Never fails.
 ZavelParserLexSummaryV0 summarize_zavel_parser_lex(std::string_view source,
                                                    zavel_syntax::StyleDialect dialect);
+
+// -- The style-facts summary ---------------------------------------------------
+// Summary records keep the texts of a fact and drop its spans; enumerated
+// kinds become their fixed texts.
+
+struct ZavelParserCssModuleValueImportEdgeFactV0 {
+  std::string remote_name;
+  std::string local_name;
+  std::string import_source;
+  bool operator==(const ZavelParserCssModuleValueImportEdgeFactV0&) const = default;
+};
+
+struct ZavelParserCssModuleValueDefinitionEdgeFactV0 {
+  std::string definition_name;
+  std::vector<std::string> reference_names;
+  bool operator==(const ZavelParserCssModuleValueDefinitionEdgeFactV0&) const = default;
+};
+
+struct ZavelParserCssModuleComposesEdgeFactV0 {
+  std::string_view kind;  // "local", "global" or "external"
+  std::vector<std::string> owner_selector_names;
+  std::vector<std::string> target_names;
+  std::optional<std::string> import_source;
+  bool operator==(const ZavelParserCssModuleComposesEdgeFactV0&) const = default;
+};
+
+struct ZavelParserIcssImportEdgeFactV0 {
+  std::string local_name;
+  std::string remote_name;
+  std::string import_source;
+  bool operator==(const ZavelParserIcssImportEdgeFactV0&) const = default;
+};
+
+struct ZavelParserIcssExportEdgeFactV0 {
+  std::string export_name;
+  std::vector<std::string> reference_names;
+  bool operator==(const ZavelParserIcssExportEdgeFactV0&) const = default;
+};
+
+struct ZavelParserSassSymbolFactV0 {
+  std::string_view kind;  // "sassVariableDeclaration", ..., "sassFunctionCall"
+  std::string_view symbol_kind;
+  std::string name;
+  std::string_view role;
+  std::optional<std::string> namespace_name;  // "namespace"
+  bool operator==(const ZavelParserSassSymbolFactV0&) const = default;
+};
+
+struct ZavelParserSassModuleEdgeFactV0 {
+  std::string_view kind;  // "sassUse", "sassForward" or "sassImport"
+  std::string source;
+  std::optional<std::string_view> namespace_kind;
+  std::optional<std::string> namespace_name;  // "namespace"
+  std::optional<std::string_view> visibility_filter_kind;
+  std::vector<std::string> visibility_filter_names;
+  bool operator==(const ZavelParserSassModuleEdgeFactV0&) const = default;
+};
+
+/// One Sass reference and the declaration it resolved to, if any.
+struct ZavelParserSassSymbolResolutionEdgeV0 {
+  std::string_view symbol_kind;
+  std::string name;
+  std::optional<std::string> namespace_name;  // "namespace"
+  std::string_view reference_kind;
+  std::string_view reference_role;
+  uint64_t reference_source_order = 0;  // index in the Sass symbol facts
+  std::optional<std::string_view> declaration_kind;
+  std::optional<uint64_t> declaration_source_order;
+  std::string_view status;  // "resolved" or "unresolved"
+  bool operator==(const ZavelParserSassSymbolResolutionEdgeV0&) const = default;
+};
+
+/// What the resolution can answer: declarations before references within one
+/// file, not across files.
+struct ZavelParserSassSymbolResolutionCapabilitiesV0 {
+  bool same_file_lexical_resolution_ready = true;
+  bool declaration_before_reference_ready = true;
+  bool unresolved_reference_reporting_ready = true;
+  bool cross_file_module_resolution_ready = false;
+  bool operator==(const ZavelParserSassSymbolResolutionCapabilitiesV0&) const = default;
+};
+
+/// Every Sass reference of one file matched against the declarations written
+/// before it in the same file.
+struct ZavelParserSassSymbolResolutionV0 {
+  std::string_view schema_version = "0";
+  std::string_view product = "zavel-parser.sass-symbol-same-file-resolution";
+  std::string_view resolution_scope = "same-file";
+  uint64_t declaration_count = 0;
+  uint64_t reference_count = 0;
+  uint64_t resolved_reference_count = 0;
+  uint64_t unresolved_reference_count = 0;
+  std::vector<ZavelParserSassSymbolResolutionEdgeV0> edges;
+  ZavelParserSassSymbolResolutionCapabilitiesV0 capabilities;
+  bool operator==(const ZavelParserSassSymbolResolutionV0&) const = default;
+};
+
+/// The product "zavel-parser.style-facts": the names and edges of one fact
+/// set. Name lists marked "fact order" keep duplicates; the others are sorted
+/// byte-wise and distinct.
+struct ZavelParserStyleFactsSummaryV0 {
+  std::string_view schema_version = "0";
+  std::string_view product = "zavel-parser.style-facts";
+  std::string_view dialect;
+  std::vector<std::string> class_selector_names;        // fact order
+  std::vector<std::string> id_selector_names;           // fact order
+  std::vector<std::string> placeholder_selector_names;  // fact order
+  std::vector<std::string> keyframe_names;              // fact order
+  std::vector<std::string> animation_reference_names;   // fact order
+  std::vector<std::string> css_module_value_definition_names;
+  std::vector<std::string> css_module_value_reference_names;
+  std::vector<std::string> css_module_value_import_sources;
+  std::vector<ZavelParserCssModuleValueImportEdgeFactV0> css_module_value_import_edges;
+  std::vector<ZavelParserCssModuleValueDefinitionEdgeFactV0> css_module_value_definition_edges;
+  std::vector<std::string> css_module_composes_target_names;
+  std::vector<std::string> css_module_composes_import_sources;
+  std::vector<ZavelParserCssModuleComposesEdgeFactV0> css_module_composes_edges;
+  std::vector<std::string> icss_export_names;
+  std::vector<std::string> icss_import_local_names;
+  std::vector<std::string> icss_import_remote_names;
+  std::vector<std::string> icss_import_sources;
+  std::vector<ZavelParserIcssImportEdgeFactV0> icss_import_edges;
+  std::vector<ZavelParserIcssExportEdgeFactV0> icss_export_edges;
+  std::vector<std::string> variable_names;
+  std::vector<std::string> sass_symbol_declaration_names;
+  std::vector<std::string> sass_symbol_reference_names;
+  std::vector<ZavelParserSassSymbolFactV0> sass_symbol_facts;
+  ZavelParserSassSymbolResolutionV0 sass_symbol_resolution;
+  std::vector<std::string> sass_module_use_sources;
+  std::vector<std::string> sass_module_forward_sources;
+  std::vector<std::string> sass_module_import_sources;
+  std::vector<ZavelParserSassModuleEdgeFactV0> sass_module_edges;
+  std::vector<std::string> custom_property_names;
+  std::vector<std::string> custom_property_decl_names;
+  std::vector<std::string> custom_property_ref_names;
+  std::vector<std::string> at_rule_names;  // fact order
+  uint64_t parser_error_count = 0;
+  bool operator==(const ZavelParserStyleFactsSummaryV0&) const = default;
+};
+
+/// Parses `source` in `dialect`, collects its facts and summarizes them.
+/// Never fails.
+ZavelParserStyleFactsSummaryV0
+summarize_zavel_parser_style_facts(std::string_view source, zavel_syntax::StyleDialect dialect);
+
+/// The summary of a fact set already collected; consumes it.
+ZavelParserStyleFactsSummaryV0
+summarize_zavel_parser_style_facts_from_facts(facts::ParsedStyleFacts facts);
 
 /// Writes the records as JSON objects, keys in field order under their
 /// camelCase names.

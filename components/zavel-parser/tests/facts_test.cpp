@@ -150,7 +150,7 @@ TEST(FactDriver, TokensOfANodeLeaveOutTokensThatEndBeyondIt) {
 
   // The declaration ends before the space and the closing brace.
   const auto first_of_kind = [](const green_tree::SyntaxNode& node, zavel_syntax::SyntaxKind kind,
-                                 const auto& self) -> std::optional<green_tree::SyntaxNode> {
+                                const auto& self) -> std::optional<green_tree::SyntaxNode> {
     if (zavel_syntax::from_raw(node.kind()) == kind) return node;
     for (const green_tree::SyntaxNode& child : node.children()) {
       if (auto found = self(child, kind, self)) return found;
@@ -172,9 +172,8 @@ TEST(FactDriver, TokenTextIsEmptyWhenItsRangeCutsACharacter) {
     std::string_view text;
   } cases[] = {{0, 1, "a"}, {1, 3, "\xC3\xA9"}, {1, 2, ""}, {2, 3, ""}, {3, 9, ""}, {3, 3, ""}};
   for (const auto& c : cases) {
-    const parse::SyntaxTokenView view{.kind = zavel_syntax::SyntaxKind::Ident,
-                                      .start = c.start,
-                                      .end = c.end};
+    const parse::SyntaxTokenView view{
+        .kind = zavel_syntax::SyntaxKind::Ident, .start = c.start, .end = c.end};
     const lex::Token token = token_from_view(source, view);
     EXPECT_EQ(token.text, c.text) << c.start << ".." << c.end;
     EXPECT_EQ(token.range.start, c.start);

@@ -32,18 +32,25 @@ RunResult<zavel_syntax::StyleDialect> parse_dialect(std::string_view text) {
       [](std::string message) { return RunError(RunnerMessage{std::move(message)}); });
 }
 
-RunResult<std::string> run_zavel_parser_lex(std::string_view input_text) {
-  auto input = read_mode_input<input::ZavelParserLexInputV0>(input_text);
+// A parser mode: reads a style text and its dialect, checks the dialect before
+// anything is read as style, and reports what `summarize` makes of the text.
+template <class Input, auto summarize>
+RunResult<std::string> run_parser_mode(std::string_view input_text) {
+  auto input = read_mode_input<Input>(input_text);
   if (!input) return tl::make_unexpected(std::move(input.error()));
-  // The dialect is checked before anything is tokenized.
   auto dialect = parse_dialect(input->dialect);
   if (!dialect) return tl::make_unexpected(std::move(dialect.error()));
-  return write_report(zavel_query::style::parser_facade::summarize_zavel_query_zavel_parser_lex(
-      input->style_source, *dialect));
+  return write_report(summarize(input->style_source, *dialect));
 }
 
+namespace parser_facade = zavel_query::style::parser_facade;
+
 constexpr Mode MODES[] = {
-    {"zavel-parser-lex", run_zavel_parser_lex},
+    {"zavel-parser-lex", run_parser_mode<input::ZavelParserLexInputV0,
+                                         parser_facade::summarize_zavel_query_zavel_parser_lex>},
+    {"zavel-parser-style-facts",
+     run_parser_mode<input::ZavelParserStyleFactsInputV0,
+                     parser_facade::summarize_zavel_query_zavel_parser_style_facts>},
 };
 
 }  // namespace

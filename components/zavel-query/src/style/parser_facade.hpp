@@ -2,7 +2,9 @@
 // runner's parser modes report.
 #pragma once
 
+#include "zavel-parser/src/facts.hpp"
 #include "zavel-parser/src/summaries.hpp"
+#include "zavel-query/src/types/parser_facts.hpp"
 #include "zavel-syntax/src/lib.hpp"
 
 #include <string_view>
@@ -13,5 +15,15 @@ namespace zavel_query::style::parser_facade {
 /// own summary gives.
 zavel_parser::summaries::ZavelParserLexSummaryV0
 summarize_zavel_query_zavel_parser_lex(std::string_view source, zavel_syntax::StyleDialect dialect);
+
+/// The parser style facts product of `source` read in `dialect`.
+types::ZavelQueryZavelParserStyleFactsV0
+summarize_zavel_query_zavel_parser_style_facts(std::string_view source,
+                                               zavel_syntax::StyleDialect dialect);
+
+/// The parser style facts product of a fact set already collected, named
+/// after `dialect`; consumes the facts.
+types::ZavelQueryZavelParserStyleFactsV0 summarize_zavel_query_zavel_parser_style_facts_from_facts(
+    zavel_parser::facts::ParsedStyleFacts facts, zavel_syntax::StyleDialect dialect);
 
 }  // namespace zavel_query::style::parser_facade
