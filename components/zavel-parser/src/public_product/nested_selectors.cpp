@@ -1,0 +1,234 @@
+#include "zavel-parser/src/public_product/nested_selectors.hpp"
+
+#include "zavel-syntax/src/ident.hpp"
+
+#include <algorithm>
+#include <optional>
+
+namespace zavel_parser::public_product {
+namespace {
+
+namespace ident = zavel_syntax::ident;
+
+// The Unicode white space code points from U+0080 up, UTF-8 encoded. Matching
+// their bytes needs no decoding, and invalid UTF-8 simply matches none.
+constexpr std::string_view NON_ASCII_WHITE_SPACE[] = {
+    "\u0085", "\u00A0", "\u1680", "\u2000", "\u2001", "\u2002", "\u2003",
+    "\u2004", "\u2005", "\u2006", "\u2007", "\u2008", "\u2009", "\u200A",
+    "\u2028", "\u2029", "\u202F", "\u205F", "\u3000",
+};
+
+bool is_ascii_white_space(char byte) { return byte == ' ' || (byte >= '\t' && byte <= '\r'); }
+
+// The byte length of the white space code point that `text` begins with (or,
+// with `at_end`, ends with); 0 when there is none.
+std::size_t white_space_length(std::string_view text, bool at_end) {
+  if (text.empty()) return 0;
+  if (is_ascii_white_space(at_end ? text.back() : text.front())) return 1;
+  for (std::string_view space : NON_ASCII_WHITE_SPACE) {
+    if (at_end ? text.ends_with(space) : text.starts_with(space)) return space.size();
+  }
+  return 0;
+}
+
+std::string_view trim_start(std::string_view text) {
+  while (const std::size_t length = white_space_length(text, false)) text.remove_prefix(length);
+  return text;
+}
+
+std::string_view trim_end(std::string_view text) {
+  while (const std::size_t length = white_space_length(text, true)) text.remove_suffix(length);
+  return text;
+}
+
+std::string_view trim(std::string_view text) { return trim_end(trim_start(text)); }
+
+// The white space bytes of CSS syntax; the only ones that separate compounds.
+bool is_selector_white_space(char byte) {
+  return byte == ' ' || byte == '\t' || byte == '\n' || byte == '\f' || byte == '\r';
+}
+
+bool is_ascii_letter(char byte) {
+  return (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z');
+}
+bool is_ascii_digit(char byte) { return byte >= '0' && byte <= '9'; }
+
+// Parenthesis and bracket depths of a left-to-right scan, never below 0.
+struct NestingDepths {
+  std::size_t parentheses = 0;
+  std::size_t brackets = 0;
+
+  void step(char byte) {
+    if (byte == '(') ++parentheses;
+    if (byte == ')' && parentheses > 0) --parentheses;
+    if (byte == '[') ++brackets;
+    if (byte == ']' && brackets > 0) --brackets;
+  }
+  bool is_top_level() const { return parentheses == 0 && brackets == 0; }
+};
+
+// Comma-separated groups of `header`, commas inside parentheses or brackets
+// excluded. Always at least one group.
+std::vector<std::string_view> split_top_level_groups(std::string_view header) {
+  std::vector<std::string_view> groups;
+  NestingDepths depths;
+  std::size_t group_start = 0;
+  for (std::size_t at = 0; at < header.size(); ++at) {
+    depths.step(header[at]);
+    if (header[at] == ',' && depths.is_top_level()) {
+      groups.push_back(header.substr(group_start, at - group_start));
+      group_start = at + 1;
+    }
+  }
+  groups.push_back(header.substr(group_start));
+  return groups;
+}
+
+// The last compound of a trimmed group, trimmed. A white space starts a new
+// compound only when a selector stands before it and "&", "." or ":" after it,
+// so "div .x" ends with ".x" while ".a div" stays whole.
+std::string_view last_compound(std::string_view group) {
+  std::size_t compound_start = 0;
+  NestingDepths depths;
+  for (std::size_t at = 0; at < group.size(); ++at) {
+    const char byte = group[at];
+    depths.step(byte);
+    if (!depths.is_top_level()) continue;
+    if (byte == '+' || byte == '>' || byte == '~') {
+      compound_start = at + 1;
+    } else if (is_selector_white_space(byte) && !trim_end(group.substr(0, at)).empty()) {
+      const std::string_view after = trim_start(group.substr(at + 1));
+      if (after.starts_with('&') || after.starts_with('.') || after.starts_with(':')) {
+        compound_start = at + 1;
+      }
+    }
+  }
+  return trim(group.substr(compound_start));
+}
+
+// The suffix of a compound "&suffix": the text right after the "&" when it
+// begins like the continuation of a class name. A space after the "&" makes
+// what follows a descendant, not part of the parent's name.
+std::optional<std::string_view> nesting_suffix(std::string_view compound) {
+  if (!compound.starts_with('&') || compound.size() < 2) return std::nullopt;
+  const char first = compound[1];
+  if (first == '-' || first == '_' || is_ascii_digit(first) || is_ascii_letter(first)) {
+    return compound.substr(1);
+  }
+  return std::nullopt;
+}
+
+// The length of the identifier that `suffix` begins with, read as the
+// continuation of a name: "-", "_", ASCII letters and digits, code points from
+// U+0080 up and valid escapes. What follows (":hover", ".x", "[attr]") is
+// selector text, not part of the class name.
+std::size_t identifier_continuation_length(std::string_view suffix) {
+  std::size_t at = 0;
+  while (at < suffix.size()) {
+    const char byte = suffix[at];
+    if (byte == '\\') {
+      const std::optional<std::size_t> escape_end =
+          ident::css_identifier_escape_sequence_end(suffix, at);
+      if (!escape_end) break;
+      at = *escape_end;
+    } else if (byte == '-' || byte == '_' || is_ascii_letter(byte) || is_ascii_digit(byte) ||
+               static_cast<unsigned char>(byte) >= 0x80) {
+      at = ident::code_point_end(suffix, at);
+    } else {
+      break;
+    }
+  }
+  return at;
+}
+
+// Where `text`, found by its first occurrence in `header`, lies in
+// `haystack`: the header's first occurrence in the haystack plus the text's
+// first occurrence in the header. Falls back to 0 when either is missing.
+std::size_t locate_in_haystack(std::string_view haystack, std::string_view header,
+                               std::string_view text) {
+  const std::size_t header_at = haystack.find(header);
+  const std::size_t text_at = header.find(text);
+  if (header_at == std::string_view::npos || text_at == std::string_view::npos) return 0;
+  return header_at + text_at;
+}
+
+}  // namespace
+
+std::vector<SelectorBranch> resolve_selector_header_text(std::string_view haystack,
+                                                         std::string_view header,
+                                                         std::span<const SelectorBranch> parents) {
+  std::vector<SelectorBranch> branches;
+  for (std::string_view group : split_top_level_groups(header)) {
+    std::vector<SelectorBranch> group_branches =
+        resolve_selector_group_text(haystack, header, group, parents);
+    branches.insert(branches.end(), std::make_move_iterator(group_branches.begin()),
+                    std::make_move_iterator(group_branches.end()));
+  }
+  return branches;
+}
+
+std::vector<SelectorBranch> resolve_selector_group_text(std::string_view haystack,
+                                                        std::string_view header,
+                                                        std::string_view group,
+                                                        std::span<const SelectorBranch> parents) {
+  group = trim(group);
+  if (group.starts_with(":global")) return {};
+  const std::string_view compound = last_compound(group);
+
+  std::vector<SelectorBranch> branches;
+  if (const std::optional<std::string_view> suffix = nesting_suffix(compound)) {
+    const std::string_view name_part = suffix->substr(0, identifier_continuation_length(*suffix));
+    const std::size_t start = locate_in_haystack(haystack, header, *suffix);
+    branches.reserve(parents.size());
+    for (const SelectorBranch& parent : parents) {
+      branches.push_back({.name = parent.name + std::string(name_part),
+                          .start = start,
+                          .end = start + name_part.size(),
+                          .depth = parent.depth + 1,
+                          .simple_root = parent.simple_root});
+    }
+    return branches;
+  }
+
+  std::vector<ident::ClassSelectorNameV0> names = ident::class_selector_names(compound);
+  const bool simple_root = parents.empty() && names.size() == 1;
+  branches.reserve(names.size());
+  for (ident::ClassSelectorNameV0& found : names) {
+    std::string name = std::move(found.name).into_raw();
+    const std::size_t start = locate_in_haystack(haystack, header, name);
+    const std::size_t end = start + name.size();
+    branches.push_back({.name = std::move(name),
+                        .start = start,
+                        .end = end,
+                        .depth = 0,
+                        .simple_root = simple_root});
+  }
+  return branches;
+}
+
+std::string_view classify_nested_safety(std::string_view header,
+                                        std::span<const SelectorBranch> branches,
+                                        std::span<const SelectorBranch> parents,
+                                        bool has_multiple_parents) {
+  if (branches.empty()) return NESTED_SAFETY_FLAT;
+  if (parents.empty() && header.find('&') == std::string_view::npos) return NESTED_SAFETY_FLAT;
+  header = trim(header);
+  if (!header.starts_with('&')) return NESTED_SAFETY_NESTED_UNSAFE;
+  const std::string_view rest = trim_start(header.substr(1));
+
+  const bool is_single_suffix_of_simple_root = branches.size() == 1 && parents.size() == 1 &&
+                                               !has_multiple_parents && parents.front().simple_root;
+  if (is_single_suffix_of_simple_root && (rest.starts_with("__") || rest.starts_with("--"))) {
+    return NESTED_SAFETY_BEM_SUFFIX_SAFE;
+  }
+  // A modifier of suffix branches ("&__e { &--m {} }") stays a modifier of
+  // each of them, however many there are.
+  const bool are_all_suffix_branches =
+      std::ranges::all_of(parents, [](const SelectorBranch& parent) { return parent.depth >= 1; });
+  if (rest.starts_with("--") && !parents.empty() && are_all_suffix_branches) {
+    return NESTED_SAFETY_BEM_SUFFIX_SAFE;
+  }
+  return NESTED_SAFETY_NESTED_UNSAFE;
+}
+
+}  // namespace zavel_parser::public_product
