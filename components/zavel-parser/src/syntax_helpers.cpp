@@ -48,129 +48,130 @@ const Entry* find_name(const NameIndex& index, const Entry (&table)[N], std::str
   return nullptr;
 }
 
-struct SpecializedFunction {
-  std::string_view name;
-  SyntaxKind kind;
-};
-
-constexpr SpecializedFunction SPECIALIZED_FUNCTIONS[] = {
-    {"var", SyntaxKind::VarFunction},
-    {"calc", SyntaxKind::CalcFunction},
-    {"env", SyntaxKind::EnvFunction},
-    {"attr", SyntaxKind::AttrFunction},
-    {"if", SyntaxKind::IfFunction},
-    {"min", SyntaxKind::MathFunction},
-    {"max", SyntaxKind::MathFunction},
-    {"clamp", SyntaxKind::MathFunction},
-    {"round", SyntaxKind::MathFunction},
-    {"mod", SyntaxKind::MathFunction},
-    {"rem", SyntaxKind::MathFunction},
-    {"sin", SyntaxKind::MathFunction},
-    {"cos", SyntaxKind::MathFunction},
-    {"tan", SyntaxKind::MathFunction},
-    {"asin", SyntaxKind::MathFunction},
-    {"acos", SyntaxKind::MathFunction},
-    {"atan", SyntaxKind::MathFunction},
-    {"atan2", SyntaxKind::MathFunction},
-    {"pow", SyntaxKind::MathFunction},
-    {"sqrt", SyntaxKind::MathFunction},
-    {"hypot", SyntaxKind::MathFunction},
-    {"log", SyntaxKind::MathFunction},
-    {"exp", SyntaxKind::MathFunction},
-    {"abs", SyntaxKind::MathFunction},
-    {"sign", SyntaxKind::MathFunction},
-    {"rgb", SyntaxKind::ColorValue},
-    {"rgba", SyntaxKind::ColorValue},
-    {"hsl", SyntaxKind::ColorValue},
-    {"hsla", SyntaxKind::ColorValue},
-    {"hwb", SyntaxKind::ColorValue},
-    {"lab", SyntaxKind::ColorValue},
-    {"lch", SyntaxKind::ColorValue},
-    {"oklab", SyntaxKind::ColorValue},
-    {"oklch", SyntaxKind::ColorValue},
-    {"color", SyntaxKind::ColorValue},
-    {"color-mix", SyntaxKind::ColorValue},
-    {"device-cmyk", SyntaxKind::ColorValue},
-    {"light-dark", SyntaxKind::ColorValue},
-    {"contrast-color", SyntaxKind::ColorValue},
-    {"linear-gradient", SyntaxKind::GradientFunction},
-    {"radial-gradient", SyntaxKind::GradientFunction},
-    {"conic-gradient", SyntaxKind::GradientFunction},
-    {"repeating-linear-gradient", SyntaxKind::GradientFunction},
-    {"repeating-radial-gradient", SyntaxKind::GradientFunction},
-    {"repeating-conic-gradient", SyntaxKind::GradientFunction},
-    {"matrix", SyntaxKind::TransformFunction},
-    {"matrix3d", SyntaxKind::TransformFunction},
-    {"translate", SyntaxKind::TransformFunction},
-    {"translate3d", SyntaxKind::TransformFunction},
-    {"translateX", SyntaxKind::TransformFunction},
-    {"translateY", SyntaxKind::TransformFunction},
-    {"translateZ", SyntaxKind::TransformFunction},
-    {"scale", SyntaxKind::TransformFunction},
-    {"scale3d", SyntaxKind::TransformFunction},
-    {"scaleX", SyntaxKind::TransformFunction},
-    {"scaleY", SyntaxKind::TransformFunction},
-    {"scaleZ", SyntaxKind::TransformFunction},
-    {"rotate", SyntaxKind::TransformFunction},
-    {"rotate3d", SyntaxKind::TransformFunction},
-    {"rotateX", SyntaxKind::TransformFunction},
-    {"rotateY", SyntaxKind::TransformFunction},
-    {"rotateZ", SyntaxKind::TransformFunction},
-    {"skew", SyntaxKind::TransformFunction},
-    {"skewX", SyntaxKind::TransformFunction},
-    {"skewY", SyntaxKind::TransformFunction},
-    {"perspective", SyntaxKind::TransformFunction},
-    {"blur", SyntaxKind::FilterFunction},
-    {"brightness", SyntaxKind::FilterFunction},
-    {"contrast", SyntaxKind::FilterFunction},
-    {"drop-shadow", SyntaxKind::FilterFunction},
-    {"grayscale", SyntaxKind::FilterFunction},
-    {"hue-rotate", SyntaxKind::FilterFunction},
-    {"invert", SyntaxKind::FilterFunction},
-    {"opacity", SyntaxKind::FilterFunction},
-    {"saturate", SyntaxKind::FilterFunction},
-    {"sepia", SyntaxKind::FilterFunction},
-    {"image", SyntaxKind::ImageFunction},
-    {"image-set", SyntaxKind::ImageFunction},
-    {"cross-fade", SyntaxKind::ImageFunction},
-    {"element", SyntaxKind::ImageFunction},
-    {"paint", SyntaxKind::ImageFunction},
-    {"path", SyntaxKind::ShapeFunction},
-    {"shape", SyntaxKind::ShapeFunction},
-    {"ray", SyntaxKind::ShapeFunction},
-    {"inset", SyntaxKind::ShapeFunction},
-    {"circle", SyntaxKind::ShapeFunction},
-    {"ellipse", SyntaxKind::ShapeFunction},
-    {"polygon", SyntaxKind::ShapeFunction},
-};
-static_assert(std::size(SPECIALIZED_FUNCTIONS) == 88);
-constexpr NameIndex SPECIALIZED_FUNCTION_INDEX = build_name_index(SPECIALIZED_FUNCTIONS);
-
-constexpr std::size_t UNBOUNDED = SIZE_MAX;
+// The functions with a node kind of their own.
+constexpr FunctionTraits specialized(SyntaxKind kind) { return {.specialized_kind = kind}; }
 
 // The math and colour functions with a fixed arity. The same functions are
 // the ones that reject an empty argument: each argument of theirs is a value
 // of its own, so a missing one is an error rather than an omitted default.
-struct CountedFunction {
-  std::string_view name;
-  std::size_t min_count;
-  std::size_t max_count;
-};
-
-constexpr CountedFunction COUNTED_FUNCTIONS[] = {
-    {"calc", 1, 1},  {"min", 1, UNBOUNDED}, {"max", 1, UNBOUNDED}, {"hypot", 1, UNBOUNDED},
-    {"clamp", 3, 3}, {"round", 2, 3},       {"log", 1, 2},         {"mod", 2, 2},
-    {"rem", 2, 2},   {"pow", 2, 2},         {"atan2", 2, 2},       {"sin", 1, 1},
-    {"cos", 1, 1},   {"tan", 1, 1},         {"asin", 1, 1},        {"acos", 1, 1},
-    {"atan", 1, 1},  {"sqrt", 1, 1},        {"exp", 1, 1},         {"abs", 1, 1},
-    {"sign", 1, 1},  {"color-mix", 3, 3},   {"light-dark", 2, 2},  {"contrast-color", 1, 1},
-};
-static_assert(std::size(COUNTED_FUNCTIONS) == 24);
-constexpr NameIndex COUNTED_FUNCTION_INDEX = build_name_index(COUNTED_FUNCTIONS);
-
-const CountedFunction* find_counted_function(std::string_view name) {
-  return find_name(COUNTED_FUNCTION_INDEX, COUNTED_FUNCTIONS, name);
+constexpr FunctionTraits counted(SyntaxKind kind, std::size_t min_count, std::size_t max_count) {
+  return {.specialized_kind = kind,
+          .min_argument_count = min_count,
+          .max_argument_count = max_count,
+          .requires_filled_arguments = true};
 }
+
+// Functions besides `if` whose arguments are conditions, not values.
+constexpr FunctionTraits conditions() {
+  FunctionTraits traits;
+  traits.takes_conditions = true;
+  return traits;
+}
+
+constexpr std::size_t UNBOUNDED = SIZE_MAX;
+
+struct KnownFunction {
+  std::string_view name;
+  FunctionTraits traits;
+};
+
+constexpr KnownFunction KNOWN_FUNCTIONS[] = {
+    {"var", specialized(SyntaxKind::VarFunction)},
+    {"calc", counted(SyntaxKind::CalcFunction, 1, 1)},
+    {"env", specialized(SyntaxKind::EnvFunction)},
+    {"attr", specialized(SyntaxKind::AttrFunction)},
+    {"if", specialized(SyntaxKind::IfFunction)},
+    {"min", counted(SyntaxKind::MathFunction, 1, UNBOUNDED)},
+    {"max", counted(SyntaxKind::MathFunction, 1, UNBOUNDED)},
+    {"clamp", counted(SyntaxKind::MathFunction, 3, 3)},
+    {"round", counted(SyntaxKind::MathFunction, 2, 3)},
+    {"mod", counted(SyntaxKind::MathFunction, 2, 2)},
+    {"rem", counted(SyntaxKind::MathFunction, 2, 2)},
+    {"sin", counted(SyntaxKind::MathFunction, 1, 1)},
+    {"cos", counted(SyntaxKind::MathFunction, 1, 1)},
+    {"tan", counted(SyntaxKind::MathFunction, 1, 1)},
+    {"asin", counted(SyntaxKind::MathFunction, 1, 1)},
+    {"acos", counted(SyntaxKind::MathFunction, 1, 1)},
+    {"atan", counted(SyntaxKind::MathFunction, 1, 1)},
+    {"atan2", counted(SyntaxKind::MathFunction, 2, 2)},
+    {"pow", counted(SyntaxKind::MathFunction, 2, 2)},
+    {"sqrt", counted(SyntaxKind::MathFunction, 1, 1)},
+    {"hypot", counted(SyntaxKind::MathFunction, 1, UNBOUNDED)},
+    {"log", counted(SyntaxKind::MathFunction, 1, 2)},
+    {"exp", counted(SyntaxKind::MathFunction, 1, 1)},
+    {"abs", counted(SyntaxKind::MathFunction, 1, 1)},
+    {"sign", counted(SyntaxKind::MathFunction, 1, 1)},
+    {"rgb", specialized(SyntaxKind::ColorValue)},
+    {"rgba", specialized(SyntaxKind::ColorValue)},
+    {"hsl", specialized(SyntaxKind::ColorValue)},
+    {"hsla", specialized(SyntaxKind::ColorValue)},
+    {"hwb", specialized(SyntaxKind::ColorValue)},
+    {"lab", specialized(SyntaxKind::ColorValue)},
+    {"lch", specialized(SyntaxKind::ColorValue)},
+    {"oklab", specialized(SyntaxKind::ColorValue)},
+    {"oklch", specialized(SyntaxKind::ColorValue)},
+    {"color", specialized(SyntaxKind::ColorValue)},
+    {"color-mix", counted(SyntaxKind::ColorValue, 3, 3)},
+    {"device-cmyk", specialized(SyntaxKind::ColorValue)},
+    {"light-dark", counted(SyntaxKind::ColorValue, 2, 2)},
+    {"contrast-color", counted(SyntaxKind::ColorValue, 1, 1)},
+    {"linear-gradient", specialized(SyntaxKind::GradientFunction)},
+    {"radial-gradient", specialized(SyntaxKind::GradientFunction)},
+    {"conic-gradient", specialized(SyntaxKind::GradientFunction)},
+    {"repeating-linear-gradient", specialized(SyntaxKind::GradientFunction)},
+    {"repeating-radial-gradient", specialized(SyntaxKind::GradientFunction)},
+    {"repeating-conic-gradient", specialized(SyntaxKind::GradientFunction)},
+    {"matrix", specialized(SyntaxKind::TransformFunction)},
+    {"matrix3d", specialized(SyntaxKind::TransformFunction)},
+    {"translate", specialized(SyntaxKind::TransformFunction)},
+    {"translate3d", specialized(SyntaxKind::TransformFunction)},
+    {"translateX", specialized(SyntaxKind::TransformFunction)},
+    {"translateY", specialized(SyntaxKind::TransformFunction)},
+    {"translateZ", specialized(SyntaxKind::TransformFunction)},
+    {"scale", specialized(SyntaxKind::TransformFunction)},
+    {"scale3d", specialized(SyntaxKind::TransformFunction)},
+    {"scaleX", specialized(SyntaxKind::TransformFunction)},
+    {"scaleY", specialized(SyntaxKind::TransformFunction)},
+    {"scaleZ", specialized(SyntaxKind::TransformFunction)},
+    {"rotate", specialized(SyntaxKind::TransformFunction)},
+    {"rotate3d", specialized(SyntaxKind::TransformFunction)},
+    {"rotateX", specialized(SyntaxKind::TransformFunction)},
+    {"rotateY", specialized(SyntaxKind::TransformFunction)},
+    {"rotateZ", specialized(SyntaxKind::TransformFunction)},
+    {"skew", specialized(SyntaxKind::TransformFunction)},
+    {"skewX", specialized(SyntaxKind::TransformFunction)},
+    {"skewY", specialized(SyntaxKind::TransformFunction)},
+    {"perspective", specialized(SyntaxKind::TransformFunction)},
+    {"blur", specialized(SyntaxKind::FilterFunction)},
+    {"brightness", specialized(SyntaxKind::FilterFunction)},
+    {"contrast", specialized(SyntaxKind::FilterFunction)},
+    {"drop-shadow", specialized(SyntaxKind::FilterFunction)},
+    {"grayscale", specialized(SyntaxKind::FilterFunction)},
+    {"hue-rotate", specialized(SyntaxKind::FilterFunction)},
+    {"invert", specialized(SyntaxKind::FilterFunction)},
+    {"opacity", specialized(SyntaxKind::FilterFunction)},
+    {"saturate", specialized(SyntaxKind::FilterFunction)},
+    {"sepia", specialized(SyntaxKind::FilterFunction)},
+    {"image", specialized(SyntaxKind::ImageFunction)},
+    {"image-set", specialized(SyntaxKind::ImageFunction)},
+    {"cross-fade", specialized(SyntaxKind::ImageFunction)},
+    {"element", specialized(SyntaxKind::ImageFunction)},
+    {"paint", specialized(SyntaxKind::ImageFunction)},
+    {"path", specialized(SyntaxKind::ShapeFunction)},
+    {"shape", specialized(SyntaxKind::ShapeFunction)},
+    {"ray", specialized(SyntaxKind::ShapeFunction)},
+    {"inset", specialized(SyntaxKind::ShapeFunction)},
+    {"circle", specialized(SyntaxKind::ShapeFunction)},
+    {"ellipse", specialized(SyntaxKind::ShapeFunction)},
+    {"polygon", specialized(SyntaxKind::ShapeFunction)},
+    {"media", conditions()},
+    {"style", conditions()},
+    {"supports", conditions()},
+};
+static_assert(std::size(KNOWN_FUNCTIONS) == 91);
+constexpr NameIndex KNOWN_FUNCTION_INDEX = build_name_index(KNOWN_FUNCTIONS);
+
+constexpr FunctionTraits UNKNOWN_FUNCTION;
 
 constexpr ValueInfixOperatorBinding ADDITIVE{1, 7, 8};
 constexpr ValueInfixOperatorBinding MULTIPLICATIVE{1, 9, 10};
@@ -222,21 +223,21 @@ value_infix_operator_binding(StyleDialect dialect, SyntaxKind kind, std::string_
   }
 }
 
+const FunctionTraits& function_traits(std::string_view name) {
+  const KnownFunction* function = find_name(KNOWN_FUNCTION_INDEX, KNOWN_FUNCTIONS, name);
+  return function != nullptr ? function->traits : UNKNOWN_FUNCTION;
+}
+
 std::optional<SyntaxKind> specialized_function_kind(std::string_view name) {
-  if (const SpecializedFunction* function =
-          find_name(SPECIALIZED_FUNCTION_INDEX, SPECIALIZED_FUNCTIONS, name)) {
-    return function->kind;
-  }
-  return std::nullopt;
+  return function_traits(name).specialized_kind;
 }
 
 bool function_argument_count_is_valid(std::string_view name, std::size_t count) {
-  const CountedFunction* function = find_counted_function(name);
-  return function == nullptr || (count >= function->min_count && count <= function->max_count);
+  return function_traits(name).accepts_argument_count(count);
 }
 
 bool function_requires_filled_top_level_arguments(std::string_view name) {
-  return find_counted_function(name) != nullptr;
+  return function_traits(name).requires_filled_arguments;
 }
 
 std::optional<std::pair<std::size_t, std::size_t>>

@@ -239,10 +239,34 @@ value_infix_operator_binding(zavel_syntax::StyleDialect dialect, SyntaxKind kind
                              std::string_view text, std::optional<SyntaxKind> next_kind,
                              bool next_is_adjacent);
 
-/// The node kind that stands for a call of the function `name` (ASCII
-/// case-insensitive) inside its `FunctionCall`, such as `CalcFunction` for
-/// `calc` or `ColorValue` for `rgb`; none for functions without one, `url`
-/// included.
+/// What the parser knows of a function by its name (ASCII case-insensitive).
+/// A call asks all of it, so one lookup answers every question.
+struct FunctionTraits {
+  /// The node kind that stands for a call inside its `FunctionCall`, such as
+  /// `CalcFunction` for `calc` or `ColorValue` for `rgb`; none for functions
+  /// without one, `url` included.
+  std::optional<SyntaxKind> specialized_kind;
+  /// The top-level argument counts accepted. Only the math and colour
+  /// functions with a fixed arity have limits.
+  std::size_t min_argument_count = 0;
+  std::size_t max_argument_count = SIZE_MAX;
+  /// Whether an empty top-level argument is an error, as in `min(,1px)` or
+  /// `calc(1px,)`: so for the functions with a fixed arity, each argument of
+  /// which is a value of its own rather than an omitted default.
+  bool requires_filled_arguments = false;
+  /// Whether the arguments are raw component values, conditions rather than
+  /// values (`media`, `style`, `supports`).
+  bool takes_conditions = false;
+
+  constexpr bool accepts_argument_count(std::size_t count) const {
+    return count >= min_argument_count && count <= max_argument_count;
+  }
+};
+
+/// The traits of the function `name`; the defaults for an unknown name.
+const FunctionTraits& function_traits(std::string_view name);
+
+/// `function_traits(name).specialized_kind`.
 std::optional<SyntaxKind> specialized_function_kind(std::string_view name);
 
 /// Whether the function `name` (ASCII case-insensitive) accepts `count`

@@ -211,10 +211,10 @@ TEST(ValueSequences, LookaheadPredicates) {
   for (const Predicate& c : cases) {
     SCOPED_TRACE(c.source);
     const Parser parser = parser_over(c.source, c.dialect);
-    EXPECT_EQ(parser.current_starts_scss_space_list_before(STATEMENT_STOPS), c.is_space_list);
-    EXPECT_EQ(parser.current_value_has_top_level_comma_before(STATEMENT_STOPS),
-              c.has_top_level_comma);
-    EXPECT_EQ(parser.current_value_list_is_bogus(STATEMENT_STOPS), c.is_bogus_list);
+    const Parser::ValueScan scan = parser.scan_value(STATEMENT_STOPS);
+    EXPECT_EQ(scan.is_scss_space_list, c.is_space_list);
+    EXPECT_EQ(scan.has_top_level_comma, c.has_top_level_comma);
+    EXPECT_EQ(scan.has_empty_item, c.is_bogus_list);
   }
 }
 

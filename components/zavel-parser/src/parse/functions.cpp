@@ -24,6 +24,10 @@ struct ArgumentScan {
   // trailing comma.
   bool has_empty_argument = false;
   bool has_top_level_comma = false;
+  // Whether, read as a comma-separated list up to where the scan ended, an
+  // item is empty: as `has_empty_argument`, and also when the scan ended on
+  // a stop right after a comma.
+  bool has_empty_list_item = false;
   // Whether a bracket or brace stands inside the arguments. Without one, the
   // call's other lookaheads, which count parentheses alone or parentheses
   // and brackets apart, end where this one did and find the same commas.
@@ -55,9 +59,9 @@ ArgumentScan scan_arguments(std::span<const lex::Token> tokens, std::size_t open
     if (depth == 0 && kind == SyntaxKind::RightParen) {
       scan.count = argument_is_filled ? commas + 1 : 0;
       scan.has_empty_argument |= seen_any && !argument_is_filled;
-      return scan;
+      break;
     }
-    if (syntax_helpers::value_scan_ends_at(stops, kind, depth == 0)) return scan;
+    if (syntax_helpers::value_scan_ends_at(stops, kind, depth == 0)) break;
     seen_any = true;
     if (depth == 0 && kind == SyntaxKind::Comma) {
       scan.has_empty_argument |= !argument_is_filled;
@@ -75,6 +79,7 @@ ArgumentScan scan_arguments(std::span<const lex::Token> tokens, std::size_t open
       --depth;
     }
   }
+  scan.has_empty_list_item = scan.has_empty_argument || !argument_is_filled;
   return scan;
 }
 
@@ -104,20 +109,6 @@ bool argument_head_fits(SyntaxKind kind, std::string_view name, const lex::Token
   }
 }
 
-// Functions besides `if` whose arguments are raw component values:
-// conditions, not values.
-bool is_condition_function(std::string_view name) {
-  const CssKeywordText text(name);
-  switch (name.size()) {
-  case 5:
-    return text.equals("media") || text.equals("style");
-  case 8:
-    return text.equals("supports");
-  default:
-    return false;
-  }
-}
-
 }  // namespace
 
 void Parser::parse_function_call(const StopSet& stops) {
@@ -128,9 +119,10 @@ void Parser::parse_function_call(const StopSet& stops) {
   const bool is_module_member = name_index != pos_;
   const bool has_name = name_index < tokens_.size();
   const lex::Token name = has_name ? tokens_[name_index] : lex::Token{};
-  std::optional<SyntaxKind> specialized;
-  if (has_name && !is_module_member)
-    specialized = syntax_helpers::specialized_function_kind(name.text);
+  // A name that is no CSS function has the traits of an unknown one.
+  const syntax_helpers::FunctionTraits& traits = syntax_helpers::function_traits(
+      has_name && !is_module_member ? name.text : std::string_view());
+  const std::optional<SyntaxKind> specialized = traits.specialized_kind;
   // The branches of `if()` are separated by semicolons, which end neither
   // its arguments nor the call.
   const bool is_if = specialized == SyntaxKind::IfFunction;
@@ -163,18 +155,21 @@ void Parser::parse_function_call(const StopSet& stops) {
     start_node(is_closed ? SyntaxKind::FunctionArguments : SyntaxKind::BogusFunctionArguments);
     const StopSet argument_stops = syntax_helpers::function_argument_recovery(call_stops);
     // A comma of the arguments selects the list, also where the caller's
-    // stops hold commas.
+    // stops hold commas. Without brackets and commas among the stops, the
+    // argument scan ended where a scan of the value would, and saw the same.
+    const bool is_argument_scan_exact =
+        !arguments.has_brackets && !call_stops.contains(SyntaxKind::Comma);
     const auto arguments_are_list = [&] {
       if (argument_stops.contains(current())) return false;
-      if (!arguments.has_brackets && !call_stops.contains(SyntaxKind::Comma)) {
-        return arguments.has_top_level_comma;
-      }
-      return current_value_has_top_level_comma_before(argument_stops.without(SyntaxKind::Comma));
+      if (is_argument_scan_exact) return arguments.has_top_level_comma;
+      return scan_value(argument_stops.without(SyntaxKind::Comma)).has_top_level_comma;
     };
-    if (is_if || (!is_module_member && is_condition_function(name.text))) {
+    if (is_if || traits.takes_conditions) {
       parse_component_value_list_until(argument_stops);
     } else if (arguments_are_list()) {
-      parse_value_list_until(argument_stops);
+      parse_value_list_until(argument_stops, is_argument_scan_exact
+                                                 ? arguments.has_empty_list_item
+                                                 : scan_value(argument_stops).has_empty_item);
     } else {
       parse_value_until(argument_stops);
     }
@@ -190,12 +185,10 @@ void Parser::parse_function_call(const StopSet& stops) {
     const auto report = [this, &name](std::string_view message) {
       diagnostics_.push_back(lex::SyntaxDiagnostic{message, name.range, 5});
     };
-    if (arguments.count &&
-        !syntax_helpers::function_argument_count_is_valid(name.text, *arguments.count)) {
+    if (arguments.count && !traits.accepts_argument_count(*arguments.count)) {
       report(MSG_INVALID_ARGUMENT_COUNT);
     }
-    if (arguments.has_empty_argument &&
-        syntax_helpers::function_requires_filled_top_level_arguments(name.text)) {
+    if (arguments.has_empty_argument && traits.requires_filled_arguments) {
       report(MSG_EMPTY_ARGUMENT);
     }
     if (specialized && !argument_head_fits(*specialized, name.text, head)) {

@@ -51,7 +51,17 @@ Parser::Parser(std::vector<lex::Token> tokens, std::vector<lex::SyntaxDiagnostic
                StyleDialect dialect)
     : tokens_(std::move(tokens)), diagnostics_(std::move(diagnostics)), dialect_(dialect) {
   // A `}` matches the innermost `{` not yet matched; the braces left over at
-  // the end are the unmatched ones.
+  // the end are the unmatched ones. Usually there are none, which a count of
+  // the open braces shows without recording where each brace stands.
+  std::size_t open = 0;
+  for (const lex::Token& token : tokens_) {
+    if (token.kind == SyntaxKind::LeftBrace) {
+      ++open;
+    } else if (token.kind == SyntaxKind::RightBrace && open > 0) {
+      --open;
+    }
+  }
+  if (open == 0) return;
   for (std::size_t i = 0; i < tokens_.size(); ++i) {
     const SyntaxKind kind = tokens_[i].kind;
     if (kind == SyntaxKind::LeftBrace) {
@@ -235,11 +245,7 @@ Parser::parse_entry_point_reusing_cache(ParseEntryPoint entry) {
     break;
   case ParseEntryPoint::Value:
     start_node(SyntaxKind::Value);
-    if (current_value_has_top_level_comma_before({})) {
-      parse_value_list_until({});
-    } else {
-      parse_value_until({});
-    }
+    parse_value_or_list_until({});
     finish_node();
     break;
   case ParseEntryPoint::ComponentValue:

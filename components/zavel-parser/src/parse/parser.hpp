@@ -167,7 +167,10 @@ public:
   // -- Values ---------------------------------------------------------------
 
   void parse_value_until(const StopSet& stops);
-  void parse_value_list_until(const StopSet& stops);
+  /// A comma-separated list when a comma stands at the value's own level,
+  /// else what `parse_value_until` reads.
+  void parse_value_or_list_until(const StopSet& stops);
+  void parse_value_list_until(const StopSet& stops, bool is_bogus);
   void parse_value_expression(uint8_t min_binding_power, const StopSet& stops);
   void parse_value_prefix(const StopSet& stops);
   /// The interpolation that starts at the current token.
@@ -176,9 +179,18 @@ public:
   void parse_scss_parenthesized_collection(const StopSet& stops);
   void parse_component_value(const StopSet& stops);
   void parse_component_value_list_until(const StopSet& stops);
-  bool current_value_has_top_level_comma_before(const StopSet& stops) const;
-  bool current_value_list_is_bogus(const StopSet& stops) const;
-  bool current_starts_scss_space_list_before(const StopSet& stops) const;
+  /// What one lookahead over the value at the current token found, up to a
+  /// token of `stops` at its own level (or a statement end of `stops` at any
+  /// depth).
+  struct ValueScan {
+    bool has_top_level_comma = false;
+    /// Whether, read as a comma-separated list, the value has an empty item.
+    bool has_empty_item = false;
+    /// Whether the value is a SCSS or Sass space-separated list of two or
+    /// more items; always false in CSS and Less.
+    bool is_scss_space_list = false;
+  };
+  ValueScan scan_value(const StopSet& stops) const;
 
   // -- Function calls -------------------------------------------------------
 
@@ -262,6 +274,9 @@ private:
   void parse_scss_collection(GroupScan scan, const StopSet& stops);
   // One entry of a SCSS map; `item_stops` end the entry and the map.
   void parse_scss_map_entry(const StopSet& item_stops);
+  // The expressions of a value up to `stops`, wrapped in `ScssList` when
+  // `is_space_list`.
+  void parse_value_sequence_until(const StopSet& stops, bool is_space_list);
   void parse_bracketed_value(const StopSet& stops);
   // The operator at the current token and its operand.
   void parse_unary_expression(const StopSet& stops);

@@ -347,11 +347,7 @@ void Parser::parse_scss_nested_property() {
     break;
   default:
     start_node(SyntaxKind::Value);
-    if (current_value_has_top_level_comma_before(NESTED_PROPERTY_VALUE_STOPS)) {
-      parse_value_list_until(NESTED_PROPERTY_VALUE_STOPS);
-    } else {
-      parse_value_until(NESTED_PROPERTY_VALUE_STOPS);
-    }
+    parse_value_or_list_until(NESTED_PROPERTY_VALUE_STOPS);
     finish_node();
     break;
   }
@@ -471,12 +467,11 @@ void Parser::parse_declaration() {
     } else if (!has_value) {
       empty_bogus_node(SyntaxKind::BogusValue, 5, MSG_EXPECTED_DECLARATION_VALUE);
     } else {
-      const bool is_list = current_value_has_top_level_comma_before(DECLARATION_VALUE_STOPS);
-      const bool is_space_list =
-          !is_list && current_starts_scss_space_list_before(DECLARATION_VALUE_STOPS);
+      const ValueScan scan = scan_value(DECLARATION_VALUE_STOPS);
+      const bool is_list = scan.has_top_level_comma;
+      const bool is_space_list = scan.is_scss_space_list;
       if (is_list) {
-        start_node(current_value_list_is_bogus(DECLARATION_VALUE_STOPS) ? SyntaxKind::BogusValueList
-                                                                        : SyntaxKind::ValueList);
+        start_node(scan.has_empty_item ? SyntaxKind::BogusValueList : SyntaxKind::ValueList);
       } else if (is_space_list) {
         start_node(SyntaxKind::ScssList);
       }
@@ -646,10 +641,8 @@ void Parser::parse_variable_declaration(SyntaxKind kind) {
       start_node(SyntaxKind::Value);
       if (at_end() || is_statement_end(current())) {
         empty_bogus_node(SyntaxKind::BogusValue, 5, MSG_EXPECTED_VARIABLE_VALUE);
-      } else if (current_value_has_top_level_comma_before(DECLARATION_VALUE_STOPS)) {
-        parse_value_list_until(DECLARATION_VALUE_STOPS);
       } else {
-        parse_value_until(DECLARATION_VALUE_STOPS);
+        parse_value_or_list_until(DECLARATION_VALUE_STOPS);
       }
       finish_node();
     }

@@ -99,47 +99,17 @@ Parser::GroupScan Parser::scan_group(std::size_t open_index, SyntaxKind close,
   return scan;
 }
 
-bool Parser::current_value_has_top_level_comma_before(const StopSet& stops) const {
-  if (at_end() || stops.contains(current())) return false;
-  if (at(SyntaxKind::Comma)) return true;
-  BracketDepth depth;
-  depth.step(current());
-  for (std::size_t i = pos_ + 1; i < tokens_.size(); ++i) {
-    const SyntaxKind kind = tokens_[i].kind;
-    const bool is_top_level = depth.is_top_level();
-    if (value_scan_ends_at(stops, kind, is_top_level)) return false;
-    if (is_top_level && kind == SyntaxKind::Comma) return true;
-    depth.step(kind);
-  }
-  return false;
-}
-
-bool Parser::current_value_list_is_bogus(const StopSet& stops) const {
-  // Whether the next significant token must be an item: at the start and
-  // after each top-level comma.
+Parser::ValueScan Parser::scan_value(const StopSet& stops) const {
+  ValueScan scan;
+  // Whether the next significant token must be an item of a comma list: at
+  // the start and after each top-level comma.
   bool expects_item = true;
-  BracketDepth depth;
-  for (std::size_t i = pos_; i < tokens_.size(); ++i) {
-    const SyntaxKind kind = tokens_[i].kind;
-    if (syntax_helpers::is_trivia(kind)) continue;
-    const bool is_top_level = depth.is_top_level();
-    if (value_scan_ends_at(stops, kind, is_top_level)) return expects_item;
-    if (is_top_level && kind == SyntaxKind::Comma) {
-      if (expects_item) return true;
-      expects_item = true;
-      continue;
-    }
-    expects_item = false;
-    depth.step(kind);
-  }
-  return expects_item;
-}
-
-bool Parser::current_starts_scss_space_list_before(const StopSet& stops) const {
-  if (!is_scss_like()) return false;
-  std::size_t items = 0;
-  // A top-level token starts an item when it is the first one or follows
-  // trivia.
+  // A space list needs SCSS or Sass, and no top-level token that makes the
+  // value an expression or a list with separators.
+  bool is_space_list_excluded = !is_scss_like();
+  std::size_t space_list_items = 0;
+  // A top-level token starts a space-list item when it is the first one or
+  // follows trivia.
   bool starts_item = true;
   BracketDepth depth;
   for (std::size_t i = pos_; i < tokens_.size(); ++i) {
@@ -149,22 +119,38 @@ bool Parser::current_starts_scss_space_list_before(const StopSet& stops) const {
       continue;
     }
     const bool is_top_level = depth.is_top_level();
-    if (value_scan_ends_at(stops, token.kind, is_top_level)) return items > 1;
-    if (is_top_level) {
-      if (excludes_space_list(token)) return false;
-      if (starts_item) ++items;
+    if (value_scan_ends_at(stops, token.kind, is_top_level)) break;
+    if (is_top_level && token.kind == SyntaxKind::Comma) {
+      scan.has_top_level_comma = true;
+      scan.has_empty_item |= expects_item;
+      expects_item = true;
+      is_space_list_excluded = true;
+      continue;
+    }
+    expects_item = false;
+    if (is_top_level && !is_space_list_excluded) {
+      if (excludes_space_list(token)) {
+        is_space_list_excluded = true;
+      } else if (starts_item) {
+        ++space_list_items;
+      }
     }
     starts_item = false;
     depth.step(token.kind);
   }
-  return items > 1;
+  scan.has_empty_item |= expects_item;
+  scan.is_scss_space_list = !is_space_list_excluded && space_list_items > 1;
+  return scan;
 }
 
 // ---------------------------------------------------------------------------
 // Sequences, lists and expressions
 
 void Parser::parse_value_until(const StopSet& stops) {
-  const bool is_space_list = current_starts_scss_space_list_before(stops);
+  parse_value_sequence_until(stops, is_scss_like() && scan_value(stops).is_scss_space_list);
+}
+
+void Parser::parse_value_sequence_until(const StopSet& stops, bool is_space_list) {
   if (is_space_list) start_node(SyntaxKind::ScssList);
   for (;;) {
     bump_trivia();
@@ -174,9 +160,17 @@ void Parser::parse_value_until(const StopSet& stops) {
   if (is_space_list) finish_node();
 }
 
-void Parser::parse_value_list_until(const StopSet& stops) {
-  start_node(current_value_list_is_bogus(stops) ? SyntaxKind::BogusValueList
-                                                : SyntaxKind::ValueList);
+void Parser::parse_value_or_list_until(const StopSet& stops) {
+  const ValueScan scan = scan_value(stops);
+  if (scan.has_top_level_comma) {
+    parse_value_list_until(stops, scan.has_empty_item);
+  } else {
+    parse_value_sequence_until(stops, scan.is_scss_space_list);
+  }
+}
+
+void Parser::parse_value_list_until(const StopSet& stops, bool is_bogus) {
+  start_node(is_bogus ? SyntaxKind::BogusValueList : SyntaxKind::ValueList);
   const StopSet item_stops = syntax_helpers::value_list_item_recovery(stops);
   for (;;) {
     bump_trivia();
