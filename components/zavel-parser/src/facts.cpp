@@ -4,6 +4,7 @@
 #include "zavel-parser/src/facts/at_rules.hpp"
 #include "zavel-parser/src/facts/css_modules.hpp"
 #include "zavel-parser/src/facts/icss.hpp"
+#include "zavel-parser/src/facts/scan.hpp"
 #include "zavel-parser/src/facts/sass.hpp"
 #include "zavel-parser/src/facts/selectors.hpp"
 #include "zavel-parser/src/facts/variables.hpp"
@@ -112,10 +113,13 @@ ParsedStyleFacts facts_from_cst(std::string_view source, const parse::ParseResul
     selectors::collect_selector_facts_in_range(tokens, 0, tokens.size(), {}, std::nullopt, seen,
                                                facts.selectors);
   }
+  // Each collector starts from the tokens of the census, so that one pass
+  // over the views tells all of them where, if anywhere, to look.
+  const scan::TokenCensus census = scan::take_census(source, result);
   facts.variables = variables::collect_variable_facts_from_cst(source, result);
-  facts.sass_symbols = sass::collect_sass_symbol_facts_from_cst(source, result);
-  facts.sass_includes = sass::collect_sass_include_facts_from_cst(source, result);
-  facts.sass_module_edges = sass::collect_sass_module_edge_facts_from_cst(source, result);
+  facts.sass_symbols = sass::collect_sass_symbol_facts_from_cst(source, result, census);
+  facts.sass_includes = sass::collect_sass_include_facts_from_cst(source, result, census);
+  facts.sass_module_edges = sass::collect_sass_module_edge_facts_from_cst(source, result, census);
   // Placeholder definitions are looked for only where rule headers declared
   // a placeholder.
   const bool has_placeholder = std::ranges::any_of(facts.selectors, [](const auto& selector) {
@@ -125,25 +129,26 @@ ParsedStyleFacts facts_from_cst(std::string_view source, const parse::ParseResul
     facts.sass_placeholder_definitions =
         sass::collect_sass_placeholder_definition_facts_from_cst(source, result);
   }
-  facts.extend_targets = sass::collect_extend_target_facts_from_cst(source, result);
-  facts.animations = animations::collect_animation_facts_from_cst(source, result);
-  facts.css_module_values = css_modules::collect_css_module_value_facts_from_cst(source, result);
+  facts.extend_targets = sass::collect_extend_target_facts_from_cst(source, result, census);
+  facts.animations = animations::collect_animation_facts_from_cst(source, result, census);
+  facts.css_module_values =
+      css_modules::collect_css_module_value_facts_from_cst(source, result, census);
   facts.css_module_value_import_edges =
-      css_modules::collect_css_module_value_import_edge_facts_from_cst(source, result);
+      css_modules::collect_css_module_value_import_edge_facts_from_cst(source, result, census);
   facts.css_module_value_definition_edges =
-      css_modules::collect_css_module_value_definition_edge_facts_from_cst(source, result);
+      css_modules::collect_css_module_value_definition_edge_facts_from_cst(source, result, census);
   facts.css_module_composes =
-      css_modules::collect_css_module_composes_facts_from_cst(source, result);
+      css_modules::collect_css_module_composes_facts_from_cst(source, result, census);
   facts.css_module_composes_edges =
-      css_modules::collect_css_module_composes_edge_facts_from_cst(source, result);
-  facts.icss = icss::collect_icss_facts_from_cst(source, result);
-  facts.icss_import_edges = icss::collect_icss_import_edge_facts_from_cst(source, result);
-  facts.icss_export_edges = icss::collect_icss_export_edge_facts_from_cst(source, result);
-  for (const parse::SyntaxTokenView& view : views) {
-    if (view.kind == zavel_syntax::SyntaxKind::AtKeyword) {
-      facts.at_rules.push_back(
-          at_rules::at_rule_fact_from_cst_token(source, view.start, view.end, result.dialect));
-    }
+      css_modules::collect_css_module_composes_edge_facts_from_cst(source, result, census);
+  facts.icss = icss::collect_icss_facts_from_cst(source, result, census);
+  facts.icss_import_edges = icss::collect_icss_import_edge_facts_from_cst(source, result, census);
+  facts.icss_export_edges = icss::collect_icss_export_edge_facts_from_cst(source, result, census);
+  facts.at_rules.reserve(census.at_keywords.size());
+  for (const uint32_t index : census.at_keywords) {
+    const parse::SyntaxTokenView& view = views[index];
+    facts.at_rules.push_back(
+        at_rules::at_rule_fact_from_cst_token(source, view.start, view.end, result.dialect));
   }
 
   facts.fact_counts = list_lengths(facts);

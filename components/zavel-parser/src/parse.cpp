@@ -3,7 +3,10 @@
 #include "zavel-parser/src/extension.hpp"
 #include "zavel-parser/src/instrumentation.hpp"
 
+#include <array>
+#include <cstdint>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -96,10 +99,106 @@ std::shared_ptr<const green_tree::SyntaxTree> ParseResult::syntax() const {
 
 cst::ParsedCst ParseResult::cst() const { return cst::ParsedCst(syntax()); }
 
+namespace {
+
+// Appends the tokens below `green` to `views` in document order, starting at
+// `offset`; `length_of(child)` gives a token child's text length.
+// An explicit stack: trees may be deeper than the call stack allows.
+template <class LengthOf>
+void append_token_views(const green_tree::GreenNode& green, uint32_t offset, LengthOf&& length_of,
+                        std::vector<SyntaxTokenView>& views) {
+  struct Frame {
+    const green_tree::GreenChild* next;
+    const green_tree::GreenChild* end;
+  };
+  std::vector<Frame> stack;
+  const auto push = [&](const green_tree::GreenNode& node) {
+    const auto children = node.children();
+    stack.push_back({children.data(), children.data() + children.size()});
+  };
+  push(green);
+  while (!stack.empty()) {
+    Frame& frame = stack.back();
+    if (frame.next == frame.end) {
+      stack.pop_back();
+      continue;
+    }
+    const green_tree::GreenChild& child = *frame.next++;
+    if (const green_tree::GreenNode* node = child.as_node()) {
+      push(*node);
+      continue;
+    }
+    const auto [kind, length] = length_of(child);
+    views.push_back({kind, offset, offset + length});
+    offset += length;
+  }
+}
+
+// The kind and text length of the tokens of one parse, remembered per text
+// key and per raw kind, so that the interner and the kind tables are asked
+// once per distinct text rather than once per token.
+class TokenShapes {
+public:
+  explicit TokenShapes(const green_tree::Interner* interner)
+      : interner_(interner), key_lengths_(interner ? interner->size() + 1 : 1, UNKNOWN) {}
+
+  std::pair<zavel_syntax::SyntaxKind, uint32_t> operator()(const green_tree::GreenChild& token) {
+    const green_tree::RawKind raw = token.kind();
+    const KindShape& shape = kind_shape(raw);
+    const green_tree::TextKey key = token.token_key();
+    if (key == 0) return {shape.kind, shape.static_length};
+    return {shape.kind, key_length(key)};
+  }
+
+private:
+  static constexpr uint32_t UNKNOWN = UINT32_MAX;
+
+  struct KindShape {
+    zavel_syntax::SyntaxKind kind = zavel_syntax::SyntaxKind::Unknown;
+    uint32_t static_length = 0;  // of the fixed text; 0 for kinds without one
+  };
+
+  // Token kinds are small numbers; the rare raw number beyond the table is
+  // looked up each time.
+  static constexpr green_tree::RawKind TABLE_KINDS = 2048;
+
+  static KindShape shape_of(green_tree::RawKind raw) {
+    const std::optional<std::string_view> text = static_text_of_raw_kind(raw);
+    return {zavel_syntax::from_raw(raw), text ? static_cast<uint32_t>(text->size()) : 0};
+  }
+
+  const KindShape& kind_shape(green_tree::RawKind raw) {
+    static const std::array<KindShape, TABLE_KINDS> table = [] {
+      std::array<KindShape, TABLE_KINDS> shapes;
+      for (green_tree::RawKind k = 0; k < TABLE_KINDS; ++k) shapes[k] = shape_of(k);
+      return shapes;
+    }();
+    if (raw < TABLE_KINDS) return table[raw];
+    rare_ = shape_of(raw);
+    return rare_;
+  }
+
+  uint32_t key_length(green_tree::TextKey key) {
+    if (key >= key_lengths_.size()) return 0;  // no text for the key
+    uint32_t& length = key_lengths_[key];
+    if (length == UNKNOWN) {
+      length = static_cast<uint32_t>(interner_->try_resolve(key).value_or("").size());
+    }
+    return length;
+  }
+
+  const green_tree::Interner* interner_;
+  std::vector<uint32_t> key_lengths_;  // by text key; UNKNOWN until asked
+  KindShape rare_;
+};
+
+}  // namespace
+
 const std::vector<SyntaxTokenView>& ParseResult::token_views() const& {
   std::call_once(lazy->token_views_once, [this] {
-    const green_tree::TokenTexts texts(token_resolver.get(), static_text_of_raw_kind);
-    lazy->token_views = green_syntax_token_views(*green, texts, token_count, source_offset);
+    lazy->token_views.reserve(token_count);
+    append_token_views(*green, source_offset, TokenShapes(token_resolver.get()),
+                       lazy->token_views);
   });
   return lazy->token_views;
 }
@@ -109,29 +208,11 @@ std::vector<SyntaxTokenView> green_syntax_token_views(const green_tree::GreenNod
                                                       std::size_t capacity, uint32_t start_offset) {
   std::vector<SyntaxTokenView> views;
   views.reserve(capacity);
-  // An explicit stack: trees may be deeper than the call stack allows.
-  struct Frame {
-    const green_tree::GreenNode* node;
-    std::size_t next_child;
-  };
-  std::vector<Frame> stack{{&green, 0}};
-  uint32_t offset = start_offset;
-  while (!stack.empty()) {
-    Frame& frame = stack.back();
-    const auto children = frame.node->children();
-    if (frame.next_child == children.size()) {
-      stack.pop_back();
-      continue;
-    }
-    const green_tree::GreenChild& child = children[frame.next_child++];
-    if (const green_tree::GreenNode* node = child.as_node()) {
-      stack.push_back({node, 0});
-      continue;
-    }
-    const uint32_t end = offset + texts.length(child);
-    views.push_back({zavel_syntax::from_raw(child.kind()), offset, end});
-    offset = end;
-  }
+  append_token_views(green, start_offset,
+                     [&](const green_tree::GreenChild& token) {
+                       return std::pair{zavel_syntax::from_raw(token.kind()), texts.length(token)};
+                     },
+                     views);
   return views;
 }
 

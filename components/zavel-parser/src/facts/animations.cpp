@@ -5,8 +5,10 @@
 #include "zavel-syntax/src/keyword.hpp"
 #include "zavel-syntax/src/lib.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
+#include <iterator>
 #include <span>
 
 namespace zavel_parser::facts::animations {
@@ -86,20 +88,6 @@ bool is_shorthand_name_candidate(std::span<const lex::Token> tokens, std::size_t
   return !equals_any(token.text, SHORTHAND_KEYWORDS);
 }
 
-// Whether a fact can start at the token: a property name an animation
-// value follows, or a keyframes at-keyword. Texts are read only for tokens
-// of the right kind and length.
-bool opens_animation_fact(std::string_view source, const parse::SyntaxTokenView& view) {
-  if (view.kind == SyntaxKind::AtKeyword) {
-    return is_keyframes_at_keyword(token_from_view(source, view).text);
-  }
-  if (view.kind != SyntaxKind::Ident) return false;
-  const uint32_t length = view.end - view.start;
-  if (length != ANIMATION.size() && length != ANIMATION_NAME.size()) return false;
-  const CssKeywordText word(token_from_view(source, view).text);
-  return word.equals(ANIMATION) || word.equals(ANIMATION_NAME);
-}
-
 class AnimationFactSink {
 public:
   // The references in the value that starts at `first`, up to the end of
@@ -154,11 +142,23 @@ private:
 
 std::vector<ParsedAnimationFact>
 collect_animation_facts_from_cst(std::string_view source, const parse::ParseResult& result) {
+  return collect_animation_facts_from_cst(source, result, scan::take_census(source, result));
+}
+
+std::vector<ParsedAnimationFact>
+collect_animation_facts_from_cst(std::string_view source, const parse::ParseResult& result,
+                                 const scan::TokenCensus& census) {
   const std::vector<parse::SyntaxTokenView>& views = result.token_views();
-  std::vector<uint32_t> openers;
-  for (const parse::SyntaxTokenView& view : views) {
-    if (opens_animation_fact(source, view)) openers.push_back(view.start);
+  // Where a fact can start: a property name an animation value follows, or
+  // a keyframes at-keyword.
+  std::vector<uint32_t> keyframes;
+  for (const uint32_t index : census.at_keywords) {
+    if (is_keyframes_at_keyword(token_from_view(source, views[index]).text)) {
+      keyframes.push_back(views[index].start);
+    }
   }
+  std::vector<uint32_t> openers;
+  std::ranges::merge(keyframes, census.animation_properties, std::back_inserter(openers));
   if (openers.empty()) return {};
 
   AnimationFactSink sink;

@@ -9,6 +9,7 @@
 #pragma once
 
 #include "zavel-parser/src/facts.hpp"
+#include "zavel-parser/src/facts/scan.hpp"
 #include "zavel-parser/src/lex.hpp"
 #include "zavel-parser/src/parse.hpp"
 
@@ -26,6 +27,9 @@ namespace zavel_parser::facts::animations {
 /// `source`, in document order. `source` must be the parsed text.
 std::vector<ParsedAnimationFact> collect_animation_facts_from_cst(std::string_view source,
                                                                   const parse::ParseResult& result);
+std::vector<ParsedAnimationFact> collect_animation_facts_from_cst(std::string_view source,
+                                                                  const parse::ParseResult& result,
+                                                                  const scan::TokenCensus& census);
 
 /// The keyframes name `token` spells: an `Ident` or a `String` with every
 /// leading and trailing quotation mark (single or double) stripped. None for

@@ -119,11 +119,12 @@ std::optional<ValueStatement> read_value_statement(std::span<const lex::Token> t
 }
 
 // Every `@value` rule of the sheet, in document order.
-std::vector<ValueRule> read_value_rules(std::string_view source, const parse::ParseResult& result) {
-  const std::vector<uint32_t> at_keywords =
-      keyword_token_starts(source, result, SyntaxKind::AtKeyword, {"@value"});
-  if (at_keywords.empty()) return {};
+std::vector<ValueRule> read_value_rules(std::string_view source, const parse::ParseResult& result,
+                                        const scan::TokenCensus& census) {
   const std::vector<parse::SyntaxTokenView>& views = result.token_views();
+  const std::vector<uint32_t> at_keywords =
+      scan::at_keyword_starts(source, views, census, {"@value"});
+  if (at_keywords.empty()) return {};
   std::vector<ValueRule> rules;
   std::vector<lex::Token> tokens;
   scan::walk_preorder(result, [&](const scan::WalkedNode& node) {
@@ -539,22 +540,6 @@ std::string_view trim_css_module_source_quotes(std::string_view text) {
   return text.substr(first, text.find_last_not_of("\"'") + 1 - first);
 }
 
-std::vector<uint32_t> keyword_token_starts(std::string_view source,
-                                           const parse::ParseResult& result, SyntaxKind kind,
-                                           std::initializer_list<std::string_view> keywords) {
-  std::vector<uint32_t> starts;
-  for (const parse::SyntaxTokenView& view : result.token_views()) {
-    if (view.kind != kind) continue;
-    // Folding keeps lengths, so most texts are ruled out without being read.
-    const auto matches = [&](std::string_view word) {
-      return view.end - view.start == word.size() &&
-             CssKeywordText(token_from_view(source, view).text).equals(word);
-    };
-    if (std::ranges::any_of(keywords, matches)) starts.push_back(view.start);
-  }
-  return starts;
-}
-
 std::size_t css_module_value_statement_end(std::span<const lex::Token> tokens, std::size_t start) {
   if (start >= tokens.size()) return start;
   BracketDepth depth;
@@ -645,7 +630,7 @@ css_module_value_path_alias_from_tokens(std::span<const lex::Token> tokens, std:
 CssModuleValuePathAliases
 collect_css_module_value_path_aliases_from_cst_nodes(std::string_view source,
                                                      const parse::ParseResult& result) {
-  return path_aliases_of(read_value_rules(source, result));
+  return path_aliases_of(read_value_rules(source, result, scan::take_census(source, result)));
 }
 
 std::optional<CssModuleValueImportSource>
@@ -680,7 +665,13 @@ void collect_css_module_value_definition_facts(std::span<const lex::Token> token
 
 std::vector<ParsedCssModuleValueFact>
 collect_css_module_value_facts_from_cst(std::string_view source, const parse::ParseResult& result) {
-  const std::vector<ValueRule> rules = read_value_rules(source, result);
+  return collect_css_module_value_facts_from_cst(source, result, scan::take_census(source, result));
+}
+
+std::vector<ParsedCssModuleValueFact>
+collect_css_module_value_facts_from_cst(std::string_view source, const parse::ParseResult& result,
+                                        const scan::TokenCensus& census) {
+  const std::vector<ValueRule> rules = read_value_rules(source, result, census);
   const CssModuleValuePathAliases aliases = path_aliases_of(rules);
 
   std::vector<ParsedCssModuleValueFact> facts;
@@ -726,7 +717,15 @@ collect_css_module_value_facts_from_cst(std::string_view source, const parse::Pa
 std::vector<ParsedCssModuleValueImportEdgeFact>
 collect_css_module_value_import_edge_facts_from_cst(std::string_view source,
                                                     const parse::ParseResult& result) {
-  const std::vector<ValueRule> rules = read_value_rules(source, result);
+  return collect_css_module_value_import_edge_facts_from_cst(source, result,
+                                                             scan::take_census(source, result));
+}
+
+std::vector<ParsedCssModuleValueImportEdgeFact>
+collect_css_module_value_import_edge_facts_from_cst(std::string_view source,
+                                                    const parse::ParseResult& result,
+                                                    const scan::TokenCensus& census) {
+  const std::vector<ValueRule> rules = read_value_rules(source, result, census);
   const CssModuleValuePathAliases aliases = path_aliases_of(rules);
   std::vector<ParsedCssModuleValueImportEdgeFact> edges;
   for (const ValueRule& rule : rules) {
@@ -773,8 +772,16 @@ collect_css_module_value_import_edge_facts_from_cst(std::string_view source,
 std::vector<ParsedCssModuleValueDefinitionEdgeFact>
 collect_css_module_value_definition_edge_facts_from_cst(std::string_view source,
                                                         const parse::ParseResult& result) {
+  return collect_css_module_value_definition_edge_facts_from_cst(
+      source, result, scan::take_census(source, result));
+}
+
+std::vector<ParsedCssModuleValueDefinitionEdgeFact>
+collect_css_module_value_definition_edge_facts_from_cst(std::string_view source,
+                                                        const parse::ParseResult& result,
+                                                        const scan::TokenCensus& census) {
   std::vector<ParsedCssModuleValueDefinitionEdgeFact> edges;
-  for (const ValueRule& rule : read_value_rules(source, result)) {
+  for (const ValueRule& rule : read_value_rules(source, result, census)) {
     const ValueStatement& statement = rule.statement;
     if (!statement.is_definition()) continue;
     const std::span<const lex::Token> tokens = rule.tokens;
@@ -836,8 +843,15 @@ void collect_css_module_composes_targets(std::span<const lex::Token> tokens, std
 std::vector<ParsedCssModuleComposesFact>
 collect_css_module_composes_facts_from_cst(std::string_view source,
                                            const parse::ParseResult& result) {
-  const std::vector<uint32_t> composes_words =
-      keyword_token_starts(source, result, SyntaxKind::Ident, {"composes"});
+  return collect_css_module_composes_facts_from_cst(source, result,
+                                                    scan::take_census(source, result));
+}
+
+std::vector<ParsedCssModuleComposesFact>
+collect_css_module_composes_facts_from_cst(std::string_view source,
+                                           const parse::ParseResult& result,
+                                           const scan::TokenCensus& census) {
+  const std::vector<uint32_t>& composes_words = census.composes_words;
   if (composes_words.empty()) return {};
   std::vector<ParsedCssModuleComposesFact> facts;
   CssModuleComposesFactKeySet seen;
@@ -857,8 +871,15 @@ collect_css_module_composes_facts_from_cst(std::string_view source,
 std::vector<ParsedCssModuleComposesEdgeFact>
 collect_css_module_composes_edge_facts_from_cst(std::string_view source,
                                                 const parse::ParseResult& result) {
-  const std::vector<uint32_t> composes_words =
-      keyword_token_starts(source, result, SyntaxKind::Ident, {"composes"});
+  return collect_css_module_composes_edge_facts_from_cst(source, result,
+                                                         scan::take_census(source, result));
+}
+
+std::vector<ParsedCssModuleComposesEdgeFact>
+collect_css_module_composes_edge_facts_from_cst(std::string_view source,
+                                                const parse::ParseResult& result,
+                                                const scan::TokenCensus& census) {
+  const std::vector<uint32_t>& composes_words = census.composes_words;
   if (composes_words.empty()) return {};
   std::vector<ParsedCssModuleComposesEdgeFact> edges;
   ComposesScopeChain chain(source, result);

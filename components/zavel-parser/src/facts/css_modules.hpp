@@ -13,6 +13,7 @@
 #pragma once
 
 #include "zavel-parser/src/facts.hpp"
+#include "zavel-parser/src/facts/scan.hpp"
 #include "zavel-parser/src/lex.hpp"
 #include "zavel-parser/src/parse.hpp"
 #include "zavel-syntax/src/lib.hpp"
@@ -71,15 +72,6 @@ bool is_css_module_name_token(const lex::Token& token);
 /// `text` without its leading and trailing `"` and `'` characters; a view
 /// into `text`.
 std::string_view trim_css_module_source_quotes(std::string_view text);
-
-/// The start offsets, ascending, of the tokens of `kind` in `result` whose
-/// text equals one of `keywords` (ASCII case-insensitive). A scan of the flat
-/// token views: a collector walks only the nodes that hold one of them, and
-/// none at all in the many sheets without any.
-std::vector<uint32_t> keyword_token_starts(std::string_view source,
-                                           const parse::ParseResult& result,
-                                           zavel_syntax::SyntaxKind kind,
-                                           std::initializer_list<std::string_view> keywords);
 
 /// Where the value that starts at `start` ends: the index of the first
 /// `Semicolon`, `LeftBrace`, `RightBrace`, `SassIndent`, `SassDedent` or
@@ -167,18 +159,29 @@ void collect_css_module_value_definition_facts(std::span<const lex::Token> token
 /// yield no fact. Distinct facts, in the order found.
 std::vector<ParsedCssModuleValueFact>
 collect_css_module_value_facts_from_cst(std::string_view source, const parse::ParseResult& result);
+std::vector<ParsedCssModuleValueFact>
+collect_css_module_value_facts_from_cst(std::string_view source, const parse::ParseResult& result,
+                                        const scan::TokenCensus& census);
 
 /// One edge per name a `@value ... from source` rule imports, for rules whose
 /// source is a path or a known path alias.
 std::vector<ParsedCssModuleValueImportEdgeFact>
 collect_css_module_value_import_edge_facts_from_cst(std::string_view source,
                                                     const parse::ParseResult& result);
+std::vector<ParsedCssModuleValueImportEdgeFact>
+collect_css_module_value_import_edge_facts_from_cst(std::string_view source,
+                                                    const parse::ParseResult& result,
+                                                    const scan::TokenCensus& census);
 
 /// One edge per name a `@value name: value` rule defines whose value uses
 /// names (`collect_css_module_value_definition_edge_names`).
 std::vector<ParsedCssModuleValueDefinitionEdgeFact>
 collect_css_module_value_definition_edge_facts_from_cst(std::string_view source,
                                                         const parse::ParseResult& result);
+std::vector<ParsedCssModuleValueDefinitionEdgeFact>
+collect_css_module_value_definition_edge_facts_from_cst(std::string_view source,
+                                                        const parse::ParseResult& result,
+                                                        const scan::TokenCensus& census);
 
 // -- composes --------------------------------------------------------------------
 
@@ -203,6 +206,10 @@ void collect_css_module_composes_targets(std::span<const lex::Token> tokens, std
 std::vector<ParsedCssModuleComposesFact>
 collect_css_module_composes_facts_from_cst(std::string_view source,
                                            const parse::ParseResult& result);
+std::vector<ParsedCssModuleComposesFact>
+collect_css_module_composes_facts_from_cst(std::string_view source,
+                                           const parse::ParseResult& result,
+                                           const scan::TokenCensus& census);
 
 /// One edge per `composes` declaration with targets inside a rule that has
 /// local class names: the owners are the subject class names of the rule
@@ -211,5 +218,9 @@ collect_css_module_composes_facts_from_cst(std::string_view source,
 std::vector<ParsedCssModuleComposesEdgeFact>
 collect_css_module_composes_edge_facts_from_cst(std::string_view source,
                                                 const parse::ParseResult& result);
+std::vector<ParsedCssModuleComposesEdgeFact>
+collect_css_module_composes_edge_facts_from_cst(std::string_view source,
+                                                const parse::ParseResult& result,
+                                                const scan::TokenCensus& census);
 
 }  // namespace zavel_parser::facts::css_modules

@@ -108,10 +108,10 @@ std::optional<std::size_t> import_source_index(std::span<const lex::Token> token
 // Calls `visit` with the token list of every ICSS block node of the sheet, in
 // document order.
 template <class Visit>
-void for_each_icss_block(std::string_view source, const parse::ParseResult& result, Visit&& visit) {
+void for_each_icss_block(std::string_view source, const parse::ParseResult& result,
+                         const scan::TokenCensus& census, Visit&& visit) {
   // A block holds the word of its header.
-  const std::vector<uint32_t> words =
-      css_modules::keyword_token_starts(source, result, SyntaxKind::Ident, {"export", "import"});
+  const std::vector<uint32_t>& words = census.icss_words;
   if (words.empty()) return;
   const std::vector<parse::SyntaxTokenView>& views = result.token_views();
   std::vector<lex::Token> tokens;
@@ -129,8 +129,8 @@ void for_each_icss_block(std::string_view source, const parse::ParseResult& resu
 // sheet.
 template <class Visit>
 void for_each_export_entry(std::string_view source, const parse::ParseResult& result,
-                           Visit&& visit) {
-  for_each_icss_block(source, result, [&](std::span<const lex::Token> tokens) {
+                           const scan::TokenCensus& census, Visit&& visit) {
+  for_each_icss_block(source, result, census, [&](std::span<const lex::Token> tokens) {
     for_each_icss_header(tokens, [&](const IcssHeader& header) {
       if (header.is_import || !header.block) return;
       const std::size_t close = header.block->second;
@@ -165,9 +165,15 @@ void push_icss_fact(std::vector<ParsedIcssFact>& facts, IcssFactKeySet& seen,
 
 std::vector<ParsedIcssFact> collect_icss_facts_from_cst(std::string_view source,
                                                         const parse::ParseResult& result) {
+  return collect_icss_facts_from_cst(source, result, scan::take_census(source, result));
+}
+
+std::vector<ParsedIcssFact> collect_icss_facts_from_cst(std::string_view source,
+                                                        const parse::ParseResult& result,
+                                                        const scan::TokenCensus& census) {
   std::vector<ParsedIcssFact> facts;
   IcssFactKeySet seen;
-  for_each_icss_block(source, result, [&](std::span<const lex::Token> tokens) {
+  for_each_icss_block(source, result, census, [&](std::span<const lex::Token> tokens) {
     for_each_icss_header(tokens, [&](const IcssHeader& header) {
       if (header.is_import) {
         if (const std::optional<std::size_t> path = import_source_index(tokens, header.word)) {
@@ -197,8 +203,14 @@ std::vector<ParsedIcssFact> collect_icss_facts_from_cst(std::string_view source,
 
 std::vector<ParsedIcssImportEdgeFact>
 collect_icss_import_edge_facts_from_cst(std::string_view source, const parse::ParseResult& result) {
+  return collect_icss_import_edge_facts_from_cst(source, result, scan::take_census(source, result));
+}
+
+std::vector<ParsedIcssImportEdgeFact>
+collect_icss_import_edge_facts_from_cst(std::string_view source, const parse::ParseResult& result,
+                                        const scan::TokenCensus& census) {
   std::vector<ParsedIcssImportEdgeFact> edges;
-  for_each_icss_block(source, result, [&](std::span<const lex::Token> tokens) {
+  for_each_icss_block(source, result, census, [&](std::span<const lex::Token> tokens) {
     for_each_icss_header(tokens, [&](const IcssHeader& header) {
       if (!header.is_import || !header.block) return;
       const std::optional<std::size_t> path = import_source_index(tokens, header.word);
@@ -223,8 +235,14 @@ collect_icss_import_edge_facts_from_cst(std::string_view source, const parse::Pa
 
 std::vector<ParsedIcssExportEdgeFact>
 collect_icss_export_edge_facts_from_cst(std::string_view source, const parse::ParseResult& result) {
+  return collect_icss_export_edge_facts_from_cst(source, result, scan::take_census(source, result));
+}
+
+std::vector<ParsedIcssExportEdgeFact>
+collect_icss_export_edge_facts_from_cst(std::string_view source, const parse::ParseResult& result,
+                                        const scan::TokenCensus& census) {
   std::vector<ParsedIcssExportEdgeFact> edges;
-  for_each_export_entry(source, result,
+  for_each_export_entry(source, result, census,
                         [&](std::span<const lex::Token> tokens, std::size_t name, std::size_t colon,
                             std::size_t value_end) {
                           std::vector<std::string> references =
@@ -242,7 +260,7 @@ collect_icss_export_edge_facts_from_cst(std::string_view source, const parse::Pa
 std::vector<IcssExportValue> collect_icss_export_values_from_cst(std::string_view source,
                                                                  const parse::ParseResult& result) {
   std::vector<IcssExportValue> values;
-  for_each_export_entry(source, result,
+  for_each_export_entry(source, result, scan::take_census(source, result),
                         [&](std::span<const lex::Token> tokens, std::size_t name, std::size_t colon,
                             std::size_t value_end) {
                           std::string text;

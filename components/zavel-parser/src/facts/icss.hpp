@@ -11,6 +11,7 @@
 
 #include "zavel-parser/src/facts.hpp"
 #include "zavel-parser/src/facts/css_modules.hpp"
+#include "zavel-parser/src/facts/scan.hpp"
 #include "zavel-parser/src/parse.hpp"
 
 #include <cstdint>
@@ -34,17 +35,26 @@ void push_icss_fact(std::vector<ParsedIcssFact>& facts, IcssFactKeySet& seen,
 /// whose block is not closed yield nothing.
 std::vector<ParsedIcssFact> collect_icss_facts_from_cst(std::string_view source,
                                                         const parse::ParseResult& result);
+std::vector<ParsedIcssFact> collect_icss_facts_from_cst(std::string_view source,
+                                                        const parse::ParseResult& result,
+                                                        const scan::TokenCensus& census);
 
 /// One edge per import entry `alias: name` of a header with a path; entries
 /// without a name after the colon and headers without a path yield none.
 std::vector<ParsedIcssImportEdgeFact>
 collect_icss_import_edge_facts_from_cst(std::string_view source, const parse::ParseResult& result);
+std::vector<ParsedIcssImportEdgeFact>
+collect_icss_import_edge_facts_from_cst(std::string_view source, const parse::ParseResult& result,
+                                        const scan::TokenCensus& census);
 
 /// One edge per export entry whose value uses names that may be `@value`
 /// definitions (`collect_css_module_value_definition_edge_names`), spanning
 /// the entry from its name to the last token of its value.
 std::vector<ParsedIcssExportEdgeFact>
 collect_icss_export_edge_facts_from_cst(std::string_view source, const parse::ParseResult& result);
+std::vector<ParsedIcssExportEdgeFact>
+collect_icss_export_edge_facts_from_cst(std::string_view source, const parse::ParseResult& result,
+                                        const scan::TokenCensus& census);
 
 /// One exported name and its value text.
 struct IcssExportValue {

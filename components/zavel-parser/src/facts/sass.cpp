@@ -170,43 +170,35 @@ private:
   std::vector<Open> open_;
 };
 
-// Whether some at-keyword of the parse equals one of `keywords`. The rule
-// nodes these collectors read always start with one, so without it there is
-// no tree to walk.
-bool has_at_keyword(std::string_view source, const parse::ParseResult& result,
-                    std::initializer_list<std::string_view> keywords) {
-  for (const parse::SyntaxTokenView& view : result.token_views()) {
-    if (view.kind != SyntaxKind::AtKeyword) continue;
-    const lex::Token token = token_from_view(source, view);
-    for (std::string_view keyword : keywords) {
-      if (is_keyword(token, keyword)) return true;
-    }
-  }
-  return false;
-}
-
 // Calls `read(tokens, top_level)` with the tokens of every outermost node of
-// one of `kinds`, in document order. A node inside another such node is
-// passed over: its tokens are among the outer one's already. `top_level` says
-// whether the node stands directly in the style sheet.
+// one of `kinds` that holds one of `keyword_starts`, in document order. A
+// node inside another such node is passed over: its tokens are among the
+// outer one's already. `top_level` says whether the node stands directly in
+// the style sheet. Only nodes around a keyword are walked: a node of `kinds`
+// without one among its tokens gives the readers nothing, and neither does
+// any node inside it.
 template <class Read>
 void read_outermost_nodes(std::string_view source, const parse::ParseResult& result,
+                          std::span<const uint32_t> keyword_starts,
                           std::initializer_list<SyntaxKind> kinds, Read&& read) {
+  if (keyword_starts.empty()) return;
   std::vector<lex::Token> tokens;
   uint32_t covered_end = 0;
   std::optional<SyntaxKind> wrapper_parent_kind;
-  scan::for_each_node_preorder(result, [&](const scan::WalkedNode& node) {
+  scan::walk_preorder(result, [&](const scan::WalkedNode& node) {
+    if (!scan::holds_offset_in(keyword_starts, node.range)) return false;
     // A known CSS at-rule stands alone inside a generic at-rule node, which
     // is what takes the rule's place among its siblings.
     if (node.kind == SyntaxKind::AtRule) wrapper_parent_kind = node.parent_kind;
     if (node.range.start < covered_end || std::ranges::find(kinds, node.kind) == kinds.end()) {
-      return;
+      return true;
     }
     covered_end = node.range.end;
     const std::optional<SyntaxKind> place =
         node.parent_kind == SyntaxKind::AtRule ? wrapper_parent_kind : node.parent_kind;
     scan::tokens_in_range(source, result.token_views(), node.range, tokens);
     read(TokenSpan(tokens), is_style_sheet(place));
+    return true;
   });
 }
 
@@ -681,6 +673,20 @@ std::vector<ParsedSassSymbolFact> sass_symbol_facts_from_token_view_with_declare
 
 std::vector<ParsedSassSymbolFact>
 collect_sass_symbol_facts_from_cst(std::string_view source, const parse::ParseResult& result) {
+  return collect_sass_symbol_facts_from_cst(source, result, scan::take_census(source, result));
+}
+
+std::vector<ParsedSassSymbolFact>
+collect_sass_symbol_facts_from_cst(std::string_view source, const parse::ParseResult& result,
+                                   const scan::TokenCensus& census) {
+  // Without variables, callables and includes, only a call written with a
+  // namespace can be a symbol: no function is declared for a plain call.
+  if (!census.has_scss_variable && !census.has_dotted_call &&
+      scan::at_keyword_starts(source, result.token_views(), census,
+                              {"@mixin", "@function", "@include"})
+          .empty()) {
+    return {};
+  }
   const std::vector<std::vector<lex::Token>> lists = root_child_token_lists(source, result);
   // A call may come before the declaration of its function.
   DeclaredFunctionSet declared_functions;
@@ -722,11 +728,18 @@ collect_sass_symbol_facts_from_cst(std::string_view source, const parse::ParseRe
 
 std::vector<ParsedSassIncludeFact>
 collect_sass_include_facts_from_cst(std::string_view source, const parse::ParseResult& result) {
+  return collect_sass_include_facts_from_cst(source, result, scan::take_census(source, result));
+}
+
+std::vector<ParsedSassIncludeFact>
+collect_sass_include_facts_from_cst(std::string_view source, const parse::ParseResult& result,
+                                    const scan::TokenCensus& census) {
   std::vector<ParsedSassIncludeFact> facts;
-  if (!has_at_keyword(source, result, {"@include"})) return facts;
+  const std::vector<uint32_t> keywords =
+      scan::at_keyword_starts(source, result.token_views(), census, {"@include"});
   // Only outermost include rules are read: the includes of a content block
   // lie among the tokens of the include around it, and each is reported once.
-  read_outermost_nodes(source, result, {SyntaxKind::ScssIncludeRule}, [&](TokenSpan tokens, bool) {
+  read_outermost_nodes(source, result, keywords, {SyntaxKind::ScssIncludeRule}, [&](TokenSpan tokens, bool) {
     for (std::size_t k = 0; k < tokens.size(); ++k) {
       if (!is_at_keyword(tokens[k], "@include")) continue;
       const std::size_t statement_end = css_module_value_statement_end(tokens, k + 1);
@@ -759,9 +772,16 @@ collect_sass_include_facts_from_cst(std::string_view source, const parse::ParseR
 
 std::vector<ParsedExtendTargetFact>
 collect_extend_target_facts_from_cst(std::string_view source, const parse::ParseResult& result) {
+  return collect_extend_target_facts_from_cst(source, result, scan::take_census(source, result));
+}
+
+std::vector<ParsedExtendTargetFact>
+collect_extend_target_facts_from_cst(std::string_view source, const parse::ParseResult& result,
+                                     const scan::TokenCensus& census) {
   std::vector<ParsedExtendTargetFact> facts;
-  if (!has_at_keyword(source, result, {"@extend"})) return facts;
-  read_outermost_nodes(source, result, {SyntaxKind::ScssExtendRule}, [&](TokenSpan tokens, bool) {
+  const std::vector<uint32_t> keywords =
+      scan::at_keyword_starts(source, result.token_views(), census, {"@extend"});
+  read_outermost_nodes(source, result, keywords, {SyntaxKind::ScssExtendRule}, [&](TokenSpan tokens, bool) {
     for (std::size_t k = 0; k < tokens.size(); ++k) {
       if (!is_at_keyword(tokens[k], "@extend")) continue;
       const std::size_t first = next_significant(tokens, k, tokens.size());
@@ -805,33 +825,38 @@ std::vector<ParsedSassPlaceholderDefinitionFact>
 collect_sass_placeholder_definition_facts_from_cst(std::string_view source,
                                                    const parse::ParseResult& result) {
   std::vector<ParsedSassPlaceholderDefinitionFact> facts;
-  if (!is_scss_or_sass(result.dialect) ||
-      std::ranges::none_of(result.token_views(), [](const parse::SyntaxTokenView& view) {
-        return view.kind == SyntaxKind::ScssPlaceholder;
-      })) {
-    return facts;
+  if (!is_scss_or_sass(result.dialect)) return facts;
+  // A placeholder selector gives a fact only with a placeholder among its
+  // tokens, so only the nodes around one are walked; the style rules among
+  // them are all those around a selector that gives one.
+  std::vector<uint32_t> placeholders;
+  for (const parse::SyntaxTokenView& view : result.token_views()) {
+    if (view.kind == SyntaxKind::ScssPlaceholder) placeholders.push_back(view.start);
   }
+  if (placeholders.empty()) return facts;
   // Each open style rule with whether it stands at the top level.
   EnclosingNodes<bool> rules;
   std::vector<lex::Token> tokens;
-  scan::for_each_node_preorder(result, [&](const scan::WalkedNode& node) {
+  scan::walk_preorder(result, [&](const scan::WalkedNode& node) {
+    if (!scan::holds_offset_in(placeholders, node.range)) return false;
     rules.visit(node);
     if (node.kind == SyntaxKind::Rule) {
       rules.enter(node, is_style_sheet(node.parent_kind));
-      return;
+      return true;
     }
     const bool* rule_is_top_level = rules.innermost();
-    if (node.kind != SyntaxKind::ScssPlaceholderSelector || !rule_is_top_level) return;
+    if (node.kind != SyntaxKind::ScssPlaceholderSelector || !rule_is_top_level) return true;
     scan::tokens_in_range(source, result.token_views(), node.range, tokens);
     const auto placeholder =
         std::ranges::find(tokens, SyntaxKind::ScssPlaceholder, &lex::Token::kind);
-    if (placeholder == tokens.end()) return;
+    if (placeholder == tokens.end()) return true;
     ParsedSassPlaceholderDefinitionFact fact;
     fact.name = std::string(without_leading(placeholder->text, '%'));
     fact.start = placeholder->range.start;
     fact.end = placeholder->range.end;
     fact.is_top_level = *rule_is_top_level;
     facts.push_back(std::move(fact));
+    return true;
   });
   return facts;
 }
@@ -840,14 +865,22 @@ collect_sass_placeholder_definition_facts_from_cst(std::string_view source,
 
 std::vector<ParsedSassModuleEdgeFact>
 collect_sass_module_edge_facts_from_cst(std::string_view source, const parse::ParseResult& result) {
+  return collect_sass_module_edge_facts_from_cst(source, result,
+                                                 scan::take_census(source, result));
+}
+
+std::vector<ParsedSassModuleEdgeFact>
+collect_sass_module_edge_facts_from_cst(std::string_view source, const parse::ParseResult& result,
+                                        const scan::TokenCensus& census) {
   std::vector<ParsedSassModuleEdgeFact> edges;
-  if (!has_at_keyword(source, result, {"@use", "@forward", "@import"})) return edges;
+  const std::vector<uint32_t> keywords =
+      scan::at_keyword_starts(source, result.token_views(), census, {"@use", "@forward", "@import"});
   // A source token's range fixes its text, so the range and the kind tell
   // edges apart.
   std::set<std::tuple<uint32_t, uint32_t, ParsedSassModuleEdgeKind>> seen;
   std::vector<ParsedSassModuleEdgeFact> statement_edges;
   read_outermost_nodes(
-      source, result,
+      source, result, keywords,
       {SyntaxKind::ScssUseRule, SyntaxKind::ScssForwardRule, SyntaxKind::ImportRule},
       [&](TokenSpan tokens, bool top_level) {
         statement_edges.clear();

@@ -12,6 +12,7 @@
 #pragma once
 
 #include "zavel-parser/src/facts.hpp"
+#include "zavel-parser/src/facts/scan.hpp"
 #include "zavel-parser/src/lex.hpp"
 #include "zavel-parser/src/parse.hpp"
 
@@ -67,14 +68,24 @@ std::vector<ParsedSassSymbolFact> sass_symbol_facts_from_token_view_with_declare
 /// block carries its signature and whether it stands at the top level.
 std::vector<ParsedSassSymbolFact>
 collect_sass_symbol_facts_from_cst(std::string_view source, const parse::ParseResult& result);
+/// The same, with the census of the parse taken already.
+std::vector<ParsedSassSymbolFact>
+collect_sass_symbol_facts_from_cst(std::string_view source, const parse::ParseResult& result,
+                                   const scan::TokenCensus& census);
 
 /// Every `@include` of the parsed `source`, once each, in source order.
 std::vector<ParsedSassIncludeFact>
 collect_sass_include_facts_from_cst(std::string_view source, const parse::ParseResult& result);
+std::vector<ParsedSassIncludeFact>
+collect_sass_include_facts_from_cst(std::string_view source, const parse::ParseResult& result,
+                                    const scan::TokenCensus& census);
 
 /// The first class or placeholder target of every `@extend`.
 std::vector<ParsedExtendTargetFact>
 collect_extend_target_facts_from_cst(std::string_view source, const parse::ParseResult& result);
+std::vector<ParsedExtendTargetFact>
+collect_extend_target_facts_from_cst(std::string_view source, const parse::ParseResult& result,
+                                     const scan::TokenCensus& census);
 
 /// Every placeholder selector of a style rule, in source order, in SCSS and
 /// indented Sass; empty in the other dialects.
@@ -88,5 +99,8 @@ collect_sass_placeholder_definition_facts_from_cst(std::string_view source,
 /// dialect.
 std::vector<ParsedSassModuleEdgeFact>
 collect_sass_module_edge_facts_from_cst(std::string_view source, const parse::ParseResult& result);
+std::vector<ParsedSassModuleEdgeFact>
+collect_sass_module_edge_facts_from_cst(std::string_view source, const parse::ParseResult& result,
+                                        const scan::TokenCensus& census);
 
 }  // namespace zavel_parser::facts::sass

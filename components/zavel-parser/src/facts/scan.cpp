@@ -2,11 +2,16 @@
 
 #include "zavel-parser/src/facts.hpp"
 #include "zavel-parser/src/syntax_helpers.hpp"
+#include "zavel-syntax/src/keyword.hpp"
 
 #include <algorithm>
+#include <array>
 
 namespace zavel_parser::facts::scan {
 namespace {
+
+using zavel_syntax::SyntaxKind;
+using zavel_syntax::keyword::CssKeywordText;
 
 // Lexed tokens and token views alike: both have a `kind`.
 template <class Token>
@@ -25,7 +30,69 @@ std::optional<std::size_t> previous_significant_in(std::span<const Token> tokens
   return std::nullopt;
 }
 
+// Whether the significant kinds seen last, most recent first, are those of
+// `ns.f` with the `(` of a call about to follow.
+bool ends_with_dotted_name(const std::array<SyntaxKind, 3>& last) {
+  return last[0] == SyntaxKind::Ident && last[1] == SyntaxKind::Dot &&
+         last[2] == SyntaxKind::Ident;
+}
+
 }  // namespace
+
+TokenCensus take_census(std::string_view source, const parse::ParseResult& result) {
+  TokenCensus census;
+  const std::vector<parse::SyntaxTokenView>& views = result.token_views();
+  std::array<SyntaxKind, 3> last_significant{SyntaxKind::Unknown, SyntaxKind::Unknown,
+                                             SyntaxKind::Unknown};
+  for (std::size_t i = 0; i < views.size(); ++i) {
+    const parse::SyntaxTokenView& view = views[i];
+    switch (view.kind) {
+    case SyntaxKind::AtKeyword:
+      census.at_keywords.push_back(static_cast<uint32_t>(i));
+      break;
+    case SyntaxKind::Ident: {
+      // Folding keeps lengths, so most names are ruled out without being read.
+      const uint32_t length = view.end - view.start;
+      if (length != 6 && length != 8 && length != 9 && length != 14) break;
+      const CssKeywordText word(token_from_view(source, view).text);
+      if (word.equals("composes")) {
+        census.composes_words.push_back(view.start);
+      } else if (word.equals("export") || word.equals("import")) {
+        census.icss_words.push_back(view.start);
+      } else if (word.equals("animation") || word.equals("animation-name")) {
+        census.animation_properties.push_back(view.start);
+      }
+      break;
+    }
+    case SyntaxKind::ScssVariable:
+      census.has_scss_variable = true;
+      break;
+    case SyntaxKind::LeftParen:
+      census.has_dotted_call = census.has_dotted_call || ends_with_dotted_name(last_significant);
+      break;
+    default:
+      break;
+    }
+    if (!syntax_helpers::is_trivia(view.kind)) {
+      last_significant = {view.kind, last_significant[0], last_significant[1]};
+    }
+  }
+  return census;
+}
+
+std::vector<uint32_t> at_keyword_starts(std::string_view source,
+                                        std::span<const parse::SyntaxTokenView> views,
+                                        const TokenCensus& census,
+                                        std::initializer_list<std::string_view> keywords) {
+  std::vector<uint32_t> starts;
+  for (const uint32_t index : census.at_keywords) {
+    const CssKeywordText text(token_from_view(source, views[index]).text);
+    if (std::ranges::any_of(keywords, [&](std::string_view word) { return text.equals(word); })) {
+      starts.push_back(views[index].start);
+    }
+  }
+  return starts;
+}
 
 std::span<const parse::SyntaxTokenView>
 views_in_range(std::span<const parse::SyntaxTokenView> views, green_tree::TextRange range) {

@@ -20,6 +20,7 @@
 #include <cassert>
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -118,6 +119,40 @@ void for_each_node_preorder(const parse::ParseResult& result, Visit&& visit) {
     offset = views[next_token++].end;
   }
 }
+
+/// The tokens the collectors start from, gathered in one pass over the token
+/// views of a parse. Most sheets hold few of them or none, so a collector
+/// walks only the nodes around its own and skips the tree when it has none.
+/// Keyword texts compare ASCII case-insensitively, as the collectors read
+/// them.
+struct TokenCensus {
+  /// Indices into the token views of every `AtKeyword`, ascending.
+  std::vector<uint32_t> at_keywords;
+  /// Start offsets, ascending, of the `Ident` tokens `composes`.
+  std::vector<uint32_t> composes_words;
+  /// Start offsets, ascending, of the `Ident` tokens `export` and `import`.
+  std::vector<uint32_t> icss_words;
+  /// Start offsets, ascending, of the `Ident` tokens `animation` and
+  /// `animation-name`.
+  std::vector<uint32_t> animation_properties;
+  /// Whether a `ScssVariable` token occurs.
+  bool has_scss_variable = false;
+  /// Whether an `Ident` stands between a `Dot` that follows another `Ident`
+  /// and a `LeftParen`, trivia aside: the shape of a namespaced Sass call
+  /// (`ns.f(`).
+  bool has_dotted_call = false;
+};
+
+/// The census of the token views of `result`, the parse of `source`.
+TokenCensus take_census(std::string_view source, const parse::ParseResult& result);
+
+/// The start offsets, ascending, of the at-keywords of `census` (taken over
+/// `views`, the token views of the parse of `source`) that equal one of
+/// `keywords`.
+std::vector<uint32_t> at_keyword_starts(std::string_view source,
+                                        std::span<const parse::SyntaxTokenView> views,
+                                        const TokenCensus& census,
+                                        std::initializer_list<std::string_view> keywords);
 
 /// The run of `views` (the token views of a parse: sorted, without overlap)
 /// that `tokens_from_syntax_node` keeps for a node of `range`: the views
