@@ -1,0 +1,546 @@
+#include "zavel-parser/src/public_product/syntax_index.hpp"
+
+#include "zavel-parser/src/public_product/source_text.hpp"
+
+#include "green_tree/src/green.hpp"
+#include "zavel-parser/src/cst.hpp"
+#include "zavel-parser/src/parse.hpp"
+#include "zavel-parser/src/syntax_helpers.hpp"
+#include "zavel-syntax/src/ident.hpp"
+#include "zavel-syntax/src/keyword.hpp"
+
+#include <algorithm>
+#include <cassert>
+#include <cstddef>
+#include <iterator>
+#include <limits>
+#include <span>
+#include <utility>
+
+namespace zavel_parser::public_product::syntax_index {
+namespace {
+
+using spans::ParserByteSpanV0;
+using zavel_syntax::SyntaxKind;
+using zavel_syntax::keyword::CssKeywordText;
+
+// -- Kinds ----------------------------------------------------------------------
+
+bool is_indexed_declaration(SyntaxKind kind) {
+  return kind == SyntaxKind::Declaration || kind == SyntaxKind::CustomPropertyDeclaration;
+}
+
+// The at-rules whose header becomes a wrapper: every at-rule except those
+// that only name a layer or re-anchor selectors.
+bool is_condition_at_rule(SyntaxKind kind) {
+  return cst::is_at_rule_kind(kind) && kind != SyntaxKind::LayerRule &&
+         kind != SyntaxKind::NestRule && kind != SyntaxKind::ScssAtRootRule;
+}
+
+bool is_selector_list(SyntaxKind kind) {
+  return kind == SyntaxKind::SelectorList || kind == SyntaxKind::BogusSelectorList ||
+         kind == SyntaxKind::RelativeSelectorList;
+}
+
+bool is_selector(SyntaxKind kind) {
+  return kind == SyntaxKind::Selector || kind == SyntaxKind::BogusSelector ||
+         kind == SyntaxKind::RelativeSelector;
+}
+
+bool is_comment(SyntaxKind kind) {
+  return kind == SyntaxKind::LineComment || kind == SyntaxKind::BlockComment ||
+         kind == SyntaxKind::ScssSilentComment;
+}
+
+// -- Tree walks -----------------------------------------------------------------
+
+// A node of the green tree with where it stands in the source.
+struct NodeVisit {
+  const green_tree::GreenNode* green = nullptr;
+  SyntaxKind kind = SyntaxKind::Unknown;
+  uint32_t start = 0;
+  uint32_t end = 0;
+
+  ParserByteSpanV0 span() const { return {.start = start, .end = end}; }
+};
+
+struct TokenVisit {
+  SyntaxKind kind = SyntaxKind::Unknown;
+  SyntaxKind parent_kind = SyntaxKind::Unknown;
+  bool is_root_child = false;  // a child of the node the walk started at
+  uint32_t start = 0;
+  uint32_t end = 0;
+};
+
+// Preorder walks over a subtree of green nodes. Offsets add up the lengths of
+// the children of entered nodes only, so a subtree left out costs nothing.
+// The walker keeps its stack between walks, so a walk allocates nothing once
+// the deepest subtree has been seen.
+class SubtreeWalker {
+public:
+  explicit SubtreeWalker(const green_tree::TokenTexts& texts) : texts_(texts) {}
+
+  // Calls `visitor.enter(node)` for `root` and the nodes below it; only when
+  // it returns true are the node's children walked and `visitor.leave(node)`
+  // called after them. Tokens of entered nodes go to `visitor.token(token)`,
+  // and the walk ends as soon as that returns false.
+  template <class Visitor> void walk(const NodeVisit& root, Visitor& visitor) {
+    if (!visitor.enter(root)) return;
+    stack_.clear();
+    stack_.push_back({root, 0, root.start});
+    while (!stack_.empty()) {
+      Frame& frame = stack_.back();
+      const auto children = frame.node.green->children();
+      if (frame.next_child == children.size()) {
+        visitor.leave(frame.node);
+        stack_.pop_back();
+        continue;
+      }
+      const green_tree::GreenChild& child = children[frame.next_child++];
+      const uint32_t start = frame.offset;
+      frame.offset += texts_.length(child);
+      if (const green_tree::GreenNode* node = child.as_node()) {
+        const NodeVisit visit{node, zavel_syntax::from_raw(node->kind()), start, frame.offset};
+        if (visitor.enter(visit)) stack_.push_back({visit, 0, start});
+        continue;
+      }
+      const TokenVisit token{zavel_syntax::from_raw(child.kind()), frame.node.kind,
+                             stack_.size() == 1, start, frame.offset};
+      if (!visitor.token(token)) return;
+    }
+  }
+
+  // Calls `on_token(token) -> bool` for the tokens below `root` in document
+  // order, until it returns false.
+  template <class OnToken> void for_each_token(const NodeVisit& root, OnToken&& on_token) {
+    struct TokensOnly {
+      OnToken& on_token;
+      bool enter(const NodeVisit&) { return true; }
+      void leave(const NodeVisit&) {}
+      bool token(const TokenVisit& token) { return on_token(token); }
+    } visitor{on_token};
+    walk(root, visitor);
+  }
+
+  // Calls `on_child(child) -> bool` for the child nodes of `parent` in order,
+  // until it returns false.
+  template <class OnChild> void for_each_child_node(const NodeVisit& parent, OnChild&& on_child) {
+    uint32_t offset = parent.start;
+    for (const green_tree::GreenChild& child : parent.green->children()) {
+      const uint32_t start = offset;
+      offset += texts_.length(child);
+      const green_tree::GreenNode* node = child.as_node();
+      if (node == nullptr) continue;
+      if (!on_child(NodeVisit{node, zavel_syntax::from_raw(node->kind()), start, offset})) return;
+    }
+  }
+
+private:
+  struct Frame {
+    NodeVisit node;
+    std::size_t next_child;
+    uint32_t offset;  // where the next child starts
+  };
+
+  const green_tree::TokenTexts& texts_;
+  std::vector<Frame> stack_;
+};
+
+// -- Headers and selectors ------------------------------------------------------
+
+// The source from the node's start to its first `{`. None when its body is
+// an indented Sass block, whose opener comes first: a brace further in
+// belongs to a nested rule, not to this header.
+std::optional<std::string_view> block_header_text(std::string_view source, SubtreeWalker& walker,
+                                                  const NodeVisit& node) {
+  std::optional<uint32_t> brace;
+  walker.for_each_token(node, [&](const TokenVisit& token) {
+    if (token.kind == SyntaxKind::LeftBrace) brace = token.start;
+    return token.kind != SyntaxKind::LeftBrace && token.kind != SyntaxKind::SassIndent;
+  });
+  if (!brace) return std::nullopt;
+  return source_slice(source, node.start, *brace);
+}
+
+// The trimmed, non-empty texts of the selectors of the rule's first selector
+// list.
+std::vector<std::string> selector_members_for_rule(std::string_view source, SubtreeWalker& walker,
+                                                   const NodeVisit& rule) {
+  std::vector<std::string> members;
+  std::optional<NodeVisit> list;
+  walker.for_each_child_node(rule, [&](const NodeVisit& child) {
+    if (is_selector_list(child.kind)) list = child;
+    return !list;
+  });
+  if (!list) return members;
+  walker.for_each_child_node(*list, [&](const NodeVisit& child) {
+    if (!is_selector(child.kind)) return true;
+    const std::optional<std::string_view> text = source_slice(source, child.start, child.end);
+    if (!text) return true;
+    if (const std::string_view selector = trim_white_space(*text); !selector.empty()) {
+      members.emplace_back(selector);
+    }
+    return true;
+  });
+  return members;
+}
+
+// The one selector of an `@at-root` header ("@at-root .x" gives ".x"); none
+// for a bare "@at-root" or a query such as "@at-root (without: media)".
+std::optional<std::vector<std::string>> at_root_selector_members(std::string_view header) {
+  const std::optional<std::string_view> rest =
+      CssKeywordText(trim_white_space_start(header)).strip_prefix("@at-root");
+  if (!rest) return std::nullopt;
+  constexpr std::string_view SEPARATORS = "\t\n\f\r ";
+  if (!rest->empty() && SEPARATORS.find(rest->front()) == std::string_view::npos) {
+    return std::nullopt;
+  }
+  const std::string_view selector = trim_white_space(*rest);
+  if (selector.empty() || selector.starts_with('(')) return std::nullopt;
+  return std::vector<std::string>{std::string(selector)};
+}
+
+// Whether the header names a layer or re-anchors selectors rather than
+// stating a condition.
+bool is_non_condition_wrapper_header(std::string_view header) {
+  const CssKeywordText text(trim_white_space_start(header));
+  for (const std::string_view keyword : {"@layer", "@at-root", "@nest"}) {
+    const std::optional<std::string_view> rest = text.strip_prefix(keyword);
+    if (rest && (rest->empty() || white_space_length_at(*rest, 0) > 0)) return true;
+  }
+  return false;
+}
+
+// -- Declarations ---------------------------------------------------------------
+
+// Reads one declaration from its tokens, fed in document order. Reused for
+// every declaration of a walk, so its buffers are allocated once.
+class DeclarationReader {
+public:
+  void start(const NodeVisit& node) {
+    property_.clear();
+    value_.clear();
+    node_ = node;
+    end_ = node.end;
+    value_start_.reset();
+    terminator_start_.reset();
+    important_start_.reset();
+  }
+
+  void read(std::string_view source, const TokenVisit& token) {
+    if (token.parent_kind == SyntaxKind::ImportantAnnotation && !important_start_) {
+      important_start_ = token.start;
+    }
+    // Only the declaration's own `;` ends it: a value may hold semicolons
+    // nested in a function, as `if(cond: a; else: b)` does.
+    const bool is_terminator = token.is_root_child && syntax_helpers::is_semicolon_like(token.kind);
+    if (is_terminator && token.kind == SyntaxKind::Semicolon) end_ = std::min(end_, token.start);
+    if (!value_start_) {
+      if (token.kind == SyntaxKind::Colon) {
+        value_start_ = token.end;
+      } else {
+        append(property_, source, token);
+      }
+      return;
+    }
+    if (is_terminator && !terminator_start_) terminator_start_ = token.start;
+    // The terminator and the annotation end the value, and are no part of it.
+    if (terminator_start_ || important_start_) return;
+    append(value_, source, token);
+  }
+
+  // The fact without its contexts and source order; none without a colon or
+  // with an empty property.
+  std::optional<ParserDeclarationSyntaxFactV0> finish() const {
+    if (!value_start_) return std::nullopt;
+    std::string property(trim_white_space(property_));
+    if (property.empty()) return std::nullopt;
+    std::ranges::transform(property, property.begin(), zavel_syntax::keyword::fold_ascii);
+    const uint32_t limit = terminator_start_.value_or(node_.end);
+    const uint32_t value_end =
+        important_start_ && *important_start_ < limit ? *important_start_ : limit;
+    return ParserDeclarationSyntaxFactV0{
+        .property = std::move(property),
+        .value = std::string(trim_white_space(value_)),
+        .selector_contexts = {},
+        .wrapper_at_rules = {},
+        .byte_span = {.start = node_.start, .end = end_},
+        .value_byte_span = {.start = *value_start_, .end = value_end},
+        .source_order = 0,
+        .important = important_start_.has_value(),
+    };
+  }
+
+private:
+  // A comment reads as one space, and adds nothing after white space.
+  static void append(std::string& buffer, std::string_view source, const TokenVisit& token) {
+    if (is_comment(token.kind)) {
+      if (white_space_length_before(buffer, buffer.size()) == 0) buffer.push_back(' ');
+      return;
+    }
+    if (const std::optional<std::string_view> text = source_slice(source, token.start, token.end)) {
+      buffer.append(*text);
+    }
+  }
+
+  std::string property_;
+  std::string value_;
+  NodeVisit node_;
+  uint32_t end_ = 0;                          // the node's end, or the start of its own `;`
+  std::optional<uint32_t> value_start_;       // the end of the colon, once seen
+  std::optional<uint32_t> terminator_start_;  // after the colon
+  std::optional<uint32_t> important_start_;
+};
+
+// -- The index walk -------------------------------------------------------------
+
+enum class WalkScope : uint8_t {
+  // Declarations only; a declaration's subtree is not entered.
+  Declarations,
+  // Every node, with the spans of the full index.
+  FullIndex,
+};
+
+// One walk over the tree that keeps the selector contexts and wrappers of
+// the enclosing nodes on two stacks and copies them into each fact.
+class IndexBuilder {
+public:
+  IndexBuilder(std::string_view source, const parse::ParseResult& result, WalkScope scope,
+               ProductSyntaxIndexV0& index)
+      : source_(source), result_(result), scope_(scope), index_(index),
+        texts_(result.token_resolver.get(), parse::static_text_of_raw_kind), tree_walker_(texts_),
+        scan_walker_(texts_) {}
+
+  void run() {
+    assert(result_.green && "a parse always has a tree");
+    const green_tree::GreenNode& root = *result_.green;
+    const NodeVisit visit{&root, zavel_syntax::from_raw(root.kind()), result_.source_offset,
+                          result_.source_offset + root.text_len()};
+    tree_walker_.walk(visit, *this);
+  }
+
+  bool enter(const NodeVisit& node) {
+    if (scope_ == WalkScope::FullIndex) record_spans(node);
+    uint8_t pushed = 0;
+    if (is_indexed_declaration(node.kind)) {
+      read_declaration(node);
+      if (scope_ == WalkScope::Declarations) return false;
+    } else if (std::optional<ParserDeclarationSelectorContextV0> context = selector_context(node)) {
+      selector_contexts_.push_back(std::move(*context));
+      pushed |= PUSHED_CONTEXT;
+    } else if (std::optional<std::string> wrapper = wrapper_header(node)) {
+      if (wrappers_.empty() || wrappers_.back() != *wrapper) {
+        wrappers_.push_back(std::move(*wrapper));
+        pushed |= PUSHED_WRAPPER;
+      }
+    }
+    pushes_.push_back(pushed);
+    return true;
+  }
+
+  void leave(const NodeVisit&) {
+    const uint8_t pushed = pushes_.back();
+    pushes_.pop_back();
+    if (pushed & PUSHED_WRAPPER) wrappers_.pop_back();
+    if (pushed & PUSHED_CONTEXT) selector_contexts_.pop_back();
+  }
+
+  bool token(const TokenVisit&) { return true; }
+
+private:
+  static constexpr uint8_t PUSHED_CONTEXT = 1;
+  static constexpr uint8_t PUSHED_WRAPPER = 2;
+
+  void read_declaration(const NodeVisit& node) {
+    declaration_.start(node);
+    scan_walker_.for_each_token(node, [&](const TokenVisit& token) {
+      declaration_.read(source_, token);
+      return true;
+    });
+    std::optional<ParserDeclarationSyntaxFactV0> fact = declaration_.finish();
+    if (!fact) return;
+    fact->selector_contexts = selector_contexts_;
+    fact->wrapper_at_rules = wrappers_;
+    fact->source_order = index_.declarations.size();
+    index_.declarations.push_back(std::move(*fact));
+  }
+
+  // The context of a style rule with selectors; none for any other node.
+  std::optional<ParserDeclarationSelectorContextV0> selector_context(const NodeVisit& node) {
+    if (node.kind == SyntaxKind::Rule || node.kind == SyntaxKind::NestRule) {
+      std::vector<std::string> members = selector_members_for_rule(source_, scan_walker_, node);
+      if (members.empty()) return std::nullopt;
+      return ParserDeclarationSelectorContextV0{.selectors = std::move(members), .at_root = false};
+    }
+    if (node.kind != SyntaxKind::ScssAtRootRule) return std::nullopt;
+    const std::optional<std::string_view> header = block_header_text(source_, scan_walker_, node);
+    if (!header) return std::nullopt;
+    std::optional<std::vector<std::string>> members = at_root_selector_members(*header);
+    if (!members) return std::nullopt;
+    return ParserDeclarationSelectorContextV0{.selectors = std::move(*members), .at_root = true};
+  }
+
+  // The normalized header of a condition at-rule; none for any other node.
+  std::optional<std::string> wrapper_header(const NodeVisit& node) {
+    if (!is_condition_at_rule(node.kind)) return std::nullopt;
+    const std::optional<std::string_view> header = block_header_text(source_, scan_walker_, node);
+    if (!header) return std::nullopt;
+    std::string normalized = collapse_white_space(*header);
+    if (normalized.empty() || is_non_condition_wrapper_header(normalized)) return std::nullopt;
+    return normalized;
+  }
+
+  void record_spans(const NodeVisit& node) {
+    switch (node.kind) {
+    case SyntaxKind::CssModuleExportBlock:
+    case SyntaxKind::CssModuleImportBlock:
+      index_.css_module_values.push_back(
+          {.value_span = css_module_value_span(node), .rule_span = node.span()});
+      return;
+    case SyntaxKind::ScssForwardRule:
+      index_.sass_forward_rule_spans.push_back(node.span());
+      return;
+    case SyntaxKind::KeyframesRule:
+      index_.keyframes_rule_spans.push_back(node.span());
+      return;
+    case SyntaxKind::ScssMixinDeclaration:
+    case SyntaxKind::ScssFunctionDeclaration:
+      if (std::optional<ParserByteSpanV0> parameters = parameter_span(node)) {
+        index_.sass_callable_parameter_spans.push_back(*parameters);
+      }
+      return;
+    default:
+      return;
+    }
+  }
+
+  std::optional<ParserByteSpanV0> css_module_value_span(const NodeVisit& node) {
+    std::optional<uint32_t> value_start;
+    uint32_t value_end = node.end;
+    scan_walker_.for_each_token(node, [&](const TokenVisit& token) {
+      if (!value_start) {
+        if (token.kind == SyntaxKind::Colon) value_start = token.end;
+        return true;
+      }
+      if (!syntax_helpers::is_semicolon_like(token.kind)) return true;
+      value_end = token.start;
+      return false;
+    });
+    if (!value_start || value_end < *value_start) return std::nullopt;
+    return ParserByteSpanV0{.start = *value_start, .end = value_end};
+  }
+
+  // Between the first top-level `(` and its `)`; none when the body's `{`
+  // comes first or the list is not closed.
+  std::optional<ParserByteSpanV0> parameter_span(const NodeVisit& node) {
+    std::size_t depth = 0;
+    uint32_t list_start = 0;
+    std::optional<ParserByteSpanV0> parameters;
+    scan_walker_.for_each_token(node, [&](const TokenVisit& token) {
+      switch (token.kind) {
+      case SyntaxKind::LeftBrace:
+        return depth != 0;
+      case SyntaxKind::LeftParen:
+        if (depth == 0) list_start = token.end;
+        if (depth != std::numeric_limits<std::size_t>::max()) ++depth;
+        return true;
+      case SyntaxKind::RightParen:
+        if (depth == 1) {
+          parameters = ParserByteSpanV0{.start = list_start, .end = token.start};
+          return false;
+        }
+        if (depth > 0) --depth;
+        return true;
+      default:
+        return true;
+      }
+    });
+    return parameters;
+  }
+
+  std::string_view source_;
+  const parse::ParseResult& result_;
+  WalkScope scope_;
+  ProductSyntaxIndexV0& index_;
+  green_tree::TokenTexts texts_;
+  // The walk over the whole tree, and the short scans of single nodes it
+  // makes on the way; each keeps its own stack.
+  SubtreeWalker tree_walker_;
+  SubtreeWalker scan_walker_;
+  DeclarationReader declaration_;
+  std::vector<ParserDeclarationSelectorContextV0> selector_contexts_;
+  std::vector<std::string> wrappers_;
+  // What each entered node pushed, so that leaving it pops exactly that.
+  std::vector<uint8_t> pushes_;
+};
+
+// The innermost entry whose span holds `offset`: the shortest, the earliest
+// among equals; null when none holds it. The entries must start at
+// non-decreasing offsets. Walks back from the last entry that starts at or
+// before `offset` and stops as soon as no earlier entry could be shorter.
+template <class Entry, class SpanOf>
+const Entry* innermost_containing(std::span<const Entry> entries, uint64_t offset, SpanOf span_of) {
+  auto candidate = std::ranges::upper_bound(
+      entries, offset, {}, [&](const Entry& entry) { return span_of(entry).start; });
+  const Entry* best = nullptr;
+  uint64_t best_length = 0;
+  while (candidate != entries.begin()) {
+    --candidate;
+    const ParserByteSpanV0 span = span_of(*candidate);
+    // To hold `offset`, an entry starting here must be longer than the
+    // distance to it, so it could not beat `best`, nor could one before it.
+    if (best != nullptr && offset - span.start >= best_length) break;
+    if (offset >= span.end) continue;
+    const uint64_t length = span.end - span.start;
+    if (best == nullptr || length <= best_length) {
+      best = &*candidate;
+      best_length = length;
+    }
+  }
+  return best;
+}
+
+}  // namespace
+
+ProductSyntaxIndexV0 ProductSyntaxIndexV0::from_parse(std::string_view source,
+                                                      const parse::ParseResult& result) {
+  ProductSyntaxIndexV0 index;
+  IndexBuilder(source, result, WalkScope::FullIndex, index).run();
+  return index;
+}
+
+std::vector<ParserDeclarationSyntaxFactV0>
+ProductSyntaxIndexV0::declarations_from_parse(std::string_view source,
+                                              const parse::ParseResult& result) {
+  ProductSyntaxIndexV0 index;
+  IndexBuilder(source, result, WalkScope::Declarations, index).run();
+  return std::move(index.declarations);
+}
+
+std::optional<std::string> ProductSyntaxIndexV0::css_module_value_text(std::string_view source,
+                                                                       uint64_t offset) const {
+  const CssModuleValueEntryV0* entry =
+      innermost_containing(std::span(css_module_values), offset,
+                           [](const CssModuleValueEntryV0& value) { return value.rule_span; });
+  if (entry == nullptr) return std::nullopt;
+  return trimmed_source_text(source, entry->value_span);
+}
+
+std::optional<std::string> ProductSyntaxIndexV0::declaration_value_text(std::string_view source,
+                                                                        uint64_t offset) const {
+  const ParserDeclarationSyntaxFactV0* declaration = innermost_containing(
+      std::span(declarations), offset,
+      [](const ParserDeclarationSyntaxFactV0& fact) { return fact.byte_span; });
+  if (declaration == nullptr) return std::nullopt;
+  return trimmed_source_text(source, declaration->value_byte_span);
+}
+
+std::vector<ParserDeclarationSyntaxFactV0>
+collect_parser_declaration_syntax_facts(std::string_view source,
+                                        zavel_syntax::StyleDialect dialect) {
+  const parse::ParseResult result =
+      parse::parse_entry_point(source, dialect, parse::ParseEntryPoint::Stylesheet);
+  return ProductSyntaxIndexV0::declarations_from_parse(source, result);
+}
+
+}  // namespace zavel_parser::public_product::syntax_index
