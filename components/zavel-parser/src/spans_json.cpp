@@ -1,6 +1,7 @@
 #include "zavel-parser/src/spans.hpp"
 
 #include "json_writer/src/json_writer.hpp"
+#include "json_writer/src/members.hpp"
 
 #include <nlohmann/json.hpp>
 
@@ -8,12 +9,6 @@
 
 namespace zavel_parser::spans {
 namespace {
-
-template <class Record> nlohmann::ordered_json write_tree(const Record& record) {
-  json_writer::TreeWriter tree;
-  write_json(tree, record);
-  return tree.take();
-}
 
 // Both JSON flavours (key order kept or not) read the same way.
 template <class Json>
@@ -98,9 +93,11 @@ void write_json(json_writer::JsonSink& sink, const ParserRangeV0& range) {
   sink.end_object();
 }
 
-nlohmann::ordered_json to_json(const ParserByteSpanV0& span) { return write_tree(span); }
-nlohmann::ordered_json to_json(const ParserPositionV0& position) { return write_tree(position); }
-nlohmann::ordered_json to_json(const ParserRangeV0& range) { return write_tree(range); }
+nlohmann::ordered_json to_json(const ParserByteSpanV0& span) { return json_writer::to_tree(span); }
+nlohmann::ordered_json to_json(const ParserPositionV0& position) {
+  return json_writer::to_tree(position);
+}
+nlohmann::ordered_json to_json(const ParserRangeV0& range) { return json_writer::to_tree(range); }
 
 tl::expected<ParserRangeV0, std::string> range_from_json(const nlohmann::json& value) {
   return read_range(value);

@@ -1,6 +1,7 @@
 #include "zavel-parser/src/public_product/index_records.hpp"
 
 #include "json_writer/src/json_writer.hpp"
+#include "json_writer/src/members.hpp"
 
 #include <nlohmann/json.hpp>
 
@@ -9,34 +10,9 @@ namespace {
 
 using json_writer::JsonSink;
 
-// One member of the object being written. Nested records and spans go
-// through their own `write_json`.
-void write_member(JsonSink& sink, std::string_view key, std::string_view text) {
-  sink.key(key);
-  sink.string(text);
-}
+using json_writer::write_member;
 
-void write_member(JsonSink& sink, std::string_view key, const std::string& text) {
-  write_member(sink, key, std::string_view(text));
-}
-
-void write_member(JsonSink& sink, std::string_view key, uint64_t count) {
-  sink.key(key);
-  sink.unsigned_integer(count);
-}
-
-void write_member(JsonSink& sink, std::string_view key, bool flag) {
-  sink.key(key);
-  sink.boolean(flag);
-}
-
-void write_member(JsonSink& sink, std::string_view key, const std::vector<std::string>& names) {
-  sink.key(key);
-  sink.begin_array();
-  for (const std::string& name : names) sink.string(name);
-  sink.end_array();
-}
-
+// Nested records and spans go through their own `write_json`.
 template <class Record>
 void write_member(JsonSink& sink, std::string_view key, const Record& record) {
   sink.key(key);
@@ -488,9 +464,7 @@ void write_json(JsonSink& sink, const ParserIndexSummaryV0& record) {
 }
 
 nlohmann::ordered_json to_json(const ParserIndexSummaryV0& record) {
-  json_writer::TreeWriter tree;
-  write_json(tree, record);
-  return tree.take();
+  return json_writer::to_tree(record);
 }
 
 }  // namespace zavel_parser::public_product
