@@ -1,6 +1,7 @@
 #include "zavel-parser/src/public_product/syntax_index.hpp"
 
 #include "zavel-parser/src/parse.hpp"
+#include "zavel-parser/tests/marked_source.hpp"
 
 #include <gtest/gtest.h>
 
@@ -18,29 +19,12 @@ using zavel_parser::public_product::syntax_index::ParserDeclarationSelectorConte
 using zavel_parser::public_product::syntax_index::ParserDeclarationSyntaxFactV0;
 using zavel_parser::public_product::syntax_index::ProductSyntaxIndexV0;
 using zavel_parser::spans::ParserByteSpanV0;
+using zavel_parser::testing::Marked;
+using zavel_parser::testing::marked;
 using D = zavel_syntax::StyleDialect;
 
 ProductSyntaxIndexV0 full_index(std::string_view source, D dialect) {
   return ProductSyntaxIndexV0::from_parse(source, zavel_parser::parse::parse(source, dialect));
-}
-
-// A source written with `^` at the offsets a test names; the markers are not
-// part of the text.
-struct Marked {
-  std::string text;
-  std::vector<uint64_t> marks;
-};
-
-Marked marked(std::string_view written) {
-  Marked result;
-  for (char c : written) {
-    if (c == '^') {
-      result.marks.push_back(result.text.size());
-    } else {
-      result.text.push_back(c);
-    }
-  }
-  return result;
 }
 
 ParserByteSpanV0 span(uint64_t start, uint64_t end) { return {.start = start, .end = end}; }

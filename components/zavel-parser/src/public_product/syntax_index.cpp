@@ -1,6 +1,7 @@
 #include "zavel-parser/src/public_product/syntax_index.hpp"
 
 #include "zavel-parser/src/public_product/source_text.hpp"
+#include "zavel-parser/src/public_product/subtree_walker.hpp"
 
 #include "green_tree/src/green.hpp"
 #include "zavel-parser/src/cst.hpp"
@@ -10,7 +11,6 @@
 #include "zavel-syntax/src/keyword.hpp"
 
 #include <algorithm>
-#include <cassert>
 #include <cstddef>
 #include <iterator>
 #include <limits>
@@ -51,100 +51,6 @@ bool is_comment(SyntaxKind kind) {
   return kind == SyntaxKind::LineComment || kind == SyntaxKind::BlockComment ||
          kind == SyntaxKind::ScssSilentComment;
 }
-
-// -- Tree walks -----------------------------------------------------------------
-
-// A node of the green tree with where it stands in the source.
-struct NodeVisit {
-  const green_tree::GreenNode* green = nullptr;
-  SyntaxKind kind = SyntaxKind::Unknown;
-  uint32_t start = 0;
-  uint32_t end = 0;
-
-  ParserByteSpanV0 span() const { return {.start = start, .end = end}; }
-};
-
-struct TokenVisit {
-  SyntaxKind kind = SyntaxKind::Unknown;
-  SyntaxKind parent_kind = SyntaxKind::Unknown;
-  bool is_root_child = false;  // a child of the node the walk started at
-  uint32_t start = 0;
-  uint32_t end = 0;
-};
-
-// Preorder walks over a subtree of green nodes. Offsets add up the lengths of
-// the children of entered nodes only, so a subtree left out costs nothing.
-// The walker keeps its stack between walks, so a walk allocates nothing once
-// the deepest subtree has been seen.
-class SubtreeWalker {
-public:
-  explicit SubtreeWalker(const green_tree::TokenTexts& texts) : texts_(texts) {}
-
-  // Calls `visitor.enter(node)` for `root` and the nodes below it; only when
-  // it returns true are the node's children walked and `visitor.leave(node)`
-  // called after them. Tokens of entered nodes go to `visitor.token(token)`,
-  // and the walk ends as soon as that returns false.
-  template <class Visitor> void walk(const NodeVisit& root, Visitor& visitor) {
-    if (!visitor.enter(root)) return;
-    stack_.clear();
-    stack_.push_back({root, 0, root.start});
-    while (!stack_.empty()) {
-      Frame& frame = stack_.back();
-      const auto children = frame.node.green->children();
-      if (frame.next_child == children.size()) {
-        visitor.leave(frame.node);
-        stack_.pop_back();
-        continue;
-      }
-      const green_tree::GreenChild& child = children[frame.next_child++];
-      const uint32_t start = frame.offset;
-      frame.offset += texts_.length(child);
-      if (const green_tree::GreenNode* node = child.as_node()) {
-        const NodeVisit visit{node, zavel_syntax::from_raw(node->kind()), start, frame.offset};
-        if (visitor.enter(visit)) stack_.push_back({visit, 0, start});
-        continue;
-      }
-      const TokenVisit token{zavel_syntax::from_raw(child.kind()), frame.node.kind,
-                             stack_.size() == 1, start, frame.offset};
-      if (!visitor.token(token)) return;
-    }
-  }
-
-  // Calls `on_token(token) -> bool` for the tokens below `root` in document
-  // order, until it returns false.
-  template <class OnToken> void for_each_token(const NodeVisit& root, OnToken&& on_token) {
-    struct TokensOnly {
-      OnToken& on_token;
-      bool enter(const NodeVisit&) { return true; }
-      void leave(const NodeVisit&) {}
-      bool token(const TokenVisit& token) { return on_token(token); }
-    } visitor{on_token};
-    walk(root, visitor);
-  }
-
-  // Calls `on_child(child) -> bool` for the child nodes of `parent` in order,
-  // until it returns false.
-  template <class OnChild> void for_each_child_node(const NodeVisit& parent, OnChild&& on_child) {
-    uint32_t offset = parent.start;
-    for (const green_tree::GreenChild& child : parent.green->children()) {
-      const uint32_t start = offset;
-      offset += texts_.length(child);
-      const green_tree::GreenNode* node = child.as_node();
-      if (node == nullptr) continue;
-      if (!on_child(NodeVisit{node, zavel_syntax::from_raw(node->kind()), start, offset})) return;
-    }
-  }
-
-private:
-  struct Frame {
-    NodeVisit node;
-    std::size_t next_child;
-    uint32_t offset;  // where the next child starts
-  };
-
-  const green_tree::TokenTexts& texts_;
-  std::vector<Frame> stack_;
-};
 
 // -- Headers and selectors ------------------------------------------------------
 
@@ -308,15 +214,11 @@ public:
   IndexBuilder(std::string_view source, const parse::ParseResult& result, WalkScope scope,
                ProductSyntaxIndexV0& index)
       : source_(source), result_(result), scope_(scope), index_(index),
-        texts_(result.token_resolver.get(), parse::static_text_of_raw_kind), tree_walker_(texts_),
-        scan_walker_(texts_) {}
+        texts_(token_texts_of(result)), tree_walker_(texts_), scan_walker_(texts_) {}
 
   void run() {
-    assert(result_.green && "a parse always has a tree");
-    const green_tree::GreenNode& root = *result_.green;
-    const NodeVisit visit{&root, zavel_syntax::from_raw(root.kind()), result_.source_offset,
-                          result_.source_offset + root.text_len()};
-    tree_walker_.walk(visit, *this);
+    const NodeVisit root = root_node_visit(result_);
+    tree_walker_.walk(root, *this);
   }
 
   bool enter(const NodeVisit& node) {

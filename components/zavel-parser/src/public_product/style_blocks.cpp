@@ -1,0 +1,388 @@
+#include "zavel-parser/src/public_product/style_blocks.hpp"
+
+#include "zavel-parser/src/public_product/nested_selectors.hpp"
+#include "zavel-parser/src/public_product/source_text.hpp"
+#include "zavel-parser/src/public_product/subtree_walker.hpp"
+
+#include "zavel-parser/src/cst.hpp"
+#include "zavel-parser/src/parse.hpp"
+#include "zavel-parser/src/public_product.hpp"
+
+#include <algorithm>
+#include <cassert>
+#include <cstddef>
+#include <cstdint>
+#include <iterator>
+#include <optional>
+#include <span>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace zavel_parser::public_product::style_blocks {
+namespace {
+
+using parse::SyntaxTokenView;
+using spans::ParserByteSpanV0;
+using zavel_syntax::SyntaxKind;
+
+// -- Kinds ----------------------------------------------------------------------
+
+// The at-rules and control-flow rules whose body applies under a condition,
+// a layer or a re-anchoring: their blocks, and the chain they form, wrap
+// the rules inside.
+bool is_wrapper_kind(SyntaxKind kind) {
+  switch (kind) {
+  case SyntaxKind::MediaRule:
+  case SyntaxKind::SupportsRule:
+  case SyntaxKind::ContainerRule:
+  case SyntaxKind::LayerRule:
+  case SyntaxKind::ScopeRule:
+  case SyntaxKind::StartingStyleRule:
+  case SyntaxKind::WhenRule:
+  case SyntaxKind::ElseRule:
+  case SyntaxKind::ScssControlIf:
+  case SyntaxKind::ScssControlElse:
+  case SyntaxKind::ScssControlEach:
+  case SyntaxKind::ScssControlFor:
+  case SyntaxKind::ScssControlWhile:
+  case SyntaxKind::ScssAtRootRule:
+  case SyntaxKind::IfRule:
+    return true;
+  default:
+    return false;
+  }
+}
+
+bool is_style_rule_kind(SyntaxKind kind) {
+  return kind == SyntaxKind::Rule || kind == SyntaxKind::NestRule;
+}
+
+// Whether nothing below a node of this kind gives a block. The bodies of
+// at-rules that are no wrapper (keyframes, font-face, page, include, nest,
+// ...) and of mixins, functions and detached rulesets hold no selector that
+// applies where the text stands. The generic `AtRule` only frames a named
+// at-rule, so it excludes nothing.
+bool excludes_blocks_below(SyntaxKind kind) {
+  if (cst::is_at_rule_kind(kind)) return kind != SyntaxKind::AtRule && !is_wrapper_kind(kind);
+  return kind == SyntaxKind::ScssMixinDeclaration || kind == SyntaxKind::ScssFunctionDeclaration ||
+         kind == SyntaxKind::LessMixinDeclaration || kind == SyntaxKind::LessDetachedRulesetNode;
+}
+
+// -- Texts ----------------------------------------------------------------------
+
+// The trimmed source between two offsets; empty when the range is reversed or
+// cuts a code point. Borrows `source`.
+std::string_view trimmed_slice(std::string_view source, uint64_t start, uint64_t end) {
+  return trim_white_space(source_slice(source, start, end).value_or(std::string_view()));
+}
+
+// The entry of a wrapping at-rule: its header from the end of the previous
+// statement to its `{`, less one leading "@", split at the first white space
+// into name and params. A comment before the at-rule stays in the header.
+ParserIndexAtRuleContextV0 at_rule_context(std::string_view source,
+                                           const SourceLineIndex& line_index,
+                                           const BlockBounds& bounds) {
+  std::string_view header = trimmed_slice(source, bounds.leading_start, bounds.open_start);
+  if (header.starts_with('@')) header.remove_prefix(1);
+  // No code point starts inside another one's bytes, so a byte-wise scan
+  // finds the first white-space code point.
+  std::size_t name_end = 0;
+  while (name_end < header.size() && white_space_length_at(header, name_end) == 0) ++name_end;
+  return ParserIndexAtRuleContextV0{
+      .name = std::string(header.substr(0, name_end)),
+      .params = std::string(trim_white_space(header.substr(name_end))),
+      .byte_span = {.start = bounds.leading_start, .end = bounds.close_end},
+      .range = {.start = line_index.position_for_byte_offset(source, bounds.leading_start),
+                .end = line_index.position_for_byte_offset(source, bounds.close_end)},
+  };
+}
+
+// -- Token positions ------------------------------------------------------------
+
+// The tokens that block bounds and headers read, taken once from the parse's
+// token views, so that a node's braces cost binary searches instead of a
+// scan of its subtree. The tree is lossless, so the tokens below a node are
+// exactly those inside its range; the tokens looked up here are never empty,
+// which makes that test exact for them.
+class TokenPositions {
+public:
+  explicit TokenPositions(std::span<const SyntaxTokenView> tokens) {
+    for (const SyntaxTokenView& token : tokens) {
+      switch (token.kind) {
+      case SyntaxKind::LeftBrace:
+        left_braces_.push_back(token);
+        statement_ends_.push_back(token.end);
+        break;
+      case SyntaxKind::RightBrace:
+        right_braces_.push_back(token);
+        statement_ends_.push_back(token.end);
+        break;
+      case SyntaxKind::Semicolon:
+      case SyntaxKind::SassOptionalSemicolon:
+        statement_ends_.push_back(token.end);
+        break;
+      case SyntaxKind::AtKeyword:
+        at_keywords_.push_back(token);
+        break;
+      default:
+        break;
+      }
+    }
+  }
+
+  // The end of the last statement boundary ending at or before `offset`; 0
+  // without one. Tokens come in document order, so their ends never
+  // decrease and the last such token has the greatest end.
+  uint64_t leading_start(uint32_t offset) const {
+    const auto after = std::ranges::upper_bound(statement_ends_, offset);
+    return after == statement_ends_.begin() ? 0 : *std::prev(after);
+  }
+
+  // The node's first `{` and last `}` (not the matching one), with the
+  // leading start; none without both or when that `}` starts before the end
+  // of that `{`.
+  std::optional<BlockBounds> block_bounds(const NodeVisit& node) const {
+    const std::optional<SyntaxTokenView> open = first_inside(left_braces_, node.start, node.end);
+    if (!open) return std::nullopt;
+    // Braces never overlap, so in document order their ends increase too.
+    const auto close_after = std::ranges::upper_bound(
+        right_braces_, node.end, {}, [](const SyntaxTokenView& t) { return t.end; });
+    if (close_after == right_braces_.begin()) return std::nullopt;
+    const SyntaxTokenView close = *std::prev(close_after);
+    if (close.start < node.start || close.start < open->end) return std::nullopt;
+    return BlockBounds{
+        .leading_start = leading_start(node.start),
+        .open_start = open->start,
+        .open_end = open->end,
+        .close_start = close.start,
+        .close_end = close.end,
+    };
+  }
+
+  // The first `@keyword` of the node that starts before `before`.
+  std::optional<SyntaxTokenView> first_at_keyword(const NodeVisit& node, uint64_t before) const {
+    std::optional<SyntaxTokenView> keyword = first_inside(at_keywords_, node.start, node.end);
+    if (keyword && keyword->start >= before) return std::nullopt;
+    return keyword;
+  }
+
+private:
+  // The first token of `tokens` (in document order) inside [start, end).
+  static std::optional<SyntaxTokenView> first_inside(std::span<const SyntaxTokenView> tokens,
+                                                     uint32_t start, uint32_t end) {
+    const auto first = std::ranges::lower_bound(tokens, start, {},
+                                                [](const SyntaxTokenView& t) { return t.start; });
+    if (first == tokens.end() || first->end > end) return std::nullopt;
+    return *first;
+  }
+
+  std::vector<uint32_t> statement_ends_;  // `;`, `{`, `}` and the optional semicolon
+  std::vector<SyntaxTokenView> left_braces_;
+  std::vector<SyntaxTokenView> right_braces_;
+  std::vector<SyntaxTokenView> at_keywords_;
+};
+
+// -- The walk -------------------------------------------------------------------
+
+// The chain of wrapping at-rules around the node being visited, outermost
+// first. Each wrapper's entry is made once, when the walk enters it.
+class WrapperChain {
+public:
+  void push(SyntaxKind kind, ParserIndexAtRuleContextV0 entry) {
+    context_.at_rules.push_back(std::move(entry));
+    kinds_.push_back(kind);
+    update_flags();
+  }
+
+  void pop() {
+    assert(!kinds_.empty() && "a pop follows its push");
+    context_.at_rules.pop_back();
+    kinds_.pop_back();
+    update_flags();
+  }
+
+  const WrapperContext& context() const { return context_; }
+
+private:
+  void update_flags() {
+    const auto has = [&](SyntaxKind kind) {
+      return std::ranges::find(kinds_, kind) != kinds_.end();
+    };
+    context_.under_media = has(SyntaxKind::MediaRule);
+    context_.under_supports = has(SyntaxKind::SupportsRule);
+    context_.under_layer = has(SyntaxKind::LayerRule);
+  }
+
+  WrapperContext context_;
+  std::vector<SyntaxKind> kinds_;  // of the entries, in the same order
+};
+
+// One preorder walk that emits the blocks of each node as it is entered.
+// Subtrees under an excluding owner are not entered: nothing in them gives a
+// block, and nothing outside them reads them.
+class BlockCollector {
+public:
+  BlockCollector(std::string_view source, const SourceLineIndex& line_index,
+                 const parse::ParseResult& result)
+      : source_(source), line_index_(line_index), positions_(result.token_views()),
+        texts_(token_texts_of(result)), walker_(texts_) {}
+
+  std::vector<StyleBlock> run(const parse::ParseResult& result) {
+    walker_.walk(root_node_visit(result), *this);
+    return std::move(blocks_);
+  }
+
+  bool enter(const NodeVisit& node) {
+    uint8_t pushed = 0;
+    if (is_wrapper_kind(node.kind)) {
+      if (const std::optional<BlockBounds> bounds = braced_bounds(node)) {
+        chain_.push(node.kind, at_rule_context(source_, line_index_, *bounds));
+        pushed |= PUSHED_WRAPPER;
+        add_at_rule_block(*bounds);
+      }
+    } else if (is_style_rule_kind(node.kind)) {
+      std::vector<SelectorBranch> branches;
+      if (const std::optional<BlockBounds> bounds = braced_bounds(node)) {
+        branches = add_rule_blocks(node, *bounds);
+      }
+      if (node.kind == SyntaxKind::Rule) {
+        rule_branches_.push_back(std::move(branches));
+        pushed |= PUSHED_RULE;
+      }
+    }
+    if (excludes_blocks_below(node.kind)) {
+      assert(pushed == 0 && "an excluding node is neither a wrapper nor a plain rule");
+      return false;
+    }
+    pushes_.push_back(pushed);
+    return true;
+  }
+
+  void leave(const NodeVisit&) {
+    const uint8_t pushed = pushes_.back();
+    pushes_.pop_back();
+    if (pushed & PUSHED_WRAPPER) chain_.pop();
+    if (pushed & PUSHED_RULE) rule_branches_.pop_back();
+  }
+
+  bool token(const TokenVisit&) { return true; }
+
+private:
+  static constexpr uint8_t PUSHED_WRAPPER = 1;
+  static constexpr uint8_t PUSHED_RULE = 2;
+
+  // The node's block bounds, unless its own body is an indented Sass block:
+  // a brace further in then belongs to a nested rule, and taking it would
+  // give the node a header that runs into that rule.
+  std::optional<BlockBounds> braced_bounds(const NodeVisit& node) {
+    std::optional<BlockBounds> bounds = positions_.block_bounds(node);
+    if (!bounds) return bounds;
+    // A look at the children only; it leaves the running walk's stack alone.
+    walker_.for_each_child_node(node, [&](const NodeVisit& child) {
+      if (child.start >= bounds->open_start) return false;
+      if (child.kind == SyntaxKind::SassIndentedBlock) bounds.reset();
+      return bounds.has_value();
+    });
+    return bounds;
+  }
+
+  StyleBlock block_in_chain(const BlockBounds& bounds, std::string header_text) const {
+    const WrapperContext& context = chain_.context();
+    const ParserByteSpanV0 body{.start = bounds.open_end, .end = bounds.close_start};
+    return StyleBlock{
+        .selector_names = {},
+        .wrapper_at_rules = context.at_rules,
+        .selector_text = std::nullopt,
+        .header_text = std::move(header_text),
+        .target_span = body,
+        .block_span = {.start = bounds.leading_start, .end = bounds.close_end},
+        .body_span = body,
+        .under_media = context.under_media,
+        .under_supports = context.under_supports,
+        .under_layer = context.under_layer,
+    };
+  }
+
+  void add_at_rule_block(const BlockBounds& bounds) {
+    blocks_.push_back(block_in_chain(
+        bounds, std::string(trimmed_slice(source_, bounds.leading_start, bounds.open_start))));
+  }
+
+  // Appends the rule block and one metadata block per branch; returns the
+  // branches, against which the rules nested in this one resolve.
+  std::vector<SelectorBranch> add_rule_blocks(const NodeVisit& node, const BlockBounds& bounds) {
+    // A nest rule's selector follows its `@nest`.
+    uint64_t header_start = node.start;
+    if (node.kind == SyntaxKind::NestRule) {
+      const std::optional<SyntaxTokenView> keyword =
+          positions_.first_at_keyword(node, bounds.open_start);
+      header_start = keyword ? keyword->end : bounds.leading_start;
+    }
+    const std::string_view raw_header =
+        source_slice(source_, header_start, bounds.open_start).value_or(std::string_view());
+    const std::string_view header = trim_white_space(raw_header);
+    const uint64_t anchor =
+        header_start + (raw_header.size() - trim_white_space_start(raw_header).size());
+
+    const std::span<const SelectorBranch> parents =
+        rule_branches_.empty() ? std::span<const SelectorBranch>() : rule_branches_.back();
+    std::vector<SelectorBranch> branches =
+        resolve_selector_header_text(source_.substr(anchor), header, parents);
+    for (SelectorBranch& branch : branches) {
+      branch.start += anchor;
+      branch.end += anchor;
+    }
+
+    // A plain rule's header text keeps what stands between the previous
+    // statement and the selector, comments included.
+    std::string header_text =
+        node.kind == SyntaxKind::NestRule
+            ? std::string(header)
+            : std::string(trimmed_slice(source_, bounds.leading_start, bounds.open_start));
+    const std::string_view safety =
+        classify_nested_safety(header_text, branches, parents, parents.size() > 1);
+
+    StyleBlock rule = block_in_chain(bounds, std::move(header_text));
+    rule.selector_names.reserve(branches.size());
+    for (const SelectorBranch& branch : branches) rule.selector_names.push_back(branch.name);
+    if (branches.empty() && !rule.header_text->empty()) rule.selector_text = rule.header_text;
+    blocks_.push_back(rule);
+
+    for (const SelectorBranch& branch : branches) {
+      StyleBlock meta = rule;
+      meta.selector_names = {std::string(SELECTOR_META_PREFIX) + branch.name + ":" +
+                             std::string(safety)};
+      const std::optional<std::string_view> text = source_slice(source_, branch.start, branch.end);
+      meta.selector_text = text ? std::optional<std::string>(*text) : std::nullopt;
+      meta.target_span = {.start = branch.start, .end = branch.end};
+      blocks_.push_back(std::move(meta));
+    }
+    return branches;
+  }
+
+  std::string_view source_;
+  const SourceLineIndex& line_index_;
+  TokenPositions positions_;
+  green_tree::TokenTexts texts_;
+  SubtreeWalker walker_;
+  WrapperChain chain_;
+  // The branches of each enclosing rule, innermost last; empty for a rule
+  // that gave no block. A nested rule resolves against the innermost one
+  // only, never a farther one. (Nest rules hold no entry: nothing below them
+  // is walked.)
+  std::vector<std::vector<SelectorBranch>> rule_branches_;
+  // What each entered node pushed, so that leaving it pops exactly that.
+  std::vector<uint8_t> pushes_;
+  std::vector<StyleBlock> blocks_;
+};
+
+}  // namespace
+
+std::vector<StyleBlock> collect_style_blocks_from_cst(std::string_view source,
+                                                      const SourceLineIndex& line_index,
+                                                      const parse::ParseResult& result) {
+  return BlockCollector(source, line_index, result).run(result);
+}
+
+}  // namespace zavel_parser::public_product::style_blocks

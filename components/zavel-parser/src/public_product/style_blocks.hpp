@@ -1,0 +1,99 @@
+// The style blocks of a parsed style sheet: the braced blocks the CSS Modules
+// intermediate index reasons about. A condition at-rule gives an at-rule
+// block, a style rule gives a rule block with its selectors resolved against
+// the enclosing rule, and every resolved selector gives a metadata block that
+// carries its name and nested-safety class.
+//
+// Invariant: every block carries its byte spans and the chain of enclosing
+// wrapping at-rules (outermost first) with the three "under" flags; the
+// blocks own their texts.
+// Invariant: nothing inside a keyframes rule, a font-face or page rule, an
+// include, a Sass mixin or function, or a Less mixin or detached ruleset
+// gives a block: those bodies are not places where a selector applies.
+// Invariant: building never fails; a node without braces gives no block.
+#pragma once
+
+#include "zavel-parser/src/public_product/index_records.hpp"
+#include "zavel-parser/src/spans.hpp"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zavel_parser::parse {
+struct ParseResult;
+}
+
+namespace zavel_parser::public_product {
+
+class SourceLineIndex;
+
+/// The prefix of a metadata block's single selector name:
+/// "__selector_meta:" + name + ":" + nested-safety class.
+inline constexpr std::string_view SELECTOR_META_PREFIX = "__selector_meta:";
+
+/// The wrapping at-rules of one node, outermost first.
+struct WrapperContext {
+  std::vector<ParserIndexAtRuleContextV0> at_rules;
+  bool under_media = false;
+  bool under_supports = false;
+  bool under_layer = false;
+
+  bool operator==(const WrapperContext&) const = default;
+};
+
+/// One style block.
+struct StyleBlock {
+  /// A rule block: the names of its resolved branches, in order. A metadata
+  /// block: the one text SELECTOR_META_PREFIX + name + ":" + class. An
+  /// at-rule block: empty.
+  std::vector<std::string> selector_names;
+  /// An at-rule block: its own chain, itself last. Otherwise the rule's.
+  std::vector<ParserIndexAtRuleContextV0> wrapper_at_rules;
+  /// A rule block: its header text when it resolved to no branch and the
+  /// header is not empty. A metadata block: the source under the branch.
+  std::optional<std::string> selector_text;
+  std::optional<std::string> header_text;
+  /// An at-rule or rule block: its body (after `{`, before `}`). A metadata
+  /// block: its branch's span.
+  spans::ParserByteSpanV0 target_span;
+  /// From the end of the previous statement to the end of the closing `}`.
+  spans::ParserByteSpanV0 block_span;
+  /// After `{`, before `}`.
+  spans::ParserByteSpanV0 body_span;
+  bool under_media = false;
+  bool under_supports = false;
+  bool under_layer = false;
+
+  bool operator==(const StyleBlock&) const = default;
+};
+
+}  // namespace zavel_parser::public_product
+
+namespace zavel_parser::public_product::style_blocks {
+
+/// The five brace offsets of a node.
+struct BlockBounds {
+  /// The end of the last statement boundary token (`;`, `{`, `}` or the
+  /// optional semicolon of indented Sass) that ends at or before the node's
+  /// start; 0 without one.
+  uint64_t leading_start = 0;
+  /// The node's first `{`.
+  uint64_t open_start = 0;
+  uint64_t open_end = 0;
+  /// The node's last `}` (not the matching one).
+  uint64_t close_start = 0;
+  uint64_t close_end = 0;
+
+  bool operator==(const BlockBounds&) const = default;
+};
+
+/// All blocks of `result`, a parse of `source`, in document order of their
+/// nodes; a rule block is followed by its metadata blocks.
+std::vector<StyleBlock> collect_style_blocks_from_cst(std::string_view source,
+                                                      const SourceLineIndex& line_index,
+                                                      const parse::ParseResult& result);
+
+}  // namespace zavel_parser::public_product::style_blocks
