@@ -82,6 +82,27 @@ TEST(Run, WritesTheStyleFactsProductAsPrettyJson) {
   EXPECT_EQ(wrong_dialect.err, "Error: \"unsupported zavel parser style dialect: Scss\"\n");
 }
 
+TEST(Run, WritesTheCssModulesIntermediateIndexAsPrettyJson) {
+  const std::vector<std::string> mode = {"zavel-parser-css-modules-intermediate"};
+  const Outcome outcome =
+      check_run(mode, R"({"styleSource":"@value a: 1px; .x { width: a }","dialect":"less"})");
+  ASSERT_EQ(outcome.status, 0) << outcome.err;
+  EXPECT_EQ(outcome.err, "");
+  EXPECT_TRUE(
+      outcome.out.starts_with("{\n  \"schemaVersion\": \"0\",\n  \"language\": \"less\",\n"))
+      << outcome.out;
+  EXPECT_EQ(nlohmann::ordered_json::parse(outcome.out),
+            zavel_parser::public_product::to_json(
+                zavel_query::style::parser_facade::
+                    summarize_zavel_query_zavel_parser_css_modules_intermediate(
+                        "@value a: 1px; .x { width: a }", zavel_syntax::StyleDialect::Less)));
+
+  const Outcome wrong_dialect = check_run(mode, R"({"styleSource":".a{}","dialect":"LESS"})");
+  EXPECT_EQ(wrong_dialect.status, 1);
+  EXPECT_EQ(wrong_dialect.out, "");
+  EXPECT_EQ(wrong_dialect.err, "Error: \"unsupported zavel parser style dialect: LESS\"\n");
+}
+
 TEST(Run, AcceptsTheSameRecordWrittenInEveryAllowedWay) {
   const Outcome baseline = check_run(LEX, MINIMAL_INPUT);
   ASSERT_EQ(baseline.status, 0) << baseline.err;

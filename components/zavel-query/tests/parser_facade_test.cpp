@@ -1,6 +1,7 @@
 #include "zavel-query/src/style/parser_facade.hpp"
 
 #include "json_writer/src/json_writer.hpp"
+#include "zavel-parser/src/public_product/intermediate_index.hpp"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -127,6 +128,16 @@ TEST(ParserStyleFactsProduct, NamesTheDialectItIsGiven) {
 TEST(ParserLexProduct, IsTheParserLexSummary) {
   EXPECT_EQ(summarize_zavel_query_zavel_parser_lex("a{}", StyleDialect::Css),
             zavel_parser::summaries::summarize_zavel_parser_lex("a{}", StyleDialect::Css));
+}
+
+TEST(ParserCssModulesIntermediateProduct, IsTheParserIntermediateIndex) {
+  constexpr std::string_view source = "@value a: 1px; .x { width: a; --gap: 1px }";
+  const auto product =
+      summarize_zavel_query_zavel_parser_css_modules_intermediate(source, StyleDialect::Scss);
+  EXPECT_EQ(product.language, "scss");
+  EXPECT_EQ(product.values.selectors_with_refs_names, std::vector<std::string>{"x"});
+  EXPECT_EQ(product, zavel_parser::public_product::summarize_css_modules_intermediate(
+                         source, StyleDialect::Scss));
 }
 
 }  // namespace

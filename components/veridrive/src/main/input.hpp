@@ -26,6 +26,10 @@ struct ZavelParserLexInputV0 {
 /// Input of the "zavel-parser-style-facts" mode: the same two members.
 using ZavelParserStyleFactsInputV0 = ZavelParserLexInputV0;
 
+/// Input of the "zavel-parser-css-modules-intermediate" mode: the same two
+/// members.
+using ZavelParserCssModulesIntermediateInputV0 = ZavelParserLexInputV0;
+
 /// Reads `text` (valid UTF-8) as exactly one `Record`, which is one of the
 /// records above; surrounding whitespace is allowed, anything else after the
 /// record fails with "trailing characters".

@@ -51,6 +51,9 @@ constexpr Mode MODES[] = {
     {"zavel-parser-style-facts",
      run_parser_mode<input::ZavelParserStyleFactsInputV0,
                      parser_facade::summarize_zavel_query_zavel_parser_style_facts>},
+    {"zavel-parser-css-modules-intermediate",
+     run_parser_mode<input::ZavelParserCssModulesIntermediateInputV0,
+                     parser_facade::summarize_zavel_query_zavel_parser_css_modules_intermediate>},
 };
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "zavel-query/src/style/parser_facade.hpp"
 
+#include "zavel-parser/src/public_product/intermediate_index.hpp"
+
 #include <utility>
 
 namespace zavel_query::style::parser_facade {
@@ -82,6 +84,12 @@ types::ZavelQueryZavelParserStyleFactsV0 summarize_zavel_query_zavel_parser_styl
     });
   }
   return product;
+}
+
+zavel_parser::public_product::ParserIndexSummaryV0
+summarize_zavel_query_zavel_parser_css_modules_intermediate(std::string_view source,
+                                                            zavel_syntax::StyleDialect dialect) {
+  return zavel_parser::public_product::summarize_css_modules_intermediate(source, dialect);
 }
 
 }  // namespace zavel_query::style::parser_facade

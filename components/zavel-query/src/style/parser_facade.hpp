@@ -3,6 +3,7 @@
 #pragma once
 
 #include "zavel-parser/src/facts.hpp"
+#include "zavel-parser/src/public_product/index_records.hpp"
 #include "zavel-parser/src/summaries.hpp"
 #include "zavel-query/src/types/parser_facts.hpp"
 #include "zavel-syntax/src/lib.hpp"
@@ -25,5 +26,11 @@ summarize_zavel_query_zavel_parser_style_facts(std::string_view source,
 /// after `dialect`; consumes the facts.
 types::ZavelQueryZavelParserStyleFactsV0 summarize_zavel_query_zavel_parser_style_facts_from_facts(
     zavel_parser::facts::ParsedStyleFacts facts, zavel_syntax::StyleDialect dialect);
+
+/// The CSS Modules intermediate index of `source` read in `dialect`; exactly
+/// what the parser's own summarizer gives.
+zavel_parser::public_product::ParserIndexSummaryV0
+summarize_zavel_query_zavel_parser_css_modules_intermediate(std::string_view source,
+                                                            zavel_syntax::StyleDialect dialect);
 
 }  // namespace zavel_query::style::parser_facade

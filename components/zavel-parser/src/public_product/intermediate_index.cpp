@@ -1,0 +1,392 @@
+#include "zavel-parser/src/public_product/intermediate_index.hpp"
+
+#include "zavel-parser/src/facts.hpp"
+#include "zavel-parser/src/parse.hpp"
+#include "zavel-parser/src/public_product.hpp"
+#include "zavel-parser/src/public_product/intermediate_lookups.hpp"
+#include "zavel-parser/src/public_product/intermediate_members.hpp"
+#include "zavel-parser/src/public_product/intermediate_sass.hpp"
+#include "zavel-parser/src/public_product/nested_selectors.hpp"
+#include "zavel-parser/src/public_product/source_text.hpp"
+#include "zavel-parser/src/public_product/style_blocks.hpp"
+#include "zavel-parser/src/public_product/syntax_index.hpp"
+
+#include <cstddef>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+namespace zavel_parser::public_product {
+namespace {
+
+using spans::ParserByteSpanV0;
+using syntax_index::ProductSyntaxIndexV0;
+
+constexpr std::string_view FLAT = NESTED_SAFETY_FLAT;
+constexpr std::string_view BEM_SUFFIX_SAFE = NESTED_SAFETY_BEM_SUFFIX_SAFE;
+constexpr std::string_view NESTED_UNSAFE = NESTED_SAFETY_NESTED_UNSAFE;
+
+// What one metadata entry says: the selector it names and its nested-safety
+// class. The views point into the entry.
+struct SelectorMeta {
+  std::string_view name;
+  std::string_view nested_safety_kind;  // one of the three static words
+};
+
+// The entry splits at its last colon; the head after the prefix is the name.
+// A tail other than the two nested classes reads as "flat".
+std::optional<SelectorMeta> read_selector_meta(std::string_view entry) {
+  if (!is_selector_meta_entry(entry)) return std::nullopt;
+  const std::size_t colon = entry.rfind(':');
+  if (colon < SELECTOR_META_PREFIX.size()) return std::nullopt;  // only the prefix's own colon
+  const std::string_view tail = entry.substr(colon + 1);
+  std::string_view kind = FLAT;
+  if (tail == BEM_SUFFIX_SAFE) kind = BEM_SUFFIX_SAFE;
+  if (tail == NESTED_UNSAFE) kind = NESTED_UNSAFE;
+  return SelectorMeta{
+      .name = entry.substr(SELECTOR_META_PREFIX.size(), colon - SELECTOR_META_PREFIX.size()),
+      .nested_safety_kind = kind};
+}
+
+// The metadata blocks of one class name, gathered in one pass over the blocks.
+struct ClassMeta {
+  // From the first metadata entry, in block order, that names the class.
+  std::string_view nested_safety_kind;
+  // Every metadata block naming the class, in block order.
+  std::vector<const StyleBlock*> blocks;
+};
+
+std::unordered_map<std::string_view, ClassMeta> class_meta_by_name(const StyleBlockIndex& blocks) {
+  std::unordered_map<std::string_view, ClassMeta> by_name;
+  for (const StyleBlock& block : blocks.blocks()) {
+    for (const std::string& entry : block.selector_names) {
+      const std::optional<SelectorMeta> meta = read_selector_meta(entry);
+      if (!meta) continue;
+      auto [found, is_first] = by_name.try_emplace(meta->name);
+      ClassMeta& class_meta = found->second;
+      if (is_first) class_meta.nested_safety_kind = meta->nested_safety_kind;
+      if (class_meta.blocks.empty() || class_meta.blocks.back() != &block) {
+        class_meta.blocks.push_back(&block);
+      }
+    }
+  }
+  return by_name;
+}
+
+// For every class selector fact, the metadata block that defines it: of the
+// blocks naming its class whose target holds the fact's start, the one whose
+// block starts last. Looked up per class name, so a fact only ever meets the
+// blocks of its own name.
+std::vector<const StyleBlock*>
+definition_blocks(std::span<const facts::ParsedSelectorFact* const> class_facts,
+                  const std::unordered_map<std::string_view, ClassMeta>& class_meta) {
+  std::map<std::string_view, std::vector<std::size_t>> facts_by_name;
+  for (std::size_t at = 0; at < class_facts.size(); ++at) {
+    if (class_meta.contains(class_facts[at]->name)) {
+      facts_by_name[class_facts[at]->name].push_back(at);
+    }
+  }
+  std::vector<const StyleBlock*> found(class_facts.size(), nullptr);
+  std::vector<uint64_t> starts;
+  for (const auto& [name, fact_indexes] : facts_by_name) {
+    starts.clear();
+    for (const std::size_t at : fact_indexes) starts.push_back(class_facts[at]->start);
+    const std::vector<const StyleBlock*> blocks =
+        blocks_starting_last_holding(class_meta.at(name).blocks, starts);
+    for (std::size_t i = 0; i < fact_indexes.size(); ++i) found[fact_indexes[i]] = blocks[i];
+  }
+  return found;
+}
+
+ParserIndexSelectorFactsV0 summarize_selector_index_facts(std::string_view source,
+                                                          const SourceLineIndex& line_index,
+                                                          const facts::ProductFacts& facts,
+                                                          const StyleBlockIndex& blocks) {
+  std::vector<const facts::ParsedSelectorFact*> class_facts;
+  for (const facts::ParsedSelectorFact& selector : facts.facts.selectors) {
+    if (selector.kind == facts::ParsedSelectorFactKind::Class) class_facts.push_back(&selector);
+  }
+  const std::unordered_map<std::string_view, ClassMeta> class_meta = class_meta_by_name(blocks);
+  const std::vector<const StyleBlock*> definitions = definition_blocks(class_facts, class_meta);
+
+  ParserIndexSelectorFactsV0 result;
+  for (std::size_t at = 0; at < class_facts.size(); ++at) {
+    const facts::ParsedSelectorFact& selector = *class_facts[at];
+    const auto meta = class_meta.find(selector.name);
+    const std::string_view kind = meta == class_meta.end() ? FLAT : meta->second.nested_safety_kind;
+    std::optional<std::string> bem_parent;
+    if (kind == FLAT) {
+      ++result.nested_safety_counts.flat;
+    } else if (kind == BEM_SUFFIX_SAFE) {
+      ++result.nested_safety_counts.bem_suffix_safe;
+      result.bem_suffix_safe_names.push_back(selector.name);
+      bem_parent = bem_suffix_parent_name(selector.name);
+      if (bem_parent) result.bem_suffix_parent_names.push_back(*bem_parent);
+    } else {
+      ++result.nested_safety_counts.nested_unsafe;
+      result.nested_unsafe_names.push_back(selector.name);
+    }
+
+    const ParserByteSpanV0 span{.start = selector.start, .end = selector.end};
+    std::string full_selector = "." + selector.name;
+    std::string declarations;
+    ParserByteSpanV0 rule_span = span;
+    if (const StyleBlock* definition = definitions[at]) {
+      if (definition->header_text) full_selector = *definition->header_text;
+      declarations = trimmed_source_text(source, definition->body_span).value_or("");
+      rule_span = definition->block_span;
+    }
+    const StyleBlock* innermost = blocks.innermost_block(selector.start);
+    result.names.push_back(selector.name);
+    result.definition_facts.push_back({
+        .name = selector.name,
+        .source_order = result.definition_facts.size(),
+        .byte_span = span,
+        .range = range_of_span(source, line_index, span),
+        .rule_byte_span = rule_span,
+        .rule_range = range_of_span(source, line_index, rule_span),
+        .full_selector = std::move(full_selector),
+        .declarations = std::move(declarations),
+        .nested_safety_kind = kind,
+        .bem_suffix_parent_name = std::move(bem_parent),
+        .under_media = innermost != nullptr && innermost->under_media,
+        .under_supports = innermost != nullptr && innermost->under_supports,
+        .under_layer = innermost != nullptr && innermost->under_layer,
+    });
+  }
+
+  // Every occurrence stays: these lists are sorted, never deduplicated.
+  std::ranges::sort(result.names);
+  std::ranges::sort(result.definition_facts);
+  std::ranges::sort(result.bem_suffix_parent_names);
+  std::ranges::sort(result.bem_suffix_safe_names);
+  std::ranges::sort(result.nested_unsafe_names);
+  result.bem_suffix_count = result.bem_suffix_safe_names.size();
+  return result;
+}
+
+// The source of every name in `names` that `import_sources` maps, in order.
+std::vector<std::string>
+imported_sources_of(const std::vector<std::string>& names,
+                    const std::unordered_map<std::string_view, std::string_view>& import_sources) {
+  std::vector<std::string> sources;
+  for (const std::string& name : names) {
+    const auto found = import_sources.find(name);
+    if (found != import_sources.end()) sources.emplace_back(found->second);
+  }
+  std::ranges::sort(sources);
+  return sources;
+}
+
+// The entries of `names` that `set` holds, duplicates kept, sorted.
+std::vector<std::string> names_in(const std::vector<std::string>& names,
+                                  const std::set<std::string_view>& set) {
+  std::vector<std::string> kept;
+  for (const std::string& name : names) {
+    if (set.contains(name)) kept.push_back(name);
+  }
+  std::ranges::sort(kept);
+  return kept;
+}
+
+ParserIndexValueFactsV0 summarize_value_index_facts(std::string_view source,
+                                                    const SourceLineIndex& line_index,
+                                                    const facts::ProductFacts& facts,
+                                                    const StyleBlockIndex& blocks,
+                                                    const ProductSyntaxIndexV0& syntax_index) {
+  using facts::ParsedCssModuleValueFactKind;
+  const facts::ParsedStyleFacts& all = facts.facts;
+
+  // A later import of the same local name replaces the source.
+  std::unordered_map<std::string_view, std::string_view> import_sources;
+  std::set<std::string_view> imported;
+  for (const facts::ParsedCssModuleValueImportEdgeFact& edge : all.css_module_value_import_edges) {
+    import_sources[edge.local_name] = edge.import_source;
+    imported.insert(edge.local_name);
+  }
+  std::set<std::string_view> declared;
+  for (const facts::ParsedCssModuleValueFact& value : all.css_module_values) {
+    if (value.kind == ParsedCssModuleValueFactKind::Definition && !imported.contains(value.name)) {
+      declared.insert(value.name);
+    }
+  }
+  std::vector<ParserByteSpanV0> value_rule_spans;
+  value_rule_spans.reserve(syntax_index.css_module_values.size());
+  for (const syntax_index::CssModuleValueEntryV0& entry : syntax_index.css_module_values) {
+    value_rule_spans.push_back(entry.rule_span);
+  }
+  const auto rule_span_at = [&](uint64_t offset, ParserByteSpanV0 fallback) {
+    return shortest_containing_span(value_rule_spans, offset).value_or(fallback);
+  };
+
+  ParserIndexValueFactsV0 result;
+  for (const facts::ParsedCssModuleValueFact& value : all.css_module_values) {
+    if (value.kind != ParsedCssModuleValueFactKind::Definition || !declared.contains(value.name)) {
+      continue;
+    }
+    const ParserByteSpanV0 span{.start = value.start, .end = value.end};
+    const ParserByteSpanV0 rule_span = rule_span_at(value.start, span);
+    result.decl_facts.push_back({
+        .name = value.name,
+        .value = syntax_index.css_module_value_text(source, value.start).value_or(""),
+        .source_order = result.decl_facts.size(),
+        .byte_span = span,
+        .range = range_of_span(source, line_index, span),
+        .rule_byte_span = rule_span,
+        .rule_range = range_of_span(source, line_index, rule_span),
+    });
+  }
+
+  for (const facts::ParsedCssModuleValueImportEdgeFact& edge : all.css_module_value_import_edges) {
+    const ParserByteSpanV0 span{.start = edge.local_start, .end = edge.local_end};
+    const ParserByteSpanV0 rule_span = rule_span_at(edge.local_start, span);
+    std::optional<ParserByteSpanV0> imported_span;
+    std::optional<spans::ParserRangeV0> imported_range;
+    if (edge.imported_name != edge.local_name) {
+      ++result.import_alias_count;
+      imported_span = ParserByteSpanV0{.start = edge.imported_start, .end = edge.imported_end};
+      imported_range = range_of_span(source, line_index, *imported_span);
+    }
+    result.import_sources.push_back(edge.import_source);
+    result.import_facts.push_back({
+        .name = edge.local_name,
+        .imported_name = edge.imported_name,
+        .from = edge.import_source,
+        .source_order = result.import_facts.size(),
+        .byte_span = span,
+        .range = range_of_span(source, line_index, span),
+        .imported_name_byte_span = imported_span,
+        .imported_name_range = imported_range,
+        .rule_byte_span = rule_span,
+        .rule_range = range_of_span(source, line_index, rule_span),
+    });
+  }
+
+  // A reference inside a rule with selector names is a "declaration"
+  // reference; anywhere else it sits in another `@value`.
+  WrapperNameLists selectors_with_refs{result.selectors_with_refs_names,
+                                       result.selectors_with_refs_under_media_names,
+                                       result.selectors_with_refs_under_supports_names,
+                                       result.selectors_with_refs_under_layer_names};
+  WrapperNameLists selectors_with_local_refs{result.selectors_with_local_refs_names,
+                                             result.selectors_with_local_refs_under_media_names,
+                                             result.selectors_with_local_refs_under_supports_names,
+                                             result.selectors_with_local_refs_under_layer_names};
+  WrapperNameLists selectors_with_imported_refs{
+      result.selectors_with_imported_refs_names,
+      result.selectors_with_imported_refs_under_media_names,
+      result.selectors_with_imported_refs_under_supports_names,
+      result.selectors_with_imported_refs_under_layer_names};
+  for (const facts::ParsedCssModuleValueFact& value : all.css_module_values) {
+    if (value.kind != ParsedCssModuleValueFactKind::Reference) continue;
+    const bool is_local = declared.contains(value.name);
+    const bool is_imported = imported.contains(value.name);
+    if (!is_local && !is_imported) continue;
+    const std::vector<std::string> selectors = blocks.selector_names_for_offset(value.start);
+    if (!selectors.empty()) {
+      result.declaration_ref_names.push_back(value.name);
+      const WrapperContext context = blocks.wrapper_context_for_offset(value.start);
+      for (const std::string& selector : selectors) {
+        selectors_with_refs.add(selector, context);
+        if (is_local) selectors_with_local_refs.add(selector, context);
+        if (is_imported) selectors_with_imported_refs.add(selector, context);
+      }
+    }
+    const ParserByteSpanV0 span{.start = value.start, .end = value.end};
+    result.ref_facts.push_back({
+        .name = value.name,
+        .source = selectors.empty() ? "valueDecl" : "declaration",
+        .source_order = result.ref_facts.size(),
+        .byte_span = span,
+        .range = range_of_span(source, line_index, span),
+    });
+  }
+
+  for (const facts::ParsedCssModuleValueDefinitionEdgeFact& edge :
+       all.css_module_value_definition_edges) {
+    for (const std::string& name : edge.reference_names) {
+      result.value_decl_ref_names.push_back(name);
+      if (declared.contains(name))
+        result.decl_names_with_local_refs.push_back(edge.definition_name);
+      if (imported.contains(name)) {
+        result.decl_names_with_imported_refs.push_back(edge.definition_name);
+      }
+    }
+  }
+
+  result.decl_names.assign(declared.begin(), declared.end());
+  result.import_names.assign(imported.begin(), imported.end());
+  result.ref_names = result.declaration_ref_names;
+  result.ref_names.insert(result.ref_names.end(), result.value_decl_ref_names.begin(),
+                          result.value_decl_ref_names.end());
+  result.local_ref_names = names_in(result.ref_names, declared);
+  result.imported_ref_names = names_in(result.ref_names, imported);
+  result.imported_ref_sources = imported_sources_of(result.ref_names, import_sources);
+  result.declaration_imported_ref_sources =
+      imported_sources_of(result.declaration_ref_names, import_sources);
+  result.value_decl_imported_ref_sources =
+      imported_sources_of(result.value_decl_ref_names, import_sources);
+
+  sort_and_deduplicate(result.decl_facts);
+  sort_and_deduplicate(result.import_facts);
+  sort_and_deduplicate(result.ref_facts);
+  sort_and_deduplicate(result.decl_names_with_local_refs);
+  sort_and_deduplicate(result.decl_names_with_imported_refs);
+  for (std::vector<std::string>* names :
+       {&result.import_sources, &result.ref_names, &result.declaration_ref_names,
+        &result.value_decl_ref_names}) {
+    std::ranges::sort(*names);
+  }
+  for (std::vector<std::string>* names :
+       {&result.selectors_with_refs_names, &result.selectors_with_local_refs_names,
+        &result.selectors_with_imported_refs_names, &result.selectors_with_refs_under_media_names,
+        &result.selectors_with_refs_under_supports_names,
+        &result.selectors_with_refs_under_layer_names,
+        &result.selectors_with_local_refs_under_media_names,
+        &result.selectors_with_local_refs_under_supports_names,
+        &result.selectors_with_local_refs_under_layer_names,
+        &result.selectors_with_imported_refs_under_media_names,
+        &result.selectors_with_imported_refs_under_supports_names,
+        &result.selectors_with_imported_refs_under_layer_names}) {
+    sort_and_deduplicate(*names);
+  }
+  return result;
+}
+
+}  // namespace
+
+ParserIndexSummaryV0 summarize_css_modules_intermediate(std::string_view source,
+                                                        zavel_syntax::StyleDialect dialect) {
+  const SourceLineIndex line_index(source);
+  const parse::ParseResult parse =
+      parse::parse_entry_point(source, dialect, parse::ParseEntryPoint::Stylesheet);
+  const facts::ProductFacts facts = facts::ProductFacts::from(facts::facts_from_cst(source, parse));
+  const std::vector<StyleBlock> block_list =
+      style_blocks::collect_style_blocks_from_cst(source, line_index, parse);
+  const ProductSyntaxIndexV0 syntax_index = ProductSyntaxIndexV0::from_parse(source, parse);
+  const StyleBlockIndex blocks(block_list);
+
+  ParserIndexSummaryV0 summary{
+      .language = zavel_syntax::dialect_name(dialect),
+      .selectors = summarize_selector_index_facts(source, line_index, facts, blocks),
+      .values = summarize_value_index_facts(source, line_index, facts, blocks, syntax_index),
+      .custom_properties =
+          summarize_custom_property_index_facts(source, line_index, facts, blocks, syntax_index),
+      .sass = summarize_sass_index_facts(source, line_index, facts, blocks, syntax_index),
+      .keyframes = summarize_keyframes_index_facts(source, line_index, facts, blocks, syntax_index),
+      .composes = summarize_composes_index_facts(source, line_index, facts, blocks),
+      .wrappers = summarize_wrapper_index_facts(blocks),
+  };
+  summary.selectors.selectors_with_value_refs_names = summary.values.selectors_with_refs_names;
+  summary.selectors.selectors_with_animation_ref_names =
+      summary.keyframes.selectors_with_animation_ref_names;
+  summary.selectors.selectors_with_animation_name_ref_names =
+      summary.keyframes.selectors_with_animation_name_ref_names;
+  return summary;
+}
+
+}  // namespace zavel_parser::public_product

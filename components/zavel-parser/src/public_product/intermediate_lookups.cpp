@@ -1,0 +1,180 @@
+#include "zavel-parser/src/public_product/intermediate_lookups.hpp"
+
+#include <algorithm>
+#include <bit>
+
+namespace zavel_parser::public_product {
+
+namespace {
+
+bool holds(const spans::ParserByteSpanV0& span, uint64_t offset) {
+  return span.start <= offset && offset < span.end;
+}
+
+/// The last leaf before `limit`, within the subtree of `node` that covers the
+/// leaves `low` to `high` (exclusive), whose end lies past `offset`. A subtree
+/// entirely before `limit` is entered only when its maximum says it holds
+/// such a leaf, so the search costs one path along `limit` and one descent.
+std::optional<size_t> last_leaf_reaching_past(std::span<const uint64_t> max_end, size_t node,
+                                              size_t low, size_t high, size_t limit,
+                                              uint64_t offset) {
+  if (low >= limit || max_end[node] <= offset) return std::nullopt;
+  if (high - low == 1) return low;
+  const size_t middle = low + (high - low) / 2;
+  if (auto found = last_leaf_reaching_past(max_end, 2 * node + 1, middle, high, limit, offset)) {
+    return found;
+  }
+  return last_leaf_reaching_past(max_end, 2 * node, low, middle, limit, offset);
+}
+
+std::vector<std::string> sorted_set(std::vector<std::string> texts) {
+  std::sort(texts.begin(), texts.end());
+  texts.erase(std::unique(texts.begin(), texts.end()), texts.end());
+  return texts;
+}
+
+}  // namespace
+
+bool is_selector_meta_entry(std::string_view entry) {
+  return entry.size() >= 16 && entry.starts_with(SELECTOR_META_PREFIX);
+}
+
+StyleBlockIndex::StyleBlockIndex(std::span<const StyleBlock> blocks)
+    : blocks_(blocks), all_blocks_(order_blocks(blocks, false)),
+      blocks_with_entries_(order_blocks(blocks, true)) {}
+
+StyleBlockIndex::StartOrder StyleBlockIndex::order_blocks(std::span<const StyleBlock> blocks,
+                                                          bool with_entries_only) {
+  StartOrder order;
+  for (size_t index = 0; index < blocks.size(); ++index) {
+    const StyleBlock& block = blocks[index];
+    // A span with start >= end holds no offset, so it can never answer.
+    if (block.target_span.start >= block.target_span.end) continue;
+    if (with_entries_only && block.selector_names.empty()) continue;
+    order.block.push_back(index);
+  }
+  std::sort(order.block.begin(), order.block.end(), [&](size_t left, size_t right) {
+    const spans::ParserByteSpanV0& a = blocks[left].target_span;
+    const spans::ParserByteSpanV0& b = blocks[right].target_span;
+    if (a.start != b.start) return a.start < b.start;
+    return a.end > b.end;
+  });
+
+  const size_t count = order.block.size();
+  order.start.resize(count);
+  order.run_first.resize(count);
+  order.latest_block.resize(count);
+  for (size_t at = 0; at < count; ++at) {
+    const size_t index = order.block[at];
+    order.start[at] = blocks[index].target_span.start;
+    const bool continues_run = at > 0 && order.start[at - 1] == order.start[at];
+    order.run_first[at] = continues_run ? order.run_first[at - 1] : at;
+    order.latest_block[at] = continues_run ? std::max(order.latest_block[at - 1], index) : index;
+  }
+
+  order.leaf_count = count == 0 ? 0 : std::bit_ceil(count);
+  order.max_end.assign(2 * order.leaf_count, 0);
+  for (size_t at = 0; at < count; ++at) {
+    order.max_end[order.leaf_count + at] = blocks[order.block[at]].target_span.end;
+  }
+  for (size_t node = order.leaf_count; node-- > 1;) {
+    order.max_end[node] = std::max(order.max_end[2 * node], order.max_end[2 * node + 1]);
+  }
+  return order;
+}
+
+std::optional<StyleBlockIndex::Run> StyleBlockIndex::run_at_greatest_start(const StartOrder& order,
+                                                                           uint64_t offset) {
+  if (order.leaf_count == 0) return std::nullopt;
+  const size_t starting_by_offset = static_cast<size_t>(
+      std::upper_bound(order.start.begin(), order.start.end(), offset) - order.start.begin());
+  const std::optional<size_t> last =
+      last_leaf_reaching_past(order.max_end, 1, 0, order.leaf_count, starting_by_offset, offset);
+  if (!last) return std::nullopt;
+  return Run{order.run_first[*last], *last};
+}
+
+const StyleBlock* StyleBlockIndex::innermost_block(uint64_t offset) const {
+  // The in-order walk ends on the last block, in list order, of those that
+  // hold the offset at the greatest start: any block at that start replaces
+  // whatever came before, and no block at a smaller start replaces it.
+  const std::optional<Run> run = run_at_greatest_start(all_blocks_, offset);
+  if (!run) return nullptr;
+  return &blocks_[all_blocks_.latest_block[run->last]];
+}
+
+WrapperContext StyleBlockIndex::wrapper_context_for_offset(uint64_t offset) const {
+  const StyleBlock* block = innermost_block(offset);
+  if (block == nullptr) return {};
+  return WrapperContext{block->wrapper_at_rules, block->under_media, block->under_supports,
+                        block->under_layer};
+}
+
+std::vector<std::string> StyleBlockIndex::selector_names_for_offset(uint64_t offset) const {
+  const std::optional<Run> run = run_at_greatest_start(blocks_with_entries_, offset);
+  if (!run) return {};
+  std::vector<std::string> names;
+  for (size_t at = run->first; at <= run->last; ++at) {
+    for (const std::string& entry : blocks_[blocks_with_entries_.block[at]].selector_names) {
+      if (!is_selector_meta_entry(entry)) names.push_back(entry);
+    }
+  }
+  return sorted_set(std::move(names));
+}
+
+std::vector<std::string> StyleBlockIndex::selector_contexts_for_offset(uint64_t offset) const {
+  const std::optional<Run> run = run_at_greatest_start(all_blocks_, offset);
+  if (!run) return {};
+  std::vector<std::string> contexts;
+  for (size_t at = run->first; at <= run->last; ++at) {
+    const StyleBlock& block = blocks_[all_blocks_.block[at]];
+    if (block.selector_names.empty()) {
+      if (block.selector_text) contexts.push_back(*block.selector_text);
+      continue;
+    }
+    for (const std::string& entry : block.selector_names) {
+      if (!is_selector_meta_entry(entry)) contexts.push_back("." + entry);
+    }
+  }
+  return sorted_set(std::move(contexts));
+}
+
+std::optional<spans::ParserByteSpanV0>
+shortest_containing_span(std::span<const spans::ParserByteSpanV0> spans, uint64_t offset) {
+  std::optional<spans::ParserByteSpanV0> shortest;
+  for (const spans::ParserByteSpanV0& span : spans) {
+    if (!holds(span, offset)) continue;
+    if (!shortest || span.end - span.start < shortest->end - shortest->start) shortest = span;
+  }
+  return shortest;
+}
+
+void insert_by_wrapper(std::set<std::string>& media, std::set<std::string>& supports,
+                       std::set<std::string>& layer, std::string_view name,
+                       const WrapperContext& context) {
+  if (context.under_media) media.emplace(name);
+  if (context.under_supports) supports.emplace(name);
+  if (context.under_layer) layer.emplace(name);
+}
+
+void insert_vec_by_wrapper(std::vector<std::string>& media, std::vector<std::string>& supports,
+                           std::vector<std::string>& layer, std::string_view name,
+                           const WrapperContext& context) {
+  if (context.under_media) media.emplace_back(name);
+  if (context.under_supports) supports.emplace_back(name);
+  if (context.under_layer) layer.emplace_back(name);
+}
+
+std::optional<std::string> bem_suffix_parent_name(std::string_view name) {
+  const size_t element = name.rfind("__");
+  const size_t modifier = name.rfind("--");
+  size_t cut = std::string_view::npos;
+  if (element != std::string_view::npos) cut = element;
+  if (modifier != std::string_view::npos && (cut == std::string_view::npos || modifier > cut)) {
+    cut = modifier;
+  }
+  if (cut == std::string_view::npos || cut == 0) return std::nullopt;
+  return std::string(name.substr(0, cut));
+}
+
+}  // namespace zavel_parser::public_product

@@ -1,0 +1,111 @@
+// The lookups every step of the CSS Modules intermediate index shares: which
+// style blocks hold a byte offset, what selector names and contexts stand
+// there, under which wrapping at-rules it lies, and the shortest span of a
+// list that holds it.
+//
+// Invariant: a block or span holds an offset when start <= offset < end.
+// Invariant: `StyleBlockIndex` answers exactly what a walk over the block
+// list in order would answer; it only precomputes so that a lookup does not
+// cost a pass over every block.
+#pragma once
+
+#include "zavel-parser/src/public_product/style_blocks.hpp"
+#include "zavel-parser/src/spans.hpp"
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <set>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zavel_parser::public_product {
+
+/// Whether `entry` is a metadata entry: at least 16 bytes long and beginning
+/// with SELECTOR_META_PREFIX.
+bool is_selector_meta_entry(std::string_view entry);
+
+/// The style blocks of one source, read by offset. Borrows the blocks, which
+/// must outlive it.
+class StyleBlockIndex {
+public:
+  explicit StyleBlockIndex(std::span<const StyleBlock> blocks);
+
+  std::span<const StyleBlock> blocks() const { return blocks_; }
+
+  /// The innermost block holding `offset`: of the blocks holding it, the
+  /// first in list order, replaced by every later one whose target start is
+  /// at or after the current candidate's. Null when none holds it.
+  const StyleBlock* innermost_block(uint64_t offset) const;
+
+  /// The innermost block's chain and flags; the empty context without one.
+  WrapperContext wrapper_context_for_offset(uint64_t offset) const;
+
+  /// Of the blocks holding `offset` with at least one entry, those starting
+  /// at the greatest start: all their entries that are not metadata entries,
+  /// as a sorted set.
+  std::vector<std::string> selector_names_for_offset(uint64_t offset) const;
+
+  /// Of all blocks holding `offset`, those starting at the greatest start:
+  /// "." + every entry that is not a metadata entry, and the selector text of
+  /// each block without entries that has one, as a sorted set.
+  std::vector<std::string> selector_contexts_for_offset(uint64_t offset) const;
+
+private:
+  /// Some of the blocks, those whose target span holds anything (start <
+  /// end), in the order a lookup reads them: by start, then by end
+  /// descending. A lookup finds the last entry that starts at or before the
+  /// offset and ends after it; since ends fall within one start, the blocks
+  /// holding the offset at that start are the run from the first entry with
+  /// that start up to the one found.
+  struct StartOrder {
+    std::vector<size_t> block;  // index into `blocks_`
+    std::vector<uint64_t> start;
+    /// Per entry, the first entry with the same start.
+    std::vector<size_t> run_first;
+    /// Per entry, the greatest block index from `run_first` up to it.
+    std::vector<size_t> latest_block;
+    /// A tree of maximum ends over the entries: leaf i at `leaf_count + i`,
+    /// padding leaves 0 (which reaches past no offset).
+    std::vector<uint64_t> max_end;
+    size_t leaf_count = 0;
+  };
+
+  /// Entries `first` to `last` (inclusive) of `order` hold `offset`, and are
+  /// all that hold it at the greatest start; none when no entry holds it.
+  struct Run {
+    size_t first = 0;
+    size_t last = 0;
+  };
+
+  static StartOrder order_blocks(std::span<const StyleBlock> blocks, bool with_entries_only);
+  static std::optional<Run> run_at_greatest_start(const StartOrder& order, uint64_t offset);
+
+  std::span<const StyleBlock> blocks_;
+  StartOrder all_blocks_;
+  StartOrder blocks_with_entries_;
+};
+
+/// The first span holding `offset`, replaced by every later one that is
+/// strictly shorter; none when no span holds it.
+std::optional<spans::ParserByteSpanV0>
+shortest_containing_span(std::span<const spans::ParserByteSpanV0> spans, uint64_t offset);
+
+/// Inserts `name` into each set whose flag `context` has set.
+void insert_by_wrapper(std::set<std::string>& media, std::set<std::string>& supports,
+                       std::set<std::string>& layer, std::string_view name,
+                       const WrapperContext& context);
+
+/// Appends `name` to each list whose flag `context` has set.
+void insert_vec_by_wrapper(std::vector<std::string>& media, std::vector<std::string>& supports,
+                           std::vector<std::string>& layer, std::string_view name,
+                           const WrapperContext& context);
+
+/// The class a BEM suffix hangs from: the name before its last "__" or "--"
+/// (whichever is later); none without one or when it is at the start.
+/// "card__title--big" gives "card__title".
+std::optional<std::string> bem_suffix_parent_name(std::string_view name);
+
+}  // namespace zavel_parser::public_product

@@ -1,0 +1,402 @@
+#include "zavel-parser/src/public_product/intermediate_members.hpp"
+
+#include "zavel-parser/src/facts.hpp"
+#include "zavel-parser/src/public_product.hpp"
+#include "zavel-parser/src/public_product/intermediate_lookups.hpp"
+#include "zavel-parser/src/public_product/style_blocks.hpp"
+#include "zavel-parser/src/public_product/syntax_index.hpp"
+
+#include <cstddef>
+#include <numeric>
+#include <optional>
+#include <queue>
+#include <unordered_set>
+#include <utility>
+
+namespace zavel_parser::public_product {
+namespace {
+
+using spans::ParserByteSpanV0;
+using syntax_index::ParserDeclarationSyntaxFactV0;
+using syntax_index::ProductSyntaxIndexV0;
+
+std::vector<ParserByteSpanV0> declaration_spans_of(const ProductSyntaxIndexV0& index) {
+  std::vector<ParserByteSpanV0> spans;
+  spans.reserve(index.declarations.size());
+  for (const ParserDeclarationSyntaxFactV0& declaration : index.declarations) {
+    spans.push_back(declaration.byte_span);
+  }
+  return spans;
+}
+
+// The innermost declaration holding `offset`: the shortest, the earliest among
+// equals; null when none holds it. `spans` are the declarations' byte spans,
+// which the index keeps in document order, so no declaration that starts after
+// `offset` needs a look.
+const ParserDeclarationSyntaxFactV0* innermost_declaration(const ProductSyntaxIndexV0& index,
+                                                           std::span<const ParserByteSpanV0> spans,
+                                                           uint64_t offset) {
+  const auto starting_after = std::ranges::upper_bound(spans, offset, {}, &ParserByteSpanV0::start);
+  const std::span<const ParserByteSpanV0> candidates(spans.begin(), starting_after);
+  const std::optional<ParserByteSpanV0> shortest = shortest_containing_span(candidates, offset);
+  if (!shortest) return nullptr;
+  const auto same_start =
+      std::ranges::lower_bound(candidates, shortest->start, {}, &ParserByteSpanV0::start);
+  const auto found = std::find(same_start, candidates.end(), *shortest);
+  return &index.declarations[static_cast<std::size_t>(found - candidates.begin())];
+}
+
+// `fact` with the selector contexts and wrapping at-rules that custom property
+// declarations and references both carry.
+template <class Fact>
+Fact with_context(Fact fact, std::vector<std::string> selector_contexts, WrapperContext context) {
+  fact.selector_contexts = std::move(selector_contexts);
+  fact.wrapper_at_rules = std::move(context.at_rules);
+  fact.under_media = context.under_media;
+  fact.under_supports = context.under_supports;
+  fact.under_layer = context.under_layer;
+  return fact;
+}
+
+}  // namespace
+
+void WrapperNameLists::add(std::string_view name, const WrapperContext& context) {
+  all.emplace_back(name);
+  insert_vec_by_wrapper(under_media, under_supports, under_layer, name, context);
+}
+
+spans::ParserRangeV0 range_of_span(std::string_view source, const SourceLineIndex& line_index,
+                                   spans::ParserByteSpanV0 span) {
+  return {.start = line_index.position_for_byte_offset(source, span.start),
+          .end = line_index.position_for_byte_offset(source, span.end)};
+}
+
+std::vector<const StyleBlock*>
+blocks_starting_last_holding(std::span<const StyleBlock* const> candidates,
+                             std::span<const uint64_t> offsets) {
+  std::vector<std::size_t> by_target_start(candidates.size());
+  std::iota(by_target_start.begin(), by_target_start.end(), std::size_t{0});
+  std::ranges::sort(by_target_start, {},
+                    [&](std::size_t at) { return candidates[at]->target_span.start; });
+  std::vector<std::size_t> by_offset(offsets.size());
+  std::iota(by_offset.begin(), by_offset.end(), std::size_t{0});
+  std::ranges::sort(by_offset, {}, [&](std::size_t at) { return offsets[at]; });
+
+  // The candidates whose target starts at or before the current offset, the
+  // one whose block starts last on top.
+  const auto starts_before = [&](std::size_t left, std::size_t right) {
+    const uint64_t left_start = candidates[left]->block_span.start;
+    const uint64_t right_start = candidates[right]->block_span.start;
+    return left_start != right_start ? left_start < right_start : left < right;
+  };
+  std::priority_queue<std::size_t, std::vector<std::size_t>, decltype(starts_before)> entered(
+      starts_before);
+  std::vector<const StyleBlock*> found(offsets.size(), nullptr);
+  std::size_t next = 0;
+  for (const std::size_t query : by_offset) {
+    const uint64_t offset = offsets[query];
+    while (next < by_target_start.size() &&
+           candidates[by_target_start[next]]->target_span.start <= offset) {
+      entered.push(by_target_start[next++]);
+    }
+    // A target that ends at or before this offset ends before every later
+    // offset too, so it can leave for good.
+    while (!entered.empty() && candidates[entered.top()]->target_span.end <= offset) entered.pop();
+    if (!entered.empty()) found[query] = candidates[entered.top()];
+  }
+  return found;
+}
+
+ParserIndexCustomPropertyFactsV0 summarize_custom_property_index_facts(
+    std::string_view source, const SourceLineIndex& line_index, const facts::ProductFacts& facts,
+    const StyleBlockIndex& blocks, const syntax_index::ProductSyntaxIndexV0& syntax_index) {
+  using facts::ParsedVariableFactKind;
+  const std::vector<facts::ParsedVariableFact>& variables = facts.facts.variables;
+
+  // A declaration's rule is the named block around it that starts last.
+  std::vector<uint64_t> declaration_starts;
+  for (const facts::ParsedVariableFact& variable : variables) {
+    if (variable.kind == ParsedVariableFactKind::CustomDeclaration) {
+      declaration_starts.push_back(variable.start);
+    }
+  }
+  std::vector<const StyleBlock*> named_blocks;
+  for (const StyleBlock& block : blocks.blocks()) {
+    if (!block.selector_names.empty()) named_blocks.push_back(&block);
+  }
+  const std::vector<const StyleBlock*> rule_blocks =
+      blocks_starting_last_holding(named_blocks, declaration_starts);
+  const std::vector<ParserByteSpanV0> declaration_spans = declaration_spans_of(syntax_index);
+
+  ParserIndexCustomPropertyFactsV0 result;
+  WrapperNameLists reference_selectors{result.selectors_with_refs_names,
+                                       result.selectors_with_refs_under_media_names,
+                                       result.selectors_with_refs_under_supports_names,
+                                       result.selectors_with_refs_under_layer_names};
+  for (const facts::ParsedVariableFact& variable : variables) {
+    const bool is_declaration = variable.kind == ParsedVariableFactKind::CustomDeclaration;
+    if (!is_declaration && variable.kind != ParsedVariableFactKind::CustomReference) continue;
+    WrapperContext context = blocks.wrapper_context_for_offset(variable.start);
+    std::vector<std::string> selector_contexts =
+        blocks.selector_contexts_for_offset(variable.start);
+    const ParserByteSpanV0 span{.start = variable.start, .end = variable.end};
+    if (!is_declaration) {
+      result.ref_names.push_back(variable.name);
+      for (const std::string& selector : selector_contexts)
+        reference_selectors.add(selector, context);
+      result.ref_facts.push_back(with_context(
+          ParserIndexCustomPropertyRefFactV0{.name = variable.name,
+                                             .source_order = result.ref_facts.size(),
+                                             .byte_span = span,
+                                             .range = range_of_span(source, line_index, span)},
+          std::move(selector_contexts), std::move(context)));
+      continue;
+    }
+
+    // Declarations are numbered in the order `rule_blocks` was asked for them.
+    const StyleBlock* rule_block = rule_blocks[result.decl_facts.size()];
+    ParserByteSpanV0 rule_span = span;
+    if (rule_block != nullptr) {
+      rule_span = rule_block->block_span;
+    } else if (const ParserDeclarationSyntaxFactV0* declaration =
+                   innermost_declaration(syntax_index, declaration_spans, variable.start)) {
+      rule_span = declaration->byte_span;
+    }
+    WrapperNameLists{result.decl_names, result.decl_names_under_media,
+                     result.decl_names_under_supports, result.decl_names_under_layer}
+        .add(variable.name, context);
+    result.decl_context_selectors.insert(result.decl_context_selectors.end(),
+                                         selector_contexts.begin(), selector_contexts.end());
+    result.decl_facts.push_back(with_context(
+        ParserIndexCustomPropertyDeclFactV0{
+            .name = variable.name,
+            .value = syntax_index.declaration_value_text(source, variable.start).value_or(""),
+            .source_order = result.decl_facts.size(),
+            .byte_span = span,
+            .range = range_of_span(source, line_index, span),
+            .rule_byte_span = rule_span,
+            .rule_range = range_of_span(source, line_index, rule_span)},
+        std::move(selector_contexts), std::move(context)));
+  }
+
+  sort_and_deduplicate(result.decl_facts);
+  sort_and_deduplicate(result.ref_facts);
+  for (std::vector<std::string>* names :
+       {&result.decl_names, &result.decl_context_selectors, &result.decl_names_under_media,
+        &result.decl_names_under_supports, &result.decl_names_under_layer, &result.ref_names,
+        &result.selectors_with_refs_names, &result.selectors_with_refs_under_media_names,
+        &result.selectors_with_refs_under_supports_names,
+        &result.selectors_with_refs_under_layer_names}) {
+    sort_and_deduplicate(*names);
+  }
+  return result;
+}
+
+ParserIndexKeyframesFactsV0
+summarize_keyframes_index_facts(std::string_view source, const SourceLineIndex& line_index,
+                                const facts::ProductFacts& facts, const StyleBlockIndex& blocks,
+                                const syntax_index::ProductSyntaxIndexV0& syntax_index) {
+  using facts::ParsedAnimationFactKind;
+  const std::vector<facts::ParsedAnimationFact>& animations = facts.facts.animations;
+  // A reference may come before the keyframes it names.
+  std::unordered_set<std::string_view> declared;
+  for (const facts::ParsedAnimationFact& animation : animations) {
+    if (animation.kind == ParsedAnimationFactKind::KeyframesDeclaration) {
+      declared.insert(animation.name);
+    }
+  }
+  const std::vector<ParserByteSpanV0> declaration_spans = declaration_spans_of(syntax_index);
+
+  ParserIndexKeyframesFactsV0 result;
+  WrapperNameLists declared_names{result.names, result.names_under_media,
+                                  result.names_under_supports, result.names_under_layer};
+  WrapperNameLists animation_selectors{result.selectors_with_animation_ref_names,
+                                       result.selectors_with_animation_refs_under_media_names,
+                                       result.selectors_with_animation_refs_under_supports_names,
+                                       result.selectors_with_animation_refs_under_layer_names};
+  WrapperNameLists animation_name_selectors{
+      result.selectors_with_animation_name_ref_names,
+      result.selectors_with_animation_name_refs_under_media_names,
+      result.selectors_with_animation_name_refs_under_supports_names,
+      result.selectors_with_animation_name_refs_under_layer_names};
+  for (const facts::ParsedAnimationFact& animation : animations) {
+    const WrapperContext context = blocks.wrapper_context_for_offset(animation.start);
+    const ParserByteSpanV0 span{.start = animation.start, .end = animation.end};
+    if (animation.kind == ParsedAnimationFactKind::KeyframesDeclaration) {
+      const ParserByteSpanV0 rule_span =
+          shortest_containing_span(syntax_index.keyframes_rule_spans, animation.start)
+              .value_or(span);
+      result.decl_facts.push_back({
+          .name = animation.name,
+          .source_order = result.decl_facts.size(),
+          .byte_span = span,
+          .range = range_of_span(source, line_index, span),
+          .rule_byte_span = rule_span,
+          .rule_range = range_of_span(source, line_index, rule_span),
+      });
+      declared_names.add(animation.name, context);
+      continue;
+    }
+
+    const ParserDeclarationSyntaxFactV0* declaration =
+        innermost_declaration(syntax_index, declaration_spans, animation.start);
+    const bool is_animation_name =
+        declaration != nullptr && declaration->property == "animation-name";
+    result.ref_facts.push_back({
+        .name = animation.name,
+        .property = is_animation_name ? "animation-name" : "animation",
+        .source_order = result.ref_facts.size(),
+        .byte_span = span,
+        .range = range_of_span(source, line_index, span),
+    });
+    if (!declared.contains(animation.name)) continue;
+    (is_animation_name ? result.animation_name_ref_names : result.animation_ref_names)
+        .push_back(animation.name);
+    WrapperNameLists& selectors =
+        is_animation_name ? animation_name_selectors : animation_selectors;
+    for (const std::string& selector : blocks.selector_names_for_offset(animation.start)) {
+      selectors.add(selector, context);
+    }
+  }
+
+  sort_and_deduplicate(result.decl_facts);
+  sort_and_deduplicate(result.ref_facts);
+  for (std::vector<std::string>* names :
+       {&result.names, &result.names_under_media, &result.names_under_supports,
+        &result.names_under_layer, &result.animation_ref_names, &result.animation_name_ref_names,
+        &result.selectors_with_animation_ref_names, &result.selectors_with_animation_name_ref_names,
+        &result.selectors_with_animation_refs_under_media_names,
+        &result.selectors_with_animation_refs_under_supports_names,
+        &result.selectors_with_animation_refs_under_layer_names,
+        &result.selectors_with_animation_name_refs_under_media_names,
+        &result.selectors_with_animation_name_refs_under_supports_names,
+        &result.selectors_with_animation_name_refs_under_layer_names}) {
+    sort_and_deduplicate(*names);
+  }
+  return result;
+}
+
+ParserIndexComposesFactsV0 summarize_composes_index_facts(std::string_view source,
+                                                          const SourceLineIndex& line_index,
+                                                          const facts::ProductFacts& facts,
+                                                          const StyleBlockIndex& blocks) {
+  using facts::ParsedCssModuleComposesEdgeKind;
+  using facts::ParsedCssModuleComposesFactKind;
+  ParserIndexComposesFactsV0 result;
+
+  // The kind text, the class-name count and the owner lists of one edge kind.
+  struct KindLists {
+    std::string_view kind;
+    uint64_t& class_name_count;
+    WrapperNameLists owners;
+  };
+  const auto kind_lists = [&](ParsedCssModuleComposesEdgeKind kind) -> KindLists {
+    switch (kind) {
+    case ParsedCssModuleComposesEdgeKind::Global:
+      return {"global",
+              result.global_class_name_count,
+              {result.global_selector_names, result.global_selector_names_under_media,
+               result.global_selector_names_under_supports,
+               result.global_selector_names_under_layer}};
+    case ParsedCssModuleComposesEdgeKind::External:
+      return {"external",
+              result.imported_class_name_count,
+              {result.imported_selector_names, result.imported_selector_names_under_media,
+               result.imported_selector_names_under_supports,
+               result.imported_selector_names_under_layer}};
+    case ParsedCssModuleComposesEdgeKind::Local:
+      break;
+    }
+    return {"local",
+            result.local_class_name_count,
+            {result.local_selector_names, result.local_selector_names_under_media,
+             result.local_selector_names_under_supports, result.local_selector_names_under_layer}};
+  };
+  WrapperNameLists all_owners{result.selectors_with_composes_names,
+                              result.selectors_with_composes_under_media_names,
+                              result.selectors_with_composes_under_supports_names,
+                              result.selectors_with_composes_under_layer_names};
+  WrapperNameLists import_sources{result.import_sources, result.import_sources_under_media,
+                                  result.import_sources_under_supports,
+                                  result.import_sources_under_layer};
+
+  for (const facts::ParsedCssModuleComposesEdgeFact& edge : facts.facts.css_module_composes_edges) {
+    std::vector<ParserIndexComposesClassTokenV0> class_tokens;
+    for (const facts::ParsedCssModuleComposesFact& token : facts.facts.css_module_composes) {
+      if (token.kind != ParsedCssModuleComposesFactKind::Target || token.start < edge.start ||
+          token.end > edge.end ||
+          std::ranges::find(edge.target_names, token.name) == edge.target_names.end()) {
+        continue;
+      }
+      const ParserByteSpanV0 span{.start = token.start, .end = token.end};
+      class_tokens.push_back({.class_name = token.name,
+                              .byte_span = span,
+                              .range = range_of_span(source, line_index, span)});
+    }
+    sort_and_deduplicate(class_tokens);
+
+    KindLists lists = kind_lists(edge.kind);
+    const ParserByteSpanV0 span{.start = edge.start, .end = edge.end};
+    result.edges.push_back({
+        .kind = lists.kind,
+        .owner_selector_names = edge.owner_names,
+        .target_names = edge.target_names,
+        .import_source = edge.import_source,
+        .class_tokens = std::move(class_tokens),
+        .byte_span = span,
+        .range = range_of_span(source, line_index, span),
+    });
+
+    const WrapperContext context = blocks.wrapper_context_for_offset(edge.start);
+    const uint64_t class_names = edge.owner_names.size() * edge.target_names.size();
+    result.class_name_count += class_names;
+    lists.class_name_count += class_names;
+    for (const std::string& owner : edge.owner_names) {
+      all_owners.add(owner, context);
+      lists.owners.add(owner, context);
+    }
+    if (edge.kind != ParsedCssModuleComposesEdgeKind::External || !edge.import_source) continue;
+    // Once per owner: each owner imports the classes from that source.
+    for (std::size_t owner = 0; owner < edge.owner_names.size(); ++owner) {
+      import_sources.add(*edge.import_source, context);
+    }
+  }
+
+  for (std::vector<std::string>* owners :
+       {&result.selectors_with_composes_names, &result.selectors_with_composes_under_media_names,
+        &result.selectors_with_composes_under_supports_names,
+        &result.selectors_with_composes_under_layer_names, &result.local_selector_names,
+        &result.imported_selector_names, &result.global_selector_names,
+        &result.local_selector_names_under_media, &result.local_selector_names_under_supports,
+        &result.local_selector_names_under_layer, &result.imported_selector_names_under_media,
+        &result.imported_selector_names_under_supports, &result.imported_selector_names_under_layer,
+        &result.global_selector_names_under_media, &result.global_selector_names_under_supports,
+        &result.global_selector_names_under_layer}) {
+    sort_and_deduplicate(*owners);
+  }
+  for (std::vector<std::string>* sources :
+       {&result.import_sources, &result.import_sources_under_media,
+        &result.import_sources_under_supports, &result.import_sources_under_layer}) {
+    std::ranges::sort(*sources);
+  }
+  sort_and_deduplicate(result.edges);
+  return result;
+}
+
+ParserIndexWrapperFactsV0 summarize_wrapper_index_facts(const StyleBlockIndex& blocks) {
+  ParserIndexWrapperFactsV0 result;
+  for (const StyleBlock& block : blocks.blocks()) {
+    for (const std::string& entry : block.selector_names) {
+      if (is_selector_meta_entry(entry)) continue;
+      if (block.under_media) result.selectors_under_media_names.push_back(entry);
+      if (block.under_supports) result.selectors_under_supports_names.push_back(entry);
+      if (block.under_layer) result.selectors_under_layer_names.push_back(entry);
+    }
+  }
+  sort_and_deduplicate(result.selectors_under_media_names);
+  sort_and_deduplicate(result.selectors_under_supports_names);
+  sort_and_deduplicate(result.selectors_under_layer_names);
+  return result;
+}
+
+}  // namespace zavel_parser::public_product

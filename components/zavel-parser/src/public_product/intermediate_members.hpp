@@ -1,0 +1,99 @@
+// The members of the CSS Modules intermediate index that each read one kind
+// of fact: custom properties, keyframes and animation references, composes
+// edges and the selectors under wrapping at-rules; and the small helpers that
+// every member of the index shares.
+//
+// Invariant: every function here reads its inputs only and returns a record
+// that owns its texts; the facts, blocks and syntax index must all come from
+// one parse of `source`.
+// Invariant: record lists come out sorted by the records' natural order and
+// deduplicated; name lists come out sorted, as each member says.
+#pragma once
+
+#include "zavel-parser/src/public_product/index_records.hpp"
+#include "zavel-parser/src/spans.hpp"
+
+#include <algorithm>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zavel_parser::facts {
+struct ProductFacts;
+}
+
+namespace zavel_parser::public_product::syntax_index {
+struct ProductSyntaxIndexV0;
+}
+
+namespace zavel_parser::public_product {
+
+class SourceLineIndex;
+class StyleBlockIndex;
+struct StyleBlock;
+struct WrapperContext;
+
+/// A name list and the three lists of the names met under `@media`,
+/// `@supports` and `@layer`. Borrows the lists.
+struct WrapperNameLists {
+  std::vector<std::string>& all;
+  std::vector<std::string>& under_media;
+  std::vector<std::string>& under_supports;
+  std::vector<std::string>& under_layer;
+
+  /// Appends `name` to `all` and to each list whose flag `context` has set.
+  void add(std::string_view name, const WrapperContext& context);
+};
+
+/// The positions of the ends of `span` in `source`, the text `line_index` was
+/// built from.
+spans::ParserRangeV0 range_of_span(std::string_view source, const SourceLineIndex& line_index,
+                                   spans::ParserByteSpanV0 span);
+
+/// Sorts `items` by their natural order and drops every item equal to the
+/// one before it.
+template <class T> void sort_and_deduplicate(std::vector<T>& items) {
+  std::ranges::sort(items);
+  items.erase(std::unique(items.begin(), items.end()), items.end());
+}
+
+/// For each of `offsets` (in any order), the block of `candidates` whose
+/// target span holds it (start <= offset < end) and whose block span starts
+/// last, the later in `candidates` among equal starts; null where no candidate
+/// holds it. The result runs parallel to `offsets`. One sweep over the
+/// offsets in increasing order, so a lookup never costs a pass over every
+/// block. The pointers are the candidates' own.
+std::vector<const StyleBlock*>
+blocks_starting_last_holding(std::span<const StyleBlock* const> candidates,
+                             std::span<const uint64_t> offsets);
+
+/// Custom property declarations (`--x: ...`) and `var()` references with their
+/// selector contexts and wrapping at-rules.
+ParserIndexCustomPropertyFactsV0 summarize_custom_property_index_facts(
+    std::string_view source, const SourceLineIndex& line_index, const facts::ProductFacts& facts,
+    const StyleBlockIndex& blocks, const syntax_index::ProductSyntaxIndexV0& syntax_index);
+
+/// `@keyframes` declarations and the animation references to them. A
+/// reference counts as "animation-name" only when its innermost declaration
+/// has exactly that property; the name lists hold only names declared in the
+/// file, whereas every reference gets a reference fact.
+ParserIndexKeyframesFactsV0
+summarize_keyframes_index_facts(std::string_view source, const SourceLineIndex& line_index,
+                                const facts::ProductFacts& facts, const StyleBlockIndex& blocks,
+                                const syntax_index::ProductSyntaxIndexV0& syntax_index);
+
+/// One edge per `composes` declaration with the class tokens inside it, and
+/// the owner selectors and counts per edge kind ("local", "global",
+/// "external"). A count adds owners times targets per edge.
+ParserIndexComposesFactsV0 summarize_composes_index_facts(std::string_view source,
+                                                          const SourceLineIndex& line_index,
+                                                          const facts::ProductFacts& facts,
+                                                          const StyleBlockIndex& blocks);
+
+/// The selector names of the blocks under `@media`, `@supports` and `@layer`,
+/// metadata entries left out, as sorted sets.
+ParserIndexWrapperFactsV0 summarize_wrapper_index_facts(const StyleBlockIndex& blocks);
+
+}  // namespace zavel_parser::public_product

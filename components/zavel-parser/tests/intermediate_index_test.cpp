@@ -1,0 +1,372 @@
+#include "zavel-parser/src/public_product/intermediate_index.hpp"
+
+#include "zavel-parser/src/parse.hpp"
+#include "zavel-parser/src/public_product/intermediate_members.hpp"
+#include "zavel-parser/src/public_product/style_blocks.hpp"
+#include "zavel-parser/src/public_product/syntax_index.hpp"
+#include "zavel-parser/tests/marked_source.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+using namespace zavel_parser::public_product;
+using zavel_parser::spans::ParserByteSpanV0;
+using D = zavel_syntax::StyleDialect;
+using Names = std::vector<std::string>;
+
+using zavel_parser::testing::Marked;
+using zavel_parser::testing::marked;
+
+ParserByteSpanV0 span(uint64_t start, uint64_t end) { return {.start = start, .end = end}; }
+
+ParserIndexSummaryV0 summarize(std::string_view source, D dialect = D::Css) {
+  return summarize_css_modules_intermediate(source, dialect);
+}
+
+const ParserIndexSelectorDefinitionFactV0& definition_at(const ParserIndexSummaryV0& summary,
+                                                         uint64_t source_order) {
+  for (const auto& fact : summary.selectors.definition_facts) {
+    if (fact.source_order == source_order) return fact;
+  }
+  ADD_FAILURE() << "no definition with source order " << source_order;
+  static const ParserIndexSelectorDefinitionFactV0 none;
+  return none;
+}
+
+TEST(IntermediateIndex, EmptySourceGivesAnEmptySummaryNamedAfterItsDialect) {
+  const std::pair<D, std::string_view> cases[] = {
+      {D::Css, "css"}, {D::Scss, "scss"}, {D::Sass, "sass"}, {D::Less, "less"}};
+  for (const auto& [dialect, language] : cases) {
+    SCOPED_TRACE(language);
+    EXPECT_EQ(summarize("", dialect), (ParserIndexSummaryV0{.language = language}));
+  }
+}
+
+TEST(IntermediateSelectors, RepeatedClassKeepsEveryOccurrence) {
+  const ParserIndexSummaryV0 summary = summarize(".a {} .a {}");
+  EXPECT_EQ(summary.selectors.names, (Names{"a", "a"}));
+  ASSERT_EQ(summary.selectors.definition_facts.size(), 2u);
+  EXPECT_EQ(summary.selectors.definition_facts[0].source_order, 0u);
+  EXPECT_EQ(summary.selectors.definition_facts[1].source_order, 1u);
+  EXPECT_EQ(summary.selectors.definition_facts[1].rule_byte_span, span(5, 11));
+  EXPECT_EQ(summary.selectors.nested_safety_counts, (NestedSafetyCountsV0{.flat = 2}));
+}
+
+TEST(IntermediateSelectors, ClassInNoBlockIsFlatAndSpansItself) {
+  // The indented syntax has no braces, so its rules give no blocks at all.
+  const ParserIndexSummaryV0 summary = summarize(".a\n  color: red\n", D::Sass);
+  ASSERT_EQ(summary.selectors.definition_facts.size(), 1u);
+  const ParserIndexSelectorDefinitionFactV0& a = summary.selectors.definition_facts[0];
+  EXPECT_EQ(a.nested_safety_kind, "flat");
+  EXPECT_EQ(a.full_selector, ".a");
+  EXPECT_EQ(a.declarations, "");
+  EXPECT_EQ(a.rule_byte_span, a.byte_span);
+  EXPECT_EQ(a.rule_range, a.range);
+}
+
+TEST(IntermediateSelectors, BemSuffixRuleDefinesTheSuffixedClass) {
+  const Marked source = marked(".card {^ &__title { color: red }^ }^");
+  const ParserIndexSummaryV0 summary = summarize(source.text, D::Scss);
+  EXPECT_EQ(summary.selectors.names, (Names{"card", "card__title"}));
+  EXPECT_EQ(summary.selectors.bem_suffix_safe_names, (Names{"card__title"}));
+  EXPECT_EQ(summary.selectors.bem_suffix_parent_names, (Names{"card"}));
+  EXPECT_EQ(summary.selectors.bem_suffix_count, 1u);
+  EXPECT_EQ(summary.selectors.nested_safety_counts,
+            (NestedSafetyCountsV0{.flat = 1, .bem_suffix_safe = 1}));
+
+  const ParserIndexSelectorDefinitionFactV0& card = definition_at(summary, 0);
+  EXPECT_EQ(card.full_selector, ".card");
+  EXPECT_EQ(card.declarations, "&__title { color: red }");
+  EXPECT_EQ(card.rule_byte_span, span(0, source.marks[2]));
+  EXPECT_EQ(card.bem_suffix_parent_name, std::nullopt);
+
+  const ParserIndexSelectorDefinitionFactV0& title = definition_at(summary, 1);
+  EXPECT_EQ(title.nested_safety_kind, "bemSuffixSafe");
+  EXPECT_EQ(title.bem_suffix_parent_name, "card");
+  EXPECT_EQ(title.full_selector, "&__title");
+  EXPECT_EQ(title.declarations, "color: red");
+  EXPECT_EQ(title.rule_byte_span, span(source.marks[0], source.marks[1]));
+}
+
+TEST(IntermediateSelectors, FirstMetadataOfANameClassesEveryOccurrence) {
+  struct Case {
+    std::string_view source;
+    Names nested_unsafe_names;
+    NestedSafetyCountsV0 counts;
+  };
+  const Case cases[] = {
+      {".b {} .a { & .b {} }", {}, {.flat = 3}},
+      {".a { & .b {} } .b {}", {"b", "b"}, {.flat = 1, .nested_unsafe = 2}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.source);
+    const ParserIndexSummaryV0 summary = summarize(c.source, D::Scss);
+    EXPECT_EQ(summary.selectors.nested_unsafe_names, c.nested_unsafe_names);
+    EXPECT_EQ(summary.selectors.nested_safety_counts, c.counts);
+  }
+}
+
+TEST(IntermediateSelectors, DefinitionIsTheInnermostRuleNamingTheClass) {
+  // The `.b` inside the nested rule is defined by that rule, not the outer
+  // one; the wrapper flags come from the innermost block.
+  const Marked source = marked("@media print { .a {^ & .b { x: y }^ } }");
+  const ParserIndexSummaryV0 summary = summarize(source.text, D::Scss);
+  const ParserIndexSelectorDefinitionFactV0& b = definition_at(summary, 1);
+  EXPECT_EQ(b.name, "b");
+  EXPECT_EQ(b.full_selector, "& .b");
+  EXPECT_EQ(b.declarations, "x: y");
+  EXPECT_EQ(b.rule_byte_span, span(source.marks[0], source.marks[1]));
+  EXPECT_TRUE(b.under_media);
+  EXPECT_FALSE(b.under_supports);
+}
+
+TEST(IntermediateValues, DeclaredAndImportedReferencesInARule) {
+  const ParserIndexSummaryV0 summary =
+      summarize("@value a: 1px; @value b from './m.css'; .x { width: a; height: b }");
+  const ParserIndexValueFactsV0& values = summary.values;
+  EXPECT_EQ(values.decl_names, (Names{"a"}));
+  ASSERT_EQ(values.decl_facts.size(), 1u);
+  EXPECT_EQ(values.decl_facts[0].value, "1px");
+  EXPECT_EQ(values.decl_facts[0].rule_byte_span, span(0, 14));
+  EXPECT_EQ(values.import_names, (Names{"b"}));
+  EXPECT_EQ(values.import_alias_count, 0u);
+  ASSERT_EQ(values.import_facts.size(), 1u);
+  EXPECT_EQ(values.import_facts[0].imported_name_byte_span, std::nullopt);
+  ASSERT_EQ(values.ref_facts.size(), 2u);
+  EXPECT_EQ(values.ref_facts[0].source, "declaration");
+  EXPECT_EQ(values.ref_facts[1].source, "declaration");
+  EXPECT_EQ(values.local_ref_names, (Names{"a"}));
+  EXPECT_EQ(values.imported_ref_names, (Names{"b"}));
+  EXPECT_EQ(values.imported_ref_sources, (Names{"./m.css"}));
+  EXPECT_EQ(values.declaration_imported_ref_sources, (Names{"./m.css"}));
+  EXPECT_EQ(values.selectors_with_local_refs_names, (Names{"x"}));
+  EXPECT_EQ(values.selectors_with_imported_refs_names, (Names{"x"}));
+  EXPECT_EQ(summary.selectors.selectors_with_value_refs_names, (Names{"x"}));
+}
+
+TEST(IntermediateValues, AliasedImportKeepsTheImportedName) {
+  const Marked source = marked("@value ^c^ as ^d^ from './m.css';");
+  const ParserIndexValueFactsV0 values = summarize(source.text).values;
+  EXPECT_EQ(values.import_names, (Names{"d"}));
+  EXPECT_EQ(values.import_alias_count, 1u);
+  // The remote name c is a reference to nothing in this file.
+  EXPECT_EQ(values.ref_facts, std::vector<ParserIndexValueRefFactV0>{});
+  ASSERT_EQ(values.import_facts.size(), 1u);
+  const ParserIndexValueImportFactV0& import = values.import_facts[0];
+  EXPECT_EQ(import.name, "d");
+  EXPECT_EQ(import.imported_name, "c");
+  EXPECT_EQ(import.byte_span, span(source.marks[2], source.marks[3]));
+  EXPECT_EQ(import.imported_name_byte_span, span(source.marks[0], source.marks[1]));
+  EXPECT_TRUE(import.imported_name_range.has_value());
+}
+
+TEST(IntermediateValues, ReferencesOutsideRulesAndToUnknownNames) {
+  // c is neither declared nor imported: it gets no reference fact, but the
+  // definition edge still lists it.
+  const ParserIndexSummaryV0 summary =
+      summarize("@value a: 1px; @value b: a c; @media print { .x { width: a } }");
+  const ParserIndexValueFactsV0& values = summary.values;
+  ASSERT_EQ(values.ref_facts.size(), 2u);
+  EXPECT_EQ(values.ref_facts[0].source, "declaration");
+  EXPECT_EQ(values.ref_facts[0].source_order, 1u);
+  EXPECT_EQ(values.ref_facts[1].source, "valueDecl");
+  EXPECT_EQ(values.ref_facts[1].source_order, 0u);
+  EXPECT_EQ(values.decl_names_with_local_refs, (Names{"b"}));
+  EXPECT_EQ(values.value_decl_ref_names, (Names{"a", "c"}));
+  EXPECT_EQ(values.declaration_ref_names, (Names{"a"}));
+  EXPECT_EQ(values.ref_names, (Names{"a", "a", "c"}));
+  EXPECT_EQ(values.local_ref_names, (Names{"a", "a"}));
+  EXPECT_EQ(values.selectors_with_local_refs_under_media_names, (Names{"x"}));
+  EXPECT_EQ(values.selectors_with_refs_under_supports_names, Names{});
+}
+
+TEST(IntermediateIndex, SassMemberIsEmptyOutsideScssAndSass) {
+  const std::pair<std::string_view, D> cases[] = {
+      {"@x: 1; .mixin() { c: @x } .a { color: @x; .mixin(); }", D::Less},
+      {"$x: 1; @mixin m {} .a { color: $x; @include m; }", D::Css},
+  };
+  for (const auto& [source, dialect] : cases) {
+    SCOPED_TRACE(source);
+    EXPECT_EQ(summarize(source, dialect).sass, ParserIndexSassFactsV0{});
+  }
+}
+
+TEST(IntermediateCustomProperties, SelectorContextsAndRuleSpans) {
+  const Marked rule = marked("^.x { --gap: 4px; width: var(--gap) }^");
+  const ParserIndexCustomPropertyFactsV0 in_rule = summarize(rule.text).custom_properties;
+  ASSERT_EQ(in_rule.decl_facts.size(), 1u);
+  EXPECT_EQ(in_rule.decl_facts[0].value, "4px");
+  EXPECT_EQ(in_rule.decl_facts[0].selector_contexts, (Names{".x"}));
+  EXPECT_EQ(in_rule.decl_facts[0].rule_byte_span, span(rule.marks[0], rule.marks[1]));
+  ASSERT_EQ(in_rule.ref_facts.size(), 1u);
+  EXPECT_EQ(in_rule.ref_facts[0].selector_contexts, (Names{".x"}));
+  EXPECT_EQ(in_rule.decl_context_selectors, (Names{".x"}));
+  EXPECT_EQ(in_rule.selectors_with_refs_names, (Names{".x"}));
+
+  // `:root` names no class: the context is the rule's header, and the rule
+  // span is the declaration's own.
+  constexpr std::string_view root = ":root { --x: 1 }";
+  const ParserIndexCustomPropertyFactsV0 in_root = summarize(root).custom_properties;
+  ASSERT_EQ(in_root.decl_facts.size(), 1u);
+  EXPECT_EQ(in_root.decl_facts[0].selector_contexts, (Names{":root"}));
+  const auto index = syntax_index::ProductSyntaxIndexV0::from_parse(
+      root, zavel_parser::parse::parse(root, D::Css));
+  ASSERT_EQ(index.declarations.size(), 1u);
+  EXPECT_EQ(in_root.decl_facts[0].rule_byte_span, index.declarations[0].byte_span);
+}
+
+TEST(IntermediateCustomProperties, WrappingAtRulesFollowTheDeclaration) {
+  const Marked source = marked("^@media print { .x { --a: 1; color: var(--b) } }^");
+  const ParserIndexCustomPropertyFactsV0 facts = summarize(source.text).custom_properties;
+  ASSERT_EQ(facts.decl_facts.size(), 1u);
+  ASSERT_EQ(facts.decl_facts[0].wrapper_at_rules.size(), 1u);
+  const ParserIndexAtRuleContextV0& media = facts.decl_facts[0].wrapper_at_rules[0];
+  EXPECT_EQ(media.name, "media");
+  EXPECT_EQ(media.params, "print");
+  EXPECT_EQ(media.byte_span, span(source.marks[0], source.marks[1]));
+  EXPECT_EQ(facts.decl_names_under_media, (Names{"--a"}));
+  EXPECT_EQ(facts.decl_names_under_layer, Names{});
+  EXPECT_EQ(facts.ref_names, (Names{"--b"}));
+  EXPECT_EQ(facts.selectors_with_refs_under_media_names, (Names{".x"}));
+}
+
+TEST(IntermediateKeyframes, ReferencesByProperty) {
+  const ParserIndexSummaryV0 summary = summarize("@keyframes spin {} .x { animation: spin 1s } "
+                                                 ".y { animation-name: spin } "
+                                                 ".z { animation: fade 1s }");
+  const ParserIndexKeyframesFactsV0& keyframes = summary.keyframes;
+  EXPECT_EQ(keyframes.names, (Names{"spin"}));
+  ASSERT_EQ(keyframes.decl_facts.size(), 1u);
+  EXPECT_EQ(keyframes.decl_facts[0].rule_byte_span, span(0, 18));
+  EXPECT_EQ(keyframes.animation_ref_names, (Names{"spin"}));
+  EXPECT_EQ(keyframes.selectors_with_animation_ref_names, (Names{"x"}));
+  EXPECT_EQ(keyframes.animation_name_ref_names, (Names{"spin"}));
+  EXPECT_EQ(keyframes.selectors_with_animation_name_ref_names, (Names{"y"}));
+  // fade is declared nowhere: a reference fact, but in no name list.
+  ASSERT_EQ(keyframes.ref_facts.size(), 3u);
+  EXPECT_EQ(keyframes.ref_facts[0].name, "fade");
+  EXPECT_EQ(keyframes.ref_facts[0].property, "animation");
+  EXPECT_EQ(keyframes.ref_facts[2].property, "animation-name");
+  EXPECT_EQ(summary.selectors.selectors_with_animation_ref_names, (Names{"x"}));
+  EXPECT_EQ(summary.selectors.selectors_with_animation_name_ref_names, (Names{"y"}));
+}
+
+TEST(IntermediateKeyframes, DeclarationsUnderWrappersAndLaterDeclarations) {
+  // A reference before its keyframes still counts as declared.
+  const ParserIndexKeyframesFactsV0 keyframes =
+      summarize("@supports (x: y) { .a { animation: k 1s } } @layer l { @keyframes k {} }")
+          .keyframes;
+  EXPECT_EQ(keyframes.animation_ref_names, (Names{"k"}));
+  EXPECT_EQ(keyframes.selectors_with_animation_refs_under_supports_names, (Names{"a"}));
+  EXPECT_EQ(keyframes.names_under_layer, (Names{"k"}));
+  EXPECT_EQ(keyframes.names_under_supports, Names{});
+}
+
+TEST(IntermediateComposes, EdgesCountOwnersTimesTargetsPerKind) {
+  struct Case {
+    std::string_view source;
+    std::string_view kind;
+    ParserIndexComposesFactsV0 expected;  // without `edges`
+  };
+  const Case cases[] = {
+      {".a, .b { composes: x y from './m.css' }",
+       "external",
+       {.selectors_with_composes_names = {"a", "b"},
+        .imported_selector_names = {"a", "b"},
+        .import_sources = {"./m.css", "./m.css"},
+        .class_name_count = 4,
+        .imported_class_name_count = 4}},
+      {"@media print { .a { composes: b } }",
+       "local",
+       {.selectors_with_composes_names = {"a"},
+        .selectors_with_composes_under_media_names = {"a"},
+        .local_selector_names = {"a"},
+        .local_selector_names_under_media = {"a"},
+        .class_name_count = 1,
+        .local_class_name_count = 1}},
+      {".a { composes: b from global }",
+       "global",
+       {.selectors_with_composes_names = {"a"},
+        .global_selector_names = {"a"},
+        .class_name_count = 1,
+        .global_class_name_count = 1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.source);
+    ParserIndexComposesFactsV0 composes = summarize(c.source).composes;
+    ASSERT_EQ(composes.edges.size(), 1u);
+    EXPECT_EQ(composes.edges[0].kind, c.kind);
+    composes.edges.clear();
+    EXPECT_EQ(composes, c.expected);
+  }
+}
+
+TEST(IntermediateComposes, ClassTokensLieInsideTheirEdge) {
+  const Marked source = marked(".a { composes: ^x^ ^y^ from './m.css' } .b { composes: x }");
+  const ParserIndexComposesFactsV0 composes = summarize(source.text).composes;
+  ASSERT_EQ(composes.edges.size(), 2u);
+  const ParserIndexComposesEdgeFactV0& external = composes.edges[0];
+  EXPECT_EQ(external.import_source, "./m.css");
+  EXPECT_EQ(external.owner_selector_names, (Names{"a"}));
+  EXPECT_EQ(external.target_names, (Names{"x", "y"}));
+  ASSERT_EQ(external.class_tokens.size(), 2u);
+  EXPECT_EQ(external.class_tokens[0].class_name, "x");
+  EXPECT_EQ(external.class_tokens[0].byte_span, span(source.marks[0], source.marks[1]));
+  EXPECT_EQ(external.class_tokens[1].byte_span, span(source.marks[2], source.marks[3]));
+  const ParserIndexComposesEdgeFactV0& local = composes.edges[1];
+  EXPECT_EQ(local.import_source, std::nullopt);
+  ASSERT_EQ(local.class_tokens.size(), 1u);
+  EXPECT_GT(local.class_tokens[0].byte_span.start, source.marks[3]);
+}
+
+TEST(IntermediateWrappers, SelectorsUnderEachWrapperKind) {
+  const ParserIndexWrapperFactsV0 wrappers =
+      summarize("@media print { .a {} .a {} } @supports (x: y) { .b {} } "
+                "@layer l { @media screen { .c {} } } .d {}")
+          .wrappers;
+  EXPECT_EQ(wrappers.selectors_under_media_names, (Names{"a", "c"}));
+  EXPECT_EQ(wrappers.selectors_under_supports_names, (Names{"b"}));
+  EXPECT_EQ(wrappers.selectors_under_layer_names, (Names{"c"}));
+}
+
+// The sweep against a plain walk: every candidate holding the offset, the
+// one whose block starts last, the later among equal starts.
+TEST(IntermediateMembers, BlocksStartingLastHoldingMatchesAWalk) {
+  const auto block = [](uint64_t block_start, uint64_t target_start, uint64_t target_end) {
+    StyleBlock result;
+    result.block_span = span(block_start, target_end + 1);
+    result.target_span = span(target_start, target_end);
+    return result;
+  };
+  const std::vector<StyleBlock> blocks = {
+      block(0, 2, 40),   block(5, 8, 20),  block(5, 9, 15),  block(10, 12, 14),
+      block(22, 24, 30), block(3, 25, 26), block(0, 35, 35),
+  };
+  std::vector<const StyleBlock*> candidates;
+  for (const StyleBlock& b : blocks) candidates.push_back(&b);
+  const std::vector<uint64_t> offsets = {39, 13, 0, 25, 9, 13, 35, 8, 21, 40, 14};
+
+  const std::vector<const StyleBlock*> found = blocks_starting_last_holding(candidates, offsets);
+  ASSERT_EQ(found.size(), offsets.size());
+  for (std::size_t i = 0; i < offsets.size(); ++i) {
+    SCOPED_TRACE(offsets[i]);
+    const StyleBlock* expected = nullptr;
+    for (const StyleBlock* candidate : candidates) {
+      const bool holds =
+          candidate->target_span.start <= offsets[i] && offsets[i] < candidate->target_span.end;
+      if (holds &&
+          (expected == nullptr || candidate->block_span.start >= expected->block_span.start)) {
+        expected = candidate;
+      }
+    }
+    EXPECT_EQ(found[i], expected);
+  }
+}
+
+}  // namespace

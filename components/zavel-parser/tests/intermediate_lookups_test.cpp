@@ -1,0 +1,245 @@
+#include "zavel-parser/src/public_product/intermediate_lookups.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <optional>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+using zavel_parser::public_product::bem_suffix_parent_name;
+using zavel_parser::public_product::insert_by_wrapper;
+using zavel_parser::public_product::insert_vec_by_wrapper;
+using zavel_parser::public_product::is_selector_meta_entry;
+using zavel_parser::public_product::ParserIndexAtRuleContextV0;
+using zavel_parser::public_product::shortest_containing_span;
+using zavel_parser::public_product::StyleBlock;
+using zavel_parser::public_product::StyleBlockIndex;
+using zavel_parser::public_product::WrapperContext;
+using zavel_parser::spans::ParserByteSpanV0;
+
+using Names = std::vector<std::string>;
+
+StyleBlock block(uint64_t start, uint64_t end, Names names = {},
+                 std::optional<std::string> selector_text = std::nullopt) {
+  StyleBlock result;
+  result.selector_names = std::move(names);
+  result.selector_text = std::move(selector_text);
+  result.target_span = {.start = start, .end = end};
+  return result;
+}
+
+bool holds(const StyleBlock& block, uint64_t offset) {
+  return block.target_span.start <= offset && offset < block.target_span.end;
+}
+
+// The lookups as a plain walk over the list, to hold the index against.
+const StyleBlock* naive_innermost(const std::vector<StyleBlock>& blocks, uint64_t offset) {
+  const StyleBlock* candidate = nullptr;
+  for (const StyleBlock& block : blocks) {
+    if (!holds(block, offset)) continue;
+    if (candidate == nullptr || block.target_span.start >= candidate->target_span.start) {
+      candidate = &block;
+    }
+  }
+  return candidate;
+}
+
+std::optional<uint64_t> naive_greatest_start(const std::vector<StyleBlock>& blocks, uint64_t offset,
+                                             bool with_entries_only) {
+  std::optional<uint64_t> greatest;
+  for (const StyleBlock& block : blocks) {
+    if (!holds(block, offset) || (with_entries_only && block.selector_names.empty())) continue;
+    greatest = std::max(greatest.value_or(0), block.target_span.start);
+  }
+  return greatest;
+}
+
+Names naive_selector_names(const std::vector<StyleBlock>& blocks, uint64_t offset) {
+  const std::optional<uint64_t> start = naive_greatest_start(blocks, offset, true);
+  std::set<std::string> names;
+  for (const StyleBlock& block : blocks) {
+    if (!start || !holds(block, offset) || block.target_span.start != *start) continue;
+    for (const std::string& entry : block.selector_names) {
+      if (!is_selector_meta_entry(entry)) names.insert(entry);
+    }
+  }
+  return {names.begin(), names.end()};
+}
+
+Names naive_selector_contexts(const std::vector<StyleBlock>& blocks, uint64_t offset) {
+  const std::optional<uint64_t> start = naive_greatest_start(blocks, offset, false);
+  std::set<std::string> contexts;
+  for (const StyleBlock& block : blocks) {
+    if (!start || !holds(block, offset) || block.target_span.start != *start) continue;
+    if (block.selector_names.empty() && block.selector_text) contexts.insert(*block.selector_text);
+    for (const std::string& entry : block.selector_names) {
+      if (!is_selector_meta_entry(entry)) contexts.insert("." + entry);
+    }
+  }
+  return {contexts.begin(), contexts.end()};
+}
+
+TEST(StyleBlockIndex, InnermostBlockKeepsTheWalksTieRules) {
+  struct Case {
+    const char* what;
+    std::vector<StyleBlock> blocks;
+    uint64_t offset;
+    std::optional<size_t> expected;
+  };
+  const std::vector<Case> cases = {
+      {"a later block at the same start wins", {block(0, 10), block(2, 8), block(2, 9)}, 5, 2},
+      {"a later block at a smaller start does not", {block(2, 8), block(0, 10)}, 5, 0},
+      {"the end is exclusive", {block(0, 10), block(2, 5)}, 5, 0},
+      {"the start is inclusive", {block(0, 10), block(5, 6)}, 5, 1},
+      {"empty and reversed spans hold nothing", {block(0, 10), block(5, 5), block(7, 3)}, 5, 0},
+      {"no block", {block(0, 4), block(6, 9)}, 5, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    const StyleBlockIndex index(c.blocks);
+    const StyleBlock* found = index.innermost_block(c.offset);
+    const std::optional<size_t> at =
+        found == nullptr ? std::nullopt : std::optional<size_t>(found - c.blocks.data());
+    EXPECT_EQ(at, c.expected) << c.what;
+  }
+}
+
+TEST(StyleBlockIndex, WrapperContextCopiesTheInnermostBlocksChain) {
+  StyleBlock media = block(0, 20);
+  media.wrapper_at_rules = {ParserIndexAtRuleContextV0{.name = "media", .params = "screen"}};
+  media.under_media = true;
+  StyleBlock rule = media;
+  rule.target_span = {.start = 8, .end = 12};
+  rule.selector_names = {"a"};
+  const std::vector<StyleBlock> blocks = {media, rule};
+  const StyleBlockIndex index(blocks);
+
+  const WrapperContext context = index.wrapper_context_for_offset(10);
+  EXPECT_EQ(context.at_rules, media.wrapper_at_rules);
+  EXPECT_TRUE(context.under_media);
+  EXPECT_FALSE(context.under_supports);
+  EXPECT_EQ(index.wrapper_context_for_offset(30), WrapperContext{});
+}
+
+// `.a { x } .b { .c { y } }` with `??` as a rule whose header gave no
+// selector: rule bodies and branch spans as the block list lays them out.
+TEST(StyleBlockIndex, SelectorNamesAndContextsReadTheBlocksAtTheGreatestStart) {
+  const std::vector<StyleBlock> blocks = {
+      block(4, 9, {"a"}),          block(0, 2, {"__selector_meta:a:flat"}, ".a"),
+      block(14, 30, {"b"}),        block(10, 12, {"__selector_meta:b:flat"}, ".b"),
+      block(19, 28, {"b-c", "d"}), block(15, 17, {"__selector_meta:b-c:nestedUnsafe"}, ".c"),
+      block(40, 50, {}, "??"),     block(42, 44, {}),
+  };
+  const StyleBlockIndex index(blocks);
+  struct Case {
+    uint64_t offset;
+    Names names;
+    Names contexts;
+  };
+  const std::vector<Case> cases = {
+      {6, {"a"}, {".a"}},
+      // On a selector only its metadata entry stands, which names nothing.
+      {1, {}, {}},
+      {20, {"b-c", "d"}, {".b-c", ".d"}},
+      {18, {"b"}, {".b"}},
+      {16, {}, {}},
+      // A block without entries counts for the contexts, not for the names.
+      {41, {}, {"??"}},
+      {43, {}, {}},
+      {35, {}, {}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(index.selector_names_for_offset(c.offset), c.names) << c.offset;
+    EXPECT_EQ(index.selector_contexts_for_offset(c.offset), c.contexts) << c.offset;
+  }
+}
+
+TEST(StyleBlockIndex, AnswersAsTheInOrderWalkOnRandomBlockLists) {
+  const std::vector<Names> name_choices = {{},
+                                           {"a"},
+                                           {"b", "a"},
+                                           {"__selector_meta:a:flat"},
+                                           {"c", "__selector_meta:c:flat"},
+                                           {"a", "a"},
+                                           {"d"},
+                                           {"__selector_meta:"}};
+  std::mt19937 random(20240611);
+  for (int round = 0; round < 400; ++round) {
+    std::vector<StyleBlock> blocks;
+    const size_t count = random() % 24;
+    for (size_t i = 0; i < count; ++i) {
+      // Small offsets so that duplicate starts, empty and reversed spans and
+      // equal ends all come up often.
+      StyleBlock b =
+          block(random() % 20, random() % 24, name_choices[random() % name_choices.size()]);
+      if (random() % 2 == 0) b.selector_text = "t" + std::to_string(i);
+      b.under_layer = random() % 2 == 0;
+      blocks.push_back(std::move(b));
+    }
+    const StyleBlockIndex index(blocks);
+    for (uint64_t offset = 0; offset < 26; ++offset) {
+      ASSERT_EQ(index.innermost_block(offset), naive_innermost(blocks, offset))
+          << "round " << round << " offset " << offset;
+      ASSERT_EQ(index.selector_names_for_offset(offset), naive_selector_names(blocks, offset))
+          << "round " << round << " offset " << offset;
+      ASSERT_EQ(index.selector_contexts_for_offset(offset), naive_selector_contexts(blocks, offset))
+          << "round " << round << " offset " << offset;
+    }
+  }
+}
+
+TEST(IntermediateLookups, SelectorMetaEntry) {
+  EXPECT_TRUE(is_selector_meta_entry("__selector_meta:a:flat"));
+  EXPECT_TRUE(is_selector_meta_entry("__selector_meta:"));
+  EXPECT_FALSE(is_selector_meta_entry("__selector_meta"));
+  EXPECT_FALSE(is_selector_meta_entry("x__selector_meta:a:flat"));
+}
+
+TEST(IntermediateLookups, ShortestContainingSpanKeepsTheFirstOfEqualLength) {
+  const std::vector<ParserByteSpanV0> spans = {{0, 10}, {2, 8}, {3, 9}, {6, 4}};
+  EXPECT_EQ(shortest_containing_span(spans, 4), (ParserByteSpanV0{2, 8}));
+  EXPECT_EQ(shortest_containing_span(spans, 8), (ParserByteSpanV0{3, 9}));
+  EXPECT_EQ(shortest_containing_span(spans, 9), (ParserByteSpanV0{0, 10}));
+  EXPECT_EQ(shortest_containing_span(spans, 10), std::nullopt);
+}
+
+TEST(IntermediateLookups, InsertByWrapperFollowsEachFlag) {
+  WrapperContext context;
+  context.under_media = true;
+  context.under_layer = true;
+  std::set<std::string> media, supports, layer;
+  insert_by_wrapper(media, supports, layer, "a", context);
+  insert_by_wrapper(media, supports, layer, "a", context);
+  EXPECT_EQ(media, std::set<std::string>{"a"});
+  EXPECT_TRUE(supports.empty());
+  EXPECT_EQ(layer, std::set<std::string>{"a"});
+
+  Names media_list, supports_list, layer_list;
+  insert_vec_by_wrapper(media_list, supports_list, layer_list, "a", context);
+  insert_vec_by_wrapper(media_list, supports_list, layer_list, "a", context);
+  EXPECT_EQ(media_list, (Names{"a", "a"}));
+  EXPECT_TRUE(supports_list.empty());
+  EXPECT_EQ(layer_list, (Names{"a", "a"}));
+}
+
+TEST(IntermediateLookups, BemSuffixParentNameCutsAtTheLaterSeparator) {
+  const std::vector<std::pair<std::string, std::optional<std::string>>> cases = {
+      {"card__title--big", "card__title"},
+      {"card--big__title", "card--big"},
+      {"card--big", "card"},
+      {"card__title", "card"},
+      {"a___b", "a_"},
+      {"card", std::nullopt},
+      {"__title", std::nullopt},
+      {"--big", std::nullopt},
+      {"", std::nullopt},
+  };
+  for (const auto& [name, parent] : cases) EXPECT_EQ(bem_suffix_parent_name(name), parent) << name;
+}
+
+}  // namespace
