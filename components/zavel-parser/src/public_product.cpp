@@ -81,6 +81,12 @@ spans::ParserPositionV0 SourceLineIndex::position_for_byte_offset(std::string_vi
   const auto after = std::upper_bound(line_starts_.begin(), line_starts_.end(), clamped);
   const auto line = static_cast<uint64_t>(after - line_starts_.begin() - 1);
   const auto line_start = static_cast<std::size_t>(*(after - 1));
+  // Most lines are ASCII: every byte is then a code point of one unit and
+  // both ends are boundaries, which spares the decoding below.
+  const std::string_view before = source.substr(line_start, clamped - line_start);
+  if (std::ranges::none_of(before, [](char byte) { return (byte & 0x80) != 0; })) {
+    return {.line = line, .character = before.size()};
+  }
   if (!is_code_point_boundary(source, line_start) || !is_code_point_boundary(source, clamped)) {
     return {.line = line, .character = clamped - line_start};
   }

@@ -1,5 +1,7 @@
 #include "zavel-parser/src/public_product/nested_selectors.hpp"
 
+#include "zavel-parser/src/public_product/source_text.hpp"
+
 #include "zavel-syntax/src/ident.hpp"
 
 #include <algorithm>
@@ -9,39 +11,6 @@ namespace zavel_parser::public_product {
 namespace {
 
 namespace ident = zavel_syntax::ident;
-
-// The Unicode white space code points from U+0080 up, UTF-8 encoded. Matching
-// their bytes needs no decoding, and invalid UTF-8 simply matches none.
-constexpr std::string_view NON_ASCII_WHITE_SPACE[] = {
-    "\u0085", "\u00A0", "\u1680", "\u2000", "\u2001", "\u2002", "\u2003",
-    "\u2004", "\u2005", "\u2006", "\u2007", "\u2008", "\u2009", "\u200A",
-    "\u2028", "\u2029", "\u202F", "\u205F", "\u3000",
-};
-
-bool is_ascii_white_space(char byte) { return byte == ' ' || (byte >= '\t' && byte <= '\r'); }
-
-// The byte length of the white space code point that `text` begins with (or,
-// with `at_end`, ends with); 0 when there is none.
-std::size_t white_space_length(std::string_view text, bool at_end) {
-  if (text.empty()) return 0;
-  if (is_ascii_white_space(at_end ? text.back() : text.front())) return 1;
-  for (std::string_view space : NON_ASCII_WHITE_SPACE) {
-    if (at_end ? text.ends_with(space) : text.starts_with(space)) return space.size();
-  }
-  return 0;
-}
-
-std::string_view trim_start(std::string_view text) {
-  while (const std::size_t length = white_space_length(text, false)) text.remove_prefix(length);
-  return text;
-}
-
-std::string_view trim_end(std::string_view text) {
-  while (const std::size_t length = white_space_length(text, true)) text.remove_suffix(length);
-  return text;
-}
-
-std::string_view trim(std::string_view text) { return trim_end(trim_start(text)); }
 
 // The white space bytes of CSS syntax; the only ones that separate compounds.
 bool is_selector_white_space(char byte) {
@@ -96,14 +65,14 @@ std::string_view last_compound(std::string_view group) {
     if (!depths.is_top_level()) continue;
     if (byte == '+' || byte == '>' || byte == '~') {
       compound_start = at + 1;
-    } else if (is_selector_white_space(byte) && !trim_end(group.substr(0, at)).empty()) {
-      const std::string_view after = trim_start(group.substr(at + 1));
+    } else if (is_selector_white_space(byte) && !trim_white_space(group.substr(0, at)).empty()) {
+      const std::string_view after = trim_white_space_start(group.substr(at + 1));
       if (after.starts_with('&') || after.starts_with('.') || after.starts_with(':')) {
         compound_start = at + 1;
       }
     }
   }
-  return trim(group.substr(compound_start));
+  return trim_white_space(group.substr(compound_start));
 }
 
 // The suffix of a compound "&suffix": the text right after the "&" when it
@@ -171,7 +140,7 @@ std::vector<SelectorBranch> resolve_selector_group_text(std::string_view haystac
                                                         std::string_view header,
                                                         std::string_view group,
                                                         std::span<const SelectorBranch> parents) {
-  group = trim(group);
+  group = trim_white_space(group);
   if (group.starts_with(":global")) return {};
   const std::string_view compound = last_compound(group);
 
@@ -212,9 +181,9 @@ std::string_view classify_nested_safety(std::string_view header,
                                         bool has_multiple_parents) {
   if (branches.empty()) return NESTED_SAFETY_FLAT;
   if (parents.empty() && header.find('&') == std::string_view::npos) return NESTED_SAFETY_FLAT;
-  header = trim(header);
+  header = trim_white_space(header);
   if (!header.starts_with('&')) return NESTED_SAFETY_NESTED_UNSAFE;
-  const std::string_view rest = trim_start(header.substr(1));
+  const std::string_view rest = trim_white_space_start(header.substr(1));
 
   const bool is_single_suffix_of_simple_root = branches.size() == 1 && parents.size() == 1 &&
                                                !has_multiple_parents && parents.front().simple_root;

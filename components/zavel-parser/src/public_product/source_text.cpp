@@ -24,7 +24,11 @@ std::size_t white_space_length_at(std::string_view text, std::size_t at) {
 }
 
 std::size_t white_space_length_before(std::string_view text, std::size_t end) {
-  for (std::size_t length = 1; length <= 3 && length <= end; ++length) {
+  if (end == 0) return 0;
+  // Every longer white space code point ends in a byte from 0x80 up, so an
+  // ASCII last byte decides alone; most texts end in one.
+  if (static_cast<unsigned char>(text[end - 1]) < 0x80) return white_space_length_at(text, end - 1);
+  for (std::size_t length = 2; length <= 3 && length <= end; ++length) {
     if (white_space_length_at(text, end - length) == length) return length;
   }
   return 0;

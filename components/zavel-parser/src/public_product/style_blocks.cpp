@@ -347,15 +347,27 @@ private:
     rule.selector_names.reserve(branches.size());
     for (const SelectorBranch& branch : branches) rule.selector_names.push_back(branch.name);
     if (branches.empty() && !rule.header_text->empty()) rule.selector_text = rule.header_text;
-    blocks_.push_back(rule);
 
+    const std::size_t rule_at = blocks_.size();
+    blocks_.push_back(std::move(rule));
     for (const SelectorBranch& branch : branches) {
-      StyleBlock meta = rule;
-      meta.selector_names = {std::string(SELECTOR_META_PREFIX) + branch.name + ":" +
-                             std::string(safety)};
+      // Built field by field from the rule, so that its names are not copied
+      // only to be replaced; the copies are made before the push moves it.
+      const StyleBlock& owner = blocks_[rule_at];
       const std::optional<std::string_view> text = source_slice(source_, branch.start, branch.end);
-      meta.selector_text = text ? std::optional<std::string>(*text) : std::nullopt;
-      meta.target_span = {.start = branch.start, .end = branch.end};
+      StyleBlock meta{
+          .selector_names = {std::string(SELECTOR_META_PREFIX) + branch.name + ":" +
+                             std::string(safety)},
+          .wrapper_at_rules = owner.wrapper_at_rules,
+          .selector_text = text ? std::optional<std::string>(*text) : std::nullopt,
+          .header_text = owner.header_text,
+          .target_span = {.start = branch.start, .end = branch.end},
+          .block_span = owner.block_span,
+          .body_span = owner.body_span,
+          .under_media = owner.under_media,
+          .under_supports = owner.under_supports,
+          .under_layer = owner.under_layer,
+      };
       blocks_.push_back(std::move(meta));
     }
     return branches;

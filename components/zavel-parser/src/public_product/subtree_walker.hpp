@@ -11,6 +11,7 @@
 #include "zavel-parser/src/spans.hpp"
 #include "zavel-syntax/src/lib.hpp"
 
+#include <array>
 #include <cassert>
 #include <cstddef>
 #include <cstdint>
@@ -53,8 +54,9 @@ inline green_tree::TokenTexts token_texts_of(const parse::ParseResult& result) {
 
 /// Preorder walks over a subtree of green nodes. Offsets add up the lengths
 /// of the children of entered nodes only, so a subtree left out costs
-/// nothing. The walker keeps its stack between walks, so a walk allocates
-/// nothing once the deepest subtree has been seen. One thread at a time.
+/// nothing. The walker keeps its stack, and its tables of recent token
+/// lengths and kinds, between walks, so a walk allocates nothing once the
+/// deepest subtree has been seen. One thread at a time.
 class SubtreeWalker {
 public:
   explicit SubtreeWalker(const green_tree::TokenTexts& texts) : texts_(texts) {}
@@ -77,14 +79,15 @@ public:
       }
       const green_tree::GreenChild& child = children[frame.next_child++];
       const uint32_t start = frame.offset;
-      frame.offset += texts_.length(child);
       if (const green_tree::GreenNode* node = child.as_node()) {
-        const NodeVisit visit{node, zavel_syntax::from_raw(node->kind()), start, frame.offset};
+        frame.offset += node->text_len();
+        const NodeVisit visit{node, node_kind(*node), start, frame.offset};
         if (visitor.enter(visit)) stack_.push_back({visit, 0, start});
         continue;
       }
-      const TokenVisit token{zavel_syntax::from_raw(child.kind()), frame.node.kind,
-                             stack_.size() == 1, start, frame.offset};
+      const TokenShape& shape = token_shape(child);
+      frame.offset += shape.length;
+      const TokenVisit token{shape.kind, frame.node.kind, stack_.size() == 1, start, frame.offset};
       if (!visitor.token(token)) return;
     }
   }
@@ -108,14 +111,53 @@ public:
     uint32_t offset = parent.start;
     for (const green_tree::GreenChild& child : parent.green->children()) {
       const uint32_t start = offset;
-      offset += texts_.length(child);
       const green_tree::GreenNode* node = child.as_node();
-      if (node == nullptr) continue;
-      if (!on_child(NodeVisit{node, zavel_syntax::from_raw(node->kind()), start, offset})) return;
+      if (node == nullptr) {
+        offset += token_shape(child).length;
+        continue;
+      }
+      offset += node->text_len();
+      if (!on_child(NodeVisit{node, node_kind(*node), start, offset})) return;
     }
   }
 
 private:
+  struct TokenShape {
+    uint64_t word = 0;  // the token's whole child word; 0 marks an empty slot
+    uint32_t length = 0;
+    zavel_syntax::SyntaxKind kind = zavel_syntax::SyntaxKind::Unknown;
+  };
+  struct NodeKindSlot {
+    green_tree::RawKind raw = 0;
+    zavel_syntax::SyntaxKind kind = zavel_syntax::SyntaxKind::Unknown;
+    bool filled = false;
+  };
+  static constexpr std::size_t TOKEN_SLOT_BITS = 10;
+  static constexpr std::size_t NODE_KIND_SLOTS = 256;
+
+  // Resolving a token's text and decoding its kind are calls into other
+  // modules per token; the same few tokens (punctuation, spaces, common
+  // names) make up most of a tree, so a small direct-mapped table of recent
+  // ones answers most of them. A token child word is never 0.
+  const TokenShape& token_shape(const green_tree::GreenChild& token) {
+    const uint64_t word = token.word();
+    TokenShape& slot = token_shapes_[(word * 0x9E3779B97F4A7C15ull) >> (64 - TOKEN_SLOT_BITS)];
+    if (slot.word != word) {
+      slot = {word, static_cast<uint32_t>(texts_.text(token).size()),
+              zavel_syntax::from_raw(token.kind())};
+    }
+    return slot;
+  }
+
+  // Decoding a raw kind is a search; a node's raw kind is almost always one
+  // seen just before.
+  zavel_syntax::SyntaxKind node_kind(const green_tree::GreenNode& node) {
+    const green_tree::RawKind raw = node.kind();
+    NodeKindSlot& slot = node_kinds_[raw % NODE_KIND_SLOTS];
+    if (!slot.filled || slot.raw != raw) slot = {raw, zavel_syntax::from_raw(raw), true};
+    return slot.kind;
+  }
+
   struct Frame {
     NodeVisit node;
     std::size_t next_child;
@@ -124,6 +166,9 @@ private:
 
   const green_tree::TokenTexts& texts_;
   std::vector<Frame> stack_;
+  std::vector<TokenShape> token_shapes_ =
+      std::vector<TokenShape>(std::size_t{1} << TOKEN_SLOT_BITS);
+  std::array<NodeKindSlot, NODE_KIND_SLOTS> node_kinds_{};
 };
 
 }  // namespace zavel_parser::public_product
