@@ -14,14 +14,6 @@
 namespace zavel_parser::facts {
 namespace {
 
-bool is_continuation_byte(char byte) { return (static_cast<unsigned char>(byte) & 0xC0) == 0x80; }
-
-// Whether `offset` falls between two characters of `source`.
-bool is_char_boundary(std::string_view source, uint32_t offset) {
-  return offset == source.size() ||
-         (offset < source.size() && !is_continuation_byte(source[offset]));
-}
-
 std::array<std::size_t, FACT_LIST_COUNT> list_lengths(const ParsedStyleFacts& facts) {
   return {
       facts.selectors.size(),
@@ -54,15 +46,6 @@ bool ParsedSassSymbolFact::operator==(const ParsedSassSymbolFact& other) const {
          end == other.end && kind == other.kind && is_top_level == other.is_top_level;
 }
 
-lex::Token token_from_view(std::string_view source, const parse::SyntaxTokenView& view) {
-  lex::Token token{.text = {}, .range = {view.start, view.end}, .kind = view.kind};
-  if (view.start <= view.end && is_char_boundary(source, view.start) &&
-      is_char_boundary(source, view.end)) {
-    token.text = source.substr(view.start, view.end - view.start);
-  }
-  return token;
-}
-
 std::vector<lex::Token> tokens_from_syntax_node(std::string_view source,
                                                 const parse::ParseResult& result,
                                                 const green_tree::SyntaxNode& node) {
@@ -78,7 +61,7 @@ std::vector<lex::Token> tokens_from_syntax_node(std::string_view source,
 
 parse::ParseResult parse_style_fact_source(std::string_view source,
                                            zavel_syntax::StyleDialect dialect) {
-  return parse::parse(source, dialect);
+  return parse::parse_with_token_views(source, dialect);
 }
 
 ProductFacts ProductFacts::from(ParsedStyleFacts facts) {
@@ -104,14 +87,10 @@ ParsedStyleFacts facts_from_cst(std::string_view source, const parse::ParseResul
   facts.dialect = result.dialect;
 
   const std::vector<parse::SyntaxTokenView>& views = result.token_views();
-  std::vector<lex::Token> tokens;
-  tokens.reserve(views.size());
-  for (const parse::SyntaxTokenView& view : views) tokens.push_back(token_from_view(source, view));
-
   {
     selectors::SelectorFactKeySet seen;
-    selectors::collect_selector_facts_in_range(tokens, 0, tokens.size(), {}, std::nullopt, seen,
-                                               facts.selectors);
+    selectors::collect_selector_facts_in_range(scan::SourceTokens{source, views}, 0, views.size(),
+                                               {}, std::nullopt, seen, facts.selectors);
   }
   // Each collector starts from the tokens of the census, so that one pass
   // over the views tells all of them where, if anywhere, to look.

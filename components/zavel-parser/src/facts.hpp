@@ -321,8 +321,20 @@ struct ProductFacts {
 };
 
 /// The token of `view`, its text the slice of `source` it covers; empty when
-/// that range is outside the source or cuts a character.
-lex::Token token_from_view(std::string_view source, const parse::SyntaxTokenView& view);
+/// that range is outside the source or cuts a character. Inline: collectors
+/// make one per token they read, and most read only the kind.
+inline lex::Token token_from_view(std::string_view source, const parse::SyntaxTokenView& view) {
+  const auto is_char_boundary = [&](uint32_t offset) {
+    const bool is_continuation_byte =
+        offset < source.size() && (static_cast<unsigned char>(source[offset]) & 0xC0) == 0x80;
+    return offset <= source.size() && !is_continuation_byte;
+  };
+  lex::Token token{.text = {}, .range = {view.start, view.end}, .kind = view.kind};
+  if (view.start <= view.end && is_char_boundary(view.start) && is_char_boundary(view.end)) {
+    token.text = source.substr(view.start, view.end - view.start);
+  }
+  return token;
+}
 
 /// The tokens inside `node`, trivia included, in source order, as views into
 /// `source`, which must be the parsed text. A token that starts inside the

@@ -3,10 +3,12 @@
 #include "zavel-parser/src/extension.hpp"
 #include "zavel-parser/src/instrumentation.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 #include <utility>
 
@@ -55,9 +57,11 @@ std::optional<std::string_view> static_text_of_raw_kind(green_tree::RawKind kind
   return zavel_syntax::static_text(zavel_syntax::from_raw(kind));
 }
 
-ParseResult parse_entry_point(std::string_view source, zavel_syntax::StyleDialect dialect,
-                              ParseEntryPoint entry) {
-  TokenizeResult tokenized = tokenize(source, dialect);
+namespace {
+
+// The parse of the tokens of `source` from `entry`.
+ParseResult parse_tokens(std::string_view source, TokenizeResult tokenized,
+                         zavel_syntax::StyleDialect dialect, ParseEntryPoint entry) {
   const uint64_t token_count = tokenized.tokens.size();
   Parser parser(std::move(tokenized.tokens), std::move(tokenized.diagnostics), dialect);
   instrumentation::record_call(instrumentation::PARSE_INSTRUMENTATION, token_count);
@@ -73,6 +77,13 @@ ParseResult parse_entry_point(std::string_view source, zavel_syntax::StyleDialec
       .source_offset = source.starts_with("\xEF\xBB\xBF") ? 3u : 0u,
       .dialect = dialect,
   };
+}
+
+}  // namespace
+
+ParseResult parse_entry_point(std::string_view source, zavel_syntax::StyleDialect dialect,
+                              ParseEntryPoint entry) {
+  return parse_tokens(source, tokenize(source, dialect), dialect, entry);
 }
 
 ParseResult parse(std::string_view source, zavel_syntax::StyleDialect dialect) {
@@ -103,7 +114,10 @@ namespace {
 
 // Appends the tokens below `green` to `views` in document order, starting at
 // `offset`; `length_of(child)` gives a token child's text length.
-// An explicit stack: trees may be deeper than the call stack allows.
+// An explicit stack: trees may be deeper than the call stack allows. The
+// cursor over the current node's children lives in locals rather than in the
+// stack's top frame, so that the stores into `views` cannot force it back to
+// memory on every token.
 template <class LengthOf>
 void append_token_views(const green_tree::GreenNode& green, uint32_t offset, LengthOf&& length_of,
                         std::vector<SyntaxTokenView>& views) {
@@ -112,20 +126,23 @@ void append_token_views(const green_tree::GreenNode& green, uint32_t offset, Len
     const green_tree::GreenChild* end;
   };
   std::vector<Frame> stack;
-  const auto push = [&](const green_tree::GreenNode& node) {
-    const auto children = node.children();
-    stack.push_back({children.data(), children.data() + children.size()});
-  };
-  push(green);
-  while (!stack.empty()) {
-    Frame& frame = stack.back();
-    if (frame.next == frame.end) {
+  const std::span<const green_tree::GreenChild> root_children = green.children();
+  const green_tree::GreenChild* next = root_children.data();
+  const green_tree::GreenChild* end = next + root_children.size();
+  for (;;) {
+    if (next == end) {
+      if (stack.empty()) return;
+      next = stack.back().next;
+      end = stack.back().end;
       stack.pop_back();
       continue;
     }
-    const green_tree::GreenChild& child = *frame.next++;
+    const green_tree::GreenChild& child = *next++;
     if (const green_tree::GreenNode* node = child.as_node()) {
-      push(*node);
+      stack.push_back({next, end});
+      const std::span<const green_tree::GreenChild> children = node->children();
+      next = children.data();
+      end = next + children.size();
       continue;
     }
     const auto [kind, length] = length_of(child);
@@ -192,15 +209,36 @@ private:
   KindShape rare_;
 };
 
+// The tokens of the tree of `result`, read by a walk over it.
+std::vector<SyntaxTokenView> tree_token_views(const ParseResult& result) {
+  std::vector<SyntaxTokenView> views;
+  views.reserve(result.token_count);
+  append_token_views(*result.green, result.source_offset, TokenShapes(result.token_resolver.get()),
+                     views);
+  return views;
+}
+
 }  // namespace
 
 const std::vector<SyntaxTokenView>& ParseResult::token_views() const& {
-  std::call_once(lazy->token_views_once, [this] {
-    lazy->token_views.reserve(token_count);
-    append_token_views(*green, source_offset, TokenShapes(token_resolver.get()),
-                       lazy->token_views);
-  });
+  std::call_once(lazy->token_views_once, [this] { lazy->token_views = tree_token_views(*this); });
   return lazy->token_views;
+}
+
+ParseResult parse_with_token_views(std::string_view source, zavel_syntax::StyleDialect dialect) {
+  TokenizeResult tokenized = tokenize(source, dialect);
+  // A style sheet's tree holds every token of the lexer, unchanged and in
+  // order, so the views are the tokens' kinds and ranges; reading them here
+  // is far cheaper than a walk over the finished tree.
+  std::vector<SyntaxTokenView> views(tokenized.tokens.size());
+  std::ranges::transform(tokenized.tokens, views.begin(), [](const lex::Token& token) {
+    return SyntaxTokenView{token.kind, token.range.start, token.range.end};
+  });
+  ParseResult result =
+      parse_tokens(source, std::move(tokenized), dialect, ParseEntryPoint::Stylesheet);
+  std::call_once(result.lazy->token_views_once,
+                 [&] { result.lazy->token_views = std::move(views); });
+  return result;
 }
 
 std::vector<SyntaxTokenView> green_syntax_token_views(const green_tree::GreenNode& green,

@@ -285,6 +285,41 @@ TEST(ParseInvariants, LargeStyleSheetsParseLosslessly) {
   }
 }
 
+// The fact collectors take their token views from the lexer rather than from
+// a walk over the tree; that is only sound while the tree holds every lexer
+// token unchanged and in order, recovery and the nesting limit included.
+TEST(ParseInvariants, LexerTokenViewsEqualTheTreeWalk) {
+  std::vector<std::pair<std::string, D>> sources = {
+      {"\xEF\xBB\xBF.a{b:c}", D::Css},
+      {"a\n  b: c\n    d\n e", D::Sass},
+      {"@x: @{y}; .m() when (x) { ~\"a\" }", D::Less},
+      {"$a: (1, 2; #{a}: b", D::Scss},
+      {"{[(}]) 'x\n url(a b", D::Css},
+  };
+  std::string deep;
+  for (int i = 0; i < 2'000; ++i) deep += "a{b:(";
+  sources.emplace_back(deep, D::Scss);
+  for (auto [name, dialect] : {std::pair{"app.css", D::Css}, std::pair{"app.scss", D::Scss},
+                               std::pair{"app.less", D::Less}}) {
+    sources.emplace_back(read_fixture(name), dialect);
+  }
+  std::mt19937 random(11);
+  const std::string alphabet = "ab-_.:;,{}()[]#$@%&!*+>~/\\'\" \n\t01";
+  for (int i = 0; i < 200; ++i) {
+    std::string text;
+    const int length = static_cast<int>(random() % 60);
+    for (int j = 0; j < length; ++j) text.push_back(alphabet[random() % alphabet.size()]);
+    sources.emplace_back(text, static_cast<D>(random() % 4));
+  }
+  for (const auto& [source, dialect] : sources) {
+    SCOPED_TRACE(testing::Message()
+                 << zavel_syntax::dialect_name(dialect) << ": " << source.substr(0, 80));
+    const ParseResult from_lexer = zavel_parser::parse::parse_with_token_views(source, dialect);
+    const ParseResult from_tree = zavel_parser::parse::parse(source, dialect);
+    EXPECT_EQ(from_lexer.token_views(), from_tree.token_views());
+  }
+}
+
 TEST(ParseInvariants, DeepNestingStopsAtTheLimit) {
   struct Nesting {
     std::string_view prefix;

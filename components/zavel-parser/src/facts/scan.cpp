@@ -5,7 +5,6 @@
 #include "zavel-syntax/src/keyword.hpp"
 
 #include <algorithm>
-#include <array>
 
 namespace zavel_parser::facts::scan {
 namespace {
@@ -30,30 +29,48 @@ std::optional<std::size_t> previous_significant_in(std::span<const Token> tokens
   return std::nullopt;
 }
 
-// Whether the significant kinds seen last, most recent first, are those of
-// `ns.f` with the `(` of a call about to follow.
-bool ends_with_dotted_name(const std::array<SyntaxKind, 3>& last) {
-  return last[0] == SyntaxKind::Ident && last[1] == SyntaxKind::Dot &&
-         last[2] == SyntaxKind::Ident;
+// Whether the significant tokens before the `(` at `paren` are those of
+// `ns.f`.
+bool follows_dotted_name(std::span<const parse::SyntaxTokenView> views, std::size_t paren) {
+  std::size_t index = paren;
+  for (const SyntaxKind expected : {SyntaxKind::Ident, SyntaxKind::Dot, SyntaxKind::Ident}) {
+    const std::optional<std::size_t> previous = previous_significant_in(views, index);
+    if (!previous || views[*previous].kind != expected) return false;
+    index = *previous;
+  }
+  return true;
+}
+
+// Whether an `Ident` of `length` bytes can be one of the census words:
+// folding keeps lengths, so most names are ruled out without being read.
+bool has_census_word_length(uint32_t length) {
+  constexpr uint32_t LENGTHS = 1u << 6 | 1u << 8 | 1u << 9 | 1u << 14;
+  return (length < 32) & ((LENGTHS >> (length & 31u) & 1u) != 0);
+}
+
+// Whether the census reads the token of `view`. Bitwise rather than
+// short-circuit, so that the common case costs one well-predicted branch
+// instead of a jump per kind.
+bool is_census_candidate(const parse::SyntaxTokenView& view) {
+  const SyntaxKind kind = view.kind;
+  return ((kind == SyntaxKind::Ident) & has_census_word_length(view.end - view.start)) |
+         (kind == SyntaxKind::AtKeyword) | (kind == SyntaxKind::ScssVariable) |
+         (kind == SyntaxKind::LeftParen);
 }
 
 }  // namespace
 
 TokenCensus take_census(std::string_view source, const parse::ParseResult& result) {
   TokenCensus census;
-  const std::vector<parse::SyntaxTokenView>& views = result.token_views();
-  std::array<SyntaxKind, 3> last_significant{SyntaxKind::Unknown, SyntaxKind::Unknown,
-                                             SyntaxKind::Unknown};
+  const std::span<const parse::SyntaxTokenView> views = result.token_views();
   for (std::size_t i = 0; i < views.size(); ++i) {
     const parse::SyntaxTokenView& view = views[i];
+    if (!is_census_candidate(view)) continue;
     switch (view.kind) {
     case SyntaxKind::AtKeyword:
       census.at_keywords.push_back(static_cast<uint32_t>(i));
       break;
     case SyntaxKind::Ident: {
-      // Folding keeps lengths, so most names are ruled out without being read.
-      const uint32_t length = view.end - view.start;
-      if (length != 6 && length != 8 && length != 9 && length != 14) break;
       const CssKeywordText word(token_from_view(source, view).text);
       if (word.equals("composes")) {
         census.composes_words.push_back(view.start);
@@ -68,13 +85,11 @@ TokenCensus take_census(std::string_view source, const parse::ParseResult& resul
       census.has_scss_variable = true;
       break;
     case SyntaxKind::LeftParen:
-      census.has_dotted_call = census.has_dotted_call || ends_with_dotted_name(last_significant);
+      // Looking back from the rarer `(` spares every other token a step.
+      census.has_dotted_call = census.has_dotted_call || follows_dotted_name(views, i);
       break;
     default:
       break;
-    }
-    if (!syntax_helpers::is_trivia(view.kind)) {
-      last_significant = {view.kind, last_significant[0], last_significant[1]};
     }
   }
   return census;

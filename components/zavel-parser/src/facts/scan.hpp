@@ -13,6 +13,7 @@
 
 #include "green_tree/src/green.hpp"
 #include "green_tree/src/red.hpp"
+#include "zavel-parser/src/facts.hpp"
 #include "zavel-parser/src/lex.hpp"
 #include "zavel-parser/src/parse.hpp"
 #include "zavel-syntax/src/lib.hpp"
@@ -119,6 +120,17 @@ void for_each_node_preorder(const parse::ParseResult& result, Visit&& visit) {
     offset = views[next_token++].end;
   }
 }
+
+/// The token views of a parse read as a token list of its source: element i
+/// is `token_from_view(source, views[i])`, made when read, so that a scan
+/// over every token of a sheet builds no list of them.
+struct SourceTokens {
+  std::string_view source;
+  std::span<const parse::SyntaxTokenView> views;
+
+  std::size_t size() const { return views.size(); }
+  lex::Token operator[](std::size_t index) const { return token_from_view(source, views[index]); }
+};
 
 /// The tokens the collectors start from, gathered in one pass over the token
 /// views of a parse. Most sheets hold few of them or none, so a collector

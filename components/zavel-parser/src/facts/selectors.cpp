@@ -2,32 +2,38 @@
 
 #include "zavel-parser/src/syntax_helpers.hpp"
 
+#include <algorithm>
 #include <cassert>
 #include <limits>
 #include <memory>
 #include <tuple>
+#include <utility>
 
 namespace zavel_parser::facts::selectors {
 namespace {
 
 using zavel_syntax::SyntaxKind;
-using Tokens = std::span<const lex::Token>;
+
+// The scans below read a token list through `tokens[i]` and `tokens.size()`
+// only, so that they run alike over a lexed token list and, without one being
+// built, over the token views of a parse (`scan::SourceTokens`).
 
 // The first token at or after `index` and before `end` that is not trivia, or
 // `end`.
-std::size_t next_significant(std::span<const lex::Token> tokens, std::size_t index,
-                             std::size_t end) {
+template <class Tokens>
+std::size_t next_significant(const Tokens& tokens, std::size_t index, std::size_t end) {
   while (index < end && syntax_helpers::is_trivia(tokens[index].kind)) ++index;
   return index;
 }
 
-bool is_ident_with_text(std::span<const lex::Token> tokens, std::size_t index, std::size_t end,
+template <class Tokens>
+bool is_ident_with_text(const Tokens& tokens, std::size_t index, std::size_t end,
                         std::string_view text) {
   return index < end && tokens[index].kind == SyntaxKind::Ident && tokens[index].text == text;
 }
 
-bool is_kind(std::span<const lex::Token> tokens, std::size_t index, std::size_t end,
-             SyntaxKind kind) {
+template <class Tokens>
+bool is_kind(const Tokens& tokens, std::size_t index, std::size_t end, SyntaxKind kind) {
   return index < end && tokens[index].kind == kind;
 }
 
@@ -41,21 +47,203 @@ std::string_view without_leading(std::string_view text, char sigil) {
   return first == std::string_view::npos ? std::string_view{} : text.substr(first);
 }
 
-// Records the key (name, start, kind, end) in `seen`; false when it was
-// there already. The name is copied only for a new key.
-bool record_key(SelectorFactKeySet& seen, std::string_view name, uint32_t start, uint32_t end,
-                ParsedSelectorFactKind kind) {
-  const SelectorFactKeyLess::View key{name, start, kind, end};
-  const auto at = seen.lower_bound(key);
-  if (at != seen.end() && !seen.key_comp()(key, *at)) return false;
-  seen.emplace_hint(at, SelectorFactKey{std::string(name), start, kind, end});
-  return true;
-}
-
 void push_fact(std::vector<ParsedSelectorFact>& out, SelectorFactKeySet& seen,
                std::string_view name, uint32_t start, uint32_t end, ParsedSelectorFactKind kind) {
-  if (record_key(seen, name, start, end, kind)) {
-    out.push_back({std::string(name), start, end, kind});
+  if (seen.insert(name, start, end, kind)) out.push_back({std::string(name), start, end, kind});
+}
+
+// -- Headers -------------------------------------------------------------------
+
+// The header scans hand their names to a callback, so that the scan of a
+// sheet keeps no list of them per header.
+
+// Calls `visit(HeaderClassName)` for each class name of [first, end).
+template <class Tokens, class Visit>
+void for_each_class_name(const Tokens& tokens, std::size_t first, std::size_t end, Visit&& visit) {
+  syntax_helpers::BracketDepth depth;
+  for (std::size_t i = first; i < end; ++i) {
+    if (tokens[i].kind == SyntaxKind::Dot && depth.is_top_level()) {
+      const std::size_t name = next_significant(tokens, i + 1, end);
+      if (is_kind(tokens, name, end, SyntaxKind::Ident) ||
+          is_kind(tokens, name, end, SyntaxKind::CustomPropertyName)) {
+        const lex::Token& token = tokens[name];
+        visit(HeaderClassName{token.text, token.range.start, token.range.end});
+      }
+    }
+    depth.step(tokens[i].kind);
+  }
+}
+
+template <class Tokens>
+std::vector<HeaderClassName> class_names(const Tokens& tokens, std::size_t first, std::size_t end) {
+  std::vector<HeaderClassName> names;
+  for_each_class_name(tokens, first, end,
+                      [&](const HeaderClassName& name) { names.push_back(name); });
+  return names;
+}
+
+// Calls `visit(HeaderClassName)` for each id name of [first, end).
+template <class Tokens, class Visit>
+void for_each_id_name(const Tokens& tokens, std::size_t first, std::size_t end, Visit&& visit) {
+  syntax_helpers::BracketDepth depth;
+  for (std::size_t i = first; i < end; ++i) {
+    const lex::Token& token = tokens[i];
+    if (token.kind == SyntaxKind::Hash && depth.is_top_level()) {
+      visit(HeaderClassName{without_leading(token.text, '#'), token.range.start, token.range.end});
+    }
+    depth.step(token.kind);
+  }
+}
+
+// Where the names of a header that starts with the functional local form lie:
+// between its parenthesis and the last token of the range. None for any other
+// header.
+template <class Tokens>
+std::optional<TokenIndexRange> local_function_arguments(const Tokens& tokens, std::size_t first,
+                                                        std::size_t end) {
+  const std::size_t colon = next_significant(tokens, first, end);
+  if (!is_kind(tokens, colon, end, SyntaxKind::Colon)) return std::nullopt;
+  const std::size_t word = next_significant(tokens, colon + 1, end);
+  if (!is_ident_with_text(tokens, word, end, "local")) return std::nullopt;
+  const std::size_t paren = next_significant(tokens, word + 1, end);
+  if (!is_kind(tokens, paren, end, SyntaxKind::LeftParen)) return std::nullopt;
+  return TokenIndexRange{paren + 1, end > 0 ? end - 1 : end};
+}
+
+template <class Tokens>
+std::optional<std::vector<HeaderClassName>>
+local_function_names(const Tokens& tokens, std::size_t first, std::size_t end) {
+  const std::optional<TokenIndexRange> arguments = local_function_arguments(tokens, first, end);
+  if (!arguments) return std::nullopt;
+  return class_names(tokens, arguments->first, arguments->second);
+}
+
+template <class Tokens>
+std::optional<std::string_view> scope_marker(const Tokens& tokens, std::size_t first,
+                                             std::size_t end) {
+  const std::size_t colon = next_significant(tokens, first, end);
+  if (!is_kind(tokens, colon, end, SyntaxKind::Colon)) return std::nullopt;
+  const std::size_t word = next_significant(tokens, colon + 1, end);
+  std::optional<std::string_view> marker;
+  if (is_ident_with_text(tokens, word, end, "local")) marker = "local";
+  if (is_ident_with_text(tokens, word, end, "global")) marker = "global";
+  if (!marker) return std::nullopt;
+  // The functional forms scope only their argument.
+  if (is_kind(tokens, next_significant(tokens, word + 1, end), end, SyntaxKind::LeftParen)) {
+    return std::nullopt;
+  }
+  return marker;
+}
+
+// Calls `visit(group_first, group_end)` for each group of the selector list
+// [first, end).
+template <class Tokens, class Visit>
+void for_each_selector_group(const Tokens& tokens, std::size_t first, std::size_t end,
+                             Visit&& visit) {
+  std::size_t group = first;
+  syntax_helpers::BracketDepth depth;
+  for (std::size_t i = first; i < end; ++i) {
+    if (tokens[i].kind == SyntaxKind::Comma && depth.is_top_level()) {
+      visit(group, i);
+      group = i + 1;
+    }
+    depth.step(tokens[i].kind);
+  }
+  visit(group, end);
+}
+
+bool is_compound_combinator(SyntaxKind kind) {
+  return kind == SyntaxKind::Plus || kind == SyntaxKind::Tilde || kind == SyntaxKind::GreaterThan ||
+         kind == SyntaxKind::DoublePipe || kind == SyntaxKind::ColumnCombinator;
+}
+
+// Kinds that can end a compound selector before a descendant combinator.
+bool ends_compound(SyntaxKind kind) {
+  return kind == SyntaxKind::Ident || kind == SyntaxKind::Hash || kind == SyntaxKind::RightParen ||
+         kind == SyntaxKind::RightBracket || kind == SyntaxKind::Star ||
+         kind == SyntaxKind::CustomPropertyName;
+}
+
+// Kinds that can start a compound selector after a descendant combinator.
+bool starts_compound(SyntaxKind kind) {
+  return kind == SyntaxKind::Ident || kind == SyntaxKind::Hash || kind == SyntaxKind::Dot ||
+         kind == SyntaxKind::Colon || kind == SyntaxKind::LeftBracket || kind == SyntaxKind::Star ||
+         kind == SyntaxKind::Ampersand || kind == SyntaxKind::DoubleColon ||
+         kind == SyntaxKind::ScssPlaceholder;
+}
+
+// The index where the last compound selector of the group [first, end)
+// starts: after its last combinator outside parentheses and brackets.
+template <class Tokens>
+std::size_t last_compound_start(const Tokens& tokens, std::size_t first, std::size_t end) {
+  std::size_t compound = first;
+  std::optional<std::size_t> previous;  // the last significant token seen
+  std::size_t following = first;        // cached next significant token
+  syntax_helpers::BracketDepth depth;
+  for (std::size_t i = first; i < end; ++i) {
+    const SyntaxKind kind = tokens[i].kind;
+    if (depth.is_top_level()) {
+      if (is_compound_combinator(kind)) {
+        compound = i + 1;
+      } else if (kind == SyntaxKind::Whitespace && previous &&
+                 ends_compound(tokens[*previous].kind)) {
+        // A run of trivia shares one next significant token: look it up once.
+        if (following <= i) following = next_significant(tokens, i + 1, end);
+        if (following < end && starts_compound(tokens[following].kind)) compound = i + 1;
+      }
+    }
+    if (!syntax_helpers::is_trivia(kind)) previous = i;
+    depth.step(kind);
+  }
+  return compound;
+}
+
+// Appends the branches of the selector group [first, end) to `branches`.
+template <class Tokens>
+void resolve_group(const Tokens& tokens, std::size_t first, std::size_t end,
+                   std::span<const SelectorBranch> parents, std::vector<SelectorBranch>& branches) {
+  const std::size_t group_start = branches.size();
+  const auto push = [&](const HeaderClassName& name) {
+    branches.push_back({std::string(name.name), name.start, name.end, false});
+  };
+  // The lone branch of the group, when it has exactly one.
+  const auto single_branch = [&]() -> SelectorBranch* {
+    return branches.size() == group_start + 1 ? &branches.back() : nullptr;
+  };
+  if (const std::optional<TokenIndexRange> arguments =
+          local_function_arguments(tokens, first, end)) {
+    // The names of the functional local, then the group's own class names
+    // outside parentheses.
+    for_each_class_name(tokens, arguments->first, arguments->second, push);
+    for_each_class_name(tokens, first, end, push);
+    if (SelectorBranch* single = single_branch(); single && parents.empty()) {
+      single->simple_root = true;
+    }
+    return;
+  }
+  const std::size_t compound =
+      next_significant(tokens, last_compound_start(tokens, first, end), end);
+  if (is_kind(tokens, compound, end, SyntaxKind::Ampersand)) {
+    const std::size_t suffix = next_significant(tokens, compound + 1, end);
+    if (suffix < end && is_class_name_kind(tokens[suffix].kind)) {
+      const lex::Token& token = tokens[suffix];
+      for (const SelectorBranch& parent : parents) {
+        if (!parent.simple_root) continue;
+        std::string name;
+        name.reserve(parent.name.size() + token.text.size());
+        name.append(parent.name).append(token.text);
+        branches.push_back({std::move(name), token.range.start, token.range.end, true});
+      }
+      return;
+    }
+  }
+  for_each_class_name(tokens, compound, end, push);
+  SelectorBranch* single = single_branch();
+  if (single && parents.empty() && is_kind(tokens, compound, end, SyntaxKind::Dot)) {
+    // A lone `.name`: a dot, the name, then nothing but trivia.
+    const std::size_t name = next_significant(tokens, compound + 1, end);
+    single->simple_root = name < end && is_class_name_kind(tokens[name].kind) &&
+                          next_significant(tokens, name + 1, end) == end;
   }
 }
 
@@ -70,66 +258,95 @@ Scope scope_from_marker(std::optional<std::string_view> marker) {
   return *marker == "global" ? Scope::Global : Scope::Local;
 }
 
-constexpr std::size_t NO_MATCH = std::numeric_limits<std::size_t>::max();
-
-// `find_block_after_header` answered in time proportional to the header: the
-// matching closer of every opener of the scanned range is found once, up
-// front. Counting an opener's own kind forward from it reaches zero at the
-// closer that a stack match over the whole range pairs with it, so the
-// answers are those of `find_block_after_header` over any subrange, while a
-// scan of deeply nested blocks stays linear instead of rescanning every
-// block once per enclosing level.
-class BlockFinder {
+// `find_block_after_header` answered without reading the header: the tokens
+// a statement can stop at (openers and statement ends) are listed once, up
+// front, with the matching closer of every opener. Counting an opener's own
+// kind forward from it reaches zero at the closer that a stack match over the
+// whole range pairs with it, so the answers are those of
+// `find_block_after_header` over any subrange, while a scan of deeply nested
+// blocks stays linear instead of rescanning every block once per enclosing
+// level.
+template <class Tokens> class BlockFinder {
 public:
-  BlockFinder(Tokens tokens, std::size_t first, std::size_t end)
-      : tokens_(tokens), first_(first), closers_(end - first, NO_MATCH) {
+  BlockFinder(const Tokens& tokens, std::size_t first, std::size_t end) {
+    // Indices into `marks_` of the blocks still open.
     std::vector<std::size_t> braces;
     std::vector<std::size_t> indents;
+    const auto close = [&](std::vector<std::size_t>& open, std::size_t closer) {
+      if (open.empty()) return;
+      marks_[open.back()].closer = closer;
+      open.pop_back();
+    };
     for (std::size_t i = first; i < end; ++i) {
-      switch (tokens[i].kind) {
+      const SyntaxKind kind = tokens[i].kind;
+      // A bit mask rules out most tokens before the jump per kind.
+      if (!MARK_KINDS.contains(kind)) continue;
+      switch (kind) {
       case SyntaxKind::LeftBrace:
-        braces.push_back(i);
+        braces.push_back(marks_.size());
         break;
       case SyntaxKind::SassIndent:
-        indents.push_back(i);
+        indents.push_back(marks_.size());
         break;
       case SyntaxKind::RightBrace:
-        if (!braces.empty()) {
-          closers_[braces.back() - first] = i;
-          braces.pop_back();
-        }
+        close(braces, i);
         break;
       case SyntaxKind::SassDedent:
-        if (!indents.empty()) {
-          closers_[indents.back() - first] = i;
-          indents.pop_back();
-        }
+        close(indents, i);
+        break;
+      case SyntaxKind::Semicolon:
+      case SyntaxKind::SassOptionalSemicolon:
         break;
       default:
-        break;
+        continue;
       }
+      marks_.push_back({i, NO_MATCH, kind});
     }
   }
 
-  // The opener and closer of the block after the header at `first`, or none
-  // when a statement end comes first or the block is not closed before `end`.
-  std::optional<std::pair<std::size_t, std::size_t>> find(std::size_t first,
-                                                          std::size_t end) const {
-    for (std::size_t i = first; i < end; ++i) {
-      const SyntaxKind kind = tokens_[i].kind;
-      if (syntax_helpers::is_statement_end(kind)) return std::nullopt;
-      if (kind != SyntaxKind::LeftBrace && kind != SyntaxKind::SassIndent) continue;
-      const std::size_t closer = closers_[i - first_];
-      if (closer == NO_MATCH || closer >= end) return std::nullopt;
-      return std::pair{i, closer};
+  // Where the statement whose header starts at `first` ends, looking no
+  // further than `end`. Statements are asked for in source order: `first`
+  // never decreases from one call to the next.
+  struct Statement {
+    // The opener and closer of the block after the header; none when a
+    // statement end comes first or the block is not closed before `end`.
+    std::optional<std::pair<std::size_t, std::size_t>> block;
+    // The first `{` or statement end at or after `first`, or `end`.
+    std::size_t stop = 0;
+  };
+  Statement find(std::size_t first, std::size_t end) {
+    // Statements come in source order, so the marks before `first` are done
+    // with for good.
+    assert((next_ == 0 || marks_[next_ - 1].index < first) && "statements come in source order");
+    while (next_ < marks_.size() && marks_[next_].index < first) ++next_;
+    std::size_t mark = next_;
+    const auto before_end = [&] { return mark < marks_.size() && marks_[mark].index < end; };
+    if (before_end()) {
+      const Mark& found = marks_[mark];
+      const bool is_opener =
+          found.kind == SyntaxKind::LeftBrace || found.kind == SyntaxKind::SassIndent;
+      if (is_opener && found.closer != NO_MATCH && found.closer < end) {
+        return {.block = std::pair{found.index, found.closer}, .stop = found.index};
+      }
     }
-    return std::nullopt;
+    while (before_end() && marks_[mark].kind == SyntaxKind::SassIndent) ++mark;
+    return {.block = std::nullopt, .stop = before_end() ? marks_[mark].index : end};
   }
 
 private:
-  Tokens tokens_;
-  std::size_t first_;
-  std::vector<std::size_t> closers_;  // by index - first_; NO_MATCH when unclosed
+  static constexpr std::size_t NO_MATCH = std::numeric_limits<std::size_t>::max();
+  static constexpr syntax_helpers::StopSet MARK_KINDS{
+      SyntaxKind::LeftBrace,  SyntaxKind::SassIndent, SyntaxKind::RightBrace,
+      SyntaxKind::SassDedent, SyntaxKind::Semicolon,  SyntaxKind::SassOptionalSemicolon};
+
+  struct Mark {
+    std::size_t index = 0;
+    std::size_t closer = NO_MATCH;  // of an opener; NO_MATCH when unclosed or no opener
+    SyntaxKind kind = SyntaxKind::Unknown;
+  };
+
+  std::vector<Mark> marks_;  // ascending by index
+  std::size_t next_ = 0;     // the first mark a later statement can stop at
 };
 
 using SharedBranches = std::shared_ptr<const std::vector<SelectorBranch>>;
@@ -160,15 +377,13 @@ SharedBranches share(std::vector<SelectorBranch> branches) {
 }
 
 // The branches of every group of the header [first, end), in group order.
-std::vector<SelectorBranch> resolve_header(Tokens tokens, std::size_t first, std::size_t end,
+template <class Tokens>
+std::vector<SelectorBranch> resolve_header(const Tokens& tokens, std::size_t first, std::size_t end,
                                            std::span<const SelectorBranch> parents) {
   std::vector<SelectorBranch> branches;
-  for (const auto& [group_first, group_end] : split_selector_groups(tokens, first, end)) {
-    std::vector<SelectorBranch> group =
-        resolve_selector_group(tokens, group_first, group_end, parents);
-    branches.insert(branches.end(), std::make_move_iterator(group.begin()),
-                    std::make_move_iterator(group.end()));
-  }
+  for_each_selector_group(tokens, first, end, [&](std::size_t group_first, std::size_t group_end) {
+    resolve_group(tokens, group_first, group_end, parents, branches);
+  });
   return branches;
 }
 
@@ -179,16 +394,26 @@ void push_branches(std::vector<ParsedSelectorFact>& out, SelectorFactKeySet& see
   }
 }
 
-void push_ids(std::vector<ParsedSelectorFact>& out, SelectorFactKeySet& seen, Tokens tokens,
+template <class Tokens>
+void push_classes(std::vector<ParsedSelectorFact>& out, SelectorFactKeySet& seen,
+                  const Tokens& tokens, std::size_t first, std::size_t end) {
+  for_each_class_name(tokens, first, end, [&](const HeaderClassName& name) {
+    push_fact(out, seen, name.name, name.start, name.end, ParsedSelectorFactKind::Class);
+  });
+}
+
+template <class Tokens>
+void push_ids(std::vector<ParsedSelectorFact>& out, SelectorFactKeySet& seen, const Tokens& tokens,
               std::size_t first, std::size_t end) {
-  for (const HeaderClassName& id : collect_id_selector_facts_from_header(tokens, first, end)) {
+  for_each_id_name(tokens, first, end, [&](const HeaderClassName& id) {
     push_fact(out, seen, id.name, id.start, id.end, ParsedSelectorFactKind::Id);
-  }
+  });
 }
 
 // The ids inside every functional local (`:local(#id)`) of the header.
+template <class Tokens>
 void push_local_function_ids(std::vector<ParsedSelectorFact>& out, SelectorFactKeySet& seen,
-                             Tokens tokens, std::size_t first, std::size_t end) {
+                             const Tokens& tokens, std::size_t first, std::size_t end) {
   std::size_t i = first;
   while (i < end) {
     if (tokens[i].kind != SyntaxKind::Colon) {
@@ -214,8 +439,9 @@ void push_local_function_ids(std::vector<ParsedSelectorFact>& out, SelectorFactK
   }
 }
 
+template <class Tokens>
 void push_placeholders(std::vector<ParsedSelectorFact>& out, SelectorFactKeySet& seen,
-                       Tokens tokens, std::size_t first, std::size_t end) {
+                       const Tokens& tokens, std::size_t first, std::size_t end) {
   syntax_helpers::BracketDepth depth;
   for (std::size_t i = first; i < end; ++i) {
     const lex::Token& token = tokens[i];
@@ -230,7 +456,8 @@ void push_placeholders(std::vector<ParsedSelectorFact>& out, SelectorFactKeySet&
 // Pushes the facts of the rule whose header starts at the significant token
 // `head` and whose block is (open, close), and returns the block to scan for
 // nested rules, or none when its content is not read.
-std::optional<PendingBlock> visit_block(Tokens tokens, std::size_t head, std::size_t open,
+template <class Tokens>
+std::optional<PendingBlock> visit_block(const Tokens& tokens, std::size_t head, std::size_t open,
                                         std::size_t close, const SharedBranches& parents,
                                         Scope scope, SelectorFactKeySet& seen,
                                         std::vector<ParsedSelectorFact>& out) {
@@ -240,7 +467,7 @@ std::optional<PendingBlock> visit_block(Tokens tokens, std::size_t head, std::si
       if (scope == Scope::Global) return PendingBlock{open + 1, close, nullptr, Scope::Global};
       std::vector<SelectorBranch> branches =
           resolve_header(tokens, head + 1, open, branches_of(parents));
-      push_class_selector_facts_from_header(out, seen, tokens, head + 1, open);
+      push_classes(out, seen, tokens, head + 1, open);
       push_branches(out, seen, branches);
       return PendingBlock{open + 1, close, share(std::move(branches)), scope};
     }
@@ -250,12 +477,10 @@ std::optional<PendingBlock> visit_block(Tokens tokens, std::size_t head, std::si
     return std::nullopt;  // keyframes, font faces, mixin and function bodies
   }
   const Scope rule_scope =
-      scope != Scope::None
-          ? scope
-          : scope_from_marker(css_module_block_scope_marker_in_header(tokens, head, open));
+      scope != Scope::None ? scope : scope_from_marker(scope_marker(tokens, head, open));
   if (rule_scope == Scope::Global) return PendingBlock{open + 1, close, nullptr, Scope::Global};
   std::vector<SelectorBranch> branches = resolve_header(tokens, head, open, branches_of(parents));
-  push_class_selector_facts_from_header(out, seen, tokens, head, open);
+  push_classes(out, seen, tokens, head, open);
   push_branches(out, seen, branches);
   push_ids(out, seen, tokens, head, open);
   push_local_function_ids(out, seen, tokens, head, open);
@@ -263,61 +488,13 @@ std::optional<PendingBlock> visit_block(Tokens tokens, std::size_t head, std::si
   return PendingBlock{open + 1, close, share(std::move(branches)), rule_scope};
 }
 
-bool is_compound_combinator(SyntaxKind kind) {
-  return kind == SyntaxKind::Plus || kind == SyntaxKind::Tilde || kind == SyntaxKind::GreaterThan ||
-         kind == SyntaxKind::DoublePipe || kind == SyntaxKind::ColumnCombinator;
-}
-
-// Kinds that can end a compound selector before a descendant combinator.
-bool ends_compound(SyntaxKind kind) {
-  return kind == SyntaxKind::Ident || kind == SyntaxKind::Hash || kind == SyntaxKind::RightParen ||
-         kind == SyntaxKind::RightBracket || kind == SyntaxKind::Star ||
-         kind == SyntaxKind::CustomPropertyName;
-}
-
-// Kinds that can start a compound selector after a descendant combinator.
-bool starts_compound(SyntaxKind kind) {
-  return kind == SyntaxKind::Ident || kind == SyntaxKind::Hash || kind == SyntaxKind::Dot ||
-         kind == SyntaxKind::Colon || kind == SyntaxKind::LeftBracket || kind == SyntaxKind::Star ||
-         kind == SyntaxKind::Ampersand || kind == SyntaxKind::DoubleColon ||
-         kind == SyntaxKind::ScssPlaceholder;
-}
-
-// The index where the last compound selector of the group [first, end)
-// starts: after its last combinator outside parentheses and brackets.
-std::size_t last_compound_start(Tokens tokens, std::size_t first, std::size_t end) {
-  std::size_t compound = first;
-  std::optional<std::size_t> previous;  // the last significant token seen
-  std::size_t following = first;        // cached next significant token
-  syntax_helpers::BracketDepth depth;
-  for (std::size_t i = first; i < end; ++i) {
-    const SyntaxKind kind = tokens[i].kind;
-    if (depth.is_top_level()) {
-      if (is_compound_combinator(kind)) {
-        compound = i + 1;
-      } else if (kind == SyntaxKind::Whitespace && previous &&
-                 ends_compound(tokens[*previous].kind)) {
-        // A run of trivia shares one next significant token: look it up once.
-        if (following <= i) following = next_significant(tokens, i + 1, end);
-        if (following < end && starts_compound(tokens[following].kind)) compound = i + 1;
-      }
-    }
-    if (!syntax_helpers::is_trivia(kind)) previous = i;
-    depth.step(kind);
-  }
-  return compound;
-}
-
-}  // namespace
-
-void collect_selector_facts_in_range(std::span<const lex::Token> tokens, std::size_t first,
-                                     std::size_t end, std::span<const SelectorBranch> parents,
-                                     std::optional<std::string_view> marker,
-                                     SelectorFactKeySet& seen,
-                                     std::vector<ParsedSelectorFact>& out) {
+template <class Tokens>
+void scan_blocks(const Tokens& tokens, std::size_t first, std::size_t end,
+                 std::span<const SelectorBranch> parents, std::optional<std::string_view> marker,
+                 SelectorFactKeySet& seen, std::vector<ParsedSelectorFact>& out) {
   assert(first <= end && end <= tokens.size() && "range beyond the token list");
   if (first >= end) return;
-  const BlockFinder blocks(tokens, first, end);
+  BlockFinder<Tokens> blocks(tokens, first, end);
   // The blocks being scanned, innermost last: a nested block is scanned to
   // its end before the enclosing one resumes after it, which is the order of
   // the recursive description, with the pending ranges on the heap.
@@ -333,14 +510,11 @@ void collect_selector_facts_in_range(std::span<const lex::Token> tokens, std::si
     }
     std::size_t open = 0;
     std::size_t close = 0;
-    if (const auto found = blocks.find(head, block.end)) {
-      std::tie(open, close) = *found;
+    const auto statement = blocks.find(head, block.end);
+    if (statement.block) {
+      std::tie(open, close) = *statement.block;
     } else {
-      std::size_t stop = head;
-      while (stop < block.end && tokens[stop].kind != SyntaxKind::LeftBrace &&
-             !syntax_helpers::is_statement_end(tokens[stop].kind)) {
-        ++stop;
-      }
+      const std::size_t stop = statement.stop;
       if (stop == block.end) {  // a statement without an end: nothing follows
         pending.pop_back();
         continue;
@@ -378,27 +552,78 @@ void collect_selector_facts_in_range(std::span<const lex::Token> tokens, std::si
   }
 }
 
+}  // namespace
+
+bool SelectorFactKeySet::insert(std::string_view name, uint32_t start, uint32_t end,
+                                ParsedSelectorFactKind kind) {
+  if (2 * (size_ + 1) > slots_.size()) grow();
+  const std::size_t mask = slots_.size() - 1;
+  for (std::size_t at = hash(start, end, kind) & mask;; at = (at + 1) & mask) {
+    Slot& slot = slots_[at];
+    if (!slot.is_used) {
+      slot = {.name_offset = names_.size(),
+              .name_size = static_cast<uint32_t>(name.size()),
+              .start = start,
+              .end = end,
+              .kind = kind,
+              .is_used = true};
+      names_.append(name);
+      ++size_;
+      return true;
+    }
+    if (slot.start == start && slot.end == end && slot.kind == kind &&
+        std::string_view(names_).substr(slot.name_offset, slot.name_size) == name) {
+      return false;
+    }
+  }
+}
+
+std::size_t SelectorFactKeySet::hash(uint32_t start, uint32_t end, ParsedSelectorFactKind kind) {
+  // Spans tell keys apart almost always; a name is compared only on a span match.
+  const uint64_t key = (static_cast<uint64_t>(start) << 32 | end) ^ static_cast<uint64_t>(kind);
+  return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15u) >> 16);
+}
+
+void SelectorFactKeySet::grow() {
+  std::vector<Slot> old =
+      std::exchange(slots_, std::vector<Slot>(std::max<std::size_t>(64, 2 * slots_.size())));
+  const std::size_t mask = slots_.size() - 1;
+  for (const Slot& slot : old) {
+    if (!slot.is_used) continue;
+    std::size_t at = hash(slot.start, slot.end, slot.kind) & mask;
+    while (slots_[at].is_used) at = (at + 1) & mask;
+    slots_[at] = slot;
+  }
+}
+
+void collect_selector_facts_in_range(std::span<const lex::Token> tokens, std::size_t first,
+                                     std::size_t end, std::span<const SelectorBranch> parents,
+                                     std::optional<std::string_view> marker,
+                                     SelectorFactKeySet& seen,
+                                     std::vector<ParsedSelectorFact>& out) {
+  scan_blocks(tokens, first, end, parents, marker, seen, out);
+}
+
+void collect_selector_facts_in_range(const scan::SourceTokens& tokens, std::size_t first,
+                                     std::size_t end, std::span<const SelectorBranch> parents,
+                                     std::optional<std::string_view> marker,
+                                     SelectorFactKeySet& seen,
+                                     std::vector<ParsedSelectorFact>& out) {
+  scan_blocks(tokens, first, end, parents, marker, seen, out);
+}
+
 void push_selector_fact(std::vector<ParsedSelectorFact>& out, SelectorFactKeySet& seen,
                         std::string name, uint32_t start, uint32_t end,
                         ParsedSelectorFactKind kind) {
-  if (record_key(seen, name, start, end, kind)) {
-    out.push_back({std::move(name), start, end, kind});
-  }
+  if (seen.insert(name, start, end, kind)) out.push_back({std::move(name), start, end, kind});
 }
 
 std::vector<TokenIndexRange> split_selector_groups(std::span<const lex::Token> tokens,
                                                    std::size_t first, std::size_t end) {
   std::vector<TokenIndexRange> groups;
-  std::size_t group = first;
-  syntax_helpers::BracketDepth depth;
-  for (std::size_t i = first; i < end; ++i) {
-    if (tokens[i].kind == SyntaxKind::Comma && depth.is_top_level()) {
-      groups.emplace_back(group, i);
-      group = i + 1;
-    }
-    depth.step(tokens[i].kind);
-  }
-  groups.emplace_back(group, end);
+  for_each_selector_group(tokens, first, end, [&](std::size_t group_first, std::size_t group_end) {
+    groups.emplace_back(group_first, group_end);
+  });
   return groups;
 }
 
@@ -406,46 +631,7 @@ std::vector<SelectorBranch> resolve_selector_group(std::span<const lex::Token> t
                                                    std::size_t first, std::size_t end,
                                                    std::span<const SelectorBranch> parents) {
   std::vector<SelectorBranch> branches;
-  if (auto names = collect_local_function_selector_names(tokens, first, end)) {
-    // The names of the functional local, then the group's own class names
-    // outside parentheses.
-    const std::vector<HeaderClassName> own =
-        collect_class_selector_names_from_header(tokens, first, end);
-    names->insert(names->end(), own.begin(), own.end());
-    const bool simple_root = parents.empty() && names->size() == 1;
-    for (const HeaderClassName& name : *names) {
-      branches.push_back({std::string(name.name), name.start, name.end, simple_root});
-    }
-    return branches;
-  }
-  const std::size_t compound =
-      next_significant(tokens, last_compound_start(tokens, first, end), end);
-  if (is_kind(tokens, compound, end, SyntaxKind::Ampersand)) {
-    const std::size_t suffix = next_significant(tokens, compound + 1, end);
-    if (suffix < end && is_class_name_kind(tokens[suffix].kind)) {
-      const lex::Token& token = tokens[suffix];
-      for (const SelectorBranch& parent : parents) {
-        if (!parent.simple_root) continue;
-        std::string name;
-        name.reserve(parent.name.size() + token.text.size());
-        name.append(parent.name).append(token.text);
-        branches.push_back({std::move(name), token.range.start, token.range.end, true});
-      }
-      return branches;
-    }
-  }
-  const std::vector<HeaderClassName> names =
-      collect_class_selector_names_from_header(tokens, compound, end);
-  bool simple_root = false;
-  if (parents.empty() && names.size() == 1 && is_kind(tokens, compound, end, SyntaxKind::Dot)) {
-    // A lone `.name`: a dot, the name, then nothing but trivia.
-    const std::size_t name = next_significant(tokens, compound + 1, end);
-    simple_root = name < end && is_class_name_kind(tokens[name].kind) &&
-                  next_significant(tokens, name + 1, end) == end;
-  }
-  for (const HeaderClassName& name : names) {
-    branches.push_back({std::string(name.name), name.start, name.end, simple_root});
-  }
+  resolve_group(tokens, first, end, parents, branches);
   return branches;
 }
 
@@ -453,72 +639,33 @@ void push_class_selector_facts_from_header(std::vector<ParsedSelectorFact>& out,
                                            SelectorFactKeySet& seen,
                                            std::span<const lex::Token> tokens, std::size_t first,
                                            std::size_t end) {
-  for (const HeaderClassName& name : collect_class_selector_names_from_header(tokens, first, end)) {
-    push_fact(out, seen, name.name, name.start, name.end, ParsedSelectorFactKind::Class);
-  }
+  push_classes(out, seen, tokens, first, end);
 }
 
 std::vector<HeaderClassName>
 collect_id_selector_facts_from_header(std::span<const lex::Token> tokens, std::size_t first,
                                       std::size_t end) {
   std::vector<HeaderClassName> ids;
-  syntax_helpers::BracketDepth depth;
-  for (std::size_t i = first; i < end; ++i) {
-    const lex::Token& token = tokens[i];
-    if (token.kind == SyntaxKind::Hash && depth.is_top_level()) {
-      ids.push_back({without_leading(token.text, '#'), token.range.start, token.range.end});
-    }
-    depth.step(token.kind);
-  }
+  for_each_id_name(tokens, first, end, [&](const HeaderClassName& id) { ids.push_back(id); });
   return ids;
 }
 
 std::vector<HeaderClassName>
 collect_class_selector_names_from_header(std::span<const lex::Token> tokens, std::size_t first,
                                          std::size_t end) {
-  std::vector<HeaderClassName> names;
-  syntax_helpers::BracketDepth depth;
-  for (std::size_t i = first; i < end; ++i) {
-    if (tokens[i].kind == SyntaxKind::Dot && depth.is_top_level()) {
-      const std::size_t name = next_significant(tokens, i + 1, end);
-      if (is_kind(tokens, name, end, SyntaxKind::Ident) ||
-          is_kind(tokens, name, end, SyntaxKind::CustomPropertyName)) {
-        names.push_back({tokens[name].text, tokens[name].range.start, tokens[name].range.end});
-      }
-    }
-    depth.step(tokens[i].kind);
-  }
-  return names;
+  return class_names(tokens, first, end);
 }
 
 std::optional<std::vector<HeaderClassName>>
 collect_local_function_selector_names(std::span<const lex::Token> tokens, std::size_t first,
                                       std::size_t end) {
-  const std::size_t colon = next_significant(tokens, first, end);
-  if (!is_kind(tokens, colon, end, SyntaxKind::Colon)) return std::nullopt;
-  const std::size_t word = next_significant(tokens, colon + 1, end);
-  if (!is_ident_with_text(tokens, word, end, "local")) return std::nullopt;
-  const std::size_t paren = next_significant(tokens, word + 1, end);
-  if (!is_kind(tokens, paren, end, SyntaxKind::LeftParen)) return std::nullopt;
-  // The names lie between the parenthesis and the last token of the range.
-  return collect_class_selector_names_from_header(tokens, paren + 1, end > 0 ? end - 1 : end);
+  return local_function_names(tokens, first, end);
 }
 
 std::optional<std::string_view>
 css_module_block_scope_marker_in_header(std::span<const lex::Token> tokens, std::size_t first,
                                         std::size_t end) {
-  const std::size_t colon = next_significant(tokens, first, end);
-  if (!is_kind(tokens, colon, end, SyntaxKind::Colon)) return std::nullopt;
-  const std::size_t word = next_significant(tokens, colon + 1, end);
-  std::optional<std::string_view> marker;
-  if (is_ident_with_text(tokens, word, end, "local")) marker = "local";
-  if (is_ident_with_text(tokens, word, end, "global")) marker = "global";
-  if (!marker) return std::nullopt;
-  // The functional forms scope only their argument.
-  if (is_kind(tokens, next_significant(tokens, word + 1, end), end, SyntaxKind::LeftParen)) {
-    return std::nullopt;
-  }
-  return marker;
+  return scope_marker(tokens, first, end);
 }
 
 bool css_module_header_is_global_only(std::span<const lex::Token> tokens, std::size_t first,
@@ -532,8 +679,8 @@ bool css_module_header_is_global_only(std::span<const lex::Token> tokens, std::s
                  is_ident_with_text(tokens, next_significant(tokens, i + 1, end), end, "global");
   }
   if (!has_global) return false;
-  if (!collect_class_selector_names_from_header(tokens, first, end).empty()) return false;
-  const auto local_names = collect_local_function_selector_names(tokens, first, end);
+  if (!class_names(tokens, first, end).empty()) return false;
+  const auto local_names = local_function_names(tokens, first, end);
   return !local_names || local_names->empty();
 }
 

@@ -9,12 +9,12 @@
 #pragma once
 
 #include "zavel-parser/src/facts.hpp"
+#include "zavel-parser/src/facts/scan.hpp"
 #include "zavel-parser/src/lex.hpp"
 
 #include <cstddef>
 #include <cstdint>
 #include <optional>
-#include <set>
 #include <span>
 #include <string>
 #include <string_view>
@@ -46,42 +46,33 @@ struct SelectorBranch {
   bool operator==(const SelectorBranch&) const = default;
 };
 
-/// The key of one pushed selector fact: (name, start, kind, end).
-struct SelectorFactKey {
-  std::string name;
-  uint32_t start = 0;
-  ParsedSelectorFactKind kind = ParsedSelectorFactKind::Class;
-  uint32_t end = 0;
-  bool operator==(const SelectorFactKey&) const = default;
-};
+/// The deduplication set of one scan: one key (name, start, end, kind) per
+/// fact pushed. One set serves the whole scan of a source. It keeps its own
+/// copies of the names, so it may outlive the tokens it was filled from.
+/// A flat table rather than a node per key: a scan of a large sheet asks it
+/// once or twice per name of every rule header.
+class SelectorFactKeySet {
+public:
+  /// Records the key; false when it was there already.
+  bool insert(std::string_view name, uint32_t start, uint32_t end, ParsedSelectorFactKind kind);
+  std::size_t size() const { return size_; }
 
-/// Orders fact keys; transparent, so a key can be looked up by a borrowed
-/// name before any text is copied.
-struct SelectorFactKeyLess {
-  using is_transparent = void;
-  struct View {
-    std::string_view name;
+private:
+  struct Slot {
+    std::size_t name_offset = 0;  // into `names_`
+    uint32_t name_size = 0;
     uint32_t start = 0;
-    ParsedSelectorFactKind kind = ParsedSelectorFactKind::Class;
     uint32_t end = 0;
+    ParsedSelectorFactKind kind = ParsedSelectorFactKind::Class;
+    bool is_used = false;
   };
-  static View view(const SelectorFactKey& key) { return {key.name, key.start, key.kind, key.end}; }
-  static View view(const View& key) { return key; }
-  static bool less(const View& a, const View& b) {
-    // Spans first: they differ far more often than names and compare faster.
-    if (a.start != b.start) return a.start < b.start;
-    if (a.end != b.end) return a.end < b.end;
-    if (a.kind != b.kind) return a.kind < b.kind;
-    return a.name < b.name;
-  }
-  template <typename A, typename B> bool operator()(const A& a, const B& b) const {
-    return less(view(a), view(b));
-  }
-};
+  static std::size_t hash(uint32_t start, uint32_t end, ParsedSelectorFactKind kind);
+  void grow();
 
-/// The deduplication set of one scan: one key per fact pushed. One set
-/// serves the whole scan of a source.
-using SelectorFactKeySet = std::set<SelectorFactKey, SelectorFactKeyLess>;
+  std::vector<Slot> slots_;  // open addressing; the size is zero or a power of two
+  std::string names_;        // the names of the keys, back to back
+  std::size_t size_ = 0;
+};
 
 /// A half-open index range [first, end) of a token list.
 using TokenIndexRange = std::pair<std::size_t, std::size_t>;
@@ -97,6 +88,12 @@ using TokenIndexRange = std::pair<std::size_t, std::size_t>;
 /// an unclosed block reaches to `end`, stray closers and statements are
 /// stepped over.
 void collect_selector_facts_in_range(std::span<const lex::Token> tokens, std::size_t first,
+                                     std::size_t end, std::span<const SelectorBranch> parents,
+                                     std::optional<std::string_view> marker,
+                                     SelectorFactKeySet& seen,
+                                     std::vector<ParsedSelectorFact>& out);
+/// The same over the token views of a parse, read in place.
+void collect_selector_facts_in_range(const scan::SourceTokens& tokens, std::size_t first,
                                      std::size_t end, std::span<const SelectorBranch> parents,
                                      std::optional<std::string_view> marker,
                                      SelectorFactKeySet& seen,

@@ -19,11 +19,11 @@ using zavel_syntax::SyntaxKind;
 using zavel_syntax::keyword::CssKeywordText;
 
 // Where a backward read from a variable stops: the start of its statement.
-bool starts_statement_after(SyntaxKind kind) {
-  return kind == SyntaxKind::Semicolon || kind == SyntaxKind::LeftBrace ||
-         kind == SyntaxKind::RightBrace || kind == SyntaxKind::SassIndent ||
-         kind == SyntaxKind::SassDedent || kind == SyntaxKind::SassOptionalSemicolon;
-}
+constexpr syntax_helpers::StopSet STATEMENT_STARTS{
+    SyntaxKind::Semicolon,  SyntaxKind::LeftBrace,  SyntaxKind::RightBrace,
+    SyntaxKind::SassIndent, SyntaxKind::SassDedent, SyntaxKind::SassOptionalSemicolon};
+
+bool starts_statement_after(SyntaxKind kind) { return STATEMENT_STARTS.contains(kind); }
 
 // What the tokens of a statement before a variable say about that variable:
 // the nearest at-keyword, whether the `in` of `@each` or the `from` of `@for`
@@ -123,7 +123,8 @@ public:
   void run() {
     for (std::size_t i = 0; i < views_.size(); ++i) {
       const SyntaxKind kind = views_[i].kind;
-      if (syntax_helpers::is_trivia(kind)) continue;  // nothing reads them, not even `prefix_`
+      // Most tokens change nothing; one test steps over them.
+      if (!reads(kind)) continue;
       switch (kind) {
       case SyntaxKind::CustomPropertyName:
         push_custom_property(i);
@@ -157,6 +158,24 @@ public:
   }
 
 private:
+  // Whether the scan or `prefix_` reads the next token, of `kind`; trivia
+  // and the kinds of plain values are stepped over, and so is an `Ident`
+  // outside a statement with an at-keyword. A bit mask answers for the
+  // common kinds, and the tests are bitwise, so that a token costs one
+  // branch.
+  bool reads(SyntaxKind kind) const {
+    static constexpr syntax_helpers::StopSet READ_KINDS = [] {
+      syntax_helpers::StopSet kinds{SyntaxKind::CustomPropertyName, SyntaxKind::ScssVariable,
+                                    SyntaxKind::LessVariable,       SyntaxKind::LeftParen,
+                                    SyntaxKind::RightParen,         SyntaxKind::Comma,
+                                    SyntaxKind::AtKeyword};
+      for (const SyntaxKind kind : STATEMENT_STARTS.kinds()) kinds = kinds.with_seed(kind);
+      return kinds;
+    }();
+    return READ_KINDS.contains(kind) |
+           ((kind == SyntaxKind::Ident) & prefix_.at_keyword().has_value());
+  }
+
   // An open parenthesis, and the `var()` reference whose fallback flag waits
   // for it to close: a comma directly inside it is that fallback.
   struct OpenParen {
