@@ -15,13 +15,18 @@ namespace {
 constexpr std::size_t NAME_INDEX_SLOTS = 256;
 using NameIndex = std::array<uint8_t, NAME_INDEX_SLOTS>;
 
+// The hash reads the length and three bytes rather than every byte: the
+// names differ there, and a probe that meets a name of another length skips
+// it without comparing.
 constexpr std::size_t folded_name_slot(std::string_view name) {
-  uint32_t hash = 2166136261u;
-  for (char byte : name) {
-    hash ^= static_cast<unsigned char>(zavel_syntax::keyword::fold_ascii(byte));
-    hash *= 16777619u;
-  }
-  return hash % NAME_INDEX_SLOTS;
+  static_assert(NAME_INDEX_SLOTS == 256, "the slot is the top byte of a 32-bit hash");
+  if (name.empty()) return 0;
+  const auto folded = [name](std::size_t i) -> uint32_t {
+    return static_cast<unsigned char>(zavel_syntax::keyword::fold_ascii(name[i]));
+  };
+  const uint32_t hash = static_cast<uint32_t>(name.size()) * 0x9E3779B1u ^ folded(0) << 16 ^
+                        folded(name.size() / 2) << 8 ^ folded(name.size() - 1);
+  return (hash * 0x85EBCA6Bu) >> 24;
 }
 
 template <class Entry, std::size_t N>

@@ -54,7 +54,9 @@ TEST(Corpus, FactsOfEverySheetInEveryDialect) {
          {StyleDialect::Css, StyleDialect::Scss, StyleDialect::Sass, StyleDialect::Less}) {
       SCOPED_TRACE(std::string(name) + " as " + std::string(zavel_syntax::dialect_name(dialect)));
       const auto facts = zavel_parser::parse::collect_style_facts(source, dialect);
-      if (dialect == own_dialect) EXPECT_FALSE(facts.selectors.empty());
+      if (dialect == own_dialect) {
+        EXPECT_FALSE(facts.selectors.empty());
+      }
       EXPECT_EQ(facts.fact_counts[0], facts.selectors.size());
       EXPECT_EQ(facts.fact_counts[16], facts.at_rules.size());
     }

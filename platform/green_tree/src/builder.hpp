@@ -5,6 +5,7 @@
 #include "green_tree/src/green.hpp"
 
 #include <algorithm>
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -79,14 +80,20 @@ public:
   /// or is 0 when its kind's fixed text is its text; `text_len` is the
   /// length of that text.
   void token(RawKind kind, TextKey key, uint32_t text_len) {
-    children_.push(GreenChild::token(kind, key));
+    token(GreenChild::token(kind, key), text_len);
+  }
+  /// Appends `token`, a token child made beforehand, whose text is `text_len`
+  /// bytes long.
+  void token(GreenChild token, uint32_t text_len) {
+    assert(!token.is_node() && "a token child");
+    children_.push(token);
     text_offset_ += text_len;
   }
 
-  /// Appends a node of `node_kind` holding just one token, as `start_node`,
-  /// `token` and `finish_node` would, without opening the node.
-  void token_node(RawKind node_kind, RawKind token_kind, TextKey key, uint32_t text_len) {
-    const GreenChild token = GreenChild::token(token_kind, key);
+  /// Appends a node of `node_kind` holding just the token child `token`, as
+  /// `start_node`, `token` and `finish_node` would, without opening the node.
+  void token_node(RawKind node_kind, GreenChild token, uint32_t text_len) {
+    assert(!token.is_node() && "a token child");
     children_.push(GreenChild::node(cache_.single_child_node(node_kind, token, text_len)));
     text_offset_ += text_len;
   }

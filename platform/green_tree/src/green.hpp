@@ -13,9 +13,11 @@
 #include "green_tree/src/arena.hpp"
 #include "green_tree/src/interner.hpp"
 
+#include <algorithm>
 #include <cassert>
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -95,8 +97,7 @@ private:
 
   RawKind kind_;
   uint32_t text_len_;
-  uint32_t child_count_;
-  uint32_t unused_ = 0;  // keeps the children 8-byte aligned
+  uint32_t child_count_;  // the header pads to 16 bytes, keeping the children aligned
 };
 static_assert(sizeof(GreenNode) == 16 && alignof(GreenNode) % alignof(GreenChild) == 0,
               "the children follow the header without padding");
@@ -130,9 +131,9 @@ private:
   StaticTextFn static_text_;
 };
 
-/// Makes green nodes, sharing equal small nodes met recently, and owns the arena they
-/// live in and the interner of the token texts. One cache serves one tree.
-/// Move-only; single-threaded while nodes are made.
+/// Makes green nodes, sharing equal nodes of one child met recently, and owns
+/// the arena they live in and the interner of the token texts. One cache
+/// serves one tree. Move-only; single-threaded while nodes are made.
 class NodeCache {
 public:
   NodeCache();
@@ -142,16 +143,16 @@ public:
 
   Interner& interner() { return *interner_; }
 
-  /// A node of `kind` over `children`, whose texts add up to `text_len`; an
-  /// equal small node made shortly before is returned instead of a new one.
-  /// Only nodes with few children are shared: they are the ones that repeat
-  /// (a property name, a lone keyword value, punctuation pairs) and the cheap
-  /// ones to compare; a large node is almost never equal to another.
+  /// A node of `kind` over `children`, whose texts add up to `text_len`; for
+  /// one child, an equal node made shortly before is returned instead of a
+  /// new one. Only those are shared: a node wrapping a token (a property
+  /// name, a keyword value) repeats most of the time, and its key is one
+  /// word. Nodes of more children repeat far less often, and hashing and
+  /// comparing them cost more time than the memory they would save.
   const GreenNode* node(RawKind kind, std::span<const GreenChild> children, uint32_t text_len) {
-    // Inline, so that the builder's `finish_node` makes a node in one call.
+    // Inline, so that the builder's `finish_node` makes a node without a call.
     if (children.size() == 1) return single_child_node(kind, children[0], text_len);
-    if (children.size() > MAX_SHARED_CHILDREN) return allocate(kind, children, text_len);
-    return small_node(kind, children, text_len);
+    return allocate(kind, children, text_len);
   }
 
   /// The same as `node` over the one child `child`. Inline: most nodes of a
@@ -165,7 +166,7 @@ public:
     return make_single_child_node(slot, kind, child, text_len);
   }
 
-  /// Gives up the sharing tables and hands out what the finished tree needs:
+  /// Gives up the sharing table and hands out what the finished tree needs:
   /// the arena its nodes live in and the interner of its token texts.
   struct Parts {
     std::shared_ptr<Arena> arena;
@@ -177,12 +178,10 @@ public:
   std::size_t bytes_reserved() const;
 
 private:
-  // The sharing tables are direct-mapped and small enough to stay in a fast
+  // The sharing table is direct-mapped and small enough to stay in a fast
   // cache level: a table that grew with the tree would cost a cache miss per
   // node.
   static constexpr unsigned SINGLE_CHILD_SLOT_BITS = 12;
-  static constexpr unsigned SMALL_NODE_SLOT_BITS = 12;
-  static constexpr std::size_t MAX_SHARED_CHILDREN = 3;
 
   // Recently made nodes of one child. The slot holds the whole key, so a hit
   // reads no node.
@@ -198,21 +197,17 @@ private:
   const GreenNode* make_single_child_node(SingleChildSlot& slot, RawKind kind, GreenChild child,
                                           uint32_t text_len);
 
-  // `node` for none or two to `MAX_SHARED_CHILDREN` children.
-  const GreenNode* small_node(RawKind kind, std::span<const GreenChild> children,
-                              uint32_t text_len);
-  const GreenNode* allocate(RawKind kind, std::span<const GreenChild> children, uint32_t text_len);
+  // Inline: every node of more than one child comes through here from the
+  // builder, and the bump and the copy are a few instructions beside a call.
+  const GreenNode* allocate(RawKind kind, std::span<const GreenChild> children, uint32_t text_len) {
+    void* memory = arena_->allocate(sizeof(GreenNode) + children.size_bytes(), alignof(GreenNode));
+    auto* node = new (memory) GreenNode(kind, text_len, static_cast<uint32_t>(children.size()));
+    std::copy(children.begin(), children.end(), reinterpret_cast<GreenChild*>(node + 1));
+    return node;
+  }
 
   std::shared_ptr<Arena> arena_;
   std::shared_ptr<Interner> interner_;
-  // Recently made small nodes of other than one child by hash; a null node
-  // marks an empty slot. The hash beside the node rules out most mismatches
-  // without touching the node.
-  struct Slot {
-    const GreenNode* node = nullptr;
-    uint64_t hash = 0;
-  };
-  std::vector<Slot> slots_;
   std::vector<SingleChildSlot> single_child_slots_;
 };
 

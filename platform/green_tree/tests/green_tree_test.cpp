@@ -98,19 +98,22 @@ TEST(GreenTree, NodesKnowKindAndLengthTokensTheirKindAndKey) {
   EXPECT_EQ(texts.length(list.as_node()->children()[0]), 1u);
 }
 
-TEST(GreenTree, EqualSmallNodesAreShared) {
+TEST(GreenTree, EqualNodesOfOneChildAreShared) {
   GreenNodeBuilder builder;
   builder.start_node(ROOT);
   for (int i = 0; i < 2; ++i) {
     builder.start_node(LIST);
     builder.token(OPEN, 0, 1);
-    builder.token(CLOSE, 0, 1);
     builder.finish_node();
   }
+  builder.token_node(LIST, GreenChild::token(OPEN, 0), 1);
   builder.finish_node();
   Built built = finish(std::move(builder));
   const auto children = built.green->children();
+  ASSERT_EQ(children.size(), 3u);
   EXPECT_EQ(children[0].as_node(), children[1].as_node());
+  EXPECT_EQ(children[1].as_node(), children[2].as_node());
+  EXPECT_EQ(built.green->text_len(), 3u);
 }
 
 TEST(GreenTree, CheckpointWrapsChildrenAddedSince) {

@@ -2,6 +2,10 @@
 
 #include "zavel-syntax/src/keyword.hpp"
 
+#include <algorithm>
+#include <array>
+#include <cassert>
+
 namespace zavel_parser::parse {
 
 using syntax_helpers::is_statement_end;
@@ -14,6 +18,22 @@ constexpr std::string_view MSG_EXPECTED_VALUE = "expected value";
 constexpr std::string_view MSG_EXPECTED_SIMPLE_BLOCK = "expected simple block";
 constexpr std::string_view MSG_INCONSISTENT_SASS_INDENTATION = "inconsistent Sass indentation";
 constexpr std::string_view MSG_NESTING_TOO_DEEP = "nesting too deep";
+
+// `zavel_syntax::has_static_text`, from a table for the kinds the tokenizer
+// makes: it is asked once per token, and the test of its ranges cost more
+// than the table load.
+bool has_fixed_text(SyntaxKind kind) {
+  static constexpr uint32_t TABLE_KINDS = 128;
+  static constexpr std::array<bool, TABLE_KINDS> TABLE = [] {
+    std::array<bool, TABLE_KINDS> table{};
+    for (uint32_t raw = 0; raw < TABLE_KINDS; ++raw) {
+      table[raw] = zavel_syntax::has_static_text(static_cast<SyntaxKind>(raw));
+    }
+    return table;
+  }();
+  const uint32_t raw = zavel_syntax::into_raw(kind);
+  return raw < TABLE_KINDS ? TABLE[raw] : zavel_syntax::has_static_text(kind);
+}
 
 bool opens_nesting(SyntaxKind kind) {
   switch (kind) {
@@ -75,9 +95,18 @@ Parser::Parser(std::vector<lex::Token> tokens, std::vector<lex::SyntaxDiagnostic
 // ---------------------------------------------------------------------------
 // Primitives
 
-std::size_t Parser::significant_from(std::size_t index) const {
-  while (index < tokens_.size() && syntax_helpers::is_trivia(tokens_[index].kind)) ++index;
-  return index;
+void Parser::make_token_children(std::size_t first) {
+  assert(first < tokens_.size() && "only tokens have tree children");
+  token_children_start_ = first;
+  green_tree::Interner& interner = builder_.interner();
+  const std::size_t end = std::min(tokens_.size(), first + TOKEN_CHILDREN_WINDOW);
+  for (std::size_t i = first; i < end; ++i) {
+    const lex::Token& token = tokens_[i];
+    const green_tree::TextKey key =
+        has_fixed_text(token.kind) ? 0 : interner.get_or_intern(token.text);
+    token_children_[i - first] =
+        green_tree::GreenChild::token(zavel_syntax::into_raw(token.kind), key);
+  }
 }
 
 lex::TextRange Parser::current_range() const {

@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -77,7 +78,10 @@ public:
   std::span<const lex::Token> tokens() const { return tokens_; }
   /// The index of the first token at or after `index` that is not trivia, or
   /// the number of tokens when there is none.
-  std::size_t significant_from(std::size_t index) const;
+  std::size_t significant_from(std::size_t index) const {
+    while (index < tokens_.size() && syntax_helpers::is_trivia(tokens_[index].kind)) ++index;
+    return index;
+  }
   /// The kind of the token at `index`, `Eof` past the end.
   SyntaxKind kind_at(std::size_t index) const {
     return index < tokens_.size() ? tokens_[index].kind : SyntaxKind::Eof;
@@ -96,7 +100,7 @@ public:
   /// end. A token whose kind has a fixed text is stored without a text key.
   void token_current() {
     if (at_end()) return;
-    append_token(tokens_[pos_++]);
+    append_token(pos_++);
   }
   /// Appends the current token wrapped alone in a node of `kind` and
   /// advances; at the end an empty node of `kind`.
@@ -106,13 +110,11 @@ public:
       finish_node();
       return;
     }
-    const lex::Token& token = tokens_[pos_++];
-    builder_.token_node(zavel_syntax::into_raw(kind), zavel_syntax::into_raw(token.kind),
-                        text_key(token), static_cast<uint32_t>(token.text.size()));
+    builder_.token_node(zavel_syntax::into_raw(kind), token_child(pos_), text_len(pos_));
+    ++pos_;
   }
   void bump_trivia() {
-    while (!at_end() && syntax_helpers::is_trivia(tokens_[pos_].kind))
-      append_token(tokens_[pos_++]);
+    while (!at_end() && syntax_helpers::is_trivia(tokens_[pos_].kind)) append_token(pos_++);
   }
   /// The current token's range; at the end the empty range after the last
   /// token; (0, 0) without tokens.
@@ -385,15 +387,21 @@ private:
   // nested in a style rule, else a rule list.
   void parse_group_rule_items();
 
-  // The interner key of the token's text; 0 for a token of fixed text.
-  green_tree::TextKey text_key(const lex::Token& token) {
-    if (zavel_syntax::has_static_text(token.kind)) return 0;
-    return builder_.interner().get_or_intern(token.text);
+  // The length of the text of the token at `index`.
+  uint32_t text_len(std::size_t index) const {
+    return static_cast<uint32_t>(tokens_[index].text.size());
   }
-  void append_token(const lex::Token& token) {
-    builder_.token(zavel_syntax::into_raw(token.kind), text_key(token),
-                   static_cast<uint32_t>(token.text.size()));
+  // Appends the token at `index` to the open node.
+  void append_token(std::size_t index) { builder_.token(token_child(index), text_len(index)); }
+  // The tree child of the token at `index`: its kind and its text key, 0
+  // for a kind of fixed text.
+  green_tree::GreenChild token_child(std::size_t index) {
+    if (index - token_children_start_ >= TOKEN_CHILDREN_WINDOW) [[unlikely]]
+      make_token_children(index);
+    return token_children_[index - token_children_start_];
   }
+  // Fills the window of token children from `first` on.
+  void make_token_children(std::size_t first);
   // The statement dispatch shared by the top-level loop, the nested rule
   // list and the declaration list: an at-rule of any kind.
   void parse_any_at_rule();
@@ -421,6 +429,16 @@ private:
   }
 
   std::vector<lex::Token> tokens_;
+  // The tree children of a window of tokens. Tokens are appended in order,
+  // so their texts are interned a window at a time in a tight loop rather
+  // than one per append; the window is small enough to stay in the fastest
+  // cache, and the tokens before it are done with.
+  static constexpr std::size_t TOKEN_CHILDREN_WINDOW = 1024;
+  std::unique_ptr<green_tree::GreenChild[]> token_children_ =
+      std::make_unique<green_tree::GreenChild[]>(TOKEN_CHILDREN_WINDOW);
+  // The index of the token of the window's first child. Past the end at
+  // first, so that the first token fills the window.
+  std::size_t token_children_start_ = SIZE_MAX - TOKEN_CHILDREN_WINDOW;
   // Every `{` that no `}` matches, braces counted, in order: usually none.
   // Decided once for the whole list so that nested blocks do not rescan it;
   // kept for the unmatched braces alone so that the pass writes nothing per
