@@ -48,14 +48,17 @@ bool has_census_word_length(uint32_t length) {
   return (length < 32) & ((LENGTHS >> (length & 31u) & 1u) != 0);
 }
 
-// Whether the census reads the token of `view`. Bitwise rather than
-// short-circuit, so that the common case costs one well-predicted branch
-// instead of a jump per kind.
+// Whether the census reads the token of `view`. The CSS token kinds lie
+// below 64, so one bit test answers for them, and the tests are bitwise, so
+// that the common case costs one well-predicted branch instead of a jump per
+// kind.
 bool is_census_candidate(const parse::SyntaxTokenView& view) {
-  const SyntaxKind kind = view.kind;
-  return ((kind == SyntaxKind::Ident) & has_census_word_length(view.end - view.start)) |
-         (kind == SyntaxKind::AtKeyword) | (kind == SyntaxKind::ScssVariable) |
-         (kind == SyntaxKind::LeftParen);
+  const auto raw = static_cast<uint32_t>(view.kind);
+  if (raw >= 64) return view.kind == SyntaxKind::ScssVariable;
+  constexpr uint64_t KINDS = uint64_t{1} << static_cast<uint32_t>(SyntaxKind::AtKeyword) |
+                             uint64_t{1} << static_cast<uint32_t>(SyntaxKind::LeftParen);
+  return ((KINDS >> raw & 1u) != 0) |
+         ((view.kind == SyntaxKind::Ident) & has_census_word_length(view.end - view.start));
 }
 
 }  // namespace

@@ -4,8 +4,8 @@
 
 #include <algorithm>
 #include <cassert>
+#include <iterator>
 #include <limits>
-#include <memory>
 #include <tuple>
 #include <utility>
 
@@ -349,17 +349,49 @@ private:
   std::size_t next_ = 0;     // the first mark a later statement can stop at
 };
 
-using SharedBranches = std::shared_ptr<const std::vector<SelectorBranch>>;
+// The branches of the blocks being scanned, back to back: the parents of a
+// block are a run of them. A block outlives every block nested in it, so the
+// runs form a stack, and one buffer serves the whole scan instead of a shared
+// vector per rule.
+class BranchStack {
+public:
+  /// A run of the stack; an empty one stands for no parents.
+  struct Run {
+    std::size_t first = 0;
+    std::size_t size = 0;
+  };
+
+  std::span<const SelectorBranch> of(Run run) const {
+    return std::span<const SelectorBranch>(branches_).subspan(run.first, run.size);
+  }
+  /// The buffer a rule's header is resolved into: its branches refer to
+  /// runs of the stack while they are made, so they cannot go onto it
+  /// directly.
+  std::vector<SelectorBranch>& header() { return header_; }
+  /// Moves the branches of `header()` onto the stack as a new run.
+  Run push_header() {
+    const Run run{branches_.size(), header_.size()};
+    std::ranges::move(header_, std::back_inserter(branches_));
+    return run;
+  }
+  std::size_t height() const { return branches_.size(); }
+  /// Drops the runs pushed since the stack had `height` branches.
+  void cut_to(std::size_t height) { branches_.resize(height); }
+
+private:
+  std::vector<SelectorBranch> branches_;
+  std::vector<SelectorBranch> header_;
+};
 
 // One block still to scan: the rest [next, end) of its range, its parents
-// (null when there are none; shared, as wrapper at-rules hand theirs on
-// unchanged) and its scope.
+// (wrapper at-rules hand theirs on unchanged) and its scope.
 struct PendingBlock {
   std::size_t next = 0;
   std::size_t end = 0;
-  SharedBranches parents;
+  BranchStack::Run parents;
   Scope scope = Scope::None;
-  std::size_t depth = 0;  // blocks around this one
+  std::size_t depth = 0;       // blocks around this one
+  std::size_t owned_from = 0;  // the branch stack's height before this block's run
 };
 
 // Blocks nested deeper than the parser reads are not scanned either. Each
@@ -367,24 +399,16 @@ struct PendingBlock {
 // hostile nesting would make the names grow with the square of the depth.
 constexpr std::size_t MAX_BLOCK_DEPTH = parse::MAX_NESTING_DEPTH;
 
-std::span<const SelectorBranch> branches_of(const SharedBranches& parents) {
-  return parents ? std::span<const SelectorBranch>(*parents) : std::span<const SelectorBranch>{};
-}
-
-SharedBranches share(std::vector<SelectorBranch> branches) {
-  if (branches.empty()) return nullptr;
-  return std::make_shared<const std::vector<SelectorBranch>>(std::move(branches));
-}
-
 // The branches of every group of the header [first, end), in group order.
+// Fills `branches`, a buffer the scan keeps across rules.
 template <class Tokens>
-std::vector<SelectorBranch> resolve_header(const Tokens& tokens, std::size_t first, std::size_t end,
-                                           std::span<const SelectorBranch> parents) {
-  std::vector<SelectorBranch> branches;
+void resolve_header(const Tokens& tokens, std::size_t first, std::size_t end,
+                    std::span<const SelectorBranch> parents,
+                    std::vector<SelectorBranch>& branches) {
+  branches.clear();
   for_each_selector_group(tokens, first, end, [&](std::size_t group_first, std::size_t group_end) {
     resolve_group(tokens, group_first, group_end, parents, branches);
   });
-  return branches;
 }
 
 void push_branches(std::vector<ParsedSelectorFact>& out, SelectorFactKeySet& seen,
@@ -458,18 +482,18 @@ void push_placeholders(std::vector<ParsedSelectorFact>& out, SelectorFactKeySet&
 // nested rules, or none when its content is not read.
 template <class Tokens>
 std::optional<PendingBlock> visit_block(const Tokens& tokens, std::size_t head, std::size_t open,
-                                        std::size_t close, const SharedBranches& parents,
-                                        Scope scope, SelectorFactKeySet& seen,
+                                        std::size_t close, BranchStack::Run parents, Scope scope,
+                                        BranchStack& stack, SelectorFactKeySet& seen,
                                         std::vector<ParsedSelectorFact>& out) {
   const lex::Token& first = tokens[head];
   if (first.kind == SyntaxKind::AtKeyword) {
     if (first.text == "@nest") {
-      if (scope == Scope::Global) return PendingBlock{open + 1, close, nullptr, Scope::Global};
-      std::vector<SelectorBranch> branches =
-          resolve_header(tokens, head + 1, open, branches_of(parents));
+      if (scope == Scope::Global) return PendingBlock{open + 1, close, {}, Scope::Global};
+      std::vector<SelectorBranch>& branches = stack.header();
+      resolve_header(tokens, head + 1, open, stack.of(parents), branches);
       push_classes(out, seen, tokens, head + 1, open);
       push_branches(out, seen, branches);
-      return PendingBlock{open + 1, close, share(std::move(branches)), scope};
+      return PendingBlock{open + 1, close, stack.push_header(), scope};
     }
     if (syntax_helpers::style_wrapper_at_rule(first.text)) {
       return PendingBlock{open + 1, close, parents, scope};
@@ -478,14 +502,15 @@ std::optional<PendingBlock> visit_block(const Tokens& tokens, std::size_t head, 
   }
   const Scope rule_scope =
       scope != Scope::None ? scope : scope_from_marker(scope_marker(tokens, head, open));
-  if (rule_scope == Scope::Global) return PendingBlock{open + 1, close, nullptr, Scope::Global};
-  std::vector<SelectorBranch> branches = resolve_header(tokens, head, open, branches_of(parents));
+  if (rule_scope == Scope::Global) return PendingBlock{open + 1, close, {}, Scope::Global};
+  std::vector<SelectorBranch>& branches = stack.header();
+  resolve_header(tokens, head, open, stack.of(parents), branches);
   push_classes(out, seen, tokens, head, open);
   push_branches(out, seen, branches);
   push_ids(out, seen, tokens, head, open);
   push_local_function_ids(out, seen, tokens, head, open);
   push_placeholders(out, seen, tokens, head, open);
-  return PendingBlock{open + 1, close, share(std::move(branches)), rule_scope};
+  return PendingBlock{open + 1, close, stack.push_header(), rule_scope};
 }
 
 template <class Tokens>
@@ -499,13 +524,18 @@ void scan_blocks(const Tokens& tokens, std::size_t first, std::size_t end,
   // its end before the enclosing one resumes after it, which is the order of
   // the recursive description, with the pending ranges on the heap.
   std::vector<PendingBlock> pending;
-  pending.push_back({first, end, share(std::vector<SelectorBranch>(parents.begin(), parents.end())),
-                     scope_from_marker(marker)});
+  BranchStack stack;
+  stack.header().assign(parents.begin(), parents.end());
+  pending.push_back({first, end, stack.push_header(), scope_from_marker(marker)});
+  const auto finish_innermost = [&] {
+    stack.cut_to(pending.back().owned_from);
+    pending.pop_back();
+  };
   while (!pending.empty()) {
     PendingBlock& block = pending.back();
     const std::size_t head = next_significant(tokens, block.next, block.end);
     if (head >= block.end) {
-      pending.pop_back();
+      finish_innermost();
       continue;
     }
     std::size_t open = 0;
@@ -516,7 +546,7 @@ void scan_blocks(const Tokens& tokens, std::size_t first, std::size_t end,
     } else {
       const std::size_t stop = statement.stop;
       if (stop == block.end) {  // a statement without an end: nothing follows
-        pending.pop_back();
+        finish_innermost();
         continue;
       }
       const SyntaxKind kind = tokens[stop].kind;
@@ -537,17 +567,25 @@ void scan_blocks(const Tokens& tokens, std::size_t first, std::size_t end,
     }
     block.next = close + 1;
     if (block.depth >= MAX_BLOCK_DEPTH) continue;
+    const std::size_t height = stack.height();
     std::optional<PendingBlock> nested =
-        visit_block(tokens, head, open, close, block.parents, block.scope, seen, out);
-    if (!nested || nested->next >= nested->end) continue;
+        visit_block(tokens, head, open, close, block.parents, block.scope, stack, seen, out);
+    if (!nested || nested->next >= nested->end) {
+      stack.cut_to(height);
+      continue;
+    }
     nested->depth = block.depth + 1;
+    nested->owned_from = height;
     // When nothing but trivia follows the nested block, the enclosing block
     // is done: the nested one takes its place, so that a run of blocks each
     // closing its parent (or never closed at all) keeps one pending entry.
+    // It takes over the enclosing block's branches too, which its own
+    // parents may be.
     if (next_significant(tokens, block.next, block.end) >= block.end) {
-      block = std::move(*nested);
+      nested->owned_from = block.owned_from;
+      block = *nested;
     } else {
-      pending.push_back(std::move(*nested));
+      pending.push_back(*nested);
     }
   }
 }
