@@ -344,9 +344,11 @@ TEST(IntermediateMembers, BlocksStartingLastHoldingMatchesAWalk) {
     result.target_span = span(target_start, target_end);
     return result;
   };
+  // The last target is reversed: it holds nothing, though its block starts
+  // after the outermost one's.
   const std::vector<StyleBlock> blocks = {
       block(0, 2, 40),   block(5, 8, 20),  block(5, 9, 15),  block(10, 12, 14),
-      block(22, 24, 30), block(3, 25, 26), block(0, 35, 35),
+      block(22, 24, 30), block(3, 25, 26), block(0, 35, 35), block(4, 30, 20),
   };
   std::vector<const StyleBlock*> candidates;
   for (const StyleBlock& b : blocks) candidates.push_back(&b);
