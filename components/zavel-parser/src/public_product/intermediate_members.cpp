@@ -320,11 +320,20 @@ ParserIndexComposesFactsV0 summarize_composes_index_facts(std::string_view sourc
                                   result.import_sources_under_supports,
                                   result.import_sources_under_layer};
 
+  // The target facts by start, so that each edge only visits those inside it.
+  std::vector<const facts::ParsedCssModuleComposesFact*> targets;
+  for (const facts::ParsedCssModuleComposesFact& token : facts.facts.css_module_composes) {
+    if (token.kind == ParsedCssModuleComposesFactKind::Target) targets.push_back(&token);
+  }
+  std::ranges::stable_sort(targets, {}, &facts::ParsedCssModuleComposesFact::start);
+
   for (const facts::ParsedCssModuleComposesEdgeFact& edge : facts.facts.css_module_composes_edges) {
     std::vector<ParserIndexComposesClassTokenV0> class_tokens;
-    for (const facts::ParsedCssModuleComposesFact& token : facts.facts.css_module_composes) {
-      if (token.kind != ParsedCssModuleComposesFactKind::Target || token.start < edge.start ||
-          token.end > edge.end ||
+    for (auto at = std::ranges::lower_bound(targets, edge.start, {},
+                                            &facts::ParsedCssModuleComposesFact::start);
+         at != targets.end() && (*at)->start <= edge.end; ++at) {
+      const facts::ParsedCssModuleComposesFact& token = **at;
+      if (token.end > edge.end ||
           std::ranges::find(edge.target_names, token.name) == edge.target_names.end()) {
         continue;
       }

@@ -197,6 +197,9 @@ summarize_sass_index_facts(std::string_view source, const SourceLineIndex& line_
       break;
     }
   }
+  // Grouped by name, so that resolving a reference only meets the scopes of
+  // its own name; which of them matches does not depend on their order.
+  std::ranges::stable_sort(scopes, {}, &SassVariableDeclScope::name);
   result.variable_parameter_names.assign(parameters.begin(), parameters.end());
   for (std::vector<std::string>* names :
        {&result.variable_decl_names, &result.variable_ref_names, &result.mixin_decl_names,
@@ -224,8 +227,9 @@ summarize_sass_index_facts(std::string_view source, const SourceLineIndex& line_
     case ParsedSassSymbolFactKind::VariableReference:
       append_all(result.selectors_with_variable_refs_names, selector_names);
       if (fact.namespace_name) break;
-      resolved = is_sass_variable_reference_resolved(fact.name, fact.start, blocks, root_variables,
-                                                     parameters, scopes);
+      resolved = is_sass_variable_reference_resolved(
+          fact.name, fact.start, blocks, root_variables, parameters,
+          std::ranges::equal_range(scopes, fact.name, {}, &SassVariableDeclScope::name));
       (resolved ? resolution_names.resolved_variable_ref_names
                 : resolution_names.unresolved_variable_ref_names)
           .push_back(fact.name);
