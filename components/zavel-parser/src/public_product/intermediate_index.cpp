@@ -362,8 +362,9 @@ ParserIndexValueFactsV0 summarize_value_index_facts(std::string_view source,
 ParserIndexSummaryV0 summarize_css_modules_intermediate(std::string_view source,
                                                         zavel_syntax::StyleDialect dialect) {
   const SourceLineIndex line_index(source);
-  const parse::ParseResult parse =
-      parse::parse_entry_point(source, dialect, parse::ParseEntryPoint::Stylesheet);
+  // Every step reads the token views, so they are taken from the lexer as
+  // the parse goes rather than from a walk over the finished tree.
+  const parse::ParseResult parse = parse::parse_with_token_views(source, dialect);
   const facts::ProductFacts facts = facts::ProductFacts::from(facts::facts_from_cst(source, parse));
   const std::vector<StyleBlock> block_list =
       style_blocks::collect_style_blocks_from_cst(source, line_index, parse);
