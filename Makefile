@@ -15,9 +15,10 @@ configure: setup
 build: configure
 	@cmake --build $(BUILD)
 
-# The main job: the tokens of the bundled example style sheet, as the runner's report.
+# The main job: the CSS Modules intermediate index of the bundled example style
+# sheet, as the runner's report.
 run: build
-	@scripts/style-input examples/card.scss | $(VERIDRIVE) zavel-parser-lex
+	@scripts/style-input examples/card.scss | $(VERIDRIVE) zavel-parser-css-modules-intermediate
 	@echo
 
 test: build
