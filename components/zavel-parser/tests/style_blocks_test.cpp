@@ -84,6 +84,9 @@ TEST(StyleBlocks, GivesBlocksOnlyWhereSelectorsApply) {
         "&__b => a__b @media(x)", "&__b => __selector_meta:a__b:bemSuffixSafe @media(x)"}},
       // Indented rules have no braces, so no blocks.
       {".a\n  color: red\n  .b\n    color: blue\n", D::Sass, {}},
+      // An indented body that opens with a brace: the brace is the nested
+      // rule's, not the at-rule's.
+      {"@media x\n  { b: c }\n", D::Sass, {"@media x =>"}},
       // A comment before a statement belongs to its header, and is classified
       // with it; an at-rule's name then starts with the comment.
       {"a { } /* c */ .b { }",
@@ -200,6 +203,19 @@ TEST(StyleBlocks, HeaderWithoutClassKeepsItsTextAndGivesNoMetadata) {
     EXPECT_EQ(rule.header_text, c.header);
     EXPECT_EQ(rule.selector_text, c.header);
   }
+}
+
+// A byte order mark is no part of the first statement: not of its header,
+// its wrapper name or its spans.
+TEST(StyleBlocks, FirstBlockStartsAfterByteOrderMark) {
+  const Marked m = marked("\xEF\xBB\xBF^@media screen { }^");
+  const std::vector<StyleBlock> blocks = collect(m.text, D::Css);
+  ASSERT_EQ(blocks.size(), 1u);
+  EXPECT_EQ(blocks[0].header_text, "@media screen");
+  EXPECT_EQ(blocks[0].block_span, span(m.marks[0], m.marks[1]));
+  ASSERT_EQ(blocks[0].wrapper_at_rules.size(), 1u);
+  EXPECT_EQ(blocks[0].wrapper_at_rules[0].name, "media");
+  EXPECT_EQ(blocks[0].wrapper_at_rules[0].byte_span, span(m.marks[0], m.marks[1]));
 }
 
 // A rule whose body is an indented block takes no brace of a rule nested in

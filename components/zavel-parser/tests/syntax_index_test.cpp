@@ -163,6 +163,8 @@ TEST(SyntaxIndex, RecordsEnclosingRulesAndConditions) {
       // The header of an indented block ends at the indent: a brace further in
       // opens a nested rule and is no part of it.
       {"@media screen\n  .a { color: red }\n  .b\n    x: y\n", D::Sass, {"[.a]", "[.b]"}},
+      // A line break inside a braced header is no indented block.
+      {"@supports (a:\n  b) { .c { d: e } }\n", D::Sass, {"[.c] in @supports (a: b)"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.source);

@@ -107,7 +107,10 @@ ParserIndexAtRuleContextV0 at_rule_context(std::string_view source,
 // which makes that test exact for them.
 class TokenPositions {
 public:
-  explicit TokenPositions(std::span<const SyntaxTokenView> tokens) {
+  // `text_start` is where the tokens start: after a byte order mark, which
+  // no token covers and no statement holds.
+  TokenPositions(std::span<const SyntaxTokenView> tokens, uint32_t text_start)
+      : text_start_(text_start) {
     for (const SyntaxTokenView& token : tokens) {
       switch (token.kind) {
       case SyntaxKind::LeftBrace:
@@ -131,12 +134,12 @@ public:
     }
   }
 
-  // The end of the last statement boundary ending at or before `offset`; 0
-  // without one. Tokens come in document order, so their ends never
-  // decrease and the last such token has the greatest end.
+  // The end of the last statement boundary ending at or before `offset`;
+  // the start of the text without one. Tokens come in document order, so
+  // their ends never decrease and the last such token has the greatest end.
   uint64_t leading_start(uint32_t offset) const {
     const auto after = std::ranges::upper_bound(statement_ends_, offset);
-    return after == statement_ends_.begin() ? 0 : *std::prev(after);
+    return after == statement_ends_.begin() ? text_start_ : *std::prev(after);
   }
 
   // The node's first `{` and last `}` (not the matching one), with the
@@ -177,6 +180,7 @@ private:
     return *first;
   }
 
+  uint32_t text_start_ = 0;
   std::vector<uint32_t> statement_ends_;  // `;`, `{`, `}` and the optional semicolon
   std::vector<SyntaxTokenView> left_braces_;
   std::vector<SyntaxTokenView> right_braces_;
@@ -225,8 +229,9 @@ class BlockCollector {
 public:
   BlockCollector(std::string_view source, const SourceLineIndex& line_index,
                  const parse::ParseResult& result)
-      : source_(source), line_index_(line_index), positions_(result.token_views()),
-        texts_(token_texts_of(result)), walker_(texts_) {}
+      : source_(source), line_index_(line_index),
+        positions_(result.token_views(), result.source_offset), texts_(token_texts_of(result)),
+        walker_(texts_) {}
 
   std::vector<StyleBlock> run(const parse::ParseResult& result) {
     walker_.walk(root_node_visit(result), *this);
@@ -272,15 +277,16 @@ private:
   static constexpr uint8_t PUSHED_WRAPPER = 1;
   static constexpr uint8_t PUSHED_RULE = 2;
 
-  // The node's block bounds, unless its own body is an indented Sass block:
-  // a brace further in then belongs to a nested rule, and taking it would
-  // give the node a header that runs into that rule.
+  // The node's block bounds, unless its own body is an indented Sass block
+  // that opens at or before the first `{`: that brace then belongs to a
+  // nested rule, and taking it would give the node a header that runs into
+  // that rule.
   std::optional<BlockBounds> braced_bounds(const NodeVisit& node) {
     std::optional<BlockBounds> bounds = positions_.block_bounds(node);
     if (!bounds) return bounds;
     // A look at the children only; it leaves the running walk's stack alone.
     walker_.for_each_child_node(node, [&](const NodeVisit& child) {
-      if (child.start >= bounds->open_start) return false;
+      if (child.start > bounds->open_start) return false;
       if (child.kind == SyntaxKind::SassIndentedBlock) bounds.reset();
       return bounds.has_value();
     });

@@ -78,7 +78,8 @@ namespace zavel_parser::public_product::style_blocks {
 struct BlockBounds {
   /// The end of the last statement boundary token (`;`, `{`, `}` or the
   /// optional semicolon of indented Sass) that ends at or before the node's
-  /// start; 0 without one.
+  /// start; without one, the start of the parsed text (0, or 3 after a byte
+  /// order mark).
   uint64_t leading_start = 0;
   /// The node's first `{`.
   uint64_t open_start = 0;

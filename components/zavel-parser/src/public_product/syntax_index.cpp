@@ -54,18 +54,29 @@ bool is_comment(SyntaxKind kind) {
 
 // -- Headers and selectors ------------------------------------------------------
 
-// The source from the node's start to its first `{`. None when its body is
-// an indented Sass block, whose opener comes first: a brace further in
-// belongs to a nested rule, not to this header.
+// The source from the node's start to its first `{`. None when an indented
+// Sass block opens first: the body is then indented, and a brace further in
+// belongs to a nested rule, not to this header. (An indent token alone, as
+// in a header broken inside parentheses, opens no body.)
 std::optional<std::string_view> block_header_text(std::string_view source, SubtreeWalker& walker,
                                                   const NodeVisit& node) {
-  std::optional<uint32_t> brace;
-  walker.for_each_token(node, [&](const TokenVisit& token) {
-    if (token.kind == SyntaxKind::LeftBrace) brace = token.start;
-    return token.kind != SyntaxKind::LeftBrace && token.kind != SyntaxKind::SassIndent;
-  });
-  if (!brace) return std::nullopt;
-  return source_slice(source, node.start, *brace);
+  struct FirstBrace {
+    std::optional<uint32_t> start;
+    bool indented = false;
+    bool enter(const NodeVisit& inner) {
+      indented = indented || inner.kind == SyntaxKind::SassIndentedBlock;
+      return !indented;
+    }
+    void leave(const NodeVisit&) {}
+    bool token(const TokenVisit& token) {
+      if (indented) return false;
+      if (token.kind == SyntaxKind::LeftBrace) start = token.start;
+      return !start;
+    }
+  } brace;
+  walker.walk(node, brace);
+  if (!brace.start) return std::nullopt;
+  return source_slice(source, node.start, *brace.start);
 }
 
 // The trimmed, non-empty texts of the selectors of the rule's first selector
