@@ -45,21 +45,12 @@ bool follows_dotted_name(std::span<const parse::SyntaxTokenView> views, std::siz
 // folding keeps lengths, so most names are ruled out without being read.
 bool has_census_word_length(uint32_t length) {
   constexpr uint32_t LENGTHS = 1u << 6 | 1u << 8 | 1u << 9 | 1u << 14;
-  return (length < 32) & ((LENGTHS >> (length & 31u) & 1u) != 0);
+  return length < 32 && (LENGTHS >> length & 1u) != 0;
 }
 
-// Whether the census reads the token of `view`. The CSS token kinds lie
-// below 64, so one bit test answers for them, and the tests are bitwise, so
-// that the common case costs one well-predicted branch instead of a jump per
-// kind.
-bool is_census_candidate(const parse::SyntaxTokenView& view) {
-  const auto raw = static_cast<uint32_t>(view.kind);
-  if (raw >= 64) return view.kind == SyntaxKind::ScssVariable;
-  constexpr uint64_t KINDS = uint64_t{1} << static_cast<uint32_t>(SyntaxKind::AtKeyword) |
-                             uint64_t{1} << static_cast<uint32_t>(SyntaxKind::LeftParen);
-  return ((KINDS >> raw & 1u) != 0) |
-         ((view.kind == SyntaxKind::Ident) & has_census_word_length(view.end - view.start));
-}
+// The kinds the census reads; every other token costs one set lookup.
+constexpr TokenKindSet CENSUS_KINDS{SyntaxKind::AtKeyword, SyntaxKind::Ident,
+                                    SyntaxKind::ScssVariable, SyntaxKind::LeftParen};
 
 }  // namespace
 
@@ -68,12 +59,13 @@ TokenCensus take_census(std::string_view source, const parse::ParseResult& resul
   const std::span<const parse::SyntaxTokenView> views = result.token_views();
   for (std::size_t i = 0; i < views.size(); ++i) {
     const parse::SyntaxTokenView& view = views[i];
-    if (!is_census_candidate(view)) continue;
+    if (!CENSUS_KINDS.contains(view.kind)) continue;
     switch (view.kind) {
     case SyntaxKind::AtKeyword:
       census.at_keywords.push_back(static_cast<uint32_t>(i));
       break;
     case SyntaxKind::Ident: {
+      if (!has_census_word_length(view.end - view.start)) break;
       const CssKeywordText word(token_from_view(source, view).text);
       if (word.equals("composes")) {
         census.composes_words.push_back(view.start);

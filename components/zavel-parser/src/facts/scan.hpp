@@ -18,6 +18,7 @@
 #include "zavel-parser/src/parse.hpp"
 #include "zavel-syntax/src/lib.hpp"
 
+#include <array>
 #include <cassert>
 #include <cstddef>
 #include <cstdint>
@@ -120,6 +121,30 @@ void for_each_node_preorder(const parse::ParseResult& result, Visit&& visit) {
     offset = views[next_token++].end;
   }
 }
+
+/// A set of token kinds that answers membership with a load and a shift, for
+/// the filters that scans over every token of a sheet ask once per token.
+/// Token kinds number below the node kinds, so one bit each covers them all.
+class TokenKindSet {
+public:
+  constexpr TokenKindSet(std::initializer_list<zavel_syntax::SyntaxKind> kinds) {
+    for (const zavel_syntax::SyntaxKind kind : kinds) insert(kind);
+  }
+  /// Adds `kind`, a token kind.
+  constexpr void insert(zavel_syntax::SyntaxKind kind) {
+    const uint32_t raw = zavel_syntax::into_raw(kind);
+    assert(raw < LIMIT && "only token kinds have a bit");
+    words_[raw / 64] |= uint64_t{1} << raw % 64;
+  }
+  constexpr bool contains(zavel_syntax::SyntaxKind kind) const {
+    const uint32_t raw = zavel_syntax::into_raw(kind);
+    return raw < LIMIT && (words_[raw / 64] >> raw % 64 & 1u) != 0;
+  }
+
+private:
+  static constexpr uint32_t LIMIT = zavel_syntax::into_raw(zavel_syntax::SyntaxKind::Stylesheet);
+  std::array<uint64_t, LIMIT / 64> words_{};
+};
 
 /// The token views of a parse read as a token list of its source: element i
 /// is `token_from_view(source, views[i])`, made when read, so that a scan

@@ -87,11 +87,13 @@ template <class Tokens, class Visit>
 void for_each_id_name(const Tokens& tokens, std::size_t first, std::size_t end, Visit&& visit) {
   syntax_helpers::BracketDepth depth;
   for (std::size_t i = first; i < end; ++i) {
-    const lex::Token& token = tokens[i];
-    if (token.kind == SyntaxKind::Hash && depth.is_top_level()) {
+    // The kind alone decides; a token view makes its text only when read.
+    const SyntaxKind kind = tokens[i].kind;
+    if (kind == SyntaxKind::Hash && depth.is_top_level()) {
+      const lex::Token token = tokens[i];
       visit(HeaderClassName{without_leading(token.text, '#'), token.range.start, token.range.end});
     }
-    depth.step(token.kind);
+    depth.step(kind);
   }
 }
 
@@ -198,10 +200,14 @@ std::size_t last_compound_start(const Tokens& tokens, std::size_t first, std::si
   return compound;
 }
 
-// Appends the branches of the selector group [first, end) to `branches`.
+// Appends the branches of the selector group [first, end) to `branches`, and
+// returns how many of them, from the first appended, are not class names of
+// the group at the top level of its header: the names a header's own class
+// facts do not already cover.
 template <class Tokens>
-void resolve_group(const Tokens& tokens, std::size_t first, std::size_t end,
-                   std::span<const SelectorBranch> parents, std::vector<SelectorBranch>& branches) {
+std::size_t resolve_group(const Tokens& tokens, std::size_t first, std::size_t end,
+                          std::span<const SelectorBranch> parents,
+                          std::vector<SelectorBranch>& branches) {
   const std::size_t group_start = branches.size();
   const auto push = [&](const HeaderClassName& name) {
     branches.push_back({std::string(name.name), name.start, name.end, false});
@@ -215,11 +221,12 @@ void resolve_group(const Tokens& tokens, std::size_t first, std::size_t end,
     // The names of the functional local, then the group's own class names
     // outside parentheses.
     for_each_class_name(tokens, arguments->first, arguments->second, push);
+    const std::size_t argument_names = branches.size() - group_start;
     for_each_class_name(tokens, first, end, push);
     if (SelectorBranch* single = single_branch(); single && parents.empty()) {
       single->simple_root = true;
     }
-    return;
+    return argument_names;
   }
   const std::size_t compound =
       next_significant(tokens, last_compound_start(tokens, first, end), end);
@@ -234,7 +241,7 @@ void resolve_group(const Tokens& tokens, std::size_t first, std::size_t end,
         name.append(parent.name).append(token.text);
         branches.push_back({std::move(name), token.range.start, token.range.end, true});
       }
-      return;
+      return branches.size() - group_start;
     }
   }
   for_each_class_name(tokens, compound, end, push);
@@ -245,6 +252,9 @@ void resolve_group(const Tokens& tokens, std::size_t first, std::size_t end,
     single->simple_root = name < end && is_class_name_kind(tokens[name].kind) &&
                           next_significant(tokens, name + 1, end) == end;
   }
+  // The class names of the last compound stand at the top level of the
+  // group, which stands at the top level of the header.
+  return 0;
 }
 
 // -- Blocks ----------------------------------------------------------------------
@@ -399,23 +409,23 @@ struct PendingBlock {
 // hostile nesting would make the names grow with the square of the depth.
 constexpr std::size_t MAX_BLOCK_DEPTH = parse::MAX_NESTING_DEPTH;
 
-// The branches of every group of the header [first, end), in group order.
-// Fills `branches`, a buffer the scan keeps across rules.
+// The branches of every group of the header [first, end), in group order,
+// into `branches`, a buffer the scan keeps across rules; pushes each branch
+// as a class fact. Expects the header's class names pushed already, so that
+// the branches they cover, most of them, need no push of their own.
 template <class Tokens>
 void resolve_header(const Tokens& tokens, std::size_t first, std::size_t end,
-                    std::span<const SelectorBranch> parents,
-                    std::vector<SelectorBranch>& branches) {
+                    std::span<const SelectorBranch> parents, std::vector<SelectorBranch>& branches,
+                    SelectorFactKeySet& seen, std::vector<ParsedSelectorFact>& out) {
   branches.clear();
   for_each_selector_group(tokens, first, end, [&](std::size_t group_first, std::size_t group_end) {
-    resolve_group(tokens, group_first, group_end, parents, branches);
+    const std::size_t group_start = branches.size();
+    const std::size_t uncovered = resolve_group(tokens, group_first, group_end, parents, branches);
+    for (std::size_t i = group_start; i < group_start + uncovered; ++i) {
+      const SelectorBranch& branch = branches[i];
+      push_fact(out, seen, branch.name, branch.start, branch.end, ParsedSelectorFactKind::Class);
+    }
   });
-}
-
-void push_branches(std::vector<ParsedSelectorFact>& out, SelectorFactKeySet& seen,
-                   const std::vector<SelectorBranch>& branches) {
-  for (const SelectorBranch& branch : branches) {
-    push_fact(out, seen, branch.name, branch.start, branch.end, ParsedSelectorFactKind::Class);
-  }
 }
 
 template <class Tokens>
@@ -468,12 +478,13 @@ void push_placeholders(std::vector<ParsedSelectorFact>& out, SelectorFactKeySet&
                        const Tokens& tokens, std::size_t first, std::size_t end) {
   syntax_helpers::BracketDepth depth;
   for (std::size_t i = first; i < end; ++i) {
-    const lex::Token& token = tokens[i];
-    if (token.kind == SyntaxKind::ScssPlaceholder && depth.is_top_level()) {
+    const SyntaxKind kind = tokens[i].kind;
+    if (kind == SyntaxKind::ScssPlaceholder && depth.is_top_level()) {
+      const lex::Token token = tokens[i];
       push_fact(out, seen, without_leading(token.text, '%'), token.range.start, token.range.end,
                 ParsedSelectorFactKind::Placeholder);
     }
-    depth.step(token.kind);
+    depth.step(kind);
   }
 }
 
@@ -489,10 +500,8 @@ std::optional<PendingBlock> visit_block(const Tokens& tokens, std::size_t head, 
   if (first.kind == SyntaxKind::AtKeyword) {
     if (first.text == "@nest") {
       if (scope == Scope::Global) return PendingBlock{open + 1, close, {}, Scope::Global};
-      std::vector<SelectorBranch>& branches = stack.header();
-      resolve_header(tokens, head + 1, open, stack.of(parents), branches);
       push_classes(out, seen, tokens, head + 1, open);
-      push_branches(out, seen, branches);
+      resolve_header(tokens, head + 1, open, stack.of(parents), stack.header(), seen, out);
       return PendingBlock{open + 1, close, stack.push_header(), scope};
     }
     if (syntax_helpers::style_wrapper_at_rule(first.text)) {
@@ -503,10 +512,8 @@ std::optional<PendingBlock> visit_block(const Tokens& tokens, std::size_t head, 
   const Scope rule_scope =
       scope != Scope::None ? scope : scope_from_marker(scope_marker(tokens, head, open));
   if (rule_scope == Scope::Global) return PendingBlock{open + 1, close, {}, Scope::Global};
-  std::vector<SelectorBranch>& branches = stack.header();
-  resolve_header(tokens, head, open, stack.of(parents), branches);
   push_classes(out, seen, tokens, head, open);
-  push_branches(out, seen, branches);
+  resolve_header(tokens, head, open, stack.of(parents), stack.header(), seen, out);
   push_ids(out, seen, tokens, head, open);
   push_local_function_ids(out, seen, tokens, head, open);
   push_placeholders(out, seen, tokens, head, open);

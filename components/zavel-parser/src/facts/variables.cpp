@@ -160,20 +160,19 @@ public:
 private:
   // Whether the scan or `prefix_` reads the next token, of `kind`; trivia
   // and the kinds of plain values are stepped over, and so is an `Ident`
-  // outside a statement with an at-keyword. A bit mask answers for the
-  // common kinds, and the tests are bitwise, so that a token costs one
-  // branch.
+  // outside a statement with an at-keyword. A bit set answers for the
+  // kinds, so that most tokens cost one lookup and one branch.
   bool reads(SyntaxKind kind) const {
-    static constexpr syntax_helpers::StopSet READ_KINDS = [] {
-      syntax_helpers::StopSet kinds{SyntaxKind::CustomPropertyName, SyntaxKind::ScssVariable,
-                                    SyntaxKind::LessVariable,       SyntaxKind::LeftParen,
-                                    SyntaxKind::RightParen,         SyntaxKind::Comma,
-                                    SyntaxKind::AtKeyword};
-      for (const SyntaxKind kind : STATEMENT_STARTS.kinds()) kinds = kinds.with_seed(kind);
+    static constexpr scan::TokenKindSet READ_KINDS = [] {
+      scan::TokenKindSet kinds{SyntaxKind::CustomPropertyName, SyntaxKind::ScssVariable,
+                               SyntaxKind::LessVariable,       SyntaxKind::LeftParen,
+                               SyntaxKind::RightParen,         SyntaxKind::Comma,
+                               SyntaxKind::AtKeyword};
+      for (const SyntaxKind kind : STATEMENT_STARTS.kinds()) kinds.insert(kind);
       return kinds;
     }();
-    return READ_KINDS.contains(kind) |
-           ((kind == SyntaxKind::Ident) & prefix_.at_keyword().has_value());
+    return READ_KINDS.contains(kind) ||
+           (kind == SyntaxKind::Ident && prefix_.at_keyword().has_value());
   }
 
   // An open parenthesis, and the `var()` reference whose fallback flag waits
