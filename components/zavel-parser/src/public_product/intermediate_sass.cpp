@@ -116,6 +116,16 @@ void collect_module_edges(std::string_view source, const SourceLineIndex& line_i
   sort_and_deduplicate(result.module_import_sources);
 }
 
+// The scopes of `name` in `scopes`, which are sorted by name.
+std::span<const SassVariableDeclScope> scopes_named(std::span<const SassVariableDeclScope> scopes,
+                                                    std::string_view name) {
+  const auto first = std::partition_point(
+      scopes.begin(), scopes.end(), [&](const SassVariableDeclScope& s) { return s.name < name; });
+  const auto last = std::partition_point(
+      first, scopes.end(), [&](const SassVariableDeclScope& s) { return s.name == name; });
+  return {first, last};
+}
+
 }  // namespace
 
 bool is_sass_variable_reference_resolved(std::string_view name, uint64_t start,
@@ -199,7 +209,10 @@ summarize_sass_index_facts(std::string_view source, const SourceLineIndex& line_
   }
   // Grouped by name, so that resolving a reference only meets the scopes of
   // its own name; which of them matches does not depend on their order.
-  std::ranges::stable_sort(scopes, {}, &SassVariableDeclScope::name);
+  const auto by_name = [](const SassVariableDeclScope& left, const SassVariableDeclScope& right) {
+    return left.name < right.name;
+  };
+  std::stable_sort(scopes.begin(), scopes.end(), by_name);
   result.variable_parameter_names.assign(parameters.begin(), parameters.end());
   for (std::vector<std::string>* names :
        {&result.variable_decl_names, &result.variable_ref_names, &result.mixin_decl_names,
@@ -227,9 +240,8 @@ summarize_sass_index_facts(std::string_view source, const SourceLineIndex& line_
     case ParsedSassSymbolFactKind::VariableReference:
       append_all(result.selectors_with_variable_refs_names, selector_names);
       if (fact.namespace_name) break;
-      resolved = is_sass_variable_reference_resolved(
-          fact.name, fact.start, blocks, root_variables, parameters,
-          std::ranges::equal_range(scopes, fact.name, {}, &SassVariableDeclScope::name));
+      resolved = is_sass_variable_reference_resolved(fact.name, fact.start, blocks, root_variables,
+                                                     parameters, scopes_named(scopes, fact.name));
       (resolved ? resolution_names.resolved_variable_ref_names
                 : resolution_names.unresolved_variable_ref_names)
           .push_back(fact.name);
