@@ -203,6 +203,32 @@ TEST(SyntaxIndex, BothBuildersAgreeOnDeclarations) {
   EXPECT_EQ(collect_parser_declaration_syntax_facts(source, D::Scss), declarations);
 }
 
+TEST(SyntaxIndex, SpansOnlyIndexDiffersOnlyInValuesAndContexts) {
+  struct Case {
+    std::string_view source;
+    D dialect;
+  };
+  const Case cases[] = {
+      {"@media x { .a, .b { color: Red; --c: { d: e } } }", D::Css},
+      {"@value x: 1px; @keyframes k { from { top: 0 } } .a { b: c !important }", D::Css},
+      {"@forward \"x\"; @mixin m($a) { .b { c: d } } .e { @at-root .f { g: h } }", D::Scss},
+      {"@supports (x: y)\n  .a\n    b: c\n", D::Sass},
+      {".a { b: c; } .d { .mixin(); e: f }", D::Less},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.source);
+    const zavel_parser::parse::ParseResult parse = zavel_parser::parse::parse(c.source, c.dialect);
+    ProductSyntaxIndexV0 expected = ProductSyntaxIndexV0::from_parse(c.source, parse);
+    ASSERT_FALSE(expected.declarations.empty());
+    for (ParserDeclarationSyntaxFactV0& fact : expected.declarations) {
+      fact.value.clear();
+      fact.selector_contexts.clear();
+      fact.wrapper_at_rules.clear();
+    }
+    EXPECT_EQ(ProductSyntaxIndexV0::spans_from_parse(c.source, parse), expected);
+  }
+}
+
 TEST(SyntaxIndex, ValueTextsComeFromTheInnermostContainingSpan) {
   const Marked css = marked("@value ^primary:  red ;  ^@value a, b from \"./x.css\";^ "
                             ".x { ^color: ^Blue !important; }");

@@ -11,10 +11,13 @@
 #include "zavel-parser/src/public_product/style_blocks.hpp"
 #include "zavel-parser/src/public_product/syntax_index.hpp"
 
+#include <cassert>
 #include <cstddef>
 #include <map>
+#include <numeric>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -102,6 +105,31 @@ definition_blocks(std::span<const facts::ParsedSelectorFact* const> class_facts,
   return found;
 }
 
+// The positions of `names` in name order, equal names in list order. Class
+// names repeat many times, so the distinct names are ranked once and every
+// position is then placed by its name's rank, with no string comparison.
+std::vector<std::size_t> stable_name_order(std::span<const std::string_view> names) {
+  std::unordered_map<std::string_view, std::size_t> distinct_of;
+  std::vector<std::string_view> distinct;
+  std::vector<std::size_t> distinct_at(names.size());
+  for (std::size_t at = 0; at < names.size(); ++at) {
+    const auto [found, is_new] = distinct_of.try_emplace(names[at], distinct.size());
+    if (is_new) distinct.push_back(names[at]);
+    distinct_at[at] = found->second;
+  }
+  std::vector<std::size_t> by_name(distinct.size());
+  std::iota(by_name.begin(), by_name.end(), std::size_t{0});
+  std::ranges::sort(by_name, {}, [&](std::size_t name) { return distinct[name]; });
+  // Where each distinct name's run starts in the result, runs in name order.
+  std::vector<std::size_t> run_start(distinct.size(), 0);
+  for (const std::size_t name : distinct_at) ++run_start[name];
+  std::size_t next = 0;
+  for (const std::size_t name : by_name) next += std::exchange(run_start[name], next);
+  std::vector<std::size_t> order(names.size());
+  for (std::size_t at = 0; at < names.size(); ++at) order[run_start[distinct_at[at]]++] = at;
+  return order;
+}
+
 ParserIndexSelectorFactsV0 summarize_selector_index_facts(std::string_view source,
                                                           const SourceLineIndex& line_index,
                                                           const facts::ProductFacts& facts,
@@ -141,7 +169,6 @@ ParserIndexSelectorFactsV0 summarize_selector_index_facts(std::string_view sourc
       rule_span = definition->block_span;
     }
     const StyleBlock* innermost = blocks.innermost_block(selector.start);
-    result.names.push_back(selector.name);
     result.definition_facts.push_back({
         .name = selector.name,
         .source_order = result.definition_facts.size(),
@@ -159,9 +186,25 @@ ParserIndexSelectorFactsV0 summarize_selector_index_facts(std::string_view sourc
     });
   }
 
-  // Every occurrence stays: these lists are sorted, never deduplicated.
-  std::ranges::sort(result.names);
-  std::ranges::sort(result.definition_facts);
+  // Every occurrence stays: these lists are sorted, never deduplicated. The
+  // facts are made in source order, so their order is that of their names,
+  // with equal names in source order; the names follow the sorted facts.
+  std::vector<std::string_view> fact_names;
+  fact_names.reserve(result.definition_facts.size());
+  for (const ParserIndexSelectorDefinitionFactV0& fact : result.definition_facts) {
+    fact_names.push_back(fact.name);
+  }
+  std::vector<ParserIndexSelectorDefinitionFactV0> sorted_facts;
+  sorted_facts.reserve(result.definition_facts.size());
+  for (const std::size_t at : stable_name_order(fact_names)) {
+    sorted_facts.push_back(std::move(result.definition_facts[at]));
+  }
+  result.definition_facts = std::move(sorted_facts);
+  assert(std::ranges::is_sorted(result.definition_facts) && "source orders are unique");
+  result.names.reserve(result.definition_facts.size());
+  for (const ParserIndexSelectorDefinitionFactV0& fact : result.definition_facts) {
+    result.names.push_back(fact.name);
+  }
   std::ranges::sort(result.bem_suffix_parent_names);
   std::ranges::sort(result.bem_suffix_safe_names);
   std::ranges::sort(result.nested_unsafe_names);
@@ -368,7 +411,7 @@ ParserIndexSummaryV0 summarize_css_modules_intermediate(std::string_view source,
   const facts::ProductFacts facts = facts::ProductFacts::from(facts::facts_from_cst(source, parse));
   const std::vector<StyleBlock> block_list =
       style_blocks::collect_style_blocks_from_cst(source, line_index, parse);
-  const ProductSyntaxIndexV0 syntax_index = ProductSyntaxIndexV0::from_parse(source, parse);
+  const ProductSyntaxIndexV0 syntax_index = ProductSyntaxIndexV0::spans_from_parse(source, parse);
   const StyleBlockIndex blocks(block_list);
 
   ParserIndexSummaryV0 summary{

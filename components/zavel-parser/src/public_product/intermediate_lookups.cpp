@@ -11,20 +11,25 @@ bool holds(const spans::ParserByteSpanV0& span, uint64_t offset) {
   return span.start <= offset && offset < span.end;
 }
 
-/// The last leaf before `limit`, within the subtree of `node` that covers the
-/// leaves `low` to `high` (exclusive), whose end lies past `offset`. A subtree
-/// entirely before `limit` is entered only when its maximum says it holds
-/// such a leaf, so the search costs one path along `limit` and one descent.
-std::optional<size_t> last_leaf_reaching_past(std::span<const uint64_t> max_end, size_t node,
-                                              size_t low, size_t high, size_t limit,
-                                              uint64_t offset) {
-  if (low >= limit || max_end[node] <= offset) return std::nullopt;
-  if (high - low == 1) return low;
-  const size_t middle = low + (high - low) / 2;
-  if (auto found = last_leaf_reaching_past(max_end, 2 * node + 1, middle, high, limit, offset)) {
-    return found;
+/// The last leaf before `limit` whose end lies past `offset`, in the tree of
+/// maximum ends over `leaf_count` leaves (the root at 1, the children of
+/// node n at 2n and 2n + 1). The subtrees that together hold the leaves
+/// before `limit` are met from right to left, and the first whose maximum
+/// reaches past `offset` holds the leaf, found by one descent. A loop, not a
+/// recursion: it runs for every lookup.
+std::optional<size_t> last_leaf_reaching_past(std::span<const uint64_t> max_end, size_t leaf_count,
+                                              size_t limit, uint64_t offset) {
+  if (limit == 0) return std::nullopt;
+  size_t node = leaf_count + limit - 1;
+  while (max_end[node] <= offset) {
+    // On to the subtree just before this one: the left sibling of the
+    // nearest ancestor (or itself) that is a right child.
+    while (node % 2 == 0) node /= 2;
+    if (node == 1) return std::nullopt;
+    --node;
   }
-  return last_leaf_reaching_past(max_end, 2 * node, low, middle, limit, offset);
+  while (node < leaf_count) node = max_end[2 * node + 1] > offset ? 2 * node + 1 : 2 * node;
+  return node - leaf_count;
 }
 
 std::vector<std::string> sorted_set(std::vector<std::string> texts) {
@@ -89,7 +94,7 @@ std::optional<StyleBlockIndex::Run> StyleBlockIndex::run_at_greatest_start(const
   const size_t starting_by_offset = static_cast<size_t>(
       std::upper_bound(order.start.begin(), order.start.end(), offset) - order.start.begin());
   const std::optional<size_t> last =
-      last_leaf_reaching_past(order.max_end, 1, 0, order.leaf_count, starting_by_offset, offset);
+      last_leaf_reaching_past(order.max_end, order.leaf_count, starting_by_offset, offset);
   if (!last) return std::nullopt;
   return Run{order.run_first[*last], *last};
 }

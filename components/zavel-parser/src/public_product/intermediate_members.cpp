@@ -20,32 +20,6 @@ using spans::ParserByteSpanV0;
 using syntax_index::ParserDeclarationSyntaxFactV0;
 using syntax_index::ProductSyntaxIndexV0;
 
-std::vector<ParserByteSpanV0> declaration_spans_of(const ProductSyntaxIndexV0& index) {
-  std::vector<ParserByteSpanV0> spans;
-  spans.reserve(index.declarations.size());
-  for (const ParserDeclarationSyntaxFactV0& declaration : index.declarations) {
-    spans.push_back(declaration.byte_span);
-  }
-  return spans;
-}
-
-// The innermost declaration holding `offset`: the shortest, the earliest among
-// equals; null when none holds it. `spans` are the declarations' byte spans,
-// which the index keeps in document order, so no declaration that starts after
-// `offset` needs a look.
-const ParserDeclarationSyntaxFactV0* innermost_declaration(const ProductSyntaxIndexV0& index,
-                                                           std::span<const ParserByteSpanV0> spans,
-                                                           uint64_t offset) {
-  const auto starting_after = std::ranges::upper_bound(spans, offset, {}, &ParserByteSpanV0::start);
-  const std::span<const ParserByteSpanV0> candidates(spans.begin(), starting_after);
-  const std::optional<ParserByteSpanV0> shortest = shortest_containing_span(candidates, offset);
-  if (!shortest) return nullptr;
-  const auto same_start =
-      std::ranges::lower_bound(candidates, shortest->start, {}, &ParserByteSpanV0::start);
-  const auto found = std::find(same_start, candidates.end(), *shortest);
-  return &index.declarations[static_cast<std::size_t>(found - candidates.begin())];
-}
-
 // `fact` with the selector contexts and wrapping at-rules that custom property
 // declarations and references both carry.
 template <class Fact>
@@ -63,6 +37,20 @@ Fact with_context(Fact fact, std::vector<std::string> selector_contexts, Wrapper
 void WrapperNameLists::add(std::string_view name, const WrapperContext& context) {
   all.emplace_back(name);
   insert_vec_by_wrapper(under_media, under_supports, under_layer, name, context);
+}
+
+void sort_and_deduplicate(std::vector<std::string>& names) {
+  std::unordered_set<std::string_view> seen;
+  seen.reserve(names.size());
+  std::size_t kept = 0;
+  for (std::string& name : names) {
+    if (seen.contains(name)) continue;
+    // Moved before its view is taken: a kept slot is never written again.
+    if (&names[kept] != &name) names[kept] = std::move(name);
+    seen.insert(names[kept++]);
+  }
+  names.resize(kept);
+  std::ranges::sort(names);
 }
 
 spans::ParserRangeV0 range_of_span(std::string_view source, const SourceLineIndex& line_index,
@@ -126,7 +114,6 @@ ParserIndexCustomPropertyFactsV0 summarize_custom_property_index_facts(
   }
   const std::vector<const StyleBlock*> rule_blocks =
       blocks_starting_last_holding(named_blocks, declaration_starts);
-  const std::vector<ParserByteSpanV0> declaration_spans = declaration_spans_of(syntax_index);
 
   ParserIndexCustomPropertyFactsV0 result;
   WrapperNameLists reference_selectors{result.selectors_with_refs_names,
@@ -159,7 +146,7 @@ ParserIndexCustomPropertyFactsV0 summarize_custom_property_index_facts(
     if (rule_block != nullptr) {
       rule_span = rule_block->block_span;
     } else if (const ParserDeclarationSyntaxFactV0* declaration =
-                   innermost_declaration(syntax_index, declaration_spans, variable.start)) {
+                   syntax_index.innermost_declaration(variable.start)) {
       rule_span = declaration->byte_span;
     }
     WrapperNameLists{result.decl_names, result.decl_names_under_media,
@@ -205,7 +192,6 @@ summarize_keyframes_index_facts(std::string_view source, const SourceLineIndex& 
       declared.insert(animation.name);
     }
   }
-  const std::vector<ParserByteSpanV0> declaration_spans = declaration_spans_of(syntax_index);
 
   ParserIndexKeyframesFactsV0 result;
   WrapperNameLists declared_names{result.names, result.names_under_media,
@@ -239,7 +225,7 @@ summarize_keyframes_index_facts(std::string_view source, const SourceLineIndex& 
     }
 
     const ParserDeclarationSyntaxFactV0* declaration =
-        innermost_declaration(syntax_index, declaration_spans, animation.start);
+        syntax_index.innermost_declaration(animation.start);
     const bool is_animation_name =
         declaration != nullptr && declaration->property == "animation-name";
     result.ref_facts.push_back({

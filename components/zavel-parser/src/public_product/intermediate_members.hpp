@@ -59,6 +59,11 @@ template <class T> void sort_and_deduplicate(std::vector<T>& items) {
   items.erase(std::unique(items.begin(), items.end()), items.end());
 }
 
+/// The same for a name list. Name lists repeat a few names many times, so the
+/// repeats are dropped through a hash set first and only distinct names are
+/// sorted.
+void sort_and_deduplicate(std::vector<std::string>& names);
+
 /// For each of `offsets` (in any order), the block of `candidates` whose
 /// target span holds it (start <= offset < end) and whose block span starts
 /// last, the later in `candidates` among equal starts; null where no candidate

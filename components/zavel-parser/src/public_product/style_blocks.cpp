@@ -64,9 +64,13 @@ bool is_style_rule_kind(SyntaxKind kind) {
 // applies where the text stands. The generic `AtRule` only frames a named
 // at-rule, so it excludes nothing.
 bool excludes_blocks_below(SyntaxKind kind) {
-  if (cst::is_at_rule_kind(kind)) return kind != SyntaxKind::AtRule && !is_wrapper_kind(kind);
-  return kind == SyntaxKind::ScssMixinDeclaration || kind == SyntaxKind::ScssFunctionDeclaration ||
-         kind == SyntaxKind::LessMixinDeclaration || kind == SyntaxKind::LessDetachedRulesetNode;
+  static const KindSet EXCLUDING([](SyntaxKind kind) {
+    if (cst::is_at_rule_kind(kind)) return kind != SyntaxKind::AtRule && !is_wrapper_kind(kind);
+    return kind == SyntaxKind::ScssMixinDeclaration ||
+           kind == SyntaxKind::ScssFunctionDeclaration ||
+           kind == SyntaxKind::LessMixinDeclaration || kind == SyntaxKind::LessDetachedRulesetNode;
+  });
+  return EXCLUDING.contains(kind);
 }
 
 // -- Texts ----------------------------------------------------------------------
@@ -234,7 +238,7 @@ public:
         walker_(texts_) {}
 
   std::vector<StyleBlock> run(const parse::ParseResult& result) {
-    walker_.walk(root_node_visit(result), *this);
+    walker_.walk_nodes(root_node_visit(result), *this);
     return std::move(blocks_);
   }
 
@@ -270,8 +274,6 @@ public:
     if (pushed & PUSHED_WRAPPER) chain_.pop();
     if (pushed & PUSHED_RULE) rule_branches_.pop_back();
   }
-
-  bool token(const TokenVisit&) { return true; }
 
 private:
   static constexpr uint8_t PUSHED_WRAPPER = 1;

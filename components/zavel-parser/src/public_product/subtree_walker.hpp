@@ -11,7 +11,9 @@
 #include "zavel-parser/src/spans.hpp"
 #include "zavel-syntax/src/lib.hpp"
 
+#include <algorithm>
 #include <array>
+#include <bitset>
 #include <cassert>
 #include <cstddef>
 #include <cstdint>
@@ -35,6 +37,26 @@ struct TokenVisit {
   bool is_root_child = false;  // a child of the node the walk started at
   uint32_t start = 0;
   uint32_t end = 0;
+};
+
+/// A set of kinds, tested with one bit look-up. The products ask about the
+/// kind of every node, and the kind families elsewhere are searched lists.
+class KindSet {
+public:
+  /// The kinds for which `contains(kind)` holds.
+  template <class Predicate> explicit KindSet(Predicate contains) {
+    for (std::size_t raw = 0; raw < bits_.size(); ++raw) {
+      bits_[raw] = contains(static_cast<zavel_syntax::SyntaxKind>(raw));
+    }
+  }
+
+  bool contains(zavel_syntax::SyntaxKind kind) const {
+    const auto raw = static_cast<std::size_t>(kind);
+    return raw < bits_.size() && bits_[raw];
+  }
+
+private:
+  std::bitset<static_cast<std::size_t>(zavel_syntax::SyntaxKind::Tombstone) + 1> bits_;
 };
 
 /// The root of `result`'s tree, at the offset its source starts at. Borrows
@@ -66,30 +88,14 @@ public:
   /// called after them. Tokens of entered nodes go to `visitor.token(token)`,
   /// and the walk ends as soon as that returns false.
   template <class Visitor> void walk(const NodeVisit& root, Visitor& visitor) {
-    if (!visitor.enter(root)) return;
-    stack_.clear();
-    stack_.push_back({root, 0, root.start});
-    while (!stack_.empty()) {
-      Frame& frame = stack_.back();
-      const auto children = frame.node.green->children();
-      if (frame.next_child == children.size()) {
-        visitor.leave(frame.node);
-        stack_.pop_back();
-        continue;
-      }
-      const green_tree::GreenChild& child = children[frame.next_child++];
-      const uint32_t start = frame.offset;
-      if (const green_tree::GreenNode* node = child.as_node()) {
-        frame.offset += node->text_len();
-        const NodeVisit visit{node, node_kind(*node), start, frame.offset};
-        if (visitor.enter(visit)) stack_.push_back({visit, 0, start});
-        continue;
-      }
-      const TokenShape& shape = token_shape(child);
-      frame.offset += shape.length;
-      const TokenVisit token{shape.kind, frame.node.kind, stack_.size() == 1, start, frame.offset};
-      if (!visitor.token(token)) return;
-    }
+    walk_with<true>(root, visitor);
+  }
+
+  /// As `walk`, for a visitor with `enter` and `leave` only: no token is
+  /// visited, and a node without child nodes is left right after it is
+  /// entered, so that its tokens are not even measured.
+  template <class Visitor> void walk_nodes(const NodeVisit& root, Visitor& visitor) {
+    walk_with<false>(root, visitor);
   }
 
   /// Calls `on_token(token) -> bool` for the tokens below `root` in document
@@ -122,6 +128,47 @@ public:
   }
 
 private:
+  template <bool VISITS_TOKENS, class Visitor>
+  void walk_with(const NodeVisit& root, Visitor& visitor) {
+    if (!visitor.enter(root)) return;
+    std::size_t depth = 0;
+    push_frame(depth) = {root, 0, root.start};
+    while (depth != 0) {
+      Frame& frame = stack_[depth - 1];
+      const auto children = frame.node.green->children();
+      if (frame.next_child == children.size()) {
+        visitor.leave(frame.node);
+        --depth;
+        continue;
+      }
+      const green_tree::GreenChild& child = children[frame.next_child++];
+      const uint32_t start = frame.offset;
+      if (const green_tree::GreenNode* node = child.as_node()) {
+        frame.offset += node->text_len();
+        const NodeVisit visit{node, node_kind(*node), start, frame.offset};
+        if (!visitor.enter(visit)) continue;
+        if (!VISITS_TOKENS && !has_child_node(*node)) {
+          visitor.leave(visit);
+          continue;
+        }
+        push_frame(depth) = {visit, 0, start};
+        continue;
+      }
+      const TokenShape& shape = token_shape(child);
+      frame.offset += shape.length;
+      if constexpr (VISITS_TOKENS) {
+        const TokenVisit token{shape.kind, frame.node.kind, depth == 1, start, frame.offset};
+        if (!visitor.token(token)) return;
+      }
+    }
+  }
+
+  static bool has_child_node(const green_tree::GreenNode& node) {
+    return std::ranges::any_of(node.children(), [](const green_tree::GreenChild& child) {
+      return child.as_node() != nullptr;
+    });
+  }
+
   struct TokenShape {
     uint64_t word = 0;  // the token's whole child word; 0 marks an empty slot
     uint32_t length = 0;
@@ -163,6 +210,18 @@ private:
     std::size_t next_child;
     uint32_t offset;  // where the next child starts
   };
+
+  // The frame at `depth`, which then counts it. Frames of earlier walks are
+  // overwritten rather than popped and pushed again, so entering a node is a
+  // store and the stack grows only past the deepest subtree seen so far.
+  Frame& push_frame(std::size_t& depth) {
+    if (depth == stack_.size()) grow_stack();
+    return stack_[depth++];
+  }
+  // Out of line, so that the push above stays small enough to inline.
+  [[gnu::noinline]] void grow_stack() {
+    stack_.resize(std::max<std::size_t>(16, 2 * stack_.size()));
+  }
 
   const green_tree::TokenTexts& texts_;
   std::vector<Frame> stack_;

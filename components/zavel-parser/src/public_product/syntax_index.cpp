@@ -33,8 +33,11 @@ bool is_indexed_declaration(SyntaxKind kind) {
 // The at-rules whose header becomes a wrapper: every at-rule except those
 // that only name a layer or re-anchor selectors.
 bool is_condition_at_rule(SyntaxKind kind) {
-  return cst::is_at_rule_kind(kind) && kind != SyntaxKind::LayerRule &&
-         kind != SyntaxKind::NestRule && kind != SyntaxKind::ScssAtRootRule;
+  static const KindSet CONDITION_AT_RULES([](SyntaxKind kind) {
+    return cst::is_at_rule_kind(kind) && kind != SyntaxKind::LayerRule &&
+           kind != SyntaxKind::NestRule && kind != SyntaxKind::ScssAtRootRule;
+  });
+  return CONDITION_AT_RULES.contains(kind);
 }
 
 bool is_selector_list(SyntaxKind kind) {
@@ -134,6 +137,9 @@ bool is_non_condition_wrapper_header(std::string_view header) {
 // every declaration of a walk, so its buffers are allocated once.
 class DeclarationReader {
 public:
+  /// Without `keeps_value`, every fact's value is left empty.
+  explicit DeclarationReader(bool keeps_value) : keeps_value_(keeps_value) {}
+
   void start(const NodeVisit& node) {
     property_.clear();
     value_.clear();
@@ -162,7 +168,7 @@ public:
     }
     if (is_terminator && !terminator_start_) terminator_start_ = token.start;
     // The terminator and the annotation end the value, and are no part of it.
-    if (terminator_start_ || important_start_) return;
+    if (terminator_start_ || important_start_ || !keeps_value_) return;
     append(value_, source, token);
   }
 
@@ -200,6 +206,7 @@ private:
     }
   }
 
+  bool keeps_value_ = true;
   std::string property_;
   std::string value_;
   NodeVisit node_;
@@ -216,6 +223,8 @@ enum class WalkScope : uint8_t {
   Declarations,
   // Every node, with the spans of the full index.
   FullIndex,
+  // As the full index, but no declaration gets its value or contexts.
+  SpansOnly,
 };
 
 // One walk over the tree that keeps the selector contexts and wrappers of
@@ -225,27 +234,22 @@ public:
   IndexBuilder(std::string_view source, const parse::ParseResult& result, WalkScope scope,
                ProductSyntaxIndexV0& index)
       : source_(source), result_(result), scope_(scope), index_(index),
-        texts_(token_texts_of(result)), tree_walker_(texts_), scan_walker_(texts_) {}
+        texts_(token_texts_of(result)), tree_walker_(texts_), scan_walker_(texts_),
+        declaration_(scope != WalkScope::SpansOnly) {}
 
   void run() {
     const NodeVisit root = root_node_visit(result_);
-    tree_walker_.walk(root, *this);
+    tree_walker_.walk_nodes(root, *this);
   }
 
   bool enter(const NodeVisit& node) {
-    if (scope_ == WalkScope::FullIndex) record_spans(node);
+    if (scope_ != WalkScope::Declarations) record_spans(node);
     uint8_t pushed = 0;
     if (is_indexed_declaration(node.kind)) {
       read_declaration(node);
       if (scope_ == WalkScope::Declarations) return false;
-    } else if (std::optional<ParserDeclarationSelectorContextV0> context = selector_context(node)) {
-      selector_contexts_.push_back(std::move(*context));
-      pushed |= PUSHED_CONTEXT;
-    } else if (std::optional<std::string> wrapper = wrapper_header(node)) {
-      if (wrappers_.empty() || wrappers_.back() != *wrapper) {
-        wrappers_.push_back(std::move(*wrapper));
-        pushed |= PUSHED_WRAPPER;
-      }
+    } else if (scope_ != WalkScope::SpansOnly) {
+      pushed = push_context(node);
     }
     pushes_.push_back(pushed);
     return true;
@@ -258,11 +262,22 @@ public:
     if (pushed & PUSHED_CONTEXT) selector_contexts_.pop_back();
   }
 
-  bool token(const TokenVisit&) { return true; }
-
 private:
   static constexpr uint8_t PUSHED_CONTEXT = 1;
   static constexpr uint8_t PUSHED_WRAPPER = 2;
+
+  // Pushes the selector context or the wrapper the node opens, if any;
+  // returns what it pushed.
+  uint8_t push_context(const NodeVisit& node) {
+    if (std::optional<ParserDeclarationSelectorContextV0> context = selector_context(node)) {
+      selector_contexts_.push_back(std::move(*context));
+      return PUSHED_CONTEXT;
+    }
+    std::optional<std::string> wrapper = wrapper_header(node);
+    if (!wrapper || (!wrappers_.empty() && wrappers_.back() == *wrapper)) return 0;
+    wrappers_.push_back(std::move(*wrapper));
+    return PUSHED_WRAPPER;
+  }
 
   void read_declaration(const NodeVisit& node) {
     declaration_.start(node);
@@ -422,6 +437,13 @@ ProductSyntaxIndexV0 ProductSyntaxIndexV0::from_parse(std::string_view source,
   return index;
 }
 
+ProductSyntaxIndexV0 ProductSyntaxIndexV0::spans_from_parse(std::string_view source,
+                                                            const parse::ParseResult& result) {
+  ProductSyntaxIndexV0 index;
+  IndexBuilder(source, result, WalkScope::SpansOnly, index).run();
+  return index;
+}
+
 std::vector<ParserDeclarationSyntaxFactV0>
 ProductSyntaxIndexV0::declarations_from_parse(std::string_view source,
                                               const parse::ParseResult& result) {
@@ -439,11 +461,16 @@ std::optional<std::string> ProductSyntaxIndexV0::css_module_value_text(std::stri
   return trimmed_source_text(source, entry->value_span);
 }
 
-std::optional<std::string> ProductSyntaxIndexV0::declaration_value_text(std::string_view source,
-                                                                        uint64_t offset) const {
-  const ParserDeclarationSyntaxFactV0* declaration = innermost_containing(
+const ParserDeclarationSyntaxFactV0*
+ProductSyntaxIndexV0::innermost_declaration(uint64_t offset) const {
+  return innermost_containing(
       std::span(declarations), offset,
       [](const ParserDeclarationSyntaxFactV0& fact) { return fact.byte_span; });
+}
+
+std::optional<std::string> ProductSyntaxIndexV0::declaration_value_text(std::string_view source,
+                                                                        uint64_t offset) const {
+  const ParserDeclarationSyntaxFactV0* declaration = innermost_declaration(offset);
   if (declaration == nullptr) return std::nullopt;
   return trimmed_source_text(source, declaration->value_byte_span);
 }

@@ -100,6 +100,13 @@ struct ProductSyntaxIndexV0 {
   /// every node included.
   static ProductSyntaxIndexV0 from_parse(std::string_view source, const parse::ParseResult& result);
 
+  /// The full index of `result` without what costs most to build and the
+  /// CSS Modules summaries never read: every declaration's `value` is empty
+  /// and it has no selector contexts and no wrappers. Everything else is as
+  /// `from_parse` gives it, spans and properties included.
+  static ProductSyntaxIndexV0 spans_from_parse(std::string_view source,
+                                               const parse::ParseResult& result);
+
   /// The declarations of `result`, a parse of `source`, without entering
   /// declarations: a declaration nested in another one is not listed. Gives
   /// the same facts as `from_parse` for every other declaration.
@@ -113,8 +120,13 @@ struct ProductSyntaxIndexV0 {
   /// a code point.
   std::optional<std::string> css_module_value_text(std::string_view source, uint64_t offset) const;
 
+  /// The innermost declaration whose `byte_span` holds `offset`, chosen as in
+  /// `css_module_value_text`; null when none holds it. Points into
+  /// `declarations`.
+  const ParserDeclarationSyntaxFactV0* innermost_declaration(uint64_t offset) const;
+
   /// The trimmed text under the `value_byte_span` of the innermost
-  /// declaration whose `byte_span` holds `offset`, chosen and refused as in
+  /// declaration whose `byte_span` holds `offset`, refused as in
   /// `css_module_value_text`.
   std::optional<std::string> declaration_value_text(std::string_view source, uint64_t offset) const;
 
