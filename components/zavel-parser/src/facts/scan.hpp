@@ -122,9 +122,10 @@ void for_each_node_preorder(const parse::ParseResult& result, Visit&& visit) {
   }
 }
 
-/// A set of token kinds that answers membership with a load and a shift, for
-/// the filters that scans over every token of a sheet ask once per token.
-/// Token kinds number below the node kinds, so one bit each covers them all.
+/// A set of token kinds that answers membership with one byte load, for the
+/// filters that scans over every token of a sheet ask once per token.
+/// Token kinds number below the node kinds, so a byte each covers them all;
+/// a byte a kind (4 KiB a set) spares the shift and mask of a bit a kind.
 class TokenKindSet {
 public:
   constexpr TokenKindSet(std::initializer_list<zavel_syntax::SyntaxKind> kinds) {
@@ -133,17 +134,17 @@ public:
   /// Adds `kind`, a token kind.
   constexpr void insert(zavel_syntax::SyntaxKind kind) {
     const uint32_t raw = zavel_syntax::into_raw(kind);
-    assert(raw < LIMIT && "only token kinds have a bit");
-    words_[raw / 64] |= uint64_t{1} << raw % 64;
+    assert(raw < LIMIT && "only token kinds have a byte");
+    members_[raw] = true;
   }
   constexpr bool contains(zavel_syntax::SyntaxKind kind) const {
     const uint32_t raw = zavel_syntax::into_raw(kind);
-    return raw < LIMIT && (words_[raw / 64] >> raw % 64 & 1u) != 0;
+    return raw < LIMIT && members_[raw];
   }
 
 private:
   static constexpr uint32_t LIMIT = zavel_syntax::into_raw(zavel_syntax::SyntaxKind::Stylesheet);
-  std::array<uint64_t, LIMIT / 64> words_{};
+  std::array<bool, LIMIT> members_{};
 };
 
 /// The token views of a parse read as a token list of its source: element i

@@ -40,10 +40,30 @@ public:
   }
 
   void step(SyntaxKind kind, std::string_view text) {
+    // Statement starts are most of the tokens stepped; keeping their reset
+    // apart from the switch lets it inline into the scan.
     if (starts_statement_after(kind)) {
       *this = {};
       return;
     }
+    step_within_statement(kind, text);
+  }
+
+  /// The text of the at-keyword nearest before the next token, if the
+  /// statement holds one.
+  std::optional<std::string_view> at_keyword() const { return at_keyword_; }
+
+  /// Whether the next variable is a loop variable of `@each` or `@for`.
+  bool is_loop_variable() const {
+    if (!at_keyword_) return false;
+    const CssKeywordText word(*at_keyword_);
+    return (word.equals("@each") && !has_in_) || (word.equals("@for") && !has_from_);
+  }
+
+  bool declares_callable() const { return declares_callable_; }
+
+private:
+  void step_within_statement(SyntaxKind kind, std::string_view text) {
     switch (kind) {
     case SyntaxKind::AtKeyword: {
       const CssKeywordText word(text);
@@ -72,20 +92,6 @@ public:
     }
   }
 
-  /// The text of the at-keyword nearest before the next token, if the
-  /// statement holds one.
-  std::optional<std::string_view> at_keyword() const { return at_keyword_; }
-
-  /// Whether the next variable is a loop variable of `@each` or `@for`.
-  bool is_loop_variable() const {
-    if (!at_keyword_) return false;
-    const CssKeywordText word(*at_keyword_);
-    return (word.equals("@each") && !has_in_) || (word.equals("@for") && !has_from_);
-  }
-
-  bool declares_callable() const { return declares_callable_; }
-
-private:
   std::optional<std::string_view> at_keyword_;
   std::size_t paren_depth_ = 0;  // since `at_keyword_`
   bool has_in_ = false;          // at depth 0 since `at_keyword_`
