@@ -46,7 +46,10 @@ const Entry* find_name(const NameIndex& index, const Entry (&table)[N], std::str
   for (std::size_t slot = folded_name_slot(name); index[slot] != 0;
        slot = (slot + 1) % NAME_INDEX_SLOTS) {
     const Entry& entry = table[index[slot] - 1];
-    if (entry.name.size() == name.size() && CssKeywordText(name).equals(entry.name)) {
+    // Names are nearly always written as the table spells them: a plain
+    // compare settles those without folding each byte.
+    if (entry.name.size() == name.size() &&
+        (name == entry.name || CssKeywordText(name).equals(entry.name))) {
       return &entry;
     }
   }

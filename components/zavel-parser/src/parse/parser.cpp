@@ -74,7 +74,14 @@ Parser::Parser(std::vector<lex::Token> tokens, std::vector<lex::SyntaxDiagnostic
   // the end are the unmatched ones. Usually there are none, which a count of
   // the open braces shows without recording where each brace stands.
   std::size_t open = 0;
+  static_assert(zavel_syntax::into_raw(SyntaxKind::RightBrace) ==
+                    zavel_syntax::into_raw(SyntaxKind::LeftBrace) + 1,
+                "the braces are adjacent kinds");
   for (const lex::Token& token : tokens_) {
+    // One compare passes over the tokens that are no brace, nearly all.
+    if (zavel_syntax::into_raw(token.kind) - zavel_syntax::into_raw(SyntaxKind::LeftBrace) > 1) {
+      continue;
+    }
     if (token.kind == SyntaxKind::LeftBrace) {
       ++open;
     } else if (token.kind == SyntaxKind::RightBrace && open > 0) {
