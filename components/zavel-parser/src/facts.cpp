@@ -4,8 +4,8 @@
 #include "zavel-parser/src/facts/at_rules.hpp"
 #include "zavel-parser/src/facts/css_modules.hpp"
 #include "zavel-parser/src/facts/icss.hpp"
-#include "zavel-parser/src/facts/scan.hpp"
 #include "zavel-parser/src/facts/sass.hpp"
+#include "zavel-parser/src/facts/scan.hpp"
 #include "zavel-parser/src/facts/selectors.hpp"
 #include "zavel-parser/src/facts/variables.hpp"
 
@@ -87,14 +87,14 @@ ParsedStyleFacts facts_from_cst(std::string_view source, const parse::ParseResul
   facts.dialect = result.dialect;
 
   const std::vector<parse::SyntaxTokenView>& views = result.token_views();
-  {
-    selectors::SelectorFactKeySet seen;
-    selectors::collect_selector_facts_in_range(scan::SourceTokens{source, views}, 0, views.size(),
-                                               {}, std::nullopt, seen, facts.selectors);
-  }
   // Each collector starts from the tokens of the census, so that one pass
   // over the views tells all of them where, if anywhere, to look.
   const scan::TokenCensus census = scan::take_census(source, result);
+  {
+    selectors::SelectorFactKeySet seen;
+    selectors::collect_selector_facts(scan::SourceTokens{source, views}, census.statement_marks,
+                                      seen, facts.selectors);
+  }
   facts.variables = variables::collect_variable_facts_from_cst(source, result);
   facts.sass_symbols = sass::collect_sass_symbol_facts_from_cst(source, result, census);
   facts.sass_includes = sass::collect_sass_include_facts_from_cst(source, result, census);

@@ -49,13 +49,20 @@ bool has_census_word_length(uint32_t length) {
 }
 
 // The kinds the census reads; every other token costs one set lookup.
-constexpr TokenKindSet CENSUS_KINDS{SyntaxKind::AtKeyword, SyntaxKind::Ident,
-                                    SyntaxKind::ScssVariable, SyntaxKind::LeftParen};
+constexpr TokenKindSet CENSUS_KINDS = [] {
+  TokenKindSet kinds = StatementMarker::KINDS;
+  for (const SyntaxKind kind : {SyntaxKind::AtKeyword, SyntaxKind::Ident, SyntaxKind::ScssVariable,
+                                SyntaxKind::LeftParen}) {
+    kinds.insert(kind);
+  }
+  return kinds;
+}();
 
 }  // namespace
 
 TokenCensus take_census(std::string_view source, const parse::ParseResult& result) {
   TokenCensus census;
+  StatementMarker marker;
   const std::span<const parse::SyntaxTokenView> views = result.token_views();
   for (std::size_t i = 0; i < views.size(); ++i) {
     const parse::SyntaxTokenView& view = views[i];
@@ -84,9 +91,11 @@ TokenCensus take_census(std::string_view source, const parse::ParseResult& resul
       census.has_dotted_call = census.has_dotted_call || follows_dotted_name(views, i);
       break;
     default:
+      marker.add(i, view.kind);
       break;
     }
   }
+  census.statement_marks = marker.take();
   return census;
 }
 

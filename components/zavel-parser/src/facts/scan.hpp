@@ -23,6 +23,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
+#include <limits>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -158,6 +159,68 @@ struct SourceTokens {
   lex::Token operator[](std::size_t index) const { return token_from_view(source, views[index]); }
 };
 
+/// A token a statement can stop at: a block opener (`{`, a Sass indent), a
+/// block closer (`}`, a Sass dedent) or a statement end (`;`, its optional
+/// indented-Sass form).
+struct StatementMark {
+  static constexpr std::size_t NO_CLOSER = std::numeric_limits<std::size_t>::max();
+
+  std::size_t index = 0;  // into the token list
+  /// The closer of an opener, matched with a stack per opener kind; NO_CLOSER
+  /// when unclosed or not an opener.
+  std::size_t closer = NO_CLOSER;
+  zavel_syntax::SyntaxKind kind = zavel_syntax::SyntaxKind::Unknown;
+};
+
+/// Lists the statement marks of a token list, fed its mark tokens in
+/// ascending order, so that a scan already reading every token can list
+/// them on the way.
+class StatementMarker {
+public:
+  static constexpr TokenKindSet KINDS{
+      zavel_syntax::SyntaxKind::LeftBrace,  zavel_syntax::SyntaxKind::SassIndent,
+      zavel_syntax::SyntaxKind::RightBrace, zavel_syntax::SyntaxKind::SassDedent,
+      zavel_syntax::SyntaxKind::Semicolon,  zavel_syntax::SyntaxKind::SassOptionalSemicolon};
+
+  /// Takes the token at `index`, of a kind in `KINDS`; `index` grows from
+  /// one call to the next.
+  void add(std::size_t index, zavel_syntax::SyntaxKind kind) {
+    assert(KINDS.contains(kind) && "only statement marks are added");
+    assert((marks_.empty() || marks_.back().index < index) && "marks come in token order");
+    const auto close = [&](std::vector<std::size_t>& open) {
+      if (open.empty()) return;
+      marks_[open.back()].closer = index;
+      open.pop_back();
+    };
+    switch (kind) {
+    case zavel_syntax::SyntaxKind::LeftBrace:
+      braces_.push_back(marks_.size());
+      break;
+    case zavel_syntax::SyntaxKind::SassIndent:
+      indents_.push_back(marks_.size());
+      break;
+    case zavel_syntax::SyntaxKind::RightBrace:
+      close(braces_);
+      break;
+    case zavel_syntax::SyntaxKind::SassDedent:
+      close(indents_);
+      break;
+    default:  // a statement end
+      break;
+    }
+    marks_.push_back({.index = index, .kind = kind});
+  }
+
+  /// The marks added so far, ascending by index.
+  std::vector<StatementMark> take() { return std::move(marks_); }
+
+private:
+  std::vector<StatementMark> marks_;
+  // Indices into `marks_` of the blocks still open.
+  std::vector<std::size_t> braces_;
+  std::vector<std::size_t> indents_;
+};
+
 /// The tokens the collectors start from, gathered in one pass over the token
 /// views of a parse. Most sheets hold few of them or none, so a collector
 /// walks only the nodes around its own and skips the tree when it has none.
@@ -173,6 +236,8 @@ struct TokenCensus {
   /// Start offsets, ascending, of the `Ident` tokens `animation` and
   /// `animation-name`.
   std::vector<uint32_t> animation_properties;
+  /// The statement marks of all the token views, ascending.
+  std::vector<StatementMark> statement_marks;
   /// Whether a `ScssVariable` token occurs.
   bool has_scss_variable = false;
   /// Whether an `Ident` stands between a `Dot` that follows another `Ident`

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cassert>
 #include <iterator>
-#include <limits>
 #include <tuple>
 #include <utility>
 
@@ -57,21 +56,52 @@ void push_fact(std::vector<ParsedSelectorFact>& out, SelectorFactKeySet& seen,
 // The header scans hand their names to a callback, so that the scan of a
 // sheet keeps no list of them per header.
 
+// Calls `visit(HeaderClassName, kind)` for each class, id and placeholder
+// name at the top level of [first, end), in token order: one pass serves
+// every kind a rule header yields.
+template <class Tokens, class Visit>
+void for_each_header_name(const Tokens& tokens, std::size_t first, std::size_t end, Visit&& visit) {
+  syntax_helpers::BracketDepth depth;
+  for (std::size_t i = first; i < end; ++i) {
+    // The kind alone decides; a token view makes its text only when read.
+    const SyntaxKind kind = tokens[i].kind;
+    if (depth.is_top_level()) {
+      if (kind == SyntaxKind::Dot) {
+        const std::size_t name = next_significant(tokens, i + 1, end);
+        if (name < end && is_class_name_kind(tokens[name].kind)) {
+          const lex::Token token = tokens[name];
+          visit(HeaderClassName{token.text, token.range.start, token.range.end},
+                ParsedSelectorFactKind::Class);
+        }
+      } else if (kind == SyntaxKind::Hash) {
+        const lex::Token token = tokens[i];
+        visit(HeaderClassName{without_leading(token.text, '#'), token.range.start, token.range.end},
+              ParsedSelectorFactKind::Id);
+      } else if (kind == SyntaxKind::ScssPlaceholder) {
+        const lex::Token token = tokens[i];
+        visit(HeaderClassName{without_leading(token.text, '%'), token.range.start, token.range.end},
+              ParsedSelectorFactKind::Placeholder);
+      }
+    }
+    depth.step(kind);
+  }
+}
+
+// Calls `visit(HeaderClassName)` for each name of kind `wanted` at the top
+// level of [first, end).
+template <class Tokens, class Visit>
+void for_each_name_of_kind(const Tokens& tokens, std::size_t first, std::size_t end,
+                           ParsedSelectorFactKind wanted, Visit&& visit) {
+  for_each_header_name(tokens, first, end,
+                       [&](const HeaderClassName& name, ParsedSelectorFactKind kind) {
+                         if (kind == wanted) visit(name);
+                       });
+}
+
 // Calls `visit(HeaderClassName)` for each class name of [first, end).
 template <class Tokens, class Visit>
 void for_each_class_name(const Tokens& tokens, std::size_t first, std::size_t end, Visit&& visit) {
-  syntax_helpers::BracketDepth depth;
-  for (std::size_t i = first; i < end; ++i) {
-    if (tokens[i].kind == SyntaxKind::Dot && depth.is_top_level()) {
-      const std::size_t name = next_significant(tokens, i + 1, end);
-      if (is_kind(tokens, name, end, SyntaxKind::Ident) ||
-          is_kind(tokens, name, end, SyntaxKind::CustomPropertyName)) {
-        const lex::Token& token = tokens[name];
-        visit(HeaderClassName{token.text, token.range.start, token.range.end});
-      }
-    }
-    depth.step(tokens[i].kind);
-  }
+  for_each_name_of_kind(tokens, first, end, ParsedSelectorFactKind::Class, visit);
 }
 
 template <class Tokens>
@@ -80,21 +110,6 @@ std::vector<HeaderClassName> class_names(const Tokens& tokens, std::size_t first
   for_each_class_name(tokens, first, end,
                       [&](const HeaderClassName& name) { names.push_back(name); });
   return names;
-}
-
-// Calls `visit(HeaderClassName)` for each id name of [first, end).
-template <class Tokens, class Visit>
-void for_each_id_name(const Tokens& tokens, std::size_t first, std::size_t end, Visit&& visit) {
-  syntax_helpers::BracketDepth depth;
-  for (std::size_t i = first; i < end; ++i) {
-    // The kind alone decides; a token view makes its text only when read.
-    const SyntaxKind kind = tokens[i].kind;
-    if (kind == SyntaxKind::Hash && depth.is_top_level()) {
-      const lex::Token token = tokens[i];
-      visit(HeaderClassName{without_leading(token.text, '#'), token.range.start, token.range.end});
-    }
-    depth.step(kind);
-  }
 }
 
 // Where the names of a header that starts with the functional local form lie:
@@ -270,49 +285,17 @@ Scope scope_from_marker(std::optional<std::string_view> marker) {
 
 // `find_block_after_header` answered without reading the header: the tokens
 // a statement can stop at (openers and statement ends) are listed once, up
-// front, with the matching closer of every opener. Counting an opener's own
-// kind forward from it reaches zero at the closer that a stack match over the
-// whole range pairs with it, so the answers are those of
+// front (by the census, over a whole parse), with the matching closer of
+// every opener. Counting an opener's own kind forward from it reaches zero
+// at the closer that a stack match over the whole range pairs with it, so
+// the answers are those of
 // `find_block_after_header` over any subrange, while a scan of deeply nested
 // blocks stays linear instead of rescanning every block once per enclosing
 // level.
-template <class Tokens> class BlockFinder {
+class BlockFinder {
 public:
-  BlockFinder(const Tokens& tokens, std::size_t first, std::size_t end) {
-    // Indices into `marks_` of the blocks still open.
-    std::vector<std::size_t> braces;
-    std::vector<std::size_t> indents;
-    const auto close = [&](std::vector<std::size_t>& open, std::size_t closer) {
-      if (open.empty()) return;
-      marks_[open.back()].closer = closer;
-      open.pop_back();
-    };
-    for (std::size_t i = first; i < end; ++i) {
-      const SyntaxKind kind = tokens[i].kind;
-      // A bit mask rules out most tokens before the jump per kind.
-      if (!MARK_KINDS.contains(kind)) continue;
-      switch (kind) {
-      case SyntaxKind::LeftBrace:
-        braces.push_back(marks_.size());
-        break;
-      case SyntaxKind::SassIndent:
-        indents.push_back(marks_.size());
-        break;
-      case SyntaxKind::RightBrace:
-        close(braces, i);
-        break;
-      case SyntaxKind::SassDedent:
-        close(indents, i);
-        break;
-      case SyntaxKind::Semicolon:
-      case SyntaxKind::SassOptionalSemicolon:
-        break;
-      default:
-        continue;
-      }
-      marks_.push_back({i, NO_MATCH, kind});
-    }
-  }
+  /// Over `marks`, the statement marks of a token list or of a range of it.
+  explicit BlockFinder(std::span<const scan::StatementMark> marks) : marks_(marks) {}
 
   // Where the statement whose header starts at `first` ends, looking no
   // further than `end`. Statements are asked for in source order: `first`
@@ -332,10 +315,10 @@ public:
     std::size_t mark = next_;
     const auto before_end = [&] { return mark < marks_.size() && marks_[mark].index < end; };
     if (before_end()) {
-      const Mark& found = marks_[mark];
+      const scan::StatementMark& found = marks_[mark];
       const bool is_opener =
           found.kind == SyntaxKind::LeftBrace || found.kind == SyntaxKind::SassIndent;
-      if (is_opener && found.closer != NO_MATCH && found.closer < end) {
+      if (is_opener && found.closer != scan::StatementMark::NO_CLOSER && found.closer < end) {
         return {.block = std::pair{found.index, found.closer}, .stop = found.index};
       }
     }
@@ -344,20 +327,21 @@ public:
   }
 
 private:
-  static constexpr std::size_t NO_MATCH = std::numeric_limits<std::size_t>::max();
-  static constexpr syntax_helpers::StopSet MARK_KINDS{
-      SyntaxKind::LeftBrace,  SyntaxKind::SassIndent, SyntaxKind::RightBrace,
-      SyntaxKind::SassDedent, SyntaxKind::Semicolon,  SyntaxKind::SassOptionalSemicolon};
-
-  struct Mark {
-    std::size_t index = 0;
-    std::size_t closer = NO_MATCH;  // of an opener; NO_MATCH when unclosed or no opener
-    SyntaxKind kind = SyntaxKind::Unknown;
-  };
-
-  std::vector<Mark> marks_;  // ascending by index
-  std::size_t next_ = 0;     // the first mark a later statement can stop at
+  std::span<const scan::StatementMark> marks_;  // ascending by index
+  std::size_t next_ = 0;                        // the first mark a later statement can stop at
 };
+
+// The statement marks of the tokens [first, end).
+template <class Tokens>
+std::vector<scan::StatementMark> statement_marks(const Tokens& tokens, std::size_t first,
+                                                 std::size_t end) {
+  scan::StatementMarker marker;
+  for (std::size_t i = first; i < end; ++i) {
+    const SyntaxKind kind = tokens[i].kind;
+    if (scan::StatementMarker::KINDS.contains(kind)) marker.add(i, kind);
+  }
+  return marker.take();
+}
 
 // The branches of the blocks being scanned, back to back: the parents of a
 // block are a run of them. A block outlives every block nested in it, so the
@@ -429,18 +413,11 @@ void resolve_header(const Tokens& tokens, std::size_t first, std::size_t end,
 }
 
 template <class Tokens>
-void push_classes(std::vector<ParsedSelectorFact>& out, SelectorFactKeySet& seen,
-                  const Tokens& tokens, std::size_t first, std::size_t end) {
-  for_each_class_name(tokens, first, end, [&](const HeaderClassName& name) {
-    push_fact(out, seen, name.name, name.start, name.end, ParsedSelectorFactKind::Class);
-  });
-}
-
-template <class Tokens>
-void push_ids(std::vector<ParsedSelectorFact>& out, SelectorFactKeySet& seen, const Tokens& tokens,
-              std::size_t first, std::size_t end) {
-  for_each_id_name(tokens, first, end, [&](const HeaderClassName& id) {
-    push_fact(out, seen, id.name, id.start, id.end, ParsedSelectorFactKind::Id);
+void push_names_of_kind(std::vector<ParsedSelectorFact>& out, SelectorFactKeySet& seen,
+                        const Tokens& tokens, std::size_t first, std::size_t end,
+                        ParsedSelectorFactKind kind) {
+  for_each_name_of_kind(tokens, first, end, kind, [&](const HeaderClassName& name) {
+    push_fact(out, seen, name.name, name.start, name.end, kind);
   });
 }
 
@@ -468,25 +445,16 @@ void push_local_function_ids(std::vector<ParsedSelectorFact>& out, SelectorFactK
       if (tokens[close].kind == SyntaxKind::RightParen && --depth == 0) break;
     }
     // An unclosed parenthesis reaches to the end of the header.
-    push_ids(out, seen, tokens, paren + 1, close);
+    push_names_of_kind(out, seen, tokens, paren + 1, close, ParsedSelectorFactKind::Id);
     i = close + 1;
   }
 }
 
-template <class Tokens>
-void push_placeholders(std::vector<ParsedSelectorFact>& out, SelectorFactKeySet& seen,
-                       const Tokens& tokens, std::size_t first, std::size_t end) {
-  syntax_helpers::BracketDepth depth;
-  for (std::size_t i = first; i < end; ++i) {
-    const SyntaxKind kind = tokens[i].kind;
-    if (kind == SyntaxKind::ScssPlaceholder && depth.is_top_level()) {
-      const lex::Token token = tokens[i];
-      push_fact(out, seen, without_leading(token.text, '%'), token.range.start, token.range.end,
-                ParsedSelectorFactKind::Placeholder);
-    }
-    depth.step(kind);
-  }
-}
+// A header name whose fact is pushed after the header's branches.
+struct DeferredName {
+  HeaderClassName name;
+  ParsedSelectorFactKind kind = ParsedSelectorFactKind::Class;
+};
 
 // Pushes the facts of the rule whose header starts at the significant token
 // `head` and whose block is (open, close), and returns the block to scan for
@@ -494,13 +462,14 @@ void push_placeholders(std::vector<ParsedSelectorFact>& out, SelectorFactKeySet&
 template <class Tokens>
 std::optional<PendingBlock> visit_block(const Tokens& tokens, std::size_t head, std::size_t open,
                                         std::size_t close, BranchStack::Run parents, Scope scope,
-                                        BranchStack& stack, SelectorFactKeySet& seen,
+                                        BranchStack& stack, std::vector<DeferredName>& deferred,
+                                        SelectorFactKeySet& seen,
                                         std::vector<ParsedSelectorFact>& out) {
   const lex::Token& first = tokens[head];
   if (first.kind == SyntaxKind::AtKeyword) {
     if (first.text == "@nest") {
       if (scope == Scope::Global) return PendingBlock{open + 1, close, {}, Scope::Global};
-      push_classes(out, seen, tokens, head + 1, open);
+      push_names_of_kind(out, seen, tokens, head + 1, open, ParsedSelectorFactKind::Class);
       resolve_header(tokens, head + 1, open, stack.of(parents), stack.header(), seen, out);
       return PendingBlock{open + 1, close, stack.push_header(), scope};
     }
@@ -512,26 +481,45 @@ std::optional<PendingBlock> visit_block(const Tokens& tokens, std::size_t head, 
   const Scope rule_scope =
       scope != Scope::None ? scope : scope_from_marker(scope_marker(tokens, head, open));
   if (rule_scope == Scope::Global) return PendingBlock{open + 1, close, {}, Scope::Global};
-  push_classes(out, seen, tokens, head, open);
+  // One pass over the header finds its classes, ids and placeholders; the
+  // facts keep their order (classes, branches, ids, functional-local ids,
+  // placeholders) by holding back the ids and placeholders.
+  deferred.clear();
+  for_each_header_name(tokens, head, open,
+                       [&](const HeaderClassName& name, ParsedSelectorFactKind kind) {
+                         if (kind == ParsedSelectorFactKind::Class) {
+                           push_fact(out, seen, name.name, name.start, name.end, kind);
+                         } else {
+                           deferred.push_back({name, kind});
+                         }
+                       });
   resolve_header(tokens, head, open, stack.of(parents), stack.header(), seen, out);
-  push_ids(out, seen, tokens, head, open);
+  const auto push_deferred = [&](ParsedSelectorFactKind kind) {
+    for (const DeferredName& held : deferred) {
+      if (held.kind == kind)
+        push_fact(out, seen, held.name.name, held.name.start, held.name.end, kind);
+    }
+  };
+  push_deferred(ParsedSelectorFactKind::Id);
   push_local_function_ids(out, seen, tokens, head, open);
-  push_placeholders(out, seen, tokens, head, open);
+  push_deferred(ParsedSelectorFactKind::Placeholder);
   return PendingBlock{open + 1, close, stack.push_header(), rule_scope};
 }
 
 template <class Tokens>
 void scan_blocks(const Tokens& tokens, std::size_t first, std::size_t end,
+                 std::span<const scan::StatementMark> marks,
                  std::span<const SelectorBranch> parents, std::optional<std::string_view> marker,
                  SelectorFactKeySet& seen, std::vector<ParsedSelectorFact>& out) {
   assert(first <= end && end <= tokens.size() && "range beyond the token list");
   if (first >= end) return;
-  BlockFinder<Tokens> blocks(tokens, first, end);
+  BlockFinder blocks(marks);
   // The blocks being scanned, innermost last: a nested block is scanned to
   // its end before the enclosing one resumes after it, which is the order of
   // the recursive description, with the pending ranges on the heap.
   std::vector<PendingBlock> pending;
   BranchStack stack;
+  std::vector<DeferredName> deferred;  // kept across rules to reuse its storage
   stack.header().assign(parents.begin(), parents.end());
   pending.push_back({first, end, stack.push_header(), scope_from_marker(marker)});
   const auto finish_innermost = [&] {
@@ -575,8 +563,8 @@ void scan_blocks(const Tokens& tokens, std::size_t first, std::size_t end,
     block.next = close + 1;
     if (block.depth >= MAX_BLOCK_DEPTH) continue;
     const std::size_t height = stack.height();
-    std::optional<PendingBlock> nested =
-        visit_block(tokens, head, open, close, block.parents, block.scope, stack, seen, out);
+    std::optional<PendingBlock> nested = visit_block(tokens, head, open, close, block.parents,
+                                                     block.scope, stack, deferred, seen, out);
     if (!nested || nested->next >= nested->end) {
       stack.cut_to(height);
       continue;
@@ -646,15 +634,13 @@ void collect_selector_facts_in_range(std::span<const lex::Token> tokens, std::si
                                      std::optional<std::string_view> marker,
                                      SelectorFactKeySet& seen,
                                      std::vector<ParsedSelectorFact>& out) {
-  scan_blocks(tokens, first, end, parents, marker, seen, out);
+  scan_blocks(tokens, first, end, statement_marks(tokens, first, end), parents, marker, seen, out);
 }
 
-void collect_selector_facts_in_range(const scan::SourceTokens& tokens, std::size_t first,
-                                     std::size_t end, std::span<const SelectorBranch> parents,
-                                     std::optional<std::string_view> marker,
-                                     SelectorFactKeySet& seen,
-                                     std::vector<ParsedSelectorFact>& out) {
-  scan_blocks(tokens, first, end, parents, marker, seen, out);
+void collect_selector_facts(const scan::SourceTokens& tokens,
+                            std::span<const scan::StatementMark> marks, SelectorFactKeySet& seen,
+                            std::vector<ParsedSelectorFact>& out) {
+  scan_blocks(tokens, 0, tokens.size(), marks, {}, std::nullopt, seen, out);
 }
 
 void push_selector_fact(std::vector<ParsedSelectorFact>& out, SelectorFactKeySet& seen,
@@ -684,14 +670,15 @@ void push_class_selector_facts_from_header(std::vector<ParsedSelectorFact>& out,
                                            SelectorFactKeySet& seen,
                                            std::span<const lex::Token> tokens, std::size_t first,
                                            std::size_t end) {
-  push_classes(out, seen, tokens, first, end);
+  push_names_of_kind(out, seen, tokens, first, end, ParsedSelectorFactKind::Class);
 }
 
 std::vector<HeaderClassName>
 collect_id_selector_facts_from_header(std::span<const lex::Token> tokens, std::size_t first,
                                       std::size_t end) {
   std::vector<HeaderClassName> ids;
-  for_each_id_name(tokens, first, end, [&](const HeaderClassName& id) { ids.push_back(id); });
+  for_each_name_of_kind(tokens, first, end, ParsedSelectorFactKind::Id,
+                        [&](const HeaderClassName& id) { ids.push_back(id); });
   return ids;
 }
 

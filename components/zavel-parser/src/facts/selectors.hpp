@@ -92,12 +92,12 @@ void collect_selector_facts_in_range(std::span<const lex::Token> tokens, std::si
                                      std::optional<std::string_view> marker,
                                      SelectorFactKeySet& seen,
                                      std::vector<ParsedSelectorFact>& out);
-/// The same over the token views of a parse, read in place.
-void collect_selector_facts_in_range(const scan::SourceTokens& tokens, std::size_t first,
-                                     std::size_t end, std::span<const SelectorBranch> parents,
-                                     std::optional<std::string_view> marker,
-                                     SelectorFactKeySet& seen,
-                                     std::vector<ParsedSelectorFact>& out);
+/// The same over all the token views of a parse, read in place, with no
+/// parents and no marker; `marks` are their statement marks
+/// (`TokenCensus::statement_marks`), which spares the scan a pass of its own.
+void collect_selector_facts(const scan::SourceTokens& tokens,
+                            std::span<const scan::StatementMark> marks, SelectorFactKeySet& seen,
+                            std::vector<ParsedSelectorFact>& out);
 
 /// Appends the fact (name, start, end, kind) to `out` when its key is not in
 /// `seen` yet, and records the key; otherwise drops `name`.
