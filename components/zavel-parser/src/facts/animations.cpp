@@ -145,9 +145,9 @@ collect_animation_facts_from_cst(std::string_view source, const parse::ParseResu
   return collect_animation_facts_from_cst(source, result, scan::take_census(source, result));
 }
 
-std::vector<ParsedAnimationFact>
-collect_animation_facts_from_cst(std::string_view source, const parse::ParseResult& result,
-                                 const scan::TokenCensus& census) {
+std::vector<ParsedAnimationFact> collect_animation_facts_from_cst(std::string_view source,
+                                                                  const parse::ParseResult& result,
+                                                                  const scan::TokenCensus& census) {
   const std::vector<parse::SyntaxTokenView>& views = result.token_views();
   // Where a fact can start: a property name an animation value follows, or
   // a keyframes at-keyword.

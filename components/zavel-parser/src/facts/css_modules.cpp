@@ -721,10 +721,8 @@ collect_css_module_value_import_edge_facts_from_cst(std::string_view source,
                                                              scan::take_census(source, result));
 }
 
-std::vector<ParsedCssModuleValueImportEdgeFact>
-collect_css_module_value_import_edge_facts_from_cst(std::string_view source,
-                                                    const parse::ParseResult& result,
-                                                    const scan::TokenCensus& census) {
+std::vector<ParsedCssModuleValueImportEdgeFact> collect_css_module_value_import_edge_facts_from_cst(
+    std::string_view source, const parse::ParseResult& result, const scan::TokenCensus& census) {
   const std::vector<ValueRule> rules = read_value_rules(source, result, census);
   const CssModuleValuePathAliases aliases = path_aliases_of(rules);
   std::vector<ParsedCssModuleValueImportEdgeFact> edges;
@@ -772,8 +770,8 @@ collect_css_module_value_import_edge_facts_from_cst(std::string_view source,
 std::vector<ParsedCssModuleValueDefinitionEdgeFact>
 collect_css_module_value_definition_edge_facts_from_cst(std::string_view source,
                                                         const parse::ParseResult& result) {
-  return collect_css_module_value_definition_edge_facts_from_cst(
-      source, result, scan::take_census(source, result));
+  return collect_css_module_value_definition_edge_facts_from_cst(source, result,
+                                                                 scan::take_census(source, result));
 }
 
 std::vector<ParsedCssModuleValueDefinitionEdgeFact>
@@ -847,10 +845,8 @@ collect_css_module_composes_facts_from_cst(std::string_view source,
                                                     scan::take_census(source, result));
 }
 
-std::vector<ParsedCssModuleComposesFact>
-collect_css_module_composes_facts_from_cst(std::string_view source,
-                                           const parse::ParseResult& result,
-                                           const scan::TokenCensus& census) {
+std::vector<ParsedCssModuleComposesFact> collect_css_module_composes_facts_from_cst(
+    std::string_view source, const parse::ParseResult& result, const scan::TokenCensus& census) {
   const std::vector<uint32_t>& composes_words = census.composes_words;
   if (composes_words.empty()) return {};
   std::vector<ParsedCssModuleComposesFact> facts;
@@ -875,10 +871,8 @@ collect_css_module_composes_edge_facts_from_cst(std::string_view source,
                                                          scan::take_census(source, result));
 }
 
-std::vector<ParsedCssModuleComposesEdgeFact>
-collect_css_module_composes_edge_facts_from_cst(std::string_view source,
-                                                const parse::ParseResult& result,
-                                                const scan::TokenCensus& census) {
+std::vector<ParsedCssModuleComposesEdgeFact> collect_css_module_composes_edge_facts_from_cst(
+    std::string_view source, const parse::ParseResult& result, const scan::TokenCensus& census) {
   const std::vector<uint32_t>& composes_words = census.composes_words;
   if (composes_words.empty()) return {};
   std::vector<ParsedCssModuleComposesEdgeFact> edges;

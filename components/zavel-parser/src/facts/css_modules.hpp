@@ -168,10 +168,8 @@ collect_css_module_value_facts_from_cst(std::string_view source, const parse::Pa
 std::vector<ParsedCssModuleValueImportEdgeFact>
 collect_css_module_value_import_edge_facts_from_cst(std::string_view source,
                                                     const parse::ParseResult& result);
-std::vector<ParsedCssModuleValueImportEdgeFact>
-collect_css_module_value_import_edge_facts_from_cst(std::string_view source,
-                                                    const parse::ParseResult& result,
-                                                    const scan::TokenCensus& census);
+std::vector<ParsedCssModuleValueImportEdgeFact> collect_css_module_value_import_edge_facts_from_cst(
+    std::string_view source, const parse::ParseResult& result, const scan::TokenCensus& census);
 
 /// One edge per name a `@value name: value` rule defines whose value uses
 /// names (`collect_css_module_value_definition_edge_names`).
@@ -206,10 +204,8 @@ void collect_css_module_composes_targets(std::span<const lex::Token> tokens, std
 std::vector<ParsedCssModuleComposesFact>
 collect_css_module_composes_facts_from_cst(std::string_view source,
                                            const parse::ParseResult& result);
-std::vector<ParsedCssModuleComposesFact>
-collect_css_module_composes_facts_from_cst(std::string_view source,
-                                           const parse::ParseResult& result,
-                                           const scan::TokenCensus& census);
+std::vector<ParsedCssModuleComposesFact> collect_css_module_composes_facts_from_cst(
+    std::string_view source, const parse::ParseResult& result, const scan::TokenCensus& census);
 
 /// One edge per `composes` declaration with targets inside a rule that has
 /// local class names: the owners are the subject class names of the rule
@@ -218,9 +214,7 @@ collect_css_module_composes_facts_from_cst(std::string_view source,
 std::vector<ParsedCssModuleComposesEdgeFact>
 collect_css_module_composes_edge_facts_from_cst(std::string_view source,
                                                 const parse::ParseResult& result);
-std::vector<ParsedCssModuleComposesEdgeFact>
-collect_css_module_composes_edge_facts_from_cst(std::string_view source,
-                                                const parse::ParseResult& result,
-                                                const scan::TokenCensus& census);
+std::vector<ParsedCssModuleComposesEdgeFact> collect_css_module_composes_edge_facts_from_cst(
+    std::string_view source, const parse::ParseResult& result, const scan::TokenCensus& census);
 
 }  // namespace zavel_parser::facts::css_modules

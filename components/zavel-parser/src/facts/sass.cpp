@@ -739,32 +739,34 @@ collect_sass_include_facts_from_cst(std::string_view source, const parse::ParseR
       scan::at_keyword_starts(source, result.token_views(), census, {"@include"});
   // Only outermost include rules are read: the includes of a content block
   // lie among the tokens of the include around it, and each is reported once.
-  read_outermost_nodes(source, result, keywords, {SyntaxKind::ScssIncludeRule}, [&](TokenSpan tokens, bool) {
-    for (std::size_t k = 0; k < tokens.size(); ++k) {
-      if (!is_at_keyword(tokens[k], "@include")) continue;
-      const std::size_t statement_end = css_module_value_statement_end(tokens, k + 1);
-      const std::optional<IncludeNameIndices> name = include_name_indices(tokens, k, statement_end);
-      if (!name) continue;
-      // The name is a significant token of the statement, so the statement
-      // has a last one.
-      const std::size_t last = *scan::previous_significant(tokens, statement_end);
-      const uint32_t end = tokens[last].range.end;
-      std::size_t arguments_end = name->member + 1;
-      while (arguments_end < tokens.size() && tokens[arguments_end].range.end <= end) {
-        ++arguments_end;
-      }
-      ParsedSassIncludeFact fact;
-      fact.name = std::string(tokens[name->member].text);
-      fact.arguments_text =
-          std::string(trim_white_space(concatenated_text(tokens, name->member + 1, arguments_end)));
-      if (name->namespace_index) {
-        fact.namespace_name = std::string(tokens[*name->namespace_index].text);
-      }
-      fact.start = tokens[k].range.start;
-      fact.end = end;
-      facts.push_back(std::move(fact));
-    }
-  });
+  read_outermost_nodes(
+      source, result, keywords, {SyntaxKind::ScssIncludeRule}, [&](TokenSpan tokens, bool) {
+        for (std::size_t k = 0; k < tokens.size(); ++k) {
+          if (!is_at_keyword(tokens[k], "@include")) continue;
+          const std::size_t statement_end = css_module_value_statement_end(tokens, k + 1);
+          const std::optional<IncludeNameIndices> name =
+              include_name_indices(tokens, k, statement_end);
+          if (!name) continue;
+          // The name is a significant token of the statement, so the statement
+          // has a last one.
+          const std::size_t last = *scan::previous_significant(tokens, statement_end);
+          const uint32_t end = tokens[last].range.end;
+          std::size_t arguments_end = name->member + 1;
+          while (arguments_end < tokens.size() && tokens[arguments_end].range.end <= end) {
+            ++arguments_end;
+          }
+          ParsedSassIncludeFact fact;
+          fact.name = std::string(tokens[name->member].text);
+          fact.arguments_text = std::string(
+              trim_white_space(concatenated_text(tokens, name->member + 1, arguments_end)));
+          if (name->namespace_index) {
+            fact.namespace_name = std::string(tokens[*name->namespace_index].text);
+          }
+          fact.start = tokens[k].range.start;
+          fact.end = end;
+          facts.push_back(std::move(fact));
+        }
+      });
   return facts;
 }
 
@@ -781,41 +783,42 @@ collect_extend_target_facts_from_cst(std::string_view source, const parse::Parse
   std::vector<ParsedExtendTargetFact> facts;
   const std::vector<uint32_t> keywords =
       scan::at_keyword_starts(source, result.token_views(), census, {"@extend"});
-  read_outermost_nodes(source, result, keywords, {SyntaxKind::ScssExtendRule}, [&](TokenSpan tokens, bool) {
-    for (std::size_t k = 0; k < tokens.size(); ++k) {
-      if (!is_at_keyword(tokens[k], "@extend")) continue;
-      const std::size_t first = next_significant(tokens, k, tokens.size());
-      const std::size_t end = css_module_value_statement_end(tokens, first);
-      bool is_optional = false;
-      std::optional<ParsedExtendTargetFact> target;
-      for (std::size_t i = first; i < end; ++i) {
-        const lex::Token& token = tokens[i];
-        const std::size_t next = next_significant(tokens, i, end);
-        const bool next_is_ident = is_kind_at(tokens, next, end, SyntaxKind::Ident);
-        if (token.kind == SyntaxKind::Delim && token.text == "!" && next_is_ident &&
-            is_keyword(tokens[next], "optional")) {
-          is_optional = true;
+  read_outermost_nodes(
+      source, result, keywords, {SyntaxKind::ScssExtendRule}, [&](TokenSpan tokens, bool) {
+        for (std::size_t k = 0; k < tokens.size(); ++k) {
+          if (!is_at_keyword(tokens[k], "@extend")) continue;
+          const std::size_t first = next_significant(tokens, k, tokens.size());
+          const std::size_t end = css_module_value_statement_end(tokens, first);
+          bool is_optional = false;
+          std::optional<ParsedExtendTargetFact> target;
+          for (std::size_t i = first; i < end; ++i) {
+            const lex::Token& token = tokens[i];
+            const std::size_t next = next_significant(tokens, i, end);
+            const bool next_is_ident = is_kind_at(tokens, next, end, SyntaxKind::Ident);
+            if (token.kind == SyntaxKind::Delim && token.text == "!" && next_is_ident &&
+                is_keyword(tokens[next], "optional")) {
+              is_optional = true;
+            }
+            if (target) continue;
+            if (token.kind == SyntaxKind::Dot && next_is_ident) {
+              target.emplace();
+              target->name = std::string(tokens[next].text);
+              target->start = token.range.start;
+              target->end = tokens[next].range.end;
+              target->kind = ParsedExtendTargetKind::Class;
+            } else if (token.kind == SyntaxKind::ScssPlaceholder) {
+              target.emplace();
+              target->name = std::string(without_leading(token.text, '%'));
+              target->start = token.range.start;
+              target->end = token.range.end;
+              target->kind = ParsedExtendTargetKind::Placeholder;
+            }
+          }
+          if (!target) continue;
+          target->is_optional = is_optional;
+          facts.push_back(std::move(*target));
         }
-        if (target) continue;
-        if (token.kind == SyntaxKind::Dot && next_is_ident) {
-          target.emplace();
-          target->name = std::string(tokens[next].text);
-          target->start = token.range.start;
-          target->end = tokens[next].range.end;
-          target->kind = ParsedExtendTargetKind::Class;
-        } else if (token.kind == SyntaxKind::ScssPlaceholder) {
-          target.emplace();
-          target->name = std::string(without_leading(token.text, '%'));
-          target->start = token.range.start;
-          target->end = token.range.end;
-          target->kind = ParsedExtendTargetKind::Placeholder;
-        }
-      }
-      if (!target) continue;
-      target->is_optional = is_optional;
-      facts.push_back(std::move(*target));
-    }
-  });
+      });
   return facts;
 }
 
@@ -865,16 +868,15 @@ collect_sass_placeholder_definition_facts_from_cst(std::string_view source,
 
 std::vector<ParsedSassModuleEdgeFact>
 collect_sass_module_edge_facts_from_cst(std::string_view source, const parse::ParseResult& result) {
-  return collect_sass_module_edge_facts_from_cst(source, result,
-                                                 scan::take_census(source, result));
+  return collect_sass_module_edge_facts_from_cst(source, result, scan::take_census(source, result));
 }
 
 std::vector<ParsedSassModuleEdgeFact>
 collect_sass_module_edge_facts_from_cst(std::string_view source, const parse::ParseResult& result,
                                         const scan::TokenCensus& census) {
   std::vector<ParsedSassModuleEdgeFact> edges;
-  const std::vector<uint32_t> keywords =
-      scan::at_keyword_starts(source, result.token_views(), census, {"@use", "@forward", "@import"});
+  const std::vector<uint32_t> keywords = scan::at_keyword_starts(
+      source, result.token_views(), census, {"@use", "@forward", "@import"});
   // A source token's range fixes its text, so the range and the kind tell
   // edges apart.
   std::set<std::tuple<uint32_t, uint32_t, ParsedSassModuleEdgeKind>> seen;
