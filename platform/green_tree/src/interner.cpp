@@ -58,7 +58,7 @@ void Interner::release_lookup_tables() {
 
 TextKey Interner::intern_in_table(std::string_view text) {
   // Keep the table at most half full.
-  if ((entries_.size() + 1) * 2 > slots_.size()) grow_table();
+  if ((entries_.size() + 1) * 2 > slots_.size()) grow_table(entries_.size() + 1);
   const std::size_t mask = slots_.size() - 1;
   const auto hash = static_cast<uint32_t>(hash_bytes(text) >> 32);
   for (std::size_t index = hash & mask;; index = (index + 1) & mask) {
@@ -88,9 +88,13 @@ std::size_t Interner::bytes_reserved() const {
          slots_.capacity() * sizeof(Slot) + short_slots_.capacity() * sizeof(ShortSlot);
 }
 
-void Interner::grow_table() {
+void Interner::reserve(std::size_t texts) {
+  if (texts * 2 > slots_.size()) grow_table(texts);
+}
+
+void Interner::grow_table(std::size_t texts) {
   std::size_t size = std::max<std::size_t>(slots_.size() * 2, 1024);
-  while (size < (entries_.size() + 1) * 2) size *= 2;
+  while (size < texts * 2) size *= 2;
   std::vector<Slot> slots(size);
   const std::size_t mask = size - 1;
   const auto insert = [&](Slot slot) {

@@ -89,6 +89,10 @@ public:
   /// Number of distinct texts.
   std::size_t size() const { return entries_.size(); }
 
+  /// Sizes the lookup table for `texts` distinct texts in all, so that
+  /// interning that many rehashes nothing.
+  void reserve(std::size_t texts);
+
   /// Bytes held for texts, entries and the lookup tables.
   std::size_t bytes_reserved() const;
 
@@ -105,7 +109,8 @@ private:
     return static_cast<std::size_t>((mixed * 0xD6E8FEB86659FD93u) >> (64 - SHORT_SLOT_BITS));
   }
   TextKey get_or_intern_slow(std::string_view text);
-  void grow_table();
+  // Grows the table to hold at least `texts` texts.
+  void grow_table(std::size_t texts);
   TextKey intern_in_table(std::string_view text);
 
   Arena texts_;

@@ -77,6 +77,20 @@ TEST(Interner, SurvivesGrowingAndKeepsEveryText) {
   }
 }
 
+TEST(Interner, ReservingMidwayKeepsKeysAndTexts) {
+  Interner interner;
+  for (int i = 0; i < 3'000; ++i) interner.get_or_intern("t" + std::to_string(i));
+  // Moves the texts interned so far into a bigger table; a smaller size than
+  // the table has is no shrink.
+  interner.reserve(20'000);
+  interner.reserve(10);
+  for (int i = 0; i < 6'000; ++i) {
+    ASSERT_EQ(interner.get_or_intern("t" + std::to_string(i)), static_cast<TextKey>(i + 1));
+  }
+  EXPECT_EQ(interner.size(), 6'000u);
+  EXPECT_EQ(interner.try_resolve(4'321), "t4320");
+}
+
 TEST(GreenTree, NodesKnowKindAndLengthTokensTheirKindAndKey) {
   Built built = sample();
   const GreenNode& root = *built.green;

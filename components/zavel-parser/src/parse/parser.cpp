@@ -70,6 +70,9 @@ bool closes_nesting(SyntaxKind kind) {
 Parser::Parser(std::vector<lex::Token> tokens, std::vector<lex::SyntaxDiagnostic> diagnostics,
                StyleDialect dialect)
     : tokens_(std::move(tokens)), diagnostics_(std::move(diagnostics)), dialect_(dialect) {
+  // Style sheets repeat their texts: about one token in 25 brings a new one.
+  // Sizing the interner for them up front spares the rehashing of its growth.
+  builder_.interner().reserve(tokens_.size() / 25);
   // A `}` matches the innermost `{` not yet matched; the braces left over at
   // the end are the unmatched ones. Usually there are none, which a count of
   // the open braces shows without recording where each brace stands.
