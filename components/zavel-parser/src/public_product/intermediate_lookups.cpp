@@ -1,15 +1,13 @@
 #include "zavel-parser/src/public_product/intermediate_lookups.hpp"
 
+#include "zavel-parser/src/public_product/span_search.hpp"
+
 #include <algorithm>
 #include <bit>
 
 namespace zavel_parser::public_product {
 
 namespace {
-
-bool holds(const spans::ParserByteSpanV0& span, uint64_t offset) {
-  return span.start <= offset && offset < span.end;
-}
 
 /// The last leaf before `limit` whose end lies past `offset`, in the tree of
 /// maximum ends over `leaf_count` leaves (the root at 1, the children of
@@ -146,12 +144,10 @@ std::vector<std::string> StyleBlockIndex::selector_contexts_for_offset(uint64_t 
 
 std::optional<spans::ParserByteSpanV0>
 shortest_containing_span(std::span<const spans::ParserByteSpanV0> spans, uint64_t offset) {
-  std::optional<spans::ParserByteSpanV0> shortest;
-  for (const spans::ParserByteSpanV0& span : spans) {
-    if (!holds(span, offset)) continue;
-    if (!shortest || span.end - span.start < shortest->end - shortest->start) shortest = span;
-  }
-  return shortest;
+  const spans::ParserByteSpanV0* shortest =
+      innermost_containing(spans, offset, [](const spans::ParserByteSpanV0& span) { return span; });
+  if (shortest == nullptr) return std::nullopt;
+  return *shortest;
 }
 
 void insert_by_wrapper(std::set<std::string>& media, std::set<std::string>& supports,

@@ -89,7 +89,8 @@ private:
 };
 
 /// The first span holding `offset`, replaced by every later one that is
-/// strictly shorter; none when no span holds it.
+/// strictly shorter; none when no span holds it. The spans must start at
+/// non-decreasing offsets, as the lists of a syntax index do.
 std::optional<spans::ParserByteSpanV0>
 shortest_containing_span(std::span<const spans::ParserByteSpanV0> spans, uint64_t offset);
 
