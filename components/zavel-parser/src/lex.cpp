@@ -530,17 +530,6 @@ bool important_at(Bytes b, std::size_t start) {
          !name_code_point_at(b, start + IMPORTANT.size());
 }
 
-// Appends a token. Inlined with its `push_back` into the main loop, which is
-// flattened for that: as a call per token it costs more than most tokens.
-ZAVEL_LEX_INLINE void append_token(std::vector<Token>& tokens, const char* source, SyntaxKind kind,
-                                   std::size_t start, std::size_t end) {
-  tokens.push_back(Token{
-      .text = std::string_view(source + start, end - start),
-      .range = TextRange{static_cast<uint32_t>(start), static_cast<uint32_t>(end)},
-      .kind = kind,
-  });
-}
-
 // The handlers of the main loop, by the first byte of a token: the common
 // tokens of real style sheets each have one of their own, and `Other` reads
 // the rest. The one-byte tokens of a fixed kind get one each too, since what
@@ -630,7 +619,6 @@ template <extension::DialectExtensionType Extension> void Tokenizer<Extension>::
   const Bytes b{data_, size_};
   const unsigned char* const d = data_;
   const std::size_t n = size_;
-  const char* const text = source_.data();
   std::size_t start = 0;  // where the token being read begins
   if (n >= 3 && d[0] == 0xEF && d[1] == 0xBB && d[2] == 0xBF) {
     start = 3;  // a byte order mark at offset 0 belongs to no token
@@ -670,7 +658,7 @@ template <extension::DialectExtensionType Extension> void Tokenizer<Extension>::
   do {                                                                                             \
     const std::size_t token_end = (END);                                                           \
     assert(token_end > start && "every token read here has a code point, so the pass ends");       \
-    append_token(tokens_, text, (KIND), start, token_end);                                         \
+    append((KIND), start, token_end);                                                              \
     start = token_end;                                                                             \
     ZAVEL_LEX_DISPATCH();                                                                          \
   } while (false)
@@ -873,10 +861,27 @@ detail::Scanned Tokenizer<Extension>::scan_other_token(std::size_t start) {
 // ---------------------------------------------------------------------------
 // Token and diagnostic output.
 
+// Inlined with its `push_back` into the main loop, which is flattened for
+// that: as a call per token it costs more than most tokens.
+template <extension::DialectExtensionType Extension>
+ZAVEL_LEX_INLINE void Tokenizer<Extension>::append(SyntaxKind kind, std::size_t start,
+                                                   std::size_t end) {
+  if (kind == SyntaxKind::LeftBrace) {
+    unclosed_braces_.push_back(tokens_.size());
+  } else if (kind == SyntaxKind::RightBrace && !unclosed_braces_.empty()) {
+    unclosed_braces_.pop_back();
+  }
+  tokens_.push_back(Token{
+      .text = std::string_view(source_.data() + start, end - start),
+      .range = TextRange{static_cast<uint32_t>(start), static_cast<uint32_t>(end)},
+      .kind = kind,
+  });
+}
+
 template <extension::DialectExtensionType Extension>
 void Tokenizer<Extension>::push(SyntaxKind kind, std::size_t start, std::size_t end) {
   assert(start <= end && end <= size_ && "token range out of the source");
-  append_token(tokens_, source_.data(), kind, start, end);
+  append(kind, start, end);
 }
 
 template <extension::DialectExtensionType Extension>

@@ -108,6 +108,9 @@ public:
   std::vector<Token> take_tokens() { return std::move(tokens_); }
   /// Moves the diagnostics out; the tokenizer is left with none.
   std::vector<SyntaxDiagnostic> take_diagnostics() { return std::move(diagnostics_); }
+  /// Moves out the indices of the `LeftBrace` tokens that no later
+  /// `RightBrace` matches, braces counted alone, in order: usually none.
+  std::vector<std::size_t> take_unclosed_braces() { return std::move(unclosed_braces_); }
 
 private:
   // The main loop. Everything it calls is inlined into it, `push_back` above
@@ -127,6 +130,9 @@ private:
   Scanned consume_at_name(std::size_t start);
   Scanned consume_prefixed_name(std::size_t start, zavel_syntax::SyntaxKind kind);
   void record(std::string_view message, uint8_t code, std::size_t start, std::size_t end);
+  // Appends a token and keeps the unmatched braces; inlined into the main
+  // loop, where the kind is mostly a constant and the brace tests fold away.
+  void append(zavel_syntax::SyntaxKind kind, std::size_t start, std::size_t end);
   // Indented Sass gives several tokens at a line break; these push them
   // through `push`.
   void push(zavel_syntax::SyntaxKind kind, std::size_t start, std::size_t end);
@@ -143,6 +149,10 @@ private:
   unsigned char ws_mask_;  // which byte-class bit a whitespace run continues on
   std::vector<Token> tokens_;
   std::vector<SyntaxDiagnostic> diagnostics_;
+  // The `LeftBrace` tokens not matched so far, innermost last. Kept while
+  // the tokens are made, so that the parser needs no pass of its own over
+  // them to find the braces no `}` closes.
+  std::vector<std::size_t> unclosed_braces_;
   // Widths are 64-bit: a source under 4 GiB of tabs measures up to 16 Gi.
   std::vector<uint64_t> indent_stack_;
   uint32_t scss_interpolation_depth_ = 0;

@@ -31,6 +31,7 @@ TokenizeResult tokenize(std::string_view source, zavel_syntax::StyleDialect dial
   return TokenizeResult{
       .tokens = tokenizer.take_tokens(),
       .diagnostics = tokenizer.take_diagnostics(),
+      .unclosed_braces = tokenizer.take_unclosed_braces(),
   };
 }
 
@@ -63,7 +64,8 @@ namespace {
 ParseResult parse_tokens(std::string_view source, TokenizeResult tokenized,
                          zavel_syntax::StyleDialect dialect, ParseEntryPoint entry) {
   const uint64_t token_count = tokenized.tokens.size();
-  Parser parser(std::move(tokenized.tokens), std::move(tokenized.diagnostics), dialect);
+  Parser parser(std::move(tokenized.tokens), std::move(tokenized.diagnostics),
+                std::move(tokenized.unclosed_braces), dialect);
   instrumentation::record_call(instrumentation::PARSE_INSTRUMENTATION, token_count);
   auto [root, cache] = parser.parse_entry_point_reusing_cache(entry);
   // The sharing table served this parse only; the tree keeps the arena its

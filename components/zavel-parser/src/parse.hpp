@@ -23,6 +23,9 @@ namespace zavel_parser::parse {
 struct TokenizeResult {
   std::vector<lex::Token> tokens;
   std::vector<lex::SyntaxDiagnostic> diagnostics;
+  /// The indices of the `LeftBrace` tokens that no later `RightBrace`
+  /// matches, braces counted alone, in order.
+  std::vector<std::size_t> unclosed_braces;
 };
 
 /// Runs the tokenizer over the whole of `source`.

@@ -34,7 +34,8 @@ void check(const Case& c) {
 // A parser over `source`, for the lookahead predicates, which consume
 // nothing and are asked at the first token.
 Parser parser_over(std::string_view source, D dialect) {
-  return Parser(zavel_parser::parse::tokenize(source, dialect).tokens, {}, dialect);
+  zavel_parser::parse::TokenizeResult tokenized = zavel_parser::parse::tokenize(source, dialect);
+  return Parser(std::move(tokenized.tokens), {}, std::move(tokenized.unclosed_braces), dialect);
 }
 
 // The stops of a declaration value.

@@ -68,38 +68,12 @@ bool closes_nesting(SyntaxKind kind) {
 }  // namespace
 
 Parser::Parser(std::vector<lex::Token> tokens, std::vector<lex::SyntaxDiagnostic> diagnostics,
-               StyleDialect dialect)
-    : tokens_(std::move(tokens)), diagnostics_(std::move(diagnostics)), dialect_(dialect) {
+               std::vector<std::size_t> unclosed_braces, StyleDialect dialect)
+    : tokens_(std::move(tokens)), unclosed_braces_(std::move(unclosed_braces)),
+      diagnostics_(std::move(diagnostics)), dialect_(dialect) {
   // Style sheets repeat their texts: about one token in 25 brings a new one.
   // Sizing the interner for them up front spares the rehashing of its growth.
   builder_.interner().reserve(tokens_.size() / 25);
-  // A `}` matches the innermost `{` not yet matched; the braces left over at
-  // the end are the unmatched ones. Usually there are none, which a count of
-  // the open braces shows without recording where each brace stands.
-  std::size_t open = 0;
-  static_assert(zavel_syntax::into_raw(SyntaxKind::RightBrace) ==
-                    zavel_syntax::into_raw(SyntaxKind::LeftBrace) + 1,
-                "the braces are adjacent kinds");
-  for (const lex::Token& token : tokens_) {
-    // One compare passes over the tokens that are no brace, nearly all.
-    if (zavel_syntax::into_raw(token.kind) - zavel_syntax::into_raw(SyntaxKind::LeftBrace) > 1) {
-      continue;
-    }
-    if (token.kind == SyntaxKind::LeftBrace) {
-      ++open;
-    } else if (token.kind == SyntaxKind::RightBrace && open > 0) {
-      --open;
-    }
-  }
-  if (open == 0) return;
-  for (std::size_t i = 0; i < tokens_.size(); ++i) {
-    const SyntaxKind kind = tokens_[i].kind;
-    if (kind == SyntaxKind::LeftBrace) {
-      unclosed_braces_.push_back(i);
-    } else if (kind == SyntaxKind::RightBrace && !unclosed_braces_.empty()) {
-      unclosed_braces_.pop_back();
-    }
-  }
 }
 
 // ---------------------------------------------------------------------------

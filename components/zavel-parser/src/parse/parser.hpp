@@ -53,10 +53,11 @@ inline constexpr std::size_t MAX_NESTING_DEPTH = 512;
 /// entry point, then taken apart. Used by one thread.
 class Parser {
 public:
-  /// Takes the tokens and the lexer's diagnostics over; the lexer's
-  /// diagnostics become the first entries of the parser's list.
+  /// Takes the tokens, the lexer's diagnostics and its list of unclosed
+  /// braces over; the lexer's diagnostics become the first entries of the
+  /// parser's list.
   Parser(std::vector<lex::Token> tokens, std::vector<lex::SyntaxDiagnostic> diagnostics,
-         StyleDialect dialect);
+         std::vector<std::size_t> unclosed_braces, StyleDialect dialect);
 
   /// Parses the whole token list from `entry` into a tree rooted at a `Root`
   /// node; returns the root and the node cache that made it.
@@ -440,9 +441,8 @@ private:
   // first, so that the first token fills the window.
   std::size_t token_children_start_ = SIZE_MAX - TOKEN_CHILDREN_WINDOW;
   // Every `{` that no `}` matches, braces counted, in order: usually none.
-  // Decided once for the whole list so that nested blocks do not rescan it;
-  // kept for the unmatched braces alone so that the pass writes nothing per
-  // token.
+  // Decided once for the whole list, by the lexer, so that nested blocks do
+  // not rescan it.
   std::vector<std::size_t> unclosed_braces_;
   // The simple-block lookahead: walks to each block's closer while they
   // stay cheap; past a budget, every `{`, `(` and `[` with whether it is
