@@ -181,6 +181,40 @@ TEST(Parse, Composes) {
   for (const Case& c : cases) check(c);
 }
 
+// The blocks around a composes declaration are followed from one composes
+// declaration to the next, across closed blocks and nested ones, including
+// an indented Sass body.
+TEST(Parse, ComposesScopesAcrossDeclarations) {
+  const struct {
+    std::string_view source;
+    D dialect;
+    std::vector<std::string_view> flagged;  // the composes declarations in :global scope
+  } cases[] = {
+      {":global .a { composes: x; }\n.b { composes: y; }\n"
+       ":global { .c { composes: z; } .d { composes: w; } }\n.e { composes: v; }",
+       D::Css,
+       {"composes: x", "composes: z", "composes: w"}},
+      {":local { .a { composes: x; } }\n:global(.b) { composes: y; .c { composes: z; } }",
+       D::Css,
+       {"composes: y"}},
+      {":global .a\n  composes: x\n.b\n  composes: y\n", D::Sass, {"composes: x"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.source);
+    const ParseResult result = zavel_parser::parse::parse(c.source, c.dialect);
+    std::vector<uint32_t> starts;
+    for (const SyntaxDiagnostic& diagnostic : result.diagnostics) {
+      EXPECT_EQ(diagnostic.message, "composes is not allowed inside :global scope");
+      starts.push_back(diagnostic.range.start);
+    }
+    std::vector<uint32_t> expected;
+    for (const std::string_view declaration : c.flagged) {
+      expected.push_back(static_cast<uint32_t>(c.source.find(declaration)));
+    }
+    EXPECT_EQ(starts, expected);
+  }
+}
+
 TEST(Parse, LessMixins) {
   const Case cases[] = {
       {".m(@a) when (@a > 0) { }",

@@ -464,6 +464,19 @@ private:
   // group rule such as `@media` nested in a style rule holds declarations
   // and nested rules, as the style rule does; anywhere else it holds rules.
   bool in_declaration_list_ = false;
+  // The blocks open at the last composes declaration, outermost first, and
+  // the number of tokens read for them so far.
+  struct ComposesBlock {
+    enum class Marker : uint8_t { None, Global, Other };
+    std::size_t open;
+    // The scope marker of the outermost block, this one or one around it,
+    // whose header has one.
+    Marker outermost_marker;
+    // Whether its header is global only; read when first needed.
+    std::optional<bool> is_global_only;
+  };
+  std::vector<ComposesBlock> composes_blocks_;
+  std::size_t composes_scanned_ = 0;
 };
 
 }  // namespace zavel_parser::parse

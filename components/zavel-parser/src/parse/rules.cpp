@@ -506,17 +506,7 @@ void Parser::parse_declaration() {
 }
 
 void Parser::record_composes_scope_violation() {
-  // The blocks that enclose the current token, outermost first.
-  std::vector<std::size_t> open_blocks;
-  for (std::size_t i = 0; i < pos_; ++i) {
-    const SyntaxKind kind = tokens_[i].kind;
-    if (kind == SyntaxKind::LeftBrace || kind == SyntaxKind::SassIndent) {
-      open_blocks.push_back(i);
-    } else if ((kind == SyntaxKind::RightBrace || kind == SyntaxKind::SassDedent) &&
-               !open_blocks.empty()) {
-      open_blocks.pop_back();
-    }
-  }
+  // Where the header of the block opened at `open` starts.
   const auto header_start = [this](std::size_t open) {
     for (std::size_t i = open; i > 0; --i) {
       const SyntaxKind kind = tokens_[i - 1].kind;
@@ -527,19 +517,41 @@ void Parser::record_composes_scope_violation() {
     }
     return std::size_t{0};
   };
-  std::optional<std::string_view> marker;
-  for (std::size_t open : open_blocks) {
-    marker = facts::selectors::css_module_block_scope_marker_in_header(tokens_, header_start(open),
-                                                                       open);
-    if (marker) break;
-  }
-  if (!marker && !open_blocks.empty()) {
-    const std::size_t open = open_blocks.back();
-    if (facts::selectors::css_module_header_is_global_only(tokens_, header_start(open), open)) {
-      marker = "global";
+  // The blocks open here, from where the last composes declaration left
+  // them: the parser only moves forward, so every token and every header is
+  // read once however many composes declarations a style sheet has.
+  for (; composes_scanned_ < pos_; ++composes_scanned_) {
+    const std::size_t i = composes_scanned_;
+    const SyntaxKind kind = tokens_[i].kind;
+    if (kind == SyntaxKind::LeftBrace || kind == SyntaxKind::SassIndent) {
+      // The scope marker of the outermost block that has one decides.
+      ComposesBlock::Marker marker = composes_blocks_.empty()
+                                         ? ComposesBlock::Marker::None
+                                         : composes_blocks_.back().outermost_marker;
+      if (marker == ComposesBlock::Marker::None) {
+        const std::optional<std::string_view> own =
+            facts::selectors::css_module_block_scope_marker_in_header(tokens_, header_start(i), i);
+        if (own)
+          marker = *own == "global" ? ComposesBlock::Marker::Global : ComposesBlock::Marker::Other;
+      }
+      composes_blocks_.push_back({.open = i, .outermost_marker = marker});
+    } else if ((kind == SyntaxKind::RightBrace || kind == SyntaxKind::SassDedent) &&
+               !composes_blocks_.empty()) {
+      composes_blocks_.pop_back();
     }
   }
-  if (marker == "global") record_diagnostic(MSG_COMPOSES_IN_GLOBAL, 2);
+  if (composes_blocks_.empty()) return;
+  ComposesBlock& innermost = composes_blocks_.back();
+  bool is_global = innermost.outermost_marker == ComposesBlock::Marker::Global;
+  if (innermost.outermost_marker == ComposesBlock::Marker::None) {
+    // Without a marker, a header that names nothing local makes it global.
+    if (!innermost.is_global_only) {
+      innermost.is_global_only = facts::selectors::css_module_header_is_global_only(
+          tokens_, header_start(innermost.open), innermost.open);
+    }
+    is_global = *innermost.is_global_only;
+  }
+  if (is_global) record_diagnostic(MSG_COMPOSES_IN_GLOBAL, 2);
 }
 
 // Whether a second `from` stands outside every bracket of the statement that
