@@ -95,7 +95,7 @@ ParsedStyleFacts facts_from_cst(std::string_view source, const parse::ParseResul
     selectors::collect_selector_facts(scan::SourceTokens{source, views}, census.statement_marks,
                                       seen, facts.selectors);
   }
-  facts.variables = variables::collect_variable_facts_from_cst(source, result);
+  facts.variables = variables::collect_variable_facts_from_cst(source, result, census);
   facts.sass_symbols = sass::collect_sass_symbol_facts_from_cst(source, result, census);
   facts.sass_includes = sass::collect_sass_include_facts_from_cst(source, result, census);
   facts.sass_module_edges = sass::collect_sass_module_edge_facts_from_cst(source, result, census);

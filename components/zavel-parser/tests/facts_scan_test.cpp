@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -17,6 +18,7 @@ using zavel_parser::facts::scan::for_each_node_preorder;
 using zavel_parser::facts::scan::next_significant;
 using zavel_parser::facts::scan::previous_significant;
 using zavel_parser::facts::scan::tokens_in_range;
+using zavel_parser::facts::scan::walk_nodes_holding;
 using zavel_parser::facts::scan::walk_preorder;
 using zavel_parser::facts::scan::WalkedNode;
 using D = zavel_syntax::StyleDialect;
@@ -104,6 +106,45 @@ TEST(FactScan, WalkAgreesWithTheRedTree) {
       nodes.insert(nodes.end(), children.begin(), children.end());
     }
   }
+}
+
+// A walk around offsets meets exactly the nodes whose range holds one, each
+// with all its ancestors, as a full walk filtered node by node would.
+TEST(FactScan, WalkAroundOffsetsMeetsTheNodesHoldingThem) {
+  const std::string source = read_corpus_file("components.scss");
+  const zavel_parser::parse::ParseResult result = zavel_parser::parse::parse(source, D::Scss);
+  const std::vector<zavel_parser::parse::SyntaxTokenView>& views = result.token_views();
+  ASSERT_GT(views.size(), 100u);
+  // Offsets far apart and next to each other, the first and last tokens
+  // among them.
+  const std::size_t third = views.size() / 3;
+  const std::vector<uint32_t> offsets = {views[0].start, views[third].start, views[third + 1].start,
+                                         views[2 * third].start, views.back().start};
+  const auto holds_offset = [&](const WalkedNode& node) {
+    return std::ranges::any_of(offsets, [&](uint32_t offset) {
+      return node.range.start <= offset && offset < node.range.end;
+    });
+  };
+  std::vector<WalkedNode> expected;
+  walk_preorder(result, [&](const WalkedNode& node) {
+    if (!holds_offset(node)) return false;
+    expected.push_back(node);
+    return true;
+  });
+  std::vector<WalkedNode> walked;
+  walk_nodes_holding(result, offsets, [&](const WalkedNode& node) {
+    walked.push_back(node);
+    return true;
+  });
+  EXPECT_GT(walked.size(), offsets.size());  // with ancestors, more than one node each
+  EXPECT_EQ(walked, expected);
+
+  walked.clear();
+  walk_nodes_holding(result, std::vector<uint32_t>{}, [&](const WalkedNode& node) {
+    walked.push_back(node);
+    return true;
+  });
+  EXPECT_TRUE(walked.empty());
 }
 
 TEST(FactScan, SignificantNeighboursSkipTrivia) {

@@ -20,7 +20,9 @@ using D = zavel_syntax::StyleDialect;
 using K = zavel_syntax::SyntaxKind;
 
 std::vector<ParsedVariableFact> variable_facts(std::string_view source, D dialect) {
-  return collect_variable_facts_from_cst(source, zavel_parser::parse::parse(source, dialect));
+  const zavel_parser::parse::ParseResult result = zavel_parser::parse::parse(source, dialect);
+  return collect_variable_facts_from_cst(source, result,
+                                         zavel_parser::facts::scan::take_census(source, result));
 }
 
 std::string_view kind_word(ParsedVariableFactKind kind) {
@@ -78,6 +80,11 @@ TEST(VariableFacts, TellsDeclarationsFromReferences) {
       {"a { b: env(--a, 1px); }", D::Css, {"ref --a"}},
       // An unclosed `var(` still has its fallback.
       {"a { b: var(--a, 1px", D::Css, {"ref --a fallback"}},
+      // The parentheses around a `var(` lend it none of their commas, and a
+      // `var(` nested in another settles its own.
+      {"a { b: f(x, var(--a)) var(--b, 1) }", D::Css, {"ref --a", "ref --b fallback"}},
+      {"a { b: var(--a, var(--b, 1)) }", D::Css, {"ref --a fallback", "ref --b fallback"}},
+      {"a { b: var(--a var(--b, 1)", D::Css, {"ref --a", "ref --b fallback"}},
       {".--x {}", D::Css, {}},
       {"@property --size { syntax: '<length>'; }", D::Css, {"decl --size"}},
       {"@media (--wide) { a { --gap: 1px; } }", D::Css, {"decl --gap"}},

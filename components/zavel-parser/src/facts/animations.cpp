@@ -166,8 +166,7 @@ std::vector<ParsedAnimationFact> collect_animation_facts_from_cst(std::string_vi
   // Only nodes around an opener can give a fact. A declaration inside a
   // keyframes rule is read twice, once with the rule; the keys keep its
   // facts single.
-  scan::walk_preorder(result, [&](const scan::WalkedNode& node) {
-    if (!scan::holds_offset_in(openers, node.range)) return false;
+  scan::walk_nodes_holding(result, openers, [&](const scan::WalkedNode& node) {
     if (node.is(SyntaxKind::Declaration) || node.is(SyntaxKind::KeyframesRule)) {
       scan::tokens_in_range(source, views, node.range, tokens);
       sink.scan_tokens(tokens);

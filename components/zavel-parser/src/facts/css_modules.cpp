@@ -127,8 +127,7 @@ std::vector<ValueRule> read_value_rules(std::string_view source, const parse::Pa
   if (at_keywords.empty()) return {};
   std::vector<ValueRule> rules;
   std::vector<lex::Token> tokens;
-  scan::walk_preorder(result, [&](const scan::WalkedNode& node) {
-    if (!scan::holds_offset_in(at_keywords, node.range)) return false;
+  scan::walk_nodes_holding(result, at_keywords, [&](const scan::WalkedNode& node) {
     if (is_value_rule(node)) {
       scan::tokens_in_range(source, views, node.range, tokens);
       if (std::optional<ValueStatement> statement = read_value_statement(tokens)) {
@@ -703,8 +702,7 @@ collect_css_module_value_facts_from_cst(std::string_view source, const parse::Pa
     }
   }
   std::vector<lex::Token> tokens;
-  scan::walk_preorder(result, [&](const scan::WalkedNode& node) {
-    if (!scan::holds_offset_in(uses, node.range)) return false;
+  scan::walk_nodes_holding(result, uses, [&](const scan::WalkedNode& node) {
     if (node.is(SyntaxKind::Declaration) || node.is(SyntaxKind::CssModuleComposesDeclaration)) {
       scan::tokens_in_range(source, views, node.range, tokens);
       push_declaration_reference_facts(tokens, defined, facts, seen);
@@ -853,8 +851,7 @@ std::vector<ParsedCssModuleComposesFact> collect_css_module_composes_facts_from_
   CssModuleComposesFactKeySet seen;
   const std::vector<parse::SyntaxTokenView>& views = result.token_views();
   std::vector<lex::Token> tokens;
-  scan::walk_preorder(result, [&](const scan::WalkedNode& node) {
-    if (!scan::holds_offset_in(composes_words, node.range)) return false;
+  scan::walk_nodes_holding(result, composes_words, [&](const scan::WalkedNode& node) {
     if (node.is(SyntaxKind::CssModuleComposesDeclaration)) {
       scan::tokens_in_range(source, views, node.range, tokens);
       push_composes_facts(tokens, facts, seen);
@@ -879,8 +876,7 @@ std::vector<ParsedCssModuleComposesEdgeFact> collect_css_module_composes_edge_fa
   ComposesScopeChain chain(source, result);
   const std::vector<parse::SyntaxTokenView>& views = result.token_views();
   std::vector<lex::Token> tokens;
-  scan::walk_preorder(result, [&](const scan::WalkedNode& node) {
-    if (!scan::holds_offset_in(composes_words, node.range)) return false;
+  scan::walk_nodes_holding(result, composes_words, [&](const scan::WalkedNode& node) {
     chain.enter(node);
     if (!node.is(SyntaxKind::CssModuleComposesDeclaration)) return true;
     const ComposesOwners& owners = chain.owners();

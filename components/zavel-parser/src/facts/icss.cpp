@@ -115,8 +115,7 @@ void for_each_icss_block(std::string_view source, const parse::ParseResult& resu
   if (words.empty()) return;
   const std::vector<parse::SyntaxTokenView>& views = result.token_views();
   std::vector<lex::Token> tokens;
-  scan::walk_preorder(result, [&](const scan::WalkedNode& node) {
-    if (!scan::holds_offset_in(words, node.range)) return false;
+  scan::walk_nodes_holding(result, words, [&](const scan::WalkedNode& node) {
     if (node.is(SyntaxKind::CssModuleExportBlock) || node.is(SyntaxKind::CssModuleImportBlock)) {
       scan::tokens_in_range(source, views, node.range, tokens);
       visit(std::span<const lex::Token>(tokens));

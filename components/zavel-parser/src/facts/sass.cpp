@@ -185,8 +185,7 @@ void read_outermost_nodes(std::string_view source, const parse::ParseResult& res
   std::vector<lex::Token> tokens;
   uint32_t covered_end = 0;
   std::optional<SyntaxKind> wrapper_parent_kind;
-  scan::walk_preorder(result, [&](const scan::WalkedNode& node) {
-    if (!scan::holds_offset_in(keyword_starts, node.range)) return false;
+  scan::walk_nodes_holding(result, keyword_starts, [&](const scan::WalkedNode& node) {
     // A known CSS at-rule stands alone inside a generic at-rule node, which
     // is what takes the rule's place among its siblings.
     if (node.kind == SyntaxKind::AtRule) wrapper_parent_kind = node.parent_kind;
@@ -383,51 +382,67 @@ using SassCallableDeclarations = std::map<SassCallableKey, SassCallableDeclarati
 
 // Reads every mixin and function declaration node. A `@content` belongs to
 // the callable declaration nearest around it, and only a mixin takes one.
+// `keyword_starts` are the starts, ascending, of the `@mixin`, `@function`
+// and `@content` at-keywords of the parse: only nodes around one of them can
+// declare a callable that a fact names, or decide whose a `@content` is.
 SassCallableDeclarations collect_callable_declarations(std::string_view source,
-                                                       const parse::ParseResult& result) {
+                                                       const parse::ParseResult& result,
+                                                       std::span<const uint32_t> keyword_starts) {
   SassCallableDeclarations declarations;
   // Null for a function or a callable without a name: neither takes content.
   EnclosingNodes<SassCallableDeclarationMetadata*> callables;
   std::vector<lex::Token> tokens;
-  scan::for_each_node_preorder(result, [&](const scan::WalkedNode& node) {
+  scan::walk_nodes_holding(result, keyword_starts, [&](const scan::WalkedNode& node) {
     callables.visit(node);
     if (node.kind == SyntaxKind::ScssContentRule) {
       if (SassCallableDeclarationMetadata* const* mixin = callables.innermost(); mixin && *mixin) {
         (*mixin)->accepts_content = true;
       }
-      return;
+      return true;
     }
     const bool is_mixin = node.kind == SyntaxKind::ScssMixinDeclaration;
-    if (!is_mixin && node.kind != SyntaxKind::ScssFunctionDeclaration) return;
+    if (!is_mixin && node.kind != SyntaxKind::ScssFunctionDeclaration) return true;
     scan::tokens_in_range(source, result.token_views(), node.range, tokens);
     auto declaration =
         callable_declaration(tokens, is_mixin ? ParsedSassSymbolFactKind::MixinDeclaration
                                               : ParsedSassSymbolFactKind::FunctionDeclaration);
     if (!declaration) {
       callables.enter(node, nullptr);
-      return;
+      return true;
     }
     declaration->second.is_top_level = is_style_sheet(node.parent_kind);
     SassCallableDeclarationMetadata& entry =
         declarations.insert_or_assign(declaration->first, std::move(declaration->second))
             .first->second;
     callables.enter(node, is_mixin ? &entry : nullptr);
+    return true;
   });
   return declarations;
 }
 
+// The tokens of a node right below the root, and the index among the token
+// views of the parse of its first token.
+struct RootChildTokens {
+  std::size_t first_view = 0;
+  std::vector<lex::Token> tokens;
+};
+
 // The token lists of the nodes right below the root, in order: the style
 // sheet and whatever recovery node follows it.
-std::vector<std::vector<lex::Token>> root_child_token_lists(std::string_view source,
-                                                            const parse::ParseResult& result) {
-  std::vector<std::vector<lex::Token>> lists;
+std::vector<RootChildTokens> root_child_token_lists(std::string_view source,
+                                                    const parse::ParseResult& result) {
+  std::vector<RootChildTokens> lists;
+  const std::vector<parse::SyntaxTokenView>& views = result.token_views();
   const green_tree::TokenTexts texts(result.token_resolver.get(), parse::static_text_of_raw_kind);
   uint32_t offset = result.source_offset;
   for (const green_tree::GreenChild& child : result.green->children()) {
     const uint32_t start = offset;
     offset += texts.length(child);
     if (!child.is_node()) continue;
-    scan::tokens_in_range(source, result.token_views(), {start, offset}, lists.emplace_back());
+    RootChildTokens& list = lists.emplace_back();
+    list.first_view = static_cast<std::size_t>(scan::views_in_range(views, {start, offset}).data() -
+                                               views.data());
+    scan::tokens_in_range(source, views, {start, offset}, list.tokens);
   }
   return lists;
 }
@@ -687,12 +702,16 @@ collect_sass_symbol_facts_from_cst(std::string_view source, const parse::ParseRe
           .empty()) {
     return {};
   }
-  const std::vector<std::vector<lex::Token>> lists = root_child_token_lists(source, result);
-  // A call may come before the declaration of its function.
+  const std::vector<RootChildTokens> lists = root_child_token_lists(source, result);
+  // A call may come before the declaration of its function. The census
+  // tells where the at-keywords are, so the lists are not read for them.
   DeclaredFunctionSet declared_functions;
   std::string normalised;
-  for (const std::vector<lex::Token>& tokens : lists) {
-    for (std::size_t k = 0; k < tokens.size(); ++k) {
+  for (const RootChildTokens& list : lists) {
+    const std::span<const lex::Token> tokens = list.tokens;
+    for (const uint32_t at_keyword : census.at_keywords) {
+      if (at_keyword < list.first_view || at_keyword - list.first_view >= tokens.size()) continue;
+      const std::size_t k = at_keyword - list.first_view;
       if (!is_at_keyword(tokens[k], "@function")) continue;
       if (const std::optional<std::size_t> name = callable_name_index(tokens, k)) {
         normalise_function_name(tokens[*name].text, normalised);
@@ -701,9 +720,9 @@ collect_sass_symbol_facts_from_cst(std::string_view source, const parse::ParseRe
     }
   }
   std::vector<ParsedSassSymbolFact> facts;
-  for (const std::vector<lex::Token>& tokens : lists) {
+  for (const RootChildTokens& list : lists) {
     std::vector<ParsedSassSymbolFact> list_facts =
-        sass_symbol_facts_from_token_view_with_declared_functions(tokens, declared_functions);
+        sass_symbol_facts_from_token_view_with_declared_functions(list.tokens, declared_functions);
     facts.insert(facts.end(), std::make_move_iterator(list_facts.begin()),
                  std::make_move_iterator(list_facts.end()));
   }
@@ -713,7 +732,10 @@ collect_sass_symbol_facts_from_cst(std::string_view source, const parse::ParseRe
            fact.kind == ParsedSassSymbolFactKind::FunctionDeclaration;
   });
   if (!is_scss_or_sass(result.dialect) || !declares_callables) return facts;
-  const SassCallableDeclarations declarations = collect_callable_declarations(source, result);
+  const SassCallableDeclarations declarations =
+      collect_callable_declarations(source, result,
+                                    scan::at_keyword_starts(source, result.token_views(), census,
+                                                            {"@mixin", "@function", "@content"}));
   for (ParsedSassSymbolFact& fact : facts) {
     const auto found = declarations.find({fact.kind, fact.start, fact.end});
     if (found == declarations.end()) continue;
@@ -840,8 +862,7 @@ collect_sass_placeholder_definition_facts_from_cst(std::string_view source,
   // Each open style rule with whether it stands at the top level.
   EnclosingNodes<bool> rules;
   std::vector<lex::Token> tokens;
-  scan::walk_preorder(result, [&](const scan::WalkedNode& node) {
-    if (!scan::holds_offset_in(placeholders, node.range)) return false;
+  scan::walk_nodes_holding(result, placeholders, [&](const scan::WalkedNode& node) {
     rules.visit(node);
     if (node.kind == SyntaxKind::Rule) {
       rules.enter(node, is_style_sheet(node.parent_kind));

@@ -41,18 +41,32 @@ bool follows_dotted_name(std::span<const parse::SyntaxTokenView> views, std::siz
   return true;
 }
 
-// Whether an `Ident` of `length` bytes can be one of the census words:
-// folding keeps lengths, so most names are ruled out without being read.
-bool has_census_word_length(uint32_t length) {
-  constexpr uint32_t LENGTHS = 1u << 6 | 1u << 8 | 1u << 9 | 1u << 14;
-  return length < 32 && (LENGTHS >> length & 1u) != 0;
+// The census list the `Ident` of `view` goes to, if any. Folding keeps
+// lengths, so the length alone rules out most names unread and picks the
+// words worth comparing.
+std::vector<uint32_t>* census_word_list(TokenCensus& census, std::string_view source,
+                                        const parse::SyntaxTokenView& view) {
+  const auto word = [&] { return CssKeywordText(token_from_view(source, view).text); };
+  switch (view.end - view.start) {
+  case 6:
+    return word().equals("export") || word().equals("import") ? &census.icss_words : nullptr;
+  case 8:
+    return word().equals("composes") ? &census.composes_words : nullptr;
+  case 9:
+    return word().equals("animation") ? &census.animation_properties : nullptr;
+  case 14:
+    return word().equals("animation-name") ? &census.animation_properties : nullptr;
+  default:
+    return nullptr;
+  }
 }
 
 // The kinds the census reads; every other token costs one set lookup.
 constexpr TokenKindSet CENSUS_KINDS = [] {
   TokenKindSet kinds = StatementMarker::KINDS;
-  for (const SyntaxKind kind : {SyntaxKind::AtKeyword, SyntaxKind::Ident, SyntaxKind::ScssVariable,
-                                SyntaxKind::LeftParen}) {
+  for (const SyntaxKind kind :
+       {SyntaxKind::AtKeyword, SyntaxKind::Ident, SyntaxKind::ScssVariable, SyntaxKind::LeftParen,
+        SyntaxKind::CustomPropertyName, SyntaxKind::LessVariable}) {
     kinds.insert(kind);
   }
   return kinds;
@@ -64,6 +78,10 @@ TokenCensus take_census(std::string_view source, const parse::ParseResult& resul
   TokenCensus census;
   StatementMarker marker;
   const std::span<const parse::SyntaxTokenView> views = result.token_views();
+  // Statements run to several tokens each, so a quarter of the tokens is
+  // room enough for the marks of most sheets; a move per mark as the list
+  // grows costs more than the slack.
+  marker.reserve(views.size() / 4);
   for (std::size_t i = 0; i < views.size(); ++i) {
     const parse::SyntaxTokenView& view = views[i];
     if (!CENSUS_KINDS.contains(view.kind)) continue;
@@ -71,20 +89,18 @@ TokenCensus take_census(std::string_view source, const parse::ParseResult& resul
     case SyntaxKind::AtKeyword:
       census.at_keywords.push_back(static_cast<uint32_t>(i));
       break;
-    case SyntaxKind::Ident: {
-      if (!has_census_word_length(view.end - view.start)) break;
-      const CssKeywordText word(token_from_view(source, view).text);
-      if (word.equals("composes")) {
-        census.composes_words.push_back(view.start);
-      } else if (word.equals("export") || word.equals("import")) {
-        census.icss_words.push_back(view.start);
-      } else if (word.equals("animation") || word.equals("animation-name")) {
-        census.animation_properties.push_back(view.start);
+    case SyntaxKind::Ident:
+      if (std::vector<uint32_t>* list = census_word_list(census, source, view)) {
+        list->push_back(view.start);
       }
       break;
-    }
     case SyntaxKind::ScssVariable:
       census.has_scss_variable = true;
+      census.variable_tokens.push_back(static_cast<uint32_t>(i));
+      break;
+    case SyntaxKind::CustomPropertyName:
+    case SyntaxKind::LessVariable:
+      census.variable_tokens.push_back(static_cast<uint32_t>(i));
       break;
     case SyntaxKind::LeftParen:
       // Looking back from the rarer `(` spares every other token a step.
@@ -127,15 +143,10 @@ views_in_range(std::span<const parse::SyntaxTokenView> views, green_tree::TextRa
 
 void tokens_in_range(std::string_view source, std::span<const parse::SyntaxTokenView> views,
                      green_tree::TextRange range, std::vector<lex::Token>& tokens) {
+  const std::span<const parse::SyntaxTokenView> run = views_in_range(views, range);
   tokens.clear();
-  for (const parse::SyntaxTokenView& view : views_in_range(views, range)) {
-    tokens.push_back(token_from_view(source, view));
-  }
-}
-
-bool holds_offset_in(std::span<const uint32_t> sorted_offsets, green_tree::TextRange range) {
-  const auto first = std::ranges::lower_bound(sorted_offsets, range.start);
-  return first != sorted_offsets.end() && *first < range.end;
+  tokens.reserve(run.size());
+  for (const parse::SyntaxTokenView& view : run) tokens.push_back(token_from_view(source, view));
 }
 
 std::size_t next_significant(std::span<const lex::Token> tokens, std::size_t index) {

@@ -41,13 +41,13 @@ struct WalkedNode {
   bool operator==(const WalkedNode&) const = default;
 };
 
-/// Calls `visit(const WalkedNode&) -> bool` for the nodes of the tree of
-/// `result` in preorder (document order), the root first; the children of a
-/// node are visited only when `visit` returned true for it. The walk keeps
-/// its own stack, so any depth is fine. Its cost grows with the tokens
-/// directly below visited nodes, so it pays when it leaves out most of the
-/// tree.
-template <class Visit> void walk_preorder(const parse::ParseResult& result, Visit&& visit) {
+namespace detail {
+
+// `walk_preorder` over the nodes whose range `admits(green_tree::TextRange)`
+// (asked in preorder); a node it turns down is neither visited nor read,
+// not even for its kind.
+template <class Admits, class Visit>
+void walk_admitted_preorder(const parse::ParseResult& result, Admits&& admits, Visit&& visit) {
   // Offsets add up the lengths of the children of visited nodes only, so a
   // left-out subtree costs nothing.
   const green_tree::TokenTexts texts(result.token_resolver.get(), parse::static_text_of_raw_kind);
@@ -58,11 +58,11 @@ template <class Visit> void walk_preorder(const parse::ParseResult& result, Visi
     uint32_t offset;  // where the next child starts
   };
   const green_tree::GreenNode& root = *result.green;
-  const zavel_syntax::SyntaxKind root_kind = zavel_syntax::from_raw(root.kind());
   const uint32_t root_start = result.source_offset;
-  if (!visit(WalkedNode{.kind = root_kind,
-                        .parent_kind = std::nullopt,
-                        .range = {root_start, root_start + root.text_len()}})) {
+  const green_tree::TextRange root_range{root_start, root_start + root.text_len()};
+  if (!admits(root_range)) return;
+  const zavel_syntax::SyntaxKind root_kind = zavel_syntax::from_raw(root.kind());
+  if (!visit(WalkedNode{.kind = root_kind, .parent_kind = std::nullopt, .range = root_range})) {
     return;
   }
   std::vector<Frame> stack{{root.children(), 0, root_kind, root_start}};
@@ -76,12 +76,40 @@ template <class Visit> void walk_preorder(const parse::ParseResult& result, Visi
     const uint32_t start = frame.offset;
     frame.offset += texts.length(child);
     const green_tree::GreenNode* node = child.as_node();
-    if (node == nullptr) continue;
+    if (node == nullptr || !admits(green_tree::TextRange{start, frame.offset})) continue;
     const zavel_syntax::SyntaxKind kind = zavel_syntax::from_raw(node->kind());
     const bool descends =
         visit(WalkedNode{.kind = kind, .parent_kind = frame.kind, .range = {start, frame.offset}});
     if (descends) stack.push_back({node->children(), 0, kind, start});
   }
+}
+
+}  // namespace detail
+
+/// Calls `visit(const WalkedNode&) -> bool` for the nodes of the tree of
+/// `result` in preorder (document order), the root first; the children of a
+/// node are visited only when `visit` returned true for it. The walk keeps
+/// its own stack, so any depth is fine. Its cost grows with the tokens
+/// directly below visited nodes, so it pays when it leaves out most of the
+/// tree.
+template <class Visit> void walk_preorder(const parse::ParseResult& result, Visit&& visit) {
+  detail::walk_admitted_preorder(
+      result, [](green_tree::TextRange) { return true; }, visit);
+}
+
+/// `walk_preorder` over the nodes whose range holds one of `sorted_offsets`
+/// (ascending): `visit` meets only those nodes, and only their children are
+/// looked at. The ranges of a walk come with starts that never decrease, so
+/// one cursor over the offsets answers for every node.
+template <class Visit>
+void walk_nodes_holding(const parse::ParseResult& result, std::span<const uint32_t> sorted_offsets,
+                        Visit&& visit) {
+  std::size_t next = 0;  // the first offset at or after the last node's start
+  const auto holds_offset = [&](green_tree::TextRange range) {
+    while (next < sorted_offsets.size() && sorted_offsets[next] < range.start) ++next;
+    return next < sorted_offsets.size() && sorted_offsets[next] < range.end;
+  };
+  detail::walk_admitted_preorder(result, holds_offset, visit);
 }
 
 /// Calls `visit(const WalkedNode&)` for every node of the tree of `result`,
@@ -187,6 +215,20 @@ public:
   void add(std::size_t index, zavel_syntax::SyntaxKind kind) {
     assert(KINDS.contains(kind) && "only statement marks are added");
     assert((marks_.empty() || marks_.back().index < index) && "marks come in token order");
+    // Statement ends, most of the marks, only join the list.
+    if (kind != zavel_syntax::SyntaxKind::Semicolon) match_blocks(index, kind);
+    marks_.push_back({.index = index, .kind = kind});
+  }
+
+  /// Makes room for `count` marks.
+  void reserve(std::size_t count) { marks_.reserve(count); }
+
+  /// The marks added so far, ascending by index.
+  std::vector<StatementMark> take() { return std::move(marks_); }
+
+private:
+  // Opens or closes a block at the mark about to be added.
+  void match_blocks(std::size_t index, zavel_syntax::SyntaxKind kind) {
     const auto close = [&](std::vector<std::size_t>& open) {
       if (open.empty()) return;
       marks_[open.back()].closer = index;
@@ -208,13 +250,8 @@ public:
     default:  // a statement end
       break;
     }
-    marks_.push_back({.index = index, .kind = kind});
   }
 
-  /// The marks added so far, ascending by index.
-  std::vector<StatementMark> take() { return std::move(marks_); }
-
-private:
   std::vector<StatementMark> marks_;
   // Indices into `marks_` of the blocks still open.
   std::vector<std::size_t> braces_;
@@ -229,6 +266,9 @@ private:
 struct TokenCensus {
   /// Indices into the token views of every `AtKeyword`, ascending.
   std::vector<uint32_t> at_keywords;
+  /// Indices into the token views of every `CustomPropertyName`,
+  /// `ScssVariable` and `LessVariable`, ascending.
+  std::vector<uint32_t> variable_tokens;
   /// Start offsets, ascending, of the `Ident` tokens `composes`.
   std::vector<uint32_t> composes_words;
   /// Start offsets, ascending, of the `Ident` tokens `export` and `import`.
@@ -268,9 +308,6 @@ views_in_range(std::span<const parse::SyntaxTokenView> views, green_tree::TextRa
 /// allocation per node.
 void tokens_in_range(std::string_view source, std::span<const parse::SyntaxTokenView> views,
                      green_tree::TextRange range, std::vector<lex::Token>& tokens);
-
-/// Whether `sorted_offsets` (ascending) holds an offset inside `range`.
-bool holds_offset_in(std::span<const uint32_t> sorted_offsets, green_tree::TextRange range);
 
 /// The index of the first token at or after `index` that is not trivia, or
 /// the list's size.

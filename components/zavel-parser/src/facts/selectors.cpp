@@ -215,14 +215,21 @@ std::size_t last_compound_start(const Tokens& tokens, std::size_t first, std::si
   return compound;
 }
 
+// What the branches of a header are resolved for: as the parents of the
+// rules nested in its block as well as for their facts, or for the facts
+// alone, when the block holds no nested rule. The facts come only from the
+// branches a header's own class names do not cover, so a block without
+// nested rules spares building the rest.
+enum class BranchUse : uint8_t { ParentsAndFacts, FactsOnly };
+
 // Appends the branches of the selector group [first, end) to `branches`, and
 // returns how many of them, from the first appended, are not class names of
 // the group at the top level of its header: the names a header's own class
-// facts do not already cover.
+// facts do not already cover. For `FactsOnly` it appends those alone.
 template <class Tokens>
 std::size_t resolve_group(const Tokens& tokens, std::size_t first, std::size_t end,
                           std::span<const SelectorBranch> parents,
-                          std::vector<SelectorBranch>& branches) {
+                          std::vector<SelectorBranch>& branches, BranchUse use) {
   const std::size_t group_start = branches.size();
   const auto push = [&](const HeaderClassName& name) {
     branches.push_back({std::string(name.name), name.start, name.end, false});
@@ -237,12 +244,15 @@ std::size_t resolve_group(const Tokens& tokens, std::size_t first, std::size_t e
     // outside parentheses.
     for_each_class_name(tokens, arguments->first, arguments->second, push);
     const std::size_t argument_names = branches.size() - group_start;
+    if (use == BranchUse::FactsOnly) return argument_names;
     for_each_class_name(tokens, first, end, push);
     if (SelectorBranch* single = single_branch(); single && parents.empty()) {
       single->simple_root = true;
     }
     return argument_names;
   }
+  // Without parents, only the branches of a functional local are uncovered.
+  if (use == BranchUse::FactsOnly && parents.empty()) return 0;
   const std::size_t compound =
       next_significant(tokens, last_compound_start(tokens, first, end), end);
   if (is_kind(tokens, compound, end, SyntaxKind::Ampersand)) {
@@ -259,6 +269,7 @@ std::size_t resolve_group(const Tokens& tokens, std::size_t first, std::size_t e
       return branches.size() - group_start;
     }
   }
+  if (use == BranchUse::FactsOnly) return 0;
   for_each_class_name(tokens, compound, end, push);
   SelectorBranch* single = single_branch();
   if (single && parents.empty() && is_kind(tokens, compound, end, SyntaxKind::Dot)) {
@@ -316,9 +327,8 @@ public:
     const auto before_end = [&] { return mark < marks_.size() && marks_[mark].index < end; };
     if (before_end()) {
       const scan::StatementMark& found = marks_[mark];
-      const bool is_opener =
-          found.kind == SyntaxKind::LeftBrace || found.kind == SyntaxKind::SassIndent;
-      if (is_opener && found.closer != scan::StatementMark::NO_CLOSER && found.closer < end) {
+      if (is_opener(found.kind) && found.closer != scan::StatementMark::NO_CLOSER &&
+          found.closer < end) {
         return {.block = std::pair{found.index, found.closer}, .stop = found.index};
       }
     }
@@ -326,7 +336,22 @@ public:
     return {.block = std::nullopt, .stop = before_end() ? marks_[mark].index : end};
   }
 
+  /// Whether an opener mark lies inside the block (open, close) that `find`
+  /// just returned: whether a scan of the block can meet a nested one. Reads
+  /// the marks of the block up to its first nested opener, which the scan
+  /// of the block reads anyway.
+  bool holds_opener(std::size_t open, std::size_t close) const {
+    for (std::size_t mark = next_; mark < marks_.size() && marks_[mark].index < close; ++mark) {
+      if (marks_[mark].index > open && is_opener(marks_[mark].kind)) return true;
+    }
+    return false;
+  }
+
 private:
+  static bool is_opener(SyntaxKind kind) {
+    return kind == SyntaxKind::LeftBrace || kind == SyntaxKind::SassIndent;
+  }
+
   std::span<const scan::StatementMark> marks_;  // ascending by index
   std::size_t next_ = 0;                        // the first mark a later statement can stop at
 };
@@ -399,12 +424,14 @@ constexpr std::size_t MAX_BLOCK_DEPTH = parse::MAX_NESTING_DEPTH;
 // the branches they cover, most of them, need no push of their own.
 template <class Tokens>
 void resolve_header(const Tokens& tokens, std::size_t first, std::size_t end,
-                    std::span<const SelectorBranch> parents, std::vector<SelectorBranch>& branches,
-                    SelectorFactKeySet& seen, std::vector<ParsedSelectorFact>& out) {
+                    std::span<const SelectorBranch> parents, BranchUse use,
+                    std::vector<SelectorBranch>& branches, SelectorFactKeySet& seen,
+                    std::vector<ParsedSelectorFact>& out) {
   branches.clear();
   for_each_selector_group(tokens, first, end, [&](std::size_t group_first, std::size_t group_end) {
     const std::size_t group_start = branches.size();
-    const std::size_t uncovered = resolve_group(tokens, group_first, group_end, parents, branches);
+    const std::size_t uncovered =
+        resolve_group(tokens, group_first, group_end, parents, branches, use);
     for (std::size_t i = group_start; i < group_start + uncovered; ++i) {
       const SelectorBranch& branch = branches[i];
       push_fact(out, seen, branch.name, branch.start, branch.end, ParsedSelectorFactKind::Class);
@@ -458,19 +485,20 @@ struct DeferredName {
 
 // Pushes the facts of the rule whose header starts at the significant token
 // `head` and whose block is (open, close), and returns the block to scan for
-// nested rules, or none when its content is not read.
+// nested rules, or none when its content is not read. `use` tells whether
+// the block can hold nested rules that read the rule's branches.
 template <class Tokens>
-std::optional<PendingBlock> visit_block(const Tokens& tokens, std::size_t head, std::size_t open,
-                                        std::size_t close, BranchStack::Run parents, Scope scope,
-                                        BranchStack& stack, std::vector<DeferredName>& deferred,
-                                        SelectorFactKeySet& seen,
-                                        std::vector<ParsedSelectorFact>& out) {
+std::optional<PendingBlock>
+visit_block(const Tokens& tokens, std::size_t head, std::size_t open, std::size_t close,
+            BranchStack::Run parents, Scope scope, BranchUse use, BranchStack& stack,
+            std::vector<DeferredName>& deferred, SelectorFactKeySet& seen,
+            std::vector<ParsedSelectorFact>& out) {
   const lex::Token& first = tokens[head];
   if (first.kind == SyntaxKind::AtKeyword) {
     if (first.text == "@nest") {
       if (scope == Scope::Global) return PendingBlock{open + 1, close, {}, Scope::Global};
       push_names_of_kind(out, seen, tokens, head + 1, open, ParsedSelectorFactKind::Class);
-      resolve_header(tokens, head + 1, open, stack.of(parents), stack.header(), seen, out);
+      resolve_header(tokens, head + 1, open, stack.of(parents), use, stack.header(), seen, out);
       return PendingBlock{open + 1, close, stack.push_header(), scope};
     }
     if (syntax_helpers::style_wrapper_at_rule(first.text)) {
@@ -493,7 +521,7 @@ std::optional<PendingBlock> visit_block(const Tokens& tokens, std::size_t head, 
                            deferred.push_back({name, kind});
                          }
                        });
-  resolve_header(tokens, head, open, stack.of(parents), stack.header(), seen, out);
+  resolve_header(tokens, head, open, stack.of(parents), use, stack.header(), seen, out);
   const auto push_deferred = [&](ParsedSelectorFactKind kind) {
     for (const DeferredName& held : deferred) {
       if (held.kind == kind)
@@ -535,9 +563,11 @@ void scan_blocks(const Tokens& tokens, std::size_t first, std::size_t end,
     }
     std::size_t open = 0;
     std::size_t close = 0;
+    BranchUse use = BranchUse::ParentsAndFacts;
     const auto statement = blocks.find(head, block.end);
     if (statement.block) {
       std::tie(open, close) = *statement.block;
+      if (!blocks.holds_opener(open, close)) use = BranchUse::FactsOnly;
     } else {
       const std::size_t stop = statement.stop;
       if (stop == block.end) {  // a statement without an end: nothing follows
@@ -564,7 +594,7 @@ void scan_blocks(const Tokens& tokens, std::size_t first, std::size_t end,
     if (block.depth >= MAX_BLOCK_DEPTH) continue;
     const std::size_t height = stack.height();
     std::optional<PendingBlock> nested = visit_block(tokens, head, open, close, block.parents,
-                                                     block.scope, stack, deferred, seen, out);
+                                                     block.scope, use, stack, deferred, seen, out);
     if (!nested || nested->next >= nested->end) {
       stack.cut_to(height);
       continue;
@@ -662,7 +692,7 @@ std::vector<SelectorBranch> resolve_selector_group(std::span<const lex::Token> t
                                                    std::size_t first, std::size_t end,
                                                    std::span<const SelectorBranch> parents) {
   std::vector<SelectorBranch> branches;
-  resolve_group(tokens, first, end, parents, branches);
+  resolve_group(tokens, first, end, parents, branches, BranchUse::ParentsAndFacts);
   return branches;
 }
 

@@ -117,34 +117,88 @@ bool is_scss_declaration(const StatementPrefix& prefix, std::optional<SyntaxKind
   return false;
 }
 
-// One pass over the tokens of a node below the root, read from the parse's
-// token views; texts are sliced from the source only where a rule reads
-// them.
+// The variables of a node below the root, read from the parse's token views
+// at the variable tokens the census listed; texts are sliced from the source
+// only where a rule reads them. Each variable reads the tokens of its own
+// statement before it, and the parentheses of a `var(` from its opener to
+// its closer, so a sheet costs in proportion to its variables, not its
+// tokens.
 class VariableScan {
 public:
+  /// `views` are the token views of the node, from index `first` of all the
+  /// views of the parse; `marks` are the statement marks of the node, with
+  /// indices into all the views.
   VariableScan(std::string_view source, std::span<const parse::SyntaxTokenView> views,
+               std::size_t first, std::span<const scan::StatementMark> marks,
                std::vector<ParsedVariableFact>& facts)
-      : source_(source), views_(views), facts_(facts) {}
+      : source_(source), views_(views), first_(first), marks_(marks), facts_(facts) {}
 
-  void run() {
-    for (std::size_t i = 0; i < views_.size(); ++i) {
-      const SyntaxKind kind = views_[i].kind;
-      // Most tokens change nothing; one test steps over them.
-      if (!reads(kind)) continue;
-      switch (kind) {
-      case SyntaxKind::CustomPropertyName:
-        push_custom_property(i);
-        break;
-      case SyntaxKind::ScssVariable:
-        push(i, is_scss_declaration(prefix_, next_significant_kind(views_, i))
-                    ? ParsedVariableFactKind::ScssDeclaration
-                    : ParsedVariableFactKind::ScssReference);
-        break;
-      case SyntaxKind::LessVariable:
-        push(i, next_significant_kind(views_, i) == SyntaxKind::Colon
-                    ? ParsedVariableFactKind::LessDeclaration
-                    : ParsedVariableFactKind::LessReference);
-        break;
+  /// Reads the variable token at `index` of `views`; indices ascend from one
+  /// call to the next.
+  void read(std::size_t index) {
+    step_prefix_to(index);
+    switch (views_[index].kind) {
+    case SyntaxKind::CustomPropertyName:
+      push_custom_property(index);
+      return;
+    case SyntaxKind::ScssVariable:
+      push(index, is_scss_declaration(prefix_, next_significant_kind(views_, index))
+                      ? ParsedVariableFactKind::ScssDeclaration
+                      : ParsedVariableFactKind::ScssReference);
+      return;
+    case SyntaxKind::LessVariable:
+      push(index, next_significant_kind(views_, index) == SyntaxKind::Colon
+                      ? ParsedVariableFactKind::LessDeclaration
+                      : ParsedVariableFactKind::LessReference);
+      return;
+    default:
+      assert(false && "only variable tokens are read");
+      return;
+    }
+  }
+
+  /// Settles the fallbacks of the `var(` references still open after the
+  /// last variable.
+  void finish() {
+    step_parens_to(views_.size());
+    // A `var(` left open has its fallback if a comma followed it at all.
+    while (!open_parens_.empty()) close_innermost_paren();
+  }
+
+private:
+  // Brings `prefix_` to what it says for the token at `index`: stepped over
+  // the tokens of the statement before it. Every statement mark is one of
+  // `STATEMENT_STARTS`, at which a step resets the prefix, so stepping from
+  // the last mark before `index` gives what stepping from the node's start
+  // would. A later variable of the same statement goes on from where an
+  // earlier one stopped.
+  void step_prefix_to(std::size_t index) {
+    while (next_mark_ < marks_.size() && marks_[next_mark_].index < first_ + index) ++next_mark_;
+    const std::size_t statement_start =
+        next_mark_ == 0 ? 0 : marks_[next_mark_ - 1].index + 1 - first_;
+    if (prefix_end_ < statement_start) {
+      prefix_ = {};
+      prefix_end_ = statement_start;
+    }
+    for (; prefix_end_ < index; ++prefix_end_) {
+      const SyntaxKind kind = views_[prefix_end_].kind;
+      prefix_.step(kind, prefix_.reads_text_of(kind) ? text_at(prefix_end_) : std::string_view{});
+    }
+  }
+
+  // An open parenthesis, and the `var()` reference whose fallback flag waits
+  // for it to close: a comma directly inside it is that fallback.
+  struct OpenParen {
+    std::optional<std::size_t> var_reference;  // index into `facts_`
+    bool has_comma = false;
+  };
+
+  // Follows the parentheses of the open `var(` references up to `index`.
+  // With none open, the parentheses before the next `var(` cannot touch it,
+  // so they are not read.
+  void step_parens_to(std::size_t index) {
+    for (; parens_end_ < index && open_var_references_ > 0; ++parens_end_) {
+      switch (views_[parens_end_].kind) {
       case SyntaxKind::LeftParen:
         open_parens_.push_back({});
         break;
@@ -157,36 +211,18 @@ public:
       default:
         break;
       }
-      prefix_.step(kind, prefix_.reads_text_of(kind) ? text_at(i) : std::string_view{});
     }
-    // A `var(` left open has its fallback if a comma followed it at all.
-    while (!open_parens_.empty()) close_innermost_paren();
   }
 
-private:
-  // Whether the scan or `prefix_` reads the next token, of `kind`; trivia
-  // and the kinds of plain values are stepped over, and so is an `Ident`
-  // outside a statement with an at-keyword. A bit set answers for the
-  // kinds, so that most tokens cost one lookup and one branch.
-  bool reads(SyntaxKind kind) const {
-    static constexpr scan::TokenKindSet READ_KINDS = [] {
-      scan::TokenKindSet kinds{SyntaxKind::CustomPropertyName, SyntaxKind::ScssVariable,
-                               SyntaxKind::LessVariable,       SyntaxKind::LeftParen,
-                               SyntaxKind::RightParen,         SyntaxKind::Comma,
-                               SyntaxKind::AtKeyword};
-      for (const SyntaxKind kind : STATEMENT_STARTS.kinds()) kinds.insert(kind);
-      return kinds;
-    }();
-    return READ_KINDS.contains(kind) ||
-           (kind == SyntaxKind::Ident && prefix_.at_keyword().has_value());
+  // Waits for the `(` at `paren` to close to settle the fallback of the
+  // fact at `fact`.
+  void await_var_paren(std::size_t paren, std::size_t fact) {
+    step_parens_to(paren);
+    if (open_var_references_ == 0) open_parens_.clear();
+    open_parens_.push_back({.var_reference = fact});
+    ++open_var_references_;
+    parens_end_ = paren + 1;
   }
-
-  // An open parenthesis, and the `var()` reference whose fallback flag waits
-  // for it to close: a comma directly inside it is that fallback.
-  struct OpenParen {
-    std::optional<std::size_t> var_reference;  // index into `facts_`
-    bool has_comma = false;
-  };
 
   std::string_view text_at(std::size_t index) const {
     return token_from_view(source_, views_[index]).text;
@@ -194,7 +230,10 @@ private:
 
   void close_innermost_paren() {
     const OpenParen& paren = open_parens_.back();
-    if (paren.var_reference) facts_[*paren.var_reference].has_fallback = paren.has_comma;
+    if (paren.var_reference) {
+      facts_[*paren.var_reference].has_fallback = paren.has_comma;
+      --open_var_references_;
+    }
     open_parens_.pop_back();
   }
 
@@ -224,17 +263,21 @@ private:
     const std::optional<std::size_t> function = scan::previous_significant(views_, *before);
     if (function && views_[*function].kind == SyntaxKind::Ident &&
         CssKeywordText(text_at(*function)).equals("var")) {
-      // Only trivia lies between that parenthesis and this token.
-      assert(!open_parens_.empty() && "the parenthesis before the name is still open");
-      open_parens_.back().var_reference = facts_.size() - 1;
+      await_var_paren(*before, facts_.size() - 1);
     }
   }
 
   std::string_view source_;
   std::span<const parse::SyntaxTokenView> views_;
+  std::size_t first_ = 0;
+  std::span<const scan::StatementMark> marks_;
   std::vector<ParsedVariableFact>& facts_;
   StatementPrefix prefix_;
+  std::size_t prefix_end_ = 0;  // the tokens before it are stepped into `prefix_`
+  std::size_t next_mark_ = 0;   // the first mark at or after the last variable read
   std::vector<OpenParen> open_parens_;
+  std::size_t parens_end_ = 0;           // the tokens before it are followed into `open_parens_`
+  std::size_t open_var_references_ = 0;  // the parens of `open_parens_` with a reference
 };
 
 struct ScssVariableDeclarationMetadata {
@@ -309,8 +352,7 @@ void attach_scss_declaration_metadata(std::string_view source, const parse::Pars
   std::map<DeclarationKey, ScssVariableDeclarationMetadata> metadata;
   std::vector<lex::Token> tokens;
   const std::vector<parse::SyntaxTokenView>& views = result.token_views();
-  scan::walk_preorder(result, [&](const scan::WalkedNode& node) {
-    if (!scan::holds_offset_in(scss_variable_starts, node.range)) return false;
+  scan::walk_nodes_holding(result, scss_variable_starts, [&](const scan::WalkedNode& node) {
     if (!node.is(SyntaxKind::ScssVariableDeclaration)) return true;
     scan::tokens_in_range(source, views, node.range, tokens);
     if (auto entry = declaration_metadata(tokens)) {
@@ -331,15 +373,33 @@ void attach_scss_declaration_metadata(std::string_view source, const parse::Pars
 }  // namespace
 
 std::vector<ParsedVariableFact> collect_variable_facts_from_cst(std::string_view source,
-                                                                const parse::ParseResult& result) {
+                                                                const parse::ParseResult& result,
+                                                                const scan::TokenCensus& census) {
   // Each token is read once, in one list, so every fact is distinct.
   std::vector<ParsedVariableFact> facts;
+  facts.reserve(census.variable_tokens.size());  // a fact at most per variable token
   const std::vector<parse::SyntaxTokenView>& views = result.token_views();
+  std::span<const uint32_t> variables = census.variable_tokens;
   // Tokens lying directly under the root (none after a whole-sheet parse)
   // belong to no statement and are not read.
   scan::walk_preorder(result, [&](const scan::WalkedNode& node) {
     if (!node.parent_kind) return true;
-    VariableScan(source, scan::views_in_range(views, node.range), facts).run();
+    if (variables.empty()) return false;
+    const std::span<const parse::SyntaxTokenView> node_views =
+        scan::views_in_range(views, node.range);
+    const std::size_t first = static_cast<std::size_t>(node_views.data() - views.data());
+    const std::size_t end = first + node_views.size();
+    const auto below = [](std::size_t index) {
+      return [index](const scan::StatementMark& mark) { return mark.index < index; };
+    };
+    const std::span<const scan::StatementMark> marks = census.statement_marks;
+    const auto marks_first = std::ranges::partition_point(marks, below(first));
+    const auto marks_end = std::partition_point(marks_first, marks.end(), below(end));
+    VariableScan scan(source, node_views, first, {marks_first, marks_end}, facts);
+    for (; !variables.empty() && variables.front() < end; variables = variables.subspan(1)) {
+      if (variables.front() >= first) scan.read(variables.front() - first);
+    }
+    scan.finish();
     return false;
   });
 

@@ -9,6 +9,7 @@
 #pragma once
 
 #include "zavel-parser/src/facts.hpp"
+#include "zavel-parser/src/facts/scan.hpp"
 #include "zavel-parser/src/lex.hpp"
 #include "zavel-parser/src/parse.hpp"
 
@@ -22,9 +23,10 @@ namespace zavel_parser::facts::variables {
 /// Every variable and custom property of the parse of `source`, in document
 /// order, one fact per token. `source` must be the parsed text. Custom
 /// property names after a `.` or `&` (class names) and in the prelude of any
-/// at-rule but `@property` give no fact.
+/// at-rule but `@property` give no fact. `census` is the census of the parse.
 std::vector<ParsedVariableFact> collect_variable_facts_from_cst(std::string_view source,
-                                                                const parse::ParseResult& result);
+                                                                const parse::ParseResult& result,
+                                                                const scan::TokenCensus& census);
 
 /// Whether the `ScssVariable` at `index` of `tokens` is declared there: the
 /// loop variables of `@each` (before its `in`) and `@for` (before its
