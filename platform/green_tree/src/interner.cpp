@@ -42,6 +42,11 @@ uint64_t hash_bytes(std::string_view bytes) {
 
 TextKey Interner::get_or_intern_slow(std::string_view text) {
   const std::size_t size = text.size();
+  if (size == 1) {
+    TextKey& key = single_byte_keys_[static_cast<unsigned char>(text[0])];
+    if (key == 0) key = intern_in_table(text);
+    return key;
+  }
   if (size > MAX_SHORT_TEXT || size == 0) return intern_in_table(text);
   if (short_slots_.empty()) short_slots_.resize(std::size_t{1} << SHORT_SLOT_BITS);
   // A miss of the front cache takes the slot over.

@@ -8,6 +8,7 @@
 
 #include "green_tree/src/arena.hpp"
 
+#include <array>
 #include <cassert>
 #include <cstdint>
 #include <cstring>
@@ -76,6 +77,13 @@ public:
     // Inline, as the parser interns nearly every token: a short text found in
     // the front cache costs a few loads, two multiplications and a compare.
     const std::size_t size = text.size();
+    if (size == 1) {
+      // One-byte texts (a space above all, then one-letter names and
+      // digits) are a fifth of a style sheet's tokens: a table by the byte
+      // spares them the hash and the larger cache.
+      const TextKey key = single_byte_keys_[static_cast<unsigned char>(text[0])];
+      if (key != 0) return key;
+    }
     if (size - 1 < MAX_SHORT_TEXT && !short_slots_.empty()) {
       const detail::ShortTextWords words = detail::short_text_words(text.data(), size);
       const ShortSlot& slot = short_slots_[short_slot_index(words, size)];
@@ -133,6 +141,8 @@ private:
     TextKey key = 0;
   };
   std::vector<ShortSlot> short_slots_;
+  // The key of each one-byte text interned so far, 0 for the others.
+  std::array<TextKey, 256> single_byte_keys_{};
 };
 
 /// A fast non-cryptographic hash of a byte string.

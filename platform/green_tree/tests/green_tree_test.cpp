@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -89,6 +90,26 @@ TEST(Interner, ReservingMidwayKeepsKeysAndTexts) {
   }
   EXPECT_EQ(interner.size(), 6'000u);
   EXPECT_EQ(interner.try_resolve(4'321), "t4320");
+}
+
+// Every byte value, including NUL and bytes above 0x7F, is its own one-byte
+// text, keyed alike whichever lookup path finds it, before and after the
+// lookup tables are freed.
+TEST(Interner, OneByteTextsKeepOneKeyEach) {
+  Interner interner;
+  const TextKey longer = interner.get_or_intern("ab");
+  std::vector<TextKey> keys;
+  for (int byte = 0; byte < 256; ++byte) {
+    keys.push_back(interner.get_or_intern(std::string(1, static_cast<char>(byte))));
+  }
+  interner.release_lookup_tables();
+  for (int byte = 255; byte >= 0; --byte) {
+    const std::string text(1, static_cast<char>(byte));
+    ASSERT_EQ(interner.get_or_intern(text), keys[byte]);
+    ASSERT_EQ(interner.try_resolve(keys[byte]), text);
+  }
+  EXPECT_EQ(interner.get_or_intern("ab"), longer);
+  EXPECT_EQ(interner.size(), 257u);
 }
 
 TEST(GreenTree, NodesKnowKindAndLengthTokensTheirKindAndKey) {
