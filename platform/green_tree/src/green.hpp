@@ -202,32 +202,8 @@ private:
   const GreenNode* allocate(RawKind kind, std::span<const GreenChild> children, uint32_t text_len) {
     void* memory = arena_->allocate(sizeof(GreenNode) + children.size_bytes(), alignof(GreenNode));
     auto* node = new (memory) GreenNode(kind, text_len, static_cast<uint32_t>(children.size()));
-    copy_children(children, reinterpret_cast<GreenChild*>(node + 1));
+    std::copy(children.begin(), children.end(), reinterpret_cast<GreenChild*>(node + 1));
     return node;
-  }
-
-  // Most nodes have a handful of children: those are moved inline, where a
-  // copy loop would become a call of `memcpy`, which costs more than the
-  // copy itself.
-  static void copy_children(std::span<const GreenChild> children, GreenChild* out) {
-    switch (children.size()) {
-    case 4:
-      out[3] = children[3];
-      [[fallthrough]];
-    case 3:
-      out[2] = children[2];
-      [[fallthrough]];
-    case 2:
-      out[1] = children[1];
-      [[fallthrough]];
-    case 1:
-      out[0] = children[0];
-      [[fallthrough]];
-    case 0:
-      return;
-    default:
-      std::copy(children.begin(), children.end(), out);
-    }
   }
 
   std::shared_ptr<Arena> arena_;
