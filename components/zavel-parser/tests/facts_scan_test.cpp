@@ -17,6 +17,8 @@ namespace {
 using zavel_parser::facts::scan::for_each_node_preorder;
 using zavel_parser::facts::scan::next_significant;
 using zavel_parser::facts::scan::previous_significant;
+using zavel_parser::facts::scan::StatementMark;
+using zavel_parser::facts::scan::StatementMarker;
 using zavel_parser::facts::scan::tokens_in_range;
 using zavel_parser::facts::scan::walk_nodes_holding;
 using zavel_parser::facts::scan::walk_preorder;
@@ -155,6 +157,32 @@ TEST(FactScan, SignificantNeighboursSkipTrivia) {
   EXPECT_EQ(next_significant(tokens, 5), tokens.size());
   EXPECT_EQ(previous_significant(tokens, 4), 0u);
   EXPECT_EQ(previous_significant(tokens, 0), std::nullopt);
+}
+
+// An opener holds another when one comes before its closer, whatever the
+// two kinds; sibling blocks and statement ends inside a block do not count.
+TEST(FactScan, StatementMarksTellWhichBlocksHoldBlocks) {
+  struct Case {
+    std::vector<K> marks;  // at token indices 0, 1, 2, ...
+    std::vector<bool> holds_opener;
+  };
+  const std::vector<Case> cases{
+      {{K::LeftBrace, K::Semicolon, K::RightBrace}, {false, false, false}},
+      {{K::LeftBrace, K::RightBrace, K::LeftBrace, K::RightBrace}, {false, false, false, false}},
+      {{K::LeftBrace, K::LeftBrace, K::RightBrace, K::RightBrace}, {true, false, false, false}},
+      {{K::LeftBrace, K::LeftBrace, K::RightBrace, K::LeftBrace, K::RightBrace, K::RightBrace},
+       {true, false, false, false, false, false}},
+      {{K::LeftBrace, K::SassIndent, K::SassDedent, K::RightBrace}, {true, false, false, false}},
+      {{K::SassIndent, K::SassDedent, K::LeftBrace, K::RightBrace}, {false, false, false, false}},
+  };
+  for (const Case& c : cases) {
+    StatementMarker marker;
+    for (std::size_t i = 0; i < c.marks.size(); ++i) marker.add(i, c.marks[i]);
+    const std::vector<StatementMark> marks = marker.take();
+    std::vector<bool> holds_opener;
+    for (const StatementMark& mark : marks) holds_opener.push_back(mark.holds_opener);
+    EXPECT_EQ(holds_opener, c.holds_opener) << "case " << &c - cases.data();
+  }
 }
 
 }  // namespace

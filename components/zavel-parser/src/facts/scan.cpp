@@ -11,6 +11,7 @@ namespace {
 
 using zavel_syntax::SyntaxKind;
 using zavel_syntax::keyword::CssKeywordText;
+using zavel_syntax::keyword::fold_ascii;
 
 // Lexed tokens and token views alike: both have a `kind`.
 template <class Token>
@@ -41,21 +42,30 @@ bool follows_dotted_name(std::span<const parse::SyntaxTokenView> views, std::siz
   return true;
 }
 
+// Whether the token of `view` reads `word`, a lower-case word, under ASCII
+// case folding. Most names of the right length still differ in their first
+// byte, which is compared before the token is made.
+bool reads_word(std::string_view source, const parse::SyntaxTokenView& view,
+                std::string_view word) {
+  if (view.start >= source.size() || fold_ascii(source[view.start]) != word.front()) return false;
+  return CssKeywordText(token_from_view(source, view).text).equals(word);
+}
+
 // The census list the `Ident` of `view` goes to, if any. Folding keeps
 // lengths, so the length alone rules out most names unread and picks the
 // words worth comparing.
 std::vector<uint32_t>* census_word_list(TokenCensus& census, std::string_view source,
                                         const parse::SyntaxTokenView& view) {
-  const auto word = [&] { return CssKeywordText(token_from_view(source, view).text); };
+  const auto reads = [&](std::string_view word) { return reads_word(source, view, word); };
   switch (view.end - view.start) {
   case 6:
-    return word().equals("export") || word().equals("import") ? &census.icss_words : nullptr;
+    return reads("export") || reads("import") ? &census.icss_words : nullptr;
   case 8:
-    return word().equals("composes") ? &census.composes_words : nullptr;
+    return reads("composes") ? &census.composes_words : nullptr;
   case 9:
-    return word().equals("animation") ? &census.animation_properties : nullptr;
+    return reads("animation") ? &census.animation_properties : nullptr;
   case 14:
-    return word().equals("animation-name") ? &census.animation_properties : nullptr;
+    return reads("animation-name") ? &census.animation_properties : nullptr;
   default:
     return nullptr;
   }
@@ -113,6 +123,42 @@ TokenCensus take_census(std::string_view source, const parse::ParseResult& resul
   }
   census.statement_marks = marker.take();
   return census;
+}
+
+void StatementMarker::match_blocks(std::size_t index, SyntaxKind kind) {
+  const auto close = [&](std::vector<std::size_t>& open) {
+    if (open.empty()) return;
+    marks_[open.back()].closer = index;
+    open.pop_back();
+  };
+  switch (kind) {
+  case SyntaxKind::LeftBrace:
+    note_opener();
+    braces_.push_back(marks_.size());
+    break;
+  case SyntaxKind::SassIndent:
+    note_opener();
+    indents_.push_back(marks_.size());
+    break;
+  case SyntaxKind::RightBrace:
+    close(braces_);
+    break;
+  case SyntaxKind::SassDedent:
+    close(indents_);
+    break;
+  default:  // a statement end
+    break;
+  }
+}
+
+void StatementMarker::note_opener() {
+  // The opener about to be added lies inside the block of the opener before
+  // it when that one is not closed yet; an opener further back that is
+  // still open holds that one already.
+  if (last_opener_ != NO_OPENER && marks_[last_opener_].closer == StatementMark::NO_CLOSER) {
+    marks_[last_opener_].holds_opener = true;
+  }
+  last_opener_ = marks_.size();
 }
 
 std::vector<uint32_t> at_keyword_starts(std::string_view source,

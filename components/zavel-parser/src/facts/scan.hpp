@@ -198,6 +198,9 @@ struct StatementMark {
   /// when unclosed or not an opener.
   std::size_t closer = NO_CLOSER;
   zavel_syntax::SyntaxKind kind = zavel_syntax::SyntaxKind::Unknown;
+  /// For an opener, whether another opener comes before its closer: whether
+  /// its block holds a nested block.
+  bool holds_opener = false;
 };
 
 /// Lists the statement marks of a token list, fed its mark tokens in
@@ -227,35 +230,19 @@ public:
   std::vector<StatementMark> take() { return std::move(marks_); }
 
 private:
-  // Opens or closes a block at the mark about to be added.
-  void match_blocks(std::size_t index, zavel_syntax::SyntaxKind kind) {
-    const auto close = [&](std::vector<std::size_t>& open) {
-      if (open.empty()) return;
-      marks_[open.back()].closer = index;
-      open.pop_back();
-    };
-    switch (kind) {
-    case zavel_syntax::SyntaxKind::LeftBrace:
-      braces_.push_back(marks_.size());
-      break;
-    case zavel_syntax::SyntaxKind::SassIndent:
-      indents_.push_back(marks_.size());
-      break;
-    case zavel_syntax::SyntaxKind::RightBrace:
-      close(braces_);
-      break;
-    case zavel_syntax::SyntaxKind::SassDedent:
-      close(indents_);
-      break;
-    default:  // a statement end
-      break;
-    }
-  }
+  // Opens or closes a block at the mark about to be added. Out of line:
+  // statement ends, most of the marks, never get here.
+  void match_blocks(std::size_t index, zavel_syntax::SyntaxKind kind);
+  // Records the opener about to be added.
+  void note_opener();
+
+  static constexpr std::size_t NO_OPENER = std::numeric_limits<std::size_t>::max();
 
   std::vector<StatementMark> marks_;
   // Indices into `marks_` of the blocks still open.
   std::vector<std::size_t> braces_;
   std::vector<std::size_t> indents_;
+  std::size_t last_opener_ = NO_OPENER;  // into `marks_`
 };
 
 /// The tokens the collectors start from, gathered in one pass over the token

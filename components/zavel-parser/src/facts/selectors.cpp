@@ -58,13 +58,17 @@ void push_fact(std::vector<ParsedSelectorFact>& out, SelectorFactKeySet& seen,
 
 // Calls `visit(HeaderClassName, kind)` for each class, id and placeholder
 // name at the top level of [first, end), in token order: one pass serves
-// every kind a rule header yields.
+// every kind a rule header yields. Returns whether the range holds a colon
+// at any depth: without one it holds no functional local (`:local(`), and
+// the caller need not look for one.
 template <class Tokens, class Visit>
-void for_each_header_name(const Tokens& tokens, std::size_t first, std::size_t end, Visit&& visit) {
+bool for_each_header_name(const Tokens& tokens, std::size_t first, std::size_t end, Visit&& visit) {
   syntax_helpers::BracketDepth depth;
+  bool holds_colon = false;
   for (std::size_t i = first; i < end; ++i) {
     // The kind alone decides; a token view makes its text only when read.
     const SyntaxKind kind = tokens[i].kind;
+    holds_colon = holds_colon || kind == SyntaxKind::Colon;
     if (depth.is_top_level()) {
       if (kind == SyntaxKind::Dot) {
         const std::size_t name = next_significant(tokens, i + 1, end);
@@ -85,6 +89,7 @@ void for_each_header_name(const Tokens& tokens, std::size_t first, std::size_t e
     }
     depth.step(kind);
   }
+  return holds_colon;
 }
 
 // Calls `visit(HeaderClassName)` for each name of kind `wanted` at the top
@@ -315,6 +320,9 @@ public:
     // The opener and closer of the block after the header; none when a
     // statement end comes first or the block is not closed before `end`.
     std::optional<std::pair<std::size_t, std::size_t>> block;
+    // Whether `block` holds an opener: whether a scan of the block can meet
+    // a nested one.
+    bool holds_opener = false;
     // The first `{` or statement end at or after `first`, or `end`.
     std::size_t stop = 0;
   };
@@ -329,22 +337,13 @@ public:
       const scan::StatementMark& found = marks_[mark];
       if (is_opener(found.kind) && found.closer != scan::StatementMark::NO_CLOSER &&
           found.closer < end) {
-        return {.block = std::pair{found.index, found.closer}, .stop = found.index};
+        return {.block = std::pair{found.index, found.closer},
+                .holds_opener = found.holds_opener,
+                .stop = found.index};
       }
     }
     while (before_end() && marks_[mark].kind == SyntaxKind::SassIndent) ++mark;
     return {.block = std::nullopt, .stop = before_end() ? marks_[mark].index : end};
-  }
-
-  /// Whether an opener mark lies inside the block (open, close) that `find`
-  /// just returned: whether a scan of the block can meet a nested one. Reads
-  /// the marks of the block up to its first nested opener, which the scan
-  /// of the block reads anyway.
-  bool holds_opener(std::size_t open, std::size_t close) const {
-    for (std::size_t mark = next_; mark < marks_.size() && marks_[mark].index < close; ++mark) {
-      if (marks_[mark].index > open && is_opener(marks_[mark].kind)) return true;
-    }
-    return false;
   }
 
 private:
@@ -422,12 +421,16 @@ constexpr std::size_t MAX_BLOCK_DEPTH = parse::MAX_NESTING_DEPTH;
 // into `branches`, a buffer the scan keeps across rules; pushes each branch
 // as a class fact. Expects the header's class names pushed already, so that
 // the branches they cover, most of them, need no push of their own.
+// `may_hold_local` is false when the header is known to hold no functional
+// local.
 template <class Tokens>
 void resolve_header(const Tokens& tokens, std::size_t first, std::size_t end,
-                    std::span<const SelectorBranch> parents, BranchUse use,
+                    std::span<const SelectorBranch> parents, BranchUse use, bool may_hold_local,
                     std::vector<SelectorBranch>& branches, SelectorFactKeySet& seen,
                     std::vector<ParsedSelectorFact>& out) {
   branches.clear();
+  // Without parents, the facts alone come from functional locals only.
+  if (use == BranchUse::FactsOnly && parents.empty() && !may_hold_local) return;
   for_each_selector_group(tokens, first, end, [&](std::size_t group_first, std::size_t group_end) {
     const std::size_t group_start = branches.size();
     const std::size_t uncovered =
@@ -498,7 +501,8 @@ visit_block(const Tokens& tokens, std::size_t head, std::size_t open, std::size_
     if (first.text == "@nest") {
       if (scope == Scope::Global) return PendingBlock{open + 1, close, {}, Scope::Global};
       push_names_of_kind(out, seen, tokens, head + 1, open, ParsedSelectorFactKind::Class);
-      resolve_header(tokens, head + 1, open, stack.of(parents), use, stack.header(), seen, out);
+      resolve_header(tokens, head + 1, open, stack.of(parents), use, true, stack.header(), seen,
+                     out);
       return PendingBlock{open + 1, close, stack.push_header(), scope};
     }
     if (syntax_helpers::style_wrapper_at_rule(first.text)) {
@@ -513,15 +517,16 @@ visit_block(const Tokens& tokens, std::size_t head, std::size_t open, std::size_
   // facts keep their order (classes, branches, ids, functional-local ids,
   // placeholders) by holding back the ids and placeholders.
   deferred.clear();
-  for_each_header_name(tokens, head, open,
-                       [&](const HeaderClassName& name, ParsedSelectorFactKind kind) {
-                         if (kind == ParsedSelectorFactKind::Class) {
-                           push_fact(out, seen, name.name, name.start, name.end, kind);
-                         } else {
-                           deferred.push_back({name, kind});
-                         }
-                       });
-  resolve_header(tokens, head, open, stack.of(parents), use, stack.header(), seen, out);
+  const bool holds_colon = for_each_header_name(
+      tokens, head, open, [&](const HeaderClassName& name, ParsedSelectorFactKind kind) {
+        if (kind == ParsedSelectorFactKind::Class) {
+          push_fact(out, seen, name.name, name.start, name.end, kind);
+        } else {
+          deferred.push_back({name, kind});
+        }
+      });
+  resolve_header(tokens, head, open, stack.of(parents), use, holds_colon, stack.header(), seen,
+                 out);
   const auto push_deferred = [&](ParsedSelectorFactKind kind) {
     for (const DeferredName& held : deferred) {
       if (held.kind == kind)
@@ -529,7 +534,7 @@ visit_block(const Tokens& tokens, std::size_t head, std::size_t open, std::size_
     }
   };
   push_deferred(ParsedSelectorFactKind::Id);
-  push_local_function_ids(out, seen, tokens, head, open);
+  if (holds_colon) push_local_function_ids(out, seen, tokens, head, open);
   push_deferred(ParsedSelectorFactKind::Placeholder);
   return PendingBlock{open + 1, close, stack.push_header(), rule_scope};
 }
@@ -567,7 +572,7 @@ void scan_blocks(const Tokens& tokens, std::size_t first, std::size_t end,
     const auto statement = blocks.find(head, block.end);
     if (statement.block) {
       std::tie(open, close) = *statement.block;
-      if (!blocks.holds_opener(open, close)) use = BranchUse::FactsOnly;
+      if (!statement.holds_opener) use = BranchUse::FactsOnly;
     } else {
       const std::size_t stop = statement.stop;
       if (stop == block.end) {  // a statement without an end: nothing follows
@@ -595,7 +600,9 @@ void scan_blocks(const Tokens& tokens, std::size_t first, std::size_t end,
     const std::size_t height = stack.height();
     std::optional<PendingBlock> nested = visit_block(tokens, head, open, close, block.parents,
                                                      block.scope, use, stack, deferred, seen, out);
-    if (!nested || nested->next >= nested->end) {
+    // A block without a nested opener holds no statement with a block of its
+    // own, so nothing in it makes a fact: its declarations go unread.
+    if (!nested || nested->next >= nested->end || use == BranchUse::FactsOnly) {
       stack.cut_to(height);
       continue;
     }
