@@ -46,19 +46,31 @@ public:
   }
   constexpr std::span<const SyntaxKind> kinds() const { return {kinds_.data(), size_}; }
 
+  // The kinds of a set are distinct, so a derived set copies them without a
+  // membership test each: the value grammar derives a set or two per group.
+
   /// A new set: `seed` first, then this set's kinds except `seed`, in order.
   constexpr StopSet with_seed(SyntaxKind seed) const {
+    if (size_ > 0 && kinds_[0] == seed) return *this;
     StopSet widened;
-    widened.push_unique(seed);
-    for (SyntaxKind kind : kinds()) widened.push_unique(kind);
+    widened.kinds_[widened.size_++] = seed;
+    for (SyntaxKind kind : kinds()) {
+      if (kind == seed) continue;
+      assert(widened.size_ < kinds_.size() && "stop sets hold few distinct kinds");
+      widened.kinds_[widened.size_++] = kind;
+    }
+    widened.mask_ = mask_ | kind_bit(seed);
     return widened;
   }
 
   /// A new set: this set's kinds except `removed`, in order.
   constexpr StopSet without(SyntaxKind removed) const {
+    if (!contains(removed)) return *this;
     StopSet narrowed;
     for (SyntaxKind kind : kinds()) {
-      if (kind != removed) narrowed.push_unique(kind);
+      if (kind == removed) continue;
+      narrowed.kinds_[narrowed.size_++] = kind;
+      narrowed.mask_ |= kind_bit(kind);
     }
     return narrowed;
   }

@@ -364,6 +364,29 @@ TEST(StopSets, MembershipAndRemovalKeepTheOrder) {
   EXPECT_FALSE(narrowed.contains(K::SassDedent));
   EXPECT_FALSE(narrowed.contains(K::Comma));
   EXPECT_EQ(stops.without(K::Semicolon), stops);
+  // Kinds without a bit of their own share one: removing one keeps the other.
+  EXPECT_TRUE(stops.without(K::ScssInterpolationEnd).contains(K::Value));
+  EXPECT_FALSE(stops.without(K::ScssInterpolationEnd).contains(K::ScssInterpolationEnd));
+}
+
+TEST(StopSets, SeedingPutsTheSeedFirstOnce) {
+  const StopSet stops = {K::Semicolon, K::RightBrace, K::Value};
+  const struct {
+    K seed;
+    StopSet expected;
+  } cases[] = {
+      {K::Comma, {K::Comma, K::Semicolon, K::RightBrace, K::Value}},
+      {K::RightBrace, {K::RightBrace, K::Semicolon, K::Value}},
+      {K::Semicolon, stops},
+      {K::ScssInterpolationEnd, {K::ScssInterpolationEnd, K::Semicolon, K::RightBrace, K::Value}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(zavel_syntax::into_raw(c.seed));
+    const StopSet seeded = stops.with_seed(c.seed);
+    EXPECT_EQ(seeded, c.expected);
+    for (K kind : c.expected.kinds()) EXPECT_TRUE(seeded.contains(kind));
+    EXPECT_FALSE(seeded.contains(K::Colon));
+  }
 }
 
 TEST(ValueSequences, DeepNestingInValuesStopsAtTheLimit) {

@@ -34,16 +34,6 @@ struct ArgumentScan {
   bool has_brackets = false;
 };
 
-bool opens_group(SyntaxKind kind) {
-  return kind == SyntaxKind::LeftParen || kind == SyntaxKind::LeftBrace ||
-         kind == SyntaxKind::LeftBracket;
-}
-
-bool closes_group(SyntaxKind kind) {
-  return kind == SyntaxKind::RightParen || kind == SyntaxKind::RightBrace ||
-         kind == SyntaxKind::RightBracket;
-}
-
 // Scans the arguments after the `(` at `open_index`, all bracket kinds
 // counted as one depth; a stop ends the scan without a count.
 ArgumentScan scan_arguments(std::span<const lex::Token> tokens, std::size_t open_index,
@@ -71,12 +61,25 @@ ArgumentScan scan_arguments(std::span<const lex::Token> tokens, std::size_t open
       continue;
     }
     argument_is_filled = true;
-    scan.has_brackets |= kind == SyntaxKind::LeftBracket || kind == SyntaxKind::RightBracket ||
-                         kind == SyntaxKind::LeftBrace || kind == SyntaxKind::RightBrace;
-    if (opens_group(kind)) {
+    switch (kind) {
+    case SyntaxKind::LeftBracket:
+    case SyntaxKind::LeftBrace:
+      scan.has_brackets = true;
       ++depth;
-    } else if (closes_group(kind) && depth > 0) {
-      --depth;
+      break;
+    case SyntaxKind::LeftParen:
+      ++depth;
+      break;
+    case SyntaxKind::RightBracket:
+    case SyntaxKind::RightBrace:
+      scan.has_brackets = true;
+      if (depth > 0) --depth;
+      break;
+    case SyntaxKind::RightParen:
+      if (depth > 0) --depth;
+      break;
+    default:
+      break;
     }
   }
   scan.has_empty_list_item = scan.has_empty_argument || !argument_is_filled;

@@ -47,6 +47,9 @@ constexpr std::string_view MSG_EXPECTED_SIMPLE_BLOCK = "expected simple block";
 constexpr StopSet DECLARATION_VALUE_STOPS = {SyntaxKind::Semicolon,
                                              SyntaxKind::SassOptionalSemicolon,
                                              SyntaxKind::RightBrace, SyntaxKind::SassDedent};
+// An item of a comma-separated declaration value ends at a comma as well.
+constexpr StopSet DECLARATION_LIST_ITEM_STOPS =
+    syntax_helpers::value_list_item_recovery(DECLARATION_VALUE_STOPS);
 constexpr StopSet PROPERTY_NAME_INTERPOLATION_STOPS = {
     SyntaxKind::Colon, SyntaxKind::Semicolon, SyntaxKind::SassOptionalSemicolon,
     SyntaxKind::RightBrace, SyntaxKind::SassDedent};
@@ -475,9 +478,7 @@ void Parser::parse_declaration() {
       } else if (is_space_list) {
         start_node(SyntaxKind::ScssList);
       }
-      const StopSet item_stops =
-          is_list ? syntax_helpers::value_list_item_recovery(DECLARATION_VALUE_STOPS)
-                  : DECLARATION_VALUE_STOPS;
+      const StopSet& item_stops = is_list ? DECLARATION_LIST_ITEM_STOPS : DECLARATION_VALUE_STOPS;
       bool has_item = false;
       for (;;) {
         bump_trivia();
