@@ -473,7 +473,7 @@ private:
     // whose header has one.
     Marker outermost_marker;
     // Whether its header is global only; read when first needed.
-    std::optional<bool> is_global_only;
+    std::optional<bool> is_global_only = std::nullopt;
   };
   std::vector<ComposesBlock> composes_blocks_;
   std::size_t composes_scanned_ = 0;

@@ -69,8 +69,8 @@ constexpr StopSet LESS_MIXIN_ERROR_HEADER_STOPS = {SyntaxKind::Semicolon, Syntax
 // Lookahead
 
 bool Parser::body_opener_before_statement_end() const {
-  for (std::size_t i = pos_; i < tokens_.size(); ++i) {
-    const SyntaxKind kind = tokens_[i].kind;
+  for (const lex::Token& token : tokens().subspan(pos_)) {
+    const SyntaxKind kind = token.kind;
     if (is_statement_end(kind)) return false;
     if (kind == SyntaxKind::LeftBrace) return true;
     if (kind == SyntaxKind::SassIndent && dialect_ == StyleDialect::Sass) return true;
@@ -98,8 +98,8 @@ bool Parser::current_scss_variable_flag_annotation() const {
 
 bool Parser::current_starts_scss_nested_property() const {
   bool seen_colon = false;
-  for (std::size_t i = pos_; i < tokens_.size(); ++i) {
-    const SyntaxKind kind = tokens_[i].kind;
+  for (const lex::Token& token : tokens().subspan(pos_)) {
+    const SyntaxKind kind = token.kind;
     if (is_statement_end(kind)) return false;
     if (kind == SyntaxKind::Colon) {
       seen_colon = true;

@@ -76,8 +76,8 @@ Parser::GroupScan Parser::scan_group(std::size_t open_index, SyntaxKind close,
   const SyntaxKind open = tokens_[open_index].kind;
   GroupScan scan;
   std::size_t depth = 1;
-  for (std::size_t i = open_index + 1; i < tokens_.size(); ++i) {
-    const SyntaxKind kind = tokens_[i].kind;
+  for (const lex::Token& token : tokens().subspan(open_index + 1)) {
+    const SyntaxKind kind = token.kind;
     // The group's own closer wins over an enclosing group's closer in `stops`.
     if (kind == close) {
       if (depth == 1) {
@@ -112,8 +112,7 @@ Parser::ValueScan Parser::scan_value(const StopSet& stops) const {
   // follows trivia.
   bool starts_item = true;
   BracketDepth depth;
-  for (std::size_t i = pos_; i < tokens_.size(); ++i) {
-    const lex::Token& token = tokens_[i];
+  for (const lex::Token& token : tokens().subspan(pos_)) {
     if (syntax_helpers::is_trivia(token.kind)) {
       starts_item = true;
       continue;
