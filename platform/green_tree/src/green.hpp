@@ -144,11 +144,12 @@ public:
   Interner& interner() { return *interner_; }
 
   /// A node of `kind` over `children`, whose texts add up to `text_len`; for
-  /// one child, an equal node made shortly before is returned instead of a
-  /// new one. Only those are shared: a node wrapping a token (a property
-  /// name, a keyword value) repeats most of the time, and its key is one
-  /// word. Nodes of more children repeat far less often, and hashing and
-  /// comparing them cost more time than the memory they would save.
+  /// one token child, an equal node made shortly before is returned instead
+  /// of a new one. Only those are shared: a node wrapping a token (a
+  /// property name, a keyword value) repeats most of the time, and its key
+  /// is one word. A node wrapping a node wraps a new node nearly always, and
+  /// nodes of more children repeat far less often: hashing and comparing
+  /// them cost more time than the memory they would save.
   const GreenNode* node(RawKind kind, std::span<const GreenChild> children, uint32_t text_len) {
     // Inline, so that the builder's `finish_node` makes a node without a call.
     if (children.size() == 1) return single_child_node(kind, children[0], text_len);
@@ -160,6 +161,8 @@ public:
   /// those repeat, so the common case is a hash, one slot load and a compare
   /// that reads no node.
   const GreenNode* single_child_node(RawKind kind, GreenChild child, uint32_t text_len) {
+    // Looking a node child up would miss and evict an entry that repeats.
+    if (child.is_node()) return allocate(kind, {&child, 1}, text_len);
     SingleChildSlot& slot = single_child_slots_[single_child_slot_index(kind, child)];
     // An empty slot holds a null child, which no child equals.
     if (slot.child == child && slot.kind == kind) return slot.node;
