@@ -151,22 +151,22 @@ bool has_class(unsigned char byte, unsigned char bits) { return (BYTE_CLASSES[by
 ZAVEL_LEX_INLINE std::size_t skip_name_bytes(const unsigned char* data, std::size_t size,
                                              std::size_t i) {
 #if defined(__SSE2__)
-  const __m128i lower_a = _mm_set1_epi8('a' - 1);
-  const __m128i lower_z = _mm_set1_epi8('z' + 1);
-  const __m128i digit_0 = _mm_set1_epi8('0' - 1);
-  const __m128i digit_9 = _mm_set1_epi8('9' + 1);
+  // A byte lies in [low, low + count) when adding 0x80 - low moves it into
+  // the lowest `count` values of a signed byte: one addition and one
+  // comparison per range. Bytes from 0x80 up land above them, as they must.
+  const __m128i to_letters = _mm_set1_epi8(static_cast<char>(0x80 - 'a'));
+  const __m128i past_letters = _mm_set1_epi8(static_cast<char>(0x80 + 26));
+  const __m128i to_digits = _mm_set1_epi8(static_cast<char>(0x80 - '0'));
+  const __m128i past_digits = _mm_set1_epi8(static_cast<char>(0x80 + 10));
   const __m128i case_bit = _mm_set1_epi8(0x20);
   const __m128i underscore = _mm_set1_epi8('_');
   const __m128i dash = _mm_set1_epi8('-');
   const __m128i zero = _mm_setzero_si128();
   while (i + 16 <= size) {
     const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
-    // Bytes from 0x80 up are negative in these signed comparisons and so
-    // fail every range test, as they must.
-    const __m128i folded = _mm_or_si128(x, case_bit);
     const __m128i letter =
-        _mm_and_si128(_mm_cmpgt_epi8(folded, lower_a), _mm_cmpgt_epi8(lower_z, folded));
-    const __m128i digit = _mm_and_si128(_mm_cmpgt_epi8(x, digit_0), _mm_cmpgt_epi8(digit_9, x));
+        _mm_cmplt_epi8(_mm_add_epi8(_mm_or_si128(x, case_bit), to_letters), past_letters);
+    const __m128i digit = _mm_cmplt_epi8(_mm_add_epi8(x, to_digits), past_digits);
     const __m128i other =
         _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, underscore), _mm_cmpeq_epi8(x, dash)),
                      _mm_cmpeq_epi8(x, zero));
@@ -185,14 +185,15 @@ ZAVEL_LEX_INLINE std::size_t skip_name_bytes(const unsigned char* data, std::siz
 ZAVEL_LEX_INLINE std::size_t skip_whitespace_bytes(const unsigned char* data, std::size_t size,
                                                    std::size_t i, bool stop_at_line_breaks) {
 #if defined(__SSE2__)
-  const __m128i below = _mm_set1_epi8(0x08);
-  const __m128i above = _mm_set1_epi8(0x0E);
+  // U+0009 to U+000D by an addition and a comparison, as in `skip_name_bytes`.
+  const __m128i to_controls = _mm_set1_epi8(static_cast<char>(0x80 - 0x09));
+  const __m128i past_controls = _mm_set1_epi8(static_cast<char>(0x80 + 5));
   const __m128i space = _mm_set1_epi8(' ');
   const __m128i line_feed = _mm_set1_epi8('\n');
   const __m128i carriage_return = _mm_set1_epi8('\r');
   while (i + 16 <= size) {
     const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
-    __m128i white = _mm_or_si128(_mm_and_si128(_mm_cmpgt_epi8(x, below), _mm_cmpgt_epi8(above, x)),
+    __m128i white = _mm_or_si128(_mm_cmplt_epi8(_mm_add_epi8(x, to_controls), past_controls),
                                  _mm_cmpeq_epi8(x, space));
     if (stop_at_line_breaks) {
       white = _mm_andnot_si128(
@@ -671,8 +672,14 @@ template <extension::DialectExtensionType Extension> void Tokenizer<Extension>::
 
 space:
   end = start + 1;
-  while (end < n && has_class(d[end], ws_mask_)) ++end;
-  if (end < n && d[end] >= 0x80) end = consume_whitespace(b, end, ws_mask_);
+  // Most runs are one space before a name or a number. A longer one goes on
+  // with a byte up to " " (ASCII whitespace) or from 0x80 up (non-ASCII
+  // whitespace), which are the bytes up to " " when read as signed: one test
+  // ends the common run.
+  if (end < n && static_cast<signed char>(d[end]) <= ' ') {
+    while (end < n && has_class(d[end], ws_mask_)) ++end;
+    if (end < n && d[end] >= 0x80) end = consume_whitespace(b, end, ws_mask_);
+  }
   ZAVEL_LEX_NEXT(SyntaxKind::Whitespace, end);
 line_break:
   if (is_sass_) {
@@ -871,11 +878,20 @@ ZAVEL_LEX_INLINE void Tokenizer<Extension>::append(SyntaxKind kind, std::size_t 
   } else if (kind == SyntaxKind::RightBrace && !unclosed_braces_.empty()) {
     unclosed_braces_.pop_back();
   }
+  // Growing out of line before `push_back` leaves its own growth path cold,
+  // so that the main loop keeps no registers for it: the copies of the token
+  // fields it needs cost instructions at every token otherwise.
+  if (tokens_.size() == tokens_.capacity()) [[unlikely]]
+    grow_tokens();
   tokens_.push_back(Token{
       .text = std::string_view(source_.data() + start, end - start),
       .range = TextRange{static_cast<uint32_t>(start), static_cast<uint32_t>(end)},
       .kind = kind,
   });
+}
+
+template <extension::DialectExtensionType Extension> void Tokenizer<Extension>::grow_tokens() {
+  tokens_.reserve(2 * tokens_.capacity() + 16);
 }
 
 template <extension::DialectExtensionType Extension>

@@ -133,6 +133,8 @@ private:
   // Appends a token and keeps the unmatched braces; inlined into the main
   // loop, where the kind is mostly a constant and the brace tests fold away.
   void append(zavel_syntax::SyntaxKind kind, std::size_t start, std::size_t end);
+  // Doubles the capacity of `tokens_`.
+  [[gnu::noinline]] void grow_tokens();
   // Indented Sass gives several tokens at a line break; these push them
   // through `push`.
   void push(zavel_syntax::SyntaxKind kind, std::size_t start, std::size_t end);

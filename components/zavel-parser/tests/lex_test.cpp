@@ -506,6 +506,45 @@ TEST(Lex, UnicodeWhitespace) {
               {{K::Ident, "a", 0, 1}, {K::Whitespace, "\xC2\xA0", 1, 3}, {K::Ident, "b", 3, 4}});
 }
 
+// Names and whitespace runs are read sixteen bytes at a time where the source
+// has them and a byte at a time near its end, and a single space is told apart
+// by one test of the byte after it: every way must stop at the same byte.
+TEST(Lex, NameAndWhitespaceRunsStopAtTheFirstOtherCodePoint) {
+  struct Unit {
+    std::string text;
+    bool is_name;
+    bool is_whitespace;
+  };
+  std::vector<Unit> units = {{"\xC3\xA9", true, false}, {"\xC2\xA0", false, true}};
+  for (int byte = 0; byte < 0x80; ++byte) {
+    if (byte == '\\') continue;  // an escape, which takes what follows
+    const bool letter = (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z');
+    const bool digit = byte >= '0' && byte <= '9';
+    units.push_back({std::string(1, static_cast<char>(byte)),
+                     letter || digit || byte == '_' || byte == '-' || byte == 0,
+                     byte == ' ' || (byte >= 0x09 && byte <= 0x0D)});
+  }
+  const std::string padding(32, ';');
+  for (const Unit& unit : units) {
+    for (std::size_t length : {0, 1, 14, 15, 16, 31}) {
+      for (std::string_view after : {std::string_view(), std::string_view(padding)}) {
+        SCOPED_TRACE(testing::Message() << "unit " << testing::PrintToString(unit.text) << " after "
+                                        << length << " bytes, " << after.size() << " after it");
+        const std::string name = "a" + std::string(length, 'b') + unit.text + std::string(after);
+        EXPECT_EQ(run(name, D::Css).tokens.at(0).text.size(),
+                  1 + length + (unit.is_name ? unit.text.size() : 0));
+        for (std::string_view first : {" ", "\n"}) {
+          const std::string spaces =
+              "a" + std::string(first) + std::string(length, ' ') + unit.text + std::string(after);
+          const Token space = run(spaces, D::Css).tokens.at(1);
+          EXPECT_EQ(space.kind, K::Whitespace);
+          EXPECT_EQ(space.text.size(), 1 + length + (unit.is_whitespace ? unit.text.size() : 0));
+        }
+      }
+    }
+  }
+}
+
 TEST(Lex, Comments) {
   check_kinds(D::Css, {
                           {"a//b", {K::Ident, K::Slash, K::Slash, K::Ident}},
