@@ -72,8 +72,8 @@ std::vector<uint32_t>* census_word_list(TokenCensus& census, std::string_view so
 }
 
 // The kinds the census reads; every other token costs one set lookup.
-constexpr TokenKindSet CENSUS_KINDS = [] {
-  TokenKindSet kinds = StatementMarker::KINDS;
+constexpr zavel_syntax::KindSet CENSUS_KINDS = [] {
+  zavel_syntax::KindSet kinds = StatementMarker::KINDS;
   for (const SyntaxKind kind :
        {SyntaxKind::AtKeyword, SyntaxKind::Ident, SyntaxKind::ScssVariable, SyntaxKind::LeftParen,
         SyntaxKind::CustomPropertyName, SyntaxKind::LessVariable}) {

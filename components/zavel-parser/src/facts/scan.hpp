@@ -16,9 +16,9 @@
 #include "zavel-parser/src/facts.hpp"
 #include "zavel-parser/src/lex.hpp"
 #include "zavel-parser/src/parse.hpp"
+#include "zavel-syntax/src/kind_set.hpp"
 #include "zavel-syntax/src/lib.hpp"
 
-#include <array>
 #include <cassert>
 #include <cstddef>
 #include <cstdint>
@@ -151,31 +151,6 @@ void for_each_node_preorder(const parse::ParseResult& result, Visit&& visit) {
   }
 }
 
-/// A set of token kinds that answers membership with one byte load, for the
-/// filters that scans over every token of a sheet ask once per token.
-/// Token kinds number below the node kinds, so a byte each covers them all;
-/// a byte a kind (4 KiB a set) spares the shift and mask of a bit a kind.
-class TokenKindSet {
-public:
-  constexpr TokenKindSet(std::initializer_list<zavel_syntax::SyntaxKind> kinds) {
-    for (const zavel_syntax::SyntaxKind kind : kinds) insert(kind);
-  }
-  /// Adds `kind`, a token kind.
-  constexpr void insert(zavel_syntax::SyntaxKind kind) {
-    const uint32_t raw = zavel_syntax::into_raw(kind);
-    assert(raw < LIMIT && "only token kinds have a byte");
-    members_[raw] = true;
-  }
-  constexpr bool contains(zavel_syntax::SyntaxKind kind) const {
-    const uint32_t raw = zavel_syntax::into_raw(kind);
-    return raw < LIMIT && members_[raw];
-  }
-
-private:
-  static constexpr uint32_t LIMIT = zavel_syntax::into_raw(zavel_syntax::SyntaxKind::Stylesheet);
-  std::array<bool, LIMIT> members_{};
-};
-
 /// The token views of a parse read as a token list of its source: element i
 /// is `token_from_view(source, views[i])`, made when read, so that a scan
 /// over every token of a sheet builds no list of them.
@@ -208,7 +183,7 @@ struct StatementMark {
 /// them on the way.
 class StatementMarker {
 public:
-  static constexpr TokenKindSet KINDS{
+  static constexpr zavel_syntax::KindSet KINDS{
       zavel_syntax::SyntaxKind::LeftBrace,  zavel_syntax::SyntaxKind::SassIndent,
       zavel_syntax::SyntaxKind::RightBrace, zavel_syntax::SyntaxKind::SassDedent,
       zavel_syntax::SyntaxKind::Semicolon,  zavel_syntax::SyntaxKind::SassOptionalSemicolon};

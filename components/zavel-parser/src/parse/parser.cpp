@@ -1,9 +1,9 @@
 #include "zavel-parser/src/parse/parser.hpp"
 
 #include "zavel-syntax/src/keyword.hpp"
+#include "zavel-syntax/src/kind_set.hpp"
 
 #include <algorithm>
-#include <array>
 #include <cassert>
 
 namespace zavel_parser::parse {
@@ -19,21 +19,9 @@ constexpr std::string_view MSG_EXPECTED_SIMPLE_BLOCK = "expected simple block";
 constexpr std::string_view MSG_INCONSISTENT_SASS_INDENTATION = "inconsistent Sass indentation";
 constexpr std::string_view MSG_NESTING_TOO_DEEP = "nesting too deep";
 
-// `zavel_syntax::has_static_text`, from a table for the kinds the tokenizer
-// makes: it is asked once per token, and the test of its ranges cost more
-// than the table load.
-bool has_fixed_text(SyntaxKind kind) {
-  static constexpr uint32_t TABLE_KINDS = 128;
-  static constexpr std::array<bool, TABLE_KINDS> TABLE = [] {
-    std::array<bool, TABLE_KINDS> table{};
-    for (uint32_t raw = 0; raw < TABLE_KINDS; ++raw) {
-      table[raw] = zavel_syntax::has_static_text(static_cast<SyntaxKind>(raw));
-    }
-    return table;
-  }();
-  const uint32_t raw = zavel_syntax::into_raw(kind);
-  return raw < TABLE_KINDS ? TABLE[raw] : zavel_syntax::has_static_text(kind);
-}
+// `zavel_syntax::has_static_text`, from a table: it is asked once per token,
+// and the test of its ranges cost more than the table load.
+constexpr zavel_syntax::KindSet FIXED_TEXT_KINDS(zavel_syntax::has_static_text);
 
 bool opens_nesting(SyntaxKind kind) {
   switch (kind) {
@@ -87,7 +75,7 @@ void Parser::make_token_children(std::size_t first) {
   for (std::size_t i = first; i < end; ++i) {
     const lex::Token& token = tokens_[i];
     const green_tree::TextKey key =
-        has_fixed_text(token.kind) ? 0 : interner.get_or_intern(token.text);
+        FIXED_TEXT_KINDS.contains(token.kind) ? 0 : interner.get_or_intern(token.text);
     token_children_[i - first] =
         green_tree::GreenChild::token(zavel_syntax::into_raw(token.kind), key);
   }

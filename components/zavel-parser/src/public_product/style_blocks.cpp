@@ -7,6 +7,7 @@
 #include "zavel-parser/src/cst.hpp"
 #include "zavel-parser/src/parse.hpp"
 #include "zavel-parser/src/public_product.hpp"
+#include "zavel-syntax/src/kind_set.hpp"
 
 #include <algorithm>
 #include <cassert>
@@ -64,7 +65,7 @@ bool is_style_rule_kind(SyntaxKind kind) {
 // applies where the text stands. The generic `AtRule` only frames a named
 // at-rule, so it excludes nothing.
 bool excludes_blocks_below(SyntaxKind kind) {
-  static const KindSet EXCLUDING([](SyntaxKind kind) {
+  static const zavel_syntax::KindSet EXCLUDING([](SyntaxKind kind) {
     if (cst::is_at_rule_kind(kind)) return kind != SyntaxKind::AtRule && !is_wrapper_kind(kind);
     return kind == SyntaxKind::ScssMixinDeclaration ||
            kind == SyntaxKind::ScssFunctionDeclaration ||

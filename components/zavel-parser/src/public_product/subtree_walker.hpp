@@ -13,7 +13,6 @@
 
 #include <algorithm>
 #include <array>
-#include <bitset>
 #include <cassert>
 #include <cstddef>
 #include <cstdint>
@@ -37,26 +36,6 @@ struct TokenVisit {
   bool is_root_child = false;  // a child of the node the walk started at
   uint32_t start = 0;
   uint32_t end = 0;
-};
-
-/// A set of kinds, tested with one bit look-up. The products ask about the
-/// kind of every node, and the kind families elsewhere are searched lists.
-class KindSet {
-public:
-  /// The kinds for which `contains(kind)` holds.
-  template <class Predicate> explicit KindSet(Predicate contains) {
-    for (std::size_t raw = 0; raw < bits_.size(); ++raw) {
-      bits_[raw] = contains(static_cast<zavel_syntax::SyntaxKind>(raw));
-    }
-  }
-
-  bool contains(zavel_syntax::SyntaxKind kind) const {
-    const auto raw = static_cast<std::size_t>(kind);
-    return raw < bits_.size() && bits_[raw];
-  }
-
-private:
-  std::bitset<static_cast<std::size_t>(zavel_syntax::SyntaxKind::Tombstone) + 1> bits_;
 };
 
 /// The root of `result`'s tree, at the offset its source starts at. Borrows

@@ -10,6 +10,7 @@
 #include "zavel-parser/src/syntax_helpers.hpp"
 #include "zavel-syntax/src/ident.hpp"
 #include "zavel-syntax/src/keyword.hpp"
+#include "zavel-syntax/src/kind_set.hpp"
 
 #include <algorithm>
 #include <cstddef>
@@ -34,7 +35,7 @@ bool is_indexed_declaration(SyntaxKind kind) {
 // The at-rules whose header becomes a wrapper: every at-rule except those
 // that only name a layer or re-anchor selectors.
 bool is_condition_at_rule(SyntaxKind kind) {
-  static const KindSet CONDITION_AT_RULES([](SyntaxKind kind) {
+  static const zavel_syntax::KindSet CONDITION_AT_RULES([](SyntaxKind kind) {
     return cst::is_at_rule_kind(kind) && kind != SyntaxKind::LayerRule &&
            kind != SyntaxKind::NestRule && kind != SyntaxKind::ScssAtRootRule;
   });
