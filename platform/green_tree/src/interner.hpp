@@ -82,7 +82,7 @@ public:
       // digits) are a fifth of a style sheet's tokens: a table by the byte
       // spares them the hash and the larger cache.
       const TextKey key = single_byte_keys_[static_cast<unsigned char>(text[0])];
-      if (key != 0) return key;
+      return key != 0 ? key : get_or_intern_slow(text);
     }
     if (size - 1 < MAX_SHORT_TEXT && !short_slots_.empty()) {
       const detail::ShortTextWords words = detail::short_text_words(text.data(), size);
