@@ -233,6 +233,47 @@ TEST(ValueSequences, ListsWithEmptyItemsAreBogus) {
   for (const Case& c : cases) check(c);
 }
 
+// Plain CSS reads a value with no operator between its items (single-token
+// values, calls, commas) item by item, without the expression grammar. Less
+// reads these values with the expression grammar; both must build one tree.
+TEST(ValueSequences, FlatCssValuesReadAsTheExpressionGrammarDoes) {
+  const std::string_view values[] = {
+      "red",
+      " 0 auto ",
+      "1px solid #fff !important",
+      "\"A\", sans-serif",
+      "a,,b",
+      ",a",
+      "a,",
+      "url(a.png) no-repeat, url(\"b.png\")",
+      "var(--x)",
+      "var(--x, 1px)",
+      "var( --x , )",
+      "rgba(0, 0, 0, .5) 0 1px",
+      "translate(1px, 2px) scale(.91)",
+      "calc(var(--a))",
+      "min(1px, max(2px, 3%))",
+      "calc(1px + 2px) a",
+      "f()",
+      "f(,)",
+      "f(a",
+      "f(a;b)",
+      "f(a) (b)",
+      "f (a)",
+      "a b: c",
+      "U+0-7F, U+100",
+      "1px -2px",
+  };
+  for (const std::string_view value : values) {
+    const std::string source = "a{b:" + std::string(value) + ";c:d}";
+    SCOPED_TRACE(source);
+    const ParseResult css = zavel_parser::parse::parse(source, D::Css);
+    const ParseResult less = zavel_parser::parse::parse(source, D::Less);
+    EXPECT_EQ(zavel_parser::testing::tree_text(css), zavel_parser::testing::tree_text(less));
+    EXPECT_EQ(diagnostics_text(css), diagnostics_text(less));
+  }
+}
+
 TEST(ValueGroups, ParenthesesMakeScssCollections) {
   const Case cases[] = {
       {"(1, 2)", R"t(Root(Value(ScssList("(" NumberValue("1") "," " " NumberValue("2") ")"))))t",
@@ -390,11 +431,14 @@ TEST(StopSets, SeedingPutsTheSeedFirstOnce) {
 }
 
 TEST(ValueSequences, DeepNestingInValuesStopsAtTheLimit) {
-  for (std::string_view unit : {"- ", "[", "not "}) {
+  for (const auto [unit, dialect] :
+       {std::pair{"- ", D::Scss}, std::pair{"[", D::Scss}, std::pair{"not ", D::Scss},
+        std::pair{"f(", D::Css}, std::pair{"f(a, ", D::Css}}) {
     SCOPED_TRACE(unit);
     std::string source = "a{b:";
     for (int i = 0; i < 2'000; ++i) source += unit;
-    const ParseResult result = zavel_parser::parse::parse(source, D::Scss);
+    for (int i = 0; i < 2'000; ++i) source += ")";
+    const ParseResult result = zavel_parser::parse::parse(source, dialect);
     EXPECT_EQ(result.syntax()->root().text(), source);
     EXPECT_TRUE(std::ranges::any_of(result.diagnostics, [](const SyntaxDiagnostic& d) {
       return d.message == "nesting too deep";

@@ -2,6 +2,8 @@
 // math, colour and reference functions make on their arguments.
 #include "zavel-parser/src/parse/parser.hpp"
 
+#include "zavel-parser/src/parse/flat_value.hpp"
+
 #include "zavel-syntax/src/keyword.hpp"
 
 namespace zavel_parser::parse {
@@ -32,6 +34,8 @@ struct ArgumentScan {
   // call's other lookaheads, which count parentheses alone or parentheses
   // and brackets apart, end where this one did and find the same commas.
   bool has_brackets = false;
+  // Whether the arguments are closed and flat (flat_value.hpp).
+  bool is_flat = false;
 };
 
 // Scans the arguments after the `(` at `open_index`, all bracket kinds
@@ -43,15 +47,21 @@ ArgumentScan scan_arguments(std::span<const lex::Token> tokens, std::size_t open
   std::size_t commas = 0;
   bool argument_is_filled = false;
   bool seen_any = false;
+  FlatValueTracker flat;
   for (std::size_t i = open_index + 1; i < tokens.size(); ++i) {
     const SyntaxKind kind = tokens[i].kind;
-    if (syntax_helpers::is_trivia(kind)) continue;
+    if (syntax_helpers::is_trivia(kind)) {
+      flat.step(kind, true);
+      continue;
+    }
     if (depth == 0 && kind == SyntaxKind::RightParen) {
       scan.count = argument_is_filled ? commas + 1 : 0;
       scan.has_empty_argument |= seen_any && !argument_is_filled;
+      scan.is_flat = flat.is_flat();
       break;
     }
     if (syntax_helpers::value_scan_ends_at(stops, kind, depth == 0)) break;
+    flat.step(kind, depth == 0);
     seen_any = true;
     if (depth == 0 && kind == SyntaxKind::Comma) {
       scan.has_empty_argument |= !argument_is_filled;
@@ -169,6 +179,13 @@ void Parser::parse_function_call(const StopSet& stops) {
     };
     if (is_if || traits.takes_conditions) {
       parse_component_value_list_until(argument_stops);
+    } else if (dialect_ == StyleDialect::Css && is_argument_scan_exact && arguments.is_flat &&
+               builder_.depth() + 1 < MAX_NESTING_DEPTH) {
+      // As in a declaration: the expression grammar would build the same.
+      parse_flat_css_value({.has_top_level_comma = arguments.has_top_level_comma,
+                            .has_empty_item = arguments.has_empty_list_item,
+                            .is_flat = true},
+                           argument_stops);
     } else if (arguments_are_list()) {
       parse_value_list_until(argument_stops, is_argument_scan_exact
                                                  ? arguments.has_empty_list_item

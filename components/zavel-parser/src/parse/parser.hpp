@@ -176,6 +176,9 @@ public:
   void parse_value_list_until(const StopSet& stops, bool is_bogus);
   void parse_value_expression(uint8_t min_binding_power, const StopSet& stops);
   void parse_value_prefix(const StopSet& stops);
+  /// The call of the function named by the current token, which a `(`
+  /// follows; wrapped in a `UrlValue` for `url`.
+  void parse_named_function_value(const StopSet& stops);
   /// The interpolation that starts at the current token.
   void parse_interpolation(const StopSet& stops);
   void parse_parenthesized_expression(const StopSet& stops);
@@ -192,8 +195,18 @@ public:
     /// Whether the value is a SCSS or Sass space-separated list of two or
     /// more items; always false in CSS and Less.
     bool is_scss_space_list = false;
+    /// Whether the value is flat (flat_value.hpp), its calls closed; in CSS
+    /// `parse_flat_css_value` reads it then.
+    bool is_flat = false;
   };
   ValueScan scan_value(const StopSet& stops) const;
+  /// A value that `scan` found flat, in CSS: its items side by side, in a
+  /// list when it has a comma; what the expression grammar builds for it,
+  /// without the operator tests between the items. `stops` end the value.
+  void parse_flat_css_value(const ValueScan& scan, const StopSet& stops);
+  // The items of a declaration's value, which `scan` looked over, read with
+  // the expression grammar.
+  void parse_declaration_value_items(const ValueScan& scan);
 
   // -- Function calls -------------------------------------------------------
 

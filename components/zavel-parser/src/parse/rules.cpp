@@ -471,39 +471,51 @@ void Parser::parse_declaration() {
       empty_bogus_node(SyntaxKind::BogusValue, 5, MSG_EXPECTED_DECLARATION_VALUE);
     } else {
       const ValueScan scan = scan_value(DECLARATION_VALUE_STOPS);
-      const bool is_list = scan.has_top_level_comma;
-      const bool is_space_list = scan.is_scss_space_list;
-      if (is_list) {
-        start_node(scan.has_empty_item ? SyntaxKind::BogusValueList : SyntaxKind::ValueList);
-      } else if (is_space_list) {
-        start_node(SyntaxKind::ScssList);
+      // Most plain CSS values are flat. The expression grammar builds the
+      // same tree for them, at several times the cost; it also tests the
+      // nesting limit at each item, so a flat value near the limit takes it.
+      if (dialect_ == StyleDialect::Css && scan.is_flat &&
+          builder_.depth() + 1 < MAX_NESTING_DEPTH) {
+        parse_flat_css_value(scan, DECLARATION_VALUE_STOPS);
+      } else {
+        parse_declaration_value_items(scan);
       }
-      const StopSet& item_stops = is_list ? DECLARATION_LIST_ITEM_STOPS : DECLARATION_VALUE_STOPS;
-      bool has_item = false;
-      for (;;) {
-        bump_trivia();
-        if (at_end() || DECLARATION_VALUE_STOPS.contains(current())) break;
-        if (is_list && at(SyntaxKind::Comma)) {
-          token_current();
-          continue;
-        }
-        // A name and a colon after a finished item: the semicolon before the
-        // next declaration is missing. A space list takes no such test.
-        if (!is_space_list && has_item &&
-            (at(SyntaxKind::Ident) || at(SyntaxKind::CustomPropertyName)) &&
-            kind_at(significant_from(pos_ + 1)) == SyntaxKind::Colon) {
-          record_diagnostic(MSG_EXPECTED_SEMICOLON, 2);
-          break;
-        }
-        parse_value_expression(0, item_stops);
-        has_item = true;
-      }
-      if (is_list || is_space_list) finish_node();
     }
     finish_node();  // Value
   }
   if (is_semicolon_like(current())) token_current();
   finish_node();
+}
+
+void Parser::parse_declaration_value_items(const ValueScan& scan) {
+  const bool is_list = scan.has_top_level_comma;
+  const bool is_space_list = scan.is_scss_space_list;
+  if (is_list) {
+    start_node(scan.has_empty_item ? SyntaxKind::BogusValueList : SyntaxKind::ValueList);
+  } else if (is_space_list) {
+    start_node(SyntaxKind::ScssList);
+  }
+  const StopSet& item_stops = is_list ? DECLARATION_LIST_ITEM_STOPS : DECLARATION_VALUE_STOPS;
+  bool has_item = false;
+  for (;;) {
+    bump_trivia();
+    if (at_end() || DECLARATION_VALUE_STOPS.contains(current())) break;
+    if (is_list && at(SyntaxKind::Comma)) {
+      token_current();
+      continue;
+    }
+    // A name and a colon after a finished item: the semicolon before the
+    // next declaration is missing. A space list takes no such test.
+    if (!is_space_list && has_item &&
+        (at(SyntaxKind::Ident) || at(SyntaxKind::CustomPropertyName)) &&
+        kind_at(significant_from(pos_ + 1)) == SyntaxKind::Colon) {
+      record_diagnostic(MSG_EXPECTED_SEMICOLON, 2);
+      break;
+    }
+    parse_value_expression(0, item_stops);
+    has_item = true;
+  }
+  if (is_list || is_space_list) finish_node();
 }
 
 void Parser::record_composes_scope_violation() {

@@ -5,7 +5,12 @@
 // `value_infix_operator_binding`.
 #include "zavel-parser/src/parse/parser.hpp"
 
+#include "zavel-parser/src/parse/flat_value.hpp"
+
 #include "zavel-syntax/src/keyword.hpp"
+
+#include <cassert>
+#include <optional>
 
 namespace zavel_parser::parse {
 
@@ -111,15 +116,19 @@ Parser::ValueScan Parser::scan_value(const StopSet& stops) const {
   // A top-level token starts a space-list item when it is the first one or
   // follows trivia.
   bool starts_item = true;
+  FlatValueTracker flat;
   BracketDepth depth;
   for (const lex::Token& token : tokens().subspan(pos_)) {
-    if (syntax_helpers::is_trivia(token.kind)) {
+    const SyntaxKind kind = token.kind;
+    if (syntax_helpers::is_trivia(kind)) {
       starts_item = true;
+      flat.step(kind, true);
       continue;
     }
     const bool is_top_level = depth.is_top_level();
-    if (value_scan_ends_at(stops, token.kind, is_top_level)) break;
-    if (is_top_level && token.kind == SyntaxKind::Comma) {
+    if (value_scan_ends_at(stops, kind, is_top_level)) break;
+    flat.step(kind, is_top_level);
+    if (is_top_level && kind == SyntaxKind::Comma) {
       scan.has_top_level_comma = true;
       scan.has_empty_item |= expects_item;
       expects_item = true;
@@ -135,10 +144,11 @@ Parser::ValueScan Parser::scan_value(const StopSet& stops) const {
       }
     }
     starts_item = false;
-    depth.step(token.kind);
+    depth.step(kind);
   }
   scan.has_empty_item |= expects_item;
   scan.is_scss_space_list = !is_space_list_excluded && space_list_items > 1;
+  scan.is_flat = flat.is_flat() && depth.is_top_level();
   return scan;
 }
 
@@ -181,6 +191,27 @@ void Parser::parse_value_list_until(const StopSet& stops, bool is_bogus) {
     parse_value_expression(0, item_stops);
   }
   finish_node();
+}
+
+void Parser::parse_flat_css_value(const ValueScan& scan, const StopSet& stops) {
+  assert(dialect_ == StyleDialect::Css && scan.is_flat && "a flat CSS value");
+  const bool is_list = scan.has_top_level_comma;
+  if (is_list) start_node(scan.has_empty_item ? SyntaxKind::BogusValueList : SyntaxKind::ValueList);
+  const StopSet call_stops =
+      group_stops(is_list ? syntax_helpers::value_list_item_recovery(stops) : stops);
+  while (!at_end() && !stops.contains(current())) {
+    const SyntaxKind kind = current();
+    if (syntax_helpers::is_trivia(kind) || kind == SyntaxKind::Comma) {
+      token_current();
+    } else if (kind != SyntaxKind::Ident) {
+      wrap_current_token(*single_token_value_kind(kind));
+    } else if (kind_at(pos_ + 1) != SyntaxKind::LeftParen) {
+      wrap_current_token(SyntaxKind::IdentifierValue);
+    } else {
+      parse_named_function_value(call_stops);
+    }
+  }
+  if (is_list) finish_node();
 }
 
 void Parser::parse_value_expression(uint8_t min_binding_power, const StopSet& stops) {
@@ -245,75 +276,38 @@ void Parser::parse_module_member(std::size_t member, const StopSet& stops) {
   finish_node();
 }
 
+void Parser::parse_named_function_value(const StopSet& stops) {
+  const bool is_url = CssKeywordText(current_text()).equals("url");
+  if (is_url) start_node(SyntaxKind::UrlValue);
+  parse_function_call(stops);
+  if (is_url) finish_node();
+}
+
 void Parser::parse_value_prefix(const StopSet& stops) {
   if (at_end()) {
     empty_bogus_node(SyntaxKind::BogusValue, 5, MSG_EXPECTED_VALUE);
     return;
   }
   const SyntaxKind kind = current();
+  if (const std::optional<SyntaxKind> node = single_token_value_kind(kind)) {
+    wrap_current_token(*node);
+    return;
+  }
   switch (kind) {
   case SyntaxKind::Ident: {
     if (const std::optional<std::size_t> member = module_member_at(pos_)) {
       parse_module_member(*member, stops);
       return;
     }
-    const CssKeywordText text(current_text());
-    if (dialect_ != StyleDialect::Css && text.equals("not")) {
+    if (dialect_ != StyleDialect::Css && CssKeywordText(current_text()).equals("not")) {
       parse_unary_expression(stops);
     } else if (kind_at(pos_ + 1) != SyntaxKind::LeftParen) {
       wrap_current_token(SyntaxKind::IdentifierValue);
-    } else if (text.equals("url")) {
-      start_node(SyntaxKind::UrlValue);
-      parse_function_call(group_stops(stops));
-      finish_node();
     } else {
-      parse_function_call(group_stops(stops));
+      parse_named_function_value(group_stops(stops));
     }
     return;
   }
-  case SyntaxKind::CustomPropertyName:
-  case SyntaxKind::TemplatePlaceholder:
-    wrap_current_token(SyntaxKind::IdentifierValue);
-    return;
-  case SyntaxKind::Hash:
-    wrap_current_token(SyntaxKind::ColorValue);
-    return;
-  case SyntaxKind::String:
-  case SyntaxKind::LessEscapedString:
-    wrap_current_token(SyntaxKind::StringValue);
-    return;
-  case SyntaxKind::Url:
-    wrap_current_token(SyntaxKind::UrlValue);
-    return;
-  case SyntaxKind::Number:
-    wrap_current_token(SyntaxKind::NumberValue);
-    return;
-  case SyntaxKind::Percentage:
-    wrap_current_token(SyntaxKind::PercentageValue);
-    return;
-  case SyntaxKind::Dimension:
-    wrap_current_token(SyntaxKind::DimensionValue);
-    return;
-  case SyntaxKind::UnicodeRange:
-    wrap_current_token(SyntaxKind::UnicodeRangeValue);
-    return;
-  case SyntaxKind::Important:
-    wrap_current_token(SyntaxKind::ImportantAnnotation);
-    return;
-  case SyntaxKind::BadString:
-  case SyntaxKind::BadUrl:
-    // The tokenizer has reported these already.
-    wrap_current_token(SyntaxKind::BogusValue);
-    return;
-  case SyntaxKind::ScssVariable:
-    wrap_current_token(SyntaxKind::ScssVariableReference);
-    return;
-  case SyntaxKind::LessVariable:
-    wrap_current_token(SyntaxKind::LessVariableReference);
-    return;
-  case SyntaxKind::LessPropertyVariableToken:
-    wrap_current_token(SyntaxKind::LessPropertyVariable);
-    return;
   case SyntaxKind::Plus:
   case SyntaxKind::Minus:
     parse_unary_expression(stops);
