@@ -92,6 +92,9 @@ ParsedStyleFacts facts_from_cst(std::string_view source, const parse::ParseResul
   const scan::TokenCensus census = scan::take_census(source, result);
   {
     selectors::SelectorFactKeySet seen;
+    // Most rules of a sheet name a selector or two.
+    seen.reserve(census.block_count);
+    facts.selectors.reserve(census.block_count);
     selectors::collect_selector_facts(scan::SourceTokens{source, views}, census.statement_marks,
                                       seen, facts.selectors);
   }

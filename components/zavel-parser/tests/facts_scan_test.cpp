@@ -182,6 +182,10 @@ TEST(FactScan, StatementMarksTellWhichBlocksHoldBlocks) {
     std::vector<bool> holds_opener;
     for (const StatementMark& mark : marks) holds_opener.push_back(mark.holds_opener);
     EXPECT_EQ(holds_opener, c.holds_opener) << "case " << &c - cases.data();
+    const auto is_opener = [](K kind) { return kind == K::LeftBrace || kind == K::SassIndent; };
+    EXPECT_EQ(marker.opener_count(),
+              static_cast<std::size_t>(std::ranges::count_if(c.marks, is_opener)))
+        << "case " << &c - cases.data();
   }
 }
 

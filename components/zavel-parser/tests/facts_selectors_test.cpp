@@ -212,6 +212,17 @@ TEST(SelectorFacts, OtherDialects) {
   });
 }
 
+// Room made ahead, before or after keys went in, keeps every key.
+TEST(SelectorFacts, KeySetKeepsItsKeysAcrossReserve) {
+  sel::SelectorFactKeySet seen;
+  seen.reserve(10);
+  for (uint32_t i = 0; i < 100; ++i) EXPECT_TRUE(seen.insert("n", i, i + 1, FactKind::Class));
+  seen.reserve(1000);
+  for (uint32_t i = 0; i < 100; ++i) EXPECT_FALSE(seen.insert("n", i, i + 1, FactKind::Class));
+  EXPECT_TRUE(seen.insert("m", 0, 1, FactKind::Class));
+  EXPECT_EQ(seen.size(), 101u);
+}
+
 TEST(SelectorFacts, Deduplication) {
   // The same name at two spans: two facts, in source order.
   const std::vector<facts::ParsedSelectorFact> twice = collect(".a {} .a {}", D::Css);

@@ -121,6 +121,7 @@ TokenCensus take_census(std::string_view source, const parse::ParseResult& resul
       break;
     }
   }
+  census.block_count = marker.opener_count();
   census.statement_marks = marker.take();
   return census;
 }
@@ -159,6 +160,7 @@ void StatementMarker::note_opener() {
     marks_[last_opener_].holds_opener = true;
   }
   last_opener_ = marks_.size();
+  ++opener_count_;
 }
 
 std::vector<uint32_t> at_keyword_starts(std::string_view source,

@@ -204,6 +204,9 @@ public:
   /// The marks added so far, ascending by index.
   std::vector<StatementMark> take() { return std::move(marks_); }
 
+  /// The openers added so far.
+  std::size_t opener_count() const { return opener_count_; }
+
 private:
   // Opens or closes a block at the mark about to be added. Out of line:
   // statement ends, most of the marks, never get here.
@@ -218,6 +221,7 @@ private:
   std::vector<std::size_t> braces_;
   std::vector<std::size_t> indents_;
   std::size_t last_opener_ = NO_OPENER;  // into `marks_`
+  std::size_t opener_count_ = 0;
 };
 
 /// The tokens the collectors start from, gathered in one pass over the token
@@ -240,6 +244,9 @@ struct TokenCensus {
   std::vector<uint32_t> animation_properties;
   /// The statement marks of all the token views, ascending.
   std::vector<StatementMark> statement_marks;
+  /// The openers among `statement_marks`: about one a rule, which sizes the
+  /// lists of facts that most rules add to.
+  std::size_t block_count = 0;
   /// Whether a `ScssVariable` token occurs.
   bool has_scss_variable = false;
   /// Whether an `Ident` stands between a `Dot` that follows another `Ident`

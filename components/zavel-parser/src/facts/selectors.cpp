@@ -654,9 +654,17 @@ std::size_t SelectorFactKeySet::hash(uint32_t start, uint32_t end, ParsedSelecto
   return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15u) >> 16);
 }
 
-void SelectorFactKeySet::grow() {
-  std::vector<Slot> old =
-      std::exchange(slots_, std::vector<Slot>(std::max<std::size_t>(64, 2 * slots_.size())));
+void SelectorFactKeySet::grow() { rehash(std::max<std::size_t>(64, 2 * slots_.size())); }
+
+void SelectorFactKeySet::reserve(std::size_t count) {
+  // `insert` keeps the table at most half full.
+  std::size_t slot_count = 64;
+  while (slot_count < 2 * (count + 1)) slot_count *= 2;
+  if (slot_count > slots_.size()) rehash(slot_count);
+}
+
+void SelectorFactKeySet::rehash(std::size_t slot_count) {
+  std::vector<Slot> old = std::exchange(slots_, std::vector<Slot>(slot_count));
   const std::size_t mask = slots_.size() - 1;
   for (const Slot& slot : old) {
     if (!slot.is_used) continue;

@@ -56,6 +56,9 @@ public:
   /// Records the key; false when it was there already.
   bool insert(std::string_view name, uint32_t start, uint32_t end, ParsedSelectorFactKind kind);
   std::size_t size() const { return size_; }
+  /// Makes room for `count` keys, so that a scan that knows about how many
+  /// facts it will push does not rehash the table as it fills.
+  void reserve(std::size_t count);
 
 private:
   struct Slot {
@@ -68,6 +71,8 @@ private:
   };
   static std::size_t hash(uint32_t start, uint32_t end, ParsedSelectorFactKind kind);
   void grow();
+  // Rehashes the keys into a table of `slot_count` slots, a power of two.
+  void rehash(std::size_t slot_count);
 
   std::vector<Slot> slots_;  // open addressing; the size is zero or a power of two
   std::string names_;        // the names of the keys, back to back
