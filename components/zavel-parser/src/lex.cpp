@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cassert>
 #include <cstring>
 
@@ -144,13 +145,10 @@ constexpr std::array<unsigned char, 256> BYTE_CLASSES = make_byte_classes();
 
 bool has_class(unsigned char byte, unsigned char bits) { return (BYTE_CLASSES[byte] & bits) != 0; }
 
-// The first offset from `i` whose byte is not an ASCII name byte (letter,
-// digit, "_", "-", U+0000), or `size`. Sixteen bytes at a time where they are
-// available: a name's end is then found without a branch per byte, which
-// matters because name lengths are what the branch predictor cannot learn.
-ZAVEL_LEX_INLINE std::size_t skip_name_bytes(const unsigned char* data, std::size_t size,
-                                             std::size_t i) {
 #if defined(__SSE2__)
+// Bit k set when byte k of the sixteen at `p` is an ASCII name byte (letter,
+// digit, "_", "-", U+0000).
+ZAVEL_LEX_INLINE unsigned name_byte_mask(const unsigned char* p) {
   // A byte lies in [low, low + count) when adding 0x80 - low moves it into
   // the lowest `count` values of a signed byte: one addition and one
   // comparison per range. Bytes from 0x80 up land above them, as they must.
@@ -159,21 +157,41 @@ ZAVEL_LEX_INLINE std::size_t skip_name_bytes(const unsigned char* data, std::siz
   const __m128i to_digits = _mm_set1_epi8(static_cast<char>(0x80 - '0'));
   const __m128i past_digits = _mm_set1_epi8(static_cast<char>(0x80 + 10));
   const __m128i case_bit = _mm_set1_epi8(0x20);
-  const __m128i underscore = _mm_set1_epi8('_');
-  const __m128i dash = _mm_set1_epi8('-');
-  const __m128i zero = _mm_setzero_si128();
-  while (i + 16 <= size) {
-    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
-    const __m128i letter =
-        _mm_cmplt_epi8(_mm_add_epi8(_mm_or_si128(x, case_bit), to_letters), past_letters);
-    const __m128i digit = _mm_cmplt_epi8(_mm_add_epi8(x, to_digits), past_digits);
-    const __m128i other =
-        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, underscore), _mm_cmpeq_epi8(x, dash)),
-                     _mm_cmpeq_epi8(x, zero));
-    const unsigned mask =
-        static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(letter, digit), other)));
+  const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  const __m128i letter =
+      _mm_cmplt_epi8(_mm_add_epi8(_mm_or_si128(x, case_bit), to_letters), past_letters);
+  const __m128i digit = _mm_cmplt_epi8(_mm_add_epi8(x, to_digits), past_digits);
+  const __m128i other = _mm_or_si128(
+      _mm_or_si128(_mm_cmpeq_epi8(x, _mm_set1_epi8('_')), _mm_cmpeq_epi8(x, _mm_set1_epi8('-'))),
+      _mm_cmpeq_epi8(x, _mm_setzero_si128()));
+  return static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(letter, digit), other)));
+}
+
+// `skip_name_bytes` past its first sixteen bytes. Out of line: inlined, its
+// loop would have the constants of `name_byte_mask` loaded into registers
+// ahead of every name, although most names end within sixteen bytes.
+[[gnu::noinline]] std::size_t skip_long_name_bytes(const unsigned char* data, std::size_t size,
+                                                   std::size_t i) {
+  for (; i + 16 <= size; i += 16) {
+    const unsigned mask = name_byte_mask(data + i);
     if (mask != 0xFFFF) return i + static_cast<std::size_t>(__builtin_ctz(~mask));
-    i += 16;
+  }
+  while (i < size && has_class(data[i], NAME)) ++i;
+  return i;
+}
+#endif
+
+// The first offset from `i` whose byte is not an ASCII name byte (letter,
+// digit, "_", "-", U+0000), or `size`. Sixteen bytes at a time where they are
+// available: a name's end is then found without a branch per byte, which
+// matters because name lengths are what the branch predictor cannot learn.
+ZAVEL_LEX_INLINE std::size_t skip_name_bytes(const unsigned char* data, std::size_t size,
+                                             std::size_t i) {
+#if defined(__SSE2__)
+  if (i + 16 <= size) {
+    const unsigned mask = name_byte_mask(data + i);
+    if (mask != 0xFFFF) return i + static_cast<std::size_t>(__builtin_ctz(~mask));
+    return skip_long_name_bytes(data, size, i + 16);
   }
 #endif
   while (i < size && has_class(data[i], NAME)) ++i;
@@ -206,6 +224,24 @@ ZAVEL_LEX_INLINE std::size_t skip_whitespace_bytes(const unsigned char* data, st
 #endif
   const unsigned char bits = stop_at_line_breaks ? WHITESPACE_NO_BREAK : WHITESPACE;
   while (i < size && has_class(data[i], bits)) ++i;
+  return i;
+}
+
+// The first offset from `i` whose byte is not " ", looking at the sixteen
+// bytes from `i` only: `i + 16` when they are all spaces, and `i` when fewer
+// than sixteen bytes are left. The caller goes on with `consume_whitespace`
+// when the run may continue; for the indentation after a line break, which
+// mostly ends at a token within sixteen bytes, it need not.
+ZAVEL_LEX_INLINE std::size_t skip_indentation_spaces(const unsigned char* data, std::size_t size,
+                                                     std::size_t i) {
+#if defined(__SSE2__)
+  if (i + 16 <= size) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
+    const unsigned spaces =
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, _mm_set1_epi8(' '))));
+    return i + static_cast<std::size_t>(__builtin_ctz(~spaces));
+  }
+#endif
   return i;
 }
 
@@ -257,9 +293,34 @@ constexpr std::string_view LESS_AT_KEYWORDS[] = {
 };
 static_assert(std::size(LESS_AT_KEYWORDS) == 31);
 
+// For each text length, the set of the `LESS_AT_KEYWORDS` of that length as
+// bits by index: a Less variable, the common at-name there, is then compared
+// with a handful of names at most instead of all of them.
+constexpr std::size_t LESS_AT_KEYWORD_MAX_LENGTH = 20;
+constexpr std::array<uint32_t, LESS_AT_KEYWORD_MAX_LENGTH + 1> make_less_at_keywords_by_length() {
+  std::array<uint32_t, LESS_AT_KEYWORD_MAX_LENGTH + 1> table{};
+  for (std::size_t index = 0; index < std::size(LESS_AT_KEYWORDS); ++index) {
+    table[LESS_AT_KEYWORDS[index].size()] |= uint32_t(1) << index;
+  }
+  return table;
+}
+constexpr std::array<uint32_t, LESS_AT_KEYWORD_MAX_LENGTH + 1> LESS_AT_KEYWORDS_BY_LENGTH =
+    make_less_at_keywords_by_length();
+static_assert(std::ranges::all_of(LESS_AT_KEYWORDS, [](std::string_view name) {
+  return name.size() <= LESS_AT_KEYWORD_MAX_LENGTH;
+}));
+
 bool is_less_at_keyword(std::string_view text) {
-  for (std::string_view name : LESS_AT_KEYWORDS) {
-    if (name.size() == text.size() && CssKeywordText(text).equals(name)) return true;
+  if (text.size() > LESS_AT_KEYWORD_MAX_LENGTH) return false;
+  for (uint32_t candidates = LESS_AT_KEYWORDS_BY_LENGTH[text.size()]; candidates != 0;
+       candidates &= candidates - 1) {
+    const std::string_view name = LESS_AT_KEYWORDS[std::countr_zero(candidates)];
+    // The letter after "@" first (the names are in lower case): it tells most
+    // names of one length apart.
+    if (zavel_syntax::keyword::fold_ascii(text[1]) == name[1] &&
+        CssKeywordText(text).equals(name)) {
+      return true;
+    }
   }
   return false;
 }
@@ -463,10 +524,10 @@ std::size_t skip_whitespace_from(Bytes b, std::size_t i) {
 
 using detail::Scanned;
 
-// A number from an optional sign, with its percent sign or unit.
-ZAVEL_LEX_INLINE Scanned consume_number(Bytes b, std::size_t i) {
+// A number after its sign, if any, with its percent sign or unit: `i` is at a
+// digit or at a "." before one.
+ZAVEL_LEX_INLINE Scanned consume_unsigned_number(Bytes b, std::size_t i) {
   const unsigned char* d = b.data;
-  if (d[i] == '+' || d[i] == '-') ++i;
   while (i < b.size && has_class(d[i], DIGIT)) ++i;
   if (b.is(i, '.') && b.has(i + 1, DIGIT)) {
     i += 2;
@@ -485,6 +546,12 @@ ZAVEL_LEX_INLINE Scanned consume_number(Bytes b, std::size_t i) {
     return {consume_name_continue_sequence(b, i), SyntaxKind::Dimension};
   }
   return {i, SyntaxKind::Number};
+}
+
+// A number from an optional sign, with its percent sign or unit.
+Scanned consume_number(Bytes b, std::size_t i) {
+  if (b.data[i] == '+' || b.data[i] == '-') ++i;
+  return consume_unsigned_number(b, i);
 }
 
 // Up to six hex digits, or question marks where allowed.
@@ -639,6 +706,11 @@ template <extension::DialectExtensionType Extension> void Tokenizer<Extension>::
   for (std::size_t byte = 0; byte < 256; ++byte) {
     byte_labels[byte] = HANDLER_LABELS[static_cast<unsigned char>(HANDLERS[byte])];
   }
+  // Indented Sass reads a line break with the indentation after it.
+  if (is_sass_) {
+    byte_labels[std::size_t{'\n'}] = &&sass_line_break;
+    byte_labels[std::size_t{'\r'}] = &&sass_line_break;
+  }
 
   // The pass is threaded: every handler ends by jumping straight to the
   // handler of the next token's first byte (GCC and clang label addresses).
@@ -681,12 +753,17 @@ space:
     if (end < n && d[end] >= 0x80) end = consume_whitespace(b, end, ws_mask_);
   }
   ZAVEL_LEX_NEXT(SyntaxKind::Whitespace, end);
+sass_line_break:
+  start = consume_sass_line_break(start);
+  ZAVEL_LEX_DISPATCH();
 line_break:
-  if (is_sass_) {
-    start = consume_sass_line_break(start);
-    ZAVEL_LEX_DISPATCH();
+  // Mostly a line break, an indentation of spaces, then a token. The run goes
+  // on only at a byte up to " " or from 0x80 up, as in `space`.
+  end = skip_indentation_spaces(d, n, start + 1);
+  if (end < n && static_cast<signed char>(d[end]) <= ' ') {
+    end = consume_whitespace(b, end, WHITESPACE);
   }
-  ZAVEL_LEX_NEXT(SyntaxKind::Whitespace, consume_whitespace(b, start + 1, WHITESPACE));
+  ZAVEL_LEX_NEXT(SyntaxKind::Whitespace, end);
 name:
   // The common identifier of ASCII name bytes is read here; an escape or a
   // non-ASCII code point takes the full path.
@@ -716,14 +793,20 @@ minus:
   }
   if (b.is(start + 1, '-') && b.is(start + 2, '>')) ZAVEL_LEX_NEXT(SyntaxKind::Cdc, start + 3);
   if (b.is(start + 1, '=')) ZAVEL_LEX_NEXT(SyntaxKind::MinusEquals, start + 2);
-  if (starts_number_at(b, start)) goto number;
+  if (starts_number_at(b, start)) {
+    end = start + 1;
+    goto number_after_sign;
+  }
   if (starts_ident_sequence_at(b, start)) goto ident_like;
   ZAVEL_LEX_NEXT(SyntaxKind::Minus, start + 1);
 ident_like:
   scanned = consume_ident_like(start);
   ZAVEL_LEX_NEXT(scanned.kind, scanned.end);
 number:
-  scanned = consume_number(b, start);
+  end = start + 1;  // past the first digit
+number_after_sign:
+  // `end` is at a digit or at the "." before one.
+  scanned = consume_unsigned_number(b, end);
   ZAVEL_LEX_NEXT(scanned.kind, scanned.end);
 left_paren:
   ZAVEL_LEX_NEXT(SyntaxKind::LeftParen, start + 1);
@@ -745,7 +828,10 @@ colon:
   if (b.is(start + 1, ':')) ZAVEL_LEX_NEXT(SyntaxKind::DoubleColon, start + 2);
   ZAVEL_LEX_NEXT(SyntaxKind::Colon, start + 1);
 dot:
-  if (b.has(start + 1, DIGIT)) goto number;
+  if (b.has(start + 1, DIGIT)) {
+    end = start;
+    goto number_after_sign;
+  }
   ZAVEL_LEX_NEXT(SyntaxKind::Dot, start + 1);
 hash:
   if (is_scss_like_ && b.is(start + 1, '{')) {
@@ -1026,8 +1112,8 @@ detail::Scanned Tokenizer<Extension>::consume_at_name(std::size_t start) {
 
 template <extension::DialectExtensionType Extension>
 detail::Scanned Tokenizer<Extension>::consume_prefixed_name(std::size_t start, SyntaxKind kind) {
-  const Bytes b{data_, size_};
-  const std::size_t end = consume_name_code_points(b, start + b.at(start).length);
+  // The prefix is "$" or "%", one byte.
+  const std::size_t end = consume_name_code_points(Bytes{data_, size_}, start + 1);
   const std::string_view text(source_.data() + start, end - start);
   return {end, Extension::classify_variable_token(dialect_, text).value_or(kind)};
 }

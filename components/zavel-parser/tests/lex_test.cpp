@@ -399,12 +399,17 @@ TEST(Lex, DollarPercentAndAtPerDialect) {
                            {"%ph", {K::Percent, K::Ident}},
                            {"@media", {K::AtKeyword}},
                            {"@MEDIA", {K::AtKeyword}},
+                           {"@Layer", {K::AtKeyword}},
+                           {"@FONT-PALETTE-VALUES", {K::AtKeyword}},
                            {"@font-feature-values", {K::AtKeyword}},
                            {"@historical-forms", {K::AtKeyword}},
                            {"@else", {K::AtKeyword}},
                            {"@var", {K::LessVariable}},
                            {"@plugin", {K::LessVariable}},
                            {"@mediax", {K::LessVariable}},
+                           {"@medix", {K::LessVariable}},
+                           {"@xedia", {K::LessVariable}},
+                           {"@font-feature-valuesx", {K::LessVariable}},
                            {"@-webkit-keyframes", {K::LessVariable}},
                            {"@", {K::LessVariable}},
                            {"@@x", {K::LessVariable, K::LessVariable}},
@@ -533,12 +538,13 @@ TEST(Lex, NameAndWhitespaceRunsStopAtTheFirstOtherCodePoint) {
         const std::string name = "a" + std::string(length, 'b') + unit.text + std::string(after);
         EXPECT_EQ(run(name, D::Css).tokens.at(0).text.size(),
                   1 + length + (unit.is_name ? unit.text.size() : 0));
-        for (std::string_view first : {" ", "\n"}) {
+        for (std::string_view first : {" ", "\n", "\r\n"}) {
           const std::string spaces =
               "a" + std::string(first) + std::string(length, ' ') + unit.text + std::string(after);
           const Token space = run(spaces, D::Css).tokens.at(1);
           EXPECT_EQ(space.kind, K::Whitespace);
-          EXPECT_EQ(space.text.size(), 1 + length + (unit.is_whitespace ? unit.text.size() : 0));
+          EXPECT_EQ(space.text.size(),
+                    first.size() + length + (unit.is_whitespace ? unit.text.size() : 0));
         }
       }
     }
