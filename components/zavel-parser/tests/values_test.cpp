@@ -234,8 +234,10 @@ TEST(ValueSequences, ListsWithEmptyItemsAreBogus) {
 }
 
 // Plain CSS reads a value with no operator between its items (single-token
-// values, calls, commas) item by item, without the expression grammar. Less
-// reads these values with the expression grammar; both must build one tree.
+// values, calls, commas) item by item, without the expression grammar, and a
+// declaration's value without its lookahead as far as it can. Less reads
+// these values with the lookahead and the expression grammar; both must
+// build one tree.
 TEST(ValueSequences, FlatCssValuesReadAsTheExpressionGrammarDoes) {
   const std::string_view values[] = {
       "red",
@@ -263,6 +265,17 @@ TEST(ValueSequences, FlatCssValuesReadAsTheExpressionGrammarDoes) {
       "a b: c",
       "U+0-7F, U+100",
       "1px -2px",
+      // Read item by item up to a token that calls for the whole value's
+      // lookahead: an operator after an item, a group, a call, a name and a
+      // colon.
+      "a + b",
+      "a b * 2 c",
+      "a, b / 2, c",
+      "x, f(y), z",
+      ", f(a)",
+      "a, (b, c)",
+      "a, b c: d, e",
+      "a, + b",
   };
   for (const std::string_view value : values) {
     const std::string source = "a{b:" + std::string(value) + ";c:d}";

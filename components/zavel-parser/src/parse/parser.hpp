@@ -175,6 +175,10 @@ public:
   void parse_value_or_list_until(const StopSet& stops);
   void parse_value_list_until(const StopSet& stops, bool is_bogus);
   void parse_value_expression(uint8_t min_binding_power, const StopSet& stops);
+  /// The infix operators after the operand that starts at `start`, as far
+  /// as they bind at `min_binding_power` or tighter.
+  void parse_value_operators(green_tree::Checkpoint start, uint8_t min_binding_power,
+                             const StopSet& stops);
   void parse_value_prefix(const StopSet& stops);
   /// The call of the function named by the current token, which a `(`
   /// follows; wrapped in a `UrlValue` for `url`.
@@ -199,14 +203,24 @@ public:
     /// `parse_flat_css_value` reads it then.
     bool is_flat = false;
   };
-  ValueScan scan_value(const StopSet& stops) const;
+  ValueScan scan_value(const StopSet& stops) const { return scan_value_from(pos_, stops); }
+  /// The same over the value that starts at the token at `first`.
+  ValueScan scan_value_from(std::size_t first, const StopSet& stops) const;
   /// A value that `scan` found flat, in CSS: its items side by side, in a
   /// list when it has a comma; what the expression grammar builds for it,
   /// without the operator tests between the items. `stops` end the value.
   void parse_flat_css_value(const ValueScan& scan, const StopSet& stops);
+  /// The items of a flat CSS value, inside its list node when `is_list`.
+  void parse_flat_css_items(const StopSet& stops, bool is_list);
   // The items of a declaration's value, which `scan` looked over, read with
   // the expression grammar.
   void parse_declaration_value_items(const ValueScan& scan);
+  // The items of a declaration's value from the current token on, the list
+  // node that `scan` calls for already open; `has_item` when an item was
+  // read before.
+  void parse_declaration_value_rest(const ValueScan& scan, bool has_item);
+  // A declaration's value in plain CSS.
+  void parse_css_declaration_value();
 
   // -- Function calls -------------------------------------------------------
 

@@ -3,6 +3,8 @@
 // blocks and annotations.
 #include "zavel-parser/src/parse/parser.hpp"
 
+#include "zavel-parser/src/parse/flat_value.hpp"
+
 #include "zavel-parser/src/facts/selectors.hpp"
 #include "zavel-syntax/src/keyword.hpp"
 
@@ -470,21 +472,83 @@ void Parser::parse_declaration() {
     } else if (!has_value) {
       empty_bogus_node(SyntaxKind::BogusValue, 5, MSG_EXPECTED_DECLARATION_VALUE);
     } else {
-      const ValueScan scan = scan_value(DECLARATION_VALUE_STOPS);
-      // Most plain CSS values are flat. The expression grammar builds the
-      // same tree for them, at several times the cost; it also tests the
-      // nesting limit at each item, so a flat value near the limit takes it.
-      if (dialect_ == StyleDialect::Css && scan.is_flat &&
-          builder_.depth() + 1 < MAX_NESTING_DEPTH) {
-        parse_flat_css_value(scan, DECLARATION_VALUE_STOPS);
+      // The expression grammar tests the nesting limit at each item, so a
+      // value near the limit takes it.
+      if (dialect_ == StyleDialect::Css && builder_.depth() + 1 < MAX_NESTING_DEPTH) {
+        parse_css_declaration_value();
       } else {
-        parse_declaration_value_items(scan);
+        parse_declaration_value_items(scan_value(DECLARATION_VALUE_STOPS));
       }
     }
     finish_node();  // Value
   }
   if (is_semicolon_like(current())) token_current();
   finish_node();
+}
+
+void Parser::parse_css_declaration_value() {
+  // Most values of plain CSS are a few single-token values, maybe with
+  // commas: they are read here as they come, with no lookahead, and wrapped
+  // in their list at the end. Anything else (a call, an operator, a group)
+  // needs the lookahead over the whole value, and the rest is read as
+  // usual from there; what was read so far is what that reading builds.
+  const std::size_t first = pos_;
+  const green_tree::Checkpoint value_start = checkpoint();
+  green_tree::Checkpoint item_start = value_start;
+  bool has_item = false;
+  bool has_comma = false;
+  bool has_empty_item = false;
+  // Whether the next significant token must be an item: at the start and
+  // after each comma.
+  bool expects_item = true;
+  for (;;) {
+    bump_trivia();
+    if (at_end() || DECLARATION_VALUE_STOPS.contains(current())) break;
+    const SyntaxKind kind = current();
+    if (kind == SyntaxKind::Comma) {
+      token_current();
+      has_comma = true;
+      has_empty_item |= expects_item;
+      expects_item = true;
+      continue;
+    }
+    std::optional<SyntaxKind> node = single_token_value_kind(kind);
+    if (kind == SyntaxKind::Ident && kind_at(pos_ + 1) != SyntaxKind::LeftParen) {
+      node = SyntaxKind::IdentifierValue;
+    }
+    // A name and a colon after an item: the rest tells about the missing
+    // semicolon.
+    const bool may_start_declaration =
+        has_item && (kind == SyntaxKind::Ident || kind == SyntaxKind::CustomPropertyName) &&
+        kind_at(significant_from(pos_ + 1)) == SyntaxKind::Colon;
+    if (!node || may_start_declaration) {
+      const ValueScan scan = scan_value_from(first, DECLARATION_VALUE_STOPS);
+      const bool is_list = scan.has_top_level_comma;
+      if (is_list) {
+        start_node_at(value_start,
+                      scan.has_empty_item ? SyntaxKind::BogusValueList : SyntaxKind::ValueList);
+      }
+      if (scan.is_flat) {
+        parse_flat_css_items(DECLARATION_VALUE_STOPS, is_list);
+      } else {
+        const StopSet& item_stops = is_list ? DECLARATION_LIST_ITEM_STOPS : DECLARATION_VALUE_STOPS;
+        // An operator after an item continues that item.
+        if (!expects_item) parse_value_operators(item_start, 0, item_stops);
+        parse_declaration_value_rest(scan, has_item);
+      }
+      if (is_list) finish_node();
+      return;
+    }
+    item_start = checkpoint();
+    wrap_current_token(*node);
+    has_item = true;
+    expects_item = false;
+  }
+  if (has_comma) {
+    start_node_at(value_start, has_empty_item || expects_item ? SyntaxKind::BogusValueList
+                                                              : SyntaxKind::ValueList);
+    finish_node();
+  }
 }
 
 void Parser::parse_declaration_value_items(const ValueScan& scan) {
@@ -495,8 +559,14 @@ void Parser::parse_declaration_value_items(const ValueScan& scan) {
   } else if (is_space_list) {
     start_node(SyntaxKind::ScssList);
   }
+  parse_declaration_value_rest(scan, false);
+  if (is_list || is_space_list) finish_node();
+}
+
+void Parser::parse_declaration_value_rest(const ValueScan& scan, bool has_item) {
+  const bool is_list = scan.has_top_level_comma;
+  const bool is_space_list = scan.is_scss_space_list;
   const StopSet& item_stops = is_list ? DECLARATION_LIST_ITEM_STOPS : DECLARATION_VALUE_STOPS;
-  bool has_item = false;
   for (;;) {
     bump_trivia();
     if (at_end() || DECLARATION_VALUE_STOPS.contains(current())) break;
@@ -515,7 +585,6 @@ void Parser::parse_declaration_value_items(const ValueScan& scan) {
     parse_value_expression(0, item_stops);
     has_item = true;
   }
-  if (is_list || is_space_list) finish_node();
 }
 
 void Parser::record_composes_scope_violation() {

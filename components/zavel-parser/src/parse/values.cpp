@@ -104,7 +104,7 @@ Parser::GroupScan Parser::scan_group(std::size_t open_index, SyntaxKind close,
   return scan;
 }
 
-Parser::ValueScan Parser::scan_value(const StopSet& stops) const {
+Parser::ValueScan Parser::scan_value_from(std::size_t first, const StopSet& stops) const {
   ValueScan scan;
   // Whether the next significant token must be an item of a comma list: at
   // the start and after each top-level comma.
@@ -118,7 +118,7 @@ Parser::ValueScan Parser::scan_value(const StopSet& stops) const {
   bool starts_item = true;
   FlatValueTracker flat;
   BracketDepth depth;
-  for (const lex::Token& token : tokens().subspan(pos_)) {
+  for (const lex::Token& token : tokens().subspan(first)) {
     const SyntaxKind kind = token.kind;
     if (syntax_helpers::is_trivia(kind)) {
       starts_item = true;
@@ -197,6 +197,11 @@ void Parser::parse_flat_css_value(const ValueScan& scan, const StopSet& stops) {
   assert(dialect_ == StyleDialect::Css && scan.is_flat && "a flat CSS value");
   const bool is_list = scan.has_top_level_comma;
   if (is_list) start_node(scan.has_empty_item ? SyntaxKind::BogusValueList : SyntaxKind::ValueList);
+  parse_flat_css_items(stops, is_list);
+  if (is_list) finish_node();
+}
+
+void Parser::parse_flat_css_items(const StopSet& stops, bool is_list) {
   const StopSet call_stops =
       group_stops(is_list ? syntax_helpers::value_list_item_recovery(stops) : stops);
   while (!at_end() && !stops.contains(current())) {
@@ -211,7 +216,6 @@ void Parser::parse_flat_css_value(const ValueScan& scan, const StopSet& stops) {
       parse_named_function_value(call_stops);
     }
   }
-  if (is_list) finish_node();
 }
 
 void Parser::parse_value_expression(uint8_t min_binding_power, const StopSet& stops) {
@@ -219,6 +223,11 @@ void Parser::parse_value_expression(uint8_t min_binding_power, const StopSet& st
   bump_trivia();
   const green_tree::Checkpoint start = checkpoint();
   parse_value_prefix(stops);
+  parse_value_operators(start, min_binding_power, stops);
+}
+
+void Parser::parse_value_operators(green_tree::Checkpoint start, uint8_t min_binding_power,
+                                   const StopSet& stops) {
   for (;;) {
     bump_trivia();
     if (at_end() || stops.contains(current())) return;
