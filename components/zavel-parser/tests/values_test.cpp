@@ -444,7 +444,7 @@ TEST(StopSets, SeedingPutsTheSeedFirstOnce) {
 }
 
 TEST(ValueSequences, DeepNestingInValuesStopsAtTheLimit) {
-  for (const auto [unit, dialect] :
+  for (const auto& [unit, dialect] :
        {std::pair{"- ", D::Scss}, std::pair{"[", D::Scss}, std::pair{"not ", D::Scss},
         std::pair{"f(", D::Css}, std::pair{"f(a, ", D::Css}}) {
     SCOPED_TRACE(unit);
