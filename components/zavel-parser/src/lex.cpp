@@ -1,5 +1,8 @@
 #include "zavel-parser/src/lex.hpp"
 
+#include "green_tree/src/interner.hpp"
+#include "zavel-syntax/src/kind_set.hpp"
+
 #include "zavel-syntax/src/keyword.hpp"
 
 #include <algorithm>
@@ -27,6 +30,10 @@ using zavel_syntax::SyntaxKind;
 using zavel_syntax::keyword::CssKeywordText;
 
 namespace {
+
+// The kinds whose tokens all have one text, which the tree knows by kind: the
+// tokenizer interns no text of theirs.
+constexpr zavel_syntax::KindSet FIXED_TEXT_KINDS(zavel_syntax::has_static_text);
 
 // Reading bytes that are not UTF-8. The source is meant to be valid UTF-8, but
 // the tokenizer accepts any bytes: a byte that does not begin a well-formed
@@ -662,12 +669,14 @@ constexpr std::array<Handler, 256> HANDLERS = make_handlers();
 // Construction and the main loop.
 
 template <extension::DialectExtensionType Extension>
-Tokenizer<Extension>::Tokenizer(std::string_view source, StyleDialect dialect)
+Tokenizer<Extension>::Tokenizer(std::string_view source, StyleDialect dialect,
+                                green_tree::Interner* interner)
     : source_(source), data_(reinterpret_cast<const unsigned char*>(source.data())),
       size_(source.size()), dialect_(dialect),
       is_scss_like_(dialect == StyleDialect::Scss || dialect == StyleDialect::Sass),
       is_sass_(dialect == StyleDialect::Sass),
-      ws_mask_(dialect == StyleDialect::Sass ? WHITESPACE_NO_BREAK : WHITESPACE) {
+      ws_mask_(dialect == StyleDialect::Sass ? WHITESPACE_NO_BREAK : WHITESPACE),
+      interner_(interner) {
   assert(uint64_t(source.size()) < (uint64_t(1) << 32) && "sources must be shorter than 4 GiB");
   indent_stack_.push_back(0);
   // Realistic style sheets average three to four bytes per token; reserving
@@ -969,10 +978,18 @@ ZAVEL_LEX_INLINE void Tokenizer<Extension>::append(SyntaxKind kind, std::size_t 
   // fields it needs cost instructions at every token otherwise.
   if (tokens_.size() == tokens_.capacity()) [[unlikely]]
     grow_tokens();
+  // Most kinds come as constants, and the test of a fixed text folds away.
+  // Interning inline, with the text's bytes just read, costs less than a
+  // call, around which the main loop would have to save its registers.
+  const uint32_t text_key =
+      interner_ == nullptr || FIXED_TEXT_KINDS.contains(kind)
+          ? 0
+          : interner_->get_or_intern(std::string_view(source_.data() + start, end - start));
   tokens_.push_back(Token{
       .text = std::string_view(source_.data() + start, end - start),
       .range = TextRange{static_cast<uint32_t>(start), static_cast<uint32_t>(end)},
       .kind = kind,
+      .text_key = text_key,
   });
 }
 

@@ -17,6 +17,10 @@
 #include <string_view>
 #include <vector>
 
+namespace green_tree {
+class Interner;
+}
+
 namespace zavel_parser::lex {
 
 /// A half-open byte range of the source.
@@ -41,6 +45,9 @@ struct Token {
   std::string_view text;
   TextRange range;
   zavel_syntax::SyntaxKind kind = zavel_syntax::SyntaxKind::Unknown;
+  /// The key of `text` in the interner the tokenizer was given; 0 for a kind
+  /// of fixed text, and for every token of a tokenizer given none.
+  uint32_t text_key = 0;
   bool operator==(const Token&) const = default;
 };
 
@@ -90,7 +97,11 @@ struct Scanned {
 template <extension::DialectExtensionType Extension = extension::BuiltinDialectExtension>
 class Tokenizer {
 public:
-  Tokenizer(std::string_view source, zavel_syntax::StyleDialect dialect);
+  /// With an `interner`, the texts of the tokens of a kind without a fixed
+  /// text go into it as they are read, and each token carries its key: the
+  /// parser then needs no pass of its own over the tokens to intern them.
+  Tokenizer(std::string_view source, zavel_syntax::StyleDialect dialect,
+            green_tree::Interner* interner = nullptr);
   Tokenizer(const Tokenizer&) = delete;
   Tokenizer& operator=(const Tokenizer&) = delete;
   Tokenizer(Tokenizer&&) noexcept = default;
@@ -146,9 +157,10 @@ private:
   const unsigned char* data_;
   std::size_t size_;
   zavel_syntax::StyleDialect dialect_;
-  bool is_scss_like_;      // `Scss` or `Sass`
-  bool is_sass_;           // the indented syntax: line breaks are rule 13
-  unsigned char ws_mask_;  // which byte-class bit a whitespace run continues on
+  bool is_scss_like_;               // `Scss` or `Sass`
+  bool is_sass_;                    // the indented syntax: line breaks are rule 13
+  unsigned char ws_mask_;           // which byte-class bit a whitespace run continues on
+  green_tree::Interner* interner_;  // none: the tokens keep no text keys
   std::vector<Token> tokens_;
   std::vector<SyntaxDiagnostic> diagnostics_;
   // The `LeftBrace` tokens not matched so far, innermost last. Kept while

@@ -25,8 +25,9 @@ std::shared_ptr<ParseResult::LazyViews> ParseResult::make_lazy_views() {
   return std::make_shared<LazyViews>();
 }
 
-TokenizeResult tokenize(std::string_view source, zavel_syntax::StyleDialect dialect) {
-  lex::Tokenizer<extension::BuiltinDialectExtension> tokenizer(source, dialect);
+TokenizeResult tokenize(std::string_view source, zavel_syntax::StyleDialect dialect,
+                        green_tree::Interner* interner) {
+  lex::Tokenizer<extension::BuiltinDialectExtension> tokenizer(source, dialect, interner);
   tokenizer.tokenize();
   return TokenizeResult{
       .tokens = tokenizer.take_tokens(),
@@ -60,12 +61,30 @@ std::optional<std::string_view> static_text_of_raw_kind(green_tree::RawKind kind
 
 namespace {
 
+// The tokens of a source about to be parsed, and the node cache of its tree,
+// whose interner holds their texts.
+struct TreeTokens {
+  green_tree::NodeCache cache;
+  TokenizeResult tokenized;
+};
+
+TreeTokens tokenize_for_tree(std::string_view source, zavel_syntax::StyleDialect dialect) {
+  green_tree::NodeCache cache;
+  // Style sheets average three to four bytes a token, and repeat their
+  // texts: about one token in 25 brings a new one. Sizing the interner for
+  // them up front spares the rehashing of its growth.
+  cache.interner().reserve(source.size() / 100);
+  TokenizeResult tokenized = tokenize(source, dialect, &cache.interner());
+  return TreeTokens{.cache = std::move(cache), .tokenized = std::move(tokenized)};
+}
+
 // The parse of the tokens of `source` from `entry`.
-ParseResult parse_tokens(std::string_view source, TokenizeResult tokenized,
+ParseResult parse_tokens(std::string_view source, TreeTokens tokens,
                          zavel_syntax::StyleDialect dialect, ParseEntryPoint entry) {
+  TokenizeResult& tokenized = tokens.tokenized;
   const uint64_t token_count = tokenized.tokens.size();
   Parser parser(std::move(tokenized.tokens), std::move(tokenized.diagnostics),
-                std::move(tokenized.unclosed_braces), dialect);
+                std::move(tokenized.unclosed_braces), dialect, std::move(tokens.cache));
   instrumentation::record_call(instrumentation::PARSE_INSTRUMENTATION, token_count);
   auto [root, cache] = parser.parse_entry_point_reusing_cache(entry);
   // The sharing table served this parse only; the tree keeps the arena its
@@ -85,7 +104,7 @@ ParseResult parse_tokens(std::string_view source, TokenizeResult tokenized,
 
 ParseResult parse_entry_point(std::string_view source, zavel_syntax::StyleDialect dialect,
                               ParseEntryPoint entry) {
-  return parse_tokens(source, tokenize(source, dialect), dialect, entry);
+  return parse_tokens(source, tokenize_for_tree(source, dialect), dialect, entry);
 }
 
 ParseResult parse(std::string_view source, zavel_syntax::StyleDialect dialect) {
@@ -228,16 +247,16 @@ const std::vector<SyntaxTokenView>& ParseResult::token_views() const& {
 }
 
 ParseResult parse_with_token_views(std::string_view source, zavel_syntax::StyleDialect dialect) {
-  TokenizeResult tokenized = tokenize(source, dialect);
+  TreeTokens tokens = tokenize_for_tree(source, dialect);
   // A style sheet's tree holds every token of the lexer, unchanged and in
   // order, so the views are the tokens' kinds and ranges; reading them here
   // is far cheaper than a walk over the finished tree.
-  std::vector<SyntaxTokenView> views(tokenized.tokens.size());
-  std::ranges::transform(tokenized.tokens, views.begin(), [](const lex::Token& token) {
+  std::vector<SyntaxTokenView> views(tokens.tokenized.tokens.size());
+  std::ranges::transform(tokens.tokenized.tokens, views.begin(), [](const lex::Token& token) {
     return SyntaxTokenView{token.kind, token.range.start, token.range.end};
   });
   ParseResult result =
-      parse_tokens(source, std::move(tokenized), dialect, ParseEntryPoint::Stylesheet);
+      parse_tokens(source, std::move(tokens), dialect, ParseEntryPoint::Stylesheet);
   std::call_once(result.lazy->token_views_once,
                  [&] { result.lazy->token_views = std::move(views); });
   return result;
@@ -248,11 +267,12 @@ std::vector<SyntaxTokenView> green_syntax_token_views(const green_tree::GreenNod
                                                       std::size_t capacity, uint32_t start_offset) {
   std::vector<SyntaxTokenView> views;
   views.reserve(capacity);
-  append_token_views(green, start_offset,
-                     [&](const green_tree::GreenChild& token) {
-                       return std::pair{zavel_syntax::from_raw(token.kind()), texts.length(token)};
-                     },
-                     views);
+  append_token_views(
+      green, start_offset,
+      [&](const green_tree::GreenChild& token) {
+        return std::pair{zavel_syntax::from_raw(token.kind()), texts.length(token)};
+      },
+      views);
   return views;
 }
 

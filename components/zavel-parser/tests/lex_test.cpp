@@ -136,6 +136,31 @@ TEST(Lex, EmptySourceGivesNothing) {
   }
 }
 
+// Given an interner, the tokenizer interns the text of every token whose kind
+// has no fixed text, in every dialect and through the Sass line-break path.
+TEST(Lex, TokensCarryTheKeysOfTheirTextsWhenInterned) {
+  for (const auto& [source, dialect] :
+       {std::pair{"a { b: 1px  a; }\n", D::Css}, std::pair{"a\n  b: $c  a\n", D::Sass},
+        std::pair{"@x: 1; .m() { a: @x }", D::Less}}) {
+    SCOPED_TRACE(source);
+    green_tree::Interner interner;
+    const std::vector<Token> tokens =
+        zavel_parser::parse::tokenize(source, dialect, &interner).tokens;
+    EXPECT_EQ(tokens.size(), zavel_parser::parse::tokenize(source, dialect).tokens.size());
+    for (const Token& token : tokens) {
+      if (zavel_syntax::has_static_text(token.kind)) {
+        EXPECT_EQ(token.text_key, 0u) << token.text;
+      } else {
+        EXPECT_EQ(interner.try_resolve(token.text_key), std::optional(token.text));
+      }
+    }
+  }
+  // Without an interner no token has a key.
+  for (const Token& token : zavel_parser::parse::tokenize("a { b: c }", D::Css).tokens) {
+    EXPECT_EQ(token.text_key, 0u);
+  }
+}
+
 TEST(Lex, SkipsByteOrderMarkOnlyAtOffsetZero) {
   expect_toks("\xEF\xBB\xBF"
               "a{}",

@@ -436,12 +436,13 @@ TEST(AtRulePreludes, ConditionStartLookaheads) {
                                    {" ", K::Whitespace},
                                    {"selector", K::Ident},
                                    {"(", K::LeftParen}}),
-                        {}, {}, D::Css);
+                        {}, {}, D::Css, green_tree::NodeCache());
   EXPECT_TRUE(supports.supports_condition_starts_at(0, K::KeywordNot));
   const Parser not_word(tokens_of({{"not", K::Ident}, {" ", K::Whitespace}, {"a", K::Ident}}), {},
-                        {}, D::Css);
+                        {}, D::Css, green_tree::NodeCache());
   EXPECT_FALSE(not_word.supports_condition_starts_at(0, K::Ident));
-  const Parser lone_not(tokens_of({{"not", K::Ident}, {" ", K::Whitespace}}), {}, {}, D::Css);
+  const Parser lone_not(tokens_of({{"not", K::Ident}, {" ", K::Whitespace}}), {}, {}, D::Css,
+                        green_tree::NodeCache());
   EXPECT_FALSE(lone_not.supports_condition_starts_at(0, K::Ident));
 }
 

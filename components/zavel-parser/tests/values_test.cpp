@@ -34,8 +34,11 @@ void check(const Case& c) {
 // A parser over `source`, for the lookahead predicates, which consume
 // nothing and are asked at the first token.
 Parser parser_over(std::string_view source, D dialect) {
-  zavel_parser::parse::TokenizeResult tokenized = zavel_parser::parse::tokenize(source, dialect);
-  return Parser(std::move(tokenized.tokens), {}, std::move(tokenized.unclosed_braces), dialect);
+  green_tree::NodeCache cache;
+  zavel_parser::parse::TokenizeResult tokenized =
+      zavel_parser::parse::tokenize(source, dialect, &cache.interner());
+  return Parser(std::move(tokenized.tokens), {}, std::move(tokenized.unclosed_braces), dialect,
+                std::move(cache));
 }
 
 // The stops of a declaration value.

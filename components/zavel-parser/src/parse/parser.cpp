@@ -19,10 +19,6 @@ constexpr std::string_view MSG_EXPECTED_SIMPLE_BLOCK = "expected simple block";
 constexpr std::string_view MSG_INCONSISTENT_SASS_INDENTATION = "inconsistent Sass indentation";
 constexpr std::string_view MSG_NESTING_TOO_DEEP = "nesting too deep";
 
-// `zavel_syntax::has_static_text`, from a table: it is asked once per token,
-// and the test of its ranges cost more than the table load.
-constexpr zavel_syntax::KindSet FIXED_TEXT_KINDS(zavel_syntax::has_static_text);
-
 bool opens_nesting(SyntaxKind kind) {
   switch (kind) {
   case SyntaxKind::LeftBrace:
@@ -56,30 +52,13 @@ bool closes_nesting(SyntaxKind kind) {
 }  // namespace
 
 Parser::Parser(std::vector<lex::Token> tokens, std::vector<lex::SyntaxDiagnostic> diagnostics,
-               std::vector<std::size_t> unclosed_braces, StyleDialect dialect)
+               std::vector<std::size_t> unclosed_braces, StyleDialect dialect,
+               green_tree::NodeCache cache)
     : tokens_(std::move(tokens)), unclosed_braces_(std::move(unclosed_braces)),
-      diagnostics_(std::move(diagnostics)), dialect_(dialect) {
-  // Style sheets repeat their texts: about one token in 25 brings a new one.
-  // Sizing the interner for them up front spares the rehashing of its growth.
-  builder_.interner().reserve(tokens_.size() / 25);
-}
+      builder_(std::move(cache)), diagnostics_(std::move(diagnostics)), dialect_(dialect) {}
 
 // ---------------------------------------------------------------------------
 // Primitives
-
-void Parser::make_token_children(std::size_t first) {
-  assert(first < tokens_.size() && "only tokens have tree children");
-  token_children_start_ = first;
-  green_tree::Interner& interner = builder_.interner();
-  const std::size_t end = std::min(tokens_.size(), first + TOKEN_CHILDREN_WINDOW);
-  for (std::size_t i = first; i < end; ++i) {
-    const lex::Token& token = tokens_[i];
-    const green_tree::TextKey key =
-        FIXED_TEXT_KINDS.contains(token.kind) ? 0 : interner.get_or_intern(token.text);
-    token_children_[i - first] =
-        green_tree::GreenChild::token(zavel_syntax::into_raw(token.kind), key);
-  }
-}
 
 lex::TextRange Parser::current_range() const {
   if (!at_end()) return tokens_[pos_].range;

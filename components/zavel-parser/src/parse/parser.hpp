@@ -55,9 +55,12 @@ class Parser {
 public:
   /// Takes the tokens, the lexer's diagnostics and its list of unclosed
   /// braces over; the lexer's diagnostics become the first entries of the
-  /// parser's list.
+  /// parser's list. The tokens carry the keys of their texts in the
+  /// interner of `cache`, which builds the tree (`tokenize` given that
+  /// interner).
   Parser(std::vector<lex::Token> tokens, std::vector<lex::SyntaxDiagnostic> diagnostics,
-         std::vector<std::size_t> unclosed_braces, StyleDialect dialect);
+         std::vector<std::size_t> unclosed_braces, StyleDialect dialect,
+         green_tree::NodeCache cache);
 
   /// Parses the whole token list from `entry` into a tree rooted at a `Root`
   /// node; returns the root and the node cache that made it.
@@ -423,13 +426,10 @@ private:
   void append_token(std::size_t index) { builder_.token(token_child(index), text_len(index)); }
   // The tree child of the token at `index`: its kind and its text key, 0
   // for a kind of fixed text.
-  green_tree::GreenChild token_child(std::size_t index) {
-    if (index - token_children_start_ >= TOKEN_CHILDREN_WINDOW) [[unlikely]]
-      make_token_children(index);
-    return token_children_[index - token_children_start_];
+  green_tree::GreenChild token_child(std::size_t index) const {
+    const lex::Token& token = tokens_[index];
+    return green_tree::GreenChild::token(zavel_syntax::into_raw(token.kind), token.text_key);
   }
-  // Fills the window of token children from `first` on.
-  void make_token_children(std::size_t first);
   // The statement dispatch shared by the top-level loop, the nested rule
   // list and the declaration list: an at-rule of any kind.
   void parse_any_at_rule();
@@ -457,16 +457,6 @@ private:
   }
 
   std::vector<lex::Token> tokens_;
-  // The tree children of a window of tokens. Tokens are appended in order,
-  // so their texts are interned a window at a time in a tight loop rather
-  // than one per append; the window is small enough to stay in the fastest
-  // cache, and the tokens before it are done with.
-  static constexpr std::size_t TOKEN_CHILDREN_WINDOW = 1024;
-  std::unique_ptr<green_tree::GreenChild[]> token_children_ =
-      std::make_unique<green_tree::GreenChild[]>(TOKEN_CHILDREN_WINDOW);
-  // The index of the token of the window's first child. Past the end at
-  // first, so that the first token fills the window.
-  std::size_t token_children_start_ = SIZE_MAX - TOKEN_CHILDREN_WINDOW;
   // Every `{` that no `}` matches, braces counted, in order: usually none.
   // Decided once for the whole list, by the lexer, so that nested blocks do
   // not rescan it.
