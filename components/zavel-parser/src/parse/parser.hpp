@@ -218,6 +218,9 @@ public:
   // The items of a declaration's value, which `scan` looked over, read with
   // the expression grammar.
   void parse_declaration_value_items(const ValueScan& scan);
+  // A declaration's node opened, of the kind its colon or its absence
+  // calls for, and its property name read.
+  void parse_declaration_head(bool is_composes);
   // The items of a declaration's value from the current token on, the list
   // node that `scan` calls for already open; `has_item` when an item was
   // read before.

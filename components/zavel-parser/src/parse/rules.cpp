@@ -428,32 +428,13 @@ void Parser::parse_declaration() {
   if (recover_if_too_deep()) return;
   const bool is_composes = CssKeywordText(current_text()).equals("composes");
   const bool is_custom = at(SyntaxKind::CustomPropertyName);
-  bool has_colon = false;
-  for (std::size_t i = pos_; i < tokens_.size(); ++i) {
-    const SyntaxKind kind = tokens_[i].kind;
-    if (kind == SyntaxKind::Colon) {
-      has_colon = true;
-      break;
-    }
-    if (is_statement_end(kind) || kind == SyntaxKind::LeftBrace || kind == SyntaxKind::SassIndent) {
-      break;
-    }
+  if (!is_composes && at(SyntaxKind::Ident) && kind_at(pos_ + 1) == SyntaxKind::Colon) {
+    // The everyday declaration: a name of one token and its colon.
+    start_node(SyntaxKind::Declaration);
+    wrap_current_token(SyntaxKind::PropertyName);
+  } else {
+    parse_declaration_head(is_composes);
   }
-  const SyntaxKind node_kind =
-      is_composes ? (has_colon ? SyntaxKind::CssModuleComposesDeclaration
-                               : SyntaxKind::BogusComposesDeclaration)
-                  : (has_colon ? SyntaxKind::Declaration : SyntaxKind::BogusDeclaration);
-  start_node(node_kind);
-  if (node_kind == SyntaxKind::CssModuleComposesDeclaration) record_composes_scope_violation();
-
-  // Property name: everything up to the colon or the statement end.
-  const SyntaxKind first = current();
-  const bool is_bogus_name = first == SyntaxKind::Colon || first == SyntaxKind::LeftBrace ||
-                             first == SyntaxKind::SassIndent || is_statement_end(first);
-  start_node(is_bogus_name ? SyntaxKind::BogusPropertyName : SyntaxKind::PropertyName);
-  bump_property_name_tokens();
-  finish_node();
-  if (is_bogus_name) record_diagnostic(MSG_EXPECTED_PROPERTY_NAME, 2);
 
   if (!at(SyntaxKind::Colon)) {
     consume_until_recovery();
@@ -585,6 +566,35 @@ void Parser::parse_declaration_value_rest(const ValueScan& scan, bool has_item) 
     parse_value_expression(0, item_stops);
     has_item = true;
   }
+}
+
+void Parser::parse_declaration_head(bool is_composes) {
+  bool has_colon = false;
+  for (std::size_t i = pos_; i < tokens_.size(); ++i) {
+    const SyntaxKind kind = tokens_[i].kind;
+    if (kind == SyntaxKind::Colon) {
+      has_colon = true;
+      break;
+    }
+    if (is_statement_end(kind) || kind == SyntaxKind::LeftBrace || kind == SyntaxKind::SassIndent) {
+      break;
+    }
+  }
+  const SyntaxKind node_kind =
+      is_composes ? (has_colon ? SyntaxKind::CssModuleComposesDeclaration
+                               : SyntaxKind::BogusComposesDeclaration)
+                  : (has_colon ? SyntaxKind::Declaration : SyntaxKind::BogusDeclaration);
+  start_node(node_kind);
+  if (node_kind == SyntaxKind::CssModuleComposesDeclaration) record_composes_scope_violation();
+
+  // Property name: everything up to the colon or the statement end.
+  const SyntaxKind first = current();
+  const bool is_bogus_name = first == SyntaxKind::Colon || first == SyntaxKind::LeftBrace ||
+                             first == SyntaxKind::SassIndent || is_statement_end(first);
+  start_node(is_bogus_name ? SyntaxKind::BogusPropertyName : SyntaxKind::PropertyName);
+  bump_property_name_tokens();
+  finish_node();
+  if (is_bogus_name) record_diagnostic(MSG_EXPECTED_PROPERTY_NAME, 2);
 }
 
 void Parser::record_composes_scope_violation() {
