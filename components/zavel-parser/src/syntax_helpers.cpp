@@ -9,51 +9,68 @@ using zavel_syntax::keyword::CssKeywordText;
 
 namespace {
 
-// Every function call looks its name up in the tables below, so each table
-// has a hash index built at compile time: a slot holds 1 + the index of an
-// entry, or 0 when empty, and the hash folds ASCII case like the comparison.
-constexpr std::size_t NAME_INDEX_SLOTS = 256;
-using NameIndex = std::array<uint8_t, NAME_INDEX_SLOTS>;
+// Every function call looks its name up, so the known names have a perfect
+// hash, found at compile time: each name has a slot of its own, and a lookup
+// reads one slot and compares one name. The hash reads the length and four
+// bytes rather than every byte (the names differ there) and sets the case
+// bit of each, so that it folds ASCII case as the comparison does.
+constexpr std::size_t NAME_INDEX_BITS = 10;
+constexpr std::size_t NAME_INDEX_SLOTS = std::size_t{1} << NAME_INDEX_BITS;
+struct NameIndex {
+  uint32_t multiplier = 0;
+  // 1 + the index of the entry that hashes to the slot, or 0 for none.
+  std::array<uint8_t, NAME_INDEX_SLOTS> slots{};
+};
 
-// The hash reads the length and three bytes rather than every byte: the
-// names differ there, and a probe that meets a name of another length skips
-// it without comparing.
-constexpr std::size_t folded_name_slot(std::string_view name) {
-  static_assert(NAME_INDEX_SLOTS == 256, "the slot is the top byte of a 32-bit hash");
-  if (name.empty()) return 0;
-  const auto folded = [name](std::size_t i) -> uint32_t {
-    return static_cast<unsigned char>(zavel_syntax::keyword::fold_ascii(name[i]));
+// The hash needs two bytes; every known name has them.
+constexpr std::size_t MIN_NAME_LENGTH = 2;
+
+constexpr std::size_t name_slot(std::string_view name, uint32_t multiplier) {
+  assert(name.size() >= MIN_NAME_LENGTH && "shorter names are unknown without a hash");
+  const auto byte = [name](std::size_t i) -> uint32_t {
+    return static_cast<unsigned char>(name[i]) | 0x20u;
   };
-  const uint32_t hash = static_cast<uint32_t>(name.size()) * 0x9E3779B1u ^ folded(0) << 16 ^
-                        folded(name.size() / 2) << 8 ^ folded(name.size() - 1);
-  return (hash * 0x85EBCA6Bu) >> 24;
+  const uint32_t bytes =
+      byte(0) | byte(1) << 8 | byte(name.size() / 2) << 16 | byte(name.size() - 1) << 24;
+  const uint32_t hash = (bytes ^ static_cast<uint32_t>(name.size()) * 0x9E3779B1u) * multiplier;
+  return hash >> (32 - NAME_INDEX_BITS);
 }
 
+// The index of `table` with `multiplier`, or none when two names share a slot.
 template <class Entry, std::size_t N>
-constexpr NameIndex build_name_index(const Entry (&table)[N]) {
-  static_assert(N < NAME_INDEX_SLOTS / 2, "the index needs empty slots to end its probes");
-  NameIndex index{};
+constexpr std::optional<NameIndex> try_name_index(const Entry (&table)[N], uint32_t multiplier) {
+  static_assert(N < 256, "a slot holds an entry index in a byte");
+  NameIndex index{.multiplier = multiplier};
   for (std::size_t i = 0; i < N; ++i) {
-    std::size_t slot = folded_name_slot(table[i].name);
-    while (index[slot] != 0) slot = (slot + 1) % NAME_INDEX_SLOTS;
-    index[slot] = static_cast<uint8_t>(i + 1);
+    uint8_t& slot = index.slots[name_slot(table[i].name, multiplier)];
+    if (slot != 0) return std::nullopt;
+    slot = static_cast<uint8_t>(i + 1);
   }
   return index;
 }
 
+// The index with the first multiplier of a fixed odd sequence that gives
+// every name a slot of its own.
+template <class Entry, std::size_t N>
+constexpr NameIndex build_name_index(const Entry (&table)[N]) {
+  uint32_t multiplier = 0x85EBCA6Bu;
+  for (int attempt = 0; attempt < 10000; ++attempt) {
+    if (const std::optional<NameIndex> index = try_name_index(table, multiplier)) return *index;
+    multiplier = (multiplier * 0x2C1B3C6Du + 0x297A2D39u) | 1u;
+  }
+  throw "no multiplier gives every name a slot of its own";  // fails the constant evaluation
+}
+
 template <class Entry, std::size_t N>
 const Entry* find_name(const NameIndex& index, const Entry (&table)[N], std::string_view name) {
-  for (std::size_t slot = folded_name_slot(name); index[slot] != 0;
-       slot = (slot + 1) % NAME_INDEX_SLOTS) {
-    const Entry& entry = table[index[slot] - 1];
-    // Names are nearly always written as the table spells them: a plain
-    // compare settles those without folding each byte.
-    if (entry.name.size() == name.size() &&
-        (name == entry.name || CssKeywordText(name).equals(entry.name))) {
-      return &entry;
-    }
-  }
-  return nullptr;
+  if (name.size() < MIN_NAME_LENGTH) return nullptr;
+  const uint8_t slot = index.slots[name_slot(name, index.multiplier)];
+  if (slot == 0) return nullptr;
+  const Entry& entry = table[slot - 1];
+  // Names are nearly always written as the table spells them: a plain
+  // compare settles those without folding each byte.
+  const bool is_match = name == entry.name || CssKeywordText(name).equals(entry.name);
+  return is_match ? &entry : nullptr;
 }
 
 // The functions with a node kind of their own.
@@ -67,6 +84,12 @@ constexpr FunctionTraits counted(SyntaxKind kind, std::size_t min_count, std::si
           .min_argument_count = min_count,
           .max_argument_count = max_count,
           .requires_filled_arguments = true};
+}
+
+// The functions whose arguments must start with `head`.
+constexpr FunctionTraits headed(FunctionTraits traits, ArgumentHead head) {
+  traits.argument_head = head;
+  return traits;
 }
 
 // Functions besides `if` whose arguments are conditions, not values.
@@ -84,10 +107,10 @@ struct KnownFunction {
 };
 
 constexpr KnownFunction KNOWN_FUNCTIONS[] = {
-    {"var", specialized(SyntaxKind::VarFunction)},
+    {"var", headed(specialized(SyntaxKind::VarFunction), ArgumentHead::CustomProperty)},
     {"calc", counted(SyntaxKind::CalcFunction, 1, 1)},
-    {"env", specialized(SyntaxKind::EnvFunction)},
-    {"attr", specialized(SyntaxKind::AttrFunction)},
+    {"env", headed(specialized(SyntaxKind::EnvFunction), ArgumentHead::CustomPropertyOrName)},
+    {"attr", headed(specialized(SyntaxKind::AttrFunction), ArgumentHead::Name)},
     {"if", specialized(SyntaxKind::IfFunction)},
     {"min", counted(SyntaxKind::MathFunction, 1, UNBOUNDED)},
     {"max", counted(SyntaxKind::MathFunction, 1, UNBOUNDED)},
@@ -119,7 +142,7 @@ constexpr KnownFunction KNOWN_FUNCTIONS[] = {
     {"oklab", specialized(SyntaxKind::ColorValue)},
     {"oklch", specialized(SyntaxKind::ColorValue)},
     {"color", specialized(SyntaxKind::ColorValue)},
-    {"color-mix", counted(SyntaxKind::ColorValue, 3, 3)},
+    {"color-mix", headed(counted(SyntaxKind::ColorValue, 3, 3), ArgumentHead::InKeyword)},
     {"device-cmyk", specialized(SyntaxKind::ColorValue)},
     {"light-dark", counted(SyntaxKind::ColorValue, 2, 2)},
     {"contrast-color", counted(SyntaxKind::ColorValue, 1, 1)},

@@ -251,6 +251,16 @@ value_infix_operator_binding(zavel_syntax::StyleDialect dialect, SyntaxKind kind
                              std::string_view text, std::optional<SyntaxKind> next_kind,
                              bool next_is_adjacent);
 
+/// What the first significant token of a call's arguments must be. A
+/// variable or an interpolation may stand for any of them.
+enum class ArgumentHead : uint8_t {
+  Any,
+  CustomProperty,        // `var(--x)`
+  CustomPropertyOrName,  // `env(--x)`, `env(safe-area-inset-top)`
+  Name,                  // `attr(data-x)`
+  InKeyword,             // `color-mix(in srgb, …)`
+};
+
 /// What the parser knows of a function by its name (ASCII case-insensitive).
 /// A call asks all of it, so one lookup answers every question.
 struct FunctionTraits {
@@ -269,6 +279,9 @@ struct FunctionTraits {
   /// Whether the arguments are raw component values, conditions rather than
   /// values (`media`, `style`, `supports`).
   bool takes_conditions = false;
+  /// What the arguments must start with; `Any` but for the reference
+  /// functions and `color-mix`.
+  ArgumentHead argument_head = ArgumentHead::Any;
 
   constexpr bool accepts_argument_count(std::size_t count) const {
     return count >= min_argument_count && count <= max_argument_count;

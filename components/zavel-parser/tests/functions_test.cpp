@@ -53,6 +53,11 @@ TEST(FunctionNames, SpecializedKinds) {
       {"drop-shadow", K::FilterFunction},
       {"image-set", K::ImageFunction},
       {"polygon", K::ShapeFunction},
+      // Names alike in length and in the bytes the lookup hashes.
+      {"Shape", K::ShapeFunction},
+      {"scale", K::TransformFunction},
+      {"trunslateX", std::nullopt},
+      {"f", std::nullopt},
       {"url", std::nullopt},
       {"media", std::nullopt},
       {"calc-size", std::nullopt},

@@ -81,6 +81,11 @@ TEST(Selectors, CombinatorsAndDescendantWhitespace) {
        "expected selector after combinator@3..4#2;"},
       {"1a {}", R"t(SelectorList(Selector(ComplexSelector(BogusCompoundSelector("1a") " "))))t",
        "expected selector component@2..3#2;"},
+      // A `)` ends items only in a pseudo-class argument; in a rule header it
+      // is a stray compound of its own.
+      {"a ) b {}",
+       R"t(SelectorList(Selector(ComplexSelector(CompoundSelector(TypeSelector("a")) Combinator(" ") BogusCompoundSelector(")") Combinator(" ") CompoundSelector(TypeSelector("b")) " "))))t",
+       "expected selector component@3..4#2;"},
       // Comments between compounds are plain tokens; inside a compound they
       // stay in it.
       {"a /*c*/ > /*d*/ b, /*e*/ c/*f*/ d {}",

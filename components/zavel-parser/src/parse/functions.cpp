@@ -6,8 +6,14 @@
 
 #include "zavel-syntax/src/keyword.hpp"
 
+#include <cassert>
+#include <cstdint>
+#include <optional>
+#include <span>
+
 namespace zavel_parser::parse {
 
+using syntax_helpers::ArgumentHead;
 using zavel_syntax::keyword::CssKeywordText;
 
 namespace {
@@ -38,6 +44,20 @@ struct ArgumentScan {
   bool is_flat = false;
 };
 
+// The `StopSet::kind_bit`s of the kinds an argument scan handles besides its
+// stops; every kind without a bit of its own shares one with
+// `SassIndentedNewline`, which is trivia.
+constexpr uint64_t WATCHED_ARGUMENT_BITS = [] {
+  uint64_t bits = 0;
+  for (SyntaxKind kind : {SyntaxKind::Whitespace, SyntaxKind::LineComment, SyntaxKind::BlockComment,
+                          SyntaxKind::SassIndentedNewline, SyntaxKind::Comma, SyntaxKind::LeftParen,
+                          SyntaxKind::RightParen, SyntaxKind::LeftBracket, SyntaxKind::RightBracket,
+                          SyntaxKind::LeftBrace, SyntaxKind::RightBrace}) {
+    bits |= StopSet::kind_bit(kind);
+  }
+  return bits;
+}();
+
 // Scans the arguments after the `(` at `open_index`, all bracket kinds
 // counted as one depth; a stop ends the scan without a count.
 ArgumentScan scan_arguments(std::span<const lex::Token> tokens, std::size_t open_index,
@@ -48,8 +68,17 @@ ArgumentScan scan_arguments(std::span<const lex::Token> tokens, std::size_t open
   bool argument_is_filled = false;
   bool seen_any = false;
   FlatValueTracker flat;
+  // The kinds the loop looks at one by one: trivia, separators, brackets
+  // and stops. Any other token just fills its argument.
+  const uint64_t watched_bits = stops.bits() | WATCHED_ARGUMENT_BITS;
   for (std::size_t i = open_index + 1; i < tokens.size(); ++i) {
     const SyntaxKind kind = tokens[i].kind;
+    if ((StopSet::kind_bit(kind) & watched_bits) == 0) {
+      flat.step(kind, depth == 0);
+      seen_any = true;
+      argument_is_filled = true;
+      continue;
+    }
     if (syntax_helpers::is_trivia(kind)) {
       flat.step(kind, true);
       continue;
@@ -96,30 +125,46 @@ ArgumentScan scan_arguments(std::span<const lex::Token> tokens, std::size_t open
   return scan;
 }
 
-// Whether the first significant token of the arguments of the reference
-// function `kind` (`name`) may start them; `head` is none when the
-// arguments are empty or missing. Other functions take any head.
-bool argument_head_fits(SyntaxKind kind, std::string_view name, const lex::Token* head) {
-  const auto is_reference = [](SyntaxKind head_kind) {
-    return head_kind == SyntaxKind::ScssVariable ||
-           head_kind == SyntaxKind::ScssInterpolationStart ||
-           head_kind == SyntaxKind::LessVariable || head_kind == SyntaxKind::LessInterpolationStart;
-  };
-  switch (kind) {
-  case SyntaxKind::VarFunction:
-    return head != nullptr &&
-           (head->kind == SyntaxKind::CustomPropertyName || is_reference(head->kind));
-  case SyntaxKind::EnvFunction:
-    return head != nullptr && (head->kind == SyntaxKind::CustomPropertyName ||
-                               head->kind == SyntaxKind::Ident || is_reference(head->kind));
-  case SyntaxKind::AttrFunction:
-    return head != nullptr && (head->kind == SyntaxKind::Ident || is_reference(head->kind));
-  case SyntaxKind::ColorValue:
-    if (!CssKeywordText(name).equals("color-mix")) return true;
-    return head != nullptr && (CssKeywordText(head->text).equals("in") || is_reference(head->kind));
-  default:
-    return true;
+// The first significant token of the arguments after the `(` at
+// `open_index`; none when they are empty or a token of `stops` ends them.
+const lex::Token* first_argument_token(std::span<const lex::Token> tokens, std::size_t open_index,
+                                       const StopSet& stops) {
+  for (const lex::Token& token : tokens.subspan(open_index + 1)) {
+    if (syntax_helpers::is_trivia(token.kind)) continue;
+    if (token.kind == SyntaxKind::RightParen || stops.contains(token.kind)) return nullptr;
+    return &token;
   }
+  return nullptr;
+}
+
+// Whether `head`, the first significant token of the arguments (none when
+// they are empty or missing), fits `rule`.
+bool argument_head_fits(ArgumentHead rule, const lex::Token* head) {
+  if (rule == ArgumentHead::Any) return true;
+  if (head == nullptr) return false;
+  switch (head->kind) {
+  case SyntaxKind::ScssVariable:
+  case SyntaxKind::ScssInterpolationStart:
+  case SyntaxKind::LessVariable:
+  case SyntaxKind::LessInterpolationStart:
+    return true;
+  default:
+    break;
+  }
+  switch (rule) {
+  case ArgumentHead::Any:
+    return true;
+  case ArgumentHead::CustomProperty:
+    return head->kind == SyntaxKind::CustomPropertyName;
+  case ArgumentHead::CustomPropertyOrName:
+    return head->kind == SyntaxKind::CustomPropertyName || head->kind == SyntaxKind::Ident;
+  case ArgumentHead::Name:
+    return head->kind == SyntaxKind::Ident;
+  case ArgumentHead::InKeyword:
+    return CssKeywordText(head->text).equals("in");
+  }
+  assert(false && "every rule is handled above");
+  return true;
 }
 
 }  // namespace
@@ -131,33 +176,28 @@ void Parser::parse_function_call(const StopSet& stops) {
   const std::size_t name_index = module_member_at(pos_).value_or(pos_);
   const bool is_module_member = name_index != pos_;
   const bool has_name = name_index < tokens_.size();
-  const lex::Token name = has_name ? tokens_[name_index] : lex::Token{};
   // A name that is no CSS function has the traits of an unknown one.
   const syntax_helpers::FunctionTraits& traits = syntax_helpers::function_traits(
-      has_name && !is_module_member ? name.text : std::string_view());
+      has_name && !is_module_member ? tokens_[name_index].text : std::string_view());
   const std::optional<SyntaxKind> specialized = traits.specialized_kind;
   // The branches of `if()` are separated by semicolons, which end neither
   // its arguments nor the call.
   const bool is_if = specialized == SyntaxKind::IfFunction;
-  const StopSet call_stops =
-      is_if ? stops.without(SyntaxKind::Semicolon).without(SyntaxKind::SassOptionalSemicolon)
+  std::optional<StopSet> if_stops;
+  const StopSet& call_stops =
+      is_if ? if_stops.emplace(
+                  stops.without(SyntaxKind::Semicolon).without(SyntaxKind::SassOptionalSemicolon))
             : stops;
 
   const std::size_t open = name_index + 1;
   const bool has_open = has_name && kind_at(open) == SyntaxKind::LeftParen;
   bool is_closed = false;
   ArgumentScan arguments;
-  const lex::Token* head = nullptr;
   if (has_open) {
     arguments = scan_arguments(tokens_, open, call_stops);
     is_closed = arguments.has_brackets
                     ? scan_group(open, SyntaxKind::RightParen, call_stops).is_closed
                     : arguments.count.has_value();
-    const std::size_t first = significant_from(open + 1);
-    if (first < tokens_.size() && tokens_[first].kind != SyntaxKind::RightParen &&
-        !call_stops.contains(tokens_[first].kind)) {
-      head = &tokens_[first];
-    }
   }
 
   start_node(is_closed ? SyntaxKind::FunctionCall : SyntaxKind::BogusFunctionCall);
@@ -202,8 +242,8 @@ void Parser::parse_function_call(const StopSet& stops) {
   }
 
   if (has_name && !is_module_member) {
-    const auto report = [this, &name](std::string_view message) {
-      diagnostics_.push_back(lex::SyntaxDiagnostic{message, name.range, 5});
+    const auto report = [this, name_index](std::string_view message) {
+      diagnostics_.push_back(lex::SyntaxDiagnostic{message, tokens_[name_index].range, 5});
     };
     if (arguments.count && !traits.accepts_argument_count(*arguments.count)) {
       report(MSG_INVALID_ARGUMENT_COUNT);
@@ -211,7 +251,9 @@ void Parser::parse_function_call(const StopSet& stops) {
     if (arguments.has_empty_argument && traits.requires_filled_arguments) {
       report(MSG_EMPTY_ARGUMENT);
     }
-    if (specialized && !argument_head_fits(*specialized, name.text, head)) {
+    if (traits.argument_head != ArgumentHead::Any &&
+        !argument_head_fits(traits.argument_head,
+                            has_open ? first_argument_token(tokens_, open, call_stops) : nullptr)) {
       report(MSG_INVALID_ARGUMENT_HEAD);
     }
   }

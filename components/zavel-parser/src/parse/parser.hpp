@@ -30,6 +30,9 @@ using syntax_helpers::StopSet;
 using zavel_syntax::StyleDialect;
 using zavel_syntax::SyntaxKind;
 
+// The selector grammar's table of token kinds (selectors.cpp).
+class SelectorKinds;
+
 /// What a source is parsed as.
 enum class ParseEntryPoint : uint8_t {
   Stylesheet = 0,
@@ -235,12 +238,10 @@ public:
 
   // -- Selectors ------------------------------------------------------------
 
+  /// A rule header's selector list when `stops` is empty, a pseudo-class
+  /// argument's when it starts with `RightParen`.
   void parse_selector_list_until(const StopSet& stops);
-  void parse_complex_selector_until(const StopSet& stops);
   void parse_pseudo_selector(SyntaxKind kind);
-  void parse_bogus_selector_until(const StopSet& stops);
-  static bool selector_item_is_bogus_from(std::span<const lex::Token> tokens, std::size_t index,
-                                          const StopSet& stops);
   void parse_strict_selector_list_until();
   void parse_relative_selector_list_until();
   void parse_nth_selector_argument();
@@ -320,12 +321,16 @@ private:
   // -- Selector grammar helpers (selectors.cpp) ------------------------------
 
   // The items of a selector list and the commas between them, up to the
-  // list's end; each valid item is an `item_kind` node over a complex
-  // selector. Forgiving when the stop kind is `RightParen`.
-  void parse_selector_list_items(const StopSet& stops, SyntaxKind item_kind);
+  // list's end, which `kinds` tells; each valid item is an `item_kind` node
+  // over a complex selector. Forgiving in a pseudo-class argument.
+  void parse_selector_list_items(const SelectorKinds& kinds, SyntaxKind item_kind);
+  // The invalid item of a forgiving list, up to its end.
+  void parse_bogus_selector_until(const SelectorKinds& kinds);
+  // The compounds and combinators of one item.
+  void parse_complex_selector_until(const SelectorKinds& kinds);
   // The simple selectors of one compound, up to whitespace, an explicit
   // combinator or the end of the item.
-  void parse_compound_selector_items(const StopSet& stops);
+  void parse_compound_selector_items(const SelectorKinds& kinds);
   // A type or universal selector with a namespace prefix; the current token
   // is the prefix, or the `|` of an empty prefix, and a name follows the `|`.
   void parse_namespace_qualified_selector();
@@ -338,9 +343,8 @@ private:
   // Where the selector item that starts at `index` ends (the index of its
   // terminator, or the number of tokens), or none when the item is empty or
   // holds a token that cannot be part of a selector.
-  static std::optional<std::size_t> selector_item_end_from(std::span<const lex::Token> tokens,
-                                                           std::size_t index,
-                                                           std::optional<SyntaxKind> stop);
+  std::optional<std::size_t> selector_item_end_from(std::size_t index,
+                                                    const SelectorKinds& kinds) const;
   // Whether any item of the pseudo-class argument list at the current token
   // would be parsed as an invalid item.
   bool selector_argument_list_has_bogus_item() const;

@@ -11,6 +11,7 @@
 
 #include "zavel-syntax/src/keyword.hpp"
 
+#include <array>
 #include <cassert>
 
 namespace zavel_parser::parse {
@@ -42,35 +43,14 @@ constexpr StopSet EXTEND_INTERPOLATION_STOPS = {
     SyntaxKind::RightParen, SyntaxKind::Comma,     SyntaxKind::LeftBrace,
     SyntaxKind::SassIndent, SyntaxKind::Semicolon, SyntaxKind::SassOptionalSemicolon};
 
-// The end of a selector item, of a complex and of a compound selector. A
-// list goes on past a `Comma`; everything else here ends it too.
-bool ends_selector_item(SyntaxKind kind, std::optional<SyntaxKind> stop) {
-  switch (kind) {
-  case SyntaxKind::Comma:
-  case SyntaxKind::Semicolon:
-  case SyntaxKind::LeftBrace:
-  case SyntaxKind::RightBrace:
-  case SyntaxKind::SassIndent:
-  case SyntaxKind::SassDedent:
-  case SyntaxKind::SassOptionalSemicolon:
-    return true;
-  default:
-    return kind == stop;
-  }
-}
-
-bool ends_selector_list(SyntaxKind kind, std::optional<SyntaxKind> stop) {
-  return kind != SyntaxKind::Comma && ends_selector_item(kind, stop);
-}
-
-bool is_explicit_combinator(SyntaxKind kind) {
+constexpr bool is_explicit_combinator(SyntaxKind kind) {
   return kind == SyntaxKind::Plus || kind == SyntaxKind::Tilde || kind == SyntaxKind::GreaterThan ||
          kind == SyntaxKind::ColumnCombinator;
 }
 
 // The first token of a valid compound selector, a `|` aside: that one
 // depends on the token after it.
-bool is_compound_starter(SyntaxKind kind) {
+constexpr bool is_compound_starter(SyntaxKind kind) {
   switch (kind) {
   case SyntaxKind::Ident:
   case SyntaxKind::Hash:
@@ -91,18 +71,14 @@ bool is_compound_starter(SyntaxKind kind) {
 }
 
 // What may follow the `|` of a namespace prefix.
-bool is_namespaced_name(SyntaxKind kind) {
+constexpr bool is_namespaced_name(SyntaxKind kind) {
   return kind == SyntaxKind::Ident || kind == SyntaxKind::Star ||
          kind == SyntaxKind::CustomPropertyName;
 }
 
-bool is_comment(SyntaxKind kind) {
-  return kind == SyntaxKind::LineComment || kind == SyntaxKind::BlockComment;
-}
-
 // Tokens that an item of a forgiving list may hold at any depth; any other
 // token makes the item invalid.
-bool may_appear_in_selector_item(SyntaxKind kind) {
+constexpr bool may_appear_in_selector_item(SyntaxKind kind) {
   switch (kind) {
   case SyntaxKind::Ident:
   case SyntaxKind::Hash:
@@ -139,7 +115,7 @@ bool may_appear_in_selector_item(SyntaxKind kind) {
   }
 }
 
-bool is_attribute_matcher(SyntaxKind kind) {
+constexpr bool is_attribute_matcher(SyntaxKind kind) {
   switch (kind) {
   case SyntaxKind::Equals:
   case SyntaxKind::IncludesMatch:
@@ -153,7 +129,7 @@ bool is_attribute_matcher(SyntaxKind kind) {
   }
 }
 
-bool is_attribute_value(SyntaxKind kind) {
+constexpr bool is_attribute_value(SyntaxKind kind) {
   switch (kind) {
   case SyntaxKind::Ident:
   case SyntaxKind::Hash:
@@ -167,15 +143,87 @@ bool is_attribute_value(SyntaxKind kind) {
   }
 }
 
-bool continues_attribute_name(SyntaxKind kind) {
+constexpr bool continues_attribute_name(SyntaxKind kind) {
   return is_namespaced_name(kind) || kind == SyntaxKind::Pipe ||
          kind == SyntaxKind::ColumnCombinator;
 }
 
-bool is_bracket(SyntaxKind kind) {
+constexpr bool is_bracket(SyntaxKind kind) {
   return kind == SyntaxKind::LeftParen || kind == SyntaxKind::RightParen ||
          kind == SyntaxKind::LeftBracket || kind == SyntaxKind::RightBracket;
 }
+
+// The statement ends, the block openers and the `,`: they end every
+// selector item.
+constexpr bool is_item_end(SyntaxKind kind) {
+  return syntax_helpers::is_statement_end(kind) || kind == SyntaxKind::Comma ||
+         kind == SyntaxKind::LeftBrace || kind == SyntaxKind::SassIndent;
+}
+
+}  // namespace
+
+// What the selector grammar asks about the kind of nearly every token it
+// reads, answered by one lookup in a table of bits built from the
+// predicates above. Where a list stands decides what ends its items: a
+// pseudo-class argument's `)` ends them as the statement ends do, so each
+// place has a table of its own, chosen once per list.
+class SelectorKinds {
+public:
+  // Ends a selector item; a list goes on past a `,` and ends at the others.
+  static constexpr uint8_t ENDS_ITEM = 1U << 0;
+  // Ends a compound: an item end, whitespace, an indented newline or an
+  // explicit combinator.
+  static constexpr uint8_t ENDS_COMPOUND = 1U << 1;
+  static constexpr uint8_t EXPLICIT_COMBINATOR = 1U << 2;
+  // The first token of a valid compound, a `|` aside: that one depends on
+  // the token after it.
+  static constexpr uint8_t STARTS_COMPOUND = 1U << 3;
+  // A token that an item of a forgiving list may hold at any depth.
+  static constexpr uint8_t IN_FORGIVING_ITEM = 1U << 4;
+
+  // In a pseudo-class argument, its `)` ends items too.
+  constexpr explicit SelectorKinds(bool in_argument) : in_argument_(in_argument) {
+    for (uint32_t raw = 0; raw < LIMIT; ++raw) {
+      const auto kind = static_cast<SyntaxKind>(raw);
+      const bool ends_item = is_item_end(kind) || (in_argument && kind == SyntaxKind::RightParen);
+      uint8_t bits = 0;
+      if (ends_item) bits |= ENDS_ITEM;
+      if (ends_item || kind == SyntaxKind::Whitespace || kind == SyntaxKind::SassIndentedNewline ||
+          is_explicit_combinator(kind)) {
+        bits |= ENDS_COMPOUND;
+      }
+      if (is_explicit_combinator(kind)) bits |= EXPLICIT_COMBINATOR;
+      if (is_compound_starter(kind)) bits |= STARTS_COMPOUND;
+      if (is_bracket(kind) || may_appear_in_selector_item(kind)) bits |= IN_FORGIVING_ITEM;
+      bits_[raw] = bits;
+    }
+  }
+
+  // The bits of `kind`; none for `Eof` and the node kinds.
+  constexpr uint8_t bits(SyntaxKind kind) const {
+    const uint32_t raw = zavel_syntax::into_raw(kind);
+    return raw < LIMIT ? bits_[raw] : 0;
+  }
+  constexpr bool has(SyntaxKind kind, uint8_t bit) const { return (bits(kind) & bit) != 0; }
+  constexpr bool ends_item(SyntaxKind kind) const { return has(kind, ENDS_ITEM); }
+  // A list goes on past a `,`; every other item end ends it.
+  constexpr bool ends_list(SyntaxKind kind) const {
+    return kind != SyntaxKind::Comma && ends_item(kind);
+  }
+  // Lists in pseudo-class arguments forgive invalid items.
+  constexpr bool is_forgiving() const { return in_argument_; }
+
+private:
+  // Past the last token kind.
+  static constexpr uint32_t LIMIT = zavel_syntax::into_raw(SyntaxKind::TemplatePlaceholder) + 1;
+  std::array<uint8_t, LIMIT> bits_{};
+  bool in_argument_;
+};
+
+namespace {
+
+constexpr SelectorKinds HEADER_KINDS(false);
+constexpr SelectorKinds ARGUMENT_KINDS(true);
 
 }  // namespace
 
@@ -184,10 +232,12 @@ bool is_bracket(SyntaxKind kind) {
 
 void Parser::parse_selector_list_until(const StopSet& stops) {
   if (recover_if_too_deep()) return;
+  assert((!stops.first() || stops.first() == SyntaxKind::RightParen) &&
+         "a selector list is a rule header or a pseudo-class argument");
   // A prelude that is only a `{` has no selector at all; the rule reports
   // nothing more, the empty list says it.
   start_node(at(SyntaxKind::LeftBrace) ? SyntaxKind::BogusSelectorList : SyntaxKind::SelectorList);
-  parse_selector_list_items(stops, SyntaxKind::Selector);
+  parse_selector_list_items(stops.first() ? ARGUMENT_KINDS : HEADER_KINDS, SyntaxKind::Selector);
   finish_node();
 }
 
@@ -195,7 +245,7 @@ void Parser::parse_strict_selector_list_until() {
   if (recover_if_too_deep()) return;
   start_node(selector_argument_list_has_bogus_item() ? SyntaxKind::BogusSelectorList
                                                      : SyntaxKind::SelectorList);
-  parse_selector_list_items(ARGUMENT_STOPS, SyntaxKind::Selector);
+  parse_selector_list_items(ARGUMENT_KINDS, SyntaxKind::Selector);
   finish_node();
 }
 
@@ -203,49 +253,41 @@ void Parser::parse_relative_selector_list_until() {
   if (recover_if_too_deep()) return;
   // Only the first item decides; an empty argument is a valid empty list.
   const bool is_valid =
-      !selector_item_is_bogus_from(tokens_, pos_, ARGUMENT_STOPS) || at(SyntaxKind::RightParen);
+      selector_item_end_from(pos_, ARGUMENT_KINDS).has_value() || at(SyntaxKind::RightParen);
   start_node(is_valid ? SyntaxKind::RelativeSelectorList : SyntaxKind::BogusSelectorList);
-  parse_selector_list_items(ARGUMENT_STOPS, SyntaxKind::RelativeSelector);
+  parse_selector_list_items(ARGUMENT_KINDS, SyntaxKind::RelativeSelector);
   finish_node();
 }
 
-void Parser::parse_selector_list_items(const StopSet& stops, SyntaxKind item_kind) {
-  const std::optional<SyntaxKind> stop = stops.first();
-  const bool is_forgiving = stop == SyntaxKind::RightParen;
+void Parser::parse_selector_list_items(const SelectorKinds& kinds, SyntaxKind item_kind) {
   while (!at_end()) {
-    const SyntaxKind kind = current();
+    const SyntaxKind kind = tokens_[pos_].kind;
     if (kind == SyntaxKind::Comma || kind == SyntaxKind::SassIndentedNewline) {
-      token_current();
+      append_token(pos_++);
       continue;
     }
-    if (ends_selector_item(kind, stop)) return;
-    if (is_forgiving && !selector_item_end_from(tokens_, pos_, stop)) {
-      parse_bogus_selector_until(stops);
+    if (kinds.ends_item(kind)) return;
+    if (kinds.is_forgiving() && !selector_item_end_from(pos_, kinds)) {
+      parse_bogus_selector_until(kinds);
       continue;
     }
     start_node(item_kind);
     start_node(SyntaxKind::ComplexSelector);
-    parse_complex_selector_until(stops);
+    parse_complex_selector_until(kinds);
     finish_node();
     finish_node();
   }
 }
 
-bool Parser::selector_item_is_bogus_from(std::span<const lex::Token> tokens, std::size_t index,
-                                         const StopSet& stops) {
-  return !selector_item_end_from(tokens, index, stops.first());
-}
-
-std::optional<std::size_t> Parser::selector_item_end_from(std::span<const lex::Token> tokens,
-                                                          std::size_t index,
-                                                          std::optional<SyntaxKind> stop) {
+std::optional<std::size_t> Parser::selector_item_end_from(std::size_t index,
+                                                          const SelectorKinds& kinds) const {
   BracketDepth depth;
   bool has_significant = false;
-  for (; index < tokens.size(); ++index) {
-    const SyntaxKind kind = tokens[index].kind;
+  for (; index < tokens_.size(); ++index) {
+    const SyntaxKind kind = tokens_[index].kind;
     if (syntax_helpers::is_trivia(kind)) continue;
-    if (depth.is_top_level() && ends_selector_item(kind, stop)) break;
-    if (!is_bracket(kind) && !may_appear_in_selector_item(kind)) return std::nullopt;
+    if (depth.is_top_level() && kinds.ends_item(kind)) break;
+    if (!kinds.has(kind, SelectorKinds::IN_FORGIVING_ITEM)) return std::nullopt;
     depth.step(kind);
     has_significant = true;
   }
@@ -264,21 +306,19 @@ bool Parser::selector_argument_list_has_bogus_item() const {
       ++index;
       continue;
     }
-    if (ends_selector_list(kind, SyntaxKind::RightParen)) return false;
-    const std::optional<std::size_t> end =
-        selector_item_end_from(tokens_, index, SyntaxKind::RightParen);
+    if (ARGUMENT_KINDS.ends_list(kind)) return false;
+    const std::optional<std::size_t> end = selector_item_end_from(index, ARGUMENT_KINDS);
     if (!end) return true;
     index = *end;
   }
   return false;
 }
 
-void Parser::parse_bogus_selector_until(const StopSet& stops) {
-  const std::optional<SyntaxKind> stop = stops.first();
+void Parser::parse_bogus_selector_until(const SelectorKinds& kinds) {
   start_node(SyntaxKind::BogusSelector);
   record_diagnostic(MSG_INVALID_SELECTOR_IN_LIST, 2);
   BracketDepth depth;
-  while (!at_end() && !(depth.is_top_level() && ends_selector_item(current(), stop))) {
+  while (!at_end() && !(depth.is_top_level() && kinds.ends_item(current()))) {
     const SyntaxKind kind = current();
     token_current();
     depth.step(kind);
@@ -289,17 +329,18 @@ void Parser::parse_bogus_selector_until(const StopSet& stops) {
 // ---------------------------------------------------------------------------
 // Complex and compound selectors
 
-void Parser::parse_complex_selector_until(const StopSet& stops) {
-  const std::optional<SyntaxKind> stop = stops.first();
+void Parser::parse_complex_selector_until(const SelectorKinds& kinds) {
   bool after_compound = false;
   while (!at_end()) {
-    const SyntaxKind kind = current();
-    if (ends_selector_item(kind, stop)) return;
+    const SyntaxKind kind = tokens_[pos_].kind;
+    const uint8_t bits = kinds.bits(kind);
+    if ((bits & SelectorKinds::ENDS_ITEM) != 0) return;
 
-    if (is_explicit_combinator(kind)) {
-      const bool has_operand = is_compound_starter(kind_at(significant_from(pos_ + 1)));
+    if ((bits & SelectorKinds::EXPLICIT_COMBINATOR) != 0) {
+      const bool has_operand =
+          kinds.has(kind_at(significant_from(pos_ + 1)), SelectorKinds::STARTS_COMPOUND);
       start_node(has_operand ? SyntaxKind::Combinator : SyntaxKind::BogusCombinator);
-      token_current();
+      append_token(pos_++);
       if (!has_operand) record_diagnostic(MSG_EXPECTED_SELECTOR_AFTER_COMBINATOR, 2);
       finish_node();
       after_compound = false;
@@ -308,29 +349,31 @@ void Parser::parse_complex_selector_until(const StopSet& stops) {
 
     if (kind == SyntaxKind::Whitespace) {
       const SyntaxKind next = kind_at(significant_from(pos_ + 1));
-      const bool is_descendant = after_compound && next != SyntaxKind::Eof &&
-                                 !ends_selector_item(next, stop) && !is_explicit_combinator(next);
+      const bool is_descendant =
+          after_compound && next != SyntaxKind::Eof &&
+          !kinds.has(next, SelectorKinds::ENDS_ITEM | SelectorKinds::EXPLICIT_COMBINATOR);
       if (!is_descendant) {
-        token_current();
+        append_token(pos_++);
         continue;
       }
       start_node(SyntaxKind::Combinator);
-      while (at(SyntaxKind::Whitespace)) token_current();
+      while (at(SyntaxKind::Whitespace)) append_token(pos_++);
       finish_node();
       after_compound = false;
       continue;
     }
 
-    if (kind == SyntaxKind::SassIndentedNewline || is_comment(kind)) {
-      token_current();
+    // Comments and indented newlines; whitespace was handled above.
+    if (syntax_helpers::is_trivia(kind)) {
+      append_token(pos_++);
       continue;
     }
 
-    const bool is_valid = is_compound_starter(kind) ||
+    const bool is_valid = (bits & SelectorKinds::STARTS_COMPOUND) != 0 ||
                           (kind == SyntaxKind::Pipe && is_namespaced_name(kind_at(pos_ + 1)));
     start_node(is_valid ? SyntaxKind::CompoundSelector : SyntaxKind::BogusCompoundSelector);
     [[maybe_unused]] const std::size_t start = pos_;
-    parse_compound_selector_items(stops);
+    parse_compound_selector_items(kinds);
     assert(pos_ > start && "a compound starts at a token its loop consumes");
     if (!is_valid) record_diagnostic(MSG_EXPECTED_SELECTOR_COMPONENT, 2);
     finish_node();
@@ -338,14 +381,10 @@ void Parser::parse_complex_selector_until(const StopSet& stops) {
   }
 }
 
-void Parser::parse_compound_selector_items(const StopSet& stops) {
-  const std::optional<SyntaxKind> stop = stops.first();
+void Parser::parse_compound_selector_items(const SelectorKinds& kinds) {
   while (!at_end()) {
-    const SyntaxKind kind = current();
-    if (ends_selector_item(kind, stop) || kind == SyntaxKind::Whitespace ||
-        kind == SyntaxKind::SassIndentedNewline || is_explicit_combinator(kind)) {
-      return;
-    }
+    const SyntaxKind kind = tokens_[pos_].kind;
+    if (kinds.has(kind, SelectorKinds::ENDS_COMPOUND)) return;
     switch (kind) {
     case SyntaxKind::Ident:
     case SyntaxKind::Star:
@@ -360,7 +399,7 @@ void Parser::parse_compound_selector_items(const StopSet& stops) {
       if (is_namespaced_name(kind_at(pos_ + 1))) {
         parse_namespace_qualified_selector();
       } else {
-        token_current();
+        append_token(pos_++);
       }
       break;
     case SyntaxKind::Hash:
@@ -395,7 +434,7 @@ void Parser::parse_compound_selector_items(const StopSet& stops) {
       if (is_interpolation_start(kind)) {
         parse_interpolation(COMPOUND_INTERPOLATION_STOPS);
       } else {
-        token_current();
+        append_token(pos_++);
       }
       break;
     }
@@ -417,12 +456,13 @@ void Parser::parse_namespace_qualified_selector() {
 
 void Parser::parse_class_selector() {
   start_node(SyntaxKind::ClassSelector);
-  token_current();  // .
+  append_token(pos_++);  // .
   // An interpolated name is no missing name: the interpolation follows in
   // the compound, as it does after a partial name such as `.a-#{$b}`.
-  if (at(SyntaxKind::Ident) || at(SyntaxKind::CustomPropertyName)) {
-    token_current();
-  } else if (!is_interpolation_start(current())) {
+  const SyntaxKind name = current();
+  if (name == SyntaxKind::Ident || name == SyntaxKind::CustomPropertyName) {
+    append_token(pos_++);
+  } else if (!is_interpolation_start(name)) {
     empty_bogus_node(SyntaxKind::BogusSelector, 3, MSG_EXPECTED_CLASS_NAME);
   }
   finish_node();
@@ -434,7 +474,7 @@ void Parser::parse_attribute_selector() {
   // tokens, so an `AttributeSelector` never carries the diagnostic.
   std::size_t close = pos_ + 1;
   while (close < tokens_.size() && tokens_[close].kind != SyntaxKind::RightBracket &&
-         !ends_selector_item(tokens_[close].kind, std::nullopt)) {
+         !HEADER_KINDS.ends_item(tokens_[close].kind)) {
     ++close;
   }
   const bool is_closed = kind_at(close) == SyntaxKind::RightBracket;
@@ -449,7 +489,7 @@ void Parser::parse_attribute_selector() {
       finish_node();
       return;
     }
-    if (ends_selector_item(kind, std::nullopt)) break;
+    if (HEADER_KINDS.ends_item(kind)) break;
     if (is_attribute_matcher(kind)) {
       wrap_current_token(SyntaxKind::AttributeMatcher);
       seen_matcher = true;
@@ -520,7 +560,7 @@ void Parser::parse_pseudo_selector_argument(std::string_view name) {
   } else if (name == "dir") {
     parse_directionality_selector_argument();
   } else {
-    while (!at_end() && !ends_selector_item(current(), SyntaxKind::RightParen)) token_current();
+    while (!at_end() && !ARGUMENT_KINDS.ends_item(current())) token_current();
   }
 }
 
@@ -528,7 +568,7 @@ void Parser::parse_nth_selector_argument() {
   const auto at_of = [this] { return at(SyntaxKind::Ident) && current_text() == "of"; };
   start_node(SyntaxKind::NthSelectorArgument);
   start_node(SyntaxKind::NthSelectorFormula);
-  while (!at_end() && !ends_selector_item(current(), SyntaxKind::RightParen) && !at_of()) {
+  while (!at_end() && !ARGUMENT_KINDS.ends_item(current()) && !at_of()) {
     token_current();
   }
   finish_node();
@@ -543,7 +583,7 @@ void Parser::parse_nth_selector_argument() {
 
 void Parser::parse_language_selector_argument() {
   start_node(SyntaxKind::LanguageSelectorArgument);
-  while (!at_end() && !ends_selector_list(current(), SyntaxKind::RightParen)) {
+  while (!at_end() && !ARGUMENT_KINDS.ends_list(current())) {
     if (at(SyntaxKind::Ident) || at(SyntaxKind::String)) {
       wrap_current_token(SyntaxKind::LanguageTag);
     } else {
@@ -555,7 +595,7 @@ void Parser::parse_language_selector_argument() {
 
 void Parser::parse_directionality_selector_argument() {
   start_node(SyntaxKind::DirectionalitySelectorArgument);
-  while (!at_end() && !ends_selector_item(current(), SyntaxKind::RightParen)) token_current();
+  while (!at_end() && !ARGUMENT_KINDS.ends_item(current())) token_current();
   finish_node();
 }
 
@@ -570,7 +610,7 @@ void Parser::parse_less_extend() {
   if (at(SyntaxKind::LeftParen)) {
     token_current();
     start_node(SyntaxKind::PseudoSelectorArgument);
-    while (!at_end() && !ends_selector_item(current(), SyntaxKind::RightParen)) {
+    while (!at_end() && !ARGUMENT_KINDS.ends_item(current())) {
       if (is_interpolation_start(current())) {
         parse_interpolation(EXTEND_INTERPOLATION_STOPS);
       } else {
