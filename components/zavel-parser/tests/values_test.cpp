@@ -280,7 +280,24 @@ TEST(ValueSequences, FlatCssValuesReadAsTheExpressionGrammarDoes) {
       "a, b c: d, e",
       "a, + b",
   };
-  for (const std::string_view value : values) {
+  // Calls nested to about the nesting limit, in a list and not: the list
+  // node that wraps the items counts towards the limit from the start. A
+  // call opens two nodes, `calc` three: both parities of the depth.
+  std::vector<std::string> deep_values;
+  for (const std::string_view outer : {"f(", "calc("}) {
+    for (int depth = 250; depth < 256; ++depth) {
+      std::string nested(outer);
+      for (int i = 1; i < depth; ++i) nested += "f(";
+      nested += "x" + std::string(depth, ')');
+      deep_values.push_back(nested);
+      deep_values.push_back("a, " + nested);
+      deep_values.push_back(nested + ", b");
+      deep_values.push_back(nested + " b");
+    }
+  }
+  std::vector<std::string_view> all_values(std::begin(values), std::end(values));
+  all_values.insert(all_values.end(), deep_values.begin(), deep_values.end());
+  for (const std::string_view value : all_values) {
     const std::string source = "a{b:" + std::string(value) + ";c:d}";
     SCOPED_TRACE(source);
     const ParseResult css = zavel_parser::parse::parse(source, D::Css);

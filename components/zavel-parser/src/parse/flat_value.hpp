@@ -54,6 +54,21 @@ constexpr std::optional<SyntaxKind> single_token_value_kind(SyntaxKind kind) {
   }
 }
 
+/// Tokens inside a call that keep a lookahead over the value around the call
+/// from seeing where the call ends: with none of them, a call ends at the
+/// `)` that a count of parentheses finds.
+inline constexpr zavel_syntax::KindSet CALL_BREAKING_KINDS{SyntaxKind::LeftBracket,
+                                                           SyntaxKind::RightBracket,
+                                                           SyntaxKind::LeftBrace,
+                                                           SyntaxKind::RightBrace,
+                                                           SyntaxKind::Semicolon,
+                                                           SyntaxKind::ScssInterpolationStart,
+                                                           SyntaxKind::LessInterpolationStart,
+                                                           SyntaxKind::TemplateInterpolationStart,
+                                                           SyntaxKind::ScssInterpolationEnd,
+                                                           SyntaxKind::LessInterpolationEnd,
+                                                           SyntaxKind::TemplateInterpolationEnd};
+
 /// Follows the tokens of a value, trivia included, and tells whether the
 /// value's own level holds only single-token values, names, calls and
 /// commas, with no bracket, brace, semicolon or interpolation inside the
@@ -83,17 +98,6 @@ private:
     return kind == SyntaxKind::Ident || kind == SyntaxKind::Comma ||
            single_token_value_kind(kind).has_value();
   }};
-  static constexpr zavel_syntax::KindSet CALL_BREAKING_KINDS{SyntaxKind::LeftBracket,
-                                                             SyntaxKind::RightBracket,
-                                                             SyntaxKind::LeftBrace,
-                                                             SyntaxKind::RightBrace,
-                                                             SyntaxKind::Semicolon,
-                                                             SyntaxKind::ScssInterpolationStart,
-                                                             SyntaxKind::LessInterpolationStart,
-                                                             SyntaxKind::TemplateInterpolationStart,
-                                                             SyntaxKind::ScssInterpolationEnd,
-                                                             SyntaxKind::LessInterpolationEnd,
-                                                             SyntaxKind::TemplateInterpolationEnd};
 
   bool is_flat_ = true;
   bool follows_name_ = false;  // the token before is a name, with no trivia between

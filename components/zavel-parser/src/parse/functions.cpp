@@ -42,6 +42,8 @@ struct ArgumentScan {
   bool has_brackets = false;
   // Whether the arguments are closed and flat (flat_value.hpp).
   bool is_flat = false;
+  // Whether no token of `CALL_BREAKING_KINDS` stands among the arguments.
+  bool is_plain = true;
 };
 
 // The `StopSet::kind_bit`s of the kinds an argument scan handles besides its
@@ -52,7 +54,7 @@ constexpr uint64_t WATCHED_ARGUMENT_BITS = [] {
   for (SyntaxKind kind : {SyntaxKind::Whitespace, SyntaxKind::LineComment, SyntaxKind::BlockComment,
                           SyntaxKind::SassIndentedNewline, SyntaxKind::Comma, SyntaxKind::LeftParen,
                           SyntaxKind::RightParen, SyntaxKind::LeftBracket, SyntaxKind::RightBracket,
-                          SyntaxKind::LeftBrace, SyntaxKind::RightBrace}) {
+                          SyntaxKind::LeftBrace, SyntaxKind::RightBrace, SyntaxKind::Semicolon}) {
     bits |= StopSet::kind_bit(kind);
   }
   return bits;
@@ -91,6 +93,7 @@ ArgumentScan scan_arguments(std::span<const lex::Token> tokens, std::size_t open
     }
     if (syntax_helpers::value_scan_ends_at(stops, kind, depth == 0)) break;
     flat.step(kind, depth == 0);
+    if (CALL_BREAKING_KINDS.contains(kind)) scan.is_plain = false;
     seen_any = true;
     if (depth == 0 && kind == SyntaxKind::Comma) {
       scan.has_empty_argument |= !argument_is_filled;
@@ -170,6 +173,7 @@ bool argument_head_fits(ArgumentHead rule, const lex::Token* head) {
 }  // namespace
 
 void Parser::parse_function_call(const StopSet& stops) {
+  last_call_is_plain_ = false;
   if (recover_if_too_deep()) return;
   // A member of a Sass module (`math.div(…)`) is called through its
   // namespace; it is no CSS function, so the CSS tables do not apply to it.
@@ -220,7 +224,7 @@ void Parser::parse_function_call(const StopSet& stops) {
     if (is_if || traits.takes_conditions) {
       parse_component_value_list_until(argument_stops);
     } else if (dialect_ == StyleDialect::Css && is_argument_scan_exact && arguments.is_flat &&
-               builder_.depth() + 1 < MAX_NESTING_DEPTH) {
+               nesting_allows(1)) {
       // As in a declaration: the expression grammar would build the same.
       parse_flat_css_value({.has_top_level_comma = arguments.has_top_level_comma,
                             .has_empty_item = arguments.has_empty_list_item,
@@ -259,6 +263,7 @@ void Parser::parse_function_call(const StopSet& stops) {
   }
   if (specialized) finish_node();
   finish_node();
+  last_call_is_plain_ = is_closed && arguments.is_plain;
 }
 
 }  // namespace zavel_parser::parse

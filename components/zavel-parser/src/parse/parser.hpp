@@ -152,9 +152,16 @@ public:
   /// wraps the rest of the enclosing construct in `BogusRecovery` and returns
   /// true; the caller then returns without parsing its construct.
   bool recover_if_too_deep() {
-    if (builder_.depth() < MAX_NESTING_DEPTH) return false;
+    if (nesting_allows(0)) return false;
     recover_from_nesting_too_deep();
     return true;
+  }
+  /// Whether `more` nodes can open here and stay below the nesting limit.
+  /// The nodes open include the list node that a declaration value read
+  /// before its lookahead wraps its items in at its end, if it is a list:
+  /// only near the limit does that take the lookahead.
+  bool nesting_allows(std::size_t more) {
+    return builder_.depth() + more + 1 < MAX_NESTING_DEPTH || nesting_allows_near_limit(more);
   }
 
   // -- Rules, declarations and blocks ---------------------------------------
@@ -230,6 +237,8 @@ public:
   void parse_declaration_value_rest(const ValueScan& scan, bool has_item);
   // A declaration's value in plain CSS.
   void parse_css_declaration_value();
+  // The lookahead over the value that `unscanned_value_` names, taken once.
+  const ValueScan& unscanned_value_scan();
 
   // -- Function calls -------------------------------------------------------
 
@@ -405,6 +414,8 @@ private:
 
   // The work of `recover_if_too_deep` once the limit is reached.
   void recover_from_nesting_too_deep();
+  // `nesting_allows` a node short of the limit.
+  [[gnu::noinline]] bool nesting_allows_near_limit(std::size_t more);
 
   // Sets `in_declaration_list_` for the items of one list and restores it.
   class ListContext {
@@ -481,6 +492,17 @@ private:
   std::vector<BlockLookahead> block_lookaheads_;
   bool has_block_lookaheads_ = false;
   green_tree::GreenNodeBuilder builder_;
+  // The declaration value being read before its lookahead, by where it
+  // starts, and the lookahead once something asked for it.
+  struct UnscannedValue {
+    std::size_t first;
+    std::optional<ValueScan> scan;
+  };
+  std::optional<UnscannedValue> unscanned_value_;
+  // Whether the call read last is closed and its arguments plain
+  // (`CALL_BREAKING_KINDS`): it ends where a lookahead over the value
+  // around it sees it end.
+  bool last_call_is_plain_ = false;
   std::vector<lex::SyntaxDiagnostic> diagnostics_;
   std::size_t pos_ = 0;
   StyleDialect dialect_;

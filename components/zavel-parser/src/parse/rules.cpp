@@ -455,7 +455,7 @@ void Parser::parse_declaration() {
     } else {
       // The expression grammar tests the nesting limit at each item, so a
       // value near the limit takes it.
-      if (dialect_ == StyleDialect::Css && builder_.depth() + 1 < MAX_NESTING_DEPTH) {
+      if (dialect_ == StyleDialect::Css && nesting_allows(1)) {
         parse_css_declaration_value();
       } else {
         parse_declaration_value_items(scan_value(DECLARATION_VALUE_STOPS));
@@ -468,12 +468,14 @@ void Parser::parse_declaration() {
 }
 
 void Parser::parse_css_declaration_value() {
-  // Most values of plain CSS are a few single-token values, maybe with
+  // Most values of plain CSS are single-token values and calls, maybe with
   // commas: they are read here as they come, with no lookahead, and wrapped
-  // in their list at the end. Anything else (a call, an operator, a group)
-  // needs the lookahead over the whole value, and the rest is read as
-  // usual from there; what was read so far is what that reading builds.
-  const std::size_t first = pos_;
+  // in their list at the end. Anything else (an operator, a group, a call
+  // that a lookahead could misjudge) needs the lookahead over the whole
+  // value, and the rest is read as usual from there; what was read so far is
+  // what that reading builds.
+  assert(!unscanned_value_ && "values hold no declarations");
+  unscanned_value_ = UnscannedValue{.first = pos_, .scan = std::nullopt};
   const green_tree::Checkpoint value_start = checkpoint();
   green_tree::Checkpoint item_start = value_start;
   bool has_item = false;
@@ -493,43 +495,55 @@ void Parser::parse_css_declaration_value() {
       expects_item = true;
       continue;
     }
-    std::optional<SyntaxKind> node = single_token_value_kind(kind);
-    if (kind == SyntaxKind::Ident && kind_at(pos_ + 1) != SyntaxKind::LeftParen) {
-      node = SyntaxKind::IdentifierValue;
-    }
+    const bool is_call = kind == SyntaxKind::Ident && kind_at(pos_ + 1) == SyntaxKind::LeftParen;
+    const std::optional<SyntaxKind> node = kind == SyntaxKind::Ident
+                                               ? std::optional(SyntaxKind::IdentifierValue)
+                                               : single_token_value_kind(kind);
     // A name and a colon after an item: the rest tells about the missing
     // semicolon.
     const bool may_start_declaration =
         has_item && (kind == SyntaxKind::Ident || kind == SyntaxKind::CustomPropertyName) &&
         kind_at(significant_from(pos_ + 1)) == SyntaxKind::Colon;
-    if (!node || may_start_declaration) {
-      const ValueScan scan = scan_value_from(first, DECLARATION_VALUE_STOPS);
-      const bool is_list = scan.has_top_level_comma;
-      if (is_list) {
-        start_node_at(value_start,
-                      scan.has_empty_item ? SyntaxKind::BogusValueList : SyntaxKind::ValueList);
-      }
-      if (scan.is_flat) {
-        parse_flat_css_items(DECLARATION_VALUE_STOPS, is_list);
+    if (node && !may_start_declaration) {
+      item_start = checkpoint();
+      if (is_call) {
+        // The stops of a call in an item, in a list or not.
+        parse_named_function_value(DECLARATION_VALUE_STOPS);
       } else {
-        const StopSet& item_stops = is_list ? DECLARATION_LIST_ITEM_STOPS : DECLARATION_VALUE_STOPS;
-        // An operator after an item continues that item.
-        if (!expects_item) parse_value_operators(item_start, 0, item_stops);
-        parse_declaration_value_rest(scan, has_item);
+        wrap_current_token(*node);
       }
-      if (is_list) finish_node();
-      return;
+      has_item = true;
+      expects_item = false;
+      if (!is_call || last_call_is_plain_) continue;
     }
-    item_start = checkpoint();
-    wrap_current_token(*node);
-    has_item = true;
-    expects_item = false;
+    const ValueScan scan = unscanned_value_scan();
+    unscanned_value_.reset();
+    const bool is_list = scan.has_top_level_comma;
+    if (is_list) {
+      start_node_at(value_start,
+                    scan.has_empty_item ? SyntaxKind::BogusValueList : SyntaxKind::ValueList);
+    }
+    const StopSet& item_stops = is_list ? DECLARATION_LIST_ITEM_STOPS : DECLARATION_VALUE_STOPS;
+    // An operator after an item continues that item.
+    if (!expects_item) parse_value_operators(item_start, 0, item_stops);
+    parse_declaration_value_rest(scan, has_item);
+    if (is_list) finish_node();
+    return;
   }
+  unscanned_value_.reset();
   if (has_comma) {
     start_node_at(value_start, has_empty_item || expects_item ? SyntaxKind::BogusValueList
                                                               : SyntaxKind::ValueList);
     finish_node();
   }
+}
+
+const Parser::ValueScan& Parser::unscanned_value_scan() {
+  assert(unscanned_value_ && "a value is being read before its lookahead");
+  if (!unscanned_value_->scan) {
+    unscanned_value_->scan = scan_value_from(unscanned_value_->first, DECLARATION_VALUE_STOPS);
+  }
+  return *unscanned_value_->scan;
 }
 
 void Parser::parse_declaration_value_items(const ValueScan& scan) {
