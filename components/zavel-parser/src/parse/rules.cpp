@@ -272,6 +272,12 @@ void Parser::parse_declaration_list() {
       parse_any_at_rule();
       continue;
     }
+    // The everyday item: a name and its colon start a declaration, but in
+    // SCSS and Sass, where they may start a nested property.
+    if (kind == SyntaxKind::Ident && kind_at(pos_ + 1) == SyntaxKind::Colon && !is_scss_like()) {
+      parse_declaration();
+      continue;
+    }
     if (dialect_ == StyleDialect::Less) {
       if (kind == SyntaxKind::Dot || kind == SyntaxKind::Hash) {
         bool has_greater_than = false;
