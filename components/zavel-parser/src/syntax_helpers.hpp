@@ -52,6 +52,16 @@ public:
   /// A new set: `seed` first, then this set's kinds except `seed`, in order.
   constexpr StopSet with_seed(SyntaxKind seed) const {
     if (size_ > 0 && kinds_[0] == seed) return *this;
+    if (!contains(seed)) {
+      // The common case: the kinds move up by one, all slots at once.
+      assert(size_ < kinds_.size() && "stop sets hold few distinct kinds");
+      StopSet widened;
+      widened.kinds_[0] = seed;
+      for (std::size_t i = 0; i + 1 < kinds_.size(); ++i) widened.kinds_[i + 1] = kinds_[i];
+      widened.size_ = static_cast<uint8_t>(size_ + 1);
+      widened.mask_ = mask_ | kind_bit(seed);
+      return widened;
+    }
     StopSet widened;
     widened.kinds_[widened.size_++] = seed;
     for (SyntaxKind kind : kinds()) {

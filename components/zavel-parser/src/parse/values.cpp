@@ -202,8 +202,14 @@ void Parser::parse_flat_css_value(const ValueScan& scan, const StopSet& stops) {
 }
 
 void Parser::parse_flat_css_items(const StopSet& stops, bool is_list) {
-  const StopSet call_stops =
-      group_stops(is_list ? syntax_helpers::value_list_item_recovery(stops) : stops);
+  // With neither separator among the value's stops, as mostly, a call in an
+  // item stops where the value does.
+  std::optional<StopSet> item_call_stops;
+  const StopSet& call_stops =
+      !stops.contains(SyntaxKind::Comma) && !stops.contains(SyntaxKind::Colon)
+          ? stops
+          : item_call_stops.emplace(
+                group_stops(is_list ? syntax_helpers::value_list_item_recovery(stops) : stops));
   while (!at_end() && !stops.contains(current())) {
     const SyntaxKind kind = current();
     if (syntax_helpers::is_trivia(kind) || kind == SyntaxKind::Comma) {
