@@ -771,6 +771,11 @@ line_break:
   end = skip_indentation_spaces(d, n, start + 1);
   if (end < n && static_cast<signed char>(d[end]) <= ' ') {
     end = consume_whitespace(b, end, WHITESPACE);
+  } else if (d[start] == '\n' && interner_ != nullptr) {
+    // A line feed and spaces: its key comes from the keys by indentation.
+    append_keyed(SyntaxKind::Whitespace, start, end, indentation_key(start, end - start - 1));
+    start = end;
+    ZAVEL_LEX_DISPATCH();
   }
   ZAVEL_LEX_NEXT(SyntaxKind::Whitespace, end);
 name:
@@ -968,6 +973,19 @@ detail::Scanned Tokenizer<Extension>::scan_other_token(std::size_t start) {
 template <extension::DialectExtensionType Extension>
 ZAVEL_LEX_INLINE void Tokenizer<Extension>::append(SyntaxKind kind, std::size_t start,
                                                    std::size_t end) {
+  // Most kinds come as constants, and the test of a fixed text folds away.
+  // Interning inline, with the text's bytes just read, costs less than a
+  // call, around which the main loop would have to save its registers.
+  const uint32_t text_key =
+      interner_ == nullptr || FIXED_TEXT_KINDS.contains(kind)
+          ? 0
+          : interner_->get_or_intern(std::string_view(source_.data() + start, end - start));
+  append_keyed(kind, start, end, text_key);
+}
+
+template <extension::DialectExtensionType Extension>
+ZAVEL_LEX_INLINE void Tokenizer<Extension>::append_keyed(SyntaxKind kind, std::size_t start,
+                                                         std::size_t end, uint32_t text_key) {
   if (kind == SyntaxKind::LeftBrace) {
     unclosed_braces_.push_back(tokens_.size());
   } else if (kind == SyntaxKind::RightBrace && !unclosed_braces_.empty()) {
@@ -978,19 +996,22 @@ ZAVEL_LEX_INLINE void Tokenizer<Extension>::append(SyntaxKind kind, std::size_t 
   // fields it needs cost instructions at every token otherwise.
   if (tokens_.size() == tokens_.capacity()) [[unlikely]]
     grow_tokens();
-  // Most kinds come as constants, and the test of a fixed text folds away.
-  // Interning inline, with the text's bytes just read, costs less than a
-  // call, around which the main loop would have to save its registers.
-  const uint32_t text_key =
-      interner_ == nullptr || FIXED_TEXT_KINDS.contains(kind)
-          ? 0
-          : interner_->get_or_intern(std::string_view(source_.data() + start, end - start));
   tokens_.push_back(Token{
       .text = std::string_view(source_.data() + start, end - start),
       .range = TextRange{static_cast<uint32_t>(start), static_cast<uint32_t>(end)},
       .kind = kind,
       .text_key = text_key,
   });
+}
+
+template <extension::DialectExtensionType Extension>
+ZAVEL_LEX_INLINE uint32_t Tokenizer<Extension>::indentation_key(std::size_t start,
+                                                                std::size_t spaces) {
+  assert(spaces <= MAX_KEYED_INDENTATION && "a line break reads at most sixteen spaces at once");
+  uint32_t& key = indentation_keys_[spaces];
+  if (key == 0)
+    key = interner_->get_or_intern(std::string_view(source_.data() + start, spaces + 1));
+  return key;
 }
 
 template <extension::DialectExtensionType Extension> void Tokenizer<Extension>::grow_tokens() {

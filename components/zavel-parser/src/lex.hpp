@@ -10,6 +10,7 @@
 #include "zavel-parser/src/extension.hpp"
 #include "zavel-syntax/src/lib.hpp"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -144,6 +145,12 @@ private:
   // Appends a token and keeps the unmatched braces; inlined into the main
   // loop, where the kind is mostly a constant and the brace tests fold away.
   void append(zavel_syntax::SyntaxKind kind, std::size_t start, std::size_t end);
+  // The same with the token's text key given.
+  void append_keyed(zavel_syntax::SyntaxKind kind, std::size_t start, std::size_t end,
+                    uint32_t text_key);
+  // The text key of a line feed followed by `spaces` spaces, the source from
+  // `start` on, interned the first time.
+  uint32_t indentation_key(std::size_t start, std::size_t spaces);
   // Doubles the capacity of `tokens_`.
   [[gnu::noinline]] void grow_tokens();
   // Indented Sass gives several tokens at a line break; these push them
@@ -177,6 +184,10 @@ private:
   std::size_t sass_scan_index_ = 0;
   std::optional<zavel_syntax::SyntaxKind> sass_scan_kind_;
   bool tokenized_ = false;
+  // Most line breaks of a style sheet are a line feed and an indentation of
+  // spaces: the keys of those texts by the number of spaces, 0 until met.
+  static constexpr std::size_t MAX_KEYED_INDENTATION = 16;
+  std::array<uint32_t, MAX_KEYED_INDENTATION + 1> indentation_keys_{};
 };
 
 // lex.cpp holds the member definitions and instantiates them for the built-in

@@ -141,7 +141,9 @@ TEST(Lex, EmptySourceGivesNothing) {
 TEST(Lex, TokensCarryTheKeysOfTheirTextsWhenInterned) {
   for (const auto& [source, dialect] :
        {std::pair{"a { b: 1px  a; }\n", D::Css}, std::pair{"a\n  b: $c  a\n", D::Sass},
-        std::pair{"@x: 1; .m() { a: @x }", D::Less}}) {
+        std::pair{"@x: 1; .m() { a: @x }", D::Less},
+        // Line feeds and indentations, also past sixteen spaces and at the end.
+        std::pair{"a {\n  b: c;\n                  d: e;\n\t}\r\n\n", D::Css}}) {
     SCOPED_TRACE(source);
     green_tree::Interner interner;
     const std::vector<Token> tokens =
