@@ -29,8 +29,8 @@ bool is_code_point_boundary(std::string_view text, std::size_t at) {
 
 }  // namespace
 
-bool CssKeywordText::equals(std::string_view other) const {
-  return text_.size() == other.size() && equal_folded(text_, other);
+bool CssKeywordText::equals_folded(std::string_view other) const {
+  return equal_folded(text_, other);
 }
 
 std::optional<std::string_view> CssKeywordText::strip_prefix(std::string_view prefix) const {

@@ -21,8 +21,11 @@ public:
   constexpr std::string_view text() const { return text_; }
 
   /// True when both texts have the same length and match byte for byte under
-  /// ASCII case folding. Two empty texts are equal.
-  bool equals(std::string_view other) const;
+  /// ASCII case folding. Two empty texts are equal. Inline: the parser asks
+  /// it of most names it reads, and most differ in length.
+  bool equals(std::string_view other) const {
+    return text_.size() == other.size() && equals_folded(other);
+  }
 
   /// The rest of the text after `prefix` (a view into the viewed text), when
   /// the text begins with `prefix` under ASCII case folding and the prefix ends
@@ -39,6 +42,9 @@ public:
   bool contains(std::string_view needle) const { return find(needle).has_value(); }
 
 private:
+  // `equals` for a text of the same length.
+  bool equals_folded(std::string_view other) const;
+
   std::string_view text_;
 };
 
