@@ -302,7 +302,13 @@ private:
 
   // In SCSS and Sass, the index of the member when a module member written
   // without spaces starts at `index` (`math.div`, `config.$primary`).
-  std::optional<std::size_t> module_member_at(std::size_t index) const;
+  // Inline, as every call and name of a value asks, mostly in other dialects.
+  std::optional<std::size_t> module_member_at(std::size_t index) const {
+    if (!is_scss_like()) return std::nullopt;
+    return scss_module_member_at(index);
+  }
+  // `module_member_at` in SCSS and Sass.
+  std::optional<std::size_t> scss_module_member_at(std::size_t index) const;
   // A module member: a function call, a variable reference or a name.
   void parse_module_member(std::size_t member, const StopSet& stops);
 

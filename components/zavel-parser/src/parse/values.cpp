@@ -266,9 +266,8 @@ void Parser::parse_unary_expression(const StopSet& stops) {
 // ---------------------------------------------------------------------------
 // Prefix values
 
-std::optional<std::size_t> Parser::module_member_at(std::size_t index) const {
-  if (!is_scss_like() || kind_at(index) != SyntaxKind::Ident ||
-      kind_at(index + 1) != SyntaxKind::Dot) {
+std::optional<std::size_t> Parser::scss_module_member_at(std::size_t index) const {
+  if (kind_at(index) != SyntaxKind::Ident || kind_at(index + 1) != SyntaxKind::Dot) {
     return std::nullopt;
   }
   const SyntaxKind member = kind_at(index + 2);
