@@ -227,8 +227,7 @@ void Parser::parse_function_call(const StopSet& stops) {
                nesting_allows(1)) {
       // As in a declaration: the expression grammar would build the same.
       parse_flat_css_value({.has_top_level_comma = arguments.has_top_level_comma,
-                            .has_empty_item = arguments.has_empty_list_item,
-                            .is_flat = true},
+                            .has_empty_item = arguments.has_empty_list_item},
                            argument_stops);
     } else if (arguments_are_list()) {
       parse_value_list_until(argument_stops, is_argument_scan_exact

@@ -212,16 +212,18 @@ public:
     /// Whether the value is a SCSS or Sass space-separated list of two or
     /// more items; always false in CSS and Less.
     bool is_scss_space_list = false;
-    /// Whether the value is flat (flat_value.hpp), its calls closed; in CSS
-    /// `parse_flat_css_value` reads it then.
-    bool is_flat = false;
+    /// The node of the value read as a comma-separated list.
+    SyntaxKind list_kind() const {
+      return has_empty_item ? SyntaxKind::BogusValueList : SyntaxKind::ValueList;
+    }
   };
   ValueScan scan_value(const StopSet& stops) const { return scan_value_from(pos_, stops); }
   /// The same over the value that starts at the token at `first`.
   ValueScan scan_value_from(std::size_t first, const StopSet& stops) const;
-  /// A value that `scan` found flat, in CSS: its items side by side, in a
-  /// list when it has a comma; what the expression grammar builds for it,
-  /// without the operator tests between the items. `stops` end the value.
+  /// A flat value (flat_value.hpp) in CSS, which `scan` looked over: its
+  /// items side by side, in a list when it has a comma; what the expression
+  /// grammar builds for it, without the operator tests between the items.
+  /// `stops` end the value.
   void parse_flat_css_value(const ValueScan& scan, const StopSet& stops);
   /// The items of a flat CSS value, inside its list node when `is_list`.
   void parse_flat_css_items(const StopSet& stops, bool is_list);

@@ -526,8 +526,7 @@ void Parser::parse_css_declaration_value() {
     unscanned_value_.reset();
     const bool is_list = scan.has_top_level_comma;
     if (is_list) {
-      start_node_at(value_start,
-                    scan.has_empty_item ? SyntaxKind::BogusValueList : SyntaxKind::ValueList);
+      start_node_at(value_start, scan.list_kind());
     }
     const StopSet& item_stops = is_list ? DECLARATION_LIST_ITEM_STOPS : DECLARATION_VALUE_STOPS;
     // An operator after an item continues that item.
@@ -556,7 +555,7 @@ void Parser::parse_declaration_value_items(const ValueScan& scan) {
   const bool is_list = scan.has_top_level_comma;
   const bool is_space_list = scan.is_scss_space_list;
   if (is_list) {
-    start_node(scan.has_empty_item ? SyntaxKind::BogusValueList : SyntaxKind::ValueList);
+    start_node(scan.list_kind());
   } else if (is_space_list) {
     start_node(SyntaxKind::ScssList);
   }

@@ -116,18 +116,15 @@ Parser::ValueScan Parser::scan_value_from(std::size_t first, const StopSet& stop
   // A top-level token starts a space-list item when it is the first one or
   // follows trivia.
   bool starts_item = true;
-  FlatValueTracker flat;
   BracketDepth depth;
   for (const lex::Token& token : tokens().subspan(first)) {
     const SyntaxKind kind = token.kind;
     if (syntax_helpers::is_trivia(kind)) {
       starts_item = true;
-      flat.step(kind, true);
       continue;
     }
     const bool is_top_level = depth.is_top_level();
     if (value_scan_ends_at(stops, kind, is_top_level)) break;
-    flat.step(kind, is_top_level);
     if (is_top_level && kind == SyntaxKind::Comma) {
       scan.has_top_level_comma = true;
       scan.has_empty_item |= expects_item;
@@ -148,7 +145,6 @@ Parser::ValueScan Parser::scan_value_from(std::size_t first, const StopSet& stop
   }
   scan.has_empty_item |= expects_item;
   scan.is_scss_space_list = !is_space_list_excluded && space_list_items > 1;
-  scan.is_flat = flat.is_flat() && depth.is_top_level();
   return scan;
 }
 
@@ -194,9 +190,9 @@ void Parser::parse_value_list_until(const StopSet& stops, bool is_bogus) {
 }
 
 void Parser::parse_flat_css_value(const ValueScan& scan, const StopSet& stops) {
-  assert(dialect_ == StyleDialect::Css && scan.is_flat && "a flat CSS value");
+  assert(dialect_ == StyleDialect::Css && "a flat value of plain CSS");
   const bool is_list = scan.has_top_level_comma;
-  if (is_list) start_node(scan.has_empty_item ? SyntaxKind::BogusValueList : SyntaxKind::ValueList);
+  if (is_list) start_node(scan.list_kind());
   parse_flat_css_items(stops, is_list);
   if (is_list) finish_node();
 }
