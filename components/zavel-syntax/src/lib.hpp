@@ -146,6 +146,8 @@ enum class SyntaxKind : uint32_t {
   TemplateInterpolationStart = 1049,
   TemplateInterpolationEnd = 1050,
   TemplatePlaceholder = 1051,
+  // A Less JavaScript escape, `` `…` `` or `` ~`…` ``: kept as written, never run.
+  LessJavaScriptEscape = 1052,
   // CSS nodes.
   Stylesheet = 4096,
   Rule = 4097,
@@ -298,6 +300,10 @@ enum class SyntaxKind : uint32_t {
   ScssDebugRule = 5143,
   ScssContentRule = 5144,
   ScssVariableFlag = 5145,
+  // `$name: value` among the arguments of a call.
+  ScssKeywordArgument = 5146,
+  // `value...` among the arguments of a call: a list or map spread out.
+  ScssRestArgument = 5147,
   // Less nodes, then the SCSS map, list and condition nodes and the Less condition node.
   LessStylesheet = 5152,
   LessVariableDeclaration = 5153,
@@ -314,6 +320,8 @@ enum class SyntaxKind : uint32_t {
   ScssList = 5164,
   ScssCondition = 5165,
   LessCondition = 5166,
+  // `&:extend(…);` as a statement of a rule's body.
+  LessExtendStatement = 5167,
   // Recovery nodes.
   BogusToken = 8192,
   BogusTrivia = 8193,
@@ -369,7 +377,7 @@ enum class SyntaxKind : uint32_t {
 };
 
 /// Number of kinds; every kind has exactly one raw number.
-inline constexpr std::size_t SYNTAX_KIND_COUNT = 339;
+inline constexpr std::size_t SYNTAX_KIND_COUNT = 343;
 
 /// The raw number a green tree stores for `kind`.
 constexpr uint32_t into_raw(SyntaxKind kind) { return static_cast<uint32_t>(kind); }

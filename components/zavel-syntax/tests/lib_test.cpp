@@ -21,8 +21,8 @@ std::vector<uint32_t> all_kind_raw_numbers() {
     uint32_t last;
   };
   const Block blocks[] = {
-      {0, 102},     {1024, 1033}, {1040, 1051}, {4096, 4219}, {5120, 5145},
-      {5152, 5166}, {8192, 8236}, {8448, 8449}, {8702, 8703},
+      {0, 102},     {1024, 1033}, {1040, 1052}, {4096, 4219}, {5120, 5147},
+      {5152, 5167}, {8192, 8236}, {8448, 8449}, {8702, 8703},
   };
   std::vector<uint32_t> raws;
   for (const Block& block : blocks) {
@@ -46,8 +46,8 @@ TEST(SyntaxKind, EveryRawNumberRoundTrips) {
 TEST(SyntaxKind, NumbersBetweenBlocksAreNoKind) {
   // The first and last number of every gap, and numbers far past the end.
   const uint32_t gaps[] = {
-      103,  1023, 1034, 1039, 1052, 4095,  4220,
-      5119, 5146, 5150, 5151, 5167, 8191,  8237,
+      103,  1023, 1034, 1039, 1053, 4095,  4220,
+      5119, 5148, 5150, 5151, 5168, 8191,  8237,
       8447, 8450, 8701, 8704, 8705, 65539, std::numeric_limits<uint32_t>::max()};
   for (uint32_t raw : gaps) {
     SCOPED_TRACE(raw);
@@ -119,13 +119,16 @@ TEST(SyntaxKind, TextFormIsTheEnumeratorName) {
       {1040, "LessVariable"},
       {1048, "LessPropertyVariableToken"},
       {1051, "TemplatePlaceholder"},
+      {1052, "LessJavaScriptEscape"},
       {4096, "Stylesheet"},
       {4099, "Declaration"},
       {4219, "IfRule"},
       {5120, "ScssStylesheet"},
       {5145, "ScssVariableFlag"},
+      {5147, "ScssRestArgument"},
       {5152, "LessStylesheet"},
       {5166, "LessCondition"},
+      {5167, "LessExtendStatement"},
       {8192, "BogusToken"},
       {8222, "BogusSassIndentation"},
       {8236, "BogusLessCondition"},

@@ -215,7 +215,7 @@ public:
 
 private:
   // Past the last token kind.
-  static constexpr uint32_t LIMIT = zavel_syntax::into_raw(SyntaxKind::TemplatePlaceholder) + 1;
+  static constexpr uint32_t LIMIT = zavel_syntax::into_raw(SyntaxKind::LessJavaScriptEscape) + 1;
   std::array<uint8_t, LIMIT> bits_{};
   bool in_argument_;
 };

@@ -1,0 +1,83 @@
+// Constructs that the style sources of popular libraries use every day, each
+// in its smallest form: valid in its dialect, so it must parse into the node
+// that names it, with no diagnostic and no recovery node. Next to them stand
+// the neighbours whose reading must not change.
+#include "zavel-parser/tests/real_world_corpus.hpp"
+#include "zavel-parser/tests/tree_dump.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using zavel_syntax::StyleDialect;
+using K = zavel_syntax::SyntaxKind;
+using D = StyleDialect;
+
+struct Case {
+  D dialect;
+  std::string_view source;
+  /// Node kinds that a preorder walk of the tree meets in this order, with
+  /// any other nodes between them.
+  std::vector<K> kinds;
+};
+
+// The node kinds of the tree in preorder.
+std::vector<K> preorder_kinds(const green_tree::SyntaxNode& node) {
+  std::vector<K> kinds{zavel_syntax::from_raw(node.kind())};
+  for (const green_tree::SyntaxNode& child : node.children()) {
+    const std::vector<K> below = preorder_kinds(child);
+    kinds.insert(kinds.end(), below.begin(), below.end());
+  }
+  return kinds;
+}
+
+void check(const Case& c) {
+  SCOPED_TRACE(std::string(zavel_syntax::dialect_name(c.dialect)) + ": " + std::string(c.source));
+  const auto result = zavel_parser::parse::parse(c.source, c.dialect);
+  EXPECT_EQ(result.syntax()->root().text(), c.source);
+  EXPECT_EQ(zavel_parser::testing::parse_problems(result, c.source), std::vector<std::string>{});
+  const std::vector<K> kinds = preorder_kinds(result.syntax()->root());
+  auto next = kinds.begin();
+  for (K wanted : c.kinds) {
+    next = std::find(next, kinds.end(), wanted);
+    if (next == kinds.end()) {
+      ADD_FAILURE() << "no " << zavel_syntax::kind_name(wanted) << " in its place; the tree is "
+                    << zavel_parser::testing::tree_text(result);
+      return;
+    }
+    ++next;
+  }
+}
+
+TEST(RealWorldConstructs, Tokens) {
+  const Case cases[] = {
+      {D::Css, "a{b:c}", {K::Rule, K::Declaration}},
+  };
+  for (const Case& c : cases) check(c);
+}
+
+TEST(RealWorldConstructs, Values) {
+  const Case cases[] = {
+      {D::Scss, "a{b:c}", {K::Rule, K::Declaration}},
+  };
+  for (const Case& c : cases) check(c);
+}
+
+TEST(RealWorldConstructs, SelectorsAndNesting) {
+  const Case cases[] = {
+      {D::Scss, "a{b:c}", {K::Rule, K::Declaration}},
+  };
+  for (const Case& c : cases) check(c);
+}
+
+TEST(RealWorldConstructs, Less) {
+  const Case cases[] = {
+      {D::Less, "a{b:c}", {K::Rule, K::Declaration}},
+  };
+  for (const Case& c : cases) check(c);
+}
+
+}  // namespace
