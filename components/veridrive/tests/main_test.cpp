@@ -82,6 +82,120 @@ TEST(Run, WritesTheStyleFactsProductAsPrettyJson) {
   EXPECT_EQ(wrong_dialect.err, "Error: \"unsupported zavel parser style dialect: Scss\"\n");
 }
 
+TEST(Run, WritesAbsentStyleFactsAsNull) {
+  const Outcome outcome =
+      check_run({"zavel-parser-style-facts"},
+                R"({"styleSource":".x { color: $b; composes: y; } @forward \"f\";",)"
+                R"("dialect":"scss"})");
+  ASSERT_EQ(outcome.status, 0) << outcome.err;
+  EXPECT_EQ(outcome.out, R"({
+  "schemaVersion": "0",
+  "product": "zavel-query.zavel-parser-style-facts",
+  "dialect": "scss",
+  "classSelectorNames": [
+    "x"
+  ],
+  "idSelectorNames": [],
+  "placeholderSelectorNames": [],
+  "keyframeNames": [],
+  "animationReferenceNames": [],
+  "cssModuleValueDefinitionNames": [],
+  "cssModuleValueReferenceNames": [],
+  "cssModuleValueImportSources": [],
+  "cssModuleValueImportEdges": [],
+  "cssModuleValueDefinitionEdges": [],
+  "cssModuleComposesTargetNames": [
+    "y"
+  ],
+  "cssModuleComposesImportSources": [],
+  "cssModuleComposesEdges": [
+    {
+      "kind": "local",
+      "ownerSelectorNames": [
+        "x"
+      ],
+      "targetNames": [
+        "y"
+      ],
+      "importSource": null
+    }
+  ],
+  "icssExportNames": [],
+  "icssImportLocalNames": [],
+  "icssImportRemoteNames": [],
+  "icssImportSources": [],
+  "icssImportEdges": [],
+  "icssExportEdges": [],
+  "variableNames": [
+    "$b"
+  ],
+  "sassSymbolDeclarationNames": [],
+  "sassSymbolReferenceNames": [
+    "b"
+  ],
+  "sassSymbolFacts": [
+    {
+      "kind": "sassVariableReference",
+      "symbolKind": "variable",
+      "name": "b",
+      "role": "reference",
+      "namespace": null
+    }
+  ],
+  "sassSymbolResolution": {
+    "schemaVersion": "0",
+    "product": "zavel-query.sass-symbol-same-file-resolution",
+    "resolutionScope": "same-file",
+    "declarationCount": 0,
+    "referenceCount": 1,
+    "resolvedReferenceCount": 0,
+    "unresolvedReferenceCount": 1,
+    "edges": [
+      {
+        "symbolKind": "variable",
+        "name": "b",
+        "namespace": null,
+        "referenceKind": "sassVariableReference",
+        "referenceRole": "reference",
+        "referenceSourceOrder": 0,
+        "declarationKind": null,
+        "declarationSourceOrder": null,
+        "status": "unresolved"
+      }
+    ],
+    "capabilities": {
+      "sameFileLexicalResolutionReady": true,
+      "declarationBeforeReferenceReady": true,
+      "unresolvedReferenceReportingReady": true,
+      "crossFileModuleResolutionReady": false
+    }
+  },
+  "sassModuleUseSources": [],
+  "sassModuleForwardSources": [
+    "f"
+  ],
+  "sassModuleImportSources": [],
+  "sassModuleEdges": [
+    {
+      "kind": "sassForward",
+      "source": "f",
+      "namespaceKind": null,
+      "namespace": null,
+      "forwardPrefix": null,
+      "visibilityFilterKind": null,
+      "visibilityFilterNames": []
+    }
+  ],
+  "customPropertyNames": [],
+  "customPropertyDeclNames": [],
+  "customPropertyRefNames": [],
+  "atRuleNames": [
+    "@forward"
+  ],
+  "parserErrorCount": 0
+})");
+}
+
 TEST(Run, WritesTheCssModulesIntermediateIndexAsPrettyJson) {
   const std::vector<std::string> mode = {"zavel-parser-css-modules-intermediate"};
   const Outcome outcome =

@@ -129,6 +129,34 @@ TEST(SelectorFacts, AmpersandSuffixes) {
   });
 }
 
+// The same nested forms read alike in every dialect that nests rules: only a
+// name written against the `&` extends the parent's name.
+TEST(SelectorFacts, AmpersandFormsInEveryNestingDialect) {
+  struct Form {
+    std::string_view source;
+    std::string_view facts;
+  };
+  const Form forms[] = {
+      {".card { &-z {} }", ".card@card .card-z@-z"},
+      {".card { &__e {} }", ".card@card .card__e@__e"},
+      {".card { &.x {} }", ".card@card .x@x"},
+      {".card { &:hover {} }", ".card@card"},
+      {".card { & + & {} }", ".card@card"},
+      // White space, a comment or a combinator after the `&` ends it.
+      {".card { & div {} }", ".card@card"},
+      {".card { & > div {} }", ".card@card"},
+      {".card { & -z {} }", ".card@card"},
+      {".card { &/**/-z {} }", ".card@card"},
+      {".card { & div, &-z {} }", ".card@card .card-z@-z"},
+  };
+  for (const D dialect : {D::Scss, D::Less, D::Css}) {
+    for (const Form& form : forms) {
+      SCOPED_TRACE(zavel_syntax::dialect_name(dialect));
+      EXPECT_EQ(facts_text(form.source, dialect), form.facts) << "source: " << form.source;
+    }
+  }
+}
+
 TEST(SelectorFacts, CssModulesScopes) {
   check({
       {":global .x { .y {} }", ""},

@@ -112,6 +112,20 @@ TEST(IntermediateSelectors, FirstMetadataOfANameClassesEveryOccurrence) {
   }
 }
 
+TEST(IntermediateSelectors, AmpersandBeforeWhiteSpaceNamesNoClass) {
+  // Only `&-z` extends the parent's name; the other rules stand for elements
+  // inside it, and their composes declaration has no class to compose into.
+  constexpr std::string_view source = ".card { & div { composes: y } & -z {} & > a {} &-z {} }";
+  for (const D dialect : {D::Scss, D::Less, D::Css}) {
+    SCOPED_TRACE(zavel_syntax::dialect_name(dialect));
+    const ParserIndexSummaryV0 summary = summarize(source, dialect);
+    EXPECT_EQ(summary.selectors.names, (Names{"card", "card-z"}));
+    EXPECT_EQ(summary.selectors.nested_safety_counts,
+              (NestedSafetyCountsV0{.flat = 1, .nested_unsafe = 1}));
+    EXPECT_TRUE(summary.composes.edges.empty());
+  }
+}
+
 TEST(IntermediateSelectors, DefinitionIsTheInnermostRuleNamingTheClass) {
   // The `.b` inside the nested rule is defined by that rule, not the outer
   // one; the wrapper flags come from the innermost block.

@@ -82,37 +82,45 @@ TEST(ParserStyleFactsProduct, WritesEveryKeyInOrder) {
       "crossFileModuleResolutionReady": false}})"));
 }
 
-TEST(ParserStyleFactsProduct, LeavesOutAbsentOptionalMembers) {
+TEST(ParserStyleFactsProduct, WritesAbsentOptionalMembersAsNull) {
   const ordered_json json = facts_json("@use 'x' as ns; $w: 1; .a { width: $w; height: ns.$w; }");
   EXPECT_EQ(json["sassSymbolResolution"]["edges"], ordered_json::parse(R"([
-    {"symbolKind": "variable", "name": "w", "referenceKind": "sassVariableReference",
-     "referenceRole": "reference", "referenceSourceOrder": 1,
-     "declarationKind": "sassVariableDeclaration", "declarationSourceOrder": 0,
-     "status": "resolved"},
+    {"symbolKind": "variable", "name": "w", "namespace": null,
+     "referenceKind": "sassVariableReference", "referenceRole": "reference",
+     "referenceSourceOrder": 1, "declarationKind": "sassVariableDeclaration",
+     "declarationSourceOrder": 0, "status": "resolved"},
     {"symbolKind": "variable", "name": "w", "namespace": "ns",
      "referenceKind": "sassVariableReference", "referenceRole": "reference",
-     "referenceSourceOrder": 2, "status": "unresolved"}])"));
-  EXPECT_EQ(json["sassSymbolFacts"][0], ordered_json::parse(R"(
+     "referenceSourceOrder": 2, "declarationKind": null, "declarationSourceOrder": null,
+     "status": "unresolved"}])"));
+  EXPECT_EQ(json["sassSymbolFacts"], ordered_json::parse(R"([
     {"kind": "sassVariableDeclaration", "symbolKind": "variable", "name": "w",
-     "role": "declaration"})"));
-  EXPECT_EQ(json["sassModuleEdges"][0], ordered_json::parse(R"(
+     "role": "declaration", "namespace": null},
+    {"kind": "sassVariableReference", "symbolKind": "variable", "name": "w",
+     "role": "reference", "namespace": null},
+    {"kind": "sassVariableReference", "symbolKind": "variable", "name": "w",
+     "role": "reference", "namespace": "ns"}])"));
+  EXPECT_EQ(json["sassModuleEdges"], ordered_json::parse(R"([
     {"kind": "sassUse", "source": "x", "namespaceKind": "alias", "namespace": "ns",
-     "visibilityFilterNames": []})"));
+     "forwardPrefix": null, "visibilityFilterKind": null, "visibilityFilterNames": []}])"));
 }
 
 TEST(ParserStyleFactsProduct, KeepsTheForwardPrefix) {
-  const ordered_json json = facts_json("@forward 'src/list' as list-* hide $x, y;");
-  EXPECT_EQ(json["sassModuleEdges"][0], ordered_json::parse(R"(
-    {"kind": "sassForward", "source": "src/list", "forwardPrefix": "list-",
-     "visibilityFilterKind": "hide", "visibilityFilterNames": ["x", "y"]})"));
+  const ordered_json json = facts_json("@forward 'src/list' as list-* hide $x, y; @import 'b';");
+  EXPECT_EQ(json["sassModuleEdges"], ordered_json::parse(R"([
+    {"kind": "sassForward", "source": "src/list", "namespaceKind": null, "namespace": null,
+     "forwardPrefix": "list-", "visibilityFilterKind": "hide",
+     "visibilityFilterNames": ["x", "y"]},
+    {"kind": "sassImport", "source": "b", "namespaceKind": null, "namespace": null,
+     "forwardPrefix": null, "visibilityFilterKind": null, "visibilityFilterNames": []}])"));
   EXPECT_EQ(json["sassModuleForwardSources"], ordered_json::array({"src/list"}));
 }
 
-TEST(ParserStyleFactsProduct, ComposesEdgesWriteTheirSourceOnlyWhenGiven) {
+TEST(ParserStyleFactsProduct, ComposesEdgesWriteANullSourceWhenNoneIsGiven) {
   const ordered_json json =
       facts_json(".a { composes: b; } .c { composes: d from './m.css'; }", StyleDialect::Css);
   EXPECT_EQ(json["cssModuleComposesEdges"], ordered_json::parse(R"([
-    {"kind": "local", "ownerSelectorNames": ["a"], "targetNames": ["b"]},
+    {"kind": "local", "ownerSelectorNames": ["a"], "targetNames": ["b"], "importSource": null},
     {"kind": "external", "ownerSelectorNames": ["c"], "targetNames": ["d"],
      "importSource": "./m.css"}])"));
 }

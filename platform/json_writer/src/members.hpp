@@ -1,13 +1,14 @@
 // Helpers for the writers of fixed-shape records (their .cpp files only: this
-// header pulls in the whole JSON library): one member of the object
-// being written, for the value shapes records repeat (a text, a count, a
-// flag, a list of names), and the tree form of a record. Records and lists
-// of records go through their own writers.
+// header pulls in the whole JSON library): one member of the object being
+// written, for the value shapes records repeat (a text, a count, a flag, a
+// list of names, an optional text or count), and the tree form of a record.
+// Records and lists of records go through their own writers.
 #pragma once
 
 #include "json_writer/src/json_writer.hpp"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -46,6 +47,18 @@ inline void write_member(JsonSink& sink, std::string_view key,
   sink.begin_array();
   for (const std::string& name : names) sink.string(name);
   sink.end_array();
+}
+
+/// Writes `key` whether or not `value` is present: the value, or null when
+/// absent. For the text and count shapes above.
+template <class Value>
+void write_member_or_null(JsonSink& sink, std::string_view key, const std::optional<Value>& value) {
+  if (value) {
+    write_member(sink, key, *value);
+    return;
+  }
+  sink.key(key);
+  sink.null();
 }
 
 /// The in-memory value of `record`, as its `write_json` (found by

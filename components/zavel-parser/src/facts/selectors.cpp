@@ -261,7 +261,9 @@ std::size_t resolve_group(const Tokens& tokens, std::size_t first, std::size_t e
   const std::size_t compound =
       next_significant(tokens, last_compound_start(tokens, first, end), end);
   if (is_kind(tokens, compound, end, SyntaxKind::Ampersand)) {
-    const std::size_t suffix = next_significant(tokens, compound + 1, end);
+    // Only a name written against the `&` extends the parent's: after white
+    // space or a comment, `& div` is a `div` inside the parent.
+    const std::size_t suffix = compound + 1;
     if (suffix < end && is_class_name_kind(tokens[suffix].kind)) {
       const lex::Token& token = tokens[suffix];
       for (const SelectorBranch& parent : parents) {

@@ -117,7 +117,8 @@ std::vector<TokenIndexRange> split_selector_groups(std::span<const lex::Token> t
 
 /// The branches of the selector group [first, end) under `parents`: the names
 /// of a leading `:local(...)` with the group's own class names, or the
-/// parents extended by an ampersand suffix, or the class names of the last
+/// parents extended by an ampersand suffix (a name right after the `&`, with
+/// no trivia between: `&-x`, not `& x`), or the class names of the last
 /// compound selector.
 std::vector<SelectorBranch> resolve_selector_group(std::span<const lex::Token> tokens,
                                                    std::size_t first, std::size_t end,

@@ -11,6 +11,7 @@ namespace {
 using json_writer::JsonSink;
 
 using json_writer::write_member;
+using json_writer::write_member_or_null;
 
 // Nested records and spans go through their own `write_json`.
 template <class Record>
@@ -25,17 +26,6 @@ void write_member(JsonSink& sink, std::string_view key, const std::vector<Record
   sink.begin_array();
   for (const Record& record : records) write_json(sink, record);
   sink.end_array();
-}
-
-// The key is always written; an absent value is null.
-template <class Value>
-void write_member_or_null(JsonSink& sink, std::string_view key, const std::optional<Value>& value) {
-  if (value) {
-    write_member(sink, key, *value);
-    return;
-  }
-  sink.key(key);
-  sink.null();
 }
 
 // An absent value leaves the key out.

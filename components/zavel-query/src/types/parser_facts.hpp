@@ -93,7 +93,8 @@ struct ZavelQueryZavelParserStyleFactsV0 {
 };
 
 /// Writes the record as one JSON object, keys in field order under their
-/// camelCase names; optional members are left out when absent.
+/// camelCase names; an absent optional member keeps its key with the value
+/// null, so every object of one record type has the same keys.
 void write_json(json_writer::JsonSink& sink, const ZavelQueryZavelParserStyleFactsV0& facts);
 nlohmann::ordered_json to_json(const ZavelQueryZavelParserStyleFactsV0& facts);
 

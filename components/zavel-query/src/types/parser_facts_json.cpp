@@ -10,11 +10,7 @@ namespace {
 
 using json_writer::JsonSink;
 using json_writer::write_member;
-
-template <class Text>
-void write_optional_string(JsonSink& sink, std::string_view key, const std::optional<Text>& value) {
-  if (value) write_member(sink, key, *value);
-}
+using json_writer::write_member_or_null;
 
 void write_record(JsonSink& sink, const ZavelQueryCssModuleValueImportEdgeFactV0& edge);
 void write_record(JsonSink& sink, const ZavelQueryCssModuleValueDefinitionEdgeFactV0& edge);
@@ -53,7 +49,7 @@ void write_record(JsonSink& sink, const ZavelQueryCssModuleComposesEdgeFactV0& e
   write_member(sink, "kind", edge.kind);
   write_member(sink, "ownerSelectorNames", edge.owner_selector_names);
   write_member(sink, "targetNames", edge.target_names);
-  write_optional_string(sink, "importSource", edge.import_source);
+  write_member_or_null(sink, "importSource", edge.import_source);
   sink.end_object();
 }
 
@@ -78,7 +74,7 @@ void write_record(JsonSink& sink, const ZavelQuerySassSymbolFactV0& symbol) {
   write_member(sink, "symbolKind", symbol.symbol_kind);
   write_member(sink, "name", symbol.name);
   write_member(sink, "role", symbol.role);
-  write_optional_string(sink, "namespace", symbol.namespace_name);
+  write_member_or_null(sink, "namespace", symbol.namespace_name);
   sink.end_object();
 }
 
@@ -86,14 +82,12 @@ void write_record(JsonSink& sink, const ZavelQuerySassSymbolResolutionEdgeV0& ed
   sink.begin_object();
   write_member(sink, "symbolKind", edge.symbol_kind);
   write_member(sink, "name", edge.name);
-  write_optional_string(sink, "namespace", edge.namespace_name);
+  write_member_or_null(sink, "namespace", edge.namespace_name);
   write_member(sink, "referenceKind", edge.reference_kind);
   write_member(sink, "referenceRole", edge.reference_role);
   write_member(sink, "referenceSourceOrder", edge.reference_source_order);
-  write_optional_string(sink, "declarationKind", edge.declaration_kind);
-  if (edge.declaration_source_order) {
-    write_member(sink, "declarationSourceOrder", *edge.declaration_source_order);
-  }
+  write_member_or_null(sink, "declarationKind", edge.declaration_kind);
+  write_member_or_null(sink, "declarationSourceOrder", edge.declaration_source_order);
   write_member(sink, "status", edge.status);
   sink.end_object();
 }
@@ -127,10 +121,10 @@ void write_record(JsonSink& sink, const ZavelQuerySassModuleEdgeFactV0& edge) {
   sink.begin_object();
   write_member(sink, "kind", edge.kind);
   write_member(sink, "source", edge.source);
-  write_optional_string(sink, "namespaceKind", edge.namespace_kind);
-  write_optional_string(sink, "namespace", edge.namespace_name);
-  write_optional_string(sink, "forwardPrefix", edge.forward_prefix);
-  write_optional_string(sink, "visibilityFilterKind", edge.visibility_filter_kind);
+  write_member_or_null(sink, "namespaceKind", edge.namespace_kind);
+  write_member_or_null(sink, "namespace", edge.namespace_name);
+  write_member_or_null(sink, "forwardPrefix", edge.forward_prefix);
+  write_member_or_null(sink, "visibilityFilterKind", edge.visibility_filter_kind);
   write_member(sink, "visibilityFilterNames", edge.visibility_filter_names);
   sink.end_object();
 }
