@@ -254,10 +254,6 @@ ZAVEL_LEX_INLINE std::size_t skip_indentation_spaces(const unsigned char* data, 
 
 bool is_line_break_byte(unsigned char byte) { return byte == '\n' || byte == '\f' || byte == '\r'; }
 
-bool is_name_start_code_point(uint32_t cp) {
-  return cp < 0x80 ? has_class(static_cast<unsigned char>(cp), NAME_START) : is_non_ascii_name(cp);
-}
-
 bool is_whitespace_code_point(uint32_t cp) {
   return cp < 0x80 ? has_class(static_cast<unsigned char>(cp), WHITESPACE)
                    : is_non_ascii_whitespace(cp);
@@ -389,9 +385,9 @@ bool is_custom_property_name_text(std::string_view text) {
   if (text.size() < 3 || text[0] != '-' || text[1] != '-') return false;
   const auto* data = reinterpret_cast<const unsigned char*>(text.data());
   const unsigned char third = data[2];
-  if (third == '-') return true;
   if (third == '\\') return text.size() >= 4 && !is_line_break_byte(data[3]);
-  return is_name_start_code_point(decode_at(data, text.size(), 2).value);
+  if (third < 0x80) return has_class(third, NAME);
+  return is_non_ascii_name(decode_at(data, text.size(), 2).value);
 }
 
 // ---------------------------------------------------------------------------
@@ -797,12 +793,11 @@ letter_u:
 minus:
   if (b.has(start + 1, NAME_START) || (b.is(start + 1, '-') && !b.is(start + 2, '>'))) {
     // A name as in `name`, but never a url; a custom property name when it
-    // begins with "--" and its third byte is no digit.
+    // begins with "--" and goes on (its third byte is a name byte).
     end = skip_name_bytes(d, n, start + 1);
     if (end < n && (d[end] >= 0x80 || d[end] == '\\')) goto ident_like;
-    ZAVEL_LEX_NEXT(d[start + 1] == '-' && end - start >= 3 && !has_class(d[start + 2], DIGIT)
-                       ? SyntaxKind::CustomPropertyName
-                       : SyntaxKind::Ident,
+    ZAVEL_LEX_NEXT(d[start + 1] == '-' && end - start >= 3 ? SyntaxKind::CustomPropertyName
+                                                           : SyntaxKind::Ident,
                    end);
   }
   if (b.is(start + 1, '-') && b.is(start + 2, '>')) ZAVEL_LEX_NEXT(SyntaxKind::Cdc, start + 3);

@@ -69,10 +69,11 @@ struct LexResult {
 };
 
 /// True when `text` is a custom property name: at least three bytes, "--"
-/// first, and its third code point a name-start code point or "-", or a "\"
-/// followed by a code point other than U+000A, U+000C and U+000D. So "--a",
-/// "---" and "--\41" are custom property names; "--", "--1" and "-a" are not.
-/// Bytes that are not valid UTF-8 count as name-start code points.
+/// first, and its third code point a name code point (a digit included), or
+/// a "\" followed by a code point other than U+000A, U+000C and U+000D. So
+/// "--a", "--0a", "---" and "--\41" are custom property names; "--" (reserved)
+/// and "-a" are not. Bytes that are not valid UTF-8 count as name-start code
+/// points.
 bool is_custom_property_name_text(std::string_view text);
 
 namespace detail {

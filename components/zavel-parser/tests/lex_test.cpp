@@ -312,7 +312,6 @@ TEST(Lex, IdentifiersAndCustomPropertyNames) {
                           {"-a", {K::Ident}},
                           {"-", {K::Minus}},
                           {"--", {K::Ident}},
-                          {"--1", {K::Ident}},
                           {"-\\41", {K::Ident}},
                           {"\\41 b", {K::Ident}},
                           {"\\41  b", {K::Ident, K::Whitespace, K::Ident}},
@@ -324,6 +323,10 @@ TEST(Lex, IdentifiersAndCustomPropertyNames) {
                           {"--\\41", {K::CustomPropertyName}},
                           {"--\xC3\xA9", {K::CustomPropertyName}},
                           {"--_", {K::CustomPropertyName}},
+                          {"--1", {K::CustomPropertyName}},
+                          {"--00-l", {K::CustomPropertyName}},
+                          {"--0\xC3\xA9", {K::CustomPropertyName}},
+                          {"--1:", {K::CustomPropertyName, K::Colon}},
                           {"\xC3\xA9t\xC3\xA9", {K::Ident}},
                           {std::string_view("\0", 1), {K::Ident}},
                           {std::string_view("a\0b", 3), {K::Ident}},
@@ -343,9 +346,10 @@ TEST(Lex, IsCustomPropertyNameText) {
   };
   const Case cases[] = {
       {"--a", true},    {"---", true},   {"--\\41", true},  {"--\xC3\xA9", true},
-      {"--_", true},    {"--", false},   {"--1", false},    {"-a", false},
+      {"--_", true},    {"--", false},   {"--1", true},     {"-a", false},
       {"a--", false},   {"--\\", false}, {"--\\\n", false}, {"--\\\fx", false},
       {"--\xFF", true}, {"-- ", false},  {"", false},       {"--\xC2\xA0", false},
+      {"--.", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);

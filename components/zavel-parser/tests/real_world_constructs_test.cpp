@@ -55,6 +55,18 @@ void check(const Case& c) {
 TEST(RealWorldConstructs, Tokens) {
   const Case cases[] = {
       {D::Css, "a{b:c}", {K::Rule, K::Declaration}},
+      // Custom property names whose first character is a digit.
+      {D::Css, "a{b:var(--0a)}", {K::Declaration, K::VarFunction, K::IdentifierValue}},
+      {D::Css,
+       "a{--00-l: 1; c: hsl(var(--h), var(--s), var(--00-l))}",
+       {K::Declaration, K::CustomPropertyValue, K::Declaration, K::VarFunction, K::VarFunction,
+        K::VarFunction}},
+      {D::Scss,
+       "a{--0a: x; b: var(--0a)}",
+       {K::Declaration, K::CustomPropertyValue, K::VarFunction}},
+      {D::Less,
+       "a{--0a: x; b: var(--0a)}",
+       {K::Declaration, K::CustomPropertyValue, K::VarFunction}},
   };
   for (const Case& c : cases) check(c);
 }
