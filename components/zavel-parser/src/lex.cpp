@@ -374,6 +374,8 @@ constexpr std::string_view MSG_UNTERMINATED_BLOCK_COMMENT = "unterminated block 
 constexpr std::string_view MSG_UNTERMINATED_STRING = "unterminated string";
 constexpr std::string_view MSG_UNTERMINATED_LESS_ESCAPED_STRING =
     "unterminated Less escaped string";
+constexpr std::string_view MSG_UNTERMINATED_LESS_JAVASCRIPT_ESCAPE =
+    "unterminated Less JavaScript escape";
 constexpr std::string_view MSG_BAD_URL = "bad url token";
 constexpr std::string_view MSG_UNTERMINATED_URL = "unterminated url token";
 constexpr std::string_view MSG_UNEXPECTED_CHARACTER = "unexpected character";
@@ -941,12 +943,18 @@ detail::Scanned Tokenizer<Extension>::scan_other_token(std::size_t start) {
     if (dialect_ == StyleDialect::Less && (b.is(start + 1, '"') || b.is(start + 1, '\''))) {
       return consume_string(start, true);
     }
+    if (dialect_ == StyleDialect::Less && b.is(start + 1, '`')) {
+      return consume_javascript_escape(start);
+    }
     if (b.is(start + 1, '=')) return {start + 2, SyntaxKind::IncludesMatch};
     return {start + 1, SyntaxKind::Tilde};
   case '|':
     if (b.is(start + 1, '=')) return {start + 2, SyntaxKind::DashMatch};
     if (b.is(start + 1, '|')) return {start + 2, SyntaxKind::ColumnCombinator};
     return {start + 1, SyntaxKind::Pipe};
+  case '`':
+    if (dialect_ == StyleDialect::Less) return consume_javascript_escape(start);
+    return {unexpected_character(start), SyntaxKind::Delim};
   default:
     if (c >= 0x80) {
       const CodePoint cp = b.at(start);
@@ -955,7 +963,7 @@ detail::Scanned Tokenizer<Extension>::scan_other_token(std::size_t start) {
       }
       return consume_ident_like(start);
     }
-    // U+0001 to U+0008, U+000E to U+001F, "?", the backquote and U+007F.
+    // U+0001 to U+0008, U+000E to U+001F, "?" and U+007F.
     return {unexpected_character(start), SyntaxKind::Delim};
   }
 }
@@ -1115,6 +1123,23 @@ detail::Scanned Tokenizer<Extension>::consume_string(std::size_t start, bool les
   }
   record(less_escaped ? MSG_UNTERMINATED_LESS_ESCAPED_STRING : MSG_UNTERMINATED_STRING, 1, start,
          i);
+  return {i, SyntaxKind::BadString};
+}
+
+template <extension::DialectExtensionType Extension>
+detail::Scanned Tokenizer<Extension>::consume_javascript_escape(std::size_t start) {
+  // `start` is the backquote, or the "~" before it. The code inside is kept
+  // as written: no escape and no interpolation is read there.
+  std::size_t i = data_[start] == '~' ? start + 2 : start + 1;
+  while (i < size_) {
+    const unsigned char c = data_[i];
+    ++i;
+    if (c == '`') return {i, SyntaxKind::LessJavaScriptEscape};
+    // A line break ends an unterminated one as it ends a bad string, so that
+    // a stray backquote spoils one line and not the rest of the file.
+    if (is_line_break_byte(c)) break;
+  }
+  record(MSG_UNTERMINATED_LESS_JAVASCRIPT_ESCAPE, 1, start, i);
   return {i, SyntaxKind::BadString};
 }
 

@@ -139,6 +139,7 @@ private:
   [[gnu::noinline]] Scanned consume_ident_like(std::size_t start);
   Scanned consume_url(std::size_t start, std::size_t after_space);
   Scanned consume_string(std::size_t start, bool less_escaped);
+  Scanned consume_javascript_escape(std::size_t start);
   Scanned consume_block_comment(std::size_t start);
   Scanned consume_at_name(std::size_t start);
   Scanned consume_prefixed_name(std::size_t start, zavel_syntax::SyntaxKind kind);

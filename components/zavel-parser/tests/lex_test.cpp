@@ -265,6 +265,50 @@ TEST(Lex, Strings) {
                        });
 }
 
+TEST(Lex, LessJavaScriptEscapes) {
+  // One token from the backquote, or the "~" before it, through the closing
+  // backquote: quotes, escapes and interpolations inside are not read.
+  expect_toks("@c: ~`f('@{x}')`;", D::Less,
+              {{K::LessVariable, "@c", 0, 2},
+               {K::Colon, ":", 2, 3},
+               {K::Whitespace, " ", 3, 4},
+               {K::LessJavaScriptEscape, "~`f('@{x}')`", 4, 16},
+               {K::Semicolon, ";", 16, 17}});
+  check_kinds(D::Less,
+              {
+                  {"`1 + 1`", {K::LessJavaScriptEscape}},
+                  {"``", {K::LessJavaScriptEscape}},
+                  {"`a\\`b`", {K::LessJavaScriptEscape, K::Ident, K::BadString}},
+                  {"`\"`'", {K::LessJavaScriptEscape, K::BadString}},
+                  {"~ `a`", {K::Tilde, K::Whitespace, K::LessJavaScriptEscape}},
+                  {"`a`;`b`", {K::LessJavaScriptEscape, K::Semicolon, K::LessJavaScriptEscape}},
+              });
+  // An unterminated one ends at its line break, as a bad string does, so the
+  // next line reads as usual.
+  expect_toks("a: `b\nc: d", D::Less,
+              {{K::Ident, "a", 0, 1},
+               {K::Colon, ":", 1, 2},
+               {K::Whitespace, " ", 2, 3},
+               {K::BadString, "`b\n", 3, 6},
+               {K::Ident, "c", 6, 7},
+               {K::Colon, ":", 7, 8},
+               {K::Whitespace, " ", 8, 9},
+               {K::Ident, "d", 9, 10}});
+  check_diags({
+      {"`b\nc", D::Less, {{"unterminated Less JavaScript escape", 0, 3, 1}}},
+      {"~`b", D::Less, {{"unterminated Less JavaScript escape", 0, 3, 1}}},
+      {"`", D::Less, {{"unterminated Less JavaScript escape", 0, 1, 1}}},
+      {"`b`", D::Less, {}},
+  });
+  // The other dialects know no such escape.
+  for (D dialect : {D::Css, D::Scss, D::Sass}) {
+    check_kinds(dialect, {
+                             {"`a`", {K::Delim, K::Ident, K::Delim}},
+                             {"~`a`", {K::Tilde, K::Delim, K::Ident, K::Delim}},
+                         });
+  }
+}
+
 TEST(Lex, NumbersPercentagesAndDimensions) {
   check_kinds(D::Css, {
                           {"12", {K::Number}},
@@ -842,9 +886,13 @@ bool is_known_diagnostic(const SyntaxDiagnostic& d) {
     uint8_t code;
   };
   constexpr Known KNOWN[] = {
-      {"unterminated block comment", 0},       {"unterminated string", 1},
-      {"unterminated Less escaped string", 1}, {"bad url token", 2},
-      {"unterminated url token", 2},           {"unexpected character", 2},
+      {"unterminated block comment", 0},
+      {"unterminated string", 1},
+      {"unterminated Less escaped string", 1},
+      {"unterminated Less JavaScript escape", 1},
+      {"bad url token", 2},
+      {"unterminated url token", 2},
+      {"unexpected character", 2},
       {"inconsistent Sass indentation", 2},
   };
   for (const Known& k : KNOWN) {
@@ -899,6 +947,8 @@ TEST(Lex, TokensCoverEveryInputContiguously) {
       "url(\\",
       "'\\",
       "~'\\",
+      "~`",
+      "`a\r\n`",
       "u+",
       "u+?",
       "1e",

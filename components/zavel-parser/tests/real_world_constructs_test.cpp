@@ -67,6 +67,13 @@ TEST(RealWorldConstructs, Tokens) {
       {D::Less,
        "a{--0a: x; b: var(--0a)}",
        {K::Declaration, K::CustomPropertyValue, K::VarFunction}},
+      // Less JavaScript escapes are values, kept as written.
+      {D::Less, "@c: ~`f('@{x}')`;", {K::LessVariableDeclaration, K::StringValue}},
+      {D::Less,
+       "a{b: `1 + 1` c; d: e(`x`)}",
+       {K::Declaration, K::StringValue, K::IdentifierValue, K::Declaration, K::FunctionCall,
+        K::StringValue}},
+      {D::Less, ".m(@a: `x`) {b: @a} c{.m(~`y`);}", {K::LessMixinDeclaration, K::LessMixinCall}},
   };
   for (const Case& c : cases) check(c);
 }
