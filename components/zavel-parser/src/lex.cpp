@@ -574,6 +574,30 @@ std::size_t consume_unicode_range(Bytes b, std::size_t start) {
   return i;
 }
 
+// The end of a block comment whose "/*" is at `start`: past its "*/" (never
+// the "*" of its "/*", so "/*/" does not close itself); none when it runs to
+// the end of the text.
+ZAVEL_LEX_INLINE std::optional<std::size_t> block_comment_end(Bytes b, std::size_t start) {
+  std::size_t i = start + 2;
+  while (i < b.size) {
+    const void* star = std::memchr(b.data + i, '*', b.size - i);
+    if (star == nullptr) break;
+    const std::size_t at =
+        static_cast<std::size_t>(static_cast<const unsigned char*>(star) - b.data);
+    if (b.is(at + 1, '/')) return at + 2;
+    i = at + 1;
+  }
+  return std::nullopt;
+}
+
+// The end of a line comment whose "//" is at `start`: its line break, which it
+// does not take, or the end of the text.
+std::size_t line_comment_end(Bytes b, std::size_t start) {
+  std::size_t i = start + 2;
+  while (i < b.size && b.data[i] != '\n' && b.data[i] != '\r') ++i;
+  return i;
+}
+
 // The rest of a bad url: through the next ")" or to the end.
 std::size_t consume_bad_url(Bytes b, std::size_t i) {
   while (i < b.size) {
@@ -668,13 +692,13 @@ constexpr std::array<Handler, 256> HANDLERS = make_handlers();
 
 template <extension::DialectExtensionType Extension>
 Tokenizer<Extension>::Tokenizer(std::string_view source, StyleDialect dialect,
-                                green_tree::Interner* interner)
+                                green_tree::Interner* interner, SourceStart source_start)
     : source_(source), data_(reinterpret_cast<const unsigned char*>(source.data())),
       size_(source.size()), dialect_(dialect),
       is_scss_like_(dialect == StyleDialect::Scss || dialect == StyleDialect::Sass),
       is_sass_(dialect == StyleDialect::Sass),
       ws_mask_(dialect == StyleDialect::Sass ? WHITESPACE_NO_BREAK : WHITESPACE),
-      interner_(interner) {
+      interner_(interner), source_start_(source_start) {
   assert(uint64_t(source.size()) < (uint64_t(1) << 32) && "sources must be shorter than 4 GiB");
   indent_stack_.push_back(0);
   // Realistic style sheets average three to four bytes per token; reserving
@@ -717,6 +741,11 @@ template <extension::DialectExtensionType Extension> void Tokenizer<Extension>::
   if (is_sass_) {
     byte_labels[std::size_t{'\n'}] = &&sass_line_break;
     byte_labels[std::size_t{'\r'}] = &&sass_line_break;
+  }
+  // Less counts parentheses, which tell its variables from its at-rules.
+  if (dialect_ == StyleDialect::Less) {
+    byte_labels[std::size_t{'('}] = &&less_left_paren;
+    byte_labels[std::size_t{')'}] = &&less_right_paren;
   }
 
   // The pass is threaded: every handler ends by jumping straight to the
@@ -823,6 +852,12 @@ left_paren:
   ZAVEL_LEX_NEXT(SyntaxKind::LeftParen, start + 1);
 right_paren:
   ZAVEL_LEX_NEXT(SyntaxKind::RightParen, start + 1);
+less_left_paren:
+  ++less_paren_depth_;
+  ZAVEL_LEX_NEXT(SyntaxKind::LeftParen, start + 1);
+less_right_paren:
+  if (less_paren_depth_ > 0) --less_paren_depth_;
+  ZAVEL_LEX_NEXT(SyntaxKind::RightParen, start + 1);
 left_bracket:
   ZAVEL_LEX_NEXT(SyntaxKind::LeftBracket, start + 1);
 right_bracket:
@@ -911,9 +946,7 @@ detail::Scanned Tokenizer<Extension>::scan_other_token(std::size_t start) {
   case '/':
     if (b.is(start + 1, '*')) return consume_block_comment(start);
     if (b.is(start + 1, '/') && dialect_ != StyleDialect::Css) {
-      std::size_t end = start + 2;
-      while (end < size_ && data_[end] != '\n' && data_[end] != '\r') ++end;
-      return {end, SyntaxKind::LineComment};
+      return {line_comment_end(b, start), SyntaxKind::LineComment};
     }
     if (b.is(start + 1, '=')) return {start + 2, SyntaxKind::SlashEquals};
     return {start + 1, SyntaxKind::Slash};
@@ -1145,14 +1178,8 @@ detail::Scanned Tokenizer<Extension>::consume_javascript_escape(std::size_t star
 
 template <extension::DialectExtensionType Extension>
 detail::Scanned Tokenizer<Extension>::consume_block_comment(std::size_t start) {
-  std::size_t i = start + 2;  // past "/*", so "/*/" does not close itself
-  while (i < size_) {
-    const void* star = std::memchr(data_ + i, '*', size_ - i);
-    if (star == nullptr) break;
-    const std::size_t at =
-        static_cast<std::size_t>(static_cast<const unsigned char*>(star) - data_);
-    if (at + 1 < size_ && data_[at + 1] == '/') return {at + 2, SyntaxKind::BlockComment};
-    i = at + 1;
+  if (const std::optional<std::size_t> end = block_comment_end(Bytes{data_, size_}, start)) {
+    return {*end, SyntaxKind::BlockComment};
   }
   record(MSG_UNTERMINATED_BLOCK_COMMENT, 0, start, size_);
   return {size_, SyntaxKind::BlockComment};
@@ -1163,9 +1190,46 @@ detail::Scanned Tokenizer<Extension>::consume_at_name(std::size_t start) {
   const std::size_t end = consume_name_code_points(Bytes{data_, size_}, start + 1);
   if (dialect_ != StyleDialect::Less) return {end, SyntaxKind::AtKeyword};
   const std::string_view text(source_.data() + start, end - start);
-  if (is_less_at_keyword(text)) return {end, SyntaxKind::AtKeyword};
+  if (is_less_at_keyword(text) || (end > start + 1 && less_at_name_starts_rule(end))) {
+    return {end, SyntaxKind::AtKeyword};
+  }
   return {end,
           Extension::classify_variable_token(dialect_, text).value_or(SyntaxKind::LessVariable)};
+}
+
+template <extension::DialectExtensionType Extension>
+bool Tokenizer<Extension>::less_at_name_starts_rule(std::size_t end) const {
+  // A variable is declared (`@a: 1`), called (`@detached();`) or stands in a
+  // value, a prelude or parentheses; an at-rule begins a statement. The
+  // common declaration has its ":" right after the name.
+  const Bytes b{data_, size_};
+  if (less_paren_depth_ > 0 || b.is(end, ':') || b.is(end, '(')) return false;
+  std::size_t before = tokens_.size();
+  while (before > 0 && zavel_syntax::is_trivia(tokens_[before - 1].kind)) --before;
+  if (before == 0) {
+    if (source_start_ == SourceStart::Value) return false;
+  } else {
+    const SyntaxKind kind = tokens_[before - 1].kind;
+    if (kind != SyntaxKind::Semicolon && kind != SyntaxKind::LeftBrace &&
+        kind != SyntaxKind::RightBrace) {
+      return false;
+    }
+  }
+  // What follows, past white space and comments: these are read again as
+  // tokens right after, so each byte is looked at twice at most.
+  std::size_t i = end;
+  for (;;) {
+    i = skip_whitespace_from(b, i);
+    if (b.is(i, '/') && b.is(i + 1, '*')) {
+      const std::optional<std::size_t> comment_end = block_comment_end(b, i);
+      if (!comment_end) return true;
+      i = *comment_end;
+    } else if (b.is(i, '/') && b.is(i + 1, '/')) {
+      i = line_comment_end(b, i);
+    } else {
+      return !b.is(i, ':') && !b.is(i, '(');
+    }
+  }
 }
 
 template <extension::DialectExtensionType Extension>

@@ -26,13 +26,17 @@ using D = zavel_syntax::StyleDialect;
 
 constexpr D ALL_DIALECTS[] = {D::Css, D::Scss, D::Sass, D::Less};
 
-zavel_parser::parse::TokenizeResult run(std::string_view source, D dialect) {
-  return zavel_parser::parse::tokenize(source, dialect);
+using zavel_parser::lex::SourceStart;
+
+zavel_parser::parse::TokenizeResult run(std::string_view source, D dialect,
+                                        SourceStart start = SourceStart::Statements) {
+  return zavel_parser::parse::tokenize(source, dialect, nullptr, start);
 }
 
-std::vector<K> kinds(std::string_view source, D dialect = D::Css) {
+std::vector<K> kinds(std::string_view source, D dialect = D::Css,
+                     SourceStart start = SourceStart::Statements) {
   std::vector<K> out;
-  for (const Token& token : run(source, dialect).tokens) out.push_back(token.kind);
+  for (const Token& token : run(source, dialect, start).tokens) out.push_back(token.kind);
   return out;
 }
 
@@ -103,12 +107,13 @@ struct KindsCase {
   std::vector<K> kinds;
 };
 
-// Runs a table of cases in one dialect.
-void check_kinds(D dialect, const std::vector<KindsCase>& cases) {
+// Runs a table of cases in one dialect, each source read from `start`.
+void check_kinds(D dialect, const std::vector<KindsCase>& cases,
+                 SourceStart start = SourceStart::Statements) {
   for (const KindsCase& c : cases) {
     SCOPED_TRACE(testing::Message()
                  << zavel_syntax::dialect_name(dialect) << ": '" << c.source << "'");
-    EXPECT_EQ(names(kinds(c.source, dialect)), names(c.kinds));
+    EXPECT_EQ(names(kinds(c.source, dialect, start)), names(c.kinds));
   }
 }
 
@@ -472,23 +477,29 @@ TEST(Lex, DollarPercentAndAtPerDialect) {
                            {"$1", {K::Delim, K::Number}},
                            {"$=", {K::SuffixMatch}},
                            {"%ph", {K::Percent, K::Ident}},
-                           {"@media", {K::AtKeyword}},
-                           {"@MEDIA", {K::AtKeyword}},
-                           {"@Layer", {K::AtKeyword}},
-                           {"@FONT-PALETTE-VALUES", {K::AtKeyword}},
-                           {"@font-feature-values", {K::AtKeyword}},
-                           {"@historical-forms", {K::AtKeyword}},
-                           {"@else", {K::AtKeyword}},
-                           {"@var", {K::LessVariable}},
-                           {"@plugin", {K::LessVariable}},
-                           {"@mediax", {K::LessVariable}},
-                           {"@medix", {K::LessVariable}},
-                           {"@xedia", {K::LessVariable}},
-                           {"@font-feature-valuesx", {K::LessVariable}},
-                           {"@-webkit-keyframes", {K::LessVariable}},
-                           {"@", {K::LessVariable}},
-                           {"@@x", {K::LessVariable, K::LessVariable}},
                        });
+  // Where no statement begins, a Less at-name is a variable unless it names
+  // an at-rule that Less knows.
+  check_kinds(D::Less,
+              {
+                  {"@media", {K::AtKeyword}},
+                  {"@MEDIA", {K::AtKeyword}},
+                  {"@Layer", {K::AtKeyword}},
+                  {"@FONT-PALETTE-VALUES", {K::AtKeyword}},
+                  {"@font-feature-values", {K::AtKeyword}},
+                  {"@historical-forms", {K::AtKeyword}},
+                  {"@else", {K::AtKeyword}},
+                  {"@var", {K::LessVariable}},
+                  {"@plugin", {K::LessVariable}},
+                  {"@mediax", {K::LessVariable}},
+                  {"@medix", {K::LessVariable}},
+                  {"@xedia", {K::LessVariable}},
+                  {"@font-feature-valuesx", {K::LessVariable}},
+                  {"@-webkit-keyframes", {K::LessVariable}},
+                  {"@", {K::LessVariable}},
+                  {"@@x", {K::LessVariable, K::LessVariable}},
+              },
+              SourceStart::Value);
   expect_toks("@@x", D::Less, {{K::LessVariable, "@", 0, 1}, {K::LessVariable, "@x", 1, 3}});
   expect_toks("$=", D::Scss, {{K::ScssVariable, "$", 0, 1}, {K::Equals, "=", 1, 2}});
   check_diags({
@@ -496,6 +507,53 @@ TEST(Lex, DollarPercentAndAtPerDialect) {
       {"$", D::Less, {{"unexpected character", 0, 1, 2}}},
       {"$", D::Scss, {}},
   });
+}
+
+TEST(Lex, LessAtNamesBeginAtRulesWhereStatementsBegin) {
+  check_kinds(
+      D::Less,
+      {
+          // At the start of a statement, outside parentheses, with no ":" or
+          // "(" after it: an at-rule.
+          {"@plugin \"x\";", {K::AtKeyword, K::Whitespace, K::String, K::Semicolon}},
+          {"@-ms-viewport{}", {K::AtKeyword, K::LeftBrace, K::RightBrace}},
+          {"a{}@-ms-viewport{}",
+           {K::Ident, K::LeftBrace, K::RightBrace, K::AtKeyword, K::LeftBrace, K::RightBrace}},
+          {"a{@-x y}",
+           {K::Ident, K::LeftBrace, K::AtKeyword, K::Whitespace, K::Ident, K::RightBrace}},
+          {"a;\n/* c */ @-x",
+           {K::Ident, K::Semicolon, K::Whitespace, K::BlockComment, K::Whitespace, K::AtKeyword}},
+          {"@-x /* c", {K::AtKeyword, K::Whitespace, K::BlockComment}},
+          // Declared, called, or standing in a value, a prelude or
+          // parentheses: a variable.
+          {"@a: 1", {K::LessVariable, K::Colon, K::Whitespace, K::Number}},
+          {"@a : 1", {K::LessVariable, K::Whitespace, K::Colon, K::Whitespace, K::Number}},
+          {"@a /* c */ // d\n: 1",
+           {K::LessVariable, K::Whitespace, K::BlockComment, K::Whitespace, K::LineComment,
+            K::Whitespace, K::Colon, K::Whitespace, K::Number}},
+          {"@d: {}", {K::LessVariable, K::Colon, K::Whitespace, K::LeftBrace, K::RightBrace}},
+          {"@d();", {K::LessVariable, K::LeftParen, K::RightParen, K::Semicolon}},
+          {"@d ();", {K::LessVariable, K::Whitespace, K::LeftParen, K::RightParen, K::Semicolon}},
+          {"a: @b @c",
+           {K::Ident, K::Colon, K::Whitespace, K::LessVariable, K::Whitespace, K::LessVariable}},
+          {"@media @phone{}",
+           {K::AtKeyword, K::Whitespace, K::LessVariable, K::LeftBrace, K::RightBrace}},
+          {".m(@a; @b)",
+           {K::Dot, K::Ident, K::LeftParen, K::LessVariable, K::Semicolon, K::Whitespace,
+            K::LessVariable, K::RightParen}},
+          {"(\n(\n)\n@a\n)",
+           {K::LeftParen, K::Whitespace, K::LeftParen, K::Whitespace, K::RightParen, K::Whitespace,
+            K::LessVariable, K::Whitespace, K::RightParen}},
+          {"@@a", {K::LessVariable, K::LessVariable}},
+          {"@", {K::LessVariable}},
+      });
+  // A stray ")" does not make the parentheses after it unbalanced.
+  check_kinds(D::Less, {{");@-x", {K::RightParen, K::Semicolon, K::AtKeyword}}});
+  // A source that is a value begins inside one.
+  check_kinds(D::Less, {{"@a @b", {K::LessVariable, K::Whitespace, K::LessVariable}}},
+              SourceStart::Value);
+  // The other dialects read every at-name as an at-rule.
+  check_kinds(D::Scss, {{"a: @b", {K::Ident, K::Colon, K::Whitespace, K::AtKeyword}}});
 }
 
 TEST(Lex, Interpolation) {

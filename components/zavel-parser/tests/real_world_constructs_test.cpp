@@ -74,6 +74,28 @@ TEST(RealWorldConstructs, Tokens) {
        {K::Declaration, K::StringValue, K::IdentifierValue, K::Declaration, K::FunctionCall,
         K::StringValue}},
       {D::Less, ".m(@a: `x`) {b: @a} c{.m(~`y`);}", {K::LessMixinDeclaration, K::LessMixinCall}},
+      // Less at-rules that Less has no name of its own for; and the variables
+      // beside them, which stay variables.
+      {D::Less, "@-webkit-keyframes x{0%{a:b}}", {K::KeyframesRule, K::KeyframeBlock}},
+      {D::Less, "@-ms-viewport{width:device-width}", {K::AtRule}},
+      {D::Less, "a{@-moz-document url-prefix(){b{c:d}}}", {K::Rule, K::AtRule, K::AtRulePrelude}},
+      {D::Less, "@plugin \"x\"; @a: 1;", {K::AtRule, K::LessVariableDeclaration}},
+      {D::Less, "@top-left{a:b}", {K::PageMarginRule, K::Declaration}},
+      {D::Less,
+       "@a: 1; @b : 2; @d: {c: d}",
+       {K::LessVariableDeclaration, K::LessVariableDeclaration, K::LessVariableDeclaration,
+        K::LessDetachedRulesetNode}},
+      {D::Less,
+       "a{b: @a @b; c: e(@x) @arguments}",
+       {K::Declaration, K::LessVariableReference, K::LessVariableReference, K::Declaration,
+        K::FunctionCall, K::LessVariableReference, K::LessVariableReference}},
+      {D::Less,
+       ".m(@a) when (@a > 0) {b: @a}",
+       {K::LessMixinDeclaration, K::LessVariableReference}},
+      {D::Less, ".m(@rest...) {b: @rest}", {K::LessMixinDeclaration, K::LessVariableReference}},
+      {D::Less,
+       "@media (min-width: @screen-sm) {a{b:c}}",
+       {K::MediaRule, K::MediaFeature, K::Rule}},
   };
   for (const Case& c : cases) check(c);
 }
