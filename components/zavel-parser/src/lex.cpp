@@ -254,10 +254,6 @@ ZAVEL_LEX_INLINE std::size_t skip_indentation_spaces(const unsigned char* data, 
 
 bool is_line_break_byte(unsigned char byte) { return byte == '\n' || byte == '\f' || byte == '\r'; }
 
-bool is_name_start_code_point(uint32_t cp) {
-  return cp < 0x80 ? has_class(static_cast<unsigned char>(cp), NAME_START) : is_non_ascii_name(cp);
-}
-
 bool is_whitespace_code_point(uint32_t cp) {
   return cp < 0x80 ? has_class(static_cast<unsigned char>(cp), WHITESPACE)
                    : is_non_ascii_whitespace(cp);
@@ -378,6 +374,8 @@ constexpr std::string_view MSG_UNTERMINATED_BLOCK_COMMENT = "unterminated block 
 constexpr std::string_view MSG_UNTERMINATED_STRING = "unterminated string";
 constexpr std::string_view MSG_UNTERMINATED_LESS_ESCAPED_STRING =
     "unterminated Less escaped string";
+constexpr std::string_view MSG_UNTERMINATED_LESS_JAVASCRIPT_ESCAPE =
+    "unterminated Less JavaScript escape";
 constexpr std::string_view MSG_BAD_URL = "bad url token";
 constexpr std::string_view MSG_UNTERMINATED_URL = "unterminated url token";
 constexpr std::string_view MSG_UNEXPECTED_CHARACTER = "unexpected character";
@@ -389,9 +387,9 @@ bool is_custom_property_name_text(std::string_view text) {
   if (text.size() < 3 || text[0] != '-' || text[1] != '-') return false;
   const auto* data = reinterpret_cast<const unsigned char*>(text.data());
   const unsigned char third = data[2];
-  if (third == '-') return true;
   if (third == '\\') return text.size() >= 4 && !is_line_break_byte(data[3]);
-  return is_name_start_code_point(decode_at(data, text.size(), 2).value);
+  if (third < 0x80) return has_class(third, NAME);
+  return is_non_ascii_name(decode_at(data, text.size(), 2).value);
 }
 
 // ---------------------------------------------------------------------------
@@ -576,6 +574,30 @@ std::size_t consume_unicode_range(Bytes b, std::size_t start) {
   return i;
 }
 
+// The end of a block comment whose "/*" is at `start`: past its "*/" (never
+// the "*" of its "/*", so "/*/" does not close itself); none when it runs to
+// the end of the text.
+ZAVEL_LEX_INLINE std::optional<std::size_t> block_comment_end(Bytes b, std::size_t start) {
+  std::size_t i = start + 2;
+  while (i < b.size) {
+    const void* star = std::memchr(b.data + i, '*', b.size - i);
+    if (star == nullptr) break;
+    const std::size_t at =
+        static_cast<std::size_t>(static_cast<const unsigned char*>(star) - b.data);
+    if (b.is(at + 1, '/')) return at + 2;
+    i = at + 1;
+  }
+  return std::nullopt;
+}
+
+// The end of a line comment whose "//" is at `start`: its line break, which it
+// does not take, or the end of the text.
+std::size_t line_comment_end(Bytes b, std::size_t start) {
+  std::size_t i = start + 2;
+  while (i < b.size && b.data[i] != '\n' && b.data[i] != '\r') ++i;
+  return i;
+}
+
 // The rest of a bad url: through the next ")" or to the end.
 std::size_t consume_bad_url(Bytes b, std::size_t i) {
   while (i < b.size) {
@@ -670,13 +692,13 @@ constexpr std::array<Handler, 256> HANDLERS = make_handlers();
 
 template <extension::DialectExtensionType Extension>
 Tokenizer<Extension>::Tokenizer(std::string_view source, StyleDialect dialect,
-                                green_tree::Interner* interner)
+                                green_tree::Interner* interner, SourceStart source_start)
     : source_(source), data_(reinterpret_cast<const unsigned char*>(source.data())),
       size_(source.size()), dialect_(dialect),
       is_scss_like_(dialect == StyleDialect::Scss || dialect == StyleDialect::Sass),
       is_sass_(dialect == StyleDialect::Sass),
       ws_mask_(dialect == StyleDialect::Sass ? WHITESPACE_NO_BREAK : WHITESPACE),
-      interner_(interner) {
+      interner_(interner), source_start_(source_start) {
   assert(uint64_t(source.size()) < (uint64_t(1) << 32) && "sources must be shorter than 4 GiB");
   indent_stack_.push_back(0);
   // Realistic style sheets average three to four bytes per token; reserving
@@ -719,6 +741,11 @@ template <extension::DialectExtensionType Extension> void Tokenizer<Extension>::
   if (is_sass_) {
     byte_labels[std::size_t{'\n'}] = &&sass_line_break;
     byte_labels[std::size_t{'\r'}] = &&sass_line_break;
+  }
+  // Less counts parentheses, which tell its variables from its at-rules.
+  if (dialect_ == StyleDialect::Less) {
+    byte_labels[std::size_t{'('}] = &&less_left_paren;
+    byte_labels[std::size_t{')'}] = &&less_right_paren;
   }
 
   // The pass is threaded: every handler ends by jumping straight to the
@@ -797,12 +824,11 @@ letter_u:
 minus:
   if (b.has(start + 1, NAME_START) || (b.is(start + 1, '-') && !b.is(start + 2, '>'))) {
     // A name as in `name`, but never a url; a custom property name when it
-    // begins with "--" and its third byte is no digit.
+    // begins with "--" and goes on (its third byte is a name byte).
     end = skip_name_bytes(d, n, start + 1);
     if (end < n && (d[end] >= 0x80 || d[end] == '\\')) goto ident_like;
-    ZAVEL_LEX_NEXT(d[start + 1] == '-' && end - start >= 3 && !has_class(d[start + 2], DIGIT)
-                       ? SyntaxKind::CustomPropertyName
-                       : SyntaxKind::Ident,
+    ZAVEL_LEX_NEXT(d[start + 1] == '-' && end - start >= 3 ? SyntaxKind::CustomPropertyName
+                                                           : SyntaxKind::Ident,
                    end);
   }
   if (b.is(start + 1, '-') && b.is(start + 2, '>')) ZAVEL_LEX_NEXT(SyntaxKind::Cdc, start + 3);
@@ -825,6 +851,12 @@ number_after_sign:
 left_paren:
   ZAVEL_LEX_NEXT(SyntaxKind::LeftParen, start + 1);
 right_paren:
+  ZAVEL_LEX_NEXT(SyntaxKind::RightParen, start + 1);
+less_left_paren:
+  ++less_paren_depth_;
+  ZAVEL_LEX_NEXT(SyntaxKind::LeftParen, start + 1);
+less_right_paren:
+  if (less_paren_depth_ > 0) --less_paren_depth_;
   ZAVEL_LEX_NEXT(SyntaxKind::RightParen, start + 1);
 left_bracket:
   ZAVEL_LEX_NEXT(SyntaxKind::LeftBracket, start + 1);
@@ -914,9 +946,7 @@ detail::Scanned Tokenizer<Extension>::scan_other_token(std::size_t start) {
   case '/':
     if (b.is(start + 1, '*')) return consume_block_comment(start);
     if (b.is(start + 1, '/') && dialect_ != StyleDialect::Css) {
-      std::size_t end = start + 2;
-      while (end < size_ && data_[end] != '\n' && data_[end] != '\r') ++end;
-      return {end, SyntaxKind::LineComment};
+      return {line_comment_end(b, start), SyntaxKind::LineComment};
     }
     if (b.is(start + 1, '=')) return {start + 2, SyntaxKind::SlashEquals};
     return {start + 1, SyntaxKind::Slash};
@@ -946,12 +976,18 @@ detail::Scanned Tokenizer<Extension>::scan_other_token(std::size_t start) {
     if (dialect_ == StyleDialect::Less && (b.is(start + 1, '"') || b.is(start + 1, '\''))) {
       return consume_string(start, true);
     }
+    if (dialect_ == StyleDialect::Less && b.is(start + 1, '`')) {
+      return consume_javascript_escape(start);
+    }
     if (b.is(start + 1, '=')) return {start + 2, SyntaxKind::IncludesMatch};
     return {start + 1, SyntaxKind::Tilde};
   case '|':
     if (b.is(start + 1, '=')) return {start + 2, SyntaxKind::DashMatch};
     if (b.is(start + 1, '|')) return {start + 2, SyntaxKind::ColumnCombinator};
     return {start + 1, SyntaxKind::Pipe};
+  case '`':
+    if (dialect_ == StyleDialect::Less) return consume_javascript_escape(start);
+    return {unexpected_character(start), SyntaxKind::Delim};
   default:
     if (c >= 0x80) {
       const CodePoint cp = b.at(start);
@@ -960,7 +996,7 @@ detail::Scanned Tokenizer<Extension>::scan_other_token(std::size_t start) {
       }
       return consume_ident_like(start);
     }
-    // U+0001 to U+0008, U+000E to U+001F, "?", the backquote and U+007F.
+    // U+0001 to U+0008, U+000E to U+001F, "?" and U+007F.
     return {unexpected_character(start), SyntaxKind::Delim};
   }
 }
@@ -1124,15 +1160,26 @@ detail::Scanned Tokenizer<Extension>::consume_string(std::size_t start, bool les
 }
 
 template <extension::DialectExtensionType Extension>
-detail::Scanned Tokenizer<Extension>::consume_block_comment(std::size_t start) {
-  std::size_t i = start + 2;  // past "/*", so "/*/" does not close itself
+detail::Scanned Tokenizer<Extension>::consume_javascript_escape(std::size_t start) {
+  // `start` is the backquote, or the "~" before it. The code inside is kept
+  // as written: no escape and no interpolation is read there.
+  std::size_t i = data_[start] == '~' ? start + 2 : start + 1;
   while (i < size_) {
-    const void* star = std::memchr(data_ + i, '*', size_ - i);
-    if (star == nullptr) break;
-    const std::size_t at =
-        static_cast<std::size_t>(static_cast<const unsigned char*>(star) - data_);
-    if (at + 1 < size_ && data_[at + 1] == '/') return {at + 2, SyntaxKind::BlockComment};
-    i = at + 1;
+    const unsigned char c = data_[i];
+    ++i;
+    if (c == '`') return {i, SyntaxKind::LessJavaScriptEscape};
+    // A line break ends an unterminated one as it ends a bad string, so that
+    // a stray backquote spoils one line and not the rest of the file.
+    if (is_line_break_byte(c)) break;
+  }
+  record(MSG_UNTERMINATED_LESS_JAVASCRIPT_ESCAPE, 1, start, i);
+  return {i, SyntaxKind::BadString};
+}
+
+template <extension::DialectExtensionType Extension>
+detail::Scanned Tokenizer<Extension>::consume_block_comment(std::size_t start) {
+  if (const std::optional<std::size_t> end = block_comment_end(Bytes{data_, size_}, start)) {
+    return {*end, SyntaxKind::BlockComment};
   }
   record(MSG_UNTERMINATED_BLOCK_COMMENT, 0, start, size_);
   return {size_, SyntaxKind::BlockComment};
@@ -1143,9 +1190,46 @@ detail::Scanned Tokenizer<Extension>::consume_at_name(std::size_t start) {
   const std::size_t end = consume_name_code_points(Bytes{data_, size_}, start + 1);
   if (dialect_ != StyleDialect::Less) return {end, SyntaxKind::AtKeyword};
   const std::string_view text(source_.data() + start, end - start);
-  if (is_less_at_keyword(text)) return {end, SyntaxKind::AtKeyword};
+  if (is_less_at_keyword(text) || (end > start + 1 && less_at_name_starts_rule(end))) {
+    return {end, SyntaxKind::AtKeyword};
+  }
   return {end,
           Extension::classify_variable_token(dialect_, text).value_or(SyntaxKind::LessVariable)};
+}
+
+template <extension::DialectExtensionType Extension>
+bool Tokenizer<Extension>::less_at_name_starts_rule(std::size_t end) const {
+  // A variable is declared (`@a: 1`), called (`@detached();`) or stands in a
+  // value, a prelude or parentheses; an at-rule begins a statement. The
+  // common declaration has its ":" right after the name.
+  const Bytes b{data_, size_};
+  if (less_paren_depth_ > 0 || b.is(end, ':') || b.is(end, '(')) return false;
+  std::size_t before = tokens_.size();
+  while (before > 0 && zavel_syntax::is_trivia(tokens_[before - 1].kind)) --before;
+  if (before == 0) {
+    if (source_start_ == SourceStart::Value) return false;
+  } else {
+    const SyntaxKind kind = tokens_[before - 1].kind;
+    if (kind != SyntaxKind::Semicolon && kind != SyntaxKind::LeftBrace &&
+        kind != SyntaxKind::RightBrace) {
+      return false;
+    }
+  }
+  // What follows, past white space and comments: these are read again as
+  // tokens right after, so each byte is looked at twice at most.
+  std::size_t i = end;
+  for (;;) {
+    i = skip_whitespace_from(b, i);
+    if (b.is(i, '/') && b.is(i + 1, '*')) {
+      const std::optional<std::size_t> comment_end = block_comment_end(b, i);
+      if (!comment_end) return true;
+      i = *comment_end;
+    } else if (b.is(i, '/') && b.is(i + 1, '/')) {
+      i = line_comment_end(b, i);
+    } else {
+      return !b.is(i, ':') && !b.is(i, '(');
+    }
+  }
 }
 
 template <extension::DialectExtensionType Extension>

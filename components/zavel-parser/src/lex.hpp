@@ -69,11 +69,20 @@ struct LexResult {
 };
 
 /// True when `text` is a custom property name: at least three bytes, "--"
-/// first, and its third code point a name-start code point or "-", or a "\"
-/// followed by a code point other than U+000A, U+000C and U+000D. So "--a",
-/// "---" and "--\41" are custom property names; "--", "--1" and "-a" are not.
-/// Bytes that are not valid UTF-8 count as name-start code points.
+/// first, and its third code point a name code point (a digit included), or
+/// a "\" followed by a code point other than U+000A, U+000C and U+000D. So
+/// "--a", "--0a", "---" and "--\41" are custom property names; "--" (reserved)
+/// and "-a" are not. Bytes that are not valid UTF-8 count as name-start code
+/// points.
 bool is_custom_property_name_text(std::string_view text);
+
+/// Where in the grammar a source begins. Only Less reads it: an at-name at
+/// the start of a style sheet begins an at-rule (`@plugin "x";`), while at
+/// the start of a value it names a variable.
+enum class SourceStart : uint8_t {
+  Statements = 0,  // a style sheet, rules or declarations
+  Value = 1,       // a value, component values or a simple block
+};
 
 namespace detail {
 /// Where a scanned token ends and what kind it is.
@@ -102,7 +111,8 @@ public:
   /// text go into it as they are read, and each token carries its key: the
   /// parser then needs no pass of its own over the tokens to intern them.
   Tokenizer(std::string_view source, zavel_syntax::StyleDialect dialect,
-            green_tree::Interner* interner = nullptr);
+            green_tree::Interner* interner = nullptr,
+            SourceStart source_start = SourceStart::Statements);
   Tokenizer(const Tokenizer&) = delete;
   Tokenizer& operator=(const Tokenizer&) = delete;
   Tokenizer(Tokenizer&&) noexcept = default;
@@ -138,8 +148,13 @@ private:
   [[gnu::noinline]] Scanned consume_ident_like(std::size_t start);
   Scanned consume_url(std::size_t start, std::size_t after_space);
   Scanned consume_string(std::size_t start, bool less_escaped);
+  Scanned consume_javascript_escape(std::size_t start);
   Scanned consume_block_comment(std::size_t start);
   Scanned consume_at_name(std::size_t start);
+  // Whether a Less at-name that ends at `end` and is not a known at-rule
+  // begins an at-rule rather than naming a variable: it starts a statement,
+  // outside parentheses, and no ":" or "(" follows it.
+  bool less_at_name_starts_rule(std::size_t end) const;
   Scanned consume_prefixed_name(std::size_t start, zavel_syntax::SyntaxKind kind);
   void record(std::string_view message, uint8_t code, std::size_t start, std::size_t end);
   // Appends a token and keeps the unmatched braces; inlined into the main
@@ -178,6 +193,9 @@ private:
   std::vector<uint64_t> indent_stack_;
   uint32_t scss_interpolation_depth_ = 0;
   uint32_t less_interpolation_depth_ = 0;
+  // Open parentheses in Less, counted alone; a stray ")" leaves it at 0.
+  uint32_t less_paren_depth_ = 0;
+  SourceStart source_start_;
   // The optional-semicolon look-back skips trivia and `SassIndentedNewline`;
   // remembering the last significant kind up to `sass_scan_index_` keeps
   // runs of blank or comment lines linear instead of quadratic.

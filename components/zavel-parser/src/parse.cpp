@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cassert>
 #include <cstdint>
 #include <mutex>
 #include <optional>
@@ -26,8 +27,9 @@ std::shared_ptr<ParseResult::LazyViews> ParseResult::make_lazy_views() {
 }
 
 TokenizeResult tokenize(std::string_view source, zavel_syntax::StyleDialect dialect,
-                        green_tree::Interner* interner) {
-  lex::Tokenizer<extension::BuiltinDialectExtension> tokenizer(source, dialect, interner);
+                        green_tree::Interner* interner, lex::SourceStart source_start) {
+  lex::Tokenizer<extension::BuiltinDialectExtension> tokenizer(source, dialect, interner,
+                                                               source_start);
   tokenizer.tokenize();
   return TokenizeResult{
       .tokens = tokenizer.take_tokens(),
@@ -68,13 +70,34 @@ struct TreeTokens {
   TokenizeResult tokenized;
 };
 
-TreeTokens tokenize_for_tree(std::string_view source, zavel_syntax::StyleDialect dialect) {
+// Where the grammar of `entry` begins.
+lex::SourceStart source_start_of(ParseEntryPoint entry) {
+  switch (entry) {
+  case ParseEntryPoint::Stylesheet:
+  case ParseEntryPoint::RuleList:
+  case ParseEntryPoint::Rule:
+  case ParseEntryPoint::DeclarationList:
+  case ParseEntryPoint::Declaration:
+    return lex::SourceStart::Statements;
+  case ParseEntryPoint::Value:
+  case ParseEntryPoint::ComponentValue:
+  case ParseEntryPoint::ComponentValueList:
+  case ParseEntryPoint::CommaSeparatedComponentValueList:
+  case ParseEntryPoint::SimpleBlock:
+    return lex::SourceStart::Value;
+  }
+  assert(false && "every entry point is handled above");
+  return lex::SourceStart::Statements;
+}
+
+TreeTokens tokenize_for_tree(std::string_view source, zavel_syntax::StyleDialect dialect,
+                             ParseEntryPoint entry) {
   green_tree::NodeCache cache;
   // Style sheets average three to four bytes a token, and repeat their
   // texts: about one token in 25 brings a new one. Sizing the interner for
   // them up front spares the rehashing of its growth.
   cache.interner().reserve(source.size() / 100);
-  TokenizeResult tokenized = tokenize(source, dialect, &cache.interner());
+  TokenizeResult tokenized = tokenize(source, dialect, &cache.interner(), source_start_of(entry));
   return TreeTokens{.cache = std::move(cache), .tokenized = std::move(tokenized)};
 }
 
@@ -104,7 +127,7 @@ ParseResult parse_tokens(std::string_view source, TreeTokens tokens,
 
 ParseResult parse_entry_point(std::string_view source, zavel_syntax::StyleDialect dialect,
                               ParseEntryPoint entry) {
-  return parse_tokens(source, tokenize_for_tree(source, dialect), dialect, entry);
+  return parse_tokens(source, tokenize_for_tree(source, dialect, entry), dialect, entry);
 }
 
 ParseResult parse(std::string_view source, zavel_syntax::StyleDialect dialect) {
@@ -247,7 +270,7 @@ const std::vector<SyntaxTokenView>& ParseResult::token_views() const& {
 }
 
 ParseResult parse_with_token_views(std::string_view source, zavel_syntax::StyleDialect dialect) {
-  TreeTokens tokens = tokenize_for_tree(source, dialect);
+  TreeTokens tokens = tokenize_for_tree(source, dialect, ParseEntryPoint::Stylesheet);
   // A style sheet's tree holds every token of the lexer, unchanged and in
   // order, so the views are the tokens' kinds and ranges; reading them here
   // is far cheaper than a walk over the finished tree.

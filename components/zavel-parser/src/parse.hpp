@@ -28,11 +28,12 @@ struct TokenizeResult {
   std::vector<std::size_t> unclosed_braces;
 };
 
-/// Runs the tokenizer over the whole of `source`; with an `interner`, the
-/// texts of the tokens go into it and the tokens carry their keys, as a parse
-/// needs them.
+/// Runs the tokenizer over the whole of `source`, which begins at
+/// `source_start`; with an `interner`, the texts of the tokens go into it and
+/// the tokens carry their keys, as a parse needs them.
 TokenizeResult tokenize(std::string_view source, zavel_syntax::StyleDialect dialect,
-                        green_tree::Interner* interner = nullptr);
+                        green_tree::Interner* interner = nullptr,
+                        lex::SourceStart source_start = lex::SourceStart::Statements);
 
 /// Like `tokenize`, with every token owning a copy of its text. Counts the
 /// call and its tokens when lex instrumentation is on for this thread.

@@ -26,13 +26,17 @@ using D = zavel_syntax::StyleDialect;
 
 constexpr D ALL_DIALECTS[] = {D::Css, D::Scss, D::Sass, D::Less};
 
-zavel_parser::parse::TokenizeResult run(std::string_view source, D dialect) {
-  return zavel_parser::parse::tokenize(source, dialect);
+using zavel_parser::lex::SourceStart;
+
+zavel_parser::parse::TokenizeResult run(std::string_view source, D dialect,
+                                        SourceStart start = SourceStart::Statements) {
+  return zavel_parser::parse::tokenize(source, dialect, nullptr, start);
 }
 
-std::vector<K> kinds(std::string_view source, D dialect = D::Css) {
+std::vector<K> kinds(std::string_view source, D dialect = D::Css,
+                     SourceStart start = SourceStart::Statements) {
   std::vector<K> out;
-  for (const Token& token : run(source, dialect).tokens) out.push_back(token.kind);
+  for (const Token& token : run(source, dialect, start).tokens) out.push_back(token.kind);
   return out;
 }
 
@@ -103,12 +107,13 @@ struct KindsCase {
   std::vector<K> kinds;
 };
 
-// Runs a table of cases in one dialect.
-void check_kinds(D dialect, const std::vector<KindsCase>& cases) {
+// Runs a table of cases in one dialect, each source read from `start`.
+void check_kinds(D dialect, const std::vector<KindsCase>& cases,
+                 SourceStart start = SourceStart::Statements) {
   for (const KindsCase& c : cases) {
     SCOPED_TRACE(testing::Message()
                  << zavel_syntax::dialect_name(dialect) << ": '" << c.source << "'");
-    EXPECT_EQ(names(kinds(c.source, dialect)), names(c.kinds));
+    EXPECT_EQ(names(kinds(c.source, dialect, start)), names(c.kinds));
   }
 }
 
@@ -265,6 +270,50 @@ TEST(Lex, Strings) {
                        });
 }
 
+TEST(Lex, LessJavaScriptEscapes) {
+  // One token from the backquote, or the "~" before it, through the closing
+  // backquote: quotes, escapes and interpolations inside are not read.
+  expect_toks("@c: ~`f('@{x}')`;", D::Less,
+              {{K::LessVariable, "@c", 0, 2},
+               {K::Colon, ":", 2, 3},
+               {K::Whitespace, " ", 3, 4},
+               {K::LessJavaScriptEscape, "~`f('@{x}')`", 4, 16},
+               {K::Semicolon, ";", 16, 17}});
+  check_kinds(D::Less,
+              {
+                  {"`1 + 1`", {K::LessJavaScriptEscape}},
+                  {"``", {K::LessJavaScriptEscape}},
+                  {"`a\\`b`", {K::LessJavaScriptEscape, K::Ident, K::BadString}},
+                  {"`\"`'", {K::LessJavaScriptEscape, K::BadString}},
+                  {"~ `a`", {K::Tilde, K::Whitespace, K::LessJavaScriptEscape}},
+                  {"`a`;`b`", {K::LessJavaScriptEscape, K::Semicolon, K::LessJavaScriptEscape}},
+              });
+  // An unterminated one ends at its line break, as a bad string does, so the
+  // next line reads as usual.
+  expect_toks("a: `b\nc: d", D::Less,
+              {{K::Ident, "a", 0, 1},
+               {K::Colon, ":", 1, 2},
+               {K::Whitespace, " ", 2, 3},
+               {K::BadString, "`b\n", 3, 6},
+               {K::Ident, "c", 6, 7},
+               {K::Colon, ":", 7, 8},
+               {K::Whitespace, " ", 8, 9},
+               {K::Ident, "d", 9, 10}});
+  check_diags({
+      {"`b\nc", D::Less, {{"unterminated Less JavaScript escape", 0, 3, 1}}},
+      {"~`b", D::Less, {{"unterminated Less JavaScript escape", 0, 3, 1}}},
+      {"`", D::Less, {{"unterminated Less JavaScript escape", 0, 1, 1}}},
+      {"`b`", D::Less, {}},
+  });
+  // The other dialects know no such escape.
+  for (D dialect : {D::Css, D::Scss, D::Sass}) {
+    check_kinds(dialect, {
+                             {"`a`", {K::Delim, K::Ident, K::Delim}},
+                             {"~`a`", {K::Tilde, K::Delim, K::Ident, K::Delim}},
+                         });
+  }
+}
+
 TEST(Lex, NumbersPercentagesAndDimensions) {
   check_kinds(D::Css, {
                           {"12", {K::Number}},
@@ -312,7 +361,6 @@ TEST(Lex, IdentifiersAndCustomPropertyNames) {
                           {"-a", {K::Ident}},
                           {"-", {K::Minus}},
                           {"--", {K::Ident}},
-                          {"--1", {K::Ident}},
                           {"-\\41", {K::Ident}},
                           {"\\41 b", {K::Ident}},
                           {"\\41  b", {K::Ident, K::Whitespace, K::Ident}},
@@ -324,6 +372,10 @@ TEST(Lex, IdentifiersAndCustomPropertyNames) {
                           {"--\\41", {K::CustomPropertyName}},
                           {"--\xC3\xA9", {K::CustomPropertyName}},
                           {"--_", {K::CustomPropertyName}},
+                          {"--1", {K::CustomPropertyName}},
+                          {"--00-l", {K::CustomPropertyName}},
+                          {"--0\xC3\xA9", {K::CustomPropertyName}},
+                          {"--1:", {K::CustomPropertyName, K::Colon}},
                           {"\xC3\xA9t\xC3\xA9", {K::Ident}},
                           {std::string_view("\0", 1), {K::Ident}},
                           {std::string_view("a\0b", 3), {K::Ident}},
@@ -343,9 +395,10 @@ TEST(Lex, IsCustomPropertyNameText) {
   };
   const Case cases[] = {
       {"--a", true},    {"---", true},   {"--\\41", true},  {"--\xC3\xA9", true},
-      {"--_", true},    {"--", false},   {"--1", false},    {"-a", false},
+      {"--_", true},    {"--", false},   {"--1", true},     {"-a", false},
       {"a--", false},   {"--\\", false}, {"--\\\n", false}, {"--\\\fx", false},
       {"--\xFF", true}, {"-- ", false},  {"", false},       {"--\xC2\xA0", false},
+      {"--.", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -424,23 +477,29 @@ TEST(Lex, DollarPercentAndAtPerDialect) {
                            {"$1", {K::Delim, K::Number}},
                            {"$=", {K::SuffixMatch}},
                            {"%ph", {K::Percent, K::Ident}},
-                           {"@media", {K::AtKeyword}},
-                           {"@MEDIA", {K::AtKeyword}},
-                           {"@Layer", {K::AtKeyword}},
-                           {"@FONT-PALETTE-VALUES", {K::AtKeyword}},
-                           {"@font-feature-values", {K::AtKeyword}},
-                           {"@historical-forms", {K::AtKeyword}},
-                           {"@else", {K::AtKeyword}},
-                           {"@var", {K::LessVariable}},
-                           {"@plugin", {K::LessVariable}},
-                           {"@mediax", {K::LessVariable}},
-                           {"@medix", {K::LessVariable}},
-                           {"@xedia", {K::LessVariable}},
-                           {"@font-feature-valuesx", {K::LessVariable}},
-                           {"@-webkit-keyframes", {K::LessVariable}},
-                           {"@", {K::LessVariable}},
-                           {"@@x", {K::LessVariable, K::LessVariable}},
                        });
+  // Where no statement begins, a Less at-name is a variable unless it names
+  // an at-rule that Less knows.
+  check_kinds(D::Less,
+              {
+                  {"@media", {K::AtKeyword}},
+                  {"@MEDIA", {K::AtKeyword}},
+                  {"@Layer", {K::AtKeyword}},
+                  {"@FONT-PALETTE-VALUES", {K::AtKeyword}},
+                  {"@font-feature-values", {K::AtKeyword}},
+                  {"@historical-forms", {K::AtKeyword}},
+                  {"@else", {K::AtKeyword}},
+                  {"@var", {K::LessVariable}},
+                  {"@plugin", {K::LessVariable}},
+                  {"@mediax", {K::LessVariable}},
+                  {"@medix", {K::LessVariable}},
+                  {"@xedia", {K::LessVariable}},
+                  {"@font-feature-valuesx", {K::LessVariable}},
+                  {"@-webkit-keyframes", {K::LessVariable}},
+                  {"@", {K::LessVariable}},
+                  {"@@x", {K::LessVariable, K::LessVariable}},
+              },
+              SourceStart::Value);
   expect_toks("@@x", D::Less, {{K::LessVariable, "@", 0, 1}, {K::LessVariable, "@x", 1, 3}});
   expect_toks("$=", D::Scss, {{K::ScssVariable, "$", 0, 1}, {K::Equals, "=", 1, 2}});
   check_diags({
@@ -448,6 +507,53 @@ TEST(Lex, DollarPercentAndAtPerDialect) {
       {"$", D::Less, {{"unexpected character", 0, 1, 2}}},
       {"$", D::Scss, {}},
   });
+}
+
+TEST(Lex, LessAtNamesBeginAtRulesWhereStatementsBegin) {
+  check_kinds(
+      D::Less,
+      {
+          // At the start of a statement, outside parentheses, with no ":" or
+          // "(" after it: an at-rule.
+          {"@plugin \"x\";", {K::AtKeyword, K::Whitespace, K::String, K::Semicolon}},
+          {"@-ms-viewport{}", {K::AtKeyword, K::LeftBrace, K::RightBrace}},
+          {"a{}@-ms-viewport{}",
+           {K::Ident, K::LeftBrace, K::RightBrace, K::AtKeyword, K::LeftBrace, K::RightBrace}},
+          {"a{@-x y}",
+           {K::Ident, K::LeftBrace, K::AtKeyword, K::Whitespace, K::Ident, K::RightBrace}},
+          {"a;\n/* c */ @-x",
+           {K::Ident, K::Semicolon, K::Whitespace, K::BlockComment, K::Whitespace, K::AtKeyword}},
+          {"@-x /* c", {K::AtKeyword, K::Whitespace, K::BlockComment}},
+          // Declared, called, or standing in a value, a prelude or
+          // parentheses: a variable.
+          {"@a: 1", {K::LessVariable, K::Colon, K::Whitespace, K::Number}},
+          {"@a : 1", {K::LessVariable, K::Whitespace, K::Colon, K::Whitespace, K::Number}},
+          {"@a /* c */ // d\n: 1",
+           {K::LessVariable, K::Whitespace, K::BlockComment, K::Whitespace, K::LineComment,
+            K::Whitespace, K::Colon, K::Whitespace, K::Number}},
+          {"@d: {}", {K::LessVariable, K::Colon, K::Whitespace, K::LeftBrace, K::RightBrace}},
+          {"@d();", {K::LessVariable, K::LeftParen, K::RightParen, K::Semicolon}},
+          {"@d ();", {K::LessVariable, K::Whitespace, K::LeftParen, K::RightParen, K::Semicolon}},
+          {"a: @b @c",
+           {K::Ident, K::Colon, K::Whitespace, K::LessVariable, K::Whitespace, K::LessVariable}},
+          {"@media @phone{}",
+           {K::AtKeyword, K::Whitespace, K::LessVariable, K::LeftBrace, K::RightBrace}},
+          {".m(@a; @b)",
+           {K::Dot, K::Ident, K::LeftParen, K::LessVariable, K::Semicolon, K::Whitespace,
+            K::LessVariable, K::RightParen}},
+          {"(\n(\n)\n@a\n)",
+           {K::LeftParen, K::Whitespace, K::LeftParen, K::Whitespace, K::RightParen, K::Whitespace,
+            K::LessVariable, K::Whitespace, K::RightParen}},
+          {"@@a", {K::LessVariable, K::LessVariable}},
+          {"@", {K::LessVariable}},
+      });
+  // A stray ")" does not make the parentheses after it unbalanced.
+  check_kinds(D::Less, {{");@-x", {K::RightParen, K::Semicolon, K::AtKeyword}}});
+  // A source that is a value begins inside one.
+  check_kinds(D::Less, {{"@a @b", {K::LessVariable, K::Whitespace, K::LessVariable}}},
+              SourceStart::Value);
+  // The other dialects read every at-name as an at-rule.
+  check_kinds(D::Scss, {{"a: @b", {K::Ident, K::Colon, K::Whitespace, K::AtKeyword}}});
 }
 
 TEST(Lex, Interpolation) {
@@ -838,9 +944,13 @@ bool is_known_diagnostic(const SyntaxDiagnostic& d) {
     uint8_t code;
   };
   constexpr Known KNOWN[] = {
-      {"unterminated block comment", 0},       {"unterminated string", 1},
-      {"unterminated Less escaped string", 1}, {"bad url token", 2},
-      {"unterminated url token", 2},           {"unexpected character", 2},
+      {"unterminated block comment", 0},
+      {"unterminated string", 1},
+      {"unterminated Less escaped string", 1},
+      {"unterminated Less JavaScript escape", 1},
+      {"bad url token", 2},
+      {"unterminated url token", 2},
+      {"unexpected character", 2},
       {"inconsistent Sass indentation", 2},
   };
   for (const Known& k : KNOWN) {
@@ -895,6 +1005,8 @@ TEST(Lex, TokensCoverEveryInputContiguously) {
       "url(\\",
       "'\\",
       "~'\\",
+      "~`",
+      "`a\r\n`",
       "u+",
       "u+?",
       "1e",

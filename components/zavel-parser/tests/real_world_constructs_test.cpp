@@ -55,6 +55,47 @@ void check(const Case& c) {
 TEST(RealWorldConstructs, Tokens) {
   const Case cases[] = {
       {D::Css, "a{b:c}", {K::Rule, K::Declaration}},
+      // Custom property names whose first character is a digit.
+      {D::Css, "a{b:var(--0a)}", {K::Declaration, K::VarFunction, K::IdentifierValue}},
+      {D::Css,
+       "a{--00-l: 1; c: hsl(var(--h), var(--s), var(--00-l))}",
+       {K::Declaration, K::CustomPropertyValue, K::Declaration, K::VarFunction, K::VarFunction,
+        K::VarFunction}},
+      {D::Scss,
+       "a{--0a: x; b: var(--0a)}",
+       {K::Declaration, K::CustomPropertyValue, K::VarFunction}},
+      {D::Less,
+       "a{--0a: x; b: var(--0a)}",
+       {K::Declaration, K::CustomPropertyValue, K::VarFunction}},
+      // Less JavaScript escapes are values, kept as written.
+      {D::Less, "@c: ~`f('@{x}')`;", {K::LessVariableDeclaration, K::StringValue}},
+      {D::Less,
+       "a{b: `1 + 1` c; d: e(`x`)}",
+       {K::Declaration, K::StringValue, K::IdentifierValue, K::Declaration, K::FunctionCall,
+        K::StringValue}},
+      {D::Less, ".m(@a: `x`) {b: @a} c{.m(~`y`);}", {K::LessMixinDeclaration, K::LessMixinCall}},
+      // Less at-rules that Less has no name of its own for; and the variables
+      // beside them, which stay variables.
+      {D::Less, "@-webkit-keyframes x{0%{a:b}}", {K::KeyframesRule, K::KeyframeBlock}},
+      {D::Less, "@-ms-viewport{width:device-width}", {K::AtRule}},
+      {D::Less, "a{@-moz-document url-prefix(){b{c:d}}}", {K::Rule, K::AtRule, K::AtRulePrelude}},
+      {D::Less, "@plugin \"x\"; @a: 1;", {K::AtRule, K::LessVariableDeclaration}},
+      {D::Less, "@top-left{a:b}", {K::PageMarginRule, K::Declaration}},
+      {D::Less,
+       "@a: 1; @b : 2; @d: {c: d}",
+       {K::LessVariableDeclaration, K::LessVariableDeclaration, K::LessVariableDeclaration,
+        K::LessDetachedRulesetNode}},
+      {D::Less,
+       "a{b: @a @b; c: e(@x) @arguments}",
+       {K::Declaration, K::LessVariableReference, K::LessVariableReference, K::Declaration,
+        K::FunctionCall, K::LessVariableReference, K::LessVariableReference}},
+      {D::Less,
+       ".m(@a) when (@a > 0) {b: @a}",
+       {K::LessMixinDeclaration, K::LessVariableReference}},
+      {D::Less, ".m(@rest...) {b: @rest}", {K::LessMixinDeclaration, K::LessVariableReference}},
+      {D::Less,
+       "@media (min-width: @screen-sm) {a{b:c}}",
+       {K::MediaRule, K::MediaFeature, K::Rule}},
   };
   for (const Case& c : cases) check(c);
 }

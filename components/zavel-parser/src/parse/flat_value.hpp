@@ -26,6 +26,7 @@ constexpr std::optional<SyntaxKind> single_token_value_kind(SyntaxKind kind) {
     return SyntaxKind::ColorValue;
   case SyntaxKind::String:
   case SyntaxKind::LessEscapedString:
+  case SyntaxKind::LessJavaScriptEscape:
     return SyntaxKind::StringValue;
   case SyntaxKind::Url:
     return SyntaxKind::UrlValue;

@@ -550,6 +550,7 @@ void Parser::parse_component_value(const StopSet& stops) {
   case SyntaxKind::ScssInterpolationStart:
   case SyntaxKind::LessVariable:
   case SyntaxKind::LessEscapedString:
+  case SyntaxKind::LessJavaScriptEscape:
   case SyntaxKind::LessInterpolationStart:
   case SyntaxKind::LessPropertyVariableToken:
   case SyntaxKind::TemplateInterpolationStart:
