@@ -2,6 +2,7 @@
 
 #include "zavel-syntax/src/keyword.hpp"
 
+#include <algorithm>
 #include <cstddef>
 
 namespace zavel_parser::extension {
@@ -130,6 +131,20 @@ std::optional<AtRuleSpec> at_rule_spec(std::string_view at_keyword) {
     if (name.equals(rule.name)) return rule.spec;
   }
   return std::nullopt;
+}
+
+AtRuleBodyForm legacy_at_rule_body_form(std::string_view at_keyword) {
+  std::string_view name = at_keyword.substr(std::min<std::size_t>(1, at_keyword.size()));
+  if (name.starts_with('-')) {
+    // A vendor prefix: "-", a vendor word, "-".
+    const std::size_t dash = name.find('-', 1);
+    if (dash == std::string_view::npos || dash == 1) return AtRuleBodyForm::Statement;
+    name = name.substr(dash + 1);
+  }
+  const zavel_syntax::keyword::CssKeywordText word(name);
+  if (word.equals("document")) return AtRuleBodyForm::NestedRules;
+  if (word.equals("viewport")) return AtRuleBodyForm::DeclarationBlock;
+  return AtRuleBodyForm::Statement;
 }
 
 std::optional<AtRuleSpec> scss_at_rule_spec(std::string_view at_keyword) {

@@ -58,6 +58,13 @@ struct AtRuleSpec {
 /// None for any other name, the empty text and "@".
 std::optional<AtRuleSpec> at_rule_spec(std::string_view at_keyword);
 
+/// The body form of an at-rule that has no node of its own but whose block
+/// browsers read as rules or declarations: `@document` and `@viewport`,
+/// retired from the standards yet still in published style sheets, bare or
+/// vendor-prefixed ("@-moz-document", "@-ms-viewport"); letters in any case.
+/// `Statement` for every other name, whose block stays flat tokens.
+AtRuleBodyForm legacy_at_rule_body_form(std::string_view at_keyword);
+
 /// The SCSS and indented-Sass at-rule named by `at_keyword`, compared
 /// exactly; none for any other name.
 std::optional<AtRuleSpec> scss_at_rule_spec(std::string_view at_keyword);

@@ -96,6 +96,15 @@ TEST(AtRule, BodiesFollowTheirForm) {
       {"@font-face { src: x }", R"t(AtRule(FontFaceRule("@font-face" " " "{" DeclarationList()t"},
       // A missing semicolon leaves the closing brace to the enclosing rule.
       {".a { @unknown m } .b {}", R"t(AtRule("@unknown" AtRulePrelude(" " "m" " ")))t"},
+      // Retired at-rules that published sheets still hold read their blocks
+      // as rules or declarations, bare or vendor-prefixed, in any case.
+      {"@-moz-document url-prefix() { a { b: c } }",
+       R"t(AtRule("@-moz-document" AtRulePrelude(" " "url-prefix" "(" ")" " ") "{" RuleList(" " Rule()t"},
+      {"@DOCUMENT x { a {} }", R"t("{" RuleList(" " Rule()t"},
+      {"@-ms-viewport { width: device-width }",
+       R"t(AtRule("@-ms-viewport" AtRulePrelude(" ") "{" DeclarationList(" " Declaration()t"},
+      {"@viewport{zoom:1}", R"t(AtRule("@viewport" "{" DeclarationList(Declaration()t"},
+      {"@-viewport{zoom:1}", R"t(AtRule("@-viewport" "{" "zoom" ":" "1" "}"))t"},
   };
   for (const Case& c : cases) check(c);
 }

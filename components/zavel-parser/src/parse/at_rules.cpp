@@ -47,13 +47,14 @@ void Parser::parse_at_rule() {
     start_node(SyntaxKind::AtRule);
     if (spec) start_node(spec->kind);
   }
+  const std::string_view name = current_text();
   if (at(SyntaxKind::AtKeyword)) token_current();
   if (spec) {
     parse_at_rule_prelude(spec->kind);
   } else {
     consume_at_rule_prelude_tokens();
   }
-  parse_at_rule_body(spec ? spec->body_form : AtRuleBodyForm::Statement);
+  parse_at_rule_body(spec ? spec->body_form : extension::legacy_at_rule_body_form(name));
   if (spec) finish_node();
   finish_node();
 }
