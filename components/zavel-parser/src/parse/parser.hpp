@@ -470,8 +470,31 @@ private:
   void parse_composes_targets(std::size_t colon_index);
   bool has_second_top_level_from(std::size_t first) const;
   void record_composes_scope_violation();
-  bool declaration_list_item_is_nested_rule() const;
-  bool current_starts_scss_nested_property() const;
+  // How an item of a declaration list that starts with a name (an
+  // identifier, a custom property name, `*` or an interpolation) stands to
+  // its body, if it has one: what tells a declaration, a nested property and
+  // a nested rule apart.
+  enum class NamedItemShape : uint8_t {
+    // No body opener comes before the statement end (`color: red;`).
+    WithoutBody,
+    // The body opener comes before any colon (`a { … }`, `#{$s} { … }`).
+    BodyBeforeColon,
+    // White space or the body follows the first colon (`font: bold { … }`,
+    // `font: { … }`).
+    SpacedColonThenBody,
+    // Anything else follows it (`a:hover { … }`).
+    TightColonThenBody,
+  };
+  // Lookahead over the statement that starts at the current token, up to
+  // its body opener or its end; the colons of interpolations are their own.
+  NamedItemShape scan_named_item() const;
+  // A declaration list item that starts with an identifier, `*` or an
+  // interpolation.
+  void parse_named_item();
+  // Whether the current token starts a nested rule whose selector begins
+  // with something no declaration can: a class, an id, a pseudo selector,
+  // an attribute, `&`, a placeholder or a combinator.
+  bool current_starts_nested_rule() const;
   // Lookahead over the statement that starts at the current token.
   bool body_opener_before_statement_end() const;
   // Whether the simple block opened at the current token is whole: its closer
