@@ -119,6 +119,13 @@ TEST(RealWorldConstructs, SelectorsAndNesting) {
       {D::Scss, "x{font: { family: y; }}", {K::ScssNestedProperty, K::Declaration}},
       {D::Scss, "x{color: red;}", {K::Rule, K::Declaration}},
       {D::Css, "x{a { b: c } }", nested_then({K::TypeSelector, K::Declaration})},
+      // Indented Sass writes `@mixin` as `=` and `@include` as `+`.
+      {D::Sass, "=m($a)\n  b: $a\n", {K::ScssMixinDeclaration, K::Declaration}},
+      {D::Sass, "=typography-size($target:'')\n  b: c\n", {K::ScssMixinDeclaration}},
+      {D::Sass, "+reset\n", {K::ScssIncludeRule}},
+      {D::Sass,
+       "a\n  +m(1)\n  +ltr-property(\"padding\", 0, false)\n",
+       {K::Rule, K::ScssIncludeRule, K::ScssIncludeRule}},
       {D::Sass, "a\n  + li\n    b: c\n", nested_then({K::Combinator, K::TypeSelector})},
       {D::Scss, "a{+b{c:d}}", nested_then({K::Combinator, K::TypeSelector})},
   };

@@ -332,6 +332,10 @@ void Parser::parse_declaration_list() {
       parse_any_at_rule();
       continue;
     }
+    if (current_starts_sass_callable_shorthand()) {
+      parse_sass_callable_shorthand();
+      continue;
+    }
     if (dialect_ == StyleDialect::Less) {
       if (kind == SyntaxKind::Dot || kind == SyntaxKind::Hash) {
         bool has_greater_than = false;
