@@ -298,6 +298,26 @@ find_block_after_header(std::span<const lex::Token> tokens, std::size_t first, s
   return std::nullopt;
 }
 
+std::optional<std::size_t> interpolation_end_index(std::span<const lex::Token> tokens,
+                                                   std::size_t index) {
+  const SyntaxKind start = tokens[index].kind;
+  const std::optional<SyntaxKind> end = interpolation_end_of(start);
+  assert(end && "an interpolation starts at the index");
+  std::size_t depth = 0;
+  for (std::size_t i = index + 1; i < tokens.size(); ++i) {
+    const SyntaxKind kind = tokens[i].kind;
+    if (kind == *end) {
+      if (depth == 0) return i;
+      --depth;
+    } else if (kind == start) {
+      ++depth;
+    } else if (is_prelude_terminator(kind)) {
+      return std::nullopt;
+    }
+  }
+  return std::nullopt;
+}
+
 std::optional<std::size_t> top_level_token_text_index(std::span<const lex::Token> tokens,
                                                       std::size_t first, std::size_t end,
                                                       std::string_view keyword) {

@@ -325,6 +325,12 @@ constexpr bool is_trivia(SyntaxKind kind) {
 std::optional<std::pair<std::size_t, std::size_t>>
 find_block_after_header(std::span<const lex::Token> tokens, std::size_t first, std::size_t end);
 
+/// The index of the end token of the interpolation that starts at `index`
+/// (nested ones counted), or none when a `;`, `{` or their indented-Sass
+/// forms, or the end of the list, comes first.
+std::optional<std::size_t> interpolation_end_index(std::span<const lex::Token> tokens,
+                                                   std::size_t index);
+
 /// The index of the first `Ident` in [first, end) outside parentheses and
 /// brackets whose text equals `keyword` (ASCII case-insensitive), or none.
 std::optional<std::size_t> top_level_token_text_index(std::span<const lex::Token> tokens,

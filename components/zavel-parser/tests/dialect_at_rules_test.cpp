@@ -165,6 +165,32 @@ TEST(DialectAtRules, IndentedSass) {
        "", D::Sass},
       {"@mixin n\n", "Root(Stylesheet(BogusScssMixin(\"@mixin\" \" \" \"n\" \"\") \"\n\"))", "",
        D::Sass},
+      // `=` and `+` with a name right after them stand for `@mixin` and
+      // `@include`, at the top level and in blocks; the rule keeps them as
+      // its first token.
+      {"=m($a)\n  b: $a\n",
+       "Root(Stylesheet(ScssMixinDeclaration(\"=\" \"m\" \"(\" \"$a\" \")\" \"\n  \" "
+       "SassIndentedBlock(\"\" DeclarationList(Declaration(PropertyName(\"b\") \":\" Value(\" \" "
+       "ScssVariableReference(\"$a\")) \"\") \"\n\") \"\"))))",
+       "", D::Sass},
+      {"=m\n", "Root(Stylesheet(BogusScssMixin(\"=\" \"m\" \"\") \"\n\"))", "", D::Sass},
+      {"a\n  +m(1)\n  +ns.n\n    c: d\n",
+       "Root(Stylesheet(Rule(SelectorList(Selector(ComplexSelector(CompoundSelector(TypeSelector("
+       "\"a\")) \"\n  \"))) SassIndentedBlock(\"\" DeclarationList(ScssIncludeRule(\"+\" \"m\" "
+       "\"(\" \"1\" \")\" \"\") \"\n  \" ScssIncludeRule(\"+\" \"ns\" \".\" \"n\" \"\n    \" "
+       "SassIndentedBlock(\"\" DeclarationList(Declaration(PropertyName(\"c\") \":\" Value(\" \" "
+       "IdentifierValue(\"d\")) \"\") \"\n\") \"\"))) \"\"))))",
+       "", D::Sass},
+      {"+reset\n", "Root(Stylesheet(ScssIncludeRule(\"+\" \"reset\" \"\") \"\n\"))", "", D::Sass},
+      // With a space, `+` is a combinator.
+      {"a\n  + b\n    c: d\n",
+       "Root(Stylesheet(Rule(SelectorList(Selector(ComplexSelector(CompoundSelector(TypeSelector("
+       "\"a\")) \"\n  \"))) SassIndentedBlock(\"\" "
+       "DeclarationList(Rule(SelectorList(Selector(ComplexSelector(Combinator(\"+\") \" \" "
+       "CompoundSelector(TypeSelector(\"b\")) \"\n    \"))) SassIndentedBlock(\"\" "
+       "DeclarationList(Declaration(PropertyName(\"c\") \":\" Value(\" \" IdentifierValue(\"d\")) "
+       "\"\") \"\n\") \"\"))) \"\"))))",
+       "", D::Sass},
       {"@use 'b' with ($x: 1)\n",
        "Root(Stylesheet(ScssUseRule(\"@use\" \" \" \"'b'\" \" \" ScssModuleConfig(\"with\" \" \" "
        "\"(\" \"$x\" \":\" \" \" \"1\" \")\") \"\") \"\n\"))",

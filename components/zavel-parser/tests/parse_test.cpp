@@ -126,13 +126,15 @@ TEST(Parse, RulesAndBodies) {
 
 TEST(Parse, DeclarationListItems) {
   const Case cases[] = {
-      // Nested rules, whatever their selector starts with; with a colon before
-      // the brace, a declaration (CSS) or a nested property (SCSS).
-      {".a{.b{} &:hover{} span{} > .c{} + d{} ~ e{} *{} a:b{}}",
-       R"t(Root(Stylesheet(Rule(SelectorList(Selector(ComplexSelector(CompoundSelector(ClassSelector("." "a"))))) "{" DeclarationList(Rule(SelectorList(Selector(ComplexSelector(CompoundSelector(ClassSelector("." "b"))))) "{" DeclarationList() "}") " " Rule(SelectorList(Selector(ComplexSelector(CompoundSelector(NestingSelectorNode("&") PseudoClassSelector(":" "hover"))))) "{" DeclarationList() "}") " " Rule(SelectorList(Selector(ComplexSelector(CompoundSelector(TypeSelector("span"))))) "{" DeclarationList() "}") " " Rule(SelectorList(Selector(ComplexSelector(Combinator(">") " " CompoundSelector(ClassSelector("." "c"))))) "{" DeclarationList() "}") " " Rule(SelectorList(Selector(ComplexSelector(Combinator("+") " " CompoundSelector(TypeSelector("d"))))) "{" DeclarationList() "}") " " Rule(SelectorList(Selector(ComplexSelector(Combinator("~") " " CompoundSelector(TypeSelector("e"))))) "{" DeclarationList() "}") " " Rule(SelectorList(Selector(ComplexSelector(CompoundSelector(UniversalSelector("*"))))) "{" DeclarationList() "}") " " Declaration(PropertyName("a") ":" Value(IdentifierValue("b") SimpleBlock("{" "}")))) "}"))))t"},
+      // Nested rules, whatever their selector starts with. A name, a colon
+      // and white space or the brace start a declaration (CSS) or a nested
+      // property (SCSS); a name and a colon that anything else follows start
+      // a selector.
+      {".a{.b{} &:hover{} span{} > .c{} + d{} ~ e{} *{} a:b{} c: {}}",
+       R"t(Root(Stylesheet(Rule(SelectorList(Selector(ComplexSelector(CompoundSelector(ClassSelector("." "a"))))) "{" DeclarationList(Rule(SelectorList(Selector(ComplexSelector(CompoundSelector(ClassSelector("." "b"))))) "{" DeclarationList() "}") " " Rule(SelectorList(Selector(ComplexSelector(CompoundSelector(NestingSelectorNode("&") PseudoClassSelector(":" "hover"))))) "{" DeclarationList() "}") " " Rule(SelectorList(Selector(ComplexSelector(CompoundSelector(TypeSelector("span"))))) "{" DeclarationList() "}") " " Rule(SelectorList(Selector(ComplexSelector(Combinator(">") " " CompoundSelector(ClassSelector("." "c"))))) "{" DeclarationList() "}") " " Rule(SelectorList(Selector(ComplexSelector(Combinator("+") " " CompoundSelector(TypeSelector("d"))))) "{" DeclarationList() "}") " " Rule(SelectorList(Selector(ComplexSelector(Combinator("~") " " CompoundSelector(TypeSelector("e"))))) "{" DeclarationList() "}") " " Rule(SelectorList(Selector(ComplexSelector(CompoundSelector(UniversalSelector("*"))))) "{" DeclarationList() "}") " " Rule(SelectorList(Selector(ComplexSelector(CompoundSelector(TypeSelector("a") PseudoClassSelector(":" "b"))))) "{" DeclarationList() "}") " " Declaration(PropertyName("c") ":" Value(" " SimpleBlock("{" "}")))) "}"))))t"},
       {".a{ a:hover { x: y } font: { family: f; } }",
-       R"t(Root(Stylesheet(Rule(SelectorList(Selector(ComplexSelector(CompoundSelector(ClassSelector("." "a"))))) "{" DeclarationList(" " ScssNestedProperty(PropertyName("a") ":" Value(IdentifierValue("hover") " ") "{" DeclarationList(" " Declaration(PropertyName("x") ":" Value(" " IdentifierValue("y") " "))) "}") " " ScssNestedProperty(PropertyName("font") ":" Value(" ") "{" DeclarationList(" " Declaration(PropertyName("family") ":" Value(" " IdentifierValue("f")) ";") " ") "}") " ") "}"))))t", "",
-       D::Scss},
+       R"t(Root(Stylesheet(Rule(SelectorList(Selector(ComplexSelector(CompoundSelector(ClassSelector("." "a"))))) "{" DeclarationList(" " Rule(SelectorList(Selector(ComplexSelector(CompoundSelector(TypeSelector("a") PseudoClassSelector(":" "hover")) " "))) "{" DeclarationList(" " Declaration(PropertyName("x") ":" Value(" " IdentifierValue("y") " "))) "}") " " ScssNestedProperty(PropertyName("font") ":" Value(" ") "{" DeclarationList(" " Declaration(PropertyName("family") ":" Value(" " IdentifierValue("f")) ";") " ") "}") " ") "}"))))t",
+       "", D::Scss},
       {".a{ span { x: y } }",
        R"t(Root(Stylesheet(Rule(SelectorList(Selector(ComplexSelector(CompoundSelector(ClassSelector("." "a"))))) "{" DeclarationList(" " Rule(SelectorList(Selector(ComplexSelector(CompoundSelector(TypeSelector("span")) " "))) "{" DeclarationList(" " Declaration(PropertyName("x") ":" Value(" " IdentifierValue("y") " "))) "}") " ") "}"))))t",
        "", D::Scss},
@@ -154,6 +156,48 @@ TEST(Parse, DeclarationListItems) {
        "unterminated simple block@9..10#2;", D::Css, E::Declaration},
   };
   for (const Case& c : cases) check(c);
+}
+
+// The kinds of the items of the declaration list of the first rule, or of
+// its indented block, space-separated.
+std::string first_rule_item_kinds(const ParseResult& result) {
+  const green_tree::SyntaxNode rule = result.syntax()->root().children().at(0).children().at(0);
+  std::string out;
+  for (const green_tree::SyntaxNode& body : rule.children()) {
+    const green_tree::SyntaxNode* list = &body;
+    std::optional<green_tree::SyntaxNode> inner;
+    if (zavel_syntax::from_raw(body.kind()) == K::SassIndentedBlock) {
+      inner = body.children().at(0);
+      list = &*inner;
+    }
+    if (zavel_syntax::from_raw(list->kind()) != K::DeclarationList) continue;
+    for (const green_tree::SyntaxNode& item : list->children()) {
+      if (!out.empty()) out += ' ';
+      out += zavel_syntax::kind_name(zavel_syntax::from_raw(item.kind()));
+    }
+  }
+  return out;
+}
+
+// A name and a colon: a declaration, a nested property or a selector, by what
+// follows the colon and whether a body comes.
+TEST(Parse, NamedDeclarationListItems) {
+  const Case cases[] = {
+      {"x{a:hover{} a: b; c:d; font: {}; *:focus{} *zoom: 1; --v:{}}",
+       "Rule Declaration Declaration Declaration Rule Declaration Declaration"},
+      {"x{a:hover{} font: bold {} font: {} font:{} c: d; --v: {} #{$p}: {} #{$s}{} a{}}",
+       "Rule ScssNestedProperty ScssNestedProperty ScssNestedProperty Declaration "
+       "ScssNestedProperty ScssNestedProperty Rule Rule",
+       "", D::Scss},
+      {"x{a:hover{} a&:focus{} c:d; @{p}: e; @{s}{} font: bold;}",
+       "Rule Rule Declaration Declaration Rule Declaration", "", D::Less},
+      {"x\n  a:hover\n    b: c\n  font:\n    family: f\n  font: bold\n    family: f\n  c: d\n",
+       "Rule ScssNestedProperty ScssNestedProperty Declaration", "", D::Sass},
+  };
+  for (const Case& c : cases) {
+    zavel_parser::testing::check_parse(c.source, c.dialect, c.entry, c.tree, c.diagnostics,
+                                       first_rule_item_kinds);
+  }
 }
 
 TEST(Parse, Composes) {
@@ -362,10 +406,12 @@ TEST(ParseInvariants, DeepNestingStopsAtTheLimit) {
     bool reaches_limit;  // whether the grammar recurses on it
   };
   const Nesting cases[] = {
-      {"", "a{", D::Css, true},       {"", "a{", D::Scss, true},       {"a{b:", "(", D::Css, true},
-      {"a{b:", "[", D::Less, true},   {"a{--x:", "{", D::Css, true},   {"a{b:", "#{", D::Css, true},
-      {"a{", ":is(", D::Scss, true},  {"", "{", D::Css, false},        {"", "(", D::Css, false},
-      {"a{b:", "#{", D::Scss, false}, {"a{--x:", "{", D::Scss, false},
+      {"", "a{", D::Css, true},        {"", "a{", D::Scss, true},
+      {"a{b:", "(", D::Css, true},     {"a{b:", "[", D::Less, true},
+      {"a{--x:", "{", D::Css, true},   {"a{b: ", "#{", D::Css, true},
+      {"a{", ":is(", D::Scss, true},   {"", "{", D::Css, false},
+      {"", "(", D::Css, false},        {"a{b:", "#{", D::Scss, false},
+      {"a{--x:", "{", D::Scss, false},
   };
   for (const Nesting& c : cases) {
     SCOPED_TRACE(testing::Message()

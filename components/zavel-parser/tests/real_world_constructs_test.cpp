@@ -108,8 +108,67 @@ TEST(RealWorldConstructs, Values) {
 }
 
 TEST(RealWorldConstructs, SelectorsAndNesting) {
+  // A nested rule: its selector under the outer rule's declaration list.
+  const std::vector<K> nested = {K::Rule, K::DeclarationList, K::Rule, K::SelectorList};
+  const auto nested_then = [&](std::vector<K> more) {
+    std::vector<K> kinds = nested;
+    kinds.insert(kinds.end(), more.begin(), more.end());
+    return kinds;
+  };
   const Case cases[] = {
       {D::Scss, "a{b:c}", {K::Rule, K::Declaration}},
+      // Nested rules that start with a combinator, whatever follows.
+      {D::Scss, "a{> .b:hover{c:d}}", nested_then({K::Combinator, K::PseudoClassSelector})},
+      {D::Less, "td{> :last-child{m:0}}", nested_then({K::Combinator, K::PseudoClassSelector})},
+      {D::Css, "a{+ li:before {c:d}}", nested_then({K::Combinator, K::PseudoClassSelector})},
+      {D::Less, "a{~ .x {c:d}}", nested_then({K::Combinator, K::ClassSelector})},
+      {D::Sass, "a\n  > .b:hover\n    c: d\n", nested_then({K::Combinator, K::SassIndentedBlock})},
+      // Nested rules that start with a type selector and a pseudo-class.
+      {D::Scss, "x{a:not(.b){c:d}}", nested_then({K::TypeSelector, K::PseudoClassSelector})},
+      {D::Less, "x{a:hover{c:d}}", nested_then({K::TypeSelector, K::PseudoClassSelector})},
+      {D::Css, "x{a:hover{c:d}}", nested_then({K::TypeSelector, K::PseudoClassSelector})},
+      {D::Sass, "table\n  tr:not(.is-selected)\n    c: d\n", nested_then({K::PseudoClassSelector})},
+      {D::Less, "x{a&:focus {c:d}}", nested_then({K::NestingSelectorNode, K::PseudoClassSelector})},
+      // Selector lists over several lines, whatever their first item.
+      {D::Scss, "x{\n  a:hover,\n  *:focus + .popover-container,\n  .b {c:d}\n}",
+       nested_then({K::Selector, K::Selector, K::UniversalSelector, K::Selector})},
+      {D::Less, "x{\n  a:hover,\n  .b:hover .c {c:d}\n}", nested_then({K::Selector, K::Selector})},
+      {D::Sass, "x\n  a:hover,\n  &.is-active\n    c: d\n",
+       nested_then({K::Selector, K::Selector})},
+      // Interpolations as whole selectors and as parts of them.
+      {D::Scss, "x{#{$s}{c:d}}", nested_then({K::Interpolation})},
+      {D::Scss, "x{#{$sel} & {c:d}}", nested_then({K::Interpolation, K::NestingSelectorNode})},
+      {D::Less, "x{@{s}{c:d}}", nested_then({K::Interpolation})},
+      {D::Scss, "a:not(.#{$p}b){}", {K::PseudoClassSelector, K::SelectorList, K::Interpolation}},
+      {D::Scss,
+       "&:not(.#{iv.$class-prefix}is-multiple){}",
+       {K::PseudoClassSelector, K::SelectorList, K::Interpolation}},
+      {D::Scss, "a:has(+ .#{$p}x){}", {K::RelativeSelectorList, K::Combinator, K::Interpolation}},
+      {D::Scss, "a::#{$p}{}", {K::PseudoElementSelector, K::Interpolation}},
+      {D::Scss, "a:#{$s}{}", {K::PseudoClassSelector, K::Interpolation}},
+      {D::Scss,
+       ".#{$a}-#{$b}:#{$b} {}",
+       {K::ClassSelector, K::Interpolation, K::Interpolation, K::PseudoClassSelector}},
+      {D::Scss, ".c#{f($a, $b)} {}", {K::ClassSelector, K::Interpolation}},
+      // Combinators that end a selector.
+      {D::Scss, "x{input:checked ~, &[open] {c:d}}", nested_then({K::Combinator, K::Selector})},
+      {D::Less, "x{input:checked ~, &[open] {c:d}}", nested_then({K::Combinator, K::Selector})},
+      {D::Scss, "& .accordion-header > { .icon {c:d} }", {K::Combinator, K::Combinator, K::Rule}},
+      // Neighbours: nested properties, declarations and a rule named by an
+      // identifier alone.
+      {D::Scss, "x{font: bold { family: y }}", {K::ScssNestedProperty, K::Declaration}},
+      {D::Scss, "x{font: { family: y; }}", {K::ScssNestedProperty, K::Declaration}},
+      {D::Scss, "x{color: red;}", {K::Rule, K::Declaration}},
+      {D::Css, "x{a { b: c } }", nested_then({K::TypeSelector, K::Declaration})},
+      // Indented Sass writes `@mixin` as `=` and `@include` as `+`.
+      {D::Sass, "=m($a)\n  b: $a\n", {K::ScssMixinDeclaration, K::Declaration}},
+      {D::Sass, "=typography-size($target:'')\n  b: c\n", {K::ScssMixinDeclaration}},
+      {D::Sass, "+reset\n", {K::ScssIncludeRule}},
+      {D::Sass,
+       "a\n  +m(1)\n  +ltr-property(\"padding\", 0, false)\n",
+       {K::Rule, K::ScssIncludeRule, K::ScssIncludeRule}},
+      {D::Sass, "a\n  + li\n    b: c\n", nested_then({K::Combinator, K::TypeSelector})},
+      {D::Scss, "a{+b{c:d}}", nested_then({K::Combinator, K::TypeSelector})},
   };
   for (const Case& c : cases) check(c);
 }

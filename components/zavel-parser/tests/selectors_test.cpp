@@ -72,6 +72,17 @@ TEST(Selectors, CombinatorsAndDescendantWhitespace) {
       {"a + {}",
        R"t(SelectorList(Selector(ComplexSelector(CompoundSelector(TypeSelector("a")) " " BogusCombinator("+") " "))))t",
        "expected selector after combinator@3..4#2;"},
+      // The preprocessors take a combinator that ends its selector: the
+      // next item or the nested selector supplies its right side.
+      {"a ~, b {}",
+       R"t(SelectorList(Selector(ComplexSelector(CompoundSelector(TypeSelector("a")) " " Combinator("~"))) "," Selector(ComplexSelector(" " CompoundSelector(TypeSelector("b")) " "))))t",
+       "", D::Scss},
+      {"a > {}",
+       R"t(SelectorList(Selector(ComplexSelector(CompoundSelector(TypeSelector("a")) " " Combinator(">") " "))))t",
+       "", D::Less},
+      {"a ~, b {}",
+       R"t(SelectorList(Selector(ComplexSelector(CompoundSelector(TypeSelector("a")) " " BogusCombinator("~"))) "," Selector(ComplexSelector(" " CompoundSelector(TypeSelector("b")) " "))))t",
+       "expected selector after combinator@3..4#2;"},
       {"a > [x] {}",
        R"t(SelectorList(Selector(ComplexSelector(CompoundSelector(TypeSelector("a")) " " Combinator(">") " " CompoundSelector(AttributeSelector("[" AttributeName("x") "]")) " "))))t"},
       // A namespace pipe is no operand for an explicit combinator, though it
@@ -245,6 +256,20 @@ TEST(Selectors, DialectForms) {
       {"#{$a} b {}",
        R"t(SelectorList(Selector(ComplexSelector(CompoundSelector(Interpolation(…)) Combinator(" ") CompoundSelector(TypeSelector("b")) " "))))t",
        "", D::Scss},
+      // Interpolations stand for names and whole compounds, also in strict and
+      // relative lists, whatever their expressions hold.
+      {"a:not(.#{$p}b, #{$q}) {}",
+       R"t(SelectorList(Selector(ComplexSelector(CompoundSelector(TypeSelector("a") PseudoClassSelector(":" "not" "(" PseudoSelectorArgument(SelectorList(Selector(ComplexSelector(CompoundSelector(ClassSelector(".") Interpolation(…) TypeSelector("b")))) "," Selector(ComplexSelector(" " CompoundSelector(Interpolation(…)))))) ")")) " "))))t",
+       "", D::Scss},
+      {":has(+ .#{$p}x) {}",
+       R"t(SelectorList(Selector(ComplexSelector(CompoundSelector(PseudoClassSelector(":" "has" "(" PseudoSelectorArgument(RelativeSelectorList(RelativeSelector(ComplexSelector(Combinator("+") " " CompoundSelector(ClassSelector(".") Interpolation(…) TypeSelector("x")))))) ")")) " "))))t",
+       "", D::Scss},
+      {".c#{f($a, $b)}:#{$p}-x::#{$q} {}",
+       R"t(SelectorList(Selector(ComplexSelector(CompoundSelector(ClassSelector("." "c") Interpolation(…) PseudoClassSelector(":" Interpolation(…) "-x") PseudoElementSelector("::" Interpolation(…))) " "))))t",
+       "", D::Scss},
+      {":not(@{x}) {}",
+       R"t(SelectorList(Selector(ComplexSelector(CompoundSelector(PseudoClassSelector(":" "not" "(" PseudoSelectorArgument(SelectorList(Selector(ComplexSelector(CompoundSelector(Interpolation(…)))))) ")")) " "))))t",
+       "", D::Less},
       {".a-@{b} {}",
        R"t(SelectorList(Selector(ComplexSelector(CompoundSelector(ClassSelector("." "a-") Interpolation(…)) " "))))t",
        "", D::Less},

@@ -69,22 +69,34 @@ void Parser::parse_dialect_at_rule() {
     parse_at_rule();
     return;
   }
+  parse_dialect_at_rule_of(*spec);
+}
+
+void Parser::parse_sass_callable_shorthand() {
+  assert(current_starts_sass_callable_shorthand() && "the caller saw the shorthand");
+  const std::optional<extension::AtRuleSpec> spec =
+      extension::scss_at_rule_spec(at(SyntaxKind::Equals) ? "@mixin" : "@include");
+  assert(spec && "@mixin and @include are SCSS at-rules");
+  parse_dialect_at_rule_of(*spec);
+}
+
+void Parser::parse_dialect_at_rule_of(const extension::AtRuleSpec& spec) {
   if (recover_if_too_deep()) return;
-  start_node(body_opener_before_statement_end() ? spec->kind : kind_without_block(spec->kind));
-  if (at(SyntaxKind::AtKeyword)) token_current();
-  switch (spec->kind) {
+  start_node(body_opener_before_statement_end() ? spec.kind : kind_without_block(spec.kind));
+  token_current();  // the at-keyword, or the `=` or `+` of a shorthand
+  switch (spec.kind) {
   case SyntaxKind::ScssUseRule:
   case SyntaxKind::ScssForwardRule:
-    check_module_prelude(spec->kind == SyntaxKind::ScssUseRule);
+    check_module_prelude(spec.kind == SyntaxKind::ScssUseRule);
     parse_module_prelude();
     break;
   case SyntaxKind::ScssControlIf:
   case SyntaxKind::ScssControlWhile:
   case SyntaxKind::ScssControlEach:
   case SyntaxKind::ScssControlFor:
-    if (!control_prelude_is_valid(spec->kind)) record_diagnostic(MSG_INVALID_CONTROL_PRELUDE, 5);
+    if (!control_prelude_is_valid(spec.kind)) record_diagnostic(MSG_INVALID_CONTROL_PRELUDE, 5);
     // The headers of `@each` and `@for` stay flat tokens.
-    if (spec->kind == SyntaxKind::ScssControlIf || spec->kind == SyntaxKind::ScssControlWhile) {
+    if (spec.kind == SyntaxKind::ScssControlIf || spec.kind == SyntaxKind::ScssControlWhile) {
       parse_dialect_condition_until(SyntaxKind::ScssCondition, SyntaxKind::BogusScssCondition,
                                     CONDITION_STOPS);
     }
@@ -100,7 +112,7 @@ void Parser::parse_dialect_at_rule() {
   default:
     break;
   }
-  parse_at_rule_body(spec->body_form);
+  parse_at_rule_body(spec.body_form);
   finish_node();
 }
 

@@ -138,6 +138,14 @@ void Parser::parse_any_at_rule() {
   }
 }
 
+void Parser::parse_rule_or_sass_callable_shorthand() {
+  if (current_starts_sass_callable_shorthand()) {
+    parse_sass_callable_shorthand();
+  } else {
+    parse_rule();
+  }
+}
+
 void Parser::parse_stylesheet_items() {
   const ListContext context(*this, false);
   for (;;) {
@@ -169,6 +177,10 @@ void Parser::parse_stylesheet_items() {
         parse_rule();
       }
       break;
+    case SyntaxKind::Equals:
+    case SyntaxKind::Plus:
+      parse_rule_or_sass_callable_shorthand();
+      break;
     default:
       parse_rule();
       break;
@@ -193,6 +205,10 @@ void Parser::parse_rule_list_items() {
     case SyntaxKind::RightBrace:
     case SyntaxKind::SassDedent:
       return;
+    case SyntaxKind::Equals:
+    case SyntaxKind::Plus:
+      parse_rule_or_sass_callable_shorthand();
+      break;
     default:
       parse_rule();
       break;

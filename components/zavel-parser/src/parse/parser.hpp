@@ -289,6 +289,17 @@ public:
   // -- SCSS and Sass at-rules -----------------------------------------------
 
   void parse_dialect_at_rule();
+  /// Whether the current token starts one of the shorthands of indented Sass
+  /// for `@mixin` and `@include`: `=` or `+` with a name right after it
+  /// (`=m($a)`, `+m(1)`); `+ li`, with a space, is a selector.
+  bool current_starts_sass_callable_shorthand() const {
+    return dialect_ == StyleDialect::Sass && (at(SyntaxKind::Equals) || at(SyntaxKind::Plus)) &&
+           kind_at(pos_ + 1) == SyntaxKind::Ident;
+  }
+  /// The mixin declaration (`=`) or include (`+`) whose shorthand starts at
+  /// the current token: the node `@mixin` or `@include` makes, with the `=`
+  /// or `+` as its first token.
+  void parse_sass_callable_shorthand();
   bool is_dialect_at_rule(std::string_view at_keyword) const;
   void parse_dialect_condition_until(SyntaxKind condition_kind, SyntaxKind bogus_kind,
                                      const StopSet& stops);
@@ -394,6 +405,9 @@ private:
 
   // -- SCSS and Sass at-rule helpers (dialect_at_rules.cpp) ------------------
 
+  // The rule that `spec` describes, from its at-keyword or the shorthand
+  // that stands for it at the current token.
+  void parse_dialect_at_rule_of(const extension::AtRuleSpec& spec);
   // Lookahead checks of a `@use` (`is_use`) or `@forward` prelude that
   // continues at the current token: the source, then every `as`, `with`,
   // `show` and `hide` clause. Records diagnostics; consumes nothing.
@@ -459,6 +473,9 @@ private:
   // The statement dispatch shared by the top-level loop, the nested rule
   // list and the declaration list: an at-rule of any kind.
   void parse_any_at_rule();
+  // A rule, or a shorthand of indented Sass for `@mixin` or `@include`,
+  // which the statement loops meet where a rule may start.
+  void parse_rule_or_sass_callable_shorthand();
   // Bodies of rules and nested properties.
   void parse_rule_body();
   void parse_sass_indented_block(std::string_view missing_dedent_message, bool with_marker);
@@ -470,8 +487,31 @@ private:
   void parse_composes_targets(std::size_t colon_index);
   bool has_second_top_level_from(std::size_t first) const;
   void record_composes_scope_violation();
-  bool declaration_list_item_is_nested_rule() const;
-  bool current_starts_scss_nested_property() const;
+  // How an item of a declaration list that starts with a name (an
+  // identifier, a custom property name, `*` or an interpolation) stands to
+  // its body, if it has one: what tells a declaration, a nested property and
+  // a nested rule apart.
+  enum class NamedItemShape : uint8_t {
+    // No body opener comes before the statement end (`color: red;`).
+    WithoutBody,
+    // The body opener comes before any colon (`a { … }`, `#{$s} { … }`).
+    BodyBeforeColon,
+    // White space or the body follows the first colon (`font: bold { … }`,
+    // `font: { … }`).
+    SpacedColonThenBody,
+    // Anything else follows it (`a:hover { … }`).
+    TightColonThenBody,
+  };
+  // Lookahead over the statement that starts at the current token, up to
+  // its body opener or its end; the colons of interpolations are their own.
+  NamedItemShape scan_named_item() const;
+  // A declaration list item that starts with an identifier, `*` or an
+  // interpolation.
+  void parse_named_item();
+  // Whether the current token starts a nested rule whose selector begins
+  // with something no declaration can: a class, an id, a pseudo selector,
+  // an attribute, `&`, a placeholder or a combinator.
+  bool current_starts_nested_rule() const;
   // Lookahead over the statement that starts at the current token.
   bool body_opener_before_statement_end() const;
   // Whether the simple block opened at the current token is whole: its closer

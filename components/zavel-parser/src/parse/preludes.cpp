@@ -11,7 +11,7 @@
 namespace zavel_parser::parse {
 
 using syntax_helpers::closes_enclosing_block;
-using syntax_helpers::interpolation_end_of;
+using syntax_helpers::interpolation_end_index;
 using syntax_helpers::is_interpolation_start;
 using syntax_helpers::is_prelude_terminator;
 using syntax_helpers::is_semicolon_like;
@@ -231,27 +231,6 @@ bool charset_is_valid_at(std::span<const lex::Token> tokens, std::size_t index) 
 bool family_name_is_valid_at(std::span<const lex::Token> tokens, std::size_t index) {
   const SyntaxKind kind = kind_in(tokens, skip_trivia(tokens, index));
   return kind == SyntaxKind::Ident || kind == SyntaxKind::String || is_interpolation_start(kind);
-}
-
-// The index of the end token of the interpolation that starts at `index`,
-// or none when the prelude ends first.
-std::optional<std::size_t> interpolation_end_index(std::span<const lex::Token> tokens,
-                                                   std::size_t index) {
-  const SyntaxKind start = tokens[index].kind;
-  const SyntaxKind end = *interpolation_end_of(start);
-  std::size_t depth = 0;
-  for (std::size_t i = index + 1; i < tokens.size(); ++i) {
-    const SyntaxKind kind = tokens[i].kind;
-    if (kind == end) {
-      if (depth == 0) return i;
-      --depth;
-    } else if (kind == start) {
-      ++depth;
-    } else if (is_prelude_terminator(kind)) {
-      return std::nullopt;
-    }
-  }
-  return std::nullopt;
 }
 
 // ‘--name query’, where the name may be an interpolation.

@@ -7,6 +7,7 @@
 
 #include "zavel-parser/src/facts/selectors.hpp"
 #include "zavel-syntax/src/keyword.hpp"
+#include "zavel-syntax/src/kind_set.hpp"
 
 #include <algorithm>
 #include <cassert>
@@ -65,6 +66,30 @@ constexpr StopSet LESS_MIXIN_DEFINITION_HEADER_STOPS = {SyntaxKind::LeftBrace};
 constexpr StopSet LESS_MIXIN_ERROR_HEADER_STOPS = {SyntaxKind::Semicolon, SyntaxKind::RightBrace,
                                                    SyntaxKind::SassDedent};
 
+constexpr bool is_interpolation_end(SyntaxKind kind) {
+  return kind == SyntaxKind::ScssInterpolationEnd || kind == SyntaxKind::LessInterpolationEnd ||
+         kind == SyntaxKind::TemplateInterpolationEnd;
+}
+
+// What the lookahead over an item that starts with a name stops at: the
+// statement ends, the body openers, the colons and the interpolations, whose
+// colons are their own.
+constexpr zavel_syntax::KindSet NAMED_ITEM_SCAN_KINDS{
+    SyntaxKind::Semicolon,
+    SyntaxKind::SassOptionalSemicolon,
+    SyntaxKind::RightBrace,
+    SyntaxKind::SassDedent,
+    SyntaxKind::LeftBrace,
+    SyntaxKind::SassIndent,
+    SyntaxKind::Colon,
+    SyntaxKind::ScssInterpolationStart,
+    SyntaxKind::ScssInterpolationEnd,
+    SyntaxKind::LessInterpolationStart,
+    SyntaxKind::LessInterpolationEnd,
+    SyntaxKind::TemplateInterpolationStart,
+    SyntaxKind::TemplateInterpolationEnd,
+};
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -98,22 +123,57 @@ bool Parser::current_scss_variable_flag_annotation() const {
   return flag.equals("default") || flag.equals("global");
 }
 
-bool Parser::current_starts_scss_nested_property() const {
-  bool seen_colon = false;
-  for (const lex::Token& token : tokens().subspan(pos_)) {
-    const SyntaxKind kind = token.kind;
-    if (is_statement_end(kind)) return false;
-    if (kind == SyntaxKind::Colon) {
-      seen_colon = true;
-    } else if (seen_colon && (kind == SyntaxKind::LeftBrace ||
-                              (kind == SyntaxKind::SassIndent && dialect_ == StyleDialect::Sass))) {
-      return true;
+Parser::NamedItemShape Parser::scan_named_item() const {
+  // Whether white space or the body follows the first colon, once one is met.
+  std::optional<bool> is_colon_spaced;
+  std::size_t interpolations = 0;
+  for (std::size_t i = pos_; i < tokens_.size(); ++i) {
+    const SyntaxKind kind = tokens_[i].kind;
+    // Most tokens of a statement are none of these.
+    if (!NAMED_ITEM_SCAN_KINDS.contains(kind)) continue;
+    if (is_statement_end(kind)) break;
+    if (kind == SyntaxKind::LeftBrace ||
+        (kind == SyntaxKind::SassIndent && dialect_ == StyleDialect::Sass)) {
+      if (!is_colon_spaced) return NamedItemShape::BodyBeforeColon;
+      return *is_colon_spaced ? NamedItemShape::SpacedColonThenBody
+                              : NamedItemShape::TightColonThenBody;
+    }
+    if (is_interpolation_start(kind)) {
+      ++interpolations;
+    } else if (kind == SyntaxKind::Colon) {
+      if (interpolations == 0 && !is_colon_spaced) {
+        const SyntaxKind next = kind_at(i + 1);
+        is_colon_spaced = syntax_helpers::is_trivia(next) || next == SyntaxKind::LeftBrace ||
+                          next == SyntaxKind::SassIndent;
+      }
+    } else if (is_interpolation_end(kind) && interpolations > 0) {
+      --interpolations;
     }
   }
-  return false;
+  return NamedItemShape::WithoutBody;
 }
 
-bool Parser::declaration_list_item_is_nested_rule() const {
+void Parser::parse_named_item() {
+  switch (scan_named_item()) {
+  case NamedItemShape::WithoutBody:
+    parse_declaration();
+    return;
+  case NamedItemShape::BodyBeforeColon:
+  case NamedItemShape::TightColonThenBody:
+    parse_rule();
+    return;
+  case NamedItemShape::SpacedColonThenBody:
+    // Nested properties are SCSS's; elsewhere the declaration stays.
+    if (is_scss_like()) {
+      parse_scss_nested_property();
+    } else {
+      parse_declaration();
+    }
+    return;
+  }
+}
+
+bool Parser::current_starts_nested_rule() const {
   switch (current()) {
   case SyntaxKind::Hash:
   case SyntaxKind::Dot:
@@ -121,22 +181,12 @@ bool Parser::declaration_list_item_is_nested_rule() const {
   case SyntaxKind::LeftBracket:
   case SyntaxKind::Ampersand:
   case SyntaxKind::DoubleColon:
-    return body_opener_before_statement_end();
-  case SyntaxKind::Ident:
-  case SyntaxKind::Star:
+  case SyntaxKind::ScssPlaceholder:
   case SyntaxKind::GreaterThan:
   case SyntaxKind::Plus:
   case SyntaxKind::Tilde:
-    // A type selector, a universal selector or a leading combinator: a
-    // nested rule when its body opener comes before any colon, which would
-    // make it a declaration or a nested property instead.
-    for (std::size_t i = pos_; i < tokens_.size(); ++i) {
-      const SyntaxKind kind = tokens_[i].kind;
-      if (is_statement_end(kind) || kind == SyntaxKind::Colon) return false;
-      if (kind == SyntaxKind::LeftBrace) return true;
-      if (kind == SyntaxKind::SassIndent && dialect_ == StyleDialect::Sass) return true;
-    }
-    return false;
+  case SyntaxKind::ColumnCombinator:
+    return body_opener_before_statement_end();
   default:
     return false;
   }
@@ -263,6 +313,16 @@ void Parser::parse_declaration_list() {
     bump_trivia();
     if (at_end()) return;
     const SyntaxKind kind = current();
+    // The everyday item, asked about first: a name, its colon and white
+    // space start a declaration, but in SCSS and Sass, where they may start
+    // a nested property. A name and a colon that something else follows may
+    // start a selector (`a:hover { … }`).
+    if (kind == SyntaxKind::Ident && pos_ + 2 < tokens_.size() &&
+        tokens_[pos_ + 1].kind == SyntaxKind::Colon &&
+        tokens_[pos_ + 2].kind == SyntaxKind::Whitespace && !is_scss_like()) {
+      parse_declaration();
+      continue;
+    }
     if (kind == SyntaxKind::RightBrace || kind == SyntaxKind::SassDedent) return;
     if (is_semicolon_like(kind)) {
       token_current();
@@ -272,10 +332,8 @@ void Parser::parse_declaration_list() {
       parse_any_at_rule();
       continue;
     }
-    // The everyday item: a name and its colon start a declaration, but in
-    // SCSS and Sass, where they may start a nested property.
-    if (kind == SyntaxKind::Ident && kind_at(pos_ + 1) == SyntaxKind::Colon && !is_scss_like()) {
-      parse_declaration();
+    if (current_starts_sass_callable_shorthand()) {
+      parse_sass_callable_shorthand();
       continue;
     }
     if (dialect_ == StyleDialect::Less) {
@@ -305,12 +363,23 @@ void Parser::parse_declaration_list() {
         continue;
       }
     }
-    if (is_scss_like() && (kind == SyntaxKind::Ident || kind == SyntaxKind::CustomPropertyName) &&
-        current_starts_scss_nested_property()) {
-      parse_scss_nested_property();
+    if (kind == SyntaxKind::Ident || kind == SyntaxKind::Star || is_interpolation_start(kind)) {
+      parse_named_item();
       continue;
     }
-    if (declaration_list_item_is_nested_rule()) {
+    if (kind == SyntaxKind::CustomPropertyName) {
+      // A custom property is never a selector: a colon and a body make a
+      // nested property in SCSS and Sass, whatever follows the colon.
+      const NamedItemShape shape = is_scss_like() ? scan_named_item() : NamedItemShape::WithoutBody;
+      if (shape == NamedItemShape::SpacedColonThenBody ||
+          shape == NamedItemShape::TightColonThenBody) {
+        parse_scss_nested_property();
+      } else {
+        parse_declaration();
+      }
+      continue;
+    }
+    if (current_starts_nested_rule()) {
       parse_rule();
       continue;
     }

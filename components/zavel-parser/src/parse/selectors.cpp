@@ -34,11 +34,12 @@ constexpr std::string_view MSG_UNTERMINATED_ATTRIBUTE = "unterminated attribute 
 
 // Every pseudo-class argument ends at its `)`.
 constexpr StopSet ARGUMENT_STOPS = {SyntaxKind::RightParen};
+// An interpolation in a selector holds an expression, whose commas and
+// parentheses are its own (`#{if(&, "&", "")}`): only the end of the rule
+// header cuts it short.
 constexpr StopSet COMPOUND_INTERPOLATION_STOPS = {
-    SyntaxKind::Comma,      SyntaxKind::LeftBrace,
-    SyntaxKind::SassIndent, SyntaxKind::RightBrace,
-    SyntaxKind::SassDedent, SyntaxKind::RightParen,
-    SyntaxKind::Semicolon,  SyntaxKind::SassOptionalSemicolon};
+    SyntaxKind::LeftBrace,  SyntaxKind::SassIndent, SyntaxKind::RightBrace,
+    SyntaxKind::SassDedent, SyntaxKind::Semicolon,  SyntaxKind::SassOptionalSemicolon};
 constexpr StopSet EXTEND_INTERPOLATION_STOPS = {
     SyntaxKind::RightParen, SyntaxKind::Comma,     SyntaxKind::LeftBrace,
     SyntaxKind::SassIndent, SyntaxKind::Semicolon, SyntaxKind::SassOptionalSemicolon};
@@ -287,7 +288,17 @@ std::optional<std::size_t> Parser::selector_item_end_from(std::size_t index,
     const SyntaxKind kind = tokens_[index].kind;
     if (syntax_helpers::is_trivia(kind)) continue;
     if (depth.is_top_level() && kinds.ends_item(kind)) break;
-    if (!kinds.has(kind, SelectorKinds::IN_FORGIVING_ITEM)) return std::nullopt;
+    if (!kinds.has(kind, SelectorKinds::IN_FORGIVING_ITEM)) {
+      // An interpolation may stand for a name or a whole compound; its body
+      // is an expression, whatever tokens it holds.
+      if (!is_interpolation_start(kind)) return std::nullopt;
+      const std::optional<std::size_t> end =
+          syntax_helpers::interpolation_end_index(tokens_, index);
+      if (!end) return std::nullopt;
+      index = *end;
+      has_significant = true;
+      continue;
+    }
     depth.step(kind);
     has_significant = true;
   }
@@ -337,8 +348,13 @@ void Parser::parse_complex_selector_until(const SelectorKinds& kinds) {
     if ((bits & SelectorKinds::ENDS_ITEM) != 0) return;
 
     if ((bits & SelectorKinds::EXPLICIT_COMBINATOR) != 0) {
+      // The preprocessors accept a combinator that ends its selector
+      // (`a ~, b`, `a > { … }`): the nested selector or the next item
+      // supplies its right side. CSS wants a compound after it.
+      const uint8_t next_bits = kinds.bits(kind_at(significant_from(pos_ + 1)));
       const bool has_operand =
-          kinds.has(kind_at(significant_from(pos_ + 1)), SelectorKinds::STARTS_COMPOUND);
+          (next_bits & SelectorKinds::STARTS_COMPOUND) != 0 ||
+          (dialect_ != StyleDialect::Css && (next_bits & SelectorKinds::ENDS_ITEM) != 0);
       start_node(has_operand ? SyntaxKind::Combinator : SyntaxKind::BogusCombinator);
       append_token(pos_++);
       if (!has_operand) record_diagnostic(MSG_EXPECTED_SELECTOR_AFTER_COMBINATOR, 2);
@@ -524,13 +540,18 @@ void Parser::parse_pseudo_selector(SyntaxKind kind) {
   // The argument grammar follows this text even when it is no name.
   const std::string_view name = is_element ? std::string_view() : current_text();
   bool is_scope = false;
-  if (at(SyntaxKind::Ident)) {
+  if (at(SyntaxKind::Ident) || is_interpolation_start(current())) {
     if (name == "global" || name == "local") {
       start_node(name == "global" ? SyntaxKind::CssModuleGlobalBlock
                                   : SyntaxKind::CssModuleLocalBlock);
       is_scope = true;
     }
-    token_current();
+    if (at(SyntaxKind::Ident)) token_current();
+    // A name may be interpolated in whole or in part (`:#{$p}-placeholder`).
+    while (is_interpolation_start(current())) {
+      parse_interpolation(COMPOUND_INTERPOLATION_STOPS);
+      if (at(SyntaxKind::Ident)) token_current();
+    }
   } else {
     empty_bogus_node(SyntaxKind::BogusSelector, 3, MSG_EXPECTED_PSEUDO_NAME);
   }
