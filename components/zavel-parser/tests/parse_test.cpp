@@ -232,6 +232,26 @@ TEST(Parse, LessMixins) {
   for (const Case& c : cases) check(c);
 }
 
+TEST(Parse, LessGuards) {
+  const Case cases[] = {
+      // `=<` and `>=` are one comparison each; `,` is a looser `or` than `and`.
+      {".m() when (@a =< 1), not (@b >= 2) and (@c = d) { }",
+       R"t(Root(Stylesheet(LessMixinDeclaration(SelectorList("." "m" "(" ")" " " LessMixinGuard("when" LessCondition(" " BinaryExpression(ParenthesizedExpression("(" BinaryExpression(LessVariableReference("@a") " " "=" "<" " " NumberValue("1")) ")") "," " " BinaryExpression(UnaryExpression("not" " " ParenthesizedExpression("(" BinaryExpression(LessVariableReference("@b") " " ">" "=" " " NumberValue("2")) ")")) " " "and" " " ParenthesizedExpression("(" BinaryExpression(LessVariableReference("@c") " " "=" " " IdentifierValue("d")) ")") " "))))) "{" DeclarationList(" ") "}"))))t",
+       "", D::Less},
+      // Arithmetic binds tighter than the comparison.
+      {".m() when (@a + 1 < (@b * 2)) { }",
+       R"t(Root(Stylesheet(LessMixinDeclaration(SelectorList("." "m" "(" ")" " " LessMixinGuard("when" LessCondition(" " ParenthesizedExpression("(" BinaryExpression(BinaryExpression(LessVariableReference("@a") " " "+" " " NumberValue("1") " ") "<" " " ParenthesizedExpression("(" BinaryExpression(LessVariableReference("@b") " " "*" " " NumberValue("2")) ")")) ")") " "))) "{" DeclarationList(" ") "}"))))t",
+       "", D::Less},
+      {".m() when { }",
+       R"t(Root(Stylesheet(LessMixinDeclaration(SelectorList("." "m" "(" ")" " " BogusLessGuard("when" BogusLessCondition(BogusValue()) " ")) "{" DeclarationList(" ") "}"))))t",
+       "expected condition@9..10#5;", D::Less},
+      {".m() when (= 1) { }",
+       R"t(Root(Stylesheet(LessMixinDeclaration(SelectorList("." "m" "(" ")" " " LessMixinGuard("when" LessCondition(" " ParenthesizedExpression("(" BogusValue("=") " " NumberValue("1") ")") " "))) "{" DeclarationList(" ") "}"))))t",
+       "expected value@11..12#5;", D::Less},
+  };
+  for (const Case& c : cases) check(c);
+}
+
 TEST(Parse, CssModuleValueRules) {
   const Case cases[] = {
       {"@value a, b as c from './x.css';",
@@ -362,10 +382,19 @@ TEST(ParseInvariants, DeepNestingStopsAtTheLimit) {
     bool reaches_limit;  // whether the grammar recurses on it
   };
   const Nesting cases[] = {
-      {"", "a{", D::Css, true},       {"", "a{", D::Scss, true},       {"a{b:", "(", D::Css, true},
-      {"a{b:", "[", D::Less, true},   {"a{--x:", "{", D::Css, true},   {"a{b:", "#{", D::Css, true},
-      {"a{", ":is(", D::Scss, true},  {"", "{", D::Css, false},        {"", "(", D::Css, false},
-      {"a{b:", "#{", D::Scss, false}, {"a{--x:", "{", D::Scss, false},
+      {"", "a{", D::Css, true},
+      {"", "a{", D::Scss, true},
+      {"a{b:", "(", D::Css, true},
+      {"a{b:", "[", D::Less, true},
+      {"a{--x:", "{", D::Css, true},
+      {"a{b:", "#{", D::Css, true},
+      {"a{", ":is(", D::Scss, true},
+      {"", "{", D::Css, false},
+      {"", "(", D::Css, false},
+      {"a{b:", "#{", D::Scss, false},
+      {"a{--x:", "{", D::Scss, false},
+      {".m() when ", "(", D::Less, true},
+      {".m() when ", "not ", D::Less, true},
   };
   for (const Nesting& c : cases) {
     SCOPED_TRACE(testing::Message()

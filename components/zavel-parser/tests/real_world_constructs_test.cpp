@@ -76,6 +76,16 @@ TEST(RealWorldConstructs, SelectorsAndNesting) {
 TEST(RealWorldConstructs, Less) {
   const Case cases[] = {
       {D::Less, "a{b:c}", {K::Rule, K::Declaration}},
+      // Guards and their comparisons.
+      {D::Less,
+       ".c(@i) when (@i =< 1){}",
+       {K::LessMixinDeclaration, K::LessMixinGuard, K::LessCondition, K::BinaryExpression}},
+      {D::Less,
+       ".a(@i) when (@i = 1), (@i > 2), (@i < 3), (@i >= 4), (@i <= 5), not (@i = 6) {}",
+       {K::LessMixinDeclaration, K::LessMixinGuard, K::LessCondition, K::UnaryExpression}},
+      {D::Less,
+       ".a(@a, @b) when (@a) and (@b) {} .b() when (default()) {} .c(@c) when (iscolor(@c)) {}",
+       {K::LessMixinGuard, K::LessMixinGuard, K::LessMixinGuard}},
   };
   for (const Case& c : cases) check(c);
 }

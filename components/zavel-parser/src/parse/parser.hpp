@@ -175,6 +175,10 @@ public:
   void parse_less_mixin_call();
   bool current_starts_less_callable_signature() const;
   void parse_until_recovery_with_optional_less_guard(const StopSet& stops);
+  /// The condition of a Less guard, inside its `LessCondition` node, up to a
+  /// token of `stops`: comparisons (`=`, `<`, `>`, `=<`, `>=`, `<=`) of
+  /// operands, joined by `and`, `or` and `,`, under `not` and in groups.
+  void parse_less_guard_condition(const StopSet& stops);
   void parse_simple_block(const StopSet& stops);
   void parse_split_important_annotation();
   bool current_scss_variable_flag_annotation() const;
@@ -467,6 +471,12 @@ private:
   // or the statement end.
   void bump_property_name_tokens();
   void parse_less_namespace_access();
+  // One operand of a guard condition, or a comparison or logical
+  // expression whose operators bind at `min_binding_power` or tighter.
+  void parse_less_guard_expression(uint8_t min_binding_power, const StopSet& stops);
+  void parse_less_guard_operand(const StopSet& stops);
+  // How the operator at the current token of a guard binds, if it is one.
+  std::optional<syntax_helpers::ValueInfixOperatorBinding> less_guard_operator() const;
   void parse_composes_targets(std::size_t colon_index);
   bool has_second_top_level_from(std::size_t first) const;
   void record_composes_scope_violation();

@@ -428,6 +428,76 @@ void Parser::parse_until_recovery_with_optional_less_guard(const StopSet& stops)
 }
 
 // ---------------------------------------------------------------------------
+// Less guard conditions
+
+void Parser::parse_less_guard_condition(const StopSet& stops) {
+  for (;;) {
+    bump_trivia();
+    if (at_end() || stops.contains(current())) return;
+    parse_less_guard_expression(0, stops);
+  }
+}
+
+std::optional<syntax_helpers::ValueInfixOperatorBinding> Parser::less_guard_operator() const {
+  const lex::Token& token = tokens_[pos_];
+  const SyntaxKind next = kind_at(pos_ + 1);
+  const bool next_is_adjacent =
+      next != SyntaxKind::Eof && token.range.end == tokens_[pos_ + 1].range.start;
+  // `=` binds as `<` does and `=<` as `<=`; `,` joins conditions as `or`
+  // does. The value grammar knows the other operators.
+  if (token.kind == SyntaxKind::Equals && !(next == SyntaxKind::Equals && next_is_adjacent)) {
+    const bool is_two_tokens = next == SyntaxKind::LessThan && next_is_adjacent;
+    return syntax_helpers::value_infix_operator_binding(
+        dialect_, SyntaxKind::LessThan, "<",
+        is_two_tokens ? std::optional(SyntaxKind::Equals) : std::nullopt, is_two_tokens);
+  }
+  if (token.kind == SyntaxKind::Comma) {
+    return syntax_helpers::value_infix_operator_binding(dialect_, SyntaxKind::KeywordOr, "or",
+                                                        std::nullopt, false);
+  }
+  return syntax_helpers::value_infix_operator_binding(
+      dialect_, token.kind, token.text,
+      pos_ + 1 < tokens_.size() ? std::optional(next) : std::nullopt, next_is_adjacent);
+}
+
+void Parser::parse_less_guard_expression(uint8_t min_binding_power, const StopSet& stops) {
+  bump_trivia();
+  const green_tree::Checkpoint start = checkpoint();
+  parse_less_guard_operand(stops);
+  for (;;) {
+    bump_trivia();
+    if (at_end() || stops.contains(current())) return;
+    const std::optional<syntax_helpers::ValueInfixOperatorBinding> binding = less_guard_operator();
+    // An equal power continues: operators associate to the left.
+    if (!binding || binding->left_binding_power < min_binding_power) return;
+    start_node_at(start, SyntaxKind::BinaryExpression);
+    for (uint8_t i = 0; i < binding->token_count; ++i) token_current();
+    parse_less_guard_expression(binding->right_binding_power, stops);
+    finish_node();
+  }
+}
+
+void Parser::parse_less_guard_operand(const StopSet& stops) {
+  if (recover_if_too_deep()) return;
+  if (at(SyntaxKind::LeftParen)) {
+    start_node(SyntaxKind::ParenthesizedExpression);
+    token_current();  // (
+    parse_less_guard_condition(syntax_helpers::function_argument_recovery(stops));
+    if (at(SyntaxKind::RightParen)) token_current();
+    finish_node();
+  } else if (at(SyntaxKind::KeywordNot) ||
+             (at(SyntaxKind::Ident) && CssKeywordText(current_text()).equals("not"))) {
+    start_node(SyntaxKind::UnaryExpression);
+    token_current();  // not
+    bump_trivia();
+    parse_less_guard_operand(stops);
+    finish_node();
+  } else {
+    parse_value_prefix(stops);
+  }
+}
+
+// ---------------------------------------------------------------------------
 // Declarations
 
 void Parser::parse_declaration() {
