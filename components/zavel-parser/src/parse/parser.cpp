@@ -164,7 +164,7 @@ void Parser::parse_stylesheet_items() {
       break;
     case SyntaxKind::LessVariable:
       if (dialect_ == StyleDialect::Less) {
-        parse_variable_declaration(SyntaxKind::LessVariableDeclaration);
+        parse_less_variable_statement();
       } else {
         parse_rule();
       }
@@ -193,6 +193,14 @@ void Parser::parse_rule_list_items() {
     case SyntaxKind::RightBrace:
     case SyntaxKind::SassDedent:
       return;
+    case SyntaxKind::LessVariable:
+      // Less declares variables in group rules at any level.
+      if (dialect_ == StyleDialect::Less) {
+        parse_less_variable_statement();
+      } else {
+        parse_rule();
+      }
+      break;
     default:
       parse_rule();
       break;
