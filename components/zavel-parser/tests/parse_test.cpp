@@ -277,6 +277,17 @@ TEST(Parse, LessGuards) {
       {"a{.m(@i) when (@i > 1) { }}",
        R"t(Root(Stylesheet(Rule(SelectorList(Selector(ComplexSelector(CompoundSelector(TypeSelector("a"))))) "{" DeclarationList(LessMixinDeclaration(SelectorList("." "m" "(" "@i" ")" " " LessMixinGuard("when" LessCondition(" " ParenthesizedExpression("(" BinaryExpression(LessVariableReference("@i") " " ">" " " NumberValue("1")) ")") " "))) "{" DeclarationList(" ") "}")) "}"))))t",
        "", D::Less},
+      // A plain rule ends its selector list with its guard.
+      {".a when (@m = b) { }",
+       R"t(Root(Stylesheet(Rule(SelectorList(Selector(ComplexSelector(CompoundSelector(ClassSelector("." "a")) " ")) LessMixinGuard("when" LessCondition(" " ParenthesizedExpression("(" BinaryExpression(LessVariableReference("@m") " " "=" " " IdentifierValue("b")) ")") " "))) "{" DeclarationList(" ") "}"))))t",
+       "", D::Less},
+      {"a{& when (@a) { }}",
+       R"t(Root(Stylesheet(Rule(SelectorList(Selector(ComplexSelector(CompoundSelector(TypeSelector("a"))))) "{" DeclarationList(Rule(SelectorList(Selector(ComplexSelector(CompoundSelector(NestingSelectorNode("&")) " ")) LessMixinGuard("when" LessCondition(" " ParenthesizedExpression("(" LessVariableReference("@a") ")") " "))) "{" DeclarationList(" ") "}")) "}"))))t",
+       "", D::Less},
+      // Elsewhere `when` names an element.
+      {"a when { }",
+       R"t(Root(Stylesheet(Rule(SelectorList(Selector(ComplexSelector(CompoundSelector(TypeSelector("a")) Combinator(" ") CompoundSelector(TypeSelector("when")) " "))) "{" DeclarationList(" ") "}"))))t",
+       "", D::Css},
       {".m() when { }",
        R"t(Root(Stylesheet(LessMixinDeclaration(SelectorList("." "m" "(" ")" " " BogusLessGuard("when" BogusLessCondition(BogusValue()) " ")) "{" DeclarationList(" ") "}"))))t",
        "expected condition@9..10#5;", D::Less},
@@ -294,6 +305,10 @@ TEST(Parse, LessExtendStatements) {
        "", D::Less},
       {".e:extend(.f all);",
        R"t(Root(Stylesheet(LessExtendStatement(SelectorList(Selector(ComplexSelector(CompoundSelector(ClassSelector("." "e") LessExtendRule(":" "extend" "(" PseudoSelectorArgument("." "f" " " "all") ")"))))) ";"))))t",
+       "", D::Less},
+      // With a body it is a rule, which may hold a guard.
+      {".x:extend(.y) when (@m) { }",
+       R"t(Root(Stylesheet(Rule(SelectorList(Selector(ComplexSelector(CompoundSelector(ClassSelector("." "x") LessExtendRule(":" "extend" "(" PseudoSelectorArgument("." "y") ")")) " ")) LessMixinGuard("when" LessCondition(" " ParenthesizedExpression("(" LessVariableReference("@m") ")") " "))) "{" DeclarationList(" ") "}"))))t",
        "", D::Less},
   };
   for (const Case& c : cases) check(c);

@@ -131,6 +131,14 @@ TEST(RealWorldConstructs, Less) {
       {D::Less,
        ".loop(@i) when (@i > 0) { .w-@{i} { width: (@i * 100% / 5); } .loop(@i - 1); }",
        {K::LessMixinDeclaration, K::LessMixinGuard, K::Rule, K::LessMixinCall}},
+      // Guards on plain rules.
+      {D::Less,
+       ".uk-light when (@inverse-global-color-mode = light) {a:b}",
+       {K::Rule, K::SelectorList, K::LessMixinGuard, K::LessCondition, K::Declaration}},
+      {D::Less, "a{& when (@a) {b:c}}", {K::Rule, K::Rule, K::SelectorList, K::LessMixinGuard}},
+      {D::Less,
+       ".x:extend(.y all) when (@m = light) {}",
+       {K::Rule, K::SelectorList, K::LessExtendRule, K::LessMixinGuard}},
       // Other everyday statements.
       {D::Less,
        "a{background+: url(1.png); background+_: url(2.png)}",
@@ -145,6 +153,7 @@ TEST(RealWorldConstructs, Less) {
       // Neighbours that keep their reading.
       {D::Less, ".a{&:hover{b:c} .b{c:d}}", {K::Rule, K::Rule, K::Rule}},
       {D::Less, "@d: {a:b}", {K::LessVariableDeclaration, K::LessDetachedRulesetNode}},
+      {D::Css, "a when{}", {K::Rule, K::TypeSelector, K::TypeSelector}},
   };
   for (const Case& c : cases) check(c);
 }

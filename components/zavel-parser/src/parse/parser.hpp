@@ -567,6 +567,9 @@ private:
   StyleDialect dialect_;
   // The lookahead over the last Less statement asked about.
   std::optional<LessStatementScan> less_scan_;
+  // The `when` of the guard that ends the Less rule header being read: the
+  // selector list stops before it and holds it.
+  std::optional<std::size_t> less_guard_;
   // Whether the statement being read is an item of a declaration list. A
   // group rule such as `@media` nested in a style rule holds declarations
   // and nested rules, as the style rule does; anywhere else it holds rules.

@@ -447,7 +447,9 @@ void Parser::parse_less_rule(const LessStatementScan& scan) {
       finish_node();
     } else {
       start_node(SyntaxKind::Rule);
+      less_guard_ = scan.guard;
       parse_selector_list_until({});
+      less_guard_.reset();
     }
     parse_rule_body();
     finish_node();

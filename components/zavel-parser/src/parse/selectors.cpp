@@ -238,6 +238,7 @@ void Parser::parse_selector_list_until(const StopSet& stops) {
   // nothing more, the empty list says it.
   start_node(at(SyntaxKind::LeftBrace) ? SyntaxKind::BogusSelectorList : SyntaxKind::SelectorList);
   parse_selector_list_items(stops.first() ? ARGUMENT_KINDS : HEADER_KINDS, SyntaxKind::Selector);
+  if (pos_ == less_guard_) parse_less_guard();
   finish_node();
 }
 
@@ -266,7 +267,7 @@ void Parser::parse_selector_list_items(const SelectorKinds& kinds, SyntaxKind it
       append_token(pos_++);
       continue;
     }
-    if (kinds.ends_item(kind)) return;
+    if (kinds.ends_item(kind) || pos_ == less_guard_) return;
     if (kinds.is_forgiving() && !selector_item_end_from(pos_, kinds)) {
       parse_bogus_selector_until(kinds);
       continue;
@@ -348,10 +349,12 @@ void Parser::parse_complex_selector_until(const SelectorKinds& kinds) {
     }
 
     if (kind == SyntaxKind::Whitespace) {
-      const SyntaxKind next = kind_at(significant_from(pos_ + 1));
+      const std::size_t next_index = significant_from(pos_ + 1);
+      const SyntaxKind next = kind_at(next_index);
       const bool is_descendant =
           after_compound && next != SyntaxKind::Eof &&
-          !kinds.has(next, SelectorKinds::ENDS_ITEM | SelectorKinds::EXPLICIT_COMBINATOR);
+          !kinds.has(next, SelectorKinds::ENDS_ITEM | SelectorKinds::EXPLICIT_COMBINATOR) &&
+          next_index != less_guard_;
       if (!is_descendant) {
         append_token(pos_++);
         continue;
@@ -369,6 +372,8 @@ void Parser::parse_complex_selector_until(const SelectorKinds& kinds) {
       continue;
     }
 
+    // A Less guard ends the header's selectors.
+    if (pos_ == less_guard_) return;
     const bool is_valid = (bits & SelectorKinds::STARTS_COMPOUND) != 0 ||
                           (kind == SyntaxKind::Pipe && is_namespaced_name(kind_at(pos_ + 1)));
     start_node(is_valid ? SyntaxKind::CompoundSelector : SyntaxKind::BogusCompoundSelector);
