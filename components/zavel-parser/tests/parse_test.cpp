@@ -306,6 +306,10 @@ TEST(Parse, LessExtendStatements) {
       {".e:extend(.f all);",
        R"t(Root(Stylesheet(LessExtendStatement(SelectorList(Selector(ComplexSelector(CompoundSelector(ClassSelector("." "e") LessExtendRule(":" "extend" "(" PseudoSelectorArgument("." "f" " " "all") ")"))))) ";"))))t",
        "", D::Less},
+      // Several targets, each with its own groups.
+      {".e:extend(.f all, .g:not(.h));",
+       R"t(Root(Stylesheet(LessExtendStatement(SelectorList(Selector(ComplexSelector(CompoundSelector(ClassSelector("." "e") LessExtendRule(":" "extend" "(" PseudoSelectorArgument("." "f" " " "all" "," " " "." "g" ":" "not" "(" "." "h" ")") ")"))))) ";"))))t",
+       "", D::Less},
       // With a body it is a rule, which may hold a guard.
       {".x:extend(.y) when (@m) { }",
        R"t(Root(Stylesheet(Rule(SelectorList(Selector(ComplexSelector(CompoundSelector(ClassSelector("." "x") LessExtendRule(":" "extend" "(" PseudoSelectorArgument("." "y") ")")) " ")) LessMixinGuard("when" LessCondition(" " ParenthesizedExpression("(" LessVariableReference("@m") ")") " "))) "{" DeclarationList(" ") "}"))))t",

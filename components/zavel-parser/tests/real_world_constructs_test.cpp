@@ -143,6 +143,7 @@ TEST(RealWorldConstructs, Less) {
       {D::Less,
        "a{background+: url(1.png); background+_: url(2.png)}",
        {K::Rule, K::Declaration, K::Declaration}},
+      {D::Less, "@media @phone {a{b:c}}", {K::MediaRule, K::MediaQuery, K::Rule}},
       {D::Less, "@media print{@x: 1;}", {K::MediaRule, K::LessVariableDeclaration}},
       {D::Less, "@import (reference) \"x\";", {K::ImportRule}},
       {D::Less, "a{@{p}: 1; border-@{side}: 0;}", {K::Rule, K::Declaration, K::Declaration}},

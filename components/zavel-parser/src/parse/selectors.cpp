@@ -615,12 +615,25 @@ void Parser::parse_less_extend() {
   if (at(SyntaxKind::LeftParen)) {
     token_current();
     start_node(SyntaxKind::PseudoSelectorArgument);
-    while (!at_end() && !ARGUMENT_KINDS.ends_item(current())) {
-      if (is_interpolation_start(current())) {
-        parse_interpolation(EXTEND_INTERPOLATION_STOPS);
-      } else {
-        token_current();
+    // The targets with their commas and their own groups (`.a:not(.b) all,
+    // .c`), up to the `)` that closes the argument or the statement's end.
+    std::size_t parens = 0;
+    while (!at_end()) {
+      const SyntaxKind kind = current();
+      if ((kind == SyntaxKind::RightParen && parens == 0) ||
+          (kind != SyntaxKind::Comma && is_item_end(kind))) {
+        break;
       }
+      if (is_interpolation_start(kind)) {
+        parse_interpolation(EXTEND_INTERPOLATION_STOPS);
+        continue;
+      }
+      if (kind == SyntaxKind::LeftParen) {
+        ++parens;
+      } else if (kind == SyntaxKind::RightParen) {
+        --parens;
+      }
+      token_current();
     }
     finish_node();
     if (at(SyntaxKind::RightParen)) token_current();
