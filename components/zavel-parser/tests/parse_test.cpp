@@ -267,10 +267,96 @@ TEST(Parse, LessMixins) {
       {".m() when default { }",
        R"t(Root(Stylesheet(LessMixinDeclaration(SelectorList("." "m" "(" ")" " " BogusLessGuard("when" LessCondition(" " IdentifierValue("default") " "))) "{" DeclarationList(" ") "}"))))t",
        "", D::Less},
-      {".m();", R"t(Root(Stylesheet(BogusLessMixin("." "m" "(" ")" ";"))))t",
-       "expected Less mixin block@4..5#2;", D::Less},
-      {".a{ .m(); #ns > .m(); .n() !important; }",
-       R"t(Root(Stylesheet(Rule(SelectorList(Selector(ComplexSelector(CompoundSelector(ClassSelector("." "a"))))) "{" DeclarationList(" " LessMixinCall("." "m" "(" ")" ";") " " LessNamespaceAccess("#ns" " " ">" " " LessMixinCall("." "m" "(" ")" ";")) " " LessMixinCall("." "n" "(" ")" " " "!important" ";") " ") "}"))))t",
+      // A `;` inside the parentheses separates parameters and arguments.
+      {".m(@a; @b: 2) { }",
+       R"t(Root(Stylesheet(LessMixinDeclaration(SelectorList("." "m" "(" "@a" ";" " " "@b" ":" " " "2" ")" " ") "{" DeclarationList(" ") "}"))))t",
+       "", D::Less},
+      {"a{.m(1; 2)}",
+       R"t(Root(Stylesheet(Rule(SelectorList(Selector(ComplexSelector(CompoundSelector(TypeSelector("a"))))) "{" DeclarationList(LessMixinCall("." "m" "(" "1" ";" " " "2" ")")) "}"))))t",
+       "", D::Less},
+      // A detached ruleset passed as an argument keeps its braces.
+      {"a{.m({b: c;});}",
+       R"t(Root(Stylesheet(Rule(SelectorList(Selector(ComplexSelector(CompoundSelector(TypeSelector("a"))))) "{" DeclarationList(LessMixinCall("." "m" "(" "{" "b" ":" " " "c" ";" "}" ")" ";")) "}"))))t",
+       "", D::Less},
+      // Calls stand at top level and in group rules too, with or without
+      // arguments, namespaced, or naming a detached ruleset.
+      {".m();", R"t(Root(Stylesheet(LessMixinCall("." "m" "(" ")" ";"))))t", "", D::Less},
+      {".m;", R"t(Root(Stylesheet(LessMixinCall("." "m" ";"))))t", "", D::Less},
+      {"@media print{.m();}",
+       R"t(Root(Stylesheet(AtRule(MediaRule("@media" MediaQueryList(MediaQuery(" " "print")) "{" RuleList(LessMixinCall("." "m" "(" ")" ";")) "}")))))t",
+       "", D::Less},
+      {"#ns.m() !important;",
+       R"t(Root(Stylesheet(LessNamespaceAccess("#ns" LessMixinCall("." "m" "(" ")" " " "!important" ";")))))t",
+       "", D::Less},
+      {"@d();", R"t(Root(Stylesheet(LessMixinCall("@d" "(" ")" ";"))))t", "", D::Less},
+      {".a{ .m(); #ns > .m(); .n() !important; #ns.o; @d(); }",
+       R"t(Root(Stylesheet(Rule(SelectorList(Selector(ComplexSelector(CompoundSelector(ClassSelector("." "a"))))) "{" DeclarationList(" " LessMixinCall("." "m" "(" ")" ";") " " LessNamespaceAccess("#ns" " " ">" " " LessMixinCall("." "m" "(" ")" ";")) " " LessMixinCall("." "n" "(" ")" " " "!important" ";") " " LessNamespaceAccess("#ns" LessMixinCall("." "o" ";")) " " LessMixinCall("@d" "(" ")" ";") " ") "}"))))t",
+       "", D::Less},
+      // Variables of group rules at top level.
+      {"@media print{@x: 1;}",
+       R"t(Root(Stylesheet(AtRule(MediaRule("@media" MediaQueryList(MediaQuery(" " "print")) "{" RuleList(LessVariableDeclaration("@x" ":" " " Value(NumberValue("1")) ";")) "}")))))t",
+       "", D::Less},
+      // Something after the arguments that a call cannot hold.
+      {".m() x;", R"t(Root(Stylesheet(BogusLessMixin("." "m" "(" ")" " " "x" ";"))))t",
+       "expected Less mixin block@6..7#2;", D::Less},
+      // Arguments never closed run to the end of the enclosing block.
+      {"a{.m(1; b: c;} d{}",
+       R"t(Root(Stylesheet(Rule(SelectorList(Selector(ComplexSelector(CompoundSelector(TypeSelector("a"))))) "{" DeclarationList(LessMixinCall("." "m" "(" "1" ";" " " "b" ":" " " "c" ";")) "}") " " Rule(SelectorList(Selector(ComplexSelector(CompoundSelector(TypeSelector("d"))))) "{" DeclarationList() "}"))))t",
+       "unterminated Less mixin arguments@13..14#2;", D::Less},
+  };
+  for (const Case& c : cases) check(c);
+}
+
+TEST(Parse, LessGuards) {
+  const Case cases[] = {
+      // `=<` and `>=` are one comparison each; `,` is a looser `or` than `and`.
+      {".m() when (@a =< 1), not (@b >= 2) and (@c = d) { }",
+       R"t(Root(Stylesheet(LessMixinDeclaration(SelectorList("." "m" "(" ")" " " LessMixinGuard("when" LessCondition(" " BinaryExpression(ParenthesizedExpression("(" BinaryExpression(LessVariableReference("@a") " " "=" "<" " " NumberValue("1")) ")") "," " " BinaryExpression(UnaryExpression("not" " " ParenthesizedExpression("(" BinaryExpression(LessVariableReference("@b") " " ">" "=" " " NumberValue("2")) ")")) " " "and" " " ParenthesizedExpression("(" BinaryExpression(LessVariableReference("@c") " " "=" " " IdentifierValue("d")) ")") " "))))) "{" DeclarationList(" ") "}"))))t",
+       "", D::Less},
+      // Arithmetic binds tighter than the comparison.
+      {".m() when (@a + 1 < (@b * 2)) { }",
+       R"t(Root(Stylesheet(LessMixinDeclaration(SelectorList("." "m" "(" ")" " " LessMixinGuard("when" LessCondition(" " ParenthesizedExpression("(" BinaryExpression(BinaryExpression(LessVariableReference("@a") " " "+" " " NumberValue("1") " ") "<" " " ParenthesizedExpression("(" BinaryExpression(LessVariableReference("@b") " " "*" " " NumberValue("2")) ")")) ")") " "))) "{" DeclarationList(" ") "}"))))t",
+       "", D::Less},
+      // Inside a body, the `>` of a guard is no namespace path.
+      {"a{.m(@i) when (@i > 1) { }}",
+       R"t(Root(Stylesheet(Rule(SelectorList(Selector(ComplexSelector(CompoundSelector(TypeSelector("a"))))) "{" DeclarationList(LessMixinDeclaration(SelectorList("." "m" "(" "@i" ")" " " LessMixinGuard("when" LessCondition(" " ParenthesizedExpression("(" BinaryExpression(LessVariableReference("@i") " " ">" " " NumberValue("1")) ")") " "))) "{" DeclarationList(" ") "}")) "}"))))t",
+       "", D::Less},
+      // A plain rule ends its selector list with its guard.
+      {".a when (@m = b) { }",
+       R"t(Root(Stylesheet(Rule(SelectorList(Selector(ComplexSelector(CompoundSelector(ClassSelector("." "a")) " ")) LessMixinGuard("when" LessCondition(" " ParenthesizedExpression("(" BinaryExpression(LessVariableReference("@m") " " "=" " " IdentifierValue("b")) ")") " "))) "{" DeclarationList(" ") "}"))))t",
+       "", D::Less},
+      {"a{& when (@a) { }}",
+       R"t(Root(Stylesheet(Rule(SelectorList(Selector(ComplexSelector(CompoundSelector(TypeSelector("a"))))) "{" DeclarationList(Rule(SelectorList(Selector(ComplexSelector(CompoundSelector(NestingSelectorNode("&")) " ")) LessMixinGuard("when" LessCondition(" " ParenthesizedExpression("(" LessVariableReference("@a") ")") " "))) "{" DeclarationList(" ") "}")) "}"))))t",
+       "", D::Less},
+      // Elsewhere `when` names an element.
+      {"a when { }",
+       R"t(Root(Stylesheet(Rule(SelectorList(Selector(ComplexSelector(CompoundSelector(TypeSelector("a")) Combinator(" ") CompoundSelector(TypeSelector("when")) " "))) "{" DeclarationList(" ") "}"))))t",
+       "", D::Css},
+      {".m() when { }",
+       R"t(Root(Stylesheet(LessMixinDeclaration(SelectorList("." "m" "(" ")" " " BogusLessGuard("when" BogusLessCondition(BogusValue()) " ")) "{" DeclarationList(" ") "}"))))t",
+       "expected condition@9..10#5;", D::Less},
+      {".m() when (= 1) { }",
+       R"t(Root(Stylesheet(LessMixinDeclaration(SelectorList("." "m" "(" ")" " " LessMixinGuard("when" LessCondition(" " ParenthesizedExpression("(" BogusValue("=") " " NumberValue("1") ")") " "))) "{" DeclarationList(" ") "}"))))t",
+       "expected value@11..12#5;", D::Less},
+  };
+  for (const Case& c : cases) check(c);
+}
+
+TEST(Parse, LessExtendStatements) {
+  const Case cases[] = {
+      {"a{&:extend(.b all);}",
+       R"t(Root(Stylesheet(Rule(SelectorList(Selector(ComplexSelector(CompoundSelector(TypeSelector("a"))))) "{" DeclarationList(LessExtendStatement(SelectorList(Selector(ComplexSelector(CompoundSelector(NestingSelectorNode("&") LessExtendRule(":" "extend" "(" PseudoSelectorArgument("." "b" " " "all") ")"))))) ";")) "}"))))t",
+       "", D::Less},
+      {".e:extend(.f all);",
+       R"t(Root(Stylesheet(LessExtendStatement(SelectorList(Selector(ComplexSelector(CompoundSelector(ClassSelector("." "e") LessExtendRule(":" "extend" "(" PseudoSelectorArgument("." "f" " " "all") ")"))))) ";"))))t",
+       "", D::Less},
+      // Several targets, each with its own groups.
+      {".e:extend(.f all, .g:not(.h));",
+       R"t(Root(Stylesheet(LessExtendStatement(SelectorList(Selector(ComplexSelector(CompoundSelector(ClassSelector("." "e") LessExtendRule(":" "extend" "(" PseudoSelectorArgument("." "f" " " "all" "," " " "." "g" ":" "not" "(" "." "h" ")") ")"))))) ";"))))t",
+       "", D::Less},
+      // With a body it is a rule, which may hold a guard.
+      {".x:extend(.y) when (@m) { }",
+       R"t(Root(Stylesheet(Rule(SelectorList(Selector(ComplexSelector(CompoundSelector(ClassSelector("." "x") LessExtendRule(":" "extend" "(" PseudoSelectorArgument("." "y") ")")) " ")) LessMixinGuard("when" LessCondition(" " ParenthesizedExpression("(" LessVariableReference("@m") ")") " "))) "{" DeclarationList(" ") "}"))))t",
        "", D::Less},
   };
   for (const Case& c : cases) check(c);
@@ -332,6 +418,10 @@ TEST(ParseInvariants, EveryEntryPointKeepsEveryByte) {
       "{[(",
       ")]}",
       "!;!",
+      ".m(1; {2}",
+      "a{.m(;} b{&:extend(",
+      "a when (= <) {#n > .m(1) when",
+      "@d(",
   };
   std::mt19937 random(7);
   const std::string alphabet = "ab-_.:;,{}()[]#$@%&!*+>~/\\'\" \n\t01";
@@ -406,12 +496,21 @@ TEST(ParseInvariants, DeepNestingStopsAtTheLimit) {
     bool reaches_limit;  // whether the grammar recurses on it
   };
   const Nesting cases[] = {
-      {"", "a{", D::Css, true},        {"", "a{", D::Scss, true},
-      {"a{b:", "(", D::Css, true},     {"a{b:", "[", D::Less, true},
-      {"a{--x:", "{", D::Css, true},   {"a{b: ", "#{", D::Css, true},
-      {"a{", ":is(", D::Scss, true},   {"", "{", D::Css, false},
-      {"", "(", D::Css, false},        {"a{b:", "#{", D::Scss, false},
+      {"", "a{", D::Css, true},
+      {"", "a{", D::Scss, true},
+      {"a{b:", "(", D::Css, true},
+      {"a{b:", "[", D::Less, true},
+      {"a{--x:", "{", D::Css, true},
+      {"a{b: ", "#{", D::Css, true},
+      {"a{", ":is(", D::Scss, true},
+      {"", "{", D::Css, false},
+      {"", "(", D::Css, false},
+      {"a{b:", "#{", D::Scss, false},
       {"a{--x:", "{", D::Scss, false},
+      {".m() when ", "(", D::Less, true},
+      {".m() when ", "not ", D::Less, true},
+      // The arguments of a call are its tokens, with no nodes to nest.
+      {"a{.m", "(", D::Less, false},
   };
   for (const Nesting& c : cases) {
     SCOPED_TRACE(testing::Message()

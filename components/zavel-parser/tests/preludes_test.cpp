@@ -93,6 +93,10 @@ TEST(AtRulePreludes, MediaQueryLists) {
       {"@media #{$q} and (x: 1) {}",
        R"t(MediaRule("@media" MediaQueryList(MediaQuery(" " Interpolation("#{" "$q" "}") " " "and" " " MediaFeature("(" "x" ":" " " "1" ")") " ")) "{" RuleList() "}"))t",
        "", D::Scss},
+      // A Less variable stands for a query or its start.
+      {"@media @phone and (x: 1), print {}",
+       R"t(MediaRule("@media" MediaQueryList(MediaQuery(" " "@phone" " " "and" " " MediaFeature("(" "x" ":" " " "1" ")")) "," MediaQuery(" " "print" " ")) "{" RuleList() "}"))t",
+       "", D::Less},
       {"@media screen\n  @layer a",
        R"t(MediaRule("@media" MediaQueryList(MediaQuery(" " "screen" "
   ")) SassIndentedBlock("" RuleList(AtRule(LayerRule("@layer" " " LayerName("a")))) "")))t",

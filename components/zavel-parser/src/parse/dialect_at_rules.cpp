@@ -123,6 +123,8 @@ void Parser::parse_dialect_condition_until(SyntaxKind condition_kind, SyntaxKind
   start_node(is_missing ? bogus_kind : condition_kind);
   if (is_missing) {
     empty_bogus_node(SyntaxKind::BogusValue, 5, MSG_EXPECTED_CONDITION);
+  } else if (condition_kind == SyntaxKind::LessCondition) {
+    parse_less_guard_condition(stops);
   } else {
     parse_value_until(stops);
   }

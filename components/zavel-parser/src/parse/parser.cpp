@@ -172,7 +172,7 @@ void Parser::parse_stylesheet_items() {
       break;
     case SyntaxKind::LessVariable:
       if (dialect_ == StyleDialect::Less) {
-        parse_variable_declaration(SyntaxKind::LessVariableDeclaration);
+        parse_less_variable_statement();
       } else {
         parse_rule();
       }
@@ -208,6 +208,14 @@ void Parser::parse_rule_list_items() {
     case SyntaxKind::Equals:
     case SyntaxKind::Plus:
       parse_rule_or_sass_callable_shorthand();
+      break;
+    case SyntaxKind::LessVariable:
+      // Less declares variables in group rules at any level.
+      if (dialect_ == StyleDialect::Less) {
+        parse_less_variable_statement();
+      } else {
+        parse_rule();
+      }
       break;
     default:
       parse_rule();

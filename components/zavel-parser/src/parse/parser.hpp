@@ -172,9 +172,10 @@ public:
   void parse_declaration_block();
   void parse_declaration();
   void parse_variable_declaration(SyntaxKind kind);
-  void parse_less_mixin_call();
-  bool current_starts_less_callable_signature() const;
-  void parse_until_recovery_with_optional_less_guard(const StopSet& stops);
+  /// The condition of a Less guard, inside its `LessCondition` node, up to a
+  /// token of `stops`: comparisons (`=`, `<`, `>`, `=<`, `>=`, `<=`) of
+  /// operands, joined by `and`, `or` and `,`, under `not` and in groups.
+  void parse_less_guard_condition(const StopSet& stops);
   void parse_simple_block(const StopSet& stops);
   void parse_split_important_annotation();
   bool current_scss_variable_flag_annotation() const;
@@ -483,7 +484,57 @@ private:
   // The tokens of a property name, interpolations included, up to its colon
   // or the statement end.
   void bump_property_name_tokens();
-  void parse_less_namespace_access();
+  // What a lookahead over the Less statement at `start` found. A mixin's
+  // arguments are counted as a group: a `;` or a brace inside them does not
+  // end the statement (`.m(1; 2);`, `.m({ a: b });`).
+  struct LessStatementScan {
+    std::size_t start = 0;
+    // The token that ends the statement (`;`, `{`, `}`, `SassDedent`,
+    // `SassOptionalSemicolon`), or the number of tokens.
+    std::size_t end = 0;
+    // Whether the statement begins as a mixin does: a `.name` or `#name`
+    // path followed by its arguments, or a variable followed by `(`.
+    bool is_mixin_shaped = false;
+    // Where the mixin call starts when the statement is one: the last
+    // segment of its path (`.m` of `#ns > .m()`), or its variable.
+    std::optional<std::size_t> call;
+    // Whether the mixin's arguments are not closed before the end.
+    bool has_open_arguments = false;
+    // The `when` of a guard, outside every group.
+    std::optional<std::size_t> guard;
+    // Whether an `:extend(…)` stands outside every group.
+    bool has_extend = false;
+  };
+  // The lookahead over the statement at the current token; taken once per
+  // statement.
+  const LessStatementScan& less_statement_scan();
+  // Whether the statement ends where a body opens.
+  bool less_statement_has_body(const LessStatementScan& scan) const {
+    return kind_at(scan.end) == SyntaxKind::LeftBrace;
+  }
+  // Whether the statement at the current token of a Less declaration list
+  // is a mixin definition or call, a namespace access, an extend statement
+  // or a nested rule: `parse_rule` reads them, as the generic dispatch would
+  // misread their arguments, paths and guards.
+  bool current_starts_less_statement();
+  // A variable declaration, or the call of the detached ruleset that a
+  // variable names (`@detached();`).
+  void parse_less_variable_statement();
+  // A Less statement that `parse_rule` reads, as `scan` found it.
+  void parse_less_rule(const LessStatementScan& scan);
+  // The mixin call that starts at the current token and ends at `scan.end`.
+  void parse_less_mixin_call(const LessStatementScan& scan);
+  // The tokens up to `scan.end`, the guard at `scan.guard` as a node that
+  // takes its condition and every token after it.
+  void bump_less_header_tokens(const LessStatementScan& scan);
+  // The guard whose `when` is the current token, up to the end of its header.
+  void parse_less_guard();
+  // One operand of a guard condition, or a comparison or logical
+  // expression whose operators bind at `min_binding_power` or tighter.
+  void parse_less_guard_expression(uint8_t min_binding_power, const StopSet& stops);
+  void parse_less_guard_operand(const StopSet& stops);
+  // How the operator at the current token of a guard binds, if it is one.
+  std::optional<syntax_helpers::ValueInfixOperatorBinding> less_guard_operator() const;
   void parse_composes_targets(std::size_t colon_index);
   bool has_second_top_level_from(std::size_t first) const;
   void record_composes_scope_violation();
@@ -554,6 +605,11 @@ private:
   std::vector<lex::SyntaxDiagnostic> diagnostics_;
   std::size_t pos_ = 0;
   StyleDialect dialect_;
+  // The lookahead over the last Less statement asked about.
+  std::optional<LessStatementScan> less_scan_;
+  // The `when` of the guard that ends the Less rule header being read: the
+  // selector list stops before it and holds it.
+  std::optional<std::size_t> less_guard_;
   // Whether the statement being read is an item of a declaration list. A
   // group rule such as `@media` nested in a style rule holds declarations
   // and nested rules, as the style rule does; anywhere else it holds rules.

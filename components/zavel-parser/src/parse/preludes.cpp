@@ -428,7 +428,10 @@ bool Parser::media_query_starts_at(std::span<const lex::Token> tokens, std::size
     index = next_significant(tokens, index);
     kind = kind_in(tokens, index);
   }
-  return kind == SyntaxKind::Ident || kind == SyntaxKind::LeftParen || is_interpolation_start(kind);
+  // A Less variable stands for a whole query, or a part of one (`@phone`,
+  // `@phone and (orientation: landscape)`).
+  return kind == SyntaxKind::Ident || kind == SyntaxKind::LeftParen ||
+         kind == SyntaxKind::LessVariable || is_interpolation_start(kind);
 }
 
 void Parser::parse_media_query_list() {

@@ -32,6 +32,7 @@ constexpr std::string_view MSG_UNTERMINATED_SASS_BLOCK =
 constexpr std::string_view MSG_UNTERMINATED_SASS_NESTED_PROPERTY_BLOCK =
     "unterminated Sass indented nested property block";
 constexpr std::string_view MSG_EXPECTED_LESS_MIXIN_BLOCK = "expected Less mixin block";
+constexpr std::string_view MSG_UNTERMINATED_LESS_ARGUMENTS = "unterminated Less mixin arguments";
 constexpr std::string_view MSG_EXPECTED_ICSS_IMPORT_SOURCE = "expected ICSS import source";
 constexpr std::string_view MSG_EXPECTED_PROPERTY_NAME = "expected declaration property name";
 constexpr std::string_view MSG_EXPECTED_DECLARATION_VALUE = "expected declaration value";
@@ -60,11 +61,10 @@ constexpr StopSet NESTED_PROPERTY_VALUE_STOPS = {
     SyntaxKind::LeftBrace,  SyntaxKind::SassIndent,
     SyntaxKind::Semicolon,  SyntaxKind::SassOptionalSemicolon,
     SyntaxKind::RightBrace, SyntaxKind::SassDedent};
-constexpr StopSet LESS_MIXIN_CALL_STOPS = {SyntaxKind::Semicolon, SyntaxKind::SassOptionalSemicolon,
-                                           SyntaxKind::RightBrace, SyntaxKind::SassDedent};
-constexpr StopSet LESS_MIXIN_DEFINITION_HEADER_STOPS = {SyntaxKind::LeftBrace};
-constexpr StopSet LESS_MIXIN_ERROR_HEADER_STOPS = {SyntaxKind::Semicolon, SyntaxKind::RightBrace,
-                                                   SyntaxKind::SassDedent};
+// A guard ends with the header it stands in: at its body or its statement's end.
+constexpr StopSet LESS_GUARD_STOPS = {SyntaxKind::LeftBrace, SyntaxKind::Semicolon,
+                                      SyntaxKind::SassOptionalSemicolon, SyntaxKind::RightBrace,
+                                      SyntaxKind::SassDedent};
 
 constexpr bool is_interpolation_end(SyntaxKind kind) {
   return kind == SyntaxKind::ScssInterpolationEnd || kind == SyntaxKind::LessInterpolationEnd ||
@@ -103,16 +103,6 @@ bool Parser::body_opener_before_statement_end() const {
     if (kind == SyntaxKind::SassIndent && dialect_ == StyleDialect::Sass) return true;
   }
   return false;
-}
-
-bool Parser::current_starts_less_callable_signature() const {
-  if (at(SyntaxKind::Hash)) return kind_at(significant_from(pos_ + 1)) == SyntaxKind::LeftParen;
-  if (!at(SyntaxKind::Dot)) return false;
-  const std::size_t name = significant_from(pos_ + 1);
-  if (kind_at(name) != SyntaxKind::Ident && kind_at(name) != SyntaxKind::CustomPropertyName) {
-    return false;
-  }
-  return kind_at(significant_from(name + 1)) == SyntaxKind::LeftParen;
 }
 
 bool Parser::current_scss_variable_flag_annotation() const {
@@ -197,7 +187,10 @@ bool Parser::current_starts_nested_rule() const {
 
 void Parser::parse_rule() {
   if (recover_if_too_deep()) return;
-  const bool has_body = body_opener_before_statement_end();
+  // A copy: the statements of the body take lookaheads of their own.
+  const std::optional<LessStatementScan> less =
+      dialect_ == StyleDialect::Less ? std::optional(less_statement_scan()) : std::nullopt;
+  const bool has_body = less ? less_statement_has_body(*less) : body_opener_before_statement_end();
 
   // CSS Modules `:export` and `:import` blocks, in every dialect.
   if (at(SyntaxKind::Colon) && pos_ + 1 < tokens_.size() && has_body) {
@@ -224,35 +217,10 @@ void Parser::parse_rule() {
     }
   }
 
-  const bool is_less_callable =
-      dialect_ == StyleDialect::Less && current_starts_less_callable_signature();
-  if (is_less_callable) {
-    bool brace_first = false;
-    for (std::size_t i = pos_; i < tokens_.size(); ++i) {
-      const SyntaxKind kind = tokens_[i].kind;
-      if (kind == SyntaxKind::Semicolon || kind == SyntaxKind::RightBrace) break;
-      if (kind == SyntaxKind::LeftBrace) {
-        brace_first = true;
-        break;
-      }
-    }
-    if (brace_first) {
-      start_node(SyntaxKind::LessMixinDeclaration);
-      start_node(SyntaxKind::SelectorList);
-      parse_until_recovery_with_optional_less_guard(LESS_MIXIN_DEFINITION_HEADER_STOPS);
-      finish_node();
-      parse_rule_body();
-      finish_node();
-      return;
-    }
-    start_node(SyntaxKind::BogusLessMixin);
-    parse_until_recovery_with_optional_less_guard(LESS_MIXIN_ERROR_HEADER_STOPS);
-    record_diagnostic(MSG_EXPECTED_LESS_MIXIN_BLOCK, 2);
-    parse_rule_body();
-    finish_node();
+  if (less) {
+    parse_less_rule(*less);
     return;
   }
-
   start_node(has_body ? SyntaxKind::Rule : SyntaxKind::BogusRule);
   parse_selector_list_until({});
   parse_rule_body();
@@ -336,32 +304,9 @@ void Parser::parse_declaration_list() {
       parse_sass_callable_shorthand();
       continue;
     }
-    if (dialect_ == StyleDialect::Less) {
-      if (kind == SyntaxKind::Dot || kind == SyntaxKind::Hash) {
-        bool has_greater_than = false;
-        bool has_paren = false;
-        for (std::size_t i = pos_; i < tokens_.size(); ++i) {
-          const SyntaxKind ahead = tokens_[i].kind;
-          if (ahead == SyntaxKind::Semicolon || ahead == SyntaxKind::LeftBrace ||
-              ahead == SyntaxKind::RightBrace) {
-            break;
-          }
-          has_greater_than |= ahead == SyntaxKind::GreaterThan;
-          has_paren |= ahead == SyntaxKind::LeftParen;
-        }
-        if (has_greater_than && has_paren) {
-          parse_less_namespace_access();
-          continue;
-        }
-      }
-      if (current_starts_less_callable_signature() &&
-          !find_text_before_recovery("{", {
-                                              SyntaxKind::Semicolon,
-                                              SyntaxKind::RightBrace,
-                                          })) {
-        parse_less_mixin_call();
-        continue;
-      }
+    if (dialect_ == StyleDialect::Less && current_starts_less_statement()) {
+      parse_rule();
+      continue;
     }
     if (kind == SyntaxKind::Ident || kind == SyntaxKind::Star || is_interpolation_start(kind)) {
       parse_named_item();
@@ -443,57 +388,279 @@ void Parser::parse_scss_nested_property() {
 }
 
 // ---------------------------------------------------------------------------
-// Less mixins
+// Less statements
 
-void Parser::parse_less_namespace_access() {
-  start_node(SyntaxKind::LessNamespaceAccess);
-  while (!at_end()) {
-    const SyntaxKind kind = current();
-    if (kind == SyntaxKind::Semicolon || kind == SyntaxKind::LeftBrace ||
-        kind == SyntaxKind::RightBrace || kind == SyntaxKind::SassIndent ||
-        kind == SyntaxKind::SassDedent || kind == SyntaxKind::SassOptionalSemicolon) {
-      break;
-    }
-    if (current_starts_less_callable_signature() &&
-        !find_text_before_recovery("{", {SyntaxKind::Semicolon, SyntaxKind::RightBrace})) {
-      parse_less_mixin_call();
-      break;
-    }
-    token_current();
-  }
-  if (is_semicolon_like(current())) token_current();
-  finish_node();
-}
+const Parser::LessStatementScan& Parser::less_statement_scan() {
+  if (less_scan_ && less_scan_->start == pos_) return *less_scan_;
+  LessStatementScan& scan = less_scan_.emplace();
+  scan.start = pos_;
+  const std::size_t count = tokens_.size();
 
-void Parser::parse_less_mixin_call() {
-  start_node(SyntaxKind::LessMixinCall);
-  parse_until_recovery_with_optional_less_guard(LESS_MIXIN_CALL_STOPS);
-  if (is_semicolon_like(current())) token_current();
-  finish_node();
-}
-
-void Parser::parse_until_recovery_with_optional_less_guard(const StopSet& stops) {
-  bool has_guard = false;
-  while (!at_end() && !stops.contains(current())) {
-    if (!has_guard && at(SyntaxKind::Ident) && current_text() == "when") {
-      SyntaxKind guard_kind = SyntaxKind::BogusLessGuard;
-      for (std::size_t i = pos_ + 1; i < tokens_.size() && !stops.contains(tokens_[i].kind); ++i) {
-        if (tokens_[i].kind == SyntaxKind::LeftParen) {
-          guard_kind = SyntaxKind::LessMixinGuard;
-          break;
-        }
+  // The path of a mixin: `.name` and `#name` segments with `>` or white
+  // space between them; or the variable that names a detached ruleset.
+  std::optional<std::size_t> segment;
+  std::size_t i = pos_;
+  if (at(SyntaxKind::LessVariable)) {
+    if (kind_at(pos_ + 1) == SyntaxKind::LeftParen) segment = pos_;
+    ++i;
+  } else {
+    for (;;) {
+      const SyntaxKind kind = kind_at(i);
+      if (kind == SyntaxKind::Hash) {
+        segment = i++;
+      } else if (kind == SyntaxKind::Dot && (kind_at(i + 1) == SyntaxKind::Ident ||
+                                             kind_at(i + 1) == SyntaxKind::CustomPropertyName)) {
+        segment = i;
+        i += 2;
+      } else if (syntax_helpers::is_trivia(kind) || (kind == SyntaxKind::GreaterThan && segment)) {
+        ++i;
+      } else {
+        break;
       }
-      start_node(guard_kind);
-      has_guard = true;
-      token_current();  // when
-      parse_dialect_condition_until(SyntaxKind::LessCondition, SyntaxKind::BogusLessCondition,
-                                    stops);
-      continue;
+    }
+  }
+
+  // The arguments of a mixin: a `;` or a brace inside them is theirs. A `}`
+  // that closes no brace opened inside them closes the enclosing block.
+  if (segment && kind_at(i) == SyntaxKind::LeftParen) {
+    scan.is_mixin_shaped = true;
+    std::size_t parens = 0;
+    std::size_t braces = 0;
+    for (; i < count; ++i) {
+      const SyntaxKind kind = tokens_[i].kind;
+      if (kind == SyntaxKind::LeftParen) {
+        ++parens;
+      } else if (kind == SyntaxKind::RightParen) {
+        if (--parens == 0) break;
+      } else if (kind == SyntaxKind::LeftBrace) {
+        ++braces;
+      } else if (kind == SyntaxKind::RightBrace) {
+        if (braces == 0) break;
+        --braces;
+      }
+    }
+    if (kind_at(i) != SyntaxKind::RightParen) {
+      // Arguments left open: the call runs to where they stop.
+      scan.end = i;
+      scan.call = segment;
+      scan.has_open_arguments = true;
+      return scan;
+    }
+    ++i;
+  }
+
+  // The rest ends at a `;` or a brace at any depth, as every other
+  // statement does; the guard and the extend stand outside groups. A call
+  // has nothing after its path and arguments but `!important`.
+  std::size_t parens = 0;
+  bool is_call = segment.has_value();
+  for (; i < count; ++i) {
+    const lex::Token& token = tokens_[i];
+    const SyntaxKind kind = token.kind;
+    if (is_statement_end(kind) || kind == SyntaxKind::LeftBrace) break;
+    if (syntax_helpers::is_trivia(kind)) continue;
+    if (parens == 0 && kind == SyntaxKind::Ident && token.text == "when" && !scan.guard &&
+        i > pos_ &&
+        (syntax_helpers::is_trivia(tokens_[i - 1].kind) ||
+         tokens_[i - 1].kind == SyntaxKind::RightParen)) {
+      scan.guard = i;
+    } else if (parens == 0 && kind == SyntaxKind::Colon) {
+      const std::size_t word = significant_from(i + 1);
+      scan.has_extend |= kind_at(word) == SyntaxKind::Ident && tokens_[word].text == "extend";
+    }
+    is_call = is_call &&
+              (kind == SyntaxKind::Important || (kind == SyntaxKind::Delim && token.text == "!") ||
+               (kind == SyntaxKind::Ident && CssKeywordText(token.text).equals("important")));
+    if (kind == SyntaxKind::LeftParen) {
+      ++parens;
+    } else if (kind == SyntaxKind::RightParen && parens > 0) {
+      --parens;
+    }
+  }
+  scan.end = i;
+  if (is_call) scan.call = segment;
+  return scan;
+}
+
+bool Parser::current_starts_less_statement() {
+  switch (current()) {
+  case SyntaxKind::LessVariable:
+    return kind_at(pos_ + 1) == SyntaxKind::LeftParen;
+  case SyntaxKind::Dot:
+  case SyntaxKind::Hash:
+  case SyntaxKind::Ampersand:
+    break;
+  default:
+    return false;
+  }
+  const LessStatementScan& scan = less_statement_scan();
+  return less_statement_has_body(scan) || scan.is_mixin_shaped || scan.call || scan.has_extend;
+}
+
+void Parser::parse_less_variable_statement() {
+  if (kind_at(pos_ + 1) == SyntaxKind::LeftParen) {
+    parse_rule();
+  } else {
+    parse_variable_declaration(SyntaxKind::LessVariableDeclaration);
+  }
+}
+
+void Parser::parse_less_rule(const LessStatementScan& scan) {
+  if (less_statement_has_body(scan)) {
+    // A header with a mixin's arguments defines a mixin, and runs to the
+    // body past any `;` among the parameters.
+    if (scan.is_mixin_shaped) {
+      start_node(SyntaxKind::LessMixinDeclaration);
+      start_node(SyntaxKind::SelectorList);
+      bump_less_header_tokens(scan);
+      finish_node();
+    } else {
+      start_node(SyntaxKind::Rule);
+      less_guard_ = scan.guard;
+      parse_selector_list_until({});
+      less_guard_.reset();
+    }
+    parse_rule_body();
+    finish_node();
+    return;
+  }
+  if (scan.has_extend) {
+    start_node(SyntaxKind::LessExtendStatement);
+    parse_selector_list_until({});
+    parse_rule_body();
+    finish_node();
+    return;
+  }
+  if (scan.call) {
+    const bool is_namespaced = *scan.call != pos_;
+    if (is_namespaced) {
+      start_node(SyntaxKind::LessNamespaceAccess);
+      while (pos_ < *scan.call) token_current();
+    }
+    parse_less_mixin_call(scan);
+    if (is_namespaced) finish_node();
+    return;
+  }
+  if (scan.is_mixin_shaped) {
+    start_node(SyntaxKind::BogusLessMixin);
+    bump_less_header_tokens(scan);
+    record_diagnostic(MSG_EXPECTED_LESS_MIXIN_BLOCK, 2);
+    parse_rule_body();
+    finish_node();
+    return;
+  }
+  start_node(SyntaxKind::BogusRule);
+  parse_selector_list_until({});
+  parse_rule_body();
+  finish_node();
+}
+
+void Parser::parse_less_mixin_call(const LessStatementScan& scan) {
+  start_node(SyntaxKind::LessMixinCall);
+  bump_less_header_tokens(scan);
+  if (scan.has_open_arguments) record_diagnostic(MSG_UNTERMINATED_LESS_ARGUMENTS, 2);
+  if (is_semicolon_like(current())) token_current();
+  finish_node();
+}
+
+void Parser::bump_less_header_tokens(const LessStatementScan& scan) {
+  while (pos_ < scan.end) {
+    if (pos_ == scan.guard) {
+      // The guard stands outside every group, where the header ends at the
+      // first of the guard's stops: it takes the rest.
+      parse_less_guard();
+      return;
     }
     token_current();
   }
+}
+
+void Parser::parse_less_guard() {
+  bool has_group = false;
+  for (std::size_t i = pos_ + 1; i < tokens_.size() && !LESS_GUARD_STOPS.contains(tokens_[i].kind);
+       ++i) {
+    if (tokens_[i].kind == SyntaxKind::LeftParen) {
+      has_group = true;
+      break;
+    }
+  }
+  start_node(has_group ? SyntaxKind::LessMixinGuard : SyntaxKind::BogusLessGuard);
+  token_current();  // when
+  parse_dialect_condition_until(SyntaxKind::LessCondition, SyntaxKind::BogusLessCondition,
+                                LESS_GUARD_STOPS);
   // The guard takes every token of the header after its condition.
-  if (has_guard) finish_node();
+  while (!at_end() && !LESS_GUARD_STOPS.contains(current())) token_current();
+  finish_node();
+}
+
+// ---------------------------------------------------------------------------
+// Less guard conditions
+
+void Parser::parse_less_guard_condition(const StopSet& stops) {
+  for (;;) {
+    bump_trivia();
+    if (at_end() || stops.contains(current())) return;
+    parse_less_guard_expression(0, stops);
+  }
+}
+
+std::optional<syntax_helpers::ValueInfixOperatorBinding> Parser::less_guard_operator() const {
+  const lex::Token& token = tokens_[pos_];
+  const SyntaxKind next = kind_at(pos_ + 1);
+  const bool next_is_adjacent =
+      next != SyntaxKind::Eof && token.range.end == tokens_[pos_ + 1].range.start;
+  // `=` binds as `<` does and `=<` as `<=`; `,` joins conditions as `or`
+  // does. The value grammar knows the other operators.
+  if (token.kind == SyntaxKind::Equals && !(next == SyntaxKind::Equals && next_is_adjacent)) {
+    const bool is_two_tokens = next == SyntaxKind::LessThan && next_is_adjacent;
+    return syntax_helpers::value_infix_operator_binding(
+        dialect_, SyntaxKind::LessThan, "<",
+        is_two_tokens ? std::optional(SyntaxKind::Equals) : std::nullopt, is_two_tokens);
+  }
+  if (token.kind == SyntaxKind::Comma) {
+    return syntax_helpers::value_infix_operator_binding(dialect_, SyntaxKind::KeywordOr, "or",
+                                                        std::nullopt, false);
+  }
+  return syntax_helpers::value_infix_operator_binding(
+      dialect_, token.kind, token.text,
+      pos_ + 1 < tokens_.size() ? std::optional(next) : std::nullopt, next_is_adjacent);
+}
+
+void Parser::parse_less_guard_expression(uint8_t min_binding_power, const StopSet& stops) {
+  bump_trivia();
+  const green_tree::Checkpoint start = checkpoint();
+  parse_less_guard_operand(stops);
+  for (;;) {
+    bump_trivia();
+    if (at_end() || stops.contains(current())) return;
+    const std::optional<syntax_helpers::ValueInfixOperatorBinding> binding = less_guard_operator();
+    // An equal power continues: operators associate to the left.
+    if (!binding || binding->left_binding_power < min_binding_power) return;
+    start_node_at(start, SyntaxKind::BinaryExpression);
+    for (uint8_t i = 0; i < binding->token_count; ++i) token_current();
+    parse_less_guard_expression(binding->right_binding_power, stops);
+    finish_node();
+  }
+}
+
+void Parser::parse_less_guard_operand(const StopSet& stops) {
+  if (recover_if_too_deep()) return;
+  if (at(SyntaxKind::LeftParen)) {
+    start_node(SyntaxKind::ParenthesizedExpression);
+    token_current();  // (
+    parse_less_guard_condition(syntax_helpers::function_argument_recovery(stops));
+    if (at(SyntaxKind::RightParen)) token_current();
+    finish_node();
+  } else if (at(SyntaxKind::KeywordNot) ||
+             (at(SyntaxKind::Ident) && CssKeywordText(current_text()).equals("not"))) {
+    start_node(SyntaxKind::UnaryExpression);
+    token_current();  // not
+    bump_trivia();
+    parse_less_guard_operand(stops);
+    finish_node();
+  } else {
+    parse_value_prefix(stops);
+  }
 }
 
 // ---------------------------------------------------------------------------

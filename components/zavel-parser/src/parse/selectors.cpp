@@ -239,6 +239,7 @@ void Parser::parse_selector_list_until(const StopSet& stops) {
   // nothing more, the empty list says it.
   start_node(at(SyntaxKind::LeftBrace) ? SyntaxKind::BogusSelectorList : SyntaxKind::SelectorList);
   parse_selector_list_items(stops.first() ? ARGUMENT_KINDS : HEADER_KINDS, SyntaxKind::Selector);
+  if (pos_ == less_guard_) parse_less_guard();
   finish_node();
 }
 
@@ -267,7 +268,7 @@ void Parser::parse_selector_list_items(const SelectorKinds& kinds, SyntaxKind it
       append_token(pos_++);
       continue;
     }
-    if (kinds.ends_item(kind)) return;
+    if (kinds.ends_item(kind) || pos_ == less_guard_) return;
     if (kinds.is_forgiving() && !selector_item_end_from(pos_, kinds)) {
       parse_bogus_selector_until(kinds);
       continue;
@@ -364,10 +365,12 @@ void Parser::parse_complex_selector_until(const SelectorKinds& kinds) {
     }
 
     if (kind == SyntaxKind::Whitespace) {
-      const SyntaxKind next = kind_at(significant_from(pos_ + 1));
+      const std::size_t next_index = significant_from(pos_ + 1);
+      const SyntaxKind next = kind_at(next_index);
       const bool is_descendant =
           after_compound && next != SyntaxKind::Eof &&
-          !kinds.has(next, SelectorKinds::ENDS_ITEM | SelectorKinds::EXPLICIT_COMBINATOR);
+          !kinds.has(next, SelectorKinds::ENDS_ITEM | SelectorKinds::EXPLICIT_COMBINATOR) &&
+          next_index != less_guard_;
       if (!is_descendant) {
         append_token(pos_++);
         continue;
@@ -385,6 +388,8 @@ void Parser::parse_complex_selector_until(const SelectorKinds& kinds) {
       continue;
     }
 
+    // A Less guard ends the header's selectors.
+    if (pos_ == less_guard_) return;
     const bool is_valid = (bits & SelectorKinds::STARTS_COMPOUND) != 0 ||
                           (kind == SyntaxKind::Pipe && is_namespaced_name(kind_at(pos_ + 1)));
     start_node(is_valid ? SyntaxKind::CompoundSelector : SyntaxKind::BogusCompoundSelector);
@@ -631,12 +636,25 @@ void Parser::parse_less_extend() {
   if (at(SyntaxKind::LeftParen)) {
     token_current();
     start_node(SyntaxKind::PseudoSelectorArgument);
-    while (!at_end() && !ARGUMENT_KINDS.ends_item(current())) {
-      if (is_interpolation_start(current())) {
-        parse_interpolation(EXTEND_INTERPOLATION_STOPS);
-      } else {
-        token_current();
+    // The targets with their commas and their own groups (`.a:not(.b) all,
+    // .c`), up to the `)` that closes the argument or the statement's end.
+    std::size_t parens = 0;
+    while (!at_end()) {
+      const SyntaxKind kind = current();
+      if ((kind == SyntaxKind::RightParen && parens == 0) ||
+          (kind != SyntaxKind::Comma && is_item_end(kind))) {
+        break;
       }
+      if (is_interpolation_start(kind)) {
+        parse_interpolation(EXTEND_INTERPOLATION_STOPS);
+        continue;
+      }
+      if (kind == SyntaxKind::LeftParen) {
+        ++parens;
+      } else if (kind == SyntaxKind::RightParen) {
+        --parens;
+      }
+      token_current();
     }
     finish_node();
     if (at(SyntaxKind::RightParen)) token_current();
