@@ -1,11 +1,10 @@
 // A differential test against the reference parsers from npm (postcss,
 // postcss-scss, postcss-less): over the real-world corpus, each file must hold
 // as many style rules, nested ones included, and as many declarations in our
-// tree as in theirs, unless the file is listed with the reason why the two
-// readings differ. The indented Sass files have no reference parser and are
-// left out. `reference_counts.mjs` beside this file does the counting on their
-// side; `scripts/reference-differences` writes the current differences in the
-// form of the list.
+// tree as in theirs, starting at the same places, unless the file is listed with the reason why the
+// two readings differ. The indented Sass files have no reference parser and are left out.
+// `reference_counts.mjs` beside this file does the counting on their side;
+// `scripts/reference-differences` writes the current differences in the form of the list.
 #include "zavel-parser/tests/real_world_corpus.hpp"
 
 #include <gtest/gtest.h>
@@ -38,6 +37,17 @@ struct StyleNodeStarts {
   std::vector<uint32_t> rules;
   std::vector<uint32_t> declarations;
 };
+
+/// Whether both readings find the same rules and declarations: the same
+/// number of each, starting at the same offsets, so that a rule one side
+/// misses cannot hide behind one that only the other side sees.
+bool same_starts(StyleNodeStarts left, StyleNodeStarts right) {
+  for (StyleNodeStarts* starts : {&left, &right}) {
+    std::ranges::sort(starts->rules);
+    std::ranges::sort(starts->declarations);
+  }
+  return left.rules == right.rules && left.declarations == right.declarations;
+}
 
 /// "RULES/DECLARATIONS", the form counts take in messages and in the list.
 std::string counts_text(const StyleNodeStarts& starts) {
@@ -322,7 +332,7 @@ TEST(ReferenceParsers, CountsMapTheirNodeTypesOntoOurKinds) {
   }
 }
 
-TEST(ReferenceParsers, DISABLED_CorpusCountsAgreeWithTheReferenceParsers) {
+TEST(ReferenceParsers, CorpusCountsAgreeWithTheReferenceParsers) {
   std::vector<CorpusFile> files = real_world_corpus_files();
   ASSERT_FALSE(files.empty()) << "no corpus under " << corpus_root()
                               << "; scripts/setup installs it";
@@ -347,9 +357,9 @@ TEST(ReferenceParsers, DISABLED_CorpusCountsAgreeWithTheReferenceParsers) {
     const std::string ours_text = counts_text(ours);
     const std::string theirs_text = theirs.error ? "rejected" : counts_text(theirs.starts);
     const auto entry = listed.find(file.path);
-    if (!theirs.error && ours_text == theirs_text) {
+    if (!theirs.error && same_starts(ours, theirs.starts)) {
       if (entry != listed.end()) {
-        failures.push_back(file.path + ": listed, but both sides now count " + ours_text +
+        failures.push_back(file.path + ": listed, but both sides now find the same " + ours_text +
                            " (rules/declarations); take it off the list");
       }
       continue;
