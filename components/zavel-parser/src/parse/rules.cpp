@@ -392,7 +392,7 @@ void Parser::parse_scss_nested_property() {
 
 const Parser::LessStatementScan& Parser::less_statement_scan() {
   if (less_scan_ && less_scan_->start == pos_) return *less_scan_;
-  LessStatementScan& scan = less_scan_.emplace();
+  LessStatementScan& scan = less_scan_.emplace(LessStatementScan{});
   scan.start = pos_;
   const std::size_t count = tokens_.size();
 
