@@ -68,10 +68,10 @@ void check_tree_text(std::string_view text, std::string_view expected) {
 // The views and the tokens both give source offsets; the views start after
 // the uncovered prefix, where the tree's text starts.
 void check_token_views(std::string_view source, std::string_view tree_text,
-                       const ParseResult& result) {
+                       const ParseResult& result, zavel_parser::lex::SourceStart source_start) {
   const std::vector<SyntaxTokenView>& views = result.token_views();
   const std::vector<zavel_parser::lex::Token> tokens =
-      zavel_parser::parse::tokenize(source, result.dialect).tokens;
+      zavel_parser::parse::tokenize(source, result.dialect, nullptr, source_start).tokens;
   if (views.size() != tokens.size() || views.size() != result.token_count)
     zavel_fuzz::fail(TARGET, "the tree does not hold the tokenizer's tokens one for one");
   const auto prefix = static_cast<uint32_t>(zavel_fuzz::uncovered_prefix_size(source));
@@ -107,7 +107,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     zavel_fuzz::fail(TARGET, "the root is not a Root node");
   const std::string tree_text = root.text();
   check_tree_text(tree_text, source.substr(zavel_fuzz::uncovered_prefix_size(source)));
-  check_token_views(source, tree_text, result);
+  check_token_views(source, tree_text, result, zavel_parser::parse::source_start_of(entry));
   zavel_fuzz::check_diagnostic_ranges(TARGET, source, result.diagnostics);
   return 0;
 }

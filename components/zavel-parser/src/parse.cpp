@@ -70,26 +70,6 @@ struct TreeTokens {
   TokenizeResult tokenized;
 };
 
-// Where the grammar of `entry` begins.
-lex::SourceStart source_start_of(ParseEntryPoint entry) {
-  switch (entry) {
-  case ParseEntryPoint::Stylesheet:
-  case ParseEntryPoint::RuleList:
-  case ParseEntryPoint::Rule:
-  case ParseEntryPoint::DeclarationList:
-  case ParseEntryPoint::Declaration:
-    return lex::SourceStart::Statements;
-  case ParseEntryPoint::Value:
-  case ParseEntryPoint::ComponentValue:
-  case ParseEntryPoint::ComponentValueList:
-  case ParseEntryPoint::CommaSeparatedComponentValueList:
-  case ParseEntryPoint::SimpleBlock:
-    return lex::SourceStart::Value;
-  }
-  assert(false && "every entry point is handled above");
-  return lex::SourceStart::Statements;
-}
-
 TreeTokens tokenize_for_tree(std::string_view source, zavel_syntax::StyleDialect dialect,
                              ParseEntryPoint entry) {
   green_tree::NodeCache cache;
@@ -124,6 +104,25 @@ ParseResult parse_tokens(std::string_view source, TreeTokens tokens,
 }
 
 }  // namespace
+
+lex::SourceStart source_start_of(ParseEntryPoint entry) {
+  switch (entry) {
+  case ParseEntryPoint::Stylesheet:
+  case ParseEntryPoint::RuleList:
+  case ParseEntryPoint::Rule:
+  case ParseEntryPoint::DeclarationList:
+  case ParseEntryPoint::Declaration:
+    return lex::SourceStart::Statements;
+  case ParseEntryPoint::Value:
+  case ParseEntryPoint::ComponentValue:
+  case ParseEntryPoint::ComponentValueList:
+  case ParseEntryPoint::CommaSeparatedComponentValueList:
+  case ParseEntryPoint::SimpleBlock:
+    return lex::SourceStart::Value;
+  }
+  assert(false && "every entry point is handled above");
+  return lex::SourceStart::Statements;
+}
 
 ParseResult parse_entry_point(std::string_view source, zavel_syntax::StyleDialect dialect,
                               ParseEntryPoint entry) {

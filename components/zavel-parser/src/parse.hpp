@@ -35,6 +35,10 @@ TokenizeResult tokenize(std::string_view source, zavel_syntax::StyleDialect dial
                         green_tree::Interner* interner = nullptr,
                         lex::SourceStart source_start = lex::SourceStart::Statements);
 
+/// Where the source of a parse from `entry` begins: the tokens such a parse
+/// reads are those of `tokenize` given this start.
+lex::SourceStart source_start_of(ParseEntryPoint entry);
+
 /// Like `tokenize`, with every token owning a copy of its text. Counts the
 /// call and its tokens when lex instrumentation is on for this thread.
 lex::LexResult lex(std::string_view source, zavel_syntax::StyleDialect dialect);
