@@ -62,6 +62,15 @@ TEST(RealWorldConstructs, Tokens) {
 TEST(RealWorldConstructs, Values) {
   const Case cases[] = {
       {D::Scss, "a{b:c}", {K::Rule, K::Declaration}},
+      // Calls, commas and stops inside an interpolation belong to it.
+      {D::Scss, "a{b:f(#{g(1, 2)})}", {K::Declaration, K::FunctionCall, K::Interpolation}},
+      {D::Scss, ".a#{f(1)}{b:c}", {K::Rule, K::ClassSelector, K::Interpolation, K::Declaration}},
+      {D::Scss,
+       ".container#{breakpoint-infix($name, $grid-breakpoints)} {b:c}",
+       {K::Rule, K::CompoundSelector, K::Interpolation, K::Declaration}},
+      {D::Scss, "a{b:#{cv.getVar(\"scheme-h\")}, 1}", {K::ValueList, K::Interpolation}},
+      {D::Scss, "a{b:#{if(&, \"&\", \"\")}}", {K::Declaration, K::Interpolation}},
+      {D::Less, "a{b:f(@{c}, d)}", {K::FunctionCall, K::ValueList, K::Interpolation}},
   };
   for (const Case& c : cases) check(c);
 }

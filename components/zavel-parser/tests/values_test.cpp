@@ -376,6 +376,30 @@ TEST(ValueGroups, BracketsAndInterpolations) {
   for (const Case& c : cases) check(c);
 }
 
+// The body of an interpolation runs to its matching end, whatever the
+// construct around it stops at; only without an end does it stop there.
+TEST(ValueGroups, InterpolationBodiesRunToTheirMatchingEnd) {
+  const Case cases[] = {
+      {"f(#{g(1, 2)}, 3)",
+       R"t(Root(Value(FunctionCall("f" "(" FunctionArguments(ValueList(Interpolation("#{" "g" "(" "1" "," " " "2" ")" "}") "," " " NumberValue("3"))) ")"))))t",
+       "", D::Scss},
+      {"a: #{$a; b}",
+       R"t(Root(Declaration(PropertyName("a") ":" Value(" " Interpolation("#{" "$a" ";" " " "b" "}")))))t",
+       "", D::Scss, E::Declaration},
+      {"@{a @{b} c}", R"t(Root(Value(Interpolation("@{" "a" " " "@{" "b" "}" " " "c" "}"))))t", "",
+       D::Less},
+      // The end that follows closes the inner start: the outer one is open.
+      {"(@{a @{b}) c",
+       R"t(Root(Value(ParenthesizedExpression("(" BogusInterpolation("@{" "a" " " "@{" "b" "}") ")") " " IdentifierValue("c"))))t",
+       "unterminated interpolation@9..10#2;", D::Less},
+      // After one left open, the later ones still find their ends.
+      {"f(@{x) g(@{y) @{z}",
+       R"t(Root(Value(FunctionCall("f" "(" FunctionArguments(BogusInterpolation("@{" "x")) ")") " " FunctionCall("g" "(" FunctionArguments(BogusInterpolation("@{" "y")) ")") " " Interpolation("@{" "z" "}"))))t",
+       "unterminated interpolation@5..6#2;unterminated interpolation@12..13#2;", D::Less},
+  };
+  for (const Case& c : cases) check(c);
+}
+
 TEST(ComponentValues, KeepOperatorsAsPlainTokens) {
   const Case cases[] = {
       {"a + f(b) [c]",

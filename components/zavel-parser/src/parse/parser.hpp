@@ -196,7 +196,8 @@ public:
   /// The call of the function named by the current token, which a `(`
   /// follows; wrapped in a `UrlValue` for `url`.
   void parse_named_function_value(const StopSet& stops);
-  /// The interpolation that starts at the current token.
+  /// The interpolation that starts at the current token. Its body runs to
+  /// its matching end; without one, it is bogus and ends at `stops`.
   void parse_interpolation(const StopSet& stops);
   void parse_parenthesized_expression(const StopSet& stops);
   void parse_scss_parenthesized_collection(const StopSet& stops);
@@ -323,6 +324,10 @@ private:
     bool has_colon = false;
   };
   GroupScan scan_group(std::size_t open_index, SyntaxKind close, const StopSet& stops) const;
+  // The index of the end of the interpolation opened at `open` (at or after
+  // every index asked before), nested interpolations of its kind counted;
+  // none when it is left open.
+  std::optional<std::size_t> interpolation_close_index(std::size_t open);
   // A SCSS map or list whose `(` is the current token; `scan` is the
   // lookahead over it, which found a comma or a colon.
   void parse_scss_collection(GroupScan scan, const StopSet& stops);
@@ -507,6 +512,19 @@ private:
     std::optional<ValueScan> scan;
   };
   std::optional<UnscannedValue> unscanned_value_;
+  // The interpolations from the first one left open to the end of the
+  // source, each with the index of its end, found in one pass: without it,
+  // each later interpolation left open would scan to the end again.
+  struct UnclosedInterpolations {
+    std::size_t first;
+    // Every interpolation start from `first` on, in order, and its end.
+    std::vector<std::pair<std::size_t, std::optional<std::size_t>>> closes;
+
+    static UnclosedInterpolations from(std::span<const lex::Token> tokens, std::size_t first);
+    // The end of the interpolation opened at `open`, at or after `first`.
+    std::optional<std::size_t> close_index(std::size_t open) const;
+  };
+  std::optional<UnclosedInterpolations> unclosed_interpolations_;
   // Whether the call read last is closed and its arguments plain
   // (`CALL_BREAKING_KINDS`): it ends where a lookahead over the value
   // around it sees it end.

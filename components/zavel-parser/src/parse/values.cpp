@@ -9,8 +9,11 @@
 
 #include "zavel-syntax/src/keyword.hpp"
 
+#include <algorithm>
 #include <cassert>
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace zavel_parser::parse {
 
@@ -385,38 +388,95 @@ void Parser::parse_value_prefix(const StopSet& stops) {
 
 void Parser::parse_interpolation(const StopSet& stops) {
   if (recover_if_too_deep()) return;
-  const SyntaxKind start = current();
-  const std::optional<SyntaxKind> end = interpolation_end_of(start);
+  const std::optional<SyntaxKind> end = interpolation_end_of(current());
   if (!end) {
     token_current();
     return;
   }
-  // The tokenizer pairs nested interpolations, so they are counted here too:
-  // the body runs to the end that matches this start.
-  std::size_t last = pos_ + 1;
-  bool is_closed = false;
-  for (std::size_t depth = 0; last < tokens_.size(); ++last) {
-    const SyntaxKind kind = tokens_[last].kind;
-    if (kind == *end) {
-      if (depth == 0) {
-        is_closed = true;
-        break;
-      }
-      --depth;
-    } else if (kind == start) {
-      ++depth;
-    } else if (stops.contains(kind)) {
-      break;
-    }
-  }
-  start_node(is_closed ? SyntaxKind::Interpolation : SyntaxKind::BogusInterpolation);
-  while (pos_ < last) token_current();
-  if (is_closed) {
-    token_current();
+  // The body is whatever lies before the matching end: brackets, commas and
+  // the tokens that end the construct around it belong to it
+  // (`#{f($a, $b)}`, `.a#{g(1)} {`). Only without its end does the
+  // construct around it take over again at its first stop.
+  const std::optional<std::size_t> close = interpolation_close_index(pos_);
+  start_node(close ? SyntaxKind::Interpolation : SyntaxKind::BogusInterpolation);
+  token_current();
+  if (close) {
+    while (pos_ <= *close) token_current();
   } else {
+    while (!at_end() && !stops.contains(current())) token_current();
     record_diagnostic(MSG_UNTERMINATED_INTERPOLATION, 2);
   }
   finish_node();
+}
+
+std::optional<std::size_t> Parser::interpolation_close_index(std::size_t open) {
+  const SyntaxKind start = tokens_[open].kind;
+  const std::optional<SyntaxKind> end = interpolation_end_of(start);
+  assert(end && "an interpolation opens at `open`");
+  if (unclosed_interpolations_ && open >= unclosed_interpolations_->first) {
+    return unclosed_interpolations_->close_index(open);
+  }
+  // The tokenizer pairs every end with a start, so the body runs to the end
+  // that brings the count of nested starts back to zero.
+  std::size_t depth = 0;
+  for (std::size_t i = open + 1; i < tokens_.size(); ++i) {
+    const SyntaxKind kind = tokens_[i].kind;
+    if (kind == *end) {
+      if (depth == 0) return i;
+      --depth;
+    } else if (kind == start) {
+      ++depth;
+    }
+  }
+  // An interpolation left open runs to the end of the source: the closes of
+  // every interpolation from here on are noted in the same pass, so that
+  // the next one is not scanned to the end again.
+  unclosed_interpolations_ = UnclosedInterpolations::from(tokens_, open);
+  return std::nullopt;
+}
+
+Parser::UnclosedInterpolations
+Parser::UnclosedInterpolations::from(std::span<const lex::Token> tokens, std::size_t first) {
+  UnclosedInterpolations found{.first = first, .closes = {}};
+  // The open interpolations of each kind, as indices into `closes`.
+  std::vector<std::size_t> open_scss;
+  std::vector<std::size_t> open_less;
+  std::vector<std::size_t> open_template;
+  const auto open_of = [&](SyntaxKind kind) -> std::vector<std::size_t>* {
+    switch (kind) {
+    case SyntaxKind::ScssInterpolationStart:
+    case SyntaxKind::ScssInterpolationEnd:
+      return &open_scss;
+    case SyntaxKind::LessInterpolationStart:
+    case SyntaxKind::LessInterpolationEnd:
+      return &open_less;
+    case SyntaxKind::TemplateInterpolationStart:
+    case SyntaxKind::TemplateInterpolationEnd:
+      return &open_template;
+    default:
+      return nullptr;
+    }
+  };
+  for (std::size_t i = first; i < tokens.size(); ++i) {
+    const SyntaxKind kind = tokens[i].kind;
+    std::vector<std::size_t>* open = open_of(kind);
+    if (open == nullptr) continue;
+    if (is_interpolation_start(kind)) {
+      open->push_back(found.closes.size());
+      found.closes.emplace_back(i, std::nullopt);
+    } else if (!open->empty()) {
+      found.closes[open->back()].second = i;
+      open->pop_back();
+    }
+  }
+  return found;
+}
+
+std::optional<std::size_t> Parser::UnclosedInterpolations::close_index(std::size_t open) const {
+  const auto entry =
+      std::ranges::lower_bound(closes, open, {}, [](const auto& close) { return close.first; });
+  assert(entry != closes.end() && entry->first == open && "an interpolation opens at `open`");
+  return entry->second;
 }
 
 void Parser::parse_parenthesized_expression(const StopSet& stops) {
