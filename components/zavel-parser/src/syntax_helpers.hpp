@@ -161,6 +161,16 @@ constexpr std::optional<SyntaxKind> interpolation_end_of(SyntaxKind start) {
   }
 }
 
+/// Whether the token at `index` is the `--` of a custom property name that
+/// an interpolation completes (`--#{$prefix}x`, `--@{name}`): an `Ident`
+/// "--" with an interpolation start right after it.
+inline bool starts_interpolated_custom_property_name(std::span<const lex::Token> tokens,
+                                                     std::size_t index) {
+  return index + 1 < tokens.size() && tokens[index].kind == SyntaxKind::Ident &&
+         tokens[index].text == "--" && is_interpolation_start(tokens[index + 1].kind) &&
+         tokens[index + 1].range.start == tokens[index].range.end;
+}
+
 /// `;` and the optional semicolon of indented Sass.
 constexpr bool is_semicolon_like(SyntaxKind kind) {
   return kind == SyntaxKind::Semicolon || kind == SyntaxKind::SassOptionalSemicolon;

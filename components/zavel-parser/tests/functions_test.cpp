@@ -150,6 +150,10 @@ TEST(FunctionCalls, ArgumentChecksReportAtTheName) {
       {"var()", "invalid function argument head@0..3#5;"},
       {"var(x)", "invalid function argument head@0..3#5;"},
       {"var( --x, 1px)", ""},
+      // Two dashes and a digit make a name the tokenizer leaves an
+      // identifier; two dashes alone are no name.
+      {"var(--1x)", ""},
+      {"var(--)", "invalid function argument head@0..3#5;"},
       {"attr()", "invalid function argument head@0..4#5;"},
       {"attr(data-x)", ""},
       {"env(safe-area-inset-top)", ""},
@@ -176,6 +180,17 @@ TEST(FunctionCalls, PreprocessorReferencesMayStartReferenceArguments) {
       {"color-mix(#{$space}, red, blue)",
        R"t(Root(Value(FunctionCall(ColorValue("color-mix" "(" FunctionArguments(ValueList(Interpolation("#{" "$space" "}") "," " " IdentifierValue("red") "," " " IdentifierValue("blue"))) ")")))))t",
        "", D::Scss},
+      // A custom property name that an interpolation completes.
+      {"var(--#{$prefix}x, 0)",
+       R"t(Root(Value(FunctionCall(VarFunction("var" "(" FunctionArguments(ValueList(IdentifierValue("--") Interpolation("#{" "$prefix" "}") IdentifierValue("x") "," " " NumberValue("0"))) ")")))))t",
+       "", D::Scss},
+      {"var(--@{name})",
+       R"t(Root(Value(FunctionCall(VarFunction("var" "(" FunctionArguments(IdentifierValue("--") Interpolation("@{" "name" "}")) ")")))))t",
+       "", D::Less},
+      // Apart, the two are no name.
+      {"var(-- #{$a})",
+       R"t(Root(Value(FunctionCall(VarFunction("var" "(" FunctionArguments(ScssList(IdentifierValue("--") " " Interpolation("#{" "$a" "}"))) ")")))))t",
+       "invalid function argument head@0..3#5;", D::Scss},
   };
   for (const Case& c : cases) check(c);
 }

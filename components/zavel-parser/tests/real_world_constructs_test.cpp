@@ -71,6 +71,13 @@ TEST(RealWorldConstructs, Values) {
       {D::Scss, "a{b:#{cv.getVar(\"scheme-h\")}, 1}", {K::ValueList, K::Interpolation}},
       {D::Scss, "a{b:#{if(&, \"&\", \"\")}}", {K::Declaration, K::Interpolation}},
       {D::Less, "a{b:f(@{c}, d)}", {K::FunctionCall, K::ValueList, K::Interpolation}},
+      // Custom property names completed by an interpolation.
+      {D::Scss, "a{b:var(--#{$p}x)}", {K::VarFunction, K::Interpolation}},
+      {D::Less, "a{b:var(--@{p}x)}", {K::VarFunction, K::Interpolation}},
+      {D::Scss,
+       "a{--#{$prefix}alert-border: #{$w} solid var(--#{$prefix}x);}",
+       {K::Declaration, K::CustomPropertyValue, K::Interpolation, K::VarFunction}},
+      {D::Css, "a{b:hsl(var(--h), var(--05-l))}", {K::ColorValue, K::VarFunction, K::VarFunction}},
   };
   for (const Case& c : cases) check(c);
 }

@@ -410,6 +410,11 @@ TEST(ComponentValues, KeepOperatorsAsPlainTokens) {
       {"--x: a, b;",
        R"t(Root(Declaration(PropertyName("--x") ":" Value(CustomPropertyValue(ComponentValueList(" " ComponentValue(IdentifierValue("a")) ComponentValue(",") " " ComponentValue(IdentifierValue("b"))))) ";")))t",
        "", D::Css, E::Declaration},
+      // So is the value of a custom property whose name an interpolation
+      // completes.
+      {"--#{$p}x: #{$w} {a} 1 +;",
+       R"t(Root(Declaration(PropertyName("--" Interpolation("#{" "$p" "}") "x") ":" Value(CustomPropertyValue(ComponentValueList(" " ComponentValue(Interpolation("#{" "$w" "}")) " " ComponentValue(SimpleBlock("{" ComponentValue(IdentifierValue("a")) "}")) " " ComponentValue(NumberValue("1")) " " ComponentValue("+")))) ";")))t",
+       "", D::Scss, E::Declaration},
   };
   for (const Case& c : cases) check(c);
 }

@@ -140,9 +140,20 @@ const lex::Token* first_argument_token(std::span<const lex::Token> tokens, std::
   return nullptr;
 }
 
-// Whether `head`, the first significant token of the arguments (none when
-// they are empty or missing), fits `rule`.
-bool argument_head_fits(ArgumentHead rule, const lex::Token* head) {
+// Whether `head`, a token of `tokens`, names a custom property although the
+// tokenizer did not make it one: two dashes and a digit (`--1x`), or the two
+// dashes that an interpolation completes (`--#{$prefix}x`).
+[[gnu::noinline]] bool is_dashed_name_head(const lex::Token* head,
+                                           std::span<const lex::Token> tokens) {
+  if (head->kind != SyntaxKind::Ident || !head->text.starts_with("--")) return false;
+  return head->text.size() > 2 || syntax_helpers::starts_interpolated_custom_property_name(
+                                      tokens, static_cast<std::size_t>(head - tokens.data()));
+}
+
+// Whether `head`, the first significant token of the arguments in `tokens`
+// (none when they are empty or missing), fits `rule`.
+bool argument_head_fits(ArgumentHead rule, const lex::Token* head,
+                        std::span<const lex::Token> tokens) {
   if (rule == ArgumentHead::Any) return true;
   if (head == nullptr) return false;
   switch (head->kind) {
@@ -158,7 +169,7 @@ bool argument_head_fits(ArgumentHead rule, const lex::Token* head) {
   case ArgumentHead::Any:
     return true;
   case ArgumentHead::CustomProperty:
-    return head->kind == SyntaxKind::CustomPropertyName;
+    return head->kind == SyntaxKind::CustomPropertyName || is_dashed_name_head(head, tokens);
   case ArgumentHead::CustomPropertyOrName:
     return head->kind == SyntaxKind::CustomPropertyName || head->kind == SyntaxKind::Ident;
   case ArgumentHead::Name:
@@ -256,7 +267,8 @@ void Parser::parse_function_call(const StopSet& stops) {
     }
     if (traits.argument_head != ArgumentHead::Any &&
         !argument_head_fits(traits.argument_head,
-                            has_open ? first_argument_token(tokens_, open, call_stops) : nullptr)) {
+                            has_open ? first_argument_token(tokens_, open, call_stops) : nullptr,
+                            tokens_)) {
       report(MSG_INVALID_ARGUMENT_HEAD);
     }
   }

@@ -525,6 +525,10 @@ private:
     std::optional<std::size_t> close_index(std::size_t open) const;
   };
   std::optional<UnclosedInterpolations> unclosed_interpolations_;
+  // The colon after the last property name that is the `--` of a custom
+  // property completed by an interpolation (`--#{$prefix}x`), which makes
+  // the declaration of that colon a custom property's.
+  std::size_t interpolated_custom_property_colon_ = SIZE_MAX;
   // Whether the call read last is closed and its arguments plain
   // (`CALL_BREAKING_KINDS`): it ends where a lookahead over the value
   // around it sees it end.

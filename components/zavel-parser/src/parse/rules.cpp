@@ -456,13 +456,18 @@ void Parser::parse_declaration() {
       start_node(SyntaxKind::CustomPropertyValue);
       parse_component_value_list_until(DECLARATION_VALUE_STOPS);
       finish_node();
-    } else if (!has_value) {
+    } else if (!has_value && colon != interpolated_custom_property_colon_) {
       empty_bogus_node(SyntaxKind::BogusValue, 5, MSG_EXPECTED_DECLARATION_VALUE);
     } else {
       // The expression grammar tests the nesting limit at each item, so a
       // value near the limit takes it.
       if (dialect_ == StyleDialect::Css && nesting_allows(1)) {
         parse_css_declaration_value();
+      } else if (colon == interpolated_custom_property_colon_) {
+        // A custom property's name, so a custom property's value.
+        start_node(SyntaxKind::CustomPropertyValue);
+        parse_component_value_list_until(DECLARATION_VALUE_STOPS);
+        finish_node();
       } else {
         parse_declaration_value_items(scan_value(DECLARATION_VALUE_STOPS));
       }
@@ -610,8 +615,13 @@ void Parser::parse_declaration_head(bool is_composes) {
   const SyntaxKind first = current();
   const bool is_bogus_name = first == SyntaxKind::Colon || first == SyntaxKind::LeftBrace ||
                              first == SyntaxKind::SassIndent || is_statement_end(first);
+  // Interpolations complete names in the preprocessor dialects only.
+  const bool is_interpolated_custom =
+      dialect_ != StyleDialect::Css &&
+      syntax_helpers::starts_interpolated_custom_property_name(tokens_, pos_);
   start_node(is_bogus_name ? SyntaxKind::BogusPropertyName : SyntaxKind::PropertyName);
   bump_property_name_tokens();
+  if (is_interpolated_custom) interpolated_custom_property_colon_ = pos_;
   finish_node();
   if (is_bogus_name) record_diagnostic(MSG_EXPECTED_PROPERTY_NAME, 2);
 }
