@@ -302,6 +302,9 @@ struct FunctionTraits {
   /// What the arguments must start with; `Any` but for the reference
   /// functions and `color-mix`.
   ArgumentHead argument_head = ArgumentHead::Any;
+  /// Whether any of the checks above applies: a count limit, filled
+  /// arguments or a head.
+  bool has_argument_checks = false;
 
   constexpr bool accepts_argument_count(std::size_t count) const {
     return count >= min_argument_count && count <= max_argument_count;

@@ -169,6 +169,30 @@ TEST(FunctionCalls, ArgumentChecksReportAtTheName) {
   }
 }
 
+// The preprocessors have functions of their own under the names of the CSS
+// math functions, with other signatures; the heads of the reference
+// functions are checked in every dialect.
+TEST(FunctionCalls, ArgumentCountsAreCheckedInCssOnly) {
+  const struct {
+    D dialect;
+    std::string_view source;
+    std::string_view diagnostics;
+  } cases[] = {
+      {D::Scss, "round($x * 0.65)", ""},
+      {D::Sass, "clamp($range)", ""},
+      {D::Less, "round((@a / 2))", ""},
+      {D::Less, "clamp(1px,)", ""},
+      {D::Css, "round(1.5)", "invalid function argument count@0..5#5;"},
+      {D::Scss, "var(x)", "invalid function argument head@0..3#5;"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.source);
+    EXPECT_EQ(
+        diagnostics_text(zavel_parser::parse::parse_entry_point(c.source, c.dialect, E::Value)),
+        c.diagnostics);
+  }
+}
+
 TEST(FunctionCalls, PreprocessorReferencesMayStartReferenceArguments) {
   const Case cases[] = {
       {"var($name)",

@@ -78,6 +78,22 @@ TEST(RealWorldConstructs, Values) {
        "a{--#{$prefix}alert-border: #{$w} solid var(--#{$prefix}x);}",
        {K::Declaration, K::CustomPropertyValue, K::Interpolation, K::VarFunction}},
       {D::Css, "a{b:hsl(var(--h), var(--05-l))}", {K::ColorValue, K::VarFunction, K::VarFunction}},
+      // The preprocessors' own functions under the names of CSS functions.
+      {D::Scss, "a{b:round($x * 0.65)}", {K::MathFunction, K::BinaryExpression}},
+      {D::Less, "a{b:round(@a * 0.6)}", {K::MathFunction, K::BinaryExpression}},
+      {D::Less, "a{b:round((@a / 2))}", {K::MathFunction, K::ParenthesizedExpression}},
+      {D::Less, "a{b:e(%(\"%d\", 1))}", {K::FunctionCall, K::FunctionCall, K::ValueList}},
+      {D::Less,
+       "a{filter: e(%(\"progid:DXImageTransform.Microsoft.gradient(enabled = false)\"));}",
+       {K::FunctionCall, K::FunctionCall, K::StringValue}},
+      // The parent selector as a value.
+      {D::Scss, "a{@if & {b:c}}", {K::ScssControlIf, K::ScssCondition, K::NestingSelectorNode}},
+      {D::Scss,
+       "@if (&) {}",
+       {K::ScssCondition, K::ParenthesizedExpression, K::NestingSelectorNode}},
+      {D::Scss, "a{$sel: &;}", {K::ScssVariableDeclaration, K::NestingSelectorNode}},
+      {D::Sass, "a\n  $sel: &\n", {K::ScssVariableDeclaration, K::NestingSelectorNode}},
+      {D::Scss, "a{b:if(&, a, b)}", {K::IfFunction, K::ComponentValueList}},
   };
   for (const Case& c : cases) check(c);
 }

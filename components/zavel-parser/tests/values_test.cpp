@@ -131,6 +131,29 @@ TEST(ValuePrefixes, EachTokenKindHasItsNode) {
   for (const Case& c : cases) check(c);
 }
 
+TEST(ValuePrefixes, DialectsAddTheirOwnPrefixes) {
+  const Case cases[] = {
+      // The parent selector is a value in SCSS and Sass only.
+      {"&", R"t(Root(Value(NestingSelectorNode("&"))))t", "", D::Scss},
+      {"(&) and &",
+       R"t(Root(Value(BinaryExpression(ParenthesizedExpression("(" NestingSelectorNode("&") ")") " " "and" " " NestingSelectorNode("&")))))t",
+       "", D::Sass},
+      {"&", R"t(Root(Value(BogusValue("&"))))t", "expected value@0..1#5;", D::Less},
+      // Less names its format function `%`; after a value, `%` stays the
+      // remainder operator.
+      {"%(\"%d\", 1)",
+       R"t(Root(Value(FunctionCall("%" "(" FunctionArguments(ValueList(StringValue(""%d"") "," " " NumberValue("1"))) ")"))))t",
+       "", D::Less},
+      {"a %(1)",
+       R"t(Root(Value(BinaryExpression(IdentifierValue("a") " " "%" ParenthesizedExpression("(" NumberValue("1") ")")))))t",
+       "", D::Less},
+      {"%(1)",
+       R"t(Root(Value(BogusValue("%") ParenthesizedExpression("(" NumberValue("1") ")"))))t",
+       "expected value@0..1#5;", D::Scss},
+  };
+  for (const Case& c : cases) check(c);
+}
+
 TEST(ValuePrefixes, ModuleMembersAreOneValue) {
   const Case cases[] = {
       {"math.div($a, 2)",

@@ -255,18 +255,22 @@ void Parser::parse_function_call(const StopSet& stops) {
     }
   }
 
-  if (has_name && !is_module_member) {
+  if (traits.has_argument_checks) {
     const auto report = [this, name_index](std::string_view message) {
       diagnostics_.push_back(lex::SyntaxDiagnostic{message, tokens_[name_index].range, 5});
     };
-    if (arguments.count && !traits.accepts_argument_count(*arguments.count)) {
-      report(MSG_INVALID_ARGUMENT_COUNT);
+    // The counts are those of the CSS functions. The preprocessors have
+    // functions of their own under the same names with other signatures
+    // (`round($x)`, `min($list...)`), so they are not checked there.
+    if (dialect_ == StyleDialect::Css) {
+      if (arguments.count && !traits.accepts_argument_count(*arguments.count)) {
+        report(MSG_INVALID_ARGUMENT_COUNT);
+      }
+      if (arguments.has_empty_argument && traits.requires_filled_arguments) {
+        report(MSG_EMPTY_ARGUMENT);
+      }
     }
-    if (arguments.has_empty_argument && traits.requires_filled_arguments) {
-      report(MSG_EMPTY_ARGUMENT);
-    }
-    if (traits.argument_head != ArgumentHead::Any &&
-        !argument_head_fits(traits.argument_head,
+    if (!argument_head_fits(traits.argument_head,
                             has_open ? first_argument_token(tokens_, open, call_stops) : nullptr,
                             tokens_)) {
       report(MSG_INVALID_ARGUMENT_HEAD);

@@ -329,6 +329,16 @@ void Parser::parse_value_prefix(const StopSet& stops) {
     if (dialect_ == StyleDialect::Css) break;
     parse_unary_expression(stops);
     return;
+  case SyntaxKind::Ampersand:
+    // The parent selector is a value in SCSS and Sass (`@if & {`, `$sel: &`).
+    if (!is_scss_like()) break;
+    wrap_current_token(SyntaxKind::NestingSelectorNode);
+    return;
+  case SyntaxKind::Percent:
+    // Less's format function is named `%`: `%("%d", 1)`.
+    if (dialect_ != StyleDialect::Less || kind_at(pos_ + 1) != SyntaxKind::LeftParen) break;
+    parse_function_call(group_stops(stops));
+    return;
   case SyntaxKind::ScssInterpolationStart:
   case SyntaxKind::LessInterpolationStart:
   case SyntaxKind::TemplateInterpolationStart:
