@@ -193,6 +193,44 @@ TEST(FunctionCalls, ArgumentCountsAreCheckedInCssOnly) {
   }
 }
 
+TEST(FunctionCalls, ScssKeywordAndRestArguments) {
+  const Case cases[] = {
+      {"f($x, $y: 1)",
+       R"t(Root(Value(FunctionCall("f" "(" FunctionArguments(ValueList(ScssVariableReference("$x") "," " " ScssKeywordArgument("$y" ":" " " NumberValue("1")))) ")"))))t",
+       "", D::Scss},
+      // The value of a keyword argument is a value of its own, a space list
+      // included; a missing one is reported.
+      {"f($a : 1px solid, $b:)",
+       R"t(Root(Value(FunctionCall("f" "(" FunctionArguments(ValueList(ScssKeywordArgument("$a" " " ":" " " ScssList(DimensionValue("1px") " " IdentifierValue("solid"))) "," " " ScssKeywordArgument("$b" ":" BogusValue()))) ")"))))t",
+       "expected value@21..22#5;", D::Scss},
+      // Three dots spread the whole argument before them.
+      {"f($b...)",
+       R"t(Root(Value(FunctionCall("f" "(" FunctionArguments(ScssRestArgument(ScssVariableReference("$b") "." "." ".")) ")"))))t",
+       "", D::Sass},
+      {"f(a, $b + $c...)",
+       R"t(Root(Value(FunctionCall("f" "(" FunctionArguments(ValueList(IdentifierValue("a") "," " " ScssRestArgument(BinaryExpression(ScssVariableReference("$b") " " "+" " " ScssVariableReference("$c")) "." "." "."))) ")"))))t",
+       "", D::Scss},
+      // A comma may end the arguments; an empty argument is still bogus.
+      {"f(\n  $a: 1,\n)",
+       "Root(Value(FunctionCall(\"f\" \"(\" FunctionArguments(ValueList(\"\n  \" "
+       "ScssKeywordArgument(\"$a\" \":\" \" \" NumberValue(\"1\")) \",\" \"\n\")) "
+       "\")\")))",
+       "", D::Scss},
+      {"f(a,, b)",
+       R"t(Root(Value(FunctionCall("f" "(" FunctionArguments(BogusValueList(IdentifierValue("a") "," "," " " IdentifierValue("b"))) ")"))))t",
+       "", D::Scss},
+      // In parentheses, a key and its colon make a map entry.
+      {"f(($k: v))",
+       R"t(Root(Value(FunctionCall("f" "(" FunctionArguments(ScssMap("(" ScssMapEntry(ScssVariableReference("$k") ":" " " IdentifierValue("v")) ")")) ")"))))t",
+       "", D::Scss},
+      // Other dialects have neither.
+      {"f($b...)",
+       R"t(Root(Value(FunctionCall("f" "(" FunctionArguments(LessPropertyVariable("$b") BogusValue(".") BogusValue(".") BogusValue(".")) ")"))))t",
+       "expected value@4..5#5;expected value@5..6#5;expected value@6..7#5;", D::Less},
+  };
+  for (const Case& c : cases) check(c);
+}
+
 TEST(FunctionCalls, PreprocessorReferencesMayStartReferenceArguments) {
   const Case cases[] = {
       {"var($name)",

@@ -94,6 +94,31 @@ TEST(RealWorldConstructs, Values) {
       {D::Scss, "a{$sel: &;}", {K::ScssVariableDeclaration, K::NestingSelectorNode}},
       {D::Sass, "a\n  $sel: &\n", {K::ScssVariableDeclaration, K::NestingSelectorNode}},
       {D::Scss, "a{b:if(&, a, b)}", {K::IfFunction, K::ComponentValueList}},
+      // Keyword arguments.
+      {D::Scss, "a{b:f($x, $y: 1)}", {K::FunctionArguments, K::ValueList, K::ScssKeywordArgument}},
+      {D::Scss, "@if f($a: 1) {}", {K::ScssCondition, K::FunctionCall, K::ScssKeywordArgument}},
+      {D::Scss, "a{b:color.adjust($c, $alpha: -0.75)}", {K::FunctionCall, K::ScssKeywordArgument}},
+      {D::Scss,
+       "$r: list.append($r, $s, $separator: comma);",
+       {K::ScssVariableDeclaration, K::FunctionCall, K::ScssKeywordArgument}},
+      {D::Scss,
+       "$t: f(\n  $primary: $primary,\n  $secondary: $secondary,\n);",
+       {K::ValueList, K::ScssKeywordArgument, K::ScssKeywordArgument}},
+      {D::Sass, "a\n  b: f($x, $y: 1)\n", {K::FunctionCall, K::ScssKeywordArgument}},
+      {D::Scss,
+       "$m: map.merge($m, ($key: value));",
+       {K::FunctionCall, K::ScssMap, K::ScssMapEntry}},
+      // Rest arguments.
+      {D::Scss, "$a: f($b...);", {K::FunctionCall, K::ScssRestArgument}},
+      {D::Scss,
+       "$r: call(get-function($func), $_args...);",
+       {K::FunctionCall, K::FunctionCall, K::ScssRestArgument}},
+      {D::Scss,
+       "$e: validate($keys, $expected-keys...);",
+       {K::FunctionCall, K::ValueList, K::ScssRestArgument}},
+      {D::Sass,
+       "$err: validation.validate-allowed-values(map.keys($config or ()), $allowed...)\n",
+       {K::FunctionCall, K::FunctionCall, K::ScssRestArgument}},
   };
   for (const Case& c : cases) check(c);
 }

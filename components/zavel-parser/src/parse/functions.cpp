@@ -241,9 +241,20 @@ void Parser::parse_function_call(const StopSet& stops) {
                             .has_empty_item = arguments.has_empty_list_item},
                            argument_stops);
     } else if (arguments_are_list()) {
-      parse_value_list_until(argument_stops, is_argument_scan_exact
-                                                 ? arguments.has_empty_list_item
-                                                 : scan_value(argument_stops).has_empty_item);
+      const bool is_bogus = is_argument_scan_exact ? arguments.has_empty_list_item
+                                                   : scan_value(argument_stops).has_empty_item;
+      if (is_scss_like()) {
+        // A comma may end the arguments of a SCSS call: a second look tells
+        // that from an empty argument.
+        parse_scss_arguments(argument_stops,
+                             is_bogus && scss_arguments_have_empty_one(argument_stops)
+                                 ? SyntaxKind::BogusValueList
+                                 : SyntaxKind::ValueList);
+      } else {
+        parse_value_list_until(argument_stops, is_bogus);
+      }
+    } else if (is_scss_like()) {
+      parse_scss_arguments(argument_stops, std::nullopt);
     } else {
       parse_value_until(argument_stops);
     }

@@ -312,6 +312,19 @@ private:
   }
   // `module_member_at` in SCSS and Sass.
   std::optional<std::size_t> scss_module_member_at(std::size_t index) const;
+  // The arguments of a SCSS or Sass call up to `stops`, in a list node of
+  // `list_kind` when they are a comma-separated list: keyword arguments
+  // (`$name: value`), rest arguments (`$list...`) and values.
+  void parse_scss_arguments(const StopSet& stops, std::optional<SyntaxKind> list_kind);
+  // Whether the comma-separated arguments at the current token, which end at
+  // `stops`, have an empty one; a comma may end them.
+  bool scss_arguments_have_empty_one(const StopSet& stops) const;
+  // The keyword argument whose variable is the current token and whose colon
+  // follows; its value ends at `stops`.
+  void parse_scss_keyword_argument(const StopSet& stops);
+  // When the current token starts the three dots that spread an argument,
+  // the rest argument of what was read since `argument_start` and the dots.
+  void parse_scss_rest_marker(green_tree::Checkpoint argument_start);
   // A module member: a function call, a variable reference or a name.
   void parse_module_member(std::size_t member, const StopSet& stops);
 

@@ -151,6 +151,26 @@ Parser::ValueScan Parser::scan_value_from(std::size_t first, const StopSet& stop
   return scan;
 }
 
+bool Parser::scss_arguments_have_empty_one(const StopSet& stops) const {
+  // Whether the next significant token must start an argument.
+  bool expects_argument = true;
+  BracketDepth depth;
+  for (const lex::Token& token : tokens().subspan(pos_)) {
+    const SyntaxKind kind = token.kind;
+    if (syntax_helpers::is_trivia(kind)) continue;
+    const bool is_top_level = depth.is_top_level();
+    if (value_scan_ends_at(stops, kind, is_top_level)) break;
+    if (is_top_level && kind == SyntaxKind::Comma) {
+      if (expects_argument) return true;
+      expects_argument = true;
+      continue;
+    }
+    expects_argument = false;
+    depth.step(kind);
+  }
+  return false;
+}
+
 // ---------------------------------------------------------------------------
 // Sequences, lists and expressions
 
@@ -189,6 +209,67 @@ void Parser::parse_value_list_until(const StopSet& stops, bool is_bogus) {
     }
     parse_value_expression(0, item_stops);
   }
+  finish_node();
+}
+
+void Parser::parse_scss_arguments(const StopSet& stops, std::optional<SyntaxKind> list_kind) {
+  // One argument that is a space list is one, as any value.
+  const bool is_space_list = !list_kind && scan_value(stops).is_scss_space_list;
+  if (list_kind) {
+    start_node(*list_kind);
+  } else if (is_space_list) {
+    start_node(SyntaxKind::ScssList);
+  }
+  const StopSet item_stops = list_kind ? syntax_helpers::value_list_item_recovery(stops) : stops;
+  bool starts_argument = true;
+  green_tree::Checkpoint argument_start = checkpoint();
+  for (;;) {
+    bump_trivia();
+    if (at_end() || stops.contains(current())) break;
+    if (at(SyntaxKind::Comma) && list_kind) {
+      token_current();
+      starts_argument = true;
+      continue;
+    }
+    if (starts_argument) {
+      starts_argument = false;
+      argument_start = checkpoint();
+      if (at(SyntaxKind::ScssVariable) &&
+          kind_at(significant_from(pos_ + 1)) == SyntaxKind::Colon) {
+        parse_scss_keyword_argument(item_stops);
+        continue;
+      }
+    }
+    parse_value_expression(0, item_stops);
+    if (at(SyntaxKind::Dot)) parse_scss_rest_marker(argument_start);
+  }
+  if (list_kind || is_space_list) finish_node();
+}
+
+void Parser::parse_scss_keyword_argument(const StopSet& stops) {
+  start_node(SyntaxKind::ScssKeywordArgument);
+  token_current();  // the variable
+  bump_trivia();
+  token_current();  // :
+  bump_trivia();
+  if (at_end() || stops.contains(current())) {
+    empty_bogus_node(SyntaxKind::BogusValue, 5, MSG_EXPECTED_VALUE);
+  } else {
+    parse_value_until(stops);
+  }
+  finish_node();
+}
+
+void Parser::parse_scss_rest_marker(green_tree::Checkpoint argument_start) {
+  if (pos_ + 2 >= tokens_.size()) return;
+  const lex::Token* dots = &tokens_[pos_];
+  const bool is_marker = dots[0].kind == SyntaxKind::Dot && dots[1].kind == SyntaxKind::Dot &&
+                         dots[2].kind == SyntaxKind::Dot &&
+                         dots[0].range.end == dots[1].range.start &&
+                         dots[1].range.end == dots[2].range.start;
+  if (!is_marker) return;
+  start_node_at(argument_start, SyntaxKind::ScssRestArgument);
+  for (int dot = 0; dot < 3; ++dot) token_current();
   finish_node();
 }
 
