@@ -231,6 +231,40 @@ TEST(FunctionCalls, ScssKeywordAndRestArguments) {
   for (const Case& c : cases) check(c);
 }
 
+// Arguments that hold a token no expression of the dialect reads are kept
+// as component values rather than reported token by token.
+TEST(FunctionCalls, ArgumentsNoExpressionReadsAreComponentValues) {
+  const Case cases[] = {
+      {"alpha(opacity=0)",
+       R"t(Root(Value(FunctionCall("alpha" "(" FunctionArguments(ComponentValueList(ComponentValue(IdentifierValue("opacity")) ComponentValue("=") ComponentValue(NumberValue("0")))) ")"))))t"},
+      {"alpha(opacity=0)",
+       R"t(Root(Value(FunctionCall("alpha" "(" FunctionArguments(ComponentValueList(ComponentValue(IdentifierValue("opacity")) ComponentValue("=") ComponentValue(NumberValue("0")))) ")"))))t",
+       "", D::Scss},
+      {"attr(width type(<number>))",
+       R"t(Root(Value(FunctionCall(AttrFunction("attr" "(" FunctionArguments(IdentifierValue("width") " " FunctionCall("type" "(" FunctionArguments(ComponentValueList(ComponentValue("<") ComponentValue(IdentifierValue("number")) ComponentValue(">"))) ")")) ")")))))t"},
+      {"f(<a>)",
+       R"t(Root(Value(FunctionCall("f" "(" FunctionArguments(ComponentValueList(ComponentValue("<") ComponentValue(IdentifierValue("a")) ComponentValue(">"))) ")"))))t",
+       "", D::Less},
+      // A colon at the top level too, in CSS.
+      {"f(a: b)",
+       R"t(Root(Value(FunctionCall("f" "(" FunctionArguments(ComponentValueList(ComponentValue(IdentifierValue("a")) ComponentValue(":") " " ComponentValue(IdentifierValue("b")))) ")"))))t"},
+      // The comparisons of the preprocessors stay expressions, and so do
+      // keyword arguments.
+      {"f($a: 1, b <= c, d == e)",
+       R"t(Root(Value(FunctionCall("f" "(" FunctionArguments(ValueList(ScssKeywordArgument("$a" ":" " " NumberValue("1")) "," " " BinaryExpression(IdentifierValue("b") " " "<" "=" " " IdentifierValue("c")) "," " " BinaryExpression(IdentifierValue("d") " " "=" "=" " " IdentifierValue("e")))) ")"))))t",
+       "", D::Scss},
+      {"f(@a > 0)",
+       R"t(Root(Value(FunctionCall("f" "(" FunctionArguments(BinaryExpression(LessVariableReference("@a") " " ">" " " NumberValue("0"))) ")"))))t",
+       "", D::Less},
+      // Only the call's own level counts: a token deeper down is the
+      // business of the group that holds it.
+      {"f([a=b])",
+       R"t(Root(Value(FunctionCall("f" "(" FunctionArguments(BracketedValue("[" IdentifierValue("a") BogusValue("=") IdentifierValue("b") "]")) ")"))))t",
+       "expected value@4..5#5;"},
+  };
+  for (const Case& c : cases) check(c);
+}
+
 TEST(FunctionCalls, PreprocessorReferencesMayStartReferenceArguments) {
   const Case cases[] = {
       {"var($name)",

@@ -119,6 +119,33 @@ TEST(RealWorldConstructs, Values) {
       {D::Sass,
        "$err: validation.validate-allowed-values(map.keys($config or ()), $allowed...)\n",
        {K::FunctionCall, K::FunctionCall, K::ScssRestArgument}},
+      // Newer and legacy CSS values, in every dialect.
+      {D::Css,
+       "a{aspect-ratio: attr(width type(<number>)) / attr(height type(<number>));}",
+       {K::BinaryExpression, K::AttrFunction, K::ComponentValueList, K::AttrFunction,
+        K::ComponentValueList}},
+      {D::Scss,
+       "a{aspect-ratio: attr(width type(<number>)) / attr(height type(<number>));}",
+       {K::BinaryExpression, K::AttrFunction, K::ComponentValueList}},
+      {D::Less,
+       "a{aspect-ratio: attr(width type(<number>)) / attr(height type(<number>));}",
+       {K::BinaryExpression, K::AttrFunction, K::ComponentValueList}},
+      {D::Css, "a{filter: alpha(opacity=0);}", {K::FunctionCall, K::ComponentValueList}},
+      {D::Scss, "a{filter: alpha(opacity=0);}", {K::FunctionCall, K::ComponentValueList}},
+      {D::Less, "a{filter: alpha(opacity=0);}", {K::FunctionCall, K::ComponentValueList}},
+      {D::Css,
+       "a{filter: progid:DXImageTransform.Microsoft.gradient(startColorstr='#ffffffff', "
+       "endColorstr='#ffe0e0e0', GradientType=0);}",
+       {K::Value, K::ComponentValueList, K::FunctionCall, K::ComponentValueList}},
+      {D::Css,
+       "a{filter:progid:DXImageTransform.Microsoft.gradient(enabled=false);b:c}",
+       {K::ComponentValueList, K::FunctionCall, K::Declaration}},
+      {D::Scss,
+       "a{filter: progid:DXImageTransform.Microsoft.gradient(enabled = false);}",
+       {K::ComponentValueList, K::FunctionCall}},
+      {D::Less,
+       "a{filter: progid:DXImageTransform.Microsoft.gradient(enabled = false);}",
+       {K::ComponentValueList, K::FunctionCall}},
   };
   for (const Case& c : cases) check(c);
 }

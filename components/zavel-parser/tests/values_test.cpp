@@ -442,6 +442,26 @@ TEST(ComponentValues, KeepOperatorsAsPlainTokens) {
   for (const Case& c : cases) check(c);
 }
 
+// The legacy filters of old browsers are component values in every dialect,
+// and plain CSS reads them to the same tree as the other dialects do.
+TEST(ComponentValues, LegacyFiltersAreComponentValues) {
+  const std::string_view filter = "progid:DX.M.gradient(start='#fff', Type=0)";
+  const std::string source = "a{filter: " + std::string(filter) + "; b: c}";
+  const std::string expected =
+      R"t(Root(Stylesheet(Rule(SelectorList(Selector(ComplexSelector(CompoundSelector(TypeSelector("a"))))) "{" DeclarationList(Declaration(PropertyName("filter") ":" Value(ComponentValueList(" " ComponentValue(IdentifierValue("progid")) ComponentValue(":") ComponentValue(IdentifierValue("DX")) ComponentValue(".") ComponentValue(IdentifierValue("M")) ComponentValue(".") ComponentValue(FunctionCall("gradient" "(" FunctionArguments(ComponentValueList(ComponentValue(IdentifierValue("start")) ComponentValue("=") ComponentValue(StringValue("'#fff'")) ComponentValue(",") " " ComponentValue(IdentifierValue("Type")) ComponentValue("=") ComponentValue(NumberValue("0")))) ")")))) ";") " " Declaration(PropertyName("b") ":" Value(" " IdentifierValue("c")))) "}"))))t";
+  for (const D dialect : {D::Css, D::Less}) {
+    SCOPED_TRACE(zavel_syntax::dialect_name(dialect));
+    const ParseResult result = zavel_parser::parse::parse(source, dialect);
+    EXPECT_EQ(zavel_parser::testing::tree_text(result), expected);
+    EXPECT_EQ(diagnostics_text(result), "");
+  }
+  // Elsewhere in a value, `progid` and a colon are no filter.
+  check(
+      {"a b progid:c",
+       R"t(Root(Value(IdentifierValue("a") " " IdentifierValue("b") " " IdentifierValue("progid") BogusValue(":") IdentifierValue("c"))))t",
+       "expected value@10..11#5;"});
+}
+
 TEST(ValueOperators, BindingTable) {
   using zavel_parser::syntax_helpers::value_infix_operator_binding;
   using zavel_parser::syntax_helpers::ValueInfixOperatorBinding;

@@ -44,6 +44,9 @@ struct ArgumentScan {
   bool is_flat = false;
   // Whether no token of `CALL_BREAKING_KINDS` stands among the arguments.
   bool is_plain = true;
+  // Whether a `=`, `<`, `>` or `:` stands among the top-level arguments: no
+  // expression of plain CSS holds one (`alpha(opacity=0)`, `type(<number>)`).
+  bool has_comparison_or_colon = false;
 };
 
 // The `StopSet::kind_bit`s of the kinds an argument scan handles besides its
@@ -51,10 +54,12 @@ struct ArgumentScan {
 // `SassIndentedNewline`, which is trivia.
 constexpr uint64_t WATCHED_ARGUMENT_BITS = [] {
   uint64_t bits = 0;
-  for (SyntaxKind kind : {SyntaxKind::Whitespace, SyntaxKind::LineComment, SyntaxKind::BlockComment,
-                          SyntaxKind::SassIndentedNewline, SyntaxKind::Comma, SyntaxKind::LeftParen,
-                          SyntaxKind::RightParen, SyntaxKind::LeftBracket, SyntaxKind::RightBracket,
-                          SyntaxKind::LeftBrace, SyntaxKind::RightBrace, SyntaxKind::Semicolon}) {
+  for (SyntaxKind kind :
+       {SyntaxKind::Whitespace, SyntaxKind::LineComment, SyntaxKind::BlockComment,
+        SyntaxKind::SassIndentedNewline, SyntaxKind::Comma, SyntaxKind::LeftParen,
+        SyntaxKind::RightParen, SyntaxKind::LeftBracket, SyntaxKind::RightBracket,
+        SyntaxKind::LeftBrace, SyntaxKind::RightBrace, SyntaxKind::Semicolon, SyntaxKind::Equals,
+        SyntaxKind::LessThan, SyntaxKind::GreaterThan, SyntaxKind::Colon}) {
     bits |= StopSet::kind_bit(kind);
   }
   return bits;
@@ -104,6 +109,12 @@ ArgumentScan scan_arguments(std::span<const lex::Token> tokens, std::size_t open
     }
     argument_is_filled = true;
     switch (kind) {
+    case SyntaxKind::Equals:
+    case SyntaxKind::LessThan:
+    case SyntaxKind::GreaterThan:
+    case SyntaxKind::Colon:
+      scan.has_comparison_or_colon |= depth == 0;
+      break;
     case SyntaxKind::LeftBracket:
     case SyntaxKind::LeftBrace:
       scan.has_brackets = true;
@@ -126,6 +137,52 @@ ArgumentScan scan_arguments(std::span<const lex::Token> tokens, std::size_t open
   }
   scan.has_empty_list_item = scan.has_empty_argument || !argument_is_filled;
   return scan;
+}
+
+// Whether the arguments after the `(` at `open_index`, up to `stops`, hold
+// at their top level a token that no expression of the preprocessors reads:
+// an `=` that is no part of `==`, `!=`, `<=` or `>=` (`alpha(opacity=0)`),
+// or a `<` or `>` with no operand on one side (`type(<number>)`).
+[[gnu::noinline]] bool has_preprocessor_raw_token(std::span<const lex::Token> tokens,
+                                                  std::size_t open_index, const StopSet& stops) {
+  const auto is_adjacent = [&](std::size_t first) {
+    return tokens[first].range.end == tokens[first + 1].range.start;
+  };
+  const auto kind_after = [&](std::size_t index) {
+    for (std::size_t i = index + 1; i < tokens.size(); ++i) {
+      if (!syntax_helpers::is_trivia(tokens[i].kind)) return tokens[i].kind;
+    }
+    return SyntaxKind::Eof;
+  };
+  syntax_helpers::BracketDepth depth;
+  // The kind of the significant token before, at the top level or not.
+  SyntaxKind before = SyntaxKind::LeftParen;
+  for (std::size_t i = open_index + 1; i < tokens.size(); ++i) {
+    const SyntaxKind kind = tokens[i].kind;
+    if (syntax_helpers::is_trivia(kind)) continue;
+    const bool is_top_level = depth.is_top_level();
+    if (kind == SyntaxKind::RightParen && is_top_level) return false;
+    if (syntax_helpers::value_scan_ends_at(stops, kind, is_top_level)) return false;
+    depth.step(kind);
+    if (is_top_level && kind == SyntaxKind::Equals) {
+      const bool joins_next =
+          i + 1 < tokens.size() && tokens[i + 1].kind == SyntaxKind::Equals && is_adjacent(i);
+      const bool joins_previous =
+          (tokens[i - 1].kind == SyntaxKind::Equals || tokens[i - 1].kind == SyntaxKind::LessThan ||
+           tokens[i - 1].kind == SyntaxKind::GreaterThan ||
+           (tokens[i - 1].kind == SyntaxKind::Delim && tokens[i - 1].text == "!")) &&
+          is_adjacent(i - 1);
+      if (!joins_next && !joins_previous) return true;
+    } else if (is_top_level && (kind == SyntaxKind::LessThan || kind == SyntaxKind::GreaterThan)) {
+      const SyntaxKind after = kind_after(i);
+      if (before == SyntaxKind::LeftParen || before == SyntaxKind::Comma ||
+          after == SyntaxKind::RightParen || after == SyntaxKind::Comma) {
+        return true;
+      }
+    }
+    before = kind;
+  }
+  return false;
 }
 
 // The first significant token of the arguments after the `(` at
@@ -232,7 +289,16 @@ void Parser::parse_function_call(const StopSet& stops) {
       if (is_argument_scan_exact) return arguments.has_top_level_comma;
       return scan_value(argument_stops.without(SyntaxKind::Comma)).has_top_level_comma;
     };
-    if (is_if || traits.takes_conditions) {
+    // Arguments that hold a token no expression reads are kept as component
+    // values: in CSS a top-level `=`, `<`, `>` or `:` (`alpha(opacity=0)`,
+    // `type(<number>)`); in the preprocessors, whose expressions compare and
+    // whose keyword arguments have colons, such a token outside a comparison.
+    const auto arguments_are_raw = [&] {
+      return arguments.has_comparison_or_colon &&
+             (dialect_ == StyleDialect::Css ||
+              has_preprocessor_raw_token(tokens_, open, argument_stops));
+    };
+    if (is_if || traits.takes_conditions || arguments_are_raw()) {
       parse_component_value_list_until(argument_stops);
     } else if (dialect_ == StyleDialect::Css && is_argument_scan_exact && arguments.is_flat &&
                nesting_allows(1)) {

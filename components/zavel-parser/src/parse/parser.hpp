@@ -203,6 +203,8 @@ public:
   void parse_scss_parenthesized_collection(const StopSet& stops);
   void parse_component_value(const StopSet& stops);
   void parse_component_value_list_until(const StopSet& stops);
+  /// The component values of a list whose node is open, up to `stops`.
+  void parse_component_values_until(const StopSet& stops);
   /// What one lookahead over the value at the current token found, up to a
   /// token of `stops` at its own level (or a statement end of `stops` at any
   /// depth).
@@ -240,6 +242,9 @@ public:
   void parse_declaration_value_rest(const ValueScan& scan, bool has_item);
   // A declaration's value in plain CSS.
   void parse_css_declaration_value();
+  // Whether a legacy filter of old browsers, no expression of any dialect,
+  // starts at `index`: `progid:DXImageTransform.Microsoft.gradient(a=1)`.
+  bool starts_legacy_filter(std::size_t index) const;
   // The lookahead over the value that `unscanned_value_` names, taken once.
   const ValueScan& unscanned_value_scan();
 

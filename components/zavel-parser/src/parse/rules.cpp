@@ -463,6 +463,9 @@ void Parser::parse_declaration() {
       // value near the limit takes it.
       if (dialect_ == StyleDialect::Css && nesting_allows(1)) {
         parse_css_declaration_value();
+      } else if (kind_at(first_value + 1) == SyntaxKind::Colon &&
+                 starts_legacy_filter(first_value)) {
+        parse_component_value_list_until(DECLARATION_VALUE_STOPS);
       } else if (colon == interpolated_custom_property_colon_) {
         // A custom property's name, so a custom property's value.
         start_node(SyntaxKind::CustomPropertyValue);
@@ -527,6 +530,18 @@ void Parser::parse_css_declaration_value() {
       expects_item = false;
       if (!is_call || last_call_is_plain_) continue;
     }
+    if (kind == SyntaxKind::Colon && !has_comma &&
+        starts_legacy_filter(significant_from(unscanned_value_->first))) {
+      // The name read as a value was the start of a legacy filter: it is
+      // the first component value of the list that the value then is.
+      unscanned_value_.reset();
+      start_node_at(item_start, SyntaxKind::ComponentValue);
+      finish_node();
+      start_node_at(value_start, SyntaxKind::ComponentValueList);
+      parse_component_values_until(DECLARATION_VALUE_STOPS);
+      finish_node();
+      return;
+    }
     const ValueScan scan = unscanned_value_scan();
     unscanned_value_.reset();
     const bool is_list = scan.has_top_level_comma;
@@ -546,6 +561,11 @@ void Parser::parse_css_declaration_value() {
                                                               : SyntaxKind::ValueList);
     finish_node();
   }
+}
+
+bool Parser::starts_legacy_filter(std::size_t index) const {
+  return kind_at(index) == SyntaxKind::Ident && kind_at(index + 1) == SyntaxKind::Colon &&
+         CssKeywordText(tokens_[index].text).equals("progid");
 }
 
 const Parser::ValueScan& Parser::unscanned_value_scan() {

@@ -728,12 +728,16 @@ void Parser::parse_component_value(const StopSet& stops) {
 
 void Parser::parse_component_value_list_until(const StopSet& stops) {
   start_node(SyntaxKind::ComponentValueList);
+  parse_component_values_until(stops);
+  finish_node();
+}
+
+void Parser::parse_component_values_until(const StopSet& stops) {
   for (;;) {
     bump_trivia();
     if (at_end() || stops.contains(current())) break;
     parse_component_value(stops);
   }
-  finish_node();
 }
 
 }  // namespace zavel_parser::parse
