@@ -538,7 +538,8 @@ TEST(StopSets, SeedingPutsTheSeedFirstOnce) {
 TEST(ValueSequences, DeepNestingInValuesStopsAtTheLimit) {
   for (const auto& [unit, dialect] :
        {std::pair{"- ", D::Scss}, std::pair{"[", D::Scss}, std::pair{"not ", D::Scss},
-        std::pair{"f(", D::Css}, std::pair{"f(a, ", D::Css}}) {
+        std::pair{"f(", D::Css}, std::pair{"f(a, ", D::Css}, std::pair{"f($a: ", D::Scss},
+        std::pair{"f(a, $b...", D::Sass}, std::pair{"%(", D::Less}}) {
     SCOPED_TRACE(unit);
     std::string source = "a{b:";
     for (int i = 0; i < 2'000; ++i) source += unit;
