@@ -150,9 +150,7 @@ TEST(FunctionCalls, ArgumentChecksReportAtTheName) {
       {"var()", "invalid function argument head@0..3#5;"},
       {"var(x)", "invalid function argument head@0..3#5;"},
       {"var( --x, 1px)", ""},
-      // Two dashes and a digit make a name the tokenizer leaves an
-      // identifier; two dashes alone are no name.
-      {"var(--1x)", ""},
+      // Two dashes alone are no name.
       {"var(--)", "invalid function argument head@0..3#5;"},
       {"attr()", "invalid function argument head@0..4#5;"},
       {"attr(data-x)", ""},

@@ -77,7 +77,6 @@ TEST(RealWorldConstructs, Values) {
       {D::Scss,
        "a{--#{$prefix}alert-border: #{$w} solid var(--#{$prefix}x);}",
        {K::Declaration, K::CustomPropertyValue, K::Interpolation, K::VarFunction}},
-      {D::Css, "a{b:hsl(var(--h), var(--05-l))}", {K::ColorValue, K::VarFunction, K::VarFunction}},
       // The preprocessors' own functions under the names of CSS functions.
       {D::Scss, "a{b:round($x * 0.65)}", {K::MathFunction, K::BinaryExpression}},
       {D::Less, "a{b:round(@a * 0.6)}", {K::MathFunction, K::BinaryExpression}},

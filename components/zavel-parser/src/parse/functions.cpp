@@ -197,14 +197,12 @@ const lex::Token* first_argument_token(std::span<const lex::Token> tokens, std::
   return nullptr;
 }
 
-// Whether `head`, a token of `tokens`, names a custom property although the
-// tokenizer did not make it one: two dashes and a digit (`--1x`), or the two
-// dashes that an interpolation completes (`--#{$prefix}x`).
-[[gnu::noinline]] bool is_dashed_name_head(const lex::Token* head,
-                                           std::span<const lex::Token> tokens) {
-  if (head->kind != SyntaxKind::Ident || !head->text.starts_with("--")) return false;
-  return head->text.size() > 2 || syntax_helpers::starts_interpolated_custom_property_name(
-                                      tokens, static_cast<std::size_t>(head - tokens.data()));
+// Whether `head`, a token of `tokens`, is the `--` of a custom property name
+// that an interpolation completes (`--#{$prefix}x`).
+[[gnu::noinline]] bool is_interpolated_custom_property_head(const lex::Token* head,
+                                                            std::span<const lex::Token> tokens) {
+  return syntax_helpers::starts_interpolated_custom_property_name(
+      tokens, static_cast<std::size_t>(head - tokens.data()));
 }
 
 // Whether `head`, the first significant token of the arguments in `tokens`
@@ -226,7 +224,8 @@ bool argument_head_fits(ArgumentHead rule, const lex::Token* head,
   case ArgumentHead::Any:
     return true;
   case ArgumentHead::CustomProperty:
-    return head->kind == SyntaxKind::CustomPropertyName || is_dashed_name_head(head, tokens);
+    return head->kind == SyntaxKind::CustomPropertyName ||
+           is_interpolated_custom_property_head(head, tokens);
   case ArgumentHead::CustomPropertyOrName:
     return head->kind == SyntaxKind::CustomPropertyName || head->kind == SyntaxKind::Ident;
   case ArgumentHead::Name:
