@@ -465,6 +465,8 @@ void Parser::parse_declaration() {
         parse_css_declaration_value();
       } else if (kind_at(first_value + 1) == SyntaxKind::Colon &&
                  starts_legacy_filter(first_value)) {
+        // Plain CSS tells a legacy filter on its slow path, when the colon
+        // after the name it read calls for the lookahead.
         parse_component_value_list_until(DECLARATION_VALUE_STOPS);
       } else if (colon == interpolated_custom_property_colon_) {
         // A custom property's name, so a custom property's value.
