@@ -83,12 +83,14 @@ constexpr FunctionTraits counted(SyntaxKind kind, std::size_t min_count, std::si
   return {.specialized_kind = kind,
           .min_argument_count = min_count,
           .max_argument_count = max_count,
-          .requires_filled_arguments = true};
+          .requires_filled_arguments = true,
+          .has_argument_checks = true};
 }
 
 // The functions whose arguments must start with `head`.
 constexpr FunctionTraits headed(FunctionTraits traits, ArgumentHead head) {
   traits.argument_head = head;
+  traits.has_argument_checks = true;
   return traits;
 }
 

@@ -161,6 +161,16 @@ constexpr std::optional<SyntaxKind> interpolation_end_of(SyntaxKind start) {
   }
 }
 
+/// Whether the token at `index` is the `--` of a custom property name that
+/// an interpolation completes (`--#{$prefix}x`, `--@{name}`): an `Ident`
+/// "--" with an interpolation start right after it.
+inline bool starts_interpolated_custom_property_name(std::span<const lex::Token> tokens,
+                                                     std::size_t index) {
+  return index + 1 < tokens.size() && tokens[index].kind == SyntaxKind::Ident &&
+         tokens[index].text == "--" && is_interpolation_start(tokens[index + 1].kind) &&
+         tokens[index + 1].range.start == tokens[index].range.end;
+}
+
 /// `;` and the optional semicolon of indented Sass.
 constexpr bool is_semicolon_like(SyntaxKind kind) {
   return kind == SyntaxKind::Semicolon || kind == SyntaxKind::SassOptionalSemicolon;
@@ -292,6 +302,9 @@ struct FunctionTraits {
   /// What the arguments must start with; `Any` but for the reference
   /// functions and `color-mix`.
   ArgumentHead argument_head = ArgumentHead::Any;
+  /// Whether any of the checks above applies: a count limit, filled
+  /// arguments or a head.
+  bool has_argument_checks = false;
 
   constexpr bool accepts_argument_count(std::size_t count) const {
     return count >= min_argument_count && count <= max_argument_count;

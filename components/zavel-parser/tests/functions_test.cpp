@@ -150,6 +150,8 @@ TEST(FunctionCalls, ArgumentChecksReportAtTheName) {
       {"var()", "invalid function argument head@0..3#5;"},
       {"var(x)", "invalid function argument head@0..3#5;"},
       {"var( --x, 1px)", ""},
+      // Two dashes alone are no name.
+      {"var(--)", "invalid function argument head@0..3#5;"},
       {"attr()", "invalid function argument head@0..4#5;"},
       {"attr(data-x)", ""},
       {"env(safe-area-inset-top)", ""},
@@ -165,6 +167,102 @@ TEST(FunctionCalls, ArgumentChecksReportAtTheName) {
   }
 }
 
+// The preprocessors have functions of their own under the names of the CSS
+// math functions, with other signatures; the heads of the reference
+// functions are checked in every dialect.
+TEST(FunctionCalls, ArgumentCountsAreCheckedInCssOnly) {
+  const struct {
+    D dialect;
+    std::string_view source;
+    std::string_view diagnostics;
+  } cases[] = {
+      {D::Scss, "round($x * 0.65)", ""},
+      {D::Sass, "clamp($range)", ""},
+      {D::Less, "round((@a / 2))", ""},
+      {D::Less, "clamp(1px,)", ""},
+      {D::Css, "round(1.5)", "invalid function argument count@0..5#5;"},
+      {D::Scss, "var(x)", "invalid function argument head@0..3#5;"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.source);
+    EXPECT_EQ(
+        diagnostics_text(zavel_parser::parse::parse_entry_point(c.source, c.dialect, E::Value)),
+        c.diagnostics);
+  }
+}
+
+TEST(FunctionCalls, ScssKeywordAndRestArguments) {
+  const Case cases[] = {
+      {"f($x, $y: 1)",
+       R"t(Root(Value(FunctionCall("f" "(" FunctionArguments(ValueList(ScssVariableReference("$x") "," " " ScssKeywordArgument("$y" ":" " " NumberValue("1")))) ")"))))t",
+       "", D::Scss},
+      // The value of a keyword argument is a value of its own, a space list
+      // included; a missing one is reported.
+      {"f($a : 1px solid, $b:)",
+       R"t(Root(Value(FunctionCall("f" "(" FunctionArguments(ValueList(ScssKeywordArgument("$a" " " ":" " " ScssList(DimensionValue("1px") " " IdentifierValue("solid"))) "," " " ScssKeywordArgument("$b" ":" BogusValue()))) ")"))))t",
+       "expected value@21..22#5;", D::Scss},
+      // Three dots spread the whole argument before them.
+      {"f($b...)",
+       R"t(Root(Value(FunctionCall("f" "(" FunctionArguments(ScssRestArgument(ScssVariableReference("$b") "." "." ".")) ")"))))t",
+       "", D::Sass},
+      {"f(a, $b + $c...)",
+       R"t(Root(Value(FunctionCall("f" "(" FunctionArguments(ValueList(IdentifierValue("a") "," " " ScssRestArgument(BinaryExpression(ScssVariableReference("$b") " " "+" " " ScssVariableReference("$c")) "." "." "."))) ")"))))t",
+       "", D::Scss},
+      // A comma may end the arguments; an empty argument is still bogus.
+      {"f(\n  $a: 1,\n)",
+       "Root(Value(FunctionCall(\"f\" \"(\" FunctionArguments(ValueList(\"\n  \" "
+       "ScssKeywordArgument(\"$a\" \":\" \" \" NumberValue(\"1\")) \",\" \"\n\")) "
+       "\")\")))",
+       "", D::Scss},
+      {"f(a,, b)",
+       R"t(Root(Value(FunctionCall("f" "(" FunctionArguments(BogusValueList(IdentifierValue("a") "," "," " " IdentifierValue("b"))) ")"))))t",
+       "", D::Scss},
+      // In parentheses, a key and its colon make a map entry.
+      {"f(($k: v))",
+       R"t(Root(Value(FunctionCall("f" "(" FunctionArguments(ScssMap("(" ScssMapEntry(ScssVariableReference("$k") ":" " " IdentifierValue("v")) ")")) ")"))))t",
+       "", D::Scss},
+      // Other dialects have neither.
+      {"f($b...)",
+       R"t(Root(Value(FunctionCall("f" "(" FunctionArguments(LessPropertyVariable("$b") BogusValue(".") BogusValue(".") BogusValue(".")) ")"))))t",
+       "expected value@4..5#5;expected value@5..6#5;expected value@6..7#5;", D::Less},
+  };
+  for (const Case& c : cases) check(c);
+}
+
+// Arguments that hold a token no expression of the dialect reads are kept
+// as component values rather than reported token by token.
+TEST(FunctionCalls, ArgumentsNoExpressionReadsAreComponentValues) {
+  const Case cases[] = {
+      {"alpha(opacity=0)",
+       R"t(Root(Value(FunctionCall("alpha" "(" FunctionArguments(ComponentValueList(ComponentValue(IdentifierValue("opacity")) ComponentValue("=") ComponentValue(NumberValue("0")))) ")"))))t"},
+      {"alpha(opacity=0)",
+       R"t(Root(Value(FunctionCall("alpha" "(" FunctionArguments(ComponentValueList(ComponentValue(IdentifierValue("opacity")) ComponentValue("=") ComponentValue(NumberValue("0")))) ")"))))t",
+       "", D::Scss},
+      {"attr(width type(<number>))",
+       R"t(Root(Value(FunctionCall(AttrFunction("attr" "(" FunctionArguments(IdentifierValue("width") " " FunctionCall("type" "(" FunctionArguments(ComponentValueList(ComponentValue("<") ComponentValue(IdentifierValue("number")) ComponentValue(">"))) ")")) ")")))))t"},
+      {"f(<a>)",
+       R"t(Root(Value(FunctionCall("f" "(" FunctionArguments(ComponentValueList(ComponentValue("<") ComponentValue(IdentifierValue("a")) ComponentValue(">"))) ")"))))t",
+       "", D::Less},
+      // A colon at the top level too, in CSS.
+      {"f(a: b)",
+       R"t(Root(Value(FunctionCall("f" "(" FunctionArguments(ComponentValueList(ComponentValue(IdentifierValue("a")) ComponentValue(":") " " ComponentValue(IdentifierValue("b")))) ")"))))t"},
+      // The comparisons of the preprocessors stay expressions, and so do
+      // keyword arguments.
+      {"f($a: 1, b <= c, d == e)",
+       R"t(Root(Value(FunctionCall("f" "(" FunctionArguments(ValueList(ScssKeywordArgument("$a" ":" " " NumberValue("1")) "," " " BinaryExpression(IdentifierValue("b") " " "<" "=" " " IdentifierValue("c")) "," " " BinaryExpression(IdentifierValue("d") " " "=" "=" " " IdentifierValue("e")))) ")"))))t",
+       "", D::Scss},
+      {"f(@a > 0)",
+       R"t(Root(Value(FunctionCall("f" "(" FunctionArguments(BinaryExpression(LessVariableReference("@a") " " ">" " " NumberValue("0"))) ")"))))t",
+       "", D::Less},
+      // Only the call's own level counts: a token deeper down is the
+      // business of the group that holds it.
+      {"f([a=b])",
+       R"t(Root(Value(FunctionCall("f" "(" FunctionArguments(BracketedValue("[" IdentifierValue("a") BogusValue("=") IdentifierValue("b") "]")) ")"))))t",
+       "expected value@4..5#5;"},
+  };
+  for (const Case& c : cases) check(c);
+}
+
 TEST(FunctionCalls, PreprocessorReferencesMayStartReferenceArguments) {
   const Case cases[] = {
       {"var($name)",
@@ -176,6 +274,17 @@ TEST(FunctionCalls, PreprocessorReferencesMayStartReferenceArguments) {
       {"color-mix(#{$space}, red, blue)",
        R"t(Root(Value(FunctionCall(ColorValue("color-mix" "(" FunctionArguments(ValueList(Interpolation("#{" "$space" "}") "," " " IdentifierValue("red") "," " " IdentifierValue("blue"))) ")")))))t",
        "", D::Scss},
+      // A custom property name that an interpolation completes.
+      {"var(--#{$prefix}x, 0)",
+       R"t(Root(Value(FunctionCall(VarFunction("var" "(" FunctionArguments(ValueList(IdentifierValue("--") Interpolation("#{" "$prefix" "}") IdentifierValue("x") "," " " NumberValue("0"))) ")")))))t",
+       "", D::Scss},
+      {"var(--@{name})",
+       R"t(Root(Value(FunctionCall(VarFunction("var" "(" FunctionArguments(IdentifierValue("--") Interpolation("@{" "name" "}")) ")")))))t",
+       "", D::Less},
+      // Apart, the two are no name.
+      {"var(-- #{$a})",
+       R"t(Root(Value(FunctionCall(VarFunction("var" "(" FunctionArguments(ScssList(IdentifierValue("--") " " Interpolation("#{" "$a" "}"))) ")")))))t",
+       "invalid function argument head@0..3#5;", D::Scss},
   };
   for (const Case& c : cases) check(c);
 }

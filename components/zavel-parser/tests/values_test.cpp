@@ -131,6 +131,29 @@ TEST(ValuePrefixes, EachTokenKindHasItsNode) {
   for (const Case& c : cases) check(c);
 }
 
+TEST(ValuePrefixes, DialectsAddTheirOwnPrefixes) {
+  const Case cases[] = {
+      // The parent selector is a value in SCSS and Sass only.
+      {"&", R"t(Root(Value(NestingSelectorNode("&"))))t", "", D::Scss},
+      {"(&) and &",
+       R"t(Root(Value(BinaryExpression(ParenthesizedExpression("(" NestingSelectorNode("&") ")") " " "and" " " NestingSelectorNode("&")))))t",
+       "", D::Sass},
+      {"&", R"t(Root(Value(BogusValue("&"))))t", "expected value@0..1#5;", D::Less},
+      // Less names its format function `%`; after a value, `%` stays the
+      // remainder operator.
+      {"%(\"%d\", 1)",
+       R"t(Root(Value(FunctionCall("%" "(" FunctionArguments(ValueList(StringValue(""%d"") "," " " NumberValue("1"))) ")"))))t",
+       "", D::Less},
+      {"a %(1)",
+       R"t(Root(Value(BinaryExpression(IdentifierValue("a") " " "%" ParenthesizedExpression("(" NumberValue("1") ")")))))t",
+       "", D::Less},
+      {"%(1)",
+       R"t(Root(Value(BogusValue("%") ParenthesizedExpression("(" NumberValue("1") ")"))))t",
+       "expected value@0..1#5;", D::Scss},
+  };
+  for (const Case& c : cases) check(c);
+}
+
 TEST(ValuePrefixes, ModuleMembersAreOneValue) {
   const Case cases[] = {
       {"math.div($a, 2)",
@@ -376,6 +399,30 @@ TEST(ValueGroups, BracketsAndInterpolations) {
   for (const Case& c : cases) check(c);
 }
 
+// The body of an interpolation runs to its matching end, whatever the
+// construct around it stops at; only without an end does it stop there.
+TEST(ValueGroups, InterpolationBodiesRunToTheirMatchingEnd) {
+  const Case cases[] = {
+      {"f(#{g(1, 2)}, 3)",
+       R"t(Root(Value(FunctionCall("f" "(" FunctionArguments(ValueList(Interpolation("#{" "g" "(" "1" "," " " "2" ")" "}") "," " " NumberValue("3"))) ")"))))t",
+       "", D::Scss},
+      {"a: #{$a; b}",
+       R"t(Root(Declaration(PropertyName("a") ":" Value(" " Interpolation("#{" "$a" ";" " " "b" "}")))))t",
+       "", D::Scss, E::Declaration},
+      {"@{a @{b} c}", R"t(Root(Value(Interpolation("@{" "a" " " "@{" "b" "}" " " "c" "}"))))t", "",
+       D::Less},
+      // The end that follows closes the inner start: the outer one is open.
+      {"(@{a @{b}) c",
+       R"t(Root(Value(ParenthesizedExpression("(" BogusInterpolation("@{" "a" " " "@{" "b" "}") ")") " " IdentifierValue("c"))))t",
+       "unterminated interpolation@9..10#2;", D::Less},
+      // After one left open, the later ones still find their ends.
+      {"f(@{x) g(@{y) @{z}",
+       R"t(Root(Value(FunctionCall("f" "(" FunctionArguments(BogusInterpolation("@{" "x")) ")") " " FunctionCall("g" "(" FunctionArguments(BogusInterpolation("@{" "y")) ")") " " Interpolation("@{" "z" "}"))))t",
+       "unterminated interpolation@5..6#2;unterminated interpolation@12..13#2;", D::Less},
+  };
+  for (const Case& c : cases) check(c);
+}
+
 TEST(ComponentValues, KeepOperatorsAsPlainTokens) {
   const Case cases[] = {
       {"a + f(b) [c]",
@@ -386,8 +433,33 @@ TEST(ComponentValues, KeepOperatorsAsPlainTokens) {
       {"--x: a, b;",
        R"t(Root(Declaration(PropertyName("--x") ":" Value(CustomPropertyValue(ComponentValueList(" " ComponentValue(IdentifierValue("a")) ComponentValue(",") " " ComponentValue(IdentifierValue("b"))))) ";")))t",
        "", D::Css, E::Declaration},
+      // So is the value of a custom property whose name an interpolation
+      // completes.
+      {"--#{$p}x: #{$w} {a} 1 +;",
+       R"t(Root(Declaration(PropertyName("--" Interpolation("#{" "$p" "}") "x") ":" Value(CustomPropertyValue(ComponentValueList(" " ComponentValue(Interpolation("#{" "$w" "}")) " " ComponentValue(SimpleBlock("{" ComponentValue(IdentifierValue("a")) "}")) " " ComponentValue(NumberValue("1")) " " ComponentValue("+")))) ";")))t",
+       "", D::Scss, E::Declaration},
   };
   for (const Case& c : cases) check(c);
+}
+
+// The legacy filters of old browsers are component values in every dialect,
+// and plain CSS reads them to the same tree as the other dialects do.
+TEST(ComponentValues, LegacyFiltersAreComponentValues) {
+  const std::string_view filter = "progid:DX.M.gradient(start='#fff', Type=0)";
+  const std::string source = "a{filter: " + std::string(filter) + "; b: c}";
+  const std::string expected =
+      R"t(Root(Stylesheet(Rule(SelectorList(Selector(ComplexSelector(CompoundSelector(TypeSelector("a"))))) "{" DeclarationList(Declaration(PropertyName("filter") ":" Value(ComponentValueList(" " ComponentValue(IdentifierValue("progid")) ComponentValue(":") ComponentValue(IdentifierValue("DX")) ComponentValue(".") ComponentValue(IdentifierValue("M")) ComponentValue(".") ComponentValue(FunctionCall("gradient" "(" FunctionArguments(ComponentValueList(ComponentValue(IdentifierValue("start")) ComponentValue("=") ComponentValue(StringValue("'#fff'")) ComponentValue(",") " " ComponentValue(IdentifierValue("Type")) ComponentValue("=") ComponentValue(NumberValue("0")))) ")")))) ";") " " Declaration(PropertyName("b") ":" Value(" " IdentifierValue("c")))) "}"))))t";
+  for (const D dialect : {D::Css, D::Less}) {
+    SCOPED_TRACE(zavel_syntax::dialect_name(dialect));
+    const ParseResult result = zavel_parser::parse::parse(source, dialect);
+    EXPECT_EQ(zavel_parser::testing::tree_text(result), expected);
+    EXPECT_EQ(diagnostics_text(result), "");
+  }
+  // Elsewhere in a value, `progid` and a colon are no filter.
+  check(
+      {"a b progid:c",
+       R"t(Root(Value(IdentifierValue("a") " " IdentifierValue("b") " " IdentifierValue("progid") BogusValue(":") IdentifierValue("c"))))t",
+       "expected value@10..11#5;"});
 }
 
 TEST(ValueOperators, BindingTable) {
@@ -466,7 +538,8 @@ TEST(StopSets, SeedingPutsTheSeedFirstOnce) {
 TEST(ValueSequences, DeepNestingInValuesStopsAtTheLimit) {
   for (const auto& [unit, dialect] :
        {std::pair{"- ", D::Scss}, std::pair{"[", D::Scss}, std::pair{"not ", D::Scss},
-        std::pair{"f(", D::Css}, std::pair{"f(a, ", D::Css}}) {
+        std::pair{"f(", D::Css}, std::pair{"f(a, ", D::Css}, std::pair{"f($a: ", D::Scss},
+        std::pair{"f(a, $b...", D::Sass}, std::pair{"%(", D::Less}}) {
     SCOPED_TRACE(unit);
     std::string source = "a{b:";
     for (int i = 0; i < 2'000; ++i) source += unit;

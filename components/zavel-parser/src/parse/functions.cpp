@@ -44,6 +44,9 @@ struct ArgumentScan {
   bool is_flat = false;
   // Whether no token of `CALL_BREAKING_KINDS` stands among the arguments.
   bool is_plain = true;
+  // Whether a `=`, `<`, `>` or `:` stands among the top-level arguments: no
+  // expression of plain CSS holds one (`alpha(opacity=0)`, `type(<number>)`).
+  bool has_comparison_or_colon = false;
 };
 
 // The `StopSet::kind_bit`s of the kinds an argument scan handles besides its
@@ -51,10 +54,12 @@ struct ArgumentScan {
 // `SassIndentedNewline`, which is trivia.
 constexpr uint64_t WATCHED_ARGUMENT_BITS = [] {
   uint64_t bits = 0;
-  for (SyntaxKind kind : {SyntaxKind::Whitespace, SyntaxKind::LineComment, SyntaxKind::BlockComment,
-                          SyntaxKind::SassIndentedNewline, SyntaxKind::Comma, SyntaxKind::LeftParen,
-                          SyntaxKind::RightParen, SyntaxKind::LeftBracket, SyntaxKind::RightBracket,
-                          SyntaxKind::LeftBrace, SyntaxKind::RightBrace, SyntaxKind::Semicolon}) {
+  for (SyntaxKind kind :
+       {SyntaxKind::Whitespace, SyntaxKind::LineComment, SyntaxKind::BlockComment,
+        SyntaxKind::SassIndentedNewline, SyntaxKind::Comma, SyntaxKind::LeftParen,
+        SyntaxKind::RightParen, SyntaxKind::LeftBracket, SyntaxKind::RightBracket,
+        SyntaxKind::LeftBrace, SyntaxKind::RightBrace, SyntaxKind::Semicolon, SyntaxKind::Equals,
+        SyntaxKind::LessThan, SyntaxKind::GreaterThan, SyntaxKind::Colon}) {
     bits |= StopSet::kind_bit(kind);
   }
   return bits;
@@ -104,6 +109,12 @@ ArgumentScan scan_arguments(std::span<const lex::Token> tokens, std::size_t open
     }
     argument_is_filled = true;
     switch (kind) {
+    case SyntaxKind::Equals:
+    case SyntaxKind::LessThan:
+    case SyntaxKind::GreaterThan:
+    case SyntaxKind::Colon:
+      scan.has_comparison_or_colon |= depth == 0;
+      break;
     case SyntaxKind::LeftBracket:
     case SyntaxKind::LeftBrace:
       scan.has_brackets = true;
@@ -128,6 +139,52 @@ ArgumentScan scan_arguments(std::span<const lex::Token> tokens, std::size_t open
   return scan;
 }
 
+// Whether the arguments after the `(` at `open_index`, up to `stops`, hold
+// at their top level a token that no expression of the preprocessors reads:
+// an `=` that is no part of `==`, `!=`, `<=` or `>=` (`alpha(opacity=0)`),
+// or a `<` or `>` with no operand on one side (`type(<number>)`).
+[[gnu::noinline]] bool has_preprocessor_raw_token(std::span<const lex::Token> tokens,
+                                                  std::size_t open_index, const StopSet& stops) {
+  const auto is_adjacent = [&](std::size_t first) {
+    return tokens[first].range.end == tokens[first + 1].range.start;
+  };
+  const auto kind_after = [&](std::size_t index) {
+    for (std::size_t i = index + 1; i < tokens.size(); ++i) {
+      if (!syntax_helpers::is_trivia(tokens[i].kind)) return tokens[i].kind;
+    }
+    return SyntaxKind::Eof;
+  };
+  syntax_helpers::BracketDepth depth;
+  // The kind of the significant token before, at the top level or not.
+  SyntaxKind before = SyntaxKind::LeftParen;
+  for (std::size_t i = open_index + 1; i < tokens.size(); ++i) {
+    const SyntaxKind kind = tokens[i].kind;
+    if (syntax_helpers::is_trivia(kind)) continue;
+    const bool is_top_level = depth.is_top_level();
+    if (kind == SyntaxKind::RightParen && is_top_level) return false;
+    if (syntax_helpers::value_scan_ends_at(stops, kind, is_top_level)) return false;
+    depth.step(kind);
+    if (is_top_level && kind == SyntaxKind::Equals) {
+      const bool joins_next =
+          i + 1 < tokens.size() && tokens[i + 1].kind == SyntaxKind::Equals && is_adjacent(i);
+      const bool joins_previous =
+          (tokens[i - 1].kind == SyntaxKind::Equals || tokens[i - 1].kind == SyntaxKind::LessThan ||
+           tokens[i - 1].kind == SyntaxKind::GreaterThan ||
+           (tokens[i - 1].kind == SyntaxKind::Delim && tokens[i - 1].text == "!")) &&
+          is_adjacent(i - 1);
+      if (!joins_next && !joins_previous) return true;
+    } else if (is_top_level && (kind == SyntaxKind::LessThan || kind == SyntaxKind::GreaterThan)) {
+      const SyntaxKind after = kind_after(i);
+      if (before == SyntaxKind::LeftParen || before == SyntaxKind::Comma ||
+          after == SyntaxKind::RightParen || after == SyntaxKind::Comma) {
+        return true;
+      }
+    }
+    before = kind;
+  }
+  return false;
+}
+
 // The first significant token of the arguments after the `(` at
 // `open_index`; none when they are empty or a token of `stops` ends them.
 const lex::Token* first_argument_token(std::span<const lex::Token> tokens, std::size_t open_index,
@@ -140,9 +197,18 @@ const lex::Token* first_argument_token(std::span<const lex::Token> tokens, std::
   return nullptr;
 }
 
-// Whether `head`, the first significant token of the arguments (none when
-// they are empty or missing), fits `rule`.
-bool argument_head_fits(ArgumentHead rule, const lex::Token* head) {
+// Whether `head`, a token of `tokens`, is the `--` of a custom property name
+// that an interpolation completes (`--#{$prefix}x`).
+[[gnu::noinline]] bool is_interpolated_custom_property_head(const lex::Token* head,
+                                                            std::span<const lex::Token> tokens) {
+  return syntax_helpers::starts_interpolated_custom_property_name(
+      tokens, static_cast<std::size_t>(head - tokens.data()));
+}
+
+// Whether `head`, the first significant token of the arguments in `tokens`
+// (none when they are empty or missing), fits `rule`.
+bool argument_head_fits(ArgumentHead rule, const lex::Token* head,
+                        std::span<const lex::Token> tokens) {
   if (rule == ArgumentHead::Any) return true;
   if (head == nullptr) return false;
   switch (head->kind) {
@@ -158,7 +224,8 @@ bool argument_head_fits(ArgumentHead rule, const lex::Token* head) {
   case ArgumentHead::Any:
     return true;
   case ArgumentHead::CustomProperty:
-    return head->kind == SyntaxKind::CustomPropertyName;
+    return head->kind == SyntaxKind::CustomPropertyName ||
+           is_interpolated_custom_property_head(head, tokens);
   case ArgumentHead::CustomPropertyOrName:
     return head->kind == SyntaxKind::CustomPropertyName || head->kind == SyntaxKind::Ident;
   case ArgumentHead::Name:
@@ -221,7 +288,16 @@ void Parser::parse_function_call(const StopSet& stops) {
       if (is_argument_scan_exact) return arguments.has_top_level_comma;
       return scan_value(argument_stops.without(SyntaxKind::Comma)).has_top_level_comma;
     };
-    if (is_if || traits.takes_conditions) {
+    // Arguments that hold a token no expression reads are kept as component
+    // values: in CSS a top-level `=`, `<`, `>` or `:` (`alpha(opacity=0)`,
+    // `type(<number>)`); in the preprocessors, whose expressions compare and
+    // whose keyword arguments have colons, such a token outside a comparison.
+    const auto arguments_are_raw = [&] {
+      return arguments.has_comparison_or_colon &&
+             (dialect_ == StyleDialect::Css ||
+              has_preprocessor_raw_token(tokens_, open, argument_stops));
+    };
+    if (is_if || traits.takes_conditions || arguments_are_raw()) {
       parse_component_value_list_until(argument_stops);
     } else if (dialect_ == StyleDialect::Css && is_argument_scan_exact && arguments.is_flat &&
                nesting_allows(1)) {
@@ -230,9 +306,20 @@ void Parser::parse_function_call(const StopSet& stops) {
                             .has_empty_item = arguments.has_empty_list_item},
                            argument_stops);
     } else if (arguments_are_list()) {
-      parse_value_list_until(argument_stops, is_argument_scan_exact
-                                                 ? arguments.has_empty_list_item
-                                                 : scan_value(argument_stops).has_empty_item);
+      const bool is_bogus = is_argument_scan_exact ? arguments.has_empty_list_item
+                                                   : scan_value(argument_stops).has_empty_item;
+      if (is_scss_like()) {
+        // A comma may end the arguments of a SCSS call: a second look tells
+        // that from an empty argument.
+        parse_scss_arguments(argument_stops,
+                             is_bogus && scss_arguments_have_empty_one(argument_stops)
+                                 ? SyntaxKind::BogusValueList
+                                 : SyntaxKind::ValueList);
+      } else {
+        parse_value_list_until(argument_stops, is_bogus);
+      }
+    } else if (is_scss_like()) {
+      parse_scss_arguments(argument_stops, std::nullopt);
     } else {
       parse_value_until(argument_stops);
     }
@@ -244,19 +331,24 @@ void Parser::parse_function_call(const StopSet& stops) {
     }
   }
 
-  if (has_name && !is_module_member) {
+  if (traits.has_argument_checks) {
     const auto report = [this, name_index](std::string_view message) {
       diagnostics_.push_back(lex::SyntaxDiagnostic{message, tokens_[name_index].range, 5});
     };
-    if (arguments.count && !traits.accepts_argument_count(*arguments.count)) {
-      report(MSG_INVALID_ARGUMENT_COUNT);
+    // The counts are those of the CSS functions. The preprocessors have
+    // functions of their own under the same names with other signatures
+    // (`round($x)`, `min($list...)`), so they are not checked there.
+    if (dialect_ == StyleDialect::Css) {
+      if (arguments.count && !traits.accepts_argument_count(*arguments.count)) {
+        report(MSG_INVALID_ARGUMENT_COUNT);
+      }
+      if (arguments.has_empty_argument && traits.requires_filled_arguments) {
+        report(MSG_EMPTY_ARGUMENT);
+      }
     }
-    if (arguments.has_empty_argument && traits.requires_filled_arguments) {
-      report(MSG_EMPTY_ARGUMENT);
-    }
-    if (traits.argument_head != ArgumentHead::Any &&
-        !argument_head_fits(traits.argument_head,
-                            has_open ? first_argument_token(tokens_, open, call_stops) : nullptr)) {
+    if (!argument_head_fits(traits.argument_head,
+                            has_open ? first_argument_token(tokens_, open, call_stops) : nullptr,
+                            tokens_)) {
       report(MSG_INVALID_ARGUMENT_HEAD);
     }
   }

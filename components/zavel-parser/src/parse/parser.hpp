@@ -197,12 +197,15 @@ public:
   /// The call of the function named by the current token, which a `(`
   /// follows; wrapped in a `UrlValue` for `url`.
   void parse_named_function_value(const StopSet& stops);
-  /// The interpolation that starts at the current token.
+  /// The interpolation that starts at the current token. Its body runs to
+  /// its matching end; without one, it is bogus and ends at `stops`.
   void parse_interpolation(const StopSet& stops);
   void parse_parenthesized_expression(const StopSet& stops);
   void parse_scss_parenthesized_collection(const StopSet& stops);
   void parse_component_value(const StopSet& stops);
   void parse_component_value_list_until(const StopSet& stops);
+  /// The component values of a list whose node is open, up to `stops`.
+  void parse_component_values_until(const StopSet& stops);
   /// What one lookahead over the value at the current token found, up to a
   /// token of `stops` at its own level (or a statement end of `stops` at any
   /// depth).
@@ -240,6 +243,9 @@ public:
   void parse_declaration_value_rest(const ValueScan& scan, bool has_item);
   // A declaration's value in plain CSS.
   void parse_css_declaration_value();
+  // Whether a legacy filter of old browsers, no expression of any dialect,
+  // starts at `index`: `progid:DXImageTransform.Microsoft.gradient(a=1)`.
+  bool starts_legacy_filter(std::size_t index) const;
   // The lookahead over the value that `unscanned_value_` names, taken once.
   const ValueScan& unscanned_value_scan();
 
@@ -323,6 +329,19 @@ private:
   }
   // `module_member_at` in SCSS and Sass.
   std::optional<std::size_t> scss_module_member_at(std::size_t index) const;
+  // The arguments of a SCSS or Sass call up to `stops`, in a list node of
+  // `list_kind` when they are a comma-separated list: keyword arguments
+  // (`$name: value`), rest arguments (`$list...`) and values.
+  void parse_scss_arguments(const StopSet& stops, std::optional<SyntaxKind> list_kind);
+  // Whether the comma-separated arguments at the current token, which end at
+  // `stops`, have an empty one; a comma may end them.
+  bool scss_arguments_have_empty_one(const StopSet& stops) const;
+  // The keyword argument whose variable is the current token and whose colon
+  // follows; its value ends at `stops`.
+  void parse_scss_keyword_argument(const StopSet& stops);
+  // When the current token starts the three dots that spread an argument,
+  // the rest argument of what was read since `argument_start` and the dots.
+  void parse_scss_rest_marker(green_tree::Checkpoint argument_start);
   // A module member: a function call, a variable reference or a name.
   void parse_module_member(std::size_t member, const StopSet& stops);
 
@@ -335,6 +354,10 @@ private:
     bool has_colon = false;
   };
   GroupScan scan_group(std::size_t open_index, SyntaxKind close, const StopSet& stops) const;
+  // The index of the end of the interpolation opened at `open` (at or after
+  // every index asked before), nested interpolations of its kind counted;
+  // none when it is left open.
+  std::optional<std::size_t> interpolation_close_index(std::size_t open);
   // A SCSS map or list whose `(` is the current token; `scan` is the
   // lookahead over it, which found a comma or a colon.
   void parse_scss_collection(GroupScan scan, const StopSet& stops);
@@ -598,6 +621,23 @@ private:
     std::optional<ValueScan> scan;
   };
   std::optional<UnscannedValue> unscanned_value_;
+  // The interpolations from the first one left open to the end of the
+  // source, each with the index of its end, found in one pass: without it,
+  // each later interpolation left open would scan to the end again.
+  struct UnclosedInterpolations {
+    std::size_t first;
+    // Every interpolation start from `first` on, in order, and its end.
+    std::vector<std::pair<std::size_t, std::optional<std::size_t>>> closes;
+
+    static UnclosedInterpolations from(std::span<const lex::Token> tokens, std::size_t first);
+    // The end of the interpolation opened at `open`, at or after `first`.
+    std::optional<std::size_t> close_index(std::size_t open) const;
+  };
+  std::optional<UnclosedInterpolations> unclosed_interpolations_;
+  // The colon after the last property name that is the `--` of a custom
+  // property completed by an interpolation (`--#{$prefix}x`), which makes
+  // the declaration of that colon a custom property's.
+  std::size_t interpolated_custom_property_colon_ = SIZE_MAX;
   // Whether the call read last is closed and its arguments plain
   // (`CALL_BREAKING_KINDS`): it ends where a lookahead over the value
   // around it sees it end.

@@ -692,13 +692,23 @@ void Parser::parse_declaration() {
       start_node(SyntaxKind::CustomPropertyValue);
       parse_component_value_list_until(DECLARATION_VALUE_STOPS);
       finish_node();
-    } else if (!has_value) {
+    } else if (!has_value && colon != interpolated_custom_property_colon_) {
       empty_bogus_node(SyntaxKind::BogusValue, 5, MSG_EXPECTED_DECLARATION_VALUE);
     } else {
       // The expression grammar tests the nesting limit at each item, so a
       // value near the limit takes it.
       if (dialect_ == StyleDialect::Css && nesting_allows(1)) {
         parse_css_declaration_value();
+      } else if (kind_at(first_value + 1) == SyntaxKind::Colon &&
+                 starts_legacy_filter(first_value)) {
+        // Plain CSS tells a legacy filter on its slow path, when the colon
+        // after the name it read calls for the lookahead.
+        parse_component_value_list_until(DECLARATION_VALUE_STOPS);
+      } else if (colon == interpolated_custom_property_colon_) {
+        // A custom property's name, so a custom property's value.
+        start_node(SyntaxKind::CustomPropertyValue);
+        parse_component_value_list_until(DECLARATION_VALUE_STOPS);
+        finish_node();
       } else {
         parse_declaration_value_items(scan_value(DECLARATION_VALUE_STOPS));
       }
@@ -758,6 +768,18 @@ void Parser::parse_css_declaration_value() {
       expects_item = false;
       if (!is_call || last_call_is_plain_) continue;
     }
+    if (kind == SyntaxKind::Colon && !has_comma &&
+        starts_legacy_filter(significant_from(unscanned_value_->first))) {
+      // The name read as a value was the start of a legacy filter: it is
+      // the first component value of the list that the value then is.
+      unscanned_value_.reset();
+      start_node_at(item_start, SyntaxKind::ComponentValue);
+      finish_node();
+      start_node_at(value_start, SyntaxKind::ComponentValueList);
+      parse_component_values_until(DECLARATION_VALUE_STOPS);
+      finish_node();
+      return;
+    }
     const ValueScan scan = unscanned_value_scan();
     unscanned_value_.reset();
     const bool is_list = scan.has_top_level_comma;
@@ -777,6 +799,11 @@ void Parser::parse_css_declaration_value() {
                                                               : SyntaxKind::ValueList);
     finish_node();
   }
+}
+
+bool Parser::starts_legacy_filter(std::size_t index) const {
+  return kind_at(index) == SyntaxKind::Ident && kind_at(index + 1) == SyntaxKind::Colon &&
+         CssKeywordText(tokens_[index].text).equals("progid");
 }
 
 const Parser::ValueScan& Parser::unscanned_value_scan() {
@@ -846,8 +873,13 @@ void Parser::parse_declaration_head(bool is_composes) {
   const SyntaxKind first = current();
   const bool is_bogus_name = first == SyntaxKind::Colon || first == SyntaxKind::LeftBrace ||
                              first == SyntaxKind::SassIndent || is_statement_end(first);
+  // Interpolations complete names in the preprocessor dialects only.
+  const bool is_interpolated_custom =
+      dialect_ != StyleDialect::Css &&
+      syntax_helpers::starts_interpolated_custom_property_name(tokens_, pos_);
   start_node(is_bogus_name ? SyntaxKind::BogusPropertyName : SyntaxKind::PropertyName);
   bump_property_name_tokens();
+  if (is_interpolated_custom) interpolated_custom_property_colon_ = pos_;
   finish_node();
   if (is_bogus_name) record_diagnostic(MSG_EXPECTED_PROPERTY_NAME, 2);
 }

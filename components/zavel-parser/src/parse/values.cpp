@@ -9,8 +9,11 @@
 
 #include "zavel-syntax/src/keyword.hpp"
 
+#include <algorithm>
 #include <cassert>
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace zavel_parser::parse {
 
@@ -148,6 +151,26 @@ Parser::ValueScan Parser::scan_value_from(std::size_t first, const StopSet& stop
   return scan;
 }
 
+bool Parser::scss_arguments_have_empty_one(const StopSet& stops) const {
+  // Whether the next significant token must start an argument.
+  bool expects_argument = true;
+  BracketDepth depth;
+  for (const lex::Token& token : tokens().subspan(pos_)) {
+    const SyntaxKind kind = token.kind;
+    if (syntax_helpers::is_trivia(kind)) continue;
+    const bool is_top_level = depth.is_top_level();
+    if (value_scan_ends_at(stops, kind, is_top_level)) break;
+    if (is_top_level && kind == SyntaxKind::Comma) {
+      if (expects_argument) return true;
+      expects_argument = true;
+      continue;
+    }
+    expects_argument = false;
+    depth.step(kind);
+  }
+  return false;
+}
+
 // ---------------------------------------------------------------------------
 // Sequences, lists and expressions
 
@@ -186,6 +209,67 @@ void Parser::parse_value_list_until(const StopSet& stops, bool is_bogus) {
     }
     parse_value_expression(0, item_stops);
   }
+  finish_node();
+}
+
+void Parser::parse_scss_arguments(const StopSet& stops, std::optional<SyntaxKind> list_kind) {
+  // One argument that is a space list is one, as any value.
+  const bool is_space_list = !list_kind && scan_value(stops).is_scss_space_list;
+  if (list_kind) {
+    start_node(*list_kind);
+  } else if (is_space_list) {
+    start_node(SyntaxKind::ScssList);
+  }
+  const StopSet item_stops = list_kind ? syntax_helpers::value_list_item_recovery(stops) : stops;
+  bool starts_argument = true;
+  green_tree::Checkpoint argument_start = checkpoint();
+  for (;;) {
+    bump_trivia();
+    if (at_end() || stops.contains(current())) break;
+    if (at(SyntaxKind::Comma) && list_kind) {
+      token_current();
+      starts_argument = true;
+      continue;
+    }
+    if (starts_argument) {
+      starts_argument = false;
+      argument_start = checkpoint();
+      if (at(SyntaxKind::ScssVariable) &&
+          kind_at(significant_from(pos_ + 1)) == SyntaxKind::Colon) {
+        parse_scss_keyword_argument(item_stops);
+        continue;
+      }
+    }
+    parse_value_expression(0, item_stops);
+    if (at(SyntaxKind::Dot)) parse_scss_rest_marker(argument_start);
+  }
+  if (list_kind || is_space_list) finish_node();
+}
+
+void Parser::parse_scss_keyword_argument(const StopSet& stops) {
+  start_node(SyntaxKind::ScssKeywordArgument);
+  token_current();  // the variable
+  bump_trivia();
+  token_current();  // :
+  bump_trivia();
+  if (at_end() || stops.contains(current())) {
+    empty_bogus_node(SyntaxKind::BogusValue, 5, MSG_EXPECTED_VALUE);
+  } else {
+    parse_value_until(stops);
+  }
+  finish_node();
+}
+
+void Parser::parse_scss_rest_marker(green_tree::Checkpoint argument_start) {
+  if (pos_ + 2 >= tokens_.size()) return;
+  const lex::Token* dots = &tokens_[pos_];
+  const bool is_marker = dots[0].kind == SyntaxKind::Dot && dots[1].kind == SyntaxKind::Dot &&
+                         dots[2].kind == SyntaxKind::Dot &&
+                         dots[0].range.end == dots[1].range.start &&
+                         dots[1].range.end == dots[2].range.start;
+  if (!is_marker) return;
+  start_node_at(argument_start, SyntaxKind::ScssRestArgument);
+  for (int dot = 0; dot < 3; ++dot) token_current();
   finish_node();
 }
 
@@ -326,6 +410,16 @@ void Parser::parse_value_prefix(const StopSet& stops) {
     if (dialect_ == StyleDialect::Css) break;
     parse_unary_expression(stops);
     return;
+  case SyntaxKind::Ampersand:
+    // The parent selector is a value in SCSS and Sass (`@if & {`, `$sel: &`).
+    if (!is_scss_like()) break;
+    wrap_current_token(SyntaxKind::NestingSelectorNode);
+    return;
+  case SyntaxKind::Percent:
+    // Less's format function is named `%`: `%("%d", 1)`.
+    if (dialect_ != StyleDialect::Less || kind_at(pos_ + 1) != SyntaxKind::LeftParen) break;
+    parse_function_call(group_stops(stops));
+    return;
   case SyntaxKind::ScssInterpolationStart:
   case SyntaxKind::LessInterpolationStart:
   case SyntaxKind::TemplateInterpolationStart:
@@ -385,38 +479,95 @@ void Parser::parse_value_prefix(const StopSet& stops) {
 
 void Parser::parse_interpolation(const StopSet& stops) {
   if (recover_if_too_deep()) return;
-  const SyntaxKind start = current();
-  const std::optional<SyntaxKind> end = interpolation_end_of(start);
+  const std::optional<SyntaxKind> end = interpolation_end_of(current());
   if (!end) {
     token_current();
     return;
   }
-  // The tokenizer pairs nested interpolations, so they are counted here too:
-  // the body runs to the end that matches this start.
-  std::size_t last = pos_ + 1;
-  bool is_closed = false;
-  for (std::size_t depth = 0; last < tokens_.size(); ++last) {
-    const SyntaxKind kind = tokens_[last].kind;
-    if (kind == *end) {
-      if (depth == 0) {
-        is_closed = true;
-        break;
-      }
-      --depth;
-    } else if (kind == start) {
-      ++depth;
-    } else if (stops.contains(kind)) {
-      break;
-    }
-  }
-  start_node(is_closed ? SyntaxKind::Interpolation : SyntaxKind::BogusInterpolation);
-  while (pos_ < last) token_current();
-  if (is_closed) {
-    token_current();
+  // The body is whatever lies before the matching end: brackets, commas and
+  // the tokens that end the construct around it belong to it
+  // (`#{f($a, $b)}`, `.a#{g(1)} {`). Only without its end does the
+  // construct around it take over again at its first stop.
+  const std::optional<std::size_t> close = interpolation_close_index(pos_);
+  start_node(close ? SyntaxKind::Interpolation : SyntaxKind::BogusInterpolation);
+  token_current();
+  if (close) {
+    while (pos_ <= *close) token_current();
   } else {
+    while (!at_end() && !stops.contains(current())) token_current();
     record_diagnostic(MSG_UNTERMINATED_INTERPOLATION, 2);
   }
   finish_node();
+}
+
+std::optional<std::size_t> Parser::interpolation_close_index(std::size_t open) {
+  const SyntaxKind start = tokens_[open].kind;
+  const std::optional<SyntaxKind> end = interpolation_end_of(start);
+  assert(end && "an interpolation opens at `open`");
+  if (unclosed_interpolations_ && open >= unclosed_interpolations_->first) {
+    return unclosed_interpolations_->close_index(open);
+  }
+  // The tokenizer pairs every end with a start, so the body runs to the end
+  // that brings the count of nested starts back to zero.
+  std::size_t depth = 0;
+  for (std::size_t i = open + 1; i < tokens_.size(); ++i) {
+    const SyntaxKind kind = tokens_[i].kind;
+    if (kind == *end) {
+      if (depth == 0) return i;
+      --depth;
+    } else if (kind == start) {
+      ++depth;
+    }
+  }
+  // An interpolation left open runs to the end of the source: the closes of
+  // every interpolation from here on are noted in the same pass, so that
+  // the next one is not scanned to the end again.
+  unclosed_interpolations_ = UnclosedInterpolations::from(tokens_, open);
+  return std::nullopt;
+}
+
+Parser::UnclosedInterpolations
+Parser::UnclosedInterpolations::from(std::span<const lex::Token> tokens, std::size_t first) {
+  UnclosedInterpolations found{.first = first, .closes = {}};
+  // The open interpolations of each kind, as indices into `closes`.
+  std::vector<std::size_t> open_scss;
+  std::vector<std::size_t> open_less;
+  std::vector<std::size_t> open_template;
+  const auto open_of = [&](SyntaxKind kind) -> std::vector<std::size_t>* {
+    switch (kind) {
+    case SyntaxKind::ScssInterpolationStart:
+    case SyntaxKind::ScssInterpolationEnd:
+      return &open_scss;
+    case SyntaxKind::LessInterpolationStart:
+    case SyntaxKind::LessInterpolationEnd:
+      return &open_less;
+    case SyntaxKind::TemplateInterpolationStart:
+    case SyntaxKind::TemplateInterpolationEnd:
+      return &open_template;
+    default:
+      return nullptr;
+    }
+  };
+  for (std::size_t i = first; i < tokens.size(); ++i) {
+    const SyntaxKind kind = tokens[i].kind;
+    std::vector<std::size_t>* open = open_of(kind);
+    if (open == nullptr) continue;
+    if (is_interpolation_start(kind)) {
+      open->push_back(found.closes.size());
+      found.closes.emplace_back(i, std::nullopt);
+    } else if (!open->empty()) {
+      found.closes[open->back()].second = i;
+      open->pop_back();
+    }
+  }
+  return found;
+}
+
+std::optional<std::size_t> Parser::UnclosedInterpolations::close_index(std::size_t open) const {
+  const auto entry =
+      std::ranges::lower_bound(closes, open, {}, [](const auto& close) { return close.first; });
+  assert(entry != closes.end() && entry->first == open && "an interpolation opens at `open`");
+  return entry->second;
 }
 
 void Parser::parse_parenthesized_expression(const StopSet& stops) {
@@ -578,12 +729,16 @@ void Parser::parse_component_value(const StopSet& stops) {
 
 void Parser::parse_component_value_list_until(const StopSet& stops) {
   start_node(SyntaxKind::ComponentValueList);
+  parse_component_values_until(stops);
+  finish_node();
+}
+
+void Parser::parse_component_values_until(const StopSet& stops) {
   for (;;) {
     bump_trivia();
     if (at_end() || stops.contains(current())) break;
     parse_component_value(stops);
   }
-  finish_node();
 }
 
 }  // namespace zavel_parser::parse
