@@ -10,7 +10,7 @@ namespace {
 
 using namespace zavel_parser::testing;
 
-TEST(RealWorldCorpus, DISABLED_EveryValidFileParsesCleanly) {
+TEST(RealWorldCorpus, EveryValidFileParsesCleanly) {
   const std::vector<CorpusFile> files = real_world_corpus_files();
   ASSERT_FALSE(files.empty()) << "no corpus under " << corpus_root()
                               << "; scripts/setup installs it";
