@@ -1,6 +1,12 @@
 # Shared shape of every library under components/ and platform/: one static
 # library per directory built from src/, one GoogleTest executable from tests/.
-# Headers are included from the parent directory ("zavel-syntax/src/lib.hpp").
+#
+# Headers are included by their directory ("zavel-syntax/src/lib.hpp"), but no
+# target sees the whole of components/ or platform/: each library gets an
+# include root of its own in the build tree, holding one link named after its
+# directory, and hands that root on to whatever links it. A target therefore
+# sees its own headers and those of the libraries it declares, transitively as
+# link dependencies are, and an include of anything else fails to compile.
 
 set(ZAVEL_WARNINGS -Wall -Wextra)
 
@@ -8,9 +14,12 @@ set(ZAVEL_WARNINGS -Wall -Wextra)
 function(zavel_library target)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/src/*.cpp")
+  get_filename_component(directory_name "${CMAKE_CURRENT_SOURCE_DIR}" NAME)
+  set(include_root "${PROJECT_BINARY_DIR}/include/${target}")
+  file(MAKE_DIRECTORY "${include_root}")
+  file(CREATE_LINK "${CMAKE_CURRENT_SOURCE_DIR}" "${include_root}/${directory_name}" SYMBOLIC)
   add_library(${target} STATIC ${sources})
-  get_filename_component(parent "${CMAKE_CURRENT_SOURCE_DIR}" DIRECTORY)
-  target_include_directories(${target} PUBLIC "${parent}")
+  target_include_directories(${target} PUBLIC "${include_root}")
   target_compile_options(${target} PRIVATE ${ZAVEL_WARNINGS})
   target_link_libraries(${target} PUBLIC ${ARG_DEPS})
   zavel_tests(${target})
