@@ -1,5 +1,6 @@
 # Shared shape of every library under components/ and platform/: one static
-# library per directory built from src/, one GoogleTest executable from tests/.
+# library per directory built from src/ (an interface library when src/ holds
+# headers only), one GoogleTest executable from tests/.
 #
 # Headers are included by their directory ("zavel-syntax/src/lib.hpp"), but no
 # target sees the whole of components/ or platform/: each library gets an
@@ -18,10 +19,16 @@ function(zavel_library target)
   set(include_root "${PROJECT_BINARY_DIR}/include/${target}")
   file(MAKE_DIRECTORY "${include_root}")
   file(CREATE_LINK "${CMAKE_CURRENT_SOURCE_DIR}" "${include_root}/${directory_name}" SYMBOLIC)
-  add_library(${target} STATIC ${sources})
-  target_include_directories(${target} PUBLIC "${include_root}")
-  target_compile_options(${target} PRIVATE ${ZAVEL_WARNINGS})
-  target_link_libraries(${target} PUBLIC ${ARG_DEPS})
+  if(sources)
+    add_library(${target} STATIC ${sources})
+    target_include_directories(${target} PUBLIC "${include_root}")
+    target_compile_options(${target} PRIVATE ${ZAVEL_WARNINGS})
+    target_link_libraries(${target} PUBLIC ${ARG_DEPS})
+  else()
+    add_library(${target} INTERFACE)
+    target_include_directories(${target} INTERFACE "${include_root}")
+    target_link_libraries(${target} INTERFACE ${ARG_DEPS})
+  endif()
   zavel_tests(${target})
 endfunction()
 
