@@ -1,6 +1,6 @@
 #include "veridrive/src/main.hpp"
 
-#include "veridrive/tests/caret_fixture.hpp"
+#include "json_reader/tests/caret_fixture.hpp"
 #include "zavel-query/src/style/parser_facade.hpp"
 
 #include <gtest/gtest.h>
@@ -17,7 +17,7 @@
 
 namespace {
 
-using veridrive::testing::split_caret;
+using json_reader::testing::split_caret;
 
 struct Outcome {
   int status = 0;
