@@ -48,3 +48,43 @@ function(zavel_tests target)
     ZAVEL_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
   gtest_discover_tests(${target}-tests DISCOVERY_TIMEOUT 60)
 endfunction()
+
+# zavel_generated_table(<target> SCRIPT <script> OUTPUT <file name>
+#                       [INPUTS <files>...] [ARGS <arguments>...])
+#
+# Compiles into <target> a source file that <script> writes at build time; see
+# data/README.md for where tables come from. The script runs from the source
+# root as `<script> <output path> <arguments>...`, and again whenever it or one
+# of INPUTS (the files it reads) changes. Relative paths of SCRIPT and INPUTS
+# are taken from the source root, where scripts/, data/ and node_modules/ are.
+# The output goes to the build tree (generated/ in the target's binary
+# directory), never to the source tree. A script that fails, for instance
+# because its input no longer has the count it pins, fails the build, and
+# leaves no output behind that a later build could take for up to date.
+function(zavel_generated_table target)
+  cmake_parse_arguments(ARG "" "SCRIPT;OUTPUT" "INPUTS;ARGS" ${ARGN})
+  if(NOT ARG_SCRIPT OR NOT ARG_OUTPUT)
+    message(FATAL_ERROR "zavel_generated_table(${target}) needs SCRIPT and OUTPUT")
+  endif()
+  cmake_path(ABSOLUTE_PATH ARG_SCRIPT BASE_DIRECTORY "${PROJECT_SOURCE_DIR}")
+  set(inputs "")
+  foreach(input IN LISTS ARG_INPUTS)
+    cmake_path(ABSOLUTE_PATH input BASE_DIRECTORY "${PROJECT_SOURCE_DIR}")
+    list(APPEND inputs "${input}")
+  endforeach()
+  set(output "${CMAKE_CURRENT_BINARY_DIR}/generated/${ARG_OUTPUT}")
+  get_filename_component(output_directory "${output}" DIRECTORY)
+  # The script writes beside the output, and the rename publishes its work only
+  # once it succeeded: Ninja reruns a failed step by itself, but a generator
+  # that judges by timestamps alone would take a half-written output for new.
+  add_custom_command(
+    OUTPUT "${output}"
+    COMMAND "${CMAKE_COMMAND}" -E make_directory "${output_directory}"
+    COMMAND "${ARG_SCRIPT}" "${output}.partial" ${ARG_ARGS}
+    COMMAND "${CMAKE_COMMAND}" -E rename "${output}.partial" "${output}"
+    DEPENDS "${ARG_SCRIPT}" ${inputs}
+    WORKING_DIRECTORY "${PROJECT_SOURCE_DIR}"
+    COMMENT "Generating ${ARG_OUTPUT}"
+    VERBATIM)
+  target_sources(${target} PRIVATE "${output}")
+endfunction()
