@@ -19,14 +19,20 @@ function(zavel_library target)
   set(include_root "${PROJECT_BINARY_DIR}/include/${target}")
   file(MAKE_DIRECTORY "${include_root}")
   file(CREATE_LINK "${CMAKE_CURRENT_SOURCE_DIR}" "${include_root}/${directory_name}" SYMBOLIC)
+  # Assertion messages and debug information name a header by its place in
+  # the source tree, not by the link it was found through: the include roots
+  # leave no trace in what is built.
+  set(source_prefix_map
+    "-ffile-prefix-map=${include_root}/${directory_name}=${CMAKE_CURRENT_SOURCE_DIR}")
   if(sources)
     add_library(${target} STATIC ${sources})
     target_include_directories(${target} PUBLIC "${include_root}")
-    target_compile_options(${target} PRIVATE ${ZAVEL_WARNINGS})
+    target_compile_options(${target} PUBLIC "${source_prefix_map}" PRIVATE ${ZAVEL_WARNINGS})
     target_link_libraries(${target} PUBLIC ${ARG_DEPS})
   else()
     add_library(${target} INTERFACE)
     target_include_directories(${target} INTERFACE "${include_root}")
+    target_compile_options(${target} INTERFACE "${source_prefix_map}")
     target_link_libraries(${target} INTERFACE ${ARG_DEPS})
   endif()
   zavel_tests(${target})
