@@ -190,6 +190,22 @@ TEST(RealWorldConstructs, Values) {
   for (const Case& c : cases) check(c);
 }
 
+// Lookaheads over values that interpolations, Less variable variables and
+// extends written after a type selector would mislead.
+TEST(RealWorldConstructs, LookaheadsAndLessReferences) {
+  const Case cases[] = {
+      {D::Scss, "a{b:c}", {K::Rule, K::Declaration}},
+      // An interpolation's body is its own: its commas, colons and operators
+      // are none of the value around it.
+      {D::Scss, "$m: (#{$a, $b}: 1);", {K::ScssMap, K::ScssMapEntry, K::Interpolation}},
+      {D::Scss, "a{b: f(#{$x, $y})}", {K::FunctionCall, K::FunctionArguments, K::Interpolation}},
+      {D::Scss,
+       "a{background-image: escape-svg($p) #{\"/*rtl:\" + escape-svg($n) + \"*/\"};}",
+       {K::Declaration, K::ScssList, K::FunctionCall, K::Interpolation}},
+  };
+  for (const Case& c : cases) check(c);
+}
+
 TEST(RealWorldConstructs, SelectorsAndNesting) {
   // A nested rule: its selector under the outer rule's declaration list.
   const std::vector<K> nested = {K::Rule, K::DeclarationList, K::Rule, K::SelectorList};

@@ -423,6 +423,39 @@ TEST(ValueGroups, InterpolationBodiesRunToTheirMatchingEnd) {
   for (const Case& c : cases) check(c);
 }
 
+// So the lookaheads over the value around an interpolation pass its body
+// over: its commas, colons and operators are none of the value's.
+TEST(ValueGroups, InterpolationBodiesAreOpaqueToLookaheads) {
+  const Case cases[] = {
+      {"(#{$a, $b}: 1)",
+       R"t(Root(Value(ScssMap("(" ScssMapEntry(Interpolation("#{" "$a" "," " " "$b" "}") ":" " " NumberValue("1")) ")"))))t",
+       "", D::Scss},
+      {"(#{$a, $b})",
+       R"t(Root(Value(ParenthesizedExpression("(" Interpolation("#{" "$a" "," " " "$b" "}") ")"))))t",
+       "", D::Scss},
+      {"f(#{$x, $y})",
+       R"t(Root(Value(FunctionCall("f" "(" FunctionArguments(Interpolation("#{" "$x" "," " " "$y" "}")) ")"))))t",
+       "", D::Scss},
+      {"f(#{$x: $y})",
+       R"t(Root(Value(FunctionCall("f" "(" FunctionArguments(Interpolation("#{" "$x" ":" " " "$y" "}")) ")"))))t",
+       "", D::Scss},
+      {"a #{$b + $c}",
+       R"t(Root(Value(ScssList(IdentifierValue("a") " " Interpolation("#{" "$b" " " "+" " " "$c" "}")))))t",
+       "", D::Scss},
+      {"f(@{x, y}, z)",
+       R"t(Root(Value(FunctionCall("f" "(" FunctionArguments(ValueList(Interpolation("@{" "x" "," " " "y" "}") "," " " IdentifierValue("z"))) ")"))))t",
+       "", D::Less},
+      // Neighbours: the separators around an interpolation are the value's.
+      {"(#{$a}, $b)",
+       R"t(Root(Value(ScssList("(" Interpolation("#{" "$a" "}") "," " " ScssVariableReference("$b") ")"))))t",
+       "", D::Scss},
+      {"(#{$a}: 1, #{$b, $c}: 2)",
+       R"t(Root(Value(ScssMap("(" ScssMapEntry(Interpolation("#{" "$a" "}") ":" " " NumberValue("1")) "," " " ScssMapEntry(Interpolation("#{" "$b" "," " " "$c" "}") ":" " " NumberValue("2")) ")"))))t",
+       "", D::Scss},
+  };
+  for (const Case& c : cases) check(c);
+}
+
 TEST(ComponentValues, KeepOperatorsAsPlainTokens) {
   const Case cases[] = {
       {"a + f(b) [c]",

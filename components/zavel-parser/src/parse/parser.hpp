@@ -93,6 +93,30 @@ public:
   SyntaxKind kind_at(std::size_t index) const {
     return index < tokens_.size() ? tokens_[index].kind : SyntaxKind::Eof;
   }
+  /// Where a lookahead over a value goes on from the token at `index`, which
+  /// exists: the end of the interpolation that opens there, whose body
+  /// belongs to it alone (`#{$a, $b}`, `#{f(}`); else `index`, for any other
+  /// token and for an interpolation left open, which ends where the value's
+  /// stops say.
+  std::size_t skip_interpolation_body(std::size_t index) const {
+    if (!syntax_helpers::is_interpolation_start(tokens_[index].kind)) return index;
+    return interpolation_close_index(index).value_or(index);
+  }
+  /// Steps `depth` over the token at `index`, of `kind`, which a lookahead
+  /// over a value has read, and returns where the lookahead goes on from:
+  /// `skip_interpolation_body`, in one test of the kind.
+  std::size_t step_value_scan(syntax_helpers::BracketDepth& depth, SyntaxKind kind,
+                              std::size_t index) const {
+    switch (kind) {
+    case SyntaxKind::ScssInterpolationStart:
+    case SyntaxKind::LessInterpolationStart:
+    case SyntaxKind::TemplateInterpolationStart:
+      return interpolation_close_index(index).value_or(index);
+    default:
+      depth.step(kind);
+      return index;
+    }
+  }
   StyleDialect dialect() const { return dialect_; }
   bool is_scss_like() const {
     return dialect_ == StyleDialect::Scss || dialect_ == StyleDialect::Sass;
@@ -354,10 +378,10 @@ private:
     bool has_colon = false;
   };
   GroupScan scan_group(std::size_t open_index, SyntaxKind close, const StopSet& stops) const;
-  // The index of the end of the interpolation opened at `open` (at or after
-  // every index asked before), nested interpolations of its kind counted;
-  // none when it is left open.
-  std::optional<std::size_t> interpolation_close_index(std::size_t open);
+  // The index of the end of the interpolation opened at `open`, nested
+  // interpolations of its kind counted; none when it is left open. The
+  // interpolations left open are remembered, so a lookahead may ask too.
+  std::optional<std::size_t> interpolation_close_index(std::size_t open) const;
   // A SCSS map or list whose `(` is the current token; `scan` is the
   // lookahead over it, which found a comma or a colon.
   void parse_scss_collection(GroupScan scan, const StopSet& stops);
@@ -633,7 +657,7 @@ private:
     // The end of the interpolation opened at `open`, at or after `first`.
     std::optional<std::size_t> close_index(std::size_t open) const;
   };
-  std::optional<UnclosedInterpolations> unclosed_interpolations_;
+  mutable std::optional<UnclosedInterpolations> unclosed_interpolations_;
   // The colon after the last property name that is the `--` of a custom
   // property completed by an interpolation (`--#{$prefix}x`), which makes
   // the declaration of that colon a custom property's.

@@ -84,8 +84,8 @@ Parser::GroupScan Parser::scan_group(std::size_t open_index, SyntaxKind close,
   const SyntaxKind open = tokens_[open_index].kind;
   GroupScan scan;
   std::size_t depth = 1;
-  for (const lex::Token& token : tokens().subspan(open_index + 1)) {
-    const SyntaxKind kind = token.kind;
+  for (std::size_t i = open_index + 1; i < tokens_.size(); ++i) {
+    const SyntaxKind kind = tokens_[i].kind;
     // The group's own closer wins over an enclosing group's closer in `stops`.
     if (kind == close) {
       if (depth == 1) {
@@ -96,7 +96,9 @@ Parser::GroupScan Parser::scan_group(std::size_t open_index, SyntaxKind close,
       continue;
     }
     if (value_scan_ends_at(stops, kind, depth == 1)) return scan;
-    if (kind == open) {
+    if (is_interpolation_start(kind)) {
+      i = skip_interpolation_body(i);
+    } else if (kind == open) {
       ++depth;
     } else if (depth == 1 && kind == SyntaxKind::Comma) {
       scan.has_comma = true;
@@ -120,7 +122,9 @@ Parser::ValueScan Parser::scan_value_from(std::size_t first, const StopSet& stop
   // follows trivia.
   bool starts_item = true;
   BracketDepth depth;
-  for (const lex::Token& token : tokens().subspan(first)) {
+  const std::span<const lex::Token> tokens = tokens_;
+  for (std::size_t i = first; i < tokens.size(); ++i) {
+    const lex::Token& token = tokens[i];
     const SyntaxKind kind = token.kind;
     if (syntax_helpers::is_trivia(kind)) {
       starts_item = true;
@@ -144,7 +148,7 @@ Parser::ValueScan Parser::scan_value_from(std::size_t first, const StopSet& stop
       }
     }
     starts_item = false;
-    depth.step(kind);
+    i = step_value_scan(depth, kind, i);
   }
   scan.has_empty_item |= expects_item;
   scan.is_scss_space_list = !is_space_list_excluded && space_list_items > 1;
@@ -155,8 +159,8 @@ bool Parser::scss_arguments_have_empty_one(const StopSet& stops) const {
   // Whether the next significant token must start an argument.
   bool expects_argument = true;
   BracketDepth depth;
-  for (const lex::Token& token : tokens().subspan(pos_)) {
-    const SyntaxKind kind = token.kind;
+  for (std::size_t i = pos_; i < tokens_.size(); ++i) {
+    const SyntaxKind kind = tokens_[i].kind;
     if (syntax_helpers::is_trivia(kind)) continue;
     const bool is_top_level = depth.is_top_level();
     if (value_scan_ends_at(stops, kind, is_top_level)) break;
@@ -166,7 +170,7 @@ bool Parser::scss_arguments_have_empty_one(const StopSet& stops) const {
       continue;
     }
     expects_argument = false;
-    depth.step(kind);
+    i = step_value_scan(depth, kind, i);
   }
   return false;
 }
@@ -500,7 +504,7 @@ void Parser::parse_interpolation(const StopSet& stops) {
   finish_node();
 }
 
-std::optional<std::size_t> Parser::interpolation_close_index(std::size_t open) {
+std::optional<std::size_t> Parser::interpolation_close_index(std::size_t open) const {
   const SyntaxKind start = tokens_[open].kind;
   const std::optional<SyntaxKind> end = interpolation_end_of(start);
   assert(end && "an interpolation opens at `open`");
@@ -655,7 +659,7 @@ void Parser::parse_scss_map_entry(const StopSet& item_stops) {
       has_value = true;
       break;
     }
-    depth.step(kind);
+    i = step_value_scan(depth, kind, i);
   }
 
   start_node(has_value ? SyntaxKind::ScssMapEntry : SyntaxKind::BogusScssMapEntry);
