@@ -246,8 +246,13 @@ public:
     }
   };
   ValueScan scan_value(const StopSet& stops) const { return scan_value_from(pos_, stops); }
-  /// The same over the value that starts at the token at `first`.
-  ValueScan scan_value_from(std::size_t first, const StopSet& stops) const;
+  /// The same over the value that starts at the token at `first`. The value
+  /// of a declaration (`is_declaration_value`) also ends where its reading
+  /// does when a name and its colon follow an item outside every group: the
+  /// next declaration starts there without the semicolon before it
+  /// (`a: b c: d`), and no lookahead reads on into it.
+  ValueScan scan_value_from(std::size_t first, const StopSet& stops,
+                            bool is_declaration_value = false) const;
   /// A flat value (flat_value.hpp) in CSS, which `scan` looked over: its
   /// items side by side, in a list when it has a comma; what the expression
   /// grammar builds for it, without the operator tests between the items.
@@ -601,17 +606,29 @@ private:
     TightColonThenBody,
   };
   // Lookahead over the statement that starts at the current token, up to
-  // its body opener or its end; the colons of interpolations are their own.
-  NamedItemShape scan_named_item() const;
+  // its body opener or its end (`statement_boundary`); the colons of
+  // interpolations are their own.
+  NamedItemShape scan_named_item();
   // A declaration list item that starts with an identifier, `*` or an
   // interpolation.
   void parse_named_item();
   // Whether the current token starts a nested rule whose selector begins
   // with something no declaration can: a class, an id, a pseudo selector,
   // an attribute, `&`, a placeholder or a combinator.
-  bool current_starts_nested_rule() const;
-  // Lookahead over the statement that starts at the current token.
-  bool body_opener_before_statement_end() const;
+  bool current_starts_nested_rule();
+  // Whether a token of `kind` ends a statement or opens a body: `;`, `}`,
+  // `{` and their indented-Sass forms.
+  bool is_statement_boundary(SyntaxKind kind) const;
+  // The first such token at or after the current one, or the number of
+  // tokens.
+  std::size_t statement_boundary();
+  // Whether `statement_boundary_` answers for the current token.
+  bool knows_statement_boundary() const {
+    return statement_boundary_.from <= pos_ && pos_ <= statement_boundary_.at;
+  }
+  // Whether the statement at the current token has a body: its boundary
+  // opens one.
+  bool body_opener_before_statement_end();
   // Whether the simple block opened at the current token is whole: its closer
   // comes before any token of `stops` at its own level.
   bool simple_block_is_closed_before(const StopSet& stops);
@@ -621,6 +638,16 @@ private:
   }
 
   std::vector<lex::Token> tokens_;
+  // The last statement boundary found, and where the search for it began:
+  // no token between is one. The items of a statement written without its
+  // semicolons (`a{b:c d:e …}`) each ask from further on, and are answered
+  // from here instead of searching to the same boundary again.
+  struct StatementBoundary {
+    // An empty range until the first search.
+    std::size_t from = 1;
+    std::size_t at = 0;
+  };
+  StatementBoundary statement_boundary_;
   // Every `{` that no `}` matches, braces counted, in order: usually none.
   // Decided once for the whole list, by the lexer, so that nested blocks do
   // not rescan it.
