@@ -202,6 +202,12 @@ TEST(RealWorldConstructs, LookaheadsAndLessReferences) {
       {D::Scss,
        "a{background-image: escape-svg($p) #{\"/*rtl:\" + escape-svg($n) + \"*/\"};}",
        {K::Declaration, K::ScssList, K::FunctionCall, K::Interpolation}},
+      // A Less variable variable is one reference.
+      {D::Less, "@c: @@name;", {K::LessVariableDeclaration, K::LessVariableReference}},
+      {D::Less,
+       "a{color: @@color-name; .m(@c) when (iscolor(@@c)) {}}",
+       {K::Declaration, K::LessVariableReference, K::LessMixinDeclaration, K::FunctionCall,
+        K::LessVariableReference}},
   };
   for (const Case& c : cases) check(c);
 }

@@ -154,6 +154,26 @@ TEST(ValuePrefixes, DialectsAddTheirOwnPrefixes) {
   for (const Case& c : cases) check(c);
 }
 
+// `@@name` refers to the variable that the value of `@name` names.
+TEST(ValuePrefixes, LessVariableVariablesAreOneReference) {
+  const Case cases[] = {
+      {"@@name", R"t(Root(Value(LessVariableReference("@" "@name"))))t", "", D::Less},
+      {"@@@name", R"t(Root(Value(LessVariableReference("@" "@" "@name"))))t", "", D::Less},
+      {"@@a, @@b",
+       R"t(Root(Value(ValueList(LessVariableReference("@" "@a") "," " " LessVariableReference("@" "@b")))))t",
+       "", D::Less},
+      {"@@name", R"t(Root(ComponentValue(LessVariableReference("@" "@name"))))t", "", D::Less,
+       E::ComponentValue},
+      {".m(@a) when (@@a = 1) {}",
+       R"t(Root(Stylesheet(LessMixinDeclaration(SelectorList("." "m" "(" "@a" ")" " " LessMixinGuard("when" LessCondition(" " ParenthesizedExpression("(" BinaryExpression(LessVariableReference("@" "@a") " " "=" " " NumberValue("1")) ")") " "))) "{" DeclarationList() "}"))))t",
+       "", D::Less, E::Stylesheet},
+      // White space parts them.
+      {"@ @name", R"t(Root(Value(LessVariableReference("@") " " LessVariableReference("@name"))))t",
+       "", D::Less},
+  };
+  for (const Case& c : cases) check(c);
+}
+
 TEST(ValuePrefixes, ModuleMembersAreOneValue) {
   const Case cases[] = {
       {"math.div($a, 2)",

@@ -373,6 +373,13 @@ private:
   void parse_scss_rest_marker(green_tree::Checkpoint argument_start);
   // A module member: a function call, a variable reference or a name.
   void parse_module_member(std::size_t member, const StopSet& stops);
+  // Whether the token at `index` is the `@` of a Less variable variable
+  // (`@@name`): a Less variable of that text alone, with a variable right
+  // after it.
+  bool less_variable_variable_starts_at(std::size_t index) const {
+    return kind_at(index) == SyntaxKind::LessVariable && tokens_[index].text == "@" &&
+           kind_at(index + 1) == SyntaxKind::LessVariable;
+  }
 
   // What a lookahead over the group opened at `open_index` found, nesting of
   // its own bracket kind counted: whether its closer comes before a token of

@@ -505,6 +505,15 @@ void Parser::parse_value_prefix(const StopSet& stops) {
   }
   const SyntaxKind kind = current();
   if (const std::optional<SyntaxKind> node = single_token_value_kind(kind)) {
+    if (kind == SyntaxKind::LessVariable && less_variable_variable_starts_at(pos_)) {
+      // `@@name` refers to the variable that the value of `@name` names:
+      // one reference, however many `@` lead it.
+      start_node(*node);
+      while (less_variable_variable_starts_at(pos_)) token_current();  // `@`
+      token_current();  // the variable whose value names the one referred to
+      finish_node();
+      return;
+    }
     wrap_current_token(*node);
     return;
   }
