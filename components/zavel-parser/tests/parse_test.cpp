@@ -385,7 +385,22 @@ TEST(Parse, LessExtendStatements) {
       {".e:extend(.f all, .g:not(.h));",
        R"t(Root(Stylesheet(LessExtendStatement(SelectorList(Selector(ComplexSelector(CompoundSelector(ClassSelector("." "e") LessExtendRule(":" "extend" "(" PseudoSelectorArgument("." "f" " " "all" "," " " "." "g" ":" "not" "(" "." "h" ")") ")"))))) ";"))))t",
        "", D::Less},
+      // After a type selector, in a body; a tight declaration stays one.
+      {"color:red; a:extend(.b);",
+       R"t(Root(DeclarationList(Declaration(PropertyName("color") ":" Value(IdentifierValue("red")) ";") " " LessExtendStatement(SelectorList(Selector(ComplexSelector(CompoundSelector(TypeSelector("a") LessExtendRule(":" "extend" "(" PseudoSelectorArgument("." "b") ")"))))) ";"))))t",
+       "", D::Less, E::DeclarationList},
+      {"pre:hover:extend(div pre);",
+       R"t(Root(DeclarationList(LessExtendStatement(SelectorList(Selector(ComplexSelector(CompoundSelector(TypeSelector("pre") PseudoClassSelector(":" "hover") LessExtendRule(":" "extend" "(" PseudoSelectorArgument("div" " " "pre") ")"))))) ";"))))t",
+       "", D::Less, E::DeclarationList},
+      // White space after the colon makes a declaration, whose value calls
+      // a function of that name.
+      {"a: extend(b);",
+       R"t(Root(DeclarationList(Declaration(PropertyName("a") ":" Value(" " FunctionCall("extend" "(" FunctionArguments(IdentifierValue("b")) ")")) ";"))))t",
+       "", D::Less, E::DeclarationList},
       // With a body it is a rule, which may hold a guard.
+      {"div pre:extend(.a) {}",
+       R"t(Root(DeclarationList(Rule(SelectorList(Selector(ComplexSelector(CompoundSelector(TypeSelector("div")) Combinator(" ") CompoundSelector(TypeSelector("pre") LessExtendRule(":" "extend" "(" PseudoSelectorArgument("." "a") ")")) " "))) "{" DeclarationList() "}"))))t",
+       "", D::Less, E::DeclarationList},
       {".x:extend(.y) when (@m) { }",
        R"t(Root(Stylesheet(Rule(SelectorList(Selector(ComplexSelector(CompoundSelector(ClassSelector("." "x") LessExtendRule(":" "extend" "(" PseudoSelectorArgument("." "y") ")")) " ")) LessMixinGuard("when" LessCondition(" " ParenthesizedExpression("(" LessVariableReference("@m") ")") " "))) "{" DeclarationList(" ") "}"))))t",
        "", D::Less},

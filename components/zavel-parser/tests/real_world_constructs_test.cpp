@@ -190,9 +190,9 @@ TEST(RealWorldConstructs, Values) {
   for (const Case& c : cases) check(c);
 }
 
-// Lookaheads over values that interpolations, Less variable variables and
-// extends written after a type selector would mislead.
-TEST(RealWorldConstructs, LookaheadsAndLessReferences) {
+// Interpolations inside the values around them, Less variable variables, and
+// Less extends written after a type selector.
+TEST(RealWorldConstructs, InterpolationsVariableVariablesAndExtends) {
   const Case cases[] = {
       {D::Scss, "a{b:c}", {K::Rule, K::Declaration}},
       // An interpolation's body is its own: its commas, colons and operators
@@ -202,6 +202,13 @@ TEST(RealWorldConstructs, LookaheadsAndLessReferences) {
       {D::Scss,
        "a{background-image: escape-svg($p) #{\"/*rtl:\" + escape-svg($n) + \"*/\"};}",
        {K::Declaration, K::ScssList, K::FunctionCall, K::Interpolation}},
+      // Less extends after a type selector, in a body.
+      {D::Less, "x{a:extend(.b);}", {K::Rule, K::LessExtendStatement, K::LessExtendRule}},
+      {D::Less,
+       "x{pre:hover:extend(div pre); a:extend(.b all) {}}",
+       {K::LessExtendStatement, K::PseudoClassSelector, K::LessExtendRule, K::Rule,
+        K::LessExtendRule}},
+      {D::Less, "x{color:red; a:hover{b:c}}", {K::Declaration, K::Rule, K::PseudoClassSelector}},
       // A Less variable variable is one reference.
       {D::Less, "@c: @@name;", {K::LessVariableDeclaration, K::LessVariableReference}},
       {D::Less,

@@ -574,7 +574,7 @@ private:
   // Whether the statement at the current token of a Less declaration list
   // is a mixin definition or call, a namespace access, an extend statement
   // or a nested rule: `parse_rule` reads them, as the generic dispatch would
-  // misread their arguments, paths and guards.
+  // misread their arguments, paths, guards and extends.
   bool current_starts_less_statement();
   // A variable declaration, or the call of the detached ruleset that a
   // variable names (`@detached();`).
@@ -630,9 +630,11 @@ private:
   // tokens.
   std::size_t statement_boundary();
   // Whether `statement_boundary_` answers for the current token.
-  bool knows_statement_boundary() const {
-    return statement_boundary_.from <= pos_ && pos_ <= statement_boundary_.at;
-  }
+  bool knows_statement_boundary() const { return statement_boundary_.answers(pos_); }
+  // Whether, in Less, a pseudo-class `:extend(` comes before `boundary`, the
+  // boundary of the statement at the current token: such a statement extends
+  // (`a:extend(.b);`, `pre:hover:extend(div pre) {}`), however its name starts.
+  bool less_extend_before(std::size_t boundary);
   // Whether the statement at the current token has a body: its boundary
   // opens one.
   bool body_opener_before_statement_end();
@@ -645,16 +647,23 @@ private:
   }
 
   std::vector<lex::Token> tokens_;
-  // The last statement boundary found, and where the search for it began:
-  // no token between is one. The items of a statement written without its
-  // semicolons (`a{b:c d:e …}`) each ask from further on, and are answered
-  // from here instead of searching to the same boundary again.
-  struct StatementBoundary {
+  // Where a forward search found what it looked for (or gave up), and where
+  // it began: no token between is what it looked for, so a search from
+  // anywhere between finds the same. The items of a statement written
+  // without its semicolons (`a{b:c d:e …}`) each search from further on, and
+  // are answered from here instead of searching to the same place again.
+  struct ForwardSearch {
     // An empty range until the first search.
     std::size_t from = 1;
     std::size_t at = 0;
+
+    bool answers(std::size_t index) const { return from <= index && index <= at; }
   };
-  StatementBoundary statement_boundary_;
+  // The last statement boundary found.
+  ForwardSearch statement_boundary_;
+  // The last Less `:extend(` found, or the statement boundary the search
+  // gave up at.
+  ForwardSearch less_extend_;
   // Every `{` that no `}` matches, braces counted, in order: usually none.
   // Decided once for the whole list, by the lexer, so that nested blocks do
   // not rescan it.

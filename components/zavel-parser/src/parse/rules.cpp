@@ -105,6 +105,19 @@ std::size_t Parser::statement_boundary() {
   return i;
 }
 
+bool Parser::less_extend_before(std::size_t boundary) {
+  if (!less_extend_.answers(pos_)) {
+    std::size_t i = pos_;
+    while (i < boundary &&
+           !(tokens_[i].kind == SyntaxKind::Colon && kind_at(i + 1) == SyntaxKind::Ident &&
+             tokens_[i + 1].text == "extend" && kind_at(i + 2) == SyntaxKind::LeftParen)) {
+      ++i;
+    }
+    less_extend_ = {.from = pos_, .at = i};
+  }
+  return less_extend_.at < boundary;
+}
+
 bool Parser::body_opener_before_statement_end() {
   const SyntaxKind kind = kind_at(statement_boundary());
   return kind == SyntaxKind::LeftBrace || kind == SyntaxKind::SassIndent;
@@ -496,6 +509,11 @@ bool Parser::current_starts_less_statement() {
   switch (current()) {
   case SyntaxKind::LessVariable:
     return kind_at(pos_ + 1) == SyntaxKind::LeftParen;
+  case SyntaxKind::Ident:
+  case SyntaxKind::LessInterpolationStart:
+    // A selector, where a declaration would be read without the extend
+    // (`a:extend(.b);`, `pre:hover:extend(div pre);`).
+    return less_extend_before(statement_boundary());
   case SyntaxKind::Dot:
   case SyntaxKind::Hash:
   case SyntaxKind::Ampersand:
