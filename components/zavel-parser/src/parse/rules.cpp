@@ -135,12 +135,13 @@ Parser::NamedItemShape Parser::scan_named_item() {
   // Up to the first colon where the boundary is known, else on to the
   // boundary, which is then known.
   const bool knows_boundary = knows_statement_boundary();
-  std::size_t end = knows_boundary ? statement_boundary_.at : tokens_.size();
+  const std::span<const lex::Token> tokens = tokens_;
+  std::size_t end = knows_boundary ? statement_boundary_.at : tokens.size();
   // Whether white space or the body follows the first colon, if one is met.
   std::optional<bool> is_colon_spaced;
   std::size_t interpolations = 0;
   for (std::size_t i = pos_; i < end; ++i) {
-    const SyntaxKind kind = tokens_[i].kind;
+    const SyntaxKind kind = tokens[i].kind;
     // Most tokens of a statement are none of these.
     if (!NAMED_ITEM_SCAN_KINDS.contains(kind)) continue;
     if (is_statement_boundary(kind)) {
