@@ -190,6 +190,35 @@ TEST(RealWorldConstructs, Values) {
   for (const Case& c : cases) check(c);
 }
 
+// Interpolations inside the values around them, Less variable variables, and
+// Less extends written after a type selector.
+TEST(RealWorldConstructs, InterpolationsVariableVariablesAndExtends) {
+  const Case cases[] = {
+      {D::Scss, "a{b:c}", {K::Rule, K::Declaration}},
+      // An interpolation's body is its own: its commas, colons and operators
+      // are none of the value around it.
+      {D::Scss, "$m: (#{$a, $b}: 1);", {K::ScssMap, K::ScssMapEntry, K::Interpolation}},
+      {D::Scss, "a{b: f(#{$x, $y})}", {K::FunctionCall, K::FunctionArguments, K::Interpolation}},
+      {D::Scss,
+       "a{background-image: escape-svg($p) #{\"/*rtl:\" + escape-svg($n) + \"*/\"};}",
+       {K::Declaration, K::ScssList, K::FunctionCall, K::Interpolation}},
+      // Less extends after a type selector, in a body.
+      {D::Less, "x{a:extend(.b);}", {K::Rule, K::LessExtendStatement, K::LessExtendRule}},
+      {D::Less,
+       "x{pre:hover:extend(div pre); a:extend(.b all) {}}",
+       {K::LessExtendStatement, K::PseudoClassSelector, K::LessExtendRule, K::Rule,
+        K::LessExtendRule}},
+      {D::Less, "x{color:red; a:hover{b:c}}", {K::Declaration, K::Rule, K::PseudoClassSelector}},
+      // A Less variable variable is one reference.
+      {D::Less, "@c: @@name;", {K::LessVariableDeclaration, K::LessVariableReference}},
+      {D::Less,
+       "a{color: @@color-name; .m(@c) when (iscolor(@@c)) {}}",
+       {K::Declaration, K::LessVariableReference, K::LessMixinDeclaration, K::FunctionCall,
+        K::LessVariableReference}},
+  };
+  for (const Case& c : cases) check(c);
+}
+
 TEST(RealWorldConstructs, SelectorsAndNesting) {
   // A nested rule: its selector under the outer rule's declaration list.
   const std::vector<K> nested = {K::Rule, K::DeclarationList, K::Rule, K::SelectorList};
