@@ -66,7 +66,7 @@ static_assert(std::ranges::adjacent_find(AT_RULE_KINDS, std::greater_equal<>()) 
 static_assert(TypedCstNode<DeclarationCstNode> && TypedCstNode<RuleCstNode> &&
                   TypedCstNode<ValueCstNode> && TypedCstNode<SelectorCstNode> &&
                   TypedCstNode<UrlValueCstNode> && TypedCstNode<AtRuleCstNode>,
-              "every typed node of the views offers cast and syntax");
+              "every typed node of the views offers accepts, cast and syntax");
 
 }  // namespace
 

@@ -8,37 +8,45 @@
 // that borrow the red tree, exactly as `green_tree::SyntaxNode` does.
 #pragma once
 
+#include "green_tree/src/cursor.hpp"
 #include "green_tree/src/red.hpp"
+#include "zavel-parser/src/tree_kinds.hpp"
 #include "zavel-syntax/src/lib.hpp"
 
 #include <concepts>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace zavel_parser::cst {
 
-/// What every typed node offers: `cast` gives the typed node when the red
-/// node's kind belongs to the family and none otherwise; `syntax` gives the
-/// red node back.
+/// What every typed node offers: `accepts` tells the kinds of its family;
+/// `cast` gives the typed node when the red node's kind belongs to the family
+/// and none otherwise; `syntax` gives the red node back.
 template <class Node>
-concept TypedCstNode = requires(green_tree::SyntaxNode node, const Node& typed) {
+concept TypedCstNode = requires(zavel_syntax::SyntaxKind kind, green_tree::SyntaxNode node,
+                                const Node& typed) {
+  { Node::accepts(kind) } -> std::same_as<bool>;
   { Node::cast(node) } -> std::same_as<std::optional<Node>>;
   { typed.syntax() } -> std::same_as<green_tree::SyntaxNode>;
 };
 
-/// A red node of a kind that `ACCEPTS` says yes to. A small value (a tree
-/// pointer and an index) that borrows the red tree: it stays valid while a
+/// A red node of a kind that `ACCEPTS` says yes to. A small value (a handle
+/// to the red node) that borrows the red tree: it may be read while a
 /// `std::shared_ptr<const green_tree::SyntaxTree>` to that tree is held,
 /// for instance by the `ParsedCst` or the `ParseResult` it came from.
 /// Immutable; may be read from any thread.
 template <bool (*ACCEPTS)(zavel_syntax::SyntaxKind)> class KindFamilyNode {
 public:
-  /// None when the kind of `node` (read with `zavel_syntax::from_raw`, so a
-  /// raw number that is no kind reads as `Unknown`) is not in the family.
+  static bool accepts(zavel_syntax::SyntaxKind kind) { return ACCEPTS(kind); }
+
+  /// None when the kind of `node` (read as `zavel_syntax::from_raw` reads it,
+  /// so a raw number that is no kind reads as `Unknown`) is not in the
+  /// family.
   static std::optional<KindFamilyNode> cast(green_tree::SyntaxNode node) {
-    if (!ACCEPTS(zavel_syntax::from_raw(node.kind()))) return std::nullopt;
-    return KindFamilyNode(node);
+    if (!ACCEPTS(tree_kinds::kind_of(node.kind()))) return std::nullopt;
+    return KindFamilyNode(std::move(node));
   }
 
   /// The red node; borrows the tree like this handle does.
@@ -47,7 +55,7 @@ public:
   bool operator==(const KindFamilyNode&) const = default;
 
 private:
-  explicit KindFamilyNode(green_tree::SyntaxNode node) : node_(node) {}
+  explicit KindFamilyNode(green_tree::SyntaxNode node) : node_(std::move(node)) {}
 
   green_tree::SyntaxNode node_;
 };
@@ -78,21 +86,31 @@ using AtRuleCstNode = KindFamilyNode<&is_at_rule_kind>;
 
 /// Every node below and including `root` that `Node::cast` accepts, in
 /// document order of node starts; a match nested in another match comes
-/// after it. Tokens are not visited. The walk keeps its own stack, so any
-/// depth is fine. The nodes borrow the tree of `root`; the caller keeps it
-/// alive.
-template <TypedCstNode Node> std::vector<Node> collect_typed_nodes(green_tree::SyntaxNode root) {
-  std::vector<Node> found;
-  std::vector<green_tree::SyntaxNode> pending{root};
-  while (!pending.empty()) {
-    const green_tree::SyntaxNode node = pending.back();
-    pending.pop_back();
-    if (std::optional<Node> typed = Node::cast(node)) found.push_back(*typed);
-    // Reversed, so that the first child is on top and is visited next.
-    const std::vector<green_tree::SyntaxNode> children = node.children();
-    pending.insert(pending.end(), children.rbegin(), children.rend());
-  }
-  return found;
+/// after it. Tokens are not visited, and red nodes are made only for the
+/// matches and their ancestors. The walk keeps its own stack, so any depth
+/// is fine. The nodes borrow the tree of `root`; the caller keeps it alive.
+template <TypedCstNode Node>
+std::vector<Node> collect_typed_nodes(const green_tree::SyntaxNode& root) {
+  struct Visitor {
+    const green_tree::TreeCursor& cursor;
+    green_tree::RedPath path;
+    std::vector<Node> found;
+
+    bool enter(const green_tree::CursorNode& node) {
+      path.enter(cursor.depth(), node);
+      if (Node::accepts(tree_kinds::kind_of(node.green->kind()))) {
+        found.push_back(*Node::cast(path.red_node()));
+      }
+      return true;
+    }
+    void leave(const green_tree::CursorNode&) {}
+    bool token(const green_tree::CursorToken&) { return true; }
+  };
+  green_tree::TreeCursor cursor(root.tree().token_texts());
+  Visitor visitor{cursor, {}, {}};
+  visitor.path.start(root);
+  cursor.walk(root.green(), root.text_range().start, visitor);
+  return std::move(visitor.found);
 }
 
 /// The typed views over one red tree. Holding a `ParsedCst` (or a copy)

@@ -1,15 +1,14 @@
 #include "zavel-parser/src/parse.hpp"
 
+#include "green_tree/src/cursor.hpp"
 #include "zavel-parser/src/extension.hpp"
 #include "zavel-parser/src/instrumentation.hpp"
+#include "zavel-parser/src/tree_kinds.hpp"
 
 #include <algorithm>
-#include <array>
 #include <cassert>
 #include <cstdint>
 #include <mutex>
-#include <optional>
-#include <span>
 #include <string>
 #include <utility>
 
@@ -55,10 +54,6 @@ lex::LexResult lex(std::string_view source, zavel_syntax::StyleDialect dialect) 
     });
   }
   return result;
-}
-
-std::optional<std::string_view> static_text_of_raw_kind(green_tree::RawKind kind) {
-  return zavel_syntax::static_text(zavel_syntax::from_raw(kind));
 }
 
 namespace {
@@ -137,16 +132,14 @@ ParseResult parse_only(std::string_view source, zavel_syntax::StyleDialect diale
   return parse(source, dialect);
 }
 
+green_tree::TokenTexts ParseResult::token_texts() const& {
+  return green_tree::TokenTexts(token_resolver.get(), tree_kinds::fixed_texts());
+}
+
 std::shared_ptr<const green_tree::SyntaxTree> ParseResult::syntax() const {
   std::call_once(lazy->syntax_once, [this] {
-    if (token_resolver) {
-      lazy->syntax = green_tree::SyntaxTree::new_root_with_resolver(
-          green, std::make_shared<ParseTokenResolver>(token_resolver), static_text_of_raw_kind,
-          source_offset);
-    } else {
-      lazy->syntax =
-          green_tree::SyntaxTree::new_root(green, static_text_of_raw_kind, source_offset);
-    }
+    lazy->syntax = green_tree::SyntaxTree::new_root(green, token_resolver,
+                                                    tree_kinds::fixed_texts(), source_offset);
   });
   return lazy->syntax;
 }
@@ -155,110 +148,20 @@ cst::ParsedCst ParseResult::cst() const { return cst::ParsedCst(syntax()); }
 
 namespace {
 
-// Appends the tokens below `green` to `views` in document order, starting at
-// `offset`; `length_of(child)` gives a token child's text length.
-// An explicit stack: trees may be deeper than the call stack allows. The
-// cursor over the current node's children lives in locals rather than in the
-// stack's top frame, so that the stores into `views` cannot force it back to
-// memory on every token.
-template <class LengthOf>
-void append_token_views(const green_tree::GreenNode& green, uint32_t offset, LengthOf&& length_of,
-                        std::vector<SyntaxTokenView>& views) {
-  struct Frame {
-    const green_tree::GreenChild* next;
-    const green_tree::GreenChild* end;
-  };
-  std::vector<Frame> stack;
-  const std::span<const green_tree::GreenChild> root_children = green.children();
-  const green_tree::GreenChild* next = root_children.data();
-  const green_tree::GreenChild* end = next + root_children.size();
-  for (;;) {
-    if (next == end) {
-      if (stack.empty()) return;
-      next = stack.back().next;
-      end = stack.back().end;
-      stack.pop_back();
-      continue;
-    }
-    const green_tree::GreenChild& child = *next++;
-    if (const green_tree::GreenNode* node = child.as_node()) {
-      stack.push_back({next, end});
-      const std::span<const green_tree::GreenChild> children = node->children();
-      next = children.data();
-      end = next + children.size();
-      continue;
-    }
-    const auto [kind, length] = length_of(child);
-    views.push_back({kind, offset, offset + length});
-    offset += length;
-  }
-}
-
-// The kind and text length of the tokens of one parse, remembered per text
-// key and per raw kind, so that the interner and the kind tables are asked
-// once per distinct text rather than once per token.
-class TokenShapes {
-public:
-  explicit TokenShapes(const green_tree::Interner* interner)
-      : interner_(interner), key_lengths_(interner ? interner->size() + 1 : 1, UNKNOWN) {}
-
-  std::pair<zavel_syntax::SyntaxKind, uint32_t> operator()(const green_tree::GreenChild& token) {
-    const green_tree::RawKind raw = token.kind();
-    const KindShape& shape = kind_shape(raw);
-    const green_tree::TextKey key = token.token_key();
-    if (key == 0) return {shape.kind, shape.static_length};
-    return {shape.kind, key_length(key)};
-  }
-
-private:
-  static constexpr uint32_t UNKNOWN = UINT32_MAX;
-
-  struct KindShape {
-    zavel_syntax::SyntaxKind kind = zavel_syntax::SyntaxKind::Unknown;
-    uint32_t static_length = 0;  // of the fixed text; 0 for kinds without one
-  };
-
-  // Token kinds are small numbers; the rare raw number beyond the table is
-  // looked up each time.
-  static constexpr green_tree::RawKind TABLE_KINDS = 2048;
-
-  static KindShape shape_of(green_tree::RawKind raw) {
-    const std::optional<std::string_view> text = static_text_of_raw_kind(raw);
-    return {zavel_syntax::from_raw(raw), text ? static_cast<uint32_t>(text->size()) : 0};
-  }
-
-  const KindShape& kind_shape(green_tree::RawKind raw) {
-    static const std::array<KindShape, TABLE_KINDS> table = [] {
-      std::array<KindShape, TABLE_KINDS> shapes;
-      for (green_tree::RawKind k = 0; k < TABLE_KINDS; ++k) shapes[k] = shape_of(k);
-      return shapes;
-    }();
-    if (raw < TABLE_KINDS) return table[raw];
-    rare_ = shape_of(raw);
-    return rare_;
-  }
-
-  uint32_t key_length(green_tree::TextKey key) {
-    if (key >= key_lengths_.size()) return 0;  // no text for the key
-    uint32_t& length = key_lengths_[key];
-    if (length == UNKNOWN) {
-      length = static_cast<uint32_t>(interner_->try_resolve(key).value_or("").size());
-    }
-    return length;
-  }
-
-  const green_tree::Interner* interner_;
-  std::vector<uint32_t> key_lengths_;  // by text key; UNKNOWN until asked
-  KindShape rare_;
-};
-
 // The tokens of the tree of `result`, read by a walk over it.
 std::vector<SyntaxTokenView> tree_token_views(const ParseResult& result) {
-  std::vector<SyntaxTokenView> views;
-  views.reserve(result.token_count);
-  append_token_views(*result.green, result.source_offset, TokenShapes(result.token_resolver.get()),
-                     views);
-  return views;
+  struct Visitor {
+    std::vector<SyntaxTokenView> views;
+    bool enter(const green_tree::CursorNode&) { return true; }
+    void leave(const green_tree::CursorNode&) {}
+    bool token(const green_tree::CursorToken& token) {
+      views.push_back({tree_kinds::kind_of(token.green.kind()), token.start, token.end});
+      return true;
+    }
+  } visitor;
+  visitor.views.reserve(result.token_count);
+  green_tree::TreeCursor(result.token_texts()).walk(*result.green, result.source_offset, visitor);
+  return std::move(visitor.views);
 }
 
 }  // namespace
@@ -282,20 +185,6 @@ ParseResult parse_with_token_views(std::string_view source, zavel_syntax::StyleD
   std::call_once(result.lazy->token_views_once,
                  [&] { result.lazy->token_views = std::move(views); });
   return result;
-}
-
-std::vector<SyntaxTokenView> green_syntax_token_views(const green_tree::GreenNode& green,
-                                                      const green_tree::TokenTexts& texts,
-                                                      std::size_t capacity, uint32_t start_offset) {
-  std::vector<SyntaxTokenView> views;
-  views.reserve(capacity);
-  append_token_views(
-      green, start_offset,
-      [&](const green_tree::GreenChild& token) {
-        return std::pair{zavel_syntax::from_raw(token.kind()), texts.length(token)};
-      },
-      views);
-  return views;
 }
 
 }  // namespace zavel_parser::parse

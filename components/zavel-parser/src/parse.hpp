@@ -7,6 +7,7 @@
 
 #include "green_tree/src/green.hpp"
 #include "green_tree/src/red.hpp"
+#include "green_tree/src/texts.hpp"
 #include "zavel-parser/src/cst.hpp"
 #include "zavel-parser/src/lex.hpp"
 #include "zavel-parser/src/parse/parser.hpp"
@@ -51,20 +52,6 @@ struct SyntaxTokenView {
   bool operator==(const SyntaxTokenView&) const = default;
 };
 
-/// The token texts of one parse, for its red tree: key k names the k-th
-/// interned text. Immutable; thread-safe.
-class ParseTokenResolver final : public green_tree::TokenResolver {
-public:
-  explicit ParseTokenResolver(std::shared_ptr<const green_tree::Interner> interner)
-      : interner_(std::move(interner)) {}
-  std::optional<std::string_view> try_resolve(green_tree::TextKey key) const override {
-    return interner_->try_resolve(key);
-  }
-
-private:
-  std::shared_ptr<const green_tree::Interner> interner_;
-};
-
 /// The result of one parse: the green tree, the interner of its token
 /// texts, the diagnostics, the token count and the dialect. Owns everything
 /// it holds and may be moved between threads and read from several at once;
@@ -82,7 +69,12 @@ struct ParseResult {
   uint32_t source_offset = 0;
   zavel_syntax::StyleDialect dialect = zavel_syntax::StyleDialect::Css;
 
-  /// The red tree over `green`, built on the first call; every call returns
+  /// The texts of the tree's tokens, which measure them in constant time.
+  /// Borrows the interner of this result.
+  green_tree::TokenTexts token_texts() const&;
+  green_tree::TokenTexts token_texts() const&& = delete;
+
+  /// The red tree over `green`, made on the first call; every call returns
   /// a handle to the same tree.
   std::shared_ptr<const green_tree::SyntaxTree> syntax() const;
 
@@ -111,16 +103,5 @@ ParseResult parse(std::string_view source, zavel_syntax::StyleDialect dialect);
 ParseResult parse_with_token_views(std::string_view source, zavel_syntax::StyleDialect dialect);
 /// The same as `parse`.
 ParseResult parse_only(std::string_view source, zavel_syntax::StyleDialect dialect);
-
-/// The tokens below `green` in document order, with offsets counted from
-/// `start_offset` at the start of `green`; `texts` gives their lengths and
-/// `capacity` pre-sizes the list.
-std::vector<SyntaxTokenView> green_syntax_token_views(const green_tree::GreenNode& green,
-                                                      const green_tree::TokenTexts& texts,
-                                                      std::size_t capacity,
-                                                      uint32_t start_offset = 0);
-
-/// The fixed text of a raw kind; what red trees of parses read fixed texts by.
-std::optional<std::string_view> static_text_of_raw_kind(green_tree::RawKind kind);
 
 }  // namespace zavel_parser::parse

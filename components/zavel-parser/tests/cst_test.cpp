@@ -2,6 +2,7 @@
 
 #include "green_tree/src/builder.hpp"
 #include "zavel-parser/src/parse.hpp"
+#include "zavel-parser/src/tree_kinds.hpp"
 
 #include <gtest/gtest.h>
 
@@ -35,9 +36,9 @@ std::vector<SyntaxKind> all_kinds() {
 std::shared_ptr<const green_tree::SyntaxTree> finish_tree(green_tree::GreenNodeBuilder&& builder) {
   green_tree::GreenNodeBuilder::Finished finished = std::move(builder).finish();
   green_tree::NodeCache::Parts parts = std::move(finished.cache).release();
-  return green_tree::SyntaxTree::new_root_with_resolver(
+  return green_tree::SyntaxTree::new_root(
       std::shared_ptr<const green_tree::GreenNode>(std::move(parts.arena), finished.root),
-      std::move(parts.interner), zavel_parser::parse::static_text_of_raw_kind);
+      std::move(parts.interner), zavel_parser::tree_kinds::fixed_texts());
 }
 
 // A red tree written as the tree dumps of the parser tests write one:

@@ -90,8 +90,7 @@ inline std::vector<std::string> parse_problems(const parse::ParseResult& result,
   for (const lex::SyntaxDiagnostic& d : result.diagnostics) {
     problems.push_back(corpus_position(source, d.range.start) + " " + std::string(d.message));
   }
-  const green_tree::TokenTexts texts = public_product::token_texts_of(result);
-  public_product::SubtreeWalker walker(texts);
+  public_product::SubtreeWalker walker(result.token_texts());
   struct BogusFinder {
     std::string_view source;
     std::vector<std::string>& problems;

@@ -100,8 +100,7 @@ bool has_own_value(const green_tree::GreenNode& property) {
 /// read as at-rules, though what a detached ruleset holds counts. Nodes
 /// inside recovery nodes count as anywhere else.
 StyleNodeStarts count_style_nodes(const ParseResult& result) {
-  const green_tree::TokenTexts texts = zavel_parser::public_product::token_texts_of(result);
-  zavel_parser::public_product::SubtreeWalker walker(texts);
+  zavel_parser::public_product::SubtreeWalker walker(result.token_texts());
   struct Counter {
     StyleNodeStarts starts;
     bool enter(const NodeVisit& node) {

@@ -3,61 +3,14 @@
 #pragma once
 
 #include "green_tree/src/green.hpp"
+#include "green_tree/src/value_stack.hpp"
 
-#include <algorithm>
 #include <cassert>
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <span>
-#include <type_traits>
 
 namespace green_tree {
-
-namespace detail {
-
-/// The builder's stacks, of trivially copyable values. A push is a compare,
-/// a store and an increment, and growing is a call out of line: with
-/// `std::vector` the code of growth inlined into every push of the parser's
-/// loops, and made each of them save and restore registers.
-template <class T> class ValueStack {
-  static_assert(std::is_trivially_copyable_v<T>, "values are copied as bytes");
-
-public:
-  explicit ValueStack(std::size_t capacity)
-      : data_(std::make_unique_for_overwrite<T[]>(capacity)), capacity_(capacity) {}
-
-  std::size_t size() const { return size_; }
-  bool empty() const { return size_ == 0; }
-  T* data() { return data_.get(); }
-  T& operator[](std::size_t index) { return data_[index]; }
-  T& back() { return data_[size_ - 1]; }
-  const T& front() const { return data_[0]; }
-
-  void push(T value) {
-    if (size_ == capacity_) [[unlikely]]
-      grow();
-    data_[size_++] = value;
-  }
-  void pop() { --size_; }
-  /// Drops the values from `size` on.
-  void truncate(std::size_t size) { size_ = size; }
-
-private:
-  [[gnu::noinline]] void grow() {
-    const std::size_t capacity = std::max<std::size_t>(capacity_ * 2, 16);
-    auto data = std::make_unique_for_overwrite<T[]>(capacity);
-    std::copy_n(data_.get(), size_, data.get());
-    data_ = std::move(data);
-    capacity_ = capacity;
-  }
-
-  std::unique_ptr<T[]> data_;
-  std::size_t size_ = 0;
-  std::size_t capacity_;
-};
-
-}  // namespace detail
 
 /// A position among the children of the open node, taken before the parser
 /// knows what node the next children belong to.

@@ -2,15 +2,6 @@
 
 namespace green_tree {
 
-std::string_view TokenTexts::text(const GreenChild& token) const {
-  assert(!token.is_node() && "only tokens have their own text");
-  if (const TextKey key = token.token_key(); key != 0) {
-    if (resolver_ == nullptr) return {};
-    return resolver_->try_resolve(key).value_or(std::string_view());
-  }
-  return static_text_(token.kind()).value_or(std::string_view());
-}
-
 NodeCache::NodeCache()
     : arena_(std::make_shared<Arena>()), interner_(std::make_shared<Interner>()),
       single_child_slots_(std::size_t{1} << SINGLE_CHILD_SLOT_BITS) {}

@@ -18,9 +18,7 @@
 #include <cstdint>
 #include <memory>
 #include <new>
-#include <optional>
 #include <span>
-#include <string_view>
 #include <vector>
 
 namespace green_tree {
@@ -30,15 +28,11 @@ using RawKind = uint32_t;
 
 class GreenNode;
 
-/// The fixed text of a kind, or none when tokens of the kind carry their own
-/// text. The only thing the library needs to know about kinds.
-using StaticTextFn = std::optional<std::string_view> (*)(RawKind kind);
-
 /// One child of a green node, in one word: a pointer to a node, or a token
 /// stored inline as its kind and its text key (0 when its kind's fixed text
 /// is its text). A token keeps no length: its text, from the interner or the
-/// kind, gives it (`TokenTexts`). Nodes are 8-byte aligned, so the lowest bit
-/// tells the two apart.
+/// kind, gives it (`TokenTexts` in `texts.hpp`). Nodes are 8-byte aligned,
+/// so the lowest bit tells the two apart.
 class GreenChild {
 public:
   /// A null node; only a placeholder for storage that is filled afterwards.
@@ -106,30 +100,6 @@ inline RawKind GreenChild::kind() const {
   if (const GreenNode* node = as_node()) return node->kind();
   return static_cast<RawKind>((word_ & 0xFFFF'FFFFu) >> 1);
 }
-
-/// Where the texts of a tree's tokens come from: the interner (or another
-/// resolver) for tokens with a key, the kinds' fixed texts for the others.
-/// Borrows the resolver, which must outlive it.
-class TokenTexts {
-public:
-  TokenTexts(const TokenResolver* resolver, StaticTextFn static_text)
-      : resolver_(resolver), static_text_(static_text) {
-    assert(static_text_ && "a tree needs its kinds' fixed texts");
-  }
-
-  /// The token's text; empty when neither source knows it. The view lives as
-  /// long as the resolver, or is static.
-  std::string_view text(const GreenChild& token) const;
-  /// The length of a child's text: a node's own, or its token text's.
-  uint32_t length(const GreenChild& child) const {
-    if (const GreenNode* node = child.as_node()) return node->text_len();
-    return static_cast<uint32_t>(text(child).size());
-  }
-
-private:
-  const TokenResolver* resolver_;
-  StaticTextFn static_text_;
-};
 
 /// Makes green nodes, sharing equal nodes of one child met recently, and owns
 /// the arena they live in and the interner of the token texts. One cache

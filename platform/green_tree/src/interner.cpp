@@ -83,11 +83,6 @@ TextKey Interner::intern_in_table(std::string_view text) {
   }
 }
 
-std::optional<std::string_view> Interner::try_resolve(TextKey key) const {
-  if (key == 0 || key > entries_.size()) return std::nullopt;
-  return entries_[key - 1];
-}
-
 std::size_t Interner::bytes_reserved() const {
   return texts_.bytes_reserved() + entries_.capacity() * sizeof(std::string_view) +
          slots_.capacity() * sizeof(Slot) + short_slots_.capacity() * sizeof(ShortSlot);

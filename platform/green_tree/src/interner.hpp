@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <cstring>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -20,16 +21,6 @@ namespace green_tree {
 
 /// A key naming one interned text; 0 names none.
 using TextKey = uint32_t;
-
-/// Answers the text of a key; what a red tree reads token texts through.
-/// Implementations are immutable once handed to a tree and thread-safe to read.
-class TokenResolver {
-public:
-  virtual ~TokenResolver() = default;
-  /// The text of `key`, or none for a key that names no text. The view lives
-  /// as long as the resolver.
-  virtual std::optional<std::string_view> try_resolve(TextKey key) const = 0;
-};
 
 namespace detail {
 /// A word that determines a text of one to eight bytes among the texts of
@@ -65,7 +56,7 @@ inline ShortTextWords short_text_words(const char* p, std::size_t size) {
 
 /// Move-only. Interning is single-threaded; once interning is over, the
 /// interner is immutable and may be read from any thread.
-class Interner final : public TokenResolver {
+class Interner {
 public:
   Interner() = default;
   Interner(Interner&&) noexcept = default;
@@ -92,7 +83,17 @@ public:
     return get_or_intern_slow(text);
   }
 
-  std::optional<std::string_view> try_resolve(TextKey key) const override;
+  /// The text of `key`, or none for a key that names no text. The view lives
+  /// as long as the interner.
+  std::optional<std::string_view> try_resolve(TextKey key) const {
+    if (key == 0 || key > entries_.size()) return std::nullopt;
+    return entries_[key - 1];
+  }
+
+  /// Every text interned so far: element k - 1 is the text of key k. The
+  /// views live as long as the interner; the span, until the next text is
+  /// interned.
+  std::span<const std::string_view> texts() const { return entries_; }
 
   /// Number of distinct texts.
   std::size_t size() const { return entries_.size(); }

@@ -1,6 +1,8 @@
 #include "green_tree/src/builder.hpp"
+#include "green_tree/src/cursor.hpp"
 #include "green_tree/src/interner.hpp"
 #include "green_tree/src/red.hpp"
+#include "green_tree/src/texts.hpp"
 
 #include <gtest/gtest.h>
 
@@ -15,10 +17,10 @@ using namespace green_tree;
 // is a word with its own text; nodes are 10 (list) and 11 (root).
 constexpr RawKind OPEN = 1, CLOSE = 2, WORD = 3, LIST = 10, ROOT = 11;
 
-std::optional<std::string_view> toy_static_text(RawKind kind) {
-  if (kind == OPEN) return "(";
-  if (kind == CLOSE) return ")";
-  return std::nullopt;
+const FixedTexts& toy_texts() {
+  static const FixedText TEXTS[] = {{.kind = OPEN, .text = "("}, {.kind = CLOSE, .text = ")"}};
+  static const FixedTexts texts(TEXTS);
+  return texts;
 }
 
 void word(GreenNodeBuilder& builder, std::string_view text) {
@@ -126,11 +128,19 @@ TEST(GreenTree, NodesKnowKindAndLengthTokensTheirKindAndKey) {
   EXPECT_FALSE(word.is_node());
   EXPECT_EQ(word.kind(), WORD);
   EXPECT_EQ(built.interner->try_resolve(word.token_key()), "c");
-  const TokenTexts texts(built.interner.get(), toy_static_text);
+  const TokenTexts texts(built.interner.get(), toy_texts());
   EXPECT_EQ(texts.text(word), "c");
   EXPECT_EQ(texts.length(list), 7u);
   EXPECT_EQ(texts.text(list.as_node()->children()[0]), "(");
   EXPECT_EQ(texts.length(list.as_node()->children()[0]), 1u);
+  const GreenChild close = list.as_node()->children()[3];
+  EXPECT_EQ(texts.text(close), ")");
+  EXPECT_EQ(texts.length(close), 1u);
+  // A kind past the table's last has no fixed text, and a key past the
+  // interner's last names none.
+  EXPECT_EQ(texts.length(GreenChild::token(WORD, 0)), 0u);
+  EXPECT_EQ(texts.text(GreenChild::token(WORD, 99)), "");
+  EXPECT_EQ(texts.length(GreenChild::token(WORD, 99)), 0u);
 }
 
 TEST(GreenTree, EqualNodesOfOneChildAreShared) {
@@ -197,7 +207,7 @@ TEST(GreenTreeDeathTest, MisuseStopsTheProgram) {
 
 TEST(SyntaxTree, NavigatesWithParentsAndAbsoluteRanges) {
   Built built = sample();
-  auto tree = SyntaxTree::new_root_with_resolver(built.green, built.interner, toy_static_text);
+  auto tree = SyntaxTree::new_root(built.green, built.interner, toy_texts());
   SyntaxNode root = tree->root();
   EXPECT_EQ(root.text(), "(a(bb))c");
   EXPECT_FALSE(root.parent());
@@ -236,7 +246,7 @@ TEST(SyntaxTree, SharedNodesGetTheRangesOfWhereTheyStand) {
   }
   builder.finish_node();
   Built built = finish(std::move(builder));
-  auto tree = SyntaxTree::new_root_with_resolver(built.green, built.interner, toy_static_text, 10);
+  auto tree = SyntaxTree::new_root(built.green, built.interner, toy_texts(), 10);
   const std::vector<SyntaxNode> lists = tree->root().children();
   ASSERT_EQ(lists.size(), 2u);
   EXPECT_EQ(&lists[0].green(), &lists[1].green());
@@ -247,8 +257,221 @@ TEST(SyntaxTree, SharedNodesGetTheRangesOfWhereTheyStand) {
 
 TEST(SyntaxTree, WithoutResolverOnlyFixedTextsAreKnown) {
   Built built = sample();
-  auto tree = SyntaxTree::new_root(built.green, toy_static_text);
+  auto tree = SyntaxTree::new_root(built.green, nullptr, toy_texts());
   EXPECT_EQ(tree->root().text(), "(())");
+}
+
+// Every step of a walk as text: `>` enter, `<` leave, `.` token, each with
+// its kind, range and depth, a node's place in its parent, and the parent's
+// kind; the children of the nodes starting at one of `skip` are left out.
+std::string trace(TreeCursor& cursor, const GreenNode& root, uint32_t offset,
+                  std::vector<uint32_t> skip = {}) {
+  struct Trace {
+    TreeCursor& cursor;
+    std::vector<uint32_t> skip;
+    std::string out;
+
+    void line(char mark, RawKind kind, uint32_t start, uint32_t end, std::string index) {
+      out += std::string(cursor.depth(), ' ') + mark + std::to_string(kind) + " " +
+             std::to_string(start) + "-" + std::to_string(end) + index + " ^" +
+             (cursor.parent() ? std::to_string(cursor.parent()->green->kind()) : "-") + "\n";
+    }
+    bool enter(const CursorNode& node) {
+      line('>', node.green->kind(), node.start, node.end, " #" + std::to_string(node.index));
+      return std::ranges::find(skip, node.start) == skip.end();
+    }
+    void leave(const CursorNode& node) {
+      line('<', node.green->kind(), node.start, node.end, " #" + std::to_string(node.index));
+    }
+    bool token(const CursorToken& token) {
+      line('.', token.green.kind(), token.start, token.end, "");
+      return true;
+    }
+  } visitor{cursor, std::move(skip), {}};
+  cursor.walk(root, offset, visitor);
+  return visitor.out;
+}
+
+TEST(TreeCursor, WalksInPreorderWithRangesDepthsAndPlaces) {
+  Built built = sample();
+  TreeCursor cursor(TokenTexts(built.interner.get(), toy_texts()));
+  EXPECT_EQ(trace(cursor, *built.green, 5), R"(>11 5-13 #0 ^-
+ >10 5-12 #0 ^11
+  .1 5-6 ^10
+  .3 6-7 ^10
+  >10 7-11 #2 ^10
+   .1 7-8 ^10
+   .3 8-10 ^10
+   .2 10-11 ^10
+  <10 7-11 #2 ^10
+  .2 11-12 ^10
+ <10 5-12 #0 ^11
+ .3 12-13 ^11
+<11 5-13 #0 ^-
+)");
+}
+
+TEST(TreeCursor, SkippedChildrenAreNeitherWalkedNorLeft) {
+  Built built = sample();
+  TreeCursor cursor(TokenTexts(built.interner.get(), toy_texts()));
+  // The inner list is left out, and what follows it still starts where it
+  // stands; the cursor, reused, forgets the walk before.
+  trace(cursor, *built.green, 0);
+  EXPECT_EQ(trace(cursor, *built.green, 0, {2}), R"(>11 0-8 #0 ^-
+ >10 0-7 #0 ^11
+  .1 0-1 ^10
+  .3 1-2 ^10
+  >10 2-6 #2 ^10
+  .2 6-7 ^10
+ <10 0-7 #0 ^11
+ .3 7-8 ^11
+<11 0-8 #0 ^-
+)");
+  EXPECT_EQ(trace(cursor, *built.green, 0, {0}), ">11 0-8 #0 ^-\n");
+}
+
+TEST(TreeCursor, StopsAtTheTokenThatSaysSo) {
+  Built built = sample();
+  struct UntilWord {
+    std::vector<uint32_t> token_starts;
+    std::size_t leaves = 0;
+    bool enter(const CursorNode&) { return true; }
+    void leave(const CursorNode&) { ++leaves; }
+    bool token(const CursorToken& token) {
+      token_starts.push_back(token.start);
+      return token.green.kind() != WORD || token.start < 3;
+    }
+  } visitor;
+  TreeCursor(TokenTexts(built.interner.get(), toy_texts())).walk(*built.green, 0, visitor);
+  EXPECT_EQ(visitor.token_starts, (std::vector<uint32_t>{0, 1, 2, 3}));
+  EXPECT_EQ(visitor.leaves, 0u);
+}
+
+TEST(TreeCursor, WalksAnyDepth) {
+  // Deeper than a recursive walk could go, and than the first stack holds.
+  constexpr std::size_t DEPTH = 100'000;
+  GreenNodeBuilder builder;
+  for (std::size_t i = 0; i < DEPTH; ++i) builder.start_node(LIST);
+  word(builder, "x");
+  for (std::size_t i = 0; i < DEPTH; ++i) builder.finish_node();
+  Built built = finish(std::move(builder));
+  struct Count {
+    const TreeCursor& cursor;
+    std::size_t enters = 0, leaves = 0, token_depth = 0;
+    bool enter(const CursorNode&) {
+      ++enters;
+      return true;
+    }
+    void leave(const CursorNode&) { ++leaves; }
+    bool token(const CursorToken& token) {
+      token_depth = cursor.depth();
+      return token.end == 1;
+    }
+  };
+  TreeCursor cursor(TokenTexts(built.interner.get(), toy_texts()));
+  Count count{cursor};
+  cursor.walk(*built.green, 0, count);
+  EXPECT_EQ(count.enters, DEPTH);
+  EXPECT_EQ(count.leaves, DEPTH);
+  EXPECT_EQ(count.token_depth, DEPTH);
+}
+
+TEST(SyntaxTree, SiblingsBothWaysSkipOrKeepTokens) {
+  Built built = sample();
+  auto tree = SyntaxTree::new_root(built.green, built.interner, toy_texts());
+  const SyntaxNode outer = *tree->root().first_child();
+  const SyntaxNode inner = *outer.first_child();
+  EXPECT_EQ(inner.text_range(), (TextRange{2, 6}));
+  EXPECT_FALSE(inner.next_sibling());
+  EXPECT_FALSE(inner.prev_sibling());
+  EXPECT_FALSE(tree->root().next_sibling_or_token());
+  EXPECT_FALSE(outer.prev_sibling_or_token());
+  const SyntaxElement before = *inner.prev_sibling_or_token();
+  EXPECT_EQ(before.kind(), WORD);
+  EXPECT_EQ(before.text_range(), (TextRange{1, 2}));
+  EXPECT_EQ(outer.next_sibling_or_token()->as_token()->text(), "c");
+  EXPECT_FALSE(inner.first_child());
+
+  // root( list(x) "(" list(y) list(z) )
+  GreenNodeBuilder builder;
+  builder.start_node(ROOT);
+  for (std::string_view text : {"x", "(", "y", "zz"}) {
+    if (text == "(") {
+      builder.token(OPEN, 0, 1);
+      continue;
+    }
+    builder.start_node(LIST);
+    word(builder, text);
+    builder.finish_node();
+  }
+  builder.finish_node();
+  Built flat = finish(std::move(builder));
+  auto flat_tree = SyntaxTree::new_root(flat.green, flat.interner, toy_texts());
+  const SyntaxNode x = *flat_tree->root().first_child();
+  const SyntaxNode y = *x.next_sibling();
+  EXPECT_EQ(y.text(), "y");
+  EXPECT_EQ(y.text_range(), (TextRange{2, 3}));
+  EXPECT_EQ(y.next_sibling()->text_range(), (TextRange{3, 5}));
+  EXPECT_EQ(y.next_sibling()->prev_sibling(), y);
+  EXPECT_EQ(y.prev_sibling(), x);
+  EXPECT_FALSE(x.prev_sibling());
+}
+
+// However a node is reached, its handle equals the others and gives the
+// same range, parent and place: by navigation, or made on a walk from where
+// the cursor stands.
+TEST(SyntaxTree, NodesReachedAnyWayAgree) {
+  Built built = sample();
+  auto tree = SyntaxTree::new_root(built.green, built.interner, toy_texts(), 3);
+  std::vector<SyntaxNode> navigated;
+  std::vector<SyntaxNode> pending{tree->root()};
+  while (!pending.empty()) {
+    SyntaxNode node = pending.back();
+    pending.pop_back();
+    navigated.push_back(node);
+    std::vector<SyntaxNode> children = node.children();
+    pending.insert(pending.end(), children.rbegin(), children.rend());
+  }
+  // A walk that makes the red node of every node it enters.
+  struct Reds {
+    const TreeCursor& cursor;
+    RedPath path;
+    std::vector<std::pair<SyntaxNode, CursorNode>> entered;
+    bool enter(const CursorNode& node) {
+      path.enter(cursor.depth(), node);
+      entered.emplace_back(path.red_node(), node);
+      return true;
+    }
+    void leave(const CursorNode&) {}
+    bool token(const CursorToken&) { return true; }
+  };
+  TreeCursor cursor(tree->token_texts());
+  Reds reds{cursor, {}, {}};
+  reds.path.start(tree->root());
+  cursor.walk(tree->root().green(), tree->root().text_range().start, reds);
+  ASSERT_EQ(reds.entered.size(), navigated.size());
+  std::size_t entered = 0;
+  for (const auto& [red, node] : reds.entered) {
+    const SyntaxNode& expected = navigated[entered++];
+    EXPECT_EQ(red, expected);
+    EXPECT_EQ(red.text_range(), (TextRange{node.start, node.end}));
+    EXPECT_EQ(red.index(), expected.index());
+    EXPECT_EQ(red.parent(), expected.parent());
+    EXPECT_EQ(&red.green(), node.green);
+  }
+  EXPECT_EQ(entered, navigated.size());
+  EXPECT_NE(navigated[1], navigated[2]);
+}
+
+TEST(SyntaxTree, NodesMayBeDroppedAfterTheirTree) {
+  Built built = sample();
+  std::vector<SyntaxNode> nodes;
+  {
+    auto tree = SyntaxTree::new_root(built.green, built.interner, toy_texts());
+    nodes = tree->root().children()[0].children();
+    nodes.push_back(tree->root());
+  }
+  nodes.clear();
 }
 
 }  // namespace

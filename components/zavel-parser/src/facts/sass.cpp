@@ -1,5 +1,6 @@
 #include "zavel-parser/src/facts/sass.hpp"
 
+#include "green_tree/src/cursor.hpp"
 #include "zavel-parser/src/facts/css_modules.hpp"
 #include "zavel-parser/src/facts/scan.hpp"
 #include "zavel-parser/src/facts/variables.hpp"
@@ -433,17 +434,16 @@ std::vector<RootChildTokens> root_child_token_lists(std::string_view source,
                                                     const parse::ParseResult& result) {
   std::vector<RootChildTokens> lists;
   const std::vector<parse::SyntaxTokenView>& views = result.token_views();
-  const green_tree::TokenTexts texts(result.token_resolver.get(), parse::static_text_of_raw_kind);
-  uint32_t offset = result.source_offset;
-  for (const green_tree::GreenChild& child : result.green->children()) {
-    const uint32_t start = offset;
-    offset += texts.length(child);
-    if (!child.is_node()) continue;
-    RootChildTokens& list = lists.emplace_back();
-    list.first_view = static_cast<std::size_t>(scan::views_in_range(views, {start, offset}).data() -
-                                               views.data());
-    scan::tokens_in_range(source, views, {start, offset}, list.tokens);
-  }
+  green_tree::for_each_child(
+      *result.green, result.source_offset, result.token_texts(),
+      [&](const green_tree::GreenChild& child, uint32_t start, uint32_t end) {
+        if (!child.is_node()) return true;
+        RootChildTokens& list = lists.emplace_back();
+        list.first_view = static_cast<std::size_t>(
+            scan::views_in_range(views, {start, end}).data() - views.data());
+        scan::tokens_in_range(source, views, {start, end}, list.tokens);
+        return true;
+      });
   return lists;
 }
 

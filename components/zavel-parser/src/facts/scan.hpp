@@ -2,20 +2,22 @@
 // tree of one parse that may leave subtrees out, the tokens of a walked
 // node, and steps over trivia.
 //
-// A walk reads the green tree, so it makes no red node and allocates only
-// its stack; a collector that knows from the flat token views where its
-// facts can lie walks only the nodes around them.
+// A walk reads the green tree with the tree cursor, so it makes no red node
+// and allocates only its stack; a collector that knows from the flat token
+// views where its facts can lie walks only the nodes around them.
 //
 // Invariant: the ranges a walk reports are those of the red tree
 // (`green_tree::SyntaxNode::text_range`), and `tokens_in_range` gives for a
 // node's range what `tokens_from_syntax_node` gives for the node.
 #pragma once
 
+#include "green_tree/src/cursor.hpp"
 #include "green_tree/src/green.hpp"
 #include "green_tree/src/red.hpp"
 #include "zavel-parser/src/facts.hpp"
 #include "zavel-parser/src/lex.hpp"
 #include "zavel-parser/src/parse.hpp"
+#include "zavel-parser/src/tree_kinds.hpp"
 #include "zavel-syntax/src/kind_set.hpp"
 #include "zavel-syntax/src/lib.hpp"
 
@@ -27,13 +29,14 @@
 #include <optional>
 #include <span>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace zavel_parser::facts::scan {
 
 /// A node met by `walk_preorder` or `for_each_node_preorder`.
 struct WalkedNode {
-  zavel_syntax::SyntaxKind kind = zavel_syntax::SyntaxKind::Unknown;  // read with `from_raw`
+  zavel_syntax::SyntaxKind kind = zavel_syntax::SyntaxKind::Unknown;  // as `from_raw` reads it
   std::optional<zavel_syntax::SyntaxKind> parent_kind;                // none for the root
   green_tree::TextRange range;
 
@@ -48,40 +51,27 @@ namespace detail {
 // not even for its kind.
 template <class Admits, class Visit>
 void walk_admitted_preorder(const parse::ParseResult& result, Admits&& admits, Visit&& visit) {
-  // Offsets add up the lengths of the children of visited nodes only, so a
-  // left-out subtree costs nothing.
-  const green_tree::TokenTexts texts(result.token_resolver.get(), parse::static_text_of_raw_kind);
-  struct Frame {
-    std::span<const green_tree::GreenChild> children;
-    std::size_t next_child;
-    zavel_syntax::SyntaxKind kind;
-    uint32_t offset;  // where the next child starts
-  };
-  const green_tree::GreenNode& root = *result.green;
-  const uint32_t root_start = result.source_offset;
-  const green_tree::TextRange root_range{root_start, root_start + root.text_len()};
-  if (!admits(root_range)) return;
-  const zavel_syntax::SyntaxKind root_kind = zavel_syntax::from_raw(root.kind());
-  if (!visit(WalkedNode{.kind = root_kind, .parent_kind = std::nullopt, .range = root_range})) {
-    return;
-  }
-  std::vector<Frame> stack{{root.children(), 0, root_kind, root_start}};
-  while (!stack.empty()) {
-    Frame& frame = stack.back();
-    if (frame.next_child == frame.children.size()) {
-      stack.pop_back();
-      continue;
+  struct Visitor {
+    const green_tree::TreeCursor& cursor;
+    Admits& admits;
+    Visit& visit;
+
+    bool enter(const green_tree::CursorNode& node) {
+      const green_tree::TextRange range{node.start, node.end};
+      if (!admits(range)) return false;
+      WalkedNode walked{.kind = tree_kinds::kind_of(node.green->kind()),
+                        .parent_kind = std::nullopt,
+                        .range = range};
+      if (const green_tree::CursorNode* parent = cursor.parent()) {
+        walked.parent_kind = tree_kinds::kind_of(parent->green->kind());
+      }
+      return visit(std::as_const(walked));
     }
-    const green_tree::GreenChild& child = frame.children[frame.next_child++];
-    const uint32_t start = frame.offset;
-    frame.offset += texts.length(child);
-    const green_tree::GreenNode* node = child.as_node();
-    if (node == nullptr || !admits(green_tree::TextRange{start, frame.offset})) continue;
-    const zavel_syntax::SyntaxKind kind = zavel_syntax::from_raw(node->kind());
-    const bool descends =
-        visit(WalkedNode{.kind = kind, .parent_kind = frame.kind, .range = {start, frame.offset}});
-    if (descends) stack.push_back({node->children(), 0, kind, start});
-  }
+    void leave(const green_tree::CursorNode&) {}
+    bool token(const green_tree::CursorToken&) { return true; }
+  };
+  green_tree::TreeCursor cursor(result.token_texts());
+  cursor.walk(*result.green, result.source_offset, Visitor{cursor, admits, visit});
 }
 
 }  // namespace detail
@@ -113,42 +103,13 @@ void walk_nodes_holding(const parse::ParseResult& result, std::span<const uint32
 }
 
 /// Calls `visit(const WalkedNode&)` for every node of the tree of `result`,
-/// the root first, in preorder. Cheaper per node than `walk_preorder`, for
-/// collectors that need every node.
+/// the root first, in preorder.
 template <class Visit>
 void for_each_node_preorder(const parse::ParseResult& result, Visit&& visit) {
-  // With no subtree left out, token children come in the order the token
-  // views were built in, so the next view gives the next token's end.
-  const std::vector<parse::SyntaxTokenView>& views = result.token_views();
-  std::size_t next_token = 0;
-  uint32_t offset = result.source_offset;
-  struct Frame {
-    std::span<const green_tree::GreenChild> children;
-    std::size_t next_child;
-    zavel_syntax::SyntaxKind kind;
-  };
-  const green_tree::GreenNode& root = *result.green;
-  const zavel_syntax::SyntaxKind root_kind = zavel_syntax::from_raw(root.kind());
-  visit(WalkedNode{
-      .kind = root_kind, .parent_kind = std::nullopt, .range = {offset, offset + root.text_len()}});
-  std::vector<Frame> stack{{root.children(), 0, root_kind}};
-  while (!stack.empty()) {
-    Frame& frame = stack.back();
-    if (frame.next_child == frame.children.size()) {
-      stack.pop_back();
-      continue;
-    }
-    const green_tree::GreenChild& child = frame.children[frame.next_child++];
-    if (const green_tree::GreenNode* node = child.as_node()) {
-      const zavel_syntax::SyntaxKind kind = zavel_syntax::from_raw(node->kind());
-      visit(WalkedNode{
-          .kind = kind, .parent_kind = frame.kind, .range = {offset, offset + node->text_len()}});
-      stack.push_back({node->children(), 0, kind});
-      continue;
-    }
-    assert(next_token < views.size() && "the token views hold every token of the tree");
-    offset = views[next_token++].end;
-  }
+  walk_preorder(result, [&](const WalkedNode& node) {
+    visit(node);
+    return true;
+  });
 }
 
 /// The token views of a parse read as a token list of its source: element i

@@ -235,8 +235,7 @@ public:
   BlockCollector(std::string_view source, const SourceLineIndex& line_index,
                  const parse::ParseResult& result)
       : source_(source), line_index_(line_index),
-        positions_(result.token_views(), result.source_offset), texts_(token_texts_of(result)),
-        walker_(texts_) {}
+        positions_(result.token_views(), result.source_offset), walker_(result.token_texts()) {}
 
   std::vector<StyleBlock> run(const parse::ParseResult& result) {
     walker_.walk_nodes(root_node_visit(result), *this);
@@ -385,7 +384,6 @@ private:
   std::string_view source_;
   const SourceLineIndex& line_index_;
   TokenPositions positions_;
-  green_tree::TokenTexts texts_;
   SubtreeWalker walker_;
   WrapperChain chain_;
   // The branches of each enclosing rule, innermost last; empty for a rule

@@ -236,7 +236,7 @@ public:
   IndexBuilder(std::string_view source, const parse::ParseResult& result, WalkScope scope,
                ProductSyntaxIndexV0& index)
       : source_(source), result_(result), scope_(scope), index_(index),
-        texts_(token_texts_of(result)), tree_walker_(texts_), scan_walker_(texts_),
+        tree_walker_(result.token_texts()), scan_walker_(result.token_texts()),
         declaration_(scope != WalkScope::SpansOnly) {}
 
   void run() {
@@ -392,7 +392,6 @@ private:
   const parse::ParseResult& result_;
   WalkScope scope_;
   ProductSyntaxIndexV0& index_;
-  green_tree::TokenTexts texts_;
   // The walk over the whole tree, and the short scans of single nodes it
   // makes on the way; each keeps its own stack.
   SubtreeWalker tree_walker_;
