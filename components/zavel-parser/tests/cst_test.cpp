@@ -3,12 +3,14 @@
 #include "green_tree/src/builder.hpp"
 #include "zavel-parser/src/parse.hpp"
 #include "zavel-parser/src/tree_kinds.hpp"
+#include "zavel-parser/tests/real_world_corpus.hpp"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <map>
 #include <optional>
+#include <span>
 #include <string>
 #include <utility>
 
@@ -17,11 +19,14 @@ namespace {
 using green_tree::SyntaxNode;
 using zavel_parser::cst::AtRuleCstNode;
 using zavel_parser::cst::DeclarationCstNode;
+using zavel_parser::cst::FunctionCallCstNode;
 using zavel_parser::cst::ParsedCst;
 using zavel_parser::cst::RuleCstNode;
 using zavel_parser::cst::SelectorCstNode;
 using zavel_parser::cst::UrlValueCstNode;
 using zavel_parser::cst::ValueCstNode;
+using zavel_parser::cst::VariableDeclarationCstNode;
+using zavel_syntax::StyleDialect;
 using zavel_syntax::SyntaxKind;
 
 // Every kind, found by asking for every raw number up to the last block.
@@ -130,7 +135,7 @@ TEST(Cst, CastAcceptsExactlyTheKindsOfItsFamily) {
   }
   EXPECT_EQ(expected_at_rules.size(), 45u);
 
-  std::vector<SyntaxKind> accepted[6];
+  std::vector<SyntaxKind> accepted[8];
   for (const SyntaxNode& node : tree->root().children()) {
     const SyntaxKind kind = zavel_syntax::from_raw(node.kind());
     if (DeclarationCstNode::cast(node)) accepted[0].push_back(kind);
@@ -142,6 +147,8 @@ TEST(Cst, CastAcceptsExactlyTheKindsOfItsFamily) {
       EXPECT_EQ(at_rule->syntax(), node);
       accepted[5].push_back(kind);
     }
+    if (FunctionCallCstNode::cast(node)) accepted[6].push_back(kind);
+    if (VariableDeclarationCstNode::cast(node)) accepted[7].push_back(kind);
   }
   EXPECT_EQ(accepted[0], std::vector{SyntaxKind::Declaration});
   EXPECT_EQ(accepted[1], std::vector{SyntaxKind::Rule});
@@ -149,6 +156,9 @@ TEST(Cst, CastAcceptsExactlyTheKindsOfItsFamily) {
   EXPECT_EQ(accepted[3], std::vector{SyntaxKind::Selector});
   EXPECT_EQ(accepted[4], std::vector{SyntaxKind::UrlValue});
   EXPECT_EQ(accepted[5], expected_at_rules);
+  EXPECT_EQ(accepted[6], std::vector{SyntaxKind::FunctionCall});
+  EXPECT_EQ(accepted[7], (std::vector{SyntaxKind::ScssVariableDeclaration,
+                                      SyntaxKind::LessVariableDeclaration}));
 }
 
 TEST(Cst, ViewsListTheirFamilyInPreOrder) {
@@ -265,5 +275,165 @@ concept HasViewsOnTemporaries = requires(Cst&& cst) {
   std::move(cst).rules();
 };
 static_assert(!HasViewsOnTemporaries<ParsedCst>);
+
+// -- The parts of typed nodes ---------------------------------------------------
+
+// A part as text without the white space at its ends; "-" for none.
+std::string part(const std::optional<SyntaxNode>& node) {
+  if (!node) return "-";
+  std::string text = node->text();
+  text.erase(0, text.find_first_not_of(" \n"));
+  text.erase(text.find_last_not_of(" \n") + 1);
+  return text;
+}
+std::string part(const std::optional<green_tree::SyntaxToken>& token) {
+  return token ? std::string(token->text()) : "-";
+}
+template <class Node> std::string part(const std::optional<Node>& node) {
+  return node ? part(std::optional(node->syntax())) : "-";
+}
+
+// A source and the parts of every node of one family in its parse: one line
+// a node, its parts apart by " | ".
+struct PartsCase {
+  StyleDialect dialect;
+  std::string_view source;
+  std::string parts;
+};
+
+template <class Node, class Parts>
+void check_parts(std::span<const PartsCase> cases, std::vector<Node> (ParsedCst::*view)() const&,
+                 Parts&& parts) {
+  for (const PartsCase& c : cases) {
+    SCOPED_TRACE(c.source);
+    const zavel_parser::parse::ParseResult result = zavel_parser::parse::parse(c.source, c.dialect);
+    const ParsedCst cst = result.cst();
+    std::string out;
+    for (const Node& node : (cst.*view)()) {
+      const std::vector<std::string> texts = parts(node);
+      for (std::size_t i = 0; i < texts.size(); ++i) out += (i == 0 ? "" : " | ") + texts[i];
+      out += "\n";
+    }
+    EXPECT_EQ(out, c.parts);
+  }
+}
+
+TEST(CstParts, DeclarationsGiveNameValueAndImportance) {
+  const PartsCase cases[] = {
+      {StyleDialect::Css, "a { color: red !important; top: 0 }",
+       "color | red !important | !important\ntop | 0 | -\n"},
+      // A custom property's annotation stands among its component values.
+      {StyleDialect::Css, "a { --x: 1px !important }", "--x | 1px !important | !important\n"},
+      // Damaged declarations lack what they lack, or hold it empty.
+      {StyleDialect::Css, "a { : red; color: }", "- | red | -\ncolor |  | -\n"},
+  };
+  check_parts(cases, &ParsedCst::declarations, [](const DeclarationCstNode& node) {
+    return std::vector{part(node.name()), part(node.value()), part(node.important())};
+  });
+}
+
+TEST(CstParts, RulesGiveSelectorListAndBlock) {
+  const PartsCase cases[] = {
+      {StyleDialect::Css, "a, .b > c { d: e }", "a, .b > c | d: e\n"},
+      {StyleDialect::Scss, "a { &:hover { b: c } }", "a | &:hover { b: c }\n&:hover | b: c\n"},
+      // An indented body stands in a block of its own.
+      {StyleDialect::Sass, ".a\n  b: c\n", ".a | b: c\n"},
+  };
+  check_parts(cases, &ParsedCst::rules, [](const RuleCstNode& node) {
+    return std::vector{part(node.selector_list()), part(node.block())};
+  });
+}
+
+TEST(CstParts, AtRulesGiveNamePreludeAndBlockThroughTheirWrapper) {
+  // A named at-rule comes with the generic wrapper the grammar puts it in;
+  // both give the same parts.
+  const PartsCase cases[] = {
+      {StyleDialect::Css, "@media screen and (x: 1) { a { b: c } }",
+       "@media | screen and (x: 1) | a { b: c }\n@media | screen and (x: 1) | a { b: c }\n"},
+      {StyleDialect::Css, "@font-face { a: b }", "@font-face | - | a: b\n@font-face | - | a: b\n"},
+      // A statement has no block; keyframe blocks stand flat in their rule.
+      {StyleDialect::Css, "@layer x, y;", "@layer | x, y | -\n@layer | x, y | -\n"},
+      {StyleDialect::Css, "@keyframes k { from { a: b } }",
+       "@keyframes | k | -\n@keyframes | k | -\n"},
+      // An at-rule the grammar does not know is generic alone.
+      {StyleDialect::Css, "@foo bar;", "@foo | bar | -\n"},
+      {StyleDialect::Scss, "@include m { a: b }", "@include | - | a: b\n"},
+      {StyleDialect::Sass, "@media print\n  .a\n    b: c\n",
+       "@media | print | .a\n    b: c\n@media | print | .a\n    b: c\n"},
+      // The indented shorthand of `@mixin` has no at-keyword.
+      {StyleDialect::Sass, "=m\n  b: c\n", "- | - | b: c\n"},
+  };
+  check_parts(cases, &ParsedCst::at_rules, [](const AtRuleCstNode& node) {
+    return std::vector{part(node.name()), part(node.prelude()), part(node.block())};
+  });
+}
+
+TEST(CstParts, CallsGiveNameAndArguments) {
+  const PartsCase cases[] = {
+      {StyleDialect::Scss, "a { b: calc(1px + 2px) ns.f(1, 2) rgb(1 2 3) url(x) f(g()) }",
+       "calc | 1px + 2px\nf | 1, 2\nrgb | 1 2 3\nf | g()\ng | \n"},
+  };
+  check_parts(cases, &ParsedCst::function_calls, [](const FunctionCallCstNode& node) {
+    return std::vector{part(node.name()), part(node.arguments())};
+  });
+}
+
+TEST(CstParts, VariableDeclarationsGiveNameAndValue) {
+  const PartsCase cases[] = {
+      {StyleDialect::Scss, "$x: 1px !default;", "$x | 1px !default\n"},
+      {StyleDialect::Less, "@x: 1px; @r: { a: b };", "@x | 1px\n@r | -\n"},
+  };
+  check_parts(cases, &ParsedCst::variable_declarations, [](const VariableDeclarationCstNode& node) {
+    return std::vector{part(node.name()), part(node.value())};
+  });
+}
+
+// In clean published style sheets every node has the parts its shape
+// promises: what a table of the grammar's shapes that fell behind the
+// grammar would miss.
+TEST(CstParts, EveryNodeOfTheCorpusHasItsParts) {
+  using namespace zavel_parser::testing;
+  const std::vector<CorpusFile> files = real_world_corpus_files();
+  if (files.empty()) GTEST_SKIP() << "no corpus under " << corpus_root();
+  const std::map<std::string, std::string> known_invalid = known_invalid_corpus_files();
+  std::size_t missing = 0;
+  std::string report;
+  const auto expect = [&](bool found, const CorpusFile& file, const SyntaxNode& node,
+                          std::string_view what) {
+    if (found || ++missing > 20) return;
+    report += "\n  " + file.path + " @" + std::to_string(node.text_range().start) + ": " +
+              std::string(what);
+  };
+  for (const CorpusFile& file : files) {
+    if (known_invalid.contains(file.path)) continue;
+    const std::string source = read_corpus_source(file);
+    const zavel_parser::parse::ParseResult result =
+        zavel_parser::parse::parse(source, file.dialect);
+    const ParsedCst cst = result.cst();
+    for (const DeclarationCstNode& node : cst.declarations()) {
+      expect(node.name() && node.value(), file, node.syntax(), "declaration name or value");
+    }
+    for (const RuleCstNode& node : cst.rules()) {
+      expect(node.selector_list() && node.block(), file, node.syntax(), "rule selector or block");
+    }
+    for (const AtRuleCstNode& node : cst.at_rules()) {
+      // The indented shorthands of `@mixin` and `@include` have none.
+      const std::optional<green_tree::SyntaxElement> first = node.syntax().child_or_token(0);
+      const std::optional<green_tree::SyntaxToken> token = first ? first->as_token() : std::nullopt;
+      const bool shorthand = token && (token->text() == "=" || token->text() == "+");
+      expect(node.name() || shorthand, file, node.syntax(), "at-keyword");
+    }
+    for (const FunctionCallCstNode& node : cst.function_calls()) {
+      const std::optional<green_tree::SyntaxToken> name = node.name();
+      const std::optional<SyntaxNode> arguments = node.arguments();
+      expect(name && arguments && name->text_range().end + 1 == arguments->text_range().start, file,
+             node.syntax(), "call name before the arguments");
+    }
+    for (const VariableDeclarationCstNode& node : cst.variable_declarations()) {
+      expect(node.name().has_value(), file, node.syntax(), "variable name");
+    }
+  }
+  EXPECT_EQ(missing, 0u) << report;
+}
 
 }  // namespace
