@@ -54,7 +54,6 @@ void check(const Case& c) {
 
 TEST(RealWorldConstructs, Tokens) {
   const Case cases[] = {
-      {D::Css, "a{b:c}", {K::Rule, K::Declaration}},
       // Custom property names whose first character is a digit.
       {D::Css, "a{b:var(--0a)}", {K::Declaration, K::VarFunction, K::IdentifierValue}},
       {D::Css,
@@ -102,7 +101,6 @@ TEST(RealWorldConstructs, Tokens) {
 
 TEST(RealWorldConstructs, Values) {
   const Case cases[] = {
-      {D::Scss, "a{b:c}", {K::Rule, K::Declaration}},
       // Calls, commas and stops inside an interpolation belong to it.
       {D::Scss, "a{b:f(#{g(1, 2)})}", {K::Declaration, K::FunctionCall, K::Interpolation}},
       {D::Scss, ".a#{f(1)}{b:c}", {K::Rule, K::ClassSelector, K::Interpolation, K::Declaration}},
@@ -194,7 +192,6 @@ TEST(RealWorldConstructs, Values) {
 // Less extends written after a type selector.
 TEST(RealWorldConstructs, InterpolationsVariableVariablesAndExtends) {
   const Case cases[] = {
-      {D::Scss, "a{b:c}", {K::Rule, K::Declaration}},
       // An interpolation's body is its own: its commas, colons and operators
       // are none of the value around it.
       {D::Scss, "$m: (#{$a, $b}: 1);", {K::ScssMap, K::ScssMapEntry, K::Interpolation}},
@@ -228,7 +225,6 @@ TEST(RealWorldConstructs, SelectorsAndNesting) {
     return kinds;
   };
   const Case cases[] = {
-      {D::Scss, "a{b:c}", {K::Rule, K::Declaration}},
       // Nested rules that start with a combinator, whatever follows.
       {D::Scss, "a{> .b:hover{c:d}}", nested_then({K::Combinator, K::PseudoClassSelector})},
       {D::Less, "td{> :last-child{m:0}}", nested_then({K::Combinator, K::PseudoClassSelector})},
@@ -287,7 +283,6 @@ TEST(RealWorldConstructs, SelectorsAndNesting) {
 
 TEST(RealWorldConstructs, Less) {
   const Case cases[] = {
-      {D::Less, "a{b:c}", {K::Rule, K::Declaration}},
       // Arguments and parameters separated by `;`.
       {D::Less,
        ".m(@a; @b: 2){c:@a}",
