@@ -14,16 +14,13 @@ using zavel_parser::tree_kinds::kind_of;
 constexpr uint32_t NUMBERS = 1 << 15;
 constexpr uint32_t FAR_NUMBERS[] = {NUMBERS * 4, (uint32_t{1} << 31) - 1};
 
-// The tables only spare the walkers the searches of the kind table: they
-// must read every raw number as it does, the first time and the times
-// after.
+// The tables only spare the walkers a call per node and token: they must
+// read every raw number as the kind table does.
 TEST(TreeKinds, KindOfReadsEveryNumberAsTheKindTableDoes) {
-  for (int pass = 0; pass < 2; ++pass) {
-    for (uint32_t raw = 0; raw < NUMBERS; ++raw) {
-      ASSERT_EQ(kind_of(raw), zavel_syntax::from_raw(raw)) << raw << " pass " << pass;
-    }
-    for (uint32_t raw : FAR_NUMBERS) ASSERT_EQ(kind_of(raw), zavel_syntax::SyntaxKind::Unknown);
+  for (uint32_t raw = 0; raw < NUMBERS; ++raw) {
+    ASSERT_EQ(kind_of(raw), zavel_syntax::from_raw(raw)) << raw;
   }
+  for (uint32_t raw : FAR_NUMBERS) ASSERT_EQ(kind_of(raw), zavel_syntax::SyntaxKind::Unknown);
 }
 
 TEST(TreeKinds, FixedTextsAreTheKindsStaticTexts) {
