@@ -34,6 +34,7 @@
 #include "zavel-parser/src/public_product/style_blocks.hpp"
 #include "zavel-parser/src/public_product/syntax_index.hpp"
 #include "zavel-parser/src/summaries.hpp"
+#include "zavel-syntax/src/utf8.hpp"
 
 #include <nlohmann/json.hpp>
 
@@ -175,14 +176,6 @@ void check_json_spans(std::string_view source, const nlohmann::ordered_json& val
   }
 }
 
-// nlohmann's reader judges well-formed UTF-8 here, as it judges the text
-// below: the source is well-formed when it reads back as a JSON string.
-bool is_well_formed_utf8(std::string_view source) {
-  std::string quoted;
-  json_writer::append_json_string(quoted, source);
-  return nlohmann::ordered_json::accept(quoted);
-}
-
 void check_intermediate_index(std::string_view source, zavel_syntax::StyleDialect dialect) {
   const ParserIndexSummaryV0 summary =
       zavel_parser::public_product::summarize_css_modules_intermediate(source, dialect);
@@ -191,7 +184,7 @@ void check_intermediate_index(std::string_view source, zavel_syntax::StyleDialec
 
   // The index only slices the source, so its texts are as well-formed as the
   // source is; from a malformed source the text may well not read back.
-  if (!is_well_formed_utf8(source)) return;
+  if (zavel_syntax::utf8::find_ill_formed(source)) return;
   json_writer::TextWriter text(json_writer::Layout::Pretty);
   zavel_parser::public_product::write_json(text, summary);
   const nlohmann::ordered_json read_back =

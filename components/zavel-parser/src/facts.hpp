@@ -11,6 +11,7 @@
 #include "zavel-parser/src/lex.hpp"
 #include "zavel-parser/src/parse.hpp"
 #include "zavel-syntax/src/lib.hpp"
+#include "zavel-syntax/src/utf8.hpp"
 
 #include <array>
 #include <cstddef>
@@ -326,7 +327,7 @@ struct ProductFacts {
 inline lex::Token token_from_view(std::string_view source, const parse::SyntaxTokenView& view) {
   const auto is_char_boundary = [&](uint32_t offset) {
     const bool is_continuation_byte =
-        offset < source.size() && (static_cast<unsigned char>(source[offset]) & 0xC0) == 0x80;
+        offset < source.size() && zavel_syntax::utf8::is_continuation_byte(source[offset]);
     return offset <= source.size() && !is_continuation_byte;
   };
   lex::Token token{.text = {}, .range = {view.start, view.end}, .kind = view.kind};
