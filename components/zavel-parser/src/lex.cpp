@@ -5,6 +5,7 @@
 #include "zavel-syntax/src/kind_set.hpp"
 
 #include "zavel-syntax/src/keyword.hpp"
+#include "zavel-syntax/src/utf8.hpp"
 
 #include <algorithm>
 #include <array>
@@ -36,62 +37,21 @@ namespace {
 // tokenizer interns no text of theirs.
 constexpr zavel_syntax::KindSet FIXED_TEXT_KINDS(zavel_syntax::has_static_text);
 
-// Reading bytes that are not UTF-8. The source is meant to be valid UTF-8, but
-// the tokenizer accepts any bytes: a byte that does not begin a well-formed
-// sequence (a stray continuation byte, a lead byte whose sequence is cut short
-// or malformed, an overlong form, a surrogate, a value above U+10FFFF, the bytes
-// C0, C1 and F5 to FF) is read as one code point one byte long. That code
-// point belongs to the class of code points from U+0080 up that are not
-// whitespace: it is a name-start code point, so it extends or starts an
-// identifier like any other non-ASCII letter. Every byte therefore lies in
-// exactly one code point, the tokens stay contiguous, and no read goes past
-// the end of the buffer.
-constexpr uint32_t INVALID_BYTE_CODE_POINT = 0x110000;  // outside Unicode on purpose
+// Bytes that are not UTF-8 are read by the one rule of `utf8`: each is a code
+// point one byte long, whose value `INVALID_BYTE` belongs to the class of code
+// points from U+0080 up that are not whitespace. It is a name-start code
+// point, so it extends or starts an identifier like any other non-ASCII
+// letter. Every byte therefore lies in exactly one code point, the tokens stay
+// contiguous, and no read goes past the end of the buffer.
+using zavel_syntax::utf8::CodePoint;
 
-struct CodePoint {
-  uint32_t value = 0;
-  uint32_t length = 0;  // 0 only at the end of the text
-};
-
-bool is_continuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
-
-// The code point at `offset` (which must be before `size`), never reading at
-// or past `size`. Never inlined: the main loop is flattened, and would
-// otherwise get a copy of this rare path at every use.
+// The code point at `offset` (which must be before `size`). Never inlined:
+// the main loop is flattened, and would otherwise get a copy of this rare
+// path at every use.
 [[gnu::noinline]] CodePoint decode_at(const unsigned char* data, std::size_t size,
                                       std::size_t offset) {
-  const unsigned char b0 = data[offset];
-  if (b0 < 0x80) return {b0, 1};
-  const std::size_t available = size - offset;
-  if (b0 >= 0xC2 && b0 <= 0xDF) {
-    if (available >= 2 && is_continuation(data[offset + 1])) {
-      return {(uint32_t(b0 & 0x1F) << 6) | (data[offset + 1] & 0x3F), 2};
-    }
-  } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-    if (available >= 3) {
-      const unsigned char b1 = data[offset + 1];
-      const unsigned char low = b0 == 0xE0 ? 0xA0 : 0x80;   // no overlong forms
-      const unsigned char high = b0 == 0xED ? 0x9F : 0xBF;  // no surrogates
-      if (b1 >= low && b1 <= high && is_continuation(data[offset + 2])) {
-        return {(uint32_t(b0 & 0x0F) << 12) | (uint32_t(b1 & 0x3F) << 6) |
-                    (data[offset + 2] & 0x3F),
-                3};
-      }
-    }
-  } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-    if (available >= 4) {
-      const unsigned char b1 = data[offset + 1];
-      const unsigned char low = b0 == 0xF0 ? 0x90 : 0x80;   // no overlong forms
-      const unsigned char high = b0 == 0xF4 ? 0x8F : 0xBF;  // nothing above U+10FFFF
-      if (b1 >= low && b1 <= high && is_continuation(data[offset + 2]) &&
-          is_continuation(data[offset + 3])) {
-        return {(uint32_t(b0 & 0x07) << 18) | (uint32_t(b1 & 0x3F) << 12) |
-                    (uint32_t(data[offset + 2] & 0x3F) << 6) | (data[offset + 3] & 0x3F),
-                4};
-      }
-    }
-  }
-  return {INVALID_BYTE_CODE_POINT, 1};
+  return zavel_syntax::utf8::decode(std::string_view(reinterpret_cast<const char*>(data), size),
+                                    offset);
 }
 
 // The Unicode White_Space code points from U+0080 up.

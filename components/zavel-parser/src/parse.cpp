@@ -3,6 +3,7 @@
 #include "green_tree/src/cursor.hpp"
 #include "zavel-parser/src/extension.hpp"
 #include "zavel-parser/src/instrumentation.hpp"
+#include "zavel-parser/src/parse/parser.hpp"
 #include "zavel-parser/src/tree_kinds.hpp"
 
 #include <algorithm>

@@ -7,11 +7,15 @@
 // the source; what cannot be read is wrapped in a `Bogus` node and reported.
 // Invariant: every grammar method leaves the builder's stack of open nodes as
 // it found it.
+//
+// Private to the parser: only its own sources and tests include this header;
+// everyone else reads a parse through `parse.hpp`.
 #pragma once
 
 #include "green_tree/src/builder.hpp"
 #include "zavel-parser/src/extension.hpp"
 #include "zavel-parser/src/lex.hpp"
+#include "zavel-parser/src/parse.hpp"
 #include "zavel-parser/src/syntax_helpers.hpp"
 #include "zavel-syntax/src/lib.hpp"
 
@@ -36,25 +40,6 @@ using zavel_syntax::SyntaxKind;
 
 // The selector grammar's table of token kinds (selectors.cpp).
 class SelectorKinds;
-
-/// What a source is parsed as.
-enum class ParseEntryPoint : uint8_t {
-  Stylesheet = 0,
-  RuleList = 1,
-  Rule = 2,
-  DeclarationList = 3,
-  Declaration = 4,
-  Value = 5,
-  ComponentValue = 6,
-  ComponentValueList = 7,
-  CommaSeparatedComponentValueList = 8,
-  SimpleBlock = 9,
-};
-
-/// Nodes of the recursive grammar that may be open at once. Past this depth
-/// the parser stops descending: the rest of the nested construct becomes one
-/// `BogusRecovery` node, so that hostile nesting cannot exhaust the stack.
-inline constexpr std::size_t MAX_NESTING_DEPTH = 512;
 
 /// One parse. Created over the token list of a source, driven once from an
 /// entry point, then taken apart. Used by one thread.
