@@ -129,10 +129,14 @@ SourceLineIndex::SourceLineIndex(std::string_view source)
         next_line == line_starts_.end() ? source.size() : static_cast<std::size_t>(*next_line - 1);
     // The lines since the last one with checkpoints have none.
     first_checkpoints_.resize(line + 1, checkpoints_.size());
+    // Each mark is placed from the grid, not from the mark before it, so
+    // that a query finds its checkpoint by division. A mark moves at most
+    // three bytes past its grid point, never up to the next one.
+    static_assert(CHECKPOINT_SPACING > 3);
     UnitCount mark{.end = at, .utf16_units = at - line_starts_[line]};
     checkpoints_.push_back({.offset = mark.end, .utf16_units = mark.utf16_units});
-    while (line_end - mark.end > CHECKPOINT_SPACING) {
-      const UnitCount step = count_utf16_units(source, mark.end, mark.end + CHECKPOINT_SPACING);
+    for (std::size_t grid = at + CHECKPOINT_SPACING; grid < line_end; grid += CHECKPOINT_SPACING) {
+      const UnitCount step = count_utf16_units(source, mark.end, grid);
       mark = {.end = step.end, .utf16_units = mark.utf16_units + step.utf16_units};
       checkpoints_.push_back({.offset = mark.end, .utf16_units = mark.utf16_units});
     }
@@ -153,13 +157,17 @@ spans::ParserPositionV0 SourceLineIndex::position_for_byte_offset(std::string_vi
   Checkpoint from{.offset = line_start};
   if (is_indexed_text(source)) {
     if (checkpoints_.empty()) return byte_distance;
-    const auto first = checkpoints_.begin() + first_checkpoints_[line];
-    const auto past = std::upper_bound(
-        first, checkpoints_.begin() + first_checkpoints_[line + 1], clamped,
-        [](std::size_t at, const Checkpoint& checkpoint) { return at < checkpoint.offset; });
+    const std::size_t first = first_checkpoints_[line];
+    const std::size_t count = first_checkpoints_[line + 1] - first;
     // A line is ASCII up to its first checkpoint.
-    if (past == first) return byte_distance;
-    from = *(past - 1);
+    if (count == 0 || clamped < checkpoints_[first].offset) return byte_distance;
+    // Checkpoint `k` of a line is the first boundary at or after `k` spacings
+    // past the line's first checkpoint. It lies after `clamped` only when
+    // `clamped` falls inside the code point that straddles that grid point,
+    // which the boundary test below answers with the byte distance.
+    from =
+        checkpoints_[first + std::min((clamped - checkpoints_[first].offset) / CHECKPOINT_SPACING,
+                                      count - 1)];
   } else if (!is_code_point_boundary(source, line_start)) {
     return byte_distance;
   }

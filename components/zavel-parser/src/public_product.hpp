@@ -41,16 +41,16 @@ public:
   /// UTF-16 code units from the start of the line; an offset that falls
   /// inside a multi-byte code point (or a line that does not start on one,
   /// when `source` is not the indexed text) gets the byte distance from the
-  /// line start instead. On the indexed text this costs two binary searches
-  /// and a scan of at most about `CHECKPOINT_SPACING` bytes; another text is
-  /// scanned from its line start.
+  /// line start instead. On the indexed text this costs a binary search over
+  /// the line starts and a scan of at most about `CHECKPOINT_SPACING` bytes;
+  /// another text is scanned from its line start.
   spans::ParserPositionV0 position_for_byte_offset(std::string_view source, uint64_t offset) const;
 
-  /// The most bytes a position is counted across: checkpoints lie at the
-  /// first non-ASCII byte of a line and then this far apart on it, moved
-  /// forward past a code point that straddles the mark. About the length of
-  /// a pretty-printed line, so that a minified sheet costs no more than its
-  /// pretty-printed twin.
+  /// The most bytes a position is counted across, but for the few bytes of a
+  /// code point. A line has a checkpoint at its first non-ASCII byte and then
+  /// one every this many bytes, each at the first code point boundary at or
+  /// after its mark. About the length of a pretty-printed line, so that a
+  /// minified sheet costs no more than its pretty-printed twin.
   static constexpr std::size_t CHECKPOINT_SPACING = 64;
 
 private:
