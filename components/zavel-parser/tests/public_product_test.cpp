@@ -123,6 +123,16 @@ TEST(SourceLineIndex, PositionOfOffsetIntoAnotherTextStaysInside) {
   EXPECT_EQ(index.position_for_byte_offset("a\xF0\x9F\x98\x80\xF0\x9F\x98\x80", 9),
             (ParserPositionV0{.line = 1, .character = 5}));
   EXPECT_EQ(index.position_for_byte_offset("ab", 9), (ParserPositionV0{.line = 0, .character = 2}));
+  // The checkpoints count the indexed text's code points, not another's of
+  // the same size: a long line of two-byte code points against one of ASCII.
+  std::string two_byte_line;
+  for (int i = 0; i < 100; ++i) two_byte_line += "\xC3\xA9";
+  const SourceLineIndex two_byte_index(two_byte_line);
+  const std::string ascii_line(two_byte_line.size(), 'a');
+  EXPECT_EQ(two_byte_index.position_for_byte_offset(ascii_line, 200),
+            (ParserPositionV0{.line = 0, .character = 200}));
+  EXPECT_EQ(two_byte_index.position_for_byte_offset(two_byte_line, 200),
+            (ParserPositionV0{.line = 0, .character = 100}));
 }
 
 // The length of the well-formed UTF-8 sequence at `at`, or 1 when the bytes
