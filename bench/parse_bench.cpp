@@ -112,6 +112,37 @@ BENCHMARK_CAPTURE(BM_Parse, css, "app.css", StyleDialect::Css);
 BENCHMARK_CAPTURE(BM_Parse, scss, "app.scss", StyleDialect::Scss);
 BENCHMARK_CAPTURE(BM_Parse, less, "app.less", StyleDialect::Less);
 
+// A block of `state.range(0)` declarations without the semicolons between
+// them (`a{b:c b:c …}`): invalid, but a parse of any input must stay linear.
+// Every declaration but the last ends where the next one's name and colon
+// start, and its lookaheads must end there too rather than at the block's
+// end; the fitted complexity says whether they do.
+void BM_ParseSemicolonLessBlock(benchmark::State& state, StyleDialect dialect) {
+  std::string source = "a{";
+  for (int64_t i = 0; i < state.range(0); ++i) source += "b:c ";
+  source += '}';
+  for (auto _ : state) {
+    zavel_parser::parse::ParseResult result = zavel_parser::parse::parse(source, dialect);
+    benchmark::DoNotOptimize(result);
+  }
+  state.SetComplexityN(state.range(0));
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                          static_cast<int64_t>(source.size()));
+}
+
+BENCHMARK_CAPTURE(BM_ParseSemicolonLessBlock, css, StyleDialect::Css)
+    ->RangeMultiplier(4)
+    ->Range(1 << 8, 1 << 16)
+    ->Complexity(benchmark::oN);
+BENCHMARK_CAPTURE(BM_ParseSemicolonLessBlock, scss, StyleDialect::Scss)
+    ->RangeMultiplier(4)
+    ->Range(1 << 8, 1 << 16)
+    ->Complexity(benchmark::oN);
+BENCHMARK_CAPTURE(BM_ParseSemicolonLessBlock, less, StyleDialect::Less)
+    ->RangeMultiplier(4)
+    ->Range(1 << 8, 1 << 16)
+    ->Complexity(benchmark::oN);
+
 }  // namespace
 
 // Replacements for every form of the global allocation functions: the plain,

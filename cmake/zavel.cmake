@@ -1,6 +1,13 @@
 # Shared shape of every library under components/ and platform/: one static
-# library per directory built from src/, one GoogleTest executable from tests/.
-# Headers are included from the parent directory ("zavel-syntax/src/lib.hpp").
+# library per directory built from src/ (an interface library when src/ holds
+# headers only), one GoogleTest executable from tests/.
+#
+# Headers are included by their directory ("zavel-syntax/src/lib.hpp"), but no
+# target sees the whole of components/ or platform/: each library gets an
+# include root of its own in the build tree, holding one link named after its
+# directory, and hands that root on to whatever links it. A target therefore
+# sees its own headers and those of the libraries it declares, transitively as
+# link dependencies are, and an include of anything else fails to compile.
 
 set(ZAVEL_WARNINGS -Wall -Wextra)
 
@@ -8,11 +15,26 @@ set(ZAVEL_WARNINGS -Wall -Wextra)
 function(zavel_library target)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/src/*.cpp")
-  add_library(${target} STATIC ${sources})
-  get_filename_component(parent "${CMAKE_CURRENT_SOURCE_DIR}" DIRECTORY)
-  target_include_directories(${target} PUBLIC "${parent}")
-  target_compile_options(${target} PRIVATE ${ZAVEL_WARNINGS})
-  target_link_libraries(${target} PUBLIC ${ARG_DEPS})
+  get_filename_component(directory_name "${CMAKE_CURRENT_SOURCE_DIR}" NAME)
+  set(include_root "${PROJECT_BINARY_DIR}/include/${target}")
+  file(MAKE_DIRECTORY "${include_root}")
+  file(CREATE_LINK "${CMAKE_CURRENT_SOURCE_DIR}" "${include_root}/${directory_name}" SYMBOLIC)
+  # Assertion messages and debug information name a header by its place in
+  # the source tree, not by the link it was found through: the include roots
+  # leave no trace in what is built.
+  set(source_prefix_map
+    "-ffile-prefix-map=${include_root}/${directory_name}=${CMAKE_CURRENT_SOURCE_DIR}")
+  if(sources)
+    add_library(${target} STATIC ${sources})
+    target_include_directories(${target} PUBLIC "${include_root}")
+    target_compile_options(${target} PUBLIC "${source_prefix_map}" PRIVATE ${ZAVEL_WARNINGS})
+    target_link_libraries(${target} PUBLIC ${ARG_DEPS})
+  else()
+    add_library(${target} INTERFACE)
+    target_include_directories(${target} INTERFACE "${include_root}")
+    target_compile_options(${target} INTERFACE "${source_prefix_map}")
+    target_link_libraries(${target} INTERFACE ${ARG_DEPS})
+  endif()
   zavel_tests(${target})
 endfunction()
 
@@ -31,4 +53,44 @@ function(zavel_tests target)
   target_compile_definitions(${target}-tests PRIVATE
     ZAVEL_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
   gtest_discover_tests(${target}-tests DISCOVERY_TIMEOUT 60)
+endfunction()
+
+# zavel_generated_table(<target> SCRIPT <script> OUTPUT <file name>
+#                       [INPUTS <files>...] [ARGS <arguments>...])
+#
+# Compiles into <target> a source file that <script> writes at build time; see
+# data/README.md for where tables come from. The script runs from the source
+# root as `<script> <output path> <arguments>...`, and again whenever it or one
+# of INPUTS (the files it reads) changes. Relative paths of SCRIPT and INPUTS
+# are taken from the source root, where scripts/, data/ and node_modules/ are.
+# The output goes to the build tree (generated/ in the target's binary
+# directory), never to the source tree. A script that fails, for instance
+# because its input no longer has the count it pins, fails the build, and
+# leaves no output behind that a later build could take for up to date.
+function(zavel_generated_table target)
+  cmake_parse_arguments(ARG "" "SCRIPT;OUTPUT" "INPUTS;ARGS" ${ARGN})
+  if(NOT ARG_SCRIPT OR NOT ARG_OUTPUT)
+    message(FATAL_ERROR "zavel_generated_table(${target}) needs SCRIPT and OUTPUT")
+  endif()
+  cmake_path(ABSOLUTE_PATH ARG_SCRIPT BASE_DIRECTORY "${PROJECT_SOURCE_DIR}")
+  set(inputs "")
+  foreach(input IN LISTS ARG_INPUTS)
+    cmake_path(ABSOLUTE_PATH input BASE_DIRECTORY "${PROJECT_SOURCE_DIR}")
+    list(APPEND inputs "${input}")
+  endforeach()
+  set(output "${CMAKE_CURRENT_BINARY_DIR}/generated/${ARG_OUTPUT}")
+  get_filename_component(output_directory "${output}" DIRECTORY)
+  # The script writes beside the output, and the rename publishes its work only
+  # once it succeeded: Ninja reruns a failed step by itself, but a generator
+  # that judges by timestamps alone would take a half-written output for new.
+  add_custom_command(
+    OUTPUT "${output}"
+    COMMAND "${CMAKE_COMMAND}" -E make_directory "${output_directory}"
+    COMMAND "${ARG_SCRIPT}" "${output}.partial" ${ARG_ARGS}
+    COMMAND "${CMAKE_COMMAND}" -E rename "${output}.partial" "${output}"
+    DEPENDS "${ARG_SCRIPT}" ${inputs}
+    WORKING_DIRECTORY "${PROJECT_SOURCE_DIR}"
+    COMMENT "Generating ${ARG_OUTPUT}"
+    VERBATIM)
+  target_sources(${target} PRIVATE "${output}")
 endfunction()

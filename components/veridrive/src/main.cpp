@@ -1,11 +1,13 @@
 #include "veridrive/src/main.hpp"
 
+#include "json_writer/src/json_writer.hpp"
 #include "veridrive/src/main/error.hpp"
 #include "veridrive/src/main/modes.hpp"
 #include "veridrive/src/main/standard_input.hpp"
 
 #include <cerrno>
 #include <ostream>
+#include <string_view>
 #include <system_error>
 
 namespace veridrive::main {
@@ -20,7 +22,8 @@ tl::unexpected<RunError> fail_with(std::string message) {
   return tl::make_unexpected(RunError(RunnerMessage{std::move(message)}));
 }
 
-RunResult<std::string> produce_report(std::span<const std::string> args, std::istream& in) {
+RunResult<void> produce_report(std::span<const std::string> args, std::istream& in,
+                               json_writer::JsonSink& report) {
   auto input_text = standard_input::read_standard_input(in);
   if (!input_text) return fail_with(std::move(input_text.error()));
   if (args.empty()) return fail_with("veridrive needs a mode argument");
@@ -29,10 +32,10 @@ RunResult<std::string> produce_report(std::span<const std::string> args, std::is
     return fail_with("veridrive --daemon is not available in this build");
   const modes::Mode* mode = modes::find_mode(mode_name);
   if (mode == nullptr) return fail_with("unsupported veridrive mode: " + mode_name);
-  return mode->run(*input_text);
+  return mode->run(*input_text, report);
 }
 
-RunResult<void> write_report(std::ostream& out, const std::string& report) {
+RunResult<void> write_report(std::ostream& out, std::string_view report) {
   errno = 0;
   out << report;
   out.flush();
@@ -47,8 +50,10 @@ RunResult<void> write_report(std::ostream& out, const std::string& report) {
 }  // namespace
 
 int run(std::span<const std::string> args, std::istream& in, std::ostream& out, std::ostream& err) {
-  const RunResult<void> done = produce_report(args, in).and_then(
-      [&out](const std::string& report) { return write_report(out, report); });
+  json_writer::TextWriter report(json_writer::Layout::Pretty);
+  const RunResult<void> done = produce_report(args, in, report).and_then([&out, &report] {
+    return write_report(out, report.text());
+  });
   if (done) return 0;
   err << "Error: " << error::render_run_error(done.error()) << '\n';
   err.flush();

@@ -1,11 +1,12 @@
 #include "veridrive/src/main.hpp"
 
-#include "veridrive/tests/caret_fixture.hpp"
-#include "zavel-query/src/style/parser_facade.hpp"
+#include "json_reader/tests/caret_fixture.hpp"
+#include "veridrive/src/main/modes.hpp"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cerrno>
 #include <sstream>
 #include <stdexcept>
@@ -17,7 +18,7 @@
 
 namespace {
 
-using veridrive::testing::split_caret;
+using json_reader::testing::split_caret;
 
 struct Outcome {
   int status = 0;
@@ -47,39 +48,71 @@ std::string read_error_text(std::string_view reason, uint64_t line, uint64_t col
 const std::vector<std::string> LEX = {"zavel-parser-lex"};
 constexpr std::string_view MINIMAL_INPUT = R"({"styleSource":"a","dialect":"css"})";
 
-TEST(Run, WritesTheLexProductAsPrettyJson) {
-  constexpr std::string_view source = "a { color: red }";
-  const Outcome outcome = check_run(LEX, R"({"styleSource":"a { color: red }","dialect":"scss"})");
-  ASSERT_EQ(outcome.status, 0) << outcome.err;
-  EXPECT_EQ(outcome.err, "");
-  EXPECT_TRUE(outcome.out.starts_with("{\n  \"schemaVersion\": \"0\",\n  \"product\": "
-                                      "\"zavel-parser.lex-result\",\n  \"dialect\": \"scss\",\n"))
-      << outcome.out;
-  EXPECT_TRUE(outcome.out.ends_with("\n}")) << outcome.out;
-  EXPECT_EQ(nlohmann::ordered_json::parse(outcome.out),
-            zavel_parser::summaries::to_json(
-                zavel_query::style::parser_facade::summarize_zavel_query_zavel_parser_lex(
-                    source, zavel_syntax::StyleDialect::Scss)));
+// One row per mode of the table: a tiny input, and members the report must
+// hold, in the report's order (the products' own tests check the rest).
+struct ModeCase {
+  std::string_view mode;
+  std::string_view input;
+  std::string_view members;
+};
+
+constexpr ModeCase MODE_CASES[] = {
+    {"zavel-parser-lex", R"({"styleSource":"a{}","dialect":"scss"})",
+     R"({"schemaVersion": "0", "product": "zavel-parser.lex-result", "dialect": "scss",
+         "tokens": [{"kind": "Ident", "text": "a", "start": 0, "end": 1},
+                    {"kind": "LeftBrace", "text": "{", "start": 1, "end": 2},
+                    {"kind": "RightBrace", "text": "}", "start": 2, "end": 3}],
+         "parserErrorCount": 0})"},
+    {"zavel-parser-style-facts", R"({"styleSource":".a{} .a{} #b{}","dialect":"scss"})",
+     R"({"schemaVersion": "0", "product": "zavel-query.zavel-parser-style-facts",
+         "dialect": "scss", "classSelectorNames": ["a", "a"], "idSelectorNames": ["b"],
+         "parserErrorCount": 0})"},
+    {"zavel-parser-css-modules-intermediate",
+     R"({"styleSource":"@value a: 1px; .x { width: a }","dialect":"less"})",
+     R"({"schemaVersion": "0", "language": "less", "selectors": {"names": ["x"]},
+         "values": {"declNames": ["a"], "refNames": ["a"]}})"},
+};
+
+// `report` cut down to the members that `shape` names, at every depth and in
+// the report's order; arrays and plain values are kept whole.
+nlohmann::ordered_json members_named_in(const nlohmann::ordered_json& report,
+                                        const nlohmann::ordered_json& shape) {
+  if (!report.is_object() || !shape.is_object()) return report;
+  nlohmann::ordered_json kept = nlohmann::ordered_json::object();
+  for (const auto& [key, value] : report.items()) {
+    if (shape.contains(key)) kept[key] = members_named_in(value, shape[key]);
+  }
+  return kept;
 }
 
-TEST(Run, WritesTheStyleFactsProductAsPrettyJson) {
-  const Outcome outcome =
-      check_run({"zavel-parser-style-facts"}, R"({"styleSource":".a{} .a{}","dialect":"scss"})");
-  ASSERT_EQ(outcome.status, 0) << outcome.err;
-  EXPECT_EQ(outcome.err, "");
-  EXPECT_TRUE(outcome.out.starts_with("{\n  \"schemaVersion\": \"0\",\n  \"product\": "
-                                      "\"zavel-query.zavel-parser-style-facts\",\n"))
-      << outcome.out;
-  EXPECT_EQ(nlohmann::ordered_json::parse(outcome.out),
-            zavel_query::types::to_json(
-                zavel_query::style::parser_facade::summarize_zavel_query_zavel_parser_style_facts(
-                    ".a{} .a{}", zavel_syntax::StyleDialect::Scss)));
+TEST(Run, EveryModeWritesItsReportAsPrettyJson) {
+  for (const ModeCase& c : MODE_CASES) {
+    SCOPED_TRACE(c.mode);
+    const Outcome outcome = check_run({std::string(c.mode)}, c.input);
+    ASSERT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_EQ(outcome.err, "");
+    const auto report = nlohmann::ordered_json::parse(outcome.out);
+    // Two-space indentation and nothing after the closing bracket.
+    EXPECT_EQ(outcome.out, report.dump(2));
+    const auto members = nlohmann::ordered_json::parse(c.members);
+    EXPECT_EQ(members_named_in(report, members), members);
+  }
+  for (const veridrive::main::modes::Mode& mode : veridrive::main::modes::all_modes()) {
+    EXPECT_TRUE(
+        std::ranges::any_of(MODE_CASES, [&](const ModeCase& c) { return c.mode == mode.name; }))
+        << "no case for mode " << mode.name;
+  }
+}
 
-  const Outcome wrong_dialect =
-      check_run({"zavel-parser-style-facts"}, R"({"styleSource":".a{}","dialect":"Scss"})");
-  EXPECT_EQ(wrong_dialect.status, 1);
-  EXPECT_EQ(wrong_dialect.out, "");
-  EXPECT_EQ(wrong_dialect.err, "Error: \"unsupported zavel parser style dialect: Scss\"\n");
+TEST(Run, EveryParserModeRefusesAnUnknownDialect) {
+  for (const ModeCase& c : MODE_CASES) {
+    SCOPED_TRACE(c.mode);
+    const Outcome outcome =
+        check_run({std::string(c.mode)}, R"({"styleSource":"a{}","dialect":"Scss"})");
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.out, "");
+    EXPECT_EQ(outcome.err, "Error: \"unsupported zavel parser style dialect: Scss\"\n");
+  }
 }
 
 TEST(Run, WritesAbsentStyleFactsAsNull) {
@@ -194,27 +227,6 @@ TEST(Run, WritesAbsentStyleFactsAsNull) {
   ],
   "parserErrorCount": 0
 })");
-}
-
-TEST(Run, WritesTheCssModulesIntermediateIndexAsPrettyJson) {
-  const std::vector<std::string> mode = {"zavel-parser-css-modules-intermediate"};
-  const Outcome outcome =
-      check_run(mode, R"({"styleSource":"@value a: 1px; .x { width: a }","dialect":"less"})");
-  ASSERT_EQ(outcome.status, 0) << outcome.err;
-  EXPECT_EQ(outcome.err, "");
-  EXPECT_TRUE(
-      outcome.out.starts_with("{\n  \"schemaVersion\": \"0\",\n  \"language\": \"less\",\n"))
-      << outcome.out;
-  EXPECT_EQ(nlohmann::ordered_json::parse(outcome.out),
-            zavel_parser::public_product::to_json(
-                zavel_query::style::parser_facade::
-                    summarize_zavel_query_zavel_parser_css_modules_intermediate(
-                        "@value a: 1px; .x { width: a }", zavel_syntax::StyleDialect::Less)));
-
-  const Outcome wrong_dialect = check_run(mode, R"({"styleSource":".a{}","dialect":"LESS"})");
-  EXPECT_EQ(wrong_dialect.status, 1);
-  EXPECT_EQ(wrong_dialect.out, "");
-  EXPECT_EQ(wrong_dialect.err, "Error: \"unsupported zavel parser style dialect: LESS\"\n");
 }
 
 TEST(Run, AcceptsTheSameRecordWrittenInEveryAllowedWay) {

@@ -6,12 +6,13 @@
 // text. Converting byte offsets to positions is the line index's job.
 #pragma once
 
+#include "base/src/result.hpp"
+
 #include <compare>
 #include <cstdint>
 #include <string>
 
 #include <nlohmann/json_fwd.hpp>
-#include <tl/expected.hpp>
 
 namespace json_writer {
 class JsonSink;
@@ -55,7 +56,7 @@ nlohmann::ordered_json to_json(const ParserRangeV0& range);
 /// ignored. Fails with a message naming the path of the bad member and what
 /// is wrong with it, such as "range.start.line: expected an unsigned integer,
 /// got string". Never throws.
-tl::expected<ParserRangeV0, std::string> range_from_json(const nlohmann::json& value);
-tl::expected<ParserRangeV0, std::string> range_from_json(const nlohmann::ordered_json& value);
+base::Result<ParserRangeV0> range_from_json(const nlohmann::json& value);
+base::Result<ParserRangeV0> range_from_json(const nlohmann::ordered_json& value);
 
 }  // namespace zavel_parser::spans

@@ -12,8 +12,8 @@ namespace {
 
 // Both JSON flavours (key order kept or not) read the same way.
 template <class Json>
-tl::expected<const Json*, std::string> find_member(const Json& object, const std::string& path,
-                                                   const char* key) {
+base::Result<const Json*> find_member(const Json& object, const std::string& path,
+                                      const char* key) {
   if (!object.is_object()) {
     return tl::make_unexpected(path + ": expected an object, got " + object.type_name());
   }
@@ -25,9 +25,9 @@ tl::expected<const Json*, std::string> find_member(const Json& object, const std
 }
 
 template <class Json>
-tl::expected<uint64_t, std::string> read_unsigned_member(const Json& object,
-                                                         const std::string& path, const char* key) {
-  const tl::expected<const Json*, std::string> member = find_member(object, path, key);
+base::Result<uint64_t> read_unsigned_member(const Json& object, const std::string& path,
+                                            const char* key) {
+  const base::Result<const Json*> member = find_member(object, path, key);
   if (!member) return tl::make_unexpected(member.error());
   const Json& number = **member;
   if (number.is_number_unsigned() ||
@@ -40,26 +40,23 @@ tl::expected<uint64_t, std::string> read_unsigned_member(const Json& object,
 }
 
 template <class Json>
-tl::expected<ParserPositionV0, std::string>
-read_position_member(const Json& object, const std::string& path, const char* key) {
-  const tl::expected<const Json*, std::string> member = find_member(object, path, key);
+base::Result<ParserPositionV0> read_position_member(const Json& object, const std::string& path,
+                                                    const char* key) {
+  const base::Result<const Json*> member = find_member(object, path, key);
   if (!member) return tl::make_unexpected(member.error());
   const std::string member_path = path + "." + key;
-  const tl::expected<uint64_t, std::string> line =
-      read_unsigned_member(**member, member_path, "line");
+  const base::Result<uint64_t> line = read_unsigned_member(**member, member_path, "line");
   if (!line) return tl::make_unexpected(line.error());
-  const tl::expected<uint64_t, std::string> character =
-      read_unsigned_member(**member, member_path, "character");
+  const base::Result<uint64_t> character = read_unsigned_member(**member, member_path, "character");
   if (!character) return tl::make_unexpected(character.error());
   return ParserPositionV0{.line = *line, .character = *character};
 }
 
-template <class Json> tl::expected<ParserRangeV0, std::string> read_range(const Json& value) {
+template <class Json> base::Result<ParserRangeV0> read_range(const Json& value) {
   const std::string path = "range";
-  const tl::expected<ParserPositionV0, std::string> start =
-      read_position_member(value, path, "start");
+  const base::Result<ParserPositionV0> start = read_position_member(value, path, "start");
   if (!start) return tl::make_unexpected(start.error());
-  const tl::expected<ParserPositionV0, std::string> end = read_position_member(value, path, "end");
+  const base::Result<ParserPositionV0> end = read_position_member(value, path, "end");
   if (!end) return tl::make_unexpected(end.error());
   return ParserRangeV0{.start = *start, .end = *end};
 }
@@ -99,11 +96,11 @@ nlohmann::ordered_json to_json(const ParserPositionV0& position) {
 }
 nlohmann::ordered_json to_json(const ParserRangeV0& range) { return json_writer::to_tree(range); }
 
-tl::expected<ParserRangeV0, std::string> range_from_json(const nlohmann::json& value) {
+base::Result<ParserRangeV0> range_from_json(const nlohmann::json& value) {
   return read_range(value);
 }
 
-tl::expected<ParserRangeV0, std::string> range_from_json(const nlohmann::ordered_json& value) {
+base::Result<ParserRangeV0> range_from_json(const nlohmann::ordered_json& value) {
   return read_range(value);
 }
 

@@ -158,6 +158,37 @@ TEST(Parse, DeclarationListItems) {
   for (const Case& c : cases) check(c);
 }
 
+// A declaration whose semicolon is missing ends where a name and its colon
+// follow a whole item, and what its value is made of (a list or not) is
+// decided by what stands before that name alone.
+TEST(Parse, DeclarationsWithoutSemicolonsEndWhereTheNextOneStarts) {
+  const Case cases[] = {
+      {"b:c b:c b:c",
+       R"t(Root(DeclarationList(Declaration(PropertyName("b") ":" Value(IdentifierValue("c") " ")) Declaration(PropertyName("b") ":" Value(IdentifierValue("c") " ")) Declaration(PropertyName("b") ":" Value(IdentifierValue("c"))))))t",
+       "expected semicolon between declarations@4..5#2;expected semicolon between "
+       "declarations@8..9#2;",
+       D::Css, E::DeclarationList},
+      // The comma after the next name is that declaration's.
+      {"b: c d: e, f",
+       R"t(Root(DeclarationList(Declaration(PropertyName("b") ":" Value(" " IdentifierValue("c") " ")) Declaration(PropertyName("d") ":" Value(ValueList(" " IdentifierValue("e") "," " " IdentifierValue("f")))))))t",
+       "expected semicolon between declarations@5..6#2;", D::Less, E::DeclarationList},
+      {"b: c, d: e",
+       R"t(Root(DeclarationList(Declaration(PropertyName("b") ":" Value(BogusValueList(" " IdentifierValue("c") "," " "))) Declaration(PropertyName("d") ":" Value(" " IdentifierValue("e"))))))t",
+       "expected semicolon between declarations@6..7#2;", D::Css, E::DeclarationList},
+      {"b: c d e: f",
+       R"t(Root(DeclarationList(Declaration(PropertyName("b") ":" Value(" " IdentifierValue("c") " " IdentifierValue("d") " ")) Declaration(PropertyName("e") ":" Value(" " IdentifierValue("f"))))))t",
+       "expected semicolon between declarations@7..8#2;", D::Scss, E::DeclarationList},
+      // The operand of an operator and the colons of a block are the value's.
+      {"b: c + d: e",
+       R"t(Root(DeclarationList(Declaration(PropertyName("b") ":" Value(" " BinaryExpression(IdentifierValue("c") " " "+" " " IdentifierValue("d")) BogusValue(":") " " IdentifierValue("e"))))))t",
+       "expected value@8..9#5;", D::Css, E::DeclarationList},
+      {"b: x {c: d} e: f",
+       R"t(Root(DeclarationList(Declaration(PropertyName("b") ":" Value(" " IdentifierValue("x") " " SimpleBlock("{" ComponentValue(IdentifierValue("c")) ComponentValue(":") " " ComponentValue(IdentifierValue("d")) "}") " ")) Declaration(PropertyName("e") ":" Value(" " IdentifierValue("f"))))))t",
+       "expected semicolon between declarations@12..13#2;", D::Css, E::DeclarationList},
+  };
+  for (const Case& c : cases) check(c);
+}
+
 // The kinds of the items of the declaration list of the first rule, or of
 // its indented block, space-separated.
 std::string first_rule_item_kinds(const ParseResult& result) {
@@ -354,7 +385,22 @@ TEST(Parse, LessExtendStatements) {
       {".e:extend(.f all, .g:not(.h));",
        R"t(Root(Stylesheet(LessExtendStatement(SelectorList(Selector(ComplexSelector(CompoundSelector(ClassSelector("." "e") LessExtendRule(":" "extend" "(" PseudoSelectorArgument("." "f" " " "all" "," " " "." "g" ":" "not" "(" "." "h" ")") ")"))))) ";"))))t",
        "", D::Less},
+      // After a type selector, in a body; a tight declaration stays one.
+      {"color:red; a:extend(.b);",
+       R"t(Root(DeclarationList(Declaration(PropertyName("color") ":" Value(IdentifierValue("red")) ";") " " LessExtendStatement(SelectorList(Selector(ComplexSelector(CompoundSelector(TypeSelector("a") LessExtendRule(":" "extend" "(" PseudoSelectorArgument("." "b") ")"))))) ";"))))t",
+       "", D::Less, E::DeclarationList},
+      {"pre:hover:extend(div pre);",
+       R"t(Root(DeclarationList(LessExtendStatement(SelectorList(Selector(ComplexSelector(CompoundSelector(TypeSelector("pre") PseudoClassSelector(":" "hover") LessExtendRule(":" "extend" "(" PseudoSelectorArgument("div" " " "pre") ")"))))) ";"))))t",
+       "", D::Less, E::DeclarationList},
+      // White space after the colon makes a declaration, whose value calls
+      // a function of that name.
+      {"a: extend(b);",
+       R"t(Root(DeclarationList(Declaration(PropertyName("a") ":" Value(" " FunctionCall("extend" "(" FunctionArguments(IdentifierValue("b")) ")")) ";"))))t",
+       "", D::Less, E::DeclarationList},
       // With a body it is a rule, which may hold a guard.
+      {"div pre:extend(.a) {}",
+       R"t(Root(DeclarationList(Rule(SelectorList(Selector(ComplexSelector(CompoundSelector(TypeSelector("div")) Combinator(" ") CompoundSelector(TypeSelector("pre") LessExtendRule(":" "extend" "(" PseudoSelectorArgument("." "a") ")")) " "))) "{" DeclarationList() "}"))))t",
+       "", D::Less, E::DeclarationList},
       {".x:extend(.y) when (@m) { }",
        R"t(Root(Stylesheet(Rule(SelectorList(Selector(ComplexSelector(CompoundSelector(ClassSelector("." "x") LessExtendRule(":" "extend" "(" PseudoSelectorArgument("." "y") ")")) " ")) LessMixinGuard("when" LessCondition(" " ParenthesizedExpression("(" LessVariableReference("@m") ")") " "))) "{" DeclarationList(" ") "}"))))t",
        "", D::Less},

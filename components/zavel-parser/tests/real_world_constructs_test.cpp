@@ -54,7 +54,6 @@ void check(const Case& c) {
 
 TEST(RealWorldConstructs, Tokens) {
   const Case cases[] = {
-      {D::Css, "a{b:c}", {K::Rule, K::Declaration}},
       // Custom property names whose first character is a digit.
       {D::Css, "a{b:var(--0a)}", {K::Declaration, K::VarFunction, K::IdentifierValue}},
       {D::Css,
@@ -102,7 +101,6 @@ TEST(RealWorldConstructs, Tokens) {
 
 TEST(RealWorldConstructs, Values) {
   const Case cases[] = {
-      {D::Scss, "a{b:c}", {K::Rule, K::Declaration}},
       // Calls, commas and stops inside an interpolation belong to it.
       {D::Scss, "a{b:f(#{g(1, 2)})}", {K::Declaration, K::FunctionCall, K::Interpolation}},
       {D::Scss, ".a#{f(1)}{b:c}", {K::Rule, K::ClassSelector, K::Interpolation, K::Declaration}},
@@ -190,6 +188,34 @@ TEST(RealWorldConstructs, Values) {
   for (const Case& c : cases) check(c);
 }
 
+// Interpolations inside the values around them, Less variable variables, and
+// Less extends written after a type selector.
+TEST(RealWorldConstructs, InterpolationsVariableVariablesAndExtends) {
+  const Case cases[] = {
+      // An interpolation's body is its own: its commas, colons and operators
+      // are none of the value around it.
+      {D::Scss, "$m: (#{$a, $b}: 1);", {K::ScssMap, K::ScssMapEntry, K::Interpolation}},
+      {D::Scss, "a{b: f(#{$x, $y})}", {K::FunctionCall, K::FunctionArguments, K::Interpolation}},
+      {D::Scss,
+       "a{background-image: escape-svg($p) #{\"/*rtl:\" + escape-svg($n) + \"*/\"};}",
+       {K::Declaration, K::ScssList, K::FunctionCall, K::Interpolation}},
+      // Less extends after a type selector, in a body.
+      {D::Less, "x{a:extend(.b);}", {K::Rule, K::LessExtendStatement, K::LessExtendRule}},
+      {D::Less,
+       "x{pre:hover:extend(div pre); a:extend(.b all) {}}",
+       {K::LessExtendStatement, K::PseudoClassSelector, K::LessExtendRule, K::Rule,
+        K::LessExtendRule}},
+      {D::Less, "x{color:red; a:hover{b:c}}", {K::Declaration, K::Rule, K::PseudoClassSelector}},
+      // A Less variable variable is one reference.
+      {D::Less, "@c: @@name;", {K::LessVariableDeclaration, K::LessVariableReference}},
+      {D::Less,
+       "a{color: @@color-name; .m(@c) when (iscolor(@@c)) {}}",
+       {K::Declaration, K::LessVariableReference, K::LessMixinDeclaration, K::FunctionCall,
+        K::LessVariableReference}},
+  };
+  for (const Case& c : cases) check(c);
+}
+
 TEST(RealWorldConstructs, SelectorsAndNesting) {
   // A nested rule: its selector under the outer rule's declaration list.
   const std::vector<K> nested = {K::Rule, K::DeclarationList, K::Rule, K::SelectorList};
@@ -199,7 +225,6 @@ TEST(RealWorldConstructs, SelectorsAndNesting) {
     return kinds;
   };
   const Case cases[] = {
-      {D::Scss, "a{b:c}", {K::Rule, K::Declaration}},
       // Nested rules that start with a combinator, whatever follows.
       {D::Scss, "a{> .b:hover{c:d}}", nested_then({K::Combinator, K::PseudoClassSelector})},
       {D::Less, "td{> :last-child{m:0}}", nested_then({K::Combinator, K::PseudoClassSelector})},
@@ -258,7 +283,6 @@ TEST(RealWorldConstructs, SelectorsAndNesting) {
 
 TEST(RealWorldConstructs, Less) {
   const Case cases[] = {
-      {D::Less, "a{b:c}", {K::Rule, K::Declaration}},
       // Arguments and parameters separated by `;`.
       {D::Less,
        ".m(@a; @b: 2){c:@a}",

@@ -5,11 +5,11 @@
 // two readings differ. The indented Sass files have no reference parser and are left out.
 // `reference_counts.mjs` beside this file does the counting on their side;
 // `scripts/reference-differences` writes the current differences in the form of the list.
+#include "base/src/result.hpp"
 #include "zavel-parser/tests/real_world_corpus.hpp"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
-#include <tl/expected.hpp>
 
 #include <cstdio>
 #include <cstdlib>
@@ -169,7 +169,7 @@ std::string_view reference_dialect_name(StyleDialect dialect) {
 /// Runs `reference_counts.mjs` with `node` from `PATH` over `files`, which
 /// must have a reference parser each; returns its reading of each file by
 /// path, or a message saying why it could not run.
-tl::expected<std::map<std::string, ReferenceReading>, std::string>
+base::Result<std::map<std::string, ReferenceReading>>
 read_with_reference_parsers(const std::vector<CorpusFile>& files) {
   const fs::path list =
       fs::temp_directory_path() / ("zavel-reference-list-" + std::to_string(getpid()) + ".txt");

@@ -48,7 +48,7 @@ TEST(Spans, JsonFormKeepsFieldOrderAndFullWidth) {
 }
 
 template <class Json> ParserRangeV0 read_valid_range(const Json& value) {
-  const tl::expected<ParserRangeV0, std::string> read = range_from_json(value);
+  const base::Result<ParserRangeV0> read = range_from_json(value);
   EXPECT_TRUE(read.has_value()) << read.error();
   return read.value_or(ParserRangeV0{});
 }

@@ -154,6 +154,26 @@ TEST(ValuePrefixes, DialectsAddTheirOwnPrefixes) {
   for (const Case& c : cases) check(c);
 }
 
+// `@@name` refers to the variable that the value of `@name` names.
+TEST(ValuePrefixes, LessVariableVariablesAreOneReference) {
+  const Case cases[] = {
+      {"@@name", R"t(Root(Value(LessVariableReference("@" "@name"))))t", "", D::Less},
+      {"@@@name", R"t(Root(Value(LessVariableReference("@" "@" "@name"))))t", "", D::Less},
+      {"@@a, @@b",
+       R"t(Root(Value(ValueList(LessVariableReference("@" "@a") "," " " LessVariableReference("@" "@b")))))t",
+       "", D::Less},
+      {"@@name", R"t(Root(ComponentValue(LessVariableReference("@" "@name"))))t", "", D::Less,
+       E::ComponentValue},
+      {".m(@a) when (@@a = 1) {}",
+       R"t(Root(Stylesheet(LessMixinDeclaration(SelectorList("." "m" "(" "@a" ")" " " LessMixinGuard("when" LessCondition(" " ParenthesizedExpression("(" BinaryExpression(LessVariableReference("@" "@a") " " "=" " " NumberValue("1")) ")") " "))) "{" DeclarationList() "}"))))t",
+       "", D::Less, E::Stylesheet},
+      // White space parts them.
+      {"@ @name", R"t(Root(Value(LessVariableReference("@") " " LessVariableReference("@name"))))t",
+       "", D::Less},
+  };
+  for (const Case& c : cases) check(c);
+}
+
 TEST(ValuePrefixes, ModuleMembersAreOneValue) {
   const Case cases[] = {
       {"math.div($a, 2)",
@@ -419,6 +439,39 @@ TEST(ValueGroups, InterpolationBodiesRunToTheirMatchingEnd) {
       {"f(@{x) g(@{y) @{z}",
        R"t(Root(Value(FunctionCall("f" "(" FunctionArguments(BogusInterpolation("@{" "x")) ")") " " FunctionCall("g" "(" FunctionArguments(BogusInterpolation("@{" "y")) ")") " " Interpolation("@{" "z" "}"))))t",
        "unterminated interpolation@5..6#2;unterminated interpolation@12..13#2;", D::Less},
+  };
+  for (const Case& c : cases) check(c);
+}
+
+// So the lookaheads over the value around an interpolation pass its body
+// over: its commas, colons and operators are none of the value's.
+TEST(ValueGroups, InterpolationBodiesAreOpaqueToLookaheads) {
+  const Case cases[] = {
+      {"(#{$a, $b}: 1)",
+       R"t(Root(Value(ScssMap("(" ScssMapEntry(Interpolation("#{" "$a" "," " " "$b" "}") ":" " " NumberValue("1")) ")"))))t",
+       "", D::Scss},
+      {"(#{$a, $b})",
+       R"t(Root(Value(ParenthesizedExpression("(" Interpolation("#{" "$a" "," " " "$b" "}") ")"))))t",
+       "", D::Scss},
+      {"f(#{$x, $y})",
+       R"t(Root(Value(FunctionCall("f" "(" FunctionArguments(Interpolation("#{" "$x" "," " " "$y" "}")) ")"))))t",
+       "", D::Scss},
+      {"f(#{$x: $y})",
+       R"t(Root(Value(FunctionCall("f" "(" FunctionArguments(Interpolation("#{" "$x" ":" " " "$y" "}")) ")"))))t",
+       "", D::Scss},
+      {"a #{$b + $c}",
+       R"t(Root(Value(ScssList(IdentifierValue("a") " " Interpolation("#{" "$b" " " "+" " " "$c" "}")))))t",
+       "", D::Scss},
+      {"f(@{x, y}, z)",
+       R"t(Root(Value(FunctionCall("f" "(" FunctionArguments(ValueList(Interpolation("@{" "x" "," " " "y" "}") "," " " IdentifierValue("z"))) ")"))))t",
+       "", D::Less},
+      // Neighbours: the separators around an interpolation are the value's.
+      {"(#{$a}, $b)",
+       R"t(Root(Value(ScssList("(" Interpolation("#{" "$a" "}") "," " " ScssVariableReference("$b") ")"))))t",
+       "", D::Scss},
+      {"(#{$a}: 1, #{$b, $c}: 2)",
+       R"t(Root(Value(ScssMap("(" ScssMapEntry(Interpolation("#{" "$a" "}") ":" " " NumberValue("1")) "," " " ScssMapEntry(Interpolation("#{" "$b" "," " " "$c" "}") ":" " " NumberValue("2")) ")"))))t",
+       "", D::Scss},
   };
   for (const Case& c : cases) check(c);
 }

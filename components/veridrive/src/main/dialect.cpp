@@ -2,8 +2,7 @@
 
 namespace veridrive::main::dialect {
 
-tl::expected<zavel_syntax::StyleDialect, std::string>
-parse_zavel_parser_style_dialect(std::string_view text) {
+base::Result<zavel_syntax::StyleDialect> parse_zavel_parser_style_dialect(std::string_view text) {
   using zavel_syntax::StyleDialect;
   for (const StyleDialect dialect :
        {StyleDialect::Css, StyleDialect::Scss, StyleDialect::Sass, StyleDialect::Less}) {

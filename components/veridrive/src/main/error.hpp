@@ -4,7 +4,7 @@
 // column: C)`.
 #pragma once
 
-#include "veridrive/src/main/json_reader.hpp"
+#include "json_reader/src/json_reader.hpp"
 
 #include <string>
 #include <variant>

@@ -6,7 +6,7 @@
 // read.
 #pragma once
 
-#include "veridrive/src/main/json_reader.hpp"
+#include "json_reader/src/json_reader.hpp"
 
 #include <string>
 #include <string_view>

@@ -1,6 +1,5 @@
 #include "veridrive/src/main/modes.hpp"
 
-#include "json_writer/src/json_writer.hpp"
 #include "veridrive/src/main/dialect.hpp"
 #include "veridrive/src/main/input.hpp"
 #include "zavel-query/src/style/parser_facade.hpp"
@@ -14,12 +13,6 @@ namespace {
 using error::RunError;
 using error::RunnerMessage;
 using error::RunResult;
-
-template <class Record> std::string write_report(const Record& record) {
-  json_writer::TextWriter writer(json_writer::Layout::Pretty);
-  write_json(writer, record);
-  return writer.take_text();
-}
 
 template <class Record> RunResult<Record> read_mode_input(std::string_view input_text) {
   return input::read_input<Record>(input_text).map_error([](json_reader::JsonReadError error) {
@@ -35,12 +28,13 @@ RunResult<zavel_syntax::StyleDialect> parse_dialect(std::string_view text) {
 // A parser mode: reads a style text and its dialect, checks the dialect before
 // anything is read as style, and reports what `summarize` makes of the text.
 template <class Input, auto summarize>
-RunResult<std::string> run_parser_mode(std::string_view input_text) {
+RunResult<void> run_parser_mode(std::string_view input_text, json_writer::JsonSink& report) {
   auto input = read_mode_input<Input>(input_text);
   if (!input) return tl::make_unexpected(std::move(input.error()));
   auto dialect = parse_dialect(input->dialect);
   if (!dialect) return tl::make_unexpected(std::move(dialect.error()));
-  return write_report(summarize(input->style_source, *dialect));
+  write_json(report, summarize(input->style_source, *dialect));
+  return {};
 }
 
 namespace parser_facade = zavel_query::style::parser_facade;
@@ -57,6 +51,8 @@ constexpr Mode MODES[] = {
 };
 
 }  // namespace
+
+std::span<const Mode> all_modes() { return MODES; }
 
 const Mode* find_mode(std::string_view name) {
   const auto found = std::ranges::find(MODES, name, &Mode::name);

@@ -1,24 +1,34 @@
 // The runner's modes: one table row per mode name, each row a function from
-// the whole input text to the report text.
+// the whole input text to a report written into a JSON sink.
 //
-// Invariant: a mode's function writes nothing itself; the run entry prints its
-// report or its error, so every mode fails and reports the same way.
+// Invariant: a mode's function prints nothing and chooses no layout; the run
+// entry picks the sink and prints the report or the error, so every mode fails
+// and reports the same way, and the same mode serves any layout.
 #pragma once
 
 #include "veridrive/src/main/error.hpp"
 
-#include <string>
+#include <span>
 #include <string_view>
+
+namespace json_writer {
+class JsonSink;
+}
 
 namespace veridrive::main::modes {
 
 /// One mode: its name on the command line and its function, which reads its
 /// input record from `input_text` (valid UTF-8; modes that take no input
-/// ignore it) and returns the report as pretty JSON text.
+/// ignore it) and writes the report into `report` as one JSON document. A
+/// mode that fails writes nothing into `report`.
 struct Mode {
   std::string_view name;
-  error::RunResult<std::string> (*run)(std::string_view input_text) = nullptr;
+  error::RunResult<void> (*run)(std::string_view input_text,
+                                json_writer::JsonSink& report) = nullptr;
 };
+
+/// Every mode, in table order. The rows are static.
+std::span<const Mode> all_modes();
 
 /// The mode named exactly `name` (case-sensitive), or null when there is none.
 /// The returned row is static.

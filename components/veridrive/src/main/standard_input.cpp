@@ -54,7 +54,7 @@ std::optional<std::size_t> find_invalid_utf8(std::string_view text) {
 
 }  // namespace
 
-tl::expected<std::string, std::string> read_standard_input(std::istream& in) {
+base::Result<std::string> read_standard_input(std::istream& in) {
   std::string text;
   char buffer[1 << 16];
   errno = 0;

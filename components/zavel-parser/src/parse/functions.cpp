@@ -65,10 +65,11 @@ constexpr uint64_t WATCHED_ARGUMENT_BITS = [] {
   return bits;
 }();
 
-// Scans the arguments after the `(` at `open_index`, all bracket kinds
-// counted as one depth; a stop ends the scan without a count.
-ArgumentScan scan_arguments(std::span<const lex::Token> tokens, std::size_t open_index,
-                            const StopSet& stops) {
+// Scans the arguments after the `(` at `open_index` of the tokens of
+// `parser`, all bracket kinds counted as one depth and interpolation bodies
+// passed over; a stop ends the scan without a count.
+ArgumentScan scan_arguments(const Parser& parser, std::size_t open_index, const StopSet& stops) {
+  const std::span<const lex::Token> tokens = parser.tokens();
   ArgumentScan scan;
   std::size_t depth = 0;
   std::size_t commas = 0;
@@ -132,6 +133,7 @@ ArgumentScan scan_arguments(std::span<const lex::Token> tokens, std::size_t open
       if (depth > 0) --depth;
       break;
     default:
+      i = parser.skip_interpolation_body(i);
       break;
     }
   }
@@ -139,12 +141,14 @@ ArgumentScan scan_arguments(std::span<const lex::Token> tokens, std::size_t open
   return scan;
 }
 
-// Whether the arguments after the `(` at `open_index`, up to `stops`, hold
-// at their top level a token that no expression of the preprocessors reads:
-// an `=` that is no part of `==`, `!=`, `<=` or `>=` (`alpha(opacity=0)`),
-// or a `<` or `>` with no operand on one side (`type(<number>)`).
-[[gnu::noinline]] bool has_preprocessor_raw_token(std::span<const lex::Token> tokens,
-                                                  std::size_t open_index, const StopSet& stops) {
+// Whether the arguments after the `(` at `open_index` of the tokens of
+// `parser`, up to `stops`, hold at their top level a token that no
+// expression of the preprocessors reads: an `=` that is no part of `==`,
+// `!=`, `<=` or `>=` (`alpha(opacity=0)`), or a `<` or `>` with no operand
+// on one side (`type(<number>)`).
+[[gnu::noinline]] bool has_preprocessor_raw_token(const Parser& parser, std::size_t open_index,
+                                                  const StopSet& stops) {
+  const std::span<const lex::Token> tokens = parser.tokens();
   const auto is_adjacent = [&](std::size_t first) {
     return tokens[first].range.end == tokens[first + 1].range.start;
   };
@@ -181,6 +185,7 @@ ArgumentScan scan_arguments(std::span<const lex::Token> tokens, std::size_t open
       }
     }
     before = kind;
+    i = parser.skip_interpolation_body(i);
   }
   return false;
 }
@@ -265,7 +270,7 @@ void Parser::parse_function_call(const StopSet& stops) {
   bool is_closed = false;
   ArgumentScan arguments;
   if (has_open) {
-    arguments = scan_arguments(tokens_, open, call_stops);
+    arguments = scan_arguments(*this, open, call_stops);
     is_closed = arguments.has_brackets
                     ? scan_group(open, SyntaxKind::RightParen, call_stops).is_closed
                     : arguments.count.has_value();
@@ -295,7 +300,7 @@ void Parser::parse_function_call(const StopSet& stops) {
     const auto arguments_are_raw = [&] {
       return arguments.has_comparison_or_colon &&
              (dialect_ == StyleDialect::Css ||
-              has_preprocessor_raw_token(tokens_, open, argument_stops));
+              has_preprocessor_raw_token(*this, open, argument_stops));
     };
     if (is_if || traits.takes_conditions || arguments_are_raw()) {
       parse_component_value_list_until(argument_stops);

@@ -93,6 +93,30 @@ public:
   SyntaxKind kind_at(std::size_t index) const {
     return index < tokens_.size() ? tokens_[index].kind : SyntaxKind::Eof;
   }
+  /// Where a lookahead over a value goes on from the token at `index`, which
+  /// exists: the end of the interpolation that opens there, whose body
+  /// belongs to it alone (`#{$a, $b}`, `#{f(}`); else `index`, for any other
+  /// token and for an interpolation left open, which ends where the value's
+  /// stops say.
+  std::size_t skip_interpolation_body(std::size_t index) const {
+    if (!syntax_helpers::is_interpolation_start(tokens_[index].kind)) return index;
+    return interpolation_close_index(index).value_or(index);
+  }
+  /// Steps `depth` over the token at `index`, of `kind`, which a lookahead
+  /// over a value has read, and returns where the lookahead goes on from:
+  /// `skip_interpolation_body`, in one test of the kind.
+  std::size_t step_value_scan(syntax_helpers::BracketDepth& depth, SyntaxKind kind,
+                              std::size_t index) const {
+    switch (kind) {
+    case SyntaxKind::ScssInterpolationStart:
+    case SyntaxKind::LessInterpolationStart:
+    case SyntaxKind::TemplateInterpolationStart:
+      return interpolation_close_index(index).value_or(index);
+    default:
+      depth.step(kind);
+      return index;
+    }
+  }
   StyleDialect dialect() const { return dialect_; }
   bool is_scss_like() const {
     return dialect_ == StyleDialect::Scss || dialect_ == StyleDialect::Sass;
@@ -222,8 +246,13 @@ public:
     }
   };
   ValueScan scan_value(const StopSet& stops) const { return scan_value_from(pos_, stops); }
-  /// The same over the value that starts at the token at `first`.
-  ValueScan scan_value_from(std::size_t first, const StopSet& stops) const;
+  /// The same over the value that starts at the token at `first`. The value
+  /// of a declaration (`is_declaration_value`) also ends where its reading
+  /// does when a name and its colon follow an item outside every group: the
+  /// next declaration starts there without the semicolon before it
+  /// (`a: b c: d`), and no lookahead reads on into it.
+  ValueScan scan_value_from(std::size_t first, const StopSet& stops,
+                            bool is_declaration_value = false) const;
   /// A flat value (flat_value.hpp) in CSS, which `scan` looked over: its
   /// items side by side, in a list when it has a comma; what the expression
   /// grammar builds for it, without the operator tests between the items.
@@ -344,6 +373,13 @@ private:
   void parse_scss_rest_marker(green_tree::Checkpoint argument_start);
   // A module member: a function call, a variable reference or a name.
   void parse_module_member(std::size_t member, const StopSet& stops);
+  // Whether the token at `index` is the `@` of a Less variable variable
+  // (`@@name`): a Less variable of that text alone, with a variable right
+  // after it.
+  bool less_variable_variable_starts_at(std::size_t index) const {
+    return kind_at(index) == SyntaxKind::LessVariable && tokens_[index].text == "@" &&
+           kind_at(index + 1) == SyntaxKind::LessVariable;
+  }
 
   // What a lookahead over the group opened at `open_index` found, nesting of
   // its own bracket kind counted: whether its closer comes before a token of
@@ -354,10 +390,10 @@ private:
     bool has_colon = false;
   };
   GroupScan scan_group(std::size_t open_index, SyntaxKind close, const StopSet& stops) const;
-  // The index of the end of the interpolation opened at `open` (at or after
-  // every index asked before), nested interpolations of its kind counted;
-  // none when it is left open.
-  std::optional<std::size_t> interpolation_close_index(std::size_t open);
+  // The index of the end of the interpolation opened at `open`, nested
+  // interpolations of its kind counted; none when it is left open. The
+  // interpolations left open are remembered, so a lookahead may ask too.
+  std::optional<std::size_t> interpolation_close_index(std::size_t open) const;
   // A SCSS map or list whose `(` is the current token; `scan` is the
   // lookahead over it, which found a comma or a colon.
   void parse_scss_collection(GroupScan scan, const StopSet& stops);
@@ -538,7 +574,7 @@ private:
   // Whether the statement at the current token of a Less declaration list
   // is a mixin definition or call, a namespace access, an extend statement
   // or a nested rule: `parse_rule` reads them, as the generic dispatch would
-  // misread their arguments, paths and guards.
+  // misread their arguments, paths, guards and extends.
   bool current_starts_less_statement();
   // A variable declaration, or the call of the detached ruleset that a
   // variable names (`@detached();`).
@@ -577,17 +613,31 @@ private:
     TightColonThenBody,
   };
   // Lookahead over the statement that starts at the current token, up to
-  // its body opener or its end; the colons of interpolations are their own.
-  NamedItemShape scan_named_item() const;
+  // its body opener or its end (`statement_boundary`); the colons of
+  // interpolations are their own.
+  NamedItemShape scan_named_item();
   // A declaration list item that starts with an identifier, `*` or an
   // interpolation.
   void parse_named_item();
   // Whether the current token starts a nested rule whose selector begins
   // with something no declaration can: a class, an id, a pseudo selector,
   // an attribute, `&`, a placeholder or a combinator.
-  bool current_starts_nested_rule() const;
-  // Lookahead over the statement that starts at the current token.
-  bool body_opener_before_statement_end() const;
+  bool current_starts_nested_rule();
+  // Whether a token of `kind` ends a statement or opens a body: `;`, `}`,
+  // `{` and their indented-Sass forms.
+  bool is_statement_boundary(SyntaxKind kind) const;
+  // The first such token at or after the current one, or the number of
+  // tokens.
+  std::size_t statement_boundary();
+  // Whether `statement_boundary_` answers for the current token.
+  bool knows_statement_boundary() const { return statement_boundary_.answers(pos_); }
+  // Whether, in Less, a pseudo-class `:extend(` comes before `boundary`, the
+  // boundary of the statement at the current token: such a statement extends
+  // (`a:extend(.b);`, `pre:hover:extend(div pre) {}`), however its name starts.
+  bool less_extend_before(std::size_t boundary);
+  // Whether the statement at the current token has a body: its boundary
+  // opens one.
+  bool body_opener_before_statement_end();
   // Whether the simple block opened at the current token is whole: its closer
   // comes before any token of `stops` at its own level.
   bool simple_block_is_closed_before(const StopSet& stops);
@@ -597,6 +647,23 @@ private:
   }
 
   std::vector<lex::Token> tokens_;
+  // Where a forward search found what it looked for (or gave up), and where
+  // it began: no token between is what it looked for, so a search from
+  // anywhere between finds the same. The items of a statement written
+  // without its semicolons (`a{b:c d:e …}`) each search from further on, and
+  // are answered from here instead of searching to the same place again.
+  struct ForwardSearch {
+    // An empty range until the first search.
+    std::size_t from = 1;
+    std::size_t at = 0;
+
+    bool answers(std::size_t index) const { return from <= index && index <= at; }
+  };
+  // The last statement boundary found.
+  ForwardSearch statement_boundary_;
+  // The last Less `:extend(` found, or the statement boundary the search
+  // gave up at.
+  ForwardSearch less_extend_;
   // Every `{` that no `}` matches, braces counted, in order: usually none.
   // Decided once for the whole list, by the lexer, so that nested blocks do
   // not rescan it.
@@ -633,7 +700,7 @@ private:
     // The end of the interpolation opened at `open`, at or after `first`.
     std::optional<std::size_t> close_index(std::size_t open) const;
   };
-  std::optional<UnclosedInterpolations> unclosed_interpolations_;
+  mutable std::optional<UnclosedInterpolations> unclosed_interpolations_;
   // The colon after the last property name that is the `--` of a custom
   // property completed by an interpolation (`--#{$prefix}x`), which makes
   // the declaration of that colon a custom property's.

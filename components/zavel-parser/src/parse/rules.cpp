@@ -71,38 +71,56 @@ constexpr bool is_interpolation_end(SyntaxKind kind) {
          kind == SyntaxKind::TemplateInterpolationEnd;
 }
 
-// What the lookahead over an item that starts with a name stops at: the
-// statement ends, the body openers, the colons and the interpolations, whose
-// colons are their own.
-constexpr zavel_syntax::KindSet NAMED_ITEM_SCAN_KINDS{
-    SyntaxKind::Semicolon,
-    SyntaxKind::SassOptionalSemicolon,
-    SyntaxKind::RightBrace,
-    SyntaxKind::SassDedent,
+// What ends a statement or opens its body in every dialect; a `SassIndent`
+// opens one in indented Sass only.
+constexpr zavel_syntax::KindSet STATEMENT_BOUNDARY_KINDS{
+    SyntaxKind::Semicolon,  SyntaxKind::SassOptionalSemicolon,
+    SyntaxKind::RightBrace, SyntaxKind::SassDedent,
     SyntaxKind::LeftBrace,
-    SyntaxKind::SassIndent,
-    SyntaxKind::Colon,
-    SyntaxKind::ScssInterpolationStart,
-    SyntaxKind::ScssInterpolationEnd,
-    SyntaxKind::LessInterpolationStart,
-    SyntaxKind::LessInterpolationEnd,
-    SyntaxKind::TemplateInterpolationStart,
-    SyntaxKind::TemplateInterpolationEnd,
 };
+
+// What the lookahead over an item that starts with a name stops at: the
+// statement boundaries, the colons and the interpolations, whose colons are
+// their own.
+constexpr zavel_syntax::KindSet NAMED_ITEM_SCAN_KINDS{[](SyntaxKind kind) {
+  return STATEMENT_BOUNDARY_KINDS.contains(kind) || kind == SyntaxKind::SassIndent ||
+         kind == SyntaxKind::Colon || is_interpolation_start(kind) || is_interpolation_end(kind);
+}};
 
 }  // namespace
 
 // ---------------------------------------------------------------------------
 // Lookahead
 
-bool Parser::body_opener_before_statement_end() const {
-  for (const lex::Token& token : tokens().subspan(pos_)) {
-    const SyntaxKind kind = token.kind;
-    if (is_statement_end(kind)) return false;
-    if (kind == SyntaxKind::LeftBrace) return true;
-    if (kind == SyntaxKind::SassIndent && dialect_ == StyleDialect::Sass) return true;
+bool Parser::is_statement_boundary(SyntaxKind kind) const {
+  return STATEMENT_BOUNDARY_KINDS.contains(kind) ||
+         (kind == SyntaxKind::SassIndent && dialect_ == StyleDialect::Sass);
+}
+
+std::size_t Parser::statement_boundary() {
+  if (knows_statement_boundary()) return statement_boundary_.at;
+  std::size_t i = pos_;
+  while (i < tokens_.size() && !is_statement_boundary(tokens_[i].kind)) ++i;
+  statement_boundary_ = {.from = pos_, .at = i};
+  return i;
+}
+
+bool Parser::less_extend_before(std::size_t boundary) {
+  if (!less_extend_.answers(pos_)) {
+    std::size_t i = pos_;
+    while (i < boundary &&
+           !(tokens_[i].kind == SyntaxKind::Colon && kind_at(i + 1) == SyntaxKind::Ident &&
+             tokens_[i + 1].text == "extend" && kind_at(i + 2) == SyntaxKind::LeftParen)) {
+      ++i;
+    }
+    less_extend_ = {.from = pos_, .at = i};
   }
-  return false;
+  return less_extend_.at < boundary;
+}
+
+bool Parser::body_opener_before_statement_end() {
+  const SyntaxKind kind = kind_at(statement_boundary());
+  return kind == SyntaxKind::LeftBrace || kind == SyntaxKind::SassIndent;
 }
 
 bool Parser::current_scss_variable_flag_annotation() const {
@@ -113,34 +131,40 @@ bool Parser::current_scss_variable_flag_annotation() const {
   return flag.equals("default") || flag.equals("global");
 }
 
-Parser::NamedItemShape Parser::scan_named_item() const {
-  // Whether white space or the body follows the first colon, once one is met.
+Parser::NamedItemShape Parser::scan_named_item() {
+  // Up to the first colon where the boundary is known, else on to the
+  // boundary, which is then known.
+  const bool knows_boundary = knows_statement_boundary();
+  const std::span<const lex::Token> tokens = tokens_;
+  std::size_t end = knows_boundary ? statement_boundary_.at : tokens.size();
+  // Whether white space or the body follows the first colon, if one is met.
   std::optional<bool> is_colon_spaced;
   std::size_t interpolations = 0;
-  for (std::size_t i = pos_; i < tokens_.size(); ++i) {
-    const SyntaxKind kind = tokens_[i].kind;
+  for (std::size_t i = pos_; i < end; ++i) {
+    const SyntaxKind kind = tokens[i].kind;
     // Most tokens of a statement are none of these.
     if (!NAMED_ITEM_SCAN_KINDS.contains(kind)) continue;
-    if (is_statement_end(kind)) break;
-    if (kind == SyntaxKind::LeftBrace ||
-        (kind == SyntaxKind::SassIndent && dialect_ == StyleDialect::Sass)) {
-      if (!is_colon_spaced) return NamedItemShape::BodyBeforeColon;
-      return *is_colon_spaced ? NamedItemShape::SpacedColonThenBody
-                              : NamedItemShape::TightColonThenBody;
-    }
-    if (is_interpolation_start(kind)) {
+    if (is_statement_boundary(kind)) {
+      end = i;
+    } else if (is_interpolation_start(kind)) {
       ++interpolations;
-    } else if (kind == SyntaxKind::Colon) {
-      if (interpolations == 0 && !is_colon_spaced) {
-        const SyntaxKind next = kind_at(i + 1);
-        is_colon_spaced = syntax_helpers::is_trivia(next) || next == SyntaxKind::LeftBrace ||
-                          next == SyntaxKind::SassIndent;
-      }
-    } else if (is_interpolation_end(kind) && interpolations > 0) {
-      --interpolations;
+    } else if (is_interpolation_end(kind)) {
+      if (interpolations > 0) --interpolations;
+    } else if (kind == SyntaxKind::Colon && interpolations == 0 && !is_colon_spaced) {
+      const SyntaxKind next = kind_at(i + 1);
+      is_colon_spaced = syntax_helpers::is_trivia(next) || next == SyntaxKind::LeftBrace ||
+                        next == SyntaxKind::SassIndent;
+      if (knows_boundary) break;
     }
   }
-  return NamedItemShape::WithoutBody;
+  if (!knows_boundary) statement_boundary_ = {.from = pos_, .at = end};
+  const SyntaxKind boundary = kind_at(end);
+  if (boundary != SyntaxKind::LeftBrace && boundary != SyntaxKind::SassIndent) {
+    return NamedItemShape::WithoutBody;
+  }
+  if (!is_colon_spaced) return NamedItemShape::BodyBeforeColon;
+  return *is_colon_spaced ? NamedItemShape::SpacedColonThenBody
+                          : NamedItemShape::TightColonThenBody;
 }
 
 void Parser::parse_named_item() {
@@ -163,7 +187,7 @@ void Parser::parse_named_item() {
   }
 }
 
-bool Parser::current_starts_nested_rule() const {
+bool Parser::current_starts_nested_rule() {
   switch (current()) {
   case SyntaxKind::Hash:
   case SyntaxKind::Dot:
@@ -486,6 +510,11 @@ bool Parser::current_starts_less_statement() {
   switch (current()) {
   case SyntaxKind::LessVariable:
     return kind_at(pos_ + 1) == SyntaxKind::LeftParen;
+  case SyntaxKind::Ident:
+  case SyntaxKind::LessInterpolationStart:
+    // A selector, where a declaration would be read without the extend
+    // (`a:extend(.b);`, `pre:hover:extend(div pre);`).
+    return less_extend_before(statement_boundary());
   case SyntaxKind::Dot:
   case SyntaxKind::Hash:
   case SyntaxKind::Ampersand:
@@ -710,7 +739,7 @@ void Parser::parse_declaration() {
         parse_component_value_list_until(DECLARATION_VALUE_STOPS);
         finish_node();
       } else {
-        parse_declaration_value_items(scan_value(DECLARATION_VALUE_STOPS));
+        parse_declaration_value_items(scan_value_from(pos_, DECLARATION_VALUE_STOPS, true));
       }
     }
     finish_node();  // Value
@@ -809,7 +838,8 @@ bool Parser::starts_legacy_filter(std::size_t index) const {
 const Parser::ValueScan& Parser::unscanned_value_scan() {
   assert(unscanned_value_ && "a value is being read before its lookahead");
   if (!unscanned_value_->scan) {
-    unscanned_value_->scan = scan_value_from(unscanned_value_->first, DECLARATION_VALUE_STOPS);
+    unscanned_value_->scan =
+        scan_value_from(unscanned_value_->first, DECLARATION_VALUE_STOPS, true);
   }
   return *unscanned_value_->scan;
 }

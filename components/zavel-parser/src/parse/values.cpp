@@ -74,6 +74,107 @@ bool excludes_space_list(const lex::Token& token) {
   }
 }
 
+// Where a declaration's value ends before the next declaration, written
+// without the semicolon between them (`a: b c: d`): at a name and its colon
+// where its reading stops, which is where the name and colon follow a whole
+// item outside every group and no operator takes the name as its operand
+// (`a: b + c: d` reads on); and never inside a block of the value
+// (`a: b {c: d}`). Asked at the colons outside groups of a lookahead over the
+// value, in order, so that each token is read a bounded number of times.
+class NextDeclarationTest {
+public:
+  NextDeclarationTest(std::span<const lex::Token> tokens, std::size_t first, StyleDialect dialect)
+      : tokens_(tokens), first_(first), without_block_until_(first), dialect_(dialect) {}
+
+  // Whether the value ends before the name that the colon at `colon`
+  // follows; if so, whether an item was expected before that name (a comma
+  // came last).
+  [[gnu::noinline]] std::optional<bool> ends_before_name(std::size_t colon) {
+    const std::optional<std::size_t> name = significant_before(colon);
+    if (!name) return std::nullopt;
+    const SyntaxKind name_kind = tokens_[*name].kind;
+    if (name_kind != SyntaxKind::Ident && name_kind != SyntaxKind::CustomPropertyName) {
+      return std::nullopt;
+    }
+    // An item, then maybe commas, before the name.
+    std::optional<std::size_t> before = significant_before(*name);
+    if (!before || takes_operand(*before)) return std::nullopt;
+    const bool follows_comma = tokens_[*before].kind == SyntaxKind::Comma;
+    while (before && tokens_[*before].kind == SyntaxKind::Comma)
+      before = significant_before(*before);
+    if (!before || has_block_before(*name)) return std::nullopt;
+    return follows_comma;
+  }
+
+private:
+  // The last significant token of the value before `index`.
+  std::optional<std::size_t> significant_before(std::size_t index) const {
+    while (index > first_) {
+      --index;
+      if (!syntax_helpers::is_trivia(tokens_[index].kind)) return index;
+    }
+    return std::nullopt;
+  }
+  // Whether the operator that ends at `index`, if one does, takes what
+  // follows as its operand: a prefix operator always does, an infix one
+  // when a whole operand stands before it.
+  bool takes_operand(std::size_t index) const {
+    if (is_prefix_operator(index)) return true;
+    const std::optional<std::size_t> start = infix_operator_ending_at(index);
+    if (!start) return false;
+    const std::optional<std::size_t> before = significant_before(*start);
+    return before && tokens_[*before].kind != SyntaxKind::Comma && !is_prefix_operator(*before) &&
+           !infix_operator_ending_at(*before);
+  }
+  bool is_prefix_operator(std::size_t index) const {
+    const lex::Token& token = tokens_[index];
+    switch (token.kind) {
+    case SyntaxKind::Plus:
+    case SyntaxKind::Minus:
+      return true;
+    case SyntaxKind::KeywordNot:
+      return dialect_ != StyleDialect::Css;
+    case SyntaxKind::Ident:
+      return dialect_ != StyleDialect::Css && CssKeywordText(token.text).equals("not");
+    default:
+      return false;
+    }
+  }
+  // Where the infix operator that ends at `index` starts, if one does: at
+  // `index`, or at the token before for the operators of two tokens (`==`).
+  std::optional<std::size_t> infix_operator_ending_at(std::size_t index) const {
+    if (index > first_) {
+      const std::optional<syntax_helpers::ValueInfixOperatorBinding> pair = binding_at(index - 1);
+      if (pair && pair->token_count == 2) return index - 1;
+    }
+    const std::optional<syntax_helpers::ValueInfixOperatorBinding> single = binding_at(index);
+    if (single && single->token_count == 1) return index;
+    return std::nullopt;
+  }
+  std::optional<syntax_helpers::ValueInfixOperatorBinding> binding_at(std::size_t index) const {
+    const lex::Token& token = tokens_[index];
+    const bool has_next = index + 1 < tokens_.size();
+    return syntax_helpers::value_infix_operator_binding(
+        dialect_, token.kind, token.text,
+        has_next ? std::optional(tokens_[index + 1].kind) : std::nullopt,
+        has_next && token.range.end == tokens_[index + 1].range.start);
+  }
+  // Whether a `{` opens a block of the value before `index`; its first `}`
+  // ends the lookahead, so the block is still open.
+  bool has_block_before(std::size_t index) {
+    for (; without_block_until_ < index; ++without_block_until_) {
+      if (tokens_[without_block_until_].kind == SyntaxKind::LeftBrace) return true;
+    }
+    return false;
+  }
+
+  std::span<const lex::Token> tokens_;
+  std::size_t first_;
+  // No `{` stands from `first_` up to here.
+  std::size_t without_block_until_;
+  StyleDialect dialect_;
+};
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -84,8 +185,8 @@ Parser::GroupScan Parser::scan_group(std::size_t open_index, SyntaxKind close,
   const SyntaxKind open = tokens_[open_index].kind;
   GroupScan scan;
   std::size_t depth = 1;
-  for (const lex::Token& token : tokens().subspan(open_index + 1)) {
-    const SyntaxKind kind = token.kind;
+  for (std::size_t i = open_index + 1; i < tokens_.size(); ++i) {
+    const SyntaxKind kind = tokens_[i].kind;
     // The group's own closer wins over an enclosing group's closer in `stops`.
     if (kind == close) {
       if (depth == 1) {
@@ -96,7 +197,9 @@ Parser::GroupScan Parser::scan_group(std::size_t open_index, SyntaxKind close,
       continue;
     }
     if (value_scan_ends_at(stops, kind, depth == 1)) return scan;
-    if (kind == open) {
+    if (is_interpolation_start(kind)) {
+      i = skip_interpolation_body(i);
+    } else if (kind == open) {
       ++depth;
     } else if (depth == 1 && kind == SyntaxKind::Comma) {
       scan.has_comma = true;
@@ -107,7 +210,8 @@ Parser::GroupScan Parser::scan_group(std::size_t open_index, SyntaxKind close,
   return scan;
 }
 
-Parser::ValueScan Parser::scan_value_from(std::size_t first, const StopSet& stops) const {
+Parser::ValueScan Parser::scan_value_from(std::size_t first, const StopSet& stops,
+                                          bool is_declaration_value) const {
   ValueScan scan;
   // Whether the next significant token must be an item of a comma list: at
   // the start and after each top-level comma.
@@ -120,7 +224,11 @@ Parser::ValueScan Parser::scan_value_from(std::size_t first, const StopSet& stop
   // follows trivia.
   bool starts_item = true;
   BracketDepth depth;
-  for (const lex::Token& token : tokens().subspan(first)) {
+  // Made at the first colon outside groups of a declaration's value.
+  std::optional<NextDeclarationTest> next_declaration;
+  const std::span<const lex::Token> tokens = tokens_;
+  for (std::size_t i = first; i < tokens.size(); ++i) {
+    const lex::Token& token = tokens[i];
     const SyntaxKind kind = token.kind;
     if (syntax_helpers::is_trivia(kind)) {
       starts_item = true;
@@ -128,12 +236,25 @@ Parser::ValueScan Parser::scan_value_from(std::size_t first, const StopSet& stop
     }
     const bool is_top_level = depth.is_top_level();
     if (value_scan_ends_at(stops, kind, is_top_level)) break;
-    if (is_top_level && kind == SyntaxKind::Comma) {
-      scan.has_top_level_comma = true;
-      scan.has_empty_item |= expects_item;
-      expects_item = true;
-      is_space_list_excluded = true;
-      continue;
+    // The separators at the value's own level, in one test: both are rare.
+    if (is_top_level && (kind == SyntaxKind::Comma || kind == SyntaxKind::Colon)) {
+      if (kind == SyntaxKind::Comma) {
+        scan.has_top_level_comma = true;
+        scan.has_empty_item |= expects_item;
+        expects_item = true;
+        is_space_list_excluded = true;
+        continue;
+      }
+      if (is_declaration_value) {
+        if (!next_declaration) next_declaration.emplace(tokens_, first, dialect_);
+        if (const std::optional<bool> expected = next_declaration->ends_before_name(i)) {
+          // The value ends before the name, where an item was expected if a
+          // comma came last; its colon makes no space list.
+          expects_item = *expected;
+          is_space_list_excluded = true;
+          break;
+        }
+      }
     }
     expects_item = false;
     if (is_top_level && !is_space_list_excluded) {
@@ -144,7 +265,7 @@ Parser::ValueScan Parser::scan_value_from(std::size_t first, const StopSet& stop
       }
     }
     starts_item = false;
-    depth.step(kind);
+    i = step_value_scan(depth, kind, i);
   }
   scan.has_empty_item |= expects_item;
   scan.is_scss_space_list = !is_space_list_excluded && space_list_items > 1;
@@ -155,8 +276,8 @@ bool Parser::scss_arguments_have_empty_one(const StopSet& stops) const {
   // Whether the next significant token must start an argument.
   bool expects_argument = true;
   BracketDepth depth;
-  for (const lex::Token& token : tokens().subspan(pos_)) {
-    const SyntaxKind kind = token.kind;
+  for (std::size_t i = pos_; i < tokens_.size(); ++i) {
+    const SyntaxKind kind = tokens_[i].kind;
     if (syntax_helpers::is_trivia(kind)) continue;
     const bool is_top_level = depth.is_top_level();
     if (value_scan_ends_at(stops, kind, is_top_level)) break;
@@ -166,7 +287,7 @@ bool Parser::scss_arguments_have_empty_one(const StopSet& stops) const {
       continue;
     }
     expects_argument = false;
-    depth.step(kind);
+    i = step_value_scan(depth, kind, i);
   }
   return false;
 }
@@ -384,6 +505,15 @@ void Parser::parse_value_prefix(const StopSet& stops) {
   }
   const SyntaxKind kind = current();
   if (const std::optional<SyntaxKind> node = single_token_value_kind(kind)) {
+    if (kind == SyntaxKind::LessVariable && less_variable_variable_starts_at(pos_)) {
+      // `@@name` refers to the variable that the value of `@name` names:
+      // one reference, however many `@` lead it.
+      start_node(*node);
+      while (less_variable_variable_starts_at(pos_)) token_current();  // `@`
+      token_current();  // the variable whose value names the one referred to
+      finish_node();
+      return;
+    }
     wrap_current_token(*node);
     return;
   }
@@ -500,7 +630,7 @@ void Parser::parse_interpolation(const StopSet& stops) {
   finish_node();
 }
 
-std::optional<std::size_t> Parser::interpolation_close_index(std::size_t open) {
+std::optional<std::size_t> Parser::interpolation_close_index(std::size_t open) const {
   const SyntaxKind start = tokens_[open].kind;
   const std::optional<SyntaxKind> end = interpolation_end_of(start);
   assert(end && "an interpolation opens at `open`");
@@ -655,7 +785,7 @@ void Parser::parse_scss_map_entry(const StopSet& item_stops) {
       has_value = true;
       break;
     }
-    depth.step(kind);
+    i = step_value_scan(depth, kind, i);
   }
 
   start_node(has_value ? SyntaxKind::ScssMapEntry : SyntaxKind::BogusScssMapEntry);

@@ -1,9 +1,9 @@
-#include "veridrive/src/main/json_reader.hpp"
+#include "json_reader/src/json_reader.hpp"
 
 #include <algorithm>
 #include <cassert>
 
-namespace veridrive::main::json_reader {
+namespace json_reader {
 namespace {
 
 // Carries a failure from deep inside a read to `read_json_text`, the only
@@ -366,4 +366,4 @@ read_json_text(std::string_view text, const std::function<void(JsonReader&)>& re
   return {};
 }
 
-}  // namespace veridrive::main::json_reader
+}  // namespace json_reader

@@ -1,13 +1,26 @@
 // Inputs with their fault position marked by a caret, so that tests never
-// count lines and columns by hand.
+// count lines and columns by hand, and read errors printed readably when a
+// test compares them.
 #pragma once
+
+#include "json_reader/src/json_reader.hpp"
 
 #include <cassert>
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <string_view>
 
-namespace veridrive::testing {
+namespace json_reader {
+
+// Found by GoogleTest through the argument's namespace.
+inline void PrintTo(const JsonReadError& error, std::ostream* out) {
+  *out << "{\"" << error.reason << "\", line " << error.line << ", column " << error.column << "}";
+}
+
+}  // namespace json_reader
+
+namespace json_reader::testing {
 
 struct CaretFixture {
   std::string text;  // the input without the caret
@@ -34,4 +47,4 @@ inline CaretFixture split_caret(std::string_view marked) {
   return fixture;
 }
 
-}  // namespace veridrive::testing
+}  // namespace json_reader::testing

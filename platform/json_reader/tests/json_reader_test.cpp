@@ -1,29 +1,19 @@
-#include "veridrive/src/main/json_reader.hpp"
+#include "json_reader/src/json_reader.hpp"
 
-#include "veridrive/tests/caret_fixture.hpp"
+#include "json_reader/tests/caret_fixture.hpp"
 
 #include <gtest/gtest.h>
 
-#include <ostream>
 #include <string>
 #include <string_view>
 
-namespace veridrive::main::json_reader {
-
-// Readable failure messages instead of byte dumps.
-void PrintTo(const JsonReadError& error, std::ostream* out) {
-  *out << "{\"" << error.reason << "\", line " << error.line << ", column " << error.column << "}";
-}
-
-}  // namespace veridrive::main::json_reader
-
 namespace {
 
-using veridrive::main::json_reader::JsonReader;
-using veridrive::main::json_reader::JsonReadError;
-using veridrive::main::json_reader::MAX_NESTING_DEPTH;
-using veridrive::main::json_reader::read_json_text;
-using veridrive::testing::split_caret;
+using json_reader::JsonReader;
+using json_reader::JsonReadError;
+using json_reader::MAX_NESTING_DEPTH;
+using json_reader::read_json_text;
+using json_reader::testing::split_caret;
 
 tl::expected<std::string, JsonReadError> read_string_document(std::string_view text) {
   std::string value;

@@ -8,7 +8,7 @@
 // after the object's closing brace, a value of the wrong type just after it.
 #pragma once
 
-#include "veridrive/src/main/json_reader.hpp"
+#include "json_reader/src/json_reader.hpp"
 
 #include <algorithm>
 #include <array>
@@ -20,15 +20,15 @@
 
 #include <tl/expected.hpp>
 
-namespace veridrive::main::record_reader {
+namespace json_reader {
 
 /// Reads a text value.
-void read_value(json_reader::JsonReader& reader, std::string& value);
+void read_value(JsonReader& reader, std::string& value);
 
 /// One key of a record and how its value is read into the record.
 template <class Record> struct Field {
   std::string_view key;
-  void (*read)(json_reader::JsonReader&, Record&) = nullptr;
+  void (*read)(JsonReader&, Record&) = nullptr;
 };
 
 /// Specialise with `static constexpr std::array FIELDS` (built with `field`)
@@ -39,7 +39,7 @@ template <class Record> struct RecordFields;
 /// Reads an object into a record described by its `RecordFields` table.
 template <class Record>
 requires requires { RecordFields<Record>::FIELDS; }
-void read_value(json_reader::JsonReader& reader, Record& record);
+void read_value(JsonReader& reader, Record& record);
 
 // The record type of a pointer to a data member.
 template <class Member> struct MemberPointer;
@@ -52,14 +52,12 @@ template <class Record, class Value> struct MemberPointer<Value Record::*> {
 template <auto Member>
 constexpr Field<typename MemberPointer<decltype(Member)>::RecordType> field(std::string_view key) {
   using Record = typename MemberPointer<decltype(Member)>::RecordType;
-  return {key, [](json_reader::JsonReader& reader, Record& record) {
-            read_value(reader, record.*Member);
-          }};
+  return {key, [](JsonReader& reader, Record& record) { read_value(reader, record.*Member); }};
 }
 
 template <class Record>
 requires requires { RecordFields<Record>::FIELDS; }
-void read_value(json_reader::JsonReader& reader, Record& record) {
+void read_value(JsonReader& reader, Record& record) {
   constexpr const auto& fields = RecordFields<Record>::FIELDS;
   std::array<bool, fields.size()> is_seen{};
   reader.begin_object();
@@ -80,13 +78,11 @@ void read_value(json_reader::JsonReader& reader, Record& record) {
 }
 
 /// Reads `text` as exactly one `Record`.
-template <class Record>
-tl::expected<Record, json_reader::JsonReadError> read_record(std::string_view text) {
+template <class Record> tl::expected<Record, JsonReadError> read_record(std::string_view text) {
   Record record;
-  auto read = json_reader::read_json_text(
-      text, [&record](json_reader::JsonReader& reader) { read_value(reader, record); });
+  auto read = read_json_text(text, [&record](JsonReader& reader) { read_value(reader, record); });
   if (!read) return tl::make_unexpected(std::move(read.error()));
   return record;
 }
 
-}  // namespace veridrive::main::record_reader
+}  // namespace json_reader

@@ -1,7 +1,8 @@
 // A strict pull reader for one JSON document, made for decoding input records.
 // It exists beside the project's JSON value library because a failed read must
 // name the exact line and column where reading stopped, and the library does
-// not expose them.
+// not expose them. It sits below every component, so that the runner and any
+// layer that checks an input record give the same positioned errors.
 //
 // Invariant: accepts exactly the JSON grammar: whitespace is space, tab, line
 // feed and carriage return; strings take every escape, with surrogate pairs
@@ -23,7 +24,7 @@
 
 #include <tl/expected.hpp>
 
-namespace veridrive::main::json_reader {
+namespace json_reader {
 
 /// Deepest nesting of arrays and objects that a document may have; the
 /// opening bracket one level deeper fails the read.
@@ -118,4 +119,4 @@ private:
 tl::expected<void, JsonReadError>
 read_json_text(std::string_view text, const std::function<void(JsonReader&)>& read_value);
 
-}  // namespace veridrive::main::json_reader
+}  // namespace json_reader
