@@ -1,6 +1,7 @@
 #include "zavel-parser/src/lex.hpp"
 
 #include "green_tree/src/interner.hpp"
+#include "zavel-parser/src/diagnostics.hpp"
 #include "zavel-syntax/src/kind_set.hpp"
 
 #include "zavel-syntax/src/keyword.hpp"
@@ -369,17 +370,6 @@ bool allows_optional_semicolon_after(SyntaxKind kind) {
     return true;
   }
 }
-
-constexpr std::string_view MSG_UNTERMINATED_BLOCK_COMMENT = "unterminated block comment";
-constexpr std::string_view MSG_UNTERMINATED_STRING = "unterminated string";
-constexpr std::string_view MSG_UNTERMINATED_LESS_ESCAPED_STRING =
-    "unterminated Less escaped string";
-constexpr std::string_view MSG_UNTERMINATED_LESS_JAVASCRIPT_ESCAPE =
-    "unterminated Less JavaScript escape";
-constexpr std::string_view MSG_BAD_URL = "bad url token";
-constexpr std::string_view MSG_UNTERMINATED_URL = "unterminated url token";
-constexpr std::string_view MSG_UNEXPECTED_CHARACTER = "unexpected character";
-constexpr std::string_view MSG_INCONSISTENT_SASS_INDENTATION = "inconsistent Sass indentation";
 
 }  // namespace
 
@@ -1061,19 +1051,19 @@ void Tokenizer<Extension>::push(SyntaxKind kind, std::size_t start, std::size_t 
 }
 
 template <extension::DialectExtensionType Extension>
-void Tokenizer<Extension>::record(std::string_view message, uint8_t code, std::size_t start,
+void Tokenizer<Extension>::record(const diagnostics::Entry& diagnostic, std::size_t start,
                                   std::size_t end) {
   diagnostics_.push_back(SyntaxDiagnostic{
-      .message = message,
+      .message = diagnostic.message,
       .range = TextRange{static_cast<uint32_t>(start), static_cast<uint32_t>(end)},
-      .code = code,
+      .code = diagnostic.code,
   });
 }
 
 template <extension::DialectExtensionType Extension>
 std::size_t Tokenizer<Extension>::unexpected_character(std::size_t start) {
   const std::size_t end = start + decode_at(data_, size_, start).length;
-  record(MSG_UNEXPECTED_CHARACTER, 2, start, end);
+  record(diagnostics::UNEXPECTED_CHARACTER, start, end);
   return end;
 }
 
@@ -1104,7 +1094,7 @@ detail::Scanned Tokenizer<Extension>::consume_url(std::size_t start, std::size_t
   std::size_t i = after_space;  // past "url(" and the whitespace after it
   for (;;) {
     if (i >= size_) {
-      record(MSG_UNTERMINATED_URL, 2, start, size_);
+      record(diagnostics::UNTERMINATED_URL, start, size_);
       return {size_, SyntaxKind::BadUrl};
     }
     const unsigned char c = data_[i];
@@ -1127,7 +1117,7 @@ detail::Scanned Tokenizer<Extension>::consume_url(std::size_t start, std::size_t
     i += cp.length;  // U+0000 included
   }
   const std::size_t end = consume_bad_url(b, i);
-  record(MSG_BAD_URL, 2, start, end);
+  record(diagnostics::BAD_URL, start, end);
   return {end, SyntaxKind::BadUrl};
 }
 
@@ -1154,8 +1144,9 @@ detail::Scanned Tokenizer<Extension>::consume_string(std::size_t start, bool les
     if (is_line_break_byte(c)) break;  // a bad string includes its line break
     // Otherwise the other quote character, which is plain content.
   }
-  record(less_escaped ? MSG_UNTERMINATED_LESS_ESCAPED_STRING : MSG_UNTERMINATED_STRING, 1, start,
-         i);
+  record(less_escaped ? diagnostics::UNTERMINATED_LESS_ESCAPED_STRING
+                      : diagnostics::UNTERMINATED_STRING,
+         start, i);
   return {i, SyntaxKind::BadString};
 }
 
@@ -1172,7 +1163,7 @@ detail::Scanned Tokenizer<Extension>::consume_javascript_escape(std::size_t star
     // a stray backquote spoils one line and not the rest of the file.
     if (is_line_break_byte(c)) break;
   }
-  record(MSG_UNTERMINATED_LESS_JAVASCRIPT_ESCAPE, 1, start, i);
+  record(diagnostics::UNTERMINATED_LESS_JAVASCRIPT_ESCAPE, start, i);
   return {i, SyntaxKind::BadString};
 }
 
@@ -1181,7 +1172,7 @@ detail::Scanned Tokenizer<Extension>::consume_block_comment(std::size_t start) {
   if (const std::optional<std::size_t> end = block_comment_end(Bytes{data_, size_}, start)) {
     return {*end, SyntaxKind::BlockComment};
   }
-  record(MSG_UNTERMINATED_BLOCK_COMMENT, 0, start, size_);
+  record(diagnostics::UNTERMINATED_BLOCK_COMMENT, start, size_);
   return {size_, SyntaxKind::BlockComment};
 }
 
@@ -1285,7 +1276,7 @@ std::size_t Tokenizer<Extension>::consume_sass_line_break(std::size_t start) {
     indent_stack_.pop_back();
     push(SyntaxKind::SassDedent, i, i);
   }
-  if (width != indent_stack_.back()) record(MSG_INCONSISTENT_SASS_INDENTATION, 2, i, i);
+  if (width != indent_stack_.back()) record(diagnostics::INCONSISTENT_SASS_INDENTATION, i, i);
   return i;
 }
 
