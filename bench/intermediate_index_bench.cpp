@@ -1,13 +1,19 @@
 // Whole CSS Modules intermediate index throughput: parse, facts, style blocks,
 // syntax index and every member, per source byte. Every lookup the members
 // make goes through precomputed tables, so the figure should stay within a
-// small factor of the parse's own.
+// small factor of the parse's own. On generated sheets of growing size the
+// time must grow linearly, and a sheet minified to one line must cost no more
+// than the same sheet pretty-printed.
 #include "fixture.hpp"
 #include "zavel-parser/src/public_product/intermediate_index.hpp"
 
 #include <benchmark/benchmark.h>
 
+#include <cstddef>
+#include <cstdint>
+#include <random>
 #include <string>
+#include <string_view>
 
 namespace {
 
@@ -44,5 +50,79 @@ BENCHMARK_CAPTURE(summarize_fixture, corpus_layout_sass, std::string(CORPUS) + "
                   StyleDialect::Sass);
 BENCHMARK_CAPTURE(summarize_fixture, corpus_theme_less, std::string(CORPUS) + "theme.less",
                   StyleDialect::Less);
+
+// A CSS Modules sheet of `rule_count` rules of the kinds the index records:
+// class selectors with combinators and pseudo-classes, composition, values,
+// custom properties, keyframes, rules under `@media`, and a non-ASCII string
+// now and then. Minified, the sheet is one line; pretty-printed, every
+// declaration has a line of its own. The kinds come from a seeded generator,
+// so the input does not repeat in a pattern the branch predictor could learn.
+std::string generated_sheet(std::size_t rule_count, bool is_minified) {
+  const std::string open = is_minified ? "{" : " {\n  ";
+  const std::string next = is_minified ? ";" : ";\n  ";
+  const std::string close = is_minified ? "}" : "\n}\n";
+  const std::string end = is_minified ? "" : "\n";
+  std::mt19937 random(20240611);
+  std::string sheet;
+  for (std::size_t rule = 0; rule < rule_count; ++rule) {
+    const std::string n = std::to_string(rule);
+    const std::string name = ".c" + n;
+    switch (random() % 8) {
+    case 0:
+      sheet += "@media (min-width: " + n + "px)" + open + name + " .inner" + open + "margin: 0" +
+               close + close;
+      break;
+    case 1:
+      sheet +=
+          name + open + "composes: base from \"./base.css\"" + next + "color: var(--tone)" + close;
+      break;
+    case 2:
+      sheet += "@value size" + n + ": " + n + "px;" + end;
+      break;
+    case 3:
+      sheet += ":root" + open + "--tone" + n + ": #" + std::to_string(rule % 900 + 100) + close;
+      break;
+    case 4:
+      sheet += "@keyframes fade" + n + open + "to" + open + "opacity: 1" + close + close + name +
+               open + "animation: fade" + n + " 1s" + close;
+      break;
+    case 5:
+      // U+2192 and U+00E9.
+      sheet += name + "::before" + open + "content: \"\xE2\x86\x92 \xC3\xA9\"" + close;
+      break;
+    default:
+      sheet += name + " > " + name + "__item:hover, " + name + "--active" + open + "padding: 0 " +
+               n + "px" + next + "display: flex" + close;
+      break;
+    }
+  }
+  return sheet;
+}
+
+void summarize_generated(benchmark::State& state, bool is_minified) {
+  const std::string source = generated_sheet(static_cast<std::size_t>(state.range(0)), is_minified);
+  for (auto _ : state) {
+    auto summary =
+        zavel_parser::public_product::summarize_css_modules_intermediate(source, StyleDialect::Css);
+    benchmark::DoNotOptimize(summary);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * source.size()));
+  state.SetComplexityN(state.range(0));
+}
+
+void rule_counts(benchmark::internal::Benchmark* benchmark) {
+  benchmark->Arg(12'500)->Arg(25'000)->Arg(50'000)->Arg(100'000);
+}
+
+// The same rules twice over, minified and pretty-printed: compare the times
+// at each size.
+BENCHMARK_CAPTURE(summarize_generated, one_line, true)
+    ->Apply(rule_counts)
+    ->Complexity(benchmark::oN)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(summarize_generated, pretty, false)
+    ->Apply(rule_counts)
+    ->Complexity(benchmark::oN)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

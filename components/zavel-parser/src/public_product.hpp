@@ -13,6 +13,7 @@
 
 #include "zavel-parser/src/spans.hpp"
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string_view>
@@ -20,11 +21,14 @@
 
 namespace zavel_parser::public_product {
 
-/// Where the lines of one source start. Immutable after construction;
-/// thread-safe.
+/// Where the lines of one source start, and checkpoints that find any
+/// position in logarithmic time however long its line is: minified style
+/// sheets are one line. Immutable after construction; thread-safe.
 class SourceLineIndex {
 public:
-  /// Scans `source` once. The index keeps offsets only, not the text.
+  /// Scans `source` once. The index keeps offsets and counts only, not the
+  /// text; it recognises the text again by its address and size, so the
+  /// bytes there must not change while the index is in use.
   explicit SourceLineIndex(std::string_view source);
 
   /// The offsets at which lines start, increasing; the first is 0, so there
@@ -37,11 +41,41 @@ public:
   /// UTF-16 code units from the start of the line; an offset that falls
   /// inside a multi-byte code point (or a line that does not start on one,
   /// when `source` is not the indexed text) gets the byte distance from the
-  /// line start instead. Costs a binary search and a scan of one line.
+  /// line start instead. On the indexed text this costs a binary search over
+  /// the line starts and a scan of at most about `CHECKPOINT_SPACING` bytes;
+  /// another text is scanned from its line start.
   spans::ParserPositionV0 position_for_byte_offset(std::string_view source, uint64_t offset) const;
 
+  /// The most bytes a position is counted across, but for the few bytes of a
+  /// code point. A line has a checkpoint at its first non-ASCII byte and then
+  /// one every this many bytes, each at the first code point boundary at or
+  /// after its mark. About the length of a pretty-printed line, so that a
+  /// minified sheet costs no more than its pretty-printed twin.
+  static constexpr std::size_t CHECKPOINT_SPACING = 64;
+
 private:
+  /// A code point boundary on a line that is not all ASCII, with the UTF-16
+  /// units before it on its line.
+  struct Checkpoint {
+    uint64_t offset = 0;
+    uint64_t utf16_units = 0;
+  };
+
+  bool is_indexed_text(std::string_view source) const {
+    return source.data() == indexed_data_ && source.size() == indexed_size_;
+  }
+
   std::vector<uint64_t> line_starts_;
+  // Increasing offsets; empty for an all-ASCII text.
+  std::vector<Checkpoint> checkpoints_;
+  // The checkpoints of line `i` are those from `first_checkpoints_[i]` up to
+  // `first_checkpoints_[i + 1]`; one entry per line and one more, or none
+  // when there are no checkpoints.
+  std::vector<std::size_t> first_checkpoints_;
+  // Identify the indexed text, the one whose counts the checkpoints hold;
+  // never read through.
+  const char* indexed_data_ = nullptr;
+  std::size_t indexed_size_ = 0;
 };
 
 }  // namespace zavel_parser::public_product

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <limits>
 #include <random>
 #include <string>
@@ -121,26 +123,130 @@ TEST(SourceLineIndex, PositionOfOffsetIntoAnotherTextStaysInside) {
   EXPECT_EQ(index.position_for_byte_offset("a\xF0\x9F\x98\x80\xF0\x9F\x98\x80", 9),
             (ParserPositionV0{.line = 1, .character = 5}));
   EXPECT_EQ(index.position_for_byte_offset("ab", 9), (ParserPositionV0{.line = 0, .character = 2}));
+  // The checkpoints count the indexed text's code points, not another's of
+  // the same size: a long line of two-byte code points against one of ASCII.
+  std::string two_byte_line;
+  for (int i = 0; i < 100; ++i) two_byte_line += "\xC3\xA9";
+  const SourceLineIndex two_byte_index(two_byte_line);
+  const std::string ascii_line(two_byte_line.size(), 'a');
+  EXPECT_EQ(two_byte_index.position_for_byte_offset(ascii_line, 200),
+            (ParserPositionV0{.line = 0, .character = 200}));
+  EXPECT_EQ(two_byte_index.position_for_byte_offset(two_byte_line, 200),
+            (ParserPositionV0{.line = 0, .character = 100}));
 }
 
-TEST(SourceLineIndex, ArbitraryBytesGiveTheRightLineAndABoundedCharacter) {
+// The length of the well-formed UTF-8 sequence at `at`, or 1 when the bytes
+// there form none: the table of well-formed byte sequences, written out
+// independently of the index's decoder.
+std::size_t reference_sequence_length(std::string_view text, std::size_t at) {
+  struct Form {
+    unsigned char lead_low, lead_high;
+    unsigned char second_low, second_high;
+    std::size_t length;
+  };
+  constexpr Form FORMS[] = {
+      {0xC2, 0xDF, 0x80, 0xBF, 2}, {0xE0, 0xE0, 0xA0, 0xBF, 3}, {0xE1, 0xEC, 0x80, 0xBF, 3},
+      {0xED, 0xED, 0x80, 0x9F, 3}, {0xEE, 0xEF, 0x80, 0xBF, 3}, {0xF0, 0xF0, 0x90, 0xBF, 4},
+      {0xF1, 0xF3, 0x80, 0xBF, 4}, {0xF4, 0xF4, 0x80, 0x8F, 4},
+  };
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+  for (const Form& form : FORMS) {
+    if (byte(at) < form.lead_low || byte(at) > form.lead_high) continue;
+    if (at + form.length > text.size()) return 1;
+    if (byte(at + 1) < form.second_low || byte(at + 1) > form.second_high) return 1;
+    for (std::size_t i = 2; i < form.length; ++i) {
+      if (byte(at + i) < 0x80 || byte(at + i) > 0xBF) return 1;
+    }
+    return form.length;
+  }
+  return 1;
+}
+
+// The position of every offset of `text` and of its end, decoding once from
+// the start.
+std::vector<ParserPositionV0> reference_positions(std::string_view text) {
+  std::vector<ParserPositionV0> positions(text.size() + 1);
+  uint64_t line = 0;
+  std::size_t line_start = 0;
+  uint64_t units = 0;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    const std::size_t length = reference_sequence_length(text, at);
+    positions[at] = {.line = line, .character = units};
+    for (std::size_t inside = at + 1; inside < at + length; ++inside) {
+      positions[inside] = {.line = line, .character = inside - line_start};
+    }
+    units += length == 4 ? 2 : 1;
+    if (text[at] == '\n') {
+      ++line;
+      line_start = at + 1;
+      units = 0;
+    }
+    at += length;
+  }
+  positions[text.size()] = {.line = line, .character = units};
+  return positions;
+}
+
+// Random texts of pieces: ASCII, line breaks of every kind, code points of one
+// to four bytes, and bytes that are no well-formed UTF-8. Each text draws its
+// own mix, so some are one long line and some are dense with non-ASCII.
+std::string random_text(std::mt19937& random) {
+  static constexpr std::string_view PIECES[] = {
+      "a", ".b{c:d}", " ", "\n", "\r\n", "\r",
+      // U+00E9, U+20AC and U+1F600: one, one and two units.
+      "\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9F\x98\x80",
+      // A lone continuation byte, bytes no sequence starts with, truncated
+      // sequences, overlong forms, an encoded surrogate, past U+10FFFF.
+      "\x80", "\xBF", "\xC0", "\xF5", "\xFF", "\xC3", "\xE2\x82", "\xF0\x9F\x98", "\xE0\x80\x80",
+      "\xED\xA0\x80", "\xF4\x90\x80\x80"};
+  constexpr std::size_t ASCII_PIECES = 3;
+  constexpr std::size_t LINE_BREAKS = 3;
+  std::uniform_int_distribution<std::size_t> length(0, 40 * SourceLineIndex::CHECKPOINT_SPACING);
+  std::uniform_int_distribution<int> percent(0, 99);
+  std::uniform_int_distribution<std::size_t> ascii(0, ASCII_PIECES - 1);
+  std::uniform_int_distribution<std::size_t> line_break(ASCII_PIECES,
+                                                        ASCII_PIECES + LINE_BREAKS - 1);
+  std::uniform_int_distribution<std::size_t> other(ASCII_PIECES + LINE_BREAKS,
+                                                   std::size(PIECES) - 1);
+  std::uniform_int_distribution<int> any_byte(0, 255);
+  const int line_breaks = std::array{0, 1, 5}[random() % 3];
+  const int non_ascii = std::array{0, 1, 10, 60}[random() % 4];
+  const bool raw_bytes = random() % 8 == 0;
+  const std::size_t size = length(random);
+  std::string text;
+  while (text.size() < size) {
+    if (raw_bytes) {
+      text += static_cast<char>(any_byte(random));
+      continue;
+    }
+    const int roll = percent(random);
+    text += roll < line_breaks               ? PIECES[line_break(random)]
+            : roll < line_breaks + non_ascii ? PIECES[other(random)]
+                                             : PIECES[ascii(random)];
+  }
+  return text;
+}
+
+TEST(SourceLineIndex, EveryOffsetMatchesADecodingFromTheStart) {
   std::mt19937 random(7);
-  std::uniform_int_distribution<int> byte(0, 255);
-  for (int round = 0; round < 200; ++round) {
-    std::string source(random() % 40, '\0');
-    for (char& c : source) c = static_cast<char>(byte(random));
+  for (int round = 0; round < 300; ++round) {
+    const std::string source = random_text(random);
+    const std::vector<ParserPositionV0> expected = reference_positions(source);
     const SourceLineIndex index(source);
-    uint64_t line = 0;
-    uint64_t line_start = 0;
-    for (uint64_t offset = 0; offset <= source.size(); ++offset) {
-      SCOPED_TRACE(testing::Message() << testing::PrintToString(source) << " at " << offset);
-      const ParserPositionV0 position = index.position_for_byte_offset(source, offset);
-      EXPECT_EQ(position.line, line);
-      EXPECT_LE(position.character, offset - line_start);
-      if (offset < source.size() && source[offset] == '\n') {
-        ++line;
-        line_start = offset + 1;
-      }
+    // An equal text elsewhere in memory is not the indexed one: it is counted
+    // from its line starts, and must come out the same.
+    const std::string copy = source;
+    for (uint64_t offset = 0; offset <= source.size() + 2; ++offset) {
+      const ParserPositionV0& want = expected[std::min<uint64_t>(offset, source.size())];
+      const ParserPositionV0 got = index.position_for_byte_offset(source, offset);
+      const ParserPositionV0 got_in_copy = index.position_for_byte_offset(copy, offset);
+      if (got == want && got_in_copy == want) continue;
+      ADD_FAILURE() << testing::PrintToString(source) << " at " << offset << ": expected "
+                    << want.line << ":" << want.character << ", got " << got.line << ":"
+                    << got.character << " and " << got_in_copy.line << ":" << got_in_copy.character
+                    << " in a copy";
+      return;
     }
   }
 }
