@@ -1,0 +1,111 @@
+// CSS numbers: where a numeric literal ends inside a token, how a number with
+// its unit is read, how a 64-bit float is printed as CSS text, how a literal
+// is shortened without changing its value, and the small arithmetic of sums
+// and products of numbers with units that the static math reducers build on.
+//
+// Invariants: every value read or produced is finite; units are texts
+// compared byte for byte ("PX" and "px" differ), with no unit algebra; printing
+// never depends on the process locale. Pure functions, any thread.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace zavel_value_lattice::number {
+
+/// One number with its unit: `unit` is "%", a run of ASCII letters in the case
+/// it was written, or empty; a view into the text that was read.
+struct NumericValueWithUnit {
+  double value = 0;  // always finite
+  std::string_view unit;
+  bool operator==(const NumericValueWithUnit&) const = default;
+};
+
+/// The byte length of the numeric literal at the start of `text`: an
+/// optional sign, digits with an optional fraction (a point needs a digit on
+/// one side: "5." and ".5" are literals, "." is not), and an exponent only
+/// when a digit follows its "e" and optional sign ("1e3px" gives 3, "1em" 1).
+/// None when the text starts with no literal.
+std::optional<std::size_t> numeric_prefix_end(std::string_view text);
+
+/// The value of `text` read in full as one decimal literal (as
+/// `numeric_prefix_end` delimits it: no unit, no white space), correctly
+/// rounded; a value that underflows reads as zero, one that overflows is
+/// refused.
+std::optional<double> parse_decimal(std::string_view text);
+
+/// A cursor over one text that reads numbers with units and the sums and
+/// products of them. Borrows the text: the units it returns point into it.
+/// One cursor is used by one thread at a time.
+class NumericExpressionParser {
+public:
+  explicit NumericExpressionParser(std::string_view text) : text_(text) {}
+
+  std::size_t position() const { return position_; }
+
+  /// Whether only white space is left.
+  bool at_end();
+
+  /// Advances over white space (the Unicode White_Space set).
+  void skip_whitespace();
+
+  /// Skips white space and reads one number with its unit: "%" or the
+  /// longest run of ASCII letters after the literal. Absent, with the
+  /// position left after the white space, when there is no literal or its
+  /// value is not finite.
+  std::optional<NumericValueWithUnit> parse_number();
+
+  /// term (("+" | "-") term)*, left to right; both sides need byte-identical
+  /// units. Absent when an operand is missing or invalid, units clash, or the
+  /// parentheses nest deeper than `MAX_NESTING_DEPTH`. Stops at the first
+  /// character it cannot use; callers check `at_end`.
+  std::optional<NumericValueWithUnit> parse_expression();
+
+  /// factor (("*" | "/") factor)*: at most one side of a product has a unit,
+  /// a divisor is unitless and not zero.
+  std::optional<NumericValueWithUnit> parse_term();
+
+  /// "(" expression ")" or one number with its unit. A sign belongs to a
+  /// literal only ("-2", not "-(2)").
+  std::optional<NumericValueWithUnit> parse_factor();
+
+  /// How deep parentheses may nest in one expression: deeper input is not
+  /// reduced rather than allowed to exhaust the stack.
+  static constexpr std::size_t MAX_NESTING_DEPTH = 256;
+
+private:
+  std::string_view text_;
+  std::size_t position_ = 0;
+  std::size_t depth_ = 0;
+};
+
+/// The whole trimmed `text` as exactly one number with its unit.
+std::optional<NumericValueWithUnit> parse_numeric_value_with_unit(std::string_view text);
+
+/// `value` as CSS text: an integral value as its exact decimal integer ("-0"
+/// for negative zero, no exponent however large), any other value with six
+/// correctly rounded fraction digits, trailing zeros and point removed
+/// (1/3 is "0.333333", 0.1 + 0.2 is "0.3"). Requires a finite value.
+std::string format_css_number(double value);
+
+/// `format_css_number` of the value followed by the unit as written.
+std::string format_numeric_value_with_unit(NumericValueWithUnit number);
+
+/// `digits` without leading zeros; "0" when nothing is left.
+std::string compress_integer_digits(std::string_view digits);
+
+/// The shortest spelling of the numeric literal `literal` (as
+/// `numeric_prefix_end` delimits it) with the same value: no "+", no sign on
+/// a zero, no leading zeros, no trailing fraction zeros, ".5" for "0.5", a
+/// lower-case exponent without "+" or leading zeros, and no exponent where it
+/// adds nothing ("+007.500E+03" is "7.5e3", "0.0e10" is "0").
+std::string compress_number_prefix(std::string_view literal);
+
+/// `token` with its leading numeric literal shortened and the rest (the unit,
+/// in its case) kept; absent when the token starts with no literal or is
+/// already shortest.
+std::optional<std::string> compress_numeric_token_text(std::string_view token);
+
+}  // namespace zavel_value_lattice::number
