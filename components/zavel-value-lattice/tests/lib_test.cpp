@@ -1,7 +1,11 @@
 #include "zavel-value-lattice/src/lib.hpp"
 
+#include "zavel-value-lattice/src/color.hpp"
+#include "zavel-value-lattice/src/number.hpp"
+
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -95,6 +99,137 @@ TEST(NumberPredicates, ZeroAndUnitTables) {
   EXPECT_FALSE(is_absolute_zero_collapsible_unit("Q"));
   EXPECT_FALSE(is_absolute_zero_collapsible_unit("em"));
   EXPECT_FALSE(is_absolute_zero_collapsible_unit("%"));
+}
+
+using Canonical = std::optional<std::string>;
+
+TEST(CanonicalizeCssValue, OneSpellingPerValueOrNone) {
+  struct Case {
+    std::string_view text;
+    Canonical expected;
+  };
+  const Case cases[] = {
+      // Colours take their shortest form.
+      {"  #FF0000 ", "red"},
+      {"rgb(255 0 0)", "red"},
+      {"hsl(0 100% 50%)", "red"},
+      {"RED", "red"},
+      {"rgba(255, 0, 0, 0.5)", "#ff000080"},
+      {"transparent", "#0000"},
+      {"color-mix(in srgb, red, blue)", "purple"},
+      {"color(srgb 1 0 0)", "red"},
+      {"color(srgb-linear 0.5 0.5 0.5)", "#bcbcbc"},
+      {"oklab(1 0 0)", "#fff"},
+      {"color-mix(in srgb, red 20%, blue 20%)", "#80008066"},
+      {"rgb(from red r g b)", std::nullopt},
+      {"oklab(0.5 0.4 0)", std::nullopt},
+      // Numbers in the few unit families that have a canonical spelling.
+      {"0px", "0"},
+      {"0deg", "0"},
+      {"-0", "0"},
+      {"0Q", "0"},
+      {"0em", std::nullopt},
+      {"0%", "0%"},
+      {"-0%", "0%"},
+      {"0ms", "0ms"},
+      {"10PX", "10px"},
+      {"1.50s", "1.5s"},
+      {"0.50", "0.5"},
+      {"1.5em", std::nullopt},
+      {"1in", "1in"},
+      {"1e999px", std::nullopt},
+      // Strings, keywords and lists.
+      {"'a b'", "'a b'"},
+      {"'it\\'s'", "'it\\'s'"},
+      {"'a' 'b'", "'a' 'b'"},
+      {"'a", std::nullopt},
+      {"1px solid #F00", "1px solid red"},
+      {"solid \t RED", "solid red"},
+      {"1px solid rgb(255 0 0)", std::nullopt},
+      {"10px 0em", std::nullopt},
+      {"[a b]", std::nullopt},
+      {"auto", "auto"},
+      {"Auto", "Auto"},
+      {"a/b", std::nullopt},
+      {"", std::nullopt},
+      {" \u3000 ", std::nullopt},
+      // References are never static, whatever their case.
+      {"var(--x)", std::nullopt},
+      {"Var(--x)", std::nullopt},
+      {"1px VAR(--x)", std::nullopt},
+      {"eNv(safe-area-inset-top)", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(canonicalize_css_value(c.text), c.expected) << c.text;
+  }
+}
+
+TEST(CssValuesCanonicallyEqual, ComparesTextsThenCanonicalForms) {
+  struct Case {
+    std::string_view left;
+    std::string_view right;
+    bool equal;
+  };
+  const Case cases[] = {
+      {"0px", "0", true},        {"RED", "#f00", true},
+      {"1em", " 1em ", true},    {"var(--x)", "var(--x) ", true},
+      {"1em", "1.0em", false},   {"var(--x)", "var(--y)", false},
+      {"1s", "1000ms", false},   {"'a'", "\"a\"", false},
+      {"Solid", "solid", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(css_values_canonically_equal(c.left, c.right), c.equal) << c.left << " | " << c.right;
+  }
+}
+
+TEST(CanonicalizeNumericValue, TrimsAndFoldsTheUnit) {
+  struct Case {
+    number::NumericValueWithUnit number;
+    Canonical expected;
+  };
+  const Case cases[] = {
+      {{.value = 5, .unit = " PX "}, "5px"},
+      {{.value = 0, .unit = "S"}, "0s"},
+      {{.value = -0.0, .unit = ""}, "0"},
+      {{.value = 2.5, .unit = "DEG"}, "2.5deg"},
+      {{.value = 1.0 / 3, .unit = "%"}, "0.333333%"},
+      {{.value = 0, .unit = "fr"}, std::nullopt},
+      {{.value = std::numeric_limits<double>::infinity(), .unit = "px"}, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(canonicalize_numeric_value(c.number), c.expected) << c.number.unit;
+  }
+}
+
+TEST(CanonicalForms, ColoursListsAndKeywordsOnTheirOwn) {
+  EXPECT_EQ(canonicalize_static_color_value("hwb(0 60% 60%)"), "gray");
+  EXPECT_EQ(canonicalize_static_color_value(" red"), std::nullopt);  // untrimmed
+  EXPECT_EQ(canonicalize_static_whitespace_list_value("0px  auto"), "0 auto");
+  EXPECT_EQ(canonicalize_static_whitespace_list_value("0px"), std::nullopt);
+  for (std::string_view keyword : {"auto", "sans-serif", "_x", "A-b_C"}) {
+    EXPECT_TRUE(is_css_keyword_like(keyword)) << keyword;
+  }
+  for (std::string_view other : {"", "a1", "a b", "\xc3\xa9"}) {
+    EXPECT_FALSE(is_css_keyword_like(other)) << other;
+  }
+  EXPECT_EQ(parse_basic_named_srgb_color("Navy"), (color::SrgbColor{0, 0, 128}));
+  EXPECT_EQ(shortest_named_srgb_color({0, 0, 128}), "navy");
+}
+
+// Hostile input: deep brackets and long lists are answered without recursing
+// deeper than a list's components.
+TEST(CanonicalizeCssValue, HostileInputStaysShallow) {
+  const std::string open(4096, '(');
+  EXPECT_EQ(canonicalize_css_value(open), std::nullopt);
+  EXPECT_EQ(canonicalize_css_value(std::string(4096, '[')), std::nullopt);
+  EXPECT_EQ(canonicalize_css_value("rgb(" + open + std::string(4096, ')') + ")"), std::nullopt);
+  std::string list;
+  std::string expected;
+  for (int i = 0; i < 1000; ++i) {
+    list += "0PX ";
+    expected += i == 0 ? "0" : " 0";
+  }
+  EXPECT_EQ(canonicalize_css_value(list), expected);
 }
 
 }  // namespace
