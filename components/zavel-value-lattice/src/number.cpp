@@ -162,6 +162,14 @@ std::optional<RoundingStrategy> rounding_strategy(std::string_view keyword) {
   return std::nullopt;
 }
 
+// "round" in the math table: the integer reducer refuses every call with a
+// top-level comma and the stepped reducer every call without one, so trying
+// them in turn gives each call to the one reducer of its form.
+std::optional<std::string> reduce_round_call(std::string_view text) {
+  if (auto reduced = parse_reducible_round_to_integer_value(text)) return reduced;
+  return parse_reducible_round_value(text);
+}
+
 }  // namespace
 
 std::optional<std::size_t> numeric_prefix_end(std::string_view text) {
@@ -514,6 +522,26 @@ std::optional<std::string> parse_reducible_mod_value(std::string_view text) {
 
 std::optional<std::string> parse_reducible_rem_value(std::string_view text) {
   return parse_reducible_positive_remainder_value(text, "rem");
+}
+
+std::span<const functions::StaticFunctionRow> static_math_function_table() {
+  static constexpr std::array<functions::StaticFunctionRow, 14> TABLE = {{
+      {"calc", parse_reducible_calc_value},
+      {"min", parse_reducible_min_value},
+      {"max", parse_reducible_max_value},
+      {"clamp", parse_reducible_clamp_value},
+      {"abs", parse_reducible_abs_value},
+      {"sign", parse_reducible_sign_value},
+      {"round", reduce_round_call},
+      {"mod", parse_reducible_mod_value},
+      {"rem", parse_reducible_rem_value},
+      {"hypot", parse_reducible_hypot_value},
+      {"sqrt", parse_reducible_sqrt_value},
+      {"pow", parse_reducible_pow_value},
+      {"exp", parse_reducible_exp_value},
+      {"log", parse_reducible_log_value},
+  }};
+  return TABLE;
 }
 
 }  // namespace zavel_value_lattice::number

@@ -11,8 +11,11 @@
 // any thread.
 #pragma once
 
+#include "zavel-value-lattice/src/functions.hpp"
+
 #include <cstddef>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -203,5 +206,12 @@ std::optional<std::string> parse_reducible_mod_value(std::string_view text);
 
 /// "rem" (see `parse_reducible_positive_remainder_value`).
 std::optional<std::string> parse_reducible_rem_value(std::string_view text);
+
+/// The CSS math functions as a substitution table, in this order: calc, min,
+/// max, clamp, abs, sign, round, mod, rem, hypot, sqrt, pow, exp, log. "round"
+/// serves both of its forms: a call with one argument goes to
+/// `parse_reducible_round_to_integer_value`, one with two or three to
+/// `parse_reducible_round_value`. The table lives as long as the program.
+std::span<const functions::StaticFunctionRow> static_math_function_table();
 
 }  // namespace zavel_value_lattice::number

@@ -144,7 +144,7 @@ TEST(NumericExpressionParser, DeepParenthesesAreRefusedNotRecursedInto) {
 }
 
 struct ReducerCase {
-  std::optional<std::string> (*reducer)(std::string_view);
+  functions::StaticFunctionHandler reducer;
   std::string_view call;
   std::optional<std::string_view> reduced;
 };
@@ -281,6 +281,26 @@ TEST(ReduceStaticNumericExpression, ReadsTheWholeTextAsOneExpression) {
   for (const auto& c : cases) {
     EXPECT_EQ(reduce_static_numeric_expression(c.text), c.reduced) << c.text;
   }
+}
+
+TEST(StaticMathFunctionTable, ListsTheCssMathFunctionsAndRoundServesBothForms) {
+  std::vector<std::string_view> names;
+  for (const functions::StaticFunctionRow& row : static_math_function_table()) {
+    names.push_back(row.name);
+  }
+  EXPECT_EQ(names,
+            (std::vector<std::string_view>{"calc", "min", "max", "clamp", "abs", "sign", "round",
+                                           "mod", "rem", "hypot", "sqrt", "pow", "exp", "log"}));
+
+  const auto round = functions::static_css_function_at("round(", 0, static_math_function_table());
+  ASSERT_TRUE(round.has_value());
+  const ReducerCase cases[] = {
+      {round->handler, "round(7.5px)", "8px"},
+      {round->handler, "round(up, 7px, 5px)", "10px"},
+      {round->handler, "round(7px, 2px)", std::nullopt},
+      {round->handler, "round()", std::nullopt},
+  };
+  check_reducers(cases);
 }
 
 }  // namespace
