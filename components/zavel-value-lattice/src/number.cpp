@@ -1,11 +1,17 @@
 #include "zavel-value-lattice/src/number.hpp"
 
+#include "zavel-syntax/src/keyword.hpp"
 #include "zavel-syntax/src/utf8.hpp"
+#include "zavel-value-lattice/src/functions.hpp"
 #include "zavel-value-lattice/src/lib.hpp"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <limits>
+#include <vector>
 
 namespace zavel_value_lattice::number {
 namespace {
@@ -44,6 +50,124 @@ bool underflows(std::string_view literal) {
                                  ? static_cast<long long>(integer_end - first_significant)
                                  : -static_cast<long long>(first_significant - integer_end - 1);
   return exponent + position <= 0;
+}
+
+// `text` read in full as one expression.
+std::optional<NumericValueWithUnit> read_whole_expression(std::string_view text) {
+  NumericExpressionParser parser(text);
+  auto value = parser.parse_expression();
+  if (!value || !parser.at_end()) return std::nullopt;
+  return value;
+}
+
+// `value` printed with `unit`; absent when the value is not finite, which is
+// also how a domain error of the C library (a NaN) refuses a call.
+std::optional<std::string> format_result(double value, std::string_view unit) {
+  if (!std::isfinite(value)) return std::nullopt;
+  return format_numeric_value_with_unit({.value = value, .unit = unit});
+}
+
+// What a one-argument function does with the unit of its argument.
+enum class UnitRule : uint8_t {
+  Kept,     // any unit, carried to the result
+  Dropped,  // any unit, the result is unitless
+  Refused,  // the argument must be unitless
+};
+
+std::optional<std::string> reduce_single_argument(std::string_view text,
+                                                  std::string_view function_name,
+                                                  double (*apply)(double), UnitRule rule) {
+  const auto inner = functions::parse_whole_function_value_inner(text, function_name);
+  if (!inner) return std::nullopt;
+  const auto argument = read_whole_expression(*inner);
+  if (!argument || (rule == UnitRule::Refused && !argument->unit.empty())) return std::nullopt;
+  return format_result(apply(argument->value), rule == UnitRule::Kept ? argument->unit : "");
+}
+
+std::optional<std::vector<ValueSegmentV0>> split_call_arguments(std::string_view text,
+                                                                std::string_view function_name) {
+  const auto inner = functions::parse_whole_function_value_inner(text, function_name);
+  if (!inner) return std::nullopt;
+  return split_top_level_value_arguments(*inner, 0);
+}
+
+constexpr std::size_t ANY_COUNT = std::numeric_limits<std::size_t>::max();
+
+// The arguments of a call of `function_name`, between `min_count` and
+// `max_count` of them, each read in full by `read`.
+std::optional<std::vector<NumericValueWithUnit>>
+read_call_arguments(std::string_view text, std::string_view function_name,
+                    std::optional<NumericValueWithUnit> (*read)(std::string_view),
+                    std::size_t min_count, std::size_t max_count) {
+  const auto segments = split_call_arguments(text, function_name);
+  if (!segments || segments->size() < min_count || segments->size() > max_count) {
+    return std::nullopt;
+  }
+  std::vector<NumericValueWithUnit> values;
+  values.reserve(segments->size());
+  for (const ValueSegmentV0& segment : *segments) {
+    const auto value = read(segment.text);
+    if (!value) return std::nullopt;
+    values.push_back(*value);
+  }
+  return values;
+}
+
+bool share_one_unit(const std::vector<NumericValueWithUnit>& values) {
+  return std::all_of(values.begin(), values.end(), [&](const NumericValueWithUnit& value) {
+    return value.unit == values.front().unit;
+  });
+}
+
+bool are_unitless(const std::vector<NumericValueWithUnit>& values) {
+  return std::all_of(values.begin(), values.end(),
+                     [](const NumericValueWithUnit& value) { return value.unit.empty(); });
+}
+
+// 1, -1 or 0; negative zero has no sign here.
+double sign_of(double value) {
+  if (value > 0) return 1;
+  if (value < 0) return -1;
+  return 0;
+}
+
+// Rounds to the nearest integer; a tie has no nearest integer, and the NaN it
+// gives makes the caller refuse the call rather than pick a side.
+double round_to_nearest_unless_tie(double quotient) {
+  const double magnitude = std::fabs(quotient);
+  const double fraction = magnitude - std::floor(magnitude);
+  if (std::fabs(fraction - 0.5) < std::numeric_limits<double>::epsilon()) {
+    return std::numeric_limits<double>::quiet_NaN();
+  }
+  return std::round(quotient);
+}
+
+struct RoundingStrategy {
+  std::string_view keyword;
+  double (*apply)(double) = nullptr;
+};
+
+constexpr std::array<RoundingStrategy, 4> ROUNDING_STRATEGIES = {{
+    {"nearest", round_to_nearest_unless_tie},
+    {"up", [](double quotient) { return std::ceil(quotient); }},
+    {"down", [](double quotient) { return std::floor(quotient); }},
+    {"to-zero", [](double quotient) { return std::trunc(quotient); }},
+}};
+
+std::optional<RoundingStrategy> rounding_strategy(std::string_view keyword) {
+  const zavel_syntax::keyword::CssKeywordText text(keyword);
+  for (const RoundingStrategy& strategy : ROUNDING_STRATEGIES) {
+    if (text.equals(strategy.keyword)) return strategy;
+  }
+  return std::nullopt;
+}
+
+// "round" in the math table: the integer reducer refuses every call with a
+// top-level comma and the stepped reducer every call without one, so trying
+// them in turn gives each call to the one reducer of its form.
+std::optional<std::string> reduce_round_call(std::string_view text) {
+  if (auto reduced = parse_reducible_round_to_integer_value(text)) return reduced;
+  return parse_reducible_round_value(text);
 }
 
 }  // namespace
@@ -260,6 +384,164 @@ std::optional<std::string> compress_numeric_token_text(std::string_view token) {
   text += token.substr(*literal_end);
   if (text == token) return std::nullopt;
   return text;
+}
+
+std::optional<std::string> reduce_static_numeric_expression(std::string_view text) {
+  const auto value = read_whole_expression(text);
+  if (!value) return std::nullopt;
+  return format_result(value->value, value->unit);
+}
+
+std::optional<std::string> parse_reducible_calc_value(std::string_view text) {
+  return reduce_single_argument(
+      text, "calc", [](double value) { return value; }, UnitRule::Kept);
+}
+
+std::optional<std::string> parse_reducible_abs_value(std::string_view text) {
+  return reduce_single_argument(
+      text, "abs", [](double value) { return std::fabs(value); }, UnitRule::Kept);
+}
+
+std::optional<std::string> parse_reducible_sign_value(std::string_view text) {
+  return reduce_single_argument(text, "sign", sign_of, UnitRule::Dropped);
+}
+
+std::optional<std::string> parse_reducible_sqrt_value(std::string_view text) {
+  // The square root of a negative value is NaN, which refuses the call.
+  return reduce_single_argument(
+      text, "sqrt", [](double value) { return std::sqrt(value); }, UnitRule::Refused);
+}
+
+std::optional<std::string> parse_reducible_exp_value(std::string_view text) {
+  return reduce_single_argument(
+      text, "exp", [](double value) { return std::exp(value); }, UnitRule::Refused);
+}
+
+std::optional<std::string> parse_reducible_log_value(std::string_view text) {
+  const auto arguments = read_call_arguments(text, "log", read_whole_expression, 1, 2);
+  if (!arguments || !are_unitless(*arguments) || !(arguments->front().value > 0)) {
+    return std::nullopt;
+  }
+  const double logarithm = std::log(arguments->front().value);
+  if (arguments->size() == 1) return format_result(logarithm, "");
+  const double base = arguments->back().value;
+  if (!(base > 0) || base == 1) return std::nullopt;
+  return format_result(logarithm / std::log(base), "");
+}
+
+std::optional<std::string> parse_reducible_pow_value(std::string_view text) {
+  const auto arguments = read_call_arguments(text, "pow", read_whole_expression, 2, 2);
+  if (!arguments || !are_unitless(*arguments)) return std::nullopt;
+  return format_result(std::pow(arguments->front().value, arguments->back().value), "");
+}
+
+std::optional<std::string> parse_reducible_hypot_value(std::string_view text) {
+  const auto arguments = read_call_arguments(text, "hypot", read_whole_expression, 1, ANY_COUNT);
+  if (!arguments || !share_one_unit(*arguments)) return std::nullopt;
+  // Folding with hypot scales as it goes: a sum of squares of large arguments
+  // would overflow although their hypotenuse is finite.
+  double hypotenuse = 0;
+  for (const NumericValueWithUnit& argument : *arguments) {
+    hypotenuse = std::hypot(hypotenuse, argument.value);
+  }
+  return format_result(hypotenuse, arguments->front().unit);
+}
+
+std::optional<std::string> parse_reducible_extreme_value(std::string_view text,
+                                                         std::string_view function_name,
+                                                         double (*combine)(double, double)) {
+  const auto arguments =
+      read_call_arguments(text, function_name, parse_numeric_value_with_unit, 1, ANY_COUNT);
+  if (!arguments || !share_one_unit(*arguments)) return std::nullopt;
+  double extreme = arguments->front().value;
+  for (const NumericValueWithUnit& argument : *arguments) {
+    extreme = combine(extreme, argument.value);
+  }
+  return format_result(extreme, arguments->front().unit);
+}
+
+std::optional<std::string> parse_reducible_min_value(std::string_view text) {
+  return parse_reducible_extreme_value(text, "min",
+                                       [](double a, double b) { return std::min(a, b); });
+}
+
+std::optional<std::string> parse_reducible_max_value(std::string_view text) {
+  return parse_reducible_extreme_value(text, "max",
+                                       [](double a, double b) { return std::max(a, b); });
+}
+
+std::optional<std::string> parse_reducible_clamp_value(std::string_view text) {
+  const auto arguments = read_call_arguments(text, "clamp", parse_numeric_value_with_unit, 3, 3);
+  if (!arguments || !share_one_unit(*arguments)) return std::nullopt;
+  const double minimum = (*arguments)[0].value;
+  const double value = (*arguments)[1].value;
+  const double maximum = (*arguments)[2].value;
+  return format_result(std::max(minimum, std::min(value, maximum)), arguments->front().unit);
+}
+
+std::optional<std::string> parse_reducible_round_value(std::string_view text) {
+  const auto arguments = split_call_arguments(text, "round");
+  if (!arguments || arguments->size() < 2 || arguments->size() > 3) return std::nullopt;
+  const auto strategy =
+      rounding_strategy(arguments->size() == 3 ? arguments->front().text : "nearest");
+  if (!strategy) return std::nullopt;
+  const auto value = read_whole_expression((*arguments)[arguments->size() - 2].text);
+  const auto step = read_whole_expression(arguments->back().text);
+  if (!value || !step || value->unit != step->unit || !(step->value > 0)) return std::nullopt;
+  return format_result(step->value * strategy->apply(value->value / step->value), value->unit);
+}
+
+std::optional<std::string> parse_reducible_round_to_integer_value(std::string_view text) {
+  return reduce_single_argument(
+      text, "round", [](double value) { return std::round(value); }, UnitRule::Kept);
+}
+
+std::optional<std::string> parse_reducible_ceil_value(std::string_view text) {
+  return reduce_single_argument(
+      text, "ceil", [](double value) { return std::ceil(value); }, UnitRule::Kept);
+}
+
+std::optional<std::string> parse_reducible_floor_value(std::string_view text) {
+  return reduce_single_argument(
+      text, "floor", [](double value) { return std::floor(value); }, UnitRule::Kept);
+}
+
+std::optional<std::string>
+parse_reducible_positive_remainder_value(std::string_view text, std::string_view function_name) {
+  const auto arguments = read_call_arguments(text, function_name, read_whole_expression, 2, 2);
+  if (!arguments || !share_one_unit(*arguments)) return std::nullopt;
+  const double dividend = arguments->front().value;
+  const double divisor = arguments->back().value;
+  if (dividend < 0 || !(divisor > 0)) return std::nullopt;
+  return format_result(std::fmod(dividend, divisor), arguments->front().unit);
+}
+
+std::optional<std::string> parse_reducible_mod_value(std::string_view text) {
+  return parse_reducible_positive_remainder_value(text, "mod");
+}
+
+std::optional<std::string> parse_reducible_rem_value(std::string_view text) {
+  return parse_reducible_positive_remainder_value(text, "rem");
+}
+
+std::span<const functions::StaticFunctionRow> static_math_function_table() {
+  static constexpr std::array<functions::StaticFunctionRow, 14> TABLE = {{
+      {"calc", parse_reducible_calc_value},
+      {"min", parse_reducible_min_value},
+      {"max", parse_reducible_max_value},
+      {"clamp", parse_reducible_clamp_value},
+      {"abs", parse_reducible_abs_value},
+      {"sign", parse_reducible_sign_value},
+      {"round", reduce_round_call},
+      {"mod", parse_reducible_mod_value},
+      {"rem", parse_reducible_rem_value},
+      {"hypot", parse_reducible_hypot_value},
+      {"sqrt", parse_reducible_sqrt_value},
+      {"pow", parse_reducible_pow_value},
+      {"exp", parse_reducible_exp_value},
+      {"log", parse_reducible_log_value},
+  }};
+  return TABLE;
 }
 
 }  // namespace zavel_value_lattice::number

@@ -4,6 +4,9 @@
 
 #include <cmath>
 #include <limits>
+#include <span>
+#include <string>
+#include <vector>
 
 namespace zavel_value_lattice::number {
 namespace {
@@ -138,6 +141,166 @@ TEST(NumericExpressionParser, DeepParenthesesAreRefusedNotRecursedInto) {
   const std::string shallow = std::string(allowed, '(') + "1" + std::string(allowed, ')');
   NumericExpressionParser shallow_parser(shallow);
   EXPECT_EQ(shallow_parser.parse_expression(), (NumericValueWithUnit{.value = 1, .unit = ""}));
+}
+
+struct ReducerCase {
+  functions::StaticFunctionHandler reducer;
+  std::string_view call;
+  std::optional<std::string_view> reduced;
+};
+
+void check_reducers(std::span<const ReducerCase> cases) {
+  for (const ReducerCase& c : cases) {
+    SCOPED_TRACE(c.call);
+    EXPECT_EQ(c.reducer(c.call), c.reduced);
+  }
+}
+
+TEST(StaticMathReducers, CallShapeAndExpressions) {
+  const ReducerCase cases[] = {
+      {parse_reducible_calc_value, "calc(1px + 2px * 3)", "7px"},
+      {parse_reducible_calc_value, "calc((1px + 2px) * 3)", "9px"},
+      {parse_reducible_calc_value, " CALC( 50% ) ", "50%"},
+      {parse_reducible_calc_value, "calc(1 / 3)", "0.333333"},
+      {parse_reducible_calc_value, "calc(1px + 1em)", std::nullopt},
+      {parse_reducible_calc_value, "calc(1px + calc(1px))", std::nullopt},
+      {parse_reducible_calc_value, "calc(1e308 * 10)", std::nullopt},
+      {parse_reducible_calc_value, "calc()", std::nullopt},
+      {parse_reducible_calc_value, "calc( )", std::nullopt},
+      {parse_reducible_calc_value, "calc (1px)", std::nullopt},
+      {parse_reducible_calc_value, "calc(1px) x", std::nullopt},
+      {parse_reducible_calc_value, "calc(1px) + calc(2px)", std::nullopt},
+      {parse_reducible_calc_value, "calc(1px 2px)", std::nullopt},
+      {parse_reducible_calc_value, "min(1px)", std::nullopt},
+      {parse_reducible_abs_value, "abs(-0.5em)", "0.5em"},
+      {parse_reducible_sign_value, "sign(-3px)", "-1"},
+      {parse_reducible_sign_value, "sign(2em)", "1"},
+      {parse_reducible_sign_value, "sign(-0)", "0"},
+      {parse_reducible_sqrt_value, "sqrt(2)", "1.414214"},
+      {parse_reducible_sqrt_value, "sqrt(4px)", std::nullopt},
+      {parse_reducible_sqrt_value, "sqrt(-4)", std::nullopt},
+      {parse_reducible_exp_value, "exp(0)", "1"},
+      {parse_reducible_exp_value, "exp(1000)", std::nullopt},
+      {parse_reducible_exp_value, "exp(1px)", std::nullopt},
+      {parse_reducible_round_to_integer_value, "round(7px)", "7px"},
+      {parse_reducible_round_to_integer_value, "round(2.5)", "3"},
+      {parse_reducible_round_to_integer_value, "round(-2.5)", "-3"},
+      {parse_reducible_round_to_integer_value, "round(7px, 2px)", std::nullopt},
+      {parse_reducible_ceil_value, "ceil(1.2px)", "2px"},
+      {parse_reducible_floor_value, "floor(-1.2px)", "-2px"},
+  };
+  check_reducers(cases);
+}
+
+TEST(StaticMathReducers, ArgumentListsAndTheirRules) {
+  const ReducerCase cases[] = {
+      {parse_reducible_min_value, "min(1px, 3px, 2px)", "1px"},
+      {parse_reducible_min_value, "min(5px)", "5px"},
+      {parse_reducible_max_value, "max(-1px, -0.5px)", "-0.5px"},
+      {parse_reducible_min_value, "min(1px, 2px + 1px)", std::nullopt},
+      {parse_reducible_max_value, "max(1px, 1em)", std::nullopt},
+      {parse_reducible_max_value, "max(1px, 2PX)", std::nullopt},
+      {parse_reducible_min_value, "min(1px,, 2px)", std::nullopt},
+      {parse_reducible_min_value, "min(1px, 2px,)", std::nullopt},
+      {parse_reducible_min_value, "min()", std::nullopt},
+      {parse_reducible_clamp_value, "clamp(10px, 5px, 20px)", "10px"},
+      {parse_reducible_clamp_value, "clamp(10px, 15px, 20px)", "15px"},
+      {parse_reducible_clamp_value, "clamp(10px, 25px, 20px)", "20px"},
+      {parse_reducible_clamp_value, "clamp(30px, 25px, 20px)", "30px"},
+      {parse_reducible_clamp_value, "clamp(1px, 2px)", std::nullopt},
+      {parse_reducible_clamp_value, "clamp(1px, 2px, 3em)", std::nullopt},
+      {parse_reducible_pow_value, "pow(2, 10)", "1024"},
+      {parse_reducible_pow_value, "pow(2, 10px)", std::nullopt},
+      {parse_reducible_pow_value, "pow(2)", std::nullopt},
+      {parse_reducible_pow_value, "pow(-8, 0.5)", std::nullopt},
+      {parse_reducible_pow_value, "pow(0, -1)", std::nullopt},
+      {parse_reducible_log_value, "log(8, 2)", "3"},
+      {parse_reducible_log_value, "log(1)", "0"},
+      {parse_reducible_log_value, "log(8, 1)", std::nullopt},
+      {parse_reducible_log_value, "log(8, 0)", std::nullopt},
+      {parse_reducible_log_value, "log(8, -2)", std::nullopt},
+      {parse_reducible_log_value, "log(0)", std::nullopt},
+      {parse_reducible_log_value, "log(8px)", std::nullopt},
+      {parse_reducible_log_value, "log(8, 2, 2)", std::nullopt},
+      {parse_reducible_hypot_value, "hypot(3px, 4px)", "5px"},
+      {parse_reducible_hypot_value, "hypot(-3px)", "3px"},
+      {parse_reducible_hypot_value, "hypot(3px, 4em)", std::nullopt},
+      {parse_reducible_mod_value, "mod(7px, 3px)", "1px"},
+      {parse_reducible_rem_value, "rem(7.5, 1 + 1)", "1.5"},
+      {parse_reducible_mod_value, "mod(-7px, 3px)", std::nullopt},
+      {parse_reducible_rem_value, "rem(7, 0)", std::nullopt},
+      {parse_reducible_rem_value, "rem(7, -2)", std::nullopt},
+      {parse_reducible_mod_value, "mod(7px, 3em)", std::nullopt},
+      {parse_reducible_mod_value, "mod(7px)", std::nullopt},
+      {parse_reducible_mod_value, "rem(7px, 3px)", std::nullopt},
+      {parse_reducible_round_value, "round(down, -2.5px, 1px)", "-3px"},
+      {parse_reducible_round_value, "round(to-zero, -2.5px, 1px)", "-2px"},
+      {parse_reducible_round_value, "round( UP , 1.2, 1)", "2"},
+      {parse_reducible_round_value, "round(up, 7px, 5px)", "10px"},
+      {parse_reducible_round_value, "round(8px, 3px)", "9px"},
+      {parse_reducible_round_value, "round(nearest, 7px, 2px)", std::nullopt},
+      {parse_reducible_round_value, "round(7px, 2px)", std::nullopt},
+      {parse_reducible_round_value, "round(-7px, 2px)", std::nullopt},
+      {parse_reducible_round_value, "round(sideways, 7px, 2px)", std::nullopt},
+      {parse_reducible_round_value, "round(7px, 0px)", std::nullopt},
+      {parse_reducible_round_value, "round(7px, 2em)", std::nullopt},
+      {parse_reducible_round_value, "round(up, 1e308, 1e-10)", std::nullopt},
+      {parse_reducible_round_value, "round(7px)", std::nullopt},
+      {parse_reducible_round_value, "round(up, 1, 1, 1)", std::nullopt},
+  };
+  check_reducers(cases);
+  // Large arguments whose squares would overflow still have a hypotenuse.
+  EXPECT_TRUE(parse_reducible_hypot_value("hypot(3e200, 4e200)").has_value());
+}
+
+TEST(StaticMathReducers, SharedEnginesTakeTheFunctionName) {
+  const auto larger = [](double a, double b) { return std::max(a, b); };
+  EXPECT_EQ(parse_reducible_extreme_value("largest(1px, 3px)", "largest", larger), "3px");
+  EXPECT_EQ(parse_reducible_extreme_value("max(1px, 3px)", "largest", larger), std::nullopt);
+  EXPECT_EQ(parse_reducible_positive_remainder_value("math.mod(7, 4)", "math.mod"), "3");
+  EXPECT_EQ(parse_reducible_positive_remainder_value("mod(7, 4)", "rem"), std::nullopt);
+}
+
+TEST(StaticMathReducers, DeepParenthesesAreRefusedWithoutExhaustingTheStack) {
+  const std::size_t depth = 100000;
+  const std::string call =
+      "calc(" + std::string(depth, '(') + "1px" + std::string(depth, ')') + ")";
+  EXPECT_EQ(parse_reducible_calc_value(call), std::nullopt);
+  EXPECT_EQ(parse_reducible_hypot_value("hypot(" + std::string(depth, '(') + ")"), std::nullopt);
+}
+
+TEST(ReduceStaticNumericExpression, ReadsTheWholeTextAsOneExpression) {
+  const struct {
+    std::string_view text;
+    std::optional<std::string_view> reduced;
+  } cases[] = {
+      {"1px + 2px * 3", "7px"},    {" 2 * 3px ", "6px"},      {"10 / 4", "2.5"},
+      {"calc(1px)", std::nullopt}, {"1px 2px", std::nullopt}, {"1e308 * 10", std::nullopt},
+      {"", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(reduce_static_numeric_expression(c.text), c.reduced) << c.text;
+  }
+}
+
+TEST(StaticMathFunctionTable, ListsTheCssMathFunctionsAndRoundServesBothForms) {
+  std::vector<std::string_view> names;
+  for (const functions::StaticFunctionRow& row : static_math_function_table()) {
+    names.push_back(row.name);
+  }
+  EXPECT_EQ(names,
+            (std::vector<std::string_view>{"calc", "min", "max", "clamp", "abs", "sign", "round",
+                                           "mod", "rem", "hypot", "sqrt", "pow", "exp", "log"}));
+
+  const auto round = functions::static_css_function_at("round(", 0, static_math_function_table());
+  ASSERT_TRUE(round.has_value());
+  const ReducerCase cases[] = {
+      {round->handler, "round(7.5px)", "8px"},
+      {round->handler, "round(up, 7px, 5px)", "10px"},
+      {round->handler, "round(7px, 2px)", std::nullopt},
+      {round->handler, "round()", std::nullopt},
+  };
+  check_reducers(cases);
 }
 
 }  // namespace
