@@ -242,10 +242,15 @@ std::optional<std::string> canonicalize_numeric_value(number::NumericValueWithUn
   if (!std::isfinite(number.value)) return std::nullopt;
   std::string unit(trim_white_space(number.unit));
   std::transform(unit.begin(), unit.end(), unit.begin(), zavel_syntax::keyword::fold_ascii);
-  // A zero of either sign is written "0".
-  const std::string digits = number.value == 0 ? "0" : number::format_css_number(number.value);
+  // The printed number decides what is zero: a value that prints as zero at
+  // six fraction digits ("1e-8" prints "0") must get the zero spelling, or
+  // its canonical text would have a different canonical text of its own. A
+  // zero of either sign is written "0".
+  std::string digits = number::format_css_number(number.value);
+  const bool is_zero = digits == "0" || digits == "-0";
+  if (is_zero) digits = "0";
   if (unit.empty() || is_absolute_zero_collapsible_unit(unit)) {
-    return number.value == 0 ? digits : digits + unit;
+    return is_zero ? digits : digits + unit;
   }
   if (unit == "%" || unit == "s" || unit == "ms") return digits + unit;
   return std::nullopt;

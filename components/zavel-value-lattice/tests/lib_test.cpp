@@ -193,6 +193,11 @@ TEST(CanonicalizeNumericValue, TrimsAndFoldsTheUnit) {
       {{.value = -0.0, .unit = ""}, "0"},
       {{.value = 2.5, .unit = "DEG"}, "2.5deg"},
       {{.value = 1.0 / 3, .unit = "%"}, "0.333333%"},
+      // Values that print as zero take the zero spelling, so that the
+      // canonical text is its own canonical text.
+      {{.value = 1e-8, .unit = "q"}, "0"},
+      {{.value = -1e-8, .unit = "%"}, "0%"},
+      {{.value = -1e-8, .unit = "ms"}, "0ms"},
       {{.value = 0, .unit = "fr"}, std::nullopt},
       {{.value = std::numeric_limits<double>::infinity(), .unit = "px"}, std::nullopt},
   };
