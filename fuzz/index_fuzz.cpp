@@ -34,6 +34,7 @@
 #include "zavel-parser/src/public_product/style_blocks.hpp"
 #include "zavel-parser/src/public_product/syntax_index.hpp"
 #include "zavel-parser/src/summaries.hpp"
+#include "zavel-syntax/src/utf8.hpp"
 
 #include <nlohmann/json.hpp>
 
@@ -44,7 +45,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <typeinfo>
 #include <utility>
 #include <vector>
 
@@ -58,37 +58,33 @@ using zavel_parser::spans::ParserByteSpanV0;
 
 constexpr const char* TARGET = "index-fuzz";
 
-void check_span(const char* what, std::string_view source, uint64_t start, uint64_t end) {
+void check_span(std::string_view what, std::string_view source, uint64_t start, uint64_t end) {
   if (start <= end && end <= source.size()) return;
-  std::fprintf(stderr, "%s: %s span %llu..%llu lies outside the source (%zu bytes)\n", TARGET, what,
-               static_cast<unsigned long long>(start), static_cast<unsigned long long>(end),
-               source.size());
+  std::fprintf(stderr, "%s: %.*s span %llu..%llu lies outside the source (%zu bytes)\n", TARGET,
+               static_cast<int>(what.size()), what.data(), static_cast<unsigned long long>(start),
+               static_cast<unsigned long long>(end), source.size());
   std::abort();
 }
 
-void check_span(const char* what, std::string_view source, ParserByteSpanV0 span) {
+void check_span(std::string_view what, std::string_view source, ParserByteSpanV0 span) {
   check_span(what, source, span.start, span.end);
 }
 
-// The message names a list by its fact type, mangled but readable enough.
-template <class Fact>
-void check_fact_spans(std::string_view source, const std::vector<Fact>& facts) {
-  for (const Fact& fact : facts) check_span(typeid(Fact).name(), source, fact.start, fact.end);
-}
-
 void check_facts(std::string_view source, const zavel_parser::facts::ParsedStyleFacts& facts) {
-  // Every list but the @value import edges carries one span as `start` and `end`.
-  const auto check_lists = [&](const auto&... lists) { (check_fact_spans(source, lists), ...); };
-  check_lists(facts.selectors, facts.variables, facts.sass_symbols, facts.sass_includes,
-              facts.sass_module_edges, facts.sass_placeholder_definitions, facts.extend_targets,
-              facts.animations, facts.css_module_values, facts.css_module_value_definition_edges,
-              facts.css_module_composes, facts.css_module_composes_edges, facts.icss,
-              facts.icss_import_edges, facts.icss_export_edges, facts.at_rules);
-  for (const auto& edge : facts.css_module_value_import_edges) {
-    check_span("@value import local name", source, edge.local_start, edge.local_end);
-    check_span("@value import imported name", source, edge.imported_start, edge.imported_end);
-    check_span("@value import binding", source, edge.binding_start, edge.binding_end);
-  }
+  zavel_parser::facts::for_each_fact_list(facts, [&](std::size_t, std::string_view name,
+                                                     const auto& list) {
+    for (const auto& fact : list) {
+      // The @value import edges carry three spans; every other fact one,
+      // as `start` and `end`.
+      if constexpr (requires { fact.start; }) {
+        check_span(name, source, fact.start, fact.end);
+      } else {
+        check_span("@value import local name", source, fact.local_start, fact.local_end);
+        check_span("@value import imported name", source, fact.imported_start, fact.imported_end);
+        check_span("@value import binding", source, fact.binding_start, fact.binding_end);
+      }
+    }
+  });
 }
 
 // A lookup trims a slice of the source, so whatever it answers is source text.
@@ -175,14 +171,6 @@ void check_json_spans(std::string_view source, const nlohmann::ordered_json& val
   }
 }
 
-// nlohmann's reader judges well-formed UTF-8 here, as it judges the text
-// below: the source is well-formed when it reads back as a JSON string.
-bool is_well_formed_utf8(std::string_view source) {
-  std::string quoted;
-  json_writer::append_json_string(quoted, source);
-  return nlohmann::ordered_json::accept(quoted);
-}
-
 void check_intermediate_index(std::string_view source, zavel_syntax::StyleDialect dialect) {
   const ParserIndexSummaryV0 summary =
       zavel_parser::public_product::summarize_css_modules_intermediate(source, dialect);
@@ -191,7 +179,7 @@ void check_intermediate_index(std::string_view source, zavel_syntax::StyleDialec
 
   // The index only slices the source, so its texts are as well-formed as the
   // source is; from a malformed source the text may well not read back.
-  if (!is_well_formed_utf8(source)) return;
+  if (zavel_syntax::utf8::find_ill_formed(source)) return;
   json_writer::TextWriter text(json_writer::Layout::Pretty);
   zavel_parser::public_product::write_json(text, summary);
   const nlohmann::ordered_json read_back =

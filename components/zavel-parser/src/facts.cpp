@@ -12,31 +12,14 @@
 #include <algorithm>
 
 namespace zavel_parser::facts {
-namespace {
 
-std::array<std::size_t, FACT_LIST_COUNT> list_lengths(const ParsedStyleFacts& facts) {
-  return {
-      facts.selectors.size(),
-      facts.variables.size(),
-      facts.sass_symbols.size(),
-      facts.sass_includes.size(),
-      facts.sass_module_edges.size(),
-      facts.sass_placeholder_definitions.size(),
-      facts.extend_targets.size(),
-      facts.animations.size(),
-      facts.css_module_values.size(),
-      facts.css_module_value_import_edges.size(),
-      facts.css_module_value_definition_edges.size(),
-      facts.css_module_composes.size(),
-      facts.css_module_composes_edges.size(),
-      facts.icss.size(),
-      facts.icss_import_edges.size(),
-      facts.icss_export_edges.size(),
-      facts.at_rules.size(),
-  };
+std::array<std::size_t, FACT_LIST_COUNT> fact_list_lengths(const ParsedStyleFacts& facts) {
+  std::array<std::size_t, FACT_LIST_COUNT> lengths{};
+  for_each_fact_list(facts, [&](std::size_t index, std::string_view, const auto& list) {
+    lengths[index] = list.size();
+  });
+  return lengths;
 }
-
-}  // namespace
 
 bool ParsedSassSymbolFact::operator==(const ParsedSassSymbolFact& other) const {
   const bool same_signature = signature == other.signature ||
@@ -78,7 +61,7 @@ ProductFacts ProductFacts::from(ParsedStyleFacts facts) {
   facts.icss_import_edges = {};
   facts.icss_export_edges = {};
   facts.at_rules = {};
-  facts.fact_counts = list_lengths(facts);
+  facts.fact_counts = fact_list_lengths(facts);
   return ProductFacts{std::move(facts)};
 }
 
@@ -133,7 +116,7 @@ ParsedStyleFacts facts_from_cst(std::string_view source, const parse::ParseResul
         at_rules::at_rule_fact_from_cst_token(source, view.start, view.end, result.dialect));
   }
 
-  facts.fact_counts = list_lengths(facts);
+  facts.fact_counts = fact_list_lengths(facts);
   facts.parse_error_count = result.diagnostics.size();
   return facts;
 }

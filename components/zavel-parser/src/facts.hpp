@@ -11,6 +11,7 @@
 #include "zavel-parser/src/lex.hpp"
 #include "zavel-parser/src/parse.hpp"
 #include "zavel-syntax/src/lib.hpp"
+#include "zavel-syntax/src/utf8.hpp"
 
 #include <array>
 #include <cstddef>
@@ -19,6 +20,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 namespace zavel_parser::facts {
@@ -276,7 +278,8 @@ struct ParsedIcssExportEdgeFact {
 
 // -- The fact set ----------------------------------------------------------------
 
-/// The number of fact lists of a fact set.
+/// The number of fact lists of a fact set; `FACT_LISTS` below is checked
+/// against it.
 inline constexpr std::size_t FACT_LIST_COUNT = 17;
 
 /// Every fact list of one source, in the fixed order of the set.
@@ -299,13 +302,67 @@ struct ParsedStyleFacts {
   std::vector<ParsedIcssExportEdgeFact> icss_export_edges;
   std::vector<ParsedAtRuleFact> at_rules;
   std::string_view product = "zavel-parser.style-facts";
-  /// The lengths of the 17 lists, in field order, taken when the set was built.
+  /// The lengths of the lists, in roster order, taken when the set was built.
   std::array<std::size_t, FACT_LIST_COUNT> fact_counts{};
   /// The lexer and parser diagnostics of the parse together.
   std::size_t parse_error_count = 0;
   zavel_syntax::StyleDialect dialect = zavel_syntax::StyleDialect::Css;
   bool operator==(const ParsedStyleFacts&) const = default;
 };
+
+/// One entry of the fact roster: a list of `ParsedStyleFacts` and its name.
+template <class Fact> struct FactList {
+  std::string_view name;  // the member's name
+  std::vector<Fact> ParsedStyleFacts::*member = nullptr;
+};
+
+/// A roster entry, its fact type taken from the member.
+template <class Fact>
+constexpr FactList<Fact> fact_list(std::string_view name,
+                                   std::vector<Fact> ParsedStyleFacts::*member) {
+  return {name, member};
+}
+
+/// The fact roster: every list of a fact set, in the fixed order of the set,
+/// which is also the order of `fact_counts`. Counts, checks and tests go
+/// through it: a new list is a member of `ParsedStyleFacts`, a call in the
+/// fact driver and one entry here (the compiler holds `FACT_LIST_COUNT` to it).
+inline constexpr std::tuple FACT_LISTS{
+    fact_list("selectors", &ParsedStyleFacts::selectors),
+    fact_list("variables", &ParsedStyleFacts::variables),
+    fact_list("sass_symbols", &ParsedStyleFacts::sass_symbols),
+    fact_list("sass_includes", &ParsedStyleFacts::sass_includes),
+    fact_list("sass_module_edges", &ParsedStyleFacts::sass_module_edges),
+    fact_list("sass_placeholder_definitions", &ParsedStyleFacts::sass_placeholder_definitions),
+    fact_list("extend_targets", &ParsedStyleFacts::extend_targets),
+    fact_list("animations", &ParsedStyleFacts::animations),
+    fact_list("css_module_values", &ParsedStyleFacts::css_module_values),
+    fact_list("css_module_value_import_edges", &ParsedStyleFacts::css_module_value_import_edges),
+    fact_list("css_module_value_definition_edges",
+              &ParsedStyleFacts::css_module_value_definition_edges),
+    fact_list("css_module_composes", &ParsedStyleFacts::css_module_composes),
+    fact_list("css_module_composes_edges", &ParsedStyleFacts::css_module_composes_edges),
+    fact_list("icss", &ParsedStyleFacts::icss),
+    fact_list("icss_import_edges", &ParsedStyleFacts::icss_import_edges),
+    fact_list("icss_export_edges", &ParsedStyleFacts::icss_export_edges),
+    fact_list("at_rules", &ParsedStyleFacts::at_rules),
+};
+static_assert(std::tuple_size_v<decltype(FACT_LISTS)> == FACT_LIST_COUNT,
+              "every list of ParsedStyleFacts has one roster entry");
+
+/// Calls `visit(index, name, list)` for every list of `facts` in roster
+/// order; `Facts` is `ParsedStyleFacts`, const or not, and `list` follows it.
+template <class Facts, class Visit> constexpr void for_each_fact_list(Facts& facts, Visit&& visit) {
+  std::apply(
+      [&](const auto&... entries) {
+        std::size_t index = 0;
+        (visit(index++, entries.name, facts.*(entries.member)), ...);
+      },
+      FACT_LISTS);
+}
+
+/// The length of every list of `facts`, in roster order.
+std::array<std::size_t, FACT_LIST_COUNT> fact_list_lengths(const ParsedStyleFacts& facts);
 
 /// The fact set reduced to what the CSS Modules intermediate index reads:
 /// the same fields, some of them emptied. Made only by `from`.
@@ -326,7 +383,7 @@ struct ProductFacts {
 inline lex::Token token_from_view(std::string_view source, const parse::SyntaxTokenView& view) {
   const auto is_char_boundary = [&](uint32_t offset) {
     const bool is_continuation_byte =
-        offset < source.size() && (static_cast<unsigned char>(source[offset]) & 0xC0) == 0x80;
+        offset < source.size() && zavel_syntax::utf8::is_continuation_byte(source[offset]);
     return offset <= source.size() && !is_continuation_byte;
   };
   lex::Token token{.text = {}, .range = {view.start, view.end}, .kind = view.kind};

@@ -1,9 +1,11 @@
 #include "zavel-parser/src/lex.hpp"
 
 #include "green_tree/src/interner.hpp"
+#include "zavel-parser/src/diagnostics.hpp"
 #include "zavel-syntax/src/kind_set.hpp"
 
 #include "zavel-syntax/src/keyword.hpp"
+#include "zavel-syntax/src/utf8.hpp"
 
 #include <algorithm>
 #include <array>
@@ -35,62 +37,21 @@ namespace {
 // tokenizer interns no text of theirs.
 constexpr zavel_syntax::KindSet FIXED_TEXT_KINDS(zavel_syntax::has_static_text);
 
-// Reading bytes that are not UTF-8. The source is meant to be valid UTF-8, but
-// the tokenizer accepts any bytes: a byte that does not begin a well-formed
-// sequence (a stray continuation byte, a lead byte whose sequence is cut short
-// or malformed, an overlong form, a surrogate, a value above U+10FFFF, the bytes
-// C0, C1 and F5 to FF) is read as one code point one byte long. That code
-// point belongs to the class of code points from U+0080 up that are not
-// whitespace: it is a name-start code point, so it extends or starts an
-// identifier like any other non-ASCII letter. Every byte therefore lies in
-// exactly one code point, the tokens stay contiguous, and no read goes past
-// the end of the buffer.
-constexpr uint32_t INVALID_BYTE_CODE_POINT = 0x110000;  // outside Unicode on purpose
+// Bytes that are not UTF-8 are read by the one rule of `utf8`: each is a code
+// point one byte long, whose value `INVALID_BYTE` belongs to the class of code
+// points from U+0080 up that are not whitespace. It is a name-start code
+// point, so it extends or starts an identifier like any other non-ASCII
+// letter. Every byte therefore lies in exactly one code point, the tokens stay
+// contiguous, and no read goes past the end of the buffer.
+using zavel_syntax::utf8::CodePoint;
 
-struct CodePoint {
-  uint32_t value = 0;
-  uint32_t length = 0;  // 0 only at the end of the text
-};
-
-bool is_continuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
-
-// The code point at `offset` (which must be before `size`), never reading at
-// or past `size`. Never inlined: the main loop is flattened, and would
-// otherwise get a copy of this rare path at every use.
+// The code point at `offset` (which must be before `size`). Never inlined:
+// the main loop is flattened, and would otherwise get a copy of this rare
+// path at every use.
 [[gnu::noinline]] CodePoint decode_at(const unsigned char* data, std::size_t size,
                                       std::size_t offset) {
-  const unsigned char b0 = data[offset];
-  if (b0 < 0x80) return {b0, 1};
-  const std::size_t available = size - offset;
-  if (b0 >= 0xC2 && b0 <= 0xDF) {
-    if (available >= 2 && is_continuation(data[offset + 1])) {
-      return {(uint32_t(b0 & 0x1F) << 6) | (data[offset + 1] & 0x3F), 2};
-    }
-  } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-    if (available >= 3) {
-      const unsigned char b1 = data[offset + 1];
-      const unsigned char low = b0 == 0xE0 ? 0xA0 : 0x80;   // no overlong forms
-      const unsigned char high = b0 == 0xED ? 0x9F : 0xBF;  // no surrogates
-      if (b1 >= low && b1 <= high && is_continuation(data[offset + 2])) {
-        return {(uint32_t(b0 & 0x0F) << 12) | (uint32_t(b1 & 0x3F) << 6) |
-                    (data[offset + 2] & 0x3F),
-                3};
-      }
-    }
-  } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-    if (available >= 4) {
-      const unsigned char b1 = data[offset + 1];
-      const unsigned char low = b0 == 0xF0 ? 0x90 : 0x80;   // no overlong forms
-      const unsigned char high = b0 == 0xF4 ? 0x8F : 0xBF;  // nothing above U+10FFFF
-      if (b1 >= low && b1 <= high && is_continuation(data[offset + 2]) &&
-          is_continuation(data[offset + 3])) {
-        return {(uint32_t(b0 & 0x07) << 18) | (uint32_t(b1 & 0x3F) << 12) |
-                    (uint32_t(data[offset + 2] & 0x3F) << 6) | (data[offset + 3] & 0x3F),
-                4};
-      }
-    }
-  }
-  return {INVALID_BYTE_CODE_POINT, 1};
+  return zavel_syntax::utf8::decode(std::string_view(reinterpret_cast<const char*>(data), size),
+                                    offset);
 }
 
 // The Unicode White_Space code points from U+0080 up.
@@ -369,17 +330,6 @@ bool allows_optional_semicolon_after(SyntaxKind kind) {
     return true;
   }
 }
-
-constexpr std::string_view MSG_UNTERMINATED_BLOCK_COMMENT = "unterminated block comment";
-constexpr std::string_view MSG_UNTERMINATED_STRING = "unterminated string";
-constexpr std::string_view MSG_UNTERMINATED_LESS_ESCAPED_STRING =
-    "unterminated Less escaped string";
-constexpr std::string_view MSG_UNTERMINATED_LESS_JAVASCRIPT_ESCAPE =
-    "unterminated Less JavaScript escape";
-constexpr std::string_view MSG_BAD_URL = "bad url token";
-constexpr std::string_view MSG_UNTERMINATED_URL = "unterminated url token";
-constexpr std::string_view MSG_UNEXPECTED_CHARACTER = "unexpected character";
-constexpr std::string_view MSG_INCONSISTENT_SASS_INDENTATION = "inconsistent Sass indentation";
 
 }  // namespace
 
@@ -1061,19 +1011,19 @@ void Tokenizer<Extension>::push(SyntaxKind kind, std::size_t start, std::size_t 
 }
 
 template <extension::DialectExtensionType Extension>
-void Tokenizer<Extension>::record(std::string_view message, uint8_t code, std::size_t start,
+void Tokenizer<Extension>::record(const diagnostics::Entry& diagnostic, std::size_t start,
                                   std::size_t end) {
   diagnostics_.push_back(SyntaxDiagnostic{
-      .message = message,
+      .message = diagnostic.message,
       .range = TextRange{static_cast<uint32_t>(start), static_cast<uint32_t>(end)},
-      .code = code,
+      .code = diagnostic.code,
   });
 }
 
 template <extension::DialectExtensionType Extension>
 std::size_t Tokenizer<Extension>::unexpected_character(std::size_t start) {
   const std::size_t end = start + decode_at(data_, size_, start).length;
-  record(MSG_UNEXPECTED_CHARACTER, 2, start, end);
+  record(diagnostics::UNEXPECTED_CHARACTER, start, end);
   return end;
 }
 
@@ -1104,7 +1054,7 @@ detail::Scanned Tokenizer<Extension>::consume_url(std::size_t start, std::size_t
   std::size_t i = after_space;  // past "url(" and the whitespace after it
   for (;;) {
     if (i >= size_) {
-      record(MSG_UNTERMINATED_URL, 2, start, size_);
+      record(diagnostics::UNTERMINATED_URL, start, size_);
       return {size_, SyntaxKind::BadUrl};
     }
     const unsigned char c = data_[i];
@@ -1127,7 +1077,7 @@ detail::Scanned Tokenizer<Extension>::consume_url(std::size_t start, std::size_t
     i += cp.length;  // U+0000 included
   }
   const std::size_t end = consume_bad_url(b, i);
-  record(MSG_BAD_URL, 2, start, end);
+  record(diagnostics::BAD_URL, start, end);
   return {end, SyntaxKind::BadUrl};
 }
 
@@ -1154,8 +1104,9 @@ detail::Scanned Tokenizer<Extension>::consume_string(std::size_t start, bool les
     if (is_line_break_byte(c)) break;  // a bad string includes its line break
     // Otherwise the other quote character, which is plain content.
   }
-  record(less_escaped ? MSG_UNTERMINATED_LESS_ESCAPED_STRING : MSG_UNTERMINATED_STRING, 1, start,
-         i);
+  record(less_escaped ? diagnostics::UNTERMINATED_LESS_ESCAPED_STRING
+                      : diagnostics::UNTERMINATED_STRING,
+         start, i);
   return {i, SyntaxKind::BadString};
 }
 
@@ -1172,7 +1123,7 @@ detail::Scanned Tokenizer<Extension>::consume_javascript_escape(std::size_t star
     // a stray backquote spoils one line and not the rest of the file.
     if (is_line_break_byte(c)) break;
   }
-  record(MSG_UNTERMINATED_LESS_JAVASCRIPT_ESCAPE, 1, start, i);
+  record(diagnostics::UNTERMINATED_LESS_JAVASCRIPT_ESCAPE, start, i);
   return {i, SyntaxKind::BadString};
 }
 
@@ -1181,7 +1132,7 @@ detail::Scanned Tokenizer<Extension>::consume_block_comment(std::size_t start) {
   if (const std::optional<std::size_t> end = block_comment_end(Bytes{data_, size_}, start)) {
     return {*end, SyntaxKind::BlockComment};
   }
-  record(MSG_UNTERMINATED_BLOCK_COMMENT, 0, start, size_);
+  record(diagnostics::UNTERMINATED_BLOCK_COMMENT, start, size_);
   return {size_, SyntaxKind::BlockComment};
 }
 
@@ -1285,7 +1236,7 @@ std::size_t Tokenizer<Extension>::consume_sass_line_break(std::size_t start) {
     indent_stack_.pop_back();
     push(SyntaxKind::SassDedent, i, i);
   }
-  if (width != indent_stack_.back()) record(MSG_INCONSISTENT_SASS_INDENTATION, 2, i, i);
+  if (width != indent_stack_.back()) record(diagnostics::INCONSISTENT_SASS_INDENTATION, i, i);
   return i;
 }
 

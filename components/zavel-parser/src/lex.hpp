@@ -22,6 +22,10 @@ namespace green_tree {
 class Interner;
 }
 
+namespace zavel_parser::diagnostics {
+struct Entry;
+}
+
 namespace zavel_parser::lex {
 
 /// A half-open byte range of the source.
@@ -31,8 +35,8 @@ struct TextRange {
   bool operator==(const TextRange&) const = default;
 };
 
-/// One lexer or parser diagnostic. `message` is one of the fixed messages of
-/// the front end; `code` is fixed per message.
+/// One lexer or parser diagnostic. `message` and `code` are those of an entry
+/// of the catalogue (`diagnostics.hpp`).
 struct SyntaxDiagnostic {
   std::string_view message;
   TextRange range;
@@ -156,7 +160,7 @@ private:
   // outside parentheses, and no ":" or "(" follows it.
   bool less_at_name_starts_rule(std::size_t end) const;
   Scanned consume_prefixed_name(std::size_t start, zavel_syntax::SyntaxKind kind);
-  void record(std::string_view message, uint8_t code, std::size_t start, std::size_t end);
+  void record(const diagnostics::Entry& diagnostic, std::size_t start, std::size_t end);
   // Appends a token and keeps the unmatched braces; inlined into the main
   // loop, where the kind is mostly a constant and the brace tests fold away.
   void append(zavel_syntax::SyntaxKind kind, std::size_t start, std::size_t end);

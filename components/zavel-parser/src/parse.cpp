@@ -2,6 +2,7 @@
 
 #include "zavel-parser/src/extension.hpp"
 #include "zavel-parser/src/instrumentation.hpp"
+#include "zavel-parser/src/parse/parser.hpp"
 
 #include <algorithm>
 #include <array>

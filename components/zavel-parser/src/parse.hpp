@@ -3,20 +3,44 @@
 //
 // Invariant: a parse never fails. Every input gives a tree whose text is the
 // source, plus the diagnostics of what could not be read.
+//
+// This header is the parser's whole public face: the grammar class
+// (`parse/parser.hpp`) is private to the parser's own sources and tests.
 #pragma once
 
 #include "green_tree/src/green.hpp"
 #include "green_tree/src/red.hpp"
 #include "zavel-parser/src/cst.hpp"
 #include "zavel-parser/src/lex.hpp"
-#include "zavel-parser/src/parse/parser.hpp"
+#include "zavel-syntax/src/lib.hpp"
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <vector>
 
 namespace zavel_parser::parse {
+
+/// What a source is parsed as.
+enum class ParseEntryPoint : uint8_t {
+  Stylesheet = 0,
+  RuleList = 1,
+  Rule = 2,
+  DeclarationList = 3,
+  Declaration = 4,
+  Value = 5,
+  ComponentValue = 6,
+  ComponentValueList = 7,
+  CommaSeparatedComponentValueList = 8,
+  SimpleBlock = 9,
+};
+
+/// Nodes of the recursive grammar that may be open at once. Past this depth
+/// the parser stops descending: the rest of the nested construct becomes one
+/// `BogusRecovery` node, so that hostile nesting cannot exhaust the stack.
+inline constexpr std::size_t MAX_NESTING_DEPTH = 512;
 
 /// Tokens of `source` read in `dialect`, with the lexer diagnostics. The
 /// tokens are views into `source`, which must outlive them.

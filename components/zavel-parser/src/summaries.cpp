@@ -154,19 +154,20 @@ ZavelParserStyleFactsSummaryV0
 summarize_zavel_parser_style_facts_from_facts(facts::ParsedStyleFacts facts) {
   ZavelParserStyleFactsSummaryV0 summary;
   summary.dialect = zavel_syntax::dialect_name(facts.dialect);
-  summary.sass_symbol_resolution = resolve_same_file(facts.sass_symbols);
+  ZavelParserStyleFactsBodyV0& body = summary.body;
+  body.sass_symbol_resolution = resolve_same_file(facts.sass_symbols);
 
   for (facts::ParsedSelectorFact& selector : facts.selectors) {
     using Kind = facts::ParsedSelectorFactKind;
-    auto& names = selector.kind == Kind::Class ? summary.class_selector_names
-                  : selector.kind == Kind::Id  ? summary.id_selector_names
-                                               : summary.placeholder_selector_names;
+    auto& names = selector.kind == Kind::Class ? body.class_selector_names
+                  : selector.kind == Kind::Id  ? body.id_selector_names
+                                               : body.placeholder_selector_names;
     names.push_back(std::move(selector.name));
   }
   for (facts::ParsedAnimationFact& animation : facts.animations) {
     auto& names = animation.kind == facts::ParsedAnimationFactKind::KeyframesDeclaration
-                      ? summary.keyframe_names
-                      : summary.animation_reference_names;
+                      ? body.keyframe_names
+                      : body.animation_reference_names;
     names.push_back(std::move(animation.name));
   }
 
@@ -212,60 +213,60 @@ summarize_zavel_parser_style_facts_from_facts(facts::ParsedStyleFacts facts) {
         .insert(edge.source);
   }
 
-  summary.css_module_value_definition_names = std::move(value_definitions).take();
-  summary.css_module_value_reference_names = std::move(value_references).take();
-  summary.css_module_value_import_sources = std::move(value_sources).take();
+  body.css_module_value_definition_names = std::move(value_definitions).take();
+  body.css_module_value_reference_names = std::move(value_references).take();
+  body.css_module_value_import_sources = std::move(value_sources).take();
   for (facts::ParsedCssModuleValueImportEdgeFact& edge : facts.css_module_value_import_edges) {
-    summary.css_module_value_import_edges.push_back(
+    body.css_module_value_import_edges.push_back(
         {std::move(edge.imported_name), std::move(edge.local_name), std::move(edge.import_source)});
   }
   for (facts::ParsedCssModuleValueDefinitionEdgeFact& edge :
        facts.css_module_value_definition_edges) {
-    summary.css_module_value_definition_edges.push_back(
+    body.css_module_value_definition_edges.push_back(
         {std::move(edge.definition_name), std::move(edge.reference_names)});
   }
-  summary.css_module_composes_target_names = std::move(composes_targets).take();
-  summary.css_module_composes_import_sources = std::move(composes_sources).take();
+  body.css_module_composes_target_names = std::move(composes_targets).take();
+  body.css_module_composes_import_sources = std::move(composes_sources).take();
   for (facts::ParsedCssModuleComposesEdgeFact& edge : facts.css_module_composes_edges) {
-    summary.css_module_composes_edges.push_back(
+    body.css_module_composes_edges.push_back(
         {composes_edge_kind_text(edge.kind), std::move(edge.owner_names),
          std::move(edge.target_names), std::move(edge.import_source)});
   }
-  summary.icss_export_names = std::move(icss_names[0]).take();
-  summary.icss_import_local_names = std::move(icss_names[1]).take();
-  summary.icss_import_remote_names = std::move(icss_names[2]).take();
-  summary.icss_import_sources = std::move(icss_names[3]).take();
+  body.icss_export_names = std::move(icss_names[0]).take();
+  body.icss_import_local_names = std::move(icss_names[1]).take();
+  body.icss_import_remote_names = std::move(icss_names[2]).take();
+  body.icss_import_sources = std::move(icss_names[3]).take();
   for (facts::ParsedIcssImportEdgeFact& edge : facts.icss_import_edges) {
-    summary.icss_import_edges.push_back(
+    body.icss_import_edges.push_back(
         {std::move(edge.local_name), std::move(edge.remote_name), std::move(edge.source)});
   }
   for (facts::ParsedIcssExportEdgeFact& edge : facts.icss_export_edges) {
-    summary.icss_export_edges.push_back({std::move(edge.name), std::move(edge.references)});
+    body.icss_export_edges.push_back({std::move(edge.name), std::move(edge.references)});
   }
-  summary.variable_names = std::move(variables).take();
-  summary.sass_symbol_declaration_names = std::move(symbol_declarations).take();
-  summary.sass_symbol_reference_names = std::move(symbol_references).take();
+  body.variable_names = std::move(variables).take();
+  body.sass_symbol_declaration_names = std::move(symbol_declarations).take();
+  body.sass_symbol_reference_names = std::move(symbol_references).take();
   for (facts::ParsedSassSymbolFact& symbol : facts.sass_symbols) {
-    summary.sass_symbol_facts.push_back({sass_symbol_fact_kind_text(symbol.kind),
-                                         symbol.symbol_kind, std::move(symbol.name), symbol.role,
-                                         std::move(symbol.namespace_name)});
+    body.sass_symbol_facts.push_back({sass_symbol_fact_kind_text(symbol.kind), symbol.symbol_kind,
+                                      std::move(symbol.name), symbol.role,
+                                      std::move(symbol.namespace_name)});
   }
-  summary.sass_module_use_sources = std::move(use_sources).take();
-  summary.sass_module_forward_sources = std::move(forward_sources).take();
-  summary.sass_module_import_sources = std::move(import_sources).take();
+  body.sass_module_use_sources = std::move(use_sources).take();
+  body.sass_module_forward_sources = std::move(forward_sources).take();
+  body.sass_module_import_sources = std::move(import_sources).take();
   for (facts::ParsedSassModuleEdgeFact& edge : facts.sass_module_edges) {
-    summary.sass_module_edges.push_back(
-        {sass_module_edge_kind_text(edge.kind), std::move(edge.source), edge.namespace_kind,
-         std::move(edge.namespace_name), edge.visibility_filter_kind,
-         std::move(edge.visibility_filter_names)});
+    body.sass_module_edges.push_back({sass_module_edge_kind_text(edge.kind), std::move(edge.source),
+                                      edge.namespace_kind, std::move(edge.namespace_name),
+                                      std::move(edge.forward_prefix), edge.visibility_filter_kind,
+                                      std::move(edge.visibility_filter_names)});
   }
-  summary.custom_property_names = std::move(custom_properties).take();
-  summary.custom_property_decl_names = std::move(custom_declarations).take();
-  summary.custom_property_ref_names = std::move(custom_references).take();
+  body.custom_property_names = std::move(custom_properties).take();
+  body.custom_property_decl_names = std::move(custom_declarations).take();
+  body.custom_property_ref_names = std::move(custom_references).take();
   for (facts::ParsedAtRuleFact& at_rule : facts.at_rules) {
-    summary.at_rule_names.push_back(std::move(at_rule.name));
+    body.at_rule_names.push_back(std::move(at_rule.name));
   }
-  summary.parser_error_count = facts.parse_error_count;
+  body.parser_error_count = facts.parse_error_count;
   return summary;
 }
 

@@ -1,6 +1,6 @@
 // Summary products of one style source. The lex product is the only one with
 // a JSON form: the runner writes it as its report. The style-facts summary
-// stays in memory; the query layer writes its own twin of it.
+// stays in memory; the query layer writes its body under a header of its own.
 #pragma once
 
 #include "zavel-parser/src/facts.hpp"
@@ -96,6 +96,7 @@ struct ZavelParserSassModuleEdgeFactV0 {
   std::string source;
   std::optional<std::string_view> namespace_kind;
   std::optional<std::string> namespace_name;  // "namespace"
+  std::optional<std::string> forward_prefix;
   std::optional<std::string_view> visibility_filter_kind;
   std::vector<std::string> visibility_filter_names;
   bool operator==(const ZavelParserSassModuleEdgeFactV0&) const = default;
@@ -140,46 +141,23 @@ struct ZavelParserSassSymbolResolutionV0 {
   bool operator==(const ZavelParserSassSymbolResolutionV0&) const = default;
 };
 
+/// The names and edges of one fact set: everything of a style-facts record
+/// after its header. The parser's summary below and the query layer's record
+/// both hold it; its fields come from one list, `style_facts_fields.def`.
+struct ZavelParserStyleFactsBodyV0 {
+#define ZAVEL_STYLE_FACTS_FIELD(Type, member, key) Type member{};
+#include "zavel-parser/src/style_facts_fields.def"
+#undef ZAVEL_STYLE_FACTS_FIELD
+  bool operator==(const ZavelParserStyleFactsBodyV0&) const = default;
+};
+
 /// The product "zavel-parser.style-facts": the names and edges of one fact
-/// set. Name lists marked "fact order" keep duplicates; the others are sorted
-/// byte-wise and distinct.
+/// set under the product's header.
 struct ZavelParserStyleFactsSummaryV0 {
   std::string_view schema_version = "0";
   std::string_view product = "zavel-parser.style-facts";
   std::string_view dialect;
-  std::vector<std::string> class_selector_names;        // fact order
-  std::vector<std::string> id_selector_names;           // fact order
-  std::vector<std::string> placeholder_selector_names;  // fact order
-  std::vector<std::string> keyframe_names;              // fact order
-  std::vector<std::string> animation_reference_names;   // fact order
-  std::vector<std::string> css_module_value_definition_names;
-  std::vector<std::string> css_module_value_reference_names;
-  std::vector<std::string> css_module_value_import_sources;
-  std::vector<ZavelParserCssModuleValueImportEdgeFactV0> css_module_value_import_edges;
-  std::vector<ZavelParserCssModuleValueDefinitionEdgeFactV0> css_module_value_definition_edges;
-  std::vector<std::string> css_module_composes_target_names;
-  std::vector<std::string> css_module_composes_import_sources;
-  std::vector<ZavelParserCssModuleComposesEdgeFactV0> css_module_composes_edges;
-  std::vector<std::string> icss_export_names;
-  std::vector<std::string> icss_import_local_names;
-  std::vector<std::string> icss_import_remote_names;
-  std::vector<std::string> icss_import_sources;
-  std::vector<ZavelParserIcssImportEdgeFactV0> icss_import_edges;
-  std::vector<ZavelParserIcssExportEdgeFactV0> icss_export_edges;
-  std::vector<std::string> variable_names;
-  std::vector<std::string> sass_symbol_declaration_names;
-  std::vector<std::string> sass_symbol_reference_names;
-  std::vector<ZavelParserSassSymbolFactV0> sass_symbol_facts;
-  ZavelParserSassSymbolResolutionV0 sass_symbol_resolution;
-  std::vector<std::string> sass_module_use_sources;
-  std::vector<std::string> sass_module_forward_sources;
-  std::vector<std::string> sass_module_import_sources;
-  std::vector<ZavelParserSassModuleEdgeFactV0> sass_module_edges;
-  std::vector<std::string> custom_property_names;
-  std::vector<std::string> custom_property_decl_names;
-  std::vector<std::string> custom_property_ref_names;
-  std::vector<std::string> at_rule_names;  // fact order
-  uint64_t parser_error_count = 0;
+  ZavelParserStyleFactsBodyV0 body;
   bool operator==(const ZavelParserStyleFactsSummaryV0&) const = default;
 };
 

@@ -1,5 +1,6 @@
 #include "zavel-parser/src/extension.hpp"
 #include "zavel-parser/src/parse.hpp"
+#include "zavel-parser/src/parse/parser.hpp"
 #include "zavel-parser/src/syntax_helpers.hpp"
 #include "zavel-parser/tests/tree_dump.hpp"
 

@@ -57,8 +57,10 @@ TEST(Corpus, FactsOfEverySheetInEveryDialect) {
       if (dialect == own_dialect) {
         EXPECT_FALSE(facts.selectors.empty());
       }
-      EXPECT_EQ(facts.fact_counts[0], facts.selectors.size());
-      EXPECT_EQ(facts.fact_counts[16], facts.at_rules.size());
+      zavel_parser::facts::for_each_fact_list(
+          facts, [&](std::size_t index, std::string_view list_name, const auto& list) {
+            EXPECT_EQ(facts.fact_counts[index], list.size()) << list_name;
+          });
     }
   }
 }

@@ -15,24 +15,11 @@ namespace {
 
 using zavel_syntax::StyleDialect;
 
-std::array<std::size_t, FACT_LIST_COUNT> lengths_of(const ParsedStyleFacts& facts) {
-  return {facts.selectors.size(),
-          facts.variables.size(),
-          facts.sass_symbols.size(),
-          facts.sass_includes.size(),
-          facts.sass_module_edges.size(),
-          facts.sass_placeholder_definitions.size(),
-          facts.extend_targets.size(),
-          facts.animations.size(),
-          facts.css_module_values.size(),
-          facts.css_module_value_import_edges.size(),
-          facts.css_module_value_definition_edges.size(),
-          facts.css_module_composes.size(),
-          facts.css_module_composes_edges.size(),
-          facts.icss.size(),
-          facts.icss_import_edges.size(),
-          facts.icss_export_edges.size(),
-          facts.at_rules.size()};
+// Every count of the set is the length of its list, for every roster entry.
+void expect_counts_are_list_lengths(const ParsedStyleFacts& facts) {
+  for_each_fact_list(facts, [&](std::size_t index, std::string_view name, const auto& list) {
+    EXPECT_EQ(facts.fact_counts[index], list.size()) << name;
+  });
 }
 
 // A source that gives at least one fact of every list when read as SCSS.
@@ -55,22 +42,31 @@ TEST(FactDriver, EmptySourceGivesEmptyListsAndTheProductId) {
   for (const StyleDialect dialect :
        {StyleDialect::Css, StyleDialect::Scss, StyleDialect::Sass, StyleDialect::Less}) {
     const ParsedStyleFacts facts = parse::collect_style_facts("", dialect);
-    EXPECT_EQ(facts.fact_counts, (std::array<std::size_t, FACT_LIST_COUNT>{}));
-    EXPECT_EQ(lengths_of(facts), (std::array<std::size_t, FACT_LIST_COUNT>{}));
+    // Empty lists, zero counts, no diagnostics: the set's defaults.
+    ParsedStyleFacts empty;
+    empty.dialect = dialect;
+    EXPECT_EQ(facts, empty);
     EXPECT_EQ(facts.product, "zavel-parser.style-facts");
-    EXPECT_EQ(facts.parse_error_count, 0u);
-    EXPECT_EQ(facts.dialect, dialect);
   }
 }
 
 TEST(FactDriver, FillsEveryListAndCountsThem) {
   const ParsedStyleFacts facts = parse::collect_style_facts(EVERY_KIND_SCSS, StyleDialect::Scss);
-  const auto lengths = lengths_of(facts);
-  EXPECT_EQ(facts.fact_counts, lengths);
-  for (std::size_t list = 0; list < FACT_LIST_COUNT; ++list) {
-    EXPECT_GT(lengths[list], 0u) << "list " << list + 1;
-  }
+  for_each_fact_list(facts, [](std::size_t, std::string_view name, const auto& list) {
+    EXPECT_FALSE(list.empty()) << name;
+  });
+  expect_counts_are_list_lengths(facts);
   EXPECT_EQ(facts.parse_error_count, 0u);
+}
+
+// Each roster entry names a list of its own: one fact added through every
+// entry leaves every list holding exactly one.
+TEST(FactRoster, EntriesAreDistinctLists) {
+  ParsedStyleFacts facts;
+  for_each_fact_list(facts, [](std::size_t, std::string_view, auto& list) { list.emplace_back(); });
+  for_each_fact_list(facts, [](std::size_t, std::string_view name, const auto& list) {
+    EXPECT_EQ(list.size(), 1u) << name;
+  });
 }
 
 TEST(FactDriver, CountsParseDiagnostics) {
@@ -133,7 +129,7 @@ TEST(FactDriver, ProductFactsKeepWhatTheIntermediateIndexReads) {
     EXPECT_TRUE(kept.icss_import_edges.empty());
     EXPECT_TRUE(kept.icss_export_edges.empty());
     EXPECT_TRUE(kept.at_rules.empty());
-    EXPECT_EQ(kept.fact_counts, lengths_of(kept));
+    expect_counts_are_list_lengths(kept);
   }
 }
 

@@ -1,4 +1,5 @@
 #include "zavel-parser/src/parse.hpp"
+#include "zavel-parser/src/parse/parser.hpp"
 #include "zavel-parser/tests/tree_dump.hpp"
 
 #include <gtest/gtest.h>

@@ -36,7 +36,7 @@ TEST(StyleFactsSummary, EmptySourceHasEmptyListsAndReadyCapabilities) {
   expected.dialect = "scss";
   EXPECT_EQ(summary, expected);
   EXPECT_EQ(summary.product, "zavel-parser.style-facts");
-  const ZavelParserSassSymbolResolutionV0& resolution = summary.sass_symbol_resolution;
+  const ZavelParserSassSymbolResolutionV0& resolution = summary.body.sass_symbol_resolution;
   EXPECT_EQ(resolution.product, "zavel-parser.sass-symbol-same-file-resolution");
   EXPECT_EQ(resolution.resolution_scope, "same-file");
   EXPECT_EQ(resolution.capabilities,
@@ -57,7 +57,7 @@ TEST(StyleFactsSummary, ResolvesReferencesToEarlierDeclarationsOnly) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.source);
-    const ZavelParserSassSymbolResolutionV0 resolution = scss(c.source).sass_symbol_resolution;
+    const ZavelParserSassSymbolResolutionV0 resolution = scss(c.source).body.sass_symbol_resolution;
     EXPECT_EQ(edge_texts(resolution), c.edges);
     EXPECT_EQ(resolution.reference_count, c.edges.size());
     EXPECT_EQ(resolution.resolved_reference_count + resolution.unresolved_reference_count,
@@ -68,12 +68,12 @@ TEST(StyleFactsSummary, ResolvesReferencesToEarlierDeclarationsOnly) {
 TEST(StyleFactsSummary, FactOrderListsKeepRepeatsAndSetsDoNot) {
   const ZavelParserStyleFactsSummaryV0 summary =
       scss(".b {} .a {} .b {} #i {} %p {} :root { --c: 1; --c: 2; --c: 3; color: var(--d); }");
-  EXPECT_EQ(summary.class_selector_names, (Names{"b", "a", "b"}));
-  EXPECT_EQ(summary.id_selector_names, (Names{"i"}));
-  EXPECT_EQ(summary.placeholder_selector_names, (Names{"p"}));
-  EXPECT_EQ(summary.custom_property_names, (Names{"--c", "--d"}));
-  EXPECT_EQ(summary.custom_property_decl_names, (Names{"--c"}));
-  EXPECT_EQ(summary.custom_property_ref_names, (Names{"--d"}));
+  EXPECT_EQ(summary.body.class_selector_names, (Names{"b", "a", "b"}));
+  EXPECT_EQ(summary.body.id_selector_names, (Names{"i"}));
+  EXPECT_EQ(summary.body.placeholder_selector_names, (Names{"p"}));
+  EXPECT_EQ(summary.body.custom_property_names, (Names{"--c", "--d"}));
+  EXPECT_EQ(summary.body.custom_property_decl_names, (Names{"--c"}));
+  EXPECT_EQ(summary.body.custom_property_ref_names, (Names{"--d"}));
 }
 
 TEST(StyleFactsSummary, ConvertsEveryFactFamily) {
@@ -88,41 +88,41 @@ $z: 1; $a: 2;
 .card { composes: base from "./m.css"; animation: fade 1s; }
 @keyframes fade { to { opacity: 1; } }
 )");
-  EXPECT_EQ(summary.sass_module_use_sources, (Names{"b"}));
-  EXPECT_EQ(summary.sass_module_forward_sources, (Names{"f"}));
-  EXPECT_EQ(summary.sass_module_import_sources, (Names{"i"}));
-  ASSERT_EQ(summary.sass_module_edges.size(), 3u);
-  EXPECT_EQ(summary.sass_module_edges[0].kind, "sassUse");
-  EXPECT_EQ(summary.sass_module_edges[0].namespace_name, "b");
-  EXPECT_EQ(summary.sass_module_edges[1].kind, "sassForward");
-  EXPECT_EQ(summary.sass_module_edges[1].visibility_filter_kind, "hide");
-  EXPECT_EQ(summary.sass_module_edges[1].visibility_filter_names, (Names{"x"}));
-  EXPECT_EQ(summary.sass_module_edges[2].kind, "sassImport");
+  EXPECT_EQ(summary.body.sass_module_use_sources, (Names{"b"}));
+  EXPECT_EQ(summary.body.sass_module_forward_sources, (Names{"f"}));
+  EXPECT_EQ(summary.body.sass_module_import_sources, (Names{"i"}));
+  ASSERT_EQ(summary.body.sass_module_edges.size(), 3u);
+  EXPECT_EQ(summary.body.sass_module_edges[0].kind, "sassUse");
+  EXPECT_EQ(summary.body.sass_module_edges[0].namespace_name, "b");
+  EXPECT_EQ(summary.body.sass_module_edges[1].kind, "sassForward");
+  EXPECT_EQ(summary.body.sass_module_edges[1].visibility_filter_kind, "hide");
+  EXPECT_EQ(summary.body.sass_module_edges[1].visibility_filter_names, (Names{"x"}));
+  EXPECT_EQ(summary.body.sass_module_edges[2].kind, "sassImport");
 
   // An imported value is defined under its local name.
-  EXPECT_EQ(summary.css_module_value_definition_names, (Names{"primary", "tone"}));
-  ASSERT_EQ(summary.css_module_value_import_edges.size(), 1u);
-  EXPECT_EQ(summary.css_module_value_import_edges[0],
+  EXPECT_EQ(summary.body.css_module_value_definition_names, (Names{"primary", "tone"}));
+  ASSERT_EQ(summary.body.css_module_value_import_edges.size(), 1u);
+  EXPECT_EQ(summary.body.css_module_value_import_edges[0],
             (ZavelParserCssModuleValueImportEdgeFactV0{"accent", "tone", "./colors.css"}));
-  ASSERT_EQ(summary.css_module_composes_edges.size(), 1u);
-  EXPECT_EQ(summary.css_module_composes_edges[0],
+  ASSERT_EQ(summary.body.css_module_composes_edges.size(), 1u);
+  EXPECT_EQ(summary.body.css_module_composes_edges[0],
             (ZavelParserCssModuleComposesEdgeFactV0{"external", {"card"}, {"base"}, "./m.css"}));
-  EXPECT_EQ(summary.css_module_composes_import_sources, (Names{"./m.css"}));
+  EXPECT_EQ(summary.body.css_module_composes_import_sources, (Names{"./m.css"}));
 
-  EXPECT_EQ(summary.icss_import_local_names, (Names{"local"}));
-  EXPECT_EQ(summary.icss_import_remote_names, (Names{"remote"}));
-  EXPECT_EQ(summary.icss_import_sources, (Names{"./a.css"}));
-  EXPECT_EQ(summary.icss_export_names, (Names{"out"}));
-  ASSERT_EQ(summary.icss_import_edges.size(), 1u);
-  EXPECT_EQ(summary.icss_import_edges[0],
+  EXPECT_EQ(summary.body.icss_import_local_names, (Names{"local"}));
+  EXPECT_EQ(summary.body.icss_import_remote_names, (Names{"remote"}));
+  EXPECT_EQ(summary.body.icss_import_sources, (Names{"./a.css"}));
+  EXPECT_EQ(summary.body.icss_export_names, (Names{"out"}));
+  ASSERT_EQ(summary.body.icss_import_edges.size(), 1u);
+  EXPECT_EQ(summary.body.icss_import_edges[0],
             (ZavelParserIcssImportEdgeFactV0{"local", "remote", "./a.css"}));
 
-  EXPECT_EQ(summary.variable_names, (Names{"$a", "$x", "$z"}));
-  EXPECT_EQ(summary.sass_symbol_declaration_names, (Names{"a", "z"}));
-  EXPECT_EQ(summary.keyframe_names, (Names{"fade"}));
-  EXPECT_EQ(summary.animation_reference_names, (Names{"fade"}));
-  EXPECT_EQ(summary.at_rule_names.front(), "@use");
-  EXPECT_EQ(summary.parser_error_count, 0u);
+  EXPECT_EQ(summary.body.variable_names, (Names{"$a", "$x", "$z"}));
+  EXPECT_EQ(summary.body.sass_symbol_declaration_names, (Names{"a", "z"}));
+  EXPECT_EQ(summary.body.keyframe_names, (Names{"fade"}));
+  EXPECT_EQ(summary.body.animation_reference_names, (Names{"fade"}));
+  EXPECT_EQ(summary.body.at_rule_names.front(), "@use");
+  EXPECT_EQ(summary.body.parser_error_count, 0u);
 }
 
 TEST(StyleFactsSummary, NamesEachDialect) {

@@ -130,7 +130,7 @@ TEST(ParserStyleFactsProduct, NamesTheDialectItIsGiven) {
   const auto product = summarize_zavel_query_zavel_parser_style_facts_from_facts(
       std::move(facts), StyleDialect::Less);
   EXPECT_EQ(product.dialect, "less");
-  EXPECT_EQ(product.class_selector_names, std::vector<std::string>{"a"});
+  EXPECT_EQ(product.body.class_selector_names, std::vector<std::string>{"a"});
 }
 
 TEST(ParserLexProduct, IsTheParserLexSummary) {

@@ -1,5 +1,7 @@
 #include "zavel-syntax/src/ident.hpp"
 
+#include "zavel-syntax/src/utf8.hpp"
+
 #include <cassert>
 #include <limits>
 
@@ -35,26 +37,6 @@ bool is_name_start_byte(unsigned char byte) {
 }
 
 bool is_name_byte(unsigned char byte) { return is_name_start_byte(byte) || is_ascii_digit(byte); }
-
-bool is_continuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
-
-void append_utf8(std::string& out, uint32_t code_point) {
-  if (code_point < 0x80) {
-    out += static_cast<char>(code_point);
-  } else if (code_point < 0x800) {
-    out += static_cast<char>(0xC0 | (code_point >> 6));
-    out += static_cast<char>(0x80 | (code_point & 0x3F));
-  } else if (code_point < 0x10000) {
-    out += static_cast<char>(0xE0 | (code_point >> 12));
-    out += static_cast<char>(0x80 | ((code_point >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (code_point & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (code_point >> 18));
-    out += static_cast<char>(0x80 | ((code_point >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((code_point >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (code_point & 0x3F));
-  }
-}
 
 constexpr uint32_t REPLACEMENT_CHARACTER = 0xFFFD;
 
@@ -150,38 +132,6 @@ ClassNameV0 ClassNameV0::from_raw(std::string raw) {
   return {.raw = std::move(raw), .decoded = std::move(decoded)};
 }
 
-std::size_t code_point_end(std::string_view text, std::size_t at) {
-  assert(at < text.size() && "code_point_end needs a byte to start from");
-  const unsigned char lead = text[at];
-  // Allowed range of the second byte; it excludes overlong forms, surrogates and
-  // values above U+10FFFF. Later bytes are plain continuation bytes.
-  std::size_t length = 0;
-  unsigned char second_min = 0x80;
-  unsigned char second_max = 0xBF;
-  if (lead < 0xC2) {
-    return at + 1;  // ASCII, stray continuation byte, or overlong lead
-  } else if (lead <= 0xDF) {
-    length = 2;
-  } else if (lead <= 0xEF) {
-    length = 3;
-    if (lead == 0xE0) second_min = 0xA0;
-    if (lead == 0xED) second_max = 0x9F;
-  } else if (lead <= 0xF4) {
-    length = 4;
-    if (lead == 0xF0) second_min = 0x90;
-    if (lead == 0xF4) second_max = 0x8F;
-  } else {
-    return at + 1;
-  }
-  if (text.size() - at < length) return at + 1;
-  const unsigned char second = text[at + 1];
-  if (second < second_min || second > second_max) return at + 1;
-  for (std::size_t i = 2; i < length; ++i) {
-    if (!is_continuation(text[at + i])) return at + 1;
-  }
-  return at + length;
-}
-
 std::optional<std::string> decode_css_identifier_escapes(std::string_view text) {
   std::size_t backslash = text.find('\\');
   if (backslash == std::string_view::npos) return std::nullopt;
@@ -195,7 +145,7 @@ std::optional<std::string> decode_css_identifier_escapes(std::string_view text) 
     out.append(text.substr(copied, backslash - copied));
     const std::size_t after = backslash + 1;
     if (after == text.size()) {
-      append_utf8(out, REPLACEMENT_CHARACTER);
+      utf8::append(out, REPLACEMENT_CHARACTER);
       return out;
     }
     const unsigned char next = text[after];
@@ -209,11 +159,11 @@ std::optional<std::string> decode_css_identifier_escapes(std::string_view text) 
       for (std::size_t i = after; i < digits_end; ++i) value = value * 16 + hex_value(text[i]);
       const bool is_valid =
           value != 0 && !(value >= 0xD800 && value <= 0xDFFF) && value <= 0x10FFFF;
-      append_utf8(out, is_valid ? value : REPLACEMENT_CHARACTER);
+      utf8::append(out, is_valid ? value : REPLACEMENT_CHARACTER);
       copied = digits_end;
       if (copied < text.size() && is_escape_whitespace(text[copied])) ++copied;
     } else {
-      const std::size_t end = code_point_end(text, after);
+      const std::size_t end = after + utf8::decode(text, after).length;
       out.append(text.substr(after, end - after));
       copied = end;
     }
@@ -228,7 +178,7 @@ std::optional<std::size_t> css_identifier_escape_sequence_end(std::string_view t
   if (at >= text.size() || text[at] != '\\') return std::nullopt;
   const std::size_t after = at + 1;
   if (after == text.size() || is_line_break(text[after])) return std::nullopt;
-  if (!is_hex_digit(text[after])) return code_point_end(text, after);
+  if (!is_hex_digit(text[after])) return after + utf8::decode(text, after).length;
   std::size_t end = hex_digits_end(text, after);
   // Of a CRLF only the CR belongs to the escape, so one byte is always enough.
   if (end < text.size() && is_escape_whitespace(text[end])) ++end;

@@ -49,12 +49,6 @@ struct ClassSelectorNameV0 {
   bool operator==(const ClassSelectorNameV0&) const = default;
 };
 
-/// The end of the code point that starts at byte `at` of `text`. A byte that
-/// starts no complete, well-formed UTF-8 sequence (a stray continuation byte, a
-/// truncated or overlong sequence) is a code point of its own, so the result is
-/// always in `at + 1 .. at + 4` and never past the end. Requires `at < text.size()`.
-std::size_t code_point_end(std::string_view text, std::size_t at);
-
 /// The text with its CSS escapes decoded, or none when it contains no
 /// backslash (then nothing is allocated). A hex escape reads up to six hex
 /// digits and one following tab, line feed, form feed, carriage return or space

@@ -35,7 +35,7 @@ public:
   }
 
 private:
-  static constexpr uint32_t LIMIT = into_raw(SyntaxKind::Tombstone) + 1;
+  static constexpr uint32_t LIMIT = SYNTAX_KIND_RAW_LIMIT;
   std::array<bool, LIMIT> members_{};
 };
 

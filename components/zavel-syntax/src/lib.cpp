@@ -2,412 +2,59 @@
 
 #include <array>
 #include <cassert>
+#include <cstdint>
+#include <iterator>
 
 namespace zavel_syntax {
 namespace {
-
-using namespace std::string_view_literals;
 
 struct KindInfo {
   std::string_view name;
   std::optional<std::string_view> text;  // none: tokens of the kind carry their own text
 };
 
-// One entry per kind, in raw-number order.
-constexpr std::array<KindInfo, SYNTAX_KIND_COUNT> KINDS = {{
-    {"Whitespace", std::nullopt},
-    {"LineComment", std::nullopt},
-    {"BlockComment", std::nullopt},
-    {"Ident", std::nullopt},
-    {"Hash", std::nullopt},
-    {"String", std::nullopt},
-    {"BadString", std::nullopt},
-    {"Url", std::nullopt},
-    {"BadUrl", std::nullopt},
-    {"Number", std::nullopt},
-    {"Percentage", std::nullopt},
-    {"Dimension", std::nullopt},
-    {"UnicodeRange", std::nullopt},
-    {"AtKeyword", std::nullopt},
-    {"Delim", std::nullopt},
-    {"Important", std::nullopt},
-    {"Dot", "."sv},
-    {"Comma", ","sv},
-    {"Colon", ":"sv},
-    {"Semicolon", ";"sv},
-    {"LeftBrace", "{"sv},
-    {"RightBrace", "}"sv},
-    {"LeftParen", "("sv},
-    {"RightParen", ")"sv},
-    {"LeftBracket", "["sv},
-    {"RightBracket", "]"sv},
-    {"Plus", "+"sv},
-    {"Minus", "-"sv},
-    {"Star", "*"sv},
-    {"Slash", "/"sv},
-    {"Percent", "%"sv},
-    {"Equals", "="sv},
-    {"Tilde", "~"sv},
-    {"Pipe", "|"sv},
-    {"Caret", "^"sv},
-    {"Dollar", "$"sv},
-    {"Ampersand", "&"sv},
-    {"GreaterThan", ">"sv},
-    {"LessThan", "<"sv},
-    {"PlusEquals", "+="sv},
-    {"MinusEquals", "-="sv},
-    {"StarEquals", "*="sv},
-    {"SlashEquals", "/="sv},
-    {"PipeEquals", "|="sv},
-    {"TildeEquals", "~="sv},
-    {"CaretEquals", "^="sv},
-    {"DollarEquals", "$="sv},
-    {"DoubleColon", "::"sv},
-    {"DoublePipe", "||"sv},
-    {"DoubleAmpersand", "&&"sv},
-    {"Arrow", "=>"sv},
-    {"IncludesMatch", "~="sv},
-    {"DashMatch", "|="sv},
-    {"PrefixMatch", "^="sv},
-    {"SuffixMatch", "$="sv},
-    {"SubstringMatch", "*="sv},
-    {"ColumnCombinator", "||"sv},
-    {"NestingSelector", std::nullopt},
-    {"CustomPropertyName", std::nullopt},
-    {"ClassName", std::nullopt},
-    {"IdName", std::nullopt},
-    {"KeywordAnd", "and"sv},
-    {"KeywordOr", "or"sv},
-    {"KeywordNot", "not"sv},
-    {"KeywordOnly", "only"sv},
-    {"KeywordFrom", "from"sv},
-    {"KeywordTo", "to"sv},
-    {"KeywordThrough", "through"sv},
-    {"KeywordImportant", "important"sv},
-    {"KeywordGlobal", "global"sv},
-    {"KeywordLocal", "local"sv},
-    {"KeywordExport", "export"sv},
-    {"KeywordImport", "import"sv},
-    {"KeywordComposes", "composes"sv},
-    {"KeywordAs", "as"sv},
-    {"KeywordWith", "with"sv},
-    {"KeywordLayer", "layer"sv},
-    {"KeywordSupports", "supports"sv},
-    {"KeywordContainer", "container"sv},
-    {"KeywordScope", "scope"sv},
-    {"KeywordMedia", "media"sv},
-    {"KeywordKeyframes", "keyframes"sv},
-    {"KeywordCharset", "charset"sv},
-    {"KeywordNamespace", "namespace"sv},
-    {"KeywordPage", "page"sv},
-    {"KeywordFontFace", "font-face"sv},
-    {"KeywordProperty", "property"sv},
-    {"KeywordStartingStyle", "starting-style"sv},
-    {"KeywordWhen", "when"sv},
-    {"KeywordElse", "else"sv},
-    {"KeywordUse", "use"sv},
-    {"KeywordForward", "forward"sv},
-    {"KeywordMixin", "mixin"sv},
-    {"KeywordInclude", "include"sv},
-    {"KeywordFunction", "function"sv},
-    {"KeywordReturn", "return"sv},
-    {"KeywordIf", "if"sv},
-    {"KeywordEach", "each"sv},
-    {"KeywordFor", "for"sv},
-    {"KeywordWhile", "while"sv},
-    {"KeywordIn", "in"sv},
-    {"Cdo", "<!--"sv},
-    {"Cdc", "-->"sv},
-    {"ScssVariable", std::nullopt},
-    {"ScssInterpolationStart", std::nullopt},
-    {"ScssInterpolationEnd", std::nullopt},
-    {"ScssSilentComment", std::nullopt},
-    {"ScssPlaceholder", std::nullopt},
-    {"ScssModuleNamespace", std::nullopt},
-    {"SassIndentedNewline", std::nullopt},
-    {"SassIndent", std::nullopt},
-    {"SassDedent", std::nullopt},
-    {"SassOptionalSemicolon", std::nullopt},
-    {"LessVariable", std::nullopt},
-    {"LessEscapedString", std::nullopt},
-    {"LessDetachedRuleset", std::nullopt},
-    {"LessMixinGuardWhen", std::nullopt},
-    {"LessExtendKeyword", std::nullopt},
-    {"LessNamespaceSeparator", std::nullopt},
-    {"LessInterpolationStart", std::nullopt},
-    {"LessInterpolationEnd", std::nullopt},
-    {"LessPropertyVariableToken", std::nullopt},
-    {"TemplateInterpolationStart", std::nullopt},
-    {"TemplateInterpolationEnd", std::nullopt},
-    {"TemplatePlaceholder", std::nullopt},
-    {"LessJavaScriptEscape", std::nullopt},
-    {"Stylesheet", std::nullopt},
-    {"Rule", std::nullopt},
-    {"QualifiedRule", std::nullopt},
-    {"Declaration", std::nullopt},
-    {"DeclarationList", std::nullopt},
-    {"RuleList", std::nullopt},
-    {"SelectorList", std::nullopt},
-    {"Selector", std::nullopt},
-    {"ComplexSelector", std::nullopt},
-    {"CompoundSelector", std::nullopt},
-    {"ClassSelector", std::nullopt},
-    {"IdSelector", std::nullopt},
-    {"TypeSelector", std::nullopt},
-    {"UniversalSelector", std::nullopt},
-    {"AttributeSelector", std::nullopt},
-    {"AttributeMatcher", std::nullopt},
-    {"PseudoClassSelector", std::nullopt},
-    {"PseudoElementSelector", std::nullopt},
-    {"PseudoSelectorArgument", std::nullopt},
-    {"NestingSelectorNode", std::nullopt},
-    {"Combinator", std::nullopt},
-    {"SelectorValue", std::nullopt},
-    {"PropertyName", std::nullopt},
-    {"CustomPropertyDeclaration", std::nullopt},
-    {"Value", std::nullopt},
-    {"ValueList", std::nullopt},
-    {"FunctionCall", std::nullopt},
-    {"FunctionArguments", std::nullopt},
-    {"BinaryExpression", std::nullopt},
-    {"UnaryExpression", std::nullopt},
-    {"ParenthesizedExpression", std::nullopt},
-    {"Interpolation", std::nullopt},
-    {"DimensionValue", std::nullopt},
-    {"ColorValue", std::nullopt},
-    {"UrlValue", std::nullopt},
-    {"VarFunction", std::nullopt},
-    {"CalcFunction", std::nullopt},
-    {"AtRule", std::nullopt},
-    {"MediaRule", std::nullopt},
-    {"SupportsRule", std::nullopt},
-    {"ContainerRule", std::nullopt},
-    {"LayerRule", std::nullopt},
-    {"ScopeRule", std::nullopt},
-    {"KeyframesRule", std::nullopt},
-    {"KeyframeBlock", std::nullopt},
-    {"FontFaceRule", std::nullopt},
-    {"PageRule", std::nullopt},
-    {"NamespaceRule", std::nullopt},
-    {"ImportRule", std::nullopt},
-    {"CharsetRule", std::nullopt},
-    {"PropertyRule", std::nullopt},
-    {"StartingStyleRule", std::nullopt},
-    {"MediaQueryList", std::nullopt},
-    {"MediaQuery", std::nullopt},
-    {"MediaFeature", std::nullopt},
-    {"SupportsCondition", std::nullopt},
-    {"ContainerCondition", std::nullopt},
-    {"LayerName", std::nullopt},
-    {"ScopeRange", std::nullopt},
-    {"CssModuleLocalBlock", std::nullopt},
-    {"CssModuleGlobalBlock", std::nullopt},
-    {"CssModuleExportBlock", std::nullopt},
-    {"CssModuleImportBlock", std::nullopt},
-    {"CssModuleComposesDeclaration", std::nullopt},
-    {"CssModuleComposesTarget", std::nullopt},
-    {"CssModuleFromClause", std::nullopt},
-    {"TokenDefinition", std::nullopt},
-    {"TokenReference", std::nullopt},
-    {"Comment", std::nullopt},
-    {"ErrorNode", std::nullopt},
-    {"EnvFunction", std::nullopt},
-    {"AttrFunction", std::nullopt},
-    {"MathFunction", std::nullopt},
-    {"PageMarginRule", std::nullopt},
-    {"WhenRule", std::nullopt},
-    {"ElseRule", std::nullopt},
-    {"CounterStyleRule", std::nullopt},
-    {"FontPaletteValuesRule", std::nullopt},
-    {"ColorProfileRule", std::nullopt},
-    {"PositionTryRule", std::nullopt},
-    {"FontFeatureValuesRule", std::nullopt},
-    {"FontFeatureValuesStylisticRule", std::nullopt},
-    {"FontFeatureValuesStylesetRule", std::nullopt},
-    {"FontFeatureValuesCharacterVariantRule", std::nullopt},
-    {"FontFeatureValuesSwashRule", std::nullopt},
-    {"FontFeatureValuesOrnamentsRule", std::nullopt},
-    {"FontFeatureValuesAnnotationRule", std::nullopt},
-    {"FontFeatureValuesHistoricalFormsRule", std::nullopt},
-    {"ViewTransitionRule", std::nullopt},
-    {"GradientFunction", std::nullopt},
-    {"TransformFunction", std::nullopt},
-    {"FilterFunction", std::nullopt},
-    {"ImageFunction", std::nullopt},
-    {"ShapeFunction", std::nullopt},
-    {"AtRulePrelude", std::nullopt},
-    {"NestRule", std::nullopt},
-    {"CustomMediaRule", std::nullopt},
-    {"IdentifierValue", std::nullopt},
-    {"StringValue", std::nullopt},
-    {"UnicodeRangeValue", std::nullopt},
-    {"NumberValue", std::nullopt},
-    {"PercentageValue", std::nullopt},
-    {"BracketedValue", std::nullopt},
-    {"ImportantAnnotation", std::nullopt},
-    {"ComponentValue", std::nullopt},
-    {"SimpleBlock", std::nullopt},
-    {"ComponentValueList", std::nullopt},
-    {"CommaSeparatedComponentValueList", std::nullopt},
-    {"CustomPropertyValue", std::nullopt},
-    {"AttributeName", std::nullopt},
-    {"AttributeValue", std::nullopt},
-    {"AttributeModifier", std::nullopt},
-    {"NthSelectorArgument", std::nullopt},
-    {"NthSelectorFormula", std::nullopt},
-    {"NthSelectorOfSelectorList", std::nullopt},
-    {"RelativeSelectorList", std::nullopt},
-    {"RelativeSelector", std::nullopt},
-    {"LanguageSelectorArgument", std::nullopt},
-    {"LanguageTag", std::nullopt},
-    {"DirectionalitySelectorArgument", std::nullopt},
-    {"NamespacePrefix", std::nullopt},
-    {"FunctionRule", std::nullopt},
-    {"IfFunction", std::nullopt},
-    {"IfRule", std::nullopt},
-    {"ScssStylesheet", std::nullopt},
-    {"ScssUseRule", std::nullopt},
-    {"ScssForwardRule", std::nullopt},
-    {"ScssMixinDeclaration", std::nullopt},
-    {"ScssIncludeRule", std::nullopt},
-    {"ScssFunctionDeclaration", std::nullopt},
-    {"ScssReturnRule", std::nullopt},
-    {"ScssVariableDeclaration", std::nullopt},
-    {"ScssVariableReference", std::nullopt},
-    {"ScssPlaceholderSelector", std::nullopt},
-    {"ScssExtendRule", std::nullopt},
-    {"ScssControlIf", std::nullopt},
-    {"ScssControlElse", std::nullopt},
-    {"ScssControlEach", std::nullopt},
-    {"ScssControlFor", std::nullopt},
-    {"ScssControlWhile", std::nullopt},
-    {"ScssNestedProperty", std::nullopt},
-    {"ScssModuleConfig", std::nullopt},
-    {"SassIndentedBlock", std::nullopt},
-    {"SassIndentedRule", std::nullopt},
-    {"ScssAtRootRule", std::nullopt},
-    {"ScssErrorRule", std::nullopt},
-    {"ScssWarnRule", std::nullopt},
-    {"ScssDebugRule", std::nullopt},
-    {"ScssContentRule", std::nullopt},
-    {"ScssVariableFlag", std::nullopt},
-    {"ScssKeywordArgument", std::nullopt},
-    {"ScssRestArgument", std::nullopt},
-    {"LessStylesheet", std::nullopt},
-    {"LessVariableDeclaration", std::nullopt},
-    {"LessVariableReference", std::nullopt},
-    {"LessMixinDeclaration", std::nullopt},
-    {"LessMixinCall", std::nullopt},
-    {"LessMixinGuard", std::nullopt},
-    {"LessDetachedRulesetNode", std::nullopt},
-    {"LessExtendRule", std::nullopt},
-    {"LessNamespaceAccess", std::nullopt},
-    {"LessPropertyVariable", std::nullopt},
-    {"ScssMap", std::nullopt},
-    {"ScssMapEntry", std::nullopt},
-    {"ScssList", std::nullopt},
-    {"ScssCondition", std::nullopt},
-    {"LessCondition", std::nullopt},
-    {"LessExtendStatement", std::nullopt},
-    {"BogusToken", std::nullopt},
-    {"BogusTrivia", std::nullopt},
-    {"BogusRule", std::nullopt},
-    {"BogusSelector", std::nullopt},
-    {"BogusSelectorList", std::nullopt},
-    {"BogusCompoundSelector", std::nullopt},
-    {"BogusCombinator", std::nullopt},
-    {"BogusDeclaration", std::nullopt},
-    {"BogusDeclarationList", std::nullopt},
-    {"BogusPropertyName", std::nullopt},
-    {"BogusValue", std::nullopt},
-    {"BogusValueList", std::nullopt},
-    {"BogusFunctionCall", std::nullopt},
-    {"BogusFunctionArguments", std::nullopt},
-    {"BogusAtRule", std::nullopt},
-    {"BogusMediaQuery", std::nullopt},
-    {"BogusSupportsCondition", std::nullopt},
-    {"BogusContainerCondition", std::nullopt},
-    {"BogusLayerName", std::nullopt},
-    {"BogusScopeRange", std::nullopt},
-    {"BogusKeyframeBlock", std::nullopt},
-    {"BogusCssModuleBlock", std::nullopt},
-    {"BogusComposesDeclaration", std::nullopt},
-    {"BogusComposesTarget", std::nullopt},
-    {"BogusFromClause", std::nullopt},
-    {"BogusInterpolation", std::nullopt},
-    {"BogusScssVariable", std::nullopt},
-    {"BogusScssMixin", std::nullopt},
-    {"BogusScssFunction", std::nullopt},
-    {"BogusScssControl", std::nullopt},
-    {"BogusSassIndentation", std::nullopt},
-    {"BogusLessVariable", std::nullopt},
-    {"BogusLessMixin", std::nullopt},
-    {"BogusLessGuard", std::nullopt},
-    {"BogusLessDetachedRuleset", std::nullopt},
-    {"BogusRecovery", std::nullopt},
-    {"BogusScssModuleConfig", std::nullopt},
-    {"BogusAtRulePrelude", std::nullopt},
-    {"BogusBracketedValue", std::nullopt},
-    {"BogusSimpleBlock", std::nullopt},
-    {"BogusScssMap", std::nullopt},
-    {"BogusScssMapEntry", std::nullopt},
-    {"BogusScssList", std::nullopt},
-    {"BogusScssCondition", std::nullopt},
-    {"BogusLessCondition", std::nullopt},
-    {"Root", std::nullopt},
-    {"Eof", ""sv},
-    {"Unknown", std::nullopt},
-    {"Tombstone", std::nullopt},
-}};
-
-// The blocks of raw numbers that are kinds, in ascending order, with the
-// position of each block's first kind in KINDS.
-struct Block {
-  uint32_t first_raw;
-  uint32_t last_raw;
-  uint16_t first_index;
+// One entry per kind, in the order of ALL_SYNTAX_KINDS.
+constexpr KindInfo KINDS[] = {
+#define ZAVEL_KIND(Name, raw) {#Name, std::nullopt},
+#define ZAVEL_FIXED_TEXT_KIND(Name, raw, text) {#Name, std::string_view(text)},
+#include "zavel-syntax/src/kinds.def"
 };
+static_assert(std::size(KINDS) == SYNTAX_KIND_COUNT);
 
-constexpr std::array<Block, 9> BLOCKS = {{
-    {0, 102, 0},
-    {1024, 1033, 103},
-    {1040, 1052, 113},
-    {4096, 4219, 126},
-    {5120, 5147, 250},
-    {5152, 5167, 278},
-    {8192, 8236, 294},
-    {8448, 8449, 339},
-    {8702, 8703, 341},
-}};
-
-constexpr bool blocks_cover_every_kind() {
-  std::size_t next_index = 0;
-  for (const Block& block : BLOCKS) {
-    if (block.first_index != next_index) return false;
-    next_index += block.last_raw - block.first_raw + 1;
+constexpr bool kinds_ascend() {
+  for (std::size_t i = 1; i < SYNTAX_KIND_COUNT; ++i) {
+    if (into_raw(ALL_SYNTAX_KINDS[i - 1]) >= into_raw(ALL_SYNTAX_KINDS[i])) return false;
   }
-  return next_index == SYNTAX_KIND_COUNT;
+  return true;
 }
-static_assert(blocks_cover_every_kind(), "the blocks must number the kinds table exactly");
+static_assert(kinds_ascend(), "kinds.def lists every raw number once, in ascending order");
 
-std::optional<std::size_t> kind_index(uint32_t raw) {
-  for (const Block& block : BLOCKS) {
-    if (raw < block.first_raw) return std::nullopt;
-    if (raw <= block.last_raw) return block.first_index + (raw - block.first_raw);
-  }
-  return std::nullopt;
-}
+constexpr uint16_t NO_KIND = UINT16_MAX;
+static_assert(SYNTAX_KIND_COUNT < NO_KIND, "kind positions fit the index table");
+
+// The position in KINDS of the kind of every raw number, NO_KIND for numbers
+// that are no kind: conversion is one load instead of a search of the blocks.
+// Two bytes a number (17 KiB); the token kinds, the ones looked up per token,
+// share the first cache lines.
+constexpr std::array<uint16_t, SYNTAX_KIND_RAW_LIMIT> KIND_POSITIONS = [] {
+  std::array<uint16_t, SYNTAX_KIND_RAW_LIMIT> positions{};
+  positions.fill(NO_KIND);
+  for (std::size_t i = 0; i < SYNTAX_KIND_COUNT; ++i)
+    positions[into_raw(ALL_SYNTAX_KINDS[i])] = static_cast<uint16_t>(i);
+  return positions;
+}();
+
+bool is_kind(uint32_t raw) { return raw < SYNTAX_KIND_RAW_LIMIT && KIND_POSITIONS[raw] != NO_KIND; }
 
 const KindInfo& info(SyntaxKind kind) {
-  std::optional<std::size_t> index = kind_index(into_raw(kind));
-  assert(index && "a SyntaxKind value always has a table entry");
-  return KINDS[*index];
+  assert(is_kind(into_raw(kind)) && "a SyntaxKind value always has a table entry");
+  return KINDS[KIND_POSITIONS[into_raw(kind)]];
 }
 
 }  // namespace
 
 std::optional<SyntaxKind> from_raw_kind(uint32_t raw) {
-  if (!kind_index(raw)) return std::nullopt;
+  if (!is_kind(raw)) return std::nullopt;
   return static_cast<SyntaxKind>(raw);
 }
 

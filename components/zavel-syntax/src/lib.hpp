@@ -9,380 +9,39 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <optional>
 #include <string_view>
 
 namespace zavel_syntax {
 
-/// The kind of every token and node of the lossless syntax tree. The base of
-/// each block tells the family; numbers between blocks belong to no kind.
+/// The kind of every token and node of the lossless syntax tree, numbered as
+/// `kinds.def` lists them. The base of each block tells the family; numbers
+/// between blocks belong to no kind.
 enum class SyntaxKind : uint32_t {
-  // CSS tokens; 0 to 2 are trivia.
-  Whitespace = 0,
-  LineComment = 1,
-  BlockComment = 2,
-  Ident = 3,
-  Hash = 4,
-  String = 5,
-  BadString = 6,
-  Url = 7,
-  BadUrl = 8,
-  Number = 9,
-  Percentage = 10,
-  Dimension = 11,
-  UnicodeRange = 12,
-  AtKeyword = 13,
-  Delim = 14,
-  Important = 15,
-  Dot = 16,
-  Comma = 17,
-  Colon = 18,
-  Semicolon = 19,
-  LeftBrace = 20,
-  RightBrace = 21,
-  LeftParen = 22,
-  RightParen = 23,
-  LeftBracket = 24,
-  RightBracket = 25,
-  Plus = 26,
-  Minus = 27,
-  Star = 28,
-  Slash = 29,
-  Percent = 30,
-  Equals = 31,
-  Tilde = 32,
-  Pipe = 33,
-  Caret = 34,
-  Dollar = 35,
-  Ampersand = 36,
-  GreaterThan = 37,
-  LessThan = 38,
-  PlusEquals = 39,
-  MinusEquals = 40,
-  StarEquals = 41,
-  SlashEquals = 42,
-  PipeEquals = 43,
-  TildeEquals = 44,
-  CaretEquals = 45,
-  DollarEquals = 46,
-  DoubleColon = 47,
-  DoublePipe = 48,
-  DoubleAmpersand = 49,
-  Arrow = 50,
-  IncludesMatch = 51,
-  DashMatch = 52,
-  PrefixMatch = 53,
-  SuffixMatch = 54,
-  SubstringMatch = 55,
-  ColumnCombinator = 56,
-  NestingSelector = 57,
-  CustomPropertyName = 58,
-  ClassName = 59,
-  IdName = 60,
-  KeywordAnd = 61,
-  KeywordOr = 62,
-  KeywordNot = 63,
-  KeywordOnly = 64,
-  KeywordFrom = 65,
-  KeywordTo = 66,
-  KeywordThrough = 67,
-  KeywordImportant = 68,
-  KeywordGlobal = 69,
-  KeywordLocal = 70,
-  KeywordExport = 71,
-  KeywordImport = 72,
-  KeywordComposes = 73,
-  KeywordAs = 74,
-  KeywordWith = 75,
-  KeywordLayer = 76,
-  KeywordSupports = 77,
-  KeywordContainer = 78,
-  KeywordScope = 79,
-  KeywordMedia = 80,
-  KeywordKeyframes = 81,
-  KeywordCharset = 82,
-  KeywordNamespace = 83,
-  KeywordPage = 84,
-  KeywordFontFace = 85,
-  KeywordProperty = 86,
-  KeywordStartingStyle = 87,
-  KeywordWhen = 88,
-  KeywordElse = 89,
-  KeywordUse = 90,
-  KeywordForward = 91,
-  KeywordMixin = 92,
-  KeywordInclude = 93,
-  KeywordFunction = 94,
-  KeywordReturn = 95,
-  KeywordIf = 96,
-  KeywordEach = 97,
-  KeywordFor = 98,
-  KeywordWhile = 99,
-  KeywordIn = 100,
-  Cdo = 101,
-  Cdc = 102,
-  // SCSS and indented-Sass tokens.
-  ScssVariable = 1024,
-  ScssInterpolationStart = 1025,
-  ScssInterpolationEnd = 1026,
-  ScssSilentComment = 1027,
-  ScssPlaceholder = 1028,
-  ScssModuleNamespace = 1029,
-  SassIndentedNewline = 1030,
-  SassIndent = 1031,
-  SassDedent = 1032,
-  SassOptionalSemicolon = 1033,
-  // Less tokens.
-  LessVariable = 1040,
-  LessEscapedString = 1041,
-  LessDetachedRuleset = 1042,
-  LessMixinGuardWhen = 1043,
-  LessExtendKeyword = 1044,
-  LessNamespaceSeparator = 1045,
-  LessInterpolationStart = 1046,
-  LessInterpolationEnd = 1047,
-  LessPropertyVariableToken = 1048,
-  // Template tokens.
-  TemplateInterpolationStart = 1049,
-  TemplateInterpolationEnd = 1050,
-  TemplatePlaceholder = 1051,
-  // A Less JavaScript escape, `` `…` `` or `` ~`…` ``: kept as written, never run.
-  LessJavaScriptEscape = 1052,
-  // CSS nodes.
-  Stylesheet = 4096,
-  Rule = 4097,
-  QualifiedRule = 4098,
-  Declaration = 4099,
-  DeclarationList = 4100,
-  RuleList = 4101,
-  SelectorList = 4102,
-  Selector = 4103,
-  ComplexSelector = 4104,
-  CompoundSelector = 4105,
-  ClassSelector = 4106,
-  IdSelector = 4107,
-  TypeSelector = 4108,
-  UniversalSelector = 4109,
-  AttributeSelector = 4110,
-  AttributeMatcher = 4111,
-  PseudoClassSelector = 4112,
-  PseudoElementSelector = 4113,
-  PseudoSelectorArgument = 4114,
-  NestingSelectorNode = 4115,
-  Combinator = 4116,
-  SelectorValue = 4117,
-  PropertyName = 4118,
-  CustomPropertyDeclaration = 4119,
-  Value = 4120,
-  ValueList = 4121,
-  FunctionCall = 4122,
-  FunctionArguments = 4123,
-  BinaryExpression = 4124,
-  UnaryExpression = 4125,
-  ParenthesizedExpression = 4126,
-  Interpolation = 4127,
-  DimensionValue = 4128,
-  ColorValue = 4129,
-  UrlValue = 4130,
-  VarFunction = 4131,
-  CalcFunction = 4132,
-  AtRule = 4133,
-  MediaRule = 4134,
-  SupportsRule = 4135,
-  ContainerRule = 4136,
-  LayerRule = 4137,
-  ScopeRule = 4138,
-  KeyframesRule = 4139,
-  KeyframeBlock = 4140,
-  FontFaceRule = 4141,
-  PageRule = 4142,
-  NamespaceRule = 4143,
-  ImportRule = 4144,
-  CharsetRule = 4145,
-  PropertyRule = 4146,
-  StartingStyleRule = 4147,
-  MediaQueryList = 4148,
-  MediaQuery = 4149,
-  MediaFeature = 4150,
-  SupportsCondition = 4151,
-  ContainerCondition = 4152,
-  LayerName = 4153,
-  ScopeRange = 4154,
-  CssModuleLocalBlock = 4155,
-  CssModuleGlobalBlock = 4156,
-  CssModuleExportBlock = 4157,
-  CssModuleImportBlock = 4158,
-  CssModuleComposesDeclaration = 4159,
-  CssModuleComposesTarget = 4160,
-  CssModuleFromClause = 4161,
-  TokenDefinition = 4162,
-  TokenReference = 4163,
-  Comment = 4164,
-  ErrorNode = 4165,
-  EnvFunction = 4166,
-  AttrFunction = 4167,
-  MathFunction = 4168,
-  PageMarginRule = 4169,
-  WhenRule = 4170,
-  ElseRule = 4171,
-  CounterStyleRule = 4172,
-  FontPaletteValuesRule = 4173,
-  ColorProfileRule = 4174,
-  PositionTryRule = 4175,
-  FontFeatureValuesRule = 4176,
-  FontFeatureValuesStylisticRule = 4177,
-  FontFeatureValuesStylesetRule = 4178,
-  FontFeatureValuesCharacterVariantRule = 4179,
-  FontFeatureValuesSwashRule = 4180,
-  FontFeatureValuesOrnamentsRule = 4181,
-  FontFeatureValuesAnnotationRule = 4182,
-  FontFeatureValuesHistoricalFormsRule = 4183,
-  ViewTransitionRule = 4184,
-  GradientFunction = 4185,
-  TransformFunction = 4186,
-  FilterFunction = 4187,
-  ImageFunction = 4188,
-  ShapeFunction = 4189,
-  AtRulePrelude = 4190,
-  NestRule = 4191,
-  CustomMediaRule = 4192,
-  IdentifierValue = 4193,
-  StringValue = 4194,
-  UnicodeRangeValue = 4195,
-  NumberValue = 4196,
-  PercentageValue = 4197,
-  BracketedValue = 4198,
-  ImportantAnnotation = 4199,
-  ComponentValue = 4200,
-  SimpleBlock = 4201,
-  ComponentValueList = 4202,
-  CommaSeparatedComponentValueList = 4203,
-  CustomPropertyValue = 4204,
-  AttributeName = 4205,
-  AttributeValue = 4206,
-  AttributeModifier = 4207,
-  NthSelectorArgument = 4208,
-  NthSelectorFormula = 4209,
-  NthSelectorOfSelectorList = 4210,
-  RelativeSelectorList = 4211,
-  RelativeSelector = 4212,
-  LanguageSelectorArgument = 4213,
-  LanguageTag = 4214,
-  DirectionalitySelectorArgument = 4215,
-  NamespacePrefix = 4216,
-  FunctionRule = 4217,
-  IfFunction = 4218,
-  IfRule = 4219,
-  // SCSS and indented-Sass nodes.
-  ScssStylesheet = 5120,
-  ScssUseRule = 5121,
-  ScssForwardRule = 5122,
-  ScssMixinDeclaration = 5123,
-  ScssIncludeRule = 5124,
-  ScssFunctionDeclaration = 5125,
-  ScssReturnRule = 5126,
-  ScssVariableDeclaration = 5127,
-  ScssVariableReference = 5128,
-  ScssPlaceholderSelector = 5129,
-  ScssExtendRule = 5130,
-  ScssControlIf = 5131,
-  ScssControlElse = 5132,
-  ScssControlEach = 5133,
-  ScssControlFor = 5134,
-  ScssControlWhile = 5135,
-  ScssNestedProperty = 5136,
-  ScssModuleConfig = 5137,
-  SassIndentedBlock = 5138,
-  SassIndentedRule = 5139,
-  ScssAtRootRule = 5140,
-  ScssErrorRule = 5141,
-  ScssWarnRule = 5142,
-  ScssDebugRule = 5143,
-  ScssContentRule = 5144,
-  ScssVariableFlag = 5145,
-  // `$name: value` among the arguments of a call.
-  ScssKeywordArgument = 5146,
-  // `value...` among the arguments of a call: a list or map spread out.
-  ScssRestArgument = 5147,
-  // Less nodes, then the SCSS map, list and condition nodes and the Less condition node.
-  LessStylesheet = 5152,
-  LessVariableDeclaration = 5153,
-  LessVariableReference = 5154,
-  LessMixinDeclaration = 5155,
-  LessMixinCall = 5156,
-  LessMixinGuard = 5157,
-  LessDetachedRulesetNode = 5158,
-  LessExtendRule = 5159,
-  LessNamespaceAccess = 5160,
-  LessPropertyVariable = 5161,
-  ScssMap = 5162,
-  ScssMapEntry = 5163,
-  ScssList = 5164,
-  ScssCondition = 5165,
-  LessCondition = 5166,
-  // `&:extend(…);` as a statement of a rule's body.
-  LessExtendStatement = 5167,
-  // Recovery nodes.
-  BogusToken = 8192,
-  BogusTrivia = 8193,
-  BogusRule = 8194,
-  BogusSelector = 8195,
-  BogusSelectorList = 8196,
-  BogusCompoundSelector = 8197,
-  BogusCombinator = 8198,
-  BogusDeclaration = 8199,
-  BogusDeclarationList = 8200,
-  BogusPropertyName = 8201,
-  BogusValue = 8202,
-  BogusValueList = 8203,
-  BogusFunctionCall = 8204,
-  BogusFunctionArguments = 8205,
-  BogusAtRule = 8206,
-  BogusMediaQuery = 8207,
-  BogusSupportsCondition = 8208,
-  BogusContainerCondition = 8209,
-  BogusLayerName = 8210,
-  BogusScopeRange = 8211,
-  BogusKeyframeBlock = 8212,
-  BogusCssModuleBlock = 8213,
-  BogusComposesDeclaration = 8214,
-  BogusComposesTarget = 8215,
-  BogusFromClause = 8216,
-  BogusInterpolation = 8217,
-  BogusScssVariable = 8218,
-  BogusScssMixin = 8219,
-  BogusScssFunction = 8220,
-  BogusScssControl = 8221,
-  BogusSassIndentation = 8222,
-  BogusLessVariable = 8223,
-  BogusLessMixin = 8224,
-  BogusLessGuard = 8225,
-  BogusLessDetachedRuleset = 8226,
-  BogusRecovery = 8227,
-  BogusScssModuleConfig = 8228,
-  BogusAtRulePrelude = 8229,
-  BogusBracketedValue = 8230,
-  BogusSimpleBlock = 8231,
-  BogusScssMap = 8232,
-  BogusScssMapEntry = 8233,
-  BogusScssList = 8234,
-  BogusScssCondition = 8235,
-  BogusLessCondition = 8236,
-  // The root of every tree, and the end of input (never stored in a tree).
-  Root = 8448,
-  Eof = 8449,
-  // What from_raw gives for a number that is no kind, and a reserved kind.
-  Unknown = 8702,
-  Tombstone = 8703,
+#define ZAVEL_KIND(Name, raw) Name = raw,
+#include "zavel-syntax/src/kinds.def"
+};
+
+/// Every kind, in ascending raw order.
+inline constexpr SyntaxKind ALL_SYNTAX_KINDS[] = {
+#define ZAVEL_KIND(Name, raw) SyntaxKind::Name,
+#include "zavel-syntax/src/kinds.def"
 };
 
 /// Number of kinds; every kind has exactly one raw number.
-inline constexpr std::size_t SYNTAX_KIND_COUNT = 343;
+inline constexpr std::size_t SYNTAX_KIND_COUNT = std::size(ALL_SYNTAX_KINDS);
 
 /// The raw number a green tree stores for `kind`.
 constexpr uint32_t into_raw(SyntaxKind kind) { return static_cast<uint32_t>(kind); }
 
-/// The kind whose raw number is `raw`, or none for every number that is no kind.
+/// One past the largest raw number of a kind: tables indexed by raw number
+/// have this many entries.
+inline constexpr uint32_t SYNTAX_KIND_RAW_LIMIT =
+    into_raw(ALL_SYNTAX_KINDS[SYNTAX_KIND_COUNT - 1]) + 1;
+
+/// The kind whose raw number is `raw`, or none for every number that is no
+/// kind. One table load, cheap enough for every token.
 std::optional<SyntaxKind> from_raw_kind(uint32_t raw);
 
 /// Total conversion for tree walkers: `from_raw_kind`, with `Unknown` for
@@ -392,13 +51,20 @@ SyntaxKind from_raw(uint32_t raw);
 /// The fixed text of a kind (punctuation, keywords, `Cdo`, `Cdc`), the empty
 /// text for `Eof`, none for kinds whose tokens carry their own text. A token
 /// may have a kind with a fixed text only when its source text is exactly that
-/// text, byte for byte.
+/// text, byte for byte. The view is static.
 std::optional<std::string_view> static_text(SyntaxKind kind);
 
-/// Whether `static_text` has a text for `kind`; cheap enough for every token.
+/// Whether `static_text` has a text for `kind`; false for a number that is no
+/// kind. Usable in constant expressions (tables of kinds are built from it).
 constexpr bool has_static_text(SyntaxKind kind) {
-  const uint32_t raw = into_raw(kind);
-  return (raw >= 16 && raw <= 56) || (raw >= 61 && raw <= 102) || kind == SyntaxKind::Eof;
+  switch (kind) {
+#define ZAVEL_KIND(Name, raw)
+#define ZAVEL_FIXED_TEXT_KIND(Name, raw, text) case SyntaxKind::Name:
+#include "zavel-syntax/src/kinds.def"
+    return true;
+  default:
+    return false;
+  }
 }
 
 /// The text form of a kind: its enumerator name ("Ident", "BogusValue").
@@ -406,7 +72,10 @@ constexpr bool has_static_text(SyntaxKind kind) {
 std::string_view kind_name(SyntaxKind kind);
 
 /// Whitespace and the two comment kinds.
-constexpr bool is_trivia(SyntaxKind kind) { return into_raw(kind) <= 2; }
+constexpr bool is_trivia(SyntaxKind kind) {
+  return kind == SyntaxKind::Whitespace || kind == SyntaxKind::LineComment ||
+         kind == SyntaxKind::BlockComment;
+}
 
 /// The language a source is read as. Callers choose it; the front end never
 /// guesses it from the text.

@@ -30,32 +30,6 @@ std::string printable(std::string_view text) {
   return out;
 }
 
-TEST(Ident, CodePointEndCountsMalformedBytesAsOneCodePoint) {
-  struct Case {
-    std::string_view text;
-    std::size_t end;
-  };
-  const Case cases[] = {
-      {"a", 1},
-      {"\xC3\xA9x", 2},         // é
-      {"\xE2\x82\xAC", 3},      // €
-      {"\xF0\x9F\x98\x80", 4},  // U+1F600
-      {"\x80", 1},              // stray continuation byte
-      {"\xC3", 1},              // truncated at the end of the text
-      {"\xE2\x82", 1},          // truncated at the end of the text
-      {"\xE2x\xAC", 1},         // broken by an ASCII byte
-      {"\xC0\xAF", 1},          // overlong "/"
-      {"\xE0\x80\xAF", 1},      // overlong "/"
-      {"\xED\xA0\x80", 1},      // surrogate U+D800
-      {"\xF4\x90\x80\x80", 1},  // above U+10FFFF
-      {"\xFF", 1},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(printable(c.text));
-    EXPECT_EQ(code_point_end(c.text, 0), c.end);
-  }
-}
-
 TEST(Ident, EscapeSequenceEnd) {
   struct Case {
     std::string_view text;

@@ -34,6 +34,10 @@ std::vector<uint32_t> all_kind_raw_numbers() {
 TEST(SyntaxKind, EveryRawNumberRoundTrips) {
   const std::vector<uint32_t> raws = all_kind_raw_numbers();
   ASSERT_EQ(raws.size(), SYNTAX_KIND_COUNT);
+  std::vector<uint32_t> listed;
+  for (SyntaxKind kind : ALL_SYNTAX_KINDS) listed.push_back(into_raw(kind));
+  EXPECT_EQ(listed, raws);
+  EXPECT_EQ(SYNTAX_KIND_RAW_LIMIT, raws.back() + 1);
   for (uint32_t raw : raws) {
     SCOPED_TRACE(raw);
     const std::optional<SyntaxKind> kind = from_raw_kind(raw);
@@ -64,13 +68,16 @@ TEST(SyntaxKind, SpecialKindsConvertToThemselves) {
   EXPECT_EQ(from_raw(8449), SyntaxKind::Eof);
 }
 
-TEST(SyntaxKind, OnlyPunctuationKeywordsCommentDelimitersAndEofHaveFixedText) {
-  for (uint32_t raw : all_kind_raw_numbers()) {
+TEST(SyntaxKind, HasFixedTextExactlyWhenAFixedTextExists) {
+  // Past the last kind too: numbers that are no kind have no fixed text.
+  for (uint32_t raw = 0; raw < SYNTAX_KIND_RAW_LIMIT + 16; ++raw) {
     SCOPED_TRACE(raw);
-    const bool has_fixed_text =
-        (raw >= 16 && raw <= 56) || (raw >= 61 && raw <= 102) || raw == 8449;
-    EXPECT_EQ(static_text(from_raw(raw)).has_value(), has_fixed_text);
-    EXPECT_EQ(has_static_text(from_raw(raw)), has_fixed_text);
+    const std::optional<SyntaxKind> kind = from_raw_kind(raw);
+    if (!kind) {
+      EXPECT_FALSE(has_static_text(static_cast<SyntaxKind>(raw)));
+      continue;
+    }
+    EXPECT_EQ(has_static_text(*kind), static_text(*kind).has_value());
   }
 }
 

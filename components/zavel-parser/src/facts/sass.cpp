@@ -6,6 +6,7 @@
 #include "zavel-parser/src/syntax_helpers.hpp"
 #include "zavel-syntax/src/keyword.hpp"
 #include "zavel-syntax/src/lib.hpp"
+#include "zavel-syntax/src/utf8.hpp"
 
 #include <algorithm>
 #include <cassert>
@@ -25,6 +26,7 @@ using lex::TextRange;
 using zavel_syntax::StyleDialect;
 using zavel_syntax::SyntaxKind;
 using zavel_syntax::keyword::CssKeywordText;
+namespace utf8 = zavel_syntax::utf8;
 using TokenSpan = std::span<const lex::Token>;
 
 // `;`, `{`, `}` and their indented-Sass forms: where a statement or its
@@ -74,45 +76,13 @@ bool is_white_space_code_point(uint32_t code_point) {
          code_point == 0x3000;
 }
 
-// The character of `text` that starts at `offset`, when it is well formed.
-std::optional<uint32_t> code_point_at(std::string_view text, std::size_t offset) {
-  const auto lead = static_cast<unsigned char>(text[offset]);
-  std::size_t length = 1;
-  uint32_t code_point = lead;
-  if (lead >= 0xF0) {
-    length = 4;
-    code_point = lead & 0x07;
-  } else if (lead >= 0xE0) {
-    length = 3;
-    code_point = lead & 0x0F;
-  } else if (lead >= 0xC0) {
-    length = 2;
-    code_point = lead & 0x1F;
-  } else if (lead >= 0x80) {
-    return std::nullopt;
-  }
-  if (offset + length > text.size()) return std::nullopt;
-  for (std::size_t i = 1; i < length; ++i) {
-    const auto byte = static_cast<unsigned char>(text[offset + i]);
-    if ((byte & 0xC0) != 0x80) return std::nullopt;
-    code_point = (code_point << 6) | (byte & 0x3F);
-  }
-  return code_point;
-}
-
-std::size_t code_point_length(unsigned char lead) {
-  if (lead >= 0xF0) return 4;
-  if (lead >= 0xE0) return 3;
-  if (lead >= 0xC0) return 2;
-  return 1;
-}
-
+// Bytes that are not UTF-8 are code points of their own, as `utf8` reads
+// them, and none of them is white space.
 std::string_view trim_white_space_end(std::string_view text) {
   while (!text.empty()) {
     std::size_t start = text.size() - 1;
-    while (start > 0 && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) --start;
-    const std::optional<uint32_t> last = code_point_at(text, start);
-    if (!last || !is_white_space_code_point(*last)) break;
+    while (!utf8::is_boundary(text, start)) --start;
+    if (!is_white_space_code_point(utf8::decode(text, start).value)) break;
     text.remove_suffix(text.size() - start);
   }
   return text;
@@ -120,9 +90,9 @@ std::string_view trim_white_space_end(std::string_view text) {
 
 std::string_view trim_white_space(std::string_view text) {
   while (!text.empty()) {
-    const std::optional<uint32_t> first = code_point_at(text, 0);
-    if (!first || !is_white_space_code_point(*first)) break;
-    text.remove_prefix(code_point_length(static_cast<unsigned char>(text[0])));
+    const utf8::CodePoint first = utf8::decode(text, 0);
+    if (!is_white_space_code_point(first.value)) break;
+    text.remove_prefix(first.length);
   }
   return trim_white_space_end(text);
 }

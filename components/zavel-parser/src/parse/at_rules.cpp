@@ -3,6 +3,7 @@
 // token runs with balanced parenthesised groups.
 #include "zavel-parser/src/parse/parser.hpp"
 
+#include "zavel-parser/src/diagnostics.hpp"
 #include "zavel-parser/src/extension.hpp"
 #include "zavel-syntax/src/keyword.hpp"
 
@@ -16,17 +17,6 @@ using extension::AtRuleBodyForm;
 using zavel_syntax::keyword::CssKeywordText;
 
 namespace {
-
-constexpr std::string_view MSG_EXPECTED_AT_RULE_NAME = "expected at-rule name";
-constexpr std::string_view MSG_UNTERMINATED_PARENTHESIZED_PRELUDE =
-    "unterminated parenthesized prelude";
-constexpr std::string_view MSG_INVALID_KEYFRAME_SELECTOR = "invalid keyframe selector";
-constexpr std::string_view MSG_EXPECTED_KEYFRAME_BLOCK = "expected keyframe declaration block";
-constexpr std::string_view MSG_UNTERMINATED_SASS_AT_RULE_BLOCK =
-    "unterminated Sass indented at-rule block";
-constexpr std::string_view MSG_EXPECTED_VALUE_NAME = "expected CSS Modules @value name";
-constexpr std::string_view MSG_EXPECTED_FROM_SOURCE = "expected CSS Modules from-clause source";
-constexpr std::string_view MSG_INVALID_FROM_SOURCE = "invalid CSS Modules from-clause source";
 
 // Groups and interpolations inside a prelude stop at these kinds.
 constexpr StopSet PRELUDE_GROUP_STOPS = {SyntaxKind::LeftBrace, SyntaxKind::Semicolon};
@@ -42,7 +32,7 @@ void Parser::parse_at_rule() {
       at_end() ? std::nullopt : extension::at_rule_spec(current_text());
   if (!spec && current_text() == "@") {
     start_node(SyntaxKind::BogusAtRule);
-    record_diagnostic(MSG_EXPECTED_AT_RULE_NAME, 2);
+    record_diagnostic(diagnostics::EXPECTED_AT_RULE_NAME);
   } else {
     start_node(SyntaxKind::AtRule);
     if (spec) start_node(spec->kind);
@@ -200,7 +190,7 @@ void Parser::parse_balanced_parenthesized_prelude_until(std::optional<SyntaxKind
     }
   }
   if (wrapper) finish_node();
-  record_diagnostic(MSG_UNTERMINATED_PARENTHESIZED_PRELUDE, 2);
+  record_diagnostic(diagnostics::UNTERMINATED_PARENTHESIZED_PRELUDE);
 }
 
 std::optional<std::size_t>
@@ -260,7 +250,7 @@ void Parser::parse_keyframes_block() {
     if (has_block) {
       start_node(SyntaxKind::KeyframeBlock);
       if (!keyframe_selectors_are_valid(pos_, brace)) {
-        record_diagnostic(MSG_INVALID_KEYFRAME_SELECTOR, 5);
+        record_diagnostic(diagnostics::INVALID_KEYFRAME_SELECTOR);
       }
     } else {
       start_node(SyntaxKind::BogusKeyframeBlock);
@@ -273,7 +263,7 @@ void Parser::parse_keyframes_block() {
       if (at(SyntaxKind::RightBrace)) break;
       token_current();
     }
-    if (!has_block) record_diagnostic(MSG_EXPECTED_KEYFRAME_BLOCK, 2);
+    if (!has_block) record_diagnostic(diagnostics::EXPECTED_KEYFRAME_BLOCK);
     finish_node();
   }
 }
@@ -309,7 +299,7 @@ void Parser::parse_sass_indented_at_rule_block(AtRuleBodyForm form) {
   if (at(SyntaxKind::SassDedent)) {
     token_current();
   } else {
-    record_diagnostic(MSG_UNTERMINATED_SASS_AT_RULE_BLOCK, 2);
+    record_diagnostic(diagnostics::UNTERMINATED_SASS_AT_RULE_BLOCK);
   }
   finish_node();
 }
@@ -334,7 +324,7 @@ void Parser::parse_css_module_value_rule() {
                                                      : SyntaxKind::CssModuleImportBlock;
   start_node(kind);
   token_current();  // @value
-  if (!has_name) record_diagnostic(MSG_EXPECTED_VALUE_NAME, 2);
+  if (!has_name) record_diagnostic(diagnostics::EXPECTED_VALUE_NAME);
   if (has_colon) {
     parse_css_module_token_definitions_until(
         {SyntaxKind::Colon, SyntaxKind::Semicolon, SyntaxKind::SassOptionalSemicolon});
@@ -392,9 +382,9 @@ void Parser::parse_css_module_from_clause(const StopSet& stops) {
   start_node(is_valid ? SyntaxKind::CssModuleFromClause : SyntaxKind::BogusFromClause);
   while (!at_end() && !stops.contains(current())) token_current();
   if (is_missing) {
-    record_diagnostic(MSG_EXPECTED_FROM_SOURCE, 2);
+    record_diagnostic(diagnostics::EXPECTED_FROM_SOURCE);
   } else if (!is_valid) {
-    record_diagnostic(MSG_INVALID_FROM_SOURCE, 5);
+    record_diagnostic(diagnostics::INVALID_FROM_SOURCE);
   }
   finish_node();
 }

@@ -5,6 +5,7 @@
 // checked by lookahead, so that a malformed one is reported.
 #include "zavel-parser/src/parse/parser.hpp"
 
+#include "zavel-parser/src/diagnostics.hpp"
 #include "zavel-parser/src/extension.hpp"
 #include "zavel-syntax/src/keyword.hpp"
 
@@ -17,15 +18,6 @@ using syntax_helpers::is_interpolation_start;
 using zavel_syntax::keyword::CssKeywordText;
 
 namespace {
-
-constexpr std::string_view MSG_EXPECTED_MODULE_SOURCE = "expected SCSS module source";
-constexpr std::string_view MSG_EXPECTED_MODULE_NAMESPACE = "expected SCSS module namespace";
-constexpr std::string_view MSG_EXPECTED_MODULE_CONFIGURATION = "expected SCSS module configuration";
-constexpr std::string_view MSG_UNEXPECTED_VISIBILITY_CLAUSE =
-    "unexpected SCSS module visibility clause";
-constexpr std::string_view MSG_EXPECTED_VISIBILITY_NAME = "expected SCSS module visibility name";
-constexpr std::string_view MSG_INVALID_CONTROL_PRELUDE = "invalid SCSS control prelude";
-constexpr std::string_view MSG_EXPECTED_CONDITION = "expected condition";
 
 // A control condition ends at its body or at the end of its statement; a
 // `}` or dedent that closes the enclosing block ends a module prelude too.
@@ -94,7 +86,9 @@ void Parser::parse_dialect_at_rule_of(const extension::AtRuleSpec& spec) {
   case SyntaxKind::ScssControlWhile:
   case SyntaxKind::ScssControlEach:
   case SyntaxKind::ScssControlFor:
-    if (!control_prelude_is_valid(spec.kind)) record_diagnostic(MSG_INVALID_CONTROL_PRELUDE, 5);
+    if (!control_prelude_is_valid(spec.kind)) {
+      record_diagnostic(diagnostics::INVALID_CONTROL_PRELUDE);
+    }
     // The headers of `@each` and `@for` stay flat tokens.
     if (spec.kind == SyntaxKind::ScssControlIf || spec.kind == SyntaxKind::ScssControlWhile) {
       parse_dialect_condition_until(SyntaxKind::ScssCondition, SyntaxKind::BogusScssCondition,
@@ -122,7 +116,7 @@ void Parser::parse_dialect_condition_until(SyntaxKind condition_kind, SyntaxKind
   const bool is_missing = first >= tokens_.size() || stops.contains(tokens_[first].kind);
   start_node(is_missing ? bogus_kind : condition_kind);
   if (is_missing) {
-    empty_bogus_node(SyntaxKind::BogusValue, 5, MSG_EXPECTED_CONDITION);
+    empty_bogus_node(SyntaxKind::BogusValue, diagnostics::EXPECTED_CONDITION);
   } else if (condition_kind == SyntaxKind::LessCondition) {
     parse_less_guard_condition(stops);
   } else {
@@ -140,9 +134,9 @@ void Parser::check_module_prelude(bool is_use) {
   if (source_kind != SyntaxKind::String && source_kind != SyntaxKind::Url &&
       source_kind != SyntaxKind::ScssInterpolationStart) {
     if (source < tokens_.size()) {
-      record_diagnostic_at(source, MSG_EXPECTED_MODULE_SOURCE, 5);
+      record_diagnostic_at(source, diagnostics::EXPECTED_MODULE_SOURCE);
     } else {
-      record_diagnostic(MSG_EXPECTED_MODULE_SOURCE, 5);
+      record_diagnostic(diagnostics::EXPECTED_MODULE_SOURCE);
     }
   }
 
@@ -156,16 +150,16 @@ void Parser::check_module_prelude(bool is_use) {
     if (word.equals("as")) {
       if (next != SyntaxKind::Ident && next != SyntaxKind::Star &&
           next != SyntaxKind::ScssInterpolationStart) {
-        record_diagnostic_at(i, MSG_EXPECTED_MODULE_NAMESPACE, 5);
+        record_diagnostic_at(i, diagnostics::EXPECTED_MODULE_NAMESPACE);
       }
     } else if (word.equals("with")) {
       if (next != SyntaxKind::LeftParen)
-        record_diagnostic_at(i, MSG_EXPECTED_MODULE_CONFIGURATION, 5);
+        record_diagnostic_at(i, diagnostics::EXPECTED_MODULE_CONFIGURATION);
     } else if (word.equals("show") || word.equals("hide")) {
-      if (is_use) record_diagnostic_at(i, MSG_UNEXPECTED_VISIBILITY_CLAUSE, 2);
+      if (is_use) record_diagnostic_at(i, diagnostics::UNEXPECTED_VISIBILITY_CLAUSE);
       if (next != SyntaxKind::Ident && next != SyntaxKind::ScssVariable &&
           next != SyntaxKind::ScssInterpolationStart && next != SyntaxKind::ScssPlaceholder) {
-        record_diagnostic_at(i, MSG_EXPECTED_VISIBILITY_NAME, 5);
+        record_diagnostic_at(i, diagnostics::EXPECTED_VISIBILITY_NAME);
       }
     }
   }
@@ -211,10 +205,6 @@ void Parser::parse_module_config() {
   assert(at(SyntaxKind::LeftParen) && "a configuration starts only where its group follows");
   parse_balanced_parenthesized_prelude_until(std::nullopt, MODULE_PRELUDE_STOPS);
   finish_node();
-}
-
-void Parser::record_diagnostic_at(std::size_t index, std::string_view message, uint8_t code) {
-  diagnostics_.push_back(lex::SyntaxDiagnostic{message, tokens_[index].range, code});
 }
 
 // ---------------------------------------------------------------------------

@@ -2,6 +2,7 @@
 // math, colour and reference functions make on their arguments.
 #include "zavel-parser/src/parse/parser.hpp"
 
+#include "zavel-parser/src/diagnostics.hpp"
 #include "zavel-parser/src/parse/flat_value.hpp"
 
 #include "zavel-syntax/src/keyword.hpp"
@@ -17,11 +18,6 @@ using syntax_helpers::ArgumentHead;
 using zavel_syntax::keyword::CssKeywordText;
 
 namespace {
-
-constexpr std::string_view MSG_UNTERMINATED_FUNCTION_CALL = "unterminated function call";
-constexpr std::string_view MSG_INVALID_ARGUMENT_COUNT = "invalid function argument count";
-constexpr std::string_view MSG_EMPTY_ARGUMENT = "empty function argument";
-constexpr std::string_view MSG_INVALID_ARGUMENT_HEAD = "invalid function argument head";
 
 // What a lookahead over the top-level arguments of a call found.
 struct ArgumentScan {
@@ -332,29 +328,26 @@ void Parser::parse_function_call(const StopSet& stops) {
     if (at(SyntaxKind::RightParen)) {
       token_current();
     } else {
-      record_diagnostic(MSG_UNTERMINATED_FUNCTION_CALL, 2);
+      record_diagnostic(diagnostics::UNTERMINATED_FUNCTION_CALL);
     }
   }
 
   if (traits.has_argument_checks) {
-    const auto report = [this, name_index](std::string_view message) {
-      diagnostics_.push_back(lex::SyntaxDiagnostic{message, tokens_[name_index].range, 5});
-    };
     // The counts are those of the CSS functions. The preprocessors have
     // functions of their own under the same names with other signatures
     // (`round($x)`, `min($list...)`), so they are not checked there.
     if (dialect_ == StyleDialect::Css) {
       if (arguments.count && !traits.accepts_argument_count(*arguments.count)) {
-        report(MSG_INVALID_ARGUMENT_COUNT);
+        record_diagnostic_at(name_index, diagnostics::INVALID_ARGUMENT_COUNT);
       }
       if (arguments.has_empty_argument && traits.requires_filled_arguments) {
-        report(MSG_EMPTY_ARGUMENT);
+        record_diagnostic_at(name_index, diagnostics::EMPTY_ARGUMENT);
       }
     }
     if (!argument_head_fits(traits.argument_head,
                             has_open ? first_argument_token(tokens_, open, call_stops) : nullptr,
                             tokens_)) {
-      report(MSG_INVALID_ARGUMENT_HEAD);
+      record_diagnostic_at(name_index, diagnostics::INVALID_ARGUMENT_HEAD);
     }
   }
   if (specialized) finish_node();

@@ -1,5 +1,6 @@
 #include "zavel-parser/src/parse/parser.hpp"
 
+#include "zavel-parser/src/diagnostics.hpp"
 #include "zavel-syntax/src/keyword.hpp"
 #include "zavel-syntax/src/kind_set.hpp"
 
@@ -13,11 +14,6 @@ using syntax_helpers::is_statement_end;
 using zavel_syntax::keyword::CssKeywordText;
 
 namespace {
-
-constexpr std::string_view MSG_EXPECTED_VALUE = "expected value";
-constexpr std::string_view MSG_EXPECTED_SIMPLE_BLOCK = "expected simple block";
-constexpr std::string_view MSG_INCONSISTENT_SASS_INDENTATION = "inconsistent Sass indentation";
-constexpr std::string_view MSG_NESTING_TOO_DEEP = "nesting too deep";
 
 bool opens_nesting(SyntaxKind kind) {
   switch (kind) {
@@ -67,20 +63,26 @@ lex::TextRange Parser::current_range() const {
   return {end, end};
 }
 
-void Parser::record_diagnostic(std::string_view message, uint8_t code) {
-  diagnostics_.push_back(lex::SyntaxDiagnostic{message, current_range(), code});
+void Parser::record_diagnostic(const diagnostics::Entry& diagnostic) {
+  diagnostics_.push_back(
+      lex::SyntaxDiagnostic{diagnostic.message, current_range(), diagnostic.code});
 }
 
-void Parser::empty_bogus_node(SyntaxKind kind, uint8_t code, std::string_view message) {
+void Parser::record_diagnostic_at(std::size_t index, const diagnostics::Entry& diagnostic) {
+  diagnostics_.push_back(
+      lex::SyntaxDiagnostic{diagnostic.message, tokens_[index].range, diagnostic.code});
+}
+
+void Parser::empty_bogus_node(SyntaxKind kind, const diagnostics::Entry& diagnostic) {
   start_node(kind);
   finish_node();
-  record_diagnostic(message, code);
+  record_diagnostic(diagnostic);
 }
 
-void Parser::error_at_current() { record_diagnostic(MSG_EXPECTED_VALUE, 5); }
+void Parser::error_at_current() { record_diagnostic(diagnostics::EXPECTED_VALUE); }
 
-void Parser::missing_token_bogus_trivia(std::string_view message) {
-  empty_bogus_node(SyntaxKind::BogusTrivia, 2, message);
+void Parser::missing_token_bogus_trivia(const diagnostics::Entry& diagnostic) {
+  empty_bogus_node(SyntaxKind::BogusTrivia, diagnostic);
 }
 
 void Parser::consume_until_recovery() {
@@ -104,7 +106,7 @@ bool Parser::nesting_allows_near_limit(std::size_t more) {
 }
 
 void Parser::recover_from_nesting_too_deep() {
-  record_diagnostic(MSG_NESTING_TOO_DEEP, 2);
+  record_diagnostic(diagnostics::NESTING_TOO_DEEP);
   start_node(SyntaxKind::BogusRecovery);
   // Everything up to the closer of the enclosing construct, nested groups
   // whole; at least one token, so that every caller's loop makes progress.
@@ -281,7 +283,7 @@ Parser::parse_entry_point_reusing_cache(ParseEntryPoint entry) {
     if (at(SyntaxKind::LeftBrace) || at(SyntaxKind::LeftParen) || at(SyntaxKind::LeftBracket)) {
       parse_simple_block({});
     } else {
-      empty_bogus_node(SyntaxKind::BogusSimpleBlock, 5, MSG_EXPECTED_SIMPLE_BLOCK);
+      empty_bogus_node(SyntaxKind::BogusSimpleBlock, diagnostics::EXPECTED_SIMPLE_BLOCK);
     }
     break;
   }
@@ -289,7 +291,7 @@ Parser::parse_entry_point_reusing_cache(ParseEntryPoint entry) {
   // One marker however many times the indentation went wrong.
   if (dialect_ == StyleDialect::Sass) {
     for (const lex::SyntaxDiagnostic& diagnostic : diagnostics_) {
-      if (diagnostic.message == MSG_INCONSISTENT_SASS_INDENTATION) {
+      if (diagnostic.message == diagnostics::INCONSISTENT_SASS_INDENTATION.message) {
         start_node(SyntaxKind::BogusSassIndentation);
         finish_node();
         break;

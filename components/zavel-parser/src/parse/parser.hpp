@@ -7,11 +7,15 @@
 // the source; what cannot be read is wrapped in a `Bogus` node and reported.
 // Invariant: every grammar method leaves the builder's stack of open nodes as
 // it found it.
+//
+// Private to the parser: only its own sources and tests include this header;
+// everyone else reads a parse through `parse.hpp`.
 #pragma once
 
 #include "green_tree/src/builder.hpp"
 #include "zavel-parser/src/extension.hpp"
 #include "zavel-parser/src/lex.hpp"
+#include "zavel-parser/src/parse.hpp"
 #include "zavel-parser/src/syntax_helpers.hpp"
 #include "zavel-syntax/src/lib.hpp"
 
@@ -24,6 +28,10 @@
 #include <string_view>
 #include <vector>
 
+namespace zavel_parser::diagnostics {
+struct Entry;
+}
+
 namespace zavel_parser::parse {
 
 using syntax_helpers::StopSet;
@@ -32,25 +40,6 @@ using zavel_syntax::SyntaxKind;
 
 // The selector grammar's table of token kinds (selectors.cpp).
 class SelectorKinds;
-
-/// What a source is parsed as.
-enum class ParseEntryPoint : uint8_t {
-  Stylesheet = 0,
-  RuleList = 1,
-  Rule = 2,
-  DeclarationList = 3,
-  Declaration = 4,
-  Value = 5,
-  ComponentValue = 6,
-  ComponentValueList = 7,
-  CommaSeparatedComponentValueList = 8,
-  SimpleBlock = 9,
-};
-
-/// Nodes of the recursive grammar that may be open at once. Past this depth
-/// the parser stops descending: the rest of the nested construct becomes one
-/// `BogusRecovery` node, so that hostile nesting cannot exhaust the stack.
-inline constexpr std::size_t MAX_NESTING_DEPTH = 512;
 
 /// One parse. Created over the token list of a source, driven once from an
 /// entry point, then taken apart. Used by one thread.
@@ -150,13 +139,16 @@ public:
   /// The current token's range; at the end the empty range after the last
   /// token; (0, 0) without tokens.
   lex::TextRange current_range() const;
-  void record_diagnostic(std::string_view message, uint8_t code);
-  /// An empty node of `kind`, then the diagnostic at the current token.
-  void empty_bogus_node(SyntaxKind kind, uint8_t code, std::string_view message);
-  /// "expected value" (code 5) at the current token.
+  /// `diagnostic` at the current token.
+  void record_diagnostic(const diagnostics::Entry& diagnostic);
+  /// `diagnostic` at the token at `index`, which exists.
+  void record_diagnostic_at(std::size_t index, const diagnostics::Entry& diagnostic);
+  /// An empty node of `kind`, then `diagnostic` at the current token.
+  void empty_bogus_node(SyntaxKind kind, const diagnostics::Entry& diagnostic);
+  /// "expected value" at the current token.
   void error_at_current();
-  /// An empty `BogusTrivia` node, then `message` (code 2) at the current token.
-  void missing_token_bogus_trivia(std::string_view message);
+  /// An empty `BogusTrivia` node, then `diagnostic` at the current token.
+  void missing_token_bogus_trivia(const diagnostics::Entry& diagnostic);
   /// Wraps the tokens up to the next statement boundary (`;`, `}`,
   /// `SassDedent`, `SassOptionalSemicolon`, not consumed) in `BogusRecovery`.
   void consume_until_recovery();
@@ -444,16 +436,16 @@ private:
   // A node of `kind` around the rest of the prelude, groups and
   // interpolations included.
   void wrap_at_rule_prelude(SyntaxKind kind);
-  // The prelude wrapped as `kind` when it passed its check, else `message`
-  // (code 5) at the current token and the prelude wrapped as `bogus_kind`.
+  // The prelude wrapped as `kind` when it passed its check, else
+  // `diagnostic` at the current token and the prelude wrapped as `bogus_kind`.
   void wrap_checked_at_rule_prelude(bool is_valid, SyntaxKind kind, SyntaxKind bogus_kind,
-                                    std::string_view message);
-  // The generic prelude, after `message` (code 5) at the current token when
-  // the prelude failed its check.
-  void consume_checked_at_rule_prelude(bool is_valid, std::string_view message);
+                                    const diagnostics::Entry& diagnostic);
+  // The generic prelude, after `diagnostic` at the current token when the
+  // prelude failed its check.
+  void consume_checked_at_rule_prelude(bool is_valid, const diagnostics::Entry& diagnostic);
   // A prelude that names the at-rule with one token of `name_kind`; an empty
   // prelude is left alone.
-  void parse_at_rule_name_prelude(SyntaxKind name_kind, std::string_view message);
+  void parse_at_rule_name_prelude(SyntaxKind name_kind, const diagnostics::Entry& diagnostic);
   // One query of a media query list, up to its comma or the prelude's end.
   void parse_media_query();
   void parse_layer_prelude();
@@ -461,7 +453,7 @@ private:
   // The `layer` or `supports` part of an `@import` at the current keyword,
   // with the group that follows the keyword directly.
   void parse_import_tail_part(bool is_valid, SyntaxKind kind, SyntaxKind bogus_kind,
-                              std::string_view message);
+                              const diagnostics::Entry& diagnostic);
 
   // -- SCSS and Sass at-rule helpers (dialect_at_rules.cpp) ------------------
 
@@ -483,8 +475,6 @@ private:
   // Whether the prelude of the control rule of `kind`, which continues at
   // the current token, has the parts the rule requires.
   bool control_prelude_is_valid(SyntaxKind kind) const;
-  // Records `message` at the range of the token at `index`, which exists.
-  void record_diagnostic_at(std::size_t index, std::string_view message, uint8_t code);
 
   // -- At-rule grammar helpers (at_rules.cpp) --------------------------------
 
@@ -538,7 +528,7 @@ private:
   void parse_rule_or_sass_callable_shorthand();
   // Bodies of rules and nested properties.
   void parse_rule_body();
-  void parse_sass_indented_block(std::string_view missing_dedent_message, bool with_marker);
+  void parse_sass_indented_block(const diagnostics::Entry& missing_dedent, bool with_marker);
   void parse_scss_nested_property();
   // The tokens of a property name, interpolations included, up to its colon
   // or the statement end.

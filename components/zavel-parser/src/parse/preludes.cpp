@@ -4,6 +4,7 @@
 // inner structure; everything else stays flat for the consumers to read.
 #include "zavel-parser/src/parse/parser.hpp"
 
+#include "zavel-parser/src/diagnostics.hpp"
 #include "zavel-syntax/src/keyword.hpp"
 
 #include <cassert>
@@ -19,26 +20,6 @@ using syntax_helpers::is_semicolon_like;
 using zavel_syntax::keyword::CssKeywordText;
 
 namespace {
-
-constexpr std::string_view MSG_UNEXPECTED_PRELUDE = "unexpected at-rule prelude";
-constexpr std::string_view MSG_INVALID_MEDIA = "invalid @media prelude";
-constexpr std::string_view MSG_INVALID_SUPPORTS = "invalid @supports prelude";
-constexpr std::string_view MSG_INVALID_CONTAINER = "invalid @container prelude";
-constexpr std::string_view MSG_INVALID_LAYER = "invalid @layer prelude";
-constexpr std::string_view MSG_INVALID_SCOPE = "invalid @scope prelude";
-constexpr std::string_view MSG_INVALID_KEYFRAMES_NAME = "invalid @keyframes name";
-constexpr std::string_view MSG_INVALID_PAGE = "invalid @page prelude";
-constexpr std::string_view MSG_INVALID_NAMESPACE = "invalid @namespace prelude";
-constexpr std::string_view MSG_INVALID_IMPORT_SOURCE = "invalid @import source";
-constexpr std::string_view MSG_INVALID_IMPORT_LAYER = "invalid @import layer tail";
-constexpr std::string_view MSG_INVALID_IMPORT_SUPPORTS = "invalid @import supports tail";
-constexpr std::string_view MSG_INVALID_CHARSET = "invalid @charset prelude";
-constexpr std::string_view MSG_INVALID_PROPERTY_NAME = "invalid @property name";
-constexpr std::string_view MSG_INVALID_COUNTER_STYLE_NAME = "invalid @counter-style name";
-constexpr std::string_view MSG_INVALID_CUSTOM_PROPERTY_NAME =
-    "invalid at-rule custom property name";
-constexpr std::string_view MSG_INVALID_FAMILY_NAME = "invalid @font-feature-values family name";
-constexpr std::string_view MSG_INVALID_CUSTOM_MEDIA = "invalid @custom-media prelude";
 
 // Groups and interpolations inside a prelude stop at these kinds.
 constexpr StopSet PRELUDE_GROUP_STOPS = {SyntaxKind::LeftBrace, SyntaxKind::Semicolon};
@@ -312,15 +293,17 @@ void Parser::parse_at_rule_prelude(SyntaxKind rule_kind) {
     return;
   case SyntaxKind::SupportsRule:
     bump_trivia();
-    wrap_checked_at_rule_prelude(
-        prelude_is_balanced_at(tokens_, pos_) && supports_condition_starts_at(pos_, current()),
-        SyntaxKind::SupportsCondition, SyntaxKind::BogusSupportsCondition, MSG_INVALID_SUPPORTS);
+    wrap_checked_at_rule_prelude(prelude_is_balanced_at(tokens_, pos_) &&
+                                     supports_condition_starts_at(pos_, current()),
+                                 SyntaxKind::SupportsCondition, SyntaxKind::BogusSupportsCondition,
+                                 diagnostics::INVALID_SUPPORTS);
     return;
   case SyntaxKind::ContainerRule:
     bump_trivia();
     wrap_checked_at_rule_prelude(
         prelude_is_balanced_at(tokens_, pos_) && container_prelude_head_is_valid(tokens_, pos_),
-        SyntaxKind::ContainerCondition, SyntaxKind::BogusContainerCondition, MSG_INVALID_CONTAINER);
+        SyntaxKind::ContainerCondition, SyntaxKind::BogusContainerCondition,
+        diagnostics::INVALID_CONTAINER);
     return;
   case SyntaxKind::LayerRule:
     parse_layer_prelude();
@@ -329,48 +312,50 @@ void Parser::parse_at_rule_prelude(SyntaxKind rule_kind) {
     bump_trivia();
     wrap_checked_at_rule_prelude(
         prelude_is_balanced_at(tokens_, pos_) && scope_range_is_valid_at(tokens_, pos_),
-        SyntaxKind::ScopeRange, SyntaxKind::BogusScopeRange, MSG_INVALID_SCOPE);
+        SyntaxKind::ScopeRange, SyntaxKind::BogusScopeRange, diagnostics::INVALID_SCOPE);
     return;
   case SyntaxKind::KeyframesRule:
     consume_checked_at_rule_prelude(keyframes_name_is_valid_at(tokens_, pos_),
-                                    MSG_INVALID_KEYFRAMES_NAME);
+                                    diagnostics::INVALID_KEYFRAMES_NAME);
     return;
   case SyntaxKind::PageRule:
     bump_trivia();
     if (is_prelude_end(current())) return;
     wrap_checked_at_rule_prelude(page_selectors_are_valid_at(tokens_, pos_),
                                  SyntaxKind::AtRulePrelude, SyntaxKind::BogusAtRulePrelude,
-                                 MSG_INVALID_PAGE);
+                                 diagnostics::INVALID_PAGE);
     return;
   case SyntaxKind::NamespaceRule:
     consume_checked_at_rule_prelude(namespace_prelude_is_valid_at(tokens_, pos_),
-                                    MSG_INVALID_NAMESPACE);
+                                    diagnostics::INVALID_NAMESPACE);
     return;
   case SyntaxKind::ImportRule:
     parse_import_prelude();
     return;
   case SyntaxKind::CharsetRule:
-    consume_checked_at_rule_prelude(charset_is_valid_at(tokens_, pos_), MSG_INVALID_CHARSET);
+    consume_checked_at_rule_prelude(charset_is_valid_at(tokens_, pos_),
+                                    diagnostics::INVALID_CHARSET);
     return;
   case SyntaxKind::PropertyRule:
-    parse_at_rule_name_prelude(SyntaxKind::CustomPropertyName, MSG_INVALID_PROPERTY_NAME);
+    parse_at_rule_name_prelude(SyntaxKind::CustomPropertyName, diagnostics::INVALID_PROPERTY_NAME);
     return;
   case SyntaxKind::CounterStyleRule:
-    parse_at_rule_name_prelude(SyntaxKind::Ident, MSG_INVALID_COUNTER_STYLE_NAME);
+    parse_at_rule_name_prelude(SyntaxKind::Ident, diagnostics::INVALID_COUNTER_STYLE_NAME);
     return;
   case SyntaxKind::FontPaletteValuesRule:
   case SyntaxKind::ColorProfileRule:
   case SyntaxKind::PositionTryRule:
-    parse_at_rule_name_prelude(SyntaxKind::CustomPropertyName, MSG_INVALID_CUSTOM_PROPERTY_NAME);
+    parse_at_rule_name_prelude(SyntaxKind::CustomPropertyName,
+                               diagnostics::INVALID_CUSTOM_PROPERTY_NAME);
     return;
   case SyntaxKind::FontFeatureValuesRule:
     consume_checked_at_rule_prelude(family_name_is_valid_at(tokens_, pos_),
-                                    MSG_INVALID_FAMILY_NAME);
+                                    diagnostics::INVALID_FAMILY_NAME);
     return;
   case SyntaxKind::CustomMediaRule:
     bump_trivia();
     wrap_checked_at_rule_prelude(custom_media_is_valid_at(tokens_, pos_), SyntaxKind::AtRulePrelude,
-                                 SyntaxKind::BogusAtRulePrelude, MSG_INVALID_CUSTOM_MEDIA);
+                                 SyntaxKind::BogusAtRulePrelude, diagnostics::INVALID_CUSTOM_MEDIA);
     return;
   case SyntaxKind::FontFaceRule:
   case SyntaxKind::StartingStyleRule:
@@ -385,7 +370,7 @@ void Parser::parse_at_rule_prelude(SyntaxKind rule_kind) {
   case SyntaxKind::FontFeatureValuesHistoricalFormsRule:
     bump_trivia();
     if (is_prelude_end(current())) return;
-    record_diagnostic(MSG_UNEXPECTED_PRELUDE, 5);
+    record_diagnostic(diagnostics::UNEXPECTED_PRELUDE);
     consume_at_rule_prelude_tokens();
     return;
   default:
@@ -403,20 +388,21 @@ void Parser::wrap_at_rule_prelude(SyntaxKind kind) {
 }
 
 void Parser::wrap_checked_at_rule_prelude(bool is_valid, SyntaxKind kind, SyntaxKind bogus_kind,
-                                          std::string_view message) {
-  if (!is_valid) record_diagnostic(message, 5);
+                                          const diagnostics::Entry& diagnostic) {
+  if (!is_valid) record_diagnostic(diagnostic);
   wrap_at_rule_prelude(is_valid ? kind : bogus_kind);
 }
 
-void Parser::consume_checked_at_rule_prelude(bool is_valid, std::string_view message) {
-  if (!is_valid) record_diagnostic(message, 5);
+void Parser::consume_checked_at_rule_prelude(bool is_valid, const diagnostics::Entry& diagnostic) {
+  if (!is_valid) record_diagnostic(diagnostic);
   consume_at_rule_prelude_tokens();
 }
 
-void Parser::parse_at_rule_name_prelude(SyntaxKind name_kind, std::string_view message) {
+void Parser::parse_at_rule_name_prelude(SyntaxKind name_kind,
+                                        const diagnostics::Entry& diagnostic) {
   if (is_prelude_end(current())) return;
   const SyntaxKind kind = kind_at(significant_from(pos_));
-  consume_checked_at_rule_prelude(kind == name_kind || is_interpolation_start(kind), message);
+  consume_checked_at_rule_prelude(kind == name_kind || is_interpolation_start(kind), diagnostic);
 }
 
 // ---------------------------------------------------------------------------
@@ -443,7 +429,7 @@ void Parser::parse_media_query_list() {
     if (kind == SyntaxKind::Comma) {
       if (expects_query) {
         // A leading or doubled comma.
-        record_diagnostic(MSG_INVALID_MEDIA, 5);
+        record_diagnostic(diagnostics::INVALID_MEDIA);
         start_node(SyntaxKind::BogusMediaQuery);
         token_current();
         finish_node();
@@ -455,7 +441,7 @@ void Parser::parse_media_query_list() {
     }
     if (is_prelude_end(kind)) {
       if (!has_query || expects_query) {
-        empty_bogus_node(SyntaxKind::BogusMediaQuery, 5, MSG_INVALID_MEDIA);
+        empty_bogus_node(SyntaxKind::BogusMediaQuery, diagnostics::INVALID_MEDIA);
       }
       break;
     }
@@ -468,7 +454,7 @@ void Parser::parse_media_query_list() {
 
 void Parser::parse_media_query() {
   const bool is_valid = media_query_is_valid_at(tokens_, pos_);
-  if (!is_valid) record_diagnostic(MSG_INVALID_MEDIA, 5);
+  if (!is_valid) record_diagnostic(diagnostics::INVALID_MEDIA);
   start_node(is_valid ? SyntaxKind::MediaQuery : SyntaxKind::BogusMediaQuery);
   while (!at_end()) {
     const SyntaxKind kind = current();
@@ -517,11 +503,11 @@ void Parser::parse_layer_prelude() {
   // The block of an anonymous layer.
   if (kind == SyntaxKind::LeftBrace || kind == SyntaxKind::SassIndent) return;
   if (is_prelude_end(kind)) {
-    empty_bogus_node(SyntaxKind::BogusLayerName, 5, MSG_INVALID_LAYER);
+    empty_bogus_node(SyntaxKind::BogusLayerName, diagnostics::INVALID_LAYER);
     return;
   }
   wrap_checked_at_rule_prelude(layer_names_are_valid_at(tokens_, pos_), SyntaxKind::LayerName,
-                               SyntaxKind::BogusLayerName, MSG_INVALID_LAYER);
+                               SyntaxKind::BogusLayerName, diagnostics::INVALID_LAYER);
 }
 
 // ---------------------------------------------------------------------------
@@ -548,7 +534,7 @@ void Parser::parse_import_prelude() {
   } else if (kind == SyntaxKind::String || kind == SyntaxKind::Url) {
     bump_import_source_token();
   } else {
-    record_diagnostic(MSG_INVALID_IMPORT_SOURCE, 5);
+    record_diagnostic(diagnostics::INVALID_IMPORT_SOURCE);
     wrap_at_rule_prelude(SyntaxKind::BogusAtRulePrelude);
     return;
   }
@@ -568,11 +554,11 @@ void Parser::parse_import_prelude() {
     if (is_prelude_end(current())) return;
     if (is_ident_equal_to(tokens_, pos_, "layer")) {
       parse_import_tail_part(import_layer_is_valid_at(tokens_, pos_), SyntaxKind::LayerName,
-                             SyntaxKind::BogusLayerName, MSG_INVALID_IMPORT_LAYER);
+                             SyntaxKind::BogusLayerName, diagnostics::INVALID_IMPORT_LAYER);
     } else if (is_ident_equal_to(tokens_, pos_, "supports")) {
       parse_import_tail_part(import_supports_is_valid_at(tokens_, pos_),
                              SyntaxKind::SupportsCondition, SyntaxKind::BogusSupportsCondition,
-                             MSG_INVALID_IMPORT_SUPPORTS);
+                             diagnostics::INVALID_IMPORT_SUPPORTS);
     } else {
       parse_media_query_list();
       return;
@@ -591,8 +577,8 @@ void Parser::bump_import_source_token() {
 }
 
 void Parser::parse_import_tail_part(bool is_valid, SyntaxKind kind, SyntaxKind bogus_kind,
-                                    std::string_view message) {
-  if (!is_valid) record_diagnostic(message, 5);
+                                    const diagnostics::Entry& diagnostic) {
+  if (!is_valid) record_diagnostic(diagnostic);
   start_node(is_valid ? kind : bogus_kind);
   token_current();  // the keyword
   // A group after white space is not the keyword's: it starts the media

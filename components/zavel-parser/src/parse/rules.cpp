@@ -3,6 +3,7 @@
 // blocks and annotations.
 #include "zavel-parser/src/parse/parser.hpp"
 
+#include "zavel-parser/src/diagnostics.hpp"
 #include "zavel-parser/src/parse/flat_value.hpp"
 
 #include "zavel-parser/src/facts/selectors.hpp"
@@ -25,27 +26,6 @@ using syntax_helpers::is_trivia;
 using zavel_syntax::keyword::CssKeywordText;
 
 namespace {
-
-constexpr std::string_view MSG_UNTERMINATED_DECLARATION_BLOCK = "unterminated declaration block";
-constexpr std::string_view MSG_UNTERMINATED_SASS_BLOCK =
-    "unterminated Sass indented declaration block";
-constexpr std::string_view MSG_UNTERMINATED_SASS_NESTED_PROPERTY_BLOCK =
-    "unterminated Sass indented nested property block";
-constexpr std::string_view MSG_EXPECTED_LESS_MIXIN_BLOCK = "expected Less mixin block";
-constexpr std::string_view MSG_UNTERMINATED_LESS_ARGUMENTS = "unterminated Less mixin arguments";
-constexpr std::string_view MSG_EXPECTED_ICSS_IMPORT_SOURCE = "expected ICSS import source";
-constexpr std::string_view MSG_EXPECTED_PROPERTY_NAME = "expected declaration property name";
-constexpr std::string_view MSG_EXPECTED_DECLARATION_VALUE = "expected declaration value";
-constexpr std::string_view MSG_EXPECTED_SEMICOLON = "expected semicolon between declarations";
-constexpr std::string_view MSG_COMPOSES_IN_GLOBAL = "composes is not allowed inside :global scope";
-constexpr std::string_view MSG_MULTIPLE_FROM = "multiple composes from clauses are not allowed";
-constexpr std::string_view MSG_TARGET_BEFORE_FROM = "expected composes target before from clause";
-constexpr std::string_view MSG_EXPECTED_COMPOSES_TARGET = "expected composes target";
-constexpr std::string_view MSG_EXPECTED_VARIABLE_COLON = "expected variable declaration colon";
-constexpr std::string_view MSG_EXPECTED_VARIABLE_VALUE = "expected variable value";
-constexpr std::string_view MSG_UNTERMINATED_DETACHED_RULESET = "unterminated Less detached ruleset";
-constexpr std::string_view MSG_UNTERMINATED_SIMPLE_BLOCK = "unterminated simple block";
-constexpr std::string_view MSG_EXPECTED_SIMPLE_BLOCK = "expected simple block";
 
 // The value of a declaration ends at the end of its statement.
 constexpr StopSet DECLARATION_VALUE_STOPS = {SyntaxKind::Semicolon,
@@ -232,7 +212,7 @@ void Parser::parse_rule() {
             kind_at(paren) == SyntaxKind::LeftParen &&
             (source_kind == SyntaxKind::String || source_kind == SyntaxKind::Url ||
              source_kind == SyntaxKind::ScssInterpolationStart);
-        if (!has_source) record_diagnostic(MSG_EXPECTED_ICSS_IMPORT_SOURCE, 5);
+        if (!has_source) record_diagnostic(diagnostics::EXPECTED_ICSS_IMPORT_SOURCE);
       }
       parse_selector_list_until({});
       parse_rule_body();
@@ -257,7 +237,7 @@ void Parser::parse_rule_body() {
     parse_declaration_block();
     break;
   case SyntaxKind::SassIndent:
-    parse_sass_indented_block(MSG_UNTERMINATED_SASS_BLOCK, true);
+    parse_sass_indented_block(diagnostics::UNTERMINATED_SASS_BLOCK, true);
     break;
   default:
     consume_until_recovery();
@@ -275,11 +255,11 @@ void Parser::parse_declaration_block() {
   if (at(SyntaxKind::RightBrace)) {
     token_current();
   } else {
-    missing_token_bogus_trivia(MSG_UNTERMINATED_DECLARATION_BLOCK);
+    missing_token_bogus_trivia(diagnostics::UNTERMINATED_DECLARATION_BLOCK);
   }
 }
 
-void Parser::parse_sass_indented_block(std::string_view missing_dedent_message, bool with_marker) {
+void Parser::parse_sass_indented_block(const diagnostics::Entry& missing_dedent, bool with_marker) {
   start_node(SyntaxKind::SassIndentedBlock);
   token_current();  // SassIndent
   start_node(SyntaxKind::DeclarationList);
@@ -288,9 +268,9 @@ void Parser::parse_sass_indented_block(std::string_view missing_dedent_message, 
   if (at(SyntaxKind::SassDedent)) {
     token_current();
   } else if (with_marker) {
-    missing_token_bogus_trivia(missing_dedent_message);
+    missing_token_bogus_trivia(missing_dedent);
   } else {
-    record_diagnostic(missing_dedent_message, 2);
+    record_diagnostic(missing_dedent);
   }
   finish_node();
 }
@@ -403,7 +383,7 @@ void Parser::parse_scss_nested_property() {
   if (at(SyntaxKind::LeftBrace)) {
     parse_declaration_block();
   } else if (at(SyntaxKind::SassIndent)) {
-    parse_sass_indented_block(MSG_UNTERMINATED_SASS_NESTED_PROPERTY_BLOCK, false);
+    parse_sass_indented_block(diagnostics::UNTERMINATED_SASS_NESTED_PROPERTY_BLOCK, false);
   } else {
     consume_until_recovery();
   }
@@ -573,7 +553,7 @@ void Parser::parse_less_rule(const LessStatementScan& scan) {
   if (scan.is_mixin_shaped) {
     start_node(SyntaxKind::BogusLessMixin);
     bump_less_header_tokens(scan);
-    record_diagnostic(MSG_EXPECTED_LESS_MIXIN_BLOCK, 2);
+    record_diagnostic(diagnostics::EXPECTED_LESS_MIXIN_BLOCK);
     parse_rule_body();
     finish_node();
     return;
@@ -587,7 +567,7 @@ void Parser::parse_less_rule(const LessStatementScan& scan) {
 void Parser::parse_less_mixin_call(const LessStatementScan& scan) {
   start_node(SyntaxKind::LessMixinCall);
   bump_less_header_tokens(scan);
-  if (scan.has_open_arguments) record_diagnostic(MSG_UNTERMINATED_LESS_ARGUMENTS, 2);
+  if (scan.has_open_arguments) record_diagnostic(diagnostics::UNTERMINATED_LESS_ARGUMENTS);
   if (is_semicolon_like(current())) token_current();
   finish_node();
 }
@@ -722,7 +702,7 @@ void Parser::parse_declaration() {
       parse_component_value_list_until(DECLARATION_VALUE_STOPS);
       finish_node();
     } else if (!has_value && colon != interpolated_custom_property_colon_) {
-      empty_bogus_node(SyntaxKind::BogusValue, 5, MSG_EXPECTED_DECLARATION_VALUE);
+      empty_bogus_node(SyntaxKind::BogusValue, diagnostics::EXPECTED_DECLARATION_VALUE);
     } else {
       // The expression grammar tests the nesting limit at each item, so a
       // value near the limit takes it.
@@ -872,7 +852,7 @@ void Parser::parse_declaration_value_rest(const ValueScan& scan, bool has_item) 
     if (!is_space_list && has_item &&
         (at(SyntaxKind::Ident) || at(SyntaxKind::CustomPropertyName)) &&
         kind_at(significant_from(pos_ + 1)) == SyntaxKind::Colon) {
-      record_diagnostic(MSG_EXPECTED_SEMICOLON, 2);
+      record_diagnostic(diagnostics::EXPECTED_SEMICOLON);
       break;
     }
     parse_value_expression(0, item_stops);
@@ -911,7 +891,7 @@ void Parser::parse_declaration_head(bool is_composes) {
   bump_property_name_tokens();
   if (is_interpolated_custom) interpolated_custom_property_colon_ = pos_;
   finish_node();
-  if (is_bogus_name) record_diagnostic(MSG_EXPECTED_PROPERTY_NAME, 2);
+  if (is_bogus_name) record_diagnostic(diagnostics::EXPECTED_PROPERTY_NAME);
 }
 
 void Parser::record_composes_scope_violation() {
@@ -960,7 +940,7 @@ void Parser::record_composes_scope_violation() {
     }
     is_global = *innermost.is_global_only;
   }
-  if (is_global) record_diagnostic(MSG_COMPOSES_IN_GLOBAL, 2);
+  if (is_global) record_diagnostic(diagnostics::COMPOSES_IN_GLOBAL);
 }
 
 // Whether a second `from` stands outside every bracket of the statement that
@@ -988,7 +968,7 @@ bool Parser::has_second_top_level_from(std::size_t first) const {
 }
 
 void Parser::parse_composes_targets(std::size_t colon_index) {
-  if (has_second_top_level_from(colon_index + 1)) record_diagnostic(MSG_MULTIPLE_FROM, 2);
+  if (has_second_top_level_from(colon_index + 1)) record_diagnostic(diagnostics::MULTIPLE_FROM);
 
   bool has_target = false;
   bool has_from = false;
@@ -998,7 +978,7 @@ void Parser::parse_composes_targets(std::size_t colon_index) {
     if (at_end() || is_statement_end(current())) break;
     if (at(SyntaxKind::Ident) && CssKeywordText(current_text()).equals("from")) {
       if (!has_target && !has_from) {
-        empty_bogus_node(SyntaxKind::BogusComposesTarget, 2, MSG_TARGET_BEFORE_FROM);
+        empty_bogus_node(SyntaxKind::BogusComposesTarget, diagnostics::TARGET_BEFORE_FROM);
       }
       parse_css_module_from_clause(DECLARATION_VALUE_STOPS);
       has_from = has_anything = true;
@@ -1015,7 +995,7 @@ void Parser::parse_composes_targets(std::size_t colon_index) {
     }
   }
   if (!has_anything) {
-    empty_bogus_node(SyntaxKind::BogusComposesTarget, 2, MSG_EXPECTED_COMPOSES_TARGET);
+    empty_bogus_node(SyntaxKind::BogusComposesTarget, diagnostics::EXPECTED_COMPOSES_TARGET);
   }
 }
 
@@ -1040,7 +1020,7 @@ void Parser::parse_variable_declaration(SyntaxKind kind) {
   // White space may stand between the name and its colon ("$x : 1").
   if (has_colon) bump_trivia();
   if (!at(SyntaxKind::Colon)) {
-    record_diagnostic(MSG_EXPECTED_VARIABLE_COLON, 2);
+    record_diagnostic(diagnostics::EXPECTED_VARIABLE_COLON);
     consume_until_recovery();
   } else {
     token_current();
@@ -1055,13 +1035,13 @@ void Parser::parse_variable_declaration(SyntaxKind kind) {
       if (at(SyntaxKind::RightBrace)) {
         token_current();
       } else {
-        record_diagnostic(MSG_UNTERMINATED_DETACHED_RULESET, 2);
+        record_diagnostic(diagnostics::UNTERMINATED_DETACHED_RULESET);
       }
       finish_node();
     } else {
       start_node(SyntaxKind::Value);
       if (at_end() || is_statement_end(current())) {
-        empty_bogus_node(SyntaxKind::BogusValue, 5, MSG_EXPECTED_VARIABLE_VALUE);
+        empty_bogus_node(SyntaxKind::BogusValue, diagnostics::EXPECTED_VARIABLE_VALUE);
       } else {
         parse_value_or_list_until(DECLARATION_VALUE_STOPS);
       }
@@ -1135,7 +1115,7 @@ bool Parser::simple_block_is_closed_before(const StopSet& stops) {
 
 void Parser::parse_simple_block(const StopSet& stops) {
   if (!is_block_opener(current())) {
-    empty_bogus_node(SyntaxKind::BogusSimpleBlock, 5, MSG_EXPECTED_SIMPLE_BLOCK);
+    empty_bogus_node(SyntaxKind::BogusSimpleBlock, diagnostics::EXPECTED_SIMPLE_BLOCK);
     return;
   }
   if (recover_if_too_deep()) return;
@@ -1153,7 +1133,7 @@ void Parser::parse_simple_block(const StopSet& stops) {
   if (at(close)) {
     token_current();
   } else {
-    record_diagnostic(MSG_UNTERMINATED_SIMPLE_BLOCK, 2);
+    record_diagnostic(diagnostics::UNTERMINATED_SIMPLE_BLOCK);
   }
   finish_node();
 }

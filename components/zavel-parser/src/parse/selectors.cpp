@@ -9,6 +9,7 @@
 // a compound stays a plain token of that compound.
 #include "zavel-parser/src/parse/parser.hpp"
 
+#include "zavel-parser/src/diagnostics.hpp"
 #include "zavel-syntax/src/keyword.hpp"
 
 #include <array>
@@ -22,15 +23,6 @@ using syntax_helpers::is_interpolation_start;
 using zavel_syntax::keyword::CssKeywordText;
 
 namespace {
-
-constexpr std::string_view MSG_EXPECTED_SELECTOR_AFTER_COMBINATOR =
-    "expected selector after combinator";
-constexpr std::string_view MSG_EXPECTED_SELECTOR_COMPONENT = "expected selector component";
-constexpr std::string_view MSG_INVALID_SELECTOR_IN_LIST = "invalid selector in selector list";
-constexpr std::string_view MSG_EXPECTED_CLASS_NAME = "expected class selector name";
-constexpr std::string_view MSG_EXPECTED_PSEUDO_NAME = "expected pseudo selector name";
-constexpr std::string_view MSG_EXPECTED_LESS_EXTEND = "expected Less extend selector";
-constexpr std::string_view MSG_UNTERMINATED_ATTRIBUTE = "unterminated attribute selector";
 
 // Every pseudo-class argument ends at its `)`.
 constexpr StopSet ARGUMENT_STOPS = {SyntaxKind::RightParen};
@@ -328,7 +320,7 @@ bool Parser::selector_argument_list_has_bogus_item() const {
 
 void Parser::parse_bogus_selector_until(const SelectorKinds& kinds) {
   start_node(SyntaxKind::BogusSelector);
-  record_diagnostic(MSG_INVALID_SELECTOR_IN_LIST, 2);
+  record_diagnostic(diagnostics::INVALID_SELECTOR_IN_LIST);
   BracketDepth depth;
   while (!at_end() && !(depth.is_top_level() && kinds.ends_item(current()))) {
     const SyntaxKind kind = current();
@@ -358,7 +350,7 @@ void Parser::parse_complex_selector_until(const SelectorKinds& kinds) {
           (dialect_ != StyleDialect::Css && (next_bits & SelectorKinds::ENDS_ITEM) != 0);
       start_node(has_operand ? SyntaxKind::Combinator : SyntaxKind::BogusCombinator);
       append_token(pos_++);
-      if (!has_operand) record_diagnostic(MSG_EXPECTED_SELECTOR_AFTER_COMBINATOR, 2);
+      if (!has_operand) record_diagnostic(diagnostics::EXPECTED_SELECTOR_AFTER_COMBINATOR);
       finish_node();
       after_compound = false;
       continue;
@@ -396,7 +388,7 @@ void Parser::parse_complex_selector_until(const SelectorKinds& kinds) {
     [[maybe_unused]] const std::size_t start = pos_;
     parse_compound_selector_items(kinds);
     assert(pos_ > start && "a compound starts at a token its loop consumes");
-    if (!is_valid) record_diagnostic(MSG_EXPECTED_SELECTOR_COMPONENT, 2);
+    if (!is_valid) record_diagnostic(diagnostics::EXPECTED_SELECTOR_COMPONENT);
     finish_node();
     after_compound = true;
   }
@@ -484,7 +476,7 @@ void Parser::parse_class_selector() {
   if (name == SyntaxKind::Ident || name == SyntaxKind::CustomPropertyName) {
     append_token(pos_++);
   } else if (!is_interpolation_start(name)) {
-    empty_bogus_node(SyntaxKind::BogusSelector, 3, MSG_EXPECTED_CLASS_NAME);
+    empty_bogus_node(SyntaxKind::BogusSelector, diagnostics::EXPECTED_CLASS_NAME);
   }
   finish_node();
 }
@@ -530,7 +522,7 @@ void Parser::parse_attribute_selector() {
     }
   }
   // At the token that cut the selector short, or just after the last token.
-  record_diagnostic(MSG_UNTERMINATED_ATTRIBUTE, 4);
+  record_diagnostic(diagnostics::UNTERMINATED_ATTRIBUTE);
   finish_node();
 }
 
@@ -558,7 +550,7 @@ void Parser::parse_pseudo_selector(SyntaxKind kind) {
       if (at(SyntaxKind::Ident)) token_current();
     }
   } else {
-    empty_bogus_node(SyntaxKind::BogusSelector, 3, MSG_EXPECTED_PSEUDO_NAME);
+    empty_bogus_node(SyntaxKind::BogusSelector, diagnostics::EXPECTED_PSEUDO_NAME);
   }
   if (at(SyntaxKind::LeftParen)) {
     token_current();
@@ -631,7 +623,7 @@ void Parser::parse_less_extend() {
   if (current_text() == "extend") {
     token_current();
   } else {
-    empty_bogus_node(SyntaxKind::BogusSelector, 3, MSG_EXPECTED_LESS_EXTEND);
+    empty_bogus_node(SyntaxKind::BogusSelector, diagnostics::EXPECTED_LESS_EXTEND);
   }
   if (at(SyntaxKind::LeftParen)) {
     token_current();

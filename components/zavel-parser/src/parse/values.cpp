@@ -5,6 +5,7 @@
 // `value_infix_operator_binding`.
 #include "zavel-parser/src/parse/parser.hpp"
 
+#include "zavel-parser/src/diagnostics.hpp"
 #include "zavel-parser/src/parse/flat_value.hpp"
 
 #include "zavel-syntax/src/keyword.hpp"
@@ -25,14 +26,6 @@ using syntax_helpers::value_scan_ends_at;
 using zavel_syntax::keyword::CssKeywordText;
 
 namespace {
-
-constexpr std::string_view MSG_EXPECTED_VALUE = "expected value";
-constexpr std::string_view MSG_EXPECTED_COMPONENT_VALUE = "expected component value";
-constexpr std::string_view MSG_UNTERMINATED_BRACKETED_VALUE = "unterminated bracketed value";
-constexpr std::string_view MSG_UNTERMINATED_INTERPOLATION = "unterminated interpolation";
-constexpr std::string_view MSG_EXPECTED_MAP_ENTRY_COLON = "expected Sass map entry colon";
-constexpr std::string_view MSG_EXPECTED_MAP_ENTRY_VALUE = "expected Sass map entry value";
-constexpr std::string_view MSG_UNTERMINATED_SASS_COLLECTION = "unterminated Sass collection";
 
 // The operand of a prefix operator binds tighter than any infix operator.
 constexpr uint8_t PREFIX_OPERAND_BINDING_POWER = 11;
@@ -374,7 +367,7 @@ void Parser::parse_scss_keyword_argument(const StopSet& stops) {
   token_current();  // :
   bump_trivia();
   if (at_end() || stops.contains(current())) {
-    empty_bogus_node(SyntaxKind::BogusValue, 5, MSG_EXPECTED_VALUE);
+    empty_bogus_node(SyntaxKind::BogusValue, diagnostics::EXPECTED_VALUE);
   } else {
     parse_value_until(stops);
   }
@@ -500,7 +493,7 @@ void Parser::parse_named_function_value(const StopSet& stops) {
 
 void Parser::parse_value_prefix(const StopSet& stops) {
   if (at_end()) {
-    empty_bogus_node(SyntaxKind::BogusValue, 5, MSG_EXPECTED_VALUE);
+    empty_bogus_node(SyntaxKind::BogusValue, diagnostics::EXPECTED_VALUE);
     return;
   }
   const SyntaxKind kind = current();
@@ -597,7 +590,7 @@ void Parser::parse_value_prefix(const StopSet& stops) {
     break;
   }
   if (stops.contains(kind)) {
-    empty_bogus_node(SyntaxKind::BogusValue, 5, MSG_EXPECTED_VALUE);
+    empty_bogus_node(SyntaxKind::BogusValue, diagnostics::EXPECTED_VALUE);
     return;
   }
   error_at_current();
@@ -625,7 +618,7 @@ void Parser::parse_interpolation(const StopSet& stops) {
     while (pos_ <= *close) token_current();
   } else {
     while (!at_end() && !stops.contains(current())) token_current();
-    record_diagnostic(MSG_UNTERMINATED_INTERPOLATION, 2);
+    record_diagnostic(diagnostics::UNTERMINATED_INTERPOLATION);
   }
   finish_node();
 }
@@ -718,7 +711,7 @@ void Parser::parse_bracketed_value(const StopSet& stops) {
   if (at(SyntaxKind::RightBracket)) {
     token_current();
   } else {
-    record_diagnostic(MSG_UNTERMINATED_BRACKETED_VALUE, 2);
+    record_diagnostic(diagnostics::UNTERMINATED_BRACKETED_VALUE);
   }
   finish_node();
 }
@@ -761,7 +754,7 @@ void Parser::parse_scss_collection(GroupScan scan, const StopSet& stops) {
   if (at(SyntaxKind::RightParen)) {
     token_current();
   } else {
-    record_diagnostic(MSG_UNTERMINATED_SASS_COLLECTION, 2);
+    record_diagnostic(diagnostics::UNTERMINATED_SASS_COLLECTION);
   }
   finish_node();
 }
@@ -793,12 +786,12 @@ void Parser::parse_scss_map_entry(const StopSet& item_stops) {
   if (at(SyntaxKind::Colon)) {
     token_current();
   } else {
-    record_diagnostic(MSG_EXPECTED_MAP_ENTRY_COLON, 5);
+    record_diagnostic(diagnostics::EXPECTED_MAP_ENTRY_COLON);
   }
   if (has_value) {
     parse_value_until(item_stops);
   } else {
-    empty_bogus_node(SyntaxKind::BogusValue, 5, MSG_EXPECTED_MAP_ENTRY_VALUE);
+    empty_bogus_node(SyntaxKind::BogusValue, diagnostics::EXPECTED_MAP_ENTRY_VALUE);
   }
   finish_node();
 }
@@ -811,7 +804,7 @@ void Parser::parse_component_value(const StopSet& stops) {
   start_node(SyntaxKind::ComponentValue);
   bump_trivia();
   if (at_end() || stops.contains(current())) {
-    empty_bogus_node(SyntaxKind::BogusValue, 5, MSG_EXPECTED_COMPONENT_VALUE);
+    empty_bogus_node(SyntaxKind::BogusValue, diagnostics::EXPECTED_COMPONENT_VALUE);
     finish_node();
     return;
   }

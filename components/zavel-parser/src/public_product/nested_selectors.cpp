@@ -3,6 +3,7 @@
 #include "zavel-parser/src/public_product/source_text.hpp"
 
 #include "zavel-syntax/src/ident.hpp"
+#include "zavel-syntax/src/utf8.hpp"
 
 #include <algorithm>
 #include <optional>
@@ -102,7 +103,7 @@ std::size_t identifier_continuation_length(std::string_view suffix) {
       at = *escape_end;
     } else if (byte == '-' || byte == '_' || is_ascii_letter(byte) || is_ascii_digit(byte) ||
                static_cast<unsigned char>(byte) >= 0x80) {
-      at = ident::code_point_end(suffix, at);
+      at += zavel_syntax::utf8::decode(suffix, at).length;
     } else {
       break;
     }

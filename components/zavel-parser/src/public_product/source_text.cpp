@@ -1,6 +1,6 @@
 #include "zavel-parser/src/public_product/source_text.hpp"
 
-#include "zavel-syntax/src/ident.hpp"
+#include "zavel-syntax/src/utf8.hpp"
 
 namespace zavel_parser::public_product {
 
@@ -63,23 +63,11 @@ std::string collapse_white_space(std::string_view text) {
   return collapsed;
 }
 
-bool is_code_point_boundary(std::string_view text, std::size_t at) {
-  const auto is_continuation = [&](std::size_t i) {
-    return (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80;
-  };
-  if (at == 0 || at >= text.size() || !is_continuation(at)) return true;
-  for (std::size_t back = 1; back <= 3 && back <= at; ++back) {
-    if (!is_continuation(at - back)) {
-      return zavel_syntax::ident::code_point_end(text, at - back) <= at;
-    }
-  }
-  return true;
-}
-
 std::optional<std::string_view> source_slice(std::string_view source, uint64_t start,
                                              uint64_t end) {
   if (start > end || end > source.size()) return std::nullopt;
-  if (!is_code_point_boundary(source, start) || !is_code_point_boundary(source, end)) {
+  using zavel_syntax::utf8::is_boundary;
+  if (!is_boundary(source, start) || !is_boundary(source, end)) {
     return std::nullopt;
   }
   return source.substr(start, end - start);

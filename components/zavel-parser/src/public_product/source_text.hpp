@@ -30,14 +30,8 @@ std::string_view trim_white_space(std::string_view text);
 /// The pieces of `text` between runs of white space, joined by one space.
 std::string collapse_white_space(std::string_view text);
 
-/// Whether a code point starts at `at`, with the text decoded as the
-/// tokenizer decodes it: a byte that starts no well-formed sequence is a code
-/// point of its own, so only a continuation byte inside a well-formed
-/// sequence fails. The end of the text is a boundary.
-bool is_code_point_boundary(std::string_view text, std::size_t at);
-
 /// The text of `source` from `start` to `end`; none when the range is
-/// reversed, runs past the source or cuts a code point.
+/// reversed, runs past the source or cuts a code point (as `utf8` decodes it).
 std::optional<std::string_view> source_slice(std::string_view source, uint64_t start,
                                              uint64_t end);
 

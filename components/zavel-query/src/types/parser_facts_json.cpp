@@ -19,10 +19,27 @@ void write_record(JsonSink& sink, const ZavelQueryIcssImportEdgeFactV0& edge);
 void write_record(JsonSink& sink, const ZavelQueryIcssExportEdgeFactV0& edge);
 void write_record(JsonSink& sink, const ZavelQuerySassSymbolFactV0& symbol);
 void write_record(JsonSink& sink, const ZavelQuerySassSymbolResolutionEdgeV0& edge);
+void write_record(JsonSink& sink, const ZavelQuerySassSymbolResolutionV0& resolution);
 void write_record(JsonSink& sink, const ZavelQuerySassModuleEdgeFactV0& edge);
 
+// One member of a record: names and counts as plain values, records and
+// lists of records through `write_record`.
+void write_field(JsonSink& sink, std::string_view key, const std::vector<std::string>& names) {
+  write_member(sink, key, names);
+}
+
+void write_field(JsonSink& sink, std::string_view key, uint64_t count) {
+  write_member(sink, key, count);
+}
+
+void write_field(JsonSink& sink, std::string_view key,
+                 const ZavelQuerySassSymbolResolutionV0& resolution) {
+  sink.key(key);
+  write_record(sink, resolution);
+}
+
 template <class Record>
-void write_list(JsonSink& sink, std::string_view key, const std::vector<Record>& records) {
+void write_field(JsonSink& sink, std::string_view key, const std::vector<Record>& records) {
   sink.key(key);
   sink.begin_array();
   for (const Record& record : records) write_record(sink, record);
@@ -101,7 +118,7 @@ void write_record(JsonSink& sink, const ZavelQuerySassSymbolResolutionV0& resolu
   write_member(sink, "referenceCount", resolution.reference_count);
   write_member(sink, "resolvedReferenceCount", resolution.resolved_reference_count);
   write_member(sink, "unresolvedReferenceCount", resolution.unresolved_reference_count);
-  write_list(sink, "edges", resolution.edges);
+  write_field(sink, "edges", resolution.edges);
   const ZavelQuerySassSymbolResolutionCapabilitiesV0& capabilities = resolution.capabilities;
   sink.key("capabilities");
   sink.begin_object();
@@ -136,40 +153,9 @@ void write_json(JsonSink& sink, const ZavelQueryZavelParserStyleFactsV0& facts) 
   write_member(sink, "schemaVersion", facts.schema_version);
   write_member(sink, "product", facts.product);
   write_member(sink, "dialect", facts.dialect);
-  write_member(sink, "classSelectorNames", facts.class_selector_names);
-  write_member(sink, "idSelectorNames", facts.id_selector_names);
-  write_member(sink, "placeholderSelectorNames", facts.placeholder_selector_names);
-  write_member(sink, "keyframeNames", facts.keyframe_names);
-  write_member(sink, "animationReferenceNames", facts.animation_reference_names);
-  write_member(sink, "cssModuleValueDefinitionNames", facts.css_module_value_definition_names);
-  write_member(sink, "cssModuleValueReferenceNames", facts.css_module_value_reference_names);
-  write_member(sink, "cssModuleValueImportSources", facts.css_module_value_import_sources);
-  write_list(sink, "cssModuleValueImportEdges", facts.css_module_value_import_edges);
-  write_list(sink, "cssModuleValueDefinitionEdges", facts.css_module_value_definition_edges);
-  write_member(sink, "cssModuleComposesTargetNames", facts.css_module_composes_target_names);
-  write_member(sink, "cssModuleComposesImportSources", facts.css_module_composes_import_sources);
-  write_list(sink, "cssModuleComposesEdges", facts.css_module_composes_edges);
-  write_member(sink, "icssExportNames", facts.icss_export_names);
-  write_member(sink, "icssImportLocalNames", facts.icss_import_local_names);
-  write_member(sink, "icssImportRemoteNames", facts.icss_import_remote_names);
-  write_member(sink, "icssImportSources", facts.icss_import_sources);
-  write_list(sink, "icssImportEdges", facts.icss_import_edges);
-  write_list(sink, "icssExportEdges", facts.icss_export_edges);
-  write_member(sink, "variableNames", facts.variable_names);
-  write_member(sink, "sassSymbolDeclarationNames", facts.sass_symbol_declaration_names);
-  write_member(sink, "sassSymbolReferenceNames", facts.sass_symbol_reference_names);
-  write_list(sink, "sassSymbolFacts", facts.sass_symbol_facts);
-  sink.key("sassSymbolResolution");
-  write_record(sink, facts.sass_symbol_resolution);
-  write_member(sink, "sassModuleUseSources", facts.sass_module_use_sources);
-  write_member(sink, "sassModuleForwardSources", facts.sass_module_forward_sources);
-  write_member(sink, "sassModuleImportSources", facts.sass_module_import_sources);
-  write_list(sink, "sassModuleEdges", facts.sass_module_edges);
-  write_member(sink, "customPropertyNames", facts.custom_property_names);
-  write_member(sink, "customPropertyDeclNames", facts.custom_property_decl_names);
-  write_member(sink, "customPropertyRefNames", facts.custom_property_ref_names);
-  write_member(sink, "atRuleNames", facts.at_rule_names);
-  write_member(sink, "parserErrorCount", facts.parser_error_count);
+#define ZAVEL_STYLE_FACTS_FIELD(Type, member, key) write_field(sink, key, facts.body.member);
+#include "zavel-parser/src/style_facts_fields.def"
+#undef ZAVEL_STYLE_FACTS_FIELD
   sink.end_object();
 }
 

@@ -1,0 +1,37 @@
+#include "zavel-syntax/src/utf8.hpp"
+
+#include <cassert>
+
+namespace zavel_syntax::utf8 {
+
+void append(std::string& out, uint32_t code_point) {
+  assert(code_point <= 0x10FFFF && !(code_point >= 0xD800 && code_point <= 0xDFFF) &&
+         "only Unicode scalar values have a UTF-8 form");
+  if (code_point < 0x80) {
+    out += static_cast<char>(code_point);
+  } else if (code_point < 0x800) {
+    out += static_cast<char>(0xC0 | (code_point >> 6));
+    out += static_cast<char>(0x80 | (code_point & 0x3F));
+  } else if (code_point < 0x10000) {
+    out += static_cast<char>(0xE0 | (code_point >> 12));
+    out += static_cast<char>(0x80 | ((code_point >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (code_point & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (code_point >> 18));
+    out += static_cast<char>(0x80 | ((code_point >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((code_point >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (code_point & 0x3F));
+  }
+}
+
+std::optional<std::size_t> find_ill_formed(std::string_view text) {
+  std::size_t at = 0;
+  while (at < text.size()) {
+    const CodePoint code_point = decode(text, at);
+    if (code_point.value == INVALID_BYTE) return at;
+    at += code_point.length;
+  }
+  return std::nullopt;
+}
+
+}  // namespace zavel_syntax::utf8
