@@ -48,6 +48,11 @@ private:
   std::string_view text_;
 };
 
+/// Whether `byte` is one of the ASCII letters A to Z and a to z.
+constexpr bool is_ascii_letter(char byte) {
+  return (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z');
+}
+
 /// `byte` with A to Z folded onto a to z.
 constexpr char fold_ascii(char byte) {
   return byte >= 'A' && byte <= 'Z' ? static_cast<char>(byte - 'A' + 'a') : byte;

@@ -38,6 +38,18 @@ bool is_one_string(std::string_view text) {
   return false;
 }
 
+// Whether `text` holds "var(" or "env(". Function names are ASCII
+// case-insensitive: "Var(" refers to a custom property as much as "var(" does.
+// Looks back from each "(", which few values hold.
+bool refers_to_a_variable(std::string_view text) {
+  for (std::size_t paren = text.find('(', 3); paren != std::string_view::npos;
+       paren = text.find('(', paren + 1)) {
+    const zavel_syntax::keyword::CssKeywordText name(text.substr(paren - 3, 3));
+    if (name.equals("var") || name.equals("env")) return true;
+  }
+  return false;
+}
+
 // Whether a list's components are read as lists themselves: never, which
 // bounds the recursion to one level whatever the input.
 enum class Lists : uint8_t { Read, Refused };
@@ -46,10 +58,7 @@ std::optional<std::string> canonicalize(std::string_view text, Lists lists) {
   const std::string_view trimmed = trim_white_space(text);
   if (trimmed.empty()) return std::nullopt;
   if (is_one_string(trimmed)) return std::string(trimmed);
-  // Function names are ASCII case-insensitive: "Var(" refers to a custom
-  // property as much as "var(" does.
-  const zavel_syntax::keyword::CssKeywordText folded(trimmed);
-  if (folded.contains("var(") || folded.contains("env(")) return std::nullopt;
+  if (refers_to_a_variable(trimmed)) return std::nullopt;
   if (auto color = canonicalize_static_color_value(trimmed)) return color;
   if (trimmed.find_first_of("()") != std::string_view::npos) return std::nullopt;
   if (lists == Lists::Read) {
@@ -63,8 +72,7 @@ std::optional<std::string> canonicalize(std::string_view text, Lists lists) {
 
 }  // namespace
 
-bool is_white_space(uint32_t code_point) {
-  if (code_point < 0x80) return (code_point >= 0x09 && code_point <= 0x0D) || code_point == 0x20;
+bool is_non_ascii_white_space(uint32_t code_point) {
   switch (code_point) {
   case 0x85:
   case 0xA0:
@@ -81,15 +89,19 @@ bool is_white_space(uint32_t code_point) {
 }
 
 std::string_view trim_white_space(std::string_view text) {
+  // An ASCII byte is a code point of its own, so it is judged without
+  // decoding.
   std::size_t start = 0;
   while (start < text.size()) {
-    const CodePoint code_point = decode(text, start);
+    const auto byte = static_cast<unsigned char>(text[start]);
+    const CodePoint code_point = byte < 0x80 ? CodePoint{byte, 1} : decode(text, start);
     if (!is_white_space(code_point.value)) break;
     start += code_point.length;
   }
   std::size_t end = text.size();
   while (end > start) {
-    const CodePoint code_point = code_point_before(text, end);
+    const auto byte = static_cast<unsigned char>(text[end - 1]);
+    const CodePoint code_point = byte < 0x80 ? CodePoint{byte, 1} : code_point_before(text, end);
     if (!is_white_space(code_point.value)) break;
     end -= code_point.length;
   }
@@ -101,7 +113,8 @@ bool push_trimmed_segment(std::string_view value, std::size_t start, std::size_t
   const std::string_view untrimmed = value.substr(start, end - start);
   const std::string_view text = trim_white_space(untrimmed);
   if (text.empty()) return true;
-  const uint64_t text_start = base_offset + start + static_cast<uint64_t>(text.data() - untrimmed.data());
+  const uint64_t text_start =
+      base_offset + start + static_cast<uint64_t>(text.data() - untrimmed.data());
   segments.push_back({.text = text, .start = text_start, .end = text_start + text.size()});
   return false;
 }
@@ -185,7 +198,7 @@ split_top_level_segments(std::string_view value, uint64_t base_offset, SplitMode
 }
 
 std::optional<std::vector<ValueSegmentV0>> split_top_level_value_arguments(std::string_view value,
-                                                                          uint64_t base_offset) {
+                                                                           uint64_t base_offset) {
   return split_top_level_segments(value, base_offset, SplitMode::Comma);
 }
 
@@ -204,9 +217,8 @@ bool is_container_query_length_unit(std::string_view unit) {
   static constexpr std::array<std::string_view, 6> UNITS = {"cqw", "cqh",   "cqi",
                                                             "cqb", "cqmin", "cqmax"};
   const zavel_syntax::keyword::CssKeywordText text(unit);
-  return std::any_of(UNITS.begin(), UNITS.end(), [&](std::string_view known) {
-    return text.equals(known);
-  });
+  return std::any_of(UNITS.begin(), UNITS.end(),
+                     [&](std::string_view known) { return text.equals(known); });
 }
 
 std::optional<std::string> canonicalize_css_value(std::string_view text) {
@@ -220,6 +232,11 @@ bool css_values_canonically_equal(std::string_view left, std::string_view right)
 }
 
 std::optional<std::string> canonicalize_static_color_value(std::string_view text) {
+  // Every colour starts with "#" or a letter (a name or a function name), and
+  // most of what is asked here, numbers above all, does not.
+  const std::string_view trimmed = trim_white_space(text);
+  if (trimmed.empty() || (trimmed[0] != '#' && !zavel_syntax::keyword::is_ascii_letter(trimmed[0])))
+    return std::nullopt;
   if (auto color = color::parse_static_srgb_or_function_color_with_alpha(text)) {
     return color::shortest_static_srgb_color_with_alpha_text(*color);
   }
@@ -271,7 +288,7 @@ std::optional<std::string> canonicalize_static_whitespace_list_value(std::string
 
 bool is_css_keyword_like(std::string_view text) {
   return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '-' || c == '_';
+    return zavel_syntax::keyword::is_ascii_letter(c) || c == '-' || c == '_';
   });
 }
 

@@ -45,10 +45,17 @@ enum class SplitMode : uint8_t {
   WhiteSpace,  // white space at depth 0; empty segments are skipped
 };
 
+/// `is_white_space` of a code point at or above U+0080.
+bool is_non_ascii_white_space(uint32_t code_point);
+
 /// Whether `code_point` is in the Unicode White_Space set: U+0009 to U+000D,
 /// U+0020, U+0085, U+00A0, U+1680, U+2000 to U+200A, U+2028, U+2029, U+202F,
-/// U+205F and U+3000.
-bool is_white_space(uint32_t code_point);
+/// U+205F and U+3000. Inline: every splitter and trimmer asks it of each
+/// character, and nearly all of them are ASCII.
+inline bool is_white_space(uint32_t code_point) {
+  if (code_point < 0x80) return (code_point >= 0x09 && code_point <= 0x0D) || code_point == 0x20;
+  return is_non_ascii_white_space(code_point);
+}
 
 /// `text` without the white-space code points at either end (a view into it).
 std::string_view trim_white_space(std::string_view text);

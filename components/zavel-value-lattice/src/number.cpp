@@ -18,8 +18,6 @@ namespace {
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
-bool is_ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-
 std::size_t skip_digits(std::string_view text, std::size_t at) {
   while (at < text.size() && is_digit(text[at])) ++at;
   return at;
@@ -35,7 +33,8 @@ bool underflows(std::string_view literal) {
   if (exponent_at != std::string_view::npos) {
     std::string_view digits = literal.substr(exponent_at + 1);
     const bool negative = !digits.empty() && digits.front() == '-';
-    if (!digits.empty() && (digits.front() == '-' || digits.front() == '+')) digits.remove_prefix(1);
+    if (!digits.empty() && (digits.front() == '-' || digits.front() == '+'))
+      digits.remove_prefix(1);
     // An exponent too long to hold is far beyond either limit; its sign decides.
     if (std::from_chars(digits.data(), digits.data() + digits.size(), exponent).ec != std::errc{}) {
       return negative;
@@ -234,7 +233,8 @@ std::optional<NumericValueWithUnit> NumericExpressionParser::parse_number() {
   if (unit_end < rest.size() && rest[unit_end] == '%') {
     ++unit_end;
   } else {
-    while (unit_end < rest.size() && is_ascii_letter(rest[unit_end])) ++unit_end;
+    while (unit_end < rest.size() && zavel_syntax::keyword::is_ascii_letter(rest[unit_end]))
+      ++unit_end;
   }
   const auto value = parse_decimal(rest.substr(0, *literal_end));
   if (!value) return std::nullopt;
@@ -312,9 +312,8 @@ std::string format_css_number(double value) {
   // its integer part has 309 digits.
   std::array<char, 400> buffer;
   const bool integral = value - std::trunc(value) == 0;
-  const auto [end, error] =
-      std::to_chars(buffer.data(), buffer.data() + buffer.size(), value,
-                    std::chars_format::fixed, integral ? 0 : 6);
+  const auto [end, error] = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value,
+                                          std::chars_format::fixed, integral ? 0 : 6);
   (void)error;
   std::string_view text(buffer.data(), static_cast<std::size_t>(end - buffer.data()));
   if (!integral) {
