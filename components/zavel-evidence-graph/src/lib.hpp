@@ -22,7 +22,6 @@
 #include <string_view>
 #include <vector>
 
-#include <nlohmann/json_fwd.hpp>
 #include <tl/expected.hpp>
 
 namespace json_writer {
@@ -230,6 +229,5 @@ std::span<const ObligationFamilyDescriptorV0> obligation_family_catalogue();
 
 /// Writes the key as a JSON object: "queryIdentity", then "inputIdentity".
 void write_json(json_writer::JsonSink& sink, const EvidenceNodeKeyV0& key);
-nlohmann::ordered_json to_json(const EvidenceNodeKeyV0& key);
 
 }  // namespace zavel_evidence_graph

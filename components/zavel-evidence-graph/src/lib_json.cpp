@@ -3,8 +3,6 @@
 #include "json_writer/src/json_writer.hpp"
 #include "json_writer/src/members.hpp"
 
-#include <nlohmann/json.hpp>
-
 namespace zavel_evidence_graph {
 
 void write_json(json_writer::JsonSink& sink, const EvidenceNodeKeyV0& key) {
@@ -13,7 +11,5 @@ void write_json(json_writer::JsonSink& sink, const EvidenceNodeKeyV0& key) {
   json_writer::write_member(sink, "inputIdentity", key.input_identity);
   sink.end_object();
 }
-
-nlohmann::ordered_json to_json(const EvidenceNodeKeyV0& key) { return json_writer::to_tree(key); }
 
 }  // namespace zavel_evidence_graph

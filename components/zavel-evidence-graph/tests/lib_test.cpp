@@ -1,7 +1,8 @@
 #include "zavel-evidence-graph/src/lib.hpp"
 
+#include "json_writer/src/json_writer.hpp"
+
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <ostream>
@@ -167,9 +168,10 @@ TEST(BuildEvidenceGraph, KeysOrderByQueryThenInputBytewise) {
 }
 
 TEST(EvidenceNodeKey, WritesItsIdentitiesInOrder) {
-  EXPECT_EQ(to_json(key("proof:1")).dump(),
-            R"({"queryIdentity":"zavel-cascade-proof.cascade-proof-record",)"
-            R"("inputIdentity":"proof:1"})");
+  json_writer::TextWriter writer(json_writer::Layout::Compact);
+  write_json(writer, key("proof:1"));
+  EXPECT_EQ(writer.text(), R"({"queryIdentity":"zavel-cascade-proof.cascade-proof-record",)"
+                           R"("inputIdentity":"proof:1"})");
 }
 
 TEST(Guarantees, TextsAreDistinctAndOnlySampledKindsNeedASampledFamily) {
