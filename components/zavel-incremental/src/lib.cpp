@@ -1,0 +1,538 @@
+#include "zavel-incremental/src/lib.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cassert>
+#include <cstddef>
+#include <limits>
+#include <numeric>
+
+namespace zavel_incremental {
+namespace {
+
+constexpr uint64_t FNV_OFFSET_BASIS = 0xcbf29ce484222325;
+constexpr uint64_t FNV_PRIME = 0x100000001b3;
+
+// FNV-1a fed piece by piece: hashing the pieces of a text one after the other
+// gives the hash of their concatenation, so labels are never assembled.
+struct Fnv1a64 {
+  uint64_t state = FNV_OFFSET_BASIS;
+
+  void add(std::string_view bytes) {
+    for (const char byte : bytes) {
+      state ^= static_cast<unsigned char>(byte);
+      state *= FNV_PRIME;
+    }
+  }
+};
+
+using HexDigits = std::array<char, 16>;
+
+HexDigits hex_digits(uint64_t value) {
+  static constexpr std::string_view DIGITS = "0123456789abcdef";
+  HexDigits digits{};
+  for (std::size_t at = digits.size(); at-- > 0; value >>= 4) digits[at] = DIGITS[value & 0xF];
+  return digits;
+}
+
+std::string_view as_text(const HexDigits& digits) { return {digits.data(), digits.size()}; }
+
+uint64_t fnv1a_64(std::string_view text) {
+  Fnv1a64 hash;
+  hash.add(text);
+  return hash.state;
+}
+
+// A node of either record kind, viewed without copying its texts.
+struct NodeView {
+  std::string_view id;
+  std::string_view digest;
+  std::span<const std::string> dependency_ids;
+};
+
+template <class Node> std::vector<NodeView> views_of(std::span<const Node> nodes) {
+  std::vector<NodeView> views;
+  views.reserve(nodes.size());
+  for (const Node& node : nodes) views.push_back({node.id, node.digest, node.dependency_ids});
+  return views;
+}
+
+// The distinct ids of a list of nodes, as dense indices ("slots"), each slot
+// standing for the last node of its id in a stable sort by id, and the
+// dependency lists resolved once to slots or to ids that name no node.
+// Immutable after construction; holds views into the nodes it was built from,
+// which must outlive it.
+class SlotGraph {
+public:
+  explicit SlotGraph(std::span<const NodeView> nodes) {
+    std::vector<std::size_t> order(nodes.size());
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    std::ranges::stable_sort(order, {}, [&](std::size_t at) { return nodes[at].id; });
+    for (std::size_t at = 0; at < order.size(); ++at) {
+      const NodeView& node = nodes[order[at]];
+      if (at + 1 < order.size() && nodes[order[at + 1]].id == node.id) continue;
+      ids_.push_back(node.id);
+      nodes_.push_back(node);
+    }
+    dependency_begin_.reserve(nodes_.size() + 1);
+    external_begin_.reserve(nodes_.size() + 1);
+    for (const NodeView& node : nodes_) {
+      dependency_begin_.push_back(dependencies_.size());
+      external_begin_.push_back(externals_.size());
+      for (const std::string& dependency_id : node.dependency_ids) {
+        if (const std::optional<std::size_t> slot = slot_of(dependency_id)) {
+          dependencies_.push_back(*slot);
+        } else {
+          externals_.push_back(dependency_id);
+        }
+      }
+    }
+    dependency_begin_.push_back(dependencies_.size());
+    external_begin_.push_back(externals_.size());
+  }
+
+  std::size_t size() const { return ids_.size(); }
+  std::string_view id(std::size_t slot) const { return ids_[slot]; }
+  const NodeView& node(std::size_t slot) const { return nodes_[slot]; }
+
+  /// Dependencies that name a node, as supplied (repeats kept).
+  std::span<const std::size_t> dependencies(std::size_t slot) const {
+    return std::span(dependencies_)
+        .subspan(dependency_begin_[slot], dependency_begin_[slot + 1] - dependency_begin_[slot]);
+  }
+
+  /// Dependency ids that name no node, as supplied.
+  std::span<const std::string_view> externals(std::size_t slot) const {
+    return std::span(externals_)
+        .subspan(external_begin_[slot], external_begin_[slot + 1] - external_begin_[slot]);
+  }
+
+  std::optional<std::size_t> slot_of(std::string_view id) const {
+    const auto found = std::ranges::lower_bound(ids_, id);
+    if (found == ids_.end() || *found != id) return std::nullopt;
+    return static_cast<std::size_t>(found - ids_.begin());
+  }
+
+  /// For each slot, the slots that list it, once per listing.
+  std::vector<std::vector<std::size_t>> dependents() const {
+    std::vector<std::vector<std::size_t>> dependents(size());
+    for (std::size_t slot = 0; slot < size(); ++slot) {
+      for (const std::size_t dependency : dependencies(slot))
+        dependents[dependency].push_back(slot);
+    }
+    return dependents;
+  }
+
+private:
+  std::vector<std::string_view> ids_;  // sorted, distinct
+  std::vector<NodeView> nodes_;
+  std::vector<std::size_t> dependencies_;
+  std::vector<std::size_t> dependency_begin_;
+  std::vector<std::string_view> externals_;
+  std::vector<std::size_t> external_begin_;
+};
+
+// Computes labels of one graph, reusing its buffers from node to node.
+class AlphaLabeller {
+public:
+  explicit AlphaLabeller(const SlotGraph& graph) : graph_(graph) {
+    for (std::size_t slot = 0; slot < graph.size(); ++slot) {
+      std::vector<std::string> parts;
+      for (const std::string_view external : graph.externals(slot)) {
+        parts.push_back("external:" + std::string(external));
+      }
+      std::ranges::sort(parts);
+      external_parts_.push_back(std::move(parts));
+    }
+  }
+
+  static uint64_t initial_label(const NodeView& node) {
+    Fnv1a64 hash;
+    hash.add("digest=");
+    hash.add(node.digest);
+    return hash.state;
+  }
+
+  // The label of `slot` over the current labels of its dependencies.
+  uint64_t relabel(std::size_t slot, std::span<const uint64_t> labels) {
+    dependency_labels_.clear();
+    for (const std::size_t dependency : graph_.dependencies(slot)) {
+      dependency_labels_.push_back(labels[dependency]);
+    }
+    // Labels are fixed-width lowercase hexadecimal, so their numeric order is
+    // their byte-wise order; only the merge with "external:" parts compares
+    // texts.
+    std::ranges::sort(dependency_labels_);
+    const std::vector<std::string>& externals = external_parts_[slot];
+    Fnv1a64 hash;
+    hash.add("digest=");
+    hash.add(graph_.node(slot).digest);
+    hash.add(";deps=");
+    std::size_t next_label = 0;
+    std::size_t next_external = 0;
+    bool is_first = true;
+    while (next_label < dependency_labels_.size() || next_external < externals.size()) {
+      if (!is_first) hash.add(",");
+      is_first = false;
+      if (next_label < dependency_labels_.size()) {
+        const HexDigits digits = hex_digits(dependency_labels_[next_label]);
+        if (next_external == externals.size() || as_text(digits) <= externals[next_external]) {
+          hash.add(as_text(digits));
+          ++next_label;
+          continue;
+        }
+      }
+      hash.add(externals[next_external++]);
+    }
+    return hash.state;
+  }
+
+private:
+  const SlotGraph& graph_;
+  std::vector<std::vector<std::string>> external_parts_;  // per slot, sorted
+  std::vector<uint64_t> dependency_labels_;
+};
+
+// On an acyclic graph every pass from the (height + 1)-th on gives a node the
+// label computed from its dependencies' final labels, and a pass that changes
+// nothing is a fixed point, so the passes end at the labels one bottom-up walk
+// computes. Returns them, or nothing when a cycle leaves nodes unlabelled.
+std::optional<std::vector<uint64_t>>
+label_bottom_up(const SlotGraph& graph, std::span<const std::vector<std::size_t>> dependents,
+                AlphaLabeller& labeller) {
+  std::vector<std::size_t> unlabelled_dependencies(graph.size());
+  std::vector<std::size_t> ready;
+  for (std::size_t slot = 0; slot < graph.size(); ++slot) {
+    unlabelled_dependencies[slot] = graph.dependencies(slot).size();
+    if (unlabelled_dependencies[slot] == 0) ready.push_back(slot);
+  }
+  std::vector<uint64_t> labels(graph.size());
+  std::size_t labelled = 0;
+  while (!ready.empty()) {
+    const std::size_t slot = ready.back();
+    ready.pop_back();
+    labels[slot] = labeller.relabel(slot, labels);
+    ++labelled;
+    for (const std::size_t dependent : dependents[slot]) {
+      if (--unlabelled_dependencies[dependent] == 0) ready.push_back(dependent);
+    }
+  }
+  if (labelled != graph.size()) return std::nullopt;
+  return labels;
+}
+
+// The passes themselves. A label changes in a pass only if a dependency's
+// label changed in the pass before, so each pass after the first relabels
+// just the dependents of what changed; the labels are those of full passes.
+std::vector<uint64_t> label_by_passes(const SlotGraph& graph,
+                                      std::span<const std::vector<std::size_t>> dependents,
+                                      AlphaLabeller& labeller, std::size_t pass_limit) {
+  std::vector<uint64_t> labels(graph.size());
+  for (std::size_t slot = 0; slot < graph.size(); ++slot) {
+    labels[slot] = AlphaLabeller::initial_label(graph.node(slot));
+  }
+  std::vector<std::size_t> candidates(graph.size());
+  std::iota(candidates.begin(), candidates.end(), std::size_t{0});
+  std::vector<std::size_t> last_candidate_pass(graph.size(), 0);
+  std::vector<std::pair<std::size_t, uint64_t>> changes;
+  for (std::size_t pass = 1; pass <= pass_limit; ++pass) {
+    changes.clear();
+    for (const std::size_t slot : candidates) {
+      const uint64_t label = labeller.relabel(slot, labels);
+      if (label != labels[slot]) changes.emplace_back(slot, label);
+    }
+    if (changes.empty()) break;
+    candidates.clear();
+    for (const auto& [slot, label] : changes) {
+      labels[slot] = label;
+      for (const std::size_t dependent : dependents[slot]) {
+        if (last_candidate_pass[dependent] == pass) continue;
+        last_candidate_pass[dependent] = pass;
+        candidates.push_back(dependent);
+      }
+    }
+  }
+  return labels;
+}
+
+AlphaHashesById alpha_hashes_of(std::span<const NodeView> nodes) {
+  const SlotGraph graph(nodes);
+  const std::vector<std::vector<std::size_t>> dependents = graph.dependents();
+  AlphaLabeller labeller(graph);
+  std::optional<std::vector<uint64_t>> labels = label_bottom_up(graph, dependents, labeller);
+  if (!labels) labels = label_by_passes(graph, dependents, labeller, nodes.size() + 1);
+  AlphaHashesById hashes;
+  for (std::size_t slot = 0; slot < graph.size(); ++slot) {
+    hashes.emplace_hint(hashes.end(), graph.id(slot), as_text(hex_digits((*labels)[slot])));
+  }
+  return hashes;
+}
+
+uint64_t saturating_add(uint64_t left, uint64_t right) {
+  const uint64_t sum = left + right;
+  return sum < left ? std::numeric_limits<uint64_t>::max() : sum;
+}
+
+uint64_t saturating_multiply(uint64_t factor, uint64_t value) {
+  if (value != 0 && factor > std::numeric_limits<uint64_t>::max() / value) {
+    return std::numeric_limits<uint64_t>::max();
+  }
+  return factor * value;
+}
+
+constexpr uint64_t DEFAULT_PRIORITY_SCORE = 1000;
+
+struct DatalogRuleText {
+  std::string_view name;
+  std::string_view head;
+  std::array<std::string_view, 3> body;
+  std::size_t body_size = 0;
+  std::string_view source_product;
+};
+
+constexpr std::array<std::string_view, 5> DATALOG_RELATIONS = {
+    "node(id,digest)", "previousNode(id,digest)", "dependsOn(nodeId,dependencyId)",
+    "changedInput(nodeId)", "dirty(nodeId)"};
+
+constexpr std::array<DatalogRuleText, 4> DATALOG_RULES = {{
+    {"newNodeIsDirty",
+     "dirty(Node)",
+     {"node(Node,Digest)", "not previousNode(Node,_)"},
+     2,
+     "zavel-incremental.computation-plan"},
+    {"changedDigestIsDirty",
+     "dirty(Node)",
+     {"node(Node,Digest)", "previousNode(Node,PreviousDigest)", "Digest != PreviousDigest"},
+     3,
+     "zavel-incremental.computation-plan"},
+    {"changedDependencySetIsDirty",
+     "dirty(Node)",
+     {"dependsOn(Node,_)", "previousDependencySetDiffers(Node)"},
+     2,
+     "zavel-incremental.computation-plan"},
+    {"dependencyDirtyDemandRead",
+     "dirty(Node)",
+     {"dependsOn(Node,Dependency)", "dirty(Dependency)"},
+     2,
+     "zavel-incremental.mnemo-demand-plan"},
+}};
+
+}  // namespace
+
+std::string hex16(std::string_view text) {
+  return std::string(as_text(hex_digits(fnv1a_64(text))));
+}
+
+bool path_contains_id(std::string_view path, std::string_view id) {
+  while (true) {
+    const std::size_t end = path.find('\n');
+    if (path.substr(0, end) == id) return true;
+    if (end == std::string_view::npos) return false;
+    path.remove_prefix(end + 1);
+  }
+}
+
+bool is_identical_to_previous(const IncrementalNodeInputV0& node,
+                              const IncrementalSnapshotNodeV0& previous) {
+  return node.digest == previous.digest && node.dependency_ids == previous.dependency_ids;
+}
+
+AlphaHashesById
+alpha_equivalence_hashes_for_snapshot_nodes(std::span<const IncrementalSnapshotNodeV0> nodes) {
+  return alpha_hashes_of(views_of(nodes));
+}
+
+AlphaHashesById alpha_equivalence_hashes_by_node(std::span<const IncrementalNodeInputV0> nodes) {
+  return alpha_hashes_of(views_of(nodes));
+}
+
+AlphaHashesById
+alpha_equivalence_hashes_by_snapshot_nodes(std::span<const IncrementalSnapshotNodeV0> nodes) {
+  return alpha_equivalence_hashes_for_snapshot_nodes(nodes);
+}
+
+std::map<std::string, IncrementalSnapshotNodeV0>
+unique_previous_nodes_by_alpha_hash(std::span<const IncrementalSnapshotNodeV0> previous_nodes,
+                                    const AlphaHashesById& previous_alpha) {
+  std::vector<std::pair<std::string_view, const IncrementalSnapshotNodeV0*>> bearers;
+  for (const IncrementalSnapshotNodeV0& node : previous_nodes) {
+    const auto hash = previous_alpha.find(node.id);
+    if (hash != previous_alpha.end()) bearers.emplace_back(hash->second, &node);
+  }
+  std::ranges::sort(bearers, {}, [](const auto& bearer) { return bearer.first; });
+  std::map<std::string, IncrementalSnapshotNodeV0> unique;
+  for (std::size_t at = 0; at < bearers.size();) {
+    std::size_t end = at + 1;
+    while (end < bearers.size() && bearers[end].first == bearers[at].first) ++end;
+    if (end == at + 1) unique.emplace_hint(unique.end(), bearers[at].first, *bearers[at].second);
+    at = end;
+  }
+  return unique;
+}
+
+IncrementalAlphaEquivalenceHashV0
+summarize_incremental_alpha_equivalence_hash_v0(std::span<const IncrementalNodeInputV0> nodes,
+                                                const AlphaHashesById& alpha) {
+  std::vector<std::string_view> labels;
+  labels.reserve(alpha.size());
+  for (const auto& [id, hash] : alpha) labels.push_back(hash);
+  std::ranges::sort(labels);
+  uint64_t edge_count = 0;
+  std::vector<std::string_view> distinct;
+  for (const IncrementalNodeInputV0& node : nodes) {
+    distinct.assign(node.dependency_ids.begin(), node.dependency_ids.end());
+    std::ranges::sort(distinct);
+    edge_count +=
+        static_cast<uint64_t>(std::unique(distinct.begin(), distinct.end()) - distinct.begin());
+  }
+  std::string text =
+      "nodes=" + std::to_string(alpha.size()) + ";edges=" + std::to_string(edge_count) + ";labels=";
+  for (std::size_t at = 0; at < labels.size(); ++at) {
+    if (at > 0) text += '|';
+    text += labels[at];
+  }
+  return {.hash = hex16(text),
+          .normalized_node_count = alpha.size(),
+          .normalized_edge_count = edge_count};
+}
+
+IncrementalShadowDeltaOracleV0
+summarize_incremental_shadow_delta_oracle_v0(const IncrementalGraphInputV0& graph,
+                                             const std::optional<IncrementalSnapshotV0>& previous,
+                                             const std::set<std::string>& dirty_ids) {
+  const std::vector<NodeView> views = views_of(std::span(graph.nodes));
+  const SlotGraph slots(views);
+  std::vector<bool> is_dirty(slots.size(), !previous.has_value());
+  if (previous) {
+    const AlphaHashesById alpha = alpha_equivalence_hashes_by_node(graph.nodes);
+    const std::map<std::string, IncrementalSnapshotNodeV0> unique_previous =
+        unique_previous_nodes_by_alpha_hash(
+            previous->nodes, alpha_equivalence_hashes_by_snapshot_nodes(previous->nodes));
+    std::map<std::string_view, const IncrementalSnapshotNodeV0*> previous_by_id;
+    for (const IncrementalSnapshotNodeV0& node : previous->nodes) {
+      previous_by_id.insert_or_assign(node.id, &node);
+    }
+    for (const IncrementalNodeInputV0& node : graph.nodes) {
+      const auto hash = alpha.find(node.id);
+      if (unique_previous.contains(hash == alpha.end() ? node.id : hash->second)) continue;
+      const auto previous_node = previous_by_id.find(node.id);
+      if (previous_node != previous_by_id.end() &&
+          is_identical_to_previous(node, *previous_node->second)) {
+        continue;
+      }
+      is_dirty[*slots.slot_of(node.id)] = true;
+    }
+  }
+  // Everything that depends on a seed, found against the edges: each node
+  // joins once, so the closure costs one look at every edge. Every node of a
+  // repeated id lends the id its edges.
+  std::vector<std::vector<std::size_t>> dependents(slots.size());
+  for (const IncrementalNodeInputV0& node : graph.nodes) {
+    const std::size_t slot = *slots.slot_of(node.id);
+    for (const std::string& dependency_id : node.dependency_ids) {
+      if (const std::optional<std::size_t> dependency = slots.slot_of(dependency_id)) {
+        dependents[*dependency].push_back(slot);
+      }
+    }
+  }
+  std::vector<std::size_t> worklist;
+  for (std::size_t slot = 0; slot < slots.size(); ++slot) {
+    if (is_dirty[slot]) worklist.push_back(slot);
+  }
+  while (!worklist.empty()) {
+    const std::size_t slot = worklist.back();
+    worklist.pop_back();
+    for (const std::size_t dependent : dependents[slot]) {
+      if (is_dirty[dependent]) continue;
+      is_dirty[dependent] = true;
+      worklist.push_back(dependent);
+    }
+  }
+  IncrementalShadowDeltaOracleV0 oracle;
+  oracle.incremental_dirty_ids.assign(dirty_ids.begin(), dirty_ids.end());
+  for (std::size_t slot = 0; slot < slots.size(); ++slot) {
+    if (is_dirty[slot]) oracle.from_scratch_dirty_ids.emplace_back(slots.id(slot));
+  }
+  const bool matches = oracle.incremental_dirty_ids == oracle.from_scratch_dirty_ids;
+  oracle.incremental_matches_from_scratch_delta = matches;
+  oracle.sampled_shadow_witness_ready = matches;
+  return oracle;
+}
+
+IncrementalInvalidationPriorityPlanV0 summarize_incremental_invalidation_priority_plan_v0(
+    std::span<const IncrementalComputationNodeV0> plan_nodes,
+    std::span<const IncrementalPriorityMetricRowV0> metric_rows) {
+  std::map<std::string_view, const IncrementalPriorityMetricRowV0*> rows_by_id;
+  for (const IncrementalPriorityMetricRowV0& row : metric_rows) {
+    rows_by_id.insert_or_assign(row.node_id, &row);
+  }
+  IncrementalInvalidationPriorityPlanV0 plan{.metric_input_count = metric_rows.size()};
+  for (const IncrementalComputationNodeV0& node : plan_nodes) {
+    if (!node.dirty) continue;
+    IncrementalInvalidationPriorityEntryV0 entry{.node_id = node.id,
+                                                 .priority_score = DEFAULT_PRIORITY_SCORE};
+    if (const auto row = rows_by_id.find(node.id); row != rows_by_id.end()) {
+      const IncrementalPriorityMetricRowV0& metric = *row->second;
+      uint64_t score = saturating_multiply(10, metric.edit_distance_total);
+      score = saturating_add(score, saturating_multiply(3, metric.cascade_margin_abs_distance));
+      score = saturating_add(score, metric.bridge_checked ? 1 : 0);
+      entry.priority_score = saturating_add(score, DEFAULT_PRIORITY_SCORE);
+      entry.priority_kind = PriorityKind::EditDistanceCascadeMarginWeighted;
+      entry.metric_consumed = true;
+      entry.edit_distance_total = metric.edit_distance_total;
+      entry.cascade_margin_abs_distance = metric.cascade_margin_abs_distance;
+      entry.bridge_checked = metric.bridge_checked;
+      ++plan.metric_consumed_count;
+    }
+    plan.entries.push_back(std::move(entry));
+  }
+  std::ranges::stable_sort(plan.entries, [](const auto& left, const auto& right) {
+    if (left.priority_score != right.priority_score) {
+      return left.priority_score > right.priority_score;
+    }
+    return left.node_id < right.node_id;
+  });
+  for (std::size_t at = 0; at < plan.entries.size(); ++at) {
+    plan.entries[at].priority_rank = at + 1;
+    plan.prioritized_dirty_node_ids.push_back(plan.entries[at].node_id);
+  }
+  plan.dirty_node_count = plan.entries.size();
+  return plan;
+}
+
+bool is_closure_consistent(const IncrementalComputationPlanV0& plan) {
+  std::set<std::string_view> dirty_ids;
+  for (const IncrementalComputationNodeV0& node : plan.nodes) {
+    if (node.dirty) dirty_ids.insert(node.id);
+  }
+  return std::ranges::none_of(plan.nodes, [&](const IncrementalComputationNodeV0& node) {
+    return !node.dirty && std::ranges::any_of(node.dependency_ids, [&](const std::string& id) {
+      return dirty_ids.contains(id);
+    });
+  });
+}
+
+DatalogRuleEvaluatorV0
+summarize_datalog_rule_evaluator_v0(const IncrementalComputationPlanV0& plan) {
+  DatalogRuleEvaluatorV0 evaluator{
+      .relations = {DATALOG_RELATIONS.begin(), DATALOG_RELATIONS.end()},
+      .computation_plan = plan,
+      .revision = plan.revision,
+      .rule_count = DATALOG_RULES.size(),
+      .relation_count = DATALOG_RELATIONS.size(),
+      .input_fact_count = plan.nodes.size(),
+      .derived_dirty_count = plan.dirty_node_count,
+      .dependency_dirty_count = plan.dependency_dirty_count,
+      .iteration_bound = plan.nodes.size() + 1,
+      .closure_consistent = is_closure_consistent(plan),
+  };
+  for (const DatalogRuleText& rule : DATALOG_RULES) {
+    evaluator.rules.push_back({.name = rule.name,
+                               .head = rule.head,
+                               .body = {rule.body.begin(), rule.body.begin() + rule.body_size},
+                               .source_product = rule.source_product});
+  }
+  return evaluator;
+}
+
+}  // namespace zavel_incremental
