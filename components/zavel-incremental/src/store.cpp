@@ -103,8 +103,8 @@ ReadMnemoIncrementalNodeDirtySignature::compute(ZavelMnemoDatabaseV0& db, Key gr
 }
 
 std::optional<MnemoNodeHandle> find_mnemo_incremental_node_by_id(ZavelMnemoDatabaseV0& database,
-                                                                  MnemoGraphHandle graph,
-                                                                  std::string_view id) {
+                                                                 MnemoGraphHandle graph,
+                                                                 std::string_view id) {
   const auto& index = database.query<IndexMnemoIncrementalNodesById>(graph);
   const auto found = index.find(std::string(id));
   if (found == index.end()) return std::nullopt;
@@ -120,18 +120,23 @@ ZavelIncrementalDatabaseV0::upsert_graph_input(const IncrementalGraphInputV0& gr
 
   std::set<std::string_view> new_ids;
   for (const IncrementalNodeInputV0* node : sorted) new_ids.insert(node->id);
-  std::erase_if(node_inputs_by_id, [&](const auto& entry) { return !new_ids.contains(entry.first); });
+  std::erase_if(node_inputs_by_id,
+                [&](const auto& entry) { return !new_ids.contains(entry.first); });
 
-  for (const IncrementalNodeInputV0* node : sorted) {
+  for (std::size_t at = 0; at < sorted.size(); ++at) {
+    const IncrementalNodeInputV0* node = sorted[at];
+    // Of repeated ids only the last is written, so an unchanged graph writes
+    // nothing however often an id repeats.
+    if (at + 1 < sorted.size() && sorted[at + 1]->id == node->id) continue;
     if (const auto stored = node_inputs_by_id.find(node->id); stored != node_inputs_by_id.end()) {
       database.set_if_changed<&NodeInput::digest>(stored->second, node->digest);
       database.set_if_changed<&NodeInput::dependency_ids>(stored->second, node->dependency_ids);
       continue;
     }
-    node_inputs_by_id.emplace(node->id, database.create(NodeInput{.id = node->id,
-                                                                  .digest = node->digest,
-                                                                  .dependency_ids =
-                                                                      node->dependency_ids}));
+    node_inputs_by_id.emplace(node->id,
+                              database.create(NodeInput{.id = node->id,
+                                                        .digest = node->digest,
+                                                        .dependency_ids = node->dependency_ids}));
   }
 
   std::vector<MnemoNodeHandle> handles;
@@ -140,8 +145,7 @@ ZavelIncrementalDatabaseV0::upsert_graph_input(const IncrementalGraphInputV0& gr
   if (!graph_input) {
     graph_input = database.create(MnemoIncrementalGraphInputV0{.nodes = std::move(handles)});
   } else {
-    database.set_if_changed<&MnemoIncrementalGraphInputV0::nodes>(*graph_input,
-                                                                  std::move(handles));
+    database.set_if_changed<&MnemoIncrementalGraphInputV0::nodes>(*graph_input, std::move(handles));
   }
 
   IncrementalSnapshotV0 snapshot{.revision = graph.revision};
@@ -159,19 +163,25 @@ void ZavelIncrementalDatabaseV0::settle_signatures(std::span<const MnemoNodeHand
     MnemoGraphNodeHandle key;
     std::vector<MnemoNodeHandle> dependencies;
     std::size_t next = 0;
+    std::size_t low = 0;  // the lowest stack position a cycle through here returns to
   };
   std::vector<Frame> stack;
-  std::vector<bool> on_stack;
-  // Pushes `node` unless it is settled in this revision or already on the
-  // stack (a cycle, which its entry node's computation closes).
+  // By interned key index: where on the stack. A map, so that a walk costs
+  // what it visits, not the size of the graph.
+  std::unordered_map<uint32_t, std::size_t> position;
+  // Pushes `node` unless it is settled in this revision; a node already on
+  // the stack is a cycle back to that position.
   const auto enter = [&](MnemoNodeHandle node) {
     const MnemoGraphNodeHandle key =
         database.intern<MnemoIncrementalGraphNodeV0>({*graph_input, node});
     if (key.index >= signature_settled_at_.size()) signature_settled_at_.resize(key.index + 1, 0);
-    if (key.index >= on_stack.size()) on_stack.resize(key.index + 1, false);
-    if (signature_settled_at_[key.index] == now || on_stack[key.index]) return;
-    on_stack[key.index] = true;
-    Frame frame{.key = key, .dependencies = {}};
+    if (signature_settled_at_[key.index] == now) return;
+    if (const auto on_stack = position.find(key.index); on_stack != position.end()) {
+      stack.back().low = std::min(stack.back().low, on_stack->second);
+      return;
+    }
+    position.emplace(key.index, stack.size());
+    Frame frame{.key = key, .dependencies = {}, .low = stack.size()};
     for (const std::string& id : database.query<ReadMnemoIncrementalNodeDependencyEdges>(node)) {
       if (const auto found = find_mnemo_incremental_node_by_id(database, *graph_input, id)) {
         frame.dependencies.push_back(*found);
@@ -187,12 +197,19 @@ void ZavelIncrementalDatabaseV0::settle_signatures(std::span<const MnemoNodeHand
         enter(top.dependencies[top.next++]);
         continue;
       }
-      // Every dependency is current now, so this computation recurses no
-      // further than one level (or around a cycle).
-      database.query<ReadMnemoIncrementalNodeDirtySignature>(top.key);
-      signature_settled_at_[top.key.index] = now;
-      on_stack[top.key.index] = false;
+      const std::size_t at = stack.size() - 1;
+      position.erase(top.key.index);
+      // A node on a cycle is left to the node where the walk entered the
+      // cycle, whose computation computes it with the entry node running, as
+      // a direct query of the entry node would. Every other node finds its
+      // dependencies current, so its computation recurses one level.
+      if (top.low == at) {
+        database.query<ReadMnemoIncrementalNodeDirtySignature>(top.key);
+        signature_settled_at_[top.key.index] = now;
+      }
+      const std::size_t low = top.low;
       stack.pop_back();
+      if (!stack.empty()) stack.back().low = std::min(stack.back().low, low);
     }
   }
 }
@@ -228,7 +245,8 @@ const typename Map::mapped_type* find_in(const Map& map, std::string_view key) {
 
 }  // namespace
 
-IncrementalDatabaseUpdateV0 ZavelIncrementalDatabaseV0::plan_and_upsert_graph_input_with_priority_inputs(
+IncrementalDatabaseUpdateV0
+ZavelIncrementalDatabaseV0::plan_and_upsert_graph_input_with_priority_inputs(
     const IncrementalGraphInputV0& graph,
     std::span<const IncrementalPriorityMetricRowV0> metric_rows) {
   // What the previous revision says, read before anything changes.
@@ -339,7 +357,8 @@ IncrementalDatabaseUpdateV0 ZavelIncrementalDatabaseV0::plan_and_upsert_graph_in
     }
   }
 
-  plan.shadow_delta_oracle = summarize_incremental_shadow_delta_oracle_v0(graph, previous, dirty_ids);
+  plan.shadow_delta_oracle =
+      summarize_incremental_shadow_delta_oracle_v0(graph, previous, dirty_ids);
   plan.invalidation_priority_plan =
       summarize_incremental_invalidation_priority_plan_v0(plan.nodes, metric_rows);
   plan.node_count = plan.nodes.size();

@@ -14,9 +14,9 @@
 // Every id, the empty one included, is an ordinary id. Signatures are
 // settled bottom-up by an explicit-stack walk before they are asked for, so a
 // first computation on an acyclic chain of any length recurses one level;
-// only a dependency cycle is computed inside its entry node, as deep as the
-// cycle is long. Within a cycle the node entered first (the walk enters in id
-// order) is the one its members see as the cycle.
+// only a dependency cycle is computed inside the node where the walk entered
+// it, as deep as the cycle is long. That entry node is the one the cycle's
+// members see as the cycle part (the walk enters the graph in id order).
 //
 // Threads: a store is used by one thread at a time; its owner holds it
 // exclusively while upserting or planning.
@@ -171,8 +171,8 @@ struct ReadMnemoIncrementalNodeDirtySignature {
 /// the node list), or none. Answered from the memoized index; inside a tracked
 /// function the index becomes a dependency of it.
 std::optional<MnemoNodeHandle> find_mnemo_incremental_node_by_id(ZavelMnemoDatabaseV0& database,
-                                                                  MnemoGraphHandle graph,
-                                                                  std::string_view id);
+                                                                 MnemoGraphHandle graph,
+                                                                 std::string_view id);
 
 /// A graph store. Default-constructed empty: no previous snapshot, a fresh
 /// database, no nodes and no graph input. Movable, not copyable; one thread at
