@@ -3,9 +3,11 @@
 // graph, node count + 1 passes on a cycle) and the shadow oracle's closure,
 // which a reversed chain walks against its edges. Nodes per second.
 #include "zavel-incremental/src/lib.hpp"
+#include "zavel-incremental/src/store.hpp"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -62,5 +64,100 @@ void BM_ShadowOracleReversedChain(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_ShadowOracleReversedChain)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// The graph store: planning a first revision settles one signature memo per
+// node; re-planning after one leaf edit re-runs only that leaf's dependents.
+namespace store {
+
+using zavel_incremental::IncrementalGraphInputV0;
+using zavel_incremental::ZavelIncrementalDatabaseV0;
+
+// `count` diamonds in a chain: 2^count paths from the top to the bottom.
+std::vector<IncrementalNodeInputV0> diamond_chain(int64_t count) {
+  std::vector<IncrementalNodeInputV0> nodes;
+  for (int64_t k = 0; k < count; ++k) {
+    const std::string next = "t" + std::to_string(k + 1);
+    nodes.push_back(
+        {"t" + std::to_string(k), "top", {"l" + std::to_string(k), "r" + std::to_string(k)}});
+    nodes.push_back({"l" + std::to_string(k), "left", {next}});
+    nodes.push_back({"r" + std::to_string(k), "right", {next}});
+  }
+  nodes.push_back({"t" + std::to_string(count), "bottom", {}});
+  return nodes;
+}
+
+void BM_PlanDiamondChain(benchmark::State& state) {
+  const IncrementalGraphInputV0 graph{.nodes = diamond_chain(state.range(0)), .revision = {1}};
+  for (auto _ : state) {
+    ZavelIncrementalDatabaseV0 store;
+    benchmark::DoNotOptimize(store.plan_and_upsert_graph_input(graph));
+  }
+}
+BENCHMARK(BM_PlanDiamondChain)->Arg(64)->Unit(benchmark::kMicrosecond);
+
+// Node i depends on up to three nodes of higher index, so the graph is
+// acyclic; the draws come from a fixed generator.
+std::vector<IncrementalNodeInputV0> random_dag(int64_t size) {
+  uint64_t state = 88172645463325252ull;
+  const auto next = [&state](uint64_t bound) {
+    state ^= state << 13;
+    state ^= state >> 7;
+    state ^= state << 17;
+    return state % bound;
+  };
+  std::vector<IncrementalNodeInputV0> nodes;
+  nodes.reserve(static_cast<std::size_t>(size));
+  for (int64_t at = 0; at < size; ++at) {
+    IncrementalNodeInputV0 node{.id = node_id(at), .digest = "d" + std::to_string(next(5))};
+    const int64_t remaining = size - at - 1;
+    for (uint64_t edge = remaining > 0 ? next(4) : 0; edge > 0; --edge) {
+      node.dependency_ids.push_back(node_id(
+          at + 1 +
+          static_cast<int64_t>(next(static_cast<uint64_t>(std::min<int64_t>(remaining, 64))))));
+    }
+    nodes.push_back(std::move(node));
+  }
+  return nodes;
+}
+
+void BM_PlanRandomDag(benchmark::State& state) {
+  const IncrementalGraphInputV0 graph{.nodes = random_dag(state.range(0)), .revision = {1}};
+  for (auto _ : state) {
+    ZavelIncrementalDatabaseV0 store;
+    benchmark::DoNotOptimize(store.plan_and_upsert_graph_input(graph));
+  }
+  state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_PlanRandomDag)
+    ->RangeMultiplier(4)
+    ->Range(6250, 100000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
+
+// Re-plans after editing the last node, a leaf; reports how many nodes the
+// plan found dirty (each one signature re-run).
+void BM_ReplanRandomDagAfterLeafEdit(benchmark::State& state) {
+  const IncrementalGraphInputV0 graph{.nodes = random_dag(state.range(0)), .revision = {1}};
+  IncrementalGraphInputV0 edited = graph;
+  edited.revision = {2};
+  edited.nodes.back().digest = "edited";
+  uint64_t dirty = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    ZavelIncrementalDatabaseV0 store;
+    store.plan_and_upsert_graph_input(graph);
+    state.ResumeTiming();
+    dirty = store.plan_and_upsert_graph_input(edited).computation_plan.dirty_node_count;
+  }
+  state.counters["dirty"] = static_cast<double>(dirty);
+  state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_ReplanRandomDagAfterLeafEdit)
+    ->RangeMultiplier(4)
+    ->Range(6250, 100000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
+
+}  // namespace store
 
 }  // namespace

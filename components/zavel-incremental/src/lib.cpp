@@ -413,11 +413,15 @@ summarize_incremental_shadow_delta_oracle_v0(const IncrementalGraphInputV0& grap
       previous_by_id.insert_or_assign(node.id, &node);
     }
     for (const IncrementalNodeInputV0& node : graph.nodes) {
-      const auto hash = alpha.find(node.id);
-      if (unique_previous.contains(hash == alpha.end() ? node.id : hash->second)) continue;
       const auto previous_node = previous_by_id.find(node.id);
-      if (previous_node != previous_by_id.end() &&
-          is_identical_to_previous(node, *previous_node->second)) {
+      const bool has_previous = previous_node != previous_by_id.end();
+      if (has_previous && is_identical_to_previous(node, *previous_node->second)) continue;
+      // A node whose own digest changed was edited, whatever old node its
+      // alpha hash now names.
+      const bool digest_changed = has_previous && previous_node->second->digest != node.digest;
+      const auto hash = alpha.find(node.id);
+      if (!digest_changed &&
+          unique_previous.contains(hash == alpha.end() ? node.id : hash->second)) {
         continue;
       }
       is_dirty[*slots.slot_of(node.id)] = true;

@@ -297,9 +297,10 @@ summarize_incremental_alpha_equivalence_hash_v0(std::span<const IncrementalNodeI
                                                 const AlphaHashesById& alpha);
 
 /// Recomputes the dirty set of `graph` without signatures and compares it
-/// with `dirty_ids`. Seeds are the nodes that neither match a previous node
-/// by a unique alpha hash nor are identical to the previous node of their id
-/// (every node without a previous snapshot); the dirty set is every node
+/// with `dirty_ids`. Seeds are the nodes that are not identical to the
+/// previous node of their id and either changed their digest against it or
+/// match no previous node by a unique alpha hash (every node without a
+/// previous snapshot); the dirty set is every node
 /// that depends on a seed, directly or not, and the seeds. Linear in the
 /// graph: the closure walks reverse edges once.
 IncrementalShadowDeltaOracleV0

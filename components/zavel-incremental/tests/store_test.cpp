@@ -1,0 +1,390 @@
+#include "zavel-incremental/src/store.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace zavel_incremental {
+namespace {
+
+using Nodes = std::vector<IncrementalNodeInputV0>;
+
+IncrementalGraphInputV0 graph_at(uint64_t revision, Nodes nodes) {
+  return {.nodes = std::move(nodes), .revision = {revision}};
+}
+
+// The value text and signature walks as first defined: keyed by the chain of
+// ids from the outermost call, a node on that chain being a cycle. On an
+// acyclic graph without the empty id the per-node memos must agree with it.
+struct PathWalk {
+  const Nodes& nodes;
+
+  const IncrementalNodeInputV0* find(const std::string& id) const {
+    const auto found = std::ranges::find(nodes, id, &IncrementalNodeInputV0::id);
+    return found == nodes.end() ? nullptr : &*found;
+  }
+
+  static std::vector<std::string> edges(const IncrementalNodeInputV0& node) {
+    std::vector<std::string> ids = node.dependency_ids;
+    std::ranges::sort(ids);
+    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+    return ids;
+  }
+
+  std::string value(const IncrementalNodeInputV0& node, const std::string& path) const {
+    if (path_contains_id(path, node.id)) return node.id + "=<cycle>";
+    const std::string child = path.empty() ? node.id : path + "\n" + node.id;
+    std::string parts;
+    for (const std::string& id : edges(node)) {
+      if (!parts.empty()) parts += ",";
+      if (path_contains_id(child, id)) {
+        parts += id + "=<cycle>";
+      } else if (const IncrementalNodeInputV0* found = find(id)) {
+        parts += value(*found, child);
+      } else {
+        parts += id + "=<missing>";
+      }
+    }
+    return node.id + "=" + node.digest + ";deps=[" + parts + "]";
+  }
+
+  std::string signature(const IncrementalNodeInputV0& node, const std::string& path) const {
+    if (path_contains_id(path, node.id)) return hex16("cycle:" + node.id);
+    const std::string child = path.empty() ? node.id : path + "\n" + node.id;
+    std::string parts;
+    for (const std::string& id : edges(node)) {
+      if (!parts.empty()) parts += ",";
+      if (path_contains_id(child, id)) {
+        parts += hex16("cycle:" + id);
+      } else if (const IncrementalNodeInputV0* found = find(id)) {
+        parts += signature(*found, child);
+      } else {
+        parts += hex16("missing:" + id);
+      }
+    }
+    return hex16("digest=" + node.digest + ";deps=[" + parts + "]");
+  }
+};
+
+std::string value_text(ZavelIncrementalDatabaseV0& store, const std::string& id) {
+  return store.database.query<ReadMnemoIncrementalNodeValue>(
+      store.database.intern<MnemoIncrementalGraphNodeV0>(
+          {*store.graph_input, store.node_inputs_by_id.at(id)}));
+}
+
+uint32_t signature_runs(ZavelIncrementalDatabaseV0& store, const std::string& id) {
+  return store.database.execution_count<ReadMnemoIncrementalNodeDirtySignature>(
+      store.database.intern<MnemoIncrementalGraphNodeV0>(
+          {*store.graph_input, store.node_inputs_by_id.at(id)}));
+}
+
+// `count` diamonds in a chain: "t<k>" depends on "l<k>" and "r<k>", which
+// both depend on "t<k+1>".
+Nodes diamond_chain(int count) {
+  Nodes nodes;
+  for (int k = 0; k < count; ++k) {
+    const std::string next = "t" + std::to_string(k + 1);
+    nodes.push_back(
+        {"t" + std::to_string(k), "top", {"l" + std::to_string(k), "r" + std::to_string(k)}});
+    nodes.push_back({"l" + std::to_string(k), "left", {next}});
+    nodes.push_back({"r" + std::to_string(k), "right", {next}});
+  }
+  nodes.push_back({"t" + std::to_string(count), "bottom", {}});
+  return nodes;
+}
+
+TEST(GraphStore, AcyclicWalksAgreeWithThePathKeyedDefinition) {
+  const Nodes cases[] = {
+      {{"a", "1", {}}},
+      {{"a", "1", {"b", "c"}}, {"b", "2", {"c"}}, {"c", "3", {}}},
+      // Dependencies out of order and repeated, and one naming no node.
+      {{"a", "1", {"c", "b", "c", "zz"}}, {"b", "2", {}}, {"c", "3", {"b", "b"}}},
+      diamond_chain(3),
+      // Equal digests over equally signed dependencies: equal signatures
+      // under different ids.
+      {{"p", "same", {"x"}}, {"q", "same", {"y"}}, {"x", "leaf", {}}, {"y", "leaf", {}}},
+  };
+  for (const Nodes& nodes : cases) {
+    ZavelIncrementalDatabaseV0 store;
+    store.upsert_graph_input(graph_at(1, nodes));
+    const PathWalk reference{nodes};
+    for (const IncrementalNodeInputV0& node : nodes) {
+      SCOPED_TRACE(node.id);
+      EXPECT_EQ(store.node_dirty_signature(node.id), reference.signature(node, ""));
+      EXPECT_EQ(value_text(store, node.id), reference.value(node, ""));
+    }
+  }
+  ZavelIncrementalDatabaseV0 store;
+  store.upsert_graph_input(graph_at(
+      1, {{"p", "same", {"x"}}, {"q", "same", {"y"}}, {"x", "leaf", {}}, {"y", "leaf", {}}}));
+  EXPECT_EQ(store.node_dirty_signature("p"), store.node_dirty_signature("q"));
+}
+
+TEST(GraphStore, ACycleIsFoundOnTheStackOfRunningWalks) {
+  struct Case {
+    Nodes nodes;
+    std::string id;
+    std::string value;
+    std::string signature;
+  };
+  const std::string leaf = hex16("digest=2;deps=[]");
+  const Case cases[] = {
+      {{{"a", "1", {"a"}}},
+       "a",
+       "a=1;deps=[a=<cycle>]",
+       hex16("digest=1;deps=[" + hex16("cycle:a") + "]")},
+      {{{"a", "1", {"a", "b", "a"}}, {"b", "2", {}}},
+       "a",
+       "a=1;deps=[a=<cycle>,b=2;deps=[]]",
+       hex16("digest=1;deps=[" + hex16("cycle:a") + "," + leaf + "]")},
+      // Entered at "a", the ring closes at "a".
+      {{{"a", "1", {"b"}}, {"b", "2", {"a"}}},
+       "a",
+       "a=1;deps=[b=2;deps=[a=<cycle>]]",
+       hex16("digest=1;deps=[" + hex16("digest=2;deps=[" + hex16("cycle:a") + "]") + "]")},
+      // The empty id is an ordinary id, not a cycle.
+      {{{"", "1", {"b"}}, {"b", "2", {}}},
+       "",
+       "=1;deps=[b=2;deps=[]]",
+       hex16("digest=1;deps=[" + leaf + "]")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value);
+    ZavelIncrementalDatabaseV0 store;
+    store.upsert_graph_input(graph_at(1, c.nodes));
+    EXPECT_EQ(store.node_dirty_signature(c.id), c.signature);
+    EXPECT_EQ(value_text(store, c.id), c.value);
+  }
+}
+
+TEST(GraphStore, ComputesEachNodeOnceHoweverManyPathsReachIt) {
+  // Forty diamonds have 2^40 paths to the bottom.
+  const Nodes nodes = diamond_chain(40);
+  ZavelIncrementalDatabaseV0 store;
+  store.upsert_graph_input(graph_at(1, nodes));
+  EXPECT_TRUE(store.node_dirty_signature("t0").has_value());
+  for (const IncrementalNodeInputV0& node : nodes) EXPECT_EQ(signature_runs(store, node.id), 1u);
+}
+
+TEST(GraphStore, SettlesALongChainWithoutDeepRecursion) {
+  Nodes nodes;
+  constexpr int LENGTH = 100000;
+  for (int at = 0; at < LENGTH; ++at) {
+    nodes.push_back({"n" + std::to_string(at), "d",
+                     at + 1 < LENGTH ? std::vector<std::string>{"n" + std::to_string(at + 1)}
+                                     : std::vector<std::string>{}});
+  }
+  ZavelIncrementalDatabaseV0 store;
+  store.plan_and_upsert_graph_input(graph_at(1, nodes));
+  nodes.back().digest = "edited";
+  const IncrementalDatabaseUpdateV0 update = store.plan_and_upsert_graph_input(graph_at(2, nodes));
+  EXPECT_EQ(update.computation_plan.dirty_node_count, static_cast<uint64_t>(LENGTH));
+}
+
+TEST(GraphStore, AnswersNoSignatureForAnUnknownNode) {
+  ZavelIncrementalDatabaseV0 store;
+  EXPECT_EQ(store.node_dirty_signature("a"), std::nullopt);
+  store.upsert_graph_input(graph_at(1, {{"a", "1", {}}}));
+  EXPECT_EQ(store.node_dirty_signature("b"), std::nullopt);
+  EXPECT_EQ(store.node_dirty_signature(""), std::nullopt);
+}
+
+TEST(GraphStore, UpsertKeepsTheLatestNodesAndWritesOnlyWhatChanged) {
+  ZavelIncrementalDatabaseV0 store;
+  const Nodes nodes = {{"b", "2", {"a", "c", "a"}}, {"a", "1", {}}, {"a", "1b", {"zz"}}};
+  const IncrementalSnapshotV0 snapshot = store.upsert_graph_input(graph_at(7, nodes));
+  EXPECT_EQ(snapshot, (IncrementalSnapshotV0{.nodes = {{"a", "1b", {"zz"}}, {"b", "2", {"a", "c"}}},
+                                             .revision = {7}}));
+  const std::optional<std::string> signature = store.node_dirty_signature("b");
+  const memo::Revision revision = store.database.revision();
+  const uint32_t runs = signature_runs(store, "b");
+
+  EXPECT_EQ(store.upsert_graph_input(graph_at(8, nodes)).nodes, snapshot.nodes);
+  EXPECT_EQ(store.database.revision(), revision);
+  EXPECT_EQ(store.node_dirty_signature("b"), signature);
+  EXPECT_EQ(signature_runs(store, "b"), runs);
+
+  // Removing "a" and adding it back gives it a new input; "b" reads it as
+  // missing while it is gone.
+  const MnemoNodeHandle first_a = store.node_inputs_by_id.at("a");
+  store.upsert_graph_input(graph_at(9, {{"b", "2", {"a", "c"}}}));
+  EXPECT_EQ(store.node_dirty_signature("b"),
+            hex16("digest=2;deps=[" + hex16("missing:a") + "," + hex16("missing:c") + "]"));
+  store.upsert_graph_input(graph_at(10, nodes));
+  EXPECT_NE(store.node_inputs_by_id.at("a"), first_a);
+  EXPECT_EQ(store.node_dirty_signature("b"), signature);
+}
+
+TEST(GraphStore, ReadsTheSyntaxKeyOfAFileRevision) {
+  ZavelMnemoDatabaseV0 database;
+  const auto input = database.create(MnemoIncrementalFileRevisionInputV0{
+      .file_id = 4294967295u, .revision = 18446744073709551615u, .syntax_node_id = "root"});
+  EXPECT_EQ(database.query<ReadMnemoFileRevisionSyntaxKey>(input),
+            "file=4294967295;revision=18446744073709551615;syntax=root");
+}
+
+TEST(GraphStore, FindsANodeByIdThroughTheIndex) {
+  ZavelIncrementalDatabaseV0 store;
+  store.upsert_graph_input(graph_at(1, {{"a", "1", {}}, {"", "2", {}}}));
+  for (const std::string id : {"a", ""}) {
+    EXPECT_EQ(find_mnemo_incremental_node_by_id(store.database, *store.graph_input, id),
+              store.node_inputs_by_id.at(id));
+  }
+  EXPECT_EQ(find_mnemo_incremental_node_by_id(store.database, *store.graph_input, "b"),
+            std::nullopt);
+}
+
+// One planning step judged by its nodes: id → (dirty, reasons).
+struct Judged {
+  bool dirty;
+  std::vector<DirtyReason> reasons;
+  bool value_equal_to_previous;
+  bool operator==(const Judged&) const = default;
+};
+
+std::map<std::string, Judged> judged(const IncrementalDatabaseUpdateV0& update) {
+  std::map<std::string, Judged> out;
+  for (const IncrementalComputationNodeV0& node : update.computation_plan.nodes) {
+    out[node.id] = {node.dirty, node.reasons, node.value_equal_to_previous};
+  }
+  return out;
+}
+
+TEST(Planning, JudgesEachNodeAgainstThePreviousRevision) {
+  using enum DirtyReason;
+  const Nodes base = {{"a", "1", {"b"}}, {"b", "2", {"c"}}, {"c", "3", {}}, {"x", "9", {}}};
+  struct Case {
+    const char* name;
+    Nodes next;
+    std::map<std::string, Judged> expected;
+    uint64_t removed;
+    // The oracle judges without signatures, so a dependency that went
+    // missing under an unchanged dependent escapes it.
+    bool oracle_agrees = true;
+  };
+  const Case cases[] = {
+      {"unchanged",
+       base,
+       {{"a", {false, {}, true}},
+        {"b", {false, {}, true}},
+        {"c", {false, {}, true}},
+        {"x", {false, {}, true}}},
+       0},
+      {"leaf digest edited",
+       {{"a", "1", {"b"}}, {"b", "2", {"c"}}, {"c", "3x", {}}, {"x", "9", {}}},
+       {{"a", {true, {DependencyDirty}, true}},
+        {"b", {true, {DependencyDirty}, true}},
+        {"c", {true, {InputDigestChanged}, false}},
+        {"x", {false, {}, true}}},
+       0},
+      {"renamed with dependents updated",
+       {{"a", "1", {"b"}}, {"b", "2", {"c2"}}, {"c2", "3", {}}, {"x", "9", {}}},
+       {{"a", {false, {}, true}},
+        {"b", {false, {}, true}},
+        {"c2", {false, {}, true}},
+        {"x", {false, {}, true}}},
+       0},
+      {"renamed without updating dependents",
+       {{"a", "1", {"b"}}, {"b", "2", {"c"}}, {"c2", "3", {}}, {"x", "9", {}}},
+       {{"a", {true, {DependencyDirty}, true}},
+        {"b", {true, {DependencyDirty}, true}},
+        {"c2", {false, {}, true}},
+        {"x", {false, {}, true}}},
+       0,
+       false},
+      // "x" takes the old content of "c", whose alpha hash is unique in the
+      // previous graph, but its own digest changed: it was edited.
+      {"edited into another node's old content",
+       {{"a", "1", {"b"}}, {"b", "2", {"c"}}, {"c", "3", {}}, {"x", "3", {}}},
+       {{"a", {false, {}, true}},
+        {"b", {false, {}, true}},
+        {"c", {false, {}, true}},
+        {"x", {true, {InputDigestChanged}, false}}},
+       0},
+      {"new node and removed node",
+       {{"a", "1", {"b"}}, {"b", "2", {"c"}}, {"c", "3", {}}, {"y", "8", {}}},
+       {{"a", {false, {}, true}},
+        {"b", {false, {}, true}},
+        {"c", {false, {}, true}},
+        {"y", {true, {NewNode}, false}}},
+       1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ZavelIncrementalDatabaseV0 store;
+    store.plan_and_upsert_graph_input(graph_at(1, base));
+    const IncrementalDatabaseUpdateV0 update =
+        store.plan_and_upsert_graph_input(graph_at(2, c.next));
+    EXPECT_EQ(judged(update), c.expected);
+    EXPECT_EQ(update.computation_plan.removed_node_count, c.removed);
+    EXPECT_TRUE(update.datalog_evaluator.closure_consistent);
+    EXPECT_EQ(update.computation_plan.shadow_delta_oracle.incremental_matches_from_scratch_delta,
+              c.oracle_agrees);
+    for (const IncrementalComputationNodeV0& node : update.computation_plan.nodes) {
+      EXPECT_EQ(node.changed_at.value, node.value_equal_to_previous ? 1u : 2u) << node.id;
+      EXPECT_EQ(node.verified_at.value, 2u);
+    }
+    EXPECT_EQ(store.previous_snapshot, update.snapshot);
+  }
+}
+
+TEST(Planning, AnEditedNodeWithTheEmptyIdIsDirty) {
+  ZavelIncrementalDatabaseV0 store;
+  store.plan_and_upsert_graph_input(graph_at(1, {{"", "1", {}}, {"a", "2", {""}}}));
+  const IncrementalDatabaseUpdateV0 update =
+      store.plan_and_upsert_graph_input(graph_at(2, {{"", "1x", {}}, {"a", "2", {""}}}));
+  EXPECT_EQ(judged(update),
+            (std::map<std::string, Judged>{{"", {true, {DirtyReason::InputDigestChanged}, false}},
+                                           {"a", {true, {DirtyReason::DependencyDirty}, true}}}));
+}
+
+TEST(Planning, FirstStepMarksEveryNodeNew) {
+  ZavelIncrementalDatabaseV0 store;
+  const IncrementalDatabaseUpdateV0 update =
+      store.plan_and_upsert_graph_input(graph_at(5, {{"a", "1", {"b"}}, {"b", "2", {}}}));
+  EXPECT_EQ(update.computation_plan.new_node_count, 2u);
+  EXPECT_EQ(update.computation_plan.dirty_node_count, 2u);
+  for (const IncrementalComputationNodeV0& node : update.computation_plan.nodes) {
+    EXPECT_EQ(node.reasons, std::vector{DirtyReason::NewNode});
+    EXPECT_EQ(node.changed_at.value, 5u);
+  }
+}
+
+TEST(Planning, ReplanningRerunsOnlyTheDependentsOfAnEdit) {
+  const Nodes nodes = diamond_chain(5);
+  ZavelIncrementalDatabaseV0 store;
+  store.plan_and_upsert_graph_input(graph_at(1, nodes));
+  const auto runs = [&] {
+    std::map<std::string, uint32_t> out;
+    for (const IncrementalNodeInputV0& node : nodes) out[node.id] = signature_runs(store, node.id);
+    return out;
+  };
+  const std::map<std::string, uint32_t> before = runs();
+  const memo::Revision revision = store.database.revision();
+  const IncrementalDatabaseUpdateV0 again = store.plan_and_upsert_graph_input(graph_at(2, nodes));
+  EXPECT_EQ(store.database.revision(), revision);
+  EXPECT_EQ(runs(), before);
+  EXPECT_EQ(again.computation_plan.dirty_node_count, 0u);
+
+  // Editing "l3" re-runs it and what lies above it, nothing below.
+  Nodes edited = nodes;
+  std::ranges::find(edited, "l3", &IncrementalNodeInputV0::id)->digest = "edited";
+  const IncrementalDatabaseUpdateV0 update = store.plan_and_upsert_graph_input(graph_at(3, edited));
+  const std::set<std::string> above = {"l3", "t3", "l2", "r2", "t2", "l1",
+                                       "r1", "t1", "l0", "r0", "t0"};
+  const std::map<std::string, uint32_t> after = runs();
+  for (const auto& [id, count] : after) {
+    EXPECT_EQ(count, before.at(id) + (above.contains(id) ? 1u : 0u)) << id;
+  }
+  EXPECT_EQ(update.computation_plan.shadow_delta_oracle.from_scratch_dirty_ids,
+            std::vector<std::string>(above.begin(), above.end()));
+  EXPECT_TRUE(update.computation_plan.shadow_delta_oracle.incremental_matches_from_scratch_delta);
+}
+
+}  // namespace
+}  // namespace zavel_incremental
