@@ -16,10 +16,17 @@ std::vector<std::string> sorted_without_repeats(std::vector<std::string> ids) {
   return ids;
 }
 
+// How deep walks may nest inside one another. Walks are settled bottom up
+// before they are asked for, so they nest only around a dependency cycle,
+// as deep as the cycle is long; past this depth the cycle is closed where
+// the walk stands, so that a cycle of any length leaves the stack bounded.
+constexpr uint32_t MAX_WALK_DEPTH = 1024;
+
 // The dependency parts of one node joined by ",": for each dependency edge,
 // `Walk`'s own value for the dependency's node, `cycle(d)` when that value is
-// being computed (the dependency is on the stack of running walks), or
-// `missing(d)` when the graph has no node d.
+// being computed (the dependency is on the stack of running walks) or the
+// walks already nest `MAX_WALK_DEPTH` deep, or `missing(d)` when the graph has
+// no node d.
 template <class Walk, class Cycle, class Missing>
 std::string joined_dependency_parts(ZavelMnemoDatabaseV0& db, MnemoGraphHandle graph,
                                     MnemoNodeHandle node, Cycle cycle, Missing missing) {
@@ -34,7 +41,8 @@ std::string joined_dependency_parts(ZavelMnemoDatabaseV0& db, MnemoGraphHandle g
       continue;
     }
     const MnemoGraphNodeHandle key = db.intern<MnemoIncrementalGraphNodeV0>({graph, *found});
-    joined += db.is_active<Walk>(key) ? cycle(dependency_id) : db.query<Walk>(key);
+    const bool closes_cycle = db.is_active<Walk>(key) || db.call_depth() >= MAX_WALK_DEPTH;
+    joined += closes_cycle ? cycle(dependency_id) : db.query<Walk>(key);
   }
   return joined;
 }

@@ -186,6 +186,24 @@ TEST(GraphStore, SettlesALongChainWithoutDeepRecursion) {
   EXPECT_EQ(update.computation_plan.dirty_node_count, static_cast<uint64_t>(LENGTH));
 }
 
+TEST(GraphStore, ALongCycleKeepsTheStackBounded) {
+  // Walks nest only around a cycle, as deep as the cycle is long; a ring
+  // this long overflowed the stack before the walks' depth was bounded.
+  Nodes nodes;
+  constexpr int LENGTH = 50000;
+  for (int at = 0; at < LENGTH; ++at) {
+    nodes.push_back({"n" + std::to_string(at), "d", {"n" + std::to_string((at + 1) % LENGTH)}});
+  }
+  ZavelIncrementalDatabaseV0 store;
+  store.upsert_graph_input(graph_at(1, nodes));
+  const std::optional<std::string> signature = store.node_dirty_signature("n0");
+  ASSERT_TRUE(signature);
+  EXPECT_EQ(signature->size(), 16u);
+  // Every node of the ring has a signature, and asking again changes none.
+  EXPECT_EQ(store.node_dirty_signature("n0"), signature);
+  EXPECT_TRUE(store.node_dirty_signature("n" + std::to_string(LENGTH - 1)));
+}
+
 TEST(GraphStore, AnswersNoSignatureForAnUnknownNode) {
   ZavelIncrementalDatabaseV0 store;
   EXPECT_EQ(store.node_dirty_signature("a"), std::nullopt);

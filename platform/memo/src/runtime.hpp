@@ -98,6 +98,11 @@ public:
 
   Revision revision() const { return revision_; }
 
+  /// How many tracked-function calls are running, one inside the other. A
+  /// function whose calls may nest as deep as its data (a walk over a graph
+  /// that may be cyclic) reads it to keep its native recursion bounded.
+  uint32_t call_depth() const { return call_depth_; }
+
   /// A handle that cancels this database's running queries from any thread.
   CancellationHandle cancellation_handle() const { return CancellationHandle(generation_); }
 
