@@ -1,5 +1,6 @@
 #include "zavel-abstract-value/src/domain.hpp"
 
+#include "zavel-abstract-value/src/automaton.hpp"
 #include "zavel-syntax/src/utf8.hpp"
 
 #include <algorithm>
@@ -7,11 +8,6 @@
 #include <cstddef>
 #include <iterator>
 #include <utility>
-
-namespace zavel_abstract_value::automaton {
-// Defined by the automaton module.
-bool automaton_is_well_formed_acyclic(const AbstractStringAutomatonV0& automaton);
-}  // namespace zavel_abstract_value::automaton
 
 namespace zavel_abstract_value::domain {
 namespace {
@@ -322,8 +318,7 @@ AbstractValueDomainSummaryV0 summarize_zavel_abstract_value_domain() {
       .schema_version = "0",
       .product = "zavel-abstract-value.domain",
       .domain_kinds = std::move(domain_kinds),
-      // Nine strings or more are kept as an automaton.
-      .max_finite_class_values = 8,
+      .max_finite_class_values = automaton::MAX_FINITE_SET_STRINGS,
       .reduced_product_structure_ready = true,
       .reduced_product_axes = {"prefix", "suffix", "charInclusion", "lengthLowerBound"},
       .reduced_product_operations = {"intersect", "join", "concat", "subset", "matchesString"},
