@@ -414,18 +414,28 @@ TEST(BoundedFiniteLanguage, ListsFiniteKindsInsideTheWall) {
   }
 }
 
+// One row of a table for an operation on two values.
+struct BinaryCase {
+  const char* name;
+  Value left;
+  Value right;
+  std::optional<Value> expected;
+};
+
+void check_binary(std::optional<Value> (*operation)(const Value&, const Value&),
+                  std::span<const BinaryCase> cases) {
+  for (const BinaryCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(operation(c.left, c.right), c.expected);
+  }
+}
+
 TEST(JoinAutomatonClassValues, UnitesFiniteLanguagesOrWidens) {
   const Value prefix{.shape = Value::Prefix{.prefix = "btn-"}};
   const Value malformed = automaton_value(automaton(2, {1}, {{0, "ab", 1}}));
   const Value state_limit = automaton_value(automaton(65, {}, {}));
   const Value long_exact = exact(std::string(4097, 'a'));
-  struct Case {
-    const char* name;
-    Value left;
-    Value right;
-    std::optional<Value> expected;
-  };
-  const Case cases[] = {
+  const BinaryCase cases[] = {
       {"two exact values", exact("b"), exact("a"), finite_set({"a", "b"})},
       {"with bottom", Value{}, exact("a"), exact("a")},
       {"overlapping sets", finite_set(numbered("x", 5)), finite_set(numbered("x", 3)),
@@ -445,10 +455,7 @@ TEST(JoinAutomatonClassValues, UnitesFiniteLanguagesOrWidens) {
       {"over 4096 bytes", exact(std::string(4090, 'a')), finite_set(numbered("b", 8)),
        top(Provenance::AutomatonMaterializedByteLimit)},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    EXPECT_EQ(join_automaton_class_values(c.left, c.right), c.expected);
-  }
+  check_binary(join_automaton_class_values, cases);
 }
 
 TEST(ConcatenateAutomatonClassValues, MultipliesFiniteLanguagesOrWidens) {
@@ -456,13 +463,7 @@ TEST(ConcatenateAutomatonClassValues, MultipliesFiniteLanguagesOrWidens) {
   Texts sizes = numbered("-", 9);
   Texts prefixed;
   for (const std::string& size : sizes) prefixed.push_back("btn" + size);
-  struct Case {
-    const char* name;
-    Value left;
-    Value right;
-    std::optional<Value> expected;
-  };
-  const Case cases[] = {
+  const BinaryCase cases[] = {
       {"exact by exact", exact("btn"), exact("-lg"), exact("btn-lg")},
       {"exact by automaton", exact("btn"), automaton_class_value_from_values(sizes, std::nullopt),
        automaton_class_value_from_values(prefixed, Provenance::AutomatonConcat)},
@@ -474,10 +475,7 @@ TEST(ConcatenateAutomatonClassValues, MultipliesFiniteLanguagesOrWidens) {
        top(Provenance::AutomatonMaterializedByteLimit)},
       {"a constraint kind", exact("a"), top(Provenance::UnconstrainedInput), std::nullopt},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    EXPECT_EQ(concatenate_automaton_class_values(c.left, c.right), c.expected);
-  }
+  check_binary(concatenate_automaton_class_values, cases);
 }
 
 TEST(AutomatonOperations, StayBoundedOnOversizedAutomataReadFromJson) {
