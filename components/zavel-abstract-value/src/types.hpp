@@ -1,0 +1,259 @@
+// Abstract class values: the set of class-name strings that a script
+// expression may produce, as one of ten shapes ordered from no string
+// (bottom) to any string (top), with the tag that says why a value is as wide
+// as it is and the witness that vouches for an automaton's precision. Also the
+// acyclic automaton record that the automaton shape carries, and the JSON form
+// of all of them.
+//
+// Invariants: records are plain values; equality is structural over every
+// field, tags and witnesses included. Nothing here normalises: a value read
+// from JSON keeps its texts and lists as written, however malformed, and every
+// operation over values must stay total on such input. Texts are UTF-8 and
+// compared byte by byte. The order of the shapes in `AbstractClassValueV0`
+// is the order of `AbstractClassValueKind` and of the kind labels, and never
+// changes.
+#pragma once
+
+#include "base/src/result.hpp"
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include <nlohmann/json_fwd.hpp>
+
+namespace json_writer {
+class JsonSink;
+}
+
+namespace zavel_abstract_value {
+
+/// Why a value is as wide as it is. Written as its JSON name, the enumerator
+/// with a lower-case first letter ("finiteSetWideningChars", …).
+enum class AbstractClassValueProvenanceV0 : uint8_t {
+  FiniteSetWideningChars,
+  FiniteSetWideningComposite,
+  FiniteSetWideningAutomaton,
+  AutomatonJoin,
+  AutomatonConcat,
+  PrefixJoinLcp,
+  SuffixJoinLcs,
+  PrefixSuffixJoin,
+  CompositeJoin,
+  CompositeConcat,
+  UnconstrainedInput,
+  AutomatonStateLimit,
+  FlowIterationLimit,
+  MissingFlowPredecessor,
+  JoinUnrepresentable,
+  ConcatenationUnrepresentable,
+  ReducedProductUnconstrained,
+  AutomatonLanguageCardinalityLimit,
+  AutomatonMaterializedByteLimit,
+};
+
+/// Which way a value covers what an expression produces. JSON
+/// "supersetOfProducible": the value admits every string the expression can
+/// produce.
+enum class ZavelAbstractValueCoverageDirectionV0 : uint8_t {
+  SupersetOfProducible,
+};
+
+/// What a precision claim rests on. JSON "acyclicExact", "closedSetEnumeration",
+/// "supersetProof".
+enum class ZavelAbstractValuePrecisionBasisV0 : uint8_t {
+  AcyclicExact,
+  ClosedSetEnumeration,
+  SupersetProof,
+};
+
+/// Vouches for the precision of an automaton value. Automata built by this
+/// domain carry {SupersetOfProducible, AcyclicExact, no digest}.
+struct ZavelAbstractValuePrecisionWitnessV0 {
+  ZavelAbstractValueCoverageDirectionV0 direction =
+      ZavelAbstractValueCoverageDirectionV0::SupersetOfProducible;
+  ZavelAbstractValuePrecisionBasisV0 basis = ZavelAbstractValuePrecisionBasisV0::AcyclicExact;
+  std::optional<std::string> authority_digest{};
+  bool operator==(const ZavelAbstractValuePrecisionWitnessV0&) const = default;
+};
+
+/// One edge of an automaton. Automata built by this domain give every symbol
+/// exactly one character; one read from JSON may hold any text.
+struct AbstractStringAutomatonTransitionV0 {
+  uint64_t from = 0;
+  std::string symbol{};
+  uint64_t to = 0;
+  bool operator==(const AbstractStringAutomatonTransitionV0&) const = default;
+};
+
+/// A deterministic automaton over characters. Automata built by this domain
+/// are acyclic and minimal, start at 0, list their accepting states ascending
+/// and distinct and their transitions sorted by (from, symbol bytes, to); one
+/// read from JSON may break any of that, and the automaton operations check
+/// before they rely on it.
+struct AbstractStringAutomatonV0 {
+  uint64_t state_count = 0;  // states are 0 to state_count - 1
+  uint64_t start_state = 0;
+  std::vector<uint64_t> accept_states{};
+  std::vector<AbstractStringAutomatonTransitionV0> transitions{};
+  bool operator==(const AbstractStringAutomatonV0&) const = default;
+};
+
+/// A set of class-name strings, as one of ten shapes. Build the constraint
+/// shapes (prefix to composite) through the normalising constructors of
+/// `domain`, and exact, finiteSet and automaton values through the automaton
+/// constructors, so that equal sets get equal records as far as the shapes
+/// allow. Cheap to copy except for automata.
+struct AbstractClassValueV0 {
+  /// No string.
+  struct Bottom {
+    bool operator==(const Bottom&) const = default;
+  };
+  /// Exactly `value`.
+  struct Exact {
+    std::string value{};
+    bool operator==(const Exact&) const = default;
+  };
+  /// One of `values`; built sorted by bytes, distinct, 2 to 8 entries.
+  struct FiniteSet {
+    std::vector<std::string> values{};
+    bool operator==(const FiniteSet&) const = default;
+  };
+  /// The language of `automaton`.
+  struct Automaton {
+    AbstractStringAutomatonV0 automaton{};
+    std::optional<AbstractClassValueProvenanceV0> provenance{};
+    std::optional<ZavelAbstractValuePrecisionWitnessV0> precision_witness{};
+    bool operator==(const Automaton&) const = default;
+  };
+  /// Any string that starts with `prefix`.
+  struct Prefix {
+    std::string prefix{};
+    std::optional<AbstractClassValueProvenanceV0> provenance{};
+    bool operator==(const Prefix&) const = default;
+  };
+  /// Any string that ends with `suffix`.
+  struct Suffix {
+    std::string suffix{};
+    std::optional<AbstractClassValueProvenanceV0> provenance{};
+    bool operator==(const Suffix&) const = default;
+  };
+  /// Starts with `prefix`, ends with `suffix`, has at least `min_length`
+  /// bytes.
+  struct PrefixSuffix {
+    std::string prefix{};
+    std::string suffix{};
+    uint64_t min_length = 0;
+    std::optional<AbstractClassValueProvenanceV0> provenance{};
+    bool operator==(const PrefixSuffix&) const = default;
+  };
+  /// Contains every character of `must_chars`; unless
+  /// `may_include_other_chars`, contains no character outside `may_chars`
+  /// (built to include the must-characters). Both are character-set texts
+  /// when built here.
+  struct CharInclusion {
+    std::string must_chars{};
+    std::string may_chars{};
+    bool may_include_other_chars = false;
+    std::optional<AbstractClassValueProvenanceV0> provenance{};
+    bool operator==(const CharInclusion&) const = default;
+  };
+  /// The conjunction of every constraint present.
+  struct Composite {
+    std::optional<std::string> prefix{};
+    std::optional<std::string> suffix{};
+    std::optional<uint64_t> min_length{};
+    std::string must_chars{};
+    std::string may_chars{};
+    bool may_include_other_chars = false;
+    std::optional<AbstractClassValueProvenanceV0> provenance{};
+    bool operator==(const Composite&) const = default;
+  };
+  /// Any string.
+  struct Top {
+    std::optional<AbstractClassValueProvenanceV0> provenance{};
+    bool operator==(const Top&) const = default;
+  };
+
+  std::variant<Bottom, Exact, FiniteSet, Automaton, Prefix, Suffix, PrefixSuffix, CharInclusion,
+               Composite, Top>
+      shape{};
+  bool operator==(const AbstractClassValueV0&) const = default;
+};
+
+/// The shape of a value, in the order of its alternatives; for tables indexed
+/// by kind.
+enum class AbstractClassValueKind : uint8_t {
+  Bottom,
+  Exact,
+  FiniteSet,
+  Automaton,
+  Prefix,
+  Suffix,
+  PrefixSuffix,
+  CharInclusion,
+  Composite,
+  Top,
+};
+
+/// The kind labels, indexed by `AbstractClassValueKind`; reports name kinds
+/// by them and the JSON form tags values with them.
+inline constexpr std::array<std::string_view, 10> CLASS_VALUE_KIND_LABELS = {
+    "bottom", "exact",        "finiteSet",     "automaton", "prefix",
+    "suffix", "prefixSuffix", "charInclusion", "composite", "top"};
+static_assert(std::variant_size_v<decltype(AbstractClassValueV0::shape)> ==
+                  CLASS_VALUE_KIND_LABELS.size(),
+              "one kind label per shape");
+
+/// The kind of `value`.
+inline AbstractClassValueKind class_value_kind(const AbstractClassValueV0& value) {
+  return static_cast<AbstractClassValueKind>(value.shape.index());
+}
+
+/// The kind label of `kind` ("bottom", "exact", …); a view of a constant.
+inline std::string_view class_value_kind_label(AbstractClassValueKind kind) {
+  return CLASS_VALUE_KIND_LABELS[static_cast<std::size_t>(kind)];
+}
+
+/// The kind label of `value`; a view of a constant.
+inline std::string_view class_value_kind_label(const AbstractClassValueV0& value) {
+  return class_value_kind_label(class_value_kind(value));
+}
+
+/// The JSON name of `tag`; a view of a constant.
+std::string_view provenance_name(AbstractClassValueProvenanceV0 tag);
+
+/// The tag whose JSON name is `name` exactly, or none.
+std::optional<AbstractClassValueProvenanceV0> provenance_from_name(std::string_view name);
+
+/// Writers: one JSON object per record, keys in declaration order, an absent
+/// optional field left out (never null). A class value is tagged by "kind";
+/// the "mayIncludeOtherChars" flag of charInclusion and composite is written
+/// only when true; a witness leaves out an absent "authorityDigest".
+void write_json(json_writer::JsonSink& sink, const ZavelAbstractValuePrecisionWitnessV0& witness);
+void write_json(json_writer::JsonSink& sink, const AbstractStringAutomatonTransitionV0& transition);
+void write_json(json_writer::JsonSink& sink, const AbstractStringAutomatonV0& automaton);
+void write_json(json_writer::JsonSink& sink, const AbstractClassValueV0& value);
+
+/// Reads a class value from its JSON form as the writer gives it: "kind"
+/// names the shape, the fields of that shape are required except the optional
+/// ones (absent, never null) and "mayIncludeOtherChars" (false when absent);
+/// other keys are skipped. Texts and lists are taken as they are, without
+/// normalising or checking them against the shape's build rules. Fails with a
+/// message naming the first bad key or value; malformed JSON fails with
+/// "malformed JSON". Never throws.
+base::Result<AbstractClassValueV0> read_abstract_class_value(std::string_view json_text);
+
+/// The same, from a value tree already parsed (for a class value nested in a
+/// larger record).
+base::Result<AbstractClassValueV0> read_abstract_class_value(const nlohmann::json& tree);
+
+/// Reads a precision witness from its JSON form, as the writer gives it.
+base::Result<ZavelAbstractValuePrecisionWitnessV0>
+read_precision_witness(const nlohmann::json& tree);
+
+}  // namespace zavel_abstract_value
