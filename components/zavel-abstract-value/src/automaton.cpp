@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cassert>
 #include <compare>
 #include <limits>
 #include <tuple>
@@ -29,6 +28,25 @@ uint64_t saturating_multiply(uint64_t left, uint64_t right) {
 // Whether `symbol` is exactly one character.
 bool is_one_character(std::string_view symbol) {
   return !symbol.empty() && zavel_syntax::utf8::decode(symbol, 0).length == symbol.size();
+}
+
+// Empties `strings` into a list, in its (byte) order, moving each text.
+std::vector<std::string> drain(std::set<std::string>& strings) {
+  std::vector<std::string> list;
+  list.reserve(strings.size());
+  while (!strings.empty()) list.push_back(std::move(strings.extract(strings.begin()).value()));
+  return list;
+}
+
+// At most 4096 transitions whose symbols add up to at most 4096 bytes; the
+// symbols are weighed only once their number is known to be small.
+bool has_storable_transitions(const AbstractStringAutomatonV0& automaton) {
+  if (automaton.transitions.size() > MAX_AUTOMATON_TRANSITIONS) return false;
+  uint64_t symbol_bytes = 0;
+  for (const auto& transition : automaton.transitions) {
+    symbol_bytes = saturating_add(symbol_bytes, transition.symbol.size());
+  }
+  return symbol_bytes <= MAX_TRANSITION_SYMBOL_BYTES;
 }
 
 Value top_value(Provenance tag) { return Value{.shape = Value::Top{.provenance = tag}}; }
@@ -136,12 +154,7 @@ public:
     return true;
   }
 
-  std::vector<std::string> take_strings() {
-    std::vector<std::string> strings;
-    strings.reserve(found_.size());
-    while (!found_.empty()) strings.push_back(std::move(found_.extract(found_.begin()).value()));
-    return strings;
-  }
+  std::vector<std::string> take_strings() { return drain(found_); }
 
 private:
   struct Frame {
@@ -294,16 +307,7 @@ FiniteLanguageOutcome finite_set_language(const std::vector<std::string>& values
 FiniteLanguageOutcome automaton_language(const AbstractStringAutomatonV0& automaton) {
   if (automaton.accept_states.size() > automaton.state_count) return NoFiniteLanguage{};
   if (automaton.state_count > MAX_AUTOMATON_STATES) return Provenance::AutomatonStateLimit;
-  uint64_t symbol_bytes = 0;
-  if (automaton.transitions.size() <= MAX_AUTOMATON_TRANSITIONS) {
-    for (const auto& transition : automaton.transitions) {
-      symbol_bytes = saturating_add(symbol_bytes, transition.symbol.size());
-    }
-  }
-  if (automaton.transitions.size() > MAX_AUTOMATON_TRANSITIONS ||
-      symbol_bytes > MAX_TRANSITION_SYMBOL_BYTES) {
-    return Provenance::AutomatonMaterializedByteLimit;
-  }
+  if (!has_storable_transitions(automaton)) return Provenance::AutomatonMaterializedByteLimit;
   if (!automaton_is_well_formed_acyclic(automaton)) return NoFiniteLanguage{};
   const auto size = bounded_language_metadata_from_state(
       automaton.start_state, transitions_by_state(automaton.transitions), accepting_set(automaton));
@@ -354,12 +358,7 @@ bool automaton_is_well_formed_acyclic(const AbstractStringAutomatonV0& automaton
       automaton.state_count > MAX_AUTOMATON_STATES) {
     return false;
   }
-  if (automaton.transitions.size() > MAX_AUTOMATON_TRANSITIONS) return false;
-  uint64_t symbol_bytes = 0;
-  for (const auto& transition : automaton.transitions) {
-    symbol_bytes = saturating_add(symbol_bytes, transition.symbol.size());
-  }
-  if (symbol_bytes > MAX_TRANSITION_SYMBOL_BYTES) return false;
+  if (!has_storable_transitions(automaton)) return false;
 
   std::array<bool, MAX_AUTOMATON_STATES> is_accepting{};
   for (const uint64_t state : automaton.accept_states) {
@@ -519,13 +518,7 @@ bool FiniteLanguageWalk::add(std::string value) {
   return true;
 }
 
-std::vector<std::string> FiniteLanguageWalk::take_distinct() {
-  std::vector<std::string> values;
-  values.reserve(distinct_.size());
-  while (!distinct_.empty())
-    values.push_back(std::move(distinct_.extract(distinct_.begin()).value()));
-  return values;
-}
+std::vector<std::string> FiniteLanguageWalk::take_distinct() { return drain(distinct_); }
 
 AbstractClassValueV0
 FiniteLanguageWalk::take_class_value(std::optional<AbstractClassValueProvenanceV0> provenance) {

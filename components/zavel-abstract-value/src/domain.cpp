@@ -16,8 +16,8 @@ namespace utf8 = zavel_syntax::utf8;
 using Value = AbstractClassValueV0;
 using Provenance = AbstractClassValueProvenanceV0;
 
-// The distinct characters of `text`, each a view into it, in ascending byte
-// order (code-point order for well-formed UTF-8).
+// The distinct characters of `text` in ascending byte order (code-point order
+// for well-formed UTF-8), each a view into `text`, which must outlive them.
 std::vector<std::string_view> character_set(std::string_view text) {
   std::vector<std::string_view> characters;
   characters.reserve(text.size());
@@ -87,7 +87,10 @@ std::size_t common_suffix_length(std::string_view first, std::string_view other,
   return first.size() - first_end;
 }
 
-bool is_token_separator(char byte) { return byte == '-' || byte == '_'; }
+// The characters that end one token of a class name and start the next.
+constexpr std::string_view TOKEN_SEPARATORS = "-_";
+
+bool is_token_separator(char byte) { return TOKEN_SEPARATORS.find(byte) != std::string_view::npos; }
 
 // The byte length of the affix that `common_length` finds shared by every
 // text, kept as a length into the first text so that its characters are
@@ -229,8 +232,8 @@ Value composite_class_value(Value::Composite constraints) {
 
 uint64_t composite_min_length_for_constraints(std::string_view prefix, std::string_view suffix,
                                               std::string_view must_chars) {
-  const std::vector<std::string_view> affix_characters =
-      character_set(std::string(prefix) + std::string(suffix));
+  const std::string affixes = std::string(prefix) + std::string(suffix);
+  const std::vector<std::string_view> affix_characters = character_set(affixes);
   uint64_t missing = 0;
   for (const std::string_view character : character_set(must_chars)) {
     if (!contains_character(affix_characters, character)) missing += character.size();
@@ -254,7 +257,13 @@ std::string meaningful_longest_common_prefix(std::span<const std::string> texts)
       std::ranges::all_of(texts, [&common](const std::string& text) {
         return text.size() == common.size() || is_token_separator(text[common.size()]);
       });
-  return ends_at_token_boundary ? common : std::string();
+  if (ends_at_token_boundary) return common;
+  // Every text goes on with the same characters up to the last separator of
+  // the common part, so that shorter prefix is shared and ends a token.
+  const std::size_t separator = common.find_last_of(TOKEN_SEPARATORS);
+  if (separator == std::string::npos) return {};
+  common.resize(separator + 1);
+  return common;
 }
 
 std::string meaningful_longest_common_suffix(std::span<const std::string> texts) {
@@ -267,7 +276,10 @@ std::string meaningful_longest_common_suffix(std::span<const std::string> texts)
         return text.size() == common.size() ||
                is_token_separator(text[text.size() - common.size() - 1]);
       });
-  return starts_at_token_boundary ? common : std::string();
+  if (starts_at_token_boundary) return common;
+  const std::size_t separator = common.find_first_of(TOKEN_SEPARATORS);
+  if (separator == std::string::npos) return {};
+  return common.substr(separator);
 }
 
 std::optional<std::vector<std::string>>

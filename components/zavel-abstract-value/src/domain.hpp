@@ -126,16 +126,17 @@ uint64_t composite_min_length_for_constraints(std::string_view prefix, std::stri
 /// empty for an empty list.
 std::string longest_common_prefix(std::span<const std::string> texts);
 
-/// The longest common prefix when it ends at a token boundary: it ends with
-/// "-" or "_", or every text either equals it or goes on with "-" or "_".
-/// Otherwise, and for an empty list, empty. "btn-primary" and
-/// "btn-secondary" give "btn-"; "btnPrimary" and "btnSecondary" give "".
+/// The longest common prefix that ends at a token boundary, the separators
+/// being "-" and "_": the whole common prefix when it ends with a separator
+/// or every text either equals it or goes on with a separator; otherwise the
+/// common prefix up to its last separator; otherwise (and for an empty list)
+/// empty. "btn-primary" and "btn-secondary" give "btn-"; "btn" and "btn-lg"
+/// give "btn"; "btnPrimary" and "btnSecondary" give "".
 std::string meaningful_longest_common_prefix(std::span<const std::string> texts);
 
-/// The mirror image of `meaningful_longest_common_prefix`: the longest common
-/// suffix (whole characters) when it starts with "-" or "_", or every text
-/// either equals it or has "-" or "_" right before it; otherwise empty.
-/// "primary-btn" and "secondary-btn" give "-btn".
+/// The mirror image of `meaningful_longest_common_prefix`, over whole
+/// characters from the end: "primary-btn" and "secondary-btn" give "-btn",
+/// although their common tail is "ary-btn".
 std::string meaningful_longest_common_suffix(std::span<const std::string> texts);
 
 /// The strings of a bottom (none), exact (its one) or finiteSet value (its

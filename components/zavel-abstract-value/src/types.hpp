@@ -234,6 +234,8 @@ std::optional<AbstractClassValueProvenanceV0> provenance_from_name(std::string_v
 /// optional field left out (never null). A class value is tagged by "kind";
 /// the "mayIncludeOtherChars" flag of charInclusion and composite is written
 /// only when true; a witness leaves out an absent "authorityDigest".
+/// `json_writer::to_tree` gives the same keys, in the same order, as a value
+/// tree.
 void write_json(json_writer::JsonSink& sink, const ZavelAbstractValuePrecisionWitnessV0& witness);
 void write_json(json_writer::JsonSink& sink, const AbstractStringAutomatonTransitionV0& transition);
 void write_json(json_writer::JsonSink& sink, const AbstractStringAutomatonV0& automaton);
