@@ -8,11 +8,14 @@
 // Invariants: a selector text is never changed, only copied into a result.
 // Exact and finite-set values compare canonical keys (the escape-decoded name,
 // so "a\:b" and "a:b" are one class); every other kind tests the text as
-// written, byte for byte. The work of a projection is one pass over the
-// selector list, with whatever the value needs to test a string prepared once
-// before it, so a large sheet costs a test per selector and no more; a
-// malformed value read from JSON (a cyclic automaton, unsorted sets) gives an
-// answer, never a failure. Pure functions, any thread.
+// written, byte for byte. A projection is one pass over the selector list,
+// with what the value needs to test a string prepared once before it (the
+// keys of a finite set, the language of an automaton, the reduced product of a
+// constraint), so a large sheet costs one cheap test per selector; only an
+// automaton the domain could not have built is followed afresh for each
+// selector. A malformed value read from JSON (a cyclic automaton, unsorted
+// sets) gives an answer, never a failure, and nothing recurses. Pure
+// functions, any thread.
 #pragma once
 
 #include "zavel-abstract-value/src/types.hpp"
