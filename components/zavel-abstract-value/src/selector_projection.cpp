@@ -3,6 +3,7 @@
 #include "zavel-abstract-value/src/automaton.hpp"
 #include "zavel-abstract-value/src/domain.hpp"
 #include "zavel-syntax/src/ident.hpp"
+#include "zavel-syntax/src/utf8.hpp"
 
 #include <algorithm>
 #include <cassert>
@@ -134,11 +135,13 @@ std::vector<std::string> resolve_finite_set(std::span<const std::string> values,
 
 // Following an automaton rebuilds its transition table for every string, so
 // one the domain could have built lists its language once (at most the operand
-// wall's 512 strings) and only the selectors found in that list are followed.
-// The list may hold more than the automaton admits (symbols that are stray
-// bytes spell, joined, a character the walk reads whole), never less, so the
-// answer stays that of `abstract_value_matches_string`. Any other automaton is
-// followed selector by selector.
+// wall's 512 strings) and each selector is looked up in that list. Symbols that
+// are stray bytes can join into a character that the walk reads whole and no
+// transition carries ("\xE2", "\x82", "\xAC" spell "€"), so where an automaton
+// has such a symbol the list may hold more than it admits, never less, and a
+// selector found there is followed as well: the answer stays that of
+// `abstract_value_matches_string`. Any other automaton is followed selector by
+// selector.
 std::vector<std::string> resolve_automaton(const AbstractStringAutomatonV0& automaton,
                                            std::span<const std::string> selectors) {
   const auto admits = [&](const std::string& selector) {
@@ -147,8 +150,13 @@ std::vector<std::string> resolve_automaton(const AbstractStringAutomatonV0& auto
   if (automaton::automaton_is_well_formed_acyclic(automaton)) {
     if (const auto language = automaton::accepted_strings_from_automaton(
             automaton, automaton::MAX_LANGUAGE_STRINGS)) {
+      const bool has_stray_bytes =
+          std::ranges::any_of(automaton.transitions, [](const auto& transition) {
+            return zavel_syntax::utf8::find_ill_formed(transition.symbol).has_value();
+          });
       return select_admitted(selectors, [&](const std::string& selector) {
-        return std::ranges::binary_search(*language, selector) && admits(selector);
+        return std::ranges::binary_search(*language, selector) &&
+               (!has_stray_bytes || admits(selector));
       });
     }
   }
