@@ -2,8 +2,9 @@
 // expression may produce, as one of ten shapes ordered from no string
 // (bottom) to any string (top), with the tag that says why a value is as wide
 // as it is and the witness that vouches for an automaton's precision. Also the
-// acyclic automaton record that the automaton shape carries, and the JSON form
-// of all of them.
+// acyclic automaton record that the automaton shape carries, the JSON form of
+// all of them, and the string-type facts record in which script sources state
+// what they know of such strings.
 //
 // Invariants: records are plain values; equality is structural over every
 // field, tags and witnesses included. Nothing here normalises: a value read
@@ -223,6 +224,26 @@ inline std::string_view class_value_kind_label(AbstractClassValueKind kind) {
 inline std::string_view class_value_kind_label(const AbstractClassValueV0& value) {
   return class_value_kind_label(class_value_kind(value));
 }
+
+/// What a script source says of the class-name strings an expression can
+/// produce, in the words of the engine input rather than as a lattice value.
+/// `kind` is "exact", "finiteSet", "constrained" or "unknown" (any other text
+/// counts as "unknown"); the other fields are the known literals and the
+/// constraint details, each absent when the source says nothing of it. Texts
+/// are kept as given: nothing here normalises or checks them.
+struct ExternalStringTypeFactsV0 {
+  std::string kind{};
+  std::optional<std::string> constraint_kind{};  // for "constrained": a constraint kind label
+  std::optional<std::vector<std::string>> values{};
+  std::optional<std::string> prefix{};
+  std::optional<std::string> suffix{};
+  std::optional<uint64_t> min_len{};
+  std::optional<uint64_t> max_len{};
+  std::optional<std::string> char_must{};
+  std::optional<std::string> char_may{};
+  std::optional<bool> may_include_other_chars{};  // absent counts as false
+  bool operator==(const ExternalStringTypeFactsV0&) const = default;
+};
 
 /// The JSON name of `tag`; a view of a constant.
 std::string_view provenance_name(AbstractClassValueProvenanceV0 tag);
