@@ -1,7 +1,7 @@
 #include "zavel-abstract-value/src/selector_projection.hpp"
 
 #include "zavel-abstract-value/src/automaton.hpp"
-#include "zavel-abstract-value/src/domain.hpp"
+#include "zavel-abstract-value/src/reduced_product.hpp"
 #include "zavel-syntax/src/ident.hpp"
 #include "zavel-syntax/src/utf8.hpp"
 
@@ -10,84 +10,6 @@
 #include <optional>
 #include <utility>
 #include <variant>
-
-// -- Reduced product: reduction and string test -------------------------------
-//
-// FIXME: a stand-in for the two operations of the reduced product that the
-// projection calls, under the names and with the meaning that module gives
-// them, until it lands. Right is to include "reduced_product.hpp" and delete
-// this section; the linker refuses the two together, so neither can outlive
-// the other unnoticed.
-namespace zavel_abstract_value::reduced_product {
-
-/// The constraint kinds as one conjunction of five axes.
-struct ReducedClassValueProductDomainV0 {
-  std::optional<std::string> prefix{};
-  std::optional<std::string> suffix{};
-  std::string must_chars{};
-  std::optional<std::string> allowed_chars{};  // absent: any character
-  std::optional<uint64_t> min_length{};
-
-  /// The must-characters with those of the affixes.
-  std::string guaranteed_chars() const;
-
-  /// Whether `text` meets every axis.
-  bool matches_string(std::string_view text) const;
-};
-
-/// The product of a constraint kind or top; absent for bottom, exact, finite
-/// sets and automata.
-std::optional<ReducedClassValueProductDomainV0>
-reduce_class_value_product(const AbstractClassValueV0& value);
-
-std::string ReducedClassValueProductDomainV0::guaranteed_chars() const {
-  return domain::normalize_char_set(must_chars + prefix.value_or("") + suffix.value_or(""));
-}
-
-bool ReducedClassValueProductDomainV0::matches_string(std::string_view text) const {
-  if (min_length && text.size() < *min_length) return false;
-  if (prefix && !text.starts_with(*prefix)) return false;
-  if (suffix && !text.ends_with(*suffix)) return false;
-  if (!domain::char_set_is_subset(guaranteed_chars(), text)) return false;
-  return !allowed_chars || domain::char_set_is_subset(text, *allowed_chars);
-}
-
-std::optional<ReducedClassValueProductDomainV0>
-reduce_class_value_product(const AbstractClassValueV0& value) {
-  using Value = AbstractClassValueV0;
-  using Product = ReducedClassValueProductDomainV0;
-  const auto allowed = [](bool may_include_other_chars, const std::string& may_chars) {
-    return may_include_other_chars ? std::nullopt : std::optional(may_chars);
-  };
-  if (const auto* prefix = std::get_if<Value::Prefix>(&value.shape)) {
-    return Product{.prefix = prefix->prefix};
-  }
-  if (const auto* suffix = std::get_if<Value::Suffix>(&value.shape)) {
-    return Product{.suffix = suffix->suffix};
-  }
-  if (const auto* both = std::get_if<Value::PrefixSuffix>(&value.shape)) {
-    return Product{.prefix = both->prefix, .suffix = both->suffix, .min_length = both->min_length};
-  }
-  if (const auto* chars = std::get_if<Value::CharInclusion>(&value.shape)) {
-    return Product{.must_chars = chars->must_chars,
-                   .allowed_chars = allowed(chars->may_include_other_chars, chars->may_chars)};
-  }
-  if (const auto* composite = std::get_if<Value::Composite>(&value.shape)) {
-    return Product{
-        .prefix = composite->prefix,
-        .suffix = composite->suffix,
-        .must_chars = composite->must_chars,
-        .allowed_chars = allowed(composite->may_include_other_chars, composite->may_chars),
-        .min_length = composite->min_length,
-    };
-  }
-  if (std::holds_alternative<Value::Top>(value.shape)) return Product{};
-  return std::nullopt;
-}
-
-}  // namespace zavel_abstract_value::reduced_product
-
-// -- Selector projection -------------------------------------------------------
 
 namespace zavel_abstract_value::selector_projection {
 namespace {
