@@ -69,6 +69,12 @@ Value affixes(std::string prefix, std::string suffix, std::optional<uint64_t> mi
                                            std::nullopt);
 }
 
+// The left operand's start and the right operand's end: each string of the
+// concatenation holds both whole, one after the other, so they cannot overlap.
+Value separate_affixes(const std::string& prefix, const std::string& suffix) {
+  return affixes(prefix, suffix, length(prefix) + length(suffix));
+}
+
 std::string common_prefix(const std::string& a, const std::string& b) {
   const std::array<std::string, 2> texts = {a, b};
   return domain::meaningful_longest_common_prefix(texts);
@@ -160,7 +166,7 @@ std::optional<Value> concatenate_affix_shapes(const Value& left, const Value& ri
       Overloaded{
           [](const Exact& l, const Prefix& r) -> Result { return affixes(l.value + r.prefix, ""); },
           [](const Exact& l, const Suffix& r) -> Result {
-            return affixes(l.value, r.suffix, length(l.value) + length(r.suffix));
+            return separate_affixes(l.value, r.suffix);
           },
           [](const Exact& l, const Both& r) -> Result {
             return affixes(l.value + r.prefix, r.suffix,
@@ -179,19 +185,17 @@ std::optional<Value> concatenate_affix_shapes(const Value& left, const Value& ri
                            length(r.suffix));
           },
           [](const Prefix& l, const Exact& r) -> Result {
-            return affixes(l.prefix, r.value, length(l.prefix) + length(r.value));
+            return separate_affixes(l.prefix, r.value);
           },
           [](const Prefix& l, const FiniteSet& r) -> Result {
-            std::string tail = domain::meaningful_longest_common_suffix(r.values);
-            const uint64_t min_length = length(l.prefix) + length(tail);
-            return affixes(l.prefix, std::move(tail), min_length);
+            return separate_affixes(l.prefix, domain::meaningful_longest_common_suffix(r.values));
           },
           [](const Prefix& l, const Prefix&) -> Result { return affixes(l.prefix, ""); },
           [](const Prefix& l, const Suffix& r) -> Result {
-            return affixes(l.prefix, r.suffix, length(l.prefix) + length(r.suffix));
+            return separate_affixes(l.prefix, r.suffix);
           },
           [](const Prefix& l, const Both& r) -> Result {
-            return affixes(l.prefix, r.suffix, length(l.prefix) + length(r.suffix));
+            return separate_affixes(l.prefix, r.suffix);
           },
           [&](const Suffix&, const FiniteSet& r) -> Result {
             std::string tail = domain::meaningful_longest_common_suffix(r.values);
@@ -214,7 +218,7 @@ std::optional<Value> concatenate_affix_shapes(const Value& left, const Value& ri
           },
           [](const Both& l, const Prefix&) -> Result { return affixes(l.prefix, ""); },
           [](const Both& l, const Suffix& r) -> Result {
-            return affixes(l.prefix, r.suffix, length(l.prefix) + length(r.suffix));
+            return separate_affixes(l.prefix, r.suffix);
           },
           [](const Both& l, const Both& r) -> Result {
             return affixes(l.prefix, r.suffix, saturating_sum(length(l.prefix), r.min_length));
