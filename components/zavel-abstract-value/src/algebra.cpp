@@ -172,10 +172,15 @@ std::optional<Value> concatenate_affix_shapes(const Value& left, const Value& ri
             return affixes(l.value + r.prefix, r.suffix,
                            saturating_sum(length(l.value), r.min_length));
           },
+          // The strings v + p are a language of their own, walked inside the
+          // wall like any other, so a set of malformed size followed by a long
+          // prefix cannot make the work grow with the product of the two.
           [&](const FiniteSet& l, const Prefix& r) -> Result {
-            std::vector<std::string> heads;
-            heads.reserve(l.values.size());
-            for (const std::string& value : l.values) heads.push_back(value + r.prefix);
+            automaton::FiniteLanguageWalk walk;
+            for (const std::string& value : l.values) {
+              if (!walk.add(value + r.prefix)) return top_value(*walk.limit());
+            }
+            const std::vector<std::string> heads = walk.take_distinct();
             std::string common = domain::meaningful_longest_common_prefix(heads);
             if (common.empty()) return unrepresentable();
             return affixes(std::move(common), "");

@@ -64,7 +64,8 @@ AbstractClassValueV0 intersect_abstract_class_values(const AbstractClassValueV0&
 /// The strings of `left` each followed by a string of `right`. Bottom
 /// absorbs; a top operand is returned as it is. Two finite languages give
 /// every concatenation (tagged automatonConcat when an automaton results) or
-/// top with the tag of the limit crossed. Exact strings, finite sets,
+/// top with the tag of the limit crossed, and so do a finite set's strings
+/// each followed by a prefix when they cross it. Exact strings, finite sets,
 /// prefixes, suffixes and prefixSuffix values combine into the prefix, suffix
 /// and minimum length they guarantee (the minimum saturating instead of
 /// overflowing); other constraint kinds concatenate in the reduced product

@@ -324,12 +324,27 @@ TEST(Concatenation, GuaranteesTheOuterAffixesAndTheLeastLength) {
   check(concatenate_abstract_class_values, cases);
 }
 
-TEST(Concatenation, TwoLanguagesOverTheWallWidenWithTheLimitTag) {
-  const Value hundred = automaton::automaton_class_value_from_values(numbered("a", 100), {});
-  const Value eight = finite_set(numbered("b", 8));
-  EXPECT_EQ(
-      concatenate_abstract_class_values(hundred, eight),
-      Value{.shape = Value::Top{.provenance = Provenance::AutomatonLanguageCardinalityLimit}});
+TEST(Concatenation, LanguagesOverTheWallWidenWithTheLimitTag) {
+  struct Case {
+    Value left;
+    Value right;
+    Provenance limit;
+  };
+  const Case cases[] = {
+      {automaton::automaton_class_value_from_values(numbered("a", 100), {}),
+       finite_set(numbered("b", 8)), Provenance::AutomatonLanguageCardinalityLimit},
+      // The strings of a finite set each followed by the prefix are listed
+      // within the same wall.
+      {finite_set(numbered("n", 600)), Value{.shape = Value::Prefix{.prefix = "-x"}},
+       Provenance::AutomatonLanguageCardinalityLimit},
+      {finite_set(numbered("n", 9)), Value{.shape = Value::Prefix{.prefix = std::string(500, 'x')}},
+       Provenance::AutomatonMaterializedByteLimit},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(compact_json(c.left).substr(0, 80));
+    EXPECT_EQ(concatenate_abstract_class_values(c.left, c.right),
+              Value{.shape = Value::Top{.provenance = c.limit}});
+  }
 }
 
 // The values every law below is checked on, pairwise: each kind as the
