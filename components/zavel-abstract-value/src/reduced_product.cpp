@@ -44,6 +44,17 @@ std::optional<Product> unless_unconstrained(Product product) {
   return product;
 }
 
+// The affix both sides share at a token boundary, as `common` finds it;
+// absent when it is empty or either side has none.
+std::optional<std::string> join_affixes(const std::optional<std::string>& a,
+                                        const std::optional<std::string>& b,
+                                        std::string (*common)(std::span<const std::string>)) {
+  if (!a || !b) return std::nullopt;
+  std::string shared = common(std::array{*a, *b});
+  if (shared.empty()) return std::nullopt;
+  return shared;
+}
+
 template <class Extends>
 AffixIntersection intersect_affixes(const std::optional<std::string>& a,
                                     const std::optional<std::string>& b, Extends extends) {
@@ -267,18 +278,12 @@ std::optional<Product> reduce_class_value_product(const Value& value) {
 
 std::optional<std::string> join_prefixes(const std::optional<std::string>& a,
                                          const std::optional<std::string>& b) {
-  if (!a || !b) return std::nullopt;
-  std::string common = domain::meaningful_longest_common_prefix(std::array{*a, *b});
-  if (common.empty()) return std::nullopt;
-  return common;
+  return join_affixes(a, b, domain::meaningful_longest_common_prefix);
 }
 
 std::optional<std::string> join_suffixes(const std::optional<std::string>& a,
                                          const std::optional<std::string>& b) {
-  if (!a || !b) return std::nullopt;
-  std::string common = domain::meaningful_longest_common_suffix(std::array{*a, *b});
-  if (common.empty()) return std::nullopt;
-  return common;
+  return join_affixes(a, b, domain::meaningful_longest_common_suffix);
 }
 
 AffixIntersection intersect_prefixes(const std::optional<std::string>& a,
