@@ -6,7 +6,6 @@
 #include "zavel-abstract-value/src/selector_projection.hpp"
 
 #include <algorithm>
-#include <array>
 #include <cstdint>
 #include <limits>
 #include <optional>
@@ -75,49 +74,28 @@ Value separate_affixes(const std::string& prefix, const std::string& suffix) {
   return affixes(prefix, suffix, length(prefix) + length(suffix));
 }
 
-std::string common_prefix(const std::string& a, const std::string& b) {
-  const std::array<std::string, 2> texts = {a, b};
-  return domain::meaningful_longest_common_prefix(texts);
-}
-
-std::string common_suffix(const std::string& a, const std::string& b) {
-  const std::array<std::string, 2> texts = {a, b};
-  return domain::meaningful_longest_common_suffix(texts);
-}
-
-// Inclusion with the left operand's language already listed (or known not to
-// be), so that a join lists each operand once.
-bool is_included(const Value& left, const std::optional<BoundedFiniteLanguage>& left_language,
-                 const Value& right) {
-  if (left == right || is_bottom(left) || is_top(right)) return true;
-  if (is_top(left)) return false;
-  if (left_language && std::ranges::all_of(left_language->strings, [&](const std::string& text) {
-        return admits(right, text);
-      })) {
-    return true;
-  }
-  const bool affixes_included =
-      std::visit(Overloaded{
-                     [](const Value::Prefix& l, const Value::Prefix& r) {
-                       return l.prefix.starts_with(r.prefix);
-                     },
-                     [](const Value::Suffix& l, const Value::Suffix& r) {
-                       return l.suffix.ends_with(r.suffix);
-                     },
-                     [](const Value::PrefixSuffix& l, const Value::Prefix& r) {
-                       return l.prefix.starts_with(r.prefix);
-                     },
-                     [](const Value::PrefixSuffix& l, const Value::Suffix& r) {
-                       return l.suffix.ends_with(r.suffix);
-                     },
-                     [](const Value::PrefixSuffix& l, const Value::PrefixSuffix& r) {
-                       return l.prefix.starts_with(r.prefix) && l.suffix.ends_with(r.suffix) &&
-                              l.min_length >= r.min_length;
-                     },
-                     [](const auto&, const auto&) { return false; },
-                 },
-                 left.shape, right.shape);
-  return affixes_included || reduced_product::reduced_product_class_value_is_subset(left, right);
+// Inclusion by the shapes of prefixes and suffixes alone.
+bool affixes_included(const Value& left, const Value& right) {
+  return std::visit(Overloaded{
+                        [](const Value::Prefix& l, const Value::Prefix& r) {
+                          return l.prefix.starts_with(r.prefix);
+                        },
+                        [](const Value::Suffix& l, const Value::Suffix& r) {
+                          return l.suffix.ends_with(r.suffix);
+                        },
+                        [](const Value::PrefixSuffix& l, const Value::Prefix& r) {
+                          return l.prefix.starts_with(r.prefix);
+                        },
+                        [](const Value::PrefixSuffix& l, const Value::Suffix& r) {
+                          return l.suffix.ends_with(r.suffix);
+                        },
+                        [](const Value::PrefixSuffix& l, const Value::PrefixSuffix& r) {
+                          return l.prefix.starts_with(r.prefix) && l.suffix.ends_with(r.suffix) &&
+                                 l.min_length >= r.min_length;
+                        },
+                        [](const auto&, const auto&) { return false; },
+                    },
+                    left.shape, right.shape);
 }
 
 // Two prefixes (or two suffixes) joined by what they share up to a token
@@ -126,15 +104,15 @@ std::optional<Value> join_common_affix(const Value& left, const Value& right) {
   return std::visit(
       Overloaded{
           [](const Value::Prefix& l, const Value::Prefix& r) -> std::optional<Value> {
-            std::string common = common_prefix(l.prefix, r.prefix);
-            if (common.empty()) return std::nullopt;
-            return Value{.shape = Value::Prefix{.prefix = std::move(common),
+            auto common = reduced_product::join_prefixes(l.prefix, r.prefix);
+            if (!common) return std::nullopt;
+            return Value{.shape = Value::Prefix{.prefix = std::move(*common),
                                                 .provenance = Provenance::PrefixJoinLcp}};
           },
           [](const Value::Suffix& l, const Value::Suffix& r) -> std::optional<Value> {
-            std::string common = common_suffix(l.suffix, r.suffix);
-            if (common.empty()) return std::nullopt;
-            return Value{.shape = Value::Suffix{.suffix = std::move(common),
+            auto common = reduced_product::join_suffixes(l.suffix, r.suffix);
+            if (!common) return std::nullopt;
+            return Value{.shape = Value::Suffix{.suffix = std::move(*common),
                                                 .provenance = Provenance::SuffixJoinLcs}};
           },
           [](const auto&, const auto&) -> std::optional<Value> { return std::nullopt; },
@@ -237,13 +215,20 @@ std::optional<Value> concatenate_affix_shapes(const Value& left, const Value& ri
 
 bool abstract_class_value_is_subset(const AbstractClassValueV0& left,
                                     const AbstractClassValueV0& right) {
-  return is_included(left, finite_language(left), right);
+  if (left == right || is_bottom(left) || is_top(right)) return true;
+  if (is_top(left)) return false;
+  if (const auto language = finite_language(left)) {
+    const auto admitted = [&](const std::string& text) { return admits(right, text); };
+    if (std::ranges::all_of(language->strings, admitted)) return true;
+  }
+  return affixes_included(left, right) ||
+         reduced_product::reduced_product_class_value_is_subset(left, right);
 }
 
 AbstractClassValueV0 join_abstract_class_values(const AbstractClassValueV0& left,
                                                 const AbstractClassValueV0& right) {
-  if (is_included(left, finite_language(left), right)) return right;
-  if (is_included(right, finite_language(right), left)) return left;
+  if (abstract_class_value_is_subset(left, right)) return right;
+  if (abstract_class_value_is_subset(right, left)) return left;
   if (auto joined = automaton::join_automaton_class_values(left, right)) return std::move(*joined);
   if (auto joined = join_common_affix(left, right)) return std::move(*joined);
   if (is_constraint_kind(left) && is_constraint_kind(right)) {
