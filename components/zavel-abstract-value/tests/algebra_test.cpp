@@ -235,10 +235,10 @@ TEST(Intersection, FiltersListedStringsAndMeetsConstraints) {
 }
 
 TEST(Intersection, KeepsAnOperandItCannotListInsteadOfFallingToBottom) {
-  // None of these lists its strings or reduces to a product, and each admits
-  // strings that start with "a" ("ab", "a0", "aaaaaaaaaa"): bottom would drop
-  // them. A constraint beside such an operand is kept, and of two such
-  // operands the left one.
+  // None of these lists its strings or reduces to a product. Bottom would
+  // drop every string one shares with the prefix "a" ("ab", "a0",
+  // "aaaaaaaaaa"); instead a constraint beside such an operand is kept, and of
+  // two such operands the left one.
   const Value prefix = value_from_json(R"({"kind":"prefix","prefix":"a"})");
   std::vector<Value> opaque;
   for (const std::string_view json : MALFORMED_AUTOMATA) opaque.push_back(value_from_json(json));
