@@ -2,10 +2,10 @@
 
 #include "zavel-abstract-value/src/automaton.hpp"
 #include "zavel-abstract-value/src/domain.hpp"
+#include "zavel-abstract-value/src/facts.hpp"
 
 #include <algorithm>
 #include <array>
-#include <cassert>
 #include <limits>
 #include <utility>
 
@@ -387,15 +387,12 @@ iterate_reduced_class_value_product_constraints(std::span<const Value> values) {
   return iteration;
 }
 
-std::string map_reduced_expression_value_domain_kind(const EngineInputTypeFactEntryV0& entry,
-                                                     ReducedValueDomainKindFromFacts reduced_kind) {
-  assert(reduced_kind && "the facts layer hands in its reduced-kind mapping");
-  return reduced_kind(entry.string_type_facts);
+std::string map_reduced_expression_value_domain_kind(const EngineInputTypeFactEntryV0& entry) {
+  return std::string(facts::reduced_value_domain_kind_from_facts(entry.string_type_facts));
 }
 
 std::vector<ExpressionDomainReducedProductIterationEntryV0>
-iterate_expression_domain_reduced_products(std::span<const EngineInputTypeFactEntryV0> entries,
-                                           ReducedValueDomainKindFromFacts reduced_kind) {
+iterate_expression_domain_reduced_products(std::span<const EngineInputTypeFactEntryV0> entries) {
   std::vector<ExpressionDomainReducedProductIterationEntryV0> iterations;
   for (const EngineInputTypeFactEntryV0& entry : entries) {
     const std::vector<Value> constraints = constraints_of_facts(entry.string_type_facts);
@@ -403,7 +400,7 @@ iterate_expression_domain_reduced_products(std::span<const EngineInputTypeFactEn
     iterations.push_back({
         .expression_id = entry.expression_id,
         .file_path = entry.file_path,
-        .input_value_kind = map_reduced_expression_value_domain_kind(entry, reduced_kind),
+        .input_value_kind = map_reduced_expression_value_domain_kind(entry),
         .axis_constraint_count = constraints.size(),
         .iteration = iterate_reduced_class_value_product_constraints(constraints),
     });

@@ -249,16 +249,13 @@ struct EngineInputTypeFactEntryV0 {
   bool operator==(const EngineInputTypeFactEntryV0&) const = default;
 };
 
-/// The reduced value domain kind of a facts record: "none" for facts of kind
-/// "unknown", else the kind label of the value the facts reduce to. The facts
-/// layer computes it by intersecting through the class-value algebra, which
-/// itself falls back on this module, so the producer hands it in rather than
-/// this module calling up.
-using ReducedValueDomainKindFromFacts = std::string (*)(const ExternalStringTypeFactsV0& facts);
-
-/// The reduced value domain kind of the facts of `entry`, by `reduced_kind`.
-std::string map_reduced_expression_value_domain_kind(const EngineInputTypeFactEntryV0& entry,
-                                                     ReducedValueDomainKindFromFacts reduced_kind);
+/// The reduced value domain kind of the facts of `entry`: "none" for facts of
+/// kind "unknown", else the kind label of the value they reduce to
+/// (`facts::reduced_value_domain_kind_from_facts`). The per-entry functions
+/// are the one place this module calls up into the facts layer, which reduces
+/// through the algebra and so through this module; nothing there calls back
+/// into them.
+std::string map_reduced_expression_value_domain_kind(const EngineInputTypeFactEntryV0& entry);
 
 /// One entry of "engine-input-producers.expression-domain-reduced-product-iteration":
 /// the iteration over the constraints one expression's facts state.
@@ -276,8 +273,7 @@ struct ExpressionDomainReducedProductIterationEntryV0 {
 /// (even empty), then a character-inclusion value when any character fact or
 /// the flag is. An entry stating none of them gives no entry.
 std::vector<ExpressionDomainReducedProductIterationEntryV0>
-iterate_expression_domain_reduced_products(std::span<const EngineInputTypeFactEntryV0> entries,
-                                           ReducedValueDomainKindFromFacts reduced_kind);
+iterate_expression_domain_reduced_products(std::span<const EngineInputTypeFactEntryV0> entries);
 
 /// Writers: one JSON object per record, keys in declaration order, an absent
 /// optional field left out (never null), kinds as their labels.

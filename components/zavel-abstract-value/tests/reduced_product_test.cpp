@@ -590,11 +590,6 @@ TEST(ReducedProduct, StaysTotalAndBoundedOnMalformedValuesReadFromJson) {
   EXPECT_FALSE(largest.intersect(largest));
 }
 
-// A stand-in for the facts layer's mapping that shows which facts reached it.
-std::string kind_of_facts(const ExternalStringTypeFactsV0& facts) {
-  return facts.kind == "unknown" ? "none" : "reduced-" + facts.kind;
-}
-
 TEST(ExpressionDomainIterations, MeetTheConstraintsEachEntryStates) {
   const auto entry = [](std::string expression_id, ExternalStringTypeFactsV0 facts) {
     return EngineInputTypeFactEntryV0{.file_path = "src/app.tsx",
@@ -610,9 +605,17 @@ TEST(ExpressionDomainIterations, MeetTheConstraintsEachEntryStates) {
       entry("e2", {.kind = "exact", .values = std::vector<std::string>{"btn"}, .min_len = 3}),
       // An empty prefix is still a constraint, one that constrains nothing.
       entry("e3", {.kind = "unknown", .prefix = ""}),
-      entry("e4", {.kind = "constrained", .char_may = "ba", .may_include_other_chars = false}),
-      entry("e5", {.kind = "constrained", .prefix = "ab", .char_may = "xy"}),
+      // The constraint kind names the facts' own value, not the iteration's.
+      entry("e4", {.kind = "constrained",
+                   .constraint_kind = "charInclusion",
+                   .char_may = "ba",
+                   .may_include_other_chars = false}),
+      entry("e5", {.kind = "constrained",
+                   .constraint_kind = "composite",
+                   .prefix = "ab",
+                   .char_may = "xy"}),
       entry("e6", {.kind = "constrained",
+                   .constraint_kind = "suffix",
                    .suffix = "-lg",
                    .char_must = "x",
                    .may_include_other_chars = true}),
@@ -624,19 +627,19 @@ TEST(ExpressionDomainIterations, MeetTheConstraintsEachEntryStates) {
     std::string_view result;
   };
   const Expected expected[] = {
-      {"e1", "reduced-constrained", 2,
+      {"e1", "prefixSuffix", 2,
        R"({"kind":"prefixSuffix","prefix":"btn-","suffix":"-lg","minLength":6,)"
        R"("provenance":"compositeJoin"})"},
       {"e3", "none", 1, R"({"kind":"top","provenance":"unconstrainedInput"})"},
-      {"e4", "reduced-constrained", 1,
+      {"e4", "charInclusion", 1,
        R"({"kind":"charInclusion","mustChars":"","mayChars":"ab","provenance":"compositeJoin"})"},
-      {"e5", "reduced-constrained", 2, R"({"kind":"bottom"})"},
-      {"e6", "reduced-constrained", 2,
+      {"e5", "composite", 2, R"({"kind":"bottom"})"},
+      {"e6", "suffix", 2,
        R"({"kind":"composite","suffix":"-lg","minLength":4,"mustChars":"-glx","mayChars":"-glx",)"
        R"("mayIncludeOtherChars":true,"provenance":"compositeJoin"})"},
   };
   const std::vector<ExpressionDomainReducedProductIterationEntryV0> iterations =
-      iterate_expression_domain_reduced_products(entries, kind_of_facts);
+      iterate_expression_domain_reduced_products(entries);
   ASSERT_EQ(iterations.size(), std::size(expected));
   for (std::size_t i = 0; i < iterations.size(); ++i) {
     SCOPED_TRACE(expected[i].expression_id);
@@ -657,10 +660,10 @@ TEST(ExpressionDomainIterations, AClosedEmptyCharacterFactIsSkippedAndWrittenInK
       .expression_id = "e5",
       .string_type_facts = {.kind = "constrained", .may_include_other_chars = false}};
   const std::vector<ExpressionDomainReducedProductIterationEntryV0> iterations =
-      iterate_expression_domain_reduced_products(std::span(&entry, 1), kind_of_facts);
+      iterate_expression_domain_reduced_products(std::span(&entry, 1));
   ASSERT_EQ(iterations.size(), 1u);
   const std::string expected =
-      R"({"expressionId":"e5","filePath":"a.tsx","inputValueKind":"reduced-constrained",)"
+      R"({"expressionId":"e5","filePath":"a.tsx","inputValueKind":"top",)"
       R"("axisConstraintCount":1,"iteration":)"
       R"({"schemaVersion":"0","product":"zavel-abstract-value.reduced-product-iteration",)"
       R"("inputCount":1,"appliedConstraintCount":0,"iterationCount":1,"converged":true,)"
