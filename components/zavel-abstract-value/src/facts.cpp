@@ -182,10 +182,6 @@ uint64_t composite_lower_bound(const Value::Composite& value) {
   return saturating_add(base, code_units_for_at_least(extra));
 }
 
-Facts constrained_facts(std::string_view constraint_kind) {
-  return Facts{.kind = "constrained", .constraint_kind = std::string(constraint_kind)};
-}
-
 }  // namespace
 
 uint64_t external_utf16_code_unit_length(std::string_view text) {
@@ -390,34 +386,30 @@ external_string_type_facts_from_abstract_class_value(const AbstractClassValueV0&
           if (!listed) return top;
           return Facts{.kind = "finiteSet", .values = std::move(listed->strings)};
         } else if constexpr (std::is_same_v<Shape, Value::Prefix>) {
-          Facts facts = constrained_facts("prefix");
-          facts.prefix = shape.prefix;
-          return facts;
+          return Facts{.kind = "constrained", .constraint_kind = "prefix", .prefix = shape.prefix};
         } else if constexpr (std::is_same_v<Shape, Value::Suffix>) {
-          Facts facts = constrained_facts("suffix");
-          facts.suffix = shape.suffix;
-          return facts;
+          return Facts{.kind = "constrained", .constraint_kind = "suffix", .suffix = shape.suffix};
         } else if constexpr (std::is_same_v<Shape, Value::PrefixSuffix>) {
-          Facts facts = constrained_facts("prefixSuffix");
-          facts.prefix = shape.prefix;
-          facts.suffix = shape.suffix;
-          facts.min_len = prefix_suffix_lower_bound(shape);
-          return facts;
+          return Facts{.kind = "constrained",
+                       .constraint_kind = "prefixSuffix",
+                       .prefix = shape.prefix,
+                       .suffix = shape.suffix,
+                       .min_len = prefix_suffix_lower_bound(shape)};
         } else if constexpr (std::is_same_v<Shape, Value::CharInclusion>) {
-          Facts facts = constrained_facts("charInclusion");
-          facts.char_must = shape.must_chars;
-          facts.char_may = shape.may_chars;
-          facts.may_include_other_chars = shape.may_include_other_chars;
-          return facts;
+          return Facts{.kind = "constrained",
+                       .constraint_kind = "charInclusion",
+                       .char_must = shape.must_chars,
+                       .char_may = shape.may_chars,
+                       .may_include_other_chars = shape.may_include_other_chars};
         } else if constexpr (std::is_same_v<Shape, Value::Composite>) {
-          Facts facts = constrained_facts("composite");
-          facts.prefix = shape.prefix;
-          facts.suffix = shape.suffix;
-          facts.min_len = composite_lower_bound(shape);
-          facts.char_must = shape.must_chars;
-          facts.char_may = shape.may_chars;
-          facts.may_include_other_chars = shape.may_include_other_chars;
-          return facts;
+          return Facts{.kind = "constrained",
+                       .constraint_kind = "composite",
+                       .prefix = shape.prefix,
+                       .suffix = shape.suffix,
+                       .min_len = composite_lower_bound(shape),
+                       .char_must = shape.must_chars,
+                       .char_may = shape.may_chars,
+                       .may_include_other_chars = shape.may_include_other_chars};
         } else {
           static_assert(std::is_same_v<Shape, Value::Top>, "every shape maps to facts");
           return top;
