@@ -25,6 +25,8 @@ using Provenance = AbstractClassValueProvenanceV0;
 using automaton::BoundedFiniteLanguage;
 
 template <class... Lambdas> struct Overloaded : Lambdas... { using Lambdas::operator()...; };
+// Spelled out: not every compiler deduces an aggregate's arguments.
+template <class... Lambdas> Overloaded(Lambdas...) -> Overloaded<Lambdas...>;
 
 Value top_value(Provenance tag) { return Value{.shape = Value::Top{.provenance = tag}}; }
 
@@ -122,9 +124,14 @@ std::optional<Value> join_common_affix(const Value& left, const Value& right) {
 
 // The strings of `strings` that `keep` accepts, in their order, as a value.
 template <class Keep> Value kept_strings(const std::vector<std::string>& strings, Keep&& keep) {
-  return automaton::automaton_class_value_from_owned_values(
-      strings | std::views::filter(std::forward<Keep>(keep)),
-      Provenance::FiniteSetWideningAutomaton);
+  // Copied out rather than filtered as a view, which clang cannot compile
+  // against this standard library.
+  std::vector<std::string> kept;
+  for (const std::string& string : strings) {
+    if (keep(string)) kept.push_back(string);
+  }
+  return automaton::automaton_class_value_from_owned_values(std::move(kept),
+                                                            Provenance::FiniteSetWideningAutomaton);
 }
 
 // What exact strings, finite sets, prefixes, suffixes and prefixSuffix values

@@ -27,8 +27,9 @@ std::vector<std::string_view> character_set(std::string_view text) {
     at += length;
   }
   std::ranges::sort(characters);
-  const auto repeated = std::ranges::unique(characters);
-  characters.erase(repeated.begin(), repeated.end());
+  // std::unique, not its ranges form, which clang cannot compile against
+  // this standard library.
+  characters.erase(std::unique(characters.begin(), characters.end()), characters.end());
   return characters;
 }
 

@@ -50,8 +50,9 @@ std::vector<std::string> resolve_finite_set(std::span<const std::string> values,
     return std::ranges::binary_search(keys, canonical_key(selector, decoded));
   });
   std::ranges::sort(found);
-  const auto repeated = std::ranges::unique(found);
-  found.erase(repeated.begin(), repeated.end());
+  // std::unique, not its ranges form, which clang cannot compile against
+  // this standard library.
+  found.erase(std::unique(found.begin(), found.end()), found.end());
   return found;
 }
 
