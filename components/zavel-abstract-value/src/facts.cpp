@@ -9,8 +9,8 @@
 #include <algorithm>
 #include <cassert>
 #include <cstddef>
+#include <iterator>
 #include <limits>
-#include <ranges>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -46,15 +46,17 @@ bool passes_length_bounds(const Facts& facts, const std::string& text) {
   return !(facts.min_len && length < *facts.min_len) && !(facts.max_len && length > *facts.max_len);
 }
 
-// The finite language of the literals within the length bounds, read lazily
-// so that a long list stops at the operand wall.
+// The finite language of the literals within the length bounds, read no
+// further than the operand wall, so that a long list costs no more than the
+// wall.
 Value finite_values_value(const Facts& facts) {
-  if (!facts.values) return Value{};
-  return automaton::automaton_class_value_from_owned_values(
-      *facts.values | std::views::filter([&facts](const std::string& text) {
-        return passes_length_bounds(facts, text);
-      }),
-      Provenance::FiniteSetWideningAutomaton);
+  automaton::FiniteLanguageWalk walk;
+  if (facts.values) {
+    for (const std::string& text : *facts.values) {
+      if (passes_length_bounds(facts, text) && !walk.add(text)) break;
+    }
+  }
+  return walk.take_class_value(Provenance::FiniteSetWideningAutomaton);
 }
 
 bool has_constraint_details(const Facts& facts) {
@@ -278,8 +280,10 @@ uint64_t finite_value_count_for_facts(const ExternalStringTypeFactsV0& facts) {
   if (!facts.values) return 0;
   std::vector<std::string_view> distinct(facts.values->begin(), facts.values->end());
   std::ranges::sort(distinct);
+  // std::unique, not its ranges form, which clang cannot compile against
+  // this standard library.
   return static_cast<uint64_t>(
-      std::ranges::distance(distinct.begin(), std::ranges::unique(distinct).begin()));
+      std::distance(distinct.begin(), std::unique(distinct.begin(), distinct.end())));
 }
 
 std::string_view selector_certainty_from_facts(const ExternalStringTypeFactsV0& facts,
