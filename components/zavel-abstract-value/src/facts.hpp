@@ -14,10 +14,10 @@
 // bounds of a facts record count UTF-16 code units, as the script sources
 // measure strings, whereas class values count UTF-8 bytes: a bound crosses
 // between the two only in the direction that keeps it a true lower bound. A
-// value mapped to facts and back admits every string it admitted. Facts from
-// a value are bounded by the value and the operand wall, whatever the value
-// (malformed ones read from JSON included). Pure functions, any thread;
-// nothing is cached.
+// value mapped to facts and back admits every class name (non-empty string)
+// it admitted, malformed values read from JSON included; facts from a value
+// cost no more than the value itself and the operand wall. Pure functions,
+// any thread; nothing is cached.
 #pragma once
 
 #include "zavel-abstract-value/src/types.hpp"
