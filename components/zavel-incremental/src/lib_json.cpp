@@ -45,21 +45,6 @@ void write_header(JsonSink& sink, std::string_view schema_version, std::string_v
   write_member(sink, "product", product);
 }
 
-// A member whose value is a record or a list of records, through its writer.
-template <class Record>
-void write_record_member(JsonSink& sink, std::string_view key, const Record& record) {
-  sink.key(key);
-  write_json(sink, record);
-}
-
-template <class Record>
-void write_record_member(JsonSink& sink, std::string_view key, const std::vector<Record>& records) {
-  sink.key(key);
-  sink.begin_array();
-  for (const Record& record : records) write_json(sink, record);
-  sink.end_array();
-}
-
 // How a value that is not the expected one is named in a read failure.
 std::string describe(const nlohmann::json& value) {
   switch (value.type()) {

@@ -61,6 +61,23 @@ void write_member_or_null(JsonSink& sink, std::string_view key, const std::optio
   sink.null();
 }
 
+/// A member whose value is a record, written by the record's own
+/// `write_json` (found by argument-dependent lookup).
+template <class Record>
+void write_record_member(JsonSink& sink, std::string_view key, const Record& record) {
+  sink.key(key);
+  write_json(sink, record);
+}
+
+/// A member whose value is a list of records, each by its own `write_json`.
+template <class Record>
+void write_record_member(JsonSink& sink, std::string_view key, const std::vector<Record>& records) {
+  sink.key(key);
+  sink.begin_array();
+  for (const Record& record : records) write_json(sink, record);
+  sink.end_array();
+}
+
 /// The in-memory value of `record`, as its `write_json` (found by
 /// argument-dependent lookup) writes it into a `TreeWriter`.
 template <class Record> nlohmann::ordered_json to_tree(const Record& record) {

@@ -13,19 +13,11 @@ using json_writer::JsonSink;
 using json_writer::write_member;
 using json_writer::write_member_or_null;
 
-// Nested records and spans go through their own `write_json`.
+// Nested records and spans, and lists of them, go through their own
+// `write_json`.
 template <class Record>
 void write_member(JsonSink& sink, std::string_view key, const Record& record) {
-  sink.key(key);
-  write_json(sink, record);
-}
-
-template <class Record>
-void write_member(JsonSink& sink, std::string_view key, const std::vector<Record>& records) {
-  sink.key(key);
-  sink.begin_array();
-  for (const Record& record : records) write_json(sink, record);
-  sink.end_array();
+  json_writer::write_record_member(sink, key, record);
 }
 
 // An absent value leaves the key out.
