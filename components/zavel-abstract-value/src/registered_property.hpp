@@ -1,0 +1,136 @@
+// The "syntax" descriptor of @property rules and the values written for
+// registered custom properties: a syntax string parsed into what the engine
+// supports (the universal syntax, alternatives of data types and identifiers
+// with an optional "+" or "#" multiplier) with the rest kept as unsupported
+// text; whether a registration needs an initial value; and the coarse class of
+// one declared value text (a length, a number, a colour, a keyword, a
+// CSS-wide keyword ...), which the value grammar matcher and the typed values
+// build on.
+//
+// Invariants: nothing here fails: what is not supported becomes an
+// `Unsupported` record keeping its text, what fits no class is unclassified.
+// Pure functions, any thread (the specification vocabulary they consult is
+// built once per process).
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
+#include <vector>
+
+namespace json_writer {
+class JsonSink;
+}
+
+namespace zavel_abstract_value::registered_property {
+
+enum class RegisteredPropertySyntaxMultiplierV0 : uint8_t { One, Plus, Hash };
+
+/// A data type of the syntax, or (`Ident`) a literal identifier kept with its
+/// case in `RegisteredPropertySyntaxBaseV0::ident`.
+enum class RegisteredPropertySyntaxBaseKindV0 : uint8_t {
+  Length,
+  Percentage,
+  LengthPercentage,
+  Number,
+  Integer,
+  Color,
+  Image,
+  Url,
+  Angle,
+  Time,
+  Resolution,
+  TransformFunction,
+  TransformList,
+  CustomIdent,
+  QuotedString,
+  Ident,
+};
+
+struct RegisteredPropertySyntaxBaseV0 {
+  RegisteredPropertySyntaxBaseKindV0 kind = RegisteredPropertySyntaxBaseKindV0::Length;
+  std::string ident;  // `Ident` only
+  bool operator==(const RegisteredPropertySyntaxBaseV0&) const = default;
+};
+
+struct RegisteredPropertySyntaxComponentV0 {
+  RegisteredPropertySyntaxBaseV0 base;
+  RegisteredPropertySyntaxMultiplierV0 multiplier = RegisteredPropertySyntaxMultiplierV0::One;
+  bool operator==(const RegisteredPropertySyntaxComponentV0&) const = default;
+};
+
+/// One alternative: a sequence of components, or (when `unsupported`) the
+/// trimmed text of an alternative the engine does not support.
+struct RegisteredPropertySyntaxAlternativeV0 {
+  std::vector<RegisteredPropertySyntaxComponentV0> components;
+  std::optional<std::string> unsupported;
+  bool operator==(const RegisteredPropertySyntaxAlternativeV0&) const = default;
+};
+
+struct RegisteredPropertySyntaxV0 {
+  enum class Kind : uint8_t { Universal, Supported, Unsupported };
+  Kind kind = Kind::Unsupported;
+  std::vector<RegisteredPropertySyntaxAlternativeV0> alternatives;  // `Supported`
+  std::string source;                                               // `Unsupported`: as passed in
+  bool operator==(const RegisteredPropertySyntaxV0&) const = default;
+};
+
+RegisteredPropertySyntaxV0 parse_registered_property_syntax_v0(std::string_view syntax);
+/// True unless the syntax is the universal one ("*", quoted or not).
+bool registered_property_syntax_requires_initial_value_v0(std::string_view syntax);
+
+/// Writes the externally tagged JSON form: "universal", {"supported":
+/// {"alternatives": [...]}} or {"unsupported": {"source": ...}}.
+void write_registered_property_syntax(const RegisteredPropertySyntaxV0& syntax, json_writer::JsonSink& sink);
+
+enum class DeclaredNumericTypeV0 : uint8_t { Length, Percentage, Angle, Time, Resolution };
+
+/// "length", "percentage", "angle", "time", "resolution".
+std::string_view declared_numeric_type_name(DeclaredNumericTypeV0 type);
+std::optional<DeclaredNumericTypeV0> declared_numeric_type_from_name(std::string_view name);
+
+struct DeclaredValueKindV0 {
+  enum class Kind : uint8_t {
+    Dimension,
+    Number,
+    Integer,
+    HexColor,
+    ColorFunction,
+    NamedColor,
+    Url,
+    Image,
+    Transform,
+    QuotedString,
+    Identifier,
+    CssWide,
+  };
+  Kind kind = Kind::Identifier;
+  DeclaredNumericTypeV0 numeric_type = DeclaredNumericTypeV0::Length;  // `Dimension` only
+  std::string text;  // `NamedColor` and `Identifier`: the trimmed value
+  bool operator==(const DeclaredValueKindV0&) const = default;
+};
+
+/// The class of one declared value text; absent when it fits none (empty,
+/// var()/env()/attr(), functions of no known family, unknown forms).
+std::optional<DeclaredValueKindV0> classify_registered_property_declared_value_v0(std::string_view value);
+
+bool is_css_number_token(std::string_view text);
+bool is_css_integer_token(std::string_view text);
+bool is_literal_css_ident(std::string_view text);
+bool is_color_function_head(std::string_view lower_name);
+bool is_image_function_head(std::string_view lower_name);
+bool is_transform_function_head(std::string_view lower_name);
+bool is_named_color(std::string_view lower_text);
+/// Whether `text` from its first "(" (at `open`) on is one call: parentheses
+/// nest properly and close for the last time at its last character.
+bool is_single_function_call(std::string_view text, std::size_t open);
+bool is_container_query_length_dimension(std::string_view text);
+/// The first unit of `units` that `text` (lower-cased by the caller) ends
+/// with, after a number token: the number's text and the unit.
+std::optional<std::pair<std::string_view, std::string_view>> parse_number_with_unit(
+    std::string_view text, const std::vector<std::string_view>& units);
+
+}  // namespace zavel_abstract_value::registered_property
