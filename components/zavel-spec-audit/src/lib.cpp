@@ -57,9 +57,7 @@ bool override_row_is_valid(const WebrefGrammarCategoriesV0& categories,
       row.expected_syntax == row.replacement_syntax) {
     return false;
   }
-  if (row.source_url.size() < SECURE_SCHEME.size() || !row.source_url.starts_with(SECURE_SCHEME)) {
-    return false;
-  }
+  if (!row.source_url.starts_with(SECURE_SCHEME)) return false;
   if (is_blank(row.reason) || is_blank(row.reviewer) || !is_review_date(row.reviewed_at)) {
     return false;
   }
