@@ -1,6 +1,7 @@
 #include "zavel-abstract-value/src/registered_property.hpp"
 
 #include "json_writer/src/json_writer.hpp"
+#include "zavel-parser/src/lex.hpp"
 
 #include "zavel-spec-audit/src/lib.hpp"
 #include "zavel-syntax/src/keyword.hpp"
@@ -320,8 +321,8 @@ bool is_parameter_trivia(const zavel_parser::lex::Token& token) {
 
 // The index of the first top-level colon in `[first, end)`: brackets of each
 // kind nest on their own, and a stray closing bracket leaves its level at 0.
-std::size_t find_top_level_colon(std::span<const zavel_parser::lex::Token> tokens,
-                                 std::size_t first, std::size_t end) {
+std::size_t find_top_level_colon(const zavel_parser::lex::Token* tokens, std::size_t first,
+                                 std::size_t end) {
   using zavel_syntax::SyntaxKind;
   std::array<std::size_t, 3> depths{};  // parentheses, brackets, braces
   for (std::size_t at = first; at < end; ++at) {
@@ -566,10 +567,9 @@ parse_number_with_unit(std::string_view text, const std::vector<std::string_view
 }
 
 std::optional<std::string_view>
-trimmed_source_between_tokens(std::string_view source,
-                              std::span<const zavel_parser::lex::Token> tokens, std::size_t first,
-                              std::size_t end) {
-  end = std::min(end, tokens.size());
+trimmed_source_between_tokens(std::string_view source, const zavel_parser::lex::Token* tokens,
+                              std::size_t token_count, std::size_t first, std::size_t end) {
+  end = std::min(end, token_count);
   first = std::min(first, end);
   while (first < end && is_parameter_trivia(tokens[first])) ++first;
   while (end > first && is_parameter_trivia(tokens[end - 1])) --end;
@@ -582,10 +582,9 @@ trimmed_source_between_tokens(std::string_view source,
 }
 
 std::optional<NativeCssFunctionParameterV0>
-split_native_css_function_parameter(std::string_view source,
-                                    std::span<const zavel_parser::lex::Token> tokens,
-                                    std::size_t first, std::size_t end) {
-  end = std::min(end, tokens.size());
+split_native_css_function_parameter(std::string_view source, const zavel_parser::lex::Token* tokens,
+                                    std::size_t token_count, std::size_t first, std::size_t end) {
+  end = std::min(end, token_count);
   first = std::min(first, end);
   while (first < end && is_parameter_trivia(tokens[first])) ++first;
   if (first == end) return std::nullopt;
@@ -593,9 +592,10 @@ split_native_css_function_parameter(std::string_view source,
   if (!name.text.starts_with("--")) return std::nullopt;
   const std::size_t colon = find_top_level_colon(tokens, first + 1, end);
   std::optional<std::string_view> syntax_text =
-      trimmed_source_between_tokens(source, tokens, first + 1, colon);
+      trimmed_source_between_tokens(source, tokens, token_count, first + 1, colon);
   std::optional<std::string_view> default_text;
-  if (colon < end) default_text = trimmed_source_between_tokens(source, tokens, colon + 1, end);
+  if (colon < end)
+    default_text = trimmed_source_between_tokens(source, tokens, token_count, colon + 1, end);
   std::size_t last = end;
   while (last > first + 1 && is_parameter_trivia(tokens[last - 1])) --last;
   std::optional<RegisteredPropertySyntaxV0> syntax;
@@ -606,7 +606,7 @@ split_native_css_function_parameter(std::string_view source,
       .syntax_text = owned(syntax_text),
       .default_text = owned(default_text),
       .span = {.start = name.range.start, .end = tokens[last - 1].range.end},
-      .name_span = name.range,
+      .name_span = {.start = name.range.start, .end = name.range.end},
   };
 }
 

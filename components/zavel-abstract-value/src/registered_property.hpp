@@ -13,11 +13,8 @@
 // built once per process).
 #pragma once
 
-#include "zavel-parser/src/lex.hpp"
-
 #include <cstdint>
 #include <optional>
-#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -26,6 +23,10 @@
 
 namespace json_writer {
 class JsonSink;
+}
+
+namespace zavel_parser::lex {
+struct Token;
 }
 
 namespace zavel_abstract_value::registered_property {
@@ -138,6 +139,13 @@ bool is_container_query_length_dimension(std::string_view text);
 std::optional<std::pair<std::string_view, std::string_view>>
 parse_number_with_unit(std::string_view text, const std::vector<std::string_view>& units);
 
+/// A half-open byte range of a source.
+struct SourceSpanV0 {
+  uint32_t start = 0;
+  uint32_t end = 0;
+  bool operator==(const SourceSpanV0&) const = default;
+};
+
 /// One parameter of a native CSS function declaration ("--name <syntax>:
 /// default"), split from its tokens.
 struct NativeCssFunctionParameterV0 {
@@ -148,20 +156,19 @@ struct NativeCssFunctionParameterV0 {
   std::optional<std::string> default_text;
   /// From the name to the end of the parameter's last token that is not
   /// white space or a comment.
-  zavel_parser::lex::TextRange span;
-  zavel_parser::lex::TextRange name_span;
+  SourceSpanV0 span;
+  SourceSpanV0 name_span;
   bool operator==(const NativeCssFunctionParameterV0&) const = default;
 };
 
-/// The text of `source` from the first token in `[first, end)` that is not
-/// white space, a comment or an indented-syntax line break to the end of the
-/// last such token, trimmed; a view into `source`. Absent when the range holds
-/// no such token or the text is empty. `end` past the tokens counts as their
-/// end.
+/// The text of `source` from the first of the `token_count` tokens at
+/// `tokens` in `[first, end)` that is not white space, a comment or an
+/// indented-syntax line break to the end of the last such token, trimmed; a
+/// view into `source`. Absent when the range holds no such token or the text
+/// is empty. `end` past the tokens counts as their end.
 std::optional<std::string_view>
-trimmed_source_between_tokens(std::string_view source,
-                              std::span<const zavel_parser::lex::Token> tokens, std::size_t first,
-                              std::size_t end);
+trimmed_source_between_tokens(std::string_view source, const zavel_parser::lex::Token* tokens,
+                              std::size_t token_count, std::size_t first, std::size_t end);
 
 /// The parameter written by the tokens `[first, end)` of `source`: its name
 /// (the first token past white space and comments, which must begin with
@@ -169,8 +176,7 @@ trimmed_source_between_tokens(std::string_view source,
 /// (or the range's end) and the default value after that colon. Absent when
 /// the range holds no name.
 std::optional<NativeCssFunctionParameterV0>
-split_native_css_function_parameter(std::string_view source,
-                                    std::span<const zavel_parser::lex::Token> tokens,
-                                    std::size_t first, std::size_t end);
+split_native_css_function_parameter(std::string_view source, const zavel_parser::lex::Token* tokens,
+                                    std::size_t token_count, std::size_t first, std::size_t end);
 
 }  // namespace zavel_abstract_value::registered_property

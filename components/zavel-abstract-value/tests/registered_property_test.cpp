@@ -184,7 +184,7 @@ std::optional<NativeCssFunctionParameterV0> split(std::string_view text) {
   zavel_parser::lex::Tokenizer<> tokenizer(text, zavel_syntax::StyleDialect::Scss);
   tokenizer.tokenize();
   const std::vector<zavel_parser::lex::Token>& tokens = tokenizer.tokens();
-  return split_native_css_function_parameter(text, tokens, 0, tokens.size());
+  return split_native_css_function_parameter(text, tokens.data(), tokens.size(), 0, tokens.size());
 }
 
 TEST(NativeCssFunctionParameter, SplitsNameSyntaxAndDefault) {
@@ -192,7 +192,7 @@ TEST(NativeCssFunctionParameter, SplitsNameSyntaxAndDefault) {
     std::string_view text;
     std::optional<std::string> syntax_text;
     std::optional<std::string> default_text;
-    zavel_parser::lex::TextRange span;
+    SourceSpanV0 span;
   };
   const Case cases[] = {
       {"--size <length>: 10px", "<length>", "10px", {0, 21}},
@@ -227,11 +227,13 @@ TEST(TrimmedSourceBetweenTokens, SkipsTriviaAtBothEndsAndClampsTheRange) {
   zavel_parser::lex::Tokenizer<> tokenizer(text, zavel_syntax::StyleDialect::Css);
   tokenizer.tokenize();
   const auto& tokens = tokenizer.tokens();
-  EXPECT_EQ(trimmed_source_between_tokens(text, tokens, 0, tokens.size()), "a /* x */ b c");
-  EXPECT_EQ(trimmed_source_between_tokens(text, tokens, 1, 5), "b");
-  EXPECT_EQ(trimmed_source_between_tokens(text, tokens, 1, 4), std::nullopt);
-  EXPECT_EQ(trimmed_source_between_tokens(text, tokens, 6, 100), "c");
-  EXPECT_EQ(trimmed_source_between_tokens(text, tokens, 100, 200), std::nullopt);
+  EXPECT_EQ(trimmed_source_between_tokens(text, tokens.data(), tokens.size(), 0, tokens.size()),
+            "a /* x */ b c");
+  EXPECT_EQ(trimmed_source_between_tokens(text, tokens.data(), tokens.size(), 1, 5), "b");
+  EXPECT_EQ(trimmed_source_between_tokens(text, tokens.data(), tokens.size(), 1, 4), std::nullopt);
+  EXPECT_EQ(trimmed_source_between_tokens(text, tokens.data(), tokens.size(), 6, 100), "c");
+  EXPECT_EQ(trimmed_source_between_tokens(text, tokens.data(), tokens.size(), 100, 200),
+            std::nullopt);
 }
 
 }  // namespace
