@@ -4,7 +4,8 @@
 // as it is and the witness that vouches for an automaton's precision. Also the
 // acyclic automaton record that the automaton shape carries, the JSON form of
 // all of them, and the string-type facts record in which script sources state
-// what they know of such strings.
+// what they know of such strings; and the typed CSS value records, which
+// are only read from JSON.
 //
 // Invariants: records are plain values; equality is structural over every
 // field, tags and witnesses included. Nothing here normalises: a value read
@@ -16,6 +17,7 @@
 #pragma once
 
 #include "base/src/result.hpp"
+#include "zavel-abstract-value/src/registered_property.hpp"
 
 #include <array>
 #include <cstdint>
@@ -245,6 +247,57 @@ struct ExternalStringTypeFactsV0 {
   bool operator==(const ExternalStringTypeFactsV0&) const = default;
 };
 
+/// One typed CSS value: what kind of thing a declared value is and, for the
+/// numeric kinds, its number and unit. Fields a kind does not have stay empty
+/// (and `numeric_type` at its default), so equality is field by field over
+/// the kind's own fields: "10px" and "10.0px" differ by `serialized`.
+struct AbstractCssTypedScalarValueV0 {
+  /// In this order; JSON "dimension", "number", "integer", "color", "keyword",
+  /// "quotedString", "url", "image", "transform", "cssWide".
+  enum class Kind : uint8_t {
+    Dimension,
+    Number,
+    Integer,
+    Color,
+    Keyword,
+    QuotedString,
+    Url,
+    Image,
+    Transform,
+    CssWide,
+  };
+  Kind kind = Kind::Keyword;
+  std::string serialized;  // the trimmed source text as written
+  std::string number;      // `Dimension`, `Number`, `Integer`: as `format_css_number` prints it
+  std::string unit;        // `Dimension`: ASCII lower case
+  registered_property::DeclaredNumericTypeV0 numeric_type =
+      registered_property::DeclaredNumericTypeV0::Length;  // `Dimension`
+  bool operator==(const AbstractCssTypedScalarValueV0&) const = default;
+};
+
+/// The element of the typed lattice: one scalar, the leaves of a compound
+/// value, a set of scalars of one family, or anything.
+struct AbstractCssTypedValueV0 {
+  using Scalar = AbstractCssTypedScalarValueV0;
+  struct Exact {
+    Scalar value;
+    bool operator==(const Exact&) const = default;
+  };
+  struct Compound {
+    std::vector<Scalar> leaves;
+    bool operator==(const Compound&) const = default;
+  };
+  struct FiniteSet {
+    std::vector<Scalar> values;
+    bool operator==(const FiniteSet&) const = default;
+  };
+  struct Top {
+    bool operator==(const Top&) const = default;
+  };
+  std::variant<Exact, Compound, FiniteSet, Top> shape{Top{}};
+  bool operator==(const AbstractCssTypedValueV0&) const = default;
+};
+
 /// The JSON name of `tag`; a view of a constant.
 std::string_view provenance_name(AbstractClassValueProvenanceV0 tag);
 
@@ -274,6 +327,16 @@ base::Result<AbstractClassValueV0> read_abstract_class_value(std::string_view js
 /// The same, from a value tree already parsed (for a class value nested in a
 /// larger record).
 base::Result<AbstractClassValueV0> read_abstract_class_value(const nlohmann::json& tree);
+
+/// Reads a typed value from its JSON form: an object tagged by "kind"
+/// ("exact" with "value", "compound" with "leaves", "finiteSet" with "values",
+/// "top"), whose scalars are objects tagged by "kind" with the texts
+/// "serialized", "number", "unit" and "numericType" their kind has. Fails on
+/// an unknown kind, a missing field, or a variant written in any shape but an
+/// object ("expected struct variant AbstractCssTypedValueV0::Compound");
+/// malformed JSON fails with "malformed JSON". Never throws.
+base::Result<AbstractCssTypedValueV0> read_abstract_css_typed_value(std::string_view json_text);
+base::Result<AbstractCssTypedValueV0> read_abstract_css_typed_value(const nlohmann::json& tree);
 
 /// Reads a precision witness from its JSON form, as the writer gives it.
 base::Result<ZavelAbstractValuePrecisionWitnessV0>

@@ -289,6 +289,106 @@ Value read_value(const Path& path, const Json& object) {
   return {};
 }
 
+// A JSON tag and the variant name that messages use, per variant in order.
+struct VariantName {
+  std::string_view tag;
+  std::string_view name;
+};
+
+constexpr std::array<VariantName, 10> TYPED_SCALAR_VARIANTS = {{
+    {"dimension", "Dimension"},
+    {"number", "Number"},
+    {"integer", "Integer"},
+    {"color", "Color"},
+    {"keyword", "Keyword"},
+    {"quotedString", "QuotedString"},
+    {"url", "Url"},
+    {"image", "Image"},
+    {"transform", "Transform"},
+    {"cssWide", "CssWide"},
+}};
+
+constexpr std::array<VariantName, 4> TYPED_VALUE_VARIANTS = {{
+    {"exact", "Exact"},
+    {"compound", "Compound"},
+    {"finiteSet", "FiniteSet"},
+    {"top", "Top"},
+}};
+
+// The index of the variant that `value` is tagged with. A variant's fields
+// come as an object beside its "kind"; a variant written in any other shape
+// (the tag first in an array) is refused by naming the expected shape.
+template <std::size_t N>
+std::size_t read_variant_index(const Path& path, const Json& value, std::string_view type_name,
+                               const std::array<VariantName, N>& variants) {
+  const auto find_tag = [&](std::string_view tag) {
+    return std::ranges::find(variants, tag, &VariantName::tag);
+  };
+  if (!value.is_object()) {
+    if (value.is_array() && !value.empty() && value.front().is_string()) {
+      const auto variant = find_tag(value.front().get_ref<const std::string&>());
+      if (variant != variants.end()) {
+        fail_type(path, value,
+                  "struct variant " + std::string(type_name) + "::" + std::string(variant->name));
+      }
+    }
+    fail_type(path, value, "an object");
+  }
+  const std::string kind = read_required(path, value, "kind", read_text);
+  const auto variant = find_tag(kind);
+  if (variant == variants.end()) {
+    fail(Path{.parent = &path, .key = "kind"}, "unknown kind `" + kind + "`");
+  }
+  return static_cast<std::size_t>(variant - variants.begin());
+}
+
+registered_property::DeclaredNumericTypeV0 read_numeric_type(const Path& path, const Json& value) {
+  const std::string name = read_text(path, value);
+  const auto type = registered_property::declared_numeric_type_from_name(name);
+  if (!type) {
+    fail(path, "unknown variant `" + name +
+                   "`, expected one of `length`, `percentage`, `angle`, `time`, `resolution`");
+  }
+  return *type;
+}
+
+AbstractCssTypedScalarValueV0 read_typed_scalar(const Path& path, const Json& value) {
+  using Kind = AbstractCssTypedScalarValueV0::Kind;
+  const auto kind = static_cast<Kind>(
+      read_variant_index(path, value, "AbstractCssTypedScalarValueV0", TYPED_SCALAR_VARIANTS));
+  AbstractCssTypedScalarValueV0 scalar;
+  scalar.kind = kind;
+  scalar.serialized = read_required(path, value, "serialized", read_text);
+  if (kind == Kind::Dimension || kind == Kind::Number || kind == Kind::Integer) {
+    scalar.number = read_required(path, value, "number", read_text);
+  }
+  if (kind == Kind::Dimension) {
+    scalar.unit = read_required(path, value, "unit", read_text);
+    scalar.numeric_type = read_required(path, value, "numericType", read_numeric_type);
+  }
+  return scalar;
+}
+
+std::vector<AbstractCssTypedScalarValueV0> read_typed_scalars(const Path& path, const Json& value) {
+  return read_list(path, value, read_typed_scalar);
+}
+
+AbstractCssTypedValueV0 read_typed_value(const Path& path, const Json& value) {
+  using Typed = AbstractCssTypedValueV0;
+  switch (read_variant_index(path, value, "AbstractCssTypedValueV0", TYPED_VALUE_VARIANTS)) {
+  case 0:
+    return {Typed::Exact{.value = read_required(path, value, "value", read_typed_scalar)}};
+  case 1:
+    return {Typed::Compound{.leaves = read_required(path, value, "leaves", read_typed_scalars)}};
+  case 2:
+    return {Typed::FiniteSet{.values = read_required(path, value, "values", read_typed_scalars)}};
+  case 3:
+    return {Typed::Top{}};
+  }
+  assert(false && "a typed value variant without a reader");
+  return {};
+}
+
 // The one place where a read failure stops unwinding.
 template <class Record, class Read>
 base::Result<Record> read_document(const Json& tree, Read read) {
@@ -297,6 +397,16 @@ base::Result<Record> read_document(const Json& tree, Read read) {
   } catch (ReadFailure& failure) {
     return tl::make_unexpected(std::move(failure.message));
   }
+}
+
+// `json_text` parsed and read by `read`; parsed in the library's
+// non-throwing mode, so no exception can leave.
+template <class Record>
+base::Result<Record> read_text_document(std::string_view json_text,
+                                        base::Result<Record> (*read)(const Json&)) {
+  const Json document = Json::parse(json_text, nullptr, false);
+  if (document.is_discarded()) return tl::make_unexpected(std::string("malformed JSON"));
+  return read(document);
 }
 
 }  // namespace
@@ -346,14 +456,19 @@ void write_json(JsonSink& sink, const AbstractClassValueV0& value) {
 }
 
 base::Result<AbstractClassValueV0> read_abstract_class_value(std::string_view json_text) {
-  // Parsed in the library's non-throwing mode, so no exception can leave.
-  const Json document = Json::parse(json_text, nullptr, false);
-  if (document.is_discarded()) return tl::make_unexpected(std::string("malformed JSON"));
-  return read_abstract_class_value(document);
+  return read_text_document<AbstractClassValueV0>(json_text, read_abstract_class_value);
 }
 
 base::Result<AbstractClassValueV0> read_abstract_class_value(const Json& tree) {
   return read_document<AbstractClassValueV0>(tree, read_value);
+}
+
+base::Result<AbstractCssTypedValueV0> read_abstract_css_typed_value(std::string_view json_text) {
+  return read_text_document<AbstractCssTypedValueV0>(json_text, read_abstract_css_typed_value);
+}
+
+base::Result<AbstractCssTypedValueV0> read_abstract_css_typed_value(const Json& tree) {
+  return read_document<AbstractCssTypedValueV0>(tree, read_typed_value);
 }
 
 base::Result<ZavelAbstractValuePrecisionWitnessV0> read_precision_witness(const Json& tree) {
