@@ -13,6 +13,9 @@
 // a message instead of yielding an empty registry.
 #pragma once
 
+#include "base/src/result.hpp"
+
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
@@ -27,7 +30,8 @@ enum class SpecGrammarBoundaryClassificationV0 : uint8_t {
 };
 
 struct SpecGrammarBoundaryV0 {
-  SpecGrammarBoundaryClassificationV0 classification = SpecGrammarBoundaryClassificationV0::InBoundary;
+  SpecGrammarBoundaryClassificationV0 classification =
+      SpecGrammarBoundaryClassificationV0::InBoundary;
   std::string reason;
   std::string rule_id;
   std::optional<std::string> browser_spec_shortname;
@@ -54,13 +58,90 @@ struct SpecGrammarEntryV0 {
   bool operator==(const SpecGrammarEntryV0&) const = default;
 };
 
+/// One definition as the embedded grammar snapshot writes it.
+struct WebrefGrammarEntryV0 {
+  std::string name;  // as written
+  std::string href;
+  std::optional<std::string> syntax;  // null or missing: none
+  SpecGrammarBoundaryV0 boundary;
+  bool operator==(const WebrefGrammarEntryV0&) const = default;
+};
+
+/// The published data set a snapshot was generated from.
+struct WebrefGrammarSourceV0 {
+  std::string package;
+  std::string version;
+  std::string git_head;  // empty when the registry published no commit
+  bool operator==(const WebrefGrammarSourceV0&) const = default;
+};
+
+/// Category name to its entries, in document order.
+using WebrefGrammarCategoriesV0 =
+    std::map<std::string, std::vector<WebrefGrammarEntryV0>, std::less<>>;
+
+/// The embedded grammar snapshot, read but not validated: the build checked
+/// what it holds.
+struct WebrefGrammarSnapshotV0 {
+  std::string schema_version;
+  std::string product;
+  WebrefGrammarSourceV0 source;
+  uint64_t entry_count = 0;
+  WebrefGrammarCategoriesV0 categories;
+  bool operator==(const WebrefGrammarSnapshotV0&) const = default;
+};
+
+/// One reviewed replacement of an entry's syntax.
+struct ValueGrammarOverrideRowV0 {
+  std::string category;
+  std::string name;             // the entry's name, in normal form
+  std::string expected_syntax;  // the snapshot's syntax the review saw
+  std::string replacement_syntax;
+  std::string source_url;
+  std::string decision;
+  std::string reason;
+  std::string reviewer;
+  std::string reviewed_at;  // YYYY-MM-DD
+  bool operator==(const ValueGrammarOverrideRowV0&) const = default;
+};
+
+struct ValueGrammarOverrideSetV0 {
+  std::string schema_version;
+  std::string product;
+  bool human_review_required = false;
+  std::vector<ValueGrammarOverrideRowV0> entries;
+  bool operator==(const ValueGrammarOverrideSetV0&) const = default;
+};
+
+/// Reads a grammar snapshot document. Keys the records do not name are
+/// skipped; every named key is required except "syntax" and
+/// "browserSpecShortname", which may be null or missing. The error names the
+/// missing or mistyped key, or the JSON fault.
+[[nodiscard]] base::Result<WebrefGrammarSnapshotV0>
+read_webref_grammar_snapshot(std::string_view json);
+
+/// Reads an override document; all nine texts of a row are required, other
+/// keys are skipped.
+[[nodiscard]] base::Result<ValueGrammarOverrideSetV0>
+read_value_grammar_override_set(std::string_view json);
+
+/// Whether `overrides` may be applied to the snapshot `categories`: the set
+/// names its schema and product, asks for human review and is not empty, and
+/// every row is in normal form, unique, a "replace-syntax" decision with two
+/// different non-blank syntaxes, an https source equal to the entry's link,
+/// non-blank reason and reviewer, a YYYY-MM-DD review date (month 01-12, day
+/// 01-31), and names an entry (the first with that exact name) whose syntax is
+/// still the expected one. One failing row rejects the whole set.
+bool value_grammar_override_set_is_valid(const WebrefGrammarCategoriesV0& categories,
+                                         const ValueGrammarOverrideSetV0& overrides);
+
 /// The name in normal form: Unicode white space trimmed at both ends, ASCII
 /// "A"-"Z" lower-cased, everything else unchanged.
 std::string normal_form_name(std::string_view name);
 
 class SpecGrammarRegistryV0 {
 public:
-  explicit SpecGrammarRegistryV0(std::map<std::string, std::vector<SpecGrammarEntryV0>, std::less<>> categories)
+  explicit SpecGrammarRegistryV0(
+      std::map<std::string, std::vector<SpecGrammarEntryV0>, std::less<>> categories)
       : categories_(std::move(categories)) {}
 
   /// The entry of `name` (brought to normal form) in `category` (compared
@@ -76,8 +157,19 @@ private:
   std::map<std::string, std::vector<SpecGrammarEntryV0>, std::less<>> categories_;
 };
 
+/// The registry of the snapshot document `snapshot_json` with the rows of the
+/// override document `overrides_json` applied: names in normal form, each
+/// category sorted by name (stable), an applied row's replacement syntax with
+/// its provenance. An override document that cannot be read or is not valid
+/// is ignored as a whole, silently: the snapshot's syntax stands. Fails only
+/// when the snapshot cannot be read, with the reading error.
+[[nodiscard]] base::Result<SpecGrammarRegistryV0>
+build_spec_grammar_registry(std::string_view snapshot_json, std::string_view overrides_json);
+
 /// The process-wide registry, built from the embedded snapshot and its
-/// reviewed overrides on the first call.
+/// reviewed overrides on the first call (concurrent first callers wait for
+/// the one build). An embedded snapshot that cannot be read is a broken build:
+/// the process ends with the reading error on standard error.
 const SpecGrammarRegistryV0& spec_grammar_registry();
 
 class SpecVocabularyV0 {
@@ -89,7 +181,8 @@ public:
   /// The closed keyword list of `name` (normal form) in `category` (exact):
   /// the keywords in written order, case kept; absent when its syntax is no
   /// keyword or plain alternation of keywords.
-  const std::vector<std::string>* closed_keywords(std::string_view category, std::string_view name) const;
+  const std::vector<std::string>* closed_keywords(std::string_view category,
+                                                  std::string_view name) const;
   const std::vector<std::string>* property_keywords(std::string_view name) const;
   /// Whether `value`, trimmed, is one of the type's keywords under ASCII case
   /// folding; absent when the type has no closed keyword list.
@@ -99,6 +192,13 @@ public:
 private:
   std::map<std::string, KeywordLists, std::less<>> categories_;
 };
+
+/// The closed keyword lists of the registry's entries, category by category
+/// ("atrules", "functions", "properties", "selectors", "types"): an entry whose
+/// syntax is one keyword or a plain alternation of keywords gives its list; of
+/// entries with one name the last wins; entries with an empty name and
+/// categories without any list are left out.
+SpecVocabularyV0 build_spec_vocabulary(const SpecGrammarRegistryV0& registry);
 
 /// The process-wide vocabulary, built from the registry on the first call.
 const SpecVocabularyV0& spec_vocabulary();

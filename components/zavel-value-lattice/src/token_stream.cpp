@@ -1,0 +1,188 @@
+#include "zavel-value-lattice/src/token_stream.hpp"
+
+#include "zavel-parser/src/lex.hpp"
+#include "zavel-syntax/src/keyword.hpp"
+#include "zavel-syntax/src/lib.hpp"
+
+#include <cstddef>
+#include <optional>
+#include <utility>
+
+namespace zavel_value_lattice::token_stream {
+namespace {
+
+using zavel_parser::lex::Token;
+using zavel_syntax::SyntaxKind;
+
+// Functions and blocks open a level each; the reader recurses once per level,
+// so a value nested deeper than this is refused instead of exhausting the
+// stack (and a refused tree is never built, so none is destroyed deeply).
+constexpr std::size_t MAX_NESTING_DEPTH = 256;
+
+// White space, comments, the indented syntax's line breaks, and whatever the
+// tokenizer adds that covers no text.
+bool is_skipped(const Token& token) {
+  return zavel_syntax::is_trivia(token.kind) || token.kind == SyntaxKind::SassIndentedNewline ||
+         token.range.start == token.range.end;
+}
+
+bool is_closing(SyntaxKind kind) {
+  return kind == SyntaxKind::RightParen || kind == SyntaxKind::RightBracket ||
+         kind == SyntaxKind::RightBrace;
+}
+
+// The kind of a component read from one token that opens nothing.
+CssValueComponentKindV0 preserved_token_kind(const Token& token) {
+  switch (token.kind) {
+  case SyntaxKind::Number:
+    return CssValueComponentKindV0::Number;
+  case SyntaxKind::Percentage:
+    return CssValueComponentKindV0::Percentage;
+  case SyntaxKind::Dimension:
+    return CssValueComponentKindV0::Dimension;
+  case SyntaxKind::Hash:
+    return CssValueComponentKindV0::Hash;
+  case SyntaxKind::String:
+    return CssValueComponentKindV0::QuotedString;
+  case SyntaxKind::Url:
+    return CssValueComponentKindV0::Url;
+  case SyntaxKind::Comma:
+    return CssValueComponentKindV0::Comma;
+  case SyntaxKind::Slash:
+    return CssValueComponentKindV0::Slash;
+  default:
+    return is_ident_text(token.text) ? CssValueComponentKindV0::Ident
+                                     : CssValueComponentKindV0::Other;
+  }
+}
+
+using Components = std::vector<CssValueComponentV0>;
+using Read = std::variant<Components, ComponentStreamError>;
+
+// One pass over the tokens of one value; `next_` only moves forward.
+class ComponentStreamParser {
+public:
+  ComponentStreamParser(std::string_view text, const std::vector<Token>& tokens,
+                        uint32_t base_offset)
+      : text_(text), tokens_(tokens), base_offset_(base_offset) {}
+
+  // The components up to and including `closing` (the end of the tokens
+  // when none), `depth` levels inside the value.
+  Read parse_until(std::optional<SyntaxKind> closing, std::size_t depth) {
+    Components components;
+    while (true) {
+      while (next_ < tokens_.size() && is_skipped(tokens_[next_])) ++next_;
+      if (next_ == tokens_.size()) {
+        if (!closing) return components;
+        const uint32_t end = offset(text_.size());
+        return ComponentStreamError{.message = "missing closing token " +
+                                               std::string(zavel_syntax::kind_name(*closing)) +
+                                               " in CSS value",
+                                    .start = end,
+                                    .end = end};
+      }
+      const Token& token = tokens_[next_];
+      if (closing && token.kind == *closing) {
+        ++next_;
+        return components;
+      }
+      if (is_closing(token.kind)) return error("mismatched closing token in CSS value", token);
+      ++next_;
+      std::optional<std::pair<SyntaxKind, CssValueComponentKindV0>> opened = opening(token);
+      std::string name;
+      if (!opened && is_ident_text(token.text) && next_ < tokens_.size() &&
+          tokens_[next_].kind == SyntaxKind::LeftParen &&
+          tokens_[next_].range.start == token.range.end) {
+        opened = {SyntaxKind::RightParen, CssValueComponentKindV0::Function};
+        name.reserve(token.text.size());
+        for (char byte : token.text) name.push_back(zavel_syntax::keyword::fold_ascii(byte));
+        ++next_;
+      }
+      if (!opened) {
+        components.push_back(
+            component(token.range.start, token.range.end, preserved_token_kind(token)));
+        continue;
+      }
+      if (depth == MAX_NESTING_DEPTH) {
+        return error("CSS value nests too deeply", tokens_[next_ - 1]);
+      }
+      Read children = parse_until(opened->first, depth + 1);
+      if (auto* failure = std::get_if<ComponentStreamError>(&children)) return std::move(*failure);
+      components.push_back(component(token.range.start, tokens_[next_ - 1].range.end,
+                                     opened->second, std::move(name),
+                                     std::move(std::get<Components>(children))));
+    }
+  }
+
+private:
+  // The closing kind and component kind of a token that opens a block.
+  static std::optional<std::pair<SyntaxKind, CssValueComponentKindV0>> opening(const Token& token) {
+    switch (token.kind) {
+    case SyntaxKind::LeftParen:
+      return std::pair{SyntaxKind::RightParen, CssValueComponentKindV0::ParenBlock};
+    case SyntaxKind::LeftBracket:
+      return std::pair{SyntaxKind::RightBracket, CssValueComponentKindV0::BracketBlock};
+    case SyntaxKind::LeftBrace:
+      return std::pair{SyntaxKind::RightBrace, CssValueComponentKindV0::BraceBlock};
+    default:
+      return std::nullopt;
+    }
+  }
+
+  // One component over bytes `start` to `end` of the text.
+  CssValueComponentV0 component(uint32_t start, uint32_t end, CssValueComponentKindV0 kind,
+                                std::string name = {}, Components children = {}) const {
+    return CssValueComponentV0{.text = std::string(text_.substr(start, end - start)),
+                               .kind = kind,
+                               .start = offset(start),
+                               .end = offset(end),
+                               .name = std::move(name),
+                               .children = std::move(children)};
+  }
+
+  ComponentStreamError error(std::string message, const Token& token) const {
+    return ComponentStreamError{.message = std::move(message),
+                                .start = offset(token.range.start),
+                                .end = offset(token.range.end)};
+  }
+
+  uint32_t offset(std::size_t in_text) const {
+    return base_offset_ + static_cast<uint32_t>(in_text);
+  }
+
+  std::string_view text_;
+  const std::vector<Token>& tokens_;
+  uint32_t base_offset_;
+  std::size_t next_ = 0;
+};
+
+}  // namespace
+
+std::variant<std::vector<CssValueComponentV0>, ComponentStreamError>
+css_value_component_stream(std::string_view text, uint32_t base_offset) {
+  zavel_parser::lex::Tokenizer<> tokenizer(text, zavel_syntax::StyleDialect::Css, nullptr,
+                                           zavel_parser::lex::SourceStart::Value);
+  tokenizer.tokenize();
+  if (!tokenizer.diagnostics().empty()) {
+    return ComponentStreamError{.message = std::string(tokenizer.diagnostics().front().message),
+                                .start = base_offset,
+                                .end = base_offset + static_cast<uint32_t>(text.size())};
+  }
+  ComponentStreamParser parser(text, tokenizer.tokens(), base_offset);
+  return parser.parse_until(std::nullopt, 0);
+}
+
+bool is_ident_text(std::string_view text) {
+  if (text.empty()) return false;
+  const auto is_name_byte = [](unsigned char byte) {
+    return byte == '-' || byte == '_' || zavel_syntax::keyword::is_ascii_letter(byte) ||
+           byte >= 0x80;
+  };
+  if (!is_name_byte(text.front())) return false;
+  for (unsigned char byte : text.substr(1)) {
+    if (!is_name_byte(byte) && !(byte >= '0' && byte <= '9') && byte != '\\') return false;
+  }
+  return true;
+}
+
+}  // namespace zavel_value_lattice::token_stream
