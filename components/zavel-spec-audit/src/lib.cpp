@@ -57,9 +57,7 @@ bool override_row_is_valid(const WebrefGrammarCategoriesV0& categories,
       row.expected_syntax == row.replacement_syntax) {
     return false;
   }
-  if (row.source_url.size() < SECURE_SCHEME.size() || !row.source_url.starts_with(SECURE_SCHEME)) {
-    return false;
-  }
+  if (!row.source_url.starts_with(SECURE_SCHEME)) return false;
   if (is_blank(row.reason) || is_blank(row.reviewer) || !is_review_date(row.reviewed_at)) {
     return false;
   }
@@ -70,12 +68,14 @@ bool override_row_is_valid(const WebrefGrammarCategoriesV0& categories,
 using OverrideIndex =
     std::map<std::pair<std::string_view, std::string_view>, const ValueGrammarOverrideRowV0*>;
 
-SpecGrammarEntryV0 registry_entry(std::string_view category, const WebrefGrammarEntryV0& source,
+// Takes the source's texts: the snapshot is read only to be turned into the
+// registry.
+SpecGrammarEntryV0 registry_entry(std::string_view category, WebrefGrammarEntryV0&& source,
                                   const OverrideIndex& overrides) {
   SpecGrammarEntryV0 entry{.name = normal_form_name(source.name),
-                           .href = source.href,
-                           .syntax = source.syntax,
-                           .boundary = source.boundary,
+                           .href = std::move(source.href),
+                           .syntax = std::move(source.syntax),
+                           .boundary = std::move(source.boundary),
                            .override_provenance = std::nullopt};
   const auto row = overrides.find({category, entry.name});
   if (row == overrides.end()) return entry;
@@ -135,15 +135,16 @@ base::Result<SpecGrammarRegistryV0> build_spec_grammar_registry(std::string_view
       read_value_grammar_override_set(overrides_json);
   OverrideIndex index;
   if (overrides && value_grammar_override_set_is_valid(snapshot->categories, *overrides)) {
-    for (const ValueGrammarOverrideRowV0& row : overrides->entries)
-      index.emplace(std::pair{std::string_view(row.category), std::string_view(row.name)}, &row);
+    for (const ValueGrammarOverrideRowV0& row : overrides->entries) {
+      index.emplace(std::pair<std::string_view, std::string_view>(row.category, row.name), &row);
+    }
   }
   std::map<std::string, std::vector<SpecGrammarEntryV0>, std::less<>> categories;
-  for (const auto& [category, sources] : snapshot->categories) {
+  for (auto& [category, sources] : snapshot->categories) {
     std::vector<SpecGrammarEntryV0> entries;
     entries.reserve(sources.size());
-    for (const WebrefGrammarEntryV0& source : sources) {
-      entries.push_back(registry_entry(category, source, index));
+    for (WebrefGrammarEntryV0& source : sources) {
+      entries.push_back(registry_entry(category, std::move(source), index));
     }
     // Stable: entries of one name keep their document order, so that a lookup
     // answers the last of them.
