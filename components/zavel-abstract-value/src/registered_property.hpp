@@ -25,6 +25,10 @@ namespace json_writer {
 class JsonSink;
 }
 
+namespace zavel_parser::lex {
+struct Token;
+}
+
 namespace zavel_abstract_value::registered_property {
 
 enum class RegisteredPropertySyntaxMultiplierV0 : uint8_t { One, Plus, Hash };
@@ -84,7 +88,8 @@ bool registered_property_syntax_requires_initial_value_v0(std::string_view synta
 
 /// Writes the externally tagged JSON form: "universal", {"supported":
 /// {"alternatives": [...]}} or {"unsupported": {"source": ...}}.
-void write_registered_property_syntax(const RegisteredPropertySyntaxV0& syntax, json_writer::JsonSink& sink);
+void write_registered_property_syntax(const RegisteredPropertySyntaxV0& syntax,
+                                      json_writer::JsonSink& sink);
 
 enum class DeclaredNumericTypeV0 : uint8_t { Length, Percentage, Angle, Time, Resolution };
 
@@ -115,7 +120,8 @@ struct DeclaredValueKindV0 {
 
 /// The class of one declared value text; absent when it fits none (empty,
 /// var()/env()/attr(), functions of no known family, unknown forms).
-std::optional<DeclaredValueKindV0> classify_registered_property_declared_value_v0(std::string_view value);
+std::optional<DeclaredValueKindV0>
+classify_registered_property_declared_value_v0(std::string_view value);
 
 bool is_css_number_token(std::string_view text);
 bool is_css_integer_token(std::string_view text);
@@ -130,7 +136,47 @@ bool is_single_function_call(std::string_view text, std::size_t open);
 bool is_container_query_length_dimension(std::string_view text);
 /// The first unit of `units` that `text` (lower-cased by the caller) ends
 /// with, after a number token: the number's text and the unit.
-std::optional<std::pair<std::string_view, std::string_view>> parse_number_with_unit(
-    std::string_view text, const std::vector<std::string_view>& units);
+std::optional<std::pair<std::string_view, std::string_view>>
+parse_number_with_unit(std::string_view text, const std::vector<std::string_view>& units);
+
+/// A half-open byte range of a source.
+struct SourceSpanV0 {
+  uint32_t start = 0;
+  uint32_t end = 0;
+  bool operator==(const SourceSpanV0&) const = default;
+};
+
+/// One parameter of a native CSS function declaration ("--name <syntax>:
+/// default"), split from its tokens.
+struct NativeCssFunctionParameterV0 {
+  /// The parsed syntax text; absent when there is none.
+  std::optional<RegisteredPropertySyntaxV0> syntax;
+  std::string name;
+  std::optional<std::string> syntax_text;
+  std::optional<std::string> default_text;
+  /// From the name to the end of the parameter's last token that is not
+  /// white space or a comment.
+  SourceSpanV0 span;
+  SourceSpanV0 name_span;
+  bool operator==(const NativeCssFunctionParameterV0&) const = default;
+};
+
+/// The text of `source` from the first of the `token_count` tokens at
+/// `tokens` in `[first, end)` that is not white space, a comment or an
+/// indented-syntax line break to the end of the last such token, trimmed; a
+/// view into `source`. Absent when the range holds no such token or the text
+/// is empty. `end` past the tokens counts as their end.
+std::optional<std::string_view>
+trimmed_source_between_tokens(std::string_view source, const zavel_parser::lex::Token* tokens,
+                              std::size_t token_count, std::size_t first, std::size_t end);
+
+/// The parameter written by the tokens `[first, end)` of `source`: its name
+/// (the first token past white space and comments, which must begin with
+/// "--"), the syntax between the name and the first colon outside brackets
+/// (or the range's end) and the default value after that colon. Absent when
+/// the range holds no name.
+std::optional<NativeCssFunctionParameterV0>
+split_native_css_function_parameter(std::string_view source, const zavel_parser::lex::Token* tokens,
+                                    std::size_t token_count, std::size_t first, std::size_t end);
 
 }  // namespace zavel_abstract_value::registered_property
