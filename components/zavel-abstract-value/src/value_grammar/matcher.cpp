@@ -136,6 +136,7 @@ enum class BuiltinType : uint8_t {
   CommaToken,
   FunctionToken,
   DimensionToken,
+  Flex,
   AnyRun,  // any-value, whole-value, declaration-value: every non-empty run to the end
 };
 
@@ -170,6 +171,8 @@ std::optional<BuiltinType> builtin_type(std::string_view name) {
       {"comma-token", BuiltinType::CommaToken},
       {"function-token", BuiltinType::FunctionToken},
       {"dimension-token", BuiltinType::DimensionToken},
+      // The registry defines <flex> in prose only: a dimension in "fr".
+      {"flex", BuiltinType::Flex},
       {"any-value", BuiltinType::AnyRun},
       {"whole-value", BuiltinType::AnyRun},
       {"declaration-value", BuiltinType::AnyRun},
@@ -255,6 +258,11 @@ bool builtin_accepts(BuiltinType type, const CssValueComponentV0& c) {
     return c.kind == CssValueComponentKindV0::Function;
   case BuiltinType::DimensionToken:
     return c.kind == CssValueComponentKindV0::Dimension;
+  case BuiltinType::Flex: {
+    const auto number = zavel_value_lattice::number::parse_numeric_value_with_unit(c.text);
+    return c.kind == CssValueComponentKindV0::Dimension && number &&
+           equals_folded(number->unit, "fr");
+  }
   case BuiltinType::AnyRun:
     break;
   }
