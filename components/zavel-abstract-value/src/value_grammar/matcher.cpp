@@ -295,6 +295,13 @@ struct MatchStop {
 
 using Components = std::span<const CssValueComponentV0>;
 
+/// What the registry gave for one reference: its parsed grammar, or the
+/// defect that every use of the reference records.
+struct ResolvedReference {
+  std::shared_ptr<const VdsExpression> grammar;
+  std::optional<MatchStop> defect;
+};
+
 class MatchContext {
 public:
   MatchContext(const SpecGrammarRegistryV0& registry, MatchLimits limits, bool use_pinned_cache,
@@ -432,40 +439,55 @@ private:
   }
 
   /// The parsed grammar of the registry entry `reference` names, or null
-  /// after recording why there is none.
+  /// after recording why there is none. The registry is immutable, so its
+  /// answer is kept with the parse for the rest of the match.
   const VdsExpression* referenced_grammar(const VdsExpression& reference) {
-    const std::string_view category = reference_category(reference.reference_kind);
-    const zavel_spec_audit::SpecGrammarEntryV0* entry = registry_.entry(category, reference.text);
-    if (!entry) {
-      record_defect("unknownGrammarReference",
-                    "unknown " + std::string(category) + " reference <" + reference.text + ">", 0);
-      return nullptr;
-    }
-    if (!entry->syntax) {
-      record_defect("missingReferencedGrammar",
-                    std::string(category) + " reference <" + reference.text + "> has no syntax", 0);
-      return nullptr;
-    }
     const auto key = std::make_pair(reference.reference_kind, std::string_view(reference.text));
     auto cached = reference_cache_.find(key);
-    if (cached == reference_cache_.end()) {
-      PinnedVdsExpression parsed;
-      if (use_pinned_cache_) {
-        parsed = cached_pinned_vds_expression(*entry->syntax);
-      } else if (VdsParseResult result = VdsParser::parse(*entry->syntax);
-                 auto* expression = std::get_if<VdsExpression>(&result)) {
-        parsed = std::make_shared<const VdsExpression>(std::move(*expression));
-      } else {
-        parsed = std::get<VdsParseError>(std::move(result));
-      }
-      cached = reference_cache_.emplace(key, std::move(parsed)).first;
-    }
-    if (const auto* error = std::get_if<VdsParseError>(&cached->second)) {
-      record_defect(error->code, "referenced grammar <" + reference.text + ">: " + error->message,
-                    error->offset);
+    if (cached == reference_cache_.end())
+      cached = reference_cache_.emplace(key, resolve(reference)).first;
+    if (const std::optional<MatchStop>& defect = cached->second.defect) {
+      record_defect(defect->code, defect->message, defect->offset);
       return nullptr;
     }
-    return std::get<std::shared_ptr<const VdsExpression>>(cached->second).get();
+    return cached->second.grammar.get();
+  }
+
+  ResolvedReference resolve(const VdsExpression& reference) const {
+    const std::string_view category = reference_category(reference.reference_kind);
+    const auto defect = [](std::string code, std::string message, uint32_t offset) {
+      ResolvedReference resolved;
+      resolved.defect.emplace();
+      resolved.defect->kind = MatchStop::Kind::Defect;
+      resolved.defect->code = std::move(code);
+      resolved.defect->message = std::move(message);
+      resolved.defect->offset = offset;
+      return resolved;
+    };
+    const zavel_spec_audit::SpecGrammarEntryV0* entry = registry_.entry(category, reference.text);
+    if (!entry) {
+      return defect("unknownGrammarReference",
+                    "unknown " + std::string(category) + " reference <" + reference.text + ">", 0);
+    }
+    if (!entry->syntax) {
+      return defect("missingReferencedGrammar",
+                    std::string(category) + " reference <" + reference.text + "> has no syntax", 0);
+    }
+    PinnedVdsExpression parsed;
+    if (use_pinned_cache_) {
+      parsed = cached_pinned_vds_expression(*entry->syntax);
+    } else if (VdsParseResult result = VdsParser::parse(*entry->syntax);
+               auto* expression = std::get_if<VdsExpression>(&result)) {
+      parsed = std::make_shared<const VdsExpression>(std::move(*expression));
+    } else {
+      parsed = std::get<VdsParseError>(std::move(result));
+    }
+    if (const auto* error = std::get_if<VdsParseError>(&parsed)) {
+      return defect(error->code, "referenced grammar <" + reference.text + ">: " + error->message,
+                    error->offset);
+    }
+    return {.grammar = std::get<std::shared_ptr<const VdsExpression>>(std::move(parsed)),
+            .defect = std::nullopt};
   }
 
   PositionSet match_sequence(const std::vector<VdsExpression>& items, Components components,
@@ -581,7 +603,7 @@ private:
   uint32_t nesting_ = 0;  // `match_expression` calls open on the stack
   /// Keyed by the reference node's name, which outlives the match: it lives
   /// in the caller's expression or in a grammar this cache holds.
-  std::map<std::pair<VdsReferenceKind, std::string_view>, PinnedVdsExpression> reference_cache_;
+  std::map<std::pair<VdsReferenceKind, std::string_view>, ResolvedReference> reference_cache_;
 };
 
 struct PinnedCache {
