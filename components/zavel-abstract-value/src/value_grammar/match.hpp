@@ -1,0 +1,19 @@
+// What the verdicts need of the matcher beyond its public entry point: a match
+// in which a recognised standard function may stand for any type or property
+// reference.
+#pragma once
+
+#include "zavel-abstract-value/src/value_grammar.hpp"
+
+namespace zavel_abstract_value::value_grammar {
+
+/// `match_css_value_grammar_components_with_expression_v0`, and with
+/// `accept_standard_functions` set a `Function` component whose name is a
+/// recognised standard function satisfies every reference that is not itself
+/// a function reference.
+CssValueValidationV0 match_components_with_expression(
+    std::string_view syntax, std::span<const CssValueComponentV0> components,
+    const zavel_spec_audit::SpecGrammarRegistryV0& registry, MatchLimits limits,
+    const VdsExpression& expression, bool use_pinned_cache, bool accept_standard_functions);
+
+}  // namespace zavel_abstract_value::value_grammar

@@ -1,0 +1,740 @@
+// The grammar matcher: for each sub-expression, the set of component
+// positions where a match that starts at a given position can end, computed
+// instead of backtracking. Position p means the first p components are
+// consumed; a value matches when the whole syntax, started at 0, can end at
+// the component count.
+//
+// Bounds: a step budget, a reference depth and a position-set size (the
+// caller's `MatchLimits`), plus `MAX_MATCH_NESTING` on the recursion of
+// `match_expression` itself, which grows with expression depth times
+// reference depth times argument depth. The first bound hit is the reported
+// stop; a stopped match is never a rejection.
+#include "zavel-abstract-value/src/value_grammar.hpp"
+
+#include "zavel-abstract-value/src/registered_property.hpp"
+#include "zavel-abstract-value/src/value_grammar/match.hpp"
+#include "zavel-spec-audit/src/lib.hpp"
+#include "zavel-syntax/src/keyword.hpp"
+#include "zavel-value-lattice/src/number.hpp"
+
+#include <algorithm>
+#include <bit>
+#include <cassert>
+#include <map>
+#include <mutex>
+#include <set>
+#include <shared_mutex>
+#include <unordered_map>
+#include <utility>
+
+namespace zavel_abstract_value::value_grammar {
+namespace {
+
+using registered_property::DeclaredNumericTypeV0;
+using registered_property::DeclaredValueKindV0;
+using zavel_spec_audit::SpecGrammarRegistryV0;
+using zavel_value_lattice::token_stream::CssValueComponentKindV0;
+using DeclaredKind = DeclaredValueKindV0::Kind;
+
+/// A set of positions 0..count as a bitset: one inline word covers values of
+/// up to 63 components, the common case, without allocating.
+class PositionSet {
+public:
+  void insert(uint32_t position) {
+    if (position < 64) {
+      first_ |= uint64_t{1} << position;
+      return;
+    }
+    const std::size_t word = position / 64 - 1;
+    if (word >= rest_.size()) rest_.resize(word + 1, 0);
+    rest_[word] |= uint64_t{1} << (position % 64);
+  }
+  bool contains(uint32_t position) const {
+    if (position < 64) return (first_ >> position) & 1;
+    const std::size_t word = position / 64 - 1;
+    return word < rest_.size() && ((rest_[word] >> (position % 64)) & 1);
+  }
+  void erase(uint32_t position) {
+    if (position < 64) {
+      first_ &= ~(uint64_t{1} << position);
+    } else if (const std::size_t word = position / 64 - 1; word < rest_.size()) {
+      rest_[word] &= ~(uint64_t{1} << (position % 64));
+    }
+  }
+  bool empty() const {
+    return first_ == 0 &&
+           std::all_of(rest_.begin(), rest_.end(), [](uint64_t word) { return word == 0; });
+  }
+  std::size_t size() const {
+    std::size_t count = std::popcount(first_);
+    for (const uint64_t word : rest_) count += std::popcount(word);
+    return count;
+  }
+  void unite(const PositionSet& other) {
+    first_ |= other.first_;
+    if (other.rest_.size() > rest_.size()) rest_.resize(other.rest_.size(), 0);
+    for (std::size_t i = 0; i < other.rest_.size(); ++i) rest_[i] |= other.rest_[i];
+  }
+  void clear() {
+    first_ = 0;
+    rest_.clear();
+  }
+  /// Calls `visit` with each position in ascending order.
+  template <class Visit> void for_each(Visit visit) const {
+    visit_word(first_, 0, visit);
+    for (std::size_t i = 0; i < rest_.size(); ++i)
+      visit_word(rest_[i], static_cast<uint32_t>(64 * (i + 1)), visit);
+  }
+
+private:
+  template <class Visit> static void visit_word(uint64_t word, uint32_t base, Visit& visit) {
+    while (word != 0) {
+      visit(base + static_cast<uint32_t>(std::countr_zero(word)));
+      word &= word - 1;
+    }
+  }
+
+  uint64_t first_ = 0;
+  std::vector<uint64_t> rest_;  // positions 64 and up, 64 per word
+};
+
+PositionSet single(uint32_t position) {
+  PositionSet set;
+  set.insert(position);
+  return set;
+}
+
+bool equals_folded(std::string_view left, std::string_view right) {
+  return left.size() == right.size() &&
+         std::equal(left.begin(), left.end(), right.begin(), [](char a, char b) {
+           return zavel_syntax::keyword::fold_ascii(a) == zavel_syntax::keyword::fold_ascii(b);
+         });
+}
+
+/// The value types decided on one component without the registry.
+enum class BuiltinType : uint8_t {
+  Url,
+  Image,
+  Time,
+  Angle,
+  Resolution,
+  Percentage,
+  Length,
+  LengthPercentage,
+  Zero,
+  Number,
+  Integer,
+  AlphaValue,
+  String,
+  HexColor,
+  NamedColor,
+  TransformFunction,
+  Ident,
+  CustomIdent,
+  DashedIdent,
+  HashToken,
+  CommaToken,
+  FunctionToken,
+  DimensionToken,
+  Flex,
+  AnyRun,  // any-value, whole-value, declaration-value: every non-empty run to the end
+};
+
+std::optional<BuiltinType> builtin_type(std::string_view name) {
+  static constexpr std::pair<std::string_view, BuiltinType> TYPES[] = {
+      {"url", BuiltinType::Url},
+      {"url-token", BuiltinType::Url},
+      {"image", BuiltinType::Image},
+      {"time", BuiltinType::Time},
+      {"angle", BuiltinType::Angle},
+      {"resolution", BuiltinType::Resolution},
+      {"percentage", BuiltinType::Percentage},
+      {"percentage-token", BuiltinType::Percentage},
+      {"length", BuiltinType::Length},
+      {"length-percentage", BuiltinType::LengthPercentage},
+      {"zero", BuiltinType::Zero},
+      {"number", BuiltinType::Number},
+      {"number-token", BuiltinType::Number},
+      {"integer", BuiltinType::Integer},
+      {"alpha-value", BuiltinType::AlphaValue},
+      {"string", BuiltinType::String},
+      {"string-token", BuiltinType::String},
+      {"hex-color", BuiltinType::HexColor},
+      {"named-color", BuiltinType::NamedColor},
+      {"transform-function", BuiltinType::TransformFunction},
+      {"ident", BuiltinType::Ident},
+      {"ident-token", BuiltinType::Ident},
+      {"custom-ident", BuiltinType::CustomIdent},
+      {"dashed-ident", BuiltinType::DashedIdent},
+      {"custom-property-name", BuiltinType::DashedIdent},
+      {"hash-token", BuiltinType::HashToken},
+      {"comma-token", BuiltinType::CommaToken},
+      {"function-token", BuiltinType::FunctionToken},
+      {"dimension-token", BuiltinType::DimensionToken},
+      // The registry defines <flex> in prose only: a dimension in "fr".
+      {"flex", BuiltinType::Flex},
+      {"any-value", BuiltinType::AnyRun},
+      {"whole-value", BuiltinType::AnyRun},
+      {"declaration-value", BuiltinType::AnyRun},
+  };
+  for (const auto& [type_name, type] : TYPES) {
+    if (type_name == name) return type;
+  }
+  return std::nullopt;
+}
+
+bool is_dimension_of(const std::optional<DeclaredValueKindV0>& k, DeclaredNumericTypeV0 type) {
+  return k && k->kind == DeclaredKind::Dimension && k->numeric_type == type;
+}
+
+bool is_kind(const std::optional<DeclaredValueKindV0>& k, DeclaredKind kind) {
+  return k && k->kind == kind;
+}
+
+/// Whether the single component `c` is of the built-in type (`AnyRun` is
+/// decided by the caller).
+bool builtin_accepts(BuiltinType type, const CssValueComponentV0& c) {
+  const auto declared = [&c] {
+    return registered_property::classify_registered_property_declared_value_v0(c.text);
+  };
+  switch (type) {
+  case BuiltinType::Url:
+    return is_kind(declared(), DeclaredKind::Url);
+  case BuiltinType::Image: {
+    const auto k = declared();
+    return is_kind(k, DeclaredKind::Url) || is_kind(k, DeclaredKind::Image);
+  }
+  case BuiltinType::Time:
+    return is_dimension_of(declared(), DeclaredNumericTypeV0::Time);
+  case BuiltinType::Angle:
+    return is_dimension_of(declared(), DeclaredNumericTypeV0::Angle);
+  case BuiltinType::Resolution:
+    return is_dimension_of(declared(), DeclaredNumericTypeV0::Resolution);
+  case BuiltinType::Percentage:
+    return is_dimension_of(declared(), DeclaredNumericTypeV0::Percentage);
+  case BuiltinType::Length:
+    return is_unitless_zero(c) || is_dimension_of(declared(), DeclaredNumericTypeV0::Length);
+  case BuiltinType::LengthPercentage: {
+    if (is_unitless_zero(c)) return true;
+    const auto k = declared();
+    return is_dimension_of(k, DeclaredNumericTypeV0::Length) ||
+           is_dimension_of(k, DeclaredNumericTypeV0::Percentage);
+  }
+  case BuiltinType::Zero: {
+    const auto number = zavel_value_lattice::number::parse_numeric_value_with_unit(c.text);
+    return number && number->value == 0;
+  }
+  case BuiltinType::Number: {
+    const auto k = declared();
+    return is_kind(k, DeclaredKind::Number) || is_kind(k, DeclaredKind::Integer);
+  }
+  case BuiltinType::Integer:
+    return is_kind(declared(), DeclaredKind::Integer);
+  case BuiltinType::AlphaValue: {
+    const auto k = declared();
+    return is_kind(k, DeclaredKind::Number) || is_kind(k, DeclaredKind::Integer) ||
+           is_dimension_of(k, DeclaredNumericTypeV0::Percentage);
+  }
+  case BuiltinType::String:
+    return is_kind(declared(), DeclaredKind::QuotedString);
+  case BuiltinType::HexColor:
+    return is_kind(declared(), DeclaredKind::HexColor);
+  case BuiltinType::NamedColor:
+    return is_kind(declared(), DeclaredKind::NamedColor);
+  case BuiltinType::TransformFunction:
+    return is_kind(declared(), DeclaredKind::Transform);
+  case BuiltinType::Ident:
+    return c.kind == CssValueComponentKindV0::Ident;
+  case BuiltinType::CustomIdent:
+    return c.kind == CssValueComponentKindV0::Ident && !is_kind(declared(), DeclaredKind::CssWide);
+  case BuiltinType::DashedIdent:
+    return c.kind == CssValueComponentKindV0::Ident && c.text.size() > 1 &&
+           c.text.starts_with("--");
+  case BuiltinType::HashToken:
+    return c.kind == CssValueComponentKindV0::Hash;
+  case BuiltinType::CommaToken:
+    return c.kind == CssValueComponentKindV0::Comma;
+  case BuiltinType::FunctionToken:
+    return c.kind == CssValueComponentKindV0::Function;
+  case BuiltinType::DimensionToken:
+    return c.kind == CssValueComponentKindV0::Dimension;
+  case BuiltinType::Flex: {
+    const auto number = zavel_value_lattice::number::parse_numeric_value_with_unit(c.text);
+    return c.kind == CssValueComponentKindV0::Dimension && number &&
+           equals_folded(number->unit, "fr");
+  }
+  case BuiltinType::AnyRun:
+    break;
+  }
+  assert(false && "AnyRun is decided by the caller");
+  return false;
+}
+
+std::string_view reference_category(VdsReferenceKind kind) {
+  switch (kind) {
+  case VdsReferenceKind::Type:
+    return "types";
+  case VdsReferenceKind::Property:
+    return "properties";
+  case VdsReferenceKind::FunctionReference:
+    return "functions";
+  }
+  return "types";
+}
+
+struct MatchStop {
+  enum class Kind : uint8_t { Limit, Defect };
+  Kind kind = Kind::Limit;
+  MatchLimitKindV0 limit_kind = MatchLimitKindV0::Steps;
+  std::optional<std::string> label;
+  uint64_t limit = 0;
+  std::string code;
+  std::string message;
+  uint32_t offset = 0;
+};
+
+using Components = std::span<const CssValueComponentV0>;
+
+/// What the registry gave for one reference: its parsed grammar, or the
+/// defect that every use of the reference records.
+struct ResolvedReference {
+  std::shared_ptr<const VdsExpression> grammar;
+  std::optional<MatchStop> defect;
+};
+
+class MatchContext {
+public:
+  MatchContext(const SpecGrammarRegistryV0& registry, MatchLimits limits, bool use_pinned_cache,
+               bool accept_standard_functions)
+      : registry_(registry), limits_(limits), use_pinned_cache_(use_pinned_cache),
+        accept_standard_functions_(accept_standard_functions) {}
+
+  const std::optional<MatchStop>& stop() const { return stop_; }
+
+  /// The end positions of `expression` matched over `components` from
+  /// `start`, `depth` grammar references deep.
+  PositionSet match_expression(const VdsExpression& expression, Components components,
+                               uint32_t start, uint32_t depth) {
+    if (++steps_ > limits_.max_steps) {
+      record_limit(MatchLimitKindV0::Steps, std::nullopt, limits_.max_steps);
+      return {};
+    }
+    if (nesting_ >= MAX_MATCH_NESTING) {
+      record_limit(MatchLimitKindV0::Depth, std::nullopt, MAX_MATCH_NESTING);
+      return {};
+    }
+    ++nesting_;
+    PositionSet result = match_node(expression, components, start, depth);
+    --nesting_;
+    return cap_states(std::move(result));
+  }
+
+private:
+  void record_limit(MatchLimitKindV0 kind, std::optional<std::string> label, uint64_t limit) {
+    if (stop_) return;
+    stop_.emplace();
+    stop_->limit_kind = kind;
+    stop_->label = std::move(label);
+    stop_->limit = limit;
+  }
+  void record_defect(std::string code, std::string message, uint32_t offset) {
+    if (stop_) return;
+    stop_.emplace();
+    stop_->kind = MatchStop::Kind::Defect;
+    stop_->code = std::move(code);
+    stop_->message = std::move(message);
+    stop_->offset = offset;
+  }
+
+  PositionSet cap_states(PositionSet set) {
+    if (set.size() <= limits_.max_states) return set;
+    record_limit(MatchLimitKindV0::States, std::nullopt, limits_.max_states);
+    return {};
+  }
+
+  PositionSet match_node(const VdsExpression& expression, Components components, uint32_t start,
+                         uint32_t depth) {
+    const CssValueComponentV0* c = start < components.size() ? &components[start] : nullptr;
+    switch (expression.kind) {
+    case VdsExpression::Kind::Literal:
+      return c && equals_folded(c->text, expression.text) ? single(start + 1) : PositionSet{};
+    case VdsExpression::Kind::Reference:
+      return match_reference(expression, components, start, depth);
+    case VdsExpression::Kind::Function:
+      return c && match_function(expression.text, expression.items.front(), *c, depth)
+                 ? single(start + 1)
+                 : PositionSet{};
+    case VdsExpression::Kind::Sequence:
+      return match_sequence(expression.items, components, start, depth);
+    case VdsExpression::Kind::AllInAnyOrder:
+    case VdsExpression::Kind::OneOrMoreInAnyOrder:
+      return match_any_order(expression.items,
+                             expression.kind == VdsExpression::Kind::AllInAnyOrder, components,
+                             start, depth);
+    case VdsExpression::Kind::Choice: {
+      PositionSet result;
+      for (const VdsExpression& alternative : expression.items) {
+        result.unite(match_expression(alternative, components, start, depth));
+      }
+      return result;
+    }
+    case VdsExpression::Kind::Repeat:
+      return match_repeat(expression, components, start, depth);
+    case VdsExpression::Kind::Required: {
+      PositionSet result = match_expression(expression.items.front(), components, start, depth);
+      result.erase(start);
+      return result;
+    }
+    }
+    assert(false && "every expression kind is matched above");
+    return {};
+  }
+
+  /// Whether `c` is a call of `name` whose arguments all match `body`.
+  bool match_function(std::string_view name, const VdsExpression& body,
+                      const CssValueComponentV0& c, uint32_t depth) {
+    if (c.kind != CssValueComponentKindV0::Function || !equals_folded(c.name, name)) return false;
+    const Components arguments(c.children);
+    return match_expression(body, arguments, 0, depth)
+        .contains(static_cast<uint32_t>(arguments.size()));
+  }
+
+  PositionSet match_reference(const VdsExpression& reference, Components components, uint32_t start,
+                              uint32_t depth) {
+    const CssValueComponentV0* c = start < components.size() ? &components[start] : nullptr;
+    if (accept_standard_functions_ &&
+        reference.reference_kind != VdsReferenceKind::FunctionReference && c &&
+        c->kind == CssValueComponentKindV0::Function &&
+        is_recognized_standard_function_name(c->name)) {
+      return single(start + 1);
+    }
+    if (reference.reference_kind == VdsReferenceKind::Type) {
+      if (const std::optional<BuiltinType> type = builtin_type(reference.text)) {
+        PositionSet result;
+        if (*type == BuiltinType::AnyRun) {
+          for (auto end = start + 1; end <= components.size(); ++end) result.insert(end);
+        } else if (c && builtin_accepts(*type, *c) &&
+                   numeric_range_accepts(reference.range, c->text)) {
+          result.insert(start + 1);
+        }
+        return result;
+      }
+    }
+    if (depth >= limits_.max_depth) {
+      record_limit(MatchLimitKindV0::Depth, reference.text, limits_.max_depth);
+      return {};
+    }
+    const VdsExpression* grammar = referenced_grammar(reference);
+    if (!grammar) return {};
+    if (reference.reference_kind != VdsReferenceKind::FunctionReference) {
+      return match_expression(*grammar, components, start, depth + 1);
+    }
+    // Function syntaxes in the registry usually include their own wrapper
+    // ("calc( <calc-sum> )"); the others are the body of the named call.
+    PositionSet result = match_expression(*grammar, components, start, depth + 1);
+    if (!result.empty() || !c) return result;
+    std::string_view name = reference.text;
+    while (name.ends_with("()")) name.remove_suffix(2);
+    return match_function(name, *grammar, *c, depth + 1) ? single(start + 1) : PositionSet{};
+  }
+
+  /// The parsed grammar of the registry entry `reference` names, or null
+  /// after recording why there is none. The registry is immutable, so its
+  /// answer is kept with the parse for the rest of the match.
+  const VdsExpression* referenced_grammar(const VdsExpression& reference) {
+    const auto key = std::make_pair(reference.reference_kind, std::string_view(reference.text));
+    auto cached = reference_cache_.find(key);
+    if (cached == reference_cache_.end())
+      cached = reference_cache_.emplace(key, resolve(reference)).first;
+    if (const std::optional<MatchStop>& defect = cached->second.defect) {
+      record_defect(defect->code, defect->message, defect->offset);
+      return nullptr;
+    }
+    return cached->second.grammar.get();
+  }
+
+  ResolvedReference resolve(const VdsExpression& reference) const {
+    const std::string_view category = reference_category(reference.reference_kind);
+    const auto defect = [](std::string code, std::string message, uint32_t offset) {
+      ResolvedReference resolved;
+      resolved.defect.emplace();
+      resolved.defect->kind = MatchStop::Kind::Defect;
+      resolved.defect->code = std::move(code);
+      resolved.defect->message = std::move(message);
+      resolved.defect->offset = offset;
+      return resolved;
+    };
+    const zavel_spec_audit::SpecGrammarEntryV0* entry = registry_.entry(category, reference.text);
+    if (!entry) {
+      return defect("unknownGrammarReference",
+                    "unknown " + std::string(category) + " reference <" + reference.text + ">", 0);
+    }
+    if (!entry->syntax) {
+      return defect("missingReferencedGrammar",
+                    std::string(category) + " reference <" + reference.text + "> has no syntax", 0);
+    }
+    PinnedVdsExpression parsed;
+    if (use_pinned_cache_) {
+      parsed = cached_pinned_vds_expression(*entry->syntax);
+    } else if (VdsParseResult result = VdsParser::parse(*entry->syntax);
+               auto* expression = std::get_if<VdsExpression>(&result)) {
+      parsed = std::make_shared<const VdsExpression>(std::move(*expression));
+    } else {
+      parsed = std::get<VdsParseError>(std::move(result));
+    }
+    if (const auto* error = std::get_if<VdsParseError>(&parsed)) {
+      return defect(error->code, "referenced grammar <" + reference.text + ">: " + error->message,
+                    error->offset);
+    }
+    return {.grammar = std::get<std::shared_ptr<const VdsExpression>>(std::move(parsed)),
+            .defect = std::nullopt};
+  }
+
+  PositionSet match_sequence(const std::vector<VdsExpression>& items, Components components,
+                             uint32_t start, uint32_t depth) {
+    // States (position, previous item consumed nothing), as two sets.
+    PositionSet after_item = single(start);
+    PositionSet after_empty;
+    for (const VdsExpression& item : items) {
+      const bool elidable = item.kind == VdsExpression::Kind::Literal && item.text == ",";
+      PositionSet next_item;
+      PositionSet next_empty;
+      const auto advance = [&](uint32_t position) {
+        match_expression(item, components, position, depth).for_each([&](uint32_t end) {
+          (end == position ? next_empty : next_item).insert(end);
+        });
+      };
+      after_item.for_each([&](uint32_t position) {
+        if (!elidable && after_empty.contains(position)) return;  // matched once, below
+        advance(position);
+      });
+      after_empty.for_each([&](uint32_t position) {
+        if (elidable) {
+          next_item.insert(position);  // a comma after an item that consumed nothing may go
+        } else {
+          advance(position);
+        }
+      });
+      if (next_item.size() + next_empty.size() > limits_.max_states) {
+        record_limit(MatchLimitKindV0::States, std::nullopt, limits_.max_states);
+        return {};
+      }
+      if (next_item.empty() && next_empty.empty()) return {};
+      after_item = std::move(next_item);
+      after_empty = std::move(next_empty);
+    }
+    after_item.unite(after_empty);
+    return after_item;
+  }
+
+  PositionSet match_any_order(const std::vector<VdsExpression>& items, bool all,
+                              Components components, uint32_t start, uint32_t depth) {
+    if (items.size() >= 64) {
+      record_limit(MatchLimitKindV0::States, std::nullopt, limits_.max_states);
+      return {};
+    }
+    const uint64_t every = (uint64_t{1} << items.size()) - 1;
+    // Ends of one item from one position do not depend on the items used, so
+    // each (item, position) is matched once per search.
+    std::map<std::pair<std::size_t, uint32_t>, PositionSet> ends;
+    std::set<std::pair<uint32_t, uint64_t>> visited;
+    std::vector<std::pair<uint32_t, uint64_t>> pending{{start, 0}};
+    PositionSet result;
+    while (!pending.empty()) {
+      const auto [position, used] = pending.back();
+      pending.pop_back();
+      if (!visited.insert({position, used}).second) continue;
+      if (visited.size() > limits_.max_states) {
+        record_limit(MatchLimitKindV0::States, std::nullopt, limits_.max_states);
+        return result;
+      }
+      if (all ? used == every : used != 0) result.insert(position);
+      for (std::size_t i = 0; i < items.size(); ++i) {
+        if (used & (uint64_t{1} << i)) continue;
+        auto found = ends.find({i, position});
+        if (found == ends.end()) {
+          found = ends.emplace(std::make_pair(i, position),
+                               match_expression(items[i], components, position, depth))
+                      .first;
+        }
+        found->second.for_each([&](uint32_t end) {
+          if (end > position || (all && end == position))
+            pending.emplace_back(end, used | (uint64_t{1} << i));
+        });
+      }
+    }
+    return result;
+  }
+
+  PositionSet match_repeat(const VdsExpression& repeat, Components components, uint32_t start,
+                           uint32_t depth) {
+    const auto count = static_cast<uint64_t>(components.size());
+    const uint64_t bound = repeat.max.value_or(count + 1);
+    PositionSet result;
+    if (repeat.min == 0) result.insert(start);
+    PositionSet current = single(start);
+    for (uint64_t iteration = 1; iteration <= bound; ++iteration) {
+      PositionSet next;
+      current.for_each([&](uint32_t position) {
+        uint32_t from = position;
+        if (repeat.comma_separated && iteration >= 2) {
+          if (position >= count || components[position].kind != CssValueComponentKindV0::Comma)
+            return;
+          ++from;
+        }
+        match_expression(repeat.items.front(), components, from, depth).for_each([&](uint32_t end) {
+          if (end > from) next.insert(end);  // each repetition consumes something
+        });
+      });
+      next = cap_states(std::move(next));
+      if (next.empty()) break;
+      if (iteration >= repeat.min) result.unite(next);
+      current = std::move(next);
+    }
+    return result;
+  }
+
+  const SpecGrammarRegistryV0& registry_;
+  MatchLimits limits_;
+  bool use_pinned_cache_ = false;
+  bool accept_standard_functions_ = false;
+  std::optional<MatchStop> stop_;
+  uint32_t steps_ = 0;
+  uint32_t nesting_ = 0;  // `match_expression` calls open on the stack
+  /// Keyed by the reference node's name, which outlives the match: it lives
+  /// in the caller's expression or in a grammar this cache holds.
+  std::map<std::pair<VdsReferenceKind, std::string_view>, ResolvedReference> reference_cache_;
+};
+
+struct PinnedCache {
+  std::shared_mutex mutex;
+  std::unordered_map<std::string, PinnedVdsExpression> entries;  // GUARDED_BY(mutex)
+};
+
+PinnedCache& pinned_cache() {
+  static PinnedCache cache;
+  return cache;
+}
+
+}  // namespace
+
+PinnedVdsExpression cached_pinned_vds_expression(std::string_view syntax) {
+  PinnedCache& cache = pinned_cache();
+  const std::string key(syntax);
+  {
+    std::shared_lock lock(cache.mutex);
+    if (const auto found = cache.entries.find(key); found != cache.entries.end())
+      return found->second;
+  }
+  PinnedVdsExpression parsed;
+  if (VdsParseResult result = VdsParser::parse(syntax);
+      auto* expression = std::get_if<VdsExpression>(&result)) {
+    parsed = std::make_shared<const VdsExpression>(std::move(*expression));
+  } else {
+    parsed = std::get<VdsParseError>(std::move(result));
+  }
+  std::unique_lock lock(cache.mutex);
+  return cache.entries.try_emplace(key, std::move(parsed)).first->second;
+}
+
+CssValueValidationV0
+match_components_with_expression(std::string_view syntax, Components components,
+                                 const SpecGrammarRegistryV0& registry, MatchLimits limits,
+                                 const VdsExpression& expression, bool use_pinned_cache,
+                                 bool accept_standard_functions) {
+  MatchContext context(registry, limits, use_pinned_cache, accept_standard_functions);
+  const auto count = static_cast<uint32_t>(components.size());
+  CssValueValidationV0 validation;
+  validation.syntax = std::string(syntax);
+  if (context.match_expression(expression, components, 0, 0).contains(count)) {
+    validation.kind = CssValueValidationV0::Kind::Matched;
+    validation.component_count = count;
+    return validation;
+  }
+  const std::optional<MatchStop>& stop = context.stop();
+  if (stop && stop->kind == MatchStop::Kind::Defect) {
+    return grammar_defect(syntax, stop->offset, stop->code, stop->message);
+  }
+  if (!components.empty()) {
+    validation.span_start = components.front().start;
+    validation.span_end = components.back().end;
+  }
+  validation.kind = CssValueValidationV0::Kind::Rejected;
+  if (stop) {
+    validation.kind = CssValueValidationV0::Kind::Inconclusive;
+    validation.limit_kind = stop->limit_kind;
+    validation.limit = stop->limit;
+    validation.label = stop->label;
+  }
+  return validation;
+}
+
+CssValueValidationV0 match_css_value_grammar_components_with_expression_v0(
+    std::string_view syntax, Components components, const SpecGrammarRegistryV0& registry,
+    MatchLimits limits, const VdsExpression& expression, bool use_pinned_cache) {
+  return match_components_with_expression(syntax, components, registry, limits, expression,
+                                          use_pinned_cache, false);
+}
+
+CssValueValidationV0 grammar_defect(std::string_view syntax, uint32_t offset, std::string_view code,
+                                    std::string_view message) {
+  CssValueValidationV0 validation;
+  validation.kind = CssValueValidationV0::Kind::Defect;
+  validation.syntax = std::string(syntax);
+  validation.offset = offset;
+  validation.code = std::string(code);
+  validation.message = std::string(message);
+  return validation;
+}
+
+bool is_unitless_zero(const CssValueComponentV0& component) {
+  if (component.kind != CssValueComponentKindV0::Number) return false;
+  const auto number = zavel_value_lattice::number::parse_numeric_value_with_unit(component.text);
+  return number && number->unit.empty() && number->value == 0;
+}
+
+bool numeric_range_accepts(const std::optional<NumericRange>& range, std::string_view text) {
+  if (!range) return true;
+  const auto number = zavel_value_lattice::number::parse_numeric_value_with_unit(text);
+  if (!number) return false;
+  const auto bound = [](const std::optional<std::string>& text) -> std::optional<double> {
+    return text ? zavel_value_lattice::number::parse_decimal(*text) : std::nullopt;
+  };
+  if (const auto min = bound(range->min); min && number->value < *min) return false;
+  if (const auto max = bound(range->max); max && number->value > *max) return false;
+  return true;
+}
+
+bool is_deferred_css_function_name(std::string_view name) {
+  static constexpr std::string_view DEFERRED[] = {"var", "env", "attr", "calc",
+                                                  "min", "max", "clamp"};
+  return std::find(std::begin(DEFERRED), std::end(DEFERRED), name) != std::end(DEFERRED);
+}
+
+std::span<const std::string> recognized_standard_function_names() {
+  static const std::vector<std::string> names = [] {
+    std::vector<std::string> out;
+    for (const zavel_spec_audit::SpecGrammarEntryV0& entry :
+         zavel_spec_audit::spec_grammar_registry().entries("functions")) {
+      if (entry.boundary.classification !=
+              zavel_spec_audit::SpecGrammarBoundaryClassificationV0::InBoundary ||
+          !entry.name.ends_with("()")) {
+        continue;
+      }
+      std::string name = entry.name.substr(0, entry.name.size() - 2);
+      if (name.starts_with('-') || is_deferred_css_function_name(name)) continue;
+      out.push_back(std::move(name));
+    }
+    std::sort(out.begin(), out.end());
+    out.erase(std::unique(out.begin(), out.end()), out.end());
+    return out;
+  }();
+  return names;
+}
+
+bool is_recognized_standard_function_name(std::string_view name) {
+  const std::span<const std::string> names = recognized_standard_function_names();
+  return std::binary_search(names.begin(), names.end(), name, std::less<>());
+}
+
+}  // namespace zavel_abstract_value::value_grammar

@@ -1,0 +1,222 @@
+// Entry points for values of standard and registered properties, and the
+// adjudication that turns a raw match into valid, invalid or unknown. A pure
+// grammar match cannot judge values whose meaning is decided later (var(),
+// calc()), vendor extensions, properties still in draft, or standard
+// functions written where the grammar names a value type; those become
+// unknown rather than invalid, since an invalid verdict makes rules report.
+#include "zavel-abstract-value/src/value_grammar.hpp"
+
+#include "zavel-abstract-value/src/registered_property.hpp"
+#include "zavel-abstract-value/src/value_grammar/match.hpp"
+#include "zavel-spec-audit/src/lib.hpp"
+#include "zavel-value-lattice/src/lib.hpp"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace zavel_abstract_value::value_grammar {
+namespace {
+
+namespace token_stream = zavel_value_lattice::token_stream;
+using token_stream::CssValueComponentKindV0;
+using Components = std::vector<CssValueComponentV0>;
+using Reason = CssValueGrammarReasonV0;
+using Verdict = CssValueGrammarVerdictKindV0;
+
+constexpr MatchLimits LIMITS{};
+
+/// `syntax` trimmed, without one pair of enclosing quotes.
+std::string_view unquoted_syntax(std::string_view syntax) {
+  syntax = zavel_value_lattice::trim_white_space(syntax);
+  if (syntax.size() >= 2 && (syntax.front() == '"' || syntax.front() == '\'') &&
+      syntax.back() == syntax.front()) {
+    syntax = syntax.substr(1, syntax.size() - 2);
+  }
+  return syntax;
+}
+
+bool is_css_wide_value(std::string_view value) {
+  const auto k = registered_property::classify_registered_property_declared_value_v0(value);
+  return k && k->kind == registered_property::DeclaredValueKindV0::Kind::CssWide;
+}
+
+CssValueValidationV0 matched(std::string_view syntax, uint32_t count) {
+  CssValueValidationV0 validation;
+  validation.kind = CssValueValidationV0::Kind::Matched;
+  validation.syntax = std::string(syntax);
+  validation.component_count = count;
+  return validation;
+}
+
+/// The components of `value`, or the `Defect` of `syntax` saying why the
+/// value cannot be read.
+std::variant<Components, CssValueValidationV0> read_components(std::string_view syntax,
+                                                               std::string_view value) {
+  auto stream = token_stream::css_value_component_stream(value, 0);
+  if (const auto* error = std::get_if<token_stream::ComponentStreamError>(&stream)) {
+    return grammar_defect(syntax, error->start, "invalidValueTokenStream", error->message);
+  }
+  return std::get<Components>(std::move(stream));
+}
+
+/// Whether `value` matches `syntax` once recognised standard functions may
+/// stand for value types; only worth asking when such a call is written.
+bool matches_leniently(std::string_view syntax, const Components& components) {
+  const bool has_standard_function =
+      std::any_of(components.begin(), components.end(), [](const auto& c) {
+        return c.kind == CssValueComponentKindV0::Function &&
+               is_recognized_standard_function_name(c.name);
+      });
+  if (!has_standard_function) return false;
+  const PinnedVdsExpression parsed = cached_pinned_vds_expression(unquoted_syntax(syntax));
+  const auto* expression = std::get_if<std::shared_ptr<const VdsExpression>>(&parsed);
+  return expression && match_components_with_expression(syntax, components,
+                                                        zavel_spec_audit::spec_grammar_registry(),
+                                                        LIMITS, **expression, true, true)
+                               .kind == CssValueValidationV0::Kind::Matched;
+}
+
+CssValueGrammarVerdictV0 verdict_of(CssValueValidationV0 validation, Reason reason,
+                                    Verdict verdict) {
+  return {.validation = std::move(validation), .reason = reason, .verdict = verdict};
+}
+
+}  // namespace
+
+CssValueValidationV0 match_css_value_grammar_components_v0(
+    std::string_view syntax, std::span<const CssValueComponentV0> components,
+    const zavel_spec_audit::SpecGrammarRegistryV0& registry, MatchLimits limits) {
+  const VdsParseResult parsed = VdsParser::parse(unquoted_syntax(syntax));
+  if (const auto* error = std::get_if<VdsParseError>(&parsed)) {
+    return grammar_defect(syntax, error->offset, error->code, error->message);
+  }
+  return match_css_value_grammar_components_with_expression_v0(
+      syntax, components, registry, limits, std::get<VdsExpression>(parsed), false);
+}
+
+CssValueValidationV0
+match_css_value_grammar_v0(std::string_view syntax, std::string_view value,
+                           const zavel_spec_audit::SpecGrammarRegistryV0& registry,
+                           MatchLimits limits) {
+  auto components = read_components(syntax, value);
+  if (auto* defect = std::get_if<CssValueValidationV0>(&components)) return std::move(*defect);
+  return match_css_value_grammar_components_v0(syntax, std::get<Components>(components), registry,
+                                               limits);
+}
+
+CssValueValidationV0 match_standard_property_value_v0(std::string_view property,
+                                                      std::string_view value) {
+  const zavel_spec_audit::SpecGrammarRegistryV0& registry =
+      zavel_spec_audit::spec_grammar_registry();
+  const zavel_spec_audit::SpecGrammarEntryV0* entry = registry.entry("properties", property);
+  const std::string quoted = "\"" + std::string(property) + "\"";
+  if (!entry)
+    return grammar_defect("", 0, "unknownProperty",
+                          "property " + quoted + " is absent from the pinned registry");
+  if (!entry->syntax) {
+    return grammar_defect("", 0, "missingPropertyGrammar",
+                          "property " + quoted + " has no syntax in the pinned registry");
+  }
+  const std::string& syntax = *entry->syntax;
+  if (is_css_wide_value(value)) return matched(syntax, 1);
+  auto components = read_components(syntax, value);
+  if (auto* defect = std::get_if<CssValueValidationV0>(&components)) return std::move(*defect);
+  const PinnedVdsExpression parsed = cached_pinned_vds_expression(unquoted_syntax(syntax));
+  if (const auto* error = std::get_if<VdsParseError>(&parsed)) {
+    return grammar_defect(syntax, error->offset, error->code, error->message);
+  }
+  return match_css_value_grammar_components_with_expression_v0(
+      syntax, std::get<Components>(components), registry, LIMITS,
+      *std::get<std::shared_ptr<const VdsExpression>>(parsed), true);
+}
+
+CssValueValidationV0 match_registered_property_value_v0(std::string_view syntax,
+                                                        std::string_view value) {
+  const std::string_view stripped = zavel_value_lattice::trim_white_space(unquoted_syntax(syntax));
+  if (stripped == "*") {
+    auto components = read_components(syntax, value);
+    if (auto* defect = std::get_if<CssValueValidationV0>(&components)) return std::move(*defect);
+    return matched(syntax, static_cast<uint32_t>(std::get<Components>(components).size()));
+  }
+  if (is_css_wide_value(value)) return matched(syntax, 1);
+  return match_css_value_grammar_v0(stripped, value, zavel_spec_audit::spec_grammar_registry(),
+                                    LIMITS);
+}
+
+bool contains_deferred_css_value(const CssValueComponentV0& component) {
+  // An explicit stack: values nest as deep as their text.
+  std::vector<const CssValueComponentV0*> pending{&component};
+  while (!pending.empty()) {
+    const CssValueComponentV0& c = *pending.back();
+    pending.pop_back();
+    switch (c.kind) {
+    case CssValueComponentKindV0::Function:
+      if (is_deferred_css_function_name(c.name)) return true;
+      [[fallthrough]];
+    case CssValueComponentKindV0::ParenBlock:
+    case CssValueComponentKindV0::BracketBlock:
+    case CssValueComponentKindV0::BraceBlock:
+      for (const CssValueComponentV0& child : c.children) pending.push_back(&child);
+      break;
+    default:
+      break;
+    }
+  }
+  return false;
+}
+
+CssValueGrammarVerdictV0 adjudicate_css_value_validation_with_boundary(
+    std::string_view value, const CssValueValidationV0& validation, bool forward_tier) {
+  auto stream = token_stream::css_value_component_stream(value, 0);
+  const Components components = std::holds_alternative<Components>(stream)
+                                    ? std::get<Components>(std::move(stream))
+                                    : Components{};
+  const Reason default_reason = forward_tier ? Reason::ForwardTierProperty : Reason::Rejected;
+  const Verdict default_verdict = forward_tier ? Verdict::Unknown : Verdict::Invalid;
+  const auto lenient = [&] {
+    return validation.kind == CssValueValidationV0::Kind::Rejected && !forward_tier &&
+           matches_leniently(validation.syntax, components);
+  };
+  if (!components.empty()) {
+    if (std::any_of(components.begin(), components.end(), contains_deferred_css_value)) {
+      return verdict_of(validation, Reason::DeferredValue, Verdict::Unknown);
+    }
+    const CssValueComponentV0& first = components.front();
+    if (first.kind == CssValueComponentKindV0::Ident && first.text.starts_with('-')) {
+      return verdict_of(validation, Reason::VendorPrefixedValue, Verdict::Unknown);
+    }
+    if (lenient())
+      return verdict_of(validation, Reason::StandardFunctionSubstitution, Verdict::Unknown);
+  }
+  switch (validation.kind) {
+  case CssValueValidationV0::Kind::Matched:
+    return verdict_of(validation, Reason::Matched, Verdict::Valid);
+  case CssValueValidationV0::Kind::Rejected:
+    break;
+  case CssValueValidationV0::Kind::Inconclusive:
+    return verdict_of(validation, Reason::SearchLimit, Verdict::Unknown);
+  case CssValueValidationV0::Kind::Defect:
+    return verdict_of(validation, Reason::GrammarDefect, Verdict::Unknown);
+  }
+  return verdict_of(validation, default_reason, default_verdict);
+}
+
+CssValueGrammarVerdictV0 validate_standard_property_value_v0(std::string_view property,
+                                                             std::string_view value) {
+  const zavel_spec_audit::SpecGrammarEntryV0* entry =
+      zavel_spec_audit::spec_grammar_registry().entry("properties", property);
+  const bool forward_tier =
+      entry && entry->boundary.classification ==
+                   zavel_spec_audit::SpecGrammarBoundaryClassificationV0::ForwardTier;
+  return adjudicate_css_value_validation_with_boundary(
+      value, match_standard_property_value_v0(property, value), forward_tier);
+}
+
+CssValueGrammarVerdictV0 validate_registered_property_value_v0(std::string_view syntax,
+                                                               std::string_view value) {
+  return adjudicate_css_value_validation_with_boundary(
+      value, match_registered_property_value_v0(syntax, value), false);
+}
+
+}  // namespace zavel_abstract_value::value_grammar
