@@ -36,6 +36,14 @@ std::string_view shipped_row() {
   return text.substr(start, end + 1 - start);
 }
 
+// The shipped override set cut down to its first row, so that an edit of
+// that row is the only thing that can reject it.
+std::string shipped_first_row_set() {
+  const std::string_view text = embedded::VALUE_GRAMMAR_OVERRIDES;
+  const std::string_view row = shipped_row();
+  return std::string(text.substr(0, row.data() + row.size() - text.data())) + "\n  ]\n}\n";
+}
+
 // The registry of the embedded snapshot with `overrides` as its override set.
 SpecGrammarRegistryV0 registry_with_overrides(std::string_view overrides) {
   base::Result<SpecGrammarRegistryV0> registry =
@@ -180,9 +188,18 @@ TEST(SpecGrammarRegistry, AppliesTheShippedOverrideWithItsProvenance) {
       .reviewed_at = "2026-07-21",
   };
   EXPECT_EQ(entry->override_provenance, provenance);
+  // The paint of fill and stroke also takes colours and context values (the
+  // newest draft moved them to longhands, the properties still accept them).
+  const SpecGrammarEntryV0* paint = registry.entry("types", "paint");
+  ASSERT_NE(paint, nullptr);
+  ASSERT_NE(paint->override_provenance, std::nullopt);
+  EXPECT_EQ(paint->override_provenance->expected_syntax, "none | <image> | <svg-paint>");
+  EXPECT_EQ(paint->syntax,
+            "none | <image> | <svg-paint> | <color> | <url> [ none | <color> ]? | context-fill | "
+            "context-stroke");
   for (const auto& [category, entries] : registry.categories()) {
     for (const SpecGrammarEntryV0& other : entries) {
-      if (&other != entry) {
+      if (&other != entry && &other != paint) {
         EXPECT_EQ(other.override_provenance, std::nullopt) << category << " " << other.name;
       }
     }
@@ -191,7 +208,7 @@ TEST(SpecGrammarRegistry, AppliesTheShippedOverrideWithItsProvenance) {
 }
 
 TEST(SpecGrammarRegistry, RejectsAFaultyOverrideSetWhole) {
-  const std::string_view shipped = embedded::VALUE_GRAMMAR_OVERRIDES;
+  const std::string shipped = shipped_first_row_set();
   const std::string_view row = shipped_row();
   struct Case {
     std::string_view what;
