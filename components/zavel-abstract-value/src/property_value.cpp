@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cmath>
+#include <map>
 #include <set>
 #include <utility>
 #include <variant>
@@ -51,12 +52,21 @@ std::size_t leading_white_space_length(std::string_view text) {
   return at;
 }
 
-// How a candidate reads in results: the canonical form of its trimmed value,
-// or the trimmed value itself; none when that is empty.
-std::optional<std::string> display_form(const Candidate& candidate) {
+// A matched candidate with its trimmed value and its display form: the
+// canonical form of that value, or the value itself; none when it is empty.
+struct Match {
+  const Candidate* candidate = nullptr;
+  std::string_view trimmed{};
+  std::optional<std::string> form{};
+};
+
+Match match_of(const Candidate& candidate) {
   const std::string_view trimmed = zavel_value_lattice::trim_white_space(candidate.value);
-  if (trimmed.empty()) return std::nullopt;
-  return zavel_value_lattice::canonicalize_css_value(trimmed).value_or(std::string(trimmed));
+  if (trimmed.empty()) return {.candidate = &candidate};
+  return {.candidate = &candidate,
+          .trimmed = trimmed,
+          .form =
+              zavel_value_lattice::canonicalize_css_value(trimmed).value_or(std::string(trimmed))};
 }
 
 bool candidate_matches(const Candidate& candidate, std::string_view property_name,
@@ -74,38 +84,38 @@ bool candidate_matches(const Candidate& candidate, std::string_view property_nam
 // The winner of several matches when their source orders compare: the
 // greatest (cascade rank, source order), the later of equal pairs. None
 // when one order is missing or not vouched for.
-const Candidate* single_winner(const std::vector<const Candidate*>& matched, bool exact_layer) {
+const Candidate* single_winner(const std::vector<Match>& matched, bool exact_layer) {
   if (matched.size() < 2 || !exact_layer) return nullptr;
-  const bool comparable = std::ranges::all_of(matched, [](const Candidate* candidate) {
-    return candidate->source_order_comparable && candidate->source_order.has_value();
+  const bool comparable = std::ranges::all_of(matched, [](const Match& match) {
+    return match.candidate->source_order_comparable && match.candidate->source_order.has_value();
   });
   if (!comparable) return nullptr;
-  const Candidate* winner = matched.front();
-  for (const Candidate* candidate : matched) {
-    if (std::pair(candidate->cascade_rank, *candidate->source_order) >=
+  const Candidate* winner = matched.front().candidate;
+  for (const Match& match : matched) {
+    const Candidate& candidate = *match.candidate;
+    if (std::pair(candidate.cascade_rank, *candidate.source_order) >=
         std::pair(winner->cascade_rank, *winner->source_order)) {
-      winner = candidate;
+      winner = &candidate;
     }
   }
   return winner;
 }
 
-// The trimmed value of the first match that `accepts`, when it is not empty.
-template <class Accepts>
-std::optional<std::string> first_spelling(const std::vector<const Candidate*>& matched,
-                                          Accepts accepts) {
-  for (const Candidate* candidate : matched) {
-    const std::string_view trimmed = zavel_value_lattice::trim_white_space(candidate->value);
-    if (!trimmed.empty() && accepts(*candidate)) return std::string(trimmed);
+// The first spelling of each display form among the matches, so that results
+// show what the sheet wrote; one pass, however many values are shown.
+std::map<std::string_view, std::string_view> first_spellings(const std::vector<Match>& matched) {
+  std::map<std::string_view, std::string_view> spellings;
+  for (const Match& match : matched) {
+    if (match.form) spellings.try_emplace(*match.form, match.trimmed);
   }
-  return std::nullopt;
+  return spellings;
 }
 
-// The candidates' own spelling of a value shown in the display fields.
-std::optional<std::string> spelling_with_display_form(const std::vector<const Candidate*>& matched,
-                                                      std::string_view form) {
-  return first_spelling(
-      matched, [form](const Candidate& candidate) { return display_form(candidate) == form; });
+// The spelling of `value` in `spellings`, or `value` itself.
+std::string spelling_of(const std::map<std::string_view, std::string_view>& spellings,
+                        const std::string& value) {
+  const auto found = spellings.find(value);
+  return found == spellings.end() ? value : std::string(found->second);
 }
 
 }  // namespace
@@ -216,12 +226,12 @@ AbstractPropertyValueNarrowingV0 narrow_abstract_property_value_for_cascade_bran
       .candidate_count = candidates.size(),
   };
 
-  std::vector<const Candidate*> matched;
+  std::vector<Match> matched;
   for (const Candidate& candidate : candidates) {
     if (candidate_matches(candidate, property_name, requested_pseudo_state,
                           requested_condition_context, requested_layer_name, requested_layer_order,
                           exact_layer)) {
-      matched.push_back(&candidate);
+      matched.push_back(match_of(candidate));
     }
   }
   narrowing.matched_candidate_count = matched.size();
@@ -234,9 +244,9 @@ AbstractPropertyValueNarrowingV0 narrow_abstract_property_value_for_cascade_bran
   } else {
     std::set<std::string> forms;
     std::set<std::string> pseudo_states;
-    for (const Candidate* candidate : matched) {
-      if (auto form = display_form(*candidate)) forms.insert(std::move(*form));
-      if (candidate->pseudo_state) pseudo_states.insert(*candidate->pseudo_state);
+    for (const Match& match : matched) {
+      if (match.form) forms.insert(*match.form);
+      if (match.candidate->pseudo_state) pseudo_states.insert(*match.candidate->pseudo_state);
     }
     if (forms.empty()) {
       narrowing.value = {PropertyValue::Bottom{.property_name = std::string(property_name)}};
@@ -256,20 +266,22 @@ AbstractPropertyValueNarrowingV0 narrow_abstract_property_value_for_cascade_bran
       const std::string_view trimmed = zavel_value_lattice::trim_white_space(winner->value);
       if (!trimmed.empty()) narrowing.display_value = std::string(trimmed);
     } else {
-      narrowing.display_value =
-          spelling_with_display_form(matched, exact->value).value_or(exact->value);
+      narrowing.display_value = spelling_of(first_spellings(matched), exact->value);
     }
   } else if (const auto* set = std::get_if<PropertyValue::FiniteSet>(&narrowing.value.shape)) {
+    const auto spellings = first_spellings(matched);
     for (const std::string& value : set->values) {
-      narrowing.display_values.push_back(
-          spelling_with_display_form(matched, value).value_or(value));
+      narrowing.display_values.push_back(spelling_of(spellings, value));
     }
   } else if (const auto* reference =
                  std::get_if<PropertyValue::CustomPropertyReference>(&narrowing.value.shape)) {
     const std::string& name = reference->custom_property_name;
-    narrowing.display_value = first_spelling(matched, [&name](const Candidate& candidate) {
-                                return referenced_custom_property_name(candidate.value) == name;
-                              }).value_or("var(" + name + ")");
+    const auto reads_name = [&name](const Match& match) {
+      return !match.trimmed.empty() && referenced_custom_property_name(match.trimmed) == name;
+    };
+    const auto reader = std::ranges::find_if(matched, reads_name);
+    narrowing.display_value =
+        reader == matched.end() ? "var(" + name + ")" : std::string(reader->trimmed);
   }
   return narrowing;
 }
