@@ -72,15 +72,3 @@ AbstractPropertyValueNarrowingV0 narrow_abstract_property_value_for_cascade_bran
     std::span<const AbstractPropertyValueCandidateV0> candidates);
 
 }  // namespace zavel_abstract_value::property_value
-
-namespace zavel_abstract_value::typed_value {
-
-/// Compares two values by their typed numbers: both must be exact with an
-/// exact scalar payload whose comparable numbers lie in one family (1in
-/// against 96px, never 1em against 16px). Numbers within 1e-9 of each
-/// other are equal and neither less nor greater, so that no pair is both
-/// equal and strictly ordered. Absent when the values cannot be compared.
-std::optional<bool> compare_abstract_css_values_with_typed_payloads(
-    const AbstractCssValueV0& left, CssValueComparison comparison, const AbstractCssValueV0& right);
-
-}  // namespace zavel_abstract_value::typed_value

@@ -227,4 +227,45 @@ std::optional<std::pair<uint8_t, double>> typed_scalar_comparable_number(const S
   return std::nullopt;
 }
 
+std::optional<bool>
+compare_abstract_css_values_with_typed_payloads(const AbstractCssValueV0& left,
+                                                CssValueComparison comparison,
+                                                const AbstractCssValueV0& right) {
+  // The comparable number of a value, when it is exact with an exact scalar.
+  const auto comparable =
+      [](const AbstractCssValueV0& value) -> std::optional<std::pair<uint8_t, double>> {
+    const auto* exact = std::get_if<AbstractCssValueV0::Exact>(&value.shape);
+    if (!exact || !exact->typed) return std::nullopt;
+    const auto* scalar = std::get_if<AbstractCssTypedValueV0::Exact>(&exact->typed->shape);
+    if (!scalar) return std::nullopt;
+    return typed_scalar_comparable_number(scalar->value);
+  };
+  const auto l = comparable(left);
+  const auto r = comparable(right);
+  if (!l || !r || l->first != r->first) return std::nullopt;
+  // Unit conversions leave rounding noise (2.54cm is 1in only up to it).
+  // Values that close are equal, so neither is less than the other: a pair
+  // is never both equal and strictly ordered.
+  constexpr double TOLERANCE = 1e-9;
+  const bool close = std::fabs(l->second - r->second) <= TOLERANCE;
+  const bool less = !close && l->second < r->second;
+  const bool greater = !close && l->second > r->second;
+  switch (comparison) {
+  case CssValueComparison::Equal:
+    return close;
+  case CssValueComparison::NotEqual:
+    return !close;
+  case CssValueComparison::Less:
+    return less;
+  case CssValueComparison::LessOrEqual:
+    return less || close;
+  case CssValueComparison::Greater:
+    return greater;
+  case CssValueComparison::GreaterOrEqual:
+    break;
+  }
+  // `GreaterOrEqual`, and any larger ordinal read from outside.
+  return greater || close;
+}
+
 }  // namespace zavel_abstract_value::typed_value

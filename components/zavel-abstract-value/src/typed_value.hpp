@@ -57,4 +57,12 @@ std::optional<Typed> join_abstract_css_typed_values(const std::optional<Typed>& 
 /// kind.
 std::optional<std::pair<uint8_t, double>> typed_scalar_comparable_number(const Scalar& scalar);
 
+/// Compares two values by their typed numbers: both must be exact with an
+/// exact scalar payload whose comparable numbers lie in one family (1in
+/// against 96px, never 1em against 16px). Numbers within 1e-9 of each
+/// other are equal and neither less nor greater, so that no pair is both
+/// equal and strictly ordered. Absent when the values cannot be compared.
+std::optional<bool> compare_abstract_css_values_with_typed_payloads(
+    const AbstractCssValueV0& left, CssValueComparison comparison, const AbstractCssValueV0& right);
+
 }  // namespace zavel_abstract_value::typed_value
