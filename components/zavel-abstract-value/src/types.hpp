@@ -342,4 +342,144 @@ base::Result<AbstractCssTypedValueV0> read_abstract_css_typed_value(const nlohma
 base::Result<ZavelAbstractValuePrecisionWitnessV0>
 read_precision_witness(const nlohmann::json& tree);
 
+/// A declared CSS value known partly: nothing, one text, one of several
+/// texts, a text without a canonical form kept as written, or anything. The
+/// `typed` payloads describe what the text is (its type and number); they
+/// ride along for comparisons and are never written as JSON.
+struct AbstractCssValueV0 {
+  /// No value is possible: nothing flowed here.
+  struct Bottom {
+    bool operator==(const Bottom&) const = default;
+  };
+  /// Exactly `value`.
+  struct Exact {
+    std::string value{};
+    std::optional<AbstractCssTypedValueV0> typed{};
+    bool operator==(const Exact&) const = default;
+  };
+  /// One of `values`; built sorted by bytes and distinct, of any size.
+  struct FiniteSet {
+    std::vector<std::string> values{};
+    std::optional<AbstractCssTypedValueV0> typed{};
+    bool operator==(const FiniteSet&) const = default;
+  };
+  /// A trimmed text without a canonical form, kept as written.
+  struct Raw {
+    std::string value{};
+    bool operator==(const Raw&) const = default;
+  };
+  /// Any value.
+  struct Top {
+    bool operator==(const Top&) const = default;
+  };
+  std::variant<Bottom, Exact, FiniteSet, Raw, Top> shape{};
+  bool operator==(const AbstractCssValueV0&) const = default;
+};
+
+/// The abstract value of one property in one cascade branch; written as JSON,
+/// never read.
+struct AbstractPropertyValueV0 {
+  // No member initialiser here: the shape's default needs this alternative
+  // before the enclosing record is complete.
+  struct Bottom {
+    std::string property_name;
+    bool operator==(const Bottom&) const = default;
+  };
+  struct Exact {
+    std::string property_name{};
+    std::string value{};
+    std::optional<std::string> pseudo_state{};
+    bool operator==(const Exact&) const = default;
+  };
+  /// `values` and `pseudo_states` sorted by bytes and distinct.
+  struct FiniteSet {
+    std::string property_name{};
+    std::vector<std::string> values{};
+    std::vector<std::string> pseudo_states{};
+    bool operator==(const FiniteSet&) const = default;
+  };
+  /// The value reads the custom property `custom_property_name` ("--gap").
+  struct CustomPropertyReference {
+    std::string property_name{};
+    std::string custom_property_name{};
+    std::optional<std::string> pseudo_state{};
+    bool operator==(const CustomPropertyReference&) const = default;
+  };
+  struct Top {
+    std::string property_name{};
+    bool operator==(const Top&) const = default;
+  };
+  std::variant<Bottom, Exact, FiniteSet, CustomPropertyReference, Top> shape{};
+  bool operator==(const AbstractPropertyValueV0&) const = default;
+};
+
+/// One declaration offered to a cascade narrowing; built by the query layer,
+/// never serialised.
+struct AbstractPropertyValueCandidateV0 {
+  std::string property_name{};
+  std::string value{};                           // as written
+  std::vector<std::string> condition_context{};  // enclosing conditions, outermost first
+  std::optional<std::string> pseudo_state{};     // the state the selector requires
+  std::optional<std::string> layer_name{};
+  std::optional<int32_t> layer_order{};
+  std::optional<int32_t> source_order{};  // position among the sheet's declarations
+  uint8_t cascade_rank = 0;               // compared before `source_order`
+  /// The producer vouches that the `source_order`s of these candidates
+  /// compare (one sheet); clear when they come from several modules.
+  bool source_order_comparable = false;
+  bool operator==(const AbstractPropertyValueCandidateV0&) const = default;
+};
+
+/// The outcome of one narrowing, with the request it answers; JSON product
+/// "zavel-abstract-value.property-value-narrowing".
+struct AbstractPropertyValueNarrowingV0 {
+  std::string schema_version = "0";
+  std::string product = "zavel-abstract-value.property-value-narrowing";
+  std::string stylesheet_scope = "singleStylesheet";
+  std::string property_name{};
+  std::optional<std::string> requested_pseudo_state{};
+  std::vector<std::string> requested_condition_context{};  // left out of JSON when empty
+  std::optional<std::string> requested_layer_name{};
+  std::optional<int32_t> requested_layer_order{};
+  std::string requested_layer_scope{};  // "exactLayer" or "anyLayer"
+  uint64_t candidate_count = 0;
+  uint64_t matched_candidate_count = 0;
+  std::optional<std::string> display_value{};  // for an exact or reference value
+  std::vector<std::string> display_values{};   // for a finite set; left out of JSON when empty
+  AbstractPropertyValueV0 value{};
+  bool operator==(const AbstractPropertyValueNarrowingV0&) const = default;
+};
+
+/// The comparison asked of two values. A byte from outside may hold a larger
+/// ordinal, which compares as `GreaterOrEqual`.
+enum class CssValueComparison : uint8_t {
+  Equal = 0,
+  NotEqual = 1,
+  Less = 2,
+  LessOrEqual = 3,
+  Greater = 4,
+  GreaterOrEqual = 5,
+};
+
+/// Writers of the CSS value records: tagged by "kind", an exact or raw value
+/// with "value", a finite set with "values"; typed payloads are not written.
+/// A property value starts with "propertyName" and leaves out an absent
+/// "pseudoState"; a narrowing leaves out its absent optional keys and its
+/// empty "requestedConditionContext" and "displayValues".
+void write_json(json_writer::JsonSink& sink, const AbstractCssValueV0& value);
+void write_json(json_writer::JsonSink& sink, const AbstractPropertyValueV0& value);
+void write_json(json_writer::JsonSink& sink, const AbstractPropertyValueNarrowingV0& narrowing);
+
+/// Reads an abstract CSS value: an object tagged by "kind" ("bottom",
+/// "exact", "finiteSet", "raw", "top") in any key order, or the sequence form
+/// with the tag first and the fields in order (exact: value, then typed;
+/// finite set: values, then typed; raw: value). Exact and finite-set values
+/// take an optional "typed" payload (an object or null); without it they
+/// carry none. Fails with a message naming the unknown kind, the missing or
+/// mistyped field, or the expected shape ("struct variant
+/// AbstractCssValueV0::Exact"); malformed JSON fails with "malformed JSON".
+/// Never throws.
+base::Result<AbstractCssValueV0> read_abstract_css_value(std::string_view json_text);
+base::Result<AbstractCssValueV0> read_abstract_css_value(const nlohmann::json& tree);
+
 }  // namespace zavel_abstract_value
