@@ -51,19 +51,18 @@ ClassValueFlowGraphV0 generated_graph(const std::string& edit) {
         make_node(id("left"), {id("head")}, FlowTransferKind::ConcatFacts, literals({"-a"})));
     graph.nodes.push_back(
         make_node(id("right"), {id("head")}, FlowTransferKind::ConcatFacts, literals({"-b"})));
-    graph.nodes.push_back(make_node(id("branchJoin"), {id("left"), id("right")},
-                                    FlowTransferKind::Join));
+    graph.nodes.push_back(
+        make_node(id("branchJoin"), {id("left"), id("right")}, FlowTransferKind::Join));
     graph.nodes.push_back(
         make_node(id("loop"), {id("branchJoin"), id("body")}, FlowTransferKind::Join));
     graph.nodes.push_back(make_node(id("body"), {id("loop")}, FlowTransferKind::Join));
     graph.nodes.push_back(
         make_node(id("end"), {id("body")}, FlowTransferKind::ConcatFacts, literals({"-end"})));
-    graph.nodes.push_back(make_node(id("refined"), {id("end")}, FlowTransferKind::RefineFacts,
-                                    {.kind = "constrained", .constraint_kind = "prefix",
-                                     .prefix = "c"}));
     graph.nodes.push_back(
-        make_node(id("other"), {}, FlowTransferKind::AssignFacts,
-                  literals({segment == EDITED_SEGMENT ? edit : "u", "v"})));
+        make_node(id("refined"), {id("end")}, FlowTransferKind::RefineFacts,
+                  {.kind = "constrained", .constraint_kind = "prefix", .prefix = "c"}));
+    graph.nodes.push_back(make_node(id("other"), {}, FlowTransferKind::AssignFacts,
+                                    literals({segment == EDITED_SEGMENT ? edit : "u", "v"})));
     graph.nodes.push_back(
         make_node(id("exit"), {id("refined"), id("other")}, FlowTransferKind::Join));
   }

@@ -78,7 +78,8 @@ Value join_values(const Refs& refs, const ValueOf& value_of, std::optional<Value
 template <class Refs, class ValueOf>
 Value candidate_value(FlowTransferKind kind, const std::optional<Value>& reduced, const Refs& refs,
                       const ValueOf& value_of, const Value& previous, bool is_header) {
-  if (!is_header) return apply_reduced_transfer(kind, join_values(refs, value_of, std::nullopt), reduced);
+  if (!is_header)
+    return apply_reduced_transfer(kind, join_values(refs, value_of, std::nullopt), reduced);
   switch (kind) {
   case FlowTransferKind::AssignFacts:
     return algebra::join_abstract_class_values(previous, *reduced);
@@ -92,9 +93,8 @@ Value candidate_value(FlowTransferKind kind, const std::optional<Value>& reduced
     for (const auto& ref : refs) {
       const Value* found = value_of(ref);
       accumulator = algebra::join_abstract_class_values(
-          accumulator,
-          apply_reduced_transfer(kind, found != nullptr ? *found : missing_predecessor_value(),
-                                 reduced));
+          accumulator, apply_reduced_transfer(
+                           kind, found != nullptr ? *found : missing_predecessor_value(), reduced));
     }
     return accumulator;
   }
@@ -127,7 +127,8 @@ std::optional<Value> prefix_widening(const Value& previous, const Value& candida
   if (longest - shortest <= WIDENING_LENGTH_SPREAD) return std::nullopt;
   std::string prefix = domain::longest_common_prefix(language->strings);
   if (prefix.empty()) return std::nullopt;
-  Value widened = domain::prefix_suffix_class_value(std::move(prefix), "", std::nullopt, std::nullopt);
+  Value widened =
+      domain::prefix_suffix_class_value(std::move(prefix), "", std::nullopt, std::nullopt);
   if (!algebra::abstract_class_value_is_subset(previous, widened) ||
       !algebra::abstract_class_value_is_subset(candidate, widened))
     return std::nullopt;
@@ -157,9 +158,9 @@ std::vector<uint32_t> indices_by_id(std::span<const std::string> ids) {
   return order;
 }
 
-base::Result<FlowNodeTopology> topology_of(std::span<const std::string> ids,
-                                           std::span<const std::vector<std::string>> predecessor_ids,
-                                           const IdIndex& index) {
+base::Result<FlowNodeTopology>
+topology_of(std::span<const std::string> ids,
+            std::span<const std::vector<std::string>> predecessor_ids, const IdIndex& index) {
   const auto count = static_cast<uint32_t>(ids.size());
   FlowNodeTopology topology{.ids = {ids.begin(), ids.end()},
                             .missing_predecessor = std::vector<bool>(count, false),
@@ -254,7 +255,8 @@ namespace {
 /// now (none of its ancestors is active). Histories of active nodes are
 /// rebuilt.
 ClassValueFlowAnalysisV0 solve(const ClassValueFlowGraphV0& graph, const PreparedGraph& prepared,
-                               const std::vector<bool>& active, std::vector<NodeHistory>& histories) {
+                               const std::vector<bool>& active,
+                               std::vector<NodeHistory>& histories) {
   const std::size_t count = graph.nodes.size();
   std::vector<Value> values(count);
   const auto value_at = [&](const std::vector<Value>& map) {
@@ -277,7 +279,8 @@ ClassValueFlowAnalysisV0 solve(const ClassValueFlowGraphV0& graph, const Prepare
     }
     const auto& changes = histories[node].changes;
     for (std::size_t at = 0; at < changes.size(); ++at)
-      if (changes[at].first <= MAX_ASCENDING_PASSES) replays[changes[at].first].emplace_back(node, at);
+      if (changes[at].first <= MAX_ASCENDING_PASSES)
+        replays[changes[at].first].emplace_back(node, at);
   }
 
   uint32_t pass = 0;
@@ -323,8 +326,9 @@ ClassValueFlowAnalysisV0 solve(const ClassValueFlowGraphV0& graph, const Prepare
       ascending_holds = ascending_holds && *holds;
     }
     converged = ascending_holds;
-    const bool any_widened = std::any_of(histories.begin(), histories.end(),
-                                         [](const NodeHistory& history) { return history.widened; });
+    const bool any_widened =
+        std::any_of(histories.begin(), histories.end(),
+                    [](const NodeHistory& history) { return history.widened; });
     if (any_widened && pass < MAX_ASCENDING_PASSES) {
       // Narrowing can only give back what widening took, and is kept only
       // when the narrowed values still form a post-fixpoint.
@@ -412,8 +416,7 @@ flow_node_topology(std::span<const std::string> ids,
   return topology_of(ids, predecessor_ids, *index);
 }
 
-void append_depth_first_postorder(uint32_t start,
-                                  std::span<const std::vector<uint32_t>> successors,
+void append_depth_first_postorder(uint32_t start, std::span<const std::vector<uint32_t>> successors,
                                   std::vector<bool>& visited, std::vector<uint32_t>& output) {
   if (visited[start]) return;
   visited[start] = true;
@@ -486,9 +489,8 @@ std::vector<bool> flow_loop_headers(const FlowNodeTopology& topology) {
               [&](uint32_t a, uint32_t b) { return topology.ids[a] < topology.ids[b]; });
     bool any = false;
     for (uint32_t node : group) {
-      const bool entered = std::ranges::any_of(topology.predecessors[node], [&](uint32_t p) {
-        return component[p] != component[node];
-      });
+      const bool entered = std::ranges::any_of(
+          topology.predecessors[node], [&](uint32_t p) { return component[p] != component[node]; });
       if (topology.missing_predecessor[node] || entered) headers[node] = any = true;
     }
     if (!any) headers[group.front()] = true;
@@ -555,7 +557,8 @@ bool class_value_flow_values_are_post_fixpoint(std::span<const ClassValueFlowNod
   return true;
 }
 
-base::Result<ClassValueFlowAnalysisV0> analyze_class_value_flow(const ClassValueFlowGraphV0& graph) {
+base::Result<ClassValueFlowAnalysisV0>
+analyze_class_value_flow(const ClassValueFlowGraphV0& graph) {
   auto prepared = prepare_graph(graph);
   if (!prepared) return tl::unexpected(std::move(prepared.error()));
   std::vector<NodeHistory> histories(graph.nodes.size());
@@ -578,7 +581,8 @@ class_value_flow_incremental_input(const ClassValueFlowGraphV0& graph,
   return input;
 }
 
-base::Result<ClassValueFlowIncrementalAnalysisV0> analyze_class_value_flow_incremental_with_database(
+base::Result<ClassValueFlowIncrementalAnalysisV0>
+analyze_class_value_flow_incremental_with_database(
     const ClassValueFlowGraphV0& graph, zavel_incremental::ZavelIncrementalDatabaseV0& database,
     const std::optional<ClassValueFlowAnalysisV0>& previous, IncrementalRevisionV0 revision) {
   auto input = class_value_flow_incremental_input(graph, revision);

@@ -30,6 +30,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <span>
 #include <string>
 #include <string_view>
@@ -149,8 +150,7 @@ flow_node_topology(std::span<const std::string> ids,
 /// Appends to `output` the depth-first postorder from `start` over
 /// `successors` (in list order), marking nodes in `visited`; nothing when
 /// `start` is already visited. Explicit stack.
-void append_depth_first_postorder(uint32_t start,
-                                  std::span<const std::vector<uint32_t>> successors,
+void append_depth_first_postorder(uint32_t start, std::span<const std::vector<uint32_t>> successors,
                                   std::vector<bool>& visited, std::vector<uint32_t>& output);
 
 /// Every node index once, in visiting order: nodes no entry node (one without
@@ -219,7 +219,8 @@ class_value_flow_incremental_input(const ClassValueFlowGraphV0& graph,
 /// graph's context key and node ids in order, and the fresh analysis equals
 /// it: a caller's record is never trusted unchecked. Fails on a repeated node
 /// id, before touching the database.
-base::Result<ClassValueFlowIncrementalAnalysisV0> analyze_class_value_flow_incremental_with_database(
+base::Result<ClassValueFlowIncrementalAnalysisV0>
+analyze_class_value_flow_incremental_with_database(
     const ClassValueFlowGraphV0& graph, zavel_incremental::ZavelIncrementalDatabaseV0& database,
     const std::optional<ClassValueFlowAnalysisV0>& previous,
     zavel_incremental::IncrementalRevisionV0 revision);
@@ -261,10 +262,228 @@ analyze_class_value_flow_incremental_with_store(const ClassValueFlowGraphV0& gra
                                                 ClassValueFlowIncrementalStoreV0& store,
                                                 zavel_incremental::IncrementalRevisionV0 revision);
 
+// ---- Call sites and control-flow graphs ----
+
+/// One call site of a callee: its enclosing call sites, outermost first, and
+/// the graph of the call, whose `exit_node_id` node gives the call's value.
+struct KLimitedCallSiteFlowInputV0 {
+  std::string callee_key{};
+  std::vector<std::string> call_site_stack{};
+  ClassValueFlowGraphV0 graph{};
+  std::string exit_node_id{};
+};
+
+/// One call site's result; `exit_value` is joined over its context.
+struct KLimitedCallSiteFlowEntryV0 {
+  std::string callee_key{};
+  std::vector<std::string> call_site_stack{};
+  std::string context_key{};
+  std::string exit_node_id{};
+  AbstractClassValueV0 exit_value{};
+  ClassValueFlowAnalysisV0 analysis{};
+  bool operator==(const KLimitedCallSiteFlowEntryV0&) const = default;
+};
+
+/// The exit values of all call sites of one callee, joined.
+struct OneCfaCalleeFlowSummaryV0 {
+  std::string callee_key{};
+  uint64_t call_site_count = 0;
+  AbstractClassValueV0 joined_exit_value{};
+  bool operator==(const OneCfaCalleeFlowSummaryV0&) const = default;
+};
+
+/// "zavel-abstract-value.k-limited-call-site-flow"; summaries in callee key
+/// order.
+struct KLimitedCallSiteFlowAnalysisV0 {
+  std::string_view schema_version = "0";
+  std::string_view product = "zavel-abstract-value.k-limited-call-site-flow";
+  std::string context_sensitivity{};  // "<k>-cfa"
+  uint64_t max_context_depth = 0;
+  std::vector<KLimitedCallSiteFlowEntryV0> entries{};
+  std::vector<OneCfaCalleeFlowSummaryV0> callee_summaries{};
+  bool operator==(const KLimitedCallSiteFlowAnalysisV0&) const = default;
+};
+
+/// callee + "@" + the last `k` call sites joined by " > ", or "<root>" when
+/// that leaves none.
+std::string k_limited_context_key(const KLimitedCallSiteFlowInputV0& input, uint64_t k);
+
+/// Analyses every call site's graph under its context key and joins exit
+/// values per context and per callee. Fails on a graph with a repeated node id.
+base::Result<KLimitedCallSiteFlowAnalysisV0>
+analyze_k_limited_call_site_flows(std::span<const KLimitedCallSiteFlowInputV0> inputs, uint64_t k);
+
+/// A block of a control-flow graph: its flow nodes in execution order and the
+/// blocks control may pass to (repeats and unknown ids allowed).
+struct ClassValueControlFlowBlockV0 {
+  std::string id{};
+  std::vector<ClassValueFlowNodeV0> nodes{};
+  std::vector<std::string> successor_block_ids{};
+};
+
+struct ClassValueControlFlowGraphV0 {
+  std::string entry_block_id{};
+  std::vector<ClassValueControlFlowBlockV0> blocks{};
+  std::optional<std::string> context_key{};
+};
+
+struct ClassValueControlFlowBlockResultV0 {
+  std::string block_id{};
+  bool reachable = false;
+  std::vector<std::string> node_ids{};
+  std::vector<std::string> successor_block_ids{};
+  AbstractClassValueV0 exit_value{};
+  bool operator==(const ClassValueControlFlowBlockResultV0&) const = default;
+};
+
+/// "zavel-abstract-value.control-flow-analysis".
+struct ClassValueControlFlowAnalysisV0 {
+  std::string_view schema_version = "0";
+  std::string_view product = "zavel-abstract-value.control-flow-analysis";
+  std::string_view context_sensitivity = "perSuppliedGraph";
+  std::optional<std::string> context_key{};
+  uint64_t block_count = 0;
+  uint64_t edge_count = 0;
+  uint64_t reachable_block_count = 0;
+  std::vector<std::string> unreachable_block_ids{};
+  std::vector<std::string> branch_block_ids{};
+  std::vector<std::string> join_block_ids{};
+  ClassValueFlowAnalysisV0 flow_analysis{};
+  std::vector<ClassValueControlFlowBlockResultV0> blocks{};
+  bool operator==(const ClassValueControlFlowAnalysisV0&) const = default;
+};
+
+/// The flow analysis over the nodes of the blocks reachable from the entry
+/// (predecessors outside them dropped), with the graph's shape. The reachable
+/// count includes every successor id met, block or not. Fails on a repeated
+/// node id among reachable blocks.
+base::Result<ClassValueControlFlowAnalysisV0>
+analyze_class_value_control_flow_graph(const ClassValueControlFlowGraphV0& graph);
+
+/// A graph of blocks with 32-bit ids, as the reachability walk reads it.
+class ControlFlowEdgeGraphV0 {
+public:
+  virtual ~ControlFlowEdgeGraphV0() = default;
+  /// Per block, in ascending id order, the ids its edges lead to, in edge
+  /// order.
+  virtual std::vector<std::pair<uint32_t, std::vector<uint32_t>>>
+  successor_block_ids_by_source() const = 0;
+  /// The block the walk starts from, if any.
+  virtual std::optional<uint32_t> entry_block_id() const = 0;
+};
+
+/// A plain map from block id to successor ids as a control-flow graph; its
+/// entry is block 0. Holds a reference: the map must outlive it.
+class BlockSuccessorMapGraphV0 final : public ControlFlowEdgeGraphV0 {
+public:
+  explicit BlockSuccessorMapGraphV0(const std::map<uint32_t, std::vector<uint32_t>>& successors)
+      : successors_(successors) {}
+  std::vector<std::pair<uint32_t, std::vector<uint32_t>>>
+  successor_block_ids_by_source() const override {
+    return {successors_.begin(), successors_.end()};
+  }
+  std::optional<uint32_t> entry_block_id() const override { return 0; }
+
+private:
+  const std::map<uint32_t, std::vector<uint32_t>>& successors_;
+};
+
+/// The ids met walking from the entry (the entry included, listed or not);
+/// empty without an entry. Explicit stack.
+std::set<uint32_t> reachable_control_flow_block_ids(const ControlFlowEdgeGraphV0& graph);
+
+/// The transfer of one SCSS block over abstract CSS values: the three
+/// assigning kinds join their value into the incoming one; any other kind
+/// passes it through.
+struct ScssControlFlowTransfer {
+  enum class Kind : uint8_t { Assign, DefaultAssign, GlobalAssign, PassThrough };
+  Kind kind = Kind::PassThrough;
+  AbstractCssValueV0 value{};
+  AbstractCssValueV0 operator()(const AbstractCssValueV0& incoming) const;
+};
+
+template <class Transfer> struct BoundedJoinFixpointNodeV0 {
+  std::string id{};
+  std::vector<std::string> predecessor_ids{};
+  Transfer transfer{};  // called with the incoming value, gives the outgoing one
+};
+
+template <class V> struct BoundedJoinFixpointNodeResultV0 {
+  std::string id{};
+  V incoming{};
+  V outgoing{};
+  bool operator==(const BoundedJoinFixpointNodeResultV0&) const = default;
+};
+
+template <class V> struct BoundedJoinFixpointResultV0 {
+  std::vector<BoundedJoinFixpointNodeResultV0<V>> nodes{};
+  uint64_t iteration_count = 0;
+  bool converged = false;
+  bool operator==(const BoundedJoinFixpointResultV0&) const = default;
+};
+
+/// At most `bound` passes in reverse postorder: a node's incoming value is
+/// `entry` without predecessors, else the join (`join(a, b)`) of its
+/// canonical predecessors' outgoing values (`missing` for an id that names no
+/// node); its outgoing value is its transfer of that. Converged when a pass
+/// changes nothing (by `==`). Fails on a repeated node id.
+template <class V, class Transfer, class Join>
+base::Result<BoundedJoinFixpointResultV0<V>>
+analyze_bounded_join_fixpoint(std::span<const BoundedJoinFixpointNodeV0<Transfer>> nodes,
+                              uint64_t bound, const V& entry, const V& missing, const Join& join) {
+  std::vector<std::string> ids;
+  std::vector<std::vector<std::string>> predecessor_ids;
+  for (const auto& node : nodes) {
+    ids.push_back(node.id);
+    predecessor_ids.push_back(canonical_string_ids(node.predecessor_ids));
+  }
+  auto topology = flow_node_topology(ids, predecessor_ids);
+  if (!topology) return tl::unexpected(std::move(topology.error()));
+  std::map<std::string_view, uint32_t> index;
+  for (uint32_t at = 0; at < ids.size(); ++at) index.emplace(ids[at], at);
+  std::vector<V> incoming(nodes.size(), entry);
+  std::vector<V> outgoing(nodes.size(), entry);
+  const std::vector<uint32_t> order = reverse_postorder_indices(*topology);
+  BoundedJoinFixpointResultV0<V> result{.converged = nodes.empty()};
+  while (!result.converged && result.iteration_count < bound) {
+    ++result.iteration_count;
+    bool changed = false;
+    for (uint32_t node : order) {
+      std::optional<V> in;
+      for (const std::string& id : predecessor_ids[node]) {
+        const auto found = index.find(id);
+        const V& value = found == index.end() ? missing : outgoing[found->second];
+        in = in ? join(*in, value) : value;
+      }
+      V next_in = in ? std::move(*in) : entry;
+      V next_out = nodes[node].transfer(next_in);
+      if (!(next_in == incoming[node])) {
+        incoming[node] = std::move(next_in);
+        changed = true;
+      }
+      if (!(next_out == outgoing[node])) {
+        outgoing[node] = std::move(next_out);
+        changed = true;
+      }
+    }
+    result.converged = !changed;
+  }
+  for (uint32_t node = 0; node < nodes.size(); ++node)
+    result.nodes.push_back({.id = nodes[node].id,
+                            .incoming = std::move(incoming[node]),
+                            .outgoing = std::move(outgoing[node])});
+  return result;
+}
+
 /// Writers: one JSON object per record, keys in the documented order; an
 /// absent context key is left out.
 void write_json(json_writer::JsonSink& sink, const ClassValueFlowNodeResultV0& result);
 void write_json(json_writer::JsonSink& sink, const ClassValueFlowAnalysisV0& analysis);
 void write_json(json_writer::JsonSink& sink, const ClassValueFlowIncrementalAnalysisV0& analysis);
+void write_json(json_writer::JsonSink& sink, const KLimitedCallSiteFlowEntryV0& entry);
+void write_json(json_writer::JsonSink& sink, const OneCfaCalleeFlowSummaryV0& summary);
+void write_json(json_writer::JsonSink& sink, const KLimitedCallSiteFlowAnalysisV0& analysis);
+void write_json(json_writer::JsonSink& sink, const ClassValueControlFlowBlockResultV0& result);
+void write_json(json_writer::JsonSink& sink, const ClassValueControlFlowAnalysisV0& analysis);
 
 }  // namespace zavel_abstract_value::flow

@@ -45,7 +45,8 @@ void write_transfer_payload(JsonSink& sink, const ClassValueFlowTransferV0& tran
 }  // namespace
 
 std::string flow_node_incremental_digest(const std::optional<std::string>& context_key,
-                                         uint64_t output_ordinal, const ClassValueFlowNodeV0& node) {
+                                         uint64_t output_ordinal,
+                                         const ClassValueFlowNodeV0& node) {
   json_writer::TextWriter writer(json_writer::Layout::Compact);
   writer.begin_object();
   write_member(writer, "solverRevision", SOLVER_REVISION);
@@ -91,6 +92,68 @@ void write_json(JsonSink& sink, const ClassValueFlowIncrementalAnalysisV0& analy
   write_record_member(sink, "incrementalPlan", analysis.incremental_plan);
   write_record_member(sink, "nextSnapshot", analysis.next_snapshot);
   write_record_member(sink, "analysis", analysis.analysis);
+  sink.end_object();
+}
+
+void write_json(JsonSink& sink, const KLimitedCallSiteFlowEntryV0& entry) {
+  sink.begin_object();
+  write_member(sink, "calleeKey", entry.callee_key);
+  write_member(sink, "callSiteStack", entry.call_site_stack);
+  write_member(sink, "contextKey", entry.context_key);
+  write_member(sink, "exitNodeId", entry.exit_node_id);
+  write_member(sink, "exitValueKind", class_value_kind_label(entry.exit_value));
+  write_record_member(sink, "exitValue", entry.exit_value);
+  write_record_member(sink, "analysis", entry.analysis);
+  sink.end_object();
+}
+
+void write_json(JsonSink& sink, const OneCfaCalleeFlowSummaryV0& summary) {
+  sink.begin_object();
+  write_member(sink, "calleeKey", summary.callee_key);
+  write_member(sink, "callSiteCount", summary.call_site_count);
+  write_member(sink, "joinedExitValueKind", class_value_kind_label(summary.joined_exit_value));
+  write_record_member(sink, "joinedExitValue", summary.joined_exit_value);
+  sink.end_object();
+}
+
+void write_json(JsonSink& sink, const KLimitedCallSiteFlowAnalysisV0& analysis) {
+  sink.begin_object();
+  write_member(sink, "schemaVersion", analysis.schema_version);
+  write_member(sink, "product", analysis.product);
+  write_member(sink, "contextSensitivity", analysis.context_sensitivity);
+  write_member(sink, "maxContextDepth", analysis.max_context_depth);
+  write_member(sink, "callSiteCount", static_cast<uint64_t>(analysis.entries.size()));
+  write_member(sink, "calleeCount", static_cast<uint64_t>(analysis.callee_summaries.size()));
+  write_record_member(sink, "entries", analysis.entries);
+  write_record_member(sink, "calleeSummaries", analysis.callee_summaries);
+  sink.end_object();
+}
+
+void write_json(JsonSink& sink, const ClassValueControlFlowBlockResultV0& result) {
+  sink.begin_object();
+  write_member(sink, "blockId", result.block_id);
+  write_member(sink, "reachable", result.reachable);
+  write_member(sink, "nodeIds", result.node_ids);
+  write_member(sink, "successorBlockIds", result.successor_block_ids);
+  write_member(sink, "exitValueKind", class_value_kind_label(result.exit_value));
+  write_record_member(sink, "exitValue", result.exit_value);
+  sink.end_object();
+}
+
+void write_json(JsonSink& sink, const ClassValueControlFlowAnalysisV0& analysis) {
+  sink.begin_object();
+  write_member(sink, "schemaVersion", analysis.schema_version);
+  write_member(sink, "product", analysis.product);
+  write_member(sink, "contextSensitivity", analysis.context_sensitivity);
+  if (analysis.context_key) write_member(sink, "contextKey", *analysis.context_key);
+  write_member(sink, "blockCount", analysis.block_count);
+  write_member(sink, "edgeCount", analysis.edge_count);
+  write_member(sink, "reachableBlockCount", analysis.reachable_block_count);
+  write_member(sink, "unreachableBlockIds", analysis.unreachable_block_ids);
+  write_member(sink, "branchBlockIds", analysis.branch_block_ids);
+  write_member(sink, "joinBlockIds", analysis.join_block_ids);
+  write_record_member(sink, "flowAnalysis", analysis.flow_analysis);
+  write_record_member(sink, "blocks", analysis.blocks);
   sink.end_object();
 }
 

@@ -113,8 +113,8 @@ TEST(FlowTest, MissingPredecessorMakesACycleMemberItsHeader) {
   ASSERT_TRUE(topology.has_value());
   EXPECT_EQ(flow_loop_headers(*topology), (std::vector<bool>{false, true, false}));
   // Without any way in, the smallest id heads the cycle.
-  const auto closed = flow_node_topology(std::vector<std::string>{"b", "a"},
-                                         std::vector<Texts>{{"a"}, {"b"}});
+  const auto closed =
+      flow_node_topology(std::vector<std::string>{"b", "a"}, std::vector<Texts>{{"a"}, {"b"}});
   ASSERT_TRUE(closed.has_value());
   EXPECT_EQ(flow_loop_headers(*closed), (std::vector<bool>{false, true}));
 }
@@ -160,8 +160,9 @@ TEST(FlowTest, NodeDigests) {
             R"({"solverRevision":"iterativeRpoLoopHeaderPrefixWideningNarrowingV1",)"
             R"("contextKey":null,"outputOrdinal":3,"nodeId":"j","dependencyIds":["b","a","b"],)"
             R"("boundaryEffect":"unknownBoundary","transfer":{"kind":"join"}})");
-  auto refine = node("r", {}, FlowTransferKind::RefineFacts,
-                     ExternalStringTypeFactsV0{.kind = "finiteSet", .values = Texts{"b", "a", "b"}});
+  auto refine =
+      node("r", {}, FlowTransferKind::RefineFacts,
+           ExternalStringTypeFactsV0{.kind = "finiteSet", .values = Texts{"b", "a", "b"}});
   refine.boundary_effect = ClassBoundaryEffectV0::ConcatAtTokenBoundary;
   EXPECT_EQ(flow_node_incremental_digest("ctx", 0, refine),
             R"({"solverRevision":"iterativeRpoLoopHeaderPrefixWideningNarrowingV1",)"
@@ -185,7 +186,8 @@ TEST(FlowTest, AnalysisJson) {
 TEST(FlowTest, DatabaseEntryPointReusesOnlyAnUnchangedGraph) {
   const ClassValueFlowGraphV0 graph{.nodes = {assign("a", {}, "x"), concat("b", {"a"}, "y")}};
   zavel_incremental::ZavelIncrementalDatabaseV0 database;
-  auto first = analyze_class_value_flow_incremental_with_database(graph, database, std::nullopt, {1});
+  auto first =
+      analyze_class_value_flow_incremental_with_database(graph, database, std::nullopt, {1});
   ASSERT_TRUE(first.has_value());
   EXPECT_FALSE(first->reused_previous_analysis);
   auto second =
@@ -196,8 +198,8 @@ TEST(FlowTest, DatabaseEntryPointReusesOnlyAnUnchangedGraph) {
   EXPECT_EQ(second->analysis, first->analysis);
 
   const ClassValueFlowGraphV0 reordered{.nodes = {graph.nodes[1], graph.nodes[0]}};
-  auto third =
-      analyze_class_value_flow_incremental_with_database(reordered, database, second->analysis, {3});
+  auto third = analyze_class_value_flow_incremental_with_database(reordered, database,
+                                                                  second->analysis, {3});
   ASSERT_TRUE(third.has_value());
   EXPECT_FALSE(third->reused_previous_analysis);
   EXPECT_EQ(third->analysis, analyze(reordered));
@@ -206,7 +208,8 @@ TEST(FlowTest, DatabaseEntryPointReusesOnlyAnUnchangedGraph) {
 TEST(FlowTest, DatabaseEntryPointChecksTheCallersRecord) {
   const ClassValueFlowGraphV0 graph{.nodes = {assign("a", {}, "x")}};
   zavel_incremental::ZavelIncrementalDatabaseV0 database;
-  auto first = analyze_class_value_flow_incremental_with_database(graph, database, std::nullopt, {1});
+  auto first =
+      analyze_class_value_flow_incremental_with_database(graph, database, std::nullopt, {1});
   ASSERT_TRUE(first.has_value());
   auto forged = first->analysis;
   forged.nodes[0].value = exact("forged");
