@@ -49,15 +49,21 @@ CssValueValidationV0 matched(std::string_view syntax, uint32_t count) {
   return validation;
 }
 
-/// The components of `value`, or the `Defect` of `syntax` saying why the
-/// value cannot be read.
+using ComponentStream = std::variant<Components, token_stream::ComponentStreamError>;
+
+/// The components of a read `stream`, or the `Defect` of `syntax` saying why
+/// the value cannot be read.
 std::variant<Components, CssValueValidationV0> read_components(std::string_view syntax,
-                                                               std::string_view value) {
-  auto stream = token_stream::css_value_component_stream(value, 0);
+                                                               ComponentStream stream) {
   if (const auto* error = std::get_if<token_stream::ComponentStreamError>(&stream)) {
     return grammar_defect(syntax, error->start, "invalidValueTokenStream", error->message);
   }
   return std::get<Components>(std::move(stream));
+}
+
+std::variant<Components, CssValueValidationV0> read_components(std::string_view syntax,
+                                                               std::string_view value) {
+  return read_components(syntax, token_stream::css_value_component_stream(value, 0));
 }
 
 /// Whether `value` matches `syntax` once recognised standard functions may
@@ -80,6 +86,75 @@ bool matches_leniently(std::string_view syntax, const Components& components) {
 CssValueGrammarVerdictV0 verdict_of(CssValueValidationV0 validation, Reason reason,
                                     Verdict verdict) {
   return {.validation = std::move(validation), .reason = reason, .verdict = verdict};
+}
+
+/// `match_standard_property_value_v0` of `value`, read as `stream`, against
+/// the registry's `entry` for `property` (null when it has none).
+CssValueValidationV0 match_standard_property(const zavel_spec_audit::SpecGrammarEntryV0* entry,
+                                             std::string_view property, std::string_view value,
+                                             const ComponentStream& stream) {
+  const std::string quoted = "\"" + std::string(property) + "\"";
+  if (!entry)
+    return grammar_defect("", 0, "unknownProperty",
+                          "property " + quoted + " is absent from the pinned registry");
+  if (!entry->syntax) {
+    return grammar_defect("", 0, "missingPropertyGrammar",
+                          "property " + quoted + " has no syntax in the pinned registry");
+  }
+  const std::string& syntax = *entry->syntax;
+  if (is_css_wide_value(value)) return matched(syntax, 1);
+  if (const auto* error = std::get_if<token_stream::ComponentStreamError>(&stream)) {
+    return grammar_defect(syntax, error->start, "invalidValueTokenStream", error->message);
+  }
+  const PinnedVdsExpression parsed = cached_pinned_vds_expression(unquoted_syntax(syntax));
+  if (const auto* error = std::get_if<VdsParseError>(&parsed)) {
+    return grammar_defect(syntax, error->offset, error->code, error->message);
+  }
+  return match_css_value_grammar_components_with_expression_v0(
+      syntax, std::get<Components>(stream), zavel_spec_audit::spec_grammar_registry(), LIMITS,
+      *std::get<std::shared_ptr<const VdsExpression>>(parsed), true);
+}
+
+/// `adjudicate_css_value_validation_with_boundary` of a value read as
+/// `components` (none when it could not be read).
+CssValueGrammarVerdictV0 adjudicate(const Components& components, CssValueValidationV0 validation,
+                                    bool forward_tier) {
+  const Reason default_reason = forward_tier ? Reason::ForwardTierProperty : Reason::Rejected;
+  const Verdict default_verdict = forward_tier ? Verdict::Unknown : Verdict::Invalid;
+  const auto lenient = [&] {
+    return validation.kind == CssValueValidationV0::Kind::Rejected && !forward_tier &&
+           matches_leniently(validation.syntax, components);
+  };
+  if (!components.empty()) {
+    if (std::any_of(components.begin(), components.end(), contains_deferred_css_value)) {
+      return verdict_of(std::move(validation), Reason::DeferredValue, Verdict::Unknown);
+    }
+    const CssValueComponentV0& first = components.front();
+    if (first.kind == CssValueComponentKindV0::Ident && first.text.starts_with('-')) {
+      return verdict_of(std::move(validation), Reason::VendorPrefixedValue, Verdict::Unknown);
+    }
+    if (lenient()) {
+      return verdict_of(std::move(validation), Reason::StandardFunctionSubstitution,
+                        Verdict::Unknown);
+    }
+  }
+  switch (validation.kind) {
+  case CssValueValidationV0::Kind::Matched:
+    return verdict_of(std::move(validation), Reason::Matched, Verdict::Valid);
+  case CssValueValidationV0::Kind::Rejected:
+    break;
+  case CssValueValidationV0::Kind::Inconclusive:
+    return verdict_of(std::move(validation), Reason::SearchLimit, Verdict::Unknown);
+  case CssValueValidationV0::Kind::Defect:
+    return verdict_of(std::move(validation), Reason::GrammarDefect, Verdict::Unknown);
+  }
+  return verdict_of(std::move(validation), default_reason, default_verdict);
+}
+
+const Components& components_or_none(const ComponentStream& stream) {
+  static const Components NONE;
+  const auto* components = std::get_if<Components>(&stream);
+  return components ? *components : NONE;
 }
 
 }  // namespace
@@ -107,28 +182,9 @@ match_css_value_grammar_v0(std::string_view syntax, std::string_view value,
 
 CssValueValidationV0 match_standard_property_value_v0(std::string_view property,
                                                       std::string_view value) {
-  const zavel_spec_audit::SpecGrammarRegistryV0& registry =
-      zavel_spec_audit::spec_grammar_registry();
-  const zavel_spec_audit::SpecGrammarEntryV0* entry = registry.entry("properties", property);
-  const std::string quoted = "\"" + std::string(property) + "\"";
-  if (!entry)
-    return grammar_defect("", 0, "unknownProperty",
-                          "property " + quoted + " is absent from the pinned registry");
-  if (!entry->syntax) {
-    return grammar_defect("", 0, "missingPropertyGrammar",
-                          "property " + quoted + " has no syntax in the pinned registry");
-  }
-  const std::string& syntax = *entry->syntax;
-  if (is_css_wide_value(value)) return matched(syntax, 1);
-  auto components = read_components(syntax, value);
-  if (auto* defect = std::get_if<CssValueValidationV0>(&components)) return std::move(*defect);
-  const PinnedVdsExpression parsed = cached_pinned_vds_expression(unquoted_syntax(syntax));
-  if (const auto* error = std::get_if<VdsParseError>(&parsed)) {
-    return grammar_defect(syntax, error->offset, error->code, error->message);
-  }
-  return match_css_value_grammar_components_with_expression_v0(
-      syntax, std::get<Components>(components), registry, LIMITS,
-      *std::get<std::shared_ptr<const VdsExpression>>(parsed), true);
+  return match_standard_property(
+      zavel_spec_audit::spec_grammar_registry().entry("properties", property), property, value,
+      token_stream::css_value_component_stream(value, 0));
 }
 
 CssValueValidationV0 match_registered_property_value_v0(std::string_view syntax,
@@ -168,38 +224,8 @@ bool contains_deferred_css_value(const CssValueComponentV0& component) {
 
 CssValueGrammarVerdictV0 adjudicate_css_value_validation_with_boundary(
     std::string_view value, const CssValueValidationV0& validation, bool forward_tier) {
-  auto stream = token_stream::css_value_component_stream(value, 0);
-  const Components components = std::holds_alternative<Components>(stream)
-                                    ? std::get<Components>(std::move(stream))
-                                    : Components{};
-  const Reason default_reason = forward_tier ? Reason::ForwardTierProperty : Reason::Rejected;
-  const Verdict default_verdict = forward_tier ? Verdict::Unknown : Verdict::Invalid;
-  const auto lenient = [&] {
-    return validation.kind == CssValueValidationV0::Kind::Rejected && !forward_tier &&
-           matches_leniently(validation.syntax, components);
-  };
-  if (!components.empty()) {
-    if (std::any_of(components.begin(), components.end(), contains_deferred_css_value)) {
-      return verdict_of(validation, Reason::DeferredValue, Verdict::Unknown);
-    }
-    const CssValueComponentV0& first = components.front();
-    if (first.kind == CssValueComponentKindV0::Ident && first.text.starts_with('-')) {
-      return verdict_of(validation, Reason::VendorPrefixedValue, Verdict::Unknown);
-    }
-    if (lenient())
-      return verdict_of(validation, Reason::StandardFunctionSubstitution, Verdict::Unknown);
-  }
-  switch (validation.kind) {
-  case CssValueValidationV0::Kind::Matched:
-    return verdict_of(validation, Reason::Matched, Verdict::Valid);
-  case CssValueValidationV0::Kind::Rejected:
-    break;
-  case CssValueValidationV0::Kind::Inconclusive:
-    return verdict_of(validation, Reason::SearchLimit, Verdict::Unknown);
-  case CssValueValidationV0::Kind::Defect:
-    return verdict_of(validation, Reason::GrammarDefect, Verdict::Unknown);
-  }
-  return verdict_of(validation, default_reason, default_verdict);
+  return adjudicate(components_or_none(token_stream::css_value_component_stream(value, 0)),
+                    validation, forward_tier);
 }
 
 CssValueGrammarVerdictV0 validate_standard_property_value_v0(std::string_view property,
@@ -209,8 +235,10 @@ CssValueGrammarVerdictV0 validate_standard_property_value_v0(std::string_view pr
   const bool forward_tier =
       entry && entry->boundary.classification ==
                    zavel_spec_audit::SpecGrammarBoundaryClassificationV0::ForwardTier;
-  return adjudicate_css_value_validation_with_boundary(
-      value, match_standard_property_value_v0(property, value), forward_tier);
+  // Read once for both the match and the adjudication.
+  const ComponentStream stream = token_stream::css_value_component_stream(value, 0);
+  return adjudicate(components_or_none(stream),
+                    match_standard_property(entry, property, value, stream), forward_tier);
 }
 
 CssValueGrammarVerdictV0 validate_registered_property_value_v0(std::string_view syntax,
