@@ -18,6 +18,7 @@
 #include "zavel-value-lattice/src/number.hpp"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cassert>
 #include <map>
@@ -295,11 +296,62 @@ struct MatchStop {
 
 using Components = std::span<const CssValueComponentV0>;
 
-/// What the registry gave for one reference: its parsed grammar, or the
-/// defect that every use of the reference records.
+/// What one reference stands for: a built-in type decided on components
+/// without the registry, or what the registry gave for it, its parsed
+/// grammar or the defect that every use of the reference records.
 struct ResolvedReference {
+  std::optional<BuiltinType> builtin;
   std::shared_ptr<const VdsExpression> grammar;
   std::optional<MatchStop> defect;
+};
+
+/// Hashes a reference name by its bytes, so that a lookup needs no copy of it.
+struct NameHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view name) const {
+    return std::hash<std::string_view>{}(name);
+  }
+};
+
+/// The resolutions of references against the process-wide registry with
+/// pinned parsing, shared by every match: both are immutable, so one answer
+/// per (kind, name) serves the whole process. Entries are never removed, so
+/// their addresses stay valid.
+struct SharedReferenceCache {
+  std::shared_mutex mutex;
+  /// One map per `VdsReferenceKind`, keyed by the reference name.
+  std::array<std::unordered_map<std::string, ResolvedReference, NameHash, std::equal_to<>>, 3>
+      by_kind;  // GUARDED_BY(mutex)
+};
+
+SharedReferenceCache& shared_reference_cache() {
+  static SharedReferenceCache cache;
+  return cache;
+}
+
+/// A direct-mapped memo from reference nodes to their resolutions for one
+/// match: the same few nodes are evaluated over and over, and a node outlives
+/// the match (it is in the caller's tree or in a grammar the caches hold).
+class ReferenceMemo {
+public:
+  const ResolvedReference* find(const VdsExpression* reference) const {
+    const Slot& slot = slots_[index(reference)];
+    return slot.reference == reference ? slot.resolved : nullptr;
+  }
+  void insert(const VdsExpression* reference, const ResolvedReference* resolved) {
+    slots_[index(reference)] = {reference, resolved};
+  }
+
+private:
+  struct Slot {
+    const VdsExpression* reference = nullptr;
+    const ResolvedReference* resolved = nullptr;
+  };
+  static std::size_t index(const VdsExpression* reference) {
+    return (reinterpret_cast<std::uintptr_t>(reference) / sizeof(VdsExpression)) % SLOTS;
+  }
+  static constexpr std::size_t SLOTS = 64;
+  std::array<Slot, SLOTS> slots_{};
 };
 
 class MatchContext {
@@ -307,7 +359,9 @@ public:
   MatchContext(const SpecGrammarRegistryV0& registry, MatchLimits limits, bool use_pinned_cache,
                bool accept_standard_functions)
       : registry_(registry), limits_(limits), use_pinned_cache_(use_pinned_cache),
-        accept_standard_functions_(accept_standard_functions) {}
+        accept_standard_functions_(accept_standard_functions),
+        shares_resolutions_(use_pinned_cache &&
+                            &registry == &zavel_spec_audit::spec_grammar_registry()) {}
 
   const std::optional<MatchStop>& stop() const { return stop_; }
 
@@ -408,24 +462,26 @@ private:
         is_recognized_standard_function_name(c->name)) {
       return single(start + 1);
     }
-    if (reference.reference_kind == VdsReferenceKind::Type) {
-      if (const std::optional<BuiltinType> type = builtin_type(reference.text)) {
-        PositionSet result;
-        if (*type == BuiltinType::AnyRun) {
-          for (auto end = start + 1; end <= components.size(); ++end) result.insert(end);
-        } else if (c && builtin_accepts(*type, *c) &&
-                   numeric_range_accepts(reference.range, c->text)) {
-          result.insert(start + 1);
-        }
-        return result;
+    const ResolvedReference& resolved = resolution(reference);
+    if (const std::optional<BuiltinType> type = resolved.builtin) {
+      PositionSet result;
+      if (*type == BuiltinType::AnyRun) {
+        for (auto end = start + 1; end <= components.size(); ++end) result.insert(end);
+      } else if (c && builtin_accepts(*type, *c) &&
+                 numeric_range_accepts(reference.range, c->text)) {
+        result.insert(start + 1);
       }
+      return result;
     }
     if (depth >= limits_.max_depth) {
       record_limit(MatchLimitKindV0::Depth, reference.text, limits_.max_depth);
       return {};
     }
-    const VdsExpression* grammar = referenced_grammar(reference);
-    if (!grammar) return {};
+    if (const std::optional<MatchStop>& defect = resolved.defect) {
+      record_defect(defect->code, defect->message, defect->offset);
+      return {};
+    }
+    const VdsExpression* grammar = resolved.grammar.get();
     if (reference.reference_kind != VdsReferenceKind::FunctionReference) {
       return match_expression(*grammar, components, start, depth + 1);
     }
@@ -438,22 +494,44 @@ private:
     return match_function(name, *grammar, *c, depth + 1) ? single(start + 1) : PositionSet{};
   }
 
-  /// The parsed grammar of the registry entry `reference` names, or null
-  /// after recording why there is none. The registry is immutable, so its
-  /// answer is kept with the parse for the rest of the match.
-  const VdsExpression* referenced_grammar(const VdsExpression& reference) {
+  /// What `reference` stands for, resolved once per match, or once per
+  /// process when the process-wide registry is read with pinned parsing.
+  const ResolvedReference& resolution(const VdsExpression& reference) {
+    if (const ResolvedReference* known = memo_.find(&reference)) return *known;
+    const ResolvedReference* resolved =
+        shares_resolutions_ ? &shared_resolution(reference) : &own_resolution(reference);
+    memo_.insert(&reference, resolved);
+    return *resolved;
+  }
+
+  const ResolvedReference& own_resolution(const VdsExpression& reference) {
     const auto key = std::make_pair(reference.reference_kind, std::string_view(reference.text));
     auto cached = reference_cache_.find(key);
     if (cached == reference_cache_.end())
       cached = reference_cache_.emplace(key, resolve(reference)).first;
-    if (const std::optional<MatchStop>& defect = cached->second.defect) {
-      record_defect(defect->code, defect->message, defect->offset);
-      return nullptr;
+    return cached->second;
+  }
+
+  /// Resolves outside the lock, since resolving may parse through the pinned
+  /// cache; when two threads resolve the same reference, the first stays.
+  const ResolvedReference& shared_resolution(const VdsExpression& reference) const {
+    SharedReferenceCache& cache = shared_reference_cache();
+    auto& by_name = cache.by_kind[static_cast<std::size_t>(reference.reference_kind)];
+    {
+      std::shared_lock lock(cache.mutex);
+      if (const auto found = by_name.find(std::string_view(reference.text)); found != by_name.end())
+        return found->second;
     }
-    return cached->second.grammar.get();
+    ResolvedReference resolved = resolve(reference);
+    std::unique_lock lock(cache.mutex);
+    return by_name.try_emplace(reference.text, std::move(resolved)).first->second;
   }
 
   ResolvedReference resolve(const VdsExpression& reference) const {
+    if (reference.reference_kind == VdsReferenceKind::Type) {
+      if (const std::optional<BuiltinType> type = builtin_type(reference.text))
+        return {.builtin = type, .grammar = nullptr, .defect = std::nullopt};
+    }
     const std::string_view category = reference_category(reference.reference_kind);
     const auto defect = [](std::string code, std::string message, uint32_t offset) {
       ResolvedReference resolved;
@@ -486,7 +564,8 @@ private:
       return defect(error->code, "referenced grammar <" + reference.text + ">: " + error->message,
                     error->offset);
     }
-    return {.grammar = std::get<std::shared_ptr<const VdsExpression>>(std::move(parsed)),
+    return {.builtin = std::nullopt,
+            .grammar = std::get<std::shared_ptr<const VdsExpression>>(std::move(parsed)),
             .defect = std::nullopt};
   }
 
@@ -598,12 +677,14 @@ private:
   MatchLimits limits_;
   bool use_pinned_cache_ = false;
   bool accept_standard_functions_ = false;
+  bool shares_resolutions_ = false;  // resolutions go to the process-wide cache
   std::optional<MatchStop> stop_;
   uint32_t steps_ = 0;
   uint32_t nesting_ = 0;  // `match_expression` calls open on the stack
   /// Keyed by the reference node's name, which outlives the match: it lives
   /// in the caller's expression or in a grammar this cache holds.
   std::map<std::pair<VdsReferenceKind, std::string_view>, ResolvedReference> reference_cache_;
+  ReferenceMemo memo_;
 };
 
 struct PinnedCache {
