@@ -305,14 +305,6 @@ struct ResolvedReference {
   std::optional<MatchStop> defect;
 };
 
-/// Hashes a reference name by its bytes, so that a lookup needs no copy of it.
-struct NameHash {
-  using is_transparent = void;
-  std::size_t operator()(std::string_view name) const {
-    return std::hash<std::string_view>{}(name);
-  }
-};
-
 /// The resolutions of references against the process-wide registry with
 /// pinned parsing, shared by every match: both are immutable, so one answer
 /// per (kind, name) serves the whole process. Entries are never removed, so

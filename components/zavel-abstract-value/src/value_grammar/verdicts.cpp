@@ -9,10 +9,15 @@
 #include "zavel-abstract-value/src/registered_property.hpp"
 #include "zavel-abstract-value/src/value_grammar/match.hpp"
 #include "zavel-spec-audit/src/lib.hpp"
+#include "zavel-syntax/src/keyword.hpp"
 #include "zavel-value-lattice/src/lib.hpp"
 
 #include <algorithm>
+#include <array>
+#include <mutex>
+#include <shared_mutex>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace zavel_abstract_value::value_grammar {
@@ -34,11 +39,6 @@ std::string_view unquoted_syntax(std::string_view syntax) {
     syntax = syntax.substr(1, syntax.size() - 2);
   }
   return syntax;
-}
-
-bool is_css_wide_value(std::string_view value) {
-  const auto k = registered_property::classify_registered_property_declared_value_v0(value);
-  return k && k->kind == registered_property::DeclaredValueKindV0::Kind::CssWide;
 }
 
 CssValueValidationV0 matched(std::string_view syntax, uint32_t count) {
@@ -88,11 +88,58 @@ CssValueGrammarVerdictV0 verdict_of(CssValueValidationV0 validation, Reason reas
   return {.validation = std::move(validation), .reason = reason, .verdict = verdict};
 }
 
-/// `match_standard_property_value_v0` of `value`, read as `stream`, against
-/// the registry's `entry` for `property` (null when it has none).
-CssValueValidationV0 match_standard_property(const zavel_spec_audit::SpecGrammarEntryV0* entry,
+/// A standard property as validation needs it: its registry entry and, when
+/// it has a syntax, the pinned parse of that syntax.
+struct StandardProperty {
+  const zavel_spec_audit::SpecGrammarEntryV0* entry = nullptr;
+  std::optional<PinnedVdsExpression> parsed;
+};
+
+/// The standard properties validated so far, by name in normal form. The
+/// registry and the pinned cache never change their answers, so one lookup
+/// serves the process; only names the registry holds are kept, which bounds
+/// the map. Entries are never removed.
+struct StandardPropertyCache {
+  std::shared_mutex mutex;
+  std::unordered_map<std::string, StandardProperty, NameHash, std::equal_to<>>
+      by_name;  // GUARDED_BY(mutex)
+};
+
+StandardProperty standard_property_uncached(std::string_view property) {
+  StandardProperty found{
+      .entry = zavel_spec_audit::spec_grammar_registry().entry("properties", property),
+      .parsed = std::nullopt};
+  if (found.entry && found.entry->syntax)
+    found.parsed = cached_pinned_vds_expression(unquoted_syntax(*found.entry->syntax));
+  return found;
+}
+
+/// The registry entry of `property` with its parsed syntax; a name of up to
+/// 64 bytes is looked up in the process-wide cache without allocating.
+const StandardProperty& standard_property(std::string_view property, StandardProperty& uncached) {
+  static StandardPropertyCache cache;
+  const std::string_view trimmed = zavel_value_lattice::trim_white_space(property);
+  std::array<char, 64> buffer;
+  if (trimmed.size() > buffer.size()) return uncached = standard_property_uncached(property);
+  std::ranges::transform(trimmed, buffer.begin(), zavel_syntax::keyword::fold_ascii);
+  const std::string_view key(buffer.data(), trimmed.size());
+  {
+    std::shared_lock lock(cache.mutex);
+    if (const auto found = cache.by_name.find(key); found != cache.by_name.end())
+      return found->second;
+  }
+  uncached = standard_property_uncached(property);
+  if (!uncached.entry) return uncached;
+  std::unique_lock lock(cache.mutex);
+  return cache.by_name.try_emplace(std::string(key), std::move(uncached)).first->second;
+}
+
+/// `match_standard_property_value_v0` of `value`, read as `stream`, with the
+/// registry's answer for `property`.
+CssValueValidationV0 match_standard_property(const StandardProperty& standard,
                                              std::string_view property, std::string_view value,
                                              const ComponentStream& stream) {
+  const zavel_spec_audit::SpecGrammarEntryV0* entry = standard.entry;
   const std::string quoted = "\"" + std::string(property) + "\"";
   if (!entry)
     return grammar_defect("", 0, "unknownProperty",
@@ -102,11 +149,11 @@ CssValueValidationV0 match_standard_property(const zavel_spec_audit::SpecGrammar
                           "property " + quoted + " has no syntax in the pinned registry");
   }
   const std::string& syntax = *entry->syntax;
-  if (is_css_wide_value(value)) return matched(syntax, 1);
+  if (registered_property::is_css_wide_keyword_value(value)) return matched(syntax, 1);
   if (const auto* error = std::get_if<token_stream::ComponentStreamError>(&stream)) {
     return grammar_defect(syntax, error->start, "invalidValueTokenStream", error->message);
   }
-  const PinnedVdsExpression parsed = cached_pinned_vds_expression(unquoted_syntax(syntax));
+  const PinnedVdsExpression& parsed = *standard.parsed;
   if (const auto* error = std::get_if<VdsParseError>(&parsed)) {
     return grammar_defect(syntax, error->offset, error->code, error->message);
   }
@@ -182,9 +229,9 @@ match_css_value_grammar_v0(std::string_view syntax, std::string_view value,
 
 CssValueValidationV0 match_standard_property_value_v0(std::string_view property,
                                                       std::string_view value) {
-  return match_standard_property(
-      zavel_spec_audit::spec_grammar_registry().entry("properties", property), property, value,
-      token_stream::css_value_component_stream(value, 0));
+  StandardProperty uncached;
+  return match_standard_property(standard_property(property, uncached), property, value,
+                                 token_stream::css_value_component_stream(value, 0));
 }
 
 CssValueValidationV0 match_registered_property_value_v0(std::string_view syntax,
@@ -195,7 +242,7 @@ CssValueValidationV0 match_registered_property_value_v0(std::string_view syntax,
     if (auto* defect = std::get_if<CssValueValidationV0>(&components)) return std::move(*defect);
     return matched(syntax, static_cast<uint32_t>(std::get<Components>(components).size()));
   }
-  if (is_css_wide_value(value)) return matched(syntax, 1);
+  if (registered_property::is_css_wide_keyword_value(value)) return matched(syntax, 1);
   return match_css_value_grammar_v0(stripped, value, zavel_spec_audit::spec_grammar_registry(),
                                     LIMITS);
 }
@@ -230,15 +277,16 @@ CssValueGrammarVerdictV0 adjudicate_css_value_validation_with_boundary(
 
 CssValueGrammarVerdictV0 validate_standard_property_value_v0(std::string_view property,
                                                              std::string_view value) {
-  const zavel_spec_audit::SpecGrammarEntryV0* entry =
-      zavel_spec_audit::spec_grammar_registry().entry("properties", property);
+  StandardProperty uncached;
+  const StandardProperty& standard = standard_property(property, uncached);
+  const zavel_spec_audit::SpecGrammarEntryV0* entry = standard.entry;
   const bool forward_tier =
       entry && entry->boundary.classification ==
                    zavel_spec_audit::SpecGrammarBoundaryClassificationV0::ForwardTier;
   // Read once for both the match and the adjudication.
   const ComponentStream stream = token_stream::css_value_component_stream(value, 0);
   return adjudicate(components_or_none(stream),
-                    match_standard_property(entry, property, value, stream), forward_tier);
+                    match_standard_property(standard, property, value, stream), forward_tier);
 }
 
 CssValueGrammarVerdictV0 validate_registered_property_value_v0(std::string_view syntax,
