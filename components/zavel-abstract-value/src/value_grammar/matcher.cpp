@@ -66,6 +66,9 @@ public:
     return first_ == 0 &&
            std::all_of(rest_.begin(), rest_.end(), [](uint64_t word) { return word == 0; });
   }
+  /// At least `size()`, and cheap: sets are measured after every evaluation,
+  /// and almost all hold positions below 64 only.
+  std::size_t size_bound() const { return 64 * (1 + rest_.size()); }
   std::size_t size() const {
     std::size_t count = std::popcount(first_);
     for (const uint64_t word : rest_) count += std::popcount(word);
@@ -193,11 +196,10 @@ bool is_kind(const std::optional<DeclaredValueKindV0>& k, DeclaredKind kind) {
 }
 
 /// Whether the single component `c` is of the built-in type (`AnyRun` is
-/// decided by the caller).
-bool builtin_accepts(BuiltinType type, const CssValueComponentV0& c) {
-  const auto declared = [&c] {
-    return registered_property::classify_registered_property_declared_value_v0(c.text);
-  };
+/// decided by the caller); `declared()` gives the declared-value class of
+/// `c`'s text.
+template <class Declared>
+bool builtin_accepts(BuiltinType type, const CssValueComponentV0& c, Declared declared) {
   switch (type) {
   case BuiltinType::Url:
     return is_kind(declared(), DeclaredKind::Url);
@@ -393,7 +395,7 @@ private:
   }
 
   PositionSet cap_states(PositionSet set) {
-    if (set.size() <= limits_.max_states) return set;
+    if (set.size_bound() <= limits_.max_states || set.size() <= limits_.max_states) return set;
     record_limit(MatchLimitKindV0::States, std::nullopt, limits_.max_states);
     return {};
   }
@@ -459,7 +461,9 @@ private:
       PositionSet result;
       if (*type == BuiltinType::AnyRun) {
         for (auto end = start + 1; end <= components.size(); ++end) result.insert(end);
-      } else if (c && builtin_accepts(*type, *c) &&
+      } else if (c &&
+                 builtin_accepts(
+                     *type, *c, [&]() -> const auto& { return declared_class(*c); }) &&
                  numeric_range_accepts(reference.range, c->text)) {
         result.insert(start + 1);
       }
@@ -484,6 +488,19 @@ private:
     std::string_view name = reference.text;
     while (name.ends_with("()")) name.remove_suffix(2);
     return match_function(name, *grammar, *c, depth + 1) ? single(start + 1) : PositionSet{};
+  }
+
+  /// The declared-value class of `c`'s text: choices among built-in types
+  /// ask it of the same component many times in a row.
+  const std::optional<DeclaredValueKindV0>& declared_class(const CssValueComponentV0& c) {
+    DeclaredSlot& slot =
+        declared_memo_[(reinterpret_cast<std::uintptr_t>(&c) / sizeof(CssValueComponentV0)) %
+                       declared_memo_.size()];
+    if (slot.component != &c) {
+      slot.component = &c;
+      slot.declared = registered_property::classify_registered_property_declared_value_v0(c.text);
+    }
+    return slot.declared;
   }
 
   /// What `reference` stands for, resolved once per match, or once per
@@ -586,7 +603,8 @@ private:
           advance(position);
         }
       });
-      if (next_item.size() + next_empty.size() > limits_.max_states) {
+      if (next_item.size_bound() + next_empty.size_bound() > limits_.max_states &&
+          next_item.size() + next_empty.size() > limits_.max_states) {
         record_limit(MatchLimitKindV0::States, std::nullopt, limits_.max_states);
         return {};
       }
@@ -677,6 +695,11 @@ private:
   /// in the caller's expression or in a grammar this cache holds.
   std::map<std::pair<VdsReferenceKind, std::string_view>, ResolvedReference> reference_cache_;
   ReferenceMemo memo_;
+  struct DeclaredSlot {
+    const CssValueComponentV0* component = nullptr;
+    std::optional<DeclaredValueKindV0> declared;
+  };
+  std::array<DeclaredSlot, 8> declared_memo_;
 };
 
 struct PinnedCache {
