@@ -70,6 +70,10 @@ public:
   // when none), `depth` levels inside the value.
   Read parse_until(std::optional<SyntaxKind> closing, std::size_t depth) {
     Components components;
+    // The top level takes at most one component per remaining token; one
+    // allocation instead of a series of regrowths (values are read by the
+    // million).
+    if (depth == 0) components.reserve(tokens_.size() - next_);
     while (true) {
       while (next_ < tokens_.size() && is_skipped(tokens_[next_])) ++next_;
       if (next_ == tokens_.size()) {

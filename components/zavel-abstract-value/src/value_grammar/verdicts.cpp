@@ -248,6 +248,11 @@ CssValueValidationV0 match_registered_property_value_v0(std::string_view syntax,
 }
 
 bool contains_deferred_css_value(const CssValueComponentV0& component) {
+  // Asked of every component of every value, most of which hold nothing.
+  if (component.children.empty()) {
+    return component.kind == CssValueComponentKindV0::Function &&
+           is_deferred_css_function_name(component.name);
+  }
   // An explicit stack: values nest as deep as their text.
   std::vector<const CssValueComponentV0*> pending{&component};
   while (!pending.empty()) {
