@@ -323,10 +323,10 @@ SharedReferenceCache& shared_reference_cache() {
   return cache;
 }
 
-/// A direct-mapped memo from reference nodes to their resolutions for one
-/// match: the same few nodes are evaluated over and over, and a node outlives
-/// the match (it is in the caller's tree or in a grammar the caches hold).
-class ReferenceMemo {
+/// A direct-mapped memo from reference nodes to their resolutions: the same
+/// few nodes are evaluated over and over. Valid while both the nodes and the
+/// resolutions live.
+template <std::size_t SLOTS> class ReferenceMemo {
 public:
   const ResolvedReference* find(const VdsExpression* reference) const {
     const Slot& slot = slots_[index(reference)];
@@ -344,7 +344,6 @@ private:
   static std::size_t index(const VdsExpression* reference) {
     return (reinterpret_cast<std::uintptr_t>(reference) / sizeof(VdsExpression)) % SLOTS;
   }
-  static constexpr std::size_t SLOTS = 64;
   std::array<Slot, SLOTS> slots_{};
 };
 
@@ -456,7 +455,7 @@ private:
         is_recognized_standard_function_name(c->name)) {
       return single(start + 1);
     }
-    const ResolvedReference& resolved = resolution(reference);
+    const ResolvedReference& resolved = resolution(reference, depth);
     if (const std::optional<BuiltinType> type = resolved.builtin) {
       PositionSet result;
       if (*type == BuiltinType::AnyRun) {
@@ -505,7 +504,18 @@ private:
 
   /// What `reference` stands for, resolved once per match, or once per
   /// process when the process-wide registry is read with pinned parsing.
-  const ResolvedReference& resolution(const VdsExpression& reference) {
+  const ResolvedReference& resolution(const VdsExpression& reference, uint32_t depth) {
+    if (shares_resolutions_ && depth > 0) {
+      // Below the first reference every node is in a pinned grammar, and
+      // pinned grammars and shared resolutions live for the process: this
+      // thread's memo of them stays valid from match to match.
+      thread_local ReferenceMemo<512> pinned_memo;
+      if (const ResolvedReference* known = pinned_memo.find(&reference)) return *known;
+      const ResolvedReference* resolved = &shared_resolution(reference);
+      pinned_memo.insert(&reference, resolved);
+      return *resolved;
+    }
+    // A node of the caller's tree outlives the match, not more.
     if (const ResolvedReference* known = memo_.find(&reference)) return *known;
     const ResolvedReference* resolved =
         shares_resolutions_ ? &shared_resolution(reference) : &own_resolution(reference);
@@ -694,7 +704,7 @@ private:
   /// Keyed by the reference node's name, which outlives the match: it lives
   /// in the caller's expression or in a grammar this cache holds.
   std::map<std::pair<VdsReferenceKind, std::string_view>, ResolvedReference> reference_cache_;
-  ReferenceMemo memo_;
+  ReferenceMemo<64> memo_;
   struct DeclaredSlot {
     const CssValueComponentV0* component = nullptr;
     std::optional<DeclaredValueKindV0> declared;
