@@ -38,7 +38,7 @@ using zavel_value_lattice::token_stream::CssValueComponentKindV0;
 using DeclaredKind = DeclaredValueKindV0::Kind;
 
 /// A set of positions 0..count as a bitset: one inline word covers values of
-/// up to 63 components, the common case, without allocating.
+/// up to 63 components without allocating, further words follow.
 class PositionSet {
 public:
   void insert(uint32_t position) {
@@ -102,10 +102,59 @@ private:
   std::vector<uint64_t> rest_;  // positions 64 and up, 64 per word
 };
 
-PositionSet single(uint32_t position) {
-  PositionSet set;
+/// The positions of a list of at most 63 components, the common case, in one
+/// word: trivially copied, so that passing sets around costs nothing.
+class SmallPositionSet {
+public:
+  void insert(uint32_t position) {
+    assert(position < 64 && "the list was measured before choosing this set");
+    bits_ |= uint64_t{1} << position;
+  }
+  bool contains(uint32_t position) const { return position < 64 && ((bits_ >> position) & 1); }
+  void erase(uint32_t position) {
+    if (position < 64) bits_ &= ~(uint64_t{1} << position);
+  }
+  bool empty() const { return bits_ == 0; }
+  std::size_t size_bound() const { return 64; }
+  std::size_t size() const { return std::popcount(bits_); }
+  void unite(const SmallPositionSet& other) { bits_ |= other.bits_; }
+  /// Calls `visit` with each position in ascending order.
+  template <class Visit> void for_each(Visit visit) const {
+    for (uint64_t word = bits_; word != 0; word &= word - 1)
+      visit(static_cast<uint32_t>(std::countr_zero(word)));
+  }
+
+private:
+  uint64_t bits_ = 0;
+};
+
+template <class Set> Set single(uint32_t position) {
+  Set set;
   set.insert(position);
   return set;
+}
+
+/// The length of the longest component list in `components`, arguments and
+/// block contents included: every position a match uses is at most that.
+std::size_t longest_component_list(std::span<const CssValueComponentV0> components) {
+  // An explicit stack, which a flat value never allocates: values nest as
+  // deep as their text.
+  std::size_t longest = components.size();
+  std::vector<std::span<const CssValueComponentV0>> pending;
+  const auto measure = [&](std::span<const CssValueComponentV0> list) {
+    for (const CssValueComponentV0& c : list) {
+      if (c.children.empty()) continue;
+      longest = std::max(longest, c.children.size());
+      pending.emplace_back(c.children);
+    }
+  };
+  measure(components);
+  while (!pending.empty()) {
+    const std::span<const CssValueComponentV0> list = pending.back();
+    pending.pop_back();
+    measure(list);
+  }
+  return longest;
 }
 
 bool equals_folded(std::string_view left, std::string_view right) {
@@ -347,7 +396,9 @@ private:
   std::array<Slot, SLOTS> slots_{};
 };
 
-class MatchContext {
+/// One match; `Set` holds positions, `SmallPositionSet` when every list of
+/// the value has fewer than 64 components, else `PositionSet`.
+template <class Set> class MatchContext {
 public:
   MatchContext(const SpecGrammarRegistryV0& registry, MatchLimits limits, bool use_pinned_cache,
                bool accept_standard_functions)
@@ -360,8 +411,8 @@ public:
 
   /// The end positions of `expression` matched over `components` from
   /// `start`, `depth` grammar references deep.
-  PositionSet match_expression(const VdsExpression& expression, Components components,
-                               uint32_t start, uint32_t depth) {
+  Set match_expression(const VdsExpression& expression, Components components, uint32_t start,
+                       uint32_t depth) {
     if (++steps_ > limits_.max_steps) {
       record_limit(MatchLimitKindV0::Steps, std::nullopt, limits_.max_steps);
       return {};
@@ -371,7 +422,7 @@ public:
       return {};
     }
     ++nesting_;
-    PositionSet result = match_node(expression, components, start, depth);
+    Set result = match_node(expression, components, start, depth);
     --nesting_;
     return cap_states(std::move(result));
   }
@@ -393,24 +444,24 @@ private:
     stop_->offset = offset;
   }
 
-  PositionSet cap_states(PositionSet set) {
+  Set cap_states(Set set) {
     if (set.size_bound() <= limits_.max_states || set.size() <= limits_.max_states) return set;
     record_limit(MatchLimitKindV0::States, std::nullopt, limits_.max_states);
     return {};
   }
 
-  PositionSet match_node(const VdsExpression& expression, Components components, uint32_t start,
-                         uint32_t depth) {
+  Set match_node(const VdsExpression& expression, Components components, uint32_t start,
+                 uint32_t depth) {
     const CssValueComponentV0* c = start < components.size() ? &components[start] : nullptr;
     switch (expression.kind) {
     case VdsExpression::Kind::Literal:
-      return c && equals_folded(c->text, expression.text) ? single(start + 1) : PositionSet{};
+      return c && equals_folded(c->text, expression.text) ? single<Set>(start + 1) : Set{};
     case VdsExpression::Kind::Reference:
       return match_reference(expression, components, start, depth);
     case VdsExpression::Kind::Function:
       return c && match_function(expression.text, expression.items.front(), *c, depth)
-                 ? single(start + 1)
-                 : PositionSet{};
+                 ? single<Set>(start + 1)
+                 : Set{};
     case VdsExpression::Kind::Sequence:
       return match_sequence(expression.items, components, start, depth);
     case VdsExpression::Kind::AllInAnyOrder:
@@ -419,7 +470,7 @@ private:
                              expression.kind == VdsExpression::Kind::AllInAnyOrder, components,
                              start, depth);
     case VdsExpression::Kind::Choice: {
-      PositionSet result;
+      Set result;
       for (const VdsExpression& alternative : expression.items) {
         result.unite(match_expression(alternative, components, start, depth));
       }
@@ -428,7 +479,7 @@ private:
     case VdsExpression::Kind::Repeat:
       return match_repeat(expression, components, start, depth);
     case VdsExpression::Kind::Required: {
-      PositionSet result = match_expression(expression.items.front(), components, start, depth);
+      Set result = match_expression(expression.items.front(), components, start, depth);
       result.erase(start);
       return result;
     }
@@ -446,18 +497,18 @@ private:
         .contains(static_cast<uint32_t>(arguments.size()));
   }
 
-  PositionSet match_reference(const VdsExpression& reference, Components components, uint32_t start,
-                              uint32_t depth) {
+  Set match_reference(const VdsExpression& reference, Components components, uint32_t start,
+                      uint32_t depth) {
     const CssValueComponentV0* c = start < components.size() ? &components[start] : nullptr;
     if (accept_standard_functions_ &&
         reference.reference_kind != VdsReferenceKind::FunctionReference && c &&
         c->kind == CssValueComponentKindV0::Function &&
         is_recognized_standard_function_name(c->name)) {
-      return single(start + 1);
+      return single<Set>(start + 1);
     }
     const ResolvedReference& resolved = resolution(reference, depth);
     if (const std::optional<BuiltinType> type = resolved.builtin) {
-      PositionSet result;
+      Set result;
       if (*type == BuiltinType::AnyRun) {
         for (auto end = start + 1; end <= components.size(); ++end) result.insert(end);
       } else if (c &&
@@ -482,11 +533,11 @@ private:
     }
     // Function syntaxes in the registry usually include their own wrapper
     // ("calc( <calc-sum> )"); the others are the body of the named call.
-    PositionSet result = match_expression(*grammar, components, start, depth + 1);
+    Set result = match_expression(*grammar, components, start, depth + 1);
     if (!result.empty() || !c) return result;
     std::string_view name = reference.text;
     while (name.ends_with("()")) name.remove_suffix(2);
-    return match_function(name, *grammar, *c, depth + 1) ? single(start + 1) : PositionSet{};
+    return match_function(name, *grammar, *c, depth + 1) ? single<Set>(start + 1) : Set{};
   }
 
   /// The declared-value class of `c`'s text: choices among built-in types
@@ -588,15 +639,15 @@ private:
             .defect = std::nullopt};
   }
 
-  PositionSet match_sequence(const std::vector<VdsExpression>& items, Components components,
-                             uint32_t start, uint32_t depth) {
+  Set match_sequence(const std::vector<VdsExpression>& items, Components components, uint32_t start,
+                     uint32_t depth) {
     // States (position, previous item consumed nothing), as two sets.
-    PositionSet after_item = single(start);
-    PositionSet after_empty;
+    Set after_item = single<Set>(start);
+    Set after_empty;
     for (const VdsExpression& item : items) {
       const bool elidable = item.kind == VdsExpression::Kind::Literal && item.text == ",";
-      PositionSet next_item;
-      PositionSet next_empty;
+      Set next_item;
+      Set next_empty;
       const auto advance = [&](uint32_t position) {
         match_expression(item, components, position, depth).for_each([&](uint32_t end) {
           (end == position ? next_empty : next_item).insert(end);
@@ -626,8 +677,8 @@ private:
     return after_item;
   }
 
-  PositionSet match_any_order(const std::vector<VdsExpression>& items, bool all,
-                              Components components, uint32_t start, uint32_t depth) {
+  Set match_any_order(const std::vector<VdsExpression>& items, bool all, Components components,
+                      uint32_t start, uint32_t depth) {
     if (items.size() >= 64) {
       record_limit(MatchLimitKindV0::States, std::nullopt, limits_.max_states);
       return {};
@@ -635,10 +686,10 @@ private:
     const uint64_t every = (uint64_t{1} << items.size()) - 1;
     // Ends of one item from one position do not depend on the items used, so
     // each (item, position) is matched once per search.
-    std::map<std::pair<std::size_t, uint32_t>, PositionSet> ends;
+    std::map<std::pair<std::size_t, uint32_t>, Set> ends;
     std::set<std::pair<uint32_t, uint64_t>> visited;
     std::vector<std::pair<uint32_t, uint64_t>> pending{{start, 0}};
-    PositionSet result;
+    Set result;
     while (!pending.empty()) {
       const auto [position, used] = pending.back();
       pending.pop_back();
@@ -665,15 +716,15 @@ private:
     return result;
   }
 
-  PositionSet match_repeat(const VdsExpression& repeat, Components components, uint32_t start,
-                           uint32_t depth) {
+  Set match_repeat(const VdsExpression& repeat, Components components, uint32_t start,
+                   uint32_t depth) {
     const auto count = static_cast<uint64_t>(components.size());
     const uint64_t bound = repeat.max.value_or(count + 1);
-    PositionSet result;
+    Set result;
     if (repeat.min == 0) result.insert(start);
-    PositionSet current = single(start);
+    Set current = single<Set>(start);
     for (uint64_t iteration = 1; iteration <= bound; ++iteration) {
-      PositionSet next;
+      Set next;
       current.for_each([&](uint32_t position) {
         uint32_t from = position;
         if (repeat.comma_separated && iteration >= 2) {
@@ -743,12 +794,14 @@ PinnedVdsExpression cached_pinned_vds_expression(std::string_view syntax) {
   return cache.entries.try_emplace(key, std::move(parsed)).first->second;
 }
 
-CssValueValidationV0
-match_components_with_expression(std::string_view syntax, Components components,
-                                 const SpecGrammarRegistryV0& registry, MatchLimits limits,
-                                 const VdsExpression& expression, bool use_pinned_cache,
-                                 bool accept_standard_functions) {
-  MatchContext context(registry, limits, use_pinned_cache, accept_standard_functions);
+namespace {
+
+template <class Set>
+CssValueValidationV0 match_with(std::string_view syntax, Components components,
+                                const SpecGrammarRegistryV0& registry, MatchLimits limits,
+                                const VdsExpression& expression, bool use_pinned_cache,
+                                bool accept_standard_functions) {
+  MatchContext<Set> context(registry, limits, use_pinned_cache, accept_standard_functions);
   const auto count = static_cast<uint32_t>(components.size());
   CssValueValidationV0 validation;
   validation.syntax = std::string(syntax);
@@ -773,6 +826,20 @@ match_components_with_expression(std::string_view syntax, Components components,
     validation.label = stop->label;
   }
   return validation;
+}
+
+}  // namespace
+
+CssValueValidationV0
+match_components_with_expression(std::string_view syntax, Components components,
+                                 const SpecGrammarRegistryV0& registry, MatchLimits limits,
+                                 const VdsExpression& expression, bool use_pinned_cache,
+                                 bool accept_standard_functions) {
+  return longest_component_list(components) < 64
+             ? match_with<SmallPositionSet>(syntax, components, registry, limits, expression,
+                                            use_pinned_cache, accept_standard_functions)
+             : match_with<PositionSet>(syntax, components, registry, limits, expression,
+                                       use_pinned_cache, accept_standard_functions);
 }
 
 CssValueValidationV0 match_css_value_grammar_components_with_expression_v0(
