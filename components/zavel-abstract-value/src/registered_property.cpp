@@ -146,6 +146,7 @@ private:
 // sorted for binary search. Immutable after construction.
 struct ClassifierTables {
   std::vector<std::string> css_wide_keywords;
+  std::size_t longest_css_wide_keyword = 0;
   std::vector<std::string> named_colors;
 };
 
@@ -171,7 +172,10 @@ const ClassifierTables& classifier_tables() {
     if (const auto* keywords = vocabulary.closed_keywords("types", "named-color")) {
       colors.insert(colors.end(), keywords->begin(), keywords->end());
     }
-    return ClassifierTables{.css_wide_keywords = sorted_lower_case(std::move(css_wide)),
+    std::vector<std::string> css_wide_keywords = sorted_lower_case(std::move(css_wide));
+    const std::size_t longest = std::ranges::max(css_wide_keywords, {}, &std::string::size).size();
+    return ClassifierTables{.css_wide_keywords = std::move(css_wide_keywords),
+                            .longest_css_wide_keyword = longest,
                             .named_colors = sorted_lower_case(std::move(colors))};
   }();
   return tables;
@@ -427,6 +431,14 @@ std::optional<DeclaredNumericTypeV0> declared_numeric_type_from_name(std::string
   const auto found = std::find(NUMERIC_TYPE_NAMES.begin(), NUMERIC_TYPE_NAMES.end(), name);
   if (found == NUMERIC_TYPE_NAMES.end()) return std::nullopt;
   return static_cast<DeclaredNumericTypeV0>(found - NUMERIC_TYPE_NAMES.begin());
+}
+
+bool is_css_wide_keyword_value(std::string_view value) {
+  const std::string_view trimmed = trim_white_space(value);
+  const ClassifierTables& tables = classifier_tables();
+  // Longer values are never looked up: validation asks this of every value.
+  return trimmed.size() <= tables.longest_css_wide_keyword &&
+         contains_sorted(tables.css_wide_keywords, LowerCased(trimmed).view());
 }
 
 std::optional<DeclaredValueKindV0>

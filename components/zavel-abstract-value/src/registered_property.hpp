@@ -123,6 +123,10 @@ struct DeclaredValueKindV0 {
 std::optional<DeclaredValueKindV0>
 classify_registered_property_declared_value_v0(std::string_view value);
 
+/// Whether the class of `value` is `CssWide` ("inherit", "unset", ...),
+/// decided without classifying the value further.
+bool is_css_wide_keyword_value(std::string_view value);
+
 bool is_css_number_token(std::string_view text);
 bool is_css_integer_token(std::string_view text);
 bool is_literal_css_ident(std::string_view text);

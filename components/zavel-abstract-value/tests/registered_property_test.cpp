@@ -142,6 +142,8 @@ TEST(ClassifyDeclaredValue, TakesTheFirstRuleThatApplies) {
       {"env(safe-area-inset-top)", "none"},
       {"REVERT-LAYER", "CssWide"},
       {"inherit", "CssWide"},
+      {" Unset\n", "CssWide"},
+      {"inherits", "Identifier:inherits"},
       {"'word'", "QuotedString"},
       {"\"a\"", "QuotedString"},
       {"auto", "Identifier:auto"},
@@ -152,6 +154,8 @@ TEST(ClassifyDeclaredValue, TakesTheFirstRuleThatApplies) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.value);
     EXPECT_EQ(classified(c.value), c.expected);
+    // The shortcut that validation takes must agree with the full class.
+    EXPECT_EQ(is_css_wide_keyword_value(c.value), c.expected == "CssWide");
   }
 }
 

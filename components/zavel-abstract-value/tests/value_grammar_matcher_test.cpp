@@ -164,6 +164,33 @@ std::string repeated(std::string_view text, std::size_t count, std::string_view 
   return out;
 }
 
+// Lists of 64 components or more, at the top or inside a call, take a wider
+// position set than shorter ones; both must give the same answers.
+TEST(ValueGrammarMatcher, LongComponentListsMatchLikeShortOnes) {
+  const auto call = [](std::size_t arguments) {
+    return "a f(" + repeated("1", arguments, ",") + ") b";
+  };
+  struct Case {
+    std::string syntax;
+    std::string value;
+    std::string_view expected;
+  };
+  const Case cases[] = {
+      {"a f( <integer># ) b", call(31), "matched 3"},  // 61 arguments and commas
+      {"a f( <integer># ) b", call(40), "matched 3"},  // 79
+      {"a f( <integer>#{1,31} ) b", call(32), "rejected"},
+      {"a f( <integer>#{1,40} ) b", call(40), "matched 3"},
+      {"a f( <integer>#{1,40} ) b", call(41), "rejected"},
+      {"a+", repeated("a", 63), "matched 63"},
+      {"a+", repeated("a", 64), "matched 64"},
+      {"a+ b", repeated("a", 70), "rejected"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.syntax + " / " + c.value.substr(0, 40));
+    EXPECT_EQ(match(c.syntax, c.value), c.expected);
+  }
+}
+
 // Bounds turn runaway matches into inconclusive outcomes, never rejections
 // and never crashes.
 TEST(ValueGrammarMatcher, LimitsMakeMatchesInconclusive) {

@@ -6,6 +6,9 @@
 
 #include <string>
 #include <string_view>
+#include <thread>
+#include <utility>
+#include <vector>
 
 namespace zavel_abstract_value::value_grammar {
 namespace {
@@ -69,6 +72,42 @@ TEST(ValueGrammarVerdicts, JudgesStandardPropertyValues) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.property) + ": " + std::string(c.value));
     EXPECT_EQ(judge(validate_standard_property_value_v0(c.property, c.value)), c.judgement);
+  }
+}
+
+// The process-wide caches fill while threads validate; every thread must see
+// the answers that one thread alone gets.
+TEST(ValueGrammarVerdicts, ThreadsValidatingAtOnceAgreeWithOneThread) {
+  const std::pair<std::string_view, std::string_view> declarations[] = {
+      {"animation", "spin 1s linear infinite"},
+      {"box-shadow", "0 0 0 .25rem rgba(13, 110, 253, .25), inset 0 1px 2px red"},
+      {"grid-template-areas", "\"a b\" \"c d\""},
+      {"scroll-snap-type", "x mandatory"},
+      {"mask-image", "linear-gradient(black, transparent)"},
+      {"text-emphasis", "filled double-circle #ffb703"},
+      {"shape-outside", "circle(50%)"},
+      {"offset-path", "nonsense 12"},
+      {"--custom", "1px"},
+      {"TRANSITION", "opacity .2s, transform .3s ease-out"},
+  };
+  constexpr int THREADS = 4;
+  std::vector<std::vector<CssValueGrammarVerdictV0>> seen(THREADS);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < THREADS; ++t) {
+    threads.emplace_back([&declarations, &out = seen[t]] {
+      for (int round = 0; round < 20; ++round) {
+        for (const auto& [property, value] : declarations)
+          out.push_back(validate_standard_property_value_v0(property, value));
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  std::vector<CssValueGrammarVerdictV0> alone;
+  for (const auto& [property, value] : declarations)
+    alone.push_back(validate_standard_property_value_v0(property, value));
+  for (const auto& verdicts : seen) {
+    for (std::size_t i = 0; i < verdicts.size(); ++i)
+      EXPECT_EQ(verdicts[i], alone[i % alone.size()]) << declarations[i % alone.size()].first;
   }
 }
 

@@ -65,6 +65,10 @@ TEST(SpecGrammarRegistry, HoldsEveryEntryOfTheSnapshot) {
   EXPECT_EQ(total, 1717u);
 }
 
+// More than 64 bytes of which white space is all but "Color".
+constexpr std::string_view PADDED_COLOR =
+    "                                                                   Color\t";
+
 TEST(SpecGrammarRegistry, LooksUpNormalisedNamesInExactCategories) {
   struct Case {
     std::string_view category;
@@ -72,11 +76,20 @@ TEST(SpecGrammarRegistry, LooksUpNormalisedNamesInExactCategories) {
     std::optional<std::string_view> found;
   };
   const Case cases[] = {
-      {"properties", " Color ", "color"},        {"properties", "\u00a0COLOR\t", "color"},
-      {"Properties", "color", std::nullopt},     {"properties", "colour", std::nullopt},
-      {"properties", "", std::nullopt},          {"functions", "Type()", "type()"},
-      {"types", "content-list", "content-list"}, {"atrules", "@MEDIA", "@media"},
-      {"selectors", "::after", "::after"},       {"values", "color", std::nullopt},
+      {"properties", " Color ", "color"},
+      {"properties", "\u00a0COLOR\t", "color"},
+      {"Properties", "color", std::nullopt},
+      {"properties", "colour", std::nullopt},
+      {"properties", "", std::nullopt},
+      {"functions", "Type()", "type()"},
+      {"types", "content-list", "content-list"},
+      {"atrules", "@MEDIA", "@media"},
+      {"selectors", "::after", "::after"},
+      {"values", "color", std::nullopt},
+      // Short names are folded on the stack, longer ones in an allocation.
+      {"properties", PADDED_COLOR, "color"},
+      {"properties", "Background-Color-And-Then-Some-More-Words-To-Pass-Sixty-Four-Bytes",
+       std::nullopt},
   };
   const SpecGrammarRegistryV0& registry = spec_grammar_registry();
   for (const Case& c : cases) {

@@ -31,8 +31,9 @@ bool is_closing(SyntaxKind kind) {
          kind == SyntaxKind::RightBrace;
 }
 
-// The kind of a component read from one token that opens nothing.
-CssValueComponentKindV0 preserved_token_kind(const Token& token) {
+// The kind of a component read from one token that opens nothing;
+// `ident_text` tells whether the token's text reads as an identifier.
+CssValueComponentKindV0 preserved_token_kind(const Token& token, bool ident_text) {
   switch (token.kind) {
   case SyntaxKind::Number:
     return CssValueComponentKindV0::Number;
@@ -51,8 +52,7 @@ CssValueComponentKindV0 preserved_token_kind(const Token& token) {
   case SyntaxKind::Slash:
     return CssValueComponentKindV0::Slash;
   default:
-    return is_ident_text(token.text) ? CssValueComponentKindV0::Ident
-                                     : CssValueComponentKindV0::Other;
+    return ident_text ? CssValueComponentKindV0::Ident : CssValueComponentKindV0::Other;
   }
 }
 
@@ -70,6 +70,10 @@ public:
   // when none), `depth` levels inside the value.
   Read parse_until(std::optional<SyntaxKind> closing, std::size_t depth) {
     Components components;
+    // The top level takes at most one component per remaining token; one
+    // allocation instead of a series of regrowths (values are read by the
+    // million).
+    if (depth == 0) components.reserve(tokens_.size() - next_);
     while (true) {
       while (next_ < tokens_.size() && is_skipped(tokens_[next_])) ++next_;
       if (next_ == tokens_.size()) {
@@ -90,8 +94,8 @@ public:
       ++next_;
       std::optional<std::pair<SyntaxKind, CssValueComponentKindV0>> opened = opening(token);
       std::string name;
-      if (!opened && is_ident_text(token.text) && next_ < tokens_.size() &&
-          tokens_[next_].kind == SyntaxKind::LeftParen &&
+      const bool ident_text = !opened && is_ident_text(token.text);
+      if (ident_text && next_ < tokens_.size() && tokens_[next_].kind == SyntaxKind::LeftParen &&
           tokens_[next_].range.start == token.range.end) {
         opened = {SyntaxKind::RightParen, CssValueComponentKindV0::Function};
         name.reserve(token.text.size());
@@ -100,7 +104,7 @@ public:
       }
       if (!opened) {
         components.push_back(
-            component(token.range.start, token.range.end, preserved_token_kind(token)));
+            component(token.range.start, token.range.end, preserved_token_kind(token, ident_text)));
         continue;
       }
       if (depth == MAX_NESTING_DEPTH) {

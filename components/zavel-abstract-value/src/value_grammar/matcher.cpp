@@ -18,6 +18,7 @@
 #include "zavel-value-lattice/src/number.hpp"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cassert>
 #include <map>
@@ -37,7 +38,7 @@ using zavel_value_lattice::token_stream::CssValueComponentKindV0;
 using DeclaredKind = DeclaredValueKindV0::Kind;
 
 /// A set of positions 0..count as a bitset: one inline word covers values of
-/// up to 63 components, the common case, without allocating.
+/// up to 63 components without allocating, further words follow.
 class PositionSet {
 public:
   void insert(uint32_t position) {
@@ -65,6 +66,9 @@ public:
     return first_ == 0 &&
            std::all_of(rest_.begin(), rest_.end(), [](uint64_t word) { return word == 0; });
   }
+  /// At least `size()`, and cheap: sets are measured after every evaluation,
+  /// and almost all hold positions below 64 only.
+  std::size_t size_bound() const { return 64 * (1 + rest_.size()); }
   std::size_t size() const {
     std::size_t count = std::popcount(first_);
     for (const uint64_t word : rest_) count += std::popcount(word);
@@ -98,10 +102,59 @@ private:
   std::vector<uint64_t> rest_;  // positions 64 and up, 64 per word
 };
 
-PositionSet single(uint32_t position) {
-  PositionSet set;
+/// The positions of a list of at most 63 components, the common case, in one
+/// word: trivially copied, so that passing sets around costs nothing.
+class SmallPositionSet {
+public:
+  void insert(uint32_t position) {
+    assert(position < 64 && "the list was measured before choosing this set");
+    bits_ |= uint64_t{1} << position;
+  }
+  bool contains(uint32_t position) const { return position < 64 && ((bits_ >> position) & 1); }
+  void erase(uint32_t position) {
+    if (position < 64) bits_ &= ~(uint64_t{1} << position);
+  }
+  bool empty() const { return bits_ == 0; }
+  std::size_t size_bound() const { return 64; }
+  std::size_t size() const { return std::popcount(bits_); }
+  void unite(const SmallPositionSet& other) { bits_ |= other.bits_; }
+  /// Calls `visit` with each position in ascending order.
+  template <class Visit> void for_each(Visit visit) const {
+    for (uint64_t word = bits_; word != 0; word &= word - 1)
+      visit(static_cast<uint32_t>(std::countr_zero(word)));
+  }
+
+private:
+  uint64_t bits_ = 0;
+};
+
+template <class Set> Set single(uint32_t position) {
+  Set set;
   set.insert(position);
   return set;
+}
+
+/// The length of the longest component list in `components`, arguments and
+/// block contents included: every position a match uses is at most that.
+std::size_t longest_component_list(std::span<const CssValueComponentV0> components) {
+  // An explicit stack, which a flat value never allocates: values nest as
+  // deep as their text.
+  std::size_t longest = components.size();
+  std::vector<std::span<const CssValueComponentV0>> pending;
+  const auto measure = [&](std::span<const CssValueComponentV0> list) {
+    for (const CssValueComponentV0& c : list) {
+      if (c.children.empty()) continue;
+      longest = std::max(longest, c.children.size());
+      pending.emplace_back(c.children);
+    }
+  };
+  measure(components);
+  while (!pending.empty()) {
+    const std::span<const CssValueComponentV0> list = pending.back();
+    pending.pop_back();
+    measure(list);
+  }
+  return longest;
 }
 
 bool equals_folded(std::string_view left, std::string_view right) {
@@ -192,11 +245,10 @@ bool is_kind(const std::optional<DeclaredValueKindV0>& k, DeclaredKind kind) {
 }
 
 /// Whether the single component `c` is of the built-in type (`AnyRun` is
-/// decided by the caller).
-bool builtin_accepts(BuiltinType type, const CssValueComponentV0& c) {
-  const auto declared = [&c] {
-    return registered_property::classify_registered_property_declared_value_v0(c.text);
-  };
+/// decided by the caller); `declared()` gives the declared-value class of
+/// `c`'s text.
+template <class Declared>
+bool builtin_accepts(BuiltinType type, const CssValueComponentV0& c, Declared declared) {
   switch (type) {
   case BuiltinType::Url:
     return is_kind(declared(), DeclaredKind::Url);
@@ -295,26 +347,72 @@ struct MatchStop {
 
 using Components = std::span<const CssValueComponentV0>;
 
-/// What the registry gave for one reference: its parsed grammar, or the
-/// defect that every use of the reference records.
+/// What one reference stands for: a built-in type decided on components
+/// without the registry, or what the registry gave for it, its parsed
+/// grammar or the defect that every use of the reference records.
 struct ResolvedReference {
+  std::optional<BuiltinType> builtin;
   std::shared_ptr<const VdsExpression> grammar;
   std::optional<MatchStop> defect;
 };
 
-class MatchContext {
+/// The resolutions of references against the process-wide registry with
+/// pinned parsing, shared by every match: both are immutable, so one answer
+/// per (kind, name) serves the whole process. Entries are never removed, so
+/// their addresses stay valid.
+struct SharedReferenceCache {
+  std::shared_mutex mutex;
+  /// One map per `VdsReferenceKind`, keyed by the reference name.
+  std::array<std::unordered_map<std::string, ResolvedReference, NameHash, std::equal_to<>>, 3>
+      by_kind;  // GUARDED_BY(mutex)
+};
+
+SharedReferenceCache& shared_reference_cache() {
+  static SharedReferenceCache cache;
+  return cache;
+}
+
+/// A direct-mapped memo from reference nodes to their resolutions: the same
+/// few nodes are evaluated over and over. Valid while both the nodes and the
+/// resolutions live.
+template <std::size_t SLOTS> class ReferenceMemo {
+public:
+  const ResolvedReference* find(const VdsExpression* reference) const {
+    const Slot& slot = slots_[index(reference)];
+    return slot.reference == reference ? slot.resolved : nullptr;
+  }
+  void insert(const VdsExpression* reference, const ResolvedReference* resolved) {
+    slots_[index(reference)] = {reference, resolved};
+  }
+
+private:
+  struct Slot {
+    const VdsExpression* reference = nullptr;
+    const ResolvedReference* resolved = nullptr;
+  };
+  static std::size_t index(const VdsExpression* reference) {
+    return (reinterpret_cast<std::uintptr_t>(reference) / sizeof(VdsExpression)) % SLOTS;
+  }
+  std::array<Slot, SLOTS> slots_{};
+};
+
+/// One match; `Set` holds positions, `SmallPositionSet` when every list of
+/// the value has fewer than 64 components, else `PositionSet`.
+template <class Set> class MatchContext {
 public:
   MatchContext(const SpecGrammarRegistryV0& registry, MatchLimits limits, bool use_pinned_cache,
                bool accept_standard_functions)
       : registry_(registry), limits_(limits), use_pinned_cache_(use_pinned_cache),
-        accept_standard_functions_(accept_standard_functions) {}
+        accept_standard_functions_(accept_standard_functions),
+        shares_resolutions_(use_pinned_cache &&
+                            &registry == &zavel_spec_audit::spec_grammar_registry()) {}
 
   const std::optional<MatchStop>& stop() const { return stop_; }
 
   /// The end positions of `expression` matched over `components` from
   /// `start`, `depth` grammar references deep.
-  PositionSet match_expression(const VdsExpression& expression, Components components,
-                               uint32_t start, uint32_t depth) {
+  Set match_expression(const VdsExpression& expression, Components components, uint32_t start,
+                       uint32_t depth) {
     if (++steps_ > limits_.max_steps) {
       record_limit(MatchLimitKindV0::Steps, std::nullopt, limits_.max_steps);
       return {};
@@ -324,7 +422,7 @@ public:
       return {};
     }
     ++nesting_;
-    PositionSet result = match_node(expression, components, start, depth);
+    Set result = match_node(expression, components, start, depth);
     --nesting_;
     return cap_states(std::move(result));
   }
@@ -346,24 +444,24 @@ private:
     stop_->offset = offset;
   }
 
-  PositionSet cap_states(PositionSet set) {
-    if (set.size() <= limits_.max_states) return set;
+  Set cap_states(Set set) {
+    if (set.size_bound() <= limits_.max_states || set.size() <= limits_.max_states) return set;
     record_limit(MatchLimitKindV0::States, std::nullopt, limits_.max_states);
     return {};
   }
 
-  PositionSet match_node(const VdsExpression& expression, Components components, uint32_t start,
-                         uint32_t depth) {
+  Set match_node(const VdsExpression& expression, Components components, uint32_t start,
+                 uint32_t depth) {
     const CssValueComponentV0* c = start < components.size() ? &components[start] : nullptr;
     switch (expression.kind) {
     case VdsExpression::Kind::Literal:
-      return c && equals_folded(c->text, expression.text) ? single(start + 1) : PositionSet{};
+      return c && equals_folded(c->text, expression.text) ? single<Set>(start + 1) : Set{};
     case VdsExpression::Kind::Reference:
       return match_reference(expression, components, start, depth);
     case VdsExpression::Kind::Function:
       return c && match_function(expression.text, expression.items.front(), *c, depth)
-                 ? single(start + 1)
-                 : PositionSet{};
+                 ? single<Set>(start + 1)
+                 : Set{};
     case VdsExpression::Kind::Sequence:
       return match_sequence(expression.items, components, start, depth);
     case VdsExpression::Kind::AllInAnyOrder:
@@ -372,7 +470,7 @@ private:
                              expression.kind == VdsExpression::Kind::AllInAnyOrder, components,
                              start, depth);
     case VdsExpression::Kind::Choice: {
-      PositionSet result;
+      Set result;
       for (const VdsExpression& alternative : expression.items) {
         result.unite(match_expression(alternative, components, start, depth));
       }
@@ -381,7 +479,7 @@ private:
     case VdsExpression::Kind::Repeat:
       return match_repeat(expression, components, start, depth);
     case VdsExpression::Kind::Required: {
-      PositionSet result = match_expression(expression.items.front(), components, start, depth);
+      Set result = match_expression(expression.items.front(), components, start, depth);
       result.erase(start);
       return result;
     }
@@ -399,61 +497,111 @@ private:
         .contains(static_cast<uint32_t>(arguments.size()));
   }
 
-  PositionSet match_reference(const VdsExpression& reference, Components components, uint32_t start,
-                              uint32_t depth) {
+  Set match_reference(const VdsExpression& reference, Components components, uint32_t start,
+                      uint32_t depth) {
     const CssValueComponentV0* c = start < components.size() ? &components[start] : nullptr;
     if (accept_standard_functions_ &&
         reference.reference_kind != VdsReferenceKind::FunctionReference && c &&
         c->kind == CssValueComponentKindV0::Function &&
         is_recognized_standard_function_name(c->name)) {
-      return single(start + 1);
+      return single<Set>(start + 1);
     }
-    if (reference.reference_kind == VdsReferenceKind::Type) {
-      if (const std::optional<BuiltinType> type = builtin_type(reference.text)) {
-        PositionSet result;
-        if (*type == BuiltinType::AnyRun) {
-          for (auto end = start + 1; end <= components.size(); ++end) result.insert(end);
-        } else if (c && builtin_accepts(*type, *c) &&
-                   numeric_range_accepts(reference.range, c->text)) {
-          result.insert(start + 1);
-        }
-        return result;
+    const ResolvedReference& resolved = resolution(reference, depth);
+    if (const std::optional<BuiltinType> type = resolved.builtin) {
+      Set result;
+      if (*type == BuiltinType::AnyRun) {
+        for (auto end = start + 1; end <= components.size(); ++end) result.insert(end);
+      } else if (c &&
+                 builtin_accepts(
+                     *type, *c, [&]() -> const auto& { return declared_class(*c); }) &&
+                 numeric_range_accepts(reference.range, c->text)) {
+        result.insert(start + 1);
       }
+      return result;
     }
     if (depth >= limits_.max_depth) {
       record_limit(MatchLimitKindV0::Depth, reference.text, limits_.max_depth);
       return {};
     }
-    const VdsExpression* grammar = referenced_grammar(reference);
-    if (!grammar) return {};
+    if (const std::optional<MatchStop>& defect = resolved.defect) {
+      record_defect(defect->code, defect->message, defect->offset);
+      return {};
+    }
+    const VdsExpression* grammar = resolved.grammar.get();
     if (reference.reference_kind != VdsReferenceKind::FunctionReference) {
       return match_expression(*grammar, components, start, depth + 1);
     }
     // Function syntaxes in the registry usually include their own wrapper
     // ("calc( <calc-sum> )"); the others are the body of the named call.
-    PositionSet result = match_expression(*grammar, components, start, depth + 1);
+    Set result = match_expression(*grammar, components, start, depth + 1);
     if (!result.empty() || !c) return result;
     std::string_view name = reference.text;
     while (name.ends_with("()")) name.remove_suffix(2);
-    return match_function(name, *grammar, *c, depth + 1) ? single(start + 1) : PositionSet{};
+    return match_function(name, *grammar, *c, depth + 1) ? single<Set>(start + 1) : Set{};
   }
 
-  /// The parsed grammar of the registry entry `reference` names, or null
-  /// after recording why there is none. The registry is immutable, so its
-  /// answer is kept with the parse for the rest of the match.
-  const VdsExpression* referenced_grammar(const VdsExpression& reference) {
+  /// The declared-value class of `c`'s text: choices among built-in types
+  /// ask it of the same component many times in a row.
+  const std::optional<DeclaredValueKindV0>& declared_class(const CssValueComponentV0& c) {
+    DeclaredSlot& slot =
+        declared_memo_[(reinterpret_cast<std::uintptr_t>(&c) / sizeof(CssValueComponentV0)) %
+                       declared_memo_.size()];
+    if (slot.component != &c) {
+      slot.component = &c;
+      slot.declared = registered_property::classify_registered_property_declared_value_v0(c.text);
+    }
+    return slot.declared;
+  }
+
+  /// What `reference` stands for, resolved once per match, or once per
+  /// process when the process-wide registry is read with pinned parsing.
+  const ResolvedReference& resolution(const VdsExpression& reference, uint32_t depth) {
+    if (shares_resolutions_ && depth > 0) {
+      // Below the first reference every node is in a pinned grammar, and
+      // pinned grammars and shared resolutions live for the process: this
+      // thread's memo of them stays valid from match to match.
+      thread_local ReferenceMemo<512> pinned_memo;
+      if (const ResolvedReference* known = pinned_memo.find(&reference)) return *known;
+      const ResolvedReference* resolved = &shared_resolution(reference);
+      pinned_memo.insert(&reference, resolved);
+      return *resolved;
+    }
+    // A node of the caller's tree outlives the match, not more.
+    if (const ResolvedReference* known = memo_.find(&reference)) return *known;
+    const ResolvedReference* resolved =
+        shares_resolutions_ ? &shared_resolution(reference) : &own_resolution(reference);
+    memo_.insert(&reference, resolved);
+    return *resolved;
+  }
+
+  const ResolvedReference& own_resolution(const VdsExpression& reference) {
     const auto key = std::make_pair(reference.reference_kind, std::string_view(reference.text));
     auto cached = reference_cache_.find(key);
     if (cached == reference_cache_.end())
       cached = reference_cache_.emplace(key, resolve(reference)).first;
-    if (const std::optional<MatchStop>& defect = cached->second.defect) {
-      record_defect(defect->code, defect->message, defect->offset);
-      return nullptr;
+    return cached->second;
+  }
+
+  /// Resolves outside the lock, since resolving may parse through the pinned
+  /// cache; when two threads resolve the same reference, the first stays.
+  const ResolvedReference& shared_resolution(const VdsExpression& reference) const {
+    SharedReferenceCache& cache = shared_reference_cache();
+    auto& by_name = cache.by_kind[static_cast<std::size_t>(reference.reference_kind)];
+    {
+      std::shared_lock lock(cache.mutex);
+      if (const auto found = by_name.find(std::string_view(reference.text)); found != by_name.end())
+        return found->second;
     }
-    return cached->second.grammar.get();
+    ResolvedReference resolved = resolve(reference);
+    std::unique_lock lock(cache.mutex);
+    return by_name.try_emplace(reference.text, std::move(resolved)).first->second;
   }
 
   ResolvedReference resolve(const VdsExpression& reference) const {
+    if (reference.reference_kind == VdsReferenceKind::Type) {
+      if (const std::optional<BuiltinType> type = builtin_type(reference.text))
+        return {.builtin = type, .grammar = nullptr, .defect = std::nullopt};
+    }
     const std::string_view category = reference_category(reference.reference_kind);
     const auto defect = [](std::string code, std::string message, uint32_t offset) {
       ResolvedReference resolved;
@@ -486,19 +634,20 @@ private:
       return defect(error->code, "referenced grammar <" + reference.text + ">: " + error->message,
                     error->offset);
     }
-    return {.grammar = std::get<std::shared_ptr<const VdsExpression>>(std::move(parsed)),
+    return {.builtin = std::nullopt,
+            .grammar = std::get<std::shared_ptr<const VdsExpression>>(std::move(parsed)),
             .defect = std::nullopt};
   }
 
-  PositionSet match_sequence(const std::vector<VdsExpression>& items, Components components,
-                             uint32_t start, uint32_t depth) {
+  Set match_sequence(const std::vector<VdsExpression>& items, Components components, uint32_t start,
+                     uint32_t depth) {
     // States (position, previous item consumed nothing), as two sets.
-    PositionSet after_item = single(start);
-    PositionSet after_empty;
+    Set after_item = single<Set>(start);
+    Set after_empty;
     for (const VdsExpression& item : items) {
       const bool elidable = item.kind == VdsExpression::Kind::Literal && item.text == ",";
-      PositionSet next_item;
-      PositionSet next_empty;
+      Set next_item;
+      Set next_empty;
       const auto advance = [&](uint32_t position) {
         match_expression(item, components, position, depth).for_each([&](uint32_t end) {
           (end == position ? next_empty : next_item).insert(end);
@@ -515,7 +664,8 @@ private:
           advance(position);
         }
       });
-      if (next_item.size() + next_empty.size() > limits_.max_states) {
+      if (next_item.size_bound() + next_empty.size_bound() > limits_.max_states &&
+          next_item.size() + next_empty.size() > limits_.max_states) {
         record_limit(MatchLimitKindV0::States, std::nullopt, limits_.max_states);
         return {};
       }
@@ -527,8 +677,8 @@ private:
     return after_item;
   }
 
-  PositionSet match_any_order(const std::vector<VdsExpression>& items, bool all,
-                              Components components, uint32_t start, uint32_t depth) {
+  Set match_any_order(const std::vector<VdsExpression>& items, bool all, Components components,
+                      uint32_t start, uint32_t depth) {
     if (items.size() >= 64) {
       record_limit(MatchLimitKindV0::States, std::nullopt, limits_.max_states);
       return {};
@@ -536,10 +686,10 @@ private:
     const uint64_t every = (uint64_t{1} << items.size()) - 1;
     // Ends of one item from one position do not depend on the items used, so
     // each (item, position) is matched once per search.
-    std::map<std::pair<std::size_t, uint32_t>, PositionSet> ends;
+    std::map<std::pair<std::size_t, uint32_t>, Set> ends;
     std::set<std::pair<uint32_t, uint64_t>> visited;
     std::vector<std::pair<uint32_t, uint64_t>> pending{{start, 0}};
-    PositionSet result;
+    Set result;
     while (!pending.empty()) {
       const auto [position, used] = pending.back();
       pending.pop_back();
@@ -566,15 +716,15 @@ private:
     return result;
   }
 
-  PositionSet match_repeat(const VdsExpression& repeat, Components components, uint32_t start,
-                           uint32_t depth) {
+  Set match_repeat(const VdsExpression& repeat, Components components, uint32_t start,
+                   uint32_t depth) {
     const auto count = static_cast<uint64_t>(components.size());
     const uint64_t bound = repeat.max.value_or(count + 1);
-    PositionSet result;
+    Set result;
     if (repeat.min == 0) result.insert(start);
-    PositionSet current = single(start);
+    Set current = single<Set>(start);
     for (uint64_t iteration = 1; iteration <= bound; ++iteration) {
-      PositionSet next;
+      Set next;
       current.for_each([&](uint32_t position) {
         uint32_t from = position;
         if (repeat.comma_separated && iteration >= 2) {
@@ -598,12 +748,19 @@ private:
   MatchLimits limits_;
   bool use_pinned_cache_ = false;
   bool accept_standard_functions_ = false;
+  bool shares_resolutions_ = false;  // resolutions go to the process-wide cache
   std::optional<MatchStop> stop_;
   uint32_t steps_ = 0;
   uint32_t nesting_ = 0;  // `match_expression` calls open on the stack
   /// Keyed by the reference node's name, which outlives the match: it lives
   /// in the caller's expression or in a grammar this cache holds.
   std::map<std::pair<VdsReferenceKind, std::string_view>, ResolvedReference> reference_cache_;
+  ReferenceMemo<64> memo_;
+  struct DeclaredSlot {
+    const CssValueComponentV0* component = nullptr;
+    std::optional<DeclaredValueKindV0> declared;
+  };
+  std::array<DeclaredSlot, 8> declared_memo_;
 };
 
 struct PinnedCache {
@@ -637,12 +794,14 @@ PinnedVdsExpression cached_pinned_vds_expression(std::string_view syntax) {
   return cache.entries.try_emplace(key, std::move(parsed)).first->second;
 }
 
-CssValueValidationV0
-match_components_with_expression(std::string_view syntax, Components components,
-                                 const SpecGrammarRegistryV0& registry, MatchLimits limits,
-                                 const VdsExpression& expression, bool use_pinned_cache,
-                                 bool accept_standard_functions) {
-  MatchContext context(registry, limits, use_pinned_cache, accept_standard_functions);
+namespace {
+
+template <class Set>
+CssValueValidationV0 match_with(std::string_view syntax, Components components,
+                                const SpecGrammarRegistryV0& registry, MatchLimits limits,
+                                const VdsExpression& expression, bool use_pinned_cache,
+                                bool accept_standard_functions) {
+  MatchContext<Set> context(registry, limits, use_pinned_cache, accept_standard_functions);
   const auto count = static_cast<uint32_t>(components.size());
   CssValueValidationV0 validation;
   validation.syntax = std::string(syntax);
@@ -667,6 +826,20 @@ match_components_with_expression(std::string_view syntax, Components components,
     validation.label = stop->label;
   }
   return validation;
+}
+
+}  // namespace
+
+CssValueValidationV0
+match_components_with_expression(std::string_view syntax, Components components,
+                                 const SpecGrammarRegistryV0& registry, MatchLimits limits,
+                                 const VdsExpression& expression, bool use_pinned_cache,
+                                 bool accept_standard_functions) {
+  return longest_component_list(components) < 64
+             ? match_with<SmallPositionSet>(syntax, components, registry, limits, expression,
+                                            use_pinned_cache, accept_standard_functions)
+             : match_with<PositionSet>(syntax, components, registry, limits, expression,
+                                       use_pinned_cache, accept_standard_functions);
 }
 
 CssValueValidationV0 match_css_value_grammar_components_with_expression_v0(

@@ -9,10 +9,15 @@
 #include "zavel-abstract-value/src/registered_property.hpp"
 #include "zavel-abstract-value/src/value_grammar/match.hpp"
 #include "zavel-spec-audit/src/lib.hpp"
+#include "zavel-syntax/src/keyword.hpp"
 #include "zavel-value-lattice/src/lib.hpp"
 
 #include <algorithm>
+#include <array>
+#include <mutex>
+#include <shared_mutex>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace zavel_abstract_value::value_grammar {
@@ -36,11 +41,6 @@ std::string_view unquoted_syntax(std::string_view syntax) {
   return syntax;
 }
 
-bool is_css_wide_value(std::string_view value) {
-  const auto k = registered_property::classify_registered_property_declared_value_v0(value);
-  return k && k->kind == registered_property::DeclaredValueKindV0::Kind::CssWide;
-}
-
 CssValueValidationV0 matched(std::string_view syntax, uint32_t count) {
   CssValueValidationV0 validation;
   validation.kind = CssValueValidationV0::Kind::Matched;
@@ -49,15 +49,21 @@ CssValueValidationV0 matched(std::string_view syntax, uint32_t count) {
   return validation;
 }
 
-/// The components of `value`, or the `Defect` of `syntax` saying why the
-/// value cannot be read.
+using ComponentStream = std::variant<Components, token_stream::ComponentStreamError>;
+
+/// The components of a read `stream`, or the `Defect` of `syntax` saying why
+/// the value cannot be read.
 std::variant<Components, CssValueValidationV0> read_components(std::string_view syntax,
-                                                               std::string_view value) {
-  auto stream = token_stream::css_value_component_stream(value, 0);
+                                                               ComponentStream stream) {
   if (const auto* error = std::get_if<token_stream::ComponentStreamError>(&stream)) {
     return grammar_defect(syntax, error->start, "invalidValueTokenStream", error->message);
   }
   return std::get<Components>(std::move(stream));
+}
+
+std::variant<Components, CssValueValidationV0> read_components(std::string_view syntax,
+                                                               std::string_view value) {
+  return read_components(syntax, token_stream::css_value_component_stream(value, 0));
 }
 
 /// Whether `value` matches `syntax` once recognised standard functions may
@@ -80,6 +86,122 @@ bool matches_leniently(std::string_view syntax, const Components& components) {
 CssValueGrammarVerdictV0 verdict_of(CssValueValidationV0 validation, Reason reason,
                                     Verdict verdict) {
   return {.validation = std::move(validation), .reason = reason, .verdict = verdict};
+}
+
+/// A standard property as validation needs it: its registry entry and, when
+/// it has a syntax, the pinned parse of that syntax.
+struct StandardProperty {
+  const zavel_spec_audit::SpecGrammarEntryV0* entry = nullptr;
+  std::optional<PinnedVdsExpression> parsed;
+};
+
+/// The standard properties validated so far, by name in normal form. The
+/// registry and the pinned cache never change their answers, so one lookup
+/// serves the process; only names the registry holds are kept, which bounds
+/// the map. Entries are never removed.
+struct StandardPropertyCache {
+  std::shared_mutex mutex;
+  std::unordered_map<std::string, StandardProperty, NameHash, std::equal_to<>>
+      by_name;  // GUARDED_BY(mutex)
+};
+
+StandardProperty standard_property_uncached(std::string_view property) {
+  StandardProperty found{
+      .entry = zavel_spec_audit::spec_grammar_registry().entry("properties", property),
+      .parsed = std::nullopt};
+  if (found.entry && found.entry->syntax)
+    found.parsed = cached_pinned_vds_expression(unquoted_syntax(*found.entry->syntax));
+  return found;
+}
+
+/// The registry entry of `property` with its parsed syntax; a name of up to
+/// 64 bytes is looked up in the process-wide cache without allocating.
+const StandardProperty& standard_property(std::string_view property, StandardProperty& uncached) {
+  static StandardPropertyCache cache;
+  const std::string_view trimmed = zavel_value_lattice::trim_white_space(property);
+  std::array<char, 64> buffer;
+  if (trimmed.size() > buffer.size()) return uncached = standard_property_uncached(property);
+  std::ranges::transform(trimmed, buffer.begin(), zavel_syntax::keyword::fold_ascii);
+  const std::string_view key(buffer.data(), trimmed.size());
+  {
+    std::shared_lock lock(cache.mutex);
+    if (const auto found = cache.by_name.find(key); found != cache.by_name.end())
+      return found->second;
+  }
+  uncached = standard_property_uncached(property);
+  if (!uncached.entry) return uncached;
+  std::unique_lock lock(cache.mutex);
+  return cache.by_name.try_emplace(std::string(key), std::move(uncached)).first->second;
+}
+
+/// `match_standard_property_value_v0` of `value`, read as `stream`, with the
+/// registry's answer for `property`.
+CssValueValidationV0 match_standard_property(const StandardProperty& standard,
+                                             std::string_view property, std::string_view value,
+                                             const ComponentStream& stream) {
+  const zavel_spec_audit::SpecGrammarEntryV0* entry = standard.entry;
+  const std::string quoted = "\"" + std::string(property) + "\"";
+  if (!entry)
+    return grammar_defect("", 0, "unknownProperty",
+                          "property " + quoted + " is absent from the pinned registry");
+  if (!entry->syntax) {
+    return grammar_defect("", 0, "missingPropertyGrammar",
+                          "property " + quoted + " has no syntax in the pinned registry");
+  }
+  const std::string& syntax = *entry->syntax;
+  if (registered_property::is_css_wide_keyword_value(value)) return matched(syntax, 1);
+  if (const auto* error = std::get_if<token_stream::ComponentStreamError>(&stream)) {
+    return grammar_defect(syntax, error->start, "invalidValueTokenStream", error->message);
+  }
+  const PinnedVdsExpression& parsed = *standard.parsed;
+  if (const auto* error = std::get_if<VdsParseError>(&parsed)) {
+    return grammar_defect(syntax, error->offset, error->code, error->message);
+  }
+  return match_css_value_grammar_components_with_expression_v0(
+      syntax, std::get<Components>(stream), zavel_spec_audit::spec_grammar_registry(), LIMITS,
+      *std::get<std::shared_ptr<const VdsExpression>>(parsed), true);
+}
+
+/// `adjudicate_css_value_validation_with_boundary` of a value read as
+/// `components` (none when it could not be read).
+CssValueGrammarVerdictV0 adjudicate(const Components& components, CssValueValidationV0 validation,
+                                    bool forward_tier) {
+  const Reason default_reason = forward_tier ? Reason::ForwardTierProperty : Reason::Rejected;
+  const Verdict default_verdict = forward_tier ? Verdict::Unknown : Verdict::Invalid;
+  const auto lenient = [&] {
+    return validation.kind == CssValueValidationV0::Kind::Rejected && !forward_tier &&
+           matches_leniently(validation.syntax, components);
+  };
+  if (!components.empty()) {
+    if (std::any_of(components.begin(), components.end(), contains_deferred_css_value)) {
+      return verdict_of(std::move(validation), Reason::DeferredValue, Verdict::Unknown);
+    }
+    const CssValueComponentV0& first = components.front();
+    if (first.kind == CssValueComponentKindV0::Ident && first.text.starts_with('-')) {
+      return verdict_of(std::move(validation), Reason::VendorPrefixedValue, Verdict::Unknown);
+    }
+    if (lenient()) {
+      return verdict_of(std::move(validation), Reason::StandardFunctionSubstitution,
+                        Verdict::Unknown);
+    }
+  }
+  switch (validation.kind) {
+  case CssValueValidationV0::Kind::Matched:
+    return verdict_of(std::move(validation), Reason::Matched, Verdict::Valid);
+  case CssValueValidationV0::Kind::Rejected:
+    break;
+  case CssValueValidationV0::Kind::Inconclusive:
+    return verdict_of(std::move(validation), Reason::SearchLimit, Verdict::Unknown);
+  case CssValueValidationV0::Kind::Defect:
+    return verdict_of(std::move(validation), Reason::GrammarDefect, Verdict::Unknown);
+  }
+  return verdict_of(std::move(validation), default_reason, default_verdict);
+}
+
+const Components& components_or_none(const ComponentStream& stream) {
+  static const Components NONE;
+  const auto* components = std::get_if<Components>(&stream);
+  return components ? *components : NONE;
 }
 
 }  // namespace
@@ -107,28 +229,9 @@ match_css_value_grammar_v0(std::string_view syntax, std::string_view value,
 
 CssValueValidationV0 match_standard_property_value_v0(std::string_view property,
                                                       std::string_view value) {
-  const zavel_spec_audit::SpecGrammarRegistryV0& registry =
-      zavel_spec_audit::spec_grammar_registry();
-  const zavel_spec_audit::SpecGrammarEntryV0* entry = registry.entry("properties", property);
-  const std::string quoted = "\"" + std::string(property) + "\"";
-  if (!entry)
-    return grammar_defect("", 0, "unknownProperty",
-                          "property " + quoted + " is absent from the pinned registry");
-  if (!entry->syntax) {
-    return grammar_defect("", 0, "missingPropertyGrammar",
-                          "property " + quoted + " has no syntax in the pinned registry");
-  }
-  const std::string& syntax = *entry->syntax;
-  if (is_css_wide_value(value)) return matched(syntax, 1);
-  auto components = read_components(syntax, value);
-  if (auto* defect = std::get_if<CssValueValidationV0>(&components)) return std::move(*defect);
-  const PinnedVdsExpression parsed = cached_pinned_vds_expression(unquoted_syntax(syntax));
-  if (const auto* error = std::get_if<VdsParseError>(&parsed)) {
-    return grammar_defect(syntax, error->offset, error->code, error->message);
-  }
-  return match_css_value_grammar_components_with_expression_v0(
-      syntax, std::get<Components>(components), registry, LIMITS,
-      *std::get<std::shared_ptr<const VdsExpression>>(parsed), true);
+  StandardProperty uncached;
+  return match_standard_property(standard_property(property, uncached), property, value,
+                                 token_stream::css_value_component_stream(value, 0));
 }
 
 CssValueValidationV0 match_registered_property_value_v0(std::string_view syntax,
@@ -139,12 +242,17 @@ CssValueValidationV0 match_registered_property_value_v0(std::string_view syntax,
     if (auto* defect = std::get_if<CssValueValidationV0>(&components)) return std::move(*defect);
     return matched(syntax, static_cast<uint32_t>(std::get<Components>(components).size()));
   }
-  if (is_css_wide_value(value)) return matched(syntax, 1);
+  if (registered_property::is_css_wide_keyword_value(value)) return matched(syntax, 1);
   return match_css_value_grammar_v0(stripped, value, zavel_spec_audit::spec_grammar_registry(),
                                     LIMITS);
 }
 
 bool contains_deferred_css_value(const CssValueComponentV0& component) {
+  // Asked of every component of every value, most of which hold nothing.
+  if (component.children.empty()) {
+    return component.kind == CssValueComponentKindV0::Function &&
+           is_deferred_css_function_name(component.name);
+  }
   // An explicit stack: values nest as deep as their text.
   std::vector<const CssValueComponentV0*> pending{&component};
   while (!pending.empty()) {
@@ -168,49 +276,22 @@ bool contains_deferred_css_value(const CssValueComponentV0& component) {
 
 CssValueGrammarVerdictV0 adjudicate_css_value_validation_with_boundary(
     std::string_view value, const CssValueValidationV0& validation, bool forward_tier) {
-  auto stream = token_stream::css_value_component_stream(value, 0);
-  const Components components = std::holds_alternative<Components>(stream)
-                                    ? std::get<Components>(std::move(stream))
-                                    : Components{};
-  const Reason default_reason = forward_tier ? Reason::ForwardTierProperty : Reason::Rejected;
-  const Verdict default_verdict = forward_tier ? Verdict::Unknown : Verdict::Invalid;
-  const auto lenient = [&] {
-    return validation.kind == CssValueValidationV0::Kind::Rejected && !forward_tier &&
-           matches_leniently(validation.syntax, components);
-  };
-  if (!components.empty()) {
-    if (std::any_of(components.begin(), components.end(), contains_deferred_css_value)) {
-      return verdict_of(validation, Reason::DeferredValue, Verdict::Unknown);
-    }
-    const CssValueComponentV0& first = components.front();
-    if (first.kind == CssValueComponentKindV0::Ident && first.text.starts_with('-')) {
-      return verdict_of(validation, Reason::VendorPrefixedValue, Verdict::Unknown);
-    }
-    if (lenient())
-      return verdict_of(validation, Reason::StandardFunctionSubstitution, Verdict::Unknown);
-  }
-  switch (validation.kind) {
-  case CssValueValidationV0::Kind::Matched:
-    return verdict_of(validation, Reason::Matched, Verdict::Valid);
-  case CssValueValidationV0::Kind::Rejected:
-    break;
-  case CssValueValidationV0::Kind::Inconclusive:
-    return verdict_of(validation, Reason::SearchLimit, Verdict::Unknown);
-  case CssValueValidationV0::Kind::Defect:
-    return verdict_of(validation, Reason::GrammarDefect, Verdict::Unknown);
-  }
-  return verdict_of(validation, default_reason, default_verdict);
+  return adjudicate(components_or_none(token_stream::css_value_component_stream(value, 0)),
+                    validation, forward_tier);
 }
 
 CssValueGrammarVerdictV0 validate_standard_property_value_v0(std::string_view property,
                                                              std::string_view value) {
-  const zavel_spec_audit::SpecGrammarEntryV0* entry =
-      zavel_spec_audit::spec_grammar_registry().entry("properties", property);
+  StandardProperty uncached;
+  const StandardProperty& standard = standard_property(property, uncached);
+  const zavel_spec_audit::SpecGrammarEntryV0* entry = standard.entry;
   const bool forward_tier =
       entry && entry->boundary.classification ==
                    zavel_spec_audit::SpecGrammarBoundaryClassificationV0::ForwardTier;
-  return adjudicate_css_value_validation_with_boundary(
-      value, match_standard_property_value_v0(property, value), forward_tier);
+  // Read once for both the match and the adjudication.
+  const ComponentStream stream = token_stream::css_value_component_stream(value, 0);
+  return adjudicate(components_or_none(stream),
+                    match_standard_property(standard, property, value, stream), forward_tier);
 }
 
 CssValueGrammarVerdictV0 validate_registered_property_value_v0(std::string_view syntax,
