@@ -18,8 +18,7 @@ std::set<std::string_view> context_keys(const std::vector<Member>& members) {
 
 void sort_and_deduplicate(std::vector<CascadeRestrictionMapV0>& maps) {
   std::ranges::sort(maps);
-  const auto repeated = std::ranges::unique(maps);
-  maps.erase(repeated.begin(), repeated.end());
+  maps.erase(std::unique(maps.begin(), maps.end()), maps.end());
 }
 
 const std::string& property_name_of(const AbstractPropertyValueV0& value) {
@@ -47,9 +46,11 @@ CascadeValueFamilyV0 summarize_context_indexed_cascade_value_family_v0(
     std::vector<CascadeRestrictionMapV0> restriction_maps) {
   std::ranges::stable_sort(
       members, {}, [](const Member& member) -> const std::string& { return member.context.key; });
-  const auto repeated = std::ranges::unique(
-      members, {}, [](const Member& member) -> const std::string& { return member.context.key; });
-  members.erase(repeated.begin(), repeated.end());
+  members.erase(std::unique(members.begin(), members.end(),
+                            [](const Member& left, const Member& right) {
+                              return left.context.key == right.context.key;
+                            }),
+                members.end());
   sort_and_deduplicate(restriction_maps);
 
   CascadeValueFamilyV0 family{.property_name = std::string(property_name)};

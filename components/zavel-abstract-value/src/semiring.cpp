@@ -123,7 +123,7 @@ verify_provenance_semiring_laws_on_fixtures(const NaturalCountProvenanceSemiring
   // work to the triple laws.
   std::vector<uint16_t> values(fixtures.begin(), fixtures.end());
   std::ranges::sort(values);
-  values.erase(std::ranges::unique(values).begin(), values.end());
+  values.erase(std::unique(values.begin(), values.end()), values.end());
 
   const uint16_t zero = semiring.zero;
   const uint16_t one = semiring.one;
