@@ -79,7 +79,7 @@ bool matches_leniently(std::string_view syntax, const Components& components) {
   const auto* expression = std::get_if<std::shared_ptr<const VdsExpression>>(&parsed);
   return expression && match_components_with_expression(syntax, components,
                                                         zavel_spec_audit::spec_grammar_registry(),
-                                                        LIMITS, **expression, true, true)
+                                                        LIMITS, **expression, true, true, true)
                                .kind == CssValueValidationV0::Kind::Matched;
 }
 
@@ -157,9 +157,9 @@ CssValueValidationV0 match_standard_property(const StandardProperty& standard,
   if (const auto* error = std::get_if<VdsParseError>(&parsed)) {
     return grammar_defect(syntax, error->offset, error->code, error->message);
   }
-  return match_css_value_grammar_components_with_expression_v0(
+  return match_components_with_expression(
       syntax, std::get<Components>(stream), zavel_spec_audit::spec_grammar_registry(), LIMITS,
-      *std::get<std::shared_ptr<const VdsExpression>>(parsed), true);
+      *std::get<std::shared_ptr<const VdsExpression>>(parsed), true, false, true);
 }
 
 /// `adjudicate_css_value_validation_with_boundary` of a value read as
