@@ -451,12 +451,12 @@ struct FirstComponents {
     hops = std::max(hops, other.hops);
     nesting = std::max(nesting, other.nesting);
   }
-  bool accepts(const CssValueComponentV0& c) const {
+  /// `bit()`: the `name_bit` of `c`'s text (`Ident`) or name (`Function`).
+  template <class Bit> bool accepts(const CssValueComponentV0& c, Bit bit) const {
     if ((kinds & kind_bit(c.kind)) == 0) return false;
-    if (c.kind == CssValueComponentKindV0::Ident && !any_ident)
-      return (idents & name_bit(c.text)) != 0;
+    if (c.kind == CssValueComponentKindV0::Ident && !any_ident) return (idents & bit()) != 0;
     if (c.kind == CssValueComponentKindV0::Function && !any_function)
-      return (functions & name_bit(c.name)) != 0;
+      return (functions & bit()) != 0;
     return true;
   }
 };
@@ -611,7 +611,22 @@ private:
         nesting_ + first->nesting > MAX_MATCH_NESTING) {
       return false;
     }
-    return start >= components.size() || !first->accepts(components[start]);
+    if (start >= components.size()) return true;
+    const CssValueComponentV0& c = components[start];
+    return !first->accepts(c, [&] { return component_name_bit(c); });
+  }
+
+  /// The `name_bit` of an `Ident`'s text or a `Function`'s name: the nodes
+  /// tried at one position ask it of the same component in a row.
+  uint64_t component_name_bit(const CssValueComponentV0& c) {
+    NameBitSlot& slot =
+        name_bit_memo_[(reinterpret_cast<std::uintptr_t>(&c) / sizeof(CssValueComponentV0)) %
+                       name_bit_memo_.size()];
+    if (slot.component != &c) {
+      slot.component = &c;
+      slot.bit = name_bit(c.kind == CssValueComponentKindV0::Function ? c.name : c.text);
+    }
+    return slot.bit;
   }
 
   /// The first components of `node`, derived once per thread: nodes of
@@ -1026,6 +1041,11 @@ private:
     std::optional<DeclaredValueKindV0> declared;
   };
   std::array<DeclaredSlot, 8> declared_memo_;
+  struct NameBitSlot {
+    const CssValueComponentV0* component = nullptr;
+    uint64_t bit = 0;
+  };
+  std::array<NameBitSlot, 8> name_bit_memo_;
 };
 
 struct PinnedCache {
