@@ -53,6 +53,16 @@ TEST(ValueGrammarVerdicts, JudgesStandardPropertyValues) {
       {"font", "12px/1.5 sans-serif", VALID},
       {"transition", "opacity .2s ease-in-out", VALID},
       {"width", "inherit", VALID},
+      // Keywords and function names in any case, first in their value or
+      // after items that may match nothing.
+      {"display", "BLOCK", VALID},
+      {"color", "RGB(0 0 0)", VALID},
+      {"transform", "translateX(10px) ROTATE(45deg)", VALID},
+      {"border", "1px SOLID red", VALID},
+      {"font", "italic bold 12px/1.5 serif", VALID},
+      {"box-shadow", "inset 0 0 1px red, 0 1px 2px #000", VALID},
+      {"background-image", "url(a.png)", VALID},
+      {"border", "solid solid", INVALID},
       {"color", "12px", INVALID},
       {"display", "flexx", INVALID},
       {"margin", "1px 2px 3px 4px 5px", INVALID},

@@ -642,15 +642,18 @@ constexpr std::array<Handler, 256> HANDLERS = make_handlers();
 
 template <extension::DialectExtensionType Extension>
 Tokenizer<Extension>::Tokenizer(std::string_view source, StyleDialect dialect,
-                                green_tree::Interner* interner, SourceStart source_start)
+                                green_tree::Interner* interner, SourceStart source_start,
+                                std::vector<Token> buffer)
     : source_(source), data_(reinterpret_cast<const unsigned char*>(source.data())),
       size_(source.size()), dialect_(dialect),
       is_scss_like_(dialect == StyleDialect::Scss || dialect == StyleDialect::Sass),
       is_sass_(dialect == StyleDialect::Sass),
       ws_mask_(dialect == StyleDialect::Sass ? WHITESPACE_NO_BREAK : WHITESPACE),
-      interner_(interner), source_start_(source_start) {
+      interner_(interner), tokens_(std::move(buffer)), source_start_(source_start) {
   assert(uint64_t(source.size()) < (uint64_t(1) << 32) && "sources must be shorter than 4 GiB");
-  indent_stack_.push_back(0);
+  tokens_.clear();
+  // Only the indented syntax measures indentation.
+  if (is_sass_) indent_stack_.push_back(0);
   // Realistic style sheets average three to four bytes per token; reserving
   // for three saves the copies of a growing vector in the common case, and a
   // denser source (minified, indented) grows the vector as usual.

@@ -114,9 +114,12 @@ public:
   /// With an `interner`, the texts of the tokens of a kind without a fixed
   /// text go into it as they are read, and each token carries its key: the
   /// parser then needs no pass of its own over the tokens to intern them.
+  /// The tokens go into `buffer`'s storage, emptied first: a caller reading
+  /// many short sources passes back what `take_tokens` gave it and allocates
+  /// once instead of once per source.
   Tokenizer(std::string_view source, zavel_syntax::StyleDialect dialect,
             green_tree::Interner* interner = nullptr,
-            SourceStart source_start = SourceStart::Statements);
+            SourceStart source_start = SourceStart::Statements, std::vector<Token> buffer = {});
   Tokenizer(const Tokenizer&) = delete;
   Tokenizer& operator=(const Tokenizer&) = delete;
   Tokenizer(Tokenizer&&) noexcept = default;

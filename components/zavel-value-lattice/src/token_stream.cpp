@@ -164,16 +164,26 @@ private:
 
 std::variant<std::vector<CssValueComponentV0>, ComponentStreamError>
 css_value_component_stream(std::string_view text, uint32_t base_offset) {
+  // Values are read by the million, mostly a few tokens each: one token
+  // buffer per thread serves them all, unless one value made it large.
+  constexpr std::size_t MAX_KEPT_TOKENS = 1024;
+  thread_local std::vector<Token> buffer;
   zavel_parser::lex::Tokenizer<> tokenizer(text, zavel_syntax::StyleDialect::Css, nullptr,
-                                           zavel_parser::lex::SourceStart::Value);
+                                           zavel_parser::lex::SourceStart::Value,
+                                           std::move(buffer));
   tokenizer.tokenize();
+  std::variant<std::vector<CssValueComponentV0>, ComponentStreamError> read;
   if (!tokenizer.diagnostics().empty()) {
-    return ComponentStreamError{.message = std::string(tokenizer.diagnostics().front().message),
+    read = ComponentStreamError{.message = std::string(tokenizer.diagnostics().front().message),
                                 .start = base_offset,
                                 .end = base_offset + static_cast<uint32_t>(text.size())};
+  } else {
+    read =
+        ComponentStreamParser(text, tokenizer.tokens(), base_offset).parse_until(std::nullopt, 0);
   }
-  ComponentStreamParser parser(text, tokenizer.tokens(), base_offset);
-  return parser.parse_until(std::nullopt, 0);
+  buffer = tokenizer.take_tokens();
+  if (buffer.capacity() > MAX_KEPT_TOKENS) buffer = {};
+  return read;
 }
 
 bool is_ident_text(std::string_view text) {

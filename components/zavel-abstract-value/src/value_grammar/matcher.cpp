@@ -16,6 +16,7 @@
 #include "zavel-spec-audit/src/lib.hpp"
 #include "zavel-syntax/src/keyword.hpp"
 #include "zavel-value-lattice/src/number.hpp"
+#include "zavel-value-lattice/src/token_stream.hpp"
 
 #include <algorithm>
 #include <array>
@@ -372,40 +373,188 @@ SharedReferenceCache& shared_reference_cache() {
   return cache;
 }
 
-/// A direct-mapped memo from reference nodes to their resolutions: the same
-/// few nodes are evaluated over and over. Valid while both the nodes and the
-/// resolutions live.
-template <std::size_t SLOTS> class ReferenceMemo {
+/// A direct-mapped memo from expression nodes to what was derived from them:
+/// the same few nodes are evaluated over and over. Valid while both the nodes
+/// and the derived values live.
+template <class Value, std::size_t SLOTS> class NodeMemo {
 public:
-  const ResolvedReference* find(const VdsExpression* reference) const {
-    const Slot& slot = slots_[index(reference)];
-    return slot.reference == reference ? slot.resolved : nullptr;
+  const Value* find(const VdsExpression* node) const {
+    const Slot& slot = slots_[index(node)];
+    return slot.node == node ? slot.value : nullptr;
   }
-  void insert(const VdsExpression* reference, const ResolvedReference* resolved) {
-    slots_[index(reference)] = {reference, resolved};
+  void insert(const VdsExpression* node, const Value* value) {
+    slots_[index(node)] = {node, value};
   }
 
 private:
   struct Slot {
-    const VdsExpression* reference = nullptr;
-    const ResolvedReference* resolved = nullptr;
+    const VdsExpression* node = nullptr;
+    const Value* value = nullptr;
   };
-  static std::size_t index(const VdsExpression* reference) {
-    return (reinterpret_cast<std::uintptr_t>(reference) / sizeof(VdsExpression)) % SLOTS;
+  static std::size_t index(const VdsExpression* node) {
+    return (reinterpret_cast<std::uintptr_t>(node) / sizeof(VdsExpression)) % SLOTS;
   }
   std::array<Slot, SLOTS> slots_{};
 };
+
+/// A 64-bit filter of names folded to ASCII lower case: one bit per name, so
+/// a clear bit proves a name absent and a set bit proves nothing.
+uint64_t name_bit(std::string_view name) {
+  uint64_t hash = 14695981039346656037ull;
+  for (const char byte : name) {
+    hash = (hash ^ static_cast<unsigned char>(zavel_syntax::keyword::fold_ascii(byte))) *
+           1099511628211ull;
+  }
+  return uint64_t{1} << (hash >> 58);
+}
+
+constexpr uint16_t kind_bit(CssValueComponentKindV0 kind) {
+  return static_cast<uint16_t>(1u << static_cast<unsigned>(kind));
+}
+
+/// What an expression node can start with, over-approximated: a node that is
+/// not `nullable` and whose sets exclude a component cannot match from that
+/// component, and evaluating it there visits only nodes that fail the same
+/// way. `hops` and `nesting` bound how deep that failing evaluation would go
+/// in grammar references and `match_expression` calls, so that skipping it
+/// never hides a depth stop. `known` false: nothing is proven.
+struct FirstComponents {
+  bool known = false;
+  bool nullable = true;
+  uint16_t kinds = 0;         // bit per `CssValueComponentKindV0`
+  bool any_ident = false;     // else an `Ident` first is one of `idents`
+  uint64_t idents = 0;        // `name_bit` of each keyword
+  bool any_function = false;  // else a `Function` first is named in `functions`
+  uint64_t functions = 0;     // `name_bit` of each function name
+  uint32_t hops = 0;
+  uint32_t nesting = 0;
+
+  static FirstComponents of_kinds(uint16_t kinds) {
+    return {.known = true,
+            .nullable = false,
+            .kinds = kinds,
+            .any_ident = true,
+            .idents = 0,
+            .any_function = true,
+            .functions = 0,
+            .hops = 0,
+            .nesting = 1};
+  }
+  /// Adds what `other` can start with, and its depths.
+  void unite(const FirstComponents& other) {
+    known = known && other.known;
+    kinds |= other.kinds;
+    any_ident = any_ident || other.any_ident;
+    idents |= other.idents;
+    any_function = any_function || other.any_function;
+    functions |= other.functions;
+    hops = std::max(hops, other.hops);
+    nesting = std::max(nesting, other.nesting);
+  }
+  /// `bit()`: the `name_bit` of `c`'s text (`Ident`) or name (`Function`).
+  template <class Bit> bool accepts(const CssValueComponentV0& c, Bit bit) const {
+    if ((kinds & kind_bit(c.kind)) == 0) return false;
+    if (c.kind == CssValueComponentKindV0::Ident && !any_ident) return (idents & bit()) != 0;
+    if (c.kind == CssValueComponentKindV0::Function && !any_function)
+      return (functions & bit()) != 0;
+    return true;
+  }
+};
+
+constexpr uint16_t EVERY_KIND = 0x3fff;
+constexpr uint16_t NUMERIC_KINDS = kind_bit(CssValueComponentKindV0::Number) |
+                                   kind_bit(CssValueComponentKindV0::Percentage) |
+                                   kind_bit(CssValueComponentKindV0::Dimension);
+/// Components whose text holds a bracket, which the declared-value classifier
+/// reads as calls of any family; `Other` is whatever the tokenizer gives
+/// that no kind names, so every classified type keeps it.
+constexpr uint16_t BRACKETED_KINDS =
+    kind_bit(CssValueComponentKindV0::Url) | kind_bit(CssValueComponentKindV0::Function) |
+    kind_bit(CssValueComponentKindV0::ParenBlock) |
+    kind_bit(CssValueComponentKindV0::BracketBlock) |
+    kind_bit(CssValueComponentKindV0::BraceBlock) | kind_bit(CssValueComponentKindV0::Other);
+
+/// The kinds a component of built-in `type` may have: the types decided by
+/// the declared-value classifier keep every kind whose text it may read so.
+uint16_t builtin_first_kinds(BuiltinType type) {
+  using K = CssValueComponentKindV0;
+  switch (type) {
+  case BuiltinType::Url:
+  case BuiltinType::Image:
+  case BuiltinType::TransformFunction:
+    return BRACKETED_KINDS;
+  case BuiltinType::Time:
+  case BuiltinType::Angle:
+  case BuiltinType::Resolution:
+  case BuiltinType::Percentage:
+  case BuiltinType::Length:
+  case BuiltinType::LengthPercentage:
+  case BuiltinType::Number:
+  case BuiltinType::Integer:
+  case BuiltinType::AlphaValue:
+    return NUMERIC_KINDS | BRACKETED_KINDS;
+  case BuiltinType::Zero:
+    return NUMERIC_KINDS | kind_bit(K::Other);
+  case BuiltinType::String:
+    return kind_bit(K::QuotedString) | kind_bit(K::Other);
+  case BuiltinType::HexColor:
+    return kind_bit(K::Hash) | kind_bit(K::Other);
+  case BuiltinType::NamedColor:
+    return kind_bit(K::Ident) | kind_bit(K::Other);
+  case BuiltinType::Ident:
+  case BuiltinType::CustomIdent:
+  case BuiltinType::DashedIdent:
+    return kind_bit(K::Ident);
+  case BuiltinType::HashToken:
+    return kind_bit(K::Hash);
+  case BuiltinType::CommaToken:
+    return kind_bit(K::Comma);
+  case BuiltinType::FunctionToken:
+    return kind_bit(K::Function);
+  case BuiltinType::DimensionToken:
+  case BuiltinType::Flex:
+    return kind_bit(K::Dimension);
+  case BuiltinType::AnyRun:
+    return EVERY_KIND;
+  }
+  return EVERY_KIND;
+}
+
+/// A comma in a sequence, which may go when the item before it consumed
+/// nothing.
+bool is_comma(const VdsExpression& item) {
+  return item.kind == VdsExpression::Kind::Literal && item.text == ",";
+}
+
+/// How deep the derivation of `FirstComponents` recurses through nodes and
+/// references; a node past it proves nothing.
+constexpr uint32_t MAX_FIRST_COMPONENTS_NESTING = 192;
+
+/// Any-order groups with more items that can match nothing than this prove
+/// nothing: their search from one position visits a state per subset of
+/// them, which could meet a small state limit.
+constexpr std::size_t MAX_NULLABLE_ANY_ORDER_ITEMS = 5;
+
+/// The smallest state limit under which skipping is sound: a skipped
+/// evaluation holds at most 2^MAX_NULLABLE_ANY_ORDER_ITEMS states at once.
+constexpr uint32_t MIN_STATES_FOR_SKIPPING = 64;
 
 /// One match; `Set` holds positions, `SmallPositionSet` when every list of
 /// the value has fewer than 64 components, else `PositionSet`.
 template <class Set> class MatchContext {
 public:
   MatchContext(const SpecGrammarRegistryV0& registry, MatchLimits limits, bool use_pinned_cache,
-               bool accept_standard_functions)
+               bool accept_standard_functions, bool expression_is_pinned)
       : registry_(registry), limits_(limits), use_pinned_cache_(use_pinned_cache),
         accept_standard_functions_(accept_standard_functions),
         shares_resolutions_(use_pinned_cache &&
-                            &registry == &zavel_spec_audit::spec_grammar_registry()) {}
+                            &registry == &zavel_spec_audit::spec_grammar_registry()),
+        // First components are derived once per thread for nodes that live
+        // for the process, and a recognised standard function may stand for
+        // what they exclude.
+        skips_(shares_resolutions_ && !accept_standard_functions &&
+               limits.max_states >= MIN_STATES_FOR_SKIPPING),
+        expression_is_pinned_(expression_is_pinned) {}
 
   const std::optional<MatchStop>& stop() const { return stop_; }
 
@@ -413,6 +562,10 @@ public:
   /// `start`, `depth` grammar references deep.
   Set match_expression(const VdsExpression& expression, Components components, uint32_t start,
                        uint32_t depth) {
+    if (skips_ && (depth > 0 || expression_is_pinned_) &&
+        cannot_start(expression, components, start, depth)) {
+      return {};
+    }
     if (++steps_ > limits_.max_steps) {
       record_limit(MatchLimitKindV0::Steps, std::nullopt, limits_.max_steps);
       return {};
@@ -442,6 +595,131 @@ private:
     stop_->code = std::move(code);
     stop_->message = std::move(message);
     stop_->offset = offset;
+  }
+
+  /// Whether `expression`, a node of a pinned grammar, provably matches
+  /// nothing from `start` and its evaluation there would stop nothing.
+  bool cannot_start(const VdsExpression& expression, Components components, uint32_t start,
+                    uint32_t depth) {
+    thread_local NodeMemo<FirstComponents, 512> memo;
+    const FirstComponents* first = memo.find(&expression);
+    if (!first) {
+      first = &first_components(expression, 0);
+      memo.insert(&expression, first);
+    }
+    if (!first->known || first->nullable || depth + first->hops > limits_.max_depth ||
+        nesting_ + first->nesting > MAX_MATCH_NESTING) {
+      return false;
+    }
+    if (start >= components.size()) return true;
+    const CssValueComponentV0& c = components[start];
+    return !first->accepts(c, [&] { return component_name_bit(c); });
+  }
+
+  /// The `name_bit` of an `Ident`'s text or a `Function`'s name: the nodes
+  /// tried at one position ask it of the same component in a row.
+  uint64_t component_name_bit(const CssValueComponentV0& c) {
+    NameBitSlot& slot =
+        name_bit_memo_[(reinterpret_cast<std::uintptr_t>(&c) / sizeof(CssValueComponentV0)) %
+                       name_bit_memo_.size()];
+    if (slot.component != &c) {
+      slot.component = &c;
+      slot.bit = name_bit(c.kind == CssValueComponentKindV0::Function ? c.name : c.text);
+    }
+    return slot.bit;
+  }
+
+  /// The first components of `node`, derived once per thread: nodes of
+  /// pinned grammars live for the process. `level` counts the derivations
+  /// open on the stack; a node met again while open proves nothing.
+  const FirstComponents& first_components(const VdsExpression& node, uint32_t level) {
+    thread_local std::unordered_map<const VdsExpression*, FirstComponents> derived;
+    const auto [entry, inserted] = derived.try_emplace(&node);
+    if (!inserted) return entry->second;
+    // Held by reference: the derivation below inserts, which may rehash.
+    FirstComponents& first = entry->second;
+    if (level < MAX_FIRST_COMPONENTS_NESTING) first = derive_first(node, level + 1);
+    return first;
+  }
+
+  FirstComponents derive_first(const VdsExpression& node, uint32_t level) {
+    using Kind = VdsExpression::Kind;
+    const auto child = [&](const VdsExpression& item) { return first_components(item, level); };
+    FirstComponents first{.known = true, .nullable = false};
+    switch (node.kind) {
+    case Kind::Literal:
+      if (node.text == ",")
+        return FirstComponents::of_kinds(kind_bit(CssValueComponentKindV0::Comma));
+      if (node.text == "/")
+        return FirstComponents::of_kinds(kind_bit(CssValueComponentKindV0::Slash));
+      if (!zavel_value_lattice::token_stream::is_ident_text(node.text))
+        return FirstComponents::of_kinds(EVERY_KIND);
+      first = FirstComponents::of_kinds(kind_bit(CssValueComponentKindV0::Ident));
+      first.any_ident = false;
+      first.idents = name_bit(node.text);
+      return first;
+    case Kind::Function:
+      first = FirstComponents::of_kinds(kind_bit(CssValueComponentKindV0::Function));
+      first.any_function = false;
+      first.functions = name_bit(node.text);
+      return first;
+    case Kind::Reference:
+      return reference_first(node, level);
+    case Kind::Sequence:
+      // An elided comma lets the next item start where the comma would.
+      for (const VdsExpression& item : node.items) {
+        first.unite(child(item));
+        if (!child(item).nullable && !is_comma(item)) break;
+      }
+      first.nullable =
+          std::all_of(node.items.begin(), node.items.end(), [&](const VdsExpression& item) {
+            return child(item).nullable || is_comma(item);
+          });
+      break;
+    case Kind::AllInAnyOrder:
+    case Kind::OneOrMoreInAnyOrder: {
+      std::size_t nullable_items = 0;
+      for (const VdsExpression& item : node.items) {
+        first.unite(child(item));
+        nullable_items += child(item).nullable ? 1 : 0;
+        first.nullable = first.nullable || child(item).nullable;
+      }
+      if (node.items.size() >= 64 || nullable_items > MAX_NULLABLE_ANY_ORDER_ITEMS)
+        return FirstComponents{};
+      break;
+    }
+    case Kind::Choice:
+      for (const VdsExpression& item : node.items) {
+        first.unite(child(item));
+        first.nullable = first.nullable || child(item).nullable;
+      }
+      break;
+    case Kind::Repeat:
+    case Kind::Required:
+      first.unite(child(node.items.front()));
+      first.nullable =
+          node.kind == Kind::Required || node.min == 0 || child(node.items.front()).nullable;
+      break;
+    }
+    ++first.nesting;
+    return first;
+  }
+
+  FirstComponents reference_first(const VdsExpression& reference, uint32_t level) {
+    const ResolvedReference& resolved = shared_resolution(reference);
+    if (resolved.builtin) return FirstComponents::of_kinds(builtin_first_kinds(*resolved.builtin));
+    if (resolved.defect) return {};
+    FirstComponents first = first_components(*resolved.grammar, level);
+    ++first.hops;
+    ++first.nesting;
+    if (reference.reference_kind == VdsReferenceKind::FunctionReference) {
+      // A grammar without its own wrapper is the body of the named call.
+      std::string_view name = reference.text;
+      while (name.ends_with("()")) name.remove_suffix(2);
+      first.kinds |= kind_bit(CssValueComponentKindV0::Function);
+      first.functions |= name_bit(name);
+    }
+    return first;
   }
 
   Set cap_states(Set set) {
@@ -560,7 +838,7 @@ private:
       // Below the first reference every node is in a pinned grammar, and
       // pinned grammars and shared resolutions live for the process: this
       // thread's memo of them stays valid from match to match.
-      thread_local ReferenceMemo<512> pinned_memo;
+      thread_local NodeMemo<ResolvedReference, 512> pinned_memo;
       if (const ResolvedReference* known = pinned_memo.find(&reference)) return *known;
       const ResolvedReference* resolved = &shared_resolution(reference);
       pinned_memo.insert(&reference, resolved);
@@ -645,7 +923,7 @@ private:
     Set after_item = single<Set>(start);
     Set after_empty;
     for (const VdsExpression& item : items) {
-      const bool elidable = item.kind == VdsExpression::Kind::Literal && item.text == ",";
+      const bool elidable = is_comma(item);
       Set next_item;
       Set next_empty;
       const auto advance = [&](uint32_t position) {
@@ -748,19 +1026,26 @@ private:
   MatchLimits limits_;
   bool use_pinned_cache_ = false;
   bool accept_standard_functions_ = false;
-  bool shares_resolutions_ = false;  // resolutions go to the process-wide cache
+  bool shares_resolutions_ = false;    // resolutions go to the process-wide cache
+  bool skips_ = false;                 // nodes that cannot start here are skipped
+  bool expression_is_pinned_ = false;  // the matched expression lives for the process
   std::optional<MatchStop> stop_;
   uint32_t steps_ = 0;
   uint32_t nesting_ = 0;  // `match_expression` calls open on the stack
   /// Keyed by the reference node's name, which outlives the match: it lives
   /// in the caller's expression or in a grammar this cache holds.
   std::map<std::pair<VdsReferenceKind, std::string_view>, ResolvedReference> reference_cache_;
-  ReferenceMemo<64> memo_;
+  NodeMemo<ResolvedReference, 64> memo_;
   struct DeclaredSlot {
     const CssValueComponentV0* component = nullptr;
     std::optional<DeclaredValueKindV0> declared;
   };
   std::array<DeclaredSlot, 8> declared_memo_;
+  struct NameBitSlot {
+    const CssValueComponentV0* component = nullptr;
+    uint64_t bit = 0;
+  };
+  std::array<NameBitSlot, 8> name_bit_memo_;
 };
 
 struct PinnedCache {
@@ -800,8 +1085,9 @@ template <class Set>
 CssValueValidationV0 match_with(std::string_view syntax, Components components,
                                 const SpecGrammarRegistryV0& registry, MatchLimits limits,
                                 const VdsExpression& expression, bool use_pinned_cache,
-                                bool accept_standard_functions) {
-  MatchContext<Set> context(registry, limits, use_pinned_cache, accept_standard_functions);
+                                bool accept_standard_functions, bool expression_is_pinned) {
+  MatchContext<Set> context(registry, limits, use_pinned_cache, accept_standard_functions,
+                            expression_is_pinned);
   const auto count = static_cast<uint32_t>(components.size());
   CssValueValidationV0 validation;
   validation.syntax = std::string(syntax);
@@ -834,19 +1120,21 @@ CssValueValidationV0
 match_components_with_expression(std::string_view syntax, Components components,
                                  const SpecGrammarRegistryV0& registry, MatchLimits limits,
                                  const VdsExpression& expression, bool use_pinned_cache,
-                                 bool accept_standard_functions) {
+                                 bool accept_standard_functions, bool expression_is_pinned) {
   return longest_component_list(components) < 64
              ? match_with<SmallPositionSet>(syntax, components, registry, limits, expression,
-                                            use_pinned_cache, accept_standard_functions)
+                                            use_pinned_cache, accept_standard_functions,
+                                            expression_is_pinned)
              : match_with<PositionSet>(syntax, components, registry, limits, expression,
-                                       use_pinned_cache, accept_standard_functions);
+                                       use_pinned_cache, accept_standard_functions,
+                                       expression_is_pinned);
 }
 
 CssValueValidationV0 match_css_value_grammar_components_with_expression_v0(
     std::string_view syntax, Components components, const SpecGrammarRegistryV0& registry,
     MatchLimits limits, const VdsExpression& expression, bool use_pinned_cache) {
   return match_components_with_expression(syntax, components, registry, limits, expression,
-                                          use_pinned_cache, false);
+                                          use_pinned_cache, false, false);
 }
 
 CssValueValidationV0 grammar_defect(std::string_view syntax, uint32_t offset, std::string_view code,

@@ -79,7 +79,7 @@ bool matches_leniently(std::string_view syntax, const Components& components) {
   const auto* expression = std::get_if<std::shared_ptr<const VdsExpression>>(&parsed);
   return expression && match_components_with_expression(syntax, components,
                                                         zavel_spec_audit::spec_grammar_registry(),
-                                                        LIMITS, **expression, true, true)
+                                                        LIMITS, **expression, true, true, true)
                                .kind == CssValueValidationV0::Kind::Matched;
 }
 
@@ -118,7 +118,15 @@ StandardProperty standard_property_uncached(std::string_view property) {
 /// 64 bytes is looked up in the process-wide cache without allocating.
 const StandardProperty& standard_property(std::string_view property, StandardProperty& uncached) {
   static StandardPropertyCache cache;
+  // Custom properties, a quarter of the declarations of large style sheets,
+  // miss the registry unless it names one: decided once, not per name.
+  static const bool registry_names_custom_properties =
+      std::ranges::any_of(zavel_spec_audit::spec_grammar_registry().entries("properties"),
+                          [](const zavel_spec_audit::SpecGrammarEntryV0& entry) {
+                            return entry.name.starts_with("--");
+                          });
   const std::string_view trimmed = zavel_value_lattice::trim_white_space(property);
+  if (trimmed.starts_with("--") && !registry_names_custom_properties) return uncached;
   std::array<char, 64> buffer;
   if (trimmed.size() > buffer.size()) return uncached = standard_property_uncached(property);
   std::ranges::transform(trimmed, buffer.begin(), zavel_syntax::keyword::fold_ascii);
@@ -157,9 +165,9 @@ CssValueValidationV0 match_standard_property(const StandardProperty& standard,
   if (const auto* error = std::get_if<VdsParseError>(&parsed)) {
     return grammar_defect(syntax, error->offset, error->code, error->message);
   }
-  return match_css_value_grammar_components_with_expression_v0(
+  return match_components_with_expression(
       syntax, std::get<Components>(stream), zavel_spec_audit::spec_grammar_registry(), LIMITS,
-      *std::get<std::shared_ptr<const VdsExpression>>(parsed), true);
+      *std::get<std::shared_ptr<const VdsExpression>>(parsed), true, false, true);
 }
 
 /// `adjudicate_css_value_validation_with_boundary` of a value read as
