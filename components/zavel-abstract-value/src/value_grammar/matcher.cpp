@@ -969,7 +969,9 @@ private:
     std::vector<std::pair<uint32_t, uint64_t>> pending{{start, 0}};
     Set result;
     while (!pending.empty()) {
-      const auto [position, used] = pending.back();
+      // Named copies, not structured bindings: the lambda below captures them.
+      const uint32_t position = pending.back().first;
+      const uint64_t used = pending.back().second;
       pending.pop_back();
       if (!visited.insert({position, used}).second) continue;
       if (visited.size() > limits_.max_states) {
