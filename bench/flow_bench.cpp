@@ -80,9 +80,11 @@ void BM_FlowIncrementalAfterOneNodeEdit(benchmark::State& state) {
   const ClassValueFlowGraphV0 graphs[] = {generated_graph(state.range(0), "u"),
                                           generated_graph(state.range(0), "w")};
   ClassValueFlowIncrementalStoreV0 store;
+  // Each analysis takes the other graph than the one before, so every timed
+  // one follows an edit.
   uint64_t revision = 1;
   benchmark::DoNotOptimize(
-      analyze_class_value_flow_incremental_with_store(graphs[0], store, {revision}));
+      analyze_class_value_flow_incremental_with_store(graphs[revision % 2], store, {revision}));
   for (auto _ : state) {
     ++revision;
     benchmark::DoNotOptimize(

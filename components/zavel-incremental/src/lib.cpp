@@ -449,14 +449,22 @@ IncrementalShadowDeltaOracleV0
 summarize_incremental_shadow_delta_oracle_v0(const IncrementalGraphInputV0& graph,
                                              const std::optional<IncrementalSnapshotV0>& previous,
                                              const std::set<std::string>& dirty_ids) {
+  if (!previous)
+    return summarize_incremental_shadow_delta_oracle_v0(graph, previous, dirty_ids, {}, {});
+  return summarize_incremental_shadow_delta_oracle_v0(
+      graph, previous, dirty_ids, alpha_equivalence_hashes_by_node(graph.nodes),
+      unique_previous_nodes_by_alpha_hash(
+          previous->nodes, alpha_equivalence_hashes_by_snapshot_nodes(previous->nodes)));
+}
+
+IncrementalShadowDeltaOracleV0 summarize_incremental_shadow_delta_oracle_v0(
+    const IncrementalGraphInputV0& graph, const std::optional<IncrementalSnapshotV0>& previous,
+    const std::set<std::string>& dirty_ids, const AlphaHashesById& alpha,
+    const std::map<std::string, IncrementalSnapshotNodeV0>& unique_previous) {
   const std::vector<NodeView> views = views_of(std::span(graph.nodes));
   const SlotGraph slots(views);
   std::vector<bool> is_dirty(slots.size(), !previous.has_value());
   if (previous) {
-    const AlphaHashesById alpha = alpha_equivalence_hashes_by_node(graph.nodes);
-    const std::map<std::string, IncrementalSnapshotNodeV0> unique_previous =
-        unique_previous_nodes_by_alpha_hash(
-            previous->nodes, alpha_equivalence_hashes_by_snapshot_nodes(previous->nodes));
     std::map<std::string_view, const IncrementalSnapshotNodeV0*> previous_by_id;
     for (const IncrementalSnapshotNodeV0& node : previous->nodes) {
       previous_by_id.insert_or_assign(node.id, &node);

@@ -311,6 +311,14 @@ summarize_incremental_shadow_delta_oracle_v0(const IncrementalGraphInputV0& grap
                                              const std::optional<IncrementalSnapshotV0>& previous,
                                              const std::set<std::string>& dirty_ids);
 
+/// The same, given what planning has already worked out: `alpha`, the alpha
+/// hashes of `graph`'s nodes, and `unique_previous`, the unique previous nodes
+/// by alpha hash of `previous` (both read only when `previous` is present).
+IncrementalShadowDeltaOracleV0 summarize_incremental_shadow_delta_oracle_v0(
+    const IncrementalGraphInputV0& graph, const std::optional<IncrementalSnapshotV0>& previous,
+    const std::set<std::string>& dirty_ids, const AlphaHashesById& alpha,
+    const std::map<std::string, IncrementalSnapshotNodeV0>& unique_previous);
+
 /// Orders the dirty nodes of a plan. A node with a metric row (the later row
 /// for a repeated id) scores 10 × edit distance + 3 × cascade margin + 1 when
 /// bridge-checked + 1000, saturating at the largest unsigned 64-bit value;

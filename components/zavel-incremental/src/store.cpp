@@ -257,8 +257,9 @@ IncrementalDatabaseUpdateV0
 ZavelIncrementalDatabaseV0::plan_and_upsert_graph_input_with_priority_inputs(
     const IncrementalGraphInputV0& graph,
     std::span<const IncrementalPriorityMetricRowV0> metric_rows) {
-  // What the previous revision says, read before anything changes.
-  const std::optional<IncrementalSnapshotV0> previous = previous_snapshot;
+  // What the previous revision says; `previous_snapshot` is replaced only
+  // once planning is done with it.
+  const std::optional<IncrementalSnapshotV0>& previous = previous_snapshot;
   AlphaHashesById previous_alpha;
   std::map<std::string, IncrementalSnapshotNodeV0> unique_previous;
   std::map<std::string, std::string, std::less<>> old_signatures;
@@ -365,8 +366,8 @@ ZavelIncrementalDatabaseV0::plan_and_upsert_graph_input_with_priority_inputs(
     }
   }
 
-  plan.shadow_delta_oracle =
-      summarize_incremental_shadow_delta_oracle_v0(graph, previous, dirty_ids);
+  plan.shadow_delta_oracle = summarize_incremental_shadow_delta_oracle_v0(
+      graph, previous, dirty_ids, alpha, unique_previous);
   plan.invalidation_priority_plan =
       summarize_incremental_invalidation_priority_plan_v0(plan.nodes, metric_rows);
   plan.node_count = plan.nodes.size();
