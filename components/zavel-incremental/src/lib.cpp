@@ -136,7 +136,12 @@ private:
 class AlphaLabeller {
 public:
   explicit AlphaLabeller(const SlotGraph& graph) : graph_(graph) {
+    digest_hashes_.reserve(graph.size());
     for (std::size_t slot = 0; slot < graph.size(); ++slot) {
+      Fnv1a64 hash;
+      hash.add("digest=");
+      hash.add(graph.node(slot).digest);
+      digest_hashes_.push_back(hash);
       std::vector<std::string> parts;
       for (const std::string_view external : graph.externals(slot)) {
         parts.push_back("external:" + std::string(external));
@@ -146,12 +151,7 @@ public:
     }
   }
 
-  static uint64_t initial_label(const NodeView& node) {
-    Fnv1a64 hash;
-    hash.add("digest=");
-    hash.add(node.digest);
-    return hash.state;
-  }
+  uint64_t initial_label(std::size_t slot) const { return digest_hashes_[slot].state; }
 
   // The label of `slot` over the current labels of its dependencies.
   uint64_t relabel(std::size_t slot, std::span<const uint64_t> labels) {
@@ -164,9 +164,7 @@ public:
     // texts.
     std::ranges::sort(dependency_labels_);
     const std::vector<std::string>& externals = external_parts_[slot];
-    Fnv1a64 hash;
-    hash.add("digest=");
-    hash.add(graph_.node(slot).digest);
+    Fnv1a64 hash = digest_hashes_[slot];
     hash.add(";deps=");
     std::size_t next_label = 0;
     std::size_t next_external = 0;
@@ -190,6 +188,8 @@ public:
 private:
   const SlotGraph& graph_;
   std::vector<std::vector<std::string>> external_parts_;  // per slot, sorted
+  // Per slot, the hash of "digest=" + digest, where every label of it starts.
+  std::vector<Fnv1a64> digest_hashes_;
   std::vector<uint64_t> dependency_labels_;
 };
 
@@ -278,7 +278,7 @@ std::vector<uint64_t> labels_by_component(const SlotGraph& graph,
                      condensation.component_begin[component + 1] -
                          condensation.component_begin[component]);
     for (const std::size_t slot : members) {
-      labels[slot] = AlphaLabeller::initial_label(graph.node(slot));
+      labels[slot] = labeller.initial_label(slot);
     }
     candidates.assign(members.begin(), members.end());
     for (std::size_t member_pass = 1; member_pass <= members.size() + 1; ++member_pass) {
