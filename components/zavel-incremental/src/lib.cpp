@@ -136,7 +136,12 @@ private:
 class AlphaLabeller {
 public:
   explicit AlphaLabeller(const SlotGraph& graph) : graph_(graph) {
+    digest_hashes_.reserve(graph.size());
     for (std::size_t slot = 0; slot < graph.size(); ++slot) {
+      Fnv1a64 hash;
+      hash.add("digest=");
+      hash.add(graph.node(slot).digest);
+      digest_hashes_.push_back(hash);
       std::vector<std::string> parts;
       for (const std::string_view external : graph.externals(slot)) {
         parts.push_back("external:" + std::string(external));
@@ -146,12 +151,7 @@ public:
     }
   }
 
-  static uint64_t initial_label(const NodeView& node) {
-    Fnv1a64 hash;
-    hash.add("digest=");
-    hash.add(node.digest);
-    return hash.state;
-  }
+  uint64_t initial_label(std::size_t slot) const { return digest_hashes_[slot].state; }
 
   // The label of `slot` over the current labels of its dependencies.
   uint64_t relabel(std::size_t slot, std::span<const uint64_t> labels) {
@@ -164,9 +164,7 @@ public:
     // texts.
     std::ranges::sort(dependency_labels_);
     const std::vector<std::string>& externals = external_parts_[slot];
-    Fnv1a64 hash;
-    hash.add("digest=");
-    hash.add(graph_.node(slot).digest);
+    Fnv1a64 hash = digest_hashes_[slot];
     hash.add(";deps=");
     std::size_t next_label = 0;
     std::size_t next_external = 0;
@@ -190,65 +188,118 @@ public:
 private:
   const SlotGraph& graph_;
   std::vector<std::vector<std::string>> external_parts_;  // per slot, sorted
+  // Per slot, the hash of "digest=" + digest, where every label of it starts.
+  std::vector<Fnv1a64> digest_hashes_;
   std::vector<uint64_t> dependency_labels_;
 };
 
-// On an acyclic graph every pass from the (height + 1)-th on gives a node the
-// label computed from its dependencies' final labels, and a pass that changes
-// nothing is a fixed point, so the passes end at the labels one bottom-up walk
-// computes. Returns them, or nothing when a cycle leaves nodes unlabelled.
-std::optional<std::vector<uint64_t>>
-label_bottom_up(const SlotGraph& graph, std::span<const std::vector<std::size_t>> dependents,
-                AlphaLabeller& labeller) {
-  std::vector<std::size_t> unlabelled_dependencies(graph.size());
-  std::vector<std::size_t> ready;
-  for (std::size_t slot = 0; slot < graph.size(); ++slot) {
-    unlabelled_dependencies[slot] = graph.dependencies(slot).size();
-    if (unlabelled_dependencies[slot] == 0) ready.push_back(slot);
-  }
-  std::vector<uint64_t> labels(graph.size());
-  std::size_t labelled = 0;
-  while (!ready.empty()) {
-    const std::size_t slot = ready.back();
-    ready.pop_back();
-    labels[slot] = labeller.relabel(slot, labels);
-    ++labelled;
-    for (const std::size_t dependent : dependents[slot]) {
-      if (--unlabelled_dependencies[dependent] == 0) ready.push_back(dependent);
+// The strongly connected components of `graph` along its dependency edges,
+// every component after the components it depends on (the order in which
+// Tarjan's walk closes them). Explicit stacks.
+struct Condensation {
+  std::vector<std::size_t> slots{};            // component by component
+  std::vector<std::size_t> component_begin{};  // into `slots`, one past the last at the end
+  std::vector<std::size_t> component_of{};     // by slot
+};
+
+Condensation condense(const SlotGraph& graph) {
+  constexpr std::size_t UNVISITED = std::numeric_limits<std::size_t>::max();
+  Condensation condensation{.component_of = std::vector<std::size_t>(graph.size(), UNVISITED)};
+  std::vector<std::size_t> visit_index(graph.size(), UNVISITED);
+  std::vector<std::size_t> low(graph.size());
+  std::vector<std::size_t> open;  // visited slots whose component is not closed yet
+  std::vector<std::pair<std::size_t, std::size_t>> walk;  // slot, next dependency to follow
+  std::size_t visited = 0;
+  const auto enter = [&](std::size_t slot) {
+    visit_index[slot] = low[slot] = visited++;
+    open.push_back(slot);
+    walk.emplace_back(slot, 0);
+  };
+  for (std::size_t root = 0; root < graph.size(); ++root) {
+    if (visit_index[root] != UNVISITED) continue;
+    enter(root);
+    while (!walk.empty()) {
+      const std::size_t slot = walk.back().first;
+      const std::span<const std::size_t> dependencies = graph.dependencies(slot);
+      if (walk.back().second < dependencies.size()) {
+        const std::size_t dependency = dependencies[walk.back().second++];
+        if (visit_index[dependency] == UNVISITED) {
+          enter(dependency);
+        } else if (condensation.component_of[dependency] == UNVISITED) {
+          low[slot] = std::min(low[slot], visit_index[dependency]);
+        }
+        continue;
+      }
+      walk.pop_back();
+      if (!walk.empty()) low[walk.back().first] = std::min(low[walk.back().first], low[slot]);
+      if (low[slot] != visit_index[slot]) continue;
+      const std::size_t component = condensation.component_begin.size();
+      condensation.component_begin.push_back(condensation.slots.size());
+      std::size_t member = 0;
+      do {
+        member = open.back();
+        open.pop_back();
+        condensation.component_of[member] = component;
+        condensation.slots.push_back(member);
+      } while (member != slot);
     }
   }
-  if (labelled != graph.size()) return std::nullopt;
-  return labels;
+  condensation.component_begin.push_back(condensation.slots.size());
+  return condensation;
 }
 
-// The passes themselves. A label changes in a pass only if a dependency's
-// label changed in the pass before, so each pass after the first relabels
-// just the dependents of what changed; the labels are those of full passes.
-std::vector<uint64_t> label_by_passes(const SlotGraph& graph,
-                                      std::span<const std::vector<std::size_t>> dependents,
-                                      AlphaLabeller& labeller, std::size_t pass_limit) {
+// Labels component by component in dependency order, so that a component
+// reads only final labels from outside. Within a component the passes run
+// as defined (every member starts at its initial label; at most member count
+// + 1 passes; the first pass that changes nothing ends them), each pass
+// after the first relabelling just the members whose dependencies changed in
+// the pass before. A node outside every cycle is a component of one and is
+// labelled once from its dependencies' final labels, which is where the
+// passes over an acyclic graph end. Labels around a cycle never settle, so
+// passes over the whole graph would relabel everything downstream of a cycle
+// on every pass; per component a node is relabelled at most as often as its
+// component has members, plus one.
+std::vector<uint64_t> labels_by_component(const SlotGraph& graph,
+                                          std::span<const std::vector<std::size_t>> dependents,
+                                          AlphaLabeller& labeller) {
+  const Condensation condensation = condense(graph);
   std::vector<uint64_t> labels(graph.size());
-  for (std::size_t slot = 0; slot < graph.size(); ++slot) {
-    labels[slot] = AlphaLabeller::initial_label(graph.node(slot));
-  }
-  std::vector<std::size_t> candidates(graph.size());
-  std::iota(candidates.begin(), candidates.end(), std::size_t{0});
-  std::vector<std::size_t> last_candidate_pass(graph.size(), 0);
+  std::vector<std::size_t> candidates;
   std::vector<std::pair<std::size_t, uint64_t>> changes;
-  for (std::size_t pass = 1; pass <= pass_limit; ++pass) {
-    changes.clear();
-    for (const std::size_t slot : candidates) {
-      const uint64_t label = labeller.relabel(slot, labels);
-      if (label != labels[slot]) changes.emplace_back(slot, label);
+  // The pass (numbered across all components) in which a slot last became a
+  // candidate, so that it is taken once per pass.
+  std::vector<std::size_t> candidate_in_pass(graph.size(), 0);
+  std::size_t pass = 0;
+  for (std::size_t component = 0; component + 1 < condensation.component_begin.size();
+       ++component) {
+    const std::span<const std::size_t> members =
+        std::span(condensation.slots)
+            .subspan(condensation.component_begin[component],
+                     condensation.component_begin[component + 1] -
+                         condensation.component_begin[component]);
+    for (const std::size_t slot : members) {
+      labels[slot] = labeller.initial_label(slot);
     }
-    if (changes.empty()) break;
-    candidates.clear();
-    for (const auto& [slot, label] : changes) {
-      labels[slot] = label;
-      for (const std::size_t dependent : dependents[slot]) {
-        if (last_candidate_pass[dependent] == pass) continue;
-        last_candidate_pass[dependent] = pass;
-        candidates.push_back(dependent);
+    candidates.assign(members.begin(), members.end());
+    for (std::size_t member_pass = 1; member_pass <= members.size() + 1; ++member_pass) {
+      changes.clear();
+      for (const std::size_t slot : candidates) {
+        const uint64_t label = labeller.relabel(slot, labels);
+        if (label != labels[slot]) changes.emplace_back(slot, label);
+      }
+      if (changes.empty()) break;
+      ++pass;
+      candidates.clear();
+      for (const auto& [slot, label] : changes) {
+        labels[slot] = label;
+        for (const std::size_t dependent : dependents[slot]) {
+          if (condensation.component_of[dependent] != component ||
+              candidate_in_pass[dependent] == pass) {
+            continue;
+          }
+          candidate_in_pass[dependent] = pass;
+          candidates.push_back(dependent);
+        }
       }
     }
   }
@@ -257,13 +308,11 @@ std::vector<uint64_t> label_by_passes(const SlotGraph& graph,
 
 AlphaHashesById alpha_hashes_of(std::span<const NodeView> nodes) {
   const SlotGraph graph(nodes);
-  const std::vector<std::vector<std::size_t>> dependents = graph.dependents();
   AlphaLabeller labeller(graph);
-  std::optional<std::vector<uint64_t>> labels = label_bottom_up(graph, dependents, labeller);
-  if (!labels) labels = label_by_passes(graph, dependents, labeller, nodes.size() + 1);
+  const std::vector<uint64_t> labels = labels_by_component(graph, graph.dependents(), labeller);
   AlphaHashesById hashes;
   for (std::size_t slot = 0; slot < graph.size(); ++slot) {
-    hashes.emplace_hint(hashes.end(), graph.id(slot), as_text(hex_digits((*labels)[slot])));
+    hashes.emplace_hint(hashes.end(), graph.id(slot), as_text(hex_digits(labels[slot])));
   }
   return hashes;
 }
@@ -400,14 +449,22 @@ IncrementalShadowDeltaOracleV0
 summarize_incremental_shadow_delta_oracle_v0(const IncrementalGraphInputV0& graph,
                                              const std::optional<IncrementalSnapshotV0>& previous,
                                              const std::set<std::string>& dirty_ids) {
+  if (!previous)
+    return summarize_incremental_shadow_delta_oracle_v0(graph, previous, dirty_ids, {}, {});
+  return summarize_incremental_shadow_delta_oracle_v0(
+      graph, previous, dirty_ids, alpha_equivalence_hashes_by_node(graph.nodes),
+      unique_previous_nodes_by_alpha_hash(
+          previous->nodes, alpha_equivalence_hashes_by_snapshot_nodes(previous->nodes)));
+}
+
+IncrementalShadowDeltaOracleV0 summarize_incremental_shadow_delta_oracle_v0(
+    const IncrementalGraphInputV0& graph, const std::optional<IncrementalSnapshotV0>& previous,
+    const std::set<std::string>& dirty_ids, const AlphaHashesById& alpha,
+    const std::map<std::string, IncrementalSnapshotNodeV0>& unique_previous) {
   const std::vector<NodeView> views = views_of(std::span(graph.nodes));
   const SlotGraph slots(views);
   std::vector<bool> is_dirty(slots.size(), !previous.has_value());
   if (previous) {
-    const AlphaHashesById alpha = alpha_equivalence_hashes_by_node(graph.nodes);
-    const std::map<std::string, IncrementalSnapshotNodeV0> unique_previous =
-        unique_previous_nodes_by_alpha_hash(
-            previous->nodes, alpha_equivalence_hashes_by_snapshot_nodes(previous->nodes));
     std::map<std::string_view, const IncrementalSnapshotNodeV0*> previous_by_id;
     for (const IncrementalSnapshotNodeV0& node : previous->nodes) {
       previous_by_id.insert_or_assign(node.id, &node);

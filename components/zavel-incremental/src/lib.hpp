@@ -262,14 +262,17 @@ bool is_identical_to_previous(const IncrementalNodeInputV0& node,
 /// a label: a node starts as hex16("digest=" + digest) and each pass relabels
 /// it as hex16("digest=" + digest + ";deps=" + parts), the parts being the
 /// current labels of its dependencies, or "external:" + id for an id that
-/// names no node, sorted byte-wise and joined by ",". Passes stop at the first
-/// that changes nothing, or after node count + 1 passes (repeats counted),
-/// which on a cycle decides the result. Of nodes with equal ids the later one
-/// holds the label. Any order of `nodes` gives the same result.
+/// names no node, sorted byte-wise and joined by ",". The passes run per
+/// strongly connected component of the dependency graph, a component after
+/// every component it depends on, whose labels are then final: they stop at
+/// the first that changes nothing, or after the component's node count + 1
+/// passes, which around a cycle decides the result. A node on no cycle thus
+/// gets its label from its dependencies' final labels, as passes over a whole
+/// acyclic graph end. Of nodes with equal ids the later one holds the label.
+/// Any order of `nodes` gives the same result.
 ///
-/// Cost: an acyclic graph is labelled in one bottom-up walk, which the passes
-/// provably reach; a graph with a cycle runs the passes, each touching only
-/// the nodes whose dependencies changed in the pass before.
+/// Cost: each node is relabelled at most its component's node count + 1
+/// times, so a graph whose cycles are small is labelled in linear time.
 AlphaHashesById
 alpha_equivalence_hashes_for_snapshot_nodes(std::span<const IncrementalSnapshotNodeV0> nodes);
 
@@ -307,6 +310,14 @@ IncrementalShadowDeltaOracleV0
 summarize_incremental_shadow_delta_oracle_v0(const IncrementalGraphInputV0& graph,
                                              const std::optional<IncrementalSnapshotV0>& previous,
                                              const std::set<std::string>& dirty_ids);
+
+/// The same, given what planning has already worked out: `alpha`, the alpha
+/// hashes of `graph`'s nodes, and `unique_previous`, the unique previous nodes
+/// by alpha hash of `previous` (both read only when `previous` is present).
+IncrementalShadowDeltaOracleV0 summarize_incremental_shadow_delta_oracle_v0(
+    const IncrementalGraphInputV0& graph, const std::optional<IncrementalSnapshotV0>& previous,
+    const std::set<std::string>& dirty_ids, const AlphaHashesById& alpha,
+    const std::map<std::string, IncrementalSnapshotNodeV0>& unique_previous);
 
 /// Orders the dirty nodes of a plan. A node with a metric row (the later row
 /// for a repeated id) scores 10 × edit distance + 3 × cascade margin + 1 when

@@ -257,8 +257,9 @@ IncrementalDatabaseUpdateV0
 ZavelIncrementalDatabaseV0::plan_and_upsert_graph_input_with_priority_inputs(
     const IncrementalGraphInputV0& graph,
     std::span<const IncrementalPriorityMetricRowV0> metric_rows) {
-  // What the previous revision says, read before anything changes.
-  const std::optional<IncrementalSnapshotV0> previous = previous_snapshot;
+  // What the previous revision says; `previous_snapshot` is replaced only
+  // once planning is done with it.
+  const std::optional<IncrementalSnapshotV0>& previous = previous_snapshot;
   AlphaHashesById previous_alpha;
   std::map<std::string, IncrementalSnapshotNodeV0> unique_previous;
   std::map<std::string, std::string, std::less<>> old_signatures;
@@ -268,10 +269,17 @@ ZavelIncrementalDatabaseV0::plan_and_upsert_graph_input_with_priority_inputs(
     unique_previous = unique_previous_nodes_by_alpha_hash(previous->nodes, previous_alpha);
   }
   if (previous && graph_input) {
-    settle_signatures(handles_of(node_inputs_by_id));
-    for (const IncrementalSnapshotNodeV0& node : previous->nodes) {
-      if (std::optional<std::string> signature = node_dirty_signature(node.id)) {
-        old_signatures.insert_or_assign(node.id, std::move(*signature));
+    if (last_signatures_revision_ == database.revision()) {
+      // Nothing was written since the last planning step asked for every
+      // node's signature: its answers stand, and only ids of the previous
+      // snapshot are ever looked up in them.
+      old_signatures = std::move(last_signatures_);
+    } else {
+      settle_signatures(handles_of(node_inputs_by_id));
+      for (const IncrementalSnapshotNodeV0& node : previous->nodes) {
+        if (std::optional<std::string> signature = node_dirty_signature(node.id)) {
+          old_signatures.insert_or_assign(node.id, std::move(*signature));
+        }
       }
     }
     for (const auto& [hash, node] : unique_previous) {
@@ -302,6 +310,7 @@ ZavelIncrementalDatabaseV0::plan_and_upsert_graph_input_with_priority_inputs(
       .alpha_equivalence_graph_hash =
           summarize_incremental_alpha_equivalence_hash_v0(graph.nodes, alpha)};
   std::set<std::string> dirty_ids;
+  last_signatures_.clear();
   for (const IncrementalNodeInputV0* node : sorted) {
     const auto hash = alpha.find(node->id);
     const std::string alpha_hash = hash == alpha.end() ? hex16(node->id) : hash->second;
@@ -320,6 +329,7 @@ ZavelIncrementalDatabaseV0::plan_and_upsert_graph_input_with_priority_inputs(
     }
 
     const std::optional<std::string> new_signature = node_dirty_signature(node->id);
+    if (new_signature) last_signatures_.insert_or_assign(node->id, *new_signature);
     const std::string* old_signature = nullptr;
     if (matched != nullptr) old_signature = find_in(old_signatures, matched->id);
     if (old_signature == nullptr && previous_by_own_id != nullptr) {
@@ -365,8 +375,8 @@ ZavelIncrementalDatabaseV0::plan_and_upsert_graph_input_with_priority_inputs(
     }
   }
 
-  plan.shadow_delta_oracle =
-      summarize_incremental_shadow_delta_oracle_v0(graph, previous, dirty_ids);
+  plan.shadow_delta_oracle = summarize_incremental_shadow_delta_oracle_v0(
+      graph, previous, dirty_ids, alpha, unique_previous);
   plan.invalidation_priority_plan =
       summarize_incremental_invalidation_priority_plan_v0(plan.nodes, metric_rows);
   plan.node_count = plan.nodes.size();
@@ -383,6 +393,7 @@ ZavelIncrementalDatabaseV0::plan_and_upsert_graph_input_with_priority_inputs(
   plan.dependency_dirty_count = count_with(DirtyReason::DependencyDirty);
 
   previous_snapshot = snapshot;
+  last_signatures_revision_ = database.revision();
   DatalogRuleEvaluatorV0 evaluator = summarize_datalog_rule_evaluator_v0(plan);
   return {.computation_plan = std::move(plan),
           .datalog_evaluator = std::move(evaluator),

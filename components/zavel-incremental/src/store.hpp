@@ -220,6 +220,12 @@ private:
   // By interned (graph, node) index: the revision its signature, and those of
   // all it depends on, were last brought up to date in (0: never).
   std::vector<memo::Revision> signature_settled_at_{};
+  // The signature of every node of the last planned graph by id, as the
+  // database gave them in revision `last_signatures_revision_`; the next
+  // planning step takes them as the previous signatures when the database
+  // is still in that revision.
+  std::map<std::string, std::string, std::less<>> last_signatures_{};
+  std::optional<memo::Revision> last_signatures_revision_{};
 };
 
 }  // namespace zavel_incremental

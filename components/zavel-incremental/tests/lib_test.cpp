@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <limits>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -37,29 +39,58 @@ std::vector<IncrementalSnapshotNodeV0> snapshot_nodes_of(const Nodes& nodes) {
 }
 
 // The relabelling passes exactly as they are defined, over text maps: the
-// oracle the labelling's shortcuts must agree with.
-AlphaHashesById alpha_by_full_passes(Nodes nodes) {
-  std::ranges::stable_sort(nodes, {}, &IncrementalNodeInputV0::id);
-  std::set<std::string> ids;
-  AlphaHashesById labels;
-  for (const IncrementalNodeInputV0& node : nodes) {
-    ids.insert(node.id);
-    labels[node.id] = hex16("digest=" + node.digest);
-  }
-  for (std::size_t pass = 0; pass < nodes.size() + 1; ++pass) {
-    AlphaHashesById next;
-    for (const IncrementalNodeInputV0& node : nodes) {
-      std::vector<std::string> parts;
-      for (const std::string& id : node.dependency_ids) {
-        parts.push_back(ids.contains(id) ? labels.at(id) : "external:" + id);
+// oracle the labelling's shortcuts must agree with. Components are found by
+// mutual reachability and labelled once all their outside dependencies are.
+AlphaHashesById alpha_by_passes_per_component(Nodes supplied) {
+  std::map<std::string, IncrementalNodeInputV0> nodes;
+  for (IncrementalNodeInputV0& node : supplied) nodes.insert_or_assign(node.id, std::move(node));
+  std::map<std::string, std::set<std::string>> reaches;
+  for (const auto& [id, node] : nodes) {
+    std::vector<std::string> pending = {id};
+    while (!pending.empty()) {
+      const std::string at = pending.back();
+      pending.pop_back();
+      for (const std::string& dependency : nodes.at(at).dependency_ids) {
+        if (nodes.contains(dependency) && reaches[id].insert(dependency).second) {
+          pending.push_back(dependency);
+        }
       }
-      std::ranges::sort(parts);
-      std::string joined;
-      for (const std::string& part : parts) joined += (joined.empty() ? "" : ",") + part;
-      next[node.id] = hex16("digest=" + node.digest + ";deps=" + joined);
     }
-    if (next == labels) break;
-    labels = std::move(next);
+  }
+  const auto relabel = [&](const IncrementalNodeInputV0& node, const AlphaHashesById& labels) {
+    std::vector<std::string> parts;
+    for (const std::string& id : node.dependency_ids) {
+      parts.push_back(nodes.contains(id) ? labels.at(id) : "external:" + id);
+    }
+    std::ranges::sort(parts);
+    std::string joined;
+    for (const std::string& part : parts) joined += (joined.empty() ? "" : ",") + part;
+    return hex16("digest=" + node.digest + ";deps=" + joined);
+  };
+  AlphaHashesById labels;
+  std::set<std::string> final_ids;
+  while (final_ids.size() < nodes.size()) {
+    for (const auto& [id, node] : nodes) {
+      if (final_ids.contains(id)) continue;
+      std::set<std::string> members = {id};
+      for (const std::string& other : reaches[id]) {
+        if (reaches[other].contains(id)) members.insert(other);
+      }
+      const bool ready = std::ranges::all_of(reaches[id], [&](const std::string& other) {
+        return members.contains(other) || final_ids.contains(other);
+      });
+      if (!ready) continue;
+      for (const std::string& member : members) {
+        labels[member] = hex16("digest=" + nodes.at(member).digest);
+      }
+      for (std::size_t pass = 0; pass < members.size() + 1; ++pass) {
+        AlphaHashesById next = labels;
+        for (const std::string& member : members) next[member] = relabel(nodes.at(member), labels);
+        if (next == labels) break;
+        labels = std::move(next);
+      }
+      final_ids.insert(members.begin(), members.end());
+    }
   }
   return labels;
 }
@@ -166,7 +197,7 @@ TEST(AlphaEquivalenceHashes, IgnoreIdsAndDependencyOrder) {
   }
 }
 
-TEST(AlphaEquivalenceHashes, AgreeWithTheFullPasses) {
+TEST(AlphaEquivalenceHashes, AgreeWithThePassesPerComponent) {
   struct Case {
     std::string_view name;
     Nodes nodes;
@@ -190,13 +221,42 @@ TEST(AlphaEquivalenceHashes, AgreeWithTheFullPasses) {
       {"repeated id closing a cycle only in its later copy",
        {{"a", "d", {}}, {"b", "e", {"a"}}, {"a", "d", {"b"}}}},
       {"external parts among labels", {{"a", "d", {"0", "fff", "b"}}, {"b", "e", {"ezz"}}}},
+      {"cycle depending on a cycle",
+       {{"a", "d", {"b", "c"}}, {"b", "e", {"a"}}, {"c", "d", {"e"}}, {"e", "f", {"c"}}}},
+      {"chain hanging below a cycle",
+       {{"a", "d", {"b"}}, {"b", "d", {"a"}}, {"c", "e", {"a"}}, {"f", "e", {"c", "b"}}}},
   };
   for (uint32_t seed = 1; seed <= 12; ++seed) {
     cases.push_back({"generated", generated_graph(seed, 40, seed % 2 == 0)});
   }
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(alpha_equivalence_hashes_by_node(c.nodes), alpha_by_full_passes(c.nodes));
+    EXPECT_EQ(alpha_equivalence_hashes_by_node(c.nodes), alpha_by_passes_per_component(c.nodes));
+  }
+}
+
+TEST(AlphaEquivalenceHashes, TellCyclesApartByWhatTheyHoldAndWhatTheyReadFromOutside) {
+  struct Case {
+    std::string_view name;
+    Nodes left;
+    Nodes right;  // "a" must be labelled differently from "a" in `left`
+  };
+  const Case cases[] = {
+      {"one digest on the cycle differs",
+       {{"a", "d", {"b"}}, {"b", "e", {"a"}}},
+       {{"a", "d", {"b"}}, {"b", "f", {"a"}}}},
+      {"cycle length differs", {{"a", "d", {"a"}}}, {{"a", "d", {"b"}}, {"b", "d", {"a"}}}},
+      {"an outside dependency of the cycle differs",
+       {{"a", "d", {"b"}}, {"b", "d", {"a", "x"}}, {"x", "e", {}}},
+       {{"a", "d", {"b"}}, {"b", "d", {"a", "x"}}, {"x", "f", {}}}},
+      {"below the cycle: which member is read",
+       {{"p", "d", {"q"}}, {"q", "e", {"p"}}, {"a", "g", {"p"}}},
+       {{"p", "d", {"q"}}, {"q", "e", {"p"}}, {"a", "g", {"q"}}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_NE(alpha_equivalence_hashes_by_node(c.left).at("a"),
+              alpha_equivalence_hashes_by_node(c.right).at("a"));
   }
 }
 
@@ -204,7 +264,7 @@ TEST(AlphaEquivalenceHashes, StoredAndSuppliedNodesDifferOnlyByTheirLists) {
   const Nodes supplied = {{"b", "e", {"a", "a"}}, {"a", "d", {}}};
   const std::vector<IncrementalSnapshotNodeV0> stored = snapshot_nodes_of(supplied);
   EXPECT_EQ(alpha_equivalence_hashes_by_snapshot_nodes(stored),
-            alpha_by_full_passes({{"a", "d", {}}, {"b", "e", {"a"}}}));
+            alpha_by_passes_per_component({{"a", "d", {}}, {"b", "e", {"a"}}}));
   EXPECT_EQ(alpha_equivalence_hashes_for_snapshot_nodes(stored),
             alpha_equivalence_hashes_by_snapshot_nodes(stored));
   EXPECT_NE(alpha_equivalence_hashes_by_node(supplied).at("b"),

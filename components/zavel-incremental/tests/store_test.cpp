@@ -404,5 +404,21 @@ TEST(Planning, ReplanningRerunsOnlyTheDependentsOfAnEdit) {
   EXPECT_TRUE(update.computation_plan.shadow_delta_oracle.incremental_matches_from_scratch_delta);
 }
 
+// The signatures a planning step keeps for the next one stand only while
+// nothing is written in between: after an upsert of its own the store's
+// signatures already hold the edit, so only the edited node (whose digest
+// differs from the previous snapshot) is dirty.
+TEST(Planning, AnUpsertBetweenStepsIsJudgedByTheSignaturesItLeft) {
+  const Nodes before = {{"a", "1", {}}, {"b", "2", {"a"}}};
+  const Nodes after = {{"a", "1x", {}}, {"b", "2", {"a"}}};
+  ZavelIncrementalDatabaseV0 store;
+  store.plan_and_upsert_graph_input(graph_at(1, before));
+  store.upsert_graph_input(graph_at(2, after));
+  const IncrementalDatabaseUpdateV0 update = store.plan_and_upsert_graph_input(graph_at(3, after));
+  EXPECT_EQ(judged(update),
+            (std::map<std::string, Judged>{{"a", {true, {DirtyReason::InputDigestChanged}, false}},
+                                           {"b", {false, {}, true}}}));
+}
+
 }  // namespace
 }  // namespace zavel_incremental
