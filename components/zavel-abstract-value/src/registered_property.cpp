@@ -226,10 +226,9 @@ constexpr std::array<UnitType, 44> DECLARED_UNITS = {{
 static_assert(std::is_sorted(DECLARED_UNITS.begin(), DECLARED_UNITS.end(),
                              [](const UnitType& a, const UnitType& b) { return a.unit < b.unit; }));
 
-DeclaredValueKindV0 declared(DeclaredValueKindV0::Kind kind,
-                             DeclaredNumericTypeV0 numeric_type = DeclaredNumericTypeV0::Length,
-                             std::string_view text = {}) {
-  return DeclaredValueKindV0{.kind = kind, .numeric_type = numeric_type, .text = std::string(text)};
+DeclaredValueClassV0 declared(DeclaredValueKindV0::Kind kind,
+                              DeclaredNumericTypeV0 numeric_type = DeclaredNumericTypeV0::Length) {
+  return DeclaredValueClassV0{.kind = kind, .numeric_type = numeric_type};
 }
 
 // The numeric type of a lower-cased dimension: a number token followed by a
@@ -249,8 +248,8 @@ std::optional<DeclaredNumericTypeV0> dimension_type(std::string_view lower) {
 }
 
 // The class of a value that contains "(" (first at `open`).
-std::optional<DeclaredValueKindV0> classify_function_value(std::string_view trimmed,
-                                                           std::size_t open) {
+std::optional<DeclaredValueClassV0> classify_function_value(std::string_view trimmed,
+                                                            std::size_t open) {
   if (!is_single_function_call(trimmed, open)) return std::nullopt;
   const LowerCased name(trim_white_space(trimmed.substr(0, open)));
   using Kind = DeclaredValueKindV0::Kind;
@@ -443,6 +442,19 @@ bool is_css_wide_keyword_value(std::string_view value) {
 
 std::optional<DeclaredValueKindV0>
 classify_registered_property_declared_value_v0(std::string_view value) {
+  const std::optional<DeclaredValueClassV0> found =
+      classify_registered_property_declared_value_class_v0(value);
+  if (!found) return std::nullopt;
+  using Kind = DeclaredValueKindV0::Kind;
+  const bool keeps_text = found->kind == Kind::NamedColor || found->kind == Kind::Identifier;
+  return DeclaredValueKindV0{.kind = found->kind,
+                             .numeric_type = found->numeric_type,
+                             .text =
+                                 keeps_text ? std::string(trim_white_space(value)) : std::string()};
+}
+
+std::optional<DeclaredValueClassV0>
+classify_registered_property_declared_value_class_v0(std::string_view value) {
   using Kind = DeclaredValueKindV0::Kind;
   const std::string_view trimmed = trim_white_space(value);
   if (trimmed.empty()) return std::nullopt;
@@ -462,7 +474,7 @@ classify_registered_property_declared_value_v0(std::string_view value) {
     return declared(Kind::HexColor);
   }
   if (contains_sorted(tables.named_colors, lower.view())) {
-    return declared(Kind::NamedColor, DeclaredNumericTypeV0::Length, trimmed);
+    return declared(Kind::NamedColor);
   }
   if (const std::size_t open = trimmed.find('('); open != std::string_view::npos) {
     return classify_function_value(trimmed, open);
@@ -473,7 +485,7 @@ classify_registered_property_declared_value_v0(std::string_view value) {
   if (is_css_integer_token(trimmed)) return declared(Kind::Integer);
   if (is_css_number_token(trimmed)) return declared(Kind::Number);
   if (is_literal_css_ident(trimmed)) {
-    return declared(Kind::Identifier, DeclaredNumericTypeV0::Length, trimmed);
+    return declared(Kind::Identifier);
   }
   return std::nullopt;
 }
