@@ -148,6 +148,7 @@ struct ClassifierTables {
   std::vector<std::string> css_wide_keywords;
   std::size_t longest_css_wide_keyword = 0;
   std::vector<std::string> named_colors;
+  std::size_t longest_named_color = 0;
 };
 
 std::vector<std::string> sorted_lower_case(std::vector<std::string> words) {
@@ -172,11 +173,17 @@ const ClassifierTables& classifier_tables() {
     if (const auto* keywords = vocabulary.closed_keywords("types", "named-color")) {
       colors.insert(colors.end(), keywords->begin(), keywords->end());
     }
+    const auto longest = [](const std::vector<std::string>& words) {
+      return std::ranges::max(words, {}, &std::string::size).size();
+    };
     std::vector<std::string> css_wide_keywords = sorted_lower_case(std::move(css_wide));
-    const std::size_t longest = std::ranges::max(css_wide_keywords, {}, &std::string::size).size();
+    std::vector<std::string> named_colors = sorted_lower_case(std::move(colors));
+    const std::size_t longest_css_wide_keyword = longest(css_wide_keywords);
+    const std::size_t longest_named_color = longest(named_colors);
     return ClassifierTables{.css_wide_keywords = std::move(css_wide_keywords),
-                            .longest_css_wide_keyword = longest,
-                            .named_colors = sorted_lower_case(std::move(colors))};
+                            .longest_css_wide_keyword = longest_css_wide_keyword,
+                            .named_colors = std::move(named_colors),
+                            .longest_named_color = longest_named_color};
   }();
   return tables;
 }
@@ -459,13 +466,19 @@ classify_registered_property_declared_value_class_v0(std::string_view value) {
   const std::string_view trimmed = trim_white_space(value);
   if (trimmed.empty()) return std::nullopt;
   if (is_quoted(trimmed)) return declared(Kind::QuotedString);
-  const CssKeywordText keyword(trimmed);
-  if (keyword.contains("var(") || keyword.contains("env(") || keyword.contains("attr(")) {
-    return std::nullopt;
+  // Validation classifies every component it tries: texts without a call skip
+  // the search for one, texts longer than every keyword of a table its lookup.
+  const std::size_t open = trimmed.find('(');
+  if (open != std::string_view::npos) {
+    const CssKeywordText keyword(trimmed);
+    if (keyword.contains("var(") || keyword.contains("env(") || keyword.contains("attr(")) {
+      return std::nullopt;
+    }
   }
   const LowerCased lower(trimmed);
   const ClassifierTables& tables = classifier_tables();
-  if (contains_sorted(tables.css_wide_keywords, lower.view())) {
+  if (trimmed.size() <= tables.longest_css_wide_keyword &&
+      contains_sorted(tables.css_wide_keywords, lower.view())) {
     return declared(Kind::CssWide);
   }
   if (trimmed.front() == '#' &&
@@ -473,12 +486,11 @@ classify_registered_property_declared_value_class_v0(std::string_view value) {
       std::all_of(trimmed.begin() + 1, trimmed.end(), is_ascii_hex_digit)) {
     return declared(Kind::HexColor);
   }
-  if (contains_sorted(tables.named_colors, lower.view())) {
+  if (trimmed.size() <= tables.longest_named_color &&
+      contains_sorted(tables.named_colors, lower.view())) {
     return declared(Kind::NamedColor);
   }
-  if (const std::size_t open = trimmed.find('('); open != std::string_view::npos) {
-    return classify_function_value(trimmed, open);
-  }
+  if (open != std::string_view::npos) return classify_function_value(trimmed, open);
   if (const auto type = dimension_type(lower.view())) {
     return declared(Kind::Dimension, *type);
   }
