@@ -261,8 +261,10 @@ bool contains_deferred_css_value(const CssValueComponentV0& component) {
     return component.kind == CssValueComponentKindV0::Function &&
            is_deferred_css_function_name(component.name);
   }
-  // An explicit stack: values nest as deep as their text.
-  std::vector<const CssValueComponentV0*> pending{&component};
+  // An explicit stack: values nest as deep as their text. One per thread,
+  // kept from call to call: this runs for every call of every value.
+  thread_local std::vector<const CssValueComponentV0*> pending;
+  pending.assign(1, &component);
   while (!pending.empty()) {
     const CssValueComponentV0& c = *pending.back();
     pending.pop_back();
