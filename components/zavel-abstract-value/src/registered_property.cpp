@@ -148,6 +148,7 @@ struct ClassifierTables {
   std::vector<std::string> css_wide_keywords;
   std::size_t longest_css_wide_keyword = 0;
   std::vector<std::string> named_colors;
+  std::size_t longest_named_color = 0;
 };
 
 std::vector<std::string> sorted_lower_case(std::vector<std::string> words) {
@@ -172,11 +173,17 @@ const ClassifierTables& classifier_tables() {
     if (const auto* keywords = vocabulary.closed_keywords("types", "named-color")) {
       colors.insert(colors.end(), keywords->begin(), keywords->end());
     }
+    const auto longest = [](const std::vector<std::string>& words) {
+      return std::ranges::max(words, {}, &std::string::size).size();
+    };
     std::vector<std::string> css_wide_keywords = sorted_lower_case(std::move(css_wide));
-    const std::size_t longest = std::ranges::max(css_wide_keywords, {}, &std::string::size).size();
+    std::vector<std::string> named_colors = sorted_lower_case(std::move(colors));
+    const std::size_t longest_css_wide_keyword = longest(css_wide_keywords);
+    const std::size_t longest_named_color = longest(named_colors);
     return ClassifierTables{.css_wide_keywords = std::move(css_wide_keywords),
-                            .longest_css_wide_keyword = longest,
-                            .named_colors = sorted_lower_case(std::move(colors))};
+                            .longest_css_wide_keyword = longest_css_wide_keyword,
+                            .named_colors = std::move(named_colors),
+                            .longest_named_color = longest_named_color};
   }();
   return tables;
 }
@@ -226,10 +233,9 @@ constexpr std::array<UnitType, 44> DECLARED_UNITS = {{
 static_assert(std::is_sorted(DECLARED_UNITS.begin(), DECLARED_UNITS.end(),
                              [](const UnitType& a, const UnitType& b) { return a.unit < b.unit; }));
 
-DeclaredValueKindV0 declared(DeclaredValueKindV0::Kind kind,
-                             DeclaredNumericTypeV0 numeric_type = DeclaredNumericTypeV0::Length,
-                             std::string_view text = {}) {
-  return DeclaredValueKindV0{.kind = kind, .numeric_type = numeric_type, .text = std::string(text)};
+DeclaredValueClassV0 declared(DeclaredValueKindV0::Kind kind,
+                              DeclaredNumericTypeV0 numeric_type = DeclaredNumericTypeV0::Length) {
+  return DeclaredValueClassV0{.kind = kind, .numeric_type = numeric_type};
 }
 
 // The numeric type of a lower-cased dimension: a number token followed by a
@@ -249,8 +255,8 @@ std::optional<DeclaredNumericTypeV0> dimension_type(std::string_view lower) {
 }
 
 // The class of a value that contains "(" (first at `open`).
-std::optional<DeclaredValueKindV0> classify_function_value(std::string_view trimmed,
-                                                           std::size_t open) {
+std::optional<DeclaredValueClassV0> classify_function_value(std::string_view trimmed,
+                                                            std::size_t open) {
   if (!is_single_function_call(trimmed, open)) return std::nullopt;
   const LowerCased name(trim_white_space(trimmed.substr(0, open)));
   using Kind = DeclaredValueKindV0::Kind;
@@ -443,17 +449,36 @@ bool is_css_wide_keyword_value(std::string_view value) {
 
 std::optional<DeclaredValueKindV0>
 classify_registered_property_declared_value_v0(std::string_view value) {
+  const std::optional<DeclaredValueClassV0> found =
+      classify_registered_property_declared_value_class_v0(value);
+  if (!found) return std::nullopt;
+  using Kind = DeclaredValueKindV0::Kind;
+  const bool keeps_text = found->kind == Kind::NamedColor || found->kind == Kind::Identifier;
+  return DeclaredValueKindV0{.kind = found->kind,
+                             .numeric_type = found->numeric_type,
+                             .text =
+                                 keeps_text ? std::string(trim_white_space(value)) : std::string()};
+}
+
+std::optional<DeclaredValueClassV0>
+classify_registered_property_declared_value_class_v0(std::string_view value) {
   using Kind = DeclaredValueKindV0::Kind;
   const std::string_view trimmed = trim_white_space(value);
   if (trimmed.empty()) return std::nullopt;
   if (is_quoted(trimmed)) return declared(Kind::QuotedString);
-  const CssKeywordText keyword(trimmed);
-  if (keyword.contains("var(") || keyword.contains("env(") || keyword.contains("attr(")) {
-    return std::nullopt;
+  // Validation classifies every component it tries: texts without a call skip
+  // the search for one, texts longer than every keyword of a table its lookup.
+  const std::size_t open = trimmed.find('(');
+  if (open != std::string_view::npos) {
+    const CssKeywordText keyword(trimmed);
+    if (keyword.contains("var(") || keyword.contains("env(") || keyword.contains("attr(")) {
+      return std::nullopt;
+    }
   }
   const LowerCased lower(trimmed);
   const ClassifierTables& tables = classifier_tables();
-  if (contains_sorted(tables.css_wide_keywords, lower.view())) {
+  if (trimmed.size() <= tables.longest_css_wide_keyword &&
+      contains_sorted(tables.css_wide_keywords, lower.view())) {
     return declared(Kind::CssWide);
   }
   if (trimmed.front() == '#' &&
@@ -461,19 +486,18 @@ classify_registered_property_declared_value_v0(std::string_view value) {
       std::all_of(trimmed.begin() + 1, trimmed.end(), is_ascii_hex_digit)) {
     return declared(Kind::HexColor);
   }
-  if (contains_sorted(tables.named_colors, lower.view())) {
-    return declared(Kind::NamedColor, DeclaredNumericTypeV0::Length, trimmed);
+  if (trimmed.size() <= tables.longest_named_color &&
+      contains_sorted(tables.named_colors, lower.view())) {
+    return declared(Kind::NamedColor);
   }
-  if (const std::size_t open = trimmed.find('('); open != std::string_view::npos) {
-    return classify_function_value(trimmed, open);
-  }
+  if (open != std::string_view::npos) return classify_function_value(trimmed, open);
   if (const auto type = dimension_type(lower.view())) {
     return declared(Kind::Dimension, *type);
   }
   if (is_css_integer_token(trimmed)) return declared(Kind::Integer);
   if (is_css_number_token(trimmed)) return declared(Kind::Number);
   if (is_literal_css_ident(trimmed)) {
-    return declared(Kind::Identifier, DeclaredNumericTypeV0::Length, trimmed);
+    return declared(Kind::Identifier);
   }
   return std::nullopt;
 }

@@ -118,10 +118,23 @@ struct DeclaredValueKindV0 {
   bool operator==(const DeclaredValueKindV0&) const = default;
 };
 
+/// The class of a declared value without its text, for callers that test
+/// only the kind: matching asks it of every component it tries.
+struct DeclaredValueClassV0 {
+  DeclaredValueKindV0::Kind kind = DeclaredValueKindV0::Kind::Identifier;
+  DeclaredNumericTypeV0 numeric_type = DeclaredNumericTypeV0::Length;  // `Dimension` only
+  bool operator==(const DeclaredValueClassV0&) const = default;
+};
+
 /// The class of one declared value text; absent when it fits none (empty,
 /// var()/env()/attr(), functions of no known family, unknown forms).
 std::optional<DeclaredValueKindV0>
 classify_registered_property_declared_value_v0(std::string_view value);
+
+/// `classify_registered_property_declared_value_v0(value)` without its text:
+/// the same kind and numeric type, absent exactly when that is absent.
+std::optional<DeclaredValueClassV0>
+classify_registered_property_declared_value_class_v0(std::string_view value);
 
 /// Whether the class of `value` is `CssWide` ("inherit", "unset", ...),
 /// decided without classifying the value further.

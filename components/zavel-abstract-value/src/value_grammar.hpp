@@ -36,12 +36,19 @@ namespace zavel_abstract_value::value_grammar {
 using zavel_value_lattice::token_stream::CssValueComponentV0;
 
 /// The bounds written in a reference such as "<length [0,∞]>": each present
-/// bound is its trimmed text; an absent bound is infinite.
+/// bound is its trimmed text; an absent bound is infinite. Built by
+/// `numeric_range`, which reads the texts once for every check to come.
 struct NumericRange {
   std::optional<std::string> min;
   std::optional<std::string> max;
+  /// `min` and `max` as plain decimal numbers; absent when infinite or not one.
+  std::optional<double> min_value;
+  std::optional<double> max_value;
   bool operator==(const NumericRange&) const = default;
 };
+
+/// The range between the bound texts `min` and `max` (absent: infinite).
+NumericRange numeric_range(std::optional<std::string> min, std::optional<std::string> max);
 
 enum class VdsReferenceKind : uint8_t {
   Type,               // <length>
@@ -158,6 +165,7 @@ bool is_unitless_zero(const CssValueComponentV0& component);
 /// Whether `text` (a number with optional unit) lies within `range`; no range
 /// accepts everything, a text that is no number is refused, and a bound that
 /// is no plain decimal number ("1px", "") is ignored. Units are not compared.
+/// Reads the bounds' values, so `range` is one built by `numeric_range`.
 bool numeric_range_accepts(const std::optional<NumericRange>& range, std::string_view text);
 
 /// "var", "env", "attr", "calc", "min", "max" or "clamp", compared byte-wise:

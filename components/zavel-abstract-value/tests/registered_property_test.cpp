@@ -154,8 +154,15 @@ TEST(ClassifyDeclaredValue, TakesTheFirstRuleThatApplies) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.value);
     EXPECT_EQ(classified(c.value), c.expected);
-    // The shortcut that validation takes must agree with the full class.
+    // The shortcuts that validation takes must agree with the full class.
     EXPECT_EQ(is_css_wide_keyword_value(c.value), c.expected == "CssWide");
+    const auto full = classify_registered_property_declared_value_v0(c.value);
+    const auto bare = classify_registered_property_declared_value_class_v0(c.value);
+    ASSERT_EQ(bare.has_value(), full.has_value());
+    if (full) {
+      EXPECT_EQ(bare->kind, full->kind);
+      EXPECT_EQ(bare->numeric_type, full->numeric_type);
+    }
   }
 }
 

@@ -684,22 +684,34 @@ template <extension::DialectExtensionType Extension> void Tokenizer<Extension>::
   };
   static_assert(std::size(HANDLER_LABELS) == HANDLER_COUNT);
   // The label of every byte, so that a dispatch is one load and one jump
-  // rather than two dependent loads. Label addresses are no constants, so
-  // the table is built for each pass.
-  const void* byte_labels[256];
-  for (std::size_t byte = 0; byte < 256; ++byte) {
-    byte_labels[byte] = HANDLER_LABELS[static_cast<unsigned char>(HANDLERS[byte])];
-  }
-  // Indented Sass reads a line break with the indentation after it.
-  if (is_sass_) {
-    byte_labels[std::size_t{'\n'}] = &&sass_line_break;
-    byte_labels[std::size_t{'\r'}] = &&sass_line_break;
-  }
-  // Less counts parentheses, which tell its variables from its at-rules.
-  if (dialect_ == StyleDialect::Less) {
-    byte_labels[std::size_t{'('}] = &&less_left_paren;
-    byte_labels[std::size_t{')'}] = &&less_right_paren;
-  }
+  // rather than two dependent loads: one table for the indented syntax, one
+  // for Less and one for the rest. Label addresses are no constants, so the
+  // tables are built by the first pass; values are tokenized one by one, by
+  // the million, and a table per pass would cost more than a short value.
+  struct ByteLabels {
+    std::array<std::array<const void*, 256>, 3> by_variant;
+    ByteLabels(const void* const* handlers, const void* sass_line_break,
+               const void* less_left_paren, const void* less_right_paren) {
+      for (std::size_t byte = 0; byte < 256; ++byte) {
+        by_variant[0][byte] = handlers[static_cast<unsigned char>(HANDLERS[byte])];
+      }
+      // Indented Sass reads a line break with the indentation after it.
+      by_variant[1] = by_variant[0];
+      by_variant[1][std::size_t{'\n'}] = sass_line_break;
+      by_variant[1][std::size_t{'\r'}] = sass_line_break;
+      // Less counts parentheses, which tell its variables from its at-rules.
+      by_variant[2] = by_variant[0];
+      by_variant[2][std::size_t{'('}] = less_left_paren;
+      by_variant[2][std::size_t{')'}] = less_right_paren;
+    }
+  };
+  static const ByteLabels BYTE_LABELS(HANDLER_LABELS, &&sass_line_break, &&less_left_paren,
+                                      &&less_right_paren);
+  const void* const* const byte_labels =
+      BYTE_LABELS.by_variant[is_sass_                         ? 1
+                             : dialect_ == StyleDialect::Less ? 2
+                                                              : 0]
+          .data();
 
   // The pass is threaded: every handler ends by jumping straight to the
   // handler of the next token's first byte (GCC and clang label addresses).

@@ -4,6 +4,7 @@
 #include "zavel-syntax/src/keyword.hpp"
 #include "zavel-syntax/src/lib.hpp"
 
+#include <algorithm>
 #include <cstddef>
 #include <optional>
 #include <utility>
@@ -70,10 +71,13 @@ public:
   // when none), `depth` levels inside the value.
   Read parse_until(std::optional<SyntaxKind> closing, std::size_t depth) {
     Components components;
-    // The top level takes at most one component per remaining token; one
-    // allocation instead of a series of regrowths (values are read by the
-    // million).
-    if (depth == 0) components.reserve(tokens_.size() - next_);
+    // A list takes at most one component per remaining token; one allocation
+    // instead of a series of regrowths (values are read by the million).
+    // Inner lists, mostly a few arguments, reserve no more than
+    // `INNER_RESERVE` so that nesting cannot multiply the memory reserved.
+    constexpr std::size_t INNER_RESERVE = 8;
+    const std::size_t remaining = tokens_.size() - next_;
+    components.reserve(depth == 0 ? remaining : std::min(remaining, INNER_RESERVE));
     while (true) {
       while (next_ < tokens_.size() && is_skipped(tokens_[next_])) ++next_;
       if (next_ == tokens_.size()) {
@@ -98,8 +102,8 @@ public:
       if (ident_text && next_ < tokens_.size() && tokens_[next_].kind == SyntaxKind::LeftParen &&
           tokens_[next_].range.start == token.range.end) {
         opened = {SyntaxKind::RightParen, CssValueComponentKindV0::Function};
-        name.reserve(token.text.size());
-        for (char byte : token.text) name.push_back(zavel_syntax::keyword::fold_ascii(byte));
+        name = token.text;
+        for (char& byte : name) byte = zavel_syntax::keyword::fold_ascii(byte);
         ++next_;
       }
       if (!opened) {

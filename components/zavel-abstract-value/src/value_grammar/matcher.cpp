@@ -33,6 +33,7 @@ namespace zavel_abstract_value::value_grammar {
 namespace {
 
 using registered_property::DeclaredNumericTypeV0;
+using registered_property::DeclaredValueClassV0;
 using registered_property::DeclaredValueKindV0;
 using zavel_spec_audit::SpecGrammarRegistryV0;
 using zavel_value_lattice::token_stream::CssValueComponentKindV0;
@@ -237,11 +238,11 @@ std::optional<BuiltinType> builtin_type(std::string_view name) {
   return std::nullopt;
 }
 
-bool is_dimension_of(const std::optional<DeclaredValueKindV0>& k, DeclaredNumericTypeV0 type) {
+bool is_dimension_of(const std::optional<DeclaredValueClassV0>& k, DeclaredNumericTypeV0 type) {
   return k && k->kind == DeclaredKind::Dimension && k->numeric_type == type;
 }
 
-bool is_kind(const std::optional<DeclaredValueKindV0>& k, DeclaredKind kind) {
+bool is_kind(const std::optional<DeclaredValueClassV0>& k, DeclaredKind kind) {
   return k && k->kind == kind;
 }
 
@@ -820,13 +821,14 @@ private:
 
   /// The declared-value class of `c`'s text: choices among built-in types
   /// ask it of the same component many times in a row.
-  const std::optional<DeclaredValueKindV0>& declared_class(const CssValueComponentV0& c) {
+  const std::optional<DeclaredValueClassV0>& declared_class(const CssValueComponentV0& c) {
     DeclaredSlot& slot =
         declared_memo_[(reinterpret_cast<std::uintptr_t>(&c) / sizeof(CssValueComponentV0)) %
                        declared_memo_.size()];
     if (slot.component != &c) {
       slot.component = &c;
-      slot.declared = registered_property::classify_registered_property_declared_value_v0(c.text);
+      slot.declared =
+          registered_property::classify_registered_property_declared_value_class_v0(c.text);
     }
     return slot.declared;
   }
@@ -1040,7 +1042,7 @@ private:
   NodeMemo<ResolvedReference, 64> memo_;
   struct DeclaredSlot {
     const CssValueComponentV0* component = nullptr;
-    std::optional<DeclaredValueKindV0> declared;
+    std::optional<DeclaredValueClassV0> declared;
   };
   std::array<DeclaredSlot, 8> declared_memo_;
   struct NameBitSlot {
@@ -1156,15 +1158,22 @@ bool is_unitless_zero(const CssValueComponentV0& component) {
   return number && number->unit.empty() && number->value == 0;
 }
 
+NumericRange numeric_range(std::optional<std::string> min, std::optional<std::string> max) {
+  const auto value = [](const std::optional<std::string>& text) -> std::optional<double> {
+    return text ? zavel_value_lattice::number::parse_decimal(*text) : std::nullopt;
+  };
+  std::optional<double> min_value = value(min);
+  std::optional<double> max_value = value(max);
+  return NumericRange{
+      .min = std::move(min), .max = std::move(max), .min_value = min_value, .max_value = max_value};
+}
+
 bool numeric_range_accepts(const std::optional<NumericRange>& range, std::string_view text) {
   if (!range) return true;
   const auto number = zavel_value_lattice::number::parse_numeric_value_with_unit(text);
   if (!number) return false;
-  const auto bound = [](const std::optional<std::string>& text) -> std::optional<double> {
-    return text ? zavel_value_lattice::number::parse_decimal(*text) : std::nullopt;
-  };
-  if (const auto min = bound(range->min); min && number->value < *min) return false;
-  if (const auto max = bound(range->max); max && number->value > *max) return false;
+  if (range->min_value && number->value < *range->min_value) return false;
+  if (range->max_value && number->value > *range->max_value) return false;
   return true;
 }
 

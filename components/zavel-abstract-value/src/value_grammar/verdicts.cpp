@@ -142,20 +142,30 @@ const StandardProperty& standard_property(std::string_view property, StandardPro
   return cache.by_name.try_emplace(std::string(key), std::move(uncached)).first->second;
 }
 
+/// The defect of a property the registry cannot check, whose message reads
+/// "property \"<property>\" <what> the pinned registry". Built in place:
+/// every custom property of a style sheet ends here.
+CssValueValidationV0 property_defect(std::string_view code, std::string_view property,
+                                     std::string_view what) {
+  constexpr std::string_view OPEN = "property \"";
+  constexpr std::string_view CLOSE = "\" ";
+  constexpr std::string_view REGISTRY = " the pinned registry";
+  CssValueValidationV0 validation = grammar_defect("", 0, code, {});
+  std::string& message = validation.message;
+  message.reserve(OPEN.size() + property.size() + CLOSE.size() + what.size() + REGISTRY.size());
+  message.append(OPEN).append(property).append(CLOSE).append(what).append(REGISTRY);
+  return validation;
+}
+
 /// `match_standard_property_value_v0` of `value`, read as `stream`, with the
 /// registry's answer for `property`.
 CssValueValidationV0 match_standard_property(const StandardProperty& standard,
                                              std::string_view property, std::string_view value,
                                              const ComponentStream& stream) {
   const zavel_spec_audit::SpecGrammarEntryV0* entry = standard.entry;
-  const std::string quoted = "\"" + std::string(property) + "\"";
-  if (!entry)
-    return grammar_defect("", 0, "unknownProperty",
-                          "property " + quoted + " is absent from the pinned registry");
-  if (!entry->syntax) {
-    return grammar_defect("", 0, "missingPropertyGrammar",
-                          "property " + quoted + " has no syntax in the pinned registry");
-  }
+  if (!entry) return property_defect("unknownProperty", property, "is absent from");
+  if (!entry->syntax)
+    return property_defect("missingPropertyGrammar", property, "has no syntax in");
   const std::string& syntax = *entry->syntax;
   if (registered_property::is_css_wide_keyword_value(value)) return matched(syntax, 1);
   if (const auto* error = std::get_if<token_stream::ComponentStreamError>(&stream)) {
@@ -261,8 +271,10 @@ bool contains_deferred_css_value(const CssValueComponentV0& component) {
     return component.kind == CssValueComponentKindV0::Function &&
            is_deferred_css_function_name(component.name);
   }
-  // An explicit stack: values nest as deep as their text.
-  std::vector<const CssValueComponentV0*> pending{&component};
+  // An explicit stack: values nest as deep as their text. One per thread,
+  // kept from call to call: this runs for every call of every value.
+  thread_local std::vector<const CssValueComponentV0*> pending;
+  pending.assign(1, &component);
   while (!pending.empty()) {
     const CssValueComponentV0& c = *pending.back();
     pending.pop_back();
