@@ -131,15 +131,29 @@ const StandardProperty& standard_property(std::string_view property, StandardPro
   if (trimmed.size() > buffer.size()) return uncached = standard_property_uncached(property);
   std::ranges::transform(trimmed, buffer.begin(), zavel_syntax::keyword::fold_ascii);
   const std::string_view key(buffer.data(), trimmed.size());
+  // Each thread remembers recent hits in a small direct-mapped table, so that
+  // the common case takes no lock. Its entries point into the process-wide
+  // map, whose nodes never move and are never removed.
+  struct RecentHit {
+    const std::string* name = nullptr;
+    const StandardProperty* property = nullptr;
+  };
+  thread_local std::array<RecentHit, 64> recent{};
+  RecentHit& slot = recent[NameHash{}(key) % recent.size()];
+  if (slot.name && *slot.name == key) return *slot.property;
   {
     std::shared_lock lock(cache.mutex);
-    if (const auto found = cache.by_name.find(key); found != cache.by_name.end())
+    if (const auto found = cache.by_name.find(key); found != cache.by_name.end()) {
+      slot = {&found->first, &found->second};
       return found->second;
+    }
   }
   uncached = standard_property_uncached(property);
   if (!uncached.entry) return uncached;
   std::unique_lock lock(cache.mutex);
-  return cache.by_name.try_emplace(std::string(key), std::move(uncached)).first->second;
+  const auto inserted = cache.by_name.try_emplace(std::string(key), std::move(uncached)).first;
+  slot = {&inserted->first, &inserted->second};
+  return inserted->second;
 }
 
 /// The defect of a property the registry cannot check, whose message reads
