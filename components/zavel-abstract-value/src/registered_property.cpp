@@ -117,30 +117,7 @@ std::size_t skip_digits(std::string_view text, std::size_t at) {
   return at;
 }
 
-// A text lower-cased into a buffer on the stack, or on the heap when it is
-// longer than any keyword, colour name or ordinary dimension: classification
-// runs for every value the grammar matcher checks, and nearly all of them fit.
-class LowerCased {
-public:
-  explicit LowerCased(std::string_view text) {
-    char* out = buffer_.data();
-    if (text.size() > buffer_.size()) {
-      heap_.resize(text.size());
-      out = heap_.data();
-    }
-    std::transform(text.begin(), text.end(), out, fold_ascii);
-    view_ = std::string_view(out, text.size());
-  }
-  LowerCased(const LowerCased&) = delete;
-  LowerCased& operator=(const LowerCased&) = delete;
-
-  std::string_view view() const { return view_; }
-
-private:
-  std::array<char, 64> buffer_;
-  std::string heap_;
-  std::string_view view_;
-};
+using LowerCased = zavel_syntax::keyword::AsciiLowerCased;
 
 // Keyword sets read from the specification vocabulary once, lower-cased and
 // sorted for binary search. Immutable after construction.

@@ -158,19 +158,10 @@ const SpecGrammarEntryV0* SpecGrammarRegistryV0::entry(std::string_view category
                                                        std::string_view name) const {
   const std::vector<SpecGrammarEntryV0>* entries = find_in(categories_, category);
   if (entries == nullptr) return nullptr;
-  // Values are validated by the million: a short name is folded into a
-  // buffer on the stack rather than an allocated normal form.
-  const std::string_view trimmed = trim_white_space(name);
-  std::array<char, 64> buffer;
-  std::string folded;
-  std::string_view key;
-  if (trimmed.size() <= buffer.size()) {
-    std::ranges::transform(trimmed, buffer.begin(), zavel_syntax::keyword::fold_ascii);
-    key = std::string_view(buffer.data(), trimmed.size());
-  } else {
-    folded = normal_form_name(trimmed);
-    key = folded;
-  }
+  // Values are validated by the million: the normal form of a short name is
+  // folded into a buffer on the stack rather than allocated.
+  const zavel_syntax::keyword::AsciiLowerCased folded(trim_white_space(name));
+  const std::string_view key = folded.view();
   // The first entry named after the key; the one before it is the last
   // entry not named after it.
   const auto after =

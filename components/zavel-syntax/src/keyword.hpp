@@ -2,11 +2,14 @@
 // function names and keywords.
 //
 // Invariant: only the ASCII letters A to Z fold onto a to z; every other byte,
-// non-ASCII letters included, must match exactly. Nothing here allocates.
+// non-ASCII letters included, must match exactly. Nothing here allocates, but
+// `AsciiLowerCased` for a text longer than its buffer.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace zavel_syntax::keyword {
@@ -57,5 +60,30 @@ constexpr bool is_ascii_letter(char byte) {
 constexpr char fold_ascii(char byte) {
   return byte >= 'A' && byte <= 'Z' ? static_cast<char>(byte - 'A' + 'a') : byte;
 }
+
+/// A text with A to Z folded onto a to z, in a buffer on the stack, or on the
+/// heap when the text is longer than 64 bytes: names and keywords are looked
+/// up by the million, and nearly all of them fit.
+class AsciiLowerCased {
+public:
+  explicit AsciiLowerCased(std::string_view text) {
+    char* out = buffer_.data();
+    if (text.size() > buffer_.size()) {
+      heap_.resize(text.size());
+      out = heap_.data();
+    }
+    for (std::size_t i = 0; i < text.size(); ++i) out[i] = fold_ascii(text[i]);
+    view_ = std::string_view(out, text.size());
+  }
+  AsciiLowerCased(const AsciiLowerCased&) = delete;
+  AsciiLowerCased& operator=(const AsciiLowerCased&) = delete;
+
+  std::string_view view() const { return view_; }
+
+private:
+  std::array<char, 64> buffer_;
+  std::string heap_;
+  std::string_view view_;
+};
 
 }  // namespace zavel_syntax::keyword

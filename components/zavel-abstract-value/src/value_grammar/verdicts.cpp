@@ -127,10 +127,11 @@ const StandardProperty& standard_property(std::string_view property, StandardPro
                           });
   const std::string_view trimmed = zavel_value_lattice::trim_white_space(property);
   if (trimmed.starts_with("--") && !registry_names_custom_properties) return uncached;
-  std::array<char, 64> buffer;
-  if (trimmed.size() > buffer.size()) return uncached = standard_property_uncached(property);
-  std::ranges::transform(trimmed, buffer.begin(), zavel_syntax::keyword::fold_ascii);
-  const std::string_view key(buffer.data(), trimmed.size());
+  // No property name is this long; such a name is looked up without caching.
+  constexpr std::size_t LONGEST_CACHED_NAME = 64;
+  if (trimmed.size() > LONGEST_CACHED_NAME) return uncached = standard_property_uncached(property);
+  const zavel_syntax::keyword::AsciiLowerCased folded(trimmed);
+  const std::string_view key = folded.view();
   // Each thread remembers recent hits in a small direct-mapped table, so that
   // the common case takes no lock. Its entries point into the process-wide
   // map, whose nodes never move and are never removed.
