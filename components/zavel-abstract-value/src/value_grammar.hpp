@@ -36,19 +36,27 @@ namespace zavel_abstract_value::value_grammar {
 using zavel_value_lattice::token_stream::CssValueComponentV0;
 
 /// The bounds written in a reference such as "<length [0,∞]>": each present
-/// bound is its trimmed text; an absent bound is infinite. Built by
-/// `numeric_range`, which reads the texts once for every check to come.
-struct NumericRange {
-  std::optional<std::string> min;
-  std::optional<std::string> max;
-  /// `min` and `max` as plain decimal numbers; absent when infinite or not one.
-  std::optional<double> min_value;
-  std::optional<double> max_value;
-  bool operator==(const NumericRange&) const = default;
-};
+/// bound is its trimmed text; an absent bound is infinite. The texts are read
+/// as numbers once, when the range is made, for every check to come.
+class NumericRange {
+public:
+  NumericRange(std::optional<std::string> min, std::optional<std::string> max);
 
-/// The range between the bound texts `min` and `max` (absent: infinite).
-NumericRange numeric_range(std::optional<std::string> min, std::optional<std::string> max);
+  const std::optional<std::string>& min() const { return min_; }
+  const std::optional<std::string>& max() const { return max_; }
+  /// Whether `value` lies within the bounds that read as plain decimal
+  /// numbers; a bound that does not ("1px", "") is ignored.
+  bool accepts(double value) const {
+    return (!min_value_ || value >= *min_value_) && (!max_value_ || value <= *max_value_);
+  }
+  bool operator==(const NumericRange&) const = default;
+
+private:
+  std::optional<std::string> min_;
+  std::optional<std::string> max_;
+  std::optional<double> min_value_;  // derived from `min_`
+  std::optional<double> max_value_;  // derived from `max_`
+};
 
 enum class VdsReferenceKind : uint8_t {
   Type,               // <length>

@@ -239,11 +239,11 @@ TEST(ValueGrammarMatcher, DeeplyNestedFunctionValuesStopAtTheReferenceDepth) {
 
 TEST(ValueGrammarMatcher, SmallPredicates) {
   EXPECT_TRUE(numeric_range_accepts(std::nullopt, "anything"));
-  EXPECT_FALSE(numeric_range_accepts(numeric_range("0", std::nullopt), "auto"));
-  EXPECT_TRUE(numeric_range_accepts(numeric_range("0", "1"), "1"));
-  EXPECT_FALSE(numeric_range_accepts(numeric_range("0", "1"), "1.5em"));
-  EXPECT_FALSE(numeric_range_accepts(numeric_range("-1e3", "-2.5"), "-2"));
-  EXPECT_TRUE(numeric_range_accepts(numeric_range("", "x"), "-7"));
+  EXPECT_FALSE(numeric_range_accepts(NumericRange("0", std::nullopt), "auto"));
+  EXPECT_TRUE(numeric_range_accepts(NumericRange("0", "1"), "1"));
+  EXPECT_FALSE(numeric_range_accepts(NumericRange("0", "1"), "1.5em"));
+  EXPECT_FALSE(numeric_range_accepts(NumericRange("-1e3", "-2.5"), "-2"));
+  EXPECT_TRUE(numeric_range_accepts(NumericRange("", "x"), "-7"));
   for (std::string_view name : {"var", "env", "attr", "calc", "min", "max", "clamp"}) {
     EXPECT_TRUE(is_deferred_css_function_name(name)) << name;
   }

@@ -26,8 +26,8 @@ std::string describe(const VdsExpression& expression) {
     out += expression.reference_kind == VdsReferenceKind::Property ? "'" + expression.text + "'"
                                                                    : expression.text;
     if (expression.range) {
-      out += " [" + expression.range->min.value_or("∞") + "," +
-             expression.range->max.value_or("∞") + "]";
+      out += " [" + expression.range->min().value_or("∞") + "," +
+             expression.range->max().value_or("∞") + "]";
     }
     return out + ">";
   }

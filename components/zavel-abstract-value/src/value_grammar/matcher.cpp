@@ -1158,23 +1158,19 @@ bool is_unitless_zero(const CssValueComponentV0& component) {
   return number && number->unit.empty() && number->value == 0;
 }
 
-NumericRange numeric_range(std::optional<std::string> min, std::optional<std::string> max) {
+NumericRange::NumericRange(std::optional<std::string> min, std::optional<std::string> max)
+    : min_(std::move(min)), max_(std::move(max)) {
   const auto value = [](const std::optional<std::string>& text) -> std::optional<double> {
     return text ? zavel_value_lattice::number::parse_decimal(*text) : std::nullopt;
   };
-  std::optional<double> min_value = value(min);
-  std::optional<double> max_value = value(max);
-  return NumericRange{
-      .min = std::move(min), .max = std::move(max), .min_value = min_value, .max_value = max_value};
+  min_value_ = value(min_);
+  max_value_ = value(max_);
 }
 
 bool numeric_range_accepts(const std::optional<NumericRange>& range, std::string_view text) {
   if (!range) return true;
   const auto number = zavel_value_lattice::number::parse_numeric_value_with_unit(text);
-  if (!number) return false;
-  if (range->min_value && number->value < *range->min_value) return false;
-  if (range->max_value && number->value > *range->max_value) return false;
-  return true;
+  return number && range->accepts(number->value);
 }
 
 bool is_deferred_css_function_name(std::string_view name) {

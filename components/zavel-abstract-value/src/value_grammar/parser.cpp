@@ -460,8 +460,7 @@ private:
         if (part == "∞" || part == "+∞" || part == "-∞") return std::nullopt;
         return std::string(part);
       };
-      reference.range =
-          numeric_range(bound(inner.substr(0, comma)), bound(inner.substr(comma + 1)));
+      reference.range = NumericRange(bound(inner.substr(0, comma)), bound(inner.substr(comma + 1)));
     }
     reference.text = lower_ascii(name);
     if (reference.text.ends_with("()"))
