@@ -30,7 +30,8 @@ public:
                  names_.end());
     std::unordered_map<std::string_view, uint32_t> index;
     index.reserve(names_.size());
-    for (std::size_t i = 0; i < names_.size(); ++i) index.emplace(*names_[i], static_cast<uint32_t>(i));
+    for (std::size_t i = 0; i < names_.size(); ++i)
+      index.emplace(*names_[i], static_cast<uint32_t>(i));
     begin_.assign(names_.size() + 1, 0);
     for (const auto& [node, successors] : graph) begin_[index.at(node) + 1] = successors.size();
     for (std::size_t i = 0; i < names_.size(); ++i) begin_[i + 1] += begin_[i];
@@ -74,8 +75,11 @@ std::vector<std::string> collect_reachable_node_ids(const std::string& start,
   return {reached.begin(), reached.end()};
 }
 
-std::vector<std::vector<std::string>> collect_directed_graph_sccs(const DirectedGraph& graph) {
-  const IndexedGraph indexed(graph);
+namespace {
+
+// Tarjan's split over the numbered graph; each component ascending. Roots
+// are the keys in ascending order, so numbers keep the order of the ids.
+std::vector<std::vector<uint32_t>> split_components(const IndexedGraph& indexed) {
   constexpr uint32_t UNVISITED = std::numeric_limits<uint32_t>::max();
   std::vector<uint32_t> visit_index(indexed.size(), UNVISITED);
   std::vector<uint32_t> low(indexed.size());
@@ -83,7 +87,7 @@ std::vector<std::vector<std::string>> collect_directed_graph_sccs(const Directed
   std::vector<uint32_t> stack;
   std::vector<std::pair<uint32_t, std::size_t>> walk;  // node, next successor to follow
   uint32_t visited = 0;
-  std::vector<std::vector<std::string>> components;
+  std::vector<std::vector<uint32_t>> components;
   const auto enter = [&](uint32_t node) {
     visit_index[node] = low[node] = visited++;
     stack.push_back(node);
@@ -108,7 +112,7 @@ std::vector<std::vector<std::string>> collect_directed_graph_sccs(const Directed
       walk.pop_back();
       if (!walk.empty()) low[walk.back().first] = std::min(low[walk.back().first], low[node]);
       if (low[node] != visit_index[node]) continue;
-      std::vector<uint32_t> members;
+      std::vector<uint32_t>& members = components.emplace_back();
       uint32_t member = 0;
       do {
         member = stack.back();
@@ -116,14 +120,124 @@ std::vector<std::vector<std::string>> collect_directed_graph_sccs(const Directed
         on_stack[member] = false;
         members.push_back(member);
       } while (member != node);
-      // Numbers ascend with the ids, so sorting numbers sorts the ids.
       std::sort(members.begin(), members.end());
-      std::vector<std::string>& component = components.emplace_back();
-      component.reserve(members.size());
-      for (const uint32_t m : members) component.push_back(indexed.name(m));
     }
   }
   return components;
+}
+
+std::vector<std::string> names_of(const IndexedGraph& indexed, const std::vector<uint32_t>& nodes) {
+  std::vector<std::string> names;
+  names.reserve(nodes.size());
+  for (const uint32_t node : nodes) names.push_back(indexed.name(node));
+  return names;
+}
+
+// The canonical rotation for any entry type ordered as its texts are; the
+// cycle search runs it on numbers, which ascend with the ids.
+template <class T> std::vector<T> canonical_rotation(std::vector<T> cycle) {
+  if (cycle.empty()) return cycle;
+  if (cycle.size() >= 2 && cycle.front() == cycle.back()) cycle.pop_back();
+  const std::size_t size = cycle.size();
+  std::size_t least = 0;
+  for (std::size_t start = 1; start < size; ++start) {
+    for (std::size_t offset = 0; offset < size; ++offset) {
+      const T& candidate = cycle[(start + offset) % size];
+      const T& best = cycle[(least + offset) % size];
+      if (candidate < best) least = start;
+      if (!(candidate == best)) break;
+    }
+  }
+  std::rotate(cycle.begin(), cycle.begin() + static_cast<std::ptrdiff_t>(least), cycle.end());
+  cycle.push_back(cycle.front());
+  return cycle;
+}
+
+bool has_self_loop(const IndexedGraph& indexed, uint32_t node) {
+  const std::span<const uint32_t> successors = indexed.successors(node);
+  return std::binary_search(successors.begin(), successors.end(), node);
+}
+
+}  // namespace
+
+std::vector<std::vector<std::string>> collect_directed_graph_sccs(const DirectedGraph& graph) {
+  const IndexedGraph indexed(graph);
+  std::vector<std::vector<std::string>> components;
+  for (const std::vector<uint32_t>& members : split_components(indexed)) {
+    components.push_back(names_of(indexed, members));
+  }
+  return components;
+}
+
+std::vector<std::string> canonical_hypergraph_cycle_labels(std::vector<std::string> cycle) {
+  return canonical_rotation(std::move(cycle));
+}
+
+std::vector<std::vector<std::string>>
+collect_directed_graph_cycles_with_work_cap(const DirectedGraph& graph, uint64_t work_cap) {
+  const IndexedGraph indexed(graph);
+  std::vector<bool> in_component(indexed.size());
+  std::set<std::vector<std::string>> cycles;
+  for (const std::vector<uint32_t>& members : split_components(indexed)) {
+    if (members.size() == 1 && !has_self_loop(indexed, members.front())) continue;
+    for (const uint32_t member : members) in_component[member] = true;
+    // Ordered as the id lists are, since numbers ascend with the ids.
+    std::set<std::vector<uint32_t>> found;
+    uint64_t work = 0;
+    bool capped = false;
+    for (const uint32_t start : members) {
+      std::deque<std::vector<uint32_t>> queue;
+      queue.push_back({start});
+      while (!queue.empty()) {
+        if (++work > work_cap) {
+          capped = true;
+          break;
+        }
+        const std::vector<uint32_t> path = std::move(queue.front());
+        queue.pop_front();
+        for (const uint32_t next : indexed.successors(path.back())) {
+          if (!in_component[next]) continue;
+          if (next == start) {
+            std::vector<uint32_t> cycle = path;
+            cycle.push_back(start);
+            found.insert(canonical_rotation(std::move(cycle)));
+            continue;
+          }
+          if (std::find(path.begin(), path.end(), next) != path.end()) continue;
+          std::vector<uint32_t> longer = path;
+          longer.push_back(next);
+          queue.push_back(std::move(longer));
+        }
+      }
+      if (capped) break;
+    }
+    for (const uint32_t member : members) in_component[member] = false;
+    if (capped) {
+      // A partial list would read as every cycle of the component; its least
+      // cycle alone is a witness that it has one.
+      if (!found.empty()) cycles.insert(names_of(indexed, *found.begin()));
+      continue;
+    }
+    for (const std::vector<uint32_t>& cycle : found) cycles.insert(names_of(indexed, cycle));
+  }
+  return {cycles.begin(), cycles.end()};
+}
+
+std::vector<std::vector<std::string>> collect_directed_graph_cycles(const DirectedGraph& graph) {
+  return collect_directed_graph_cycles_with_work_cap(graph, DEFAULT_WALK_WORK_CAP);
+}
+
+HypergraphTransitiveClosure<std::string>
+collect_hypergraph_transitive_closure_paths(const DirectedGraph& graph) {
+  return collect_hypergraph_transitive_closure_paths_with_mode(graph, false);
+}
+
+HypergraphTransitiveClosure<std::string>
+collect_hypergraph_transitive_closure_paths_with_mode(const DirectedGraph& graph, bool all_paths,
+                                                      uint64_t raw_work_cap) {
+  return detail::walk_transitive_closure(
+      graph, [](const std::string& node) -> const std::string& { return node; }, all_paths,
+      raw_work_cap);
 }
 
 }  // namespace zavel_cross_file_summary
