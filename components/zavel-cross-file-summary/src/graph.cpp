@@ -17,31 +17,49 @@ namespace {
 class IndexedGraph {
 public:
   explicit IndexedGraph(const DirectedGraph& graph) {
+    // One hashed look-up per edge: ids are numbered as first met, and the
+    // numbers are turned into ranks once the names are sorted. Keys come in
+    // ascending order, so the successor lists are already laid out in rank
+    // order. An ordered look-up per edge would walk the long prefixes node
+    // ids share again and again.
+    std::unordered_map<std::string_view, uint32_t> met;
+    met.reserve(graph.size() * 2);
+    const auto number = [&](const std::string& node) {
+      const auto [entry, is_new] = met.emplace(node, static_cast<uint32_t>(names_.size()));
+      if (is_new) names_.push_back(&node);
+      return entry->second;
+    };
+    std::vector<uint32_t> keys;
+    keys.reserve(graph.size());
+    begin_.reserve(graph.size() + 1);
     for (const auto& [node, successors] : graph) {
-      names_.push_back(&node);
-      for (const std::string& successor : successors) {
-        if (!graph.contains(successor)) names_.push_back(&successor);
-      }
+      keys.push_back(number(node));
+      for (const std::string& successor : successors) successors_.push_back(number(successor));
+      begin_.push_back(successors_.size());
     }
-    std::sort(names_.begin(), names_.end(),
-              [](const std::string* a, const std::string* b) { return *a < *b; });
-    names_.erase(std::unique(names_.begin(), names_.end(),
-                             [](const std::string* a, const std::string* b) { return *a == *b; }),
-                 names_.end());
-    std::unordered_map<std::string_view, uint32_t> index;
-    index.reserve(names_.size());
-    for (std::size_t i = 0; i < names_.size(); ++i)
-      index.emplace(*names_[i], static_cast<uint32_t>(i));
+    std::vector<uint32_t> order(names_.size());
+    for (uint32_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::sort(order.begin(), order.end(),
+              [&](uint32_t a, uint32_t b) { return *names_[a] < *names_[b]; });
+    std::vector<uint32_t> rank(order.size());
+    std::vector<const std::string*> sorted_names(order.size());
+    for (uint32_t i = 0; i < order.size(); ++i) {
+      rank[order[i]] = i;
+      sorted_names[i] = names_[order[i]];
+    }
+    names_ = std::move(sorted_names);
+    for (uint32_t& successor : successors_) successor = rank[successor];
+    // Ends of the keys' lists, spread over every rank: a node without an
+    // entry gets an empty list where its rank falls.
+    std::vector<std::size_t> ends = std::move(begin_);
     begin_.assign(names_.size() + 1, 0);
-    for (const auto& [node, successors] : graph) begin_[index.at(node) + 1] = successors.size();
-    for (std::size_t i = 0; i < names_.size(); ++i) begin_[i + 1] += begin_[i];
-    successors_.resize(begin_.back());
-    for (const auto& [node, successors] : graph) {
-      std::size_t at = begin_[index.at(node)];
-      for (const std::string& successor : successors) successors_[at++] = index.at(successor);
+    is_key_.assign(names_.size(), false);
+    for (std::size_t k = 0; k < keys.size(); ++k) {
+      begin_[rank[keys[k]] + 1] = ends[k];
+      is_key_[rank[keys[k]]] = true;
     }
-    is_key_.resize(names_.size());
-    for (const auto& entry : graph) is_key_[index.at(entry.first)] = true;
+    for (std::size_t i = 0; i < names_.size(); ++i)
+      begin_[i + 1] = std::max(begin_[i + 1], begin_[i]);
   }
 
   std::size_t size() const { return names_.size(); }
