@@ -6,8 +6,8 @@ namespace zavel_cross_file_summary {
 
 std::string_view hypergraph_edge_kind_name(HypergraphEdgeKindV0 kind) {
   static constexpr std::array<std::string_view, 11> NAMES{
-      "composesLocal", "composesGlobal", "composesExternal",       "sassUse",
-      "sassForward",   "sassImport",     "lessImport",             "lessModuleGraphClosure",
+      "composesLocal", "composesGlobal", "composesExternal", "sassUse",
+      "sassForward",   "sassImport",     "lessImport",       "lessModuleGraphClosure",
       "value",         "icss",           "foreignReference"};
   return NAMES.at(static_cast<std::size_t>(kind));
 }
