@@ -687,7 +687,7 @@ analyze_class_value_flow_incremental_with_store(const ClassValueFlowGraphV0& gra
     if (!prepared) return tl::unexpected(std::move(prepared.error()));
     fresh = std::move(*prepared);
   }
-  auto update = store.database.plan_and_upsert_graph_input(*input);
+  auto update = store.database.plan_and_upsert_graph_input_without_evaluator(*input);
 
   // Histories follow their node ids into this graph's positions.
   std::vector<NodeHistory> histories(count);
