@@ -191,16 +191,23 @@ topology_of(std::span<const std::string> ids,
   return topology;
 }
 
-/// What one analysis derives from its graph before the first pass.
+}  // namespace
+
+/// What one analysis derives from its graph before the first pass. All but
+/// `reduced` depends only on the node ids and predecessor lists.
 struct PreparedGraph {
   FlowNodeTopology topology{};
   std::vector<uint32_t> order{};
   std::vector<bool> headers{};
+  // Node indices in ascending id order: the order of a plan's nodes.
+  std::vector<uint32_t> by_id{};
   // Per node, its canonical predecessor ids as node indices (MISSING when the
   // id names no node), and the reduced facts of its transfer.
   std::vector<std::vector<uint32_t>> references{};
-  std::vector<std::optional<Value>> reduced{};
+  std::vector<std::optional<AbstractClassValueV0>> reduced{};
 };
+
+namespace {
 
 base::Result<PreparedGraph> prepare_graph(const ClassValueFlowGraphV0& graph) {
   std::vector<std::string> ids;
@@ -218,6 +225,7 @@ base::Result<PreparedGraph> prepare_graph(const ClassValueFlowGraphV0& graph) {
   PreparedGraph prepared{.topology = std::move(*topology)};
   prepared.order = reverse_postorder_indices(prepared.topology);
   prepared.headers = flow_loop_headers(prepared.topology);
+  prepared.by_id = indices_by_id(prepared.topology.ids);
   prepared.references.reserve(graph.nodes.size());
   prepared.reduced.reserve(graph.nodes.size());
   for (const ClassValueFlowNodeV0& node : graph.nodes) {
@@ -243,8 +251,16 @@ struct NodeHistory {
   std::optional<bool> post_fixpoint{};
 };
 
+/// The last graph analysed through a store, by node position, with what was
+/// derived from it: a node equal to the one at its position reuses its
+/// digest and reduced facts, and a graph with the same ids and predecessor
+/// lists in the same order reuses the whole prepared shape.
 struct FlowHistory {
-  std::unordered_map<std::string, NodeHistory> by_id{};
+  std::vector<ClassValueFlowNodeV0> nodes{};
+  std::optional<std::string> context_key{};
+  std::vector<std::string> digests{};
+  std::optional<PreparedGraph> prepared{};
+  std::vector<NodeHistory> histories{};
   std::unordered_map<std::string, uint32_t> executions{};
 };
 
@@ -315,7 +331,7 @@ ClassValueFlowAnalysisV0 solve(const ClassValueFlowGraphV0& graph, const Prepare
 
   ClassValueFlowAnalysisV0 analysis{.context_key = graph.context_key, .iteration_count = pass};
   bool converged = false;
-  const std::vector<Value>* final_values = &values;
+  std::vector<Value>* final_values = &values;
   std::vector<Value> narrowed;
   if (settled) {
     bool ascending_holds = true;
@@ -373,7 +389,7 @@ ClassValueFlowAnalysisV0 solve(const ClassValueFlowGraphV0& graph, const Prepare
                               .predecessor_ids = input.predecessor_ids,
                               .boundary_effect = input.boundary_effect,
                               .transfer_kind = input.transfer.kind,
-                              .value = converged ? (*final_values)[node] : limit});
+                              .value = converged ? std::move((*final_values)[node]) : limit});
   }
   return analysis;
 }
@@ -565,20 +581,40 @@ analyze_class_value_flow(const ClassValueFlowGraphV0& graph) {
   return solve(graph, *prepared, std::vector<bool>(graph.nodes.size(), true), histories);
 }
 
+namespace {
+
+/// The graph store input of `graph`, with the digest of each node that
+/// `reusable_digest` (given the node's position) has one for taken from it
+/// instead of written afresh. Checks ids for repeats unless `ids_are_unique`.
+template <class ReusableDigest>
 base::Result<IncrementalGraphInputV0>
-class_value_flow_incremental_input(const ClassValueFlowGraphV0& graph,
-                                   IncrementalRevisionV0 revision) {
+incremental_input(const ClassValueFlowGraphV0& graph, IncrementalRevisionV0 revision,
+                  bool ids_are_unique, const ReusableDigest& reusable_digest) {
   IncrementalGraphInputV0 input{.revision = revision};
   input.nodes.reserve(graph.nodes.size());
   IdIndex seen;
+  if (!ids_are_unique) seen.reserve(graph.nodes.size());
   for (uint64_t ordinal = 0; ordinal < graph.nodes.size(); ++ordinal) {
     const ClassValueFlowNodeV0& node = graph.nodes[ordinal];
-    if (!seen.emplace(node.id, 0).second) return tl::unexpected(duplicate_id_message(node.id));
+    if (!ids_are_unique && !seen.emplace(node.id, 0).second)
+      return tl::unexpected(duplicate_id_message(node.id));
+    const std::string* reused = reusable_digest(ordinal);
     input.nodes.push_back({.id = node.id,
-                           .digest = flow_node_incremental_digest(graph.context_key, ordinal, node),
+                           .digest = reused != nullptr ? *reused
+                                                       : flow_node_incremental_digest(
+                                                             graph.context_key, ordinal, node),
                            .dependency_ids = node.predecessor_ids});
   }
   return input;
+}
+
+}  // namespace
+
+base::Result<IncrementalGraphInputV0>
+class_value_flow_incremental_input(const ClassValueFlowGraphV0& graph,
+                                   IncrementalRevisionV0 revision) {
+  return incremental_input(graph, revision, false,
+                           [](uint64_t) -> const std::string* { return nullptr; });
 }
 
 base::Result<ClassValueFlowIncrementalAnalysisV0>
@@ -622,49 +658,99 @@ base::Result<ClassValueFlowIncrementalAnalysisV0>
 analyze_class_value_flow_incremental_with_store(const ClassValueFlowGraphV0& graph,
                                                 ClassValueFlowIncrementalStoreV0& store,
                                                 IncrementalRevisionV0 revision) {
-  auto input = class_value_flow_incremental_input(graph, revision);
-  if (!input) return tl::unexpected(std::move(input.error()));
-  auto prepared = prepare_graph(graph);
-  if (!prepared) return tl::unexpected(std::move(prepared.error()));
   if (!store.history_) store.history_ = std::make_unique<FlowHistory>();
   FlowHistory& history = *store.history_;
-  auto update = store.database.plan_and_upsert_graph_input(*input);
+  const std::size_t count = graph.nodes.size();
+
+  // What the last graph lends this one, position by position: a node equal to
+  // its predecessor at the same position keeps its digest (under the same
+  // context key) and reduced facts, and the same ids and predecessor lists
+  // keep the prepared shape, whose ids are known to be unique.
+  std::vector<bool> unchanged(count, false);
+  bool same_shape = history.prepared.has_value() && history.nodes.size() == count;
+  for (std::size_t node = 0; node < count; ++node) {
+    if (node >= history.nodes.size()) break;
+    const ClassValueFlowNodeV0& before = history.nodes[node];
+    const ClassValueFlowNodeV0& now = graph.nodes[node];
+    unchanged[node] = before == now;
+    same_shape = same_shape && before.id == now.id && before.predecessor_ids == now.predecessor_ids;
+  }
+  const bool same_context = history.context_key == graph.context_key;
+  auto input =
+      incremental_input(graph, revision, same_shape, [&](uint64_t ordinal) -> const std::string* {
+        return same_context && unchanged[ordinal] ? &history.digests[ordinal] : nullptr;
+      });
+  if (!input) return tl::unexpected(std::move(input.error()));
+  std::optional<PreparedGraph> fresh;
+  if (!same_shape) {
+    auto prepared = prepare_graph(graph);
+    if (!prepared) return tl::unexpected(std::move(prepared.error()));
+    fresh = std::move(*prepared);
+  }
+  auto update = store.database.plan_and_upsert_graph_input_without_evaluator(*input);
+
+  // Histories follow their node ids into this graph's positions.
+  std::vector<NodeHistory> histories(count);
+  std::vector<bool> has_history(count, false);
+  if (same_shape) {
+    histories = std::move(history.histories);
+    has_history.assign(count, true);
+    for (std::size_t node = 0; node < count; ++node) {
+      if (!unchanged[node])
+        history.prepared->reduced[node] = reduced_transfer_facts(graph.nodes[node].transfer);
+    }
+  } else {
+    std::unordered_map<std::string_view, uint32_t> before;
+    before.reserve(history.nodes.size());
+    for (uint32_t node = 0; node < history.nodes.size(); ++node)
+      before.emplace(history.nodes[node].id, node);
+    for (uint32_t node = 0; node < count; ++node) {
+      const auto found = before.find(graph.nodes[node].id);
+      if (found == before.end()) continue;
+      histories[node] = std::move(history.histories[found->second]);
+      has_history[node] = true;
+    }
+    history.prepared = std::move(fresh);
+  }
+  const PreparedGraph& prepared = *history.prepared;
 
   // A node must run again when its signature changed, when it has no
   // history, or when anything upstream runs again: signatures alone miss an
-  // edit inside a cycle that the signature walk entered elsewhere.
-  const std::size_t count = graph.nodes.size();
+  // edit inside a cycle that the signature walk entered elsewhere. The plan
+  // lists the nodes in id order.
   std::vector<bool> active(count, false);
   std::vector<uint32_t> stack;
-  IdIndex index;
-  for (uint32_t node = 0; node < count; ++node) index.emplace(graph.nodes[node].id, node);
   const auto activate = [&](uint32_t node) {
     if (active[node]) return;
     active[node] = true;
     stack.push_back(node);
   };
-  for (const auto& planned : update.computation_plan.nodes)
-    if (planned.dirty) activate(index.at(planned.id));
+  const auto& planned = update.computation_plan.nodes;
+  assert(planned.size() == count);
+  for (std::size_t at = 0; at < planned.size(); ++at) {
+    assert(planned[at].id == graph.nodes[prepared.by_id[at]].id);
+    if (planned[at].dirty) activate(prepared.by_id[at]);
+  }
   for (uint32_t node = 0; node < count; ++node)
-    if (!history.by_id.contains(graph.nodes[node].id)) activate(node);
+    if (!has_history[node]) activate(node);
   while (!stack.empty()) {
     const uint32_t node = stack.back();
     stack.pop_back();
-    for (uint32_t successor : prepared->topology.successors[node]) activate(successor);
+    for (uint32_t successor : prepared.topology.successors[node]) activate(successor);
   }
-
-  std::vector<NodeHistory> histories(count);
-  for (uint32_t node = 0; node < count; ++node) {
-    if (active[node]) {
-      ++history.executions[graph.nodes[node].id];
-      continue;
-    }
-    histories[node] = std::move(history.by_id.at(graph.nodes[node].id));
-  }
-  ClassValueFlowAnalysisV0 analysis = solve(graph, *prepared, active, histories);
-  history.by_id.clear();
   for (uint32_t node = 0; node < count; ++node)
-    history.by_id.emplace(graph.nodes[node].id, std::move(histories[node]));
+    if (active[node]) ++history.executions[graph.nodes[node].id];
+
+  ClassValueFlowAnalysisV0 analysis = solve(graph, prepared, active, histories);
+  history.histories = std::move(histories);
+  history.digests.resize(count);
+  history.nodes.resize(count);
+  for (std::size_t node = 0; node < count; ++node) {
+    if (same_context && unchanged[node]) continue;
+    history.digests[node] = std::move(input->nodes[node].digest);
+    history.nodes[node] = graph.nodes[node];
+  }
+  history.context_key = graph.context_key;
 
   return ClassValueFlowIncrementalAnalysisV0{
       .reused_previous_analysis = std::none_of(active.begin(), active.end(), std::identity{}),

@@ -463,36 +463,42 @@ IncrementalShadowDeltaOracleV0 summarize_incremental_shadow_delta_oracle_v0(
     const std::map<std::string, IncrementalSnapshotNodeV0>& unique_previous) {
   const std::vector<NodeView> views = views_of(std::span(graph.nodes));
   const SlotGraph slots(views);
+  // Each supplied node's slot, and per slot the previous node of its id (the
+  // later one of a repeated previous id), found once.
+  std::vector<std::size_t> slot_of_node;
+  slot_of_node.reserve(graph.nodes.size());
+  for (const IncrementalNodeInputV0& node : graph.nodes)
+    slot_of_node.push_back(*slots.slot_of(node.id));
   std::vector<bool> is_dirty(slots.size(), !previous.has_value());
   if (previous) {
-    std::map<std::string_view, const IncrementalSnapshotNodeV0*> previous_by_id;
+    std::vector<const IncrementalSnapshotNodeV0*> previous_of_slot(slots.size(), nullptr);
     for (const IncrementalSnapshotNodeV0& node : previous->nodes) {
-      previous_by_id.insert_or_assign(node.id, &node);
+      if (const std::optional<std::size_t> slot = slots.slot_of(node.id))
+        previous_of_slot[*slot] = &node;
     }
-    for (const IncrementalNodeInputV0& node : graph.nodes) {
-      const auto previous_node = previous_by_id.find(node.id);
-      const bool has_previous = previous_node != previous_by_id.end();
-      if (has_previous && is_identical_to_previous(node, *previous_node->second)) continue;
+    for (std::size_t at = 0; at < graph.nodes.size(); ++at) {
+      const IncrementalNodeInputV0& node = graph.nodes[at];
+      const IncrementalSnapshotNodeV0* previous_node = previous_of_slot[slot_of_node[at]];
+      if (previous_node != nullptr && is_identical_to_previous(node, *previous_node)) continue;
       // A node whose own digest changed was edited, whatever old node its
       // alpha hash now names.
-      const bool digest_changed = has_previous && previous_node->second->digest != node.digest;
+      const bool digest_changed = previous_node != nullptr && previous_node->digest != node.digest;
       const auto hash = alpha.find(node.id);
       if (!digest_changed &&
           unique_previous.contains(hash == alpha.end() ? node.id : hash->second)) {
         continue;
       }
-      is_dirty[*slots.slot_of(node.id)] = true;
+      is_dirty[slot_of_node[at]] = true;
     }
   }
   // Everything that depends on a seed, found against the edges: each node
   // joins once, so the closure costs one look at every edge. Every node of a
   // repeated id lends the id its edges.
   std::vector<std::vector<std::size_t>> dependents(slots.size());
-  for (const IncrementalNodeInputV0& node : graph.nodes) {
-    const std::size_t slot = *slots.slot_of(node.id);
-    for (const std::string& dependency_id : node.dependency_ids) {
+  for (std::size_t at = 0; at < graph.nodes.size(); ++at) {
+    for (const std::string& dependency_id : graph.nodes[at].dependency_ids) {
       if (const std::optional<std::size_t> dependency = slots.slot_of(dependency_id)) {
-        dependents[*dependency].push_back(slot);
+        dependents[*dependency].push_back(slot_of_node[at]);
       }
     }
   }

@@ -257,6 +257,21 @@ IncrementalDatabaseUpdateV0
 ZavelIncrementalDatabaseV0::plan_and_upsert_graph_input_with_priority_inputs(
     const IncrementalGraphInputV0& graph,
     std::span<const IncrementalPriorityMetricRowV0> metric_rows) {
+  IncrementalPlanningStepV0 step = plan_step(graph, metric_rows);
+  DatalogRuleEvaluatorV0 evaluator = summarize_datalog_rule_evaluator_v0(step.computation_plan);
+  return {.computation_plan = std::move(step.computation_plan),
+          .datalog_evaluator = std::move(evaluator),
+          .snapshot = std::move(step.snapshot)};
+}
+
+IncrementalPlanningStepV0 ZavelIncrementalDatabaseV0::plan_and_upsert_graph_input_without_evaluator(
+    const IncrementalGraphInputV0& graph) {
+  return plan_step(graph, {});
+}
+
+IncrementalPlanningStepV0
+ZavelIncrementalDatabaseV0::plan_step(const IncrementalGraphInputV0& graph,
+                                      std::span<const IncrementalPriorityMetricRowV0> metric_rows) {
   // What the previous revision says; `previous_snapshot` is replaced only
   // once planning is done with it.
   const std::optional<IncrementalSnapshotV0>& previous = previous_snapshot;
@@ -264,7 +279,10 @@ ZavelIncrementalDatabaseV0::plan_and_upsert_graph_input_with_priority_inputs(
   std::map<std::string, IncrementalSnapshotNodeV0> unique_previous;
   std::map<std::string, std::string, std::less<>> old_signatures;
   std::map<std::string, std::string, std::less<>> old_signatures_by_alpha;
-  if (previous) {
+  if (previous && previous == labelled_snapshot_) {
+    previous_alpha = std::move(labelled_snapshot_alpha_);
+    unique_previous = std::move(labelled_snapshot_unique_);
+  } else if (previous) {
     previous_alpha = alpha_equivalence_hashes_by_snapshot_nodes(previous->nodes);
     unique_previous = unique_previous_nodes_by_alpha_hash(previous->nodes, previous_alpha);
   }
@@ -297,7 +315,7 @@ ZavelIncrementalDatabaseV0::plan_and_upsert_graph_input_with_priority_inputs(
   for (const IncrementalNodeInputV0& node : graph.nodes) sorted.push_back(&node);
   std::ranges::stable_sort(sorted, {}, [](const IncrementalNodeInputV0* node) { return node->id; });
 
-  const AlphaHashesById alpha = alpha_equivalence_hashes_by_node(graph.nodes);
+  AlphaHashesById alpha = alpha_equivalence_hashes_by_node(graph.nodes);
   std::map<std::string_view, const IncrementalSnapshotNodeV0*> previous_by_id;
   if (previous) {
     for (const IncrementalSnapshotNodeV0& node : previous->nodes) {
@@ -393,11 +411,19 @@ ZavelIncrementalDatabaseV0::plan_and_upsert_graph_input_with_priority_inputs(
   plan.dependency_dirty_count = count_with(DirtyReason::DependencyDirty);
 
   previous_snapshot = snapshot;
+  // Labels ignore the order of dependency ids but not their repeats, which
+  // the snapshot drops: without repeats the new nodes' labels are the
+  // snapshot's.
+  const bool has_repeats = std::ranges::any_of(graph.nodes, [](const IncrementalNodeInputV0& node) {
+    return sorted_without_repeats(node.dependency_ids).size() != node.dependency_ids.size();
+  });
+  labelled_snapshot_alpha_ =
+      has_repeats ? alpha_equivalence_hashes_by_snapshot_nodes(snapshot.nodes) : std::move(alpha);
+  labelled_snapshot_unique_ =
+      unique_previous_nodes_by_alpha_hash(snapshot.nodes, labelled_snapshot_alpha_);
+  labelled_snapshot_ = snapshot;
   last_signatures_revision_ = database.revision();
-  DatalogRuleEvaluatorV0 evaluator = summarize_datalog_rule_evaluator_v0(plan);
-  return {.computation_plan = std::move(plan),
-          .datalog_evaluator = std::move(evaluator),
-          .snapshot = std::move(snapshot)};
+  return {.computation_plan = std::move(plan), .snapshot = std::move(snapshot)};
 }
 
 }  // namespace zavel_incremental

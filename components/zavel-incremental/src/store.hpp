@@ -174,6 +174,13 @@ std::optional<MnemoNodeHandle> find_mnemo_incremental_node_by_id(ZavelMnemoDatab
                                                                  MnemoGraphHandle graph,
                                                                  std::string_view id);
 
+/// The plan and snapshot of one planning step, without the rule evaluator
+/// stated over them; in memory only.
+struct IncrementalPlanningStepV0 {
+  IncrementalComputationPlanV0 computation_plan{};
+  IncrementalSnapshotV0 snapshot{};
+};
+
 /// A graph store. Default-constructed empty: no previous snapshot, a fresh
 /// database, no nodes and no graph input. Movable, not copyable; one thread at
 /// a time.
@@ -211,7 +218,16 @@ public:
       const IncrementalGraphInputV0& graph,
       std::span<const IncrementalPriorityMetricRowV0> metric_rows);
 
+  /// `plan_and_upsert_graph_input` for a caller that reads only the plan and
+  /// the snapshot: the same step, without stating the rule evaluator (and its
+  /// copy of the plan).
+  IncrementalPlanningStepV0
+  plan_and_upsert_graph_input_without_evaluator(const IncrementalGraphInputV0& graph);
+
 private:
+  IncrementalPlanningStepV0 plan_step(const IncrementalGraphInputV0& graph,
+                                      std::span<const IncrementalPriorityMetricRowV0> metric_rows);
+
   /// Brings the signatures of `roots` and of everything they depend on up to
   /// date, dependencies first, with an explicit stack; skips what was settled
   /// in the current revision.
@@ -226,6 +242,13 @@ private:
   // is still in that revision.
   std::map<std::string, std::string, std::less<>> last_signatures_{};
   std::optional<memo::Revision> last_signatures_revision_{};
+  // The snapshot the last planning step wrote into `previous_snapshot`, with
+  // its alpha hashes and unique nodes by alpha hash: the next step takes them
+  // instead of labelling the previous graph again while `previous_snapshot`
+  // still equals it.
+  std::optional<IncrementalSnapshotV0> labelled_snapshot_{};
+  AlphaHashesById labelled_snapshot_alpha_{};
+  std::map<std::string, IncrementalSnapshotNodeV0> labelled_snapshot_unique_{};
 };
 
 }  // namespace zavel_incremental

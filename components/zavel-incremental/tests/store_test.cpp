@@ -420,5 +420,54 @@ TEST(Planning, AnUpsertBetweenStepsIsJudgedByTheSignaturesItLeft) {
                                            {"b", {false, {}, true}}}));
 }
 
+// The next step matches against the labels of the previous snapshot, which
+// stores dependency lists without repeats; a rename is recognised only
+// through them.
+TEST(Planning, RenameIsMatchedThroughTheStoredDependencyLists) {
+  ZavelIncrementalDatabaseV0 store;
+  store.plan_and_upsert_graph_input(graph_at(1, {{"a", "d1", {"b", "b"}}, {"b", "d2", {}}}));
+  const IncrementalDatabaseUpdateV0 update =
+      store.plan_and_upsert_graph_input(graph_at(2, {{"a", "d1", {"c"}}, {"c", "d2", {}}}));
+  for (const IncrementalComputationNodeV0& node : update.computation_plan.nodes) {
+    EXPECT_TRUE(node.value_equal_to_previous) << node.id;
+    EXPECT_TRUE(node.reasons.empty()) << node.id;
+  }
+  EXPECT_EQ(update.computation_plan.removed_node_count, 0u);
+}
+
+// A caller may replace the previous snapshot between steps; planning then
+// judges against the snapshot as it stands, not the one it wrote.
+TEST(Planning, ReplacedPreviousSnapshotIsJudgedAsItStands) {
+  ZavelIncrementalDatabaseV0 store;
+  const Nodes nodes = {{"a", "d1", {}}};
+  store.plan_and_upsert_graph_input(graph_at(1, nodes));
+  store.previous_snapshot->nodes[0].id = "z";
+  const IncrementalDatabaseUpdateV0 update = store.plan_and_upsert_graph_input(graph_at(2, nodes));
+  // "z" bears the alpha hash of "a": renamed, not removed.
+  EXPECT_EQ(update.computation_plan.removed_node_count, 0u);
+  EXPECT_TRUE(update.computation_plan.nodes.at(0).value_equal_to_previous);
+}
+
+TEST(Planning, StepWithoutEvaluatorPlansAsTheFullStep) {
+  const std::vector<Nodes> revisions = {
+      {{"a", "1", {"b"}}, {"b", "2", {"a"}}, {"c", "3", {"b", "x"}}},
+      {{"a", "1", {"b"}}, {"b", "2x", {"a"}}, {"c", "3", {"b", "x"}}},
+      {{"a", "1", {"b", "b"}}, {"d", "2x", {"a"}}, {"c", "3", {"d"}}},
+      {{"a", "1", {"b", "b"}}, {"d", "2x", {"a"}}, {"c", "3", {"d"}}},
+  };
+  ZavelIncrementalDatabaseV0 full;
+  ZavelIncrementalDatabaseV0 lean;
+  for (uint64_t revision = 0; revision < revisions.size(); ++revision) {
+    SCOPED_TRACE(revision);
+    const IncrementalGraphInputV0 graph = graph_at(revision + 1, revisions[revision]);
+    const IncrementalDatabaseUpdateV0 expected = full.plan_and_upsert_graph_input(graph);
+    const IncrementalPlanningStepV0 step =
+        lean.plan_and_upsert_graph_input_without_evaluator(graph);
+    EXPECT_EQ(step.computation_plan, expected.computation_plan);
+    EXPECT_EQ(step.snapshot, expected.snapshot);
+    EXPECT_EQ(lean.previous_snapshot, full.previous_snapshot);
+  }
+}
+
 }  // namespace
 }  // namespace zavel_incremental
