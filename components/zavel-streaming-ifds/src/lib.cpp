@@ -139,19 +139,23 @@ DemandSlicedMonotoneFactPropagationRunInternTableV0::intern_node_id(std::string_
   return index;
 }
 
-std::pair<uint32_t, uint32_t>
-DemandSlicedMonotoneFactPropagationRunInternTableV0::intern_fact_key(std::string_view node_id,
-                                                                     const Value& value) {
-  const uint32_t node_index = intern_node_id(node_id);
+uint32_t DemandSlicedMonotoneFactPropagationRunInternTableV0::intern_value(const Value& value) {
   std::vector<uint32_t>& bucket = values_by_key_[abstract_class_value_key(value)];
   for (const uint32_t candidate : bucket) {
-    if (values_[candidate] == value) return {node_index, candidate};
+    if (values_[candidate] == value) return candidate;
   }
   refuse_overflow(values_.size(), capacity_, "class values");
   const auto value_index = static_cast<uint32_t>(values_.size());
   values_.push_back(value);
   bucket.push_back(value_index);
-  return {node_index, value_index};
+  return value_index;
+}
+
+std::pair<uint32_t, uint32_t>
+DemandSlicedMonotoneFactPropagationRunInternTableV0::intern_fact_key(std::string_view node_id,
+                                                                     const Value& value) {
+  const uint32_t node_index = intern_node_id(node_id);
+  return {node_index, intern_value(value)};
 }
 
 DemandSlicedMonotoneFactPropagationFactV0

@@ -185,6 +185,10 @@ public:
   std::pair<uint32_t, uint32_t> intern_fact_key(std::string_view node_id,
                                                 const AbstractClassValueV0& value);
 
+  /// The index of `value`, appended when no equal value is held. Throws
+  /// `std::length_error` when a new value would not fit.
+  uint32_t intern_value(const AbstractClassValueV0& value);
+
   /// The fact of an interned pair, with its key, digest and a copy of the
   /// derivation. The indices must come from this table.
   DemandSlicedMonotoneFactPropagationFactV0
