@@ -13,6 +13,8 @@
 
 #include "zavel-streaming-ifds/src/exact.hpp"
 
+#include "base/src/result.hpp"
+
 #include <cstdint>
 #include <optional>
 #include <set>
@@ -125,6 +127,12 @@ struct DemandSlicedMonotoneFactPropagationGateArtifactVerdictV0 {
   std::string artifact_sha256{};
   bool operator==(const DemandSlicedMonotoneFactPropagationGateArtifactVerdictV0&) const = default;
 };
+
+/// Reads a gate artifact verdict: an object with "green", "sourceProduct"
+/// and "artifactSha256" (all required), or the three values as an array in
+/// that order.
+base::Result<DemandSlicedMonotoneFactPropagationGateArtifactVerdictV0>
+read_gate_artifact_verdict(std::string_view json_text);
 
 /// One gate as the readiness report sees it.
 struct DemandSlicedMonotoneFactPropagationGateReadinessV0 {
