@@ -27,27 +27,7 @@ void write_header(JsonSink& sink, std::string_view schema_version, std::string_v
 }
 
 // How a value that is not the expected one is named in a read failure.
-std::string describe(const nlohmann::json& value) {
-  switch (value.type()) {
-  case nlohmann::json::value_t::null:
-    return "null";
-  case nlohmann::json::value_t::boolean:
-    return "boolean `" + value.dump() + "`";
-  case nlohmann::json::value_t::string:
-    return "string " + value.dump();
-  case nlohmann::json::value_t::array:
-    return "sequence";
-  case nlohmann::json::value_t::object:
-    return "map";
-  case nlohmann::json::value_t::number_integer:
-  case nlohmann::json::value_t::number_unsigned:
-  case nlohmann::json::value_t::number_float:
-  case nlohmann::json::value_t::binary:
-  case nlohmann::json::value_t::discarded:
-    break;
-  }
-  return "number `" + value.dump() + "`";
-}
+std::string describe(const nlohmann::json& value) { return value.type_name(); }
 
 base::Result<Verdict> read_fields(const nlohmann::json& green, const nlohmann::json& product,
                                   const nlohmann::json& digest) {

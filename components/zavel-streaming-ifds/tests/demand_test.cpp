@@ -1,5 +1,7 @@
 #include "zavel-streaming-ifds/src/demand.hpp"
 
+#include "zavel-streaming-ifds/tests/fixture.hpp"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -8,19 +10,17 @@
 namespace zavel_streaming_ifds {
 namespace {
 
+using fixture::exact;
+
 using Value = AbstractClassValueV0;
 using Ids = std::vector<std::string>;
 using Event = DemandSlicedMonotoneFactPropagationEventInputV0;
 using Verdict = DemandSlicedMonotoneFactPropagationGateArtifactVerdictV0;
 
-Value exact(std::string text) { return Value{Value::Exact{std::move(text)}}; }
-
+// Value rows pass class values unchanged, so each key names its node.
 UnifiedHypergraphHyperedgeV0 row(std::string id, Ids sources, std::string target) {
-  return {.hyperedge_id = id,
-          .edge_id = id,
-          .source_node_ids = std::move(sources),
-          .target_node_id = std::move(target),
-          .edge_kind = HypergraphEdgeKindV0::Value};
+  return fixture::row(std::move(id), std::move(sources), std::move(target),
+                      HypergraphEdgeKindV0::Value);
 }
 
 TEST(DemandRun, ProjectsTheSliceBetweenStartsAndTargets) {

@@ -1,5 +1,7 @@
 #include "zavel-streaming-ifds/src/exact.hpp"
 
+#include "zavel-streaming-ifds/tests/fixture.hpp"
+
 #include <gtest/gtest.h>
 
 #include <regex>
@@ -9,24 +11,14 @@
 namespace zavel_streaming_ifds {
 namespace {
 
+using namespace fixture;
+
 using Value = AbstractClassValueV0;
 using Ids = std::vector<std::string>;
 using Event = DemandSlicedMonotoneFactPropagationEventInputV0;
 using EventKind = DemandSlicedMonotoneFactPropagationEventKindV0;
 using Fallback = DemandSlicedMonotoneFactPropagationFallbackKindV0;
 using Entry = DemandSlicedMonotoneFactPropagationSummaryCacheEntryV0;
-
-Value exact(std::string text) { return Value{Value::Exact{std::move(text)}}; }
-Value finite_set(Ids values) { return Value{Value::FiniteSet{std::move(values)}}; }
-
-UnifiedHypergraphHyperedgeV0 row(std::string id, Ids sources, std::string target,
-                                 HypergraphEdgeKindV0 kind = HypergraphEdgeKindV0::ComposesLocal) {
-  return {.hyperedge_id = id,
-          .edge_id = id,
-          .source_node_ids = std::move(sources),
-          .target_node_id = std::move(target),
-          .edge_kind = kind};
-}
 
 DemandSlicedMonotoneFactPropagationAnalysisReportV0
 run(const std::vector<UnifiedHypergraphHyperedgeV0>& rows, const std::vector<Event>& events,

@@ -1,5 +1,7 @@
 #include "zavel-streaming-ifds/src/lib.hpp"
 
+#include "zavel-streaming-ifds/tests/fixture.hpp"
+
 #include <gtest/gtest.h>
 
 #include <regex>
@@ -10,21 +12,11 @@
 namespace zavel_streaming_ifds {
 namespace {
 
+using namespace fixture;
+
 using Value = AbstractClassValueV0;
 using zavel_abstract_value::AbstractClassValueProvenanceV0;
 using Ids = std::vector<std::string>;
-
-Value exact(std::string text) { return Value{Value::Exact{std::move(text)}}; }
-Value finite_set(Ids values) { return Value{Value::FiniteSet{std::move(values)}}; }
-
-UnifiedHypergraphHyperedgeV0 row(std::string id, Ids sources, std::string target,
-                                 HypergraphEdgeKindV0 kind = HypergraphEdgeKindV0::ComposesLocal) {
-  return {.hyperedge_id = id,
-          .edge_id = id,
-          .source_node_ids = std::move(sources),
-          .target_node_id = std::move(target),
-          .edge_kind = kind};
-}
 
 DemandSlicedMonotoneFactPropagationTransferFunctionV0 transfer_into(std::string target,
                                                                     HypergraphEdgeKindV0 kind) {
