@@ -28,6 +28,7 @@
 #include <shared_mutex>
 #include <unordered_map>
 #include <utility>
+#include <variant>
 
 namespace zavel_abstract_value::value_grammar {
 namespace {
@@ -128,6 +129,36 @@ public:
 
 private:
   uint64_t bits_ = 0;
+};
+
+/// A map that keeps its first `N` entries inline and searches them in order,
+/// moving them all into a `std::map` when one more comes: the any-order
+/// search holds a handful of states and ends, and runs for most shorthands,
+/// so allocating a node per entry would cost more than the search itself.
+template <class Key, class Value, std::size_t N> class SmallMap {
+public:
+  /// The value of `key`, value-initialised when the key is new (the second
+  /// member says so). Valid until the next call.
+  std::pair<Value*, bool> try_emplace(const Key& key) {
+    if (spilled_.empty()) {
+      for (std::size_t i = 0; i < inline_size_; ++i) {
+        if (inline_[i].first == key) return {&inline_[i].second, false};
+      }
+      if (inline_size_ < N) {
+        inline_[inline_size_] = {key, Value{}};
+        return {&inline_[inline_size_++].second, true};
+      }
+      for (std::pair<Key, Value>& entry : inline_) spilled_.insert(std::move(entry));
+    }
+    const auto [entry, inserted] = spilled_.try_emplace(key);
+    return {&entry->second, inserted};
+  }
+  std::size_t size() const { return spilled_.empty() ? inline_size_ : spilled_.size(); }
+
+private:
+  std::array<std::pair<Key, Value>, N> inline_{};
+  std::size_t inline_size_ = 0;
+  std::map<Key, Value> spilled_;
 };
 
 template <class Set> Set single(uint32_t position) {
@@ -966,30 +997,29 @@ private:
     const uint64_t every = (uint64_t{1} << items.size()) - 1;
     // Ends of one item from one position do not depend on the items used, so
     // each (item, position) is matched once per search.
-    std::map<std::pair<std::size_t, uint32_t>, Set> ends;
-    std::set<std::pair<uint32_t, uint64_t>> visited;
-    std::vector<std::pair<uint32_t, uint64_t>> pending{{start, 0}};
+    SmallMap<std::pair<uint32_t, uint32_t>, Set, 8> ends;
+    SmallMap<std::pair<uint32_t, uint64_t>, std::monostate, 8> visited;
+    // The states to visit, on a stack per thread that searches nested in
+    // this one leave as they found it: this search's part starts at `base`.
+    thread_local std::vector<std::pair<uint32_t, uint64_t>> pending;
+    const std::size_t base = pending.size();
+    pending.emplace_back(start, 0);
     Set result;
-    while (!pending.empty()) {
-      // Named copies, not structured bindings: the lambda below captures them.
-      const uint32_t position = pending.back().first;
-      const uint64_t used = pending.back().second;
+    while (pending.size() > base) {
+      const auto [position, used] = pending.back();
       pending.pop_back();
-      if (!visited.insert({position, used}).second) continue;
+      if (!visited.try_emplace({position, used}).second) continue;
       if (visited.size() > limits_.max_states) {
+        pending.resize(base);
         record_limit(MatchLimitKindV0::States, std::nullopt, limits_.max_states);
         return result;
       }
       if (all ? used == every : used != 0) result.insert(position);
-      for (std::size_t i = 0; i < items.size(); ++i) {
+      for (uint32_t i = 0; i < items.size(); ++i) {
         if (used & (uint64_t{1} << i)) continue;
-        auto found = ends.find({i, position});
-        if (found == ends.end()) {
-          found = ends.emplace(std::make_pair(i, position),
-                               match_expression(items[i], components, position, depth))
-                      .first;
-        }
-        found->second.for_each([&](uint32_t end) {
+        const auto [found, fresh] = ends.try_emplace({i, position});
+        if (fresh) *found = match_expression(items[i], components, position, depth);
+        found->for_each([&, position = position, used = used](uint32_t end) {
           if (end > position || (all && end == position))
             pending.emplace_back(end, used | (uint64_t{1} << i));
         });
