@@ -1123,8 +1123,10 @@ CssValueValidationV0 match_with(std::string_view syntax, Components components,
   MatchContext<Set> context(registry, limits, use_pinned_cache, accept_standard_functions,
                             expression_is_pinned);
   const auto count = static_cast<uint32_t>(components.size());
+  // One record, filled in whatever the outcome, so that it is returned
+  // without a move: its strings are moved one by one otherwise.
   CssValueValidationV0 validation;
-  validation.syntax = std::string(syntax);
+  validation.syntax.assign(syntax);
   if (context.match_expression(expression, components, 0, 0).contains(count)) {
     validation.kind = CssValueValidationV0::Kind::Matched;
     validation.component_count = count;
@@ -1132,7 +1134,11 @@ CssValueValidationV0 match_with(std::string_view syntax, Components components,
   }
   const std::optional<MatchStop>& stop = context.stop();
   if (stop && stop->kind == MatchStop::Kind::Defect) {
-    return grammar_defect(syntax, stop->offset, stop->code, stop->message);
+    validation.kind = CssValueValidationV0::Kind::Defect;
+    validation.offset = stop->offset;
+    validation.code = stop->code;
+    validation.message = stop->message;
+    return validation;
   }
   if (!components.empty()) {
     validation.span_start = components.front().start;
