@@ -867,10 +867,11 @@ private:
   /// What `reference` stands for, resolved once per match, or once per
   /// process when the process-wide registry is read with pinned parsing.
   const ResolvedReference& resolution(const VdsExpression& reference, uint32_t depth) {
-    if (shares_resolutions_ && depth > 0) {
-      // Below the first reference every node is in a pinned grammar, and
-      // pinned grammars and shared resolutions live for the process: this
-      // thread's memo of them stays valid from match to match.
+    if (shares_resolutions_ && (depth > 0 || expression_is_pinned_)) {
+      // Below the first reference every node is in a pinned grammar, as is
+      // every node of a pinned expression, and pinned grammars and shared
+      // resolutions live for the process: this thread's memo of them stays
+      // valid from match to match.
       thread_local NodeMemo<ResolvedReference, 512> pinned_memo;
       if (const ResolvedReference* known = pinned_memo.find(&reference)) return *known;
       const ResolvedReference* resolved = &shared_resolution(reference);
