@@ -119,12 +119,13 @@ std::size_t skip_digits(std::string_view text, std::size_t at) {
 
 using LowerCased = zavel_syntax::keyword::AsciiLowerCased;
 
-// A fixed set of lower-cased words searched by hashing: the classifier looks
-// up most component texts it is asked about, and a binary search over
-// strings cost more than the rest of the classification. Immutable after
-// construction.
+// A fixed set of lower-cased words searched by hashing, in ASCII case folding:
+// the classifier looks up most component texts it is asked about, and a
+// binary search over strings, or a lower-cased copy of each text, cost more
+// than the rest of the classification. Immutable after construction.
 class WordSet {
 public:
+  /// `words`: lower-cased, without duplicates.
   explicit WordSet(std::vector<std::string> words) : words_(std::move(words)) {
     for (const std::string& word : words_) longest_ = std::max(longest_, word.size());
     // At most half full, so that a probe for a missing word ends soon.
@@ -132,29 +133,30 @@ public:
     while (size < 2 * words_.size()) size *= 2;
     slots_.assign(size, EMPTY);
     for (std::size_t index = 0; index < words_.size(); ++index) {
-      std::size_t slot = hash(words_[index]) & (size - 1);
+      std::size_t slot = folded_hash(words_[index]) & (size - 1);
       while (slots_[slot] != EMPTY) slot = (slot + 1) & (size - 1);
       slots_[slot] = static_cast<uint32_t>(index);
     }
   }
 
-  /// The length of the longest word: no longer text is looked up.
-  std::size_t longest() const { return longest_; }
-  bool contains(std::string_view word) const {
-    if (word.size() > longest_) return false;
-    for (std::size_t slot = hash(word) & (slots_.size() - 1);;
+  /// Whether `text` folded to ASCII lower case is one of the words; a text
+  /// longer than every word is refused before it is read.
+  bool contains(std::string_view text) const {
+    if (text.size() > longest_) return false;
+    for (std::size_t slot = folded_hash(text) & (slots_.size() - 1);;
          slot = (slot + 1) & (slots_.size() - 1)) {
       if (slots_[slot] == EMPTY) return false;
-      if (words_[slots_[slot]] == word) return true;
+      if (CssKeywordText(words_[slots_[slot]]).equals(text)) return true;
     }
   }
 
 private:
   static constexpr uint32_t EMPTY = UINT32_MAX;
 
-  static std::size_t hash(std::string_view word) {
+  static std::size_t folded_hash(std::string_view text) {
     uint32_t hash = 2166136261u;
-    for (const char byte : word) hash = (hash ^ static_cast<unsigned char>(byte)) * 16777619u;
+    for (const char byte : text)
+      hash = (hash ^ static_cast<unsigned char>(fold_ascii(byte))) * 16777619u;
     return hash ^ (hash >> 15);
   }
 
@@ -444,10 +446,7 @@ std::optional<DeclaredNumericTypeV0> declared_numeric_type_from_name(std::string
 }
 
 bool is_css_wide_keyword_value(std::string_view value) {
-  const std::string_view trimmed = trim_white_space(value);
-  const WordSet& keywords = classifier_tables().css_wide_keywords;
-  // Lower-cased only when short enough: validation asks this of every value.
-  return trimmed.size() <= keywords.longest() && keywords.contains(LowerCased(trimmed).view());
+  return classifier_tables().css_wide_keywords.contains(trim_white_space(value));
 }
 
 std::optional<DeclaredValueKindV0>
@@ -470,7 +469,8 @@ classify_registered_property_declared_value_class_v0(std::string_view value) {
   if (trimmed.empty()) return std::nullopt;
   if (is_quoted(trimmed)) return declared(Kind::QuotedString);
   // Validation classifies every component it tries: texts without a call skip
-  // the search for one, texts longer than every keyword of a table its lookup.
+  // the search for one, texts longer than every keyword of a table its lookup,
+  // and only what may be a dimension is lower-cased.
   const std::size_t open = trimmed.find('(');
   if (open != std::string_view::npos) {
     const CssKeywordText keyword(trimmed);
@@ -478,9 +478,8 @@ classify_registered_property_declared_value_class_v0(std::string_view value) {
       return std::nullopt;
     }
   }
-  const LowerCased lower(trimmed);
   const ClassifierTables& tables = classifier_tables();
-  if (tables.css_wide_keywords.contains(lower.view())) {
+  if (tables.css_wide_keywords.contains(trimmed)) {
     return declared(Kind::CssWide);
   }
   if (trimmed.front() == '#' &&
@@ -488,11 +487,11 @@ classify_registered_property_declared_value_class_v0(std::string_view value) {
       std::all_of(trimmed.begin() + 1, trimmed.end(), is_ascii_hex_digit)) {
     return declared(Kind::HexColor);
   }
-  if (tables.named_colors.contains(lower.view())) {
+  if (tables.named_colors.contains(trimmed)) {
     return declared(Kind::NamedColor);
   }
   if (open != std::string_view::npos) return classify_function_value(trimmed, open);
-  if (const auto type = dimension_type(lower.view())) {
+  if (const auto type = dimension_type(LowerCased(trimmed).view())) {
     return declared(Kind::Dimension, *type);
   }
   if (is_css_integer_token(trimmed)) return declared(Kind::Integer);
