@@ -998,8 +998,8 @@ private:
     const uint64_t every = (uint64_t{1} << items.size()) - 1;
     // Ends of one item from one position do not depend on the items used, so
     // each (item, position) is matched once per search.
-    SmallMap<std::pair<uint32_t, uint32_t>, Set, 8> ends;
-    SmallMap<std::pair<uint32_t, uint64_t>, std::monostate, 8> visited;
+    SmallMap<std::pair<uint32_t, uint32_t>, Set, 16> ends;
+    SmallMap<std::pair<uint32_t, uint64_t>, std::monostate, 16> visited;
     // The states to visit, on a stack per thread that searches nested in
     // this one leave as they found it: this search's part starts at `base`.
     thread_local std::vector<std::pair<uint32_t, uint64_t>> pending;
