@@ -167,26 +167,26 @@ CssValueValidationV0 property_defect(std::string_view code, std::string_view pro
   return validation;
 }
 
-/// `match_standard_property_value_v0` of `value`, read as `stream`, with the
-/// registry's answer for `property`.
+/// `match_standard_property_value_v0` of `value`, read as `components` or
+/// refused by the reader with `error`, with the registry's answer for
+/// `property`.
 CssValueValidationV0 match_standard_property(const StandardProperty& standard,
                                              std::string_view property, std::string_view value,
-                                             const ComponentStream& stream) {
+                                             const Components& components,
+                                             const token_stream::ComponentStreamError* error) {
   const zavel_spec_audit::SpecGrammarEntryV0* entry = standard.entry;
   if (!entry) return property_defect("unknownProperty", property, "is absent from");
   if (!entry->syntax)
     return property_defect("missingPropertyGrammar", property, "has no syntax in");
   const std::string& syntax = *entry->syntax;
   if (registered_property::is_css_wide_keyword_value(value)) return matched(syntax, 1);
-  if (const auto* error = std::get_if<token_stream::ComponentStreamError>(&stream)) {
-    return grammar_defect(syntax, error->start, "invalidValueTokenStream", error->message);
-  }
+  if (error) return grammar_defect(syntax, error->start, "invalidValueTokenStream", error->message);
   const PinnedVdsExpression& parsed = *standard.parsed;
   if (const auto* error = std::get_if<VdsParseError>(&parsed)) {
     return grammar_defect(syntax, error->offset, error->code, error->message);
   }
   return match_components_with_expression(
-      syntax, std::get<Components>(stream), zavel_spec_audit::spec_grammar_registry(), LIMITS,
+      syntax, components, zavel_spec_audit::spec_grammar_registry(), LIMITS,
       *std::get<std::shared_ptr<const VdsExpression>>(parsed), true, false, true);
 }
 
@@ -260,8 +260,10 @@ match_css_value_grammar_v0(std::string_view syntax, std::string_view value,
 CssValueValidationV0 match_standard_property_value_v0(std::string_view property,
                                                       std::string_view value) {
   StandardProperty uncached;
+  const ComponentStream stream = token_stream::css_value_component_stream(value, 0);
   return match_standard_property(standard_property(property, uncached), property, value,
-                                 token_stream::css_value_component_stream(value, 0));
+                                 components_or_none(stream),
+                                 std::get_if<token_stream::ComponentStreamError>(&stream));
 }
 
 CssValueValidationV0 match_registered_property_value_v0(std::string_view syntax,
@@ -322,11 +324,15 @@ CssValueGrammarVerdictV0 validate_standard_property_value_v0(std::string_view pr
   const bool forward_tier =
       entry && entry->boundary.classification ==
                    zavel_spec_audit::SpecGrammarBoundaryClassificationV0::ForwardTier;
-  // Read once for both the match and the adjudication.
-  const ComponentStream stream = token_stream::css_value_component_stream(value, 0);
-  CssValueGrammarVerdictV0 verdict{.validation =
-                                       match_standard_property(standard, property, value, stream)};
-  adjudicate(components_or_none(stream), verdict, forward_tier);
+  // Read once for both the match and the adjudication, into a list each
+  // thread keeps: its storage serves value after value. Empty on an error.
+  thread_local Components components;
+  const std::optional<token_stream::ComponentStreamError> error =
+      token_stream::read_css_value_components(value, 0, components);
+  CssValueGrammarVerdictV0 verdict{
+      .validation = match_standard_property(standard, property, value, components,
+                                            error ? &*error : nullptr)};
+  adjudicate(components, verdict, forward_tier);
   return verdict;
 }
 
