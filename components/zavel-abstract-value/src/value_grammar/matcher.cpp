@@ -879,10 +879,11 @@ private:
       return *resolved;
     }
     // A node of the caller's tree outlives the match, not more.
-    if (const ResolvedReference* known = memo_.find(&reference)) return *known;
+    if (!memo_) memo_.emplace();
+    if (const ResolvedReference* known = memo_->find(&reference)) return *known;
     const ResolvedReference* resolved =
         shares_resolutions_ ? &shared_resolution(reference) : &own_resolution(reference);
-    memo_.insert(&reference, resolved);
+    memo_->insert(&reference, resolved);
     return *resolved;
   }
 
@@ -1070,7 +1071,9 @@ private:
   /// Keyed by the reference node's name, which outlives the match: it lives
   /// in the caller's expression or in a grammar this cache holds.
   std::map<std::pair<VdsReferenceKind, std::string_view>, ResolvedReference> reference_cache_;
-  NodeMemo<ResolvedReference, 64> memo_;
+  /// Made on first use: matches of pinned expressions never need it, and
+  /// clearing its slots would cost them more than some whole matches.
+  std::optional<NodeMemo<ResolvedReference, 64>> memo_;
   struct DeclaredSlot {
     const CssValueComponentV0* component = nullptr;
     std::optional<DeclaredValueClassV0> declared;
