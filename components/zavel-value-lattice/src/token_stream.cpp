@@ -5,6 +5,7 @@
 #include "zavel-syntax/src/lib.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <optional>
 #include <utility>
@@ -61,8 +62,9 @@ using Components = std::vector<CssValueComponentV0>;
 
 // Storage kept for reuse holds at most a few times what the last value
 // needed, so that a long value read once is not held for good.
-template <class Storage> void trim_storage(Storage& storage) {
-  if (storage.capacity() > 4 * storage.size() + 16) storage.shrink_to_fit();
+template <class Storage> inline void trim_storage(Storage& storage) {
+  if (storage.capacity() > 4 * storage.size() + 16) [[unlikely]]
+    storage.shrink_to_fit();
 }
 
 // One pass over the tokens of one value; `next_` only moves forward.
@@ -227,16 +229,25 @@ css_value_component_stream(std::string_view text, uint32_t base_offset) {
 }
 
 bool is_ident_text(std::string_view text) {
-  if (text.empty()) return false;
-  const auto is_name_byte = [](unsigned char byte) {
-    return byte == '-' || byte == '_' || zavel_syntax::keyword::is_ascii_letter(byte) ||
-           byte >= 0x80;
-  };
-  if (!is_name_byte(text.front())) return false;
-  for (unsigned char byte : text.substr(1)) {
-    if (!is_name_byte(byte) && !(byte >= '0' && byte <= '9') && byte != '\\') return false;
-  }
-  return true;
+  // Asked of every token of every value read: one table lookup per byte.
+  enum : uint8_t { STARTS = 1, CONTINUES = 2 };
+  static constexpr std::array<uint8_t, 256> NAME_BYTES = [] {
+    std::array<uint8_t, 256> bytes{};
+    for (unsigned byte = 0; byte < 256; ++byte) {
+      if (byte == '-' || byte == '_' ||
+          zavel_syntax::keyword::is_ascii_letter(static_cast<char>(byte)) || byte >= 0x80) {
+        bytes[byte] = STARTS | CONTINUES;
+      } else if ((byte >= '0' && byte <= '9') || byte == '\\') {
+        bytes[byte] = CONTINUES;
+      }
+    }
+    return bytes;
+  }();
+  if (text.empty() || !(NAME_BYTES[static_cast<unsigned char>(text.front())] & STARTS))
+    return false;
+  return std::all_of(text.begin() + 1, text.end(), [](char byte) {
+    return (NAME_BYTES[static_cast<unsigned char>(byte)] & CONTINUES) != 0;
+  });
 }
 
 }  // namespace zavel_value_lattice::token_stream
