@@ -61,8 +61,9 @@ CssValueComponentKindV0 preserved_token_kind(const Token& token, bool ident_text
 using Components = std::vector<CssValueComponentV0>;
 
 // Storage kept for reuse holds at most a few times what the last value
-// needed, so that a long value read once is not held for good.
-template <class Storage> inline void trim_storage(Storage& storage) {
+// needed, so that a long value read once is not held for good. Inlined: it
+// runs for every component read.
+template <class Storage> [[gnu::always_inline]] inline void trim_storage(Storage& storage) {
   if (storage.capacity() > 4 * storage.size() + 16) [[unlikely]]
     storage.shrink_to_fit();
 }
