@@ -119,22 +119,65 @@ std::size_t skip_digits(std::string_view text, std::size_t at) {
 
 using LowerCased = zavel_syntax::keyword::AsciiLowerCased;
 
-// Keyword sets read from the specification vocabulary once, lower-cased and
-// sorted for binary search. Immutable after construction.
-struct ClassifierTables {
-  std::vector<std::string> css_wide_keywords;
-  std::size_t longest_css_wide_keyword = 0;
-  std::vector<std::string> named_colors;
-  std::size_t longest_named_color = 0;
+// A fixed set of lower-cased words searched by hashing, in ASCII case folding:
+// the classifier looks up most component texts it is asked about, and a
+// binary search over strings, or a lower-cased copy of each text, cost more
+// than the rest of the classification. Immutable after construction.
+class WordSet {
+public:
+  /// `words`: lower-cased, without duplicates.
+  explicit WordSet(std::vector<std::string> words) : words_(std::move(words)) {
+    for (const std::string& word : words_) longest_ = std::max(longest_, word.size());
+    // At most half full, so that a probe for a missing word ends soon.
+    std::size_t size = 16;
+    while (size < 2 * words_.size()) size *= 2;
+    slots_.assign(size, EMPTY);
+    for (std::size_t index = 0; index < words_.size(); ++index) {
+      std::size_t slot = folded_hash(words_[index]) & (size - 1);
+      while (slots_[slot] != EMPTY) slot = (slot + 1) & (size - 1);
+      slots_[slot] = static_cast<uint32_t>(index);
+    }
+  }
+
+  /// Whether `text` folded to ASCII lower case is one of the words; a text
+  /// longer than every word is refused before it is read.
+  bool contains(std::string_view text) const {
+    if (text.size() > longest_) return false;
+    for (std::size_t slot = folded_hash(text) & (slots_.size() - 1);;
+         slot = (slot + 1) & (slots_.size() - 1)) {
+      if (slots_[slot] == EMPTY) return false;
+      if (CssKeywordText(words_[slots_[slot]]).equals(text)) return true;
+    }
+  }
+
+private:
+  static constexpr uint32_t EMPTY = UINT32_MAX;
+
+  static std::size_t folded_hash(std::string_view text) {
+    uint32_t hash = 2166136261u;
+    for (const char byte : text)
+      hash = (hash ^ static_cast<unsigned char>(fold_ascii(byte))) * 16777619u;
+    return hash ^ (hash >> 15);
+  }
+
+  std::vector<std::string> words_;
+  std::size_t longest_ = 0;
+  std::vector<uint32_t> slots_;  // an index into `words_`, or EMPTY
 };
 
-std::vector<std::string> sorted_lower_case(std::vector<std::string> words) {
+std::vector<std::string> lower_case(std::vector<std::string> words) {
   for (std::string& word : words)
     std::transform(word.begin(), word.end(), word.begin(), fold_ascii);
   std::sort(words.begin(), words.end());
   words.erase(std::unique(words.begin(), words.end()), words.end());
   return words;
 }
+
+// Keyword sets read from the specification vocabulary once, lower-cased.
+struct ClassifierTables {
+  WordSet css_wide_keywords;
+  WordSet named_colors;
+};
 
 const ClassifierTables& classifier_tables() {
   static const ClassifierTables tables = [] {
@@ -150,24 +193,10 @@ const ClassifierTables& classifier_tables() {
     if (const auto* keywords = vocabulary.closed_keywords("types", "named-color")) {
       colors.insert(colors.end(), keywords->begin(), keywords->end());
     }
-    const auto longest = [](const std::vector<std::string>& words) {
-      return std::ranges::max(words, {}, &std::string::size).size();
-    };
-    std::vector<std::string> css_wide_keywords = sorted_lower_case(std::move(css_wide));
-    std::vector<std::string> named_colors = sorted_lower_case(std::move(colors));
-    const std::size_t longest_css_wide_keyword = longest(css_wide_keywords);
-    const std::size_t longest_named_color = longest(named_colors);
-    return ClassifierTables{.css_wide_keywords = std::move(css_wide_keywords),
-                            .longest_css_wide_keyword = longest_css_wide_keyword,
-                            .named_colors = std::move(named_colors),
-                            .longest_named_color = longest_named_color};
+    return ClassifierTables{.css_wide_keywords = WordSet(lower_case(std::move(css_wide))),
+                            .named_colors = WordSet(lower_case(std::move(colors)))};
   }();
   return tables;
-}
-
-bool contains_sorted(const std::vector<std::string>& sorted, std::string_view word) {
-  const auto found = std::lower_bound(sorted.begin(), sorted.end(), word);
-  return found != sorted.end() && *found == word;
 }
 
 template <std::size_t N>
@@ -417,11 +446,7 @@ std::optional<DeclaredNumericTypeV0> declared_numeric_type_from_name(std::string
 }
 
 bool is_css_wide_keyword_value(std::string_view value) {
-  const std::string_view trimmed = trim_white_space(value);
-  const ClassifierTables& tables = classifier_tables();
-  // Longer values are never looked up: validation asks this of every value.
-  return trimmed.size() <= tables.longest_css_wide_keyword &&
-         contains_sorted(tables.css_wide_keywords, LowerCased(trimmed).view());
+  return classifier_tables().css_wide_keywords.contains(trim_white_space(value));
 }
 
 std::optional<DeclaredValueKindV0>
@@ -444,7 +469,8 @@ classify_registered_property_declared_value_class_v0(std::string_view value) {
   if (trimmed.empty()) return std::nullopt;
   if (is_quoted(trimmed)) return declared(Kind::QuotedString);
   // Validation classifies every component it tries: texts without a call skip
-  // the search for one, texts longer than every keyword of a table its lookup.
+  // the search for one, texts longer than every keyword of a table its lookup,
+  // and only what may be a dimension is lower-cased.
   const std::size_t open = trimmed.find('(');
   if (open != std::string_view::npos) {
     const CssKeywordText keyword(trimmed);
@@ -452,10 +478,8 @@ classify_registered_property_declared_value_class_v0(std::string_view value) {
       return std::nullopt;
     }
   }
-  const LowerCased lower(trimmed);
   const ClassifierTables& tables = classifier_tables();
-  if (trimmed.size() <= tables.longest_css_wide_keyword &&
-      contains_sorted(tables.css_wide_keywords, lower.view())) {
+  if (tables.css_wide_keywords.contains(trimmed)) {
     return declared(Kind::CssWide);
   }
   if (trimmed.front() == '#' &&
@@ -463,12 +487,11 @@ classify_registered_property_declared_value_class_v0(std::string_view value) {
       std::all_of(trimmed.begin() + 1, trimmed.end(), is_ascii_hex_digit)) {
     return declared(Kind::HexColor);
   }
-  if (trimmed.size() <= tables.longest_named_color &&
-      contains_sorted(tables.named_colors, lower.view())) {
+  if (tables.named_colors.contains(trimmed)) {
     return declared(Kind::NamedColor);
   }
   if (open != std::string_view::npos) return classify_function_value(trimmed, open);
-  if (const auto type = dimension_type(lower.view())) {
+  if (const auto type = dimension_type(LowerCased(trimmed).view())) {
     return declared(Kind::Dimension, *type);
   }
   if (is_css_integer_token(trimmed)) return declared(Kind::Integer);
@@ -545,7 +568,7 @@ bool is_transform_function_head(std::string_view lower_name) {
 }
 
 bool is_named_color(std::string_view lower_text) {
-  return contains_sorted(classifier_tables().named_colors, trim_white_space(lower_text));
+  return classifier_tables().named_colors.contains(trim_white_space(lower_text));
 }
 
 bool is_single_function_call(std::string_view text, std::size_t open) {

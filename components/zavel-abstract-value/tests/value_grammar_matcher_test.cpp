@@ -113,6 +113,12 @@ TEST(ValueGrammarMatcher, MatchesValuesAgainstGrammars) {
       {"a && b", "a", "rejected"},
       {"a || b", "b", "matched 1"},
       {"a || b", "b b", "rejected"},
+      // Searches with more states than fit inline, and searches nested in
+      // one another's items.
+      {"a || b || c || d || e", "e d c b a", "matched 5"},
+      {"a || b || c || d || e", "e d c b a a", "rejected"},
+      {"[ a || b ] && [ c || d ] && e", "d c e b a", "matched 5"},
+      {"[ a || b ] && [ c || d ] && e", "d e c b a", "rejected"},
       {"<any-value>", "a (b) c", "matched 3"},
       {"<any-value>", "", "rejected"},
       {"rect( <length>, <length> )", "RECT(1px, 2px)", "matched 1"},

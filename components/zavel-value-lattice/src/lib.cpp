@@ -88,13 +88,7 @@ bool is_non_ascii_white_space(uint32_t code_point) {
   }
 }
 
-std::string_view trim_white_space(std::string_view text) {
-  // Most texts start and end with a printable ASCII byte, which is no white
-  // space: nothing to trim, and nothing to decode.
-  const auto is_printable_ascii = [](char byte) { return byte > 0x20 && byte < 0x7F; };
-  if (text.empty() || (is_printable_ascii(text.front()) && is_printable_ascii(text.back()))) {
-    return text;
-  }
+std::string_view trim_white_space_decoding(std::string_view text) {
   // An ASCII byte is a code point of its own, so it is judged without
   // decoding.
   std::size_t start = 0;

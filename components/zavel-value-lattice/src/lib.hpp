@@ -57,8 +57,20 @@ inline bool is_white_space(uint32_t code_point) {
   return is_non_ascii_white_space(code_point);
 }
 
+/// `trim_white_space` of a text whose first or last byte is not printable
+/// ASCII, decoding what it must.
+std::string_view trim_white_space_decoding(std::string_view text);
+
 /// `text` without the white-space code points at either end (a view into it).
-std::string_view trim_white_space(std::string_view text);
+/// Inline: most texts start and end with a printable ASCII byte, which is no
+/// white space, and are returned at once.
+inline std::string_view trim_white_space(std::string_view text) {
+  const auto is_printable_ascii = [](char byte) { return byte > 0x20 && byte < 0x7F; };
+  if (text.empty() || (is_printable_ascii(text.front()) && is_printable_ascii(text.back()))) {
+    return text;
+  }
+  return trim_white_space_decoding(text);
+}
 
 /// The top-level segments of `value`, scanned code point by code point.
 /// Strings open with `"` or `'` and close with the same quote; inside them a

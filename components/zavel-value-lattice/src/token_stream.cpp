@@ -5,6 +5,7 @@
 #include "zavel-syntax/src/lib.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <optional>
 #include <utility>
@@ -58,7 +59,14 @@ CssValueComponentKindV0 preserved_token_kind(const Token& token, bool ident_text
 }
 
 using Components = std::vector<CssValueComponentV0>;
-using Read = std::variant<Components, ComponentStreamError>;
+
+// Storage kept for reuse holds at most a few times what the last value
+// needed, so that a long value read once is not held for good. Inlined: it
+// runs for every component read.
+template <class Storage> [[gnu::always_inline]] inline void trim_storage(Storage& storage) {
+  if (storage.capacity() > 4 * storage.size() + 16) [[unlikely]]
+    storage.shrink_to_fit();
+}
 
 // One pass over the tokens of one value; `next_` only moves forward.
 class ComponentStreamParser {
@@ -68,20 +76,32 @@ public:
       : text_(text), tokens_(tokens), base_offset_(base_offset) {}
 
   // The components up to and including `closing` (the end of the tokens
-  // when none), `depth` levels inside the value.
-  Read parse_until(std::optional<SyntaxKind> closing, std::size_t depth) {
-    Components components;
-    // A list takes at most one component per remaining token; one allocation
-    // instead of a series of regrowths (values are read by the million).
-    // Inner lists, mostly a few arguments, reserve no more than
-    // `INNER_RESERVE` so that nesting cannot multiply the memory reserved.
-    constexpr std::size_t INNER_RESERVE = 8;
-    const std::size_t remaining = tokens_.size() - next_;
-    components.reserve(depth == 0 ? remaining : std::min(remaining, INNER_RESERVE));
+  // when none), `depth` levels inside the value, written over `out`: its
+  // components are reused in place and those left over are dropped.
+  std::optional<ComponentStreamError> parse_until(std::optional<SyntaxKind> closing,
+                                                  std::size_t depth, Components& out) {
+    if (out.capacity() == 0) {
+      // A list takes at most one component per remaining token; one
+      // allocation instead of a series of regrowths (values are read by the
+      // million). Inner lists, mostly a few arguments, reserve no more than
+      // `INNER_RESERVE` so that nesting cannot multiply the memory reserved.
+      constexpr std::size_t INNER_RESERVE = 8;
+      const std::size_t remaining = tokens_.size() - next_;
+      out.reserve(depth == 0 ? remaining : std::min(remaining, INNER_RESERVE));
+    }
+    std::size_t count = 0;
+    const auto next_component = [&]() -> CssValueComponentV0& {
+      if (count == out.size()) out.emplace_back();
+      return out[count++];
+    };
     while (true) {
       while (next_ < tokens_.size() && is_skipped(tokens_[next_])) ++next_;
       if (next_ == tokens_.size()) {
-        if (!closing) return components;
+        if (!closing) {
+          out.resize(count);
+          trim_storage(out);
+          return std::nullopt;
+        }
         const uint32_t end = offset(text_.size());
         return ComponentStreamError{.message = "missing closing token " +
                                                std::string(zavel_syntax::kind_name(*closing)) +
@@ -92,33 +112,44 @@ public:
       const Token& token = tokens_[next_];
       if (closing && token.kind == *closing) {
         ++next_;
-        return components;
+        out.resize(count);
+        trim_storage(out);
+        return std::nullopt;
       }
       if (is_closing(token.kind)) return error("mismatched closing token in CSS value", token);
       ++next_;
       std::optional<std::pair<SyntaxKind, CssValueComponentKindV0>> opened = opening(token);
-      std::string name;
       const bool ident_text = !opened && is_ident_text(token.text);
-      if (ident_text && next_ < tokens_.size() && tokens_[next_].kind == SyntaxKind::LeftParen &&
-          tokens_[next_].range.start == token.range.end) {
+      const bool call = ident_text && next_ < tokens_.size() &&
+                        tokens_[next_].kind == SyntaxKind::LeftParen &&
+                        tokens_[next_].range.start == token.range.end;
+      if (call) {
         opened = {SyntaxKind::RightParen, CssValueComponentKindV0::Function};
-        name = token.text;
-        for (char& byte : name) byte = zavel_syntax::keyword::fold_ascii(byte);
         ++next_;
       }
       if (!opened) {
-        components.push_back(
-            component(token.range.start, token.range.end, preserved_token_kind(token, ident_text)));
+        CssValueComponentV0& component = next_component();
+        fill(component, token.range.start, token.range.end,
+             preserved_token_kind(token, ident_text));
+        component.name.clear();
+        trim_storage(component.name);
+        component.children.clear();
+        trim_storage(component.children);
         continue;
       }
       if (depth == MAX_NESTING_DEPTH) {
         return error("CSS value nests too deeply", tokens_[next_ - 1]);
       }
-      Read children = parse_until(opened->first, depth + 1);
-      if (auto* failure = std::get_if<ComponentStreamError>(&children)) return std::move(*failure);
-      components.push_back(component(token.range.start, tokens_[next_ - 1].range.end,
-                                     opened->second, std::move(name),
-                                     std::move(std::get<Components>(children))));
+      // Held by reference: the read below fills its own list, not `out`.
+      CssValueComponentV0& component = next_component();
+      if (auto failure = parse_until(opened->first, depth + 1, component.children)) return failure;
+      fill(component, token.range.start, tokens_[next_ - 1].range.end, opened->second);
+      component.name.clear();
+      if (call) {
+        component.name.assign(token.text);
+        for (char& byte : component.name) byte = zavel_syntax::keyword::fold_ascii(byte);
+      }
+      trim_storage(component.name);
     }
   }
 
@@ -137,15 +168,15 @@ private:
     }
   }
 
-  // One component over bytes `start` to `end` of the text.
-  CssValueComponentV0 component(uint32_t start, uint32_t end, CssValueComponentKindV0 kind,
-                                std::string name = {}, Components children = {}) const {
-    return CssValueComponentV0{.text = std::string(text_.substr(start, end - start)),
-                               .kind = kind,
-                               .start = offset(start),
-                               .end = offset(end),
-                               .name = std::move(name),
-                               .children = std::move(children)};
+  // `component` made to cover bytes `start` to `end` of the text, with
+  // `kind`; its name and children are the caller's.
+  void fill(CssValueComponentV0& component, uint32_t start, uint32_t end,
+            CssValueComponentKindV0 kind) const {
+    component.text.assign(text_.substr(start, end - start));
+    trim_storage(component.text);
+    component.kind = kind;
+    component.start = offset(start);
+    component.end = offset(end);
   }
 
   ComponentStreamError error(std::string message, const Token& token) const {
@@ -166,8 +197,8 @@ private:
 
 }  // namespace
 
-std::variant<std::vector<CssValueComponentV0>, ComponentStreamError>
-css_value_component_stream(std::string_view text, uint32_t base_offset) {
+std::optional<ComponentStreamError>
+read_css_value_components(std::string_view text, uint32_t base_offset, Components& components) {
   // Values are read by the million, mostly a few tokens each: one token
   // buffer per thread serves them all, unless one value made it large.
   constexpr std::size_t MAX_KEPT_TOKENS = 1024;
@@ -176,31 +207,48 @@ css_value_component_stream(std::string_view text, uint32_t base_offset) {
                                            zavel_parser::lex::SourceStart::Value,
                                            std::move(buffer));
   tokenizer.tokenize();
-  std::variant<std::vector<CssValueComponentV0>, ComponentStreamError> read;
+  std::optional<ComponentStreamError> error;
   if (!tokenizer.diagnostics().empty()) {
-    read = ComponentStreamError{.message = std::string(tokenizer.diagnostics().front().message),
-                                .start = base_offset,
-                                .end = base_offset + static_cast<uint32_t>(text.size())};
+    error = ComponentStreamError{.message = std::string(tokenizer.diagnostics().front().message),
+                                 .start = base_offset,
+                                 .end = base_offset + static_cast<uint32_t>(text.size())};
   } else {
-    read =
-        ComponentStreamParser(text, tokenizer.tokens(), base_offset).parse_until(std::nullopt, 0);
+    error = ComponentStreamParser(text, tokenizer.tokens(), base_offset)
+                .parse_until(std::nullopt, 0, components);
   }
+  if (error) components.clear();
   buffer = tokenizer.take_tokens();
   if (buffer.capacity() > MAX_KEPT_TOKENS) buffer = {};
-  return read;
+  return error;
+}
+
+std::variant<std::vector<CssValueComponentV0>, ComponentStreamError>
+css_value_component_stream(std::string_view text, uint32_t base_offset) {
+  Components components;
+  if (auto error = read_css_value_components(text, base_offset, components)) return *error;
+  return components;
 }
 
 bool is_ident_text(std::string_view text) {
-  if (text.empty()) return false;
-  const auto is_name_byte = [](unsigned char byte) {
-    return byte == '-' || byte == '_' || zavel_syntax::keyword::is_ascii_letter(byte) ||
-           byte >= 0x80;
-  };
-  if (!is_name_byte(text.front())) return false;
-  for (unsigned char byte : text.substr(1)) {
-    if (!is_name_byte(byte) && !(byte >= '0' && byte <= '9') && byte != '\\') return false;
-  }
-  return true;
+  // Asked of every token of every value read: one table lookup per byte.
+  enum : uint8_t { STARTS = 1, CONTINUES = 2 };
+  static constexpr std::array<uint8_t, 256> NAME_BYTES = [] {
+    std::array<uint8_t, 256> bytes{};
+    for (unsigned byte = 0; byte < 256; ++byte) {
+      if (byte == '-' || byte == '_' ||
+          zavel_syntax::keyword::is_ascii_letter(static_cast<char>(byte)) || byte >= 0x80) {
+        bytes[byte] = STARTS | CONTINUES;
+      } else if ((byte >= '0' && byte <= '9') || byte == '\\') {
+        bytes[byte] = CONTINUES;
+      }
+    }
+    return bytes;
+  }();
+  if (text.empty() || !(NAME_BYTES[static_cast<unsigned char>(text.front())] & STARTS))
+    return false;
+  return std::all_of(text.begin() + 1, text.end(), [](char byte) {
+    return (NAME_BYTES[static_cast<unsigned char>(byte)] & CONTINUES) != 0;
+  });
 }
 
 }  // namespace zavel_value_lattice::token_stream

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -56,8 +57,17 @@ struct ComponentStreamError {
 
 /// The top-level components of `text`, whose first byte is at `base_offset`
 /// in the caller's coordinates, or the first structural error.
-std::variant<std::vector<CssValueComponentV0>, ComponentStreamError> css_value_component_stream(
-    std::string_view text, uint32_t base_offset);
+std::variant<std::vector<CssValueComponentV0>, ComponentStreamError>
+css_value_component_stream(std::string_view text, uint32_t base_offset);
+
+/// `css_value_component_stream` read into `components`, whose storage is
+/// reused: the list, and the texts, names and argument lists of the
+/// components it already holds. A reader of many values keeps one list and
+/// allocates little once it has grown. On an error `components` is left
+/// empty.
+std::optional<ComponentStreamError>
+read_css_value_components(std::string_view text, uint32_t base_offset,
+                          std::vector<CssValueComponentV0>& components);
 
 /// Not empty; "-", "_", an ASCII letter or a non-ASCII character first; then
 /// only those, ASCII digits and "\".

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -126,6 +127,41 @@ TEST(CssValueComponentStream, RefusesNestingPastTheCapAtTheOpeningToken) {
   // As deep as the cap is still read.
   const std::string deepest = std::string(256, '[') + std::string(256, ']');
   EXPECT_EQ(check(deepest).substr(0, 13), "BracketBlock(");
+}
+
+// One list read value after value, its components reused in place (a call
+// where a leaf was, a leaf where a call was, shorter and longer texts), holds
+// what a fresh read gives; an error leaves it empty.
+TEST(CssValueComponentStream, AReusedListReadsLikeAFreshOne) {
+  const std::string long_call = "f(" + std::string(200, 'a') + ", " + std::string(300, 'b') + ")";
+  const std::string_view texts[] = {
+      "rgb(1 2 3) a",  "a rgb(1 2 3)", "A(b(c(d)))", "x y z", long_call,
+      "[a {b}] (c)",   "'a",           "a f(b)",     "",      "g(h, i(j)) k l m n o p q",
+      "1px solid red", "(a",           long_call,    "a",
+  };
+  std::vector<CssValueComponentV0> reused;
+  for (const auto order : {+1, -1}) {
+    for (std::size_t i = 0; i < std::size(texts); ++i) {
+      const std::string_view text = texts[order > 0 ? i : std::size(texts) - 1 - i];
+      SCOPED_TRACE(text);
+      const auto fresh = css_value_component_stream(text, 7);
+      const std::optional<ComponentStreamError> error = read_css_value_components(text, 7, reused);
+      if (const auto* expected = std::get_if<ComponentStreamError>(&fresh)) {
+        EXPECT_EQ(error, *expected);
+        EXPECT_TRUE(reused.empty());
+      } else {
+        EXPECT_EQ(error, std::nullopt);
+        EXPECT_EQ(reused, std::get<std::vector<CssValueComponentV0>>(fresh));
+      }
+    }
+  }
+  // What a long value needed is not held once a short one is read.
+  ASSERT_FALSE(read_css_value_components(long_call, 0, reused));
+  ASSERT_FALSE(read_css_value_components("f(a)", 0, reused));
+  EXPECT_LE(reused.capacity(), 4 * reused.size() + 16);
+  EXPECT_LE(reused[0].text.capacity(), 4 * reused[0].text.size() + 16);
+  EXPECT_LE(reused[0].children.capacity(), 4 * reused[0].children.size() + 16);
+  EXPECT_LE(reused[0].children[0].text.capacity(), 4 * reused[0].children[0].text.size() + 16);
 }
 
 TEST(IsIdentText, AcceptsNameCharactersAfterANameStart) {

@@ -28,6 +28,7 @@
 #include <shared_mutex>
 #include <unordered_map>
 #include <utility>
+#include <variant>
 
 namespace zavel_abstract_value::value_grammar {
 namespace {
@@ -128,6 +129,36 @@ public:
 
 private:
   uint64_t bits_ = 0;
+};
+
+/// A map that keeps its first `N` entries inline and searches them in order,
+/// moving them all into a `std::map` when one more comes: the any-order
+/// search holds a handful of states and ends, and runs for most shorthands,
+/// so allocating a node per entry would cost more than the search itself.
+template <class Key, class Value, std::size_t N> class SmallMap {
+public:
+  /// The value of `key`, value-initialised when the key is new (the second
+  /// member says so). Valid until the next call.
+  std::pair<Value*, bool> try_emplace(const Key& key) {
+    if (spilled_.empty()) {
+      for (std::size_t i = 0; i < inline_size_; ++i) {
+        if (inline_[i].first == key) return {&inline_[i].second, false};
+      }
+      if (inline_size_ < N) {
+        inline_[inline_size_] = {key, Value{}};
+        return {&inline_[inline_size_++].second, true};
+      }
+      for (std::pair<Key, Value>& entry : inline_) spilled_.insert(std::move(entry));
+    }
+    const auto [entry, inserted] = spilled_.try_emplace(key);
+    return {&entry->second, inserted};
+  }
+  std::size_t size() const { return spilled_.empty() ? inline_size_ : spilled_.size(); }
+
+private:
+  std::array<std::pair<Key, Value>, N> inline_{};
+  std::size_t inline_size_ = 0;
+  std::map<Key, Value> spilled_;
 };
 
 template <class Set> Set single(uint32_t position) {
@@ -836,10 +867,11 @@ private:
   /// What `reference` stands for, resolved once per match, or once per
   /// process when the process-wide registry is read with pinned parsing.
   const ResolvedReference& resolution(const VdsExpression& reference, uint32_t depth) {
-    if (shares_resolutions_ && depth > 0) {
-      // Below the first reference every node is in a pinned grammar, and
-      // pinned grammars and shared resolutions live for the process: this
-      // thread's memo of them stays valid from match to match.
+    if (shares_resolutions_ && (depth > 0 || expression_is_pinned_)) {
+      // Below the first reference every node is in a pinned grammar, as is
+      // every node of a pinned expression, and pinned grammars and shared
+      // resolutions live for the process: this thread's memo of them stays
+      // valid from match to match.
       thread_local NodeMemo<ResolvedReference, 512> pinned_memo;
       if (const ResolvedReference* known = pinned_memo.find(&reference)) return *known;
       const ResolvedReference* resolved = &shared_resolution(reference);
@@ -847,10 +879,11 @@ private:
       return *resolved;
     }
     // A node of the caller's tree outlives the match, not more.
-    if (const ResolvedReference* known = memo_.find(&reference)) return *known;
+    if (!memo_) memo_.emplace();
+    if (const ResolvedReference* known = memo_->find(&reference)) return *known;
     const ResolvedReference* resolved =
         shares_resolutions_ ? &shared_resolution(reference) : &own_resolution(reference);
-    memo_.insert(&reference, resolved);
+    memo_->insert(&reference, resolved);
     return *resolved;
   }
 
@@ -966,30 +999,29 @@ private:
     const uint64_t every = (uint64_t{1} << items.size()) - 1;
     // Ends of one item from one position do not depend on the items used, so
     // each (item, position) is matched once per search.
-    std::map<std::pair<std::size_t, uint32_t>, Set> ends;
-    std::set<std::pair<uint32_t, uint64_t>> visited;
-    std::vector<std::pair<uint32_t, uint64_t>> pending{{start, 0}};
+    SmallMap<std::pair<uint32_t, uint32_t>, Set, 16> ends;
+    SmallMap<std::pair<uint32_t, uint64_t>, std::monostate, 16> visited;
+    // The states to visit, on a stack per thread that searches nested in
+    // this one leave as they found it: this search's part starts at `base`.
+    thread_local std::vector<std::pair<uint32_t, uint64_t>> pending;
+    const std::size_t base = pending.size();
+    pending.emplace_back(start, 0);
     Set result;
-    while (!pending.empty()) {
-      // Named copies, not structured bindings: the lambda below captures them.
-      const uint32_t position = pending.back().first;
-      const uint64_t used = pending.back().second;
+    while (pending.size() > base) {
+      const auto [position, used] = pending.back();
       pending.pop_back();
-      if (!visited.insert({position, used}).second) continue;
+      if (!visited.try_emplace({position, used}).second) continue;
       if (visited.size() > limits_.max_states) {
+        pending.resize(base);
         record_limit(MatchLimitKindV0::States, std::nullopt, limits_.max_states);
         return result;
       }
       if (all ? used == every : used != 0) result.insert(position);
-      for (std::size_t i = 0; i < items.size(); ++i) {
+      for (uint32_t i = 0; i < items.size(); ++i) {
         if (used & (uint64_t{1} << i)) continue;
-        auto found = ends.find({i, position});
-        if (found == ends.end()) {
-          found = ends.emplace(std::make_pair(i, position),
-                               match_expression(items[i], components, position, depth))
-                      .first;
-        }
-        found->second.for_each([&](uint32_t end) {
+        const auto [found, fresh] = ends.try_emplace({i, position});
+        if (fresh) *found = match_expression(items[i], components, position, depth);
+        found->for_each([&, position = position, used = used](uint32_t end) {
           if (end > position || (all && end == position))
             pending.emplace_back(end, used | (uint64_t{1} << i));
         });
@@ -1039,7 +1071,9 @@ private:
   /// Keyed by the reference node's name, which outlives the match: it lives
   /// in the caller's expression or in a grammar this cache holds.
   std::map<std::pair<VdsReferenceKind, std::string_view>, ResolvedReference> reference_cache_;
-  NodeMemo<ResolvedReference, 64> memo_;
+  /// Made on first use: matches of pinned expressions never need it, and
+  /// clearing its slots would cost them more than some whole matches.
+  std::optional<NodeMemo<ResolvedReference, 64>> memo_;
   struct DeclaredSlot {
     const CssValueComponentV0* component = nullptr;
     std::optional<DeclaredValueClassV0> declared;
@@ -1093,8 +1127,10 @@ CssValueValidationV0 match_with(std::string_view syntax, Components components,
   MatchContext<Set> context(registry, limits, use_pinned_cache, accept_standard_functions,
                             expression_is_pinned);
   const auto count = static_cast<uint32_t>(components.size());
+  // One record, filled in whatever the outcome, so that it is returned
+  // without a move: its strings are moved one by one otherwise.
   CssValueValidationV0 validation;
-  validation.syntax = std::string(syntax);
+  validation.syntax.assign(syntax);
   if (context.match_expression(expression, components, 0, 0).contains(count)) {
     validation.kind = CssValueValidationV0::Kind::Matched;
     validation.component_count = count;
@@ -1102,7 +1138,11 @@ CssValueValidationV0 match_with(std::string_view syntax, Components components,
   }
   const std::optional<MatchStop>& stop = context.stop();
   if (stop && stop->kind == MatchStop::Kind::Defect) {
-    return grammar_defect(syntax, stop->offset, stop->code, stop->message);
+    validation.kind = CssValueValidationV0::Kind::Defect;
+    validation.offset = stop->offset;
+    validation.code = stop->code;
+    validation.message = stop->message;
+    return validation;
   }
   if (!components.empty()) {
     validation.span_start = components.front().start;

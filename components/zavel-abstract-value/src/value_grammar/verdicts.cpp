@@ -83,11 +83,6 @@ bool matches_leniently(std::string_view syntax, const Components& components) {
                                .kind == CssValueValidationV0::Kind::Matched;
 }
 
-CssValueGrammarVerdictV0 verdict_of(CssValueValidationV0 validation, Reason reason,
-                                    Verdict verdict) {
-  return {.validation = std::move(validation), .reason = reason, .verdict = verdict};
-}
-
 /// A standard property as validation needs it: its registry entry and, when
 /// it has a syntax, the pinned parse of that syntax.
 struct StandardProperty {
@@ -172,63 +167,65 @@ CssValueValidationV0 property_defect(std::string_view code, std::string_view pro
   return validation;
 }
 
-/// `match_standard_property_value_v0` of `value`, read as `stream`, with the
-/// registry's answer for `property`.
+/// `match_standard_property_value_v0` of `value`, read as `components` or
+/// refused by the reader with `error`, with the registry's answer for
+/// `property`.
 CssValueValidationV0 match_standard_property(const StandardProperty& standard,
                                              std::string_view property, std::string_view value,
-                                             const ComponentStream& stream) {
+                                             const Components& components,
+                                             const token_stream::ComponentStreamError* error) {
   const zavel_spec_audit::SpecGrammarEntryV0* entry = standard.entry;
   if (!entry) return property_defect("unknownProperty", property, "is absent from");
   if (!entry->syntax)
     return property_defect("missingPropertyGrammar", property, "has no syntax in");
   const std::string& syntax = *entry->syntax;
   if (registered_property::is_css_wide_keyword_value(value)) return matched(syntax, 1);
-  if (const auto* error = std::get_if<token_stream::ComponentStreamError>(&stream)) {
-    return grammar_defect(syntax, error->start, "invalidValueTokenStream", error->message);
-  }
+  if (error) return grammar_defect(syntax, error->start, "invalidValueTokenStream", error->message);
   const PinnedVdsExpression& parsed = *standard.parsed;
   if (const auto* error = std::get_if<VdsParseError>(&parsed)) {
     return grammar_defect(syntax, error->offset, error->code, error->message);
   }
   return match_components_with_expression(
-      syntax, std::get<Components>(stream), zavel_spec_audit::spec_grammar_registry(), LIMITS,
+      syntax, components, zavel_spec_audit::spec_grammar_registry(), LIMITS,
       *std::get<std::shared_ptr<const VdsExpression>>(parsed), true, false, true);
 }
 
-/// `adjudicate_css_value_validation_with_boundary` of a value read as
-/// `components` (none when it could not be read).
-CssValueGrammarVerdictV0 adjudicate(const Components& components, CssValueValidationV0 validation,
-                                    bool forward_tier) {
-  const Reason default_reason = forward_tier ? Reason::ForwardTierProperty : Reason::Rejected;
-  const Verdict default_verdict = forward_tier ? Verdict::Unknown : Verdict::Invalid;
+/// The reason and verdict of `verdict.validation`, made of a value read as
+/// `components` (none when it could not be read), set in place: the record
+/// is never moved.
+void adjudicate(const Components& components, CssValueGrammarVerdictV0& verdict,
+                bool forward_tier) {
+  const CssValueValidationV0& validation = verdict.validation;
+  const auto judge = [&](Reason reason, Verdict kind) {
+    verdict.reason = reason;
+    verdict.verdict = kind;
+  };
   const auto lenient = [&] {
     return validation.kind == CssValueValidationV0::Kind::Rejected && !forward_tier &&
            matches_leniently(validation.syntax, components);
   };
   if (!components.empty()) {
     if (std::any_of(components.begin(), components.end(), contains_deferred_css_value)) {
-      return verdict_of(std::move(validation), Reason::DeferredValue, Verdict::Unknown);
+      return judge(Reason::DeferredValue, Verdict::Unknown);
     }
     const CssValueComponentV0& first = components.front();
     if (first.kind == CssValueComponentKindV0::Ident && first.text.starts_with('-')) {
-      return verdict_of(std::move(validation), Reason::VendorPrefixedValue, Verdict::Unknown);
+      return judge(Reason::VendorPrefixedValue, Verdict::Unknown);
     }
-    if (lenient()) {
-      return verdict_of(std::move(validation), Reason::StandardFunctionSubstitution,
-                        Verdict::Unknown);
-    }
+    if (lenient()) return judge(Reason::StandardFunctionSubstitution, Verdict::Unknown);
   }
   switch (validation.kind) {
   case CssValueValidationV0::Kind::Matched:
-    return verdict_of(std::move(validation), Reason::Matched, Verdict::Valid);
+    return judge(Reason::Matched, Verdict::Valid);
   case CssValueValidationV0::Kind::Rejected:
     break;
   case CssValueValidationV0::Kind::Inconclusive:
-    return verdict_of(std::move(validation), Reason::SearchLimit, Verdict::Unknown);
+    return judge(Reason::SearchLimit, Verdict::Unknown);
   case CssValueValidationV0::Kind::Defect:
-    return verdict_of(std::move(validation), Reason::GrammarDefect, Verdict::Unknown);
+    return judge(Reason::GrammarDefect, Verdict::Unknown);
   }
-  return verdict_of(std::move(validation), default_reason, default_verdict);
+  if (forward_tier) return judge(Reason::ForwardTierProperty, Verdict::Unknown);
+  judge(Reason::Rejected, Verdict::Invalid);
 }
 
 const Components& components_or_none(const ComponentStream& stream) {
@@ -263,8 +260,10 @@ match_css_value_grammar_v0(std::string_view syntax, std::string_view value,
 CssValueValidationV0 match_standard_property_value_v0(std::string_view property,
                                                       std::string_view value) {
   StandardProperty uncached;
+  const ComponentStream stream = token_stream::css_value_component_stream(value, 0);
   return match_standard_property(standard_property(property, uncached), property, value,
-                                 token_stream::css_value_component_stream(value, 0));
+                                 components_or_none(stream),
+                                 std::get_if<token_stream::ComponentStreamError>(&stream));
 }
 
 CssValueValidationV0 match_registered_property_value_v0(std::string_view syntax,
@@ -311,8 +310,10 @@ bool contains_deferred_css_value(const CssValueComponentV0& component) {
 
 CssValueGrammarVerdictV0 adjudicate_css_value_validation_with_boundary(
     std::string_view value, const CssValueValidationV0& validation, bool forward_tier) {
-  return adjudicate(components_or_none(token_stream::css_value_component_stream(value, 0)),
-                    validation, forward_tier);
+  CssValueGrammarVerdictV0 verdict{.validation = validation};
+  adjudicate(components_or_none(token_stream::css_value_component_stream(value, 0)), verdict,
+             forward_tier);
+  return verdict;
 }
 
 CssValueGrammarVerdictV0 validate_standard_property_value_v0(std::string_view property,
@@ -323,10 +324,16 @@ CssValueGrammarVerdictV0 validate_standard_property_value_v0(std::string_view pr
   const bool forward_tier =
       entry && entry->boundary.classification ==
                    zavel_spec_audit::SpecGrammarBoundaryClassificationV0::ForwardTier;
-  // Read once for both the match and the adjudication.
-  const ComponentStream stream = token_stream::css_value_component_stream(value, 0);
-  return adjudicate(components_or_none(stream),
-                    match_standard_property(standard, property, value, stream), forward_tier);
+  // Read once for both the match and the adjudication, into a list each
+  // thread keeps: its storage serves value after value. Empty on an error.
+  thread_local Components components;
+  const std::optional<token_stream::ComponentStreamError> error =
+      token_stream::read_css_value_components(value, 0, components);
+  CssValueGrammarVerdictV0 verdict{
+      .validation = match_standard_property(standard, property, value, components,
+                                            error ? &*error : nullptr)};
+  adjudicate(components, verdict, forward_tier);
+  return verdict;
 }
 
 CssValueGrammarVerdictV0 validate_registered_property_value_v0(std::string_view syntax,
