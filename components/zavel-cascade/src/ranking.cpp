@@ -41,9 +41,48 @@ constexpr std::array<MarginAxis, 7> MARGIN_AXES{{
 constexpr std::string_view SOURCE_ORDER_AXIS = "sourceOrder";
 constexpr std::string_view UNCONTESTED = "uncontested";
 
+// A declaration's key packed into four words that compare, word by word and
+// greatest first, exactly as `compare_cascade_key_axes_v0` orders the keys,
+// with the declaration's position folded into the last word so that equal
+// keys keep their input order and no two entries are equal. Sorting these
+// flat words instead of calling the key comparison is what keeps ranking
+// 10k declarations well under a couple of milliseconds.
+struct RankEntry {
+  std::array<uint64_t, 4> words;
+
+  RankEntry(const CascadeKey& key, uint32_t position)
+      : words{(uint64_t{static_cast<uint8_t>(key.level)} << 32) |
+                  // Offset so that the signed rank compares as unsigned.
+                  (static_cast<uint32_t>(key.layer_rank) ^ 0x8000'0000u),
+              (uint64_t{key.specificity.ids} << 32) | key.specificity.classes,
+              // Closer is greater: the proximity enters complemented.
+              (uint64_t{key.specificity.elements} << 32) | ~key.scope_proximity,
+              // An earlier position is greater among equal keys.
+              (uint64_t{key.source_order} << 32) | ~position} {}
+
+  uint32_t position() const { return ~static_cast<uint32_t>(words[3]); }
+};
+
+// The positions of `declarations` in rank order, greatest key first, equal
+// keys in input order.
+std::vector<uint32_t> rank_order(const std::vector<CascadeDeclaration>& declarations) {
+  std::vector<RankEntry> entries;
+  entries.reserve(declarations.size());
+  for (std::size_t i = 0; i < declarations.size(); ++i) {
+    entries.emplace_back(declarations[i].key, static_cast<uint32_t>(i));
+  }
+  // No two entries are equal, so the unstable sort gives the stable order.
+  std::sort(entries.begin(), entries.end(),
+            [](const RankEntry& a, const RankEntry& b) { return a.words > b.words; });
+  std::vector<uint32_t> order;
+  order.reserve(entries.size());
+  for (const RankEntry& entry : entries) order.push_back(entry.position());
+  return order;
+}
+
 // Reorders `declarations` so that position i holds the element that was at
-// `order[i]`, moving each element once (cycle by cycle) instead of swapping
-// whole declarations through a comparison sort.
+// `order[i]`, moving each element once, cycle by cycle, rather than swapping
+// whole declarations inside a comparison sort. Consumes `order`.
 void apply_order(std::vector<CascadeDeclaration>& declarations, std::vector<uint32_t>& order) {
   for (std::size_t start = 0; start < order.size(); ++start) {
     if (order[start] == start) continue;
@@ -60,27 +99,8 @@ void apply_order(std::vector<CascadeDeclaration>& declarations, std::vector<uint
   }
 }
 
-// Sorts greatest key first; equal keys keep their input order. The keys are
-// sorted as small (key, position) pairs and the declarations moved once.
-void rank_in_place(std::vector<CascadeDeclaration>& declarations) {
-  struct Entry {
-    CascadeKey key;
-    uint32_t position;
-  };
-  std::vector<Entry> entries;
-  entries.reserve(declarations.size());
-  for (std::size_t i = 0; i < declarations.size(); ++i) {
-    entries.push_back({declarations[i].key, static_cast<uint32_t>(i)});
-  }
-  // The position breaks ties, which makes the unstable sort stable.
-  std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
-    const std::strong_ordering by_key = model::compare_cascade_key_axes_v0(a.key, b.key);
-    return by_key != 0 ? by_key > 0 : a.position < b.position;
-  });
-  std::vector<uint32_t> order;
-  order.reserve(entries.size());
-  for (const Entry& entry : entries) order.push_back(entry.position);
-  apply_order(declarations, order);
+bool is_inexact(const CascadeDeclaration& declaration) {
+  return declaration.specificity_exactness == SpecificityExactness::Inexact;
 }
 
 }  // namespace
@@ -91,18 +111,21 @@ CascadeOutcome cascade_property(std::vector<CascadeDeclaration> declarations,
     return declaration.property != property;
   });
   if (declarations.empty()) return {CascadeOutcome::NoDeclarations{}};
-  rank_in_place(declarations);
-  const bool any_inexact =
-      std::any_of(declarations.begin(), declarations.end(), [](const CascadeDeclaration& d) {
-        return d.specificity_exactness == SpecificityExactness::Inexact;
-      });
-  if (any_inexact) return {CascadeOutcome::RankedSet{std::move(declarations)}};
+  std::vector<uint32_t> order = rank_order(declarations);
+  if (std::any_of(declarations.begin(), declarations.end(), is_inexact)) {
+    apply_order(declarations, order);
+    return {CascadeOutcome::RankedSet{std::move(declarations)}};
+  }
   // Every candidate is exact here, so the proof's precondition holds.
-  CascadeOutcome::Winner winner{.winner = std::move(declarations.front())};
-  declarations.erase(declarations.begin());
-  winner.shadowed = std::move(declarations);
+  CascadeOutcome::Winner winner{.winner = std::move(declarations[order.front()])};
   winner.proof = std::make_shared<const model::CascadeProof>(
       model::CascadeProof::from_declaration(winner.winner));
+  // The winner's emptied slot rides to the back and is dropped, so the
+  // shadowed declarations are moved only once.
+  std::rotate(order.begin(), order.begin() + 1, order.end());
+  apply_order(declarations, order);
+  declarations.pop_back();
+  winner.shadowed = std::move(declarations);
   return {std::move(winner)};
 }
 

@@ -131,22 +131,44 @@ TEST(CascadeProperty, WinnerCarriesItsProofAndWholeDeclarations) {
   EXPECT_EQ(*winner.proof, model::CascadeProof::from_declaration(declarations[1]));
 }
 
-TEST(CascadeProperty, LargeInputsKeepStableOrder) {
-  // Many ties and a reversed run exercise the permutation cycles of the
-  // in-place reorder, not only swaps of two.
-  std::vector<CascadeDeclaration> declarations;
-  for (uint32_t i = 0; i < 200; ++i) {
-    declarations.push_back(declaration(std::to_string(i), {.source_order = (199 - i) / 3}));
+TEST(CascadeProperty, RankOrderIsTheStableKeyOrder) {
+  // Keys drawn from the extremes of every axis (negative layer ranks, the
+  // largest counters, all levels) with many ties, so that the order ranking
+  // produces is checked against a stable sort by the key comparison itself,
+  // and the in-place reorder runs through long permutation cycles.
+  const uint32_t counters[] = {0, 1, 2, UINT32_MAX - 1, UINT32_MAX};
+  const int32_t ranks[] = {INT32_MIN, -1, 0, 1, INT32_MAX};
+  uint64_t state = 12345;
+  const auto pick = [&](std::size_t bound) {
+    state = state * 6364136223846793005u + 1442695040888963407u;
+    return static_cast<std::size_t>((state >> 33) % bound);
+  };
+  for (const SpecificityExactness exactness :
+       {SpecificityExactness::Exact, SpecificityExactness::Inexact}) {
+    std::vector<CascadeDeclaration> declarations;
+    for (uint32_t i = 0; i < 400; ++i) {
+      const CascadeKey key{.level = static_cast<CascadeLevel>(pick(model::CASCADE_LEVEL_COUNT)),
+                           .layer_rank = ranks[pick(5)],
+                           .scope_proximity = counters[pick(5)],
+                           .specificity = {counters[pick(5)], counters[pick(5)], counters[pick(5)]},
+                           .source_order = counters[pick(5)]};
+      declarations.push_back(
+          declaration(std::to_string(i), key, i == 17 ? exactness : SpecificityExactness::Exact));
+    }
+    std::vector<CascadeDeclaration> expected = declarations;
+    std::stable_sort(expected.begin(), expected.end(),
+                     [](const auto& a, const auto& b) { return b.key < a.key; });
+    const CascadeOutcome outcome = cascade_property(declarations, "color");
+    std::vector<CascadeDeclaration> ranked;
+    if (const auto* winner = std::get_if<CascadeOutcome::Winner>(&outcome.variant)) {
+      ranked.push_back(winner->winner);
+      ranked.insert(ranked.end(), winner->shadowed.begin(), winner->shadowed.end());
+    } else {
+      ranked = std::get<CascadeOutcome::RankedSet>(outcome.variant).candidates;
+    }
+    EXPECT_EQ(ids_of(ranked), ids_of(expected));
+    EXPECT_EQ(ranked, expected);
   }
-  const CascadeOutcome outcome = cascade_property(declarations, "color");
-  const auto& winner = std::get<CascadeOutcome::Winner>(outcome.variant);
-  std::vector<CascadeDeclaration> ranked{winner.winner};
-  ranked.insert(ranked.end(), winner.shadowed.begin(), winner.shadowed.end());
-  std::vector<CascadeDeclaration> expected = declarations;
-  std::stable_sort(expected.begin(), expected.end(),
-                   [](const auto& a, const auto& b) { return b.key < a.key; });
-  EXPECT_EQ(ids_of(ranked), ids_of(expected));
-  EXPECT_EQ(ranked, expected);
 }
 
 TEST(CascadeMargin, LeadOnTheFirstDifferingAxis) {
