@@ -51,8 +51,7 @@ struct CascadeCallSite {
       : site(site), location(location) {}
 };
 
-/// Why a ranked set holds no proved winner. Written as its number; 2 is
-/// never produced.
+/// Why a ranked set holds no proved winner. One byte; 2 is never produced.
 enum class CascadeRankedSetLossClassV0 : uint8_t {
   DecidedByLevel = 0,       // exact top candidate beats the runner-up on level
   DecidedByLayerRank = 1,   // exact top candidate, equal level, beats it on layer rank

@@ -38,15 +38,14 @@ constexpr std::array<MarginAxis, 7> MARGIN_AXES{{
     {"sourceOrder", [](const CascadeKey& k) { return static_cast<int64_t>(k.source_order); }},
 }};
 
-constexpr std::string_view SOURCE_ORDER_AXIS = "sourceOrder";
 constexpr std::string_view UNCONTESTED = "uncontested";
 
 // A declaration's key packed into four words that compare, word by word and
 // greatest first, exactly as `compare_cascade_key_axes_v0` orders the keys,
 // with the declaration's position folded into the last word so that equal
 // keys keep their input order and no two entries are equal. Sorting these
-// flat words instead of calling the key comparison is what keeps ranking
-// 10k declarations well under a couple of milliseconds.
+// small flat entries, rather than whole declarations through an out-of-line
+// key comparison, takes about a third off ranking a large property.
 struct RankEntry {
   std::array<uint64_t, 4> words;
 
@@ -141,7 +140,8 @@ std::optional<CascadeMarginV0> cascade_margin_for_outcome(const CascadeOutcome& 
   const CascadeDeclaration& challenger = decided->shadowed.front();
   margin.challenger_declaration_id = challenger.id;
   margin.challenger_key = challenger.key;
-  margin.dominant_axis = SOURCE_ORDER_AXIS;
+  // Equal keys tie on the last axis, source order, at distance 0.
+  margin.dominant_axis = MARGIN_AXES.back().name;
   for (const MarginAxis& axis : MARGIN_AXES) {
     const int64_t lead =
         axis.oriented_value(decided->winner.key) - axis.oriented_value(challenger.key);
