@@ -80,17 +80,17 @@ enum class StaticSupportsEvalVerdictV0 : uint8_t { AlwaysTrue = 0, AlwaysFalse =
 /// texts (static storage, never dangling).
 struct StaticSupportsDecision {
   StaticSupportsEvalVerdictV0 verdict = StaticSupportsEvalVerdictV0::Unknown;
-  std::string_view reason;
+  std::string_view reason{};
   bool operator==(const StaticSupportsDecision&) const = default;
 };
 
 /// The answer for one @supports prelude, as a product record
 /// ("zavel-cascade.supports-static-eval").
 struct StaticSupportsEvalWitnessV0 {
-  std::string condition;  // after white-space normalisation
+  std::string condition{};  // after white-space normalisation
   StaticSupportsAssumptionV0 assumption{};
   StaticSupportsEvalVerdictV0 verdict = StaticSupportsEvalVerdictV0::Unknown;
-  std::string reason;
+  std::string reason{};
   bool provenance_preserved = false;  // true unless the verdict is unknown
   bool operator==(const StaticSupportsEvalWitnessV0&) const = default;
 };
@@ -144,8 +144,8 @@ std::optional<std::string_view> parse_supports_function_argument(std::string_vie
 /// A "(property: value)" condition split at its first colon; views into the
 /// text given to `parse_simple_supports_declaration`.
 struct SimpleSupportsDeclaration {
-  std::string_view property;
-  std::string_view value;
+  std::string_view property{};
+  std::string_view value{};
   bool operator==(const SimpleSupportsDeclaration&) const = default;
 };
 
