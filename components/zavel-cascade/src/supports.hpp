@@ -99,7 +99,9 @@ struct StaticSupportsEvalWitnessV0 {
 /// into a part of "or", "and" or "not" is one level. A sub-condition below
 /// it is unknown with "unsupported supports condition shape"; the levels
 /// above still combine it, so "(a: b) or <too deep>" stays alwaysTrue.
-inline constexpr std::size_t MAX_STATIC_SUPPORTS_DEPTH = 64;
+/// Hand-written conditions nest a few levels; every level costs a scan of
+/// the text, so the cap bounds the work at that many scans.
+inline constexpr std::size_t MAX_STATIC_SUPPORTS_DEPTH = 32;
 
 /// Evaluates the prelude of an @supports rule (any text, any bytes) under
 /// `assumption` and builds its witness from the normalised text.
