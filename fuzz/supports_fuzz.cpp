@@ -52,8 +52,8 @@ supports::SupportsTargetCapabilityV0 capability_of(uint8_t selector) {
   return capability;
 }
 
-supports::StaticSupportsEvalWitnessV0 check_witness(std::string_view condition,
-                                                    const supports::StaticSupportsAssumptionV0& assumption) {
+supports::StaticSupportsEvalWitnessV0
+check_witness(std::string_view condition, const supports::StaticSupportsAssumptionV0& assumption) {
   const auto witness = supports::evaluate_static_supports_condition(condition, assumption);
   if (witness.provenance_preserved != (witness.verdict != Verdict::Unknown)) {
     fail("provenance kept for an unknown verdict, or lost for a definite one", condition);

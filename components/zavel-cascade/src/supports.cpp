@@ -75,7 +75,9 @@ std::string_view trim(std::string_view text) {
   return text;
 }
 
-// The Unicode White_Space set.
+// The Unicode White_Space set. FIXME: the value lattice and the tokenizer
+// keep the same set, out of this component's reach; one predicate in
+// zavel-syntax's utf8 module should serve all three.
 bool is_white_space(uint32_t code_point) {
   if (code_point < 0x80) return (code_point >= 0x09 && code_point <= 0x0D) || code_point == 0x20;
   switch (code_point) {
@@ -91,6 +93,13 @@ bool is_white_space(uint32_t code_point) {
   default:
     return code_point >= 0x2000 && code_point <= 0x200A;
   }
+}
+
+// Whether `text` holds "{", "}" or ";", which end a condition in a style
+// sheet and so never belong to one.
+bool holds_block_punctuation(std::string_view text) {
+  return std::any_of(text.begin(), text.end(),
+                     [](char byte) { return byte == '{' || byte == '}' || byte == ';'; });
 }
 
 bool starts_with_legacy_prefix(std::string_view text) {
@@ -274,18 +283,25 @@ evaluate_static_supports_condition_with_assumption(std::string_view normalized_c
 std::string normalize_ascii_whitespace(std::string_view text) {
   std::string out;
   out.reserve(text.size());
-  bool after_white_space = false;
+  // Copies each run between white space whole, one space before all but the
+  // first; nearly every byte is ASCII and is judged without decoding.
+  std::size_t run_start = 0;
+  const auto append_run = [&](std::size_t run_end) {
+    if (run_start == run_end) return;
+    if (!out.empty()) out += ' ';
+    out.append(text.substr(run_start, run_end - run_start));
+  };
   for (std::size_t at = 0; at < text.size();) {
-    const zavel_syntax::utf8::CodePoint code_point = zavel_syntax::utf8::decode(text, at);
+    const auto byte = static_cast<unsigned char>(text[at]);
+    const zavel_syntax::utf8::CodePoint code_point =
+        byte < 0x80 ? zavel_syntax::utf8::CodePoint{byte, 1} : zavel_syntax::utf8::decode(text, at);
     if (is_white_space(code_point.value)) {
-      after_white_space = true;
-    } else {
-      if (after_white_space && !out.empty()) out += ' ';
-      after_white_space = false;
-      out.append(text.substr(at, code_point.length));
+      append_run(at);
+      run_start = at + code_point.length;
     }
     at += code_point.length;
   }
+  append_run(text.size());
   return out;
 }
 
@@ -308,7 +324,7 @@ parse_static_supports_logical_parts(std::string_view text, std::string_view keyw
     } else if (text[at] == ')') {
       if (depth > 0) --depth;
     } else if (depth == 0 && zavel_syntax::keyword::fold_ascii(text[at]) == keyword.front() &&
-               supports_keyword_at(text, at, keyword)) {
+               (at == 0 || !is_word_byte(text[at - 1])) && supports_keyword_at(text, at, keyword)) {
       parts.push_back(trim(text.substr(part_start, at - part_start)));
       part_start = at + keyword.size();
       at = part_start - 1;
@@ -344,7 +360,7 @@ std::optional<std::string_view> parse_supports_function_argument(std::string_vie
     }
   }
   const std::string_view argument = trim(inside);
-  if (depth != 1 || argument.empty() || argument.find_first_of("{};") != std::string_view::npos) {
+  if (depth != 1 || argument.empty() || holds_block_punctuation(argument)) {
     return std::nullopt;
   }
   return argument;
@@ -361,7 +377,7 @@ std::optional<SimpleSupportsDeclaration> parse_simple_supports_declaration(std::
   for (const char byte : property) {
     if (!is_word_byte(byte) && byte != '_') return std::nullopt;
   }
-  if (value.find_first_of("{};") != std::string_view::npos ||
+  if (holds_block_punctuation(value) ||
       !supports_declaration_value_has_balanced_parentheses(value)) {
     return std::nullopt;
   }
