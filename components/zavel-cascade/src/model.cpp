@@ -14,6 +14,8 @@ constexpr std::array<std::string_view, CASCADE_LEVEL_COUNT> LEVEL_NAMES{
     "authorImportant", "inlineImportant", "userImportant", "userAgentImportant", "transition"};
 
 template <class... Ts> struct Overloaded : Ts... { using Ts::operator()...; };
+// clang before 17 deduces no template arguments for aggregates without a guide.
+template <class... Ts> Overloaded(Ts...) -> Overloaded<Ts...>;
 
 }  // namespace
 
