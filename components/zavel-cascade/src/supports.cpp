@@ -75,26 +75,6 @@ std::string_view trim(std::string_view text) {
   return text;
 }
 
-// The Unicode White_Space set. FIXME: the value lattice and the tokenizer
-// keep the same set, out of this component's reach; one predicate in
-// zavel-syntax's utf8 module should serve all three.
-bool is_white_space(uint32_t code_point) {
-  if (code_point < 0x80) return (code_point >= 0x09 && code_point <= 0x0D) || code_point == 0x20;
-  switch (code_point) {
-  case 0x85:
-  case 0xA0:
-  case 0x1680:
-  case 0x2028:
-  case 0x2029:
-  case 0x202F:
-  case 0x205F:
-  case 0x3000:
-    return true;
-  default:
-    return code_point >= 0x2000 && code_point <= 0x200A;
-  }
-}
-
 // Whether `text` holds "{", "}" or ";", which end a condition in a style
 // sheet and so never belong to one.
 bool holds_block_punctuation(std::string_view text) {
@@ -295,7 +275,7 @@ std::string normalize_ascii_whitespace(std::string_view text) {
     const auto byte = static_cast<unsigned char>(text[at]);
     const zavel_syntax::utf8::CodePoint code_point =
         byte < 0x80 ? zavel_syntax::utf8::CodePoint{byte, 1} : zavel_syntax::utf8::decode(text, at);
-    if (is_white_space(code_point.value)) {
+    if (zavel_syntax::utf8::is_white_space(code_point.value)) {
       append_run(at);
       run_start = at + code_point.length;
     }

@@ -54,11 +54,7 @@ using zavel_syntax::utf8::CodePoint;
                                     offset);
 }
 
-// The Unicode White_Space code points from U+0080 up.
-constexpr bool is_non_ascii_whitespace(uint32_t cp) {
-  return cp == 0x85 || cp == 0xA0 || cp == 0x1680 || (cp >= 0x2000 && cp <= 0x200A) ||
-         cp == 0x2028 || cp == 0x2029 || cp == 0x202F || cp == 0x205F || cp == 0x3000;
-}
+using zavel_syntax::utf8::is_non_ascii_white_space;
 
 // Whether a code point from U+0080 up is a name-start (and so a name) code
 // point. Whitespace separates tokens, so U+00A0, U+3000 and the other
@@ -67,7 +63,7 @@ constexpr bool is_non_ascii_whitespace(uint32_t cp) {
 // whitespace where a token starts, because the whitespace row of the main loop
 // comes first).
 constexpr bool is_non_ascii_name(uint32_t cp) {
-  return !is_non_ascii_whitespace(cp) || cp == 0x2028 || cp == 0x2029;
+  return !is_non_ascii_white_space(cp) || cp == 0x2028 || cp == 0x2029;
 }
 
 // Byte classes for the ASCII fast paths. Bytes from 0x80 up have no bit: they
@@ -217,7 +213,7 @@ bool is_line_break_byte(unsigned char byte) { return byte == '\n' || byte == '\f
 
 bool is_whitespace_code_point(uint32_t cp) {
   return cp < 0x80 ? has_class(static_cast<unsigned char>(cp), WHITESPACE)
-                   : is_non_ascii_whitespace(cp);
+                   : is_non_ascii_white_space(cp);
 }
 
 // The at-names that stay `AtKeyword` in Less (compared ASCII case-insensitively);
@@ -468,7 +464,7 @@ ZAVEL_LEX_INLINE std::size_t consume_whitespace(Bytes b, std::size_t i, unsigned
     i = skip_whitespace_bytes(b.data, b.size, i, mask == WHITESPACE_NO_BREAK);
     if (i >= b.size || b.data[i] < 0x80) return i;
     const CodePoint cp = b.at(i);
-    if (!is_non_ascii_whitespace(cp.value)) return i;
+    if (!is_non_ascii_white_space(cp.value)) return i;
     i += cp.length;
   }
 }
@@ -956,7 +952,7 @@ detail::Scanned Tokenizer<Extension>::scan_other_token(std::size_t start) {
   default:
     if (c >= 0x80) {
       const CodePoint cp = b.at(start);
-      if (is_non_ascii_whitespace(cp.value)) {
+      if (is_non_ascii_white_space(cp.value)) {
         return {consume_whitespace(b, start + cp.length, ws_mask_), SyntaxKind::Whitespace};
       }
       return consume_ident_like(start);

@@ -33,6 +33,24 @@ struct CodePoint {
   bool operator==(const CodePoint&) const = default;
 };
 
+/// Whether `code_point` (from U+0080 up) is in the Unicode White_Space set:
+/// U+0085, U+00A0, U+1680, U+2000 to U+200A, U+2028, U+2029, U+202F, U+205F
+/// and U+3000.
+constexpr bool is_non_ascii_white_space(uint32_t code_point) {
+  return code_point == 0x85 || code_point == 0xA0 || code_point == 0x1680 ||
+         (code_point >= 0x2000 && code_point <= 0x200A) || code_point == 0x2028 ||
+         code_point == 0x2029 || code_point == 0x202F || code_point == 0x205F ||
+         code_point == 0x3000;
+}
+
+/// Whether `code_point` is in the Unicode White_Space set: U+0009 to U+000D,
+/// U+0020 and the code points of `is_non_ascii_white_space`. The one set every
+/// splitter, trimmer and tokenizer of the engine uses.
+constexpr bool is_white_space(uint32_t code_point) {
+  if (code_point < 0x80) return (code_point >= 0x09 && code_point <= 0x0D) || code_point == 0x20;
+  return is_non_ascii_white_space(code_point);
+}
+
 /// Whether `byte` is a continuation byte (10xxxxxx), which never starts a
 /// well-formed sequence.
 constexpr bool is_continuation_byte(char byte) {

@@ -72,22 +72,6 @@ std::optional<std::string> canonicalize(std::string_view text, Lists lists) {
 
 }  // namespace
 
-bool is_non_ascii_white_space(uint32_t code_point) {
-  switch (code_point) {
-  case 0x85:
-  case 0xA0:
-  case 0x1680:
-  case 0x2028:
-  case 0x2029:
-  case 0x202F:
-  case 0x205F:
-  case 0x3000:
-    return true;
-  default:
-    return code_point >= 0x2000 && code_point <= 0x200A;
-  }
-}
-
 std::string_view trim_white_space_decoding(std::string_view text) {
   // An ASCII byte is a code point of its own, so it is judged without
   // decoding.

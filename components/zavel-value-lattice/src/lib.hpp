@@ -12,6 +12,8 @@
 // thread.
 #pragma once
 
+#include "zavel-syntax/src/utf8.hpp"
+
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -45,17 +47,7 @@ enum class SplitMode : uint8_t {
   WhiteSpace,  // white space at depth 0; empty segments are skipped
 };
 
-/// `is_white_space` of a code point at or above U+0080.
-bool is_non_ascii_white_space(uint32_t code_point);
-
-/// Whether `code_point` is in the Unicode White_Space set: U+0009 to U+000D,
-/// U+0020, U+0085, U+00A0, U+1680, U+2000 to U+200A, U+2028, U+2029, U+202F,
-/// U+205F and U+3000. Inline: every splitter and trimmer asks it of each
-/// character, and nearly all of them are ASCII.
-inline bool is_white_space(uint32_t code_point) {
-  if (code_point < 0x80) return (code_point >= 0x09 && code_point <= 0x0D) || code_point == 0x20;
-  return is_non_ascii_white_space(code_point);
-}
+using zavel_syntax::utf8::is_white_space;
 
 /// `trim_white_space` of a text whose first or last byte is not printable
 /// ASCII, decoding what it must.
