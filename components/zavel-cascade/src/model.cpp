@@ -5,6 +5,7 @@
 #include <array>
 #include <cassert>
 #include <tuple>
+#include <utility>
 
 namespace zavel_cascade::model {
 namespace {
@@ -38,6 +39,35 @@ bool CascadeValue::Var::operator==(const Var& other) const {
     return false;
   }
   return !fallback || *fallback == *other.fallback;
+}
+
+bool CascadeValue::operator==(const CascadeValue& other) const {
+  std::vector<std::pair<const CascadeValue*, const CascadeValue*>> pending{{this, &other}};
+  while (!pending.empty()) {
+    const auto [left, right] = pending.back();
+    pending.pop_back();
+    if (left->variant.index() != right->variant.index()) return false;
+    if (const auto* composite = std::get_if<Composite>(&left->variant)) {
+      const auto& other_pieces = std::get<Composite>(right->variant).pieces;
+      if (composite->pieces.size() != other_pieces.size()) return false;
+      for (std::size_t i = 0; i < other_pieces.size(); ++i) {
+        pending.emplace_back(&composite->pieces[i], &other_pieces[i]);
+      }
+    } else if (const auto* reference = std::get_if<Var>(&left->variant)) {
+      const Var& other_reference = std::get<Var>(right->variant);
+      if (reference->name != other_reference.name ||
+          static_cast<bool>(reference->fallback) != static_cast<bool>(other_reference.fallback)) {
+        return false;
+      }
+      if (reference->fallback) {
+        pending.emplace_back(reference->fallback.get(), other_reference.fallback.get());
+      }
+    } else if (const auto* literal = std::get_if<Literal>(&left->variant)) {
+      if (literal->text != std::get<Literal>(right->variant).text) return false;
+    }
+    // The remaining variants carry nothing: equal once their kinds are.
+  }
+  return true;
 }
 
 CascadeValue CascadeValue::var(std::string name, std::optional<CascadeValue> fallback) {

@@ -129,7 +129,9 @@ struct CascadeValue {
                                GuaranteedInvalid, Unset>;
 
   Variant variant{Literal{}};
-  bool operator==(const CascadeValue&) const = default;
+  /// Structural; walks nested parts and fallbacks with a stack of its own,
+  /// so values nested without limit compare without a deep call stack.
+  bool operator==(const CascadeValue& other) const;
 
   static CascadeValue literal(std::string text) { return {Literal{std::move(text)}}; }
   static CascadeValue composite(std::vector<CascadeValue> pieces) {
