@@ -1,7 +1,7 @@
 // Reading origins and the driver census from their JSON documents.
 #include "zavel-cascade/src/origin.hpp"
 
-#include <nlohmann/json.hpp>
+#include "json_reader/src/document_reading.hpp"
 
 #include <algorithm>
 #include <array>
@@ -11,63 +11,15 @@
 namespace zavel_cascade::origin {
 namespace {
 
-using Json = nlohmann::json;
-
-// Thrown by the field readers below and caught only by `read_document`, which
-// turns it into the document's error.
-struct ReadFailure {
-  std::string message;
-};
-
-[[noreturn]] void fail(const std::string& path, const std::string& message) {
-  throw ReadFailure{(path.empty() ? std::string("the document") : path) + ": " + message};
-}
-
-std::string child_path(const std::string& path, std::string_view key) {
-  return path.empty() ? std::string(key) : path + "." + std::string(key);
-}
-
-std::string item_path(const std::string& path, std::size_t index) {
-  return path + "[" + std::to_string(index) + "]";
-}
-
-const Json& expect_object(const Json& value, const std::string& path) {
-  if (!value.is_object()) fail(path, std::string("expected an object, found ") + value.type_name());
-  return value;
-}
-
-const Json& member(const Json& object, const std::string& path, std::string_view key) {
-  const auto found = object.find(key);
-  if (found == object.end()) fail(path, "missing field `" + std::string(key) + "`");
-  return *found;
-}
-
-// An absent key and a null value both read as none.
-const Json* optional_member(const Json& object, std::string_view key) {
-  const auto found = object.find(key);
-  return found == object.end() || found->is_null() ? nullptr : &*found;
-}
-
-std::string read_text(const Json& value, const std::string& path) {
-  if (!value.is_string()) fail(path, std::string("expected a string, found ") + value.type_name());
-  return value.get<std::string>();
-}
-
-const Json& expect_array(const Json& value, const std::string& path) {
-  if (!value.is_array()) fail(path, std::string("expected an array, found ") + value.type_name());
-  return value;
-}
-
-// Reads each item of the array at `path` with `read_item(item, item_path)`.
-template <class ReadItem>
-auto read_list(const Json& value, const std::string& path, ReadItem read_item) {
-  const Json& items = expect_array(value, path);
-  std::vector<decltype(read_item(items, path))> list;
-  list.reserve(items.size());
-  for (std::size_t i = 0; i < items.size(); ++i)
-    list.push_back(read_item(items[i], item_path(path, i)));
-  return list;
-}
+using json_reader::document::child_path;
+using json_reader::document::expect_object;
+using json_reader::document::fail;
+using json_reader::document::Json;
+using json_reader::document::member;
+using json_reader::document::optional_member;
+using json_reader::document::read_document;
+using json_reader::document::read_list;
+using json_reader::document::read_text;
 
 // The names of an enumeration, indexed by its numbers.
 template <class Enum, std::size_t N> struct EnumNames {
@@ -213,19 +165,6 @@ CascadeDriverCensusV0 read_census(const Json& document) {
           .cascade_key_producers =
               read_list(field("cascadeKeyProducers"), "cascadeKeyProducers", read_producer),
           .spec_axis_reach = read_reach(field("specAxisReach"), "specAxisReach")};
-}
-
-// Parses `json` and reads it with `read`; every failure becomes the error.
-template <class Read>
-auto read_document(std::string_view json, Read read) -> base::Result<decltype(read(Json()))> {
-  // Parsed in the library's non-throwing mode; only our own readers throw.
-  const Json document = Json::parse(json, nullptr, false);
-  if (document.is_discarded()) return tl::make_unexpected(std::string("malformed JSON"));
-  try {
-    return read(document);
-  } catch (ReadFailure& failure) {
-    return tl::make_unexpected(std::move(failure.message));
-  }
 }
 
 }  // namespace

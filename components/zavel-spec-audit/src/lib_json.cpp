@@ -1,7 +1,7 @@
 // Reading the grammar snapshot and the override set from their JSON documents.
 #include "zavel-spec-audit/src/lib.hpp"
 
-#include <nlohmann/json.hpp>
+#include "json_reader/src/document_reading.hpp"
 
 #include <string>
 #include <utility>
@@ -9,39 +9,15 @@
 namespace zavel_spec_audit {
 namespace {
 
-using Json = nlohmann::json;
-
-// Thrown by the field readers below and caught only by `read_document`, which
-// turns it into the document's error.
-struct ReadFailure {
-  std::string message;
-};
-
-[[noreturn]] void fail(const std::string& path, const std::string& message) {
-  throw ReadFailure{(path.empty() ? std::string("the document") : path) + ": " + message};
-}
-
-const Json& object_at(const Json& value, const std::string& path) {
-  if (!value.is_object()) fail(path, std::string("expected an object, found ") + value.type_name());
-  return value;
-}
-
-const Json& member(const Json& object, const std::string& path, const char* key) {
-  const auto found = object.find(key);
-  if (found == object.end()) fail(path, std::string("missing field `") + key + "`");
-  return *found;
-}
-
-std::string child_path(const std::string& path, const char* key) {
-  return path.empty() ? std::string(key) : path + "." + key;
-}
+using json_reader::document::child_path;
+using json_reader::document::expect_object;
+using json_reader::document::fail;
+using json_reader::document::Json;
+using json_reader::document::member;
+using json_reader::document::read_document;
 
 std::string read_text(const Json& object, const std::string& path, const char* key) {
-  const Json& value = member(object, path, key);
-  if (!value.is_string()) {
-    fail(child_path(path, key), std::string("expected a string, found ") + value.type_name());
-  }
-  return value.get<std::string>();
+  return json_reader::document::read_text(member(object, path, key), child_path(path, key));
 }
 
 // A text that may be null or missing, both read as none.
@@ -53,15 +29,11 @@ std::optional<std::string> read_nullable_text(const Json& object, const std::str
 }
 
 const Json& read_array(const Json& object, const std::string& path, const char* key) {
-  const Json& value = member(object, path, key);
-  if (!value.is_array()) {
-    fail(child_path(path, key), std::string("expected an array, found ") + value.type_name());
-  }
-  return value;
+  return json_reader::document::expect_array(member(object, path, key), child_path(path, key));
 }
 
 SpecGrammarBoundaryV0 read_boundary(const Json& value, const std::string& path) {
-  const Json& object = object_at(value, path);
+  const Json& object = expect_object(value, path);
   const std::string classification = read_text(object, path, "classification");
   SpecGrammarBoundaryV0 boundary{.reason = read_text(object, path, "reason"),
                                  .rule_id = read_text(object, path, "ruleId"),
@@ -79,7 +51,7 @@ SpecGrammarBoundaryV0 read_boundary(const Json& value, const std::string& path) 
 }
 
 WebrefGrammarEntryV0 read_entry(const Json& value, const std::string& path) {
-  const Json& object = object_at(value, path);
+  const Json& object = expect_object(value, path);
   return {.name = read_text(object, path, "name"),
           .href = read_text(object, path, "href"),
           .syntax = read_nullable_text(object, path, "syntax"),
@@ -89,14 +61,14 @@ WebrefGrammarEntryV0 read_entry(const Json& value, const std::string& path) {
 
 WebrefGrammarSnapshotV0 read_snapshot(const Json& document) {
   const std::string path;
-  const Json& object = object_at(document, path);
-  const Json& source = object_at(member(object, path, "source"), "source");
+  const Json& object = expect_object(document, path);
+  const Json& source = expect_object(member(object, path, "source"), "source");
   const Json& entry_count = member(object, path, "entryCount");
   if (!entry_count.is_number_unsigned()) {
     fail("entryCount",
          std::string("expected an unsigned integer, found ") + entry_count.type_name());
   }
-  const Json& categories = object_at(member(object, path, "categories"), "categories");
+  const Json& categories = expect_object(member(object, path, "categories"), "categories");
   WebrefGrammarSnapshotV0 snapshot{.schema_version = read_text(object, path, "schemaVersion"),
                                    .product = read_text(object, path, "product"),
                                    .source = {.package = read_text(source, "source", "package"),
@@ -119,7 +91,7 @@ WebrefGrammarSnapshotV0 read_snapshot(const Json& document) {
 }
 
 ValueGrammarOverrideRowV0 read_override_row(const Json& value, const std::string& path) {
-  const Json& object = object_at(value, path);
+  const Json& object = expect_object(value, path);
   return {.category = read_text(object, path, "category"),
           .name = read_text(object, path, "name"),
           .expected_syntax = read_text(object, path, "expectedSyntax"),
@@ -133,7 +105,7 @@ ValueGrammarOverrideRowV0 read_override_row(const Json& value, const std::string
 
 ValueGrammarOverrideSetV0 read_override_set(const Json& document) {
   const std::string path;
-  const Json& object = object_at(document, path);
+  const Json& object = expect_object(document, path);
   const Json& review = member(object, path, "humanReviewRequired");
   if (!review.is_boolean()) {
     fail("humanReviewRequired", std::string("expected a boolean, found ") + review.type_name());
@@ -147,19 +119,6 @@ ValueGrammarOverrideSetV0 read_override_set(const Json& document) {
     overrides.entries.push_back(read_override_row(rows[i], "entries[" + std::to_string(i) + "]"));
   }
   return overrides;
-}
-
-// Parses `json` and reads it with `read`; every failure becomes the error.
-template <class Read>
-auto read_document(std::string_view json, Read read) -> base::Result<decltype(read(Json()))> {
-  // Parsed in the library's non-throwing mode; only our own readers throw.
-  const Json document = Json::parse(json, nullptr, false);
-  if (document.is_discarded()) return tl::make_unexpected(std::string("malformed JSON"));
-  try {
-    return read(document);
-  } catch (ReadFailure& failure) {
-    return tl::make_unexpected(std::move(failure.message));
-  }
 }
 
 }  // namespace
