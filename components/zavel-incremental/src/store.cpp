@@ -1,7 +1,10 @@
 #include "zavel-incremental/src/store.hpp"
 
+#include "zavel-incremental/src/slot_graph.hpp"
+
 #include <algorithm>
 #include <cstddef>
+#include <numeric>
 #include <set>
 #include <utility>
 
@@ -21,6 +24,54 @@ std::vector<std::string> sorted_without_repeats(std::vector<std::string> ids) {
 // as deep as the cycle is long; past this depth the cycle is closed where
 // the walk stands, so that a cycle of any length leaves the stack bounded.
 constexpr uint32_t MAX_WALK_DEPTH = 1024;
+
+std::vector<MnemoNodeHandle> handles_of(const std::map<std::string, MnemoNodeHandle>& inputs) {
+  std::vector<MnemoNodeHandle> handles;
+  handles.reserve(inputs.size());
+  for (const auto& [id, handle] : inputs) handles.push_back(handle);
+  return handles;
+}
+
+// Label → the one position bearing it, for the labels borne by exactly one
+// position (two nodes with one label can never tell a renamed node which of
+// them it was); sorted by label.
+using UniqueBearers = std::vector<std::pair<uint64_t, std::size_t>>;
+
+UniqueBearers unique_bearers(std::span<const uint64_t> labels) {
+  UniqueBearers bearers;
+  bearers.reserve(labels.size());
+  for (std::size_t position = 0; position < labels.size(); ++position) {
+    bearers.emplace_back(labels[position], position);
+  }
+  std::ranges::sort(bearers);
+  UniqueBearers unique;
+  unique.reserve(bearers.size());
+  for (std::size_t at = 0; at < bearers.size();) {
+    std::size_t end = at + 1;
+    while (end < bearers.size() && bearers[end].first == bearers[at].first) ++end;
+    if (end == at + 1) unique.push_back(bearers[at]);
+    at = end;
+  }
+  return unique;
+}
+
+// The position bearing `label` alone, or `NO_INDEX`.
+std::size_t bearer_of(const UniqueBearers& unique, uint64_t label) {
+  const auto found = std::ranges::lower_bound(unique, label, {}, &UniqueBearers::value_type::first);
+  return found == unique.end() || found->first != label ? NO_INDEX : found->second;
+}
+
+// The alpha label of each of `nodes` by position: that of its id.
+std::vector<uint64_t> labels_by_position(std::span<const IncrementalSnapshotNodeV0> nodes) {
+  const std::vector<NodeView> views = views_of(nodes);
+  const SlotGraph slots(views);
+  const std::vector<uint64_t> labels = alpha_labels(slots);
+  std::vector<uint64_t> by_position(nodes.size());
+  for (std::size_t position = 0; position < nodes.size(); ++position) {
+    by_position[position] = labels[slots.slot_of_position(position)];
+  }
+  return by_position;
+}
 
 // The dependency parts of one node joined by ",": for each dependency edge,
 // `Walk`'s own value for the dependency's node, `cycle(d)` when that value is
@@ -121,45 +172,63 @@ std::optional<MnemoNodeHandle> find_mnemo_incremental_node_by_id(ZavelMnemoDatab
 
 IncrementalSnapshotV0
 ZavelIncrementalDatabaseV0::upsert_graph_input(const IncrementalGraphInputV0& graph) {
-  std::vector<const IncrementalNodeInputV0*> sorted;
-  sorted.reserve(graph.nodes.size());
-  for (const IncrementalNodeInputV0& node : graph.nodes) sorted.push_back(&node);
-  std::ranges::stable_sort(sorted, {}, [](const IncrementalNodeInputV0* node) { return node->id; });
+  const std::vector<NodeView> views = views_of(std::span(graph.nodes));
+  return upsert_slots(SlotGraph(views), graph.revision);
+}
 
-  std::set<std::string_view> new_ids;
-  for (const IncrementalNodeInputV0* node : sorted) new_ids.insert(node->id);
-  std::erase_if(node_inputs_by_id,
-                [&](const auto& entry) { return !new_ids.contains(entry.first); });
-
-  for (std::size_t at = 0; at < sorted.size(); ++at) {
-    const IncrementalNodeInputV0* node = sorted[at];
-    // Of repeated ids only the last is written, so an unchanged graph writes
-    // nothing however often an id repeats.
-    if (at + 1 < sorted.size() && sorted[at + 1]->id == node->id) continue;
-    if (const auto stored = node_inputs_by_id.find(node->id); stored != node_inputs_by_id.end()) {
-      database.set_if_changed<&NodeInput::digest>(stored->second, node->digest);
-      database.set_if_changed<&NodeInput::dependency_ids>(stored->second, node->dependency_ids);
+IncrementalSnapshotV0 ZavelIncrementalDatabaseV0::upsert_slots(const SlotGraph& slots,
+                                                               IncrementalRevisionV0 revision) {
+  // The stored ids and the slots are both in id order: one walk over the two
+  // drops the ids that are gone, finds the stored input of every kept id and
+  // places new ones. Of repeated ids only the slot's holder is written, so an
+  // unchanged graph writes nothing however often an id repeats.
+  auto stored = node_inputs_by_id.begin();
+  for (std::size_t slot = 0; slot < slots.size(); ++slot) {
+    const NodeView& node = slots.node(slot);
+    while (stored != node_inputs_by_id.end() && stored->first < node.id) {
+      stored = node_inputs_by_id.erase(stored);
+    }
+    if (stored == node_inputs_by_id.end() || stored->first != node.id) {
+      stored = node_inputs_by_id.emplace_hint(
+          stored, node.id,
+          database.create(NodeInput{
+              .id = std::string(node.id),
+              .digest = std::string(node.digest),
+              .dependency_ids = {node.dependency_ids.begin(), node.dependency_ids.end()}}));
+      ++stored;
       continue;
     }
-    node_inputs_by_id.emplace(node->id,
-                              database.create(NodeInput{.id = node->id,
-                                                        .digest = node->digest,
-                                                        .dependency_ids = node->dependency_ids}));
+    // Compared before writing, so that an unchanged node costs no copy.
+    const MnemoNodeHandle handle = stored->second;
+    if (database.get<&NodeInput::digest>(handle) != node.digest) {
+      database.set<&NodeInput::digest>(handle, std::string(node.digest));
+    }
+    if (!std::ranges::equal(database.get<&NodeInput::dependency_ids>(handle),
+                            node.dependency_ids)) {
+      database.set<&NodeInput::dependency_ids>(
+          handle, {node.dependency_ids.begin(), node.dependency_ids.end()});
+    }
+    ++stored;
   }
+  node_inputs_by_id.erase(stored, node_inputs_by_id.end());
 
-  std::vector<MnemoNodeHandle> handles;
-  handles.reserve(node_inputs_by_id.size());
-  for (const auto& [id, handle] : node_inputs_by_id) handles.push_back(handle);
+  std::vector<MnemoNodeHandle> handles = handles_of(node_inputs_by_id);
   if (!graph_input) {
     graph_input = database.create(MnemoIncrementalGraphInputV0{.nodes = std::move(handles)});
   } else {
     database.set_if_changed<&MnemoIncrementalGraphInputV0::nodes>(*graph_input, std::move(handles));
   }
 
-  IncrementalSnapshotV0 snapshot{.revision = graph.revision};
-  snapshot.nodes.reserve(node_inputs_by_id.size());
-  for (const auto& [id, handle] : node_inputs_by_id) {
-    snapshot.nodes.push_back(database.query<SummarizeMnemoIncrementalNodeSnapshot>(handle));
+  // The stored node of each slot is its holder as supplied, so the snapshot
+  // is built from the holders without asking the database.
+  IncrementalSnapshotV0 snapshot{.revision = revision};
+  snapshot.nodes.reserve(slots.size());
+  for (std::size_t slot = 0; slot < slots.size(); ++slot) {
+    const NodeView& node = slots.node(slot);
+    snapshot.nodes.push_back({.id = std::string(node.id),
+                              .digest = std::string(node.digest),
+                              .dependency_ids = sorted_without_repeats(
+                                  {node.dependency_ids.begin(), node.dependency_ids.end()})});
   }
   return snapshot;
 }
@@ -236,22 +305,7 @@ ZavelIncrementalDatabaseV0::plan_and_upsert_graph_input(const IncrementalGraphIn
   return plan_and_upsert_graph_input_with_priority_inputs(graph, {});
 }
 
-namespace {
-
-std::vector<MnemoNodeHandle> handles_of(const std::map<std::string, MnemoNodeHandle>& inputs) {
-  std::vector<MnemoNodeHandle> handles;
-  handles.reserve(inputs.size());
-  for (const auto& [id, handle] : inputs) handles.push_back(handle);
-  return handles;
-}
-
-template <class Map>
-const typename Map::mapped_type* find_in(const Map& map, std::string_view key) {
-  const auto found = map.find(key);
-  return found == map.end() ? nullptr : &found->second;
-}
-
-}  // namespace
+namespace {}  // namespace
 
 IncrementalDatabaseUpdateV0
 ZavelIncrementalDatabaseV0::plan_and_upsert_graph_input_with_priority_inputs(
@@ -272,129 +326,161 @@ IncrementalPlanningStepV0 ZavelIncrementalDatabaseV0::plan_and_upsert_graph_inpu
 IncrementalPlanningStepV0
 ZavelIncrementalDatabaseV0::plan_step(const IncrementalGraphInputV0& graph,
                                       std::span<const IncrementalPriorityMetricRowV0> metric_rows) {
-  // What the previous revision says; `previous_snapshot` is replaced only
-  // once planning is done with it.
+  // What the previous revision says, by position in `previous_snapshot`,
+  // which is replaced only once planning is done with it.
   const std::optional<IncrementalSnapshotV0>& previous = previous_snapshot;
-  AlphaHashesById previous_alpha;
-  std::map<std::string, IncrementalSnapshotNodeV0> unique_previous;
-  std::map<std::string, std::string, std::less<>> old_signatures;
-  std::map<std::string, std::string, std::less<>> old_signatures_by_alpha;
-  if (previous && previous == labelled_snapshot_) {
-    previous_alpha = std::move(labelled_snapshot_alpha_);
+  const bool previous_is_labelled = previous && previous == labelled_snapshot_;
+  std::vector<uint64_t> previous_labels;
+  UniqueBearers unique_previous;
+  std::vector<std::optional<std::string>> old_signatures;
+  if (previous_is_labelled) {
+    previous_labels = std::move(labelled_snapshot_labels_);
     unique_previous = std::move(labelled_snapshot_unique_);
   } else if (previous) {
-    previous_alpha = alpha_equivalence_hashes_by_snapshot_nodes(previous->nodes);
-    unique_previous = unique_previous_nodes_by_alpha_hash(previous->nodes, previous_alpha);
+    previous_labels = labels_by_position(previous->nodes);
+    unique_previous = unique_bearers(previous_labels);
   }
   if (previous && graph_input) {
-    if (last_signatures_revision_ == database.revision()) {
-      // Nothing was written since the last planning step asked for every
-      // node's signature: its answers stand, and only ids of the previous
-      // snapshot are ever looked up in them.
+    if (previous_is_labelled && last_signatures_revision_ == database.revision()) {
+      // Nothing was written since the last planning step asked for the
+      // signature of every node of the snapshot it wrote: its answers stand.
       old_signatures = std::move(last_signatures_);
     } else {
       settle_signatures(handles_of(node_inputs_by_id));
+      old_signatures.reserve(previous->nodes.size());
       for (const IncrementalSnapshotNodeV0& node : previous->nodes) {
-        if (std::optional<std::string> signature = node_dirty_signature(node.id)) {
-          old_signatures.insert_or_assign(node.id, std::move(*signature));
-        }
-      }
-    }
-    for (const auto& [hash, node] : unique_previous) {
-      if (const std::string* signature = find_in(old_signatures, node.id)) {
-        old_signatures_by_alpha.emplace(hash, *signature);
+        old_signatures.push_back(node_dirty_signature(node.id));
       }
     }
   }
+  const auto old_signature_at = [&](std::size_t position) -> const std::string* {
+    if (position == NO_INDEX || position >= old_signatures.size() || !old_signatures[position])
+      return nullptr;
+    return &*old_signatures[position];
+  };
 
-  IncrementalSnapshotV0 snapshot = upsert_graph_input(graph);
-  settle_signatures(handles_of(node_inputs_by_id));
+  // One index of the new graph serves the upsert, the labels, the plan loop
+  // and the shadow oracle. The stored ids are then the slots, in order.
+  const std::vector<NodeView> views = views_of(std::span(graph.nodes));
+  const SlotGraph slots(views);
+  IncrementalSnapshotV0 snapshot = upsert_slots(slots, graph.revision);
+  const std::vector<MnemoNodeHandle> handles = handles_of(node_inputs_by_id);
+  settle_signatures(handles);
+  const std::vector<uint64_t> labels = alpha_labels(slots);
+  std::vector<std::string> label_texts;
+  label_texts.reserve(slots.size());
+  for (const uint64_t label : labels) label_texts.push_back(label_text(label));
 
-  std::vector<const IncrementalNodeInputV0*> sorted;
-  sorted.reserve(graph.nodes.size());
-  for (const IncrementalNodeInputV0& node : graph.nodes) sorted.push_back(&node);
-  std::ranges::stable_sort(sorted, {}, [](const IncrementalNodeInputV0* node) { return node->id; });
-
-  AlphaHashesById alpha = alpha_equivalence_hashes_by_node(graph.nodes);
-  std::map<std::string_view, const IncrementalSnapshotNodeV0*> previous_by_id;
+  // Per slot the previous node of its id (the later one of a repeated
+  // previous id), and whether each previous node's id is still there.
+  std::vector<std::size_t> previous_of_slot(slots.size(), NO_INDEX);
+  std::vector<bool> previous_id_kept;
   if (previous) {
-    for (const IncrementalSnapshotNodeV0& node : previous->nodes) {
-      previous_by_id.insert_or_assign(node.id, &node);
+    previous_id_kept.assign(previous->nodes.size(), false);
+    for (std::size_t position = 0; position < previous->nodes.size(); ++position) {
+      if (const std::optional<std::size_t> slot = slots.slot_of(previous->nodes[position].id)) {
+        previous_of_slot[*slot] = position;
+        previous_id_kept[position] = true;
+      }
     }
   }
 
-  IncrementalComputationPlanV0 plan{
-      .revision = graph.revision,
-      .alpha_equivalence_graph_hash =
-          summarize_incremental_alpha_equivalence_hash_v0(graph.nodes, alpha)};
+  IncrementalComputationPlanV0 plan{.revision = graph.revision};
+  plan.nodes.reserve(graph.nodes.size());
   std::set<std::string> dirty_ids;
-  last_signatures_.clear();
-  for (const IncrementalNodeInputV0* node : sorted) {
-    const auto hash = alpha.find(node->id);
-    const std::string alpha_hash = hash == alpha.end() ? hex16(node->id) : hash->second;
+  std::vector<bool> shadow_seeds(slots.size(), !previous.has_value());
+  last_signatures_.assign(slots.size(), std::nullopt);
+  for (const std::size_t position : slots.sorted_positions()) {
+    const IncrementalNodeInputV0& node = graph.nodes[position];
+    const std::size_t slot = slots.slot_of_position(position);
+    const std::size_t own = previous_of_slot[slot];
     const IncrementalSnapshotNodeV0* previous_by_own_id =
-        previous_by_id.contains(node->id) ? previous_by_id.at(node->id) : nullptr;
+        own == NO_INDEX ? nullptr : &previous->nodes[own];
     // A node whose own digest changed is never the previous content of
     // another node: it was edited, whichever old node it now resembles.
     const bool digest_changed =
-        previous_by_own_id != nullptr && previous_by_own_id->digest != node->digest;
-    const IncrementalSnapshotNodeV0* matched = nullptr;
-    if (previous_by_own_id != nullptr && is_identical_to_previous(*node, *previous_by_own_id)) {
-      matched = previous_by_own_id;
-    } else if (const auto unique = unique_previous.find(alpha_hash);
-               !digest_changed && unique != unique_previous.end()) {
-      matched = &unique->second;
+        previous_by_own_id != nullptr && previous_by_own_id->digest != node.digest;
+    const bool identical =
+        previous_by_own_id != nullptr && is_identical_to_previous(node, *previous_by_own_id);
+    const std::size_t bearer = previous ? bearer_of(unique_previous, labels[slot]) : NO_INDEX;
+    std::size_t matched = NO_INDEX;
+    if (identical) {
+      matched = own;
+    } else if (!digest_changed) {
+      matched = bearer;
     }
+    if (previous && !identical && (digest_changed || bearer == NO_INDEX)) shadow_seeds[slot] = true;
 
-    const std::optional<std::string> new_signature = node_dirty_signature(node->id);
-    if (new_signature) last_signatures_.insert_or_assign(node->id, *new_signature);
-    const std::string* old_signature = nullptr;
-    if (matched != nullptr) old_signature = find_in(old_signatures, matched->id);
-    if (old_signature == nullptr && previous_by_own_id != nullptr) {
-      old_signature = find_in(old_signatures, previous_by_own_id->id);
-    }
-    if (old_signature == nullptr) old_signature = find_in(old_signatures_by_alpha, alpha_hash);
-    const bool dirty = digest_changed || !new_signature || old_signature == nullptr ||
-                       *new_signature != *old_signature;
+    const std::string& new_signature =
+        *(last_signatures_[slot] = database.query<ReadMnemoIncrementalNodeDirtySignature>(
+              database.intern<MnemoIncrementalGraphNodeV0>({*graph_input, handles[slot]})));
+    const std::string* old_signature = old_signature_at(matched);
+    if (old_signature == nullptr) old_signature = old_signature_at(own);
+    if (old_signature == nullptr) old_signature = old_signature_at(bearer);
+    const bool dirty =
+        digest_changed || old_signature == nullptr || new_signature != *old_signature;
 
     IncrementalComputationNodeV0 plan_node{
-        .id = node->id,
-        .digest = node->digest,
-        .dependency_ids = node->dependency_ids,
+        .id = node.id,
+        .digest = node.digest,
+        .dependency_ids = node.dependency_ids,
         .dirty = dirty,
-        .changed_at = matched != nullptr ? previous->revision : graph.revision,
+        .changed_at = matched != NO_INDEX ? previous->revision : graph.revision,
         .verified_at = graph.revision,
-        .value_equal_to_previous = matched != nullptr,
-        .alpha_equivalence_hash = alpha_hash,
+        .value_equal_to_previous = matched != NO_INDEX,
+        .alpha_equivalence_hash = label_texts[slot],
     };
-    if (matched != nullptr) {
+    if (matched != NO_INDEX) {
       if (dirty) plan_node.reasons.push_back(DirtyReason::DependencyDirty);
     } else if (previous_by_own_id == nullptr) {
       plan_node.reasons.push_back(DirtyReason::NewNode);
     } else {
       if (digest_changed) plan_node.reasons.push_back(DirtyReason::InputDigestChanged);
-      if (previous_by_own_id->dependency_ids != node->dependency_ids) {
+      if (previous_by_own_id->dependency_ids != node.dependency_ids) {
         plan_node.reasons.push_back(DirtyReason::DependencySetChanged);
       }
     }
-    if (dirty) dirty_ids.insert(node->id);
+    if (dirty) dirty_ids.insert(node.id);
     plan.nodes.push_back(std::move(plan_node));
   }
 
+  // The whole-graph hash over the labels in byte-wise order, which is their
+  // numeric order.
+  std::vector<std::size_t> by_label(slots.size());
+  std::iota(by_label.begin(), by_label.end(), std::size_t{0});
+  std::ranges::sort(by_label, {}, [&](std::size_t slot) { return labels[slot]; });
+  std::vector<std::string_view> sorted_label_texts;
+  sorted_label_texts.reserve(slots.size());
+  for (const std::size_t slot : by_label) sorted_label_texts.push_back(label_texts[slot]);
+  uint64_t edge_count = 0;
+  bool has_repeats = false;
+  for (std::size_t position = 0; position < graph.nodes.size(); ++position) {
+    const std::size_t distinct = distinct_dependency_count(slots, position);
+    edge_count += distinct;
+    has_repeats = has_repeats || distinct != graph.nodes[position].dependency_ids.size();
+  }
+  plan.alpha_equivalence_graph_hash = alpha_graph_hash(sorted_label_texts, edge_count);
+
   // A previous id that is gone counts as removed unless a new node bears its
   // alpha hash (it was renamed).
-  std::set<std::string_view> new_alpha_hashes;
-  for (const auto& [id, hash] : alpha) new_alpha_hashes.insert(hash);
-  for (const auto& [id, node] : previous_by_id) {
-    if (alpha.contains(std::string(id))) continue;
-    const auto hash = previous_alpha.find(std::string(id));
-    if (hash == previous_alpha.end() || !new_alpha_hashes.contains(hash->second)) {
-      ++plan.removed_node_count;
+  if (previous) {
+    std::vector<uint64_t> sorted_labels(labels);
+    std::ranges::sort(sorted_labels);
+    std::vector<std::string_view> removed;
+    for (std::size_t position = 0; position < previous->nodes.size(); ++position) {
+      if (previous_id_kept[position] ||
+          std::ranges::binary_search(sorted_labels, previous_labels[position])) {
+        continue;
+      }
+      removed.push_back(previous->nodes[position].id);
     }
+    std::ranges::sort(removed);
+    plan.removed_node_count =
+        static_cast<uint64_t>(std::unique(removed.begin(), removed.end()) - removed.begin());
   }
 
-  plan.shadow_delta_oracle = summarize_incremental_shadow_delta_oracle_v0(
-      graph, previous, dirty_ids, alpha, unique_previous);
+  plan.shadow_delta_oracle =
+      shadow_delta_oracle_over_slots(slots, std::move(shadow_seeds), dirty_ids);
   plan.invalidation_priority_plan =
       summarize_incremental_invalidation_priority_plan_v0(plan.nodes, metric_rows);
   plan.node_count = plan.nodes.size();
@@ -413,14 +499,9 @@ ZavelIncrementalDatabaseV0::plan_step(const IncrementalGraphInputV0& graph,
   previous_snapshot = snapshot;
   // Labels ignore the order of dependency ids but not their repeats, which
   // the snapshot drops: without repeats the new nodes' labels are the
-  // snapshot's.
-  const bool has_repeats = std::ranges::any_of(graph.nodes, [](const IncrementalNodeInputV0& node) {
-    return sorted_without_repeats(node.dependency_ids).size() != node.dependency_ids.size();
-  });
-  labelled_snapshot_alpha_ =
-      has_repeats ? alpha_equivalence_hashes_by_snapshot_nodes(snapshot.nodes) : std::move(alpha);
-  labelled_snapshot_unique_ =
-      unique_previous_nodes_by_alpha_hash(snapshot.nodes, labelled_snapshot_alpha_);
+  // snapshot's, whose positions are the slots.
+  labelled_snapshot_labels_ = has_repeats ? labels_by_position(snapshot.nodes) : labels;
+  labelled_snapshot_unique_ = unique_bearers(labelled_snapshot_labels_);
   labelled_snapshot_ = snapshot;
   last_signatures_revision_ = database.revision();
   return {.computation_plan = std::move(plan), .snapshot = std::move(snapshot)};
