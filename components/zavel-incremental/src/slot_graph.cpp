@@ -19,22 +19,20 @@ HexDigits hex_digits(uint64_t value) {
 
 std::string_view as_text(const HexDigits& digits) { return {digits.data(), digits.size()}; }
 
-// Computes labels of one graph, reusing its buffers from node to node.
+// Computes labels of the slots of one graph in `scope`, reusing its buffers
+// from node to node.
 class AlphaLabeller {
 public:
-  explicit AlphaLabeller(const SlotGraph& graph) : graph_(graph) {
-    digest_hashes_.reserve(graph.size());
-    for (std::size_t slot = 0; slot < graph.size(); ++slot) {
-      Fnv1a64 hash;
-      hash.add("digest=");
-      hash.add(graph.node(slot).digest);
-      digest_hashes_.push_back(hash);
-      std::vector<std::string> parts;
+  AlphaLabeller(const SlotGraph& graph, std::span<const std::size_t> scope)
+      : graph_(graph), external_parts_(graph.size()), digest_hashes_(graph.size()) {
+    for (const std::size_t slot : scope) {
+      digest_hashes_[slot].add("digest=");
+      digest_hashes_[slot].add(graph.node(slot).digest);
+      std::vector<std::string>& parts = external_parts_[slot];
       for (const std::string_view external : graph.externals(slot)) {
         parts.push_back("external:" + std::string(external));
       }
       std::ranges::sort(parts);
-      external_parts_.push_back(std::move(parts));
     }
   }
 
@@ -80,16 +78,19 @@ private:
   std::vector<uint64_t> dependency_labels_;
 };
 
-// The strongly connected components of `graph` along its dependency edges,
-// every component after the components it depends on (the order in which
-// Tarjan's walk closes them). Explicit stacks.
+// The strongly connected components of the slots of `graph` in `scope` along
+// its dependency edges, every component after the components it depends on
+// (the order in which Tarjan's walk closes them). Edges leaving the scope are
+// not followed, so the scope must hold every slot that depends on one of its
+// members. Explicit stacks.
 struct Condensation {
   std::vector<std::size_t> slots{};            // component by component
   std::vector<std::size_t> component_begin{};  // into `slots`, one past the last at the end
   std::vector<std::size_t> component_of{};     // by slot
 };
 
-Condensation condense(const SlotGraph& graph) {
+Condensation condense(const SlotGraph& graph, std::span<const std::size_t> scope,
+                      const std::vector<bool>& in_scope) {
   constexpr std::size_t UNVISITED = std::numeric_limits<std::size_t>::max();
   Condensation condensation{.component_of = std::vector<std::size_t>(graph.size(), UNVISITED)};
   std::vector<std::size_t> visit_index(graph.size(), UNVISITED);
@@ -102,7 +103,7 @@ Condensation condense(const SlotGraph& graph) {
     open.push_back(slot);
     walk.emplace_back(slot, 0);
   };
-  for (std::size_t root = 0; root < graph.size(); ++root) {
+  for (const std::size_t root : scope) {
     if (visit_index[root] != UNVISITED) continue;
     enter(root);
     while (!walk.empty()) {
@@ -110,6 +111,7 @@ Condensation condense(const SlotGraph& graph) {
       const std::span<const std::size_t> dependencies = graph.dependencies(slot);
       if (walk.back().second < dependencies.size()) {
         const std::size_t dependency = dependencies[walk.back().second++];
+        if (!in_scope[dependency]) continue;
         if (visit_index[dependency] == UNVISITED) {
           enter(dependency);
         } else if (condensation.component_of[dependency] == UNVISITED) {
@@ -145,12 +147,21 @@ Condensation condense(const SlotGraph& graph) {
 // passes over an acyclic graph end. Labels around a cycle never settle, so
 // passes over the whole graph would relabel everything downstream of a cycle
 // on every pass; per component a node is relabelled at most as often as its
-// component has members, plus one.
-std::vector<uint64_t> labels_by_component(const SlotGraph& graph,
-                                          std::span<const std::vector<std::size_t>> dependents,
-                                          AlphaLabeller& labeller) {
-  const Condensation condensation = condense(graph);
-  std::vector<uint64_t> labels(graph.size());
+// component has members, plus one. Only the slots in `scope` are labelled; the
+// others keep their entry in `labels`, which must be final.
+void label_by_component(const SlotGraph& graph, std::span<const std::size_t> scope,
+                        std::vector<uint64_t>& labels) {
+  std::vector<bool> in_scope(graph.size(), false);
+  for (const std::size_t slot : scope) in_scope[slot] = true;
+  const Condensation condensation = condense(graph, scope, in_scope);
+  AlphaLabeller labeller(graph, scope);
+  // Dependents within the scope, the only ones a change can make candidates.
+  std::vector<std::vector<std::size_t>> dependents(graph.size());
+  for (const std::size_t slot : scope) {
+    for (const std::size_t dependency : graph.dependencies(slot)) {
+      if (in_scope[dependency]) dependents[dependency].push_back(slot);
+    }
+  }
   std::vector<std::size_t> candidates;
   std::vector<std::pair<std::size_t, uint64_t>> changes;
   // The pass (numbered across all components) in which a slot last became a
@@ -190,7 +201,6 @@ std::vector<uint64_t> labels_by_component(const SlotGraph& graph,
       }
     }
   }
-  return labels;
 }
 
 }  // namespace
@@ -242,8 +252,29 @@ std::vector<std::vector<std::size_t>> SlotGraph::dependents() const {
 }
 
 std::vector<uint64_t> alpha_labels(const SlotGraph& graph) {
-  AlphaLabeller labeller(graph);
-  return labels_by_component(graph, graph.dependents(), labeller);
+  std::vector<std::size_t> scope(graph.size());
+  std::iota(scope.begin(), scope.end(), std::size_t{0});
+  std::vector<uint64_t> labels(graph.size());
+  label_by_component(graph, scope, labels);
+  return labels;
+}
+
+void relabel_downstream(const SlotGraph& graph, std::vector<uint64_t>& labels,
+                        std::vector<bool> changed) {
+  std::vector<std::size_t> scope;
+  for (std::size_t slot = 0; slot < graph.size(); ++slot) {
+    if (changed[slot]) scope.push_back(slot);
+  }
+  if (scope.empty()) return;
+  std::vector<std::vector<std::size_t>> dependents = graph.dependents();
+  for (std::size_t at = 0; at < scope.size(); ++at) {
+    for (const std::size_t dependent : dependents[scope[at]]) {
+      if (changed[dependent]) continue;
+      changed[dependent] = true;
+      scope.push_back(dependent);
+    }
+  }
+  label_by_component(graph, scope, labels);
 }
 
 std::size_t distinct_dependency_count(const SlotGraph& graph, std::size_t position) {

@@ -69,7 +69,8 @@ public:
   /// The number of slots (distinct ids).
   std::size_t size() const { return ids_.size(); }
   std::string_view id(std::size_t slot) const { return ids_[slot]; }
-  /// The node holding `slot`.
+  /// The position of the node holding `slot`, and that node.
+  std::size_t holder(std::size_t slot) const { return holder_[slot]; }
   const NodeView& node(std::size_t slot) const { return nodes_[holder_[slot]]; }
 
   /// The holder's dependencies that name a node, as supplied (repeats kept).
@@ -118,6 +119,14 @@ private:
 /// The alpha-equivalence label of every slot, as
 /// `alpha_equivalence_hashes_by_node` defines them.
 std::vector<uint64_t> alpha_labels(const SlotGraph& graph);
+
+/// Brings `labels` (by slot) to those `alpha_labels` gives, relabelling only
+/// the slots `changed` marks and everything that depends on them, directly
+/// or not: a label depends only on its node's digest, its external ids and
+/// the labels of what it depends on, so every other entry of `labels` must
+/// already be the label `alpha_labels` gives.
+void relabel_downstream(const SlotGraph& graph, std::vector<uint64_t>& labels,
+                        std::vector<bool> changed);
 
 /// The number of distinct dependency ids of the node at `position`.
 std::size_t distinct_dependency_count(const SlotGraph& graph, std::size_t position);

@@ -61,6 +61,34 @@ std::size_t bearer_of(const UniqueBearers& unique, uint64_t label) {
   return found == unique.end() || found->first != label ? NO_INDEX : found->second;
 }
 
+// Whether the node holding `slot` keeps the label it had as `previous`, given
+// that everything it depends on does: the same digest, the same dependency
+// ids without repeats, and none of them naming a node of `previous_nodes`
+// (distinct, in id order) but no node now.
+bool keeps_previous_label(const SlotGraph& slots, std::size_t slot,
+                          const IncrementalSnapshotNodeV0& previous,
+                          std::span<const IncrementalSnapshotNodeV0> previous_nodes) {
+  const NodeView& node = slots.node(slot);
+  if (node.digest != previous.digest ||
+      node.dependency_ids.size() != previous.dependency_ids.size() ||
+      distinct_dependency_count(slots, slots.holder(slot)) != node.dependency_ids.size()) {
+    return false;
+  }
+  const auto in_previous = [&](std::string_view id) {
+    return std::ranges::binary_search(previous.dependency_ids, id, {}, [](const std::string& text) {
+      return std::string_view(text);
+    });
+  };
+  if (!std::ranges::all_of(node.dependency_ids, in_previous)) return false;
+  return std::ranges::none_of(slots.externals(slot), [&](std::string_view id) {
+    const auto found =
+        std::ranges::lower_bound(previous_nodes, id, {}, [](const IncrementalSnapshotNodeV0& node) {
+          return std::string_view(node.id);
+        });
+    return found != previous_nodes.end() && found->id == id;
+  });
+}
+
 // The alpha label of each of `nodes` by position: that of its id.
 std::vector<uint64_t> labels_by_position(std::span<const IncrementalSnapshotNodeV0> nodes) {
   const std::vector<NodeView> views = views_of(nodes);
@@ -366,10 +394,6 @@ ZavelIncrementalDatabaseV0::plan_step(const IncrementalGraphInputV0& graph,
   IncrementalSnapshotV0 snapshot = upsert_slots(slots, graph.revision);
   const std::vector<MnemoNodeHandle> handles = handles_of(node_inputs_by_id);
   settle_signatures(handles);
-  const std::vector<uint64_t> labels = alpha_labels(slots);
-  std::vector<std::string> label_texts;
-  label_texts.reserve(slots.size());
-  for (const uint64_t label : labels) label_texts.push_back(label_text(label));
 
   // Per slot the previous node of its id (the later one of a repeated
   // previous id), and whether each previous node's id is still there.
@@ -384,6 +408,30 @@ ZavelIncrementalDatabaseV0::plan_step(const IncrementalGraphInputV0& graph,
       }
     }
   }
+
+  // The labels of the snapshot the last step wrote are those of its graph,
+  // whose nodes are distinct and in id order: a node that kept its label-
+  // relevant content keeps its label unless something it depends on changed.
+  std::vector<uint64_t> labels;
+  if (previous_is_labelled) {
+    labels.assign(slots.size(), 0);
+    std::vector<bool> changed(slots.size(), false);
+    for (std::size_t slot = 0; slot < slots.size(); ++slot) {
+      const std::size_t own = previous_of_slot[slot];
+      if (own != NO_INDEX &&
+          keeps_previous_label(slots, slot, previous->nodes[own], previous->nodes)) {
+        labels[slot] = previous_labels[own];
+      } else {
+        changed[slot] = true;
+      }
+    }
+    relabel_downstream(slots, labels, std::move(changed));
+  } else {
+    labels = alpha_labels(slots);
+  }
+  std::vector<std::string> label_texts;
+  label_texts.reserve(slots.size());
+  for (const uint64_t label : labels) label_texts.push_back(label_text(label));
 
   IncrementalComputationPlanV0 plan{.revision = graph.revision};
   plan.nodes.reserve(graph.nodes.size());

@@ -498,11 +498,19 @@ TEST(Planning, KeptIndicesPlanAsTheDefinitionsOverRandomRevisions) {
     ZavelIncrementalDatabaseV0 mirror;
     for (uint64_t revision = 1; revision <= 6; ++revision) {
       SCOPED_TRACE(revision);
-      switch (pick(4)) {
+      switch (pick(5)) {
       case 0:
         nodes[pick(nodes.size())].digest += "x";
         break;
       case 1: {
+        // A dependency redirected, perhaps to one the node already lists.
+        IncrementalNodeInputV0& node = nodes[pick(nodes.size())];
+        if (!node.dependency_ids.empty()) {
+          node.dependency_ids[pick(node.dependency_ids.size())] = ids[pick(ids.size())];
+        }
+        break;
+      }
+      case 2: {
         // A rename, with or without the dependents following it.
         const std::string from = nodes[pick(nodes.size())].id;
         const std::string to = ids[pick(ids.size())] + "r";
@@ -515,7 +523,7 @@ TEST(Planning, KeptIndicesPlanAsTheDefinitionsOverRandomRevisions) {
         }
         break;
       }
-      case 2:
+      case 3:
         nodes.push_back(random_node());
         break;
       default:
