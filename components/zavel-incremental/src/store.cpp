@@ -262,6 +262,40 @@ IncrementalSnapshotV0 ZavelIncrementalDatabaseV0::upsert_slots(const SlotGraph& 
 }
 
 void ZavelIncrementalDatabaseV0::settle_signatures(std::span<const MnemoNodeHandle> roots) {
+  settle_signatures_with(roots, [&](MnemoNodeHandle node, std::vector<MnemoNodeHandle>& out) {
+    for (const std::string& id : database.query<ReadMnemoIncrementalNodeDependencyEdges>(node)) {
+      if (const auto found = find_mnemo_incremental_node_by_id(database, *graph_input, id)) {
+        out.push_back(*found);
+      }
+    }
+  });
+}
+
+void ZavelIncrementalDatabaseV0::settle_slot_signatures(const SlotGraph& slots,
+                                                        std::span<const MnemoNodeHandle> handles) {
+  // The stored ids are the slots, so a node's stored dependency edges (ids
+  // sorted, without repeats, those naming no node skipped) are its holder's
+  // dependency slots sorted and without repeats.
+  std::vector<std::size_t> slot_of_handle;
+  for (std::size_t slot = 0; slot < handles.size(); ++slot) {
+    const uint32_t index = handles[slot].index;
+    if (index >= slot_of_handle.size()) slot_of_handle.resize(index + 1, NO_INDEX);
+    slot_of_handle[index] = slot;
+  }
+  std::vector<std::size_t> dependency_slots;
+  settle_signatures_with(handles, [&](MnemoNodeHandle node, std::vector<MnemoNodeHandle>& out) {
+    const std::span<const std::size_t> dependencies =
+        slots.dependencies(slot_of_handle[node.index]);
+    dependency_slots.assign(dependencies.begin(), dependencies.end());
+    std::ranges::sort(dependency_slots);
+    const auto end = std::unique(dependency_slots.begin(), dependency_slots.end());
+    for (auto at = dependency_slots.begin(); at != end; ++at) out.push_back(handles[*at]);
+  });
+}
+
+template <class ListDependencies>
+void ZavelIncrementalDatabaseV0::settle_signatures_with(std::span<const MnemoNodeHandle> roots,
+                                                        ListDependencies list_dependencies) {
   if (!graph_input) return;
   const memo::Revision now = database.revision();
   struct Frame {
@@ -287,11 +321,7 @@ void ZavelIncrementalDatabaseV0::settle_signatures(std::span<const MnemoNodeHand
     }
     position.emplace(key.index, stack.size());
     Frame frame{.key = key, .dependencies = {}, .low = stack.size()};
-    for (const std::string& id : database.query<ReadMnemoIncrementalNodeDependencyEdges>(node)) {
-      if (const auto found = find_mnemo_incremental_node_by_id(database, *graph_input, id)) {
-        frame.dependencies.push_back(*found);
-      }
-    }
+    list_dependencies(node, frame.dependencies);
     stack.push_back(std::move(frame));
   };
   for (const MnemoNodeHandle root : roots) {
@@ -393,16 +423,22 @@ ZavelIncrementalDatabaseV0::plan_step(const IncrementalGraphInputV0& graph,
   const SlotGraph slots(views);
   IncrementalSnapshotV0 snapshot = upsert_slots(slots, graph.revision);
   const std::vector<MnemoNodeHandle> handles = handles_of(node_inputs_by_id);
-  settle_signatures(handles);
+  settle_slot_signatures(slots, handles);
 
   // Per slot the previous node of its id (the later one of a repeated
-  // previous id), and whether each previous node's id is still there.
+  // previous id), and whether each previous node's id is still there. A
+  // snapshot is in id order, so the slot of the next previous node is mostly
+  // found by walking on from the last one; a search finds any other.
   std::vector<std::size_t> previous_of_slot(slots.size(), NO_INDEX);
   std::vector<bool> previous_id_kept;
   if (previous) {
     previous_id_kept.assign(previous->nodes.size(), false);
+    std::size_t next = 0;
     for (std::size_t position = 0; position < previous->nodes.size(); ++position) {
-      if (const std::optional<std::size_t> slot = slots.slot_of(previous->nodes[position].id)) {
+      const std::string_view id = previous->nodes[position].id;
+      while (next < slots.size() && slots.id(next) < id) ++next;
+      if (const std::optional<std::size_t> slot =
+              next < slots.size() && slots.id(next) == id ? next : slots.slot_of(id)) {
         previous_of_slot[*slot] = position;
         previous_id_kept[position] = true;
       }
@@ -435,6 +471,23 @@ ZavelIncrementalDatabaseV0::plan_step(const IncrementalGraphInputV0& graph,
 
   IncrementalComputationPlanV0 plan{.revision = graph.revision};
   plan.nodes.reserve(graph.nodes.size());
+  // The whole-graph hash over the labels in byte-wise order, which is their
+  // numeric order.
+  std::vector<std::size_t> by_label(slots.size());
+  std::iota(by_label.begin(), by_label.end(), std::size_t{0});
+  std::ranges::sort(by_label, {}, [&](std::size_t slot) { return labels[slot]; });
+  std::vector<std::string_view> sorted_label_texts;
+  sorted_label_texts.reserve(slots.size());
+  for (const std::size_t slot : by_label) sorted_label_texts.push_back(label_texts[slot]);
+  uint64_t edge_count = 0;
+  bool has_repeats = false;
+  for (std::size_t position = 0; position < graph.nodes.size(); ++position) {
+    const std::size_t distinct = distinct_dependency_count(slots, position);
+    edge_count += distinct;
+    has_repeats = has_repeats || distinct != graph.nodes[position].dependency_ids.size();
+  }
+  plan.alpha_equivalence_graph_hash = alpha_graph_hash(sorted_label_texts, edge_count);
+
   std::set<std::string> dirty_ids;
   std::vector<bool> shadow_seeds(slots.size(), !previous.has_value());
   last_signatures_.assign(slots.size(), std::nullopt);
@@ -476,7 +529,10 @@ ZavelIncrementalDatabaseV0::plan_step(const IncrementalGraphInputV0& graph,
         .changed_at = matched != NO_INDEX ? previous->revision : graph.revision,
         .verified_at = graph.revision,
         .value_equal_to_previous = matched != NO_INDEX,
-        .alpha_equivalence_hash = label_texts[slot],
+        // The holder is the last of its slot's positions: its plan node
+        // takes the text.
+        .alpha_equivalence_hash =
+            position == slots.holder(slot) ? std::move(label_texts[slot]) : label_texts[slot],
     };
     if (matched != NO_INDEX) {
       if (dirty) plan_node.reasons.push_back(DirtyReason::DependencyDirty);
@@ -491,23 +547,6 @@ ZavelIncrementalDatabaseV0::plan_step(const IncrementalGraphInputV0& graph,
     if (dirty) dirty_ids.insert(node.id);
     plan.nodes.push_back(std::move(plan_node));
   }
-
-  // The whole-graph hash over the labels in byte-wise order, which is their
-  // numeric order.
-  std::vector<std::size_t> by_label(slots.size());
-  std::iota(by_label.begin(), by_label.end(), std::size_t{0});
-  std::ranges::sort(by_label, {}, [&](std::size_t slot) { return labels[slot]; });
-  std::vector<std::string_view> sorted_label_texts;
-  sorted_label_texts.reserve(slots.size());
-  for (const std::size_t slot : by_label) sorted_label_texts.push_back(label_texts[slot]);
-  uint64_t edge_count = 0;
-  bool has_repeats = false;
-  for (std::size_t position = 0; position < graph.nodes.size(); ++position) {
-    const std::size_t distinct = distinct_dependency_count(slots, position);
-    edge_count += distinct;
-    has_repeats = has_repeats || distinct != graph.nodes[position].dependency_ids.size();
-  }
-  plan.alpha_equivalence_graph_hash = alpha_graph_hash(sorted_label_texts, edge_count);
 
   // A previous id that is gone counts as removed unless a new node bears its
   // alpha hash (it was renamed).

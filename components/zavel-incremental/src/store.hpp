@@ -240,6 +240,17 @@ private:
   /// in the current revision.
   void settle_signatures(std::span<const MnemoNodeHandle> roots);
 
+  /// `settle_signatures` of every stored node, right after `upsert_slots`
+  /// stored `slots`, whose slots are the stored nodes `handles` in order:
+  /// dependencies are read from the index instead of the database.
+  void settle_slot_signatures(const SlotGraph& slots, std::span<const MnemoNodeHandle> handles);
+
+  /// The walk of `settle_signatures`, `list_dependencies(node, out)` appending
+  /// the stored nodes `node` depends on, in id order.
+  template <class ListDependencies>
+  void settle_signatures_with(std::span<const MnemoNodeHandle> roots,
+                              ListDependencies list_dependencies);
+
   // By interned (graph, node) index: the revision its signature, and those of
   // all it depends on, were last brought up to date in (0: never).
   std::vector<memo::Revision> signature_settled_at_{};
