@@ -207,10 +207,26 @@ void label_by_component(const SlotGraph& graph, std::span<const std::size_t> sco
 
 std::string label_text(uint64_t value) { return std::string(as_text(hex_digits(value))); }
 
-SlotGraph::SlotGraph(std::span<const NodeView> nodes)
-    : nodes_(nodes), sorted_(nodes.size()), slot_of_position_(nodes.size()) {
-  std::iota(sorted_.begin(), sorted_.end(), std::size_t{0});
-  std::ranges::stable_sort(sorted_, {}, [&](std::size_t at) { return nodes[at].id; });
+SlotGraph::SlotGraph(std::span<const NodeView> nodes, std::span<const std::size_t> order_hint)
+    : nodes_(nodes), slot_of_position_(nodes.size()) {
+  // Strictly ascending (id, position) pairs over positions in range are
+  // distinct positions, so a hint of the right size that passes is a
+  // permutation, and the stable sort.
+  const auto precedes = [&](std::size_t left, std::size_t right) {
+    return nodes[left].id < nodes[right].id || (nodes[left].id == nodes[right].id && left < right);
+  };
+  bool hint_holds = order_hint.size() == nodes.size();
+  for (std::size_t at = 0; hint_holds && at < order_hint.size(); ++at) {
+    hint_holds =
+        order_hint[at] < nodes.size() && (at == 0 || precedes(order_hint[at - 1], order_hint[at]));
+  }
+  if (hint_holds) {
+    sorted_.assign(order_hint.begin(), order_hint.end());
+  } else {
+    sorted_.resize(nodes.size());
+    std::iota(sorted_.begin(), sorted_.end(), std::size_t{0});
+    std::ranges::stable_sort(sorted_, {}, [&](std::size_t at) { return nodes[at].id; });
+  }
   for (std::size_t at = 0; at < sorted_.size(); ++at) {
     const std::size_t position = sorted_[at];
     if (at == 0 || nodes[sorted_[at - 1]].id != nodes[position].id) {
@@ -219,6 +235,16 @@ SlotGraph::SlotGraph(std::span<const NodeView> nodes)
     }
     holder_.back() = position;
     slot_of_position_[position] = ids_.size() - 1;
+  }
+  std::size_t capacity = 4;
+  while (capacity < 2 * ids_.size()) capacity *= 2;
+  table_.assign(capacity, 0);
+  for (std::size_t slot = 0; slot < ids_.size(); ++slot) {
+    Fnv1a64 hash;
+    hash.add(ids_[slot]);
+    std::size_t at = hash.state & (capacity - 1);
+    while (table_[at] != 0) at = (at + 1) & (capacity - 1);
+    table_[at] = static_cast<uint32_t>(slot + 1);
   }
   dependency_begin_.reserve(nodes.size() + 1);
   external_begin_.reserve(nodes.size() + 1);
@@ -238,9 +264,13 @@ SlotGraph::SlotGraph(std::span<const NodeView> nodes)
 }
 
 std::optional<std::size_t> SlotGraph::slot_of(std::string_view id) const {
-  const auto found = std::ranges::lower_bound(ids_, id);
-  if (found == ids_.end() || *found != id) return std::nullopt;
-  return static_cast<std::size_t>(found - ids_.begin());
+  Fnv1a64 hash;
+  hash.add(id);
+  const std::size_t mask = table_.size() - 1;
+  for (std::size_t at = hash.state & mask; table_[at] != 0; at = (at + 1) & mask) {
+    if (ids_[table_[at] - 1] == id) return table_[at] - 1;
+  }
+  return std::nullopt;
 }
 
 std::vector<std::vector<std::size_t>> SlotGraph::dependents() const {

@@ -64,7 +64,11 @@ inline constexpr std::size_t NO_INDEX = std::numeric_limits<std::size_t>::max();
 /// dependency list resolved to slots or to ids that name no node.
 class SlotGraph {
 public:
-  explicit SlotGraph(std::span<const NodeView> nodes);
+  /// `order_hint` is taken as the stable sort of `nodes` by id when it is
+  /// one (as the sorted positions of an earlier graph with the same ids at
+  /// the same positions are), which costs one comparison per node instead
+  /// of a sort; anything else is ignored.
+  explicit SlotGraph(std::span<const NodeView> nodes, std::span<const std::size_t> order_hint = {});
 
   /// The number of slots (distinct ids).
   std::size_t size() const { return ids_.size(); }
@@ -109,7 +113,10 @@ private:
   std::vector<std::size_t> sorted_;
   std::vector<std::size_t> slot_of_position_;
   std::vector<std::string_view> ids_;  // sorted, distinct
-  std::vector<std::size_t> holder_;    // by slot, a position
+  // Open addressing over the slots by a hash of the id: entries are slot + 1,
+  // 0 is free; at least twice as many entries as slots, a power of two.
+  std::vector<uint32_t> table_;
+  std::vector<std::size_t> holder_;  // by slot, a position
   std::vector<std::size_t> dependencies_;
   std::vector<std::size_t> dependency_begin_;  // by position, one past the last at the end
   std::vector<std::string_view> externals_;

@@ -420,7 +420,7 @@ ZavelIncrementalDatabaseV0::plan_step(const IncrementalGraphInputV0& graph,
   // One index of the new graph serves the upsert, the labels, the plan loop
   // and the shadow oracle. The stored ids are then the slots, in order.
   const std::vector<NodeView> views = views_of(std::span(graph.nodes));
-  const SlotGraph slots(views);
+  const SlotGraph slots(views, last_sorted_positions_);
   IncrementalSnapshotV0 snapshot = upsert_slots(slots, graph.revision);
   const std::vector<MnemoNodeHandle> handles = handles_of(node_inputs_by_id);
   settle_slot_signatures(slots, handles);
@@ -591,6 +591,7 @@ ZavelIncrementalDatabaseV0::plan_step(const IncrementalGraphInputV0& graph,
   labelled_snapshot_unique_ = unique_bearers(labelled_snapshot_labels_);
   labelled_snapshot_ = snapshot;
   last_signatures_revision_ = database.revision();
+  last_sorted_positions_.assign(slots.sorted_positions().begin(), slots.sorted_positions().end());
   return {.computation_plan = std::move(plan), .snapshot = std::move(snapshot)};
 }
 

@@ -268,6 +268,9 @@ private:
   std::optional<IncrementalSnapshotV0> labelled_snapshot_{};
   std::vector<uint64_t> labelled_snapshot_labels_{};
   std::vector<std::pair<uint64_t, std::size_t>> labelled_snapshot_unique_{};
+  // The supplied positions of the last planned graph in a stable sort by id:
+  // the next graph, when its ids stand where they stood, needs no sort.
+  std::vector<std::size_t> last_sorted_positions_{};
 };
 
 }  // namespace zavel_incremental
