@@ -4,10 +4,8 @@
 
 #include <algorithm>
 #include <array>
-#include <cassert>
 #include <cstddef>
 #include <limits>
-#include <numeric>
 
 namespace zavel_incremental {
 namespace {
