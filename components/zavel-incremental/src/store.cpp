@@ -89,6 +89,23 @@ bool keeps_previous_label(const SlotGraph& slots, std::size_t slot,
   });
 }
 
+// Makes `kept` a copy of `snapshot`, writing only the nodes that differ from
+// the ones it holds at their position: after an edit most nodes stand where
+// they stood, and comparing them costs less than copying them.
+void keep_copy(std::optional<IncrementalSnapshotV0>& kept, const IncrementalSnapshotV0& snapshot) {
+  if (!kept) {
+    kept = snapshot;
+    return;
+  }
+  kept->revision = snapshot.revision;
+  kept->schema_version = snapshot.schema_version;
+  kept->product = snapshot.product;
+  kept->nodes.resize(snapshot.nodes.size());
+  for (std::size_t at = 0; at < snapshot.nodes.size(); ++at) {
+    if (kept->nodes[at] != snapshot.nodes[at]) kept->nodes[at] = snapshot.nodes[at];
+  }
+}
+
 // The alpha label of each of `nodes` by position: that of its id.
 std::vector<uint64_t> labels_by_position(std::span<const IncrementalSnapshotNodeV0> nodes) {
   const std::vector<NodeView> views = views_of(nodes);
@@ -300,11 +317,15 @@ void ZavelIncrementalDatabaseV0::settle_signatures_with(std::span<const MnemoNod
   const memo::Revision now = database.revision();
   struct Frame {
     MnemoGraphNodeHandle key;
-    std::vector<MnemoNodeHandle> dependencies;
+    // The frame's dependencies are `pending` up to `end`; `next` is the next
+    // one to follow.
     std::size_t next = 0;
+    std::size_t end = 0;
     std::size_t low = 0;  // the lowest stack position a cycle through here returns to
   };
   std::vector<Frame> stack;
+  // The dependencies of every frame on the stack, frame after frame.
+  std::vector<MnemoNodeHandle> pending;
   // By interned key index: where on the stack. A map, so that a walk costs
   // what it visits, not the size of the graph.
   std::unordered_map<uint32_t, std::size_t> position;
@@ -320,16 +341,16 @@ void ZavelIncrementalDatabaseV0::settle_signatures_with(std::span<const MnemoNod
       return;
     }
     position.emplace(key.index, stack.size());
-    Frame frame{.key = key, .dependencies = {}, .low = stack.size()};
-    list_dependencies(node, frame.dependencies);
-    stack.push_back(std::move(frame));
+    const std::size_t begin = pending.size();
+    list_dependencies(node, pending);
+    stack.push_back({.key = key, .next = begin, .end = pending.size(), .low = stack.size()});
   };
   for (const MnemoNodeHandle root : roots) {
     enter(root);
     while (!stack.empty()) {
       Frame& top = stack.back();
-      if (top.next < top.dependencies.size()) {
-        enter(top.dependencies[top.next++]);
+      if (top.next < top.end) {
+        enter(pending[top.next++]);
         continue;
       }
       const std::size_t at = stack.size() - 1;
@@ -343,6 +364,7 @@ void ZavelIncrementalDatabaseV0::settle_signatures_with(std::span<const MnemoNod
         signature_settled_at_[top.key.index] = now;
       }
       const std::size_t low = top.low;
+      pending.resize(stack.size() > 1 ? stack[stack.size() - 2].end : 0);
       stack.pop_back();
       if (!stack.empty()) stack.back().low = std::min(stack.back().low, low);
     }
@@ -583,13 +605,13 @@ ZavelIncrementalDatabaseV0::plan_step(const IncrementalGraphInputV0& graph,
   plan.new_node_count = count_with(DirtyReason::NewNode);
   plan.dependency_dirty_count = count_with(DirtyReason::DependencyDirty);
 
-  previous_snapshot = snapshot;
+  keep_copy(previous_snapshot, snapshot);
   // Labels ignore the order of dependency ids but not their repeats, which
   // the snapshot drops: without repeats the new nodes' labels are the
   // snapshot's, whose positions are the slots.
   labelled_snapshot_labels_ = has_repeats ? labels_by_position(snapshot.nodes) : labels;
   labelled_snapshot_unique_ = unique_bearers(labelled_snapshot_labels_);
-  labelled_snapshot_ = snapshot;
+  keep_copy(labelled_snapshot_, snapshot);
   last_signatures_revision_ = database.revision();
   last_sorted_positions_.assign(slots.sorted_positions().begin(), slots.sorted_positions().end());
   return {.computation_plan = std::move(plan), .snapshot = std::move(snapshot)};

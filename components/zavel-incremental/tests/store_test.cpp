@@ -599,6 +599,7 @@ TEST(Planning, KeptIndicesPlanAsTheDefinitionsOverRandomRevisions) {
       EXPECT_EQ(plan.shadow_delta_oracle,
                 summarize_incremental_shadow_delta_oracle_v0(graph, previous, dirty_ids));
       EXPECT_EQ(update.snapshot, mirror.upsert_graph_input(graph));
+      EXPECT_EQ(store.previous_snapshot, update.snapshot);
     }
   }
 }
