@@ -149,19 +149,12 @@ Condensation condense(const SlotGraph& graph, std::span<const std::size_t> scope
 // on every pass; per component a node is relabelled at most as often as its
 // component has members, plus one. Only the slots in `scope` are labelled; the
 // others keep their entry in `labels`, which must be final.
-void label_by_component(const SlotGraph& graph, std::span<const std::size_t> scope,
-                        std::vector<uint64_t>& labels) {
+void label_by_component(const SlotGraph& graph, const Dependents& dependents,
+                        std::span<const std::size_t> scope, std::vector<uint64_t>& labels) {
   std::vector<bool> in_scope(graph.size(), false);
   for (const std::size_t slot : scope) in_scope[slot] = true;
   const Condensation condensation = condense(graph, scope, in_scope);
   AlphaLabeller labeller(graph, scope);
-  // Dependents within the scope, the only ones a change can make candidates.
-  std::vector<std::vector<std::size_t>> dependents(graph.size());
-  for (const std::size_t slot : scope) {
-    for (const std::size_t dependency : graph.dependencies(slot)) {
-      if (in_scope[dependency]) dependents[dependency].push_back(slot);
-    }
-  }
   std::vector<std::size_t> candidates;
   std::vector<std::pair<std::size_t, uint64_t>> changes;
   // The pass (numbered across all components) in which a slot last became a
@@ -190,7 +183,7 @@ void label_by_component(const SlotGraph& graph, std::span<const std::size_t> sco
       candidates.clear();
       for (const auto& [slot, label] : changes) {
         labels[slot] = label;
-        for (const std::size_t dependent : dependents[slot]) {
+        for (const std::size_t dependent : dependents.of(slot)) {
           if (condensation.component_of[dependent] != component ||
               candidate_in_pass[dependent] == pass) {
             continue;
@@ -273,19 +266,34 @@ std::optional<std::size_t> SlotGraph::slot_of(std::string_view id) const {
   return std::nullopt;
 }
 
-std::vector<std::vector<std::size_t>> SlotGraph::dependents() const {
-  std::vector<std::vector<std::size_t>> dependents(size());
-  for (std::size_t slot = 0; slot < size(); ++slot) {
-    for (const std::size_t dependency : dependencies(slot)) dependents[dependency].push_back(slot);
-  }
-  return dependents;
+Dependents::Dependents(const SlotGraph& graph, bool of_every_node) : begin_(graph.size() + 1, 0) {
+  // Counted first, then placed: one buffer however many slots there are.
+  const auto for_each_edge = [&](auto visit) {
+    if (of_every_node) {
+      for (std::size_t position = 0; position < graph.sorted_positions().size(); ++position) {
+        for (const std::size_t dependency : graph.node_dependencies(position))
+          visit(dependency, graph.slot_of_position(position));
+      }
+      return;
+    }
+    for (std::size_t slot = 0; slot < graph.size(); ++slot) {
+      for (const std::size_t dependency : graph.dependencies(slot)) visit(dependency, slot);
+    }
+  };
+  for_each_edge([&](std::size_t dependency, std::size_t) { ++begin_[dependency + 1]; });
+  std::partial_sum(begin_.begin(), begin_.end(), begin_.begin());
+  slots_.resize(begin_.back());
+  std::vector<std::size_t> next(begin_.begin(), begin_.end() - 1);
+  for_each_edge([&](std::size_t dependency, std::size_t dependent) {
+    slots_[next[dependency]++] = dependent;
+  });
 }
 
 std::vector<uint64_t> alpha_labels(const SlotGraph& graph) {
   std::vector<std::size_t> scope(graph.size());
   std::iota(scope.begin(), scope.end(), std::size_t{0});
   std::vector<uint64_t> labels(graph.size());
-  label_by_component(graph, scope, labels);
+  label_by_component(graph, Dependents(graph, false), scope, labels);
   return labels;
 }
 
@@ -296,15 +304,15 @@ void relabel_downstream(const SlotGraph& graph, std::vector<uint64_t>& labels,
     if (changed[slot]) scope.push_back(slot);
   }
   if (scope.empty()) return;
-  std::vector<std::vector<std::size_t>> dependents = graph.dependents();
+  const Dependents dependents(graph, false);
   for (std::size_t at = 0; at < scope.size(); ++at) {
-    for (const std::size_t dependent : dependents[scope[at]]) {
+    for (const std::size_t dependent : dependents.of(scope[at])) {
       if (changed[dependent]) continue;
       changed[dependent] = true;
       scope.push_back(dependent);
     }
   }
-  label_by_component(graph, scope, labels);
+  label_by_component(graph, dependents, scope, labels);
 }
 
 std::size_t distinct_dependency_count(const SlotGraph& graph, std::size_t position) {
@@ -333,12 +341,7 @@ shadow_delta_oracle_over_slots(const SlotGraph& graph, std::vector<bool> seeds,
   // joins once, so the closure costs one look at every edge. Every node of a
   // repeated id lends the id its edges.
   std::vector<bool>& is_dirty = seeds;
-  std::vector<std::vector<std::size_t>> dependents(graph.size());
-  for (std::size_t position = 0; position < graph.sorted_positions().size(); ++position) {
-    for (const std::size_t dependency : graph.node_dependencies(position)) {
-      dependents[dependency].push_back(graph.slot_of_position(position));
-    }
-  }
+  const Dependents dependents(graph, true);
   std::vector<std::size_t> worklist;
   for (std::size_t slot = 0; slot < graph.size(); ++slot) {
     if (is_dirty[slot]) worklist.push_back(slot);
@@ -346,7 +349,7 @@ shadow_delta_oracle_over_slots(const SlotGraph& graph, std::vector<bool> seeds,
   while (!worklist.empty()) {
     const std::size_t slot = worklist.back();
     worklist.pop_back();
-    for (const std::size_t dependent : dependents[slot]) {
+    for (const std::size_t dependent : dependents.of(slot)) {
       if (is_dirty[dependent]) continue;
       is_dirty[dependent] = true;
       worklist.push_back(dependent);

@@ -105,9 +105,6 @@ public:
   /// The slot of `id`, or none.
   std::optional<std::size_t> slot_of(std::string_view id) const;
 
-  /// For each slot, the slots whose holders list it, once per listing.
-  std::vector<std::vector<std::size_t>> dependents() const;
-
 private:
   std::span<const NodeView> nodes_;
   std::vector<std::size_t> sorted_;
@@ -121,6 +118,22 @@ private:
   std::vector<std::size_t> dependency_begin_;  // by position, one past the last at the end
   std::vector<std::string_view> externals_;
   std::vector<std::size_t> external_begin_;  // by position, one past the last at the end
+};
+
+/// For each slot, the slots that list it, once per listing: along the
+/// holders' edges, or along the edges of every supplied node (every node of a
+/// repeated id lending the id its edges). One buffer for all slots.
+class Dependents {
+public:
+  Dependents(const SlotGraph& graph, bool of_every_node);
+
+  std::span<const std::size_t> of(std::size_t slot) const {
+    return std::span(slots_).subspan(begin_[slot], begin_[slot + 1] - begin_[slot]);
+  }
+
+private:
+  std::vector<std::size_t> begin_;  // by slot, one past the last at the end
+  std::vector<std::size_t> slots_;
 };
 
 /// The alpha-equivalence label of every slot, as
