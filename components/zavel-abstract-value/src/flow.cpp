@@ -254,11 +254,12 @@ struct NodeHistory {
 /// The last graph analysed through a store, by node position, with what was
 /// derived from it: a node equal to the one at its position reuses its
 /// digest and reduced facts, and a graph with the same ids and predecessor
-/// lists in the same order reuses the whole prepared shape.
+/// lists in the same order reuses the whole prepared shape and store input.
 struct FlowHistory {
   std::vector<ClassValueFlowNodeV0> nodes{};
   std::optional<std::string> context_key{};
-  std::vector<std::string> digests{};
+  /// The graph store input of `nodes`, by position.
+  IncrementalGraphInputV0 input{};
   std::optional<PreparedGraph> prepared{};
   std::vector<NodeHistory> histories{};
   std::unordered_map<std::string, uint32_t> executions{};
@@ -676,18 +677,38 @@ analyze_class_value_flow_incremental_with_store(const ClassValueFlowGraphV0& gra
     same_shape = same_shape && before.id == now.id && before.predecessor_ids == now.predecessor_ids;
   }
   const bool same_context = history.context_key == graph.context_key;
-  auto input =
-      incremental_input(graph, revision, same_shape, [&](uint64_t ordinal) -> const std::string* {
-        return same_context && unchanged[ordinal] ? &history.digests[ordinal] : nullptr;
-      });
-  if (!input) return tl::unexpected(std::move(input.error()));
+  // The last store input serves again with the digests of the changed nodes
+  // rewritten when ids, predecessor lists and context key stand; otherwise it
+  // is written afresh, reusing the digests of unchanged nodes. History
+  // changes only once nothing can fail.
+  std::optional<IncrementalGraphInputV0> fresh_input;
   std::optional<PreparedGraph> fresh;
+  if (!same_shape || !same_context) {
+    auto input =
+        incremental_input(graph, revision, same_shape, [&](uint64_t ordinal) -> const std::string* {
+          return same_context && unchanged[ordinal] ? &history.input.nodes[ordinal].digest
+                                                    : nullptr;
+        });
+    if (!input) return tl::unexpected(std::move(input.error()));
+    fresh_input = std::move(*input);
+  }
   if (!same_shape) {
     auto prepared = prepare_graph(graph);
     if (!prepared) return tl::unexpected(std::move(prepared.error()));
     fresh = std::move(*prepared);
   }
-  auto update = store.database.plan_and_upsert_graph_input_without_evaluator(*input);
+  if (fresh_input) {
+    history.input = std::move(*fresh_input);
+  } else {
+    history.input.revision = revision;
+    for (std::size_t node = 0; node < count; ++node) {
+      if (!unchanged[node]) {
+        history.input.nodes[node].digest =
+            flow_node_incremental_digest(graph.context_key, node, graph.nodes[node]);
+      }
+    }
+  }
+  auto update = store.database.plan_and_upsert_graph_input_without_evaluator(history.input);
 
   // Histories follow their node ids into this graph's positions.
   std::vector<NodeHistory> histories(count);
@@ -743,12 +764,9 @@ analyze_class_value_flow_incremental_with_store(const ClassValueFlowGraphV0& gra
 
   ClassValueFlowAnalysisV0 analysis = solve(graph, prepared, active, histories);
   history.histories = std::move(histories);
-  history.digests.resize(count);
   history.nodes.resize(count);
   for (std::size_t node = 0; node < count; ++node) {
-    if (same_context && unchanged[node]) continue;
-    history.digests[node] = std::move(input->nodes[node].digest);
-    history.nodes[node] = graph.nodes[node];
+    if (!unchanged[node]) history.nodes[node] = graph.nodes[node];
   }
   history.context_key = graph.context_key;
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -275,6 +276,41 @@ TEST(FlowTest, StoreReplaysAGraphThatGaveUp) {
   EXPECT_EQ(second->analysis, analyze(graph));
   EXPECT_FALSE(second->analysis.converged);
   EXPECT_EQ(store.node_execution_count("l"), 1U);
+}
+
+// The store keeps its last input and rewrites only what changed; every
+// revision must still be planned as a fresh database fed the whole input
+// plans it, and analysed as a cold run does, through edits, a context key
+// change, a rejected graph, a rename and a reordering.
+TEST(FlowTest, StorePlansEachRevisionAsTheWholeInputDoes) {
+  const auto graph = [](std::string edit, std::optional<std::string> context,
+                        std::string renamed = "t") {
+    return ClassValueFlowGraphV0{.nodes = {assign("a", {}, "x"), concat("l", {"a", "l"}, "a"),
+                                           assign("s", {}, std::move(edit)),
+                                           concat(renamed, {"s", "l"}, "z")},
+                                 .context_key = std::move(context)};
+  };
+  ClassValueFlowGraphV0 reordered = graph("s3", "f@b");
+  std::swap(reordered.nodes[0], reordered.nodes[2]);
+  ClassValueFlowGraphV0 rejected = graph("s9", "f@a");
+  rejected.nodes.push_back(assign("a", {}, "again"));
+  const std::vector<ClassValueFlowGraphV0> revisions = {
+      graph("s1", "f@a"), graph("s2", "f@a"),      graph("s2", "f@b"), rejected,
+      graph("s3", "f@b"), graph("s3", "f@b", "u"), reordered,          graph("s1", std::nullopt)};
+  ClassValueFlowIncrementalStoreV0 store;
+  zavel_incremental::ZavelIncrementalDatabaseV0 whole;
+  for (uint64_t at = 0; at < revisions.size(); ++at) {
+    SCOPED_TRACE(at);
+    const zavel_incremental::IncrementalRevisionV0 revision{at + 1};
+    auto result = analyze_class_value_flow_incremental_with_store(revisions[at], store, revision);
+    auto input = class_value_flow_incremental_input(revisions[at], revision);
+    ASSERT_EQ(result.has_value(), input.has_value());
+    if (!result) continue;
+    const auto expected = whole.plan_and_upsert_graph_input(*input);
+    EXPECT_EQ(result->incremental_plan, expected.computation_plan);
+    EXPECT_EQ(result->next_snapshot, expected.snapshot);
+    EXPECT_EQ(result->analysis, analyze(revisions[at]));
+  }
 }
 
 }  // namespace

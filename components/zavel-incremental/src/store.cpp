@@ -1,7 +1,10 @@
 #include "zavel-incremental/src/store.hpp"
 
+#include "zavel-incremental/src/slot_graph.hpp"
+
 #include <algorithm>
 #include <cstddef>
+#include <numeric>
 #include <set>
 #include <utility>
 
@@ -21,6 +24,99 @@ std::vector<std::string> sorted_without_repeats(std::vector<std::string> ids) {
 // as deep as the cycle is long; past this depth the cycle is closed where
 // the walk stands, so that a cycle of any length leaves the stack bounded.
 constexpr uint32_t MAX_WALK_DEPTH = 1024;
+
+std::vector<MnemoNodeHandle> handles_of(const std::map<std::string, MnemoNodeHandle>& inputs) {
+  std::vector<MnemoNodeHandle> handles;
+  handles.reserve(inputs.size());
+  for (const auto& [id, handle] : inputs) handles.push_back(handle);
+  return handles;
+}
+
+// Label → the one position bearing it, for the labels borne by exactly one
+// position (two nodes with one label can never tell a renamed node which of
+// them it was); sorted by label.
+using UniqueBearers = std::vector<std::pair<uint64_t, std::size_t>>;
+
+UniqueBearers unique_bearers(std::span<const uint64_t> labels) {
+  UniqueBearers bearers;
+  bearers.reserve(labels.size());
+  for (std::size_t position = 0; position < labels.size(); ++position) {
+    bearers.emplace_back(labels[position], position);
+  }
+  std::ranges::sort(bearers);
+  UniqueBearers unique;
+  unique.reserve(bearers.size());
+  for (std::size_t at = 0; at < bearers.size();) {
+    std::size_t end = at + 1;
+    while (end < bearers.size() && bearers[end].first == bearers[at].first) ++end;
+    if (end == at + 1) unique.push_back(bearers[at]);
+    at = end;
+  }
+  return unique;
+}
+
+// The position bearing `label` alone, or `NO_INDEX`.
+std::size_t bearer_of(const UniqueBearers& unique, uint64_t label) {
+  const auto found = std::ranges::lower_bound(unique, label, {}, &UniqueBearers::value_type::first);
+  return found == unique.end() || found->first != label ? NO_INDEX : found->second;
+}
+
+// Whether the node holding `slot` keeps the label it had as `previous`, given
+// that everything it depends on does: the same digest, the same dependency
+// ids without repeats, and none of them naming a node of `previous_nodes`
+// (distinct, in id order) but no node now.
+bool keeps_previous_label(const SlotGraph& slots, std::size_t slot,
+                          const IncrementalSnapshotNodeV0& previous,
+                          std::span<const IncrementalSnapshotNodeV0> previous_nodes) {
+  const NodeView& node = slots.node(slot);
+  if (node.digest != previous.digest ||
+      node.dependency_ids.size() != previous.dependency_ids.size() ||
+      distinct_dependency_count(slots, slots.holder(slot)) != node.dependency_ids.size()) {
+    return false;
+  }
+  const auto in_previous = [&](std::string_view id) {
+    return std::ranges::binary_search(previous.dependency_ids, id, {}, [](const std::string& text) {
+      return std::string_view(text);
+    });
+  };
+  if (!std::ranges::all_of(node.dependency_ids, in_previous)) return false;
+  return std::ranges::none_of(slots.externals(slot), [&](std::string_view id) {
+    const auto found =
+        std::ranges::lower_bound(previous_nodes, id, {}, [](const IncrementalSnapshotNodeV0& node) {
+          return std::string_view(node.id);
+        });
+    return found != previous_nodes.end() && found->id == id;
+  });
+}
+
+// Makes `kept` a copy of `snapshot`, writing only the nodes that differ from
+// the ones it holds at their position: after an edit most nodes stand where
+// they stood, and comparing them costs less than copying them.
+void keep_copy(std::optional<IncrementalSnapshotV0>& kept, const IncrementalSnapshotV0& snapshot) {
+  if (!kept) {
+    kept = snapshot;
+    return;
+  }
+  kept->revision = snapshot.revision;
+  kept->schema_version = snapshot.schema_version;
+  kept->product = snapshot.product;
+  kept->nodes.resize(snapshot.nodes.size());
+  for (std::size_t at = 0; at < snapshot.nodes.size(); ++at) {
+    if (kept->nodes[at] != snapshot.nodes[at]) kept->nodes[at] = snapshot.nodes[at];
+  }
+}
+
+// The alpha label of each of `nodes` by position: that of its id.
+std::vector<uint64_t> labels_by_position(std::span<const IncrementalSnapshotNodeV0> nodes) {
+  const std::vector<NodeView> views = views_of(nodes);
+  const SlotGraph slots(views);
+  const std::vector<uint64_t> labels = alpha_labels(slots);
+  std::vector<uint64_t> by_position(nodes.size());
+  for (std::size_t position = 0; position < nodes.size(); ++position) {
+    by_position[position] = labels[slots.slot_of_position(position)];
+  }
+  return by_position;
+}
 
 // The dependency parts of one node joined by ",": for each dependency edge,
 // `Walk`'s own value for the dependency's node, `cycle(d)` when that value is
@@ -121,59 +217,115 @@ std::optional<MnemoNodeHandle> find_mnemo_incremental_node_by_id(ZavelMnemoDatab
 
 IncrementalSnapshotV0
 ZavelIncrementalDatabaseV0::upsert_graph_input(const IncrementalGraphInputV0& graph) {
-  std::vector<const IncrementalNodeInputV0*> sorted;
-  sorted.reserve(graph.nodes.size());
-  for (const IncrementalNodeInputV0& node : graph.nodes) sorted.push_back(&node);
-  std::ranges::stable_sort(sorted, {}, [](const IncrementalNodeInputV0* node) { return node->id; });
+  const std::vector<NodeView> views = views_of(std::span(graph.nodes));
+  return upsert_slots(SlotGraph(views), graph.revision);
+}
 
-  std::set<std::string_view> new_ids;
-  for (const IncrementalNodeInputV0* node : sorted) new_ids.insert(node->id);
-  std::erase_if(node_inputs_by_id,
-                [&](const auto& entry) { return !new_ids.contains(entry.first); });
-
-  for (std::size_t at = 0; at < sorted.size(); ++at) {
-    const IncrementalNodeInputV0* node = sorted[at];
-    // Of repeated ids only the last is written, so an unchanged graph writes
-    // nothing however often an id repeats.
-    if (at + 1 < sorted.size() && sorted[at + 1]->id == node->id) continue;
-    if (const auto stored = node_inputs_by_id.find(node->id); stored != node_inputs_by_id.end()) {
-      database.set_if_changed<&NodeInput::digest>(stored->second, node->digest);
-      database.set_if_changed<&NodeInput::dependency_ids>(stored->second, node->dependency_ids);
+IncrementalSnapshotV0 ZavelIncrementalDatabaseV0::upsert_slots(const SlotGraph& slots,
+                                                               IncrementalRevisionV0 revision) {
+  // The stored ids and the slots are both in id order: one walk over the two
+  // drops the ids that are gone, finds the stored input of every kept id and
+  // places new ones. Of repeated ids only the slot's holder is written, so an
+  // unchanged graph writes nothing however often an id repeats.
+  auto stored = node_inputs_by_id.begin();
+  for (std::size_t slot = 0; slot < slots.size(); ++slot) {
+    const NodeView& node = slots.node(slot);
+    while (stored != node_inputs_by_id.end() && stored->first < node.id) {
+      stored = node_inputs_by_id.erase(stored);
+    }
+    if (stored == node_inputs_by_id.end() || stored->first != node.id) {
+      stored = node_inputs_by_id.emplace_hint(
+          stored, node.id,
+          database.create(NodeInput{
+              .id = std::string(node.id),
+              .digest = std::string(node.digest),
+              .dependency_ids = {node.dependency_ids.begin(), node.dependency_ids.end()}}));
+      ++stored;
       continue;
     }
-    node_inputs_by_id.emplace(node->id,
-                              database.create(NodeInput{.id = node->id,
-                                                        .digest = node->digest,
-                                                        .dependency_ids = node->dependency_ids}));
+    // Compared before writing, so that an unchanged node costs no copy.
+    const MnemoNodeHandle handle = stored->second;
+    if (database.get<&NodeInput::digest>(handle) != node.digest) {
+      database.set<&NodeInput::digest>(handle, std::string(node.digest));
+    }
+    if (!std::ranges::equal(database.get<&NodeInput::dependency_ids>(handle),
+                            node.dependency_ids)) {
+      database.set<&NodeInput::dependency_ids>(
+          handle, {node.dependency_ids.begin(), node.dependency_ids.end()});
+    }
+    ++stored;
   }
+  node_inputs_by_id.erase(stored, node_inputs_by_id.end());
 
-  std::vector<MnemoNodeHandle> handles;
-  handles.reserve(node_inputs_by_id.size());
-  for (const auto& [id, handle] : node_inputs_by_id) handles.push_back(handle);
+  std::vector<MnemoNodeHandle> handles = handles_of(node_inputs_by_id);
   if (!graph_input) {
     graph_input = database.create(MnemoIncrementalGraphInputV0{.nodes = std::move(handles)});
   } else {
     database.set_if_changed<&MnemoIncrementalGraphInputV0::nodes>(*graph_input, std::move(handles));
   }
 
-  IncrementalSnapshotV0 snapshot{.revision = graph.revision};
-  snapshot.nodes.reserve(node_inputs_by_id.size());
-  for (const auto& [id, handle] : node_inputs_by_id) {
-    snapshot.nodes.push_back(database.query<SummarizeMnemoIncrementalNodeSnapshot>(handle));
+  // The stored node of each slot is its holder as supplied, so the snapshot
+  // is built from the holders without asking the database.
+  IncrementalSnapshotV0 snapshot{.revision = revision};
+  snapshot.nodes.reserve(slots.size());
+  for (std::size_t slot = 0; slot < slots.size(); ++slot) {
+    const NodeView& node = slots.node(slot);
+    snapshot.nodes.push_back({.id = std::string(node.id),
+                              .digest = std::string(node.digest),
+                              .dependency_ids = sorted_without_repeats(
+                                  {node.dependency_ids.begin(), node.dependency_ids.end()})});
   }
   return snapshot;
 }
 
 void ZavelIncrementalDatabaseV0::settle_signatures(std::span<const MnemoNodeHandle> roots) {
+  settle_signatures_with(roots, [&](MnemoNodeHandle node, std::vector<MnemoNodeHandle>& out) {
+    for (const std::string& id : database.query<ReadMnemoIncrementalNodeDependencyEdges>(node)) {
+      if (const auto found = find_mnemo_incremental_node_by_id(database, *graph_input, id)) {
+        out.push_back(*found);
+      }
+    }
+  });
+}
+
+void ZavelIncrementalDatabaseV0::settle_slot_signatures(const SlotGraph& slots,
+                                                        std::span<const MnemoNodeHandle> handles) {
+  // The stored ids are the slots, so a node's stored dependency edges (ids
+  // sorted, without repeats, those naming no node skipped) are its holder's
+  // dependency slots sorted and without repeats.
+  std::vector<std::size_t> slot_of_handle;
+  for (std::size_t slot = 0; slot < handles.size(); ++slot) {
+    const uint32_t index = handles[slot].index;
+    if (index >= slot_of_handle.size()) slot_of_handle.resize(index + 1, NO_INDEX);
+    slot_of_handle[index] = slot;
+  }
+  std::vector<std::size_t> dependency_slots;
+  settle_signatures_with(handles, [&](MnemoNodeHandle node, std::vector<MnemoNodeHandle>& out) {
+    const std::span<const std::size_t> dependencies =
+        slots.dependencies(slot_of_handle[node.index]);
+    dependency_slots.assign(dependencies.begin(), dependencies.end());
+    std::ranges::sort(dependency_slots);
+    const auto end = std::unique(dependency_slots.begin(), dependency_slots.end());
+    for (auto at = dependency_slots.begin(); at != end; ++at) out.push_back(handles[*at]);
+  });
+}
+
+template <class ListDependencies>
+void ZavelIncrementalDatabaseV0::settle_signatures_with(std::span<const MnemoNodeHandle> roots,
+                                                        ListDependencies list_dependencies) {
   if (!graph_input) return;
   const memo::Revision now = database.revision();
   struct Frame {
     MnemoGraphNodeHandle key;
-    std::vector<MnemoNodeHandle> dependencies;
+    // The frame's dependencies are `pending` up to `end`; `next` is the next
+    // one to follow.
     std::size_t next = 0;
+    std::size_t end = 0;
     std::size_t low = 0;  // the lowest stack position a cycle through here returns to
   };
   std::vector<Frame> stack;
+  // The dependencies of every frame on the stack, frame after frame.
+  std::vector<MnemoNodeHandle> pending;
   // By interned key index: where on the stack. A map, so that a walk costs
   // what it visits, not the size of the graph.
   std::unordered_map<uint32_t, std::size_t> position;
@@ -189,20 +341,16 @@ void ZavelIncrementalDatabaseV0::settle_signatures(std::span<const MnemoNodeHand
       return;
     }
     position.emplace(key.index, stack.size());
-    Frame frame{.key = key, .dependencies = {}, .low = stack.size()};
-    for (const std::string& id : database.query<ReadMnemoIncrementalNodeDependencyEdges>(node)) {
-      if (const auto found = find_mnemo_incremental_node_by_id(database, *graph_input, id)) {
-        frame.dependencies.push_back(*found);
-      }
-    }
-    stack.push_back(std::move(frame));
+    const std::size_t begin = pending.size();
+    list_dependencies(node, pending);
+    stack.push_back({.key = key, .next = begin, .end = pending.size(), .low = stack.size()});
   };
   for (const MnemoNodeHandle root : roots) {
     enter(root);
     while (!stack.empty()) {
       Frame& top = stack.back();
-      if (top.next < top.dependencies.size()) {
-        enter(top.dependencies[top.next++]);
+      if (top.next < top.end) {
+        enter(pending[top.next++]);
         continue;
       }
       const std::size_t at = stack.size() - 1;
@@ -216,6 +364,7 @@ void ZavelIncrementalDatabaseV0::settle_signatures(std::span<const MnemoNodeHand
         signature_settled_at_[top.key.index] = now;
       }
       const std::size_t low = top.low;
+      pending.resize(stack.size() > 1 ? stack[stack.size() - 2].end : 0);
       stack.pop_back();
       if (!stack.empty()) stack.back().low = std::min(stack.back().low, low);
     }
@@ -236,22 +385,7 @@ ZavelIncrementalDatabaseV0::plan_and_upsert_graph_input(const IncrementalGraphIn
   return plan_and_upsert_graph_input_with_priority_inputs(graph, {});
 }
 
-namespace {
-
-std::vector<MnemoNodeHandle> handles_of(const std::map<std::string, MnemoNodeHandle>& inputs) {
-  std::vector<MnemoNodeHandle> handles;
-  handles.reserve(inputs.size());
-  for (const auto& [id, handle] : inputs) handles.push_back(handle);
-  return handles;
-}
-
-template <class Map>
-const typename Map::mapped_type* find_in(const Map& map, std::string_view key) {
-  const auto found = map.find(key);
-  return found == map.end() ? nullptr : &found->second;
-}
-
-}  // namespace
+namespace {}  // namespace
 
 IncrementalDatabaseUpdateV0
 ZavelIncrementalDatabaseV0::plan_and_upsert_graph_input_with_priority_inputs(
@@ -272,129 +406,190 @@ IncrementalPlanningStepV0 ZavelIncrementalDatabaseV0::plan_and_upsert_graph_inpu
 IncrementalPlanningStepV0
 ZavelIncrementalDatabaseV0::plan_step(const IncrementalGraphInputV0& graph,
                                       std::span<const IncrementalPriorityMetricRowV0> metric_rows) {
-  // What the previous revision says; `previous_snapshot` is replaced only
-  // once planning is done with it.
+  // What the previous revision says, by position in `previous_snapshot`,
+  // which is replaced only once planning is done with it.
   const std::optional<IncrementalSnapshotV0>& previous = previous_snapshot;
-  AlphaHashesById previous_alpha;
-  std::map<std::string, IncrementalSnapshotNodeV0> unique_previous;
-  std::map<std::string, std::string, std::less<>> old_signatures;
-  std::map<std::string, std::string, std::less<>> old_signatures_by_alpha;
-  if (previous && previous == labelled_snapshot_) {
-    previous_alpha = std::move(labelled_snapshot_alpha_);
+  const bool previous_is_labelled = previous && previous == labelled_snapshot_;
+  std::vector<uint64_t> previous_labels;
+  UniqueBearers unique_previous;
+  std::vector<std::optional<std::string>> old_signatures;
+  if (previous_is_labelled) {
+    previous_labels = std::move(labelled_snapshot_labels_);
     unique_previous = std::move(labelled_snapshot_unique_);
   } else if (previous) {
-    previous_alpha = alpha_equivalence_hashes_by_snapshot_nodes(previous->nodes);
-    unique_previous = unique_previous_nodes_by_alpha_hash(previous->nodes, previous_alpha);
+    previous_labels = labels_by_position(previous->nodes);
+    unique_previous = unique_bearers(previous_labels);
   }
   if (previous && graph_input) {
-    if (last_signatures_revision_ == database.revision()) {
-      // Nothing was written since the last planning step asked for every
-      // node's signature: its answers stand, and only ids of the previous
-      // snapshot are ever looked up in them.
+    if (previous_is_labelled && last_signatures_revision_ == database.revision()) {
+      // Nothing was written since the last planning step asked for the
+      // signature of every node of the snapshot it wrote: its answers stand.
       old_signatures = std::move(last_signatures_);
     } else {
       settle_signatures(handles_of(node_inputs_by_id));
+      old_signatures.reserve(previous->nodes.size());
       for (const IncrementalSnapshotNodeV0& node : previous->nodes) {
-        if (std::optional<std::string> signature = node_dirty_signature(node.id)) {
-          old_signatures.insert_or_assign(node.id, std::move(*signature));
-        }
-      }
-    }
-    for (const auto& [hash, node] : unique_previous) {
-      if (const std::string* signature = find_in(old_signatures, node.id)) {
-        old_signatures_by_alpha.emplace(hash, *signature);
+        old_signatures.push_back(node_dirty_signature(node.id));
       }
     }
   }
+  const auto old_signature_at = [&](std::size_t position) -> const std::string* {
+    if (position == NO_INDEX || position >= old_signatures.size() || !old_signatures[position])
+      return nullptr;
+    return &*old_signatures[position];
+  };
 
-  IncrementalSnapshotV0 snapshot = upsert_graph_input(graph);
-  settle_signatures(handles_of(node_inputs_by_id));
+  // One index of the new graph serves the upsert, the labels, the plan loop
+  // and the shadow oracle. The stored ids are then the slots, in order.
+  const std::vector<NodeView> views = views_of(std::span(graph.nodes));
+  const SlotGraph slots(views, last_sorted_positions_);
+  IncrementalSnapshotV0 snapshot = upsert_slots(slots, graph.revision);
+  const std::vector<MnemoNodeHandle> handles = handles_of(node_inputs_by_id);
+  settle_slot_signatures(slots, handles);
 
-  std::vector<const IncrementalNodeInputV0*> sorted;
-  sorted.reserve(graph.nodes.size());
-  for (const IncrementalNodeInputV0& node : graph.nodes) sorted.push_back(&node);
-  std::ranges::stable_sort(sorted, {}, [](const IncrementalNodeInputV0* node) { return node->id; });
-
-  AlphaHashesById alpha = alpha_equivalence_hashes_by_node(graph.nodes);
-  std::map<std::string_view, const IncrementalSnapshotNodeV0*> previous_by_id;
+  // Per slot the previous node of its id (the later one of a repeated
+  // previous id), and whether each previous node's id is still there. A
+  // snapshot is in id order, so the slot of the next previous node is mostly
+  // found by walking on from the last one; a search finds any other.
+  std::vector<std::size_t> previous_of_slot(slots.size(), NO_INDEX);
+  std::vector<bool> previous_id_kept;
   if (previous) {
-    for (const IncrementalSnapshotNodeV0& node : previous->nodes) {
-      previous_by_id.insert_or_assign(node.id, &node);
+    previous_id_kept.assign(previous->nodes.size(), false);
+    std::size_t next = 0;
+    for (std::size_t position = 0; position < previous->nodes.size(); ++position) {
+      const std::string_view id = previous->nodes[position].id;
+      while (next < slots.size() && slots.id(next) < id) ++next;
+      if (const std::optional<std::size_t> slot =
+              next < slots.size() && slots.id(next) == id ? next : slots.slot_of(id)) {
+        previous_of_slot[*slot] = position;
+        previous_id_kept[position] = true;
+      }
     }
   }
 
-  IncrementalComputationPlanV0 plan{
-      .revision = graph.revision,
-      .alpha_equivalence_graph_hash =
-          summarize_incremental_alpha_equivalence_hash_v0(graph.nodes, alpha)};
+  // The labels of the snapshot the last step wrote are those of its graph,
+  // whose nodes are distinct and in id order: a node that kept its label-
+  // relevant content keeps its label unless something it depends on changed.
+  std::vector<uint64_t> labels;
+  if (previous_is_labelled) {
+    labels.assign(slots.size(), 0);
+    std::vector<bool> changed(slots.size(), false);
+    for (std::size_t slot = 0; slot < slots.size(); ++slot) {
+      const std::size_t own = previous_of_slot[slot];
+      if (own != NO_INDEX &&
+          keeps_previous_label(slots, slot, previous->nodes[own], previous->nodes)) {
+        labels[slot] = previous_labels[own];
+      } else {
+        changed[slot] = true;
+      }
+    }
+    relabel_downstream(slots, labels, std::move(changed));
+  } else {
+    labels = alpha_labels(slots);
+  }
+  std::vector<std::string> label_texts;
+  label_texts.reserve(slots.size());
+  for (const uint64_t label : labels) label_texts.push_back(label_text(label));
+
+  IncrementalComputationPlanV0 plan{.revision = graph.revision};
+  plan.nodes.reserve(graph.nodes.size());
+  // The whole-graph hash over the labels in byte-wise order, which is their
+  // numeric order.
+  std::vector<std::size_t> by_label(slots.size());
+  std::iota(by_label.begin(), by_label.end(), std::size_t{0});
+  std::ranges::sort(by_label, {}, [&](std::size_t slot) { return labels[slot]; });
+  std::vector<std::string_view> sorted_label_texts;
+  sorted_label_texts.reserve(slots.size());
+  for (const std::size_t slot : by_label) sorted_label_texts.push_back(label_texts[slot]);
+  uint64_t edge_count = 0;
+  bool has_repeats = false;
+  for (std::size_t position = 0; position < graph.nodes.size(); ++position) {
+    const std::size_t distinct = distinct_dependency_count(slots, position);
+    edge_count += distinct;
+    has_repeats = has_repeats || distinct != graph.nodes[position].dependency_ids.size();
+  }
+  plan.alpha_equivalence_graph_hash = alpha_graph_hash(sorted_label_texts, edge_count);
+
   std::set<std::string> dirty_ids;
-  last_signatures_.clear();
-  for (const IncrementalNodeInputV0* node : sorted) {
-    const auto hash = alpha.find(node->id);
-    const std::string alpha_hash = hash == alpha.end() ? hex16(node->id) : hash->second;
+  std::vector<bool> shadow_seeds(slots.size(), !previous.has_value());
+  last_signatures_.assign(slots.size(), std::nullopt);
+  for (const std::size_t position : slots.sorted_positions()) {
+    const IncrementalNodeInputV0& node = graph.nodes[position];
+    const std::size_t slot = slots.slot_of_position(position);
+    const std::size_t own = previous_of_slot[slot];
     const IncrementalSnapshotNodeV0* previous_by_own_id =
-        previous_by_id.contains(node->id) ? previous_by_id.at(node->id) : nullptr;
+        own == NO_INDEX ? nullptr : &previous->nodes[own];
     // A node whose own digest changed is never the previous content of
     // another node: it was edited, whichever old node it now resembles.
     const bool digest_changed =
-        previous_by_own_id != nullptr && previous_by_own_id->digest != node->digest;
-    const IncrementalSnapshotNodeV0* matched = nullptr;
-    if (previous_by_own_id != nullptr && is_identical_to_previous(*node, *previous_by_own_id)) {
-      matched = previous_by_own_id;
-    } else if (const auto unique = unique_previous.find(alpha_hash);
-               !digest_changed && unique != unique_previous.end()) {
-      matched = &unique->second;
+        previous_by_own_id != nullptr && previous_by_own_id->digest != node.digest;
+    const bool identical =
+        previous_by_own_id != nullptr && is_identical_to_previous(node, *previous_by_own_id);
+    const std::size_t bearer = previous ? bearer_of(unique_previous, labels[slot]) : NO_INDEX;
+    std::size_t matched = NO_INDEX;
+    if (identical) {
+      matched = own;
+    } else if (!digest_changed) {
+      matched = bearer;
     }
+    if (previous && !identical && (digest_changed || bearer == NO_INDEX)) shadow_seeds[slot] = true;
 
-    const std::optional<std::string> new_signature = node_dirty_signature(node->id);
-    if (new_signature) last_signatures_.insert_or_assign(node->id, *new_signature);
-    const std::string* old_signature = nullptr;
-    if (matched != nullptr) old_signature = find_in(old_signatures, matched->id);
-    if (old_signature == nullptr && previous_by_own_id != nullptr) {
-      old_signature = find_in(old_signatures, previous_by_own_id->id);
-    }
-    if (old_signature == nullptr) old_signature = find_in(old_signatures_by_alpha, alpha_hash);
-    const bool dirty = digest_changed || !new_signature || old_signature == nullptr ||
-                       *new_signature != *old_signature;
+    const std::string& new_signature =
+        *(last_signatures_[slot] = database.query<ReadMnemoIncrementalNodeDirtySignature>(
+              database.intern<MnemoIncrementalGraphNodeV0>({*graph_input, handles[slot]})));
+    const std::string* old_signature = old_signature_at(matched);
+    if (old_signature == nullptr) old_signature = old_signature_at(own);
+    if (old_signature == nullptr) old_signature = old_signature_at(bearer);
+    const bool dirty =
+        digest_changed || old_signature == nullptr || new_signature != *old_signature;
 
     IncrementalComputationNodeV0 plan_node{
-        .id = node->id,
-        .digest = node->digest,
-        .dependency_ids = node->dependency_ids,
+        .id = node.id,
+        .digest = node.digest,
+        .dependency_ids = node.dependency_ids,
         .dirty = dirty,
-        .changed_at = matched != nullptr ? previous->revision : graph.revision,
+        .changed_at = matched != NO_INDEX ? previous->revision : graph.revision,
         .verified_at = graph.revision,
-        .value_equal_to_previous = matched != nullptr,
-        .alpha_equivalence_hash = alpha_hash,
+        .value_equal_to_previous = matched != NO_INDEX,
+        // The holder is the last of its slot's positions: its plan node
+        // takes the text.
+        .alpha_equivalence_hash =
+            position == slots.holder(slot) ? std::move(label_texts[slot]) : label_texts[slot],
     };
-    if (matched != nullptr) {
+    if (matched != NO_INDEX) {
       if (dirty) plan_node.reasons.push_back(DirtyReason::DependencyDirty);
     } else if (previous_by_own_id == nullptr) {
       plan_node.reasons.push_back(DirtyReason::NewNode);
     } else {
       if (digest_changed) plan_node.reasons.push_back(DirtyReason::InputDigestChanged);
-      if (previous_by_own_id->dependency_ids != node->dependency_ids) {
+      if (previous_by_own_id->dependency_ids != node.dependency_ids) {
         plan_node.reasons.push_back(DirtyReason::DependencySetChanged);
       }
     }
-    if (dirty) dirty_ids.insert(node->id);
+    if (dirty) dirty_ids.insert(node.id);
     plan.nodes.push_back(std::move(plan_node));
   }
 
   // A previous id that is gone counts as removed unless a new node bears its
   // alpha hash (it was renamed).
-  std::set<std::string_view> new_alpha_hashes;
-  for (const auto& [id, hash] : alpha) new_alpha_hashes.insert(hash);
-  for (const auto& [id, node] : previous_by_id) {
-    if (alpha.contains(std::string(id))) continue;
-    const auto hash = previous_alpha.find(std::string(id));
-    if (hash == previous_alpha.end() || !new_alpha_hashes.contains(hash->second)) {
-      ++plan.removed_node_count;
+  if (previous) {
+    std::vector<uint64_t> sorted_labels(labels);
+    std::ranges::sort(sorted_labels);
+    std::vector<std::string_view> removed;
+    for (std::size_t position = 0; position < previous->nodes.size(); ++position) {
+      if (previous_id_kept[position] ||
+          std::ranges::binary_search(sorted_labels, previous_labels[position])) {
+        continue;
+      }
+      removed.push_back(previous->nodes[position].id);
     }
+    std::ranges::sort(removed);
+    plan.removed_node_count =
+        static_cast<uint64_t>(std::unique(removed.begin(), removed.end()) - removed.begin());
   }
 
-  plan.shadow_delta_oracle = summarize_incremental_shadow_delta_oracle_v0(
-      graph, previous, dirty_ids, alpha, unique_previous);
+  plan.shadow_delta_oracle =
+      shadow_delta_oracle_over_slots(slots, std::move(shadow_seeds), dirty_ids);
   plan.invalidation_priority_plan =
       summarize_incremental_invalidation_priority_plan_v0(plan.nodes, metric_rows);
   plan.node_count = plan.nodes.size();
@@ -410,19 +605,15 @@ ZavelIncrementalDatabaseV0::plan_step(const IncrementalGraphInputV0& graph,
   plan.new_node_count = count_with(DirtyReason::NewNode);
   plan.dependency_dirty_count = count_with(DirtyReason::DependencyDirty);
 
-  previous_snapshot = snapshot;
+  keep_copy(previous_snapshot, snapshot);
   // Labels ignore the order of dependency ids but not their repeats, which
   // the snapshot drops: without repeats the new nodes' labels are the
-  // snapshot's.
-  const bool has_repeats = std::ranges::any_of(graph.nodes, [](const IncrementalNodeInputV0& node) {
-    return sorted_without_repeats(node.dependency_ids).size() != node.dependency_ids.size();
-  });
-  labelled_snapshot_alpha_ =
-      has_repeats ? alpha_equivalence_hashes_by_snapshot_nodes(snapshot.nodes) : std::move(alpha);
-  labelled_snapshot_unique_ =
-      unique_previous_nodes_by_alpha_hash(snapshot.nodes, labelled_snapshot_alpha_);
-  labelled_snapshot_ = snapshot;
+  // snapshot's, whose positions are the slots.
+  labelled_snapshot_labels_ = has_repeats ? labels_by_position(snapshot.nodes) : labels;
+  labelled_snapshot_unique_ = unique_bearers(labelled_snapshot_labels_);
+  keep_copy(labelled_snapshot_, snapshot);
   last_signatures_revision_ = database.revision();
+  last_sorted_positions_.assign(slots.sorted_positions().begin(), slots.sorted_positions().end());
   return {.computation_plan = std::move(plan), .snapshot = std::move(snapshot)};
 }
 

@@ -25,6 +25,7 @@
 #include "memo/src/memo.hpp"
 #include "zavel-incremental/src/lib.hpp"
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -33,9 +34,12 @@
 #include <string_view>
 #include <tuple>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace zavel_incremental {
+
+class SlotGraph;
 
 /// One node of a graph as a framework input; `dependency_ids` as supplied,
 /// order and repeats kept.
@@ -225,6 +229,9 @@ public:
   plan_and_upsert_graph_input_without_evaluator(const IncrementalGraphInputV0& graph);
 
 private:
+  /// `upsert_graph_input` over an index of the graph's nodes.
+  IncrementalSnapshotV0 upsert_slots(const SlotGraph& slots, IncrementalRevisionV0 revision);
+
   IncrementalPlanningStepV0 plan_step(const IncrementalGraphInputV0& graph,
                                       std::span<const IncrementalPriorityMetricRowV0> metric_rows);
 
@@ -233,22 +240,37 @@ private:
   /// in the current revision.
   void settle_signatures(std::span<const MnemoNodeHandle> roots);
 
+  /// `settle_signatures` of every stored node, right after `upsert_slots`
+  /// stored `slots`, whose slots are the stored nodes `handles` in order:
+  /// dependencies are read from the index instead of the database.
+  void settle_slot_signatures(const SlotGraph& slots, std::span<const MnemoNodeHandle> handles);
+
+  /// The walk of `settle_signatures`, `list_dependencies(node, out)` appending
+  /// the stored nodes `node` depends on, in id order.
+  template <class ListDependencies>
+  void settle_signatures_with(std::span<const MnemoNodeHandle> roots,
+                              ListDependencies list_dependencies);
+
   // By interned (graph, node) index: the revision its signature, and those of
   // all it depends on, were last brought up to date in (0: never).
   std::vector<memo::Revision> signature_settled_at_{};
-  // The signature of every node of the last planned graph by id, as the
-  // database gave them in revision `last_signatures_revision_`; the next
-  // planning step takes them as the previous signatures when the database
-  // is still in that revision.
-  std::map<std::string, std::string, std::less<>> last_signatures_{};
+  // The signature of every node of the last planned graph by position in the
+  // snapshot it wrote (by slot), as the database gave them in revision
+  // `last_signatures_revision_`; the next planning step takes them as the
+  // previous signatures when the database is still in that revision and the
+  // previous snapshot is still that one.
+  std::vector<std::optional<std::string>> last_signatures_{};
   std::optional<memo::Revision> last_signatures_revision_{};
   // The snapshot the last planning step wrote into `previous_snapshot`, with
-  // its alpha hashes and unique nodes by alpha hash: the next step takes them
-  // instead of labelling the previous graph again while `previous_snapshot`
-  // still equals it.
+  // its alpha labels by position and its uniquely borne labels (label,
+  // position, sorted): the next step takes them instead of labelling the
+  // previous graph again while `previous_snapshot` still equals it.
   std::optional<IncrementalSnapshotV0> labelled_snapshot_{};
-  AlphaHashesById labelled_snapshot_alpha_{};
-  std::map<std::string, IncrementalSnapshotNodeV0> labelled_snapshot_unique_{};
+  std::vector<uint64_t> labelled_snapshot_labels_{};
+  std::vector<std::pair<uint64_t, std::size_t>> labelled_snapshot_unique_{};
+  // The supplied positions of the last planned graph in a stable sort by id:
+  // the next graph, when its ids stand where they stood, needs no sort.
+  std::vector<std::size_t> last_sorted_positions_{};
 };
 
 }  // namespace zavel_incremental

@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <map>
+#include <optional>
+#include <random>
 #include <set>
 #include <string>
 #include <vector>
@@ -466,6 +469,138 @@ TEST(Planning, StepWithoutEvaluatorPlansAsTheFullStep) {
     EXPECT_EQ(step.computation_plan, expected.computation_plan);
     EXPECT_EQ(step.snapshot, expected.snapshot);
     EXPECT_EQ(lean.previous_snapshot, full.previous_snapshot);
+  }
+}
+
+// Planning keeps indices, labels and signatures from step to step; over
+// random revisions (renames, repeated ids and dependencies, cycles, missing
+// dependencies, upserts between steps, a replaced previous snapshot) every
+// plan must be the one the map-based definitions give, with old signatures
+// read from a store that mirrors every write of the planned one.
+TEST(Planning, KeptIndicesPlanAsTheDefinitionsOverRandomRevisions) {
+  std::mt19937 random(20261217);
+  const auto pick = [&](std::size_t count) {
+    return std::uniform_int_distribution<std::size_t>(0, count - 1)(random);
+  };
+  const std::vector<std::string> ids = {"", "a", "b", "c", "d", "e", "f"};
+  const auto random_node = [&]() {
+    IncrementalNodeInputV0 node{.id = ids[pick(ids.size())], .digest = std::to_string(pick(3))};
+    for (std::size_t count = pick(4); count > 0; --count) {
+      node.dependency_ids.push_back(pick(8) == 0 ? "missing" : ids[pick(ids.size())]);
+    }
+    return node;
+  };
+  for (int trial = 0; trial < 40; ++trial) {
+    SCOPED_TRACE(trial);
+    Nodes nodes;
+    for (std::size_t count = 1 + pick(6); count > 0; --count) nodes.push_back(random_node());
+    ZavelIncrementalDatabaseV0 store;
+    ZavelIncrementalDatabaseV0 mirror;
+    for (uint64_t revision = 1; revision <= 6; ++revision) {
+      SCOPED_TRACE(revision);
+      switch (pick(5)) {
+      case 0:
+        nodes[pick(nodes.size())].digest += "x";
+        break;
+      case 1: {
+        // A dependency redirected, perhaps to one the node already lists.
+        IncrementalNodeInputV0& node = nodes[pick(nodes.size())];
+        if (!node.dependency_ids.empty()) {
+          node.dependency_ids[pick(node.dependency_ids.size())] = ids[pick(ids.size())];
+        }
+        break;
+      }
+      case 2: {
+        // A rename, with or without the dependents following it.
+        const std::string from = nodes[pick(nodes.size())].id;
+        const std::string to = ids[pick(ids.size())] + "r";
+        const bool follow = pick(2) == 0;
+        for (IncrementalNodeInputV0& node : nodes) {
+          if (node.id == from) node.id = to;
+          for (std::string& dependency : node.dependency_ids) {
+            if (follow && dependency == from) dependency = to;
+          }
+        }
+        break;
+      }
+      case 3:
+        nodes.push_back(random_node());
+        break;
+      default:
+        if (nodes.size() > 1)
+          nodes.erase(nodes.begin() + static_cast<std::ptrdiff_t>(pick(nodes.size())));
+      }
+      const IncrementalGraphInputV0 graph = graph_at(revision, nodes);
+      if (pick(5) == 0) {
+        store.upsert_graph_input(graph);
+        mirror.upsert_graph_input(graph);
+      }
+      if (store.previous_snapshot && pick(6) == 0) {
+        store.previous_snapshot->nodes.back().digest += "y";
+      }
+      const std::optional<IncrementalSnapshotV0> previous = store.previous_snapshot;
+      const IncrementalDatabaseUpdateV0 update = store.plan_and_upsert_graph_input(graph);
+      const IncrementalComputationPlanV0& plan = update.computation_plan;
+
+      const AlphaHashesById alpha = alpha_equivalence_hashes_by_node(graph.nodes);
+      EXPECT_EQ(plan.alpha_equivalence_graph_hash,
+                summarize_incremental_alpha_equivalence_hash_v0(graph.nodes, alpha));
+      const AlphaHashesById previous_alpha =
+          previous ? alpha_equivalence_hashes_by_snapshot_nodes(previous->nodes)
+                   : AlphaHashesById{};
+      const std::map<std::string, IncrementalSnapshotNodeV0> unique =
+          previous ? unique_previous_nodes_by_alpha_hash(previous->nodes, previous_alpha)
+                   : std::map<std::string, IncrementalSnapshotNodeV0>{};
+      std::map<std::string, const IncrementalSnapshotNodeV0*> previous_by_id;
+      if (previous) {
+        for (const IncrementalSnapshotNodeV0& node : previous->nodes)
+          previous_by_id[node.id] = &node;
+      }
+      const auto old_signature = [&](const std::string& id) -> std::optional<std::string> {
+        if (!previous || !previous_by_id.contains(id)) return std::nullopt;
+        return mirror.node_dirty_signature(id);
+      };
+
+      Nodes sorted = nodes;
+      std::ranges::stable_sort(sorted, {}, &IncrementalNodeInputV0::id);
+      ASSERT_EQ(plan.nodes.size(), sorted.size());
+      std::set<std::string> dirty_ids;
+      for (std::size_t at = 0; at < sorted.size(); ++at) {
+        const IncrementalNodeInputV0& node = sorted[at];
+        const IncrementalComputationNodeV0& planned = plan.nodes[at];
+        SCOPED_TRACE(node.id);
+        EXPECT_EQ(planned.id, node.id);
+        EXPECT_EQ(planned.alpha_equivalence_hash, alpha.at(node.id));
+        const IncrementalSnapshotNodeV0* own =
+            previous_by_id.contains(node.id) ? previous_by_id.at(node.id) : nullptr;
+        const bool digest_changed = own != nullptr && own->digest != node.digest;
+        const auto bearer = unique.find(alpha.at(node.id));
+        const IncrementalSnapshotNodeV0* matched = nullptr;
+        if (own != nullptr && is_identical_to_previous(node, *own)) {
+          matched = own;
+        } else if (!digest_changed && bearer != unique.end()) {
+          matched = &bearer->second;
+        }
+        EXPECT_EQ(planned.value_equal_to_previous, matched != nullptr);
+        std::optional<std::string> old = matched ? old_signature(matched->id) : std::nullopt;
+        if (!old && own != nullptr) old = old_signature(own->id);
+        if (!old && bearer != unique.end()) old = old_signature(bearer->second.id);
+        const bool dirty = digest_changed || !old || *old != store.node_dirty_signature(node.id);
+        EXPECT_EQ(planned.dirty, dirty);
+        if (planned.dirty) dirty_ids.insert(node.id);
+      }
+      uint64_t removed = 0;
+      std::set<std::string> new_hashes;
+      for (const auto& [id, hash] : alpha) new_hashes.insert(hash);
+      for (const auto& [id, node] : previous_by_id) {
+        if (!alpha.contains(id) && !new_hashes.contains(previous_alpha.at(id))) ++removed;
+      }
+      EXPECT_EQ(plan.removed_node_count, removed);
+      EXPECT_EQ(plan.shadow_delta_oracle,
+                summarize_incremental_shadow_delta_oracle_v0(graph, previous, dirty_ids));
+      EXPECT_EQ(update.snapshot, mirror.upsert_graph_input(graph));
+      EXPECT_EQ(store.previous_snapshot, update.snapshot);
+    }
   }
 }
 
