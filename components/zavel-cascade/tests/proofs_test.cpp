@@ -1,5 +1,7 @@
 #include "zavel-cascade/src/proofs.hpp"
 
+#include "zavel-cascade/src/properties.hpp"
+
 #include "json_writer/src/json_writer.hpp"
 
 #include <gtest/gtest.h>
@@ -19,8 +21,12 @@ template <class Record> std::string json_of(const Record& record) {
   return writer.take_text();
 }
 
-const std::vector<std::string_view> MARGIN{"margin-top", "margin-right", "margin-bottom",
-                                           "margin-left"};
+// The expected longhands as the shorthand passes take them, from the property
+// table.
+const std::vector<std::string_view> MARGIN = [] {
+  const auto longhands = properties::box_shorthand_longhands_v0("margin");
+  return std::vector<std::string_view>(longhands->begin(), longhands->end());
+}();
 
 constexpr std::string_view ADJACENT =
     "longhands are adjacent, non-important, and in canonical merge order";
