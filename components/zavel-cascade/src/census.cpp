@@ -49,9 +49,8 @@ bool is_inexact(const CascadeDeclaration& declaration) {
   return declaration.specificity_exactness == SpecificityExactness::Inexact;
 }
 
-std::string location_text(const std::source_location& location) {
-  return std::string(location.file_name()) + ":" + std::to_string(location.line()) + ":" +
-         std::to_string(location.column());
+std::string location_text(const CascadeCallSite::Location& location) {
+  return std::string(location.file) + ":" + std::to_string(location.line);
 }
 
 CascadeRankedSetLossCensusRowV0 build_row(uint8_t flag, const CascadeCallSite& caller,

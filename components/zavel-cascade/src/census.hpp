@@ -15,7 +15,6 @@
 #include "zavel-cascade/src/model.hpp"
 
 #include <cstdint>
-#include <source_location>
 #include <span>
 #include <string>
 #include <string_view>
@@ -42,13 +41,20 @@ std::string_view cascade_ranking_site_label(CascadeRankingSite site);
 /// expression: `cascade_property(declarations, "color",
 /// CascadeRankingSite::ComputeCascadeComputedValue)`.
 struct CascadeCallSite {
+  /// Where the call was written: file and line, filled by the compiler's
+  /// location builtins, which every compiler the project builds with offers
+  /// (the fuzzing compiler's library has no std::source_location).
+  struct Location {
+    const char* file = "";
+    uint32_t line = 0;
+  };
   CascadeRankingSite site = CascadeRankingSite::Unclassified;
-  std::source_location location{};
+  Location location{};
 
   // Not explicit: the conversion at the caller's expression is what captures its location.
-  CascadeCallSite(CascadeRankingSite site,
-                  std::source_location location = std::source_location::current())
-      : site(site), location(location) {}
+  CascadeCallSite(CascadeRankingSite site, const char* file = __builtin_FILE(),
+                  uint32_t line = __builtin_LINE())
+      : site(site), location{file, line} {}
 };
 
 /// Why a ranked set holds no proved winner. One byte; 2 is never produced.

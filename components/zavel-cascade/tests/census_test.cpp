@@ -103,8 +103,7 @@ TEST_F(CensusCapture, RowCopiesTheRankedSet) {
   const std::vector<CascadeRankedSetLossCensusRowV0> rows = take_cascade_census_rows();
   ASSERT_EQ(rows.size(), 1u);
   const CascadeRankedSetLossCensusRowV0& row = rows[0];
-  EXPECT_NE(row.caller_location.find("census_test.cpp:" + std::to_string(line) + ":"),
-            std::string::npos)
+  EXPECT_TRUE(row.caller_location.ends_with("census_test.cpp:" + std::to_string(line)))
       << row.caller_location;
   EXPECT_EQ(row.property, "color");
   EXPECT_EQ(row.candidate_ids, (std::vector<std::string>{"top", "runner"}));
@@ -133,8 +132,7 @@ TEST_F(CensusCapture, CascadeEntryReportsWithItsCallersSite) {
   EXPECT_EQ(rows[0].site_label, "computeCascadeComputedValue");
   EXPECT_EQ(rows[0].flag, 0);
   EXPECT_EQ(rows[0].candidate_ids, (std::vector<std::string>{"b", "a"}));
-  EXPECT_NE(rows[0].caller_location.find("census_test.cpp:" + std::to_string(line) + ":"),
-            std::string::npos)
+  EXPECT_TRUE(rows[0].caller_location.ends_with("census_test.cpp:" + std::to_string(line)))
       << rows[0].caller_location;
   EXPECT_EQ(rows[0].loss_class, CascadeRankedSetLossClassV0::PrefixTie);
 }
