@@ -3,6 +3,10 @@
 #include "green_tree/src/cursor.hpp"
 #include "green_tree/src/red.hpp"
 #include "zavel-parser/src/facts.hpp"
+#include "zavel-parser/src/public_product.hpp"
+#include "zavel-parser/src/public_product/source_text.hpp"
+#include "zavel-semantic/src/lib.hpp"
+#include "zavel-syntax/src/utf8.hpp"
 
 #include <algorithm>
 #include <cassert>
@@ -14,6 +18,8 @@ namespace {
 
 namespace facts = zavel_parser::facts;
 using NameList = std::vector<std::string>;
+using types::ParserByteSpanV0;
+using types::ParserRangeV0;
 
 // Sorts by bytes (`std::string` compares its chars as unsigned) and drops
 // repeats: the shape of every name list here.
@@ -22,6 +28,28 @@ NameList into_name_set(NameList names) {
   names.erase(std::unique(names.begin(), names.end()), names.end());
   return names;
 }
+
+// The ranges of many spans of one source, as `parser_range_for_byte_span`
+// gives them, through one line index rather than a scan per span: an offset
+// inside a code point lands after it, one past the end at the end.
+class SpanRanges {
+public:
+  explicit SpanRanges(std::string_view source) : source_(source), lines_(source) {}
+
+  ParserRangeV0 range_of(ParserByteSpanV0 span) const {
+    return {.start = position_of(span.start), .end = position_of(span.end)};
+  }
+
+private:
+  types::ParserPositionV0 position_of(uint64_t offset) const {
+    std::size_t at = static_cast<std::size_t>(std::min<uint64_t>(offset, source_.size()));
+    while (!zavel_syntax::utf8::is_boundary(source_, at)) ++at;
+    return lines_.position_for_byte_offset(source_, at);
+  }
+
+  std::string_view source_;
+  zavel_parser::public_product::SourceLineIndex lines_;
+};
 
 // -- Lossless tree --------------------------------------------------------------
 
@@ -98,7 +126,7 @@ bool is_nested_under_ampersand(std::string_view source, std::size_t start) {
   return before_dot && source[*before_dot] == '&';
 }
 
-ParserIndexSelectorFactsV0 selector_facts(std::string_view source,
+ParserIndexSelectorFactsV0 selector_facts(std::string_view source, const SpanRanges& ranges,
                                           const std::vector<facts::ParsedSelectorFact>& selectors) {
   ParserIndexSelectorFactsV0 result;
   uint64_t class_fact_count = 0;
@@ -107,6 +135,8 @@ ParserIndexSelectorFactsV0 selector_facts(std::string_view source,
     ParserIndexSelectorDefinitionFactV0 definition;
     definition.name = fact.name;
     definition.source_order = class_fact_count++;
+    definition.byte_span = {.start = fact.start, .end = fact.end};
+    definition.range = ranges.range_of(definition.byte_span);
     if (auto parent = bem_parent(fact.name)) {
       result.bem_suffix_parent_names.push_back(*parent);
       result.bem_suffix_safe_names.push_back(fact.name);
@@ -166,6 +196,97 @@ ParserIndexValueFactsV0 value_facts(const facts::ParsedStyleFacts& facts) {
   result.ref_names = into_name_set(std::move(result.ref_names));
   result.local_ref_names = result.ref_names;
   result.import_alias_count = facts.css_module_value_import_edges.size();
+  return result;
+}
+
+// -- Custom properties -------------------------------------------------------------
+
+// The value of the custom property declared at `start`, cut from the source
+// without the tree: the declaration runs from the last ";" or "{" before it
+// to the first ";" (included) or "}" (excluded) after it, the value from its
+// first ":". Empty when the region cannot be sliced.
+std::string custom_property_value(std::string_view source, uint64_t start) {
+  if (start > source.size()) return {};
+  const std::size_t at = static_cast<std::size_t>(start);
+  const std::size_t opener = at == 0 ? std::string_view::npos : source.find_last_of(";{", at - 1);
+  const std::size_t region_start = opener == std::string_view::npos ? at : opener + 1;
+  const std::size_t closer = source.find_first_of(";}", at);
+  const std::size_t region_end = closer == std::string_view::npos ? source.size()
+                                 : source[closer] == ';'          ? closer + 1
+                                                                  : closer;
+  const auto region = zavel_parser::public_product::source_slice(source, region_start, region_end);
+  if (!region || region->empty()) return {};
+  const std::size_t colon = region->find(':');
+  if (colon == std::string_view::npos) return {};
+  using zavel_parser::public_product::trim_white_space;
+  std::string_view value = trim_white_space(region->substr(colon + 1));
+  while (value.ends_with(';')) value.remove_suffix(1);
+  return std::string(trim_white_space(value));
+}
+
+void append_all(NameList& names, const NameList& more) {
+  names.insert(names.end(), more.begin(), more.end());
+}
+
+ParserIndexCustomPropertyFactsV0
+custom_property_facts(std::string_view source, const green_tree::SyntaxNode& root,
+                      const SpanRanges& ranges,
+                      const std::vector<facts::ParsedVariableFact>& variables) {
+  ParserIndexCustomPropertyFactsV0 result;
+  std::optional<StyleOffsetContextIndex> contexts;  // built at the first custom property
+  for (const facts::ParsedVariableFact& fact : variables) {
+    const bool is_declaration = fact.kind == facts::ParsedVariableFactKind::CustomDeclaration;
+    if (!is_declaration && fact.kind != facts::ParsedVariableFactKind::CustomReference) continue;
+    if (!contexts) contexts.emplace(source, root);
+    StyleOffsetContext context = contexts->context_at(fact.start);
+    if (is_declaration) {
+      result.decl_names.push_back(fact.name);
+      append_all(result.decl_context_selectors, context.selector_contexts);
+      if (context.under_media) result.decl_names_under_media.push_back(fact.name);
+      if (context.under_supports) result.decl_names_under_supports.push_back(fact.name);
+      if (context.under_layer) result.decl_names_under_layer.push_back(fact.name);
+      const ParserByteSpanV0 span{.start = fact.start, .end = fact.end};
+      result.decl_facts.push_back({.name = fact.name,
+                                   .value = custom_property_value(source, fact.start),
+                                   .source_order = result.decl_facts.size(),
+                                   .byte_span = span,
+                                   .range = ranges.range_of(span),
+                                   .selector_contexts = std::move(context.selector_contexts),
+                                   .condition_context = std::move(context.condition_context),
+                                   .layer_names = std::move(context.layer_names),
+                                   .under_media = context.under_media,
+                                   .under_supports = context.under_supports,
+                                   .under_layer = context.under_layer});
+      continue;
+    }
+    result.ref_names.push_back(fact.name);
+    append_all(result.selectors_with_refs_names, context.selector_contexts);
+    if (context.under_media) {
+      append_all(result.selectors_with_refs_under_media_names, context.selector_contexts);
+    }
+    if (context.under_supports) {
+      append_all(result.selectors_with_refs_under_supports_names, context.selector_contexts);
+    }
+    if (context.under_layer) {
+      append_all(result.selectors_with_refs_under_layer_names, context.selector_contexts);
+    }
+    result.ref_facts.push_back({.name = fact.name,
+                                .source_order = result.ref_facts.size(),
+                                .selector_contexts = std::move(context.selector_contexts),
+                                .condition_context = std::move(context.condition_context),
+                                .layer_names = std::move(context.layer_names),
+                                .under_media = context.under_media,
+                                .under_supports = context.under_supports,
+                                .under_layer = context.under_layer});
+  }
+  for (NameList* names :
+       {&result.decl_names, &result.decl_context_selectors, &result.decl_names_under_media,
+        &result.decl_names_under_supports, &result.decl_names_under_layer, &result.ref_names,
+        &result.selectors_with_refs_names, &result.selectors_with_refs_under_media_names,
+        &result.selectors_with_refs_under_supports_names,
+        &result.selectors_with_refs_under_layer_names}) {
+    *names = into_name_set(std::move(*names));
+  }
   return result;
 }
 
@@ -290,10 +411,12 @@ ParserBoundarySyntaxFactsV0 summarize_zavel_parser_contract_facts(
     std::string_view source, uint64_t source_byte_len, uint64_t token_count,
     uint64_t root_child_count, uint64_t diagnostic_count,
     const zavel_parser::facts::ParsedStyleFacts& facts, const green_tree::SyntaxNode& root) {
+  const SpanRanges ranges(source);
   return {.lossless_cst = lossless_cst_facts(source_byte_len, token_count, root_child_count,
                                              diagnostic_count, root),
-          .selectors = selector_facts(source, facts.selectors),
+          .selectors = selector_facts(source, ranges, facts.selectors),
           .values = value_facts(facts),
+          .custom_properties = custom_property_facts(source, root, ranges, facts.variables),
           .sass = sass_facts(facts),
           .keyframes = keyframes_facts(facts),
           .composes = composes_facts(facts),

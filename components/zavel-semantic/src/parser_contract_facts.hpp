@@ -14,6 +14,8 @@
 // cannot be read yields empty values, and facts of kinds not used are ignored.
 #pragma once
 
+#include "zavel-semantic/src/types.hpp"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -58,7 +60,9 @@ std::string_view nested_safety_kind_name(NestedSafetyKindV0 kind);
 /// One class-selector fact with its rename safety.
 struct ParserIndexSelectorDefinitionFactV0 {
   std::string name;
-  uint64_t source_order = 0;  // index among the class-selector facts
+  uint64_t source_order = 0;          // index among the class-selector facts
+  types::ParserByteSpanV0 byte_span;  // the fact's
+  types::ParserRangeV0 range;
   NestedSafetyKindV0 nested_safety_kind = NestedSafetyKindV0::Flat;
   /// Present exactly for "bemSuffixSafe"; its key is left out when absent.
   std::optional<std::string> bem_suffix_parent_name;
@@ -122,6 +126,54 @@ struct ParserIndexValueFactsV0 {
   std::vector<std::string> selectors_with_imported_refs_under_supports_names;
   std::vector<std::string> selectors_with_imported_refs_under_layer_names;
   bool operator==(const ParserIndexValueFactsV0&) const = default;
+};
+
+/// One custom-property declaration with the selectors and at-rules around
+/// its start.
+struct ParserIndexCustomPropertyDeclFactV0 {
+  std::string name;
+  /// The declared value, trimmed, trailing ";" dropped; empty when it cannot
+  /// be cut out of the source.
+  std::string value;
+  uint64_t source_order = 0;  // index among the declarations
+  types::ParserByteSpanV0 byte_span;
+  types::ParserRangeV0 range;
+  std::vector<std::string> selector_contexts;  // outermost first
+  std::vector<std::string> condition_context;  // outermost first
+  std::vector<std::string> layer_names;        // outermost first
+  bool under_media = false;
+  bool under_supports = false;
+  bool under_layer = false;
+  bool operator==(const ParserIndexCustomPropertyDeclFactV0&) const = default;
+};
+
+/// One `var()` reference with the selectors and at-rules around its start.
+struct ParserIndexCustomPropertyRefFactV0 {
+  std::string name;
+  uint64_t source_order = 0;  // index among the references
+  std::vector<std::string> selector_contexts;
+  std::vector<std::string> condition_context;
+  std::vector<std::string> layer_names;
+  bool under_media = false;
+  bool under_supports = false;
+  bool under_layer = false;
+  bool operator==(const ParserIndexCustomPropertyRefFactV0&) const = default;
+};
+
+struct ParserIndexCustomPropertyFactsV0 {
+  std::vector<std::string> decl_names;
+  std::vector<ParserIndexCustomPropertyDeclFactV0> decl_facts;  // fact order
+  std::vector<std::string> decl_context_selectors;  // every selector around a declaration
+  std::vector<std::string> decl_names_under_media;
+  std::vector<std::string> decl_names_under_supports;
+  std::vector<std::string> decl_names_under_layer;
+  std::vector<std::string> ref_names;
+  std::vector<ParserIndexCustomPropertyRefFactV0> ref_facts;  // fact order
+  std::vector<std::string> selectors_with_refs_names;         // every selector around a reference
+  std::vector<std::string> selectors_with_refs_under_media_names;
+  std::vector<std::string> selectors_with_refs_under_supports_names;
+  std::vector<std::string> selectors_with_refs_under_layer_names;
+  bool operator==(const ParserIndexCustomPropertyFactsV0&) const = default;
 };
 
 /// The Sass module edge as the semantic layer walks it: `@use` and
@@ -214,6 +266,7 @@ struct ParserBoundarySyntaxFactsV0 {
   ParserLosslessCstFactsV0 lossless_cst;
   ParserIndexSelectorFactsV0 selectors;
   ParserIndexValueFactsV0 values;
+  ParserIndexCustomPropertyFactsV0 custom_properties;
   ParserSassSyntaxFactsV0 sass;
   ParserIndexKeyframesFactsV0 keyframes;
   ParserIndexComposesFactsV0 composes;
@@ -226,7 +279,10 @@ struct ParserBoundarySyntaxFactsV0 {
 /// (spans are checked against it), and the three counts come unchanged from
 /// the parse: its tokens, the child elements of its root and its
 /// diagnostics. `root` is the root of the parse's tree; the tree is walked
-/// with an explicit stack, so any nesting is fine. Never fails. Thread-safe.
+/// with explicit stacks, so any nesting is fine, and a file's ranges and
+/// offset contexts are found through one line index and one context index,
+/// so the work grows with the file and its facts, not their product. Never
+/// fails. Thread-safe.
 ParserBoundarySyntaxFactsV0 summarize_zavel_parser_contract_facts(
     std::string_view source, uint64_t source_byte_len, uint64_t token_count,
     uint64_t root_child_count, uint64_t diagnostic_count,
@@ -240,6 +296,9 @@ void write_json(json_writer::JsonSink& sink, const ParserIndexSelectorDefinition
 void write_json(json_writer::JsonSink& sink, const NestedSafetyCountsV0& counts);
 void write_json(json_writer::JsonSink& sink, const ParserIndexSelectorFactsV0& facts);
 void write_json(json_writer::JsonSink& sink, const ParserIndexValueFactsV0& facts);
+void write_json(json_writer::JsonSink& sink, const ParserIndexCustomPropertyDeclFactV0& fact);
+void write_json(json_writer::JsonSink& sink, const ParserIndexCustomPropertyRefFactV0& fact);
+void write_json(json_writer::JsonSink& sink, const ParserIndexCustomPropertyFactsV0& facts);
 void write_json(json_writer::JsonSink& sink, const ParserIndexSassModuleUseFactV0& fact);
 void write_json(json_writer::JsonSink& sink, const ParserSassSyntaxFactsV0& facts);
 void write_json(json_writer::JsonSink& sink, const ParserIndexKeyframesFactsV0& facts);

@@ -25,6 +25,8 @@ void write_json(JsonSink& sink, const ParserIndexSelectorDefinitionFactV0& fact)
   sink.begin_object();
   write_member(sink, "name", fact.name);
   write_member(sink, "sourceOrder", fact.source_order);
+  write_record_member(sink, "byteSpan", fact.byte_span);
+  write_record_member(sink, "range", fact.range);
   write_member(sink, "nestedSafetyKind", nested_safety_kind_name(fact.nested_safety_kind));
   // Left out rather than null: readers tell a BEM fact by the key's presence.
   if (fact.bem_suffix_parent_name) {
@@ -97,6 +99,59 @@ void write_json(JsonSink& sink, const ParserIndexValueFactsV0& facts) {
                facts.selectors_with_imported_refs_under_supports_names);
   write_member(sink, "selectorsWithImportedRefsUnderLayerNames",
                facts.selectors_with_imported_refs_under_layer_names);
+  sink.end_object();
+}
+
+namespace {
+
+// The context keys a custom-property declaration and reference share.
+template <class Fact> void write_offset_context(JsonSink& sink, const Fact& fact) {
+  write_member(sink, "selectorContexts", fact.selector_contexts);
+  write_member(sink, "conditionContext", fact.condition_context);
+  write_member(sink, "layerNames", fact.layer_names);
+  write_member(sink, "underMedia", fact.under_media);
+  write_member(sink, "underSupports", fact.under_supports);
+  write_member(sink, "underLayer", fact.under_layer);
+}
+
+}  // namespace
+
+void write_json(JsonSink& sink, const ParserIndexCustomPropertyDeclFactV0& fact) {
+  sink.begin_object();
+  write_member(sink, "name", fact.name);
+  write_member(sink, "value", fact.value);
+  write_member(sink, "sourceOrder", fact.source_order);
+  write_record_member(sink, "byteSpan", fact.byte_span);
+  write_record_member(sink, "range", fact.range);
+  write_offset_context(sink, fact);
+  sink.end_object();
+}
+
+void write_json(JsonSink& sink, const ParserIndexCustomPropertyRefFactV0& fact) {
+  sink.begin_object();
+  write_member(sink, "name", fact.name);
+  write_member(sink, "sourceOrder", fact.source_order);
+  write_offset_context(sink, fact);
+  sink.end_object();
+}
+
+void write_json(JsonSink& sink, const ParserIndexCustomPropertyFactsV0& facts) {
+  sink.begin_object();
+  write_member(sink, "declNames", facts.decl_names);
+  write_record_member(sink, "declFacts", facts.decl_facts);
+  write_member(sink, "declContextSelectors", facts.decl_context_selectors);
+  write_member(sink, "declNamesUnderMedia", facts.decl_names_under_media);
+  write_member(sink, "declNamesUnderSupports", facts.decl_names_under_supports);
+  write_member(sink, "declNamesUnderLayer", facts.decl_names_under_layer);
+  write_member(sink, "refNames", facts.ref_names);
+  write_record_member(sink, "refFacts", facts.ref_facts);
+  write_member(sink, "selectorsWithRefsNames", facts.selectors_with_refs_names);
+  write_member(sink, "selectorsWithRefsUnderMediaNames",
+               facts.selectors_with_refs_under_media_names);
+  write_member(sink, "selectorsWithRefsUnderSupportsNames",
+               facts.selectors_with_refs_under_supports_names);
+  write_member(sink, "selectorsWithRefsUnderLayerNames",
+               facts.selectors_with_refs_under_layer_names);
   sink.end_object();
 }
 
@@ -197,6 +252,7 @@ void write_json(JsonSink& sink, const ParserBoundarySyntaxFactsV0& facts) {
   write_record_member(sink, "losslessCst", facts.lossless_cst);
   write_record_member(sink, "selectors", facts.selectors);
   write_record_member(sink, "values", facts.values);
+  write_record_member(sink, "customProperties", facts.custom_properties);
   write_record_member(sink, "sass", facts.sass);
   write_record_member(sink, "keyframes", facts.keyframes);
   write_record_member(sink, "composes", facts.composes);

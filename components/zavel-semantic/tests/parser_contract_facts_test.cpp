@@ -159,6 +159,65 @@ TEST(ParserContractFamilies, ProjectsValuesKeyframesComposesAndSass) {
   EXPECT_EQ(sass.sass.function_call_names, (Names{"f"}));
 }
 
+TEST(ParserContractCustomProperties, CutsEachDeclaredValueFromTheSource) {
+  struct Case {
+    std::string_view source;
+    std::vector<std::string> values;  // of the declarations, in fact order
+  };
+  const Case cases[] = {
+      {".a { --brand: red; }", {"red"}},
+      {".a { --x: 1px !important; }", {"1px !important"}},
+      {".a { --empty:; }", {""}},
+      // The last declaration of a block ends at the brace.
+      {".a { color: blue; --last: 2px }", {"2px"}},
+      {":root{--a:1;--b:  x  y ;;}", {"1", "x  y"}},
+      // Unicode white space is trimmed too; the value keeps its inner bytes.
+      {".a { --u:\u00a0\u00e9t\u00e9\u3000; }", {"\u00e9t\u00e9"}},
+      {".a { --n: {b: c} }", {"{b: c"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.source);
+    std::vector<std::string> values;
+    for (const auto& fact : check(c.source).custom_properties.decl_facts) {
+      values.push_back(fact.value);
+    }
+    EXPECT_EQ(values, c.values);
+  }
+}
+
+TEST(ParserContractCustomProperties, PlacesFactsInTheirSelectorsAndAtRules) {
+  const ParserIndexCustomPropertyFactsV0 facts =
+      check("@media (min-width: 1px) { .a { color: var(--x) } }\n"
+            "@layer x { .b { --d: 1 } }\n"
+            "@supports (display: grid) { .c, .d { --d: 2; width: var(--d) } }\n"
+            "--top: 3;")
+          .custom_properties;
+  EXPECT_EQ(facts.decl_names, (Names{"--d", "--top"}));
+  EXPECT_EQ(facts.decl_context_selectors, (Names{".b", ".c, .d"}));
+  EXPECT_EQ(facts.decl_names_under_media, Names{});
+  EXPECT_EQ(facts.decl_names_under_supports, (Names{"--d"}));
+  EXPECT_EQ(facts.decl_names_under_layer, (Names{"--d"}));
+  EXPECT_EQ(facts.ref_names, (Names{"--d", "--x"}));
+  EXPECT_EQ(facts.selectors_with_refs_names, (Names{".a", ".c, .d"}));
+  EXPECT_EQ(facts.selectors_with_refs_under_media_names, (Names{".a"}));
+  EXPECT_EQ(facts.selectors_with_refs_under_supports_names, (Names{".c, .d"}));
+  EXPECT_EQ(facts.selectors_with_refs_under_layer_names, Names{});
+  ASSERT_EQ(facts.ref_facts.size(), 2u);
+  EXPECT_EQ(json_of(facts.ref_facts[0]),
+            R"j({"name":"--x","sourceOrder":0,"selectorContexts":[".a"],)j"
+            R"j("conditionContext":["@media (min-width: 1px)"],"layerNames":[],)j"
+            R"j("underMedia":true,"underSupports":false,"underLayer":false})j");
+  ASSERT_EQ(facts.decl_facts.size(), 3u);
+  EXPECT_EQ(json_of(facts.decl_facts[0]),
+            R"j({"name":"--d","value":"1","sourceOrder":0,"byteSpan":{"start":67,"end":70},)j"
+            R"j("range":{"start":{"line":1,"character":16},"end":{"line":1,"character":19}},)j"
+            R"j("selectorContexts":[".b"],"conditionContext":[],"layerNames":["x"],)j"
+            R"j("underMedia":false,"underSupports":false,"underLayer":true})j");
+  EXPECT_EQ(facts.decl_facts[2].name, "--top");
+  EXPECT_EQ(facts.decl_facts[2].source_order, 2u);
+  EXPECT_EQ(facts.decl_facts[2].selector_contexts, Names{});
+}
+
 TEST(ParserContractLossless, ChecksEveryNodeAndTokenAgainstTheReportedLength) {
   const std::string_view source = ".a { color: red }\n@media (x) { .b { c: d } }";
   const zavel_parser::parse::ParseResult result = zavel_parser::parse::parse(source, D::Css);
@@ -214,6 +273,11 @@ TEST(ParserContractJson, AFileWithoutFactsWritesEveryKey) {
       R"j("selectorsWithImportedRefsUnderMediaNames":[],)j"
       R"j("selectorsWithImportedRefsUnderSupportsNames":[],)j"
       R"j("selectorsWithImportedRefsUnderLayerNames":[]},)j"
+      R"j("customProperties":{"declNames":[],"declFacts":[],"declContextSelectors":[],)j"
+      R"j("declNamesUnderMedia":[],"declNamesUnderSupports":[],"declNamesUnderLayer":[],)j"
+      R"j("refNames":[],"refFacts":[],"selectorsWithRefsNames":[],)j"
+      R"j("selectorsWithRefsUnderMediaNames":[],"selectorsWithRefsUnderSupportsNames":[],)j"
+      R"j("selectorsWithRefsUnderLayerNames":[]},)j"
       R"j("sass":{"variableDeclNames":[],"variableParameterNames":[],"variableRefNames":[],)j"
       R"j("mixinDeclNames":[],"mixinIncludeNames":[],"functionDeclNames":[],)j"
       R"j("functionCallNames":[],"moduleUseSources":[],"moduleUseEdges":[],)j"
@@ -242,13 +306,17 @@ TEST(ParserContractJson, AFileWithoutFactsWritesEveryKey) {
 }
 
 TEST(ParserContractJson, LeavesOutTheParentKeyOfAFactWithoutOne) {
-  const ParserIndexSelectorFactsV0 selectors = check(".a {} .b__c {}").selectors;
+  const ParserIndexSelectorFactsV0 selectors = check(".a {}\n.b__c {}").selectors;
   ASSERT_EQ(selectors.definition_facts.size(), 2u);
   EXPECT_EQ(json_of(selectors.definition_facts[0]),
-            R"j({"name":"a","sourceOrder":0,"nestedSafetyKind":"flat",)j"
+            R"j({"name":"a","sourceOrder":0,"byteSpan":{"start":1,"end":2},)j"
+            R"j("range":{"start":{"line":0,"character":1},"end":{"line":0,"character":2}},)j"
+            R"j("nestedSafetyKind":"flat",)j"
             R"j("underMedia":false,"underSupports":false,"underLayer":false})j");
   EXPECT_EQ(json_of(selectors.definition_facts[1]),
-            R"j({"name":"b__c","sourceOrder":1,"nestedSafetyKind":"bemSuffixSafe",)j"
+            R"j({"name":"b__c","sourceOrder":1,"byteSpan":{"start":7,"end":11},)j"
+            R"j("range":{"start":{"line":1,"character":1},"end":{"line":1,"character":5}},)j"
+            R"j("nestedSafetyKind":"bemSuffixSafe",)j"
             R"j("bemSuffixParentName":"b","underMedia":false,"underSupports":false,)j"
             R"j("underLayer":false})j");
 }
