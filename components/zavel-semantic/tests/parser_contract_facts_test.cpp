@@ -14,6 +14,7 @@
 namespace {
 
 using namespace zavel_semantic::parser_contract_facts;
+namespace types = zavel_semantic::types;
 using D = zavel_syntax::StyleDialect;
 using Names = std::vector<std::string>;
 
@@ -62,6 +63,7 @@ TEST(ParserContractSelectors, ClassifiesEachClassByBemParentThenAmpersand) {
       // the search for "--".
       {".__x {}", D::Css, "__x", K::Flat, std::nullopt},
       {".__x--y {}", D::Css, "__x--y", K::Flat, std::nullopt},
+      {".--x {}", D::Css, "--x", K::Flat, std::nullopt},
       {".p { &.__x {} }", D::Scss, "__x", K::NestedUnsafe, std::nullopt},
       {".p { &.is-active {} }", D::Scss, "is-active", K::NestedUnsafe, std::nullopt},
       {".p { & .child {} }", D::Scss, "child", K::NestedUnsafe, std::nullopt},
@@ -250,6 +252,26 @@ TEST(ParserContractLossless, ChecksEveryNodeAndTokenAgainstTheReportedLength) {
   EXPECT_EQ(parsed.token_count, result.token_count);
   EXPECT_EQ(parsed.root_node_count, root.child_count());
   EXPECT_EQ(parsed.diagnostic_count, 0u);
+}
+
+TEST(ParserContractRobustness, FactsOutsideTheGivenSourceYieldEmptyValues) {
+  // Facts and tree of one text handed over with another, shorter text: every
+  // offset past the end reads as "nothing there", never past the buffer.
+  const std::string_view parsed = ".p { &.a { --v: red; color: var(--v) } }";
+  const zavel_parser::parse::ParseResult result = zavel_parser::parse::parse(parsed, D::Scss);
+  const auto facts = zavel_parser::facts::facts_from_cst(parsed, result);
+  const green_tree::SyntaxNode root = result.syntax()->root();
+  for (const std::string_view source : {std::string_view(), std::string_view(".p { &")}) {
+    SCOPED_TRACE(source);
+    const ParserBoundarySyntaxFactsV0 projected =
+        summarize_zavel_parser_contract_facts(source, source.size(), 0, 0, 0, facts, root);
+    EXPECT_FALSE(projected.lossless_cst.all_node_spans_within_source);
+    EXPECT_EQ(projected.selectors.nested_safety_counts.nested_unsafe, 0u);
+    ASSERT_EQ(projected.custom_properties.decl_facts.size(), 1u);
+    EXPECT_EQ(projected.custom_properties.decl_facts[0].value, "");
+    EXPECT_EQ(projected.custom_properties.decl_facts[0].range.end,
+              (types::ParserPositionV0{.line = 0, .character = source.size()}));
+  }
 }
 
 TEST(ParserContractJson, AFileWithoutFactsWritesEveryKey) {
