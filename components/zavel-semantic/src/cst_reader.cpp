@@ -154,11 +154,10 @@ std::string NodeReader::rule_header_text(const NodeVisit& rule) {
 }
 
 std::vector<std::string> NodeReader::texts_of_descendants(const NodeVisit& node,
-                                                         bool (*accepts)(SyntaxKind)) {
+                                                          bool (*accepts)(SyntaxKind)) {
   std::vector<std::string> texts;
-  MatchTexts visitor{texts_, accepts, node.green, [&](std::string text) {
-                       texts.push_back(std::move(text));
-                     }};
+  MatchTexts visitor{texts_, accepts, node.green,
+                     [&](std::string text) { texts.push_back(std::move(text)); }};
   cursor_.walk(*node.green, node.start, visitor);
   return texts;
 }

@@ -230,7 +230,8 @@ LayerOrderSummary summarize_layer_order_from_cst(std::string_view /*source*/,
             .declared_name = names.size() == 1 ? std::optional(names.front()) : std::nullopt,
             .span = span});
       }
-      rules.push_back(LayerRuleVisit{.span = span, .names = std::move(names), .has_block = has_block});
+      rules.push_back(
+          LayerRuleVisit{.span = span, .names = std::move(names), .has_block = has_block});
       return true;
     }
     void leave(const NodeVisit&) {}
@@ -243,10 +244,12 @@ LayerOrderSummary summarize_layer_order_from_cst(std::string_view /*source*/,
   std::vector<LayerRuleVisit>& rules = walk.rules;
 
   // 2. Outer blocks before the blocks inside them.
-  std::ranges::stable_sort(blocks, [](const LayerBlockDraftV0& left, const LayerBlockDraftV0& right) {
-    if (left.span.start != right.span.start) return left.span.start < right.span.start;
-    return left.span.end > right.span.end;
-  });
+  std::ranges::stable_sort(blocks,
+                           [](const LayerBlockDraftV0& left, const LayerBlockDraftV0& right) {
+                             if (left.span.start != right.span.start)
+                               return left.span.start < right.span.start;
+                             return left.span.end > right.span.end;
+                           });
 
   // 3. Block names, each under its enclosing block, resolved before it.
   LayerOrderSummary summary;
@@ -304,14 +307,14 @@ LayerOrderSummary summarize_layer_order_from_cst(std::string_view /*source*/,
     return found == ranks.end() ? uint64_t{0} : found->second;
   };
   for (auto& [name, node] : nodes) {
-    summary.order_nodes.push_back(StyleLayerOrderNodeV0{
-        .canonical_name = node.canonical_name,
-        .local_name = std::move(node.local_name),
-        .parent_name = std::move(node.parent_name),
-        .first_source_order = node.first_source_order,
-        .nesting_depth = dot_count(name),
-        .cascade_rank = rank_of(name),
-        .implicit_prefix = node.implicit_prefix});
+    summary.order_nodes.push_back(
+        StyleLayerOrderNodeV0{.canonical_name = node.canonical_name,
+                              .local_name = std::move(node.local_name),
+                              .parent_name = std::move(node.parent_name),
+                              .first_source_order = node.first_source_order,
+                              .nesting_depth = dot_count(name),
+                              .cascade_rank = rank_of(name),
+                              .implicit_prefix = node.implicit_prefix});
   }
   std::ranges::stable_sort(summary.order_nodes, {}, &StyleLayerOrderNodeV0::cascade_rank);
 

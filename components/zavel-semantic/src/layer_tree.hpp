@@ -34,8 +34,8 @@ using types::StyleLayerOrderNodeV0;
 
 /// An `@layer` block while its name is resolved.
 struct LayerBlockDraftV0 {
-  std::string context_id{};  // "layer:" and the block's context ordinal
-  std::optional<std::string> declared_name{};  // only when the prelude has exactly one name
+  std::string context_id{};                     // "layer:" and the block's context ordinal
+  std::optional<std::string> declared_name{};   // only when the prelude has exactly one name
   std::optional<std::string> canonical_name{};  // once resolved
   ParserByteSpanV0 span{};                      // of the rule node
   bool operator==(const LayerBlockDraftV0&) const = default;
@@ -58,10 +58,10 @@ using LayerChildren = std::map<std::optional<std::string>, std::vector<std::stri
 
 /// What the layer order adds to a `StyleLayerIndexV0`.
 struct LayerOrderSummary {
-  std::vector<StyleLayerOrderNodeV0> order_nodes{};  // by cascade rank
+  std::vector<StyleLayerOrderNodeV0> order_nodes{};        // by cascade rank
   std::vector<StyleLayerBlockBindingV0> block_bindings{};  // by span start, then end
-  uint64_t unresolved_topology_count = 0;  // saturating
-  bool topology_complete = true;  // exactly when the count is 0
+  uint64_t unresolved_topology_count = 0;                  // saturating
+  bool topology_complete = true;                           // exactly when the count is 0
   bool operator==(const LayerOrderSummary&) const = default;
 };
 

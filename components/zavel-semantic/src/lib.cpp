@@ -1,9 +1,11 @@
 #include "zavel-semantic/src/lib.hpp"
 
+#include "zavel-parser/src/cst.hpp"
 #include "zavel-parser/src/parse.hpp"
 #include "zavel-parser/src/public_product.hpp"
 #include "zavel-parser/src/public_product/source_text.hpp"
 #include "zavel-parser/src/public_product/subtree_walker.hpp"
+#include "zavel-parser/src/tree_kinds.hpp"
 #include "zavel-semantic/src/cst_reader.hpp"
 #include "zavel-semantic/src/layer_tree.hpp"
 #include "zavel-syntax/src/keyword.hpp"
@@ -88,6 +90,23 @@ std::optional<StyleContextKind> context_kind_of(SyntaxKind kind) {
   }
 }
 
+// The parser wraps each named at-rule in a generic `AtRule` of the same
+// span. Only the named node gives a context: the wrapper's header would
+// repeat it, `@media` twice under one `@media`.
+bool is_at_rule_wrapper(const green_tree::TokenTexts& texts, const NodeVisit& node) {
+  if (node.kind != SyntaxKind::AtRule) return false;
+  bool wraps = false;
+  green_tree::for_each_child(
+      *node.green, node.start, texts, [&](const green_tree::GreenChild& child, uint32_t, uint32_t) {
+        if (const green_tree::GreenNode* inner = child.as_node()) {
+          const SyntaxKind kind = zavel_parser::tree_kinds::kind_of(inner->kind());
+          wraps = kind != SyntaxKind::AtRule && zavel_parser::cst::is_at_rule_kind(kind);
+        }
+        return false;
+      });
+  return wraps;
+}
+
 bool starts_with_layer_keyword(std::string_view text) {
   return CssKeywordText(text).strip_prefix("@layer").has_value();
 }
@@ -120,11 +139,17 @@ std::optional<std::string> at_rule_header(NodeReader& reader, std::string_view s
   return header;
 }
 
-// The inside of `(…)`, trimmed, when `text` trimmed has that shape and the
-// inside is not empty.
+// The inside of `(…)`, trimmed, when `text` trimmed has that shape, the
+// first parenthesis closes at the last one and the inside is not empty. The
+// match keeps `(.a) TO (.b)` from reading as the root `.a) TO (.b`.
 std::optional<std::string_view> parenthesised(std::string_view text) {
   text = trim_white_space(text);
   if (text.size() < 2 || text.front() != '(' || text.back() != ')') return std::nullopt;
+  std::size_t depth = 0;
+  for (std::size_t at = 0; at + 1 < text.size(); ++at) {
+    if (text[at] == '(') ++depth;
+    if (text[at] == ')' && --depth == 0) return std::nullopt;
+  }
   const std::string_view inside = trim_white_space(text.substr(1, text.size() - 2));
   if (inside.empty()) return std::nullopt;
   return inside;
@@ -235,17 +260,18 @@ private:
       if (!names.empty()) name = std::move(names.front());
     }
     const ParserByteSpanV0 span{.start = node.start, .end = opener->end};
-    blocks.push_back(StyleContextBlockV0{
-        .id = std::string(types::context_kind_name(kind)) + ":" + std::to_string(ordinal),
-        .kind = kind,
-        .name = std::move(name),
-        .prelude = std::move(prelude),
-        .source_order = ordinal,
-        .byte_span = span,
-        .range = range_of(lines_, source_, span)});
-    open_.push_back(OpenBlock{
-        .block = static_cast<std::size_t>(ordinal), .green = node.green, .start = node.start,
-        .end = node.end});
+    blocks.push_back(StyleContextBlockV0{.id = std::string(types::context_kind_name(kind)) + ":" +
+                                               std::to_string(ordinal),
+                                         .kind = kind,
+                                         .name = std::move(name),
+                                         .prelude = std::move(prelude),
+                                         .source_order = ordinal,
+                                         .byte_span = span,
+                                         .range = range_of(lines_, source_, span)});
+    open_.push_back(OpenBlock{.block = static_cast<std::size_t>(ordinal),
+                              .green = node.green,
+                              .start = node.start,
+                              .end = node.end});
   }
 
   void add_statement(const NodeVisit& node) {
@@ -253,9 +279,10 @@ private:
     const ParserRangeV0 range = range_of(lines_, source_, span);
     for (const std::string& text : reader_.texts_of_descendants(node, &is_layer_name)) {
       for (std::string& name : layer_tree::layer_name_list(text)) {
-        statements.push_back(types::StyleLayerStatementV0{
-            .name = std::move(name), .source_order = statements.size(), .byte_span = span,
-            .range = range});
+        statements.push_back(types::StyleLayerStatementV0{.name = std::move(name),
+                                                          .source_order = statements.size(),
+                                                          .byte_span = span,
+                                                          .range = range});
       }
     }
   }
@@ -340,6 +367,7 @@ StyleOffsetContextIndex::StyleOffsetContextIndex(std::string_view source,
                                                  const green_tree::SyntaxNode& root) {
   struct Walk {
     std::string_view source;
+    const green_tree::TokenTexts& texts;
     NodeReader reader;
     std::vector<Entry>& entries;
     // The entries whose nodes the walk is inside, with their green nodes.
@@ -357,7 +385,7 @@ StyleOffsetContextIndex::StyleOffsetContextIndex(std::string_view source,
         if (!names.empty()) entry.class_name = std::move(names.back());
       } else if (node.kind == SyntaxKind::MediaRule || node.kind == SyntaxKind::SupportsRule) {
         entry.text = at_rule_header(reader, source, node);
-      } else if (HEADER_CONTEXT_KINDS.contains(node.kind)) {
+      } else if (HEADER_CONTEXT_KINDS.contains(node.kind) && !is_at_rule_wrapper(texts, node)) {
         entry.text = at_rule_header(reader, source, node);
         if (entry.text && starts_with_layer_keyword(*entry.text)) entry.text.reset();
       } else if (node.kind == SyntaxKind::LayerRule && reader.first_block_opener(node)) {
@@ -376,7 +404,11 @@ StyleOffsetContextIndex::StyleOffsetContextIndex(std::string_view source,
     }
   };
   const green_tree::TokenTexts& texts = root.tree().token_texts();
-  Walk walk{.source = source, .reader = NodeReader(texts), .entries = entries_, .open = {}};
+  Walk walk{.source = source,
+            .texts = texts,
+            .reader = NodeReader(texts),
+            .entries = entries_,
+            .open = {}};
   zavel_parser::public_product::SubtreeWalker walker(texts);
   walker.walk_nodes(cst_reader::visit_of(root), walk);
 }
@@ -385,9 +417,9 @@ template <class OnEntry>
 void StyleOffsetContextIndex::for_each_enclosing(uint64_t offset, OnEntry&& on_entry) const {
   // Entries are in preorder, so their starts never decrease, and every entry
   // that holds `offset` encloses the last one that starts at or before it.
-  const auto after = std::upper_bound(
-      entries_.begin(), entries_.end(), offset,
-      [](uint64_t value, const Entry& entry) { return value < entry.start; });
+  const auto after =
+      std::upper_bound(entries_.begin(), entries_.end(), offset,
+                       [](uint64_t value, const Entry& entry) { return value < entry.start; });
   if (after == entries_.begin()) return;
   for (auto at = static_cast<uint32_t>(after - entries_.begin() - 1); at != NO_PARENT;
        at = entries_[at].parent) {
@@ -438,8 +470,8 @@ StyleOffsetContext style_context_for_cst_offset(std::string_view source,
   return StyleOffsetContextIndex(source, root).context_at(offset);
 }
 
-std::optional<std::string> semantic_selector_name_for_cst_offset(
-    const green_tree::SyntaxNode& root, uint64_t offset) {
+std::optional<std::string> semantic_selector_name_for_cst_offset(const green_tree::SyntaxNode& root,
+                                                                 uint64_t offset) {
   // Selector names come from the tree alone; without a source the index
   // only leaves out at-rule headers, which the name does not read.
   return StyleOffsetContextIndex(std::string_view(), root).selector_name_at(offset);
@@ -506,8 +538,9 @@ StyleContextIndexV0 summarize_style_context_index(std::string_view source,
   return index;
 }
 
-types::StyleLayerIndexV0 summarize_style_layer_order_from_source(
-    std::string_view source, zavel_syntax::StyleDialect dialect) {
+types::StyleLayerIndexV0
+summarize_style_layer_order_from_source(std::string_view source,
+                                        zavel_syntax::StyleDialect dialect) {
   if (!CssKeywordText(source).contains("@layer")) return {};
   const zavel_parser::parse::ParseResult parsed = zavel_parser::parse::parse(source, dialect);
   return summarize_style_context_index(source, parsed.syntax()->root()).layer_index;

@@ -135,8 +135,8 @@ StyleOffsetContext style_context_for_cst_offset(std::string_view source,
 
 /// The selector name at `offset` below `root`, as `StyleOffsetContextIndex`
 /// gives it.
-std::optional<std::string> semantic_selector_name_for_cst_offset(
-    const green_tree::SyntaxNode& root, uint64_t offset);
+std::optional<std::string> semantic_selector_name_for_cst_offset(const green_tree::SyntaxNode& root,
+                                                                 uint64_t offset);
 
 /// The style context index of the file `source` parsed into the tree below
 /// `root`. A file in which no "@" starts "@layer", "@container" or "@scope"
@@ -147,7 +147,8 @@ types::StyleContextIndexV0 summarize_style_context_index(std::string_view source
 
 /// The layer index of `source` read in `dialect`: the empty index, without
 /// a parse, when "@layer" (ASCII case-insensitive) occurs nowhere in it.
-types::StyleLayerIndexV0 summarize_style_layer_order_from_source(
-    std::string_view source, zavel_syntax::StyleDialect dialect);
+types::StyleLayerIndexV0
+summarize_style_layer_order_from_source(std::string_view source,
+                                        zavel_syntax::StyleDialect dialect);
 
 }  // namespace zavel_semantic

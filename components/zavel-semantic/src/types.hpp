@@ -52,7 +52,7 @@ struct StyleContextBlockV0 {
   StyleContextKind kind = StyleContextKind::Layer;
   std::optional<std::string> name{};  // never for a scope
   std::string prelude{};
-  uint64_t source_order = 0;  // among the blocks of all three kinds
+  uint64_t source_order = 0;     // among the blocks of all three kinds
   ParserByteSpanV0 byte_span{};  // from the at-rule's start to the end of its block opener
   ParserRangeV0 range{};
   bool operator==(const StyleContextBlockV0&) const = default;
@@ -69,13 +69,13 @@ struct StyleContextSelectorMembershipV0 {
 
 /// One node of the layer tree.
 struct StyleLayerOrderNodeV0 {
-  std::string canonical_name{};  // the full dotted name
-  std::string local_name{};      // its last segment
+  std::string canonical_name{};              // the full dotted name
+  std::string local_name{};                  // its last segment
   std::optional<std::string> parent_name{};  // none at top level
-  uint64_t first_source_order = 0;  // the name mention that made the node
-  uint64_t nesting_depth = 0;       // dots in `canonical_name`
-  uint64_t cascade_rank = 0;        // higher wins for normal declarations
-  bool implicit_prefix = false;     // first made as a prefix of a longer name
+  uint64_t first_source_order = 0;           // the name mention that made the node
+  uint64_t nesting_depth = 0;                // dots in `canonical_name`
+  uint64_t cascade_rank = 0;                 // higher wins for normal declarations
+  bool implicit_prefix = false;              // first made as a prefix of a longer name
   bool operator==(const StyleLayerOrderNodeV0&) const = default;
 };
 
@@ -142,7 +142,8 @@ struct StyleContextIndexV0 {
   bool operator==(const StyleContextIndexV0&) const = default;
 };
 
-inline constexpr std::string_view STYLE_CONTEXT_INDEX_PRODUCT = "zavel-semantic.style-context-index";
+inline constexpr std::string_view STYLE_CONTEXT_INDEX_PRODUCT =
+    "zavel-semantic.style-context-index";
 
 /// Writers of the JSON forms, keys in field order in camel case ("byteSpan",
 /// "sourceOrder", …). The index adds "schemaVersion" "0" and "product" first
