@@ -30,7 +30,8 @@ void project(benchmark::State& state, const std::string& source,
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * source.size()));
 }
 
-void fixture(benchmark::State& state, const char* name, zavel_syntax::StyleDialect dialect) {
+void parser_contract_fixture(benchmark::State& state, const char* name,
+                             zavel_syntax::StyleDialect dialect) {
   const std::optional<std::string> source = zavel_bench::read_fixture(name);
   if (!source) {
     state.SkipWithError("fixture missing");
@@ -41,7 +42,7 @@ void fixture(benchmark::State& state, const char* name, zavel_syntax::StyleDiale
 
 // `state.range(0)` rules on one line, each with a BEM class, a custom
 // property and a reference, inside an `@media` block every tenth rule.
-void minified(benchmark::State& state) {
+void parser_contract_minified(benchmark::State& state) {
   std::string source;
   for (int64_t rule = 0; rule < state.range(0); ++rule) {
     const std::string id = std::to_string(rule);
@@ -52,10 +53,10 @@ void minified(benchmark::State& state) {
   project(state, source, zavel_syntax::StyleDialect::Css);
 }
 
-BENCHMARK_CAPTURE(fixture, css, "app.css", zavel_syntax::StyleDialect::Css)
+BENCHMARK_CAPTURE(parser_contract_fixture, css, "app.css", zavel_syntax::StyleDialect::Css)
     ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(fixture, scss, "app.scss", zavel_syntax::StyleDialect::Scss)
+BENCHMARK_CAPTURE(parser_contract_fixture, scss, "app.scss", zavel_syntax::StyleDialect::Scss)
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(minified)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(parser_contract_minified)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
