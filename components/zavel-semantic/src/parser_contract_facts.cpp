@@ -9,6 +9,7 @@
 #include "zavel-syntax/src/utf8.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cassert>
 #include <cstddef>
 #include <utility>
@@ -292,30 +293,20 @@ custom_property_facts(std::string_view source, const green_tree::SyntaxNode& roo
 
 // -- Sass -------------------------------------------------------------------------
 
+// The name list of each Sass symbol kind, by its number; kinds past the
+// last read as function calls.
+constexpr std::array<NameList ParserSassSyntaxFactsV0::*, 6> SASS_SYMBOL_NAME_LISTS = {
+    &ParserSassSyntaxFactsV0::variable_decl_names, &ParserSassSyntaxFactsV0::variable_ref_names,
+    &ParserSassSyntaxFactsV0::mixin_decl_names,    &ParserSassSyntaxFactsV0::mixin_include_names,
+    &ParserSassSyntaxFactsV0::function_decl_names, &ParserSassSyntaxFactsV0::function_call_names,
+};
+
 ParserSassSyntaxFactsV0 sass_facts(const facts::ParsedStyleFacts& facts) {
-  using Kind = facts::ParsedSassSymbolFactKind;
   ParserSassSyntaxFactsV0 result;
   for (const facts::ParsedSassSymbolFact& fact : facts.sass_symbols) {
-    switch (fact.kind) {
-    case Kind::VariableDeclaration:
-      result.variable_decl_names.push_back(fact.name);
-      break;
-    case Kind::VariableReference:
-      result.variable_ref_names.push_back(fact.name);
-      break;
-    case Kind::MixinDeclaration:
-      result.mixin_decl_names.push_back(fact.name);
-      break;
-    case Kind::MixinInclude:
-      result.mixin_include_names.push_back(fact.name);
-      break;
-    case Kind::FunctionDeclaration:
-      result.function_decl_names.push_back(fact.name);
-      break;
-    case Kind::FunctionCall:
-      result.function_call_names.push_back(fact.name);
-      break;
-    }
+    const std::size_t kind = std::min<std::size_t>(static_cast<std::size_t>(fact.kind),
+                                                   SASS_SYMBOL_NAME_LISTS.size() - 1);
+    (result.*SASS_SYMBOL_NAME_LISTS[kind]).push_back(fact.name);
   }
   for (const facts::ParsedSassModuleEdgeFact& edge : facts.sass_module_edges) {
     switch (edge.kind) {

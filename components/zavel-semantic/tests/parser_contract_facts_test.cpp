@@ -3,6 +3,7 @@
 #include "json_writer/src/json_writer.hpp"
 #include "zavel-parser/src/facts.hpp"
 #include "zavel-parser/src/parse.hpp"
+#include "zavel-semantic/src/lib.hpp"
 
 #include <gtest/gtest.h>
 
@@ -252,6 +253,30 @@ TEST(ParserContractLossless, ChecksEveryNodeAndTokenAgainstTheReportedLength) {
   EXPECT_EQ(parsed.token_count, result.token_count);
   EXPECT_EQ(parsed.root_node_count, root.child_count());
   EXPECT_EQ(parsed.diagnostic_count, 0u);
+}
+
+TEST(ParserContractRanges, AgreeWithTheRangeOfEachSpanAlone) {
+  // Lines of characters of one to four bytes, a carriage return that starts
+  // no line, and a last line without a line feed.
+  const std::string_view source = ".caf\u00e9 { --\u00fc: \U0001F600; }\r\n"
+                                  "\u4e2d.\u00e9__x { --y: var(--\u00fc) }\n"
+                                  ".\U0001F600a { --z: 1 }";
+  const ParserBoundarySyntaxFactsV0 facts = check(source);
+  ASSERT_EQ(facts.selectors.definition_facts.size(), 3u);
+  ASSERT_EQ(facts.custom_properties.decl_facts.size(), 3u);
+  std::vector<std::pair<types::ParserByteSpanV0, types::ParserRangeV0>> located;
+  for (const auto& fact : facts.selectors.definition_facts) {
+    located.emplace_back(fact.byte_span, fact.range);
+  }
+  for (const auto& fact : facts.custom_properties.decl_facts) {
+    located.emplace_back(fact.byte_span, fact.range);
+  }
+  for (const auto& [span, range] : located) {
+    SCOPED_TRACE(std::to_string(span.start) + ".." + std::to_string(span.end));
+    EXPECT_EQ(range, zavel_semantic::parser_range_for_byte_span(source, span.start, span.end));
+  }
+  EXPECT_EQ(facts.selectors.definition_facts[2].range.start,
+            (types::ParserPositionV0{.line = 2, .character = 1}));
 }
 
 TEST(ParserContractRobustness, FactsOutsideTheGivenSourceYieldEmptyValues) {
