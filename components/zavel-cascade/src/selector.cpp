@@ -71,16 +71,21 @@ template <class Visit> void for_each_code_point(std::string_view text, Visit&& v
   }
 }
 
+// Looks only at the white space it removes, so trimming the nested arguments
+// of a deep selector costs nothing per level.
 std::string_view trim_white_space(std::string_view text) {
-  std::size_t start = text.size();
-  std::size_t end = 0;
-  for_each_code_point(text, [&](uint32_t code_point, std::size_t at, std::size_t length) {
-    if (utf8::is_white_space(code_point)) return;
-    start = std::min(start, at);
-    end = at + length;
-  });
-  if (start >= end) return {};
-  return text.substr(start, end - start);
+  while (!text.empty()) {
+    const utf8::CodePoint first = utf8::decode(text, 0);
+    if (!utf8::is_white_space(first.value)) break;
+    text.remove_prefix(first.length);
+  }
+  while (!text.empty()) {
+    std::size_t last = text.size() - 1;
+    while (!utf8::is_boundary(text, last)) --last;
+    if (!utf8::is_white_space(utf8::decode(text, last).value)) break;
+    text.remove_suffix(text.size() - last);
+  }
+  return text;
 }
 
 uint32_t saturating_add(uint32_t a, uint32_t b) {
@@ -133,6 +138,53 @@ std::optional<std::string_view> attribute_name(std::string_view body) {
   return name;
 }
 
+// Appends `text[start, end)`, clamped to the text and trimmed, unless empty.
+template <class List>
+void push_piece(std::string_view text, std::size_t start, std::size_t end, List& list) {
+  start = std::min(start, text.size());
+  end = std::clamp(end, start, text.size());
+  const std::string_view piece = trim_white_space(text.substr(start, end - start));
+  if (!piece.empty()) list.emplace_back(piece);
+}
+
+// The branches of a selector list, as views into `text`.
+std::vector<std::string_view> list_branches(std::string_view text) {
+  std::vector<std::string_view> branches;
+  NestingDepth nesting;
+  std::size_t start = 0;
+  // Every delimiter is ASCII, and no byte of a longer sequence is.
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    const auto byte = static_cast<unsigned char>(text[at]);
+    if (byte == ',' && nesting.is_top_level()) {
+      push_piece(text, start, at, branches);
+      start = at + 1;
+    }
+    nesting.step(byte);
+  }
+  push_piece(text, start, text.size(), branches);
+  return branches;
+}
+
+// The compound components of a complex selector, as views into `text`.
+std::vector<std::string_view> complex_components(std::string_view text) {
+  std::vector<std::string_view> components;
+  NestingDepth nesting;
+  std::size_t start = 0;
+  for_each_code_point(text, [&](uint32_t code_point, std::size_t at, std::size_t length) {
+    if (nesting.is_top_level() && is_component_boundary(code_point)) {
+      push_piece(text, start, at, components);
+      start = at + length;
+    }
+    nesting.step(code_point);
+  });
+  push_piece(text, start, text.size(), components);
+  return components;
+}
+
+std::vector<std::string> to_strings(const std::vector<std::string_view>& views) {
+  return {views.begin(), views.end()};
+}
+
 struct ArgumentReading {
   Specificity specificity{};
   bool lossy = false;
@@ -144,13 +196,13 @@ std::optional<SelectorSignature> parse_compound(std::string_view text, std::size
 // the largest specificity of its branches, and whether any part of it could
 // not be modelled. Components past the nesting bound count as unreadable.
 ArgumentReading read_selector_list_argument(std::string_view argument, std::size_t depth) {
-  const std::vector<std::string> branches = split_selector_list(argument);
+  const std::vector<std::string_view> branches = list_branches(argument);
   ArgumentReading reading{.lossy = branches.empty()};
-  for (const std::string& branch : branches) {
-    const std::vector<std::string> components = split_complex_selector_components(branch);
+  for (const std::string_view branch : branches) {
+    const std::vector<std::string_view> components = complex_components(branch);
     if (components.empty()) reading.lossy = true;
     Specificity branch_specificity{};
-    for (const std::string& component : components) {
+    for (const std::string_view component : components) {
       std::optional<SelectorSignature> signature;
       if (depth < MAX_SELECTOR_NESTING_DEPTH) signature = parse_compound(component, depth + 1);
       if (!signature || signature->lossy) {
@@ -164,22 +216,32 @@ ArgumentReading read_selector_list_argument(std::string_view argument, std::size
   return reading;
 }
 
-// Reads the compound `text` at functional nesting `depth` (0 for the
-// caller's own text).
-std::optional<SelectorSignature> parse_compound(std::string_view text, std::size_t depth) {
-  if (text.empty()) return std::nullopt;
+// A functional pseudo-class met while reading a compound, its argument read
+// once the compound's own characters are released.
+struct PendingFunctional {
+  std::string_view name{};
+  std::string_view argument{};
+  bool is_selector_list = false;  // "is", "not", "has", "matches"; else "where"
+};
+
+bool is_nonempty_without_top_level_boundary(std::string_view text) {
   NestingDepth nesting;
-  bool has_combinator = false;
+  bool has_boundary = false;
   for_each_code_point(text, [&](uint32_t code_point, std::size_t, std::size_t) {
-    if (nesting.is_top_level() && is_component_boundary(code_point)) has_combinator = true;
+    if (nesting.is_top_level() && is_component_boundary(code_point)) has_boundary = true;
     nesting.step(code_point);
   });
-  if (has_combinator) return std::nullopt;
+  return !text.empty() && !has_boundary;
+}
 
+// Reads the simple selectors of the compound `text` into `signature` and
+// lists its functional pseudo-classes in `functionals`, unread; false when
+// the model cannot read the compound.
+bool read_simple_selectors(std::string_view text, SelectorSignature& signature,
+                           std::vector<PendingFunctional>& functionals) {
   const SelectorCharacters characters = decode_selector_characters(text);
   const std::vector<uint32_t>& values = characters.values;
   const std::size_t count = values.size();
-  SelectorSignature signature{.text = std::string(text)};
   Specificity& counts = signature.specificity;
   const auto add = [](uint32_t& counter) { counter = saturating_add(counter, 1); };
 
@@ -187,7 +249,7 @@ std::optional<SelectorSignature> parse_compound(std::string_view text, std::size
     const uint32_t code_point = values[i];
     if (code_point == '#') {
       const std::optional<SelectorIdentifier> id = read_identifier(characters, i + 1);
-      if (!id) return std::nullopt;
+      if (!id) return false;
       signature.id = std::string(id->text);
       add(counts.ids);
       i = id->next;
@@ -197,19 +259,19 @@ std::optional<SelectorSignature> parse_compound(std::string_view text, std::size
       const std::size_t name_start = characters.starts[i] + 1;
       const std::optional<std::size_t> name_end =
           zavel_syntax::ident::class_selector_name_end(text, name_start);
-      if (!name_end) return std::nullopt;
+      if (!name_end) return false;
       signature.classes.emplace(text.substr(name_start, *name_end - name_start));
       add(counts.classes);
       i = index_at_byte(characters, i + 1, *name_end);
     } else if (code_point == ':' && i + 1 < count && values[i + 1] == ':') {
       // A pseudo-element counts as an element and is not kept.
       const std::optional<SelectorIdentifier> name = read_identifier(characters, i + 2);
-      if (!name) return std::nullopt;
+      if (!name) return false;
       add(counts.elements);
       i = name->next;
     } else if (code_point == ':') {
       const std::optional<SelectorIdentifier> name = read_identifier(characters, i + 1);
-      if (!name) return std::nullopt;
+      if (!name) return false;
       if (name->next >= count || values[name->next] != '(') {
         signature.pseudo_classes.emplace(name->text);
         add(counts.classes);
@@ -217,43 +279,61 @@ std::optional<SelectorSignature> parse_compound(std::string_view text, std::size
         continue;
       }
       const std::optional<std::size_t> close = matching_parenthesis(characters, name->next);
-      if (!close) return std::nullopt;
-      const std::string_view argument = slice(characters, name->next + 1, *close);
+      if (!close) return false;
       const zavel_syntax::keyword::CssKeywordText keyword(name->text);
-      ArgumentReading reading;
-      if (keyword.equals("is") || keyword.equals("not") || keyword.equals("has") ||
-          keyword.equals("matches")) {
-        reading = read_selector_list_argument(argument, depth);
-      } else if (!keyword.equals("where")) {
-        return std::nullopt;
-      }
-      signature.functional_pseudos.push_back(
-          {.name = std::string(name->text), .argument = std::string(argument)});
-      counts = saturating_add(counts, reading.specificity);
-      signature.lossy = signature.lossy || reading.lossy;
+      const bool is_selector_list = keyword.equals("is") || keyword.equals("not") ||
+                                    keyword.equals("has") || keyword.equals("matches");
+      if (!is_selector_list && !keyword.equals("where")) return false;
+      functionals.push_back({.name = name->text,
+                             .argument = slice(characters, name->next + 1, *close),
+                             .is_selector_list = is_selector_list});
       i = *close + 1;
     } else if (code_point == '[') {
       const auto close = std::find(values.begin() + static_cast<std::ptrdiff_t>(i) + 1,
                                    values.end(), uint32_t{']'});
-      if (close == values.end()) return std::nullopt;
+      if (close == values.end()) return false;
       const std::size_t close_index = static_cast<std::size_t>(close - values.begin());
       const std::optional<std::string_view> name =
           attribute_name(trim_white_space(slice(characters, i + 1, close_index)));
-      if (!name) return std::nullopt;
+      if (!name) return false;
       signature.attributes.emplace(*name);
       add(counts.classes);
       i = close_index + 1;
     } else if (is_identifier_start(code_point)) {
-      if (signature.tag) return std::nullopt;
+      if (signature.tag) return false;
       const std::optional<SelectorIdentifier> tag = read_identifier(characters, i);
-      if (!tag) return std::nullopt;
+      if (!tag) return false;
       signature.tag = std::string(tag->text);
       add(counts.elements);
       i = tag->next;
     } else {
-      return std::nullopt;
+      return false;
     }
   }
+  return true;
+}
+
+// Reads the compound `text` at functional nesting `depth` (0 for the
+// caller's own text). Arguments are read last, after the compound's buffers
+// are gone and before its own texts are copied, so a deep nest holds views
+// only while it descends.
+std::optional<SelectorSignature> parse_compound(std::string_view text, std::size_t depth) {
+  if (!is_nonempty_without_top_level_boundary(text)) return std::nullopt;
+  SelectorSignature signature;
+  std::vector<PendingFunctional> functionals;
+  if (!read_simple_selectors(text, signature, functionals)) return std::nullopt;
+  for (const PendingFunctional& functional : functionals) {
+    const ArgumentReading reading = functional.is_selector_list
+                                        ? read_selector_list_argument(functional.argument, depth)
+                                        : ArgumentReading{};
+    signature.specificity = saturating_add(signature.specificity, reading.specificity);
+    signature.lossy = signature.lossy || reading.lossy;
+  }
+  for (const PendingFunctional& functional : functionals) {
+    signature.functional_pseudos.push_back(
+        {.name = std::string(functional.name), .argument = std::string(functional.argument)});
+  }
+  signature.text = std::string(text);
   return signature;
 }
 
@@ -363,42 +443,15 @@ std::optional<SelectorIdentifier> read_identifier(const SelectorCharacters& char
 
 void push_selector_component(std::string_view text, std::size_t start, std::size_t end,
                              std::vector<std::string>& list) {
-  start = std::min(start, text.size());
-  end = std::clamp(end, start, text.size());
-  const std::string_view component = trim_white_space(text.substr(start, end - start));
-  if (!component.empty()) list.emplace_back(component);
+  push_piece(text, start, end, list);
 }
 
 std::vector<std::string> split_selector_list(std::string_view text) {
-  std::vector<std::string> branches;
-  NestingDepth nesting;
-  std::size_t start = 0;
-  // Every delimiter is ASCII, and no byte of a longer sequence is.
-  for (std::size_t at = 0; at < text.size(); ++at) {
-    const auto byte = static_cast<unsigned char>(text[at]);
-    if (byte == ',' && nesting.is_top_level()) {
-      push_selector_component(text, start, at, branches);
-      start = at + 1;
-    }
-    nesting.step(byte);
-  }
-  push_selector_component(text, start, text.size(), branches);
-  return branches;
+  return to_strings(list_branches(text));
 }
 
 std::vector<std::string> split_complex_selector_components(std::string_view text) {
-  std::vector<std::string> components;
-  NestingDepth nesting;
-  std::size_t start = 0;
-  for_each_code_point(text, [&](uint32_t code_point, std::size_t at, std::size_t length) {
-    if (nesting.is_top_level() && is_component_boundary(code_point)) {
-      push_selector_component(text, start, at, components);
-      start = at + length;
-    }
-    nesting.step(code_point);
-  });
-  push_selector_component(text, start, text.size(), components);
-  return components;
+  return to_strings(complex_components(text));
 }
 
 std::optional<SelectorSignature> parse_simple_selector_signature(std::string_view text) {
@@ -532,12 +585,12 @@ selector_context_witness_for_declaration(std::string_view declaration,
     if (!contexts.empty()) fallback = &contexts.front();
   } else {
     for (const std::string& context : contexts) {
-      const std::vector<std::string> branches = split_selector_list(context);
+      const std::vector<std::string_view> branches = list_branches(context);
       bool is_unreadable = branches.empty();
-      for (const std::string& branch : branches) {
-        const std::vector<std::string> components = split_complex_selector_components(branch);
+      for (const std::string_view branch : branches) {
+        const std::vector<std::string_view> components = complex_components(branch);
         is_unreadable = is_unreadable || components.empty();
-        for (const std::string& component : components) {
+        for (const std::string_view component : components) {
           if (component == declaration) {
             return context_witness(declaration, context, 2, SelectorContextCertainty::Certain,
                                    SelectorContextKind::CompoundComponent);
