@@ -259,9 +259,9 @@ TEST(SelectorCoMatch, FlagsLossyConstraintsOnTheText) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
-    const SelectorSignature signature{.text = std::string(c.text)};
-    const SelectorSignature with_text = parse_simple_selector_signature(c.text).value_or(signature);
-    EXPECT_EQ(selector_signature_has_lossy_co_match_constraints(with_text), c.lossy);
+    const std::optional<SelectorSignature> signature = parse_simple_selector_signature(c.text);
+    ASSERT_TRUE(signature.has_value());
+    EXPECT_EQ(selector_signature_has_lossy_co_match_constraints(*signature), c.lossy);
   }
   // Decided on the text alone: an unclosed "[" and a ":" before no name.
   EXPECT_TRUE(selector_signature_has_lossy_co_match_constraints({.text = "a[b"}));
