@@ -33,7 +33,7 @@ fuzz: setup
 		-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
 		-DZAVEL_BUILD_FUZZ=ON -DZAVEL_BUILD_TESTS=OFF -DZAVEL_BUILD_BENCH=OFF >/dev/null
 	@cmake --build build-fuzz --target lex-fuzz parse-fuzz index-fuzz value-fuzz class-value-fuzz \
-		value-grammar-fuzz supports-fuzz
+		value-grammar-fuzz supports-fuzz selector-fuzz
 	@build-fuzz/fuzz/lex-fuzz build-fuzz/fuzz/lex-corpus fuzz/seeds/lex \
 		-max_total_time=60 -artifact_prefix=build-fuzz/fuzz/
 	@build-fuzz/fuzz/parse-fuzz build-fuzz/fuzz/parse-corpus fuzz/seeds/parse \
@@ -48,6 +48,8 @@ fuzz: setup
 		fuzz/seeds/value_grammar -max_len=4096 -timeout=10 -max_total_time=60 \
 		-artifact_prefix=build-fuzz/fuzz/
 	@build-fuzz/fuzz/supports-fuzz build-fuzz/fuzz/supports-corpus fuzz/seeds/supports \
+		-max_len=4096 -timeout=10 -max_total_time=60 -artifact_prefix=build-fuzz/fuzz/
+	@build-fuzz/fuzz/selector-fuzz build-fuzz/fuzz/selector-corpus fuzz/seeds/selector \
 		-max_len=4096 -timeout=10 -max_total_time=60 -artifact_prefix=build-fuzz/fuzz/
 
 clean:
