@@ -71,8 +71,13 @@ std::vector<uint32_t> rank_order(const std::vector<CascadeDeclaration>& declarat
     entries.emplace_back(declarations[i].key, static_cast<uint32_t>(i));
   }
   // No two entries are equal, so the unstable sort gives the stable order.
-  std::sort(entries.begin(), entries.end(),
-            [](const RankEntry& a, const RankEntry& b) { return a.words > b.words; });
+  std::sort(entries.begin(), entries.end(), [](const RankEntry& a, const RankEntry& b) {
+    // Unrolled: the array comparison goes through a generic loop.
+    if (a.words[0] != b.words[0]) return a.words[0] > b.words[0];
+    if (a.words[1] != b.words[1]) return a.words[1] > b.words[1];
+    if (a.words[2] != b.words[2]) return a.words[2] > b.words[2];
+    return a.words[3] > b.words[3];
+  });
   std::vector<uint32_t> order;
   order.reserve(entries.size());
   for (const RankEntry& entry : entries) order.push_back(entry.position());
