@@ -86,7 +86,7 @@ TEST(CascadeSpecification, IsTheFixedTextAndItsDigest) {
   EXPECT_TRUE(CASCADE_SMT_SPECIFICATION_TEXT.ends_with(",static-supports-condition\n"));
   // Pinned: the digest identifies the encoding the ledger was solved under.
   EXPECT_EQ(blake3::to_hex(cascade_spec_digest_v0()),
-            blake3::to_hex(blake3::hash(CASCADE_SMT_SPECIFICATION_TEXT)));
+            "1eeb5f5dd334569d8601a967eb6faffdc122bc11e31b94819b32b9fc6c799e10");
 }
 
 // The stub backend decides from requirement terms alone; an input holding a
