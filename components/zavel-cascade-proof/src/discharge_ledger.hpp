@@ -137,15 +137,15 @@ private:
 
 /// The answer of a lookup, embedded by callers in their own records.
 struct DischargeLedgerLookupV0 {
-  std::string cell_key;
+  std::string cell_key{};
   DischargeLedgerLookupStatusV0 status = DischargeLedgerLookupStatusV0::Missing;
-  std::optional<std::string> obligation_family;
-  std::optional<std::string> cell_family;
-  std::optional<DischargeLedgerVerdictV0> verdict;
-  std::optional<std::string> boundedness_kind;
+  std::optional<std::string> obligation_family{};
+  std::optional<std::string> cell_family{};
+  std::optional<DischargeLedgerVerdictV0> verdict{};
+  std::optional<std::string> boundedness_kind{};
   /// Why the cell does not discharge the obligation; none exactly for a
   /// matched accepted cell.
-  std::optional<std::string_view> floor_reason;
+  std::optional<std::string_view> floor_reason{};
   std::string_view schema_version = "0";
   std::string_view product = "zavel-cascade-proof.discharge-ledger.lookup";
 
