@@ -55,8 +55,8 @@ function(zavel_tests target)
   gtest_discover_tests(${target}-tests DISCOVERY_TIMEOUT 60)
 endfunction()
 
-# zavel_generated_table(<target> SCRIPT <script> OUTPUT <file name>
-#                       [INPUTS <files>...] [ARGS <arguments>...])
+# zavel_generated_table(<target> SCRIPT <script> | PROGRAM <executable target>
+#                       OUTPUT <file name> [INPUTS <files>...] [ARGS <arguments>...])
 #
 # Compiles into <target> a source file that <script> writes at build time; see
 # data/README.md for where tables come from. The script runs from the source
@@ -66,13 +66,19 @@ endfunction()
 # The output goes to the build tree (generated/ in the target's binary
 # directory), never to the source tree. A script that fails, for instance
 # because its input no longer has the count it pins, fails the build, and
-# leaves no output behind that a later build could take for up to date.
+# leaves no output behind that a later build could take for up to date. A
+# PROGRAM is a generator built by this project from the code it describes; it
+# runs the same way and reruns whenever it is rebuilt.
 function(zavel_generated_table target)
-  cmake_parse_arguments(ARG "" "SCRIPT;OUTPUT" "INPUTS;ARGS" ${ARGN})
-  if(NOT ARG_SCRIPT OR NOT ARG_OUTPUT)
-    message(FATAL_ERROR "zavel_generated_table(${target}) needs SCRIPT and OUTPUT")
+  cmake_parse_arguments(ARG "" "SCRIPT;PROGRAM;OUTPUT" "INPUTS;ARGS" ${ARGN})
+  if(NOT (ARG_SCRIPT OR ARG_PROGRAM) OR NOT ARG_OUTPUT)
+    message(FATAL_ERROR "zavel_generated_table(${target}) needs SCRIPT or PROGRAM, and OUTPUT")
   endif()
-  cmake_path(ABSOLUTE_PATH ARG_SCRIPT BASE_DIRECTORY "${PROJECT_SOURCE_DIR}")
+  if(ARG_PROGRAM)
+    set(ARG_SCRIPT "$<TARGET_FILE:${ARG_PROGRAM}>")
+  else()
+    cmake_path(ABSOLUTE_PATH ARG_SCRIPT BASE_DIRECTORY "${PROJECT_SOURCE_DIR}")
+  endif()
   set(inputs "")
   foreach(input IN LISTS ARG_INPUTS)
     cmake_path(ABSOLUTE_PATH input BASE_DIRECTORY "${PROJECT_SOURCE_DIR}")
@@ -88,7 +94,7 @@ function(zavel_generated_table target)
     COMMAND "${CMAKE_COMMAND}" -E make_directory "${output_directory}"
     COMMAND "${ARG_SCRIPT}" "${output}.partial" ${ARG_ARGS}
     COMMAND "${CMAKE_COMMAND}" -E rename "${output}.partial" "${output}"
-    DEPENDS "${ARG_SCRIPT}" ${inputs}
+    DEPENDS "${ARG_SCRIPT}" ${ARG_PROGRAM} ${inputs}
     WORKING_DIRECTORY "${PROJECT_SOURCE_DIR}"
     COMMENT "Generating ${ARG_OUTPUT}"
     VERBATIM)
