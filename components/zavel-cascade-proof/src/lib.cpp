@@ -48,20 +48,6 @@ void append_comment(std::string& script, std::string_view term) {
   script += '\n';
 }
 
-// Whether `text`, trimmed of Unicode white space, is exactly `word`.
-bool trimmed_equals(std::string_view text, std::string_view word) {
-  const auto skip_white_space = [](std::string_view rest) {
-    while (!rest.empty()) {
-      const zavel_syntax::utf8::CodePoint code_point = zavel_syntax::utf8::decode(rest, 0);
-      if (!zavel_syntax::utf8::is_white_space(code_point.value)) break;
-      rest.remove_prefix(code_point.length);
-    }
-    return rest;
-  };
-  const std::string_view rest = skip_white_space(text);
-  return rest.starts_with(word) && skip_white_space(rest.substr(word.size())).empty();
-}
-
 PrimitiveVerdictV0 primitive_verdict_of(bool accepted) {
   return accepted ? PrimitiveVerdictV0::True : PrimitiveVerdictV0::False;
 }
@@ -273,7 +259,8 @@ canonical_scope_flatten_candidate_input_v0(const proofs::ScopeFlattenInputV0& in
   return canonical_smt_input_v0(
       "scope-flatten-candidate", "prove_scope_flatten_candidate",
       {smt_ir_computed_requirement_v0("no-limit-selector", !input.scope_limit.has_value()),
-       smt_ir_computed_requirement_v0("root-scope", trimmed_equals(input.root_selector, ":root")),
+       smt_ir_computed_requirement_v0(
+           "root-scope", zavel_syntax::utf8::trim_white_space(input.root_selector) == ":root"),
        smt_ir_computed_requirement_v0("no-peer-scope", input.peer_scope_count == 0),
        smt_ir_computed_requirement_v0("no-competing-unscoped-rule",
                                       input.unscoped_competing_rule_count == 0),

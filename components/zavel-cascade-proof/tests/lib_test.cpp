@@ -219,13 +219,12 @@ TEST(ScopeFlattenCandidate, ComparesTheRootByteForByteWhileTheProofFoldsCase) {
        "require:root-scope=true",
        SmtVerdictV0::Accepted,
        PrimitiveVerdictV0::True},
-      // U+00A0 and U+3000 are Unicode white space; the cascade proof trims
-      // ASCII white space only, so there the two disagree.
+      // U+00A0 and U+3000 are Unicode white space, which both trim.
       {"root padded outside ASCII",
        {.root_selector = "\xC2\xA0:root\xE3\x80\x80"},
        "require:root-scope=true",
        SmtVerdictV0::Accepted,
-       PrimitiveVerdictV0::False},
+       PrimitiveVerdictV0::True},
       {"capitals",
        {.root_selector = ":ROOT"},
        "require:root-scope=false",

@@ -1,5 +1,7 @@
 #include "zavel-cascade/src/proofs.hpp"
 
+#include "zavel-syntax/src/utf8.hpp"
+
 #include "zavel-syntax/src/keyword.hpp"
 
 #include <cassert>
@@ -30,13 +32,6 @@ Decision decide(std::initializer_list<Check> checks, std::string_view accepted_w
     }
   }
   return {.accepted = true, .witness = std::string(accepted_witness)};
-}
-
-std::string_view trim(std::string_view text) {
-  constexpr std::string_view WHITE_SPACE = " \t\n\r\f";
-  const std::size_t start = text.find_first_not_of(WHITE_SPACE);
-  if (start == std::string_view::npos) return {};
-  return text.substr(start, text.find_last_not_of(WHITE_SPACE) - start + 1);
 }
 
 constexpr std::string_view ROOT = ":root";
@@ -126,7 +121,7 @@ ScopeFlattenProofV0 prove_scope_flatten_candidate(const ScopeFlattenInputV0& inp
       {
           {input.scope_limit.has_value(),
            "scope limit selector cannot be encoded by the conservative flatten predicate"},
-          {trim(input.root_selector) != ROOT,
+          {zavel_syntax::utf8::trim_white_space(input.root_selector) != ROOT,
            "non-root scope flattening requires selector/proximity equivalence proof"},
           {input.peer_scope_count > 0, "peer scopes may change scope-proximity cascade ordering"},
           {input.unscoped_competing_rule_count > 0,
@@ -146,7 +141,8 @@ ScopeFlattenProofV0 prove_scope_flatten_candidate(const ScopeFlattenInputV0& inp
 namespace zavel_cascade {
 
 proofs::ScopeFlattenProofV0 prove_scope_flatten_candidate(proofs::ScopeFlattenInputV0 input) {
-  if (zavel_syntax::keyword::CssKeywordText(proofs::trim(input.root_selector))
+  if (zavel_syntax::keyword::CssKeywordText(
+          zavel_syntax::utf8::trim_white_space(input.root_selector))
           .equals(proofs::ROOT)) {
     input.root_selector = std::string(proofs::ROOT);
   }

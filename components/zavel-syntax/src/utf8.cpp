@@ -34,4 +34,27 @@ std::optional<std::size_t> find_ill_formed(std::string_view text) {
   return std::nullopt;
 }
 
+std::string_view trim_white_space(std::string_view text) {
+  // An ASCII byte is a code point of its own, so it is judged without
+  // decoding.
+  std::size_t start = 0;
+  while (start < text.size()) {
+    const auto byte = static_cast<unsigned char>(text[start]);
+    const CodePoint code_point = byte < 0x80 ? CodePoint{byte, 1} : decode(text, start);
+    if (!is_white_space(code_point.value)) break;
+    start += code_point.length;
+  }
+  std::size_t end = text.size();
+  while (end > start) {
+    const auto byte = static_cast<unsigned char>(text[end - 1]);
+    // The code point that ends at `end` starts at most three bytes before it.
+    std::size_t from = end - 1;
+    while (byte >= 0x80 && from > 0 && end - from < 4 && !is_boundary(text, from)) --from;
+    const CodePoint code_point = byte < 0x80 ? CodePoint{byte, 1} : decode(text, from);
+    if (!is_white_space(code_point.value)) break;
+    end -= code_point.length;
+  }
+  return text.substr(start, end - start);
+}
+
 }  // namespace zavel_syntax::utf8

@@ -51,6 +51,10 @@ constexpr bool is_white_space(uint32_t code_point) {
   return is_non_ascii_white_space(code_point);
 }
 
+/// `text` without the White_Space code points at either end (a view into
+/// it), decoding only the non-ASCII bytes it meets.
+std::string_view trim_white_space(std::string_view text);
+
 /// Whether `byte` is a continuation byte (10xxxxxx), which never starts a
 /// well-formed sequence.
 constexpr bool is_continuation_byte(char byte) {

@@ -16,14 +16,6 @@ namespace {
 using zavel_syntax::utf8::CodePoint;
 using zavel_syntax::utf8::decode;
 
-// The code point that ends just before byte `end` of `text`, found by
-// stepping back over at most three continuation bytes.
-CodePoint code_point_before(std::string_view text, std::size_t end) {
-  std::size_t start = end - 1;
-  while (start > 0 && end - start < 4 && !zavel_syntax::utf8::is_boundary(text, start)) --start;
-  return decode(text, start);
-}
-
 // Whether a trimmed text that opens with a quote is one string: the first
 // unescaped occurrence of that quote is its last character.
 bool is_one_string(std::string_view text) {
@@ -71,26 +63,6 @@ std::optional<std::string> canonicalize(std::string_view text, Lists lists) {
 }
 
 }  // namespace
-
-std::string_view trim_white_space_decoding(std::string_view text) {
-  // An ASCII byte is a code point of its own, so it is judged without
-  // decoding.
-  std::size_t start = 0;
-  while (start < text.size()) {
-    const auto byte = static_cast<unsigned char>(text[start]);
-    const CodePoint code_point = byte < 0x80 ? CodePoint{byte, 1} : decode(text, start);
-    if (!is_white_space(code_point.value)) break;
-    start += code_point.length;
-  }
-  std::size_t end = text.size();
-  while (end > start) {
-    const auto byte = static_cast<unsigned char>(text[end - 1]);
-    const CodePoint code_point = byte < 0x80 ? CodePoint{byte, 1} : code_point_before(text, end);
-    if (!is_white_space(code_point.value)) break;
-    end -= code_point.length;
-  }
-  return text.substr(start, end - start);
-}
 
 bool push_trimmed_segment(std::string_view value, std::size_t start, std::size_t end,
                           uint64_t base_offset, std::vector<ValueSegmentV0>& segments) {

@@ -49,10 +49,6 @@ enum class SplitMode : uint8_t {
 
 using zavel_syntax::utf8::is_white_space;
 
-/// `trim_white_space` of a text whose first or last byte is not printable
-/// ASCII, decoding what it must.
-std::string_view trim_white_space_decoding(std::string_view text);
-
 /// `text` without the white-space code points at either end (a view into it).
 /// Inline: most texts start and end with a printable ASCII byte, which is no
 /// white space, and are returned at once.
@@ -61,7 +57,7 @@ inline std::string_view trim_white_space(std::string_view text) {
   if (text.empty() || (is_printable_ascii(text.front()) && is_printable_ascii(text.back()))) {
     return text;
   }
-  return trim_white_space_decoding(text);
+  return zavel_syntax::utf8::trim_white_space(text);
 }
 
 /// The top-level segments of `value`, scanned code point by code point.
