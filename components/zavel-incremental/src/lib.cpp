@@ -15,7 +15,7 @@ AlphaHashesById alpha_hashes_of(std::span<const NodeView> nodes) {
   const std::vector<uint64_t> labels = alpha_labels(graph);
   AlphaHashesById hashes;
   for (std::size_t slot = 0; slot < graph.size(); ++slot) {
-    hashes.emplace_hint(hashes.end(), graph.id(slot), label_text(labels[slot]));
+    hashes.emplace_hint(hashes.end(), graph.id(slot), base::hex16(labels[slot]));
   }
   return hashes;
 }
@@ -74,7 +74,7 @@ constexpr std::array<DatalogRuleText, 4> DATALOG_RULES = {{
 std::string hex16(std::string_view text) {
   Fnv1a64 hash;
   hash.add(text);
-  return label_text(hash.state);
+  return base::hex16(hash.state);
 }
 
 bool path_contains_id(std::string_view path, std::string_view id) {

@@ -8,17 +8,6 @@
 namespace zavel_incremental {
 namespace {
 
-using HexDigits = std::array<char, 16>;
-
-HexDigits hex_digits(uint64_t value) {
-  static constexpr std::string_view DIGITS = "0123456789abcdef";
-  HexDigits digits{};
-  for (std::size_t at = digits.size(); at-- > 0; value >>= 4) digits[at] = DIGITS[value & 0xF];
-  return digits;
-}
-
-std::string_view as_text(const HexDigits& digits) { return {digits.data(), digits.size()}; }
-
 // Computes labels of the slots of one graph in `scope`, reusing its buffers
 // from node to node.
 class AlphaLabeller {
@@ -58,9 +47,10 @@ public:
       if (!is_first) hash.add(",");
       is_first = false;
       if (next_label < dependency_labels_.size()) {
-        const HexDigits digits = hex_digits(dependency_labels_[next_label]);
-        if (next_external == externals.size() || as_text(digits) <= externals[next_external]) {
-          hash.add(as_text(digits));
+        const std::array<char, 16> digits = base::hex16_digits(dependency_labels_[next_label]);
+        const std::string_view text(digits.data(), digits.size());
+        if (next_external == externals.size() || text <= externals[next_external]) {
+          hash.add(text);
           ++next_label;
           continue;
         }
@@ -197,8 +187,6 @@ void label_by_component(const SlotGraph& graph, const Dependents& dependents,
 }
 
 }  // namespace
-
-std::string label_text(uint64_t value) { return std::string(as_text(hex_digits(value))); }
 
 SlotGraph::SlotGraph(std::span<const NodeView> nodes, std::span<const std::size_t> order_hint)
     : nodes_(nodes), slot_of_position_(nodes.size()) {
@@ -375,7 +363,7 @@ IncrementalAlphaEquivalenceHashV0 alpha_graph_hash(std::span<const std::string_v
     if (at > 0) hash.add("|");
     hash.add(sorted_labels[at]);
   }
-  return {.hash = label_text(hash.state),
+  return {.hash = base::hex16(hash.state),
           .normalized_node_count = sorted_labels.size(),
           .normalized_edge_count = edge_count};
 }

@@ -7,10 +7,12 @@
 //
 // Invariants: an index holds views into the nodes it was built from, which
 // must outlive it, and never changes after construction. A label is the
-// FNV-1a state of its text; `label_text` writes it as the 16 hexadecimal
+// FNV-1a state of its text; `base::hex16` writes it as the 16 hexadecimal
 // digits `hex16` gives, so numeric order is byte-wise order. Internal to this
 // component: the public functions of `lib` and the store are built on it.
 #pragma once
+
+#include "base/src/fnv1a.hpp"
 
 #include "zavel-incremental/src/lib.hpp"
 
@@ -26,21 +28,7 @@
 
 namespace zavel_incremental {
 
-/// 64-bit FNV-1a fed piece by piece: hashing the pieces of a text one after
-/// the other gives the hash of their concatenation.
-struct Fnv1a64 {
-  uint64_t state = 0xcbf29ce484222325;
-
-  void add(std::string_view bytes) {
-    for (const char byte : bytes) {
-      state ^= static_cast<unsigned char>(byte);
-      state *= 0x100000001b3;
-    }
-  }
-};
-
-/// `value` as exactly 16 lowercase hexadecimal digits.
-std::string label_text(uint64_t value);
+using base::Fnv1a64;
 
 /// A node of either record kind, viewed without copying its texts.
 struct NodeView {

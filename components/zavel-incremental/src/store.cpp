@@ -489,7 +489,7 @@ ZavelIncrementalDatabaseV0::plan_step(const IncrementalGraphInputV0& graph,
   }
   std::vector<std::string> label_texts;
   label_texts.reserve(slots.size());
-  for (const uint64_t label : labels) label_texts.push_back(label_text(label));
+  for (const uint64_t label : labels) label_texts.push_back(base::hex16(label));
 
   IncrementalComputationPlanV0 plan{.revision = graph.revision};
   plan.nodes.reserve(graph.nodes.size());

@@ -1,5 +1,7 @@
 #include "zavel-streaming-ifds/src/exact.hpp"
 
+#include "base/src/fnv1a.hpp"
+
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -290,7 +292,7 @@ demand_sliced_monotone_fact_propagation_summary_cache_entry_from_parts_v0(
   std::vector<std::string_view> parts{start_node_id};
   parts.insert(parts.end(), reachable_node_ids.begin(), reachable_node_ids.end());
   parts.insert(parts.end(), fact_keys.begin(), fact_keys.end());
-  std::string digest = "fnv64:" + hex16(fnv1a64_of_parts(parts));
+  std::string digest = "fnv64:" + base::hex16(fnv1a64_of_parts(parts));
   return {.start_node_id = std::move(start_node_id),
           .reachable_node_ids = std::move(reachable_node_ids),
           .fact_keys = std::move(fact_keys),

@@ -1,5 +1,7 @@
 #include "zavel-streaming-ifds/src/lib.hpp"
 
+#include "base/src/fnv1a.hpp"
+
 #include "zavel-abstract-value/src/automaton.hpp"
 
 #include <openssl/evp.h>
@@ -13,9 +15,6 @@ namespace zavel_streaming_ifds {
 namespace {
 
 using Value = AbstractClassValueV0;
-
-constexpr uint64_t FNV_OFFSET_BASIS = 0xcbf29ce484222325ULL;
-constexpr uint64_t FNV_PRIME = 0x100000001b3ULL;
 
 std::string_view transfer_name_for(HypergraphEdgeKindV0 kind) {
   switch (kind) {
@@ -287,31 +286,17 @@ fact_keys(std::span<const DemandSlicedMonotoneFactPropagationFactV0> facts) {
 }
 
 uint64_t fnv1a64_of_parts(std::span<const std::string_view> parts) {
-  uint64_t hash = FNV_OFFSET_BASIS;
-  const auto feed = [&hash](unsigned char byte) {
-    hash ^= byte;
-    hash *= FNV_PRIME;
-  };
+  base::Fnv1a64 hash;
   for (const std::string_view part : parts) {
-    for (const char byte : part) feed(static_cast<unsigned char>(byte));
-    feed(0xFF);
+    hash.add(part);
+    hash.add_byte(0xFF);
   }
-  return hash;
-}
-
-std::string hex16(uint64_t value) {
-  constexpr std::string_view DIGITS = "0123456789abcdef";
-  std::string out(16, '0');
-  for (int i = 15; i >= 0; --i) {
-    out[static_cast<std::size_t>(i)] = DIGITS[value & 0xF];
-    value >>= 4;
-  }
-  return out;
+  return hash.state;
 }
 
 std::string fact_id_for_key(std::string_view key) {
   const std::array<std::string_view, 1> parts{key};
-  return "fact:" + hex16(fnv1a64_of_parts(parts));
+  return "fact:" + base::hex16(fnv1a64_of_parts(parts));
 }
 
 std::optional<DemandSlicedMonotoneFactPropagationFactV0>

@@ -263,9 +263,6 @@ std::string fact_id_for_key(std::string_view key);
 /// The 64-bit FNV-1a over `parts`, each followed by the byte 0xFF.
 uint64_t fnv1a64_of_parts(std::span<const std::string_view> parts);
 
-/// `value` as exactly 16 lowercase hexadecimal digits.
-std::string hex16(uint64_t value);
-
 /// The fact an earlier run stored as `key`: top, bottom, exact (leading
 /// repeats of "exact:" removed) or finiteSet (leading repeats of "finiteSet:"
 /// removed, split at every ",", empty pieces kept, nothing sorted). Its id is

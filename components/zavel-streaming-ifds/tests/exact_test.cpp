@@ -1,5 +1,7 @@
 #include "zavel-streaming-ifds/src/exact.hpp"
 
+#include "base/src/fnv1a.hpp"
+
 #include "zavel-streaming-ifds/tests/fixture.hpp"
 
 #include <gtest/gtest.h>
@@ -305,7 +307,7 @@ TEST(SummaryCacheEntry, DigestCoversStartNodesAndKeys) {
         .summary_digest;
   };
   // FNV-1a 64 over "a", 0xFF.
-  EXPECT_EQ(digest("a", {}, {}), "fnv64:" + hex16(0x089bc907b544c769ULL));
+  EXPECT_EQ(digest("a", {}, {}), "fnv64:" + base::hex16(0x089bc907b544c769ULL));
   // The parts run on without a field marker, framed only by the 0xFF bytes.
   EXPECT_EQ(digest("a", {"b"}, {}), digest("a", {}, {"b"}));
   EXPECT_NE(digest("ab", {}, {}), digest("a", {"b"}, {}));

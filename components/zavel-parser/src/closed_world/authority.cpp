@@ -1,5 +1,7 @@
 #include "zavel-parser/src/closed_world/authority.hpp"
 
+#include "base/src/fnv1a.hpp"
+
 #include <algorithm>
 #include <cstdint>
 #include <deque>
@@ -44,8 +46,8 @@ void add_reached_symbols(const std::vector<std::string>& defined, std::vector<st
 class ClosureHasher {
 public:
   void text(std::string_view text) {
-    for (const char byte : text) mix(static_cast<unsigned char>(byte));
-    mix(0);
+    hash_.add(text);
+    hash_.add_byte(0);
   }
 
   void key(const ModuleInstanceKeyV0& key) {
@@ -60,23 +62,10 @@ public:
     }
   }
 
-  std::string hex() const {
-    static constexpr char DIGITS[] = "0123456789abcdef";
-    std::string out(16, '0');
-    uint64_t rest = state_;
-    for (auto digit = out.rbegin(); digit != out.rend(); ++digit, rest >>= 4) {
-      *digit = DIGITS[rest & 0xf];
-    }
-    return out;
-  }
+  std::string hex() const { return base::hex16(hash_.state); }
 
 private:
-  void mix(unsigned char byte) {
-    state_ ^= byte;
-    state_ *= 0x100000001b3ULL;
-  }
-
-  uint64_t state_ = 0xcbf29ce484222325ULL;
+  base::Fnv1a64 hash_{};
 };
 
 }  // namespace
