@@ -1,0 +1,458 @@
+#include "zavel-bundler/src/emission_order.hpp"
+
+#include <algorithm>
+#include <cassert>
+#include <limits>
+#include <map>
+#include <utility>
+
+namespace zavel_bundler::emission_order {
+
+using instance_resolution::link_error_message;
+using instance_resolution::ResolvedImportV0;
+
+namespace {
+
+// One past the largest index a 32-bit order key or output index can hold.
+constexpr uint64_t INDEX_LIMIT = uint64_t{std::numeric_limits<uint32_t>::max()} + 1;
+
+using InputsByInstance = std::map<ModuleInstanceKeyV0, const LinkerInputV0*>;
+
+// The first linker input of every instance.
+InputsByInstance index_linker_inputs(const std::vector<LinkerInputV0>& linker_inputs) {
+  InputsByInstance inputs;
+  for (const LinkerInputV0& input : linker_inputs) inputs.try_emplace(input.instance, &input);
+  return inputs;
+}
+
+// The members as dense node ids: id i is the i-th distinct member in key
+// order, so ascending ids are ascending keys and successor lists of ids
+// keep the key order the walks rely on.
+class MemberNodes {
+public:
+  explicit MemberNodes(const std::vector<ModuleInstanceKeyV0>& membership) : keys_(membership) {
+    std::sort(keys_.begin(), keys_.end());
+    keys_.erase(std::unique(keys_.begin(), keys_.end()), keys_.end());
+  }
+  std::size_t size() const { return keys_.size(); }
+  const ModuleInstanceKeyV0& key(uint32_t id) const { return keys_[id]; }
+  std::optional<uint32_t> id(const ModuleInstanceKeyV0& key) const {
+    const auto found = std::lower_bound(keys_.begin(), keys_.end(), key);
+    if (found == keys_.end() || *found != key) return std::nullopt;
+    return static_cast<uint32_t>(found - keys_.begin());
+  }
+
+private:
+  std::vector<ModuleInstanceKeyV0> keys_;
+};
+
+using Adjacency = std::vector<std::vector<uint32_t>>;
+
+struct WalkEntry {
+  uint32_t node = 0;
+  bool expanded = false;
+};
+
+// Strongly connected components (two depth-first passes, explicit stacks).
+// The first pass starts from the members in membership order and explores
+// the greatest successor first; the second collects components over the
+// reverse graph in reverse finish order. Members of a component by id.
+std::vector<std::vector<uint32_t>>
+strongly_connected_components(const MemberNodes& nodes,
+                              const std::vector<ModuleInstanceKeyV0>& membership,
+                              const Adjacency& forward, const Adjacency& reverse) {
+  std::vector<bool> visited(nodes.size(), false);
+  std::vector<uint32_t> finish;
+  finish.reserve(nodes.size());
+  std::vector<WalkEntry> stack;
+  for (const ModuleInstanceKeyV0& member : membership) {
+    const uint32_t start = *nodes.id(member);
+    if (visited[start]) continue;
+    stack.push_back({start, false});
+    while (!stack.empty()) {
+      const WalkEntry entry = stack.back();
+      stack.pop_back();
+      if (entry.expanded) {
+        finish.push_back(entry.node);
+        continue;
+      }
+      if (visited[entry.node]) continue;
+      visited[entry.node] = true;
+      stack.push_back({entry.node, true});
+      for (const uint32_t successor : forward[entry.node]) stack.push_back({successor, false});
+    }
+  }
+  constexpr uint32_t UNASSIGNED = std::numeric_limits<uint32_t>::max();
+  std::vector<uint32_t> component_of(nodes.size(), UNASSIGNED);
+  std::vector<std::vector<uint32_t>> components;
+  std::vector<uint32_t> pending;
+  for (auto root = finish.rbegin(); root != finish.rend(); ++root) {
+    if (component_of[*root] != UNASSIGNED) continue;
+    const auto component = static_cast<uint32_t>(components.size());
+    std::vector<uint32_t>& members = components.emplace_back();
+    pending.push_back(*root);
+    while (!pending.empty()) {
+      const uint32_t node = pending.back();
+      pending.pop_back();
+      if (component_of[node] != UNASSIGNED) continue;
+      component_of[node] = component;
+      members.push_back(node);
+      for (const uint32_t predecessor : reverse[node]) {
+        if (component_of[predecessor] == UNASSIGNED) pending.push_back(predecessor);
+      }
+    }
+    std::sort(members.begin(), members.end());
+  }
+  return components;
+}
+
+void sort_unique(std::vector<uint32_t>& ids) {
+  std::sort(ids.begin(), ids.end());
+  ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+}
+
+std::vector<ModuleInstanceKeyV0> keys_of(const MemberNodes& nodes,
+                                         const std::vector<uint32_t>& ids) {
+  std::vector<ModuleInstanceKeyV0> keys;
+  keys.reserve(ids.size());
+  for (const uint32_t id : ids) keys.push_back(nodes.key(id));
+  return keys;
+}
+
+// The dependency facts of the members, sorted by from, ordinal, to.
+tl::expected<std::vector<EmissionDependencyFactV0>, TransformBundleLinkErrorV0>
+collect_dependency_facts(const std::vector<LinkerInputV0>& linker_inputs,
+                         const std::vector<ModuleInstanceKeyV0>& membership,
+                         const MemberNodes& nodes,
+                         const ResolvedDependencyIndex& resolved_dependencies,
+                         bool allow_path_candidates) {
+  const InputsByInstance inputs = index_linker_inputs(linker_inputs);
+  const InstancesByLinkerPath instances =
+      linker_inputs::module_instances_by_linker_path(linker_inputs);
+  std::vector<EmissionDependencyFactV0> facts;
+  for (const ModuleInstanceKeyV0& member : membership) {
+    const auto input = inputs.find(member);
+    if (input == inputs.end()) {
+      return tl::unexpected(link_error_message("reachable module " + member.module.value +
+                                               " has no dependency projection"));
+    }
+    const LinkerInputV0& importer = *input->second;
+    for (const linker_inputs::LinkerDependencyEdgeV0& dependency : importer.dependencies) {
+      if (!dependency.import_ordinal) {
+        return tl::unexpected(
+            link_error_message("order-bearing dependency " + dependency.import_source + " in " +
+                               member.module.value + " has no parser-origin ordinal"));
+      }
+      tl::expected<ResolvedImportV0, TransformBundleLinkErrorV0> resolved =
+          instance_resolution::resolve_imported_module_instance_for_edge(
+              importer, dependency, resolved_dependencies, instances, allow_path_candidates);
+      if (!resolved) return tl::unexpected(std::move(resolved).error());
+      if (!resolved->target) {
+        return tl::unexpected(
+            TransformBundleLinkErrorV0{.reason = TransformBundleLinkErrorV0::UnresolvedDependency{
+                                           importer.linker_path, dependency.import_source}});
+      }
+      if (!nodes.id(*resolved->target)) {
+        return tl::unexpected(link_error_message("dependency " + resolved->target->module.value +
+                                                 " from " + member.module.value +
+                                                 " is absent from the closed-world membership"));
+      }
+      facts.push_back({.from = member,
+                       .to = *resolved->target,
+                       .reason = emission_dependency_reason(dependency.kind),
+                       .import_ordinal = *dependency.import_ordinal,
+                       .kind = dependency.kind});
+    }
+  }
+  std::stable_sort(facts.begin(), facts.end(),
+                   [](const EmissionDependencyFactV0& left, const EmissionDependencyFactV0& right) {
+                     return std::tie(left.from, left.import_ordinal, left.to) <
+                            std::tie(right.from, right.import_ordinal, right.to);
+                   });
+  return facts;
+}
+
+// What the dependencies inside one cycle are.
+struct CycleEdgeCensus {
+  bool local_composition = false;
+  bool order_bearing = false;
+  bool external_composition = false;
+};
+
+// The components in output order of a post-order walk over the component
+// graph: entry components first, then every component by number; the
+// lowest-ordinal import of a component is walked first.
+std::vector<uint32_t> post_order_components(const Adjacency& component_edges,
+                                            const std::vector<uint32_t>& entry_components) {
+  const std::size_t count = component_edges.size();
+  std::vector<bool> visited(count, false);
+  std::vector<uint32_t> output;
+  output.reserve(count);
+  std::vector<WalkEntry> stack;
+  const auto walk_from = [&](uint32_t root) {
+    stack.push_back({root, false});
+    while (!stack.empty()) {
+      const WalkEntry entry = stack.back();
+      stack.pop_back();
+      if (entry.expanded) {
+        output.push_back(entry.node);
+        continue;
+      }
+      if (visited[entry.node]) continue;
+      visited[entry.node] = true;
+      stack.push_back({entry.node, true});
+      const std::vector<uint32_t>& targets = component_edges[entry.node];
+      for (auto target = targets.rbegin(); target != targets.rend(); ++target) {
+        stack.push_back({*target, false});
+      }
+    }
+  };
+  for (const uint32_t root : entry_components) walk_from(root);
+  for (uint32_t root = 0; root < count; ++root) walk_from(root);
+  return output;
+}
+
+}  // namespace
+
+std::string_view emission_dependency_reason(TransformBundleEdgeKind kind) {
+  switch (kind) {
+  case TransformBundleEdgeKind::SassUse:
+    return "Sass module use sequence participates in evaluation order";
+  case TransformBundleEdgeKind::SassForward:
+    return "Sass forwarding sequence participates in module exposure order";
+  case TransformBundleEdgeKind::SassImport:
+    return "Sass import sequence participates in emitted rule order";
+  case TransformBundleEdgeKind::CssImport:
+    return "CSS import sequence participates in emitted rule order";
+  case TransformBundleEdgeKind::LessImport:
+    return "Less import sequence participates in evaluation order";
+  case TransformBundleEdgeKind::CssModuleValueImport:
+    return "CSS Modules value imports participate in dependency evaluation order";
+  case TransformBundleEdgeKind::CssModuleComposesLocal:
+    return "local composition preserves selector dependency order";
+  case TransformBundleEdgeKind::CssModuleComposesExternal:
+    return "external composition preserves module dependency order";
+  case TransformBundleEdgeKind::IcssImport:
+    return "ICSS imports participate in dependency evaluation order";
+  }
+  assert(false && "unknown bundle edge kind");
+  return {};
+}
+
+bool is_order_bearing(TransformBundleEdgeKind kind) {
+  return kind != TransformBundleEdgeKind::CssModuleComposesLocal &&
+         kind != TransformBundleEdgeKind::CssModuleComposesExternal;
+}
+
+std::string_view linked_selector_kind_name(linker_inputs::ParsedSelectorFactKind kind) {
+  switch (kind) {
+  case linker_inputs::ParsedSelectorFactKind::Class:
+    return "class";
+  case linker_inputs::ParsedSelectorFactKind::Id:
+    return "id";
+  case linker_inputs::ParsedSelectorFactKind::Placeholder:
+    return "placeholder";
+  }
+  assert(false && "unknown selector kind");
+  return {};
+}
+
+tl::expected<EmissionModulePlanV0, TransformBundleLinkErrorV0>
+build_emission_module_plan(const std::vector<LinkerInputV0>& linker_inputs,
+                           const std::vector<ModuleInstanceKeyV0>& membership,
+                           const std::vector<ModuleInstanceKeyV0>& entries,
+                           const ResolvedDependencyIndex& resolved_dependencies,
+                           bool ordered_emission, bool allow_path_candidates) {
+  const MemberNodes nodes(membership);
+  tl::expected<std::vector<EmissionDependencyFactV0>, TransformBundleLinkErrorV0> facts =
+      collect_dependency_facts(linker_inputs, membership, nodes, resolved_dependencies,
+                               allow_path_candidates);
+  if (!facts) return tl::unexpected(std::move(facts).error());
+
+  // Every fact joins two members, so both ends have ids.
+  std::vector<std::pair<uint32_t, uint32_t>> fact_nodes;
+  fact_nodes.reserve(facts->size());
+  Adjacency forward(nodes.size());
+  Adjacency reverse(nodes.size());
+  for (const EmissionDependencyFactV0& fact : *facts) {
+    const uint32_t from = *nodes.id(fact.from);
+    const uint32_t to = *nodes.id(fact.to);
+    fact_nodes.emplace_back(from, to);
+    forward[from].push_back(to);
+    reverse[to].push_back(from);
+  }
+  for (std::vector<uint32_t>& successors : forward) sort_unique(successors);
+  for (std::vector<uint32_t>& predecessors : reverse) sort_unique(predecessors);
+
+  const std::vector<std::vector<uint32_t>> components =
+      strongly_connected_components(nodes, membership, forward, reverse);
+  constexpr uint32_t NO_CYCLE = std::numeric_limits<uint32_t>::max();
+  std::vector<uint32_t> cycle_of(nodes.size(), NO_CYCLE);
+  std::vector<std::vector<uint32_t>> cycles;
+  for (const std::vector<uint32_t>& members : components) {
+    const bool self_dependent =
+        members.size() == 1 &&
+        std::binary_search(forward[members[0]].begin(), forward[members[0]].end(), members[0]);
+    if (members.size() < 2 && !self_dependent) continue;
+    for (const uint32_t member : members) cycle_of[member] = static_cast<uint32_t>(cycles.size());
+    cycles.push_back(members);
+  }
+  std::vector<CycleEdgeCensus> census(cycles.size());
+  for (std::size_t index = 0; index < facts->size(); ++index) {
+    const auto [from, to] = fact_nodes[index];
+    if (cycle_of[from] == NO_CYCLE || cycle_of[from] != cycle_of[to]) continue;
+    CycleEdgeCensus& edges = census[cycle_of[from]];
+    const TransformBundleEdgeKind kind = (*facts)[index].kind;
+    if (kind == TransformBundleEdgeKind::CssModuleComposesLocal) {
+      edges.local_composition = true;
+    } else if (is_order_bearing(kind)) {
+      edges.order_bearing = true;
+    } else {
+      edges.external_composition = true;
+    }
+  }
+  std::vector<uint32_t> cycle_order(cycles.size());
+  for (uint32_t index = 0; index < cycle_order.size(); ++index) cycle_order[index] = index;
+  // Member ids ascend with keys, so comparing id lists compares member lists.
+  std::stable_sort(cycle_order.begin(), cycle_order.end(),
+                   [&](uint32_t left, uint32_t right) { return cycles[left] < cycles[right]; });
+
+  EmissionModulePlanV0 plan{.ordered_emission = ordered_emission};
+  for (const uint32_t cycle : cycle_order) {
+    const CycleEdgeCensus& edges = census[cycle];
+    if (edges.local_composition) {
+      return tl::unexpected(
+          TransformBundleLinkErrorV0{.reason = TransformBundleLinkErrorV0::LocalCompositionInCycle{
+                                         TransformBundleEdgeKind::CssModuleComposesLocal, false}});
+    }
+    // A cycle holds at least one internal edge and every edge kind is
+    // classified, so one of the two is set.
+    assert((edges.order_bearing || edges.external_composition) && "cycle without edges");
+    std::vector<ModuleInstanceKeyV0> members = keys_of(nodes, cycles[cycle]);
+    plan.cycle_groups.push_back(
+        {.members = members,
+         .emitted_members = std::move(members),
+         .cycle_kind = edges.order_bearing && edges.external_composition ? EMISSION_CYCLE_MIXED
+                       : edges.order_bearing ? EMISSION_CYCLE_ORDER_BEARING
+                                             : EMISSION_CYCLE_EXTERNAL_COMPOSITION});
+  }
+  plan.facts = std::move(*facts);
+
+  if (!ordered_emission) {
+    plan.module_order = membership;
+    return plan;
+  }
+  // Components: the cycles, and one per member in no cycle, by first member.
+  std::vector<std::vector<uint32_t>> emission_components;
+  for (const uint32_t cycle : cycle_order) emission_components.push_back(cycles[cycle]);
+  for (const ModuleInstanceKeyV0& member : membership) {
+    const uint32_t id = *nodes.id(member);
+    if (cycle_of[id] == NO_CYCLE) emission_components.push_back({id});
+  }
+  std::stable_sort(emission_components.begin(), emission_components.end(),
+                   [](const std::vector<uint32_t>& left, const std::vector<uint32_t>& right) {
+                     return left.front() < right.front();
+                   });
+  std::vector<uint32_t> component_of(nodes.size(), 0);
+  std::size_t mapped = 0;
+  std::vector<bool> is_mapped(nodes.size(), false);
+  for (uint32_t component = 0; component < emission_components.size(); ++component) {
+    for (const uint32_t member : emission_components[component]) {
+      component_of[member] = component;
+      if (!is_mapped[member]) ++mapped;
+      is_mapped[member] = true;
+    }
+  }
+  if (mapped < membership.size()) {
+    return tl::unexpected(
+        link_error_message("emission components do not cover closed-world membership"));
+  }
+  std::vector<std::vector<std::pair<uint32_t, uint32_t>>> ordinal_edges(emission_components.size());
+  for (std::size_t index = 0; index < plan.facts.size(); ++index) {
+    const uint32_t from = component_of[fact_nodes[index].first];
+    const uint32_t to = component_of[fact_nodes[index].second];
+    if (from != to) ordinal_edges[from].emplace_back(plan.facts[index].import_ordinal, to);
+  }
+  Adjacency component_edges(emission_components.size());
+  for (std::size_t component = 0; component < ordinal_edges.size(); ++component) {
+    std::vector<std::pair<uint32_t, uint32_t>>& edges = ordinal_edges[component];
+    std::sort(edges.begin(), edges.end());
+    for (const auto& [ordinal, target] : edges) {
+      std::vector<uint32_t>& targets = component_edges[component];
+      if (targets.empty() || targets.back() != target) targets.push_back(target);
+    }
+  }
+  std::vector<uint32_t> entry_components;
+  for (const ModuleInstanceKeyV0& entry : entries) {
+    if (const std::optional<uint32_t> id = nodes.id(entry)) {
+      entry_components.push_back(component_of[*id]);
+    }
+  }
+  for (const uint32_t component : post_order_components(component_edges, entry_components)) {
+    for (const uint32_t member : emission_components[component]) {
+      plan.module_order.push_back(nodes.key(member));
+    }
+  }
+  return plan;
+}
+
+tl::expected<EmissionPlanV0, TransformBundleLinkErrorV0>
+build_emission_plan_from_module_plan(const std::vector<LinkerInputV0>& linker_inputs,
+                                     const EmissionModulePlanV0& module_plan) {
+  const InputsByInstance inputs = index_linker_inputs(linker_inputs);
+  EmissionPlanV0 plan{.facts = module_plan.facts,
+                      .cycle_groups = module_plan.cycle_groups,
+                      .ordered_emission = module_plan.ordered_emission};
+  for (const ModuleInstanceKeyV0& instance : module_plan.module_order) {
+    const auto input = inputs.find(instance);
+    if (input == inputs.end()) {
+      return tl::unexpected(
+          link_error_message("reachable module " + instance.module.value + " has no linker input"));
+    }
+    const std::size_t rule_count = input->second->rules.size();
+    if (rule_count > INDEX_LIMIT) {
+      return tl::unexpected(link_error_message("module " + instance.module.value +
+                                               " has more rules than the emission key can "
+                                               "represent"));
+    }
+    for (std::size_t index = 0; index < rule_count; ++index) {
+      plan.keys.push_back({.instance = instance, .rule_index = static_cast<uint32_t>(index)});
+    }
+  }
+  return plan;
+}
+
+tl::expected<GlobalRuleOrderV0, TransformBundleLinkErrorV0>
+build_global_rule_order_from_plan(const std::vector<LinkerInputV0>& linker_inputs,
+                                  const EmissionPlanV0& plan) {
+  const InputsByInstance inputs = index_linker_inputs(linker_inputs);
+  GlobalRuleOrderV0 rules;
+  rules.reserve(plan.keys.size());
+  for (const EmissionOrderKeyV0& key : plan.keys) {
+    const auto input = inputs.find(key.instance);
+    if (input == inputs.end()) {
+      return tl::unexpected(
+          link_error_message("emission key refers to unknown module " + key.instance.module.value));
+    }
+    const std::vector<linker_inputs::LinkerRuleV0>& module_rules = input->second->rules;
+    if (key.rule_index >= module_rules.size()) {
+      return tl::unexpected(link_error_message("emission key refers to missing rule " +
+                                               std::to_string(key.rule_index) + " in " +
+                                               key.instance.module.value));
+    }
+    if (rules.size() >= INDEX_LIMIT) {
+      return tl::unexpected(
+          link_error_message("emission plan has more rules than the output index can represent"));
+    }
+    const linker_inputs::LinkerRuleV0& rule = module_rules[key.rule_index];
+    rules.push_back({.instance = key.instance,
+                     .selector_name = rule.name,
+                     .selector_kind = linked_selector_kind_name(rule.kind),
+                     .global_index = static_cast<uint32_t>(rules.size()),
+                     .start = rule.start,
+                     .end = rule.end});
+  }
+  return rules;
+}
+
+}  // namespace zavel_bundler::emission_order
