@@ -239,5 +239,31 @@ TEST(LinkerProjection, CompositionWithoutNamesReachesItsTargetsWhole) {
                                       "t.css|with:2 classes=own derivation=1 evidence=0"}));
 }
 
+TEST(LinkerProjection, EmissionItemInputsPerInstanceBesideTheProjection) {
+  zavel_parser::facts::emission_selectors::ParsedEmissionSelectorFactsV0 selectors;
+  selectors.selectors.push_back({.text = "div", .start = 0, .end = 3});
+  const std::vector<TransformBundleParsedModuleInputV0> modules = {
+      module("a.scss", "div.x {}", {"with:2", "with:1"}).with_emission_selectors(selectors),
+      module("empty.css", "")};
+  const auto [projection, item_inputs] =
+      project_zavel_transform_bundle_linker_and_emission_items_from_parsed_modules_with_instance_reachability(
+          modules, {});
+  EXPECT_EQ(
+      projection,
+      project_zavel_transform_bundle_linker_inputs_from_parsed_modules_with_instance_reachability(
+          modules, {}));
+  std::vector<std::string> rows;
+  for (const emission_items::EmissionItemInputV0& input : item_inputs) {
+    std::string row = instance_text(input.instance);
+    for (const emission_items::EmissionItemV0& item : input.items) {
+      row += " " + std::to_string(item.kind) + ":" + item.name;
+    }
+    EXPECT_EQ(input.disclosure, emission_items::emission_item_projection_disclosure());
+    rows.push_back(row);
+  }
+  EXPECT_EQ(rows, (std::vector<std::string>{"a.scss|with:1 3:div 0:x", "a.scss|with:2 3:div 0:x",
+                                            "empty.css|with:none 13:"}));
+}
+
 }  // namespace
 }  // namespace zavel_bundler::linker_inputs
