@@ -191,17 +191,22 @@ sass_forward_internal_variable_name_for_exposed_name(std::string_view exposed_na
   return normalize_sass_variable_name(rest);
 }
 
+bool sass_forward_variable_visibility_allows(std::optional<std::string_view> visibility_kind,
+                                             const std::vector<std::string>& visibility_names,
+                                             std::string_view exposed_name) {
+  if (visibility_kind != "show" && visibility_kind != "hide") return true;
+  const bool listed =
+      std::any_of(visibility_names.begin(), visibility_names.end(), [&](const std::string& name) {
+        return sass_variable_names_equal(exposed_name, name);
+      });
+  return listed == (visibility_kind == "show");
+}
+
 SassVariableValues filter_sass_forward_exports(SassVariableValues exports,
                                                std::optional<std::string_view> visibility_kind,
                                                const std::vector<std::string>& visibility_names) {
-  if (visibility_kind != "show" && visibility_kind != "hide") return exports;
-  const bool keep_listed = visibility_kind == "show";
   std::erase_if(exports, [&](const auto& entry) {
-    const bool listed =
-        std::any_of(visibility_names.begin(), visibility_names.end(), [&](const std::string& name) {
-          return sass_variable_names_equal(entry.first, name);
-        });
-    return listed != keep_listed;
+    return !sass_forward_variable_visibility_allows(visibility_kind, visibility_names, entry.first);
   });
   return exports;
 }

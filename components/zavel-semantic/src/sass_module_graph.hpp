@@ -153,6 +153,13 @@ std::optional<std::string>
 sass_forward_internal_variable_name_for_exposed_name(std::string_view exposed_name,
                                                      const std::optional<std::string>& prefix);
 
+/// Whether a show/hide list lets a variable exposed as `exposed_name`
+/// through, names compared variable-normalised: "show" needs one equal
+/// name, "hide" none; any other kind lets everything through.
+bool sass_forward_variable_visibility_allows(std::optional<std::string_view> visibility_kind,
+                                             const std::vector<std::string>& visibility_names,
+                                             std::string_view exposed_name);
+
 /// Variable values by name, as a static module context holds them.
 using SassVariableValues = std::map<std::string, std::string>;
 
