@@ -1,0 +1,186 @@
+// The JSON forms of the module graph index: written once through a sink, and
+// read back for the runtime query boundary.
+
+#include "zavel-resolver/src/engine_input_json.hpp"
+#include "zavel-resolver/src/module_graph.hpp"
+
+#include "json_reader/src/document_reading.hpp"
+#include "json_writer/src/members.hpp"
+
+#include <utility>
+
+namespace zavel_resolver::module_graph {
+namespace {
+
+using json_reader::document::child_path;
+using json_reader::document::fail;
+using json_reader::document::item_path;
+using json_reader::document::Json;
+using json_writer::JsonSink;
+using json_writer::write_member;
+
+constexpr std::string_view MODULE_EXPECTATION = "struct ZavelResolverModuleGraphModuleV0";
+constexpr std::string_view SUMMARY_EXPECTATION = "struct ZavelResolverModuleGraphSummaryV0";
+
+// Reads the members of one record object, every failure ending in the
+// record's expectation so that a caller can tell which record was refused.
+class RecordReader {
+public:
+  RecordReader(const Json& value, std::string path, std::string_view expectation)
+      : object_(value), path_(std::move(path)), expectation_(expectation) {
+    if (!value.is_object()) refuse(path_, value, "");
+  }
+
+  std::string text(std::string_view key) const {
+    const Json& value = member(key);
+    if (!value.is_string()) refuse(child_path(path_, key), value, "a string in ");
+    return value.get<std::string>();
+  }
+
+  uint64_t count(std::string_view key) const {
+    const Json& value = member(key);
+    if (!value.is_number_unsigned()) refuse(child_path(path_, key), value, "u64 in ");
+    return value.get<uint64_t>();
+  }
+
+  bool flag(std::string_view key) const {
+    const Json& value = member(key);
+    if (!value.is_boolean()) refuse(child_path(path_, key), value, "a boolean in ");
+    return value.get<bool>();
+  }
+
+  std::vector<std::string> names(std::string_view key) const {
+    const std::string path = child_path(path_, key);
+    const Json& items = list(key, path);
+    std::vector<std::string> names;
+    names.reserve(items.size());
+    for (std::size_t i = 0; i < items.size(); ++i) {
+      if (!items[i].is_string()) refuse(item_path(path, i), items[i], "a string in ");
+      names.push_back(items[i].get<std::string>());
+    }
+    return names;
+  }
+
+  // Each item of the list at `key`, read by `read(item, item_path)`.
+  template <class Read> auto records(std::string_view key, Read read) const {
+    const std::string path = child_path(path_, key);
+    const Json& items = list(key, path);
+    std::vector<decltype(read(items, path))> records;
+    records.reserve(items.size());
+    for (std::size_t i = 0; i < items.size(); ++i) {
+      records.push_back(read(items[i], item_path(path, i)));
+    }
+    return records;
+  }
+
+private:
+  const Json& member(std::string_view key) const {
+    const auto found = object_.find(key);
+    if (found == object_.end()) {
+      fail(path_,
+           "missing field `" + std::string(key) + "`, expected " + std::string(expectation_));
+    }
+    return *found;
+  }
+
+  const Json& list(std::string_view key, const std::string& path) const {
+    const Json& value = member(key);
+    if (!value.is_array()) refuse(path, value, "a sequence in ");
+    return value;
+  }
+
+  [[noreturn]] void refuse(const std::string& path, const Json& found,
+                           std::string_view expected) const {
+    fail(path, "invalid type: " + std::string(found.type_name()) + ", expected " +
+                   std::string(expected) + std::string(expectation_));
+  }
+
+  const Json& object_;
+  std::string path_;
+  std::string_view expectation_;
+};
+
+ZavelResolverModuleGraphModuleV0 read_module(const Json& value, const std::string& path) {
+  const RecordReader record(value, path, MODULE_EXPECTATION);
+  return {
+      .style_file_path = record.text("styleFilePath"),
+      .source_expression_ids = record.names("sourceExpressionIds"),
+      .source_expression_kinds = record.names("sourceExpressionKinds"),
+      .type_fact_expression_ids = record.names("typeFactExpressionIds"),
+      .selector_names = record.names("selectorNames"),
+      .canonical_selector_names = record.names("canonicalSelectorNames"),
+      .has_source_input = record.flag("hasSourceInput"),
+      .has_style_input = record.flag("hasStyleInput"),
+      .has_type_fact_input = record.flag("hasTypeFactInput"),
+  };
+}
+
+ZavelResolverModuleGraphSummaryV0 read_summary(const Json& value) {
+  const RecordReader record(value, "", SUMMARY_EXPECTATION);
+  return {
+      .schema_version = record.text("schemaVersion"),
+      .product = record.text("product"),
+      .input_version = record.text("inputVersion"),
+      .module_count = record.count("moduleCount"),
+      .source_expression_edge_count = record.count("sourceExpressionEdgeCount"),
+      .type_fact_edge_count = record.count("typeFactEdgeCount"),
+      .selector_count = record.count("selectorCount"),
+      .unresolved_type_fact_count = record.count("unresolvedTypeFactCount"),
+      .modules = record.records("modules", read_module),
+      .unresolved_type_fact_expression_ids = record.names("unresolvedTypeFactExpressionIds"),
+  };
+}
+
+// Parses `json_text` within the nesting cap and reads it with `read`.
+template <class Read>
+auto read_checked(std::string_view json_text, Read read)
+    -> tl::expected<decltype(read(Json())), std::string> {
+  if (auto checked = engine_input::check_json_document(json_text); !checked) {
+    return tl::make_unexpected(std::move(checked.error()));
+  }
+  return json_reader::document::read_document(json_text, read);
+}
+
+}  // namespace
+
+void write_json(JsonSink& sink, const ZavelResolverModuleGraphModuleV0& module) {
+  sink.begin_object();
+  write_member(sink, "styleFilePath", module.style_file_path);
+  write_member(sink, "sourceExpressionIds", module.source_expression_ids);
+  write_member(sink, "sourceExpressionKinds", module.source_expression_kinds);
+  write_member(sink, "typeFactExpressionIds", module.type_fact_expression_ids);
+  write_member(sink, "selectorNames", module.selector_names);
+  write_member(sink, "canonicalSelectorNames", module.canonical_selector_names);
+  write_member(sink, "hasSourceInput", module.has_source_input);
+  write_member(sink, "hasStyleInput", module.has_style_input);
+  write_member(sink, "hasTypeFactInput", module.has_type_fact_input);
+  sink.end_object();
+}
+
+void write_json(JsonSink& sink, const ZavelResolverModuleGraphSummaryV0& summary) {
+  sink.begin_object();
+  write_member(sink, "schemaVersion", summary.schema_version);
+  write_member(sink, "product", summary.product);
+  write_member(sink, "inputVersion", summary.input_version);
+  write_member(sink, "moduleCount", summary.module_count);
+  write_member(sink, "sourceExpressionEdgeCount", summary.source_expression_edge_count);
+  write_member(sink, "typeFactEdgeCount", summary.type_fact_edge_count);
+  write_member(sink, "selectorCount", summary.selector_count);
+  write_member(sink, "unresolvedTypeFactCount", summary.unresolved_type_fact_count);
+  json_writer::write_record_member(sink, "modules", summary.modules);
+  write_member(sink, "unresolvedTypeFactExpressionIds",
+               summary.unresolved_type_fact_expression_ids);
+  sink.end_object();
+}
+
+tl::expected<ZavelResolverModuleGraphModuleV0, std::string>
+read_zavel_resolver_module_graph_module(std::string_view json_text) {
+  return read_checked(json_text, [](const Json& value) { return read_module(value, ""); });
+}
+
+tl::expected<ZavelResolverModuleGraphSummaryV0, std::string>
+read_zavel_resolver_module_graph_summary(std::string_view json_text) {
+  return read_checked(json_text, read_summary);
+}
+
+}  // namespace zavel_resolver::module_graph
