@@ -179,7 +179,7 @@ struct UrlFixture {
 
 UrlFixture url_fixture(std::string_view written) {
   const zavel_parser::testing::Marked marked = zavel_parser::testing::marked(written);
-  UrlFixture fixture{.source = marked.text};
+  UrlFixture fixture{.source = marked.text, .services = {}};
   for (std::size_t i = 0; i + 1 < marked.marks.size(); i += 2) {
     fixture.services.ir.nodes.push_back({.kind = TransformIrNodeKind::UrlValue,
                                          .start = static_cast<uint32_t>(marked.marks[i]),
