@@ -224,6 +224,7 @@ TEST(LinkerProjection, CompositionWithoutNamesReachesItsTargetsWhole) {
   importer.selectors.push_back({.name = "x"});
   importer.css_module_composes_edges.push_back(
       {.owner_names = {"x"},
+       .target_names = {},
        .import_source = "./t.css",
        .kind = zavel_parser::facts::ParsedCssModuleComposesEdgeKind::External});
   const std::vector<TransformBundleParsedModuleInputV0> modules = {
