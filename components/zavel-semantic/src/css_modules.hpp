@@ -50,31 +50,31 @@ struct CssModulesSemanticSummaryV0 {
   std::string_view product = "zavel-semantic.css-modules-semantics";
   std::string_view status = "parserFactSeed";
   std::string_view resolution_scope = "perFileFactSummary";
-  uint64_t class_export_count = 0;              // entries of `class_export_names`, not class facts
-  std::vector<std::string> class_export_names;  // classes not written as global
-  uint64_t composes_edge_seed_count = 0;        // local + global + external
+  uint64_t class_export_count = 0;  // entries of `class_export_names`, not class facts
+  std::vector<std::string> class_export_names{};  // classes not written as global
+  uint64_t composes_edge_seed_count = 0;          // local + global + external
   uint64_t composes_local_edge_count = 0;
   uint64_t composes_global_edge_count = 0;
   uint64_t composes_external_edge_count = 0;
-  std::vector<std::string> composes_target_names;
-  std::vector<std::string> composes_import_sources;
+  std::vector<std::string> composes_target_names{};
+  std::vector<std::string> composes_import_sources{};
   uint64_t value_edge_seed_count = 0;  // import + definition
   uint64_t value_import_edge_count = 0;
   uint64_t value_definition_edge_count = 0;
-  std::vector<std::string> value_definition_names;
-  std::vector<std::string> value_reference_names;
-  std::vector<std::string> value_import_sources;
+  std::vector<std::string> value_definition_names{};
+  std::vector<std::string> value_reference_names{};
+  std::vector<std::string> value_import_sources{};
   uint64_t icss_edge_seed_count = 0;  // import + export
   uint64_t icss_import_edge_count = 0;
   uint64_t icss_export_edge_count = 0;
-  std::vector<std::string> icss_export_names;
-  std::vector<std::string> icss_import_local_names;
-  std::vector<std::string> icss_import_remote_names;
-  std::vector<std::string> icss_import_sources;
-  std::vector<std::string> keyframe_names;
-  std::vector<std::string> animation_reference_names;
-  CssModulesSemanticCapabilitiesV0 capabilities;
-  std::vector<std::string> next_priorities;  // always empty
+  std::vector<std::string> icss_export_names{};
+  std::vector<std::string> icss_import_local_names{};
+  std::vector<std::string> icss_import_remote_names{};
+  std::vector<std::string> icss_import_sources{};
+  std::vector<std::string> keyframe_names{};
+  std::vector<std::string> animation_reference_names{};
+  CssModulesSemanticCapabilitiesV0 capabilities{};
+  std::vector<std::string> next_priorities{};  // always empty
   bool operator==(const CssModulesSemanticSummaryV0&) const = default;
 };
 

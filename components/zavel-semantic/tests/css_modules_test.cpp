@@ -96,8 +96,6 @@ TEST(CssModulesSemantics, SortsEveryConstructIntoItsSetAndCountsEdgesByKind) {
       // Keyframe names keep their case: "Fade" is not referenced by "fade".
       .keyframe_names = {"Fade", "spin"},
       .animation_reference_names = {"fade", "spin"},
-      .capabilities = {},
-      .next_priorities = {},
   };
   EXPECT_EQ(summarize_css_modules_semantics_for_source(SOURCE, D::Css), expected);
 }
