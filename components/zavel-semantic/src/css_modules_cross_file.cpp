@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <numeric>
 #include <tuple>
 #include <utility>
 
@@ -51,20 +52,39 @@ template <class Node> std::string node_label(const Node& node) {
 
 // One graph under construction. Endpoints are interned first, so an edge
 // whose endpoint was met before under another spelling joins that node and
-// every label of the node is the same.
+// every label of the node is the same. The closure walks node numbers given
+// in node order, so it visits nodes as it would the nodes themselves while
+// each step of a path copies a number rather than three texts.
 template <class Node> class NodeGraph {
 public:
+  using Adjacency = std::map<uint32_t, std::set<uint32_t>>;
+
   void add_edge(Node from, Node to) {
-    const Node& source = *nodes_.insert(std::move(from)).first;
-    const Node& target = *nodes_.insert(std::move(to)).first;
-    adjacency_[source].insert(target);
+    const Node* source = &*nodes_.insert(std::move(from)).first;
+    const Node* target = &*nodes_.insert(std::move(to)).first;
+    edges_.emplace_back(source, target);
   }
 
-  const std::map<Node, std::set<Node>>& adjacency() const { return adjacency_; }
+  /// The nodes in order (a node's number is its index) and the adjacency
+  /// over those numbers.
+  std::pair<std::vector<const Node*>, Adjacency> numbered() const {
+    std::vector<const Node*> nodes;
+    nodes.reserve(nodes_.size());
+    std::map<const Node*, uint32_t> numbers;
+    for (const Node& node : nodes_) {
+      numbers.emplace(&node, static_cast<uint32_t>(nodes.size()));
+      nodes.push_back(&node);
+    }
+    Adjacency adjacency;
+    for (const auto& [source, target] : edges_) {
+      adjacency[numbers.at(source)].insert(numbers.at(target));
+    }
+    return {std::move(nodes), std::move(adjacency)};
+  }
 
 private:
   std::set<Node> nodes_;
-  std::map<Node, std::set<Node>> adjacency_;
+  std::vector<std::pair<const Node*, const Node*>> edges_;
 };
 
 std::vector<std::string> sorted_distinct(const std::vector<std::string>& names) {
@@ -174,29 +194,49 @@ void add_named_edges(
 
 // Every closure path of `graph` as an edge record, sorted by (start path,
 // start name, depth, end path, end name), and its cycles tagged `kind`. The
-// three edge records share one field order, which is what lets one function
-// build and order all of them.
+// sort runs on numbers: each node's rank by (path, name as written), which is
+// unique since one spelling is one node; so texts are compared once per node,
+// not once per comparison of edges. The three edge records share one field
+// order, which is what lets one function build all of them.
 template <class Edge, class Node>
 std::vector<Edge> close_graph(const NodeGraph<Node>& graph, std::string_view kind,
                               std::vector<CssModulesCycleV0>& cycles) {
+  const auto [nodes, adjacency] = graph.numbered();
+  std::vector<std::string> labels;
+  labels.reserve(nodes.size());
+  for (const Node* node : nodes) labels.push_back(node_label(*node));
   auto closure = zavel_cross_file_summary::collect_hypergraph_transitive_closure_paths(
-      graph.adjacency(), node_label<Node>);
+      adjacency, [&](uint32_t number) { return labels[number]; });
+
+  std::vector<uint32_t> by_name(nodes.size());
+  std::iota(by_name.begin(), by_name.end(), 0);
+  std::sort(by_name.begin(), by_name.end(), [&](uint32_t a, uint32_t b) {
+    return std::tie(nodes[a]->style_path, nodes[a]->name) <
+           std::tie(nodes[b]->style_path, nodes[b]->name);
+  });
+  std::vector<uint32_t> rank(nodes.size());
+  for (uint32_t at = 0; at < by_name.size(); ++at) rank[by_name[at]] = at;
+  std::vector<std::size_t> order(closure.paths.size());
+  std::iota(order.begin(), order.end(), std::size_t{0});
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+    const auto& left = closure.paths[a];
+    const auto& right = closure.paths[b];
+    return std::tuple(rank[left.from], left.hop_count, rank[left.to]) <
+           std::tuple(rank[right.from], right.hop_count, rank[right.to]);
+  });
+
   std::vector<Edge> edges;
-  edges.reserve(closure.paths.size());
-  for (auto& found : closure.paths) {
-    std::vector<std::string> labels;
-    labels.reserve(found.path.size());
-    for (const Node& node : found.path) labels.push_back(node_label(node));
-    edges.push_back(Edge{std::move(found.from.style_path), std::move(found.from.name),
-                         std::move(found.to.style_path), std::move(found.to.name), found.hop_count,
-                         std::move(labels)});
+  edges.reserve(order.size());
+  for (const std::size_t at : order) {
+    const auto& found = closure.paths[at];
+    std::vector<std::string> path;
+    path.reserve(found.path.size());
+    for (const uint32_t number : found.path) path.push_back(labels[number]);
+    const Node& from = *nodes[found.from];
+    const Node& to = *nodes[found.to];
+    edges.push_back(
+        Edge{from.style_path, from.name, to.style_path, to.name, found.hop_count, std::move(path)});
   }
-  const auto sort_key = [](const Edge& edge) {
-    const auto& [from, name, target, target_name, depth, path] = edge;
-    return std::tie(from, name, depth, target, target_name);
-  };
-  std::stable_sort(edges.begin(), edges.end(),
-                   [&](const Edge& a, const Edge& b) { return sort_key(a) < sort_key(b); });
   for (std::vector<std::string>& cycle : closure.cycles) {
     cycles.push_back({.kind = kind, .path = std::move(cycle)});
   }

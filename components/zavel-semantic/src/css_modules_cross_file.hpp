@@ -101,7 +101,7 @@ struct ImportReachability {
 using ImportReachabilityByPath = std::map<std::string, ImportReachability, std::less<>>;
 
 /// The ordered set of every style path of the records.
-using KnownStylePaths = std::set<std::string, std::less<>>;
+using KnownStylePaths = std::set<std::string>;
 
 /// How import sources are resolved and how far files are from their
 /// importers: the seam to the style-module resolver and the import graph.
