@@ -1,0 +1,363 @@
+#include "zavel-resolver/src/style_identity.hpp"
+
+#include "zavel-syntax/src/utf8.hpp"
+
+#include <atomic>
+#include <cstddef>
+#include <cstdlib>
+#include <functional>
+#include <unordered_map>
+
+#include <unistd.h>
+
+namespace zavel_resolver::style_resolution {
+namespace {
+
+namespace utf8 = zavel_syntax::utf8;
+
+// The components of `path` as the path walks see them: whether it starts at
+// the root, then its other components in order. Repeated and trailing
+// separators make no component; a "." makes one only at the very start of a
+// relative path, where it is the one thing that tells ./a from a.
+struct PathComponents {
+  bool is_rooted = false;
+  std::vector<std::string_view> names{};
+};
+
+PathComponents split_components(std::string_view path) {
+  PathComponents components{.is_rooted = !path.empty() && path.front() == '/'};
+  std::size_t start = 0;
+  while (start <= path.size()) {
+    std::size_t end = path.find('/', start);
+    if (end == std::string_view::npos) end = path.size();
+    const std::string_view name = path.substr(start, end - start);
+    const bool is_leading_current =
+        name == "." && start == 0 && !components.is_rooted && end < path.size();
+    if (!name.empty() && (name != "." || is_leading_current)) components.names.push_back(name);
+    start = end + 1;
+  }
+  return components;
+}
+
+// The components as one text, separated by single "/".
+std::string joined_components(const PathComponents& components) {
+  std::string joined = components.is_rooted ? "/" : "";
+  for (std::size_t i = 0; i < components.names.size(); ++i) {
+    if (i > 0) joined += '/';
+    joined += components.names[i];
+  }
+  return joined;
+}
+
+// One text per component-wise class of paths: a/b, a//b, a/./b and a/b/ all
+// give "a/b". Components hold no "/", so joining them keeps classes apart.
+std::string component_key(std::string_view path) {
+  return joined_components(split_components(path));
+}
+
+// Appends `name` to `path` as one more component.
+void append_component(std::string& path, std::string_view name) {
+  if (!path.empty() && path.back() != '/') path += '/';
+  path += name;
+}
+
+// `path` with every byte that starts no well-formed UTF-8 sequence replaced
+// by U+FFFD, by the engine's one rule for such bytes.
+std::string replace_ill_formed_utf8(std::string path) {
+  if (!utf8::find_ill_formed(path)) return path;
+  std::string text;
+  text.reserve(path.size() + 8);
+  for (std::size_t at = 0; at < path.size();) {
+    const utf8::CodePoint code_point = utf8::decode(path, at);
+    if (code_point.value == utf8::INVALID_BYTE) {
+      text += "\xEF\xBF\xBD";
+    } else {
+      text.append(path, at, code_point.length);
+    }
+    at += code_point.length;
+  }
+  return text;
+}
+
+std::optional<unsigned> hex_digit_value(char digit) {
+  if (digit >= '0' && digit <= '9') return static_cast<unsigned>(digit - '0');
+  if (digit >= 'a' && digit <= 'f') return static_cast<unsigned>(digit - 'a' + 10);
+  if (digit >= 'A' && digit <= 'F') return static_cast<unsigned>(digit - 'A' + 10);
+  return std::nullopt;
+}
+
+// `text` with each "%" and two hexadecimal digits decoded, or none when no
+// such escape occurs.
+std::optional<std::string> percent_decode(std::string_view text) {
+  std::string decoded;
+  bool was_decoded = false;
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    if (text[at] == '%' && at + 2 < text.size()) {
+      const std::optional<unsigned> high = hex_digit_value(text[at + 1]);
+      const std::optional<unsigned> low = hex_digit_value(text[at + 2]);
+      if (high && low) {
+        decoded += static_cast<char>(*high * 16 + *low);
+        was_decoded = true;
+        at += 2;
+        continue;
+      }
+    }
+    decoded += text[at];
+  }
+  if (!was_decoded) return std::nullopt;
+  return decoded;
+}
+
+// A cache of one kind of file-system answer for the calling thread, and the
+// process-wide version it was filled under. Keys are component keys.
+struct IdentityCache {
+  std::size_t version = 0;
+  std::unordered_map<std::string, std::optional<std::string>> entries{};
+};
+
+std::atomic<std::size_t> STYLE_IDENTITY_CACHE_VERSION{0};
+thread_local IdentityCache STYLE_IDENTITY_CANONICALIZE_CACHE;
+thread_local IdentityCache STYLE_IDENTITY_READ_LINK_CACHE;
+
+// `cache` once it matches the process-wide version: a thread that finds the
+// version advanced drops everything it cached under the old one.
+IdentityCache& current(IdentityCache& cache) {
+  const std::size_t version = STYLE_IDENTITY_CACHE_VERSION.load(std::memory_order_acquire);
+  if (cache.version != version) {
+    cache.entries.clear();
+    cache.version = version;
+  }
+  return cache;
+}
+
+// The cached answer for `path`: none when nothing is cached, a held none
+// when the cached answer is an absence.
+std::optional<std::optional<std::string>> cache_lookup(IdentityCache& cache,
+                                                       std::string_view path) {
+  IdentityCache& checked = current(cache);
+  const auto found = checked.entries.find(component_key(path));
+  if (found == checked.entries.end()) return std::nullopt;
+  return found->second;
+}
+
+void style_identity_canonicalize_cache_insert(std::string_view path,
+                                              const std::optional<std::string>& canonical) {
+  current(STYLE_IDENTITY_CANONICALIZE_CACHE)
+      .entries.insert_or_assign(component_key(path), canonical);
+}
+
+void style_identity_read_link_cache_insert(std::string_view prefix,
+                                           const std::optional<std::string>& target) {
+  current(STYLE_IDENTITY_READ_LINK_CACHE).entries.insert_or_assign(component_key(prefix), target);
+}
+
+// The operating system's canonical path of `path`; none on any failure.
+std::optional<std::string> real_path(std::string_view path) {
+  const std::string terminated(path);
+  // A path with a NUL byte names no file, and the C interface would cut it.
+  if (terminated.find('\0') != std::string::npos) return std::nullopt;
+  char* resolved = ::realpath(terminated.c_str(), nullptr);
+  if (resolved == nullptr) return std::nullopt;
+  std::string canonical(resolved);
+  std::free(resolved);
+  return canonical;
+}
+
+// The stored target of the symbolic link `path`; none when `path` is no link
+// or cannot be read.
+std::optional<std::string> read_link(std::string_view path) {
+  const std::string terminated(path);
+  if (terminated.find('\0') != std::string::npos) return std::nullopt;
+  std::string target(256, '\0');
+  while (true) {
+    const ssize_t length = ::readlink(terminated.c_str(), target.data(), target.size());
+    if (length < 0) return std::nullopt;
+    // A target that fills the buffer may have been cut: ask again with more room.
+    if (static_cast<std::size_t>(length) < target.size()) {
+      target.resize(static_cast<std::size_t>(length));
+      return target;
+    }
+    target.resize(target.size() * 2);
+  }
+}
+
+std::optional<std::string> cached_link_target(std::string_view prefix) {
+  if (std::optional<std::optional<std::string>> cached =
+          cache_lookup(STYLE_IDENTITY_READ_LINK_CACHE, prefix)) {
+    return std::move(*cached);
+  }
+  std::optional<std::string> target = read_link(prefix);
+  style_identity_read_link_cache_insert(prefix, target);
+  return target;
+}
+
+}  // namespace
+
+std::string normalize_style_path(std::string path) {
+  const PathComponents components = split_components(path);
+  PathComponents kept{.is_rooted = components.is_rooted};
+  kept.names.reserve(components.names.size());
+  for (const std::string_view name : components.names) {
+    if (name == ".") continue;
+    if (name == "..") {
+      if (!kept.names.empty()) kept.names.pop_back();
+      continue;
+    }
+    kept.names.push_back(name);
+  }
+
+  std::string text = replace_ill_formed_utf8(joined_components(kept));
+  for (char& byte : text) {
+    if (byte == '\\') byte = '/';
+  }
+  std::optional<std::string> decoded = percent_decode(text);
+  if (!decoded || utf8::find_ill_formed(*decoded)) return text;
+  return std::move(*decoded);
+}
+
+void push_unique_pathbuf(std::vector<std::string>& paths, std::string_view path) {
+  const std::string key = component_key(path);
+  for (const std::string& present : paths) {
+    if (component_key(present) == key) return;
+  }
+  paths.emplace_back(path);
+}
+
+std::optional<std::string> style_path_parent(std::string_view path) {
+  PathComponents components = split_components(path);
+  if (components.names.empty()) return std::nullopt;
+  components.names.pop_back();
+  return joined_components(components);
+}
+
+std::string join_style_path(std::string_view base, std::string_view path) {
+  if (path.starts_with('/')) return std::string(path);
+  std::string joined(base);
+  append_component(joined, path);
+  return joined;
+}
+
+std::optional<std::string_view> style_path_file_name(std::string_view path) {
+  const PathComponents components = split_components(path);
+  if (components.names.empty()) return std::nullopt;
+  const std::string_view name = components.names.back();
+  if (name == "." || name == "..") return std::nullopt;
+  return name;
+}
+
+std::optional<std::string_view> style_path_extension(std::string_view path) {
+  const std::optional<std::string_view> name = style_path_file_name(path);
+  if (!name) return std::nullopt;
+  const std::size_t dot = name->rfind('.');
+  if (dot == std::string_view::npos || dot == 0) return std::nullopt;
+  return name->substr(dot + 1);
+}
+
+bool is_external_style_module_source(std::string_view specifier) {
+  return specifier.starts_with("sass:") || specifier.starts_with("http://") ||
+         specifier.starts_with("https://") || specifier.starts_with("file://");
+}
+
+bool is_zavel_resolver_indexable_style_module_path(std::string_view path) {
+  return path.ends_with(".css") || path.ends_with(".scss") || path.ends_with(".sass") ||
+         path.ends_with(".less");
+}
+
+bool is_load_path_shaped_style_specifier(std::string_view specifier) {
+  if (specifier.starts_with("./") || specifier.starts_with("../")) return false;
+  if (specifier.starts_with('#') || specifier.starts_with('/') || specifier.starts_with('@') ||
+      specifier.starts_with("pkg:")) {
+    return false;
+  }
+  if (is_external_style_module_source(specifier)) return false;
+  if (specifier.find('/') == std::string_view::npos) return false;
+
+  const std::optional<std::string_view> raw_extension = style_path_extension(specifier);
+  if (!raw_extension) return false;
+  std::string extension(*raw_extension);
+  for (char& byte : extension) {
+    if (byte >= 'A' && byte <= 'Z') byte = static_cast<char>(byte - 'A' + 'a');
+  }
+  return extension == "css" || extension == "scss" || extension == "sass" || extension == "less";
+}
+
+std::optional<std::string>
+canonicalize_zavel_resolver_style_identity_existing_path(std::string_view path) {
+  if (std::optional<std::optional<std::string>> cached =
+          cache_lookup(STYLE_IDENTITY_CANONICALIZE_CACHE, path)) {
+    return std::move(*cached);
+  }
+  std::optional<std::string> canonical;
+  if (std::optional<std::string> resolved = real_path(path)) {
+    canonical = normalize_style_path(std::move(*resolved));
+  }
+  style_identity_canonicalize_cache_insert(path, canonical);
+  // A canonical path is its own canonical form; caching it so makes the
+  // second canonicalisation of a canonical path free.
+  if (canonical) style_identity_canonicalize_cache_insert(*canonical, canonical);
+  return canonical;
+}
+
+std::string canonicalize_zavel_resolver_style_identity_path(std::string_view path) {
+  std::string_view rest = path;
+  if (rest.starts_with("file://")) {
+    rest.remove_prefix(7);
+  } else if (rest.starts_with("file:/")) {
+    rest.remove_prefix(5);
+  }
+  if (std::optional<std::string> canonical =
+          canonicalize_zavel_resolver_style_identity_existing_path(rest)) {
+    return std::move(*canonical);
+  }
+  return normalize_style_path(std::string(rest));
+}
+
+bool style_paths_share_identity(std::string_view left, std::string_view right) {
+  if (left == right) return true;
+  return canonicalize_zavel_resolver_style_identity_path(left) ==
+         canonicalize_zavel_resolver_style_identity_path(right);
+}
+
+ZavelResolverSymlinkChainInspectionV0
+inspect_zavel_resolver_symlink_chain_v0(std::string_view requested) {
+  ZavelResolverSymlinkChainInspectionV0 inspection{
+      .requested_path = normalize_style_path(std::string(requested))};
+  const PathComponents components = split_components(inspection.requested_path);
+  std::string walked;
+  const auto inspect_prefix = [&inspection, &walked] {
+    ++inspection.inspected_component_count;
+    std::optional<std::string> target = cached_link_target(walked);
+    if (!target) return;
+    const bool is_absolute = target->starts_with('/');
+    std::string resolved = std::move(*target);
+    if (!is_absolute) {
+      // Read from the link's directory; a prefix with no parent is the
+      // root, whose stored target is used as it is.
+      if (const std::optional<std::string> parent = style_path_parent(walked)) {
+        resolved = join_style_path(*parent, resolved);
+      }
+    }
+    inspection.links.push_back({.link_path = normalize_style_path(walked),
+                                .target_path = normalize_style_path(std::move(resolved)),
+                                .target_was_absolute = is_absolute});
+  };
+  if (components.is_rooted) {
+    walked = "/";
+    inspect_prefix();
+  }
+  for (const std::string_view name : components.names) {
+    if (name == ".") continue;
+    append_component(walked, name);
+    inspect_prefix();
+  }
+  inspection.link_count = inspection.links.size();
+  return inspection;
+}
+
+void advance_zavel_resolver_style_identity_cache_version() {
+  STYLE_IDENTITY_CACHE_VERSION.fetch_add(1, std::memory_order_acq_rel);
+  current(STYLE_IDENTITY_CANONICALIZE_CACHE);
+  current(STYLE_IDENTITY_READ_LINK_CACHE);
+}
+
+}  // namespace zavel_resolver::style_resolution

@@ -1,0 +1,256 @@
+#include "zavel-resolver/src/style_identity.hpp"
+
+#include "json_writer/src/json_writer.hpp"
+#include "zavel-resolver/tests/temp_style_tree.hpp"
+
+#include <gtest/gtest.h>
+
+#include <future>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+namespace zavel_resolver::style_resolution {
+namespace {
+
+using testing::TempStyleTree;
+
+std::string compact_json(const ZavelResolverSymlinkChainInspectionV0& inspection) {
+  json_writer::TextWriter writer(json_writer::Layout::Compact);
+  write_json(writer, inspection);
+  return writer.take_text();
+}
+
+// The number of prefixes an inspection of `path` (already normalised and
+// absolute) looks up: the root and one per component.
+uint64_t prefix_count(std::string_view path) {
+  uint64_t count = 1;
+  for (const char byte : path) count += byte == '/' ? 1 : 0;
+  return path == "/" ? 1 : count;
+}
+
+TEST(NormalizeStylePath, WalksComponentsThenRewritesTheText) {
+  struct Case {
+    std::string_view path;
+    std::string_view normalized;
+  };
+  const Case cases[] = {
+      {"/a/./b/../c//d/", "/a/c/d"},
+      {"../x", "x"},
+      {"a/../../b", "b"},
+      {"/..", "/"},
+      {"/../a", "/a"},
+      {"", ""},
+      {"./", ""},
+      {"a/b/", "a/b"},
+      {"//a", "/a"},
+      // Backslashes become separators only after the walk: their ".." stays.
+      {"a\\b", "a/b"},
+      {"a\\..\\b", "a/../b"},
+      {"a%20b", "a b"},
+      {"%41%2f", "A/"},
+      {"a%zz", "a%zz"},
+      {"a%2", "a%2"},
+      {"a%", "a%"},
+      // Decoding that would leave bytes that are not UTF-8 is dropped whole.
+      {"a%FF", "a%FF"},
+      {"a%20%FF", "a%20%FF"},
+      {"a%C3%A9", "a\xC3\xA9"},
+      // Decoded text is not walked again.
+      {"a%2F..%2Fb", "a/../b"},
+      {"a/\xFF/b", "a/\xEF\xBF\xBD/b"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(normalize_style_path(std::string(c.path)), c.normalized);
+  }
+}
+
+TEST(PushUniquePathbuf, ComparesPathsComponentByComponent) {
+  struct Case {
+    std::string_view path;
+    std::vector<std::string> list;
+  };
+  const Case cases[] = {
+      {"a/b", {"a/b"}},
+      {"a//b", {"a/b"}},
+      {"a/./b", {"a/b"}},
+      {"a/b/", {"a/b"}},
+      // A leading "." and a root are components of their own.
+      {"./a/b", {"a/b", "./a/b"}},
+      {"/a/b", {"a/b", "/a/b"}},
+      {"a/b/..", {"a/b", "a/b/.."}},
+      {"a/B", {"a/b", "a/B"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    std::vector<std::string> list{"a/b"};
+    push_unique_pathbuf(list, c.path);
+    EXPECT_EQ(list, c.list);
+  }
+}
+
+TEST(StyleSpecifierPredicates, SortSpecifiersAndPaths) {
+  struct Case {
+    std::string_view text;
+    bool is_external = false;
+    bool is_indexable = false;
+    bool is_load_path_shaped = false;
+  };
+  const Case cases[] = {
+      {"sass:math", true, false, false},
+      {"http://x/a.css", true, true, false},
+      {"https://x/a.css", true, true, false},
+      {"file:///w/a.scss", true, true, false},
+      {"Sass:math", false, false, false},
+      {"//cdn/a.css", false, true, false},
+      {"vendor/scss/base.scss", false, true, true},
+      {"theme/Main.SCSS", false, false, true},
+      {"a.SCSS", false, false, false},
+      {"base.scss", false, true, false},
+      {"./x/a.scss", false, true, false},
+      {"../x/a.scss", false, true, false},
+      {"@scope/pkg/a.scss", false, true, false},
+      {"pkg:x/a.scss", false, true, false},
+      {"#x/a.scss", false, true, false},
+      {"/w/a.scss", false, true, false},
+      {"x/a.js", false, false, false},
+      {"x/.scss", false, true, false},
+      {"x/a.module.css", false, true, true},
+      {"x/a.less/", false, false, true},
+      {"x/a.", false, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(is_external_style_module_source(c.text), c.is_external);
+    EXPECT_EQ(is_zavel_resolver_indexable_style_module_path(c.text), c.is_indexable);
+    EXPECT_EQ(is_load_path_shaped_style_specifier(c.text), c.is_load_path_shaped);
+  }
+}
+
+TEST(StyleIdentity, IsTheCanonicalPathOnDiskElseTheNormalisedText) {
+  TempStyleTree tree;
+  tree.add_file("shared/a.scss");
+  tree.add_link("w/lib", "../shared");
+  const std::string real = tree.path("shared/a.scss");
+  struct Case {
+    std::string path;
+    std::string identity;
+  };
+  const Case cases[] = {
+      {real, real},
+      {"file://" + real, real},
+      {"file:" + real, real},
+      {tree.path("w/lib/a.scss"), real},
+      {tree.path("w/.//lib/a.scss"), real},
+      // The system takes ".." after the link lib physically, to the tree's
+      // root, where no lib exists; the normalised text stands in.
+      {tree.path("w/lib/../lib/a.scss"), tree.path("w/lib/a.scss")},
+      {tree.path("w/lib/missing.scss"), tree.path("w/lib/missing.scss")},
+      {tree.path("w/lib/../x%20y.scss"), tree.path("w/x y.scss")},
+      {"file:///nowhere/./a%20b.scss", "/nowhere/a b.scss"},
+      // Only "file:" that a "/" follows is a URI.
+      {"file:a.scss", "file:a.scss"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(canonicalize_zavel_resolver_style_identity_path(c.path), c.identity);
+  }
+  EXPECT_EQ(canonicalize_zavel_resolver_style_identity_existing_path(tree.path("w/lib/a.scss")),
+            real);
+  EXPECT_EQ(canonicalize_zavel_resolver_style_identity_existing_path(tree.path("w/b.scss")),
+            std::nullopt);
+  EXPECT_TRUE(style_paths_share_identity(tree.path("w/lib/a.scss"), "file://" + real));
+  EXPECT_TRUE(style_paths_share_identity("missing/x", "missing/x"));
+  EXPECT_FALSE(style_paths_share_identity(tree.path("w/lib/a.scss"), tree.path("w/lib/b.scss")));
+}
+
+TEST(SymlinkChain, RecordsLinksAlongThePathWithoutFollowingThem) {
+  TempStyleTree tree;
+  tree.add_file("shared/a.scss");
+  tree.add_link("w/lib", "../shared");
+  tree.add_link("w/abs", tree.path("shared"));
+  tree.add_link("w/lib2", "lib");
+  const std::string inside_lib = tree.path("w/lib/a.scss");
+  struct Case {
+    std::string requested;
+    std::string requested_path;
+    std::vector<ZavelResolverSymlinkChainLinkV0> links;
+  };
+  const Case cases[] = {
+      {inside_lib, inside_lib, {{tree.path("w/lib"), tree.path("shared"), false}}},
+      {tree.path("w/./lib//a.scss/"),
+       inside_lib,
+       {{tree.path("w/lib"), tree.path("shared"), false}}},
+      {tree.path("w/abs/a.scss"),
+       tree.path("w/abs/a.scss"),
+       {{tree.path("w/abs"), tree.path("shared"), true}}},
+      // A link to a link is recorded once: the walk goes on under the
+      // unresolved prefix.
+      {tree.path("w/lib2/a.scss"),
+       tree.path("w/lib2/a.scss"),
+       {{tree.path("w/lib2"), tree.path("w/lib"), false}}},
+      {tree.path("shared/a.scss"), tree.path("shared/a.scss"), {}},
+      {tree.path("w/missing/a.scss"), tree.path("w/missing/a.scss"), {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.requested);
+    const ZavelResolverSymlinkChainInspectionV0 inspection =
+        inspect_zavel_resolver_symlink_chain_v0(c.requested);
+    EXPECT_EQ(inspection.requested_path, c.requested_path);
+    EXPECT_EQ(inspection.inspected_component_count, prefix_count(c.requested_path));
+    EXPECT_EQ(inspection.link_count, c.links.size());
+    EXPECT_EQ(inspection.links, c.links);
+  }
+}
+
+TEST(SymlinkChain, WritesItsRecordInKeyOrder) {
+  TempStyleTree tree;
+  tree.add_link("lib", "../shared");
+  // Relative to the tree, so the golden text does not depend on where the
+  // temporary directory is.
+  std::filesystem::current_path(tree.root());
+  EXPECT_EQ(compact_json(inspect_zavel_resolver_symlink_chain_v0("./lib/a.scss")),
+            R"({"schemaVersion":"0","product":"zavel-resolver.symlink-chain-inspection",)"
+            R"("requestedPath":"lib/a.scss","inspectedComponentCount":2,"linkCount":1,)"
+            R"("links":[{"linkPath":"lib","targetPath":"shared","targetWasAbsolute":false}]})");
+  EXPECT_EQ(compact_json(inspect_zavel_resolver_symlink_chain_v0("")),
+            R"({"schemaVersion":"0","product":"zavel-resolver.symlink-chain-inspection",)"
+            R"("requestedPath":"","inspectedComponentCount":0,"linkCount":0,"links":[]})");
+  std::filesystem::current_path(std::filesystem::temp_directory_path());
+}
+
+// A daemon serves many requests in one process; the cached absence of a
+// file or a link must not outlive the request once the version advances.
+TEST(StyleIdentityCacheVersion, LetsAnswersCachedAsAbsentBeSeenAgain) {
+  TempStyleTree tree;
+  const std::string file = tree.path("w/new.scss");
+  const std::string link = tree.path("w/lib");
+  std::promise<void> cached_while_missing;
+  std::promise<void> created;
+  std::thread other([&] {
+    EXPECT_EQ(canonicalize_zavel_resolver_style_identity_existing_path(file), std::nullopt);
+    EXPECT_EQ(inspect_zavel_resolver_symlink_chain_v0(link + "/a.scss").link_count, 0u);
+    cached_while_missing.set_value();
+    created.get_future().wait();
+    EXPECT_EQ(canonicalize_zavel_resolver_style_identity_existing_path(file), file);
+    EXPECT_EQ(inspect_zavel_resolver_symlink_chain_v0(link + "/a.scss").link_count, 1u);
+  });
+  cached_while_missing.get_future().wait();
+
+  EXPECT_EQ(canonicalize_zavel_resolver_style_identity_existing_path(file), std::nullopt);
+  EXPECT_EQ(inspect_zavel_resolver_symlink_chain_v0(link + "/a.scss").link_count, 0u);
+  tree.add_file("w/new.scss");
+  tree.add_link("w/lib", "../shared");
+  // Until the version advances, the cached absences stand.
+  EXPECT_EQ(canonicalize_zavel_resolver_style_identity_existing_path(file), std::nullopt);
+  advance_zavel_resolver_style_identity_cache_version();
+  EXPECT_EQ(canonicalize_zavel_resolver_style_identity_existing_path(file), file);
+  EXPECT_EQ(inspect_zavel_resolver_symlink_chain_v0(link + "/a.scss").link_count, 1u);
+  created.set_value();
+  other.join();
+}
+
+}  // namespace
+}  // namespace zavel_resolver::style_resolution
