@@ -4,6 +4,7 @@
 #include "zavel-parser/src/parse.hpp"
 
 #include <array>
+#include <cassert>
 #include <set>
 #include <utility>
 
@@ -21,6 +22,18 @@ std::vector<std::string> sorted_names(NameSet names) {
   out.reserve(names.size());
   while (!names.empty()) out.push_back(std::move(names.extract(names.begin()).value()));
   return out;
+}
+
+// Inserts the name of each fact into the set of its kind: `sets` lists one
+// set per kind, in the order the kind's enumerators are numbered from 0.
+template <class Fact, std::size_t KIND_COUNT>
+void insert_names_by_kind(const std::vector<Fact>& facts,
+                          const std::array<NameSet*, KIND_COUNT>& sets) {
+  for (const Fact& fact : facts) {
+    const auto kind = static_cast<std::size_t>(fact.kind);
+    assert(kind < KIND_COUNT && "one set for every kind of the fact");
+    sets[kind]->insert(fact.name);
+  }
 }
 
 std::optional<StyleDialect> style_dialect_of_path(std::string_view path) {
@@ -70,16 +83,7 @@ summarize_css_modules_semantics_from_facts(const facts::ParsedStyleFacts& facts)
 
   NameSet composes_targets;
   NameSet composes_sources;
-  for (const facts::ParsedCssModuleComposesFact& fact : facts.css_module_composes) {
-    switch (fact.kind) {
-    case facts::ParsedCssModuleComposesFactKind::Target:
-      composes_targets.insert(fact.name);
-      break;
-    case facts::ParsedCssModuleComposesFactKind::ImportSource:
-      composes_sources.insert(fact.name);
-      break;
-    }
-  }
+  insert_names_by_kind(facts.css_module_composes, std::array{&composes_targets, &composes_sources});
   for (const facts::ParsedCssModuleComposesEdgeFact& edge : facts.css_module_composes_edges) {
     switch (edge.kind) {
     case facts::ParsedCssModuleComposesEdgeKind::Local:
@@ -93,57 +97,20 @@ summarize_css_modules_semantics_from_facts(const facts::ParsedStyleFacts& facts)
       break;
     }
   }
-
   NameSet value_definitions;
   NameSet value_references;
   NameSet value_sources;
-  for (const facts::ParsedCssModuleValueFact& fact : facts.css_module_values) {
-    switch (fact.kind) {
-    case facts::ParsedCssModuleValueFactKind::Definition:
-      value_definitions.insert(fact.name);
-      break;
-    case facts::ParsedCssModuleValueFactKind::Reference:
-      value_references.insert(fact.name);
-      break;
-    case facts::ParsedCssModuleValueFactKind::ImportSource:
-      value_sources.insert(fact.name);
-      break;
-    }
-  }
-
+  insert_names_by_kind(facts.css_module_values,
+                       std::array{&value_definitions, &value_references, &value_sources});
   NameSet icss_exports;
   NameSet icss_locals;
   NameSet icss_remotes;
   NameSet icss_sources;
-  for (const facts::ParsedIcssFact& fact : facts.icss) {
-    switch (fact.kind) {
-    case facts::ParsedIcssFactKind::ExportName:
-      icss_exports.insert(fact.name);
-      break;
-    case facts::ParsedIcssFactKind::ImportLocalName:
-      icss_locals.insert(fact.name);
-      break;
-    case facts::ParsedIcssFactKind::ImportRemoteName:
-      icss_remotes.insert(fact.name);
-      break;
-    case facts::ParsedIcssFactKind::ImportSource:
-      icss_sources.insert(fact.name);
-      break;
-    }
-  }
-
+  insert_names_by_kind(facts.icss,
+                       std::array{&icss_exports, &icss_locals, &icss_remotes, &icss_sources});
   NameSet keyframes;
   NameSet animation_references;
-  for (const facts::ParsedAnimationFact& fact : facts.animations) {
-    switch (fact.kind) {
-    case facts::ParsedAnimationFactKind::KeyframesDeclaration:
-      keyframes.insert(fact.name);
-      break;
-    case facts::ParsedAnimationFactKind::AnimationReference:
-      animation_references.insert(fact.name);
-      break;
-    }
-  }
+  insert_names_by_kind(facts.animations, std::array{&keyframes, &animation_references});
 
   summary.class_export_names = sorted_names(std::move(classes));
   summary.class_export_count = summary.class_export_names.size();
