@@ -1,17 +1,17 @@
-// The CSS Modules closure of a generated workspace: files in composes chains
-// of fixed length, every fourth file also importing a `@value` from the next
-// one. With the chain length fixed the closure edges grow linearly with the
-// files, so the time per closure edge ("timePerEdge") must stay flat, give or
-// take the log factor of the ordered maps, as the file count doubles.
+// The CSS Modules closure of a generated workspace, sources resolved by the
+// style-module resolver: files in composes chains of fixed length, every
+// fourth file also importing a `@value` from the next one. With the chain
+// length fixed the closure edges grow linearly with the files, so the time
+// per closure edge ("timePerEdge") must stay flat, give or take the log
+// factor of the ordered maps, as the file count doubles.
 #include "zavel-semantic/src/css_modules_cross_file.hpp"
+
+#include "zavel-resolver/src/package_resolution.hpp"
 
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
-#include <map>
-#include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
 
 namespace {
@@ -23,34 +23,14 @@ constexpr uint64_t CHAIN_LENGTH = 8;
 
 std::string file_path(uint64_t index) { return "src/f" + std::to_string(index) + ".module.css"; }
 
-// Sources are written as the importer's sibling files; each resolves to the
-// record of that name, through one table.
-class SiblingEnvironment final : public cross_file::CssModulesImportEnvironment {
-public:
-  std::map<std::string, std::string, std::less<>> paths_by_source;
-
-  std::optional<std::string> resolve_source(std::string_view, std::string_view source,
-                                            const cross_file::KnownStylePaths&) const override {
-    const auto found = paths_by_source.find(source);
-    if (found == paths_by_source.end()) return std::nullopt;
-    return found->second;
-  }
-
-  cross_file::ImportReachabilityByPath import_reachability(std::string_view) const override {
-    return {};
-  }
-};
-
 // File i exports "root", "button" and "label"; "button" composes "root"
 // locally and, unless it ends its chain, "button" of file i + 1. Every fourth
 // file imports `@value accent` from the next one and defines "gap" with it.
-std::vector<CssModulesCrossFileStyleFactsV0> generated_workspace(uint64_t files,
-                                                                 SiblingEnvironment& environment) {
+std::vector<CssModulesCrossFileStyleFactsV0> generated_workspace(uint64_t files) {
   std::vector<CssModulesCrossFileStyleFactsV0> records;
   records.reserve(files);
   for (uint64_t index = 0; index < files; ++index) {
     const std::string next_source = "./f" + std::to_string(index + 1) + ".module.css";
-    environment.paths_by_source.emplace(next_source, file_path(index + 1));
     CssModulesCrossFileStyleFactsV0 record{
         .style_path = file_path(index),
         .class_export_names = {"button", "label", "root"},
@@ -76,11 +56,12 @@ std::vector<CssModulesCrossFileStyleFactsV0> generated_workspace(uint64_t files,
 }
 
 void close_generated_css_modules_workspace(benchmark::State& state) {
-  SiblingEnvironment environment;
-  const auto records = generated_workspace(static_cast<uint64_t>(state.range(0)), environment);
+  const auto records = generated_workspace(static_cast<uint64_t>(state.range(0)));
+  const std::vector<cross_file::StylePackageManifest> no_manifests;
   uint64_t edges = 0;
   for (auto _ : state) {
-    const auto closure = cross_file::summarize_css_modules_cross_file_closure(records, environment);
+    const auto closure =
+        cross_file::summarize_css_modules_cross_file_closure(records, no_manifests);
     edges = closure.composes_closure_edge_count + closure.value_closure_edge_count +
             closure.icss_closure_edge_count;
     benchmark::DoNotOptimize(closure);

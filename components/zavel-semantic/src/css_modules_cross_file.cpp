@@ -1,6 +1,8 @@
 #include "zavel-semantic/src/css_modules_cross_file.hpp"
 
 #include "zavel-cross-file-summary/src/graph.hpp"
+#include "zavel-resolver/src/style_resolution.hpp"
+#include "zavel-semantic/src/sass_module_graph_closure.hpp"
 #include "zavel-syntax/src/ident.hpp"
 #include "zavel-syntax/src/keyword.hpp"
 
@@ -21,6 +23,37 @@ constexpr std::string_view GLOBAL_COMPOSES = "global";
 constexpr std::string_view EXTERNAL_COMPOSES = "external";
 
 using NameSet = std::set<std::string, std::less<>>;
+
+// The workspace's own services: the style-module resolver with the caller's
+// package manifests (no aliases, mappings, load paths or disk look-ups), and
+// each importer's reachability through the workspace's import edges.
+class WorkspaceEnvironment final : public CssModulesImportEnvironment {
+public:
+  WorkspaceEnvironment(std::span<const StylePackageManifest> manifests,
+                       std::span<const StyleImportEdgeFact> import_edges)
+      : manifests_(manifests), import_edges_(import_edges) {}
+
+  std::optional<std::string> resolve_source(std::string_view importer, std::string_view source,
+                                            const KnownStylePaths& known_paths) const override {
+    return zavel_resolver::style_resolution::resolve_zavel_resolver_style_module_source(
+        importer, source, known_paths, manifests_);
+  }
+
+  ImportReachabilityByPath import_reachability(std::string_view importer) const override {
+    ImportReachabilityByPath places;
+    for (const auto& fact :
+         sass_module_graph::summarize_style_import_reachability(importer, import_edges_).facts) {
+      places.emplace(fact.style_path,
+                     ImportReachability{.import_graph_distance = fact.import_graph_distance,
+                                        .import_graph_order = fact.import_graph_order});
+    }
+    return places;
+  }
+
+private:
+  std::span<const StylePackageManifest> manifests_;
+  std::span<const StyleImportEdgeFact> import_edges_;
+};
 using Records = std::vector<CssModulesCrossFileStyleFactsV0>;
 
 // A class of one file. Two spellings of one class are one node: identity is
@@ -338,6 +371,20 @@ CssModulesCrossFileClosureSummaryV0
 summarize_css_modules_cross_file_closure(const Records& records,
                                          const CssModulesImportEnvironment& environment) {
   return close_records(records, RecordIndex(records), environment);
+}
+
+CssModulesCrossFileClosureSummaryV0
+summarize_css_modules_cross_file_closure(const Records& records,
+                                         std::span<const StylePackageManifest> manifests) {
+  return summarize_css_modules_cross_file_closure(records, WorkspaceEnvironment(manifests, {}));
+}
+
+CssModulesCrossFileResolutionSummaryV0
+summarize_css_modules_cross_file_resolution(const Records& records,
+                                            std::span<const StyleImportEdgeFact> import_edges,
+                                            std::span<const StylePackageManifest> manifests) {
+  return summarize_css_modules_cross_file_resolution(records,
+                                                     WorkspaceEnvironment(manifests, import_edges));
 }
 
 CssModulesCrossFileResolutionSummaryV0

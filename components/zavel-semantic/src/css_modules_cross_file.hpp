@@ -21,6 +21,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,6 +29,14 @@
 namespace json_writer {
 class JsonSink;
 }  // namespace json_writer
+
+namespace zavel_resolver::style_resolution::package_resolution {
+struct ZavelResolverStylePackageManifestV0;
+}  // namespace zavel_resolver::style_resolution::package_resolution
+
+namespace zavel_semantic::sass_module_graph {
+struct StyleImportReachabilityEdgeFactV0;
+}  // namespace zavel_semantic::sass_module_graph
 
 namespace zavel_semantic::css_modules_cross_file {
 
@@ -266,6 +275,25 @@ CssModulesImportEdgeResolutionV0 resolve_css_modules_import_edge(
     const std::vector<std::string>& requested_names, const KnownStylePaths& known_paths,
     const CssModulesStyleRecordsByPath& records, const ImportReachabilityByPath& reachability,
     const CssModulesImportEnvironment& environment, CssModulesExportList exports);
+
+using StylePackageManifest =
+    zavel_resolver::style_resolution::package_resolution::ZavelResolverStylePackageManifestV0;
+using StyleImportEdgeFact = sass_module_graph::StyleImportReachabilityEdgeFactV0;
+
+/// The three graphs of `records` closed, with their cycles; sources are
+/// resolved by the style-module resolver over the records' paths and
+/// `manifests`.
+CssModulesCrossFileClosureSummaryV0 summarize_css_modules_cross_file_closure(
+    const std::vector<CssModulesCrossFileStyleFactsV0>& records,
+    std::span<const StylePackageManifest> manifests);
+
+/// The imports of `records` resolved as below, by the style-module resolver
+/// over the records' paths and `manifests`, each placed in its importer's
+/// reachability through the workspace's `import_edges`.
+CssModulesCrossFileResolutionSummaryV0 summarize_css_modules_cross_file_resolution(
+    const std::vector<CssModulesCrossFileStyleFactsV0>& records,
+    std::span<const StyleImportEdgeFact> import_edges,
+    std::span<const StylePackageManifest> manifests);
 
 /// The three graphs of `records` closed, with their cycles.
 CssModulesCrossFileClosureSummaryV0 summarize_css_modules_cross_file_closure(

@@ -1,6 +1,8 @@
 #include "zavel-semantic/src/css_modules_cross_file.hpp"
 
 #include "json_writer/src/json_writer.hpp"
+#include "zavel-resolver/src/package_resolution.hpp"
+#include "zavel-semantic/src/sass_module_graph_closure.hpp"
 
 #include <gtest/gtest.h>
 
@@ -403,6 +405,63 @@ TEST(CssModulesCrossFile, ClosureSummaryWritesListsThenCounts) {
             R"("capabilities":{"composesClosureReady":true,"valueClosureReady":true,)"
             R"("icssClosureReady":true,"canonicalClassKeyMatchingReady":true,)"
             R"("cycleDetectionReady":true}})");
+}
+
+TEST(CssModulesCrossFile, WorkspaceResolverResolvesSourcesAmongTheRecordsPaths) {
+  const std::vector<Record> records = {
+      {.style_path = "src/app.module.css",
+       .class_export_names = {"btn"},
+       .value_import_edges =
+           {{.imported_name = "primary", .local_name = "primary", .source = "./theme/colors.css"},
+            {.imported_name = "gap", .local_name = "gap", .source = "../missing.css"}},
+       .composes_edges = {composes({"btn"}, {"a", "b"}, "external", "./x.module.css")},
+       .icss_import_edges = {{.imported_name = "k", .local_name = "k", .source = "some-package"}}},
+      {.style_path = "src/x.module.css", .class_export_names = {"a"}},
+      {.style_path = "src/theme/colors.css", .value_export_names = {"primary"}},
+  };
+  const std::vector<StyleImportEdgeFact> import_edges = {
+      {.from_style_path = "src/app.module.css", .target_style_path = "src/x.module.css"}};
+  const std::vector<StylePackageManifest> no_manifests;
+  const CssModulesCrossFileResolutionSummaryV0 summary =
+      summarize_css_modules_cross_file_resolution(records, import_edges, no_manifests);
+
+  struct Expected {
+    std::string_view kind;
+    std::string_view source;
+    std::optional<std::string> resolved;
+    std::string_view status;
+    std::optional<uint64_t> distance;
+    Names matched;
+  };
+  const Expected expected[] = {
+      {"composes", "./x.module.css", "src/x.module.css", "resolved", 1, {"a"}},
+      {"icss", "some-package", std::nullopt, "unresolvedSource", std::nullopt, {}},
+      {"value", "../missing.css", std::nullopt, "unresolvedSource", std::nullopt, {}},
+      {"value",
+       "./theme/colors.css",
+       "src/theme/colors.css",
+       "resolved",
+       std::nullopt,
+       {"primary"}},
+  };
+  ASSERT_EQ(summary.edges.size(), std::size(expected));
+  for (std::size_t at = 0; at < summary.edges.size(); ++at) {
+    const CssModulesImportEdgeResolutionV0& edge = summary.edges[at];
+    SCOPED_TRACE(edge.source);
+    EXPECT_EQ(edge.from_style_path, "src/app.module.css");
+    EXPECT_EQ(edge.import_kind, expected[at].kind);
+    EXPECT_EQ(edge.source, expected[at].source);
+    EXPECT_EQ(edge.resolved_style_path, expected[at].resolved);
+    EXPECT_EQ(edge.status, expected[at].status);
+    EXPECT_EQ(edge.import_graph_distance, expected[at].distance);
+    EXPECT_EQ(edge.matched_names, expected[at].matched);
+  }
+  EXPECT_EQ(summary.resolved_import_edge_count, 2u);
+  EXPECT_EQ(summary.unresolved_import_edge_count, 2u);
+  EXPECT_EQ(summary.matched_name_count, 2u);
+  EXPECT_EQ(edge_texts(summary.closure.composes_closure_edges),
+            (Names{"src/app.module.css#btn>src/x.module.css#a/1"}));
+  EXPECT_EQ(summary.closure, summarize_css_modules_cross_file_closure(records, no_manifests));
 }
 
 }  // namespace
