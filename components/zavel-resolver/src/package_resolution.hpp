@@ -1,0 +1,152 @@
+// Package-style specifiers turned into base candidate paths the way a style
+// toolchain reads package manifests: the "exports" map with style
+// conditions, the "imports" map for "#" specifiers, the top-level "sass",
+// "scss" and "style" entry fields, the "pkg:" importer form, and a plain
+// node_modules fallback. Every base path is later expanded with extensions
+// and partial names by the resolution step.
+//
+// Invariant: manifests are never read from disk: the caller passes their
+// text. The only file-system access is the canonical-path look-up of the
+// identity layer, used to find a node_modules directory's manifest through
+// symbolic links.
+// Invariant: nothing fails. A manifest that is not JSON, nests too deeply, or
+// whose top level is not an object is passed over as if it had no entry;
+// "blocked" is an outcome (the package says there is no such export), not an
+// error.
+// Invariant: no walk here recurses with the input: manifest text is turned
+// away above a fixed nesting depth before it is parsed, and nested export
+// conditions are read with an explicit stack.
+#pragma once
+
+#include <array>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include <nlohmann/json_fwd.hpp>
+
+namespace zavel_resolver::style_resolution::package_resolution {
+
+/// One package manifest as the query layer supplies it.
+struct ZavelResolverStylePackageManifestV0 {
+  std::string manifest_path{};  // the "package.json" path
+  std::string json_text{};      // its text, unparsed
+  bool operator==(const ZavelResolverStylePackageManifestV0&) const = default;
+};
+
+/// A specifier read as a package name and an optional subpath.
+struct ParsedPackageStyleSource {
+  std::string package_name{};            // "name" or "@scope/name"
+  std::optional<std::string> subpath{};  // absent when empty
+  bool has_pkg_prefix = false;           // written as "pkg:..."
+  bool operator==(const ParsedPackageStyleSource&) const = default;
+};
+
+/// The outcome of a manifest entry that exists: blocked (the package says
+/// there is no such export, or has an "exports" map without a matching style
+/// entry) or resolved with a target. An entry that does not apply at all is
+/// not one of these: the readers return none for it.
+struct PackageJsonEntryResolution {
+  std::optional<std::string> resolved_target{};  // none when blocked
+
+  bool is_blocked() const { return !resolved_target.has_value(); }
+  /// The resolution with every "*" of its target replaced by `captured`;
+  /// blocked stays blocked.
+  PackageJsonEntryResolution map_resolved(std::string_view captured) const;
+  bool operator==(const PackageJsonEntryResolution&) const = default;
+};
+
+/// Base paths of a manifest-driven route, or blocked: a blocked result makes
+/// the caller skip the routes that would follow.
+struct PackageStyleModuleBaseCandidates {
+  std::vector<std::string> base_paths{};  // ordered, free of equal paths; empty when blocked
+  bool is_blocked = false;
+  bool operator==(const PackageStyleModuleBaseCandidates&) const = default;
+};
+
+/// `specifier` read as a package: a leading "pkg:" is dropped and
+/// remembered; then nothing when the rest is empty, begins with "." or "/",
+/// or is external; "@scope/name[/subpath]" needs a scope of at least two
+/// bytes and a non-empty name; otherwise the name runs to the first "/".
+std::optional<ParsedPackageStyleSource> parse_package_style_source(std::string_view specifier);
+
+/// The four "exports" keys tried for `subpath`, with leading "./" and then
+/// "/" stripped to t: "./t", "./t.scss", "./t.sass", "./t.css".
+std::array<std::string, 4> package_export_subpath_keys(std::string_view subpath);
+
+/// Whether an export target may name a style file: after leading "./" and
+/// "/" are stripped, it has no extension, or "scss", "sass", "less" or
+/// "css" exactly.
+bool is_package_style_export_entry(std::string_view target);
+
+/// `target` with every "*" replaced by `captured`.
+std::string substitute_package_export_pattern(std::string_view target, std::string_view captured);
+
+/// What the "*" of the "exports" pattern `key` captures from the first of
+/// `subpath`'s four export keys that fits it (both sides stripped of leading
+/// "./" and "/"), or none; a key without exactly one "*" fits nothing, and
+/// the prefix and suffix around the "*" may not overlap.
+std::optional<std::string> match_package_export_subpath_pattern(std::string_view key,
+                                                                std::string_view subpath);
+
+/// The directories above `path`, nearest first, as `std::filesystem::path`
+/// walks them: "/w/a/b.scss" gives "/w/a", "/w", "/"; "a/b.scss" gives "a"
+/// and "" (the current directory). Empty for "", "/" and any root.
+std::vector<std::string> ancestor_directories(std::string_view path);
+
+/// The node_modules fallback: for each directory above the importer, nearest
+/// first, D/node_modules/name/subpath and D/node_modules/name/src/subpath, or
+/// without a subpath D/node_modules/name, .../name/index and
+/// .../name/src/index. Empty when the specifier is no package or the importer
+/// has no parent. The "pkg:" form counts like the plain one.
+std::vector<std::string> package_style_module_base_candidates(std::string_view importer,
+                                                              std::string_view specifier);
+
+/// The members of the JSON object `object` whose key holds exactly one "*",
+/// most specific first: by the length before the "*", then by key length,
+/// both descending, then in document order. Empty when `object` is no object.
+/// The views and pointers refer into `object`.
+std::vector<std::pair<std::string_view, const nlohmann::ordered_json*>>
+sorted_package_pattern_entries(const nlohmann::ordered_json& object);
+
+/// The Sass "pkg:" importer's reading of an "exports" value: none for no
+/// value, a boolean or a number, or a string that is no style entry;
+/// blocked for null; an array gives its first element that reads as
+/// something; an object its first member among ".", "sass", "style" and
+/// "default" (in that order) that does.
+std::optional<PackageJsonEntryResolution>
+read_sass_node_package_export_entry(const nlohmann::ordered_json* value);
+
+/// The ordinary reading of an "exports" or "imports" value: none for no
+/// value, a boolean or a number; blocked for null; a string resolves unless
+/// `style_only` is on and it is no style entry; an array gives its first
+/// element that reads as something; an object its "." member, else the first
+/// member in document order among the conditions "sass", "scss" and "style"
+/// (read with the switch off) and "default" (read with the switch on).
+std::optional<PackageJsonEntryResolution>
+read_package_export_entry_with_policy(const nlohmann::ordered_json* value, bool style_only);
+
+/// For each directory D above the importer, nearest first, the entry of the
+/// manifest of D/node_modules/<name> (found by its normalised path, else
+/// through canonical paths) that the specifier selects: "exports" (subpath
+/// keys, then patterns; a present map without a match blocks), else the
+/// top-level "sass", "scss" and "style" fields ("pkg:" skips "scss"). Each
+/// resolved level contributes its target joined to that node_modules
+/// directory; a blocked level blocks the whole route at once. Empty when the
+/// specifier is no package or the importer has no parent.
+PackageStyleModuleBaseCandidates package_manifest_style_module_base_candidates(
+    std::string_view importer, std::string_view specifier,
+    std::span<const ZavelResolverStylePackageManifestV0> manifests);
+
+/// The "imports" route of a "#" specifier: the nearest manifest above the
+/// importer whose "imports" entry decides: a "./" target joined to the
+/// manifest's directory, nothing for a "#" or external target, the package
+/// routes of a bare package target; a null entry blocks.
+PackageStyleModuleBaseCandidates package_import_style_module_base_candidates(
+    std::string_view importer, std::string_view specifier,
+    std::span<const ZavelResolverStylePackageManifestV0> manifests);
+
+}  // namespace zavel_resolver::style_resolution::package_resolution

@@ -1,0 +1,277 @@
+// The manifest-reading half of the package routes: everything that looks
+// into a parsed "package.json".
+
+#include "zavel-resolver/src/package_resolution.hpp"
+
+#include "zavel-resolver/src/json_nesting.hpp"
+#include "zavel-resolver/src/package_resolution_internal.hpp"
+#include "zavel-resolver/src/path_mappings.hpp"
+#include "zavel-resolver/src/style_identity.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <array>
+#include <filesystem>
+#include <map>
+
+namespace zavel_resolver::style_resolution::package_resolution {
+namespace {
+
+// Ordered: conditions are tried in document order.
+using Json = nlohmann::ordered_json;
+
+/// Manifest texts by the normalised path of their directory; a later
+/// manifest of the same directory replaces an earlier one.
+using ManifestDirectoryMap = std::map<std::string, std::string_view>;
+
+ManifestDirectoryMap
+manifest_directory_map(std::span<const ZavelResolverStylePackageManifestV0> manifests) {
+  ManifestDirectoryMap map;
+  for (const ZavelResolverStylePackageManifestV0& manifest : manifests) {
+    const std::string directory =
+        std::filesystem::path(manifest.manifest_path).parent_path().string();
+    map[normalize_style_path(directory)] = manifest.json_text;
+  }
+  return map;
+}
+
+/// The manifest of the package directory `package_directory`: by its
+/// normalised path, else by its canonical path, else the first manifest
+/// directory that shares that canonical path.
+std::optional<std::string_view> find_package_manifest(const ManifestDirectoryMap& map,
+                                                      const std::string& package_directory) {
+  if (const auto found = map.find(normalize_style_path(package_directory)); found != map.end()) {
+    return found->second;
+  }
+  const std::optional<std::string> canonical =
+      canonicalize_zavel_resolver_style_identity_existing_path(package_directory);
+  if (!canonical) return std::nullopt;
+  if (const auto found = map.find(*canonical); found != map.end()) return found->second;
+  for (const auto& [directory, text] : map) {
+    if (canonicalize_zavel_resolver_style_identity_existing_path(directory) == canonical) {
+      return text;
+    }
+  }
+  return std::nullopt;
+}
+
+/// The manifest's top-level object, or none for text that is not JSON (only
+/// white space may follow the value), nests too deeply, or is no object.
+std::optional<Json> parse_manifest(std::string_view text) {
+  // The nesting cap keeps trees of hostile depth from ever being built.
+  if (json_nesting::json_nesting_exceeds(text)) return std::nullopt;
+  // Parsed in the library's non-throwing mode, so no exception can leave.
+  Json document = Json::parse(text, nullptr, false);
+  if (document.is_discarded() || !document.is_object()) return std::nullopt;
+  return document;
+}
+
+const Json* find_member(const Json& object, std::string_view key) {
+  const auto found = object.find(key);
+  return found == object.end() ? nullptr : &*found;
+}
+
+enum class ExportReading : uint8_t {
+  SassNode,  // the "pkg:" importer's reading
+  Policy,    // the ordinary reading, with its style-only switch
+};
+
+/// The first reading of `root` that is not nothing, depth first as the
+/// readers nest: an explicit stack, so a deep value cannot exhaust the
+/// call stack.
+std::optional<PackageJsonEntryResolution> read_export_entry(const Json* root, ExportReading reading,
+                                                            bool style_only) {
+  struct Pending {
+    const Json* value = nullptr;
+    bool style_only = false;
+  };
+  std::vector<Pending> pending;
+  if (root != nullptr) pending.push_back({root, style_only});
+  while (!pending.empty()) {
+    const auto [value, only] = pending.back();
+    pending.pop_back();
+    if (value->is_null()) return PackageJsonEntryResolution{};
+    if (value->is_string()) {
+      const std::string& target = value->get_ref<const std::string&>();
+      const bool needs_style_entry = reading == ExportReading::SassNode || only;
+      if (needs_style_entry && !is_package_style_export_entry(target)) continue;
+      return PackageJsonEntryResolution{.resolved_target = target};
+    }
+    // Pushed in reverse, so that the first candidate is read first.
+    const std::size_t first_pushed = pending.size();
+    if (value->is_array()) {
+      for (const Json& element : *value) pending.push_back({&element, only});
+    } else if (value->is_object() && reading == ExportReading::SassNode) {
+      for (const std::string_view key : {".", "sass", "style", "default"}) {
+        if (const Json* member = find_member(*value, key)) pending.push_back({member, false});
+      }
+    } else if (value->is_object()) {
+      // "." first with the caller's switch; then the style conditions in
+      // document order, "default" with the switch on; other keys skipped.
+      if (const Json* dot = find_member(*value, ".")) pending.push_back({dot, only});
+      for (const auto& [key, member] : value->items()) {
+        if (key == "sass" || key == "scss" || key == "style") {
+          pending.push_back({&member, false});
+        } else if (key == "default") {
+          pending.push_back({&member, true});
+        }
+      }
+    }
+    std::reverse(pending.begin() + static_cast<std::ptrdiff_t>(first_pushed), pending.end());
+  }
+  return std::nullopt;
+}
+
+/// The entry that `package` selects in one node_modules manifest.
+std::optional<PackageJsonEntryResolution>
+read_package_manifest_entry(const Json& manifest, const ParsedPackageStyleSource& package) {
+  const auto read = [&package](const Json* value) {
+    return package.has_pkg_prefix ? read_sass_node_package_export_entry(value)
+                                  : read_package_export_entry_with_policy(value, true);
+  };
+  if (const Json* exports = find_member(manifest, "exports")) {
+    // An "exports" map is the package's whole public surface: whatever it
+    // does not export is blocked.
+    const PackageJsonEntryResolution BLOCKED{};
+    std::optional<PackageJsonEntryResolution> found;
+    if (!package.subpath) {
+      found = read(exports);
+    } else if (!exports->is_object()) {
+      return BLOCKED;
+    } else {
+      for (const std::string& key : package_export_subpath_keys(*package.subpath)) {
+        found = read(find_member(*exports, key));
+        if (found) break;
+      }
+      for (const auto& [key, value] : sorted_package_pattern_entries(*exports)) {
+        if (found) break;
+        const std::optional<std::string> captured =
+            match_package_export_subpath_pattern(key, *package.subpath);
+        if (!captured) continue;
+        if (const auto resolution = read(value)) found = resolution->map_resolved(*captured);
+      }
+    }
+    return found.value_or(BLOCKED);
+  }
+  if (package.subpath) return std::nullopt;
+  // The "pkg:" importer does not know the "scss" field.
+  static constexpr std::array<std::string_view, 3> ORDINARY_ENTRY_FIELDS{"sass", "scss", "style"};
+  static constexpr std::array<std::string_view, 2> PKG_ENTRY_FIELDS{"sass", "style"};
+  const std::span<const std::string_view> entry_fields =
+      package.has_pkg_prefix ? std::span<const std::string_view>(PKG_ENTRY_FIELDS)
+                             : std::span<const std::string_view>(ORDINARY_ENTRY_FIELDS);
+  for (const std::string_view field : entry_fields) {
+    const Json* value = find_member(manifest, field);
+    if (value != nullptr && value->is_string()) {
+      return PackageJsonEntryResolution{.resolved_target = value->get<std::string>()};
+    }
+  }
+  return std::nullopt;
+}
+
+/// The "imports" entry of `manifest` that `specifier` selects: its exact
+/// key, else the most specific "*" key whose two sides frame the specifier.
+std::optional<PackageJsonEntryResolution> read_package_import_entry(const Json& manifest,
+                                                                    std::string_view specifier) {
+  const Json* imports = find_member(manifest, "imports");
+  if (imports == nullptr || !imports->is_object()) return std::nullopt;
+  if (auto exact = read_package_export_entry_with_policy(find_member(*imports, specifier), true)) {
+    return exact;
+  }
+  for (const auto& [key, value] : sorted_package_pattern_entries(*imports)) {
+    // The key holds exactly one "*", so the wildcard matcher applies as is.
+    const std::optional<std::string_view> captured =
+        path_mappings::match_tsconfig_path_pattern(key, specifier);
+    if (!captured) continue;
+    if (const auto resolution = read_package_export_entry_with_policy(value, true)) {
+      return resolution->map_resolved(*captured);
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::vector<std::pair<std::string_view, const Json*>>
+sorted_package_pattern_entries(const Json& object) {
+  std::vector<std::pair<std::string_view, const Json*>> entries;
+  if (!object.is_object()) return entries;
+  for (const auto& [key, value] : object.items()) {
+    if (std::ranges::count(key, '*') == 1) entries.emplace_back(key, &value);
+  }
+  std::ranges::stable_sort(entries, [](const auto& a, const auto& b) {
+    const std::size_t a_star = a.first.find('*');
+    const std::size_t b_star = b.first.find('*');
+    if (a_star != b_star) return a_star > b_star;
+    return a.first.size() > b.first.size();
+  });
+  return entries;
+}
+
+std::optional<PackageJsonEntryResolution> read_sass_node_package_export_entry(const Json* value) {
+  return read_export_entry(value, ExportReading::SassNode, false);
+}
+
+std::optional<PackageJsonEntryResolution> read_package_export_entry_with_policy(const Json* value,
+                                                                                bool style_only) {
+  return read_export_entry(value, ExportReading::Policy, style_only);
+}
+
+PackageStyleModuleBaseCandidates package_manifest_style_module_base_candidates(
+    std::string_view importer, std::string_view specifier,
+    std::span<const ZavelResolverStylePackageManifestV0> manifests) {
+  const std::optional<ParsedPackageStyleSource> package = parse_package_style_source(specifier);
+  if (!package) return {};
+  const ManifestDirectoryMap map = manifest_directory_map(manifests);
+  PackageStyleModuleBaseCandidates candidates;
+  for (const std::string& directory : ancestor_directories(importer)) {
+    const std::string package_directory =
+        join_path(join_path(directory, "node_modules"), package->package_name);
+    const std::optional<std::string_view> text = find_package_manifest(map, package_directory);
+    if (!text) continue;
+    const std::optional<Json> manifest = parse_manifest(*text);
+    if (!manifest) continue;
+    const std::optional<PackageJsonEntryResolution> entry =
+        read_package_manifest_entry(*manifest, *package);
+    if (!entry) continue;
+    // A nearer level's finds are dropped: the package itself forbids the import.
+    if (entry->is_blocked()) return {.is_blocked = true};
+    push_unique_pathbuf(
+        candidates.base_paths,
+        join_path(package_directory, strip_leading_dot_slashes(*entry->resolved_target)));
+  }
+  return candidates;
+}
+
+PackageStyleModuleBaseCandidates package_import_style_module_base_candidates(
+    std::string_view importer, std::string_view specifier,
+    std::span<const ZavelResolverStylePackageManifestV0> manifests) {
+  const ManifestDirectoryMap map = manifest_directory_map(manifests);
+  for (const std::string& directory : ancestor_directories(importer)) {
+    const auto found = map.find(normalize_style_path(directory));
+    if (found == map.end()) continue;
+    const std::optional<Json> manifest = parse_manifest(found->second);
+    if (!manifest) continue;
+    const std::optional<PackageJsonEntryResolution> entry =
+        read_package_import_entry(*manifest, specifier);
+    if (!entry) continue;
+    if (entry->is_blocked()) return {.is_blocked = true};
+    const std::string& target = *entry->resolved_target;
+    if (target.starts_with("./")) {
+      return {.base_paths = {join_path(directory, strip_leading_dot_slashes(target))}};
+    }
+    // Imports do not chain: a "#" target would be another round of this route.
+    if (target.starts_with('#') || is_external_style_module_source(target)) return {};
+    PackageStyleModuleBaseCandidates candidates =
+        package_manifest_style_module_base_candidates(importer, target, manifests);
+    if (candidates.is_blocked) return candidates;
+    for (std::string& base : package_style_module_base_candidates(importer, target)) {
+      push_unique_pathbuf(candidates.base_paths, base);
+    }
+    return candidates;
+  }
+  return {};
+}
+
+}  // namespace zavel_resolver::style_resolution::package_resolution

@@ -1,0 +1,250 @@
+#include "zavel-semantic/src/sass_module_graph_closure.hpp"
+
+#include "zavel-cross-file-summary/src/graph.hpp"
+
+#include <algorithm>
+#include <deque>
+#include <set>
+#include <tuple>
+
+namespace zavel_semantic::sass_module_graph {
+namespace {
+
+/// The edges of the module graph: by importing path, then target path, the
+/// step metadata of every edge between the two in fact order.
+using ModuleGraph =
+    std::map<std::string, std::map<std::string, std::vector<SassModuleGraphClosureStepMetadata>>>;
+
+ModuleGraph module_graph_of(std::span<const SassModuleGraphEdgeFactV0> edges) {
+  ModuleGraph graph;
+  for (const SassModuleGraphEdgeFactV0& edge : edges) {
+    if (edge.status != "resolved" || !edge.resolved_style_path) continue;
+    graph[edge.from_style_path][*edge.resolved_style_path].push_back(
+        SassModuleGraphClosureStepMetadata::from(edge));
+  }
+  return graph;
+}
+
+zavel_cross_file_summary::DirectedGraph directed_graph_of(const ModuleGraph& graph) {
+  zavel_cross_file_summary::DirectedGraph directed;
+  for (const auto& [from, targets] : graph) {
+    std::set<std::string>& successors = directed[from];
+    for (const auto& target : targets) successors.insert(target.first);
+  }
+  return directed;
+}
+
+/// One entry of a root's work list.
+struct WalkItem {
+  const std::string* module = nullptr;  // a key or target of the module graph
+  std::vector<std::string> path{};
+  SassModuleConfiguration configuration{};
+  uint64_t depth = 0;
+};
+
+/// Where a breadth-first closure stopped, when it did.
+struct WalkCut {
+  bool truncated = false;
+  std::optional<std::string> at_root{};
+};
+
+WalkCut walk_breadth_first(const ModuleGraph& graph, const detail::ClosureResolver& resolver,
+                           uint64_t root_item_limit,
+                           std::vector<SassModuleGraphClosureEdgeV0>& edges) {
+  for (const auto& [root, root_targets] : graph) {
+    std::deque<WalkItem> queue;
+    queue.push_back({.module = &root, .path = {root}});
+    // Configurations are keyed by their signature, which names them exactly.
+    std::set<std::pair<std::string_view, std::string>> seen;
+    seen.emplace(root, summarize_sass_module_configuration_signature({}));
+    uint64_t taken = 0;
+    while (!queue.empty()) {
+      if (taken == root_item_limit) return {.truncated = true, .at_root = root};
+      ++taken;
+      const WalkItem item = std::move(queue.front());
+      queue.pop_front();
+      const auto targets = graph.find(*item.module);
+      if (targets == graph.end()) continue;
+      for (const auto& [target, steps] : targets->second) {
+        if (std::ranges::find(item.path, target) != item.path.end()) continue;
+        for (const SassModuleGraphClosureStepMetadata& step : steps) {
+          SassModuleConfiguration config = derive_sass_module_graph_closure_step_variable_overrides(
+              *item.module, target, step, item.configuration, resolver);
+          SassModuleGraphClosureStepMetadata metadata =
+              apply_sass_module_graph_closure_step_configuration(step, target, config, resolver);
+          std::vector<std::string> path = item.path;
+          path.push_back(target);
+          if (seen.emplace(target, metadata.configuration_signature).second) {
+            queue.push_back({.module = &target,
+                             .path = path,
+                             .configuration = std::move(config),
+                             .depth = item.depth + 1});
+          }
+          edges.push_back(sass_module_graph_closure_edge(root, target, item.depth + 1,
+                                                         std::move(path), std::move(metadata)));
+        }
+      }
+    }
+  }
+  return {};
+}
+
+WalkCut walk_all_paths(const ModuleGraph& graph,
+                       const zavel_cross_file_summary::DirectedGraph& directed,
+                       const detail::ClosureResolver& resolver,
+                       std::vector<SassModuleGraphClosureEdgeV0>& edges) {
+  SassModuleGraphClosureSteps steps;
+  for (const auto& [from, targets] : graph) {
+    for (const auto& [target, target_steps] : targets) steps[{from, target}] = target_steps;
+  }
+  const auto closure =
+      zavel_cross_file_summary::collect_hypergraph_transitive_closure_paths_with_mode(directed,
+                                                                                      true);
+  for (const auto& path : closure.paths) {
+    for (SassModuleGraphClosurePathState& state :
+         derive_sass_module_graph_closure_path_metadata(path.path, steps, resolver)) {
+      if (!state.step) continue;
+      edges.push_back(sass_module_graph_closure_edge(path.from, path.to, path.hop_count, path.path,
+                                                     std::move(*state.step)));
+    }
+  }
+  // The all-paths walk caps each source's work; which sources were cut is
+  // not told, so no root is named.
+  return {.truncated = closure.raw_work_cap_reached};
+}
+
+// The finishing order of closure edges.
+auto edge_order_key(const SassModuleGraphClosureEdgeV0& edge) {
+  return std::tie(edge.from_style_path, edge.depth, edge.target_style_path, edge.kind,
+                  edge.configuration_signature);
+}
+
+}  // namespace
+
+SassModuleGraphClosureStepMetadata
+SassModuleGraphClosureStepMetadata::from(const SassModuleGraphEdgeFactV0& edge) {
+  return {.visibility_filter_names = edge.visibility_filter_names,
+          .configuration_signature = edge.configuration_signature,
+          .invalid_configuration_variable_names = edge.invalid_configuration_variable_names,
+          .namespace_name = edge.namespace_name,
+          .forward_prefix = edge.forward_prefix,
+          .module_instance_identity_key = edge.module_instance_identity_key,
+          .kind = edge.kind,
+          .ordinal = edge.ordinal,
+          .namespace_kind = edge.namespace_kind,
+          .visibility_filter_kind = edge.visibility_filter_kind,
+          .configuration_variable_count = edge.configuration_variable_count};
+}
+
+SassModuleGraphClosureStepMetadata
+detail::with_step_configuration(SassModuleGraphClosureStepMetadata step, std::string_view to,
+                                const SassModuleConfiguration& config,
+                                const SassConfigurableNames& configurable) {
+  step.invalid_configuration_variable_names.clear();
+  for (const auto& entry : config) {
+    if (!configurable.contains(entry.first)) {
+      step.invalid_configuration_variable_names.push_back(entry.first);
+    }
+  }
+  step.configuration_signature = summarize_sass_module_configuration_signature(config);
+  step.configuration_variable_count = config.size();
+  step.module_instance_identity_key = summarize_sass_module_instance_identity_key(to, config);
+  return step;
+}
+
+SassModuleGraphClosureEdgeV0
+sass_module_graph_closure_edge(std::string root, std::string target, uint64_t depth,
+                               std::vector<std::string> path,
+                               SassModuleGraphClosureStepMetadata step) {
+  return {.from_style_path = std::move(root),
+          .target_style_path = std::move(target),
+          .kind = step.kind,
+          .depth = depth,
+          .path = std::move(path),
+          .namespace_kind = step.namespace_kind,
+          .namespace_name = std::move(step.namespace_name),
+          .forward_prefix = std::move(step.forward_prefix),
+          .visibility_filter_kind = step.visibility_filter_kind,
+          .visibility_filter_names = std::move(step.visibility_filter_names),
+          .configuration_signature = std::move(step.configuration_signature),
+          .configuration_variable_count = step.configuration_variable_count,
+          .invalid_configuration_variable_names =
+              std::move(step.invalid_configuration_variable_names),
+          .module_instance_identity_key = std::move(step.module_instance_identity_key)};
+}
+
+SassModuleGraphClosureSummaryV0
+finalize_sass_module_graph_closure(std::vector<SassModuleGraphClosureEdgeV0> edges,
+                                   std::vector<std::vector<std::string>> cycles) {
+  std::ranges::stable_sort(
+      edges, [](const SassModuleGraphClosureEdgeV0& a, const SassModuleGraphClosureEdgeV0& b) {
+        if (const auto order = edge_order_key(a) <=> edge_order_key(b); order != 0) {
+          return order < 0;
+        }
+        const std::string_view a_key = a.module_instance_identity_key.value_or("");
+        const std::string_view b_key = b.module_instance_identity_key.value_or("");
+        if (a_key != b_key) return a_key < b_key;
+        return a.path < b.path;
+      });
+  const auto duplicates = std::ranges::unique(edges);
+  edges.erase(duplicates.begin(), duplicates.end());
+  std::ranges::stable_sort(cycles);
+  SassModuleGraphClosureSummaryV0 summary{.edges = std::move(edges)};
+  summary.cycles.reserve(cycles.size());
+  for (std::vector<std::string>& cycle : cycles) summary.cycles.push_back({std::move(cycle)});
+  return summary;
+}
+
+bool test_force_rawallpaths_closure() {
+  // Per thread, so that a test forcing it cannot leak into other threads'
+  // closures. Nothing sets it in the system.
+  thread_local const bool force_raw_all_paths = false;
+  return force_raw_all_paths;
+}
+
+SassModuleGraphClosureSummaryV0
+detail::summarize_closure(std::span<const SassModuleGraphEdgeFactV0> edges,
+                          const ClosureResolver& resolver, SassModuleGraphClosureWalk walk,
+                          uint64_t root_item_limit) {
+  const ModuleGraph graph = module_graph_of(edges);
+  const zavel_cross_file_summary::DirectedGraph directed = directed_graph_of(graph);
+  std::vector<SassModuleGraphClosureEdgeV0> closure_edges;
+  WalkCut cut;
+  switch (walk) {
+  case SassModuleGraphClosureWalk::BreadthFirst:
+    cut = walk_breadth_first(graph, resolver, root_item_limit, closure_edges);
+    break;
+  case SassModuleGraphClosureWalk::RawAllPaths:
+    cut = walk_all_paths(graph, directed, resolver, closure_edges);
+    break;
+  }
+  SassModuleGraphClosureSummaryV0 summary = finalize_sass_module_graph_closure(
+      std::move(closure_edges),
+      zavel_cross_file_summary::collect_hypergraph_transitive_closure_paths(directed).cycles);
+  summary.truncated = cut.truncated;
+  summary.truncated_at_root = std::move(cut.at_root);
+  return summary;
+}
+
+StyleImportReachabilitySummaryV0
+summarize_style_import_reachability(std::string_view root,
+                                    std::span<const StyleImportReachabilityEdgeFactV0> edges) {
+  zavel_cross_file_summary::DirectedGraph graph;
+  for (const StyleImportReachabilityEdgeFactV0& edge : edges) {
+    graph[edge.from_style_path].insert(edge.target_style_path);
+  }
+  StyleImportReachabilitySummaryV0 summary{.root_style_path = std::string(root),
+                                           .edge_fact_count = edges.size()};
+  std::set<std::string_view> listed;
+  const auto closure = zavel_cross_file_summary::collect_hypergraph_transitive_closure_paths(graph);
+  for (const auto& path : closure.paths) {
+    if (path.from != root || path.to == root || !listed.insert(path.to).second) continue;
+    summary.facts.push_back({.style_path = path.to,
+                             .import_graph_distance = path.hop_count,
+                             .import_graph_order = summary.facts.size()});
+  }
+  summary.reachable_style_count = summary.facts.size();
+  return summary;
+}
+
+}  // namespace zavel_semantic::sass_module_graph
