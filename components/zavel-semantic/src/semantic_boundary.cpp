@@ -201,6 +201,10 @@ summarize_zavel_parser_style_semantic_boundary_with_facts_from_source(std::strin
   boundary.design_token_semantics =
       design_tokens::summarize_design_token_semantics_with_scoped_workspace_declarations(
           parser_facts, semantic, std::nullopt, {}, false);
+  boundary.selector_identity_engine =
+      selector_identity::summarize_selector_identity_engine(semantic.selector_identity);
+  boundary.promotion_evidence =
+      evidence::summarize_semantic_promotion_evidence(parser_facts, semantic);
   boundary.lossless_cst_contract = summarize_lossless_cst_contract(parser_facts.lossless_cst);
   boundary.language = style_language_name(dialect);
   return result;

@@ -20,7 +20,9 @@
 #include "zavel-parser/src/facts.hpp"
 #include "zavel-parser/src/public_product/syntax_index.hpp"
 #include "zavel-semantic/src/design_tokens.hpp"
+#include "zavel-semantic/src/evidence.hpp"
 #include "zavel-semantic/src/parser_contract_facts.hpp"
+#include "zavel-semantic/src/selector_identity.hpp"
 #include "zavel-semantic/src/semantic_boundary_facts.hpp"
 #include "zavel-semantic/src/types.hpp"
 #include "zavel-syntax/src/lib.hpp"
@@ -79,6 +81,8 @@ struct StyleSemanticBoundarySummaryV0 {
   parser_contract_facts::ParserBoundarySyntaxFactsV0 parser_facts{};
   StyleSemanticFactsV0 semantic_facts{};
   design_tokens::DesignTokenSemanticSummaryV0 design_token_semantics{};
+  selector_identity::SelectorIdentityEngineSummaryV0 selector_identity_engine{};
+  evidence::SemanticPromotionEvidenceSummaryV0 promotion_evidence{};
   LosslessCstContractV0 lossless_cst_contract{};
   std::string schema_version = "0";
   std::string language{};  // "css", "scss", "sass" or "less"
