@@ -62,28 +62,23 @@ decltype(auto) visit_declaration(const DesignTokenCandidateDeclaration& candidat
       candidate.declaration);
 }
 
-// Whether `declaration` applies where `reference` stands: same name, its
-// media and supports wrappers present around the reference, its conditions
-// among the reference's, and one of its selectors (if any) witnessed in the
-// reference's selector contexts.
+// How closely `declaration` applies where `reference` of its name stands
+// (see `admitted_selector_context_strength`); none unless its media and
+// supports wrappers surround the reference, its conditions are among the
+// reference's and its selectors admit the reference's.
 template <class Declaration>
-bool declaration_applies(const Declaration& declaration,
-                         const ParserIndexCustomPropertyRefFactV0& reference) {
-  if (declaration.name != reference.name) return false;
-  if (declaration.under_media && !reference.under_media) return false;
-  if (declaration.under_supports && !reference.under_supports) return false;
+std::optional<std::size_t> applying_strength(const Declaration& declaration,
+                                             const ParserIndexCustomPropertyRefFactV0& reference) {
+  if (declaration.under_media && !reference.under_media) return std::nullopt;
+  if (declaration.under_supports && !reference.under_supports) return std::nullopt;
   for (const std::string& condition : declaration.condition_context) {
     if (std::find(reference.condition_context.begin(), reference.condition_context.end(),
                   condition) == reference.condition_context.end()) {
-      return false;
+      return std::nullopt;
     }
   }
-  return selector_contexts_admit(declaration.selector_contexts, reference.selector_contexts);
-}
-
-std::size_t context_strength(std::span<const std::string> declaration_selectors,
-                             const ParserIndexCustomPropertyRefFactV0& reference) {
-  return selector_context_witness(declaration_selectors, reference.selector_contexts).strength;
+  return admitted_selector_context_strength(declaration.selector_contexts,
+                                            reference.selector_contexts);
 }
 
 // Positions of facts by name, each list in the order of the facts.
@@ -96,17 +91,19 @@ std::map<std::string_view, std::vector<std::size_t>> index_by_name(std::span<con
   return index;
 }
 
-// One candidate with its key, computed once: the selection compares keys
-// on every step.
+// One candidate with its key, computed once because the selection compares
+// keys
+// on every step, and its context strength, which the key and the report
+// share.
 struct KeyedCandidate {
   DesignTokenCandidateDeclaration candidate{};
+  std::size_t strength = 0;
   OpenWorldCascadeKey key{};
 };
 
 struct ReferenceCandidates {
   std::vector<KeyedCandidate> same_file{};
   std::vector<KeyedCandidate> workspace{};
-  std::size_t workspace_file_count = 0;
 };
 
 // Step counters for the declaration facts of the file itself.
@@ -222,16 +219,51 @@ declaration_candidates(std::span<const ParserIndexCustomPropertyDeclFactV0> decl
   return candidates;
 }
 
+// The key of `candidate` whose selector context witness against the
+// reference has `strength`.
+OpenWorldCascadeKey cascade_key_for_strength(const DesignTokenCandidateDeclaration& candidate,
+                                             std::size_t strength,
+                                             const DesignTokenFileOrder& file_order,
+                                             const DesignTokenCascadeContext& context) {
+  OpenWorldCascadeKey key{
+      .key = {.level = zavel_cascade::model::CascadeLevel::AuthorNormal},
+      .module_rank = {MAX_PRIORITY, MAX_PRIORITY, MAX_PRIORITY},
+  };
+  visit_declaration(candidate, [&](const auto& declaration) {
+    key.key.layer_rank =
+        declaration.under_layer
+            ? context.layer_ordinal_for(declaration.layer_names, declaration.selector_contexts)
+                  .value_or(0)
+            : UNLAYERED_RANK;
+    key.key.scope_proximity = strength >= 2 ? 0 : strength == 1 ? 1 : 2;
+    key.key.source_order =
+        static_cast<uint32_t>(std::min<uint64_t>(declaration.source_order, MAX_PRIORITY));
+  });
+  if (const auto* const* workspace =
+          std::get_if<const DesignTokenWorkspaceDeclarationFactV0*>(&candidate.declaration)) {
+    const DesignTokenWorkspaceDeclarationFactV0& fact = **workspace;
+    const auto position = file_order.find(fact.file_path);
+    key.module_rank = {
+        .distance_priority = priority_counted_down(fact.import_graph_distance),
+        .import_order_priority = priority_counted_down(fact.import_graph_order),
+        .file_order_priority =
+            position == file_order.end() ? 0 : priority_counted_down(position->second),
+    };
+  }
+  return key;
+}
+
 }  // namespace
 
-bool selector_contexts_admit(std::span<const std::string> declaration_selectors,
-                             std::span<const std::string> reference_selectors) {
-  if (declaration_selectors.empty()) return true;
-  return std::any_of(
-      declaration_selectors.begin(), declaration_selectors.end(), [&](const std::string& selector) {
-        return selector_context_witness_for_declaration(selector, reference_selectors).certainty !=
-               SelectorContextCertainty::None;
-      });
+std::optional<std::size_t>
+admitted_selector_context_strength(std::span<const std::string> declaration_selectors,
+                                   std::span<const std::string> reference_selectors) {
+  // The strongest witness has no certainty exactly when none of the
+  // declaration's selectors has any; no selector at all is a certain 1.
+  const zavel_cascade::selector::SelectorContextWitness witness =
+      selector_context_witness(declaration_selectors, reference_selectors);
+  if (witness.certainty == SelectorContextCertainty::None) return std::nullopt;
+  return witness.strength;
 }
 
 DesignTokenCascadeContext::DesignTokenCascadeContext(const types::StyleLayerIndexV0& layers) {
@@ -308,33 +340,11 @@ OpenWorldCascadeKey
 DesignTokenCandidateDeclaration::cascade_key(const ParserIndexCustomPropertyRefFactV0& reference,
                                              const DesignTokenFileOrder& file_order,
                                              const DesignTokenCascadeContext& context) const {
-  OpenWorldCascadeKey key{
-      .key = {.level = zavel_cascade::model::CascadeLevel::AuthorNormal},
-      .module_rank = {MAX_PRIORITY, MAX_PRIORITY, MAX_PRIORITY},
-  };
-  visit_declaration(*this, [&](const auto& declaration) {
-    key.key.layer_rank =
-        declaration.under_layer
-            ? context.layer_ordinal_for(declaration.layer_names, declaration.selector_contexts)
-                  .value_or(0)
-            : UNLAYERED_RANK;
-    const std::size_t strength = context_strength(declaration.selector_contexts, reference);
-    key.key.scope_proximity = strength >= 2 ? 0 : strength == 1 ? 1 : 2;
-    key.key.source_order =
-        static_cast<uint32_t>(std::min<uint64_t>(declaration.source_order, MAX_PRIORITY));
+  const std::size_t strength = visit_declaration(*this, [&](const auto& declaration) {
+    return selector_context_witness(declaration.selector_contexts, reference.selector_contexts)
+        .strength;
   });
-  if (const auto* const* workspace =
-          std::get_if<const DesignTokenWorkspaceDeclarationFactV0*>(&declaration)) {
-    const DesignTokenWorkspaceDeclarationFactV0& fact = **workspace;
-    const auto position = file_order.find(fact.file_path);
-    key.module_rank = {
-        .distance_priority = priority_counted_down(fact.import_graph_distance),
-        .import_order_priority = priority_counted_down(fact.import_graph_order),
-        .file_order_priority =
-            position == file_order.end() ? 0 : priority_counted_down(position->second),
-    };
-  }
-  return key;
+  return cascade_key_for_strength(*this, strength, file_order, context);
 }
 
 DesignTokenSemanticSummaryV0 summarize_design_token_semantics_with_scoped_workspace_declarations(
@@ -391,15 +401,19 @@ DesignTokenSemanticSummaryV0 summarize_design_token_semantics_with_scoped_worksp
     if (const auto found = declarations_by_name.find(reference.name);
         found != declarations_by_name.end()) {
       for (const std::size_t position : found->second) {
-        if (!declaration_applies(declarations[position], reference)) continue;
-        candidates.same_file.push_back({.candidate = {&declarations[position]}});
+        const auto strength = applying_strength(declarations[position], reference);
+        if (!strength) continue;
+        candidates.same_file.push_back(
+            {.candidate = {&declarations[position]}, .strength = *strength});
       }
     }
     if (const auto found = workspace_by_name.find(reference.name);
         found != workspace_by_name.end()) {
       for (const std::size_t position : found->second) {
-        if (!declaration_applies(workspace[position], reference)) continue;
-        candidates.workspace.push_back({.candidate = {&workspace[position]}});
+        const auto strength = applying_strength(workspace[position], reference);
+        if (!strength) continue;
+        candidates.workspace.push_back(
+            {.candidate = {&workspace[position]}, .strength = *strength});
       }
     }
 
@@ -423,7 +437,7 @@ DesignTokenSemanticSummaryV0 summarize_design_token_semantics_with_scoped_worksp
     for (auto& [path, position] : file_order) position = next_position++;
     for (auto* list : {&candidates.same_file, &candidates.workspace}) {
       for (KeyedCandidate& keyed : *list) {
-        keyed.key = keyed.candidate.cascade_key(reference, file_order, context);
+        keyed.key = cascade_key_for_strength(keyed.candidate, keyed.strength, file_order, context);
       }
     }
 
@@ -447,10 +461,9 @@ DesignTokenSemanticSummaryV0 summarize_design_token_semantics_with_scoped_worksp
         .candidate_declaration_count = candidates.same_file.size() + candidates.workspace.size(),
         .cross_file_candidate_declaration_count = candidates.workspace.size(),
     };
-    const std::size_t strength = visit_declaration(winner, [&](const auto& declaration) {
-      ranked.winner_declaration_source_order = declaration.source_order;
-      return context_strength(declaration.selector_contexts, reference);
-    });
+    const std::size_t strength = selection->winner.candidate->strength;
+    ranked.winner_declaration_source_order =
+        visit_declaration(winner, [](const auto& declaration) { return declaration.source_order; });
     if (!winner_is_same_file) {
       const DesignTokenWorkspaceDeclarationFactV0& fact =
           *std::get<const DesignTokenWorkspaceDeclarationFactV0*>(winner.declaration);

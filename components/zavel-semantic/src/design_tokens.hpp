@@ -46,11 +46,13 @@ using parser_contract_facts::ParserIndexCustomPropertyDeclFactV0;
 using parser_contract_facts::ParserIndexCustomPropertyRefFactV0;
 
 /// Whether a declaration written inside the rules `declaration_selectors`
-/// can apply where a reference inside `reference_selectors` stands: it has
-/// no selector, or the context witness of one of its selectors against the
-/// reference's is more than none.
-bool selector_contexts_admit(std::span<const std::string> declaration_selectors,
-                             std::span<const std::string> reference_selectors);
+/// can apply where a reference inside `reference_selectors` stands, and how
+/// closely: the strength of the selector context witness (1 for a
+/// declaration outside any rule) when it has no selector or one of its
+/// selectors is witnessed in the reference's; none otherwise.
+std::optional<std::size_t>
+admitted_selector_context_strength(std::span<const std::string> declaration_selectors,
+                                   std::span<const std::string> reference_selectors);
 
 /// One custom-property declaration of another style file. The query layer
 /// fills the import-graph fields for the files the target file imports.

@@ -48,8 +48,9 @@ bool declaration_resolves(const ParserIndexCustomPropertyDeclFactV0& declaration
   if (declaration.under_media && !reference.under_media) return false;
   if (declaration.under_supports && !reference.under_supports) return false;
   if (declaration.under_layer && !reference.under_layer) return false;
-  return design_tokens::selector_contexts_admit(declaration.selector_contexts,
-                                                reference.selector_contexts);
+  return design_tokens::admitted_selector_context_strength(declaration.selector_contexts,
+                                                           reference.selector_contexts)
+      .has_value();
 }
 
 StyleCustomPropertySemanticFactsV0

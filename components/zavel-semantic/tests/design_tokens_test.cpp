@@ -338,6 +338,40 @@ TEST(DesignTokenCascadeContext, PlacesALayerByNameThenBySelector) {
   }
 }
 
+TEST(DesignTokenCandidate, KeysCountModuleRanksDownFromTheLargest) {
+  constexpr uint32_t MAX = std::numeric_limits<uint32_t>::max();
+  const StyleSemanticBoundarySummaryV0 boundary = boundary_of(".a { --c: 1; color: var(--c) }");
+  const DesignTokenCascadeContext context(boundary.semantic_facts.context_index.layer_index);
+  const auto& reference = boundary.parser_facts.custom_properties.ref_facts.at(0);
+  const auto& own = boundary.parser_facts.custom_properties.decl_facts.at(0);
+  auto near = workspace_of("b.css", ":root { --x: 0; --c: 1 }", 2, 5).at(1);
+  auto far = near;
+  far.import_graph_distance = std::nullopt;
+  far.import_graph_order = uint64_t{MAX};
+  const DesignTokenFileOrder file_order{{"a.css", 0}, {"b.css", 1}};
+  struct Case {
+    std::string_view name;
+    DesignTokenCandidateDeclaration candidate;
+    uint32_t scope_proximity;
+    uint32_t source_order;
+    zavel_cascade::model::ModuleRank module_rank;
+  };
+  const Case cases[] = {
+      {"the file's own declaration", {&own}, 0, 0, {MAX, MAX, MAX}},
+      {"an imported :root declaration", {&near}, 1, 1, {MAX - 2, MAX - 5, MAX - 1}},
+      {"absent or too large import fields", {&far}, 1, 1, {0, 0, MAX - 1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto key = c.candidate.cascade_key(reference, file_order, context);
+    EXPECT_EQ(key.key.level, zavel_cascade::model::CascadeLevel::AuthorNormal);
+    EXPECT_EQ(key.key.layer_rank, UNLAYERED);
+    EXPECT_EQ(key.key.scope_proximity, c.scope_proximity);
+    EXPECT_EQ(key.key.source_order, c.source_order);
+    EXPECT_EQ(key.module_rank, c.module_rank);
+  }
+}
+
 TEST(DesignTokenJson, WritesARankedReferenceWithEveryKeyInOrder) {
   const DesignTokenSemanticSummaryV0 summary = check_with_workspace(
       ".a { color: var(--c) }", "t.css", workspace_of("w.css", "@layer x { .a { --c: 1 } }", 3, 2));
