@@ -169,42 +169,63 @@ void place_winner_layer(const DesignTokenCandidateDeclaration& winner,
   });
 }
 
+// `fact` as a declaration of the file at `file_path`, import-graph fields
+// absent.
+DesignTokenWorkspaceDeclarationFactV0
+workspace_declaration_of(const ParserIndexCustomPropertyDeclFactV0& fact,
+                         std::string_view file_path) {
+  return {
+      .file_path = std::string(file_path),
+      .name = fact.name,
+      .value = fact.value,
+      .selector_contexts = fact.selector_contexts,
+      .condition_context = fact.condition_context,
+      .layer_names = fact.layer_names,
+      .source_order = fact.source_order,
+      .byte_span = fact.byte_span,
+      .range = fact.range,
+      .under_media = fact.under_media,
+      .under_supports = fact.under_supports,
+      .under_layer = fact.under_layer,
+  };
+}
+
+DesignTokenDeclarationCandidateV0
+candidate_of(const DesignTokenWorkspaceDeclarationFactV0& declaration, std::string_view scope) {
+  return {
+      .name = declaration.name,
+      .value = declaration.value,
+      .source_order = declaration.source_order,
+      .file_path = declaration.file_path,
+      .range = declaration.range,
+      .selector_contexts = declaration.selector_contexts,
+      .condition_context = declaration.condition_context,
+      .layer_names = declaration.layer_names,
+      .under_media = declaration.under_media,
+      .under_supports = declaration.under_supports,
+      .under_layer = declaration.under_layer,
+      .candidate_scope = std::string(scope),
+      .import_graph_distance = declaration.import_graph_distance,
+      .import_graph_order = declaration.import_graph_order,
+  };
+}
+
 std::vector<DesignTokenDeclarationCandidateV0>
 declaration_candidates(std::span<const ParserIndexCustomPropertyDeclFactV0> declarations,
                        std::optional<std::string_view> file_path,
                        std::span<const DesignTokenWorkspaceDeclarationFactV0> workspace,
                        bool import_graph) {
   std::vector<DesignTokenDeclarationCandidateV0> candidates;
-  const auto candidate_of = [](const auto& declaration, std::string_view path,
-                               std::string_view scope) {
-    return DesignTokenDeclarationCandidateV0{
-        .name = declaration.name,
-        .value = declaration.value,
-        .source_order = declaration.source_order,
-        .file_path = std::string(path),
-        .range = declaration.range,
-        .selector_contexts = declaration.selector_contexts,
-        .condition_context = declaration.condition_context,
-        .layer_names = declaration.layer_names,
-        .under_media = declaration.under_media,
-        .under_supports = declaration.under_supports,
-        .under_layer = declaration.under_layer,
-        .candidate_scope = std::string(scope),
-    };
-  };
   if (file_path) {
     for (const ParserIndexCustomPropertyDeclFactV0& declaration : declarations) {
-      candidates.push_back(candidate_of(declaration, *file_path, "same-file"));
+      candidates.push_back(
+          candidate_of(workspace_declaration_of(declaration, *file_path), "same-file"));
     }
   }
   const std::string_view workspace_scope =
       import_graph ? "cross-file-import-candidate" : "workspace-candidate";
   for (const DesignTokenWorkspaceDeclarationFactV0& declaration : workspace) {
-    DesignTokenDeclarationCandidateV0 candidate =
-        candidate_of(declaration, declaration.file_path, workspace_scope);
-    candidate.import_graph_distance = declaration.import_graph_distance;
-    candidate.import_graph_order = declaration.import_graph_order;
-    candidates.push_back(std::move(candidate));
+    candidates.push_back(candidate_of(declaration, workspace_scope));
   }
   const auto sort_key = [](const DesignTokenDeclarationCandidateV0& candidate) {
     return std::tie(candidate.file_path, candidate.source_order, candidate.name);
@@ -576,20 +597,7 @@ collect_design_token_workspace_declarations(std::string_view file_path,
   const auto& facts = summary.parser_facts.custom_properties.decl_facts;
   declarations.reserve(facts.size());
   for (const ParserIndexCustomPropertyDeclFactV0& fact : facts) {
-    declarations.push_back({
-        .file_path = std::string(file_path),
-        .name = fact.name,
-        .value = fact.value,
-        .selector_contexts = fact.selector_contexts,
-        .condition_context = fact.condition_context,
-        .layer_names = fact.layer_names,
-        .source_order = fact.source_order,
-        .byte_span = fact.byte_span,
-        .range = fact.range,
-        .under_media = fact.under_media,
-        .under_supports = fact.under_supports,
-        .under_layer = fact.under_layer,
-    });
+    declarations.push_back(workspace_declaration_of(fact, file_path));
   }
   return declarations;
 }
