@@ -4,6 +4,7 @@
 #include "zavel-semantic/src/lib.hpp"
 
 #include <algorithm>
+#include <cassert>
 #include <map>
 #include <set>
 
@@ -170,6 +171,7 @@ std::string_view style_language_name(StyleDialect dialect) {
   case StyleDialect::Less:
     return "less";
   }
+  assert(false && "unhandled StyleDialect");
   return "css";
 }
 
