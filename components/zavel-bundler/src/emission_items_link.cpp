@@ -3,7 +3,6 @@
 #include "zavel-bundler/src/source_summary.hpp"
 
 #include <algorithm>
-#include <limits>
 #include <string>
 #include <utility>
 
@@ -15,17 +14,6 @@ using instance_resolution::link_error_message;
 using zavel_parser::closed_world::contract::ClosedWorldLinkedModuleV0;
 
 namespace {
-
-// One past the largest index a 32-bit order key or output index can hold.
-constexpr uint64_t INDEX_LIMIT = uint64_t{std::numeric_limits<uint32_t>::max()} + 1;
-
-using ItemInputsByInstance = std::map<ModuleInstanceKeyV0, const EmissionItemInputV0*>;
-
-ItemInputsByInstance index_item_inputs(const std::vector<EmissionItemInputV0>& item_inputs) {
-  ItemInputsByInstance inputs;
-  for (const EmissionItemInputV0& input : item_inputs) inputs.try_emplace(input.instance, &input);
-  return inputs;
-}
 
 std::string_view selector_kind_name(uint32_t item_kind) {
   return emission_order::linked_selector_kind_name(
@@ -50,7 +38,7 @@ shared_item_projection_disclosure(const std::vector<EmissionItemInputV0>& item_i
 tl::expected<EmissionItemPlanV0, TransformBundleLinkErrorV0>
 build_emission_item_plan(const std::vector<EmissionItemInputV0>& item_inputs,
                          const EmissionModulePlanV0& module_plan) {
-  const ItemInputsByInstance inputs = index_item_inputs(item_inputs);
+  const auto inputs = emission_order::index_records_by_instance(item_inputs);
   if (inputs.size() != item_inputs.size()) {
     return tl::unexpected(
         link_error_message("emission-item inputs contain a duplicate module instance"));
@@ -63,7 +51,7 @@ build_emission_item_plan(const std::vector<EmissionItemInputV0>& item_inputs,
                                                " has no emission-item input"));
     }
     const std::size_t item_count = input->second->items.size();
-    if (item_count > INDEX_LIMIT) {
+    if (item_count > emission_order::ORDER_INDEX_LIMIT) {
       return tl::unexpected(link_error_message("module " + instance.module.value +
                                                " has more emission items than the order key "
                                                "can represent"));
@@ -78,7 +66,7 @@ build_emission_item_plan(const std::vector<EmissionItemInputV0>& item_inputs,
 tl::expected<LinkedEmissionItemOrderV0, TransformBundleLinkErrorV0>
 build_linked_emission_item_order(const std::vector<EmissionItemInputV0>& item_inputs,
                                  const EmissionItemPlanV0& plan) {
-  const ItemInputsByInstance inputs = index_item_inputs(item_inputs);
+  const auto inputs = emission_order::index_records_by_instance(item_inputs);
   LinkedEmissionItemOrderV0 order;
   order.reserve(plan.keys.size());
   for (const EmissionItemOrderKeyV0& key : plan.keys) {
@@ -93,7 +81,7 @@ build_linked_emission_item_order(const std::vector<EmissionItemInputV0>& item_in
                                                std::to_string(key.item_index) + " in " +
                                                key.instance.module.value));
     }
-    if (order.size() >= INDEX_LIMIT) {
+    if (order.size() >= emission_order::ORDER_INDEX_LIMIT) {
       return tl::unexpected(
           link_error_message("emission-item plan exceeds the output index range"));
     }
@@ -114,7 +102,7 @@ build_global_rule_order_from_emission_items(const LinkedEmissionItemOrderV0& ite
   GlobalRuleOrderV0 rules;
   for (const LinkedEmissionItemV0& item : items) {
     if (item.kind >= emission_items::EMISSION_ITEM_EMISSION_SELECTOR_BASE) continue;
-    if (rules.size() >= INDEX_LIMIT) {
+    if (rules.size() >= emission_order::ORDER_INDEX_LIMIT) {
       return tl::unexpected(
           link_error_message("selector projection exceeds the output index range"));
     }
