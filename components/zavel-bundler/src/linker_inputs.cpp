@@ -307,4 +307,26 @@ TransformBundleLinkerProjectionV0 project_zavel_transform_bundle_linker_inputs_f
       modules, fan_out_path_reachability_to_instances(modules, reachability));
 }
 
+std::pair<TransformBundleLinkerProjectionV0, std::vector<emission_items::EmissionItemInputV0>>
+project_zavel_transform_bundle_linker_and_emission_items_from_parsed_modules_with_instance_reachability(
+    const std::vector<TransformBundleParsedModuleInputV0>& modules,
+    const std::vector<TransformBundleInstanceReachabilityInputV0>& reachability) {
+  std::pair<TransformBundleLinkerProjectionV0, std::vector<emission_items::EmissionItemInputV0>>
+      projected{
+          project_zavel_transform_bundle_linker_inputs_from_parsed_modules_with_instance_reachability(
+              modules, reachability),
+          {}};
+  const std::vector<emission_items::TransformBundleEmissionItemProjectionV0> disclosure =
+      emission_items::emission_item_projection_disclosure();
+  for (const TransformBundleParsedModuleInputV0& module : modules) {
+    const std::vector<emission_items::EmissionItemV0> items =
+        emission_items::collect_emission_items(module.facts, module.emission_selectors);
+    for (ModuleInstanceKeyV0& key : module.module_instance_keys()) {
+      projected.second.push_back(
+          {.instance = std::move(key), .items = items, .disclosure = disclosure});
+    }
+  }
+  return projected;
+}
+
 }  // namespace zavel_bundler::linker_inputs

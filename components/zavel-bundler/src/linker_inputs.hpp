@@ -13,6 +13,7 @@
 // Invariant: pure and total; nothing here reports an error or reads a file.
 #pragma once
 
+#include "zavel-bundler/src/emission_items.hpp"
 #include "zavel-bundler/src/source_summary.hpp"
 #include "zavel-parser/src/closed_world/contract.hpp"
 #include "zavel-parser/src/facts.hpp"
@@ -23,6 +24,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -209,5 +211,13 @@ project_zavel_transform_bundle_linker_inputs_from_parsed_modules_with_instance_r
 TransformBundleLinkerProjectionV0 project_zavel_transform_bundle_linker_inputs_from_parsed_modules(
     const std::vector<TransformBundleParsedModuleInputV0>& modules,
     const std::vector<TransformBundleSemanticReachabilityInputV0>& reachability);
+
+/// The linker projection, and one emission item input per instance: the
+/// module's items and the item projection disclosure, modules in input
+/// order, instances in hash order.
+std::pair<TransformBundleLinkerProjectionV0, std::vector<emission_items::EmissionItemInputV0>>
+project_zavel_transform_bundle_linker_and_emission_items_from_parsed_modules_with_instance_reachability(
+    const std::vector<TransformBundleParsedModuleInputV0>& modules,
+    const std::vector<TransformBundleInstanceReachabilityInputV0>& reachability);
 
 }  // namespace zavel_bundler::linker_inputs
