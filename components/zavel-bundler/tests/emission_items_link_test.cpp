@@ -2,6 +2,7 @@
 
 #include "json_writer/src/json_writer.hpp"
 #include "zavel-bundler/tests/link_fixture.hpp"
+#include "zavel-parser/src/parse.hpp"
 
 #include <gtest/gtest.h>
 
@@ -221,6 +222,48 @@ TEST(StylesheetLink, AdmittedLinkCarriesItemsAndDisclosures) {
   ASSERT_EQ(result.outcome->dependency_disclosures.size(), 1u);
   EXPECT_FALSE(result.outcome->dependency_disclosures[0].from_path_candidates);
   EXPECT_FALSE(result.projection_order_failed);
+}
+
+linker_inputs::TransformBundleParsedModuleInputV0 parsed_module(std::string path,
+                                                                std::string_view source) {
+  const zavel_parser::parse::ParseResult parsed =
+      zavel_parser::parse::parse(source, zavel_syntax::StyleDialect::Css);
+  linker_inputs::TransformBundleParsedModuleInputV0 module{
+      .source_path = std::move(path),
+      .facts = zavel_parser::facts::facts_from_cst(source, parsed),
+      .emission_selectors =
+          zavel_parser::facts::emission_selectors::collect_emission_selector_facts_from_cst(
+              source, parsed)};
+  return module;
+}
+
+TEST(StylesheetLink, ParsedSourcesAreAdmittedWhenTheirItemsAgreeWithTheirRules) {
+  const std::vector<linker_inputs::TransformBundleParsedModuleInputV0> modules = {
+      parsed_module("src/a.css",
+                    "@import \"./b.css\"; .top { animation: spin 1s } @media print { div {} }"),
+      parsed_module("src/b.css", ".x, #y {} @keyframes spin {}"),
+      parsed_module("src/empty.css", "/* nothing */")};
+  const auto [projection, item_inputs] = linker_inputs::
+      project_zavel_transform_bundle_linker_and_emission_items_from_parsed_modules_with_instance_reachability(
+          modules, {});
+  const TransformBundleEmissionAdmissionResultV0 result =
+      evaluate_zavel_transform_bundle_projection_emission_admission_with_resolved_dependencies_and_options(
+          {"src/a.css", "src/empty.css"}, projection, item_inputs, {}, {}, ORDERED);
+  ASSERT_TRUE(result.outcome) << error_text(result.outcome.error());
+  EXPECT_FALSE(result.projection_order_failed);
+  std::vector<std::string> rules;
+  for (const emission_order::LinkedStylesheetRuleV0& rule :
+       result.outcome->linked_stylesheet.global_rule_order) {
+    rules.push_back(std::to_string(rule.global_index) + " " + rule.instance.module.value + " " +
+                    std::string(rule.selector_kind) + " " + rule.selector_name);
+  }
+  EXPECT_EQ(rules, (std::vector<std::string>{"0 src/b.css class x", "1 src/b.css id y",
+                                             "2 src/a.css class top"}));
+  // The empty module keeps its place through the placeholder item alone.
+  const LinkedEmissionItemV0& last = result.outcome->linked_emission_items.back();
+  EXPECT_EQ(last.instance, key("src/empty.css"));
+  EXPECT_EQ(last.kind, emission_items::EMISSION_ITEM_PLACEHOLDER);
+  EXPECT_GT(result.outcome->linked_emission_items.size(), rules.size() + 1);
 }
 
 }  // namespace
