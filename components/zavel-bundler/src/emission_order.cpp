@@ -13,18 +13,6 @@ using instance_resolution::ResolvedImportV0;
 
 namespace {
 
-// One past the largest index a 32-bit order key or output index can hold.
-constexpr uint64_t INDEX_LIMIT = uint64_t{std::numeric_limits<uint32_t>::max()} + 1;
-
-using InputsByInstance = std::map<ModuleInstanceKeyV0, const LinkerInputV0*>;
-
-// The first linker input of every instance.
-InputsByInstance index_linker_inputs(const std::vector<LinkerInputV0>& linker_inputs) {
-  InputsByInstance inputs;
-  for (const LinkerInputV0& input : linker_inputs) inputs.try_emplace(input.instance, &input);
-  return inputs;
-}
-
 // The members as dense node ids: id i is the i-th distinct member in key
 // order, so ascending ids are ascending keys and successor lists of ids
 // keep the key order the walks rely on.
@@ -48,9 +36,40 @@ private:
 
 using Adjacency = std::vector<std::vector<uint32_t>>;
 
-struct WalkEntry {
-  uint32_t node = 0;
-  bool expanded = false;
+// A depth-first walk from `root` with an explicit stack that appends every
+// node it finishes to `finished`. Successors are pushed in the order
+// `push_order` lists them, so the last one listed is walked first; nodes
+// already `visited` are not entered again.
+class PostOrderWalk {
+public:
+  PostOrderWalk(const Adjacency& push_order, std::vector<uint32_t>& finished)
+      : push_order_(push_order), visited_(push_order.size(), false), finished_(finished) {}
+
+  void walk_from(uint32_t root) {
+    stack_.push_back({root, false});
+    while (!stack_.empty()) {
+      const Entry entry = stack_.back();
+      stack_.pop_back();
+      if (entry.expanded) {
+        finished_.push_back(entry.node);
+        continue;
+      }
+      if (visited_[entry.node]) continue;
+      visited_[entry.node] = true;
+      stack_.push_back({entry.node, true});
+      for (const uint32_t successor : push_order_[entry.node]) stack_.push_back({successor, false});
+    }
+  }
+
+private:
+  struct Entry {
+    uint32_t node = 0;
+    bool expanded = false;
+  };
+  const Adjacency& push_order_;
+  std::vector<bool> visited_;
+  std::vector<uint32_t>& finished_;
+  std::vector<Entry> stack_;
 };
 
 // Strongly connected components (two depth-first passes, explicit stacks).
@@ -61,27 +80,11 @@ std::vector<std::vector<uint32_t>>
 strongly_connected_components(const MemberNodes& nodes,
                               const std::vector<ModuleInstanceKeyV0>& membership,
                               const Adjacency& forward, const Adjacency& reverse) {
-  std::vector<bool> visited(nodes.size(), false);
   std::vector<uint32_t> finish;
   finish.reserve(nodes.size());
-  std::vector<WalkEntry> stack;
-  for (const ModuleInstanceKeyV0& member : membership) {
-    const uint32_t start = *nodes.id(member);
-    if (visited[start]) continue;
-    stack.push_back({start, false});
-    while (!stack.empty()) {
-      const WalkEntry entry = stack.back();
-      stack.pop_back();
-      if (entry.expanded) {
-        finish.push_back(entry.node);
-        continue;
-      }
-      if (visited[entry.node]) continue;
-      visited[entry.node] = true;
-      stack.push_back({entry.node, true});
-      for (const uint32_t successor : forward[entry.node]) stack.push_back({successor, false});
-    }
-  }
+  // Successors ascend by key, so the greatest is explored first.
+  PostOrderWalk first_pass(forward, finish);
+  for (const ModuleInstanceKeyV0& member : membership) first_pass.walk_from(*nodes.id(member));
   constexpr uint32_t UNASSIGNED = std::numeric_limits<uint32_t>::max();
   std::vector<uint32_t> component_of(nodes.size(), UNASSIGNED);
   std::vector<std::vector<uint32_t>> components;
@@ -126,7 +129,7 @@ collect_dependency_facts(const std::vector<LinkerInputV0>& linker_inputs,
                          const MemberNodes& nodes,
                          const ResolvedDependencyIndex& resolved_dependencies,
                          bool allow_path_candidates) {
-  const InputsByInstance inputs = index_linker_inputs(linker_inputs);
+  const auto inputs = index_records_by_instance(linker_inputs);
   const InstancesByLinkerPath instances =
       linker_inputs::module_instances_by_linker_path(linker_inputs);
   std::vector<EmissionDependencyFactV0> facts;
@@ -180,35 +183,16 @@ struct CycleEdgeCensus {
 };
 
 // The components in output order of a post-order walk over the component
-// graph: entry components first, then every component by number; the
-// lowest-ordinal import of a component is walked first.
+// graph: entry components first, then every component by number.
+// `component_edges` lists each component's imports in push order, the
+// lowest ordinal last so that it is walked first.
 std::vector<uint32_t> post_order_components(const Adjacency& component_edges,
                                             const std::vector<uint32_t>& entry_components) {
-  const std::size_t count = component_edges.size();
-  std::vector<bool> visited(count, false);
   std::vector<uint32_t> output;
-  output.reserve(count);
-  std::vector<WalkEntry> stack;
-  const auto walk_from = [&](uint32_t root) {
-    stack.push_back({root, false});
-    while (!stack.empty()) {
-      const WalkEntry entry = stack.back();
-      stack.pop_back();
-      if (entry.expanded) {
-        output.push_back(entry.node);
-        continue;
-      }
-      if (visited[entry.node]) continue;
-      visited[entry.node] = true;
-      stack.push_back({entry.node, true});
-      const std::vector<uint32_t>& targets = component_edges[entry.node];
-      for (auto target = targets.rbegin(); target != targets.rend(); ++target) {
-        stack.push_back({*target, false});
-      }
-    }
-  };
-  for (const uint32_t root : entry_components) walk_from(root);
-  for (uint32_t root = 0; root < count; ++root) walk_from(root);
+  output.reserve(component_edges.size());
+  PostOrderWalk walk(component_edges, output);
+  for (const uint32_t root : entry_components) walk.walk_from(root);
+  for (uint32_t root = 0; root < component_edges.size(); ++root) walk.walk_from(root);
   return output;
 }
 
@@ -377,10 +361,11 @@ build_emission_module_plan(const std::vector<LinkerInputV0>& linker_inputs,
   for (std::size_t component = 0; component < ordinal_edges.size(); ++component) {
     std::vector<std::pair<uint32_t, uint32_t>>& edges = ordinal_edges[component];
     std::sort(edges.begin(), edges.end());
+    std::vector<uint32_t>& targets = component_edges[component];
     for (const auto& [ordinal, target] : edges) {
-      std::vector<uint32_t>& targets = component_edges[component];
       if (targets.empty() || targets.back() != target) targets.push_back(target);
     }
+    std::reverse(targets.begin(), targets.end());
   }
   std::vector<uint32_t> entry_components;
   for (const ModuleInstanceKeyV0& entry : entries) {
@@ -399,7 +384,7 @@ build_emission_module_plan(const std::vector<LinkerInputV0>& linker_inputs,
 tl::expected<EmissionPlanV0, TransformBundleLinkErrorV0>
 build_emission_plan_from_module_plan(const std::vector<LinkerInputV0>& linker_inputs,
                                      const EmissionModulePlanV0& module_plan) {
-  const InputsByInstance inputs = index_linker_inputs(linker_inputs);
+  const auto inputs = index_records_by_instance(linker_inputs);
   EmissionPlanV0 plan{.facts = module_plan.facts,
                       .cycle_groups = module_plan.cycle_groups,
                       .ordered_emission = module_plan.ordered_emission};
@@ -410,7 +395,7 @@ build_emission_plan_from_module_plan(const std::vector<LinkerInputV0>& linker_in
           link_error_message("reachable module " + instance.module.value + " has no linker input"));
     }
     const std::size_t rule_count = input->second->rules.size();
-    if (rule_count > INDEX_LIMIT) {
+    if (rule_count > ORDER_INDEX_LIMIT) {
       return tl::unexpected(link_error_message("module " + instance.module.value +
                                                " has more rules than the emission key can "
                                                "represent"));
@@ -425,7 +410,7 @@ build_emission_plan_from_module_plan(const std::vector<LinkerInputV0>& linker_in
 tl::expected<GlobalRuleOrderV0, TransformBundleLinkErrorV0>
 build_global_rule_order_from_plan(const std::vector<LinkerInputV0>& linker_inputs,
                                   const EmissionPlanV0& plan) {
-  const InputsByInstance inputs = index_linker_inputs(linker_inputs);
+  const auto inputs = index_records_by_instance(linker_inputs);
   GlobalRuleOrderV0 rules;
   rules.reserve(plan.keys.size());
   for (const EmissionOrderKeyV0& key : plan.keys) {
@@ -440,7 +425,7 @@ build_global_rule_order_from_plan(const std::vector<LinkerInputV0>& linker_input
                                                std::to_string(key.rule_index) + " in " +
                                                key.instance.module.value));
     }
-    if (rules.size() >= INDEX_LIMIT) {
+    if (rules.size() >= ORDER_INDEX_LIMIT) {
       return tl::unexpected(
           link_error_message("emission plan has more rules than the output index can represent"));
     }

@@ -17,6 +17,8 @@
 #include "zavel-parser/src/closed_world/contract.hpp"
 
 #include <cstdint>
+#include <limits>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -99,6 +101,19 @@ struct LinkedStylesheetRuleV0 {
 
 /// The rules of a link in emission order.
 using GlobalRuleOrderV0 = std::vector<LinkedStylesheetRuleV0>;
+
+/// One past the largest index a 32-bit order key or output index holds.
+inline constexpr uint64_t ORDER_INDEX_LIMIT = uint64_t{std::numeric_limits<uint32_t>::max()} + 1;
+
+/// The first of `records` for every instance (each record has an
+/// `instance`), as views into `records`, which must outlive the map.
+template <class Record>
+std::map<ModuleInstanceKeyV0, const Record*>
+index_records_by_instance(const std::vector<Record>& records) {
+  std::map<ModuleInstanceKeyV0, const Record*> index;
+  for (const Record& record : records) index.try_emplace(record.instance, &record);
+  return index;
+}
 
 /// "class", "id" or "placeholder" for the selector kinds 0, 1 and 2.
 std::string_view linked_selector_kind_name(linker_inputs::ParsedSelectorFactKind kind);
