@@ -392,7 +392,18 @@ summarize_css_modules_cross_file_resolution(const Records& records,
                                             const CssModulesImportEnvironment& environment) {
   const RecordIndex index(records);
   CssModulesCrossFileResolutionSummaryV0 summary;
+  // "from global" names no file: resolving it would report a missing file
+  // that was never meant.
+  const auto names_a_file = [](const CssModulesComposesEdgeFactV0& edge) {
+    return edge.source && edge.kind != GLOBAL_COMPOSES;
+  };
   for (const CssModulesCrossFileStyleFactsV0& record : records) {
+    // Reachability walks the import graph from the record, so a record that
+    // imports nothing does not pay for it.
+    if (record.value_import_edges.empty() && record.icss_import_edges.empty() &&
+        std::none_of(record.composes_edges.begin(), record.composes_edges.end(), names_a_file)) {
+      continue;
+    }
     const ImportReachabilityByPath reachability =
         environment.import_reachability(record.style_path);
     const auto resolve = [&](std::string_view kind, std::string_view source,
@@ -403,9 +414,7 @@ summarize_css_modules_cross_file_resolution(const Records& records,
           reachability, environment, exports));
     };
     for (const CssModulesComposesEdgeFactV0& edge : record.composes_edges) {
-      // "from global" names no file: resolving it would report a missing
-      // file that was never meant.
-      if (!edge.source || edge.kind == GLOBAL_COMPOSES) continue;
+      if (!names_a_file(edge)) continue;
       resolve(COMPOSES_KIND, *edge.source, edge.target_selector_names,
               &CssModulesCrossFileStyleFactsV0::class_export_names);
     }
