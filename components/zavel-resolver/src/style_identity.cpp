@@ -39,16 +39,20 @@ PathComponents split_components(std::string_view path) {
   return components;
 }
 
+// The components as one text, separated by single "/".
+std::string joined_components(const PathComponents& components) {
+  std::string joined = components.is_rooted ? "/" : "";
+  for (std::size_t i = 0; i < components.names.size(); ++i) {
+    if (i > 0) joined += '/';
+    joined += components.names[i];
+  }
+  return joined;
+}
+
 // One text per component-wise class of paths: a/b, a//b, a/./b and a/b/ all
 // give "a/b". Components hold no "/", so joining them keeps classes apart.
 std::string component_key(std::string_view path) {
-  const PathComponents components = split_components(path);
-  std::string key = components.is_rooted ? "/" : "";
-  for (std::size_t i = 0; i < components.names.size(); ++i) {
-    if (i > 0) key += '/';
-    key += components.names[i];
-  }
-  return key;
+  return joined_components(split_components(path));
 }
 
 // Appends `name` to `path` as one more component.
@@ -187,33 +191,22 @@ std::optional<std::string> cached_link_target(std::string_view prefix) {
   return target;
 }
 
-// The directory a relative link target is read from: the prefix without its
-// last component; none for the root, "" for a single relative component.
-std::optional<std::string_view> parent_of(std::string_view prefix) {
-  if (prefix == "/") return std::nullopt;
-  const std::size_t slash = prefix.rfind('/');
-  if (slash == std::string_view::npos) return std::string_view();
-  return prefix.substr(0, slash == 0 ? 1 : slash);
-}
-
 }  // namespace
 
 std::string normalize_style_path(std::string path) {
   const PathComponents components = split_components(path);
-  std::vector<std::string_view> kept;
-  kept.reserve(components.names.size());
+  PathComponents kept{.is_rooted = components.is_rooted};
+  kept.names.reserve(components.names.size());
   for (const std::string_view name : components.names) {
     if (name == ".") continue;
     if (name == "..") {
-      if (!kept.empty()) kept.pop_back();
+      if (!kept.names.empty()) kept.names.pop_back();
       continue;
     }
-    kept.push_back(name);
+    kept.names.push_back(name);
   }
-  std::string walked = components.is_rooted ? "/" : "";
-  for (const std::string_view name : kept) append_component(walked, name);
 
-  std::string text = replace_ill_formed_utf8(std::move(walked));
+  std::string text = replace_ill_formed_utf8(joined_components(kept));
   for (char& byte : text) {
     if (byte == '\\') byte = '/';
   }
@@ -228,6 +221,36 @@ void push_unique_pathbuf(std::vector<std::string>& paths, std::string_view path)
     if (component_key(present) == key) return;
   }
   paths.emplace_back(path);
+}
+
+std::optional<std::string> style_path_parent(std::string_view path) {
+  PathComponents components = split_components(path);
+  if (components.names.empty()) return std::nullopt;
+  components.names.pop_back();
+  return joined_components(components);
+}
+
+std::string join_style_path(std::string_view base, std::string_view path) {
+  if (path.starts_with('/')) return std::string(path);
+  std::string joined(base);
+  append_component(joined, path);
+  return joined;
+}
+
+std::optional<std::string_view> style_path_file_name(std::string_view path) {
+  const PathComponents components = split_components(path);
+  if (components.names.empty()) return std::nullopt;
+  const std::string_view name = components.names.back();
+  if (name == "." || name == "..") return std::nullopt;
+  return name;
+}
+
+std::optional<std::string_view> style_path_extension(std::string_view path) {
+  const std::optional<std::string_view> name = style_path_file_name(path);
+  if (!name) return std::nullopt;
+  const std::size_t dot = name->rfind('.');
+  if (dot == std::string_view::npos || dot == 0) return std::nullopt;
+  return name->substr(dot + 1);
 }
 
 bool is_external_style_module_source(std::string_view specifier) {
@@ -249,14 +272,9 @@ bool is_load_path_shaped_style_specifier(std::string_view specifier) {
   if (is_external_style_module_source(specifier)) return false;
   if (specifier.find('/') == std::string_view::npos) return false;
 
-  const PathComponents components = split_components(specifier);
-  if (components.names.empty()) return false;
-  const std::string_view file_name = components.names.back();
-  if (file_name == "." || file_name == "..") return false;
-  const std::size_t dot = file_name.rfind('.');
-  // A name whose only "." starts it (".scss") has no extension.
-  if (dot == std::string_view::npos || dot == 0) return false;
-  std::string extension(file_name.substr(dot + 1));
+  const std::optional<std::string_view> raw_extension = style_path_extension(specifier);
+  if (!raw_extension) return false;
+  std::string extension(*raw_extension);
   for (char& byte : extension) {
     if (byte >= 'A' && byte <= 'Z') byte = static_cast<char>(byte - 'A' + 'a');
   }
@@ -313,10 +331,10 @@ inspect_zavel_resolver_symlink_chain_v0(std::string_view requested) {
     const bool is_absolute = target->starts_with('/');
     std::string resolved = std::move(*target);
     if (!is_absolute) {
-      if (const std::optional<std::string_view> parent = parent_of(walked)) {
-        std::string joined(*parent);
-        append_component(joined, resolved);
-        resolved = std::move(joined);
+      // Read from the link's directory; a prefix with no parent is the
+      // root, whose stored target is used as it is.
+      if (const std::optional<std::string> parent = style_path_parent(walked)) {
+        resolved = join_style_path(*parent, resolved);
       }
     }
     inspection.links.push_back({.link_path = normalize_style_path(walked),

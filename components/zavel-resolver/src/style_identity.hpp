@@ -59,6 +59,23 @@ std::string normalize_style_path(std::string path);
 /// being compared component by component (a/b, a//b and a/./b are equal).
 void push_unique_pathbuf(std::vector<std::string>& paths, std::string_view path);
 
+/// The directory part of `path`: all its components but the last. None
+/// when it has no component besides a root (the root, the empty path); ""
+/// for a single relative component.
+std::optional<std::string> style_path_parent(std::string_view path);
+
+/// `path` appended to `base` as further components; an absolute `path`
+/// stands alone, and an empty `base` adds nothing.
+std::string join_style_path(std::string_view base, std::string_view path);
+
+/// The last component of `path` (a view into it) when it is a name: none for
+/// the root, the empty path, a last component ".." and a lone ".".
+std::optional<std::string_view> style_path_file_name(std::string_view path);
+
+/// The text after the last "." of the file name (a view into `path`); none
+/// when the name has no ".", or its only "." starts it.
+std::optional<std::string_view> style_path_extension(std::string_view path);
+
 /// Whether `specifier` leaves the workspace: it begins with "sass:",
 /// "http://", "https://" or "file://" (case-sensitive).
 bool is_external_style_module_source(std::string_view specifier);
