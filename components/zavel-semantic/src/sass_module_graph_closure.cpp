@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <numeric>
 #include <set>
 #include <tuple>
 
@@ -34,12 +35,48 @@ zavel_cross_file_summary::DirectedGraph directed_graph_of(const ModuleGraph& gra
   return directed;
 }
 
+/// The module graph with its modules numbered in path order, so that the
+/// walk compares and copies numbers rather than paths.
+struct NumberedModuleGraph {
+  std::vector<std::string_view> paths{};  // by number; views into the module graph
+  /// By module number: each target's number and the steps to it, in target
+  /// path order.
+  std::vector<
+      std::vector<std::pair<uint32_t, const std::vector<SassModuleGraphClosureStepMetadata>*>>>
+      targets{};
+};
+
+NumberedModuleGraph number_modules(const ModuleGraph& graph) {
+  std::map<std::string_view, uint32_t> numbers;
+  for (const auto& [from, targets] : graph) {
+    numbers.emplace(from, 0);
+    for (const auto& target : targets) numbers.emplace(target.first, 0);
+  }
+  NumberedModuleGraph numbered;
+  numbered.paths.reserve(numbers.size());
+  for (auto& [path, number] : numbers) {
+    number = static_cast<uint32_t>(numbered.paths.size());
+    numbered.paths.push_back(path);
+  }
+  numbered.targets.resize(numbers.size());
+  for (const auto& [from, targets] : graph) {
+    auto& out = numbered.targets[numbers.at(from)];
+    for (const auto& [target, steps] : targets) out.emplace_back(numbers.at(target), &steps);
+  }
+  return numbered;
+}
+
 /// One entry of a root's work list.
 struct WalkItem {
-  const std::string* module = nullptr;  // a key or target of the module graph
-  std::vector<std::string> path{};
+  std::vector<uint32_t> path{};  // module numbers from the root; the item's module last
   SassModuleConfiguration configuration{};
-  uint64_t depth = 0;
+  std::string signature{};  // of `configuration`
+};
+
+/// What one step hands to its target for one incoming configuration.
+struct StepOutcome {
+  SassModuleConfiguration configuration{};
+  SassModuleGraphClosureStepMetadata metadata{};
 };
 
 /// Where a breadth-first closure stopped, when it did.
@@ -51,37 +88,56 @@ struct WalkCut {
 WalkCut walk_breadth_first(const ModuleGraph& graph, const detail::ClosureResolver& resolver,
                            uint64_t root_item_limit,
                            std::vector<SassModuleGraphClosureEdgeV0>& edges) {
-  for (const auto& [root, root_targets] : graph) {
+  const NumberedModuleGraph numbered = number_modules(graph);
+  const auto path_texts = [&numbered](const std::vector<uint32_t>& path) {
+    std::vector<std::string> texts;
+    texts.reserve(path.size());
+    for (const uint32_t module : path) texts.emplace_back(numbered.paths[module]);
+    return texts;
+  };
+  const std::string unconfigured = summarize_sass_module_configuration_signature({});
+  // A step's outcome depends only on the step and the configuration arriving
+  // (named exactly by its signature), and every root crosses the same steps
+  // again, so each is asked of the resolver once per closure.
+  std::map<std::pair<const SassModuleGraphClosureStepMetadata*, std::string>, StepOutcome> outcomes;
+  for (uint32_t root = 0; root < numbered.paths.size(); ++root) {
+    if (numbered.targets[root].empty()) continue;
+    const std::string root_path(numbered.paths[root]);
     std::deque<WalkItem> queue;
-    queue.push_back({.module = &root, .path = {root}});
+    queue.push_back({.path = {root}, .signature = unconfigured});
     // Configurations are keyed by their signature, which names them exactly.
-    std::set<std::pair<std::string_view, std::string>> seen;
-    seen.emplace(root, summarize_sass_module_configuration_signature({}));
+    std::set<std::pair<uint32_t, std::string>> seen;
+    seen.emplace(root, unconfigured);
     uint64_t taken = 0;
     while (!queue.empty()) {
-      if (taken == root_item_limit) return {.truncated = true, .at_root = root};
+      if (taken == root_item_limit) return {.truncated = true, .at_root = root_path};
       ++taken;
       const WalkItem item = std::move(queue.front());
       queue.pop_front();
-      const auto targets = graph.find(*item.module);
-      if (targets == graph.end()) continue;
-      for (const auto& [target, steps] : targets->second) {
+      const uint32_t module = item.path.back();
+      const uint64_t depth = item.path.size();  // of the edges this item hands out
+      for (const auto& [target, steps] : numbered.targets[module]) {
         if (std::ranges::find(item.path, target) != item.path.end()) continue;
-        for (const SassModuleGraphClosureStepMetadata& step : steps) {
-          SassModuleConfiguration config = derive_sass_module_graph_closure_step_variable_overrides(
-              *item.module, target, step, item.configuration, resolver);
-          SassModuleGraphClosureStepMetadata metadata =
-              apply_sass_module_graph_closure_step_configuration(step, target, config, resolver);
-          std::vector<std::string> path = item.path;
-          path.push_back(target);
-          if (seen.emplace(target, metadata.configuration_signature).second) {
-            queue.push_back({.module = &target,
-                             .path = path,
-                             .configuration = std::move(config),
-                             .depth = item.depth + 1});
+        std::vector<uint32_t> path = item.path;
+        path.push_back(target);
+        for (const SassModuleGraphClosureStepMetadata& step : *steps) {
+          auto [outcome, is_new] = outcomes.try_emplace({&step, item.signature});
+          if (is_new) {
+            outcome->second.configuration =
+                derive_sass_module_graph_closure_step_variable_overrides(
+                    numbered.paths[module], numbered.paths[target], step, item.configuration,
+                    resolver);
+            outcome->second.metadata = apply_sass_module_graph_closure_step_configuration(
+                step, numbered.paths[target], outcome->second.configuration, resolver);
           }
-          edges.push_back(sass_module_graph_closure_edge(root, target, item.depth + 1,
-                                                         std::move(path), std::move(metadata)));
+          const auto& [config, metadata] = outcome->second;
+          if (seen.emplace(target, metadata.configuration_signature).second) {
+            queue.push_back({.path = path,
+                             .configuration = config,
+                             .signature = metadata.configuration_signature});
+          }
+          edges.push_back(sass_module_graph_closure_edge(
+              root_path, std::string(numbered.paths[target]), depth, path_texts(path), metadata));
         }
       }
     }
@@ -176,20 +232,33 @@ sass_module_graph_closure_edge(std::string root, std::string target, uint64_t de
 SassModuleGraphClosureSummaryV0
 finalize_sass_module_graph_closure(std::vector<SassModuleGraphClosureEdgeV0> edges,
                                    std::vector<std::vector<std::string>> cycles) {
-  std::ranges::stable_sort(
-      edges, [](const SassModuleGraphClosureEdgeV0& a, const SassModuleGraphClosureEdgeV0& b) {
-        if (const auto order = edge_order_key(a) <=> edge_order_key(b); order != 0) {
-          return order < 0;
-        }
-        const std::string_view a_key = a.module_instance_identity_key.value_or("");
-        const std::string_view b_key = b.module_instance_identity_key.value_or("");
-        if (a_key != b_key) return a_key < b_key;
-        return a.path < b.path;
-      });
-  const auto duplicates = std::ranges::unique(edges);
-  edges.erase(duplicates.begin(), duplicates.end());
+  const auto identity_key = [](const SassModuleGraphClosureEdgeV0& edge) {
+    return edge.module_instance_identity_key ? std::string_view(*edge.module_instance_identity_key)
+                                             : std::string_view();
+  };
+  // Sorted as positions, so that the large records move once.
+  std::vector<std::size_t> order(edges.size());
+  std::iota(order.begin(), order.end(), std::size_t{0});
+  std::ranges::stable_sort(order, [&](std::size_t left, std::size_t right) {
+    const SassModuleGraphClosureEdgeV0& a = edges[left];
+    const SassModuleGraphClosureEdgeV0& b = edges[right];
+    if (const auto by_key = edge_order_key(a) <=> edge_order_key(b); by_key != 0) {
+      return by_key < 0;
+    }
+    if (const auto by_identity = identity_key(a) <=> identity_key(b); by_identity != 0) {
+      return by_identity < 0;
+    }
+    return a.path < b.path;
+  });
+  SassModuleGraphClosureSummaryV0 summary;
+  summary.edges.reserve(edges.size());
+  for (const std::size_t position : order) {
+    // Equal edges are adjacent once sorted: the key covers the fields that
+    // tell them apart first.
+    if (!summary.edges.empty() && summary.edges.back() == edges[position]) continue;
+    summary.edges.push_back(std::move(edges[position]));
+  }
   std::ranges::stable_sort(cycles);
-  SassModuleGraphClosureSummaryV0 summary{.edges = std::move(edges)};
   summary.cycles.reserve(cycles.size());
   for (std::vector<std::string>& cycle : cycles) summary.cycles.push_back({std::move(cycle)});
   return summary;
@@ -219,8 +288,7 @@ detail::summarize_closure(std::span<const SassModuleGraphEdgeFactV0> edges,
     break;
   }
   SassModuleGraphClosureSummaryV0 summary = finalize_sass_module_graph_closure(
-      std::move(closure_edges),
-      zavel_cross_file_summary::collect_hypergraph_transitive_closure_paths(directed).cycles);
+      std::move(closure_edges), zavel_cross_file_summary::collect_directed_graph_cycles(directed));
   summary.truncated = cut.truncated;
   summary.truncated_at_root = std::move(cut.at_root);
   return summary;

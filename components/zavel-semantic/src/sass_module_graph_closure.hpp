@@ -308,7 +308,10 @@ SassModuleGraphClosureSummaryV0 summarize_closure(std::span<const SassModuleGrap
 /// closure; the summary is then marked truncated at that root. Raw all
 /// paths: every simple path gives one edge per state of
 /// `derive_sass_module_graph_closure_path_metadata`. Cycles come from the
-/// breadth-first closure paths of the module graph in both walks.
+/// directed-graph cycle search of the module graph (each simple cycle once,
+/// in canonical form) in both walks. The resolver's answers are taken as
+/// functions of their arguments: a step is asked about once per arriving
+/// configuration, however many roots cross it.
 template <SassModuleGraphConfigurationResolverV0 Resolver>
 SassModuleGraphClosureSummaryV0 summarize_sass_module_graph_closure(
     std::span<const SassModuleGraphEdgeFactV0> edges, const Resolver& resolver,
