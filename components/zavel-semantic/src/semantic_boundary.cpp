@@ -1,10 +1,10 @@
 #include "zavel-semantic/src/semantic_boundary.hpp"
 
 #include "zavel-parser/src/parse.hpp"
+#include "zavel-resolver/src/style_identity.hpp"
 #include "zavel-semantic/src/lib.hpp"
 
 #include <algorithm>
-#include <cassert>
 #include <map>
 #include <set>
 
@@ -160,21 +160,6 @@ StyleDialect style_dialect_for_boundary_path(std::string_view path) {
   return StyleDialect::Css;
 }
 
-std::string_view style_language_name(StyleDialect dialect) {
-  switch (dialect) {
-  case StyleDialect::Css:
-    return "css";
-  case StyleDialect::Scss:
-    return "scss";
-  case StyleDialect::Sass:
-    return "sass";
-  case StyleDialect::Less:
-    return "less";
-  }
-  assert(false && "unhandled StyleDialect");
-  return "css";
-}
-
 StyleSemanticBoundaryWithFactsV0
 summarize_zavel_parser_style_semantic_boundary_with_facts_from_source(std::string_view path,
                                                                       std::string_view source) {
@@ -209,7 +194,7 @@ summarize_zavel_parser_style_semantic_boundary_with_facts_from_source(std::strin
   boundary.promotion_evidence =
       evidence::summarize_semantic_promotion_evidence(parser_facts, semantic);
   boundary.lossless_cst_contract = summarize_lossless_cst_contract(parser_facts.lossless_cst);
-  boundary.language = style_language_name(dialect);
+  boundary.language = zavel_syntax::dialect_name(dialect);
   return result;
 }
 
@@ -237,9 +222,9 @@ collect_parser_declaration_syntax_and_style_context_from_source(std::string_view
 
 std::optional<StyleRuntimeIndexFactsV0>
 summarize_style_runtime_index_facts_from_source(std::string_view path, std::string_view source) {
-  const bool is_style_path = path.ends_with(".sass") || path.ends_with(".scss") ||
-                             path.ends_with(".less") || path.ends_with(".css");
-  if (!is_style_path) return std::nullopt;
+  if (!zavel_resolver::style_resolution::is_zavel_resolver_indexable_style_module_path(path)) {
+    return std::nullopt;
+  }
   StyleSemanticBoundarySummaryV0 boundary =
       summarize_zavel_parser_style_semantic_boundary_from_source(path, source);
   const StyleCustomPropertySemanticFactsV0& custom = boundary.semantic_facts.custom_properties;

@@ -122,9 +122,6 @@ summarize_lossless_cst_contract(const parser_contract_facts::ParserLosslessCstFa
 /// dialect; everything else, "x.SCSS" included, is CSS.
 zavel_syntax::StyleDialect style_dialect_for_boundary_path(std::string_view path);
 
-/// "css", "scss", "sass" or "less".
-std::string_view style_language_name(zavel_syntax::StyleDialect dialect);
-
 /// The boundary of `source`, read in the dialect of `path`, with the facts
 /// of its parse.
 StyleSemanticBoundaryWithFactsV0
