@@ -2,11 +2,12 @@
 
 #include "zavel-syntax/src/utf8.hpp"
 
+#include <algorithm>
 #include <atomic>
 #include <cstddef>
 #include <cstdlib>
 #include <functional>
-#include <unordered_map>
+#include <utility>
 
 #include <unistd.h>
 
@@ -49,10 +50,45 @@ std::string joined_components(const PathComponents& components) {
   return joined;
 }
 
+// Whether `path` is already its own component key: no empty component but a
+// root, no "." but a leading one of a relative path with more after it.
+// Almost every path the resolver handles is, so keys are rarely built.
+bool is_component_key(std::string_view path) {
+  if (path == "/") return true;
+  const bool is_rooted = path.starts_with('/');
+  std::size_t start = is_rooted ? 1 : 0;
+  while (start <= path.size()) {
+    std::size_t end = path.find('/', start);
+    if (end == std::string_view::npos) end = path.size();
+    const std::string_view name = path.substr(start, end - start);
+    if (name.empty() && !path.empty()) return false;
+    if (name == "." && (start != 0 || end == path.size())) return false;
+    start = end + 1;
+  }
+  return true;
+}
+
 // One text per component-wise class of paths: a/b, a//b, a/./b and a/b/ all
 // give "a/b". Components hold no "/", so joining them keeps classes apart.
 std::string component_key(std::string_view path) {
   return joined_components(split_components(path));
+}
+
+// Whether `path` needs no rewriting by `normalize_style_path`: a component
+// key without "." or ".." components, backslashes, "%" or bytes that are
+// not UTF-8.
+bool is_normalized(std::string_view path) {
+  if (!is_component_key(path) || path.starts_with("./")) return false;
+  for (std::size_t at = 0; at < path.size(); ++at) {
+    const char byte = path[at];
+    if (byte == '\\' || byte == '%' || static_cast<unsigned char>(byte) >= 0x80) return false;
+    // A ".." component: two dots between separators or the ends.
+    if (byte == '.' && at + 1 < path.size() && path[at + 1] == '.' &&
+        (at == 0 || path[at - 1] == '/') && (at + 2 == path.size() || path[at + 2] == '/')) {
+      return false;
+    }
+  }
+  return true;
 }
 
 // Appends `name` to `path` as one more component.
@@ -89,6 +125,8 @@ std::optional<unsigned> hex_digit_value(char digit) {
 // `text` with each "%" and two hexadecimal digits decoded, or none when no
 // such escape occurs.
 std::optional<std::string> percent_decode(std::string_view text) {
+  // Most paths hold no "%"; they are not copied.
+  if (text.find('%') == std::string_view::npos) return std::nullopt;
   std::string decoded;
   bool was_decoded = false;
   for (std::size_t at = 0; at < text.size(); ++at) {
@@ -108,11 +146,74 @@ std::optional<std::string> percent_decode(std::string_view text) {
   return decoded;
 }
 
+// Answers by component key, in one open-addressed array: a warm resolution
+// of a large workspace asks for hundreds of thousands of distinct paths, and
+// a look-up then costs what its cache misses cost. A slot holds the hash
+// beside the key, so a look-up touches one slot (and the key's text on a
+// hash match) rather than a bucket, a node and the key.
+class PathAnswerTable {
+public:
+  /// The answer under `key` (valid until the next insertion), or null.
+  const std::optional<std::string>* find(std::string_view key) const {
+    if (slots_.empty()) return nullptr;
+    const std::size_t hash = std::hash<std::string_view>{}(key);
+    for (std::size_t at = hash & mask(); slots_[at].is_used; at = (at + 1) & mask()) {
+      if (slots_[at].hash == hash && slots_[at].key == key) return &slots_[at].answer;
+    }
+    return nullptr;
+  }
+
+  void insert_or_assign(std::string key, std::optional<std::string> answer) {
+    // At most half full, so that probe runs stay short.
+    if ((used_ + 1) * 2 > slots_.size()) grow();
+    const std::size_t hash = std::hash<std::string_view>{}(key);
+    std::size_t at = hash & mask();
+    for (; slots_[at].is_used; at = (at + 1) & mask()) {
+      if (slots_[at].hash == hash && slots_[at].key == key) {
+        slots_[at].answer = std::move(answer);
+        return;
+      }
+    }
+    slots_[at] = {
+        .is_used = true, .hash = hash, .key = std::move(key), .answer = std::move(answer)};
+    ++used_;
+  }
+
+  void clear() {
+    slots_.clear();
+    used_ = 0;
+  }
+
+private:
+  struct Slot {
+    bool is_used = false;
+    std::size_t hash = 0;
+    std::string key{};
+    std::optional<std::string> answer{};
+  };
+
+  std::size_t mask() const { return slots_.size() - 1; }
+
+  void grow() {
+    std::vector<Slot> old = std::move(slots_);
+    slots_ = std::vector<Slot>(std::max<std::size_t>(64, old.size() * 2));
+    for (Slot& slot : old) {
+      if (!slot.is_used) continue;
+      std::size_t at = slot.hash & mask();
+      while (slots_[at].is_used) at = (at + 1) & mask();
+      slots_[at] = std::move(slot);
+    }
+  }
+
+  std::vector<Slot> slots_;  // a power of two in size, or empty
+  std::size_t used_ = 0;
+};
+
 // A cache of one kind of file-system answer for the calling thread, and the
-// process-wide version it was filled under. Keys are component keys.
+// process-wide version it was filled under.
 struct IdentityCache {
   std::size_t version = 0;
-  std::unordered_map<std::string, std::optional<std::string>> entries{};
+  PathAnswerTable entries{};
 };
 
 std::atomic<std::size_t> STYLE_IDENTITY_CACHE_VERSION{0};
@@ -130,14 +231,18 @@ IdentityCache& current(IdentityCache& cache) {
   return cache;
 }
 
-// The cached answer for `path`: none when nothing is cached, a held none
-// when the cached answer is an absence.
-std::optional<std::optional<std::string>> cache_lookup(IdentityCache& cache,
-                                                       std::string_view path) {
+// The cached answer under `key`, a component key (a view into the cache,
+// valid until its next insertion): null when nothing is cached, a pointer
+// to none when the cached answer is an absence.
+const std::optional<std::string>* cache_find(IdentityCache& cache, std::string_view key) {
   IdentityCache& checked = current(cache);
-  const auto found = checked.entries.find(component_key(path));
-  if (found == checked.entries.end()) return std::nullopt;
-  return found->second;
+  return checked.entries.find(key);
+}
+
+// The cached answer for `path`, looked up under its component key.
+const std::optional<std::string>* cache_lookup(IdentityCache& cache, std::string_view path) {
+  if (is_component_key(path)) return cache_find(cache, path);
+  return cache_find(cache, component_key(path));
 }
 
 void style_identity_canonicalize_cache_insert(std::string_view path,
@@ -181,10 +286,12 @@ std::optional<std::string> read_link(std::string_view path) {
   }
 }
 
+// The link target of `prefix`, a component key, from the calling thread's
+// cache or else the operating system.
 std::optional<std::string> cached_link_target(std::string_view prefix) {
-  if (std::optional<std::optional<std::string>> cached =
-          cache_lookup(STYLE_IDENTITY_READ_LINK_CACHE, prefix)) {
-    return std::move(*cached);
+  if (const std::optional<std::string>* cached =
+          cache_find(STYLE_IDENTITY_READ_LINK_CACHE, prefix)) {
+    return *cached;
   }
   std::optional<std::string> target = read_link(prefix);
   style_identity_read_link_cache_insert(prefix, target);
@@ -194,6 +301,7 @@ std::optional<std::string> cached_link_target(std::string_view prefix) {
 }  // namespace
 
 std::string normalize_style_path(std::string path) {
+  if (is_normalized(path)) return path;
   const PathComponents components = split_components(path);
   PathComponents kept{.is_rooted = components.is_rooted};
   kept.names.reserve(components.names.size());
@@ -237,20 +345,28 @@ std::string join_style_path(std::string_view base, std::string_view path) {
   return joined;
 }
 
-std::optional<std::string_view> style_path_file_name(std::string_view path) {
-  const PathComponents components = split_components(path);
-  if (components.names.empty()) return std::nullopt;
-  const std::string_view name = components.names.back();
-  if (name == "." || name == "..") return std::nullopt;
-  return name;
+std::optional<StylePathFileName> split_style_path_file_name(std::string_view path) {
+  std::string_view rest = path;
+  while (true) {
+    while (rest.size() > 1 && rest.back() == '/') rest.remove_suffix(1);
+    if (!rest.ends_with("/.")) break;
+    rest.remove_suffix(1);
+  }
+  if (rest.empty() || rest == "/" || rest == ".") return std::nullopt;
+  const std::size_t slash = rest.rfind('/');
+  const std::size_t name_start = slash == std::string_view::npos ? 0 : slash + 1;
+  const std::string_view name = rest.substr(name_start);
+  if (name == "..") return std::nullopt;
+  return StylePathFileName{.directory = rest.substr(0, name_start), .name = name};
 }
 
 std::optional<std::string_view> style_path_extension(std::string_view path) {
-  const std::optional<std::string_view> name = style_path_file_name(path);
-  if (!name) return std::nullopt;
-  const std::size_t dot = name->rfind('.');
+  const std::optional<StylePathFileName> file_name = split_style_path_file_name(path);
+  if (!file_name) return std::nullopt;
+  const std::string_view name = file_name->name;
+  const std::size_t dot = name.rfind('.');
   if (dot == std::string_view::npos || dot == 0) return std::nullopt;
-  return name->substr(dot + 1);
+  return name.substr(dot + 1);
 }
 
 bool is_external_style_module_source(std::string_view specifier) {
@@ -283,9 +399,9 @@ bool is_load_path_shaped_style_specifier(std::string_view specifier) {
 
 std::optional<std::string>
 canonicalize_zavel_resolver_style_identity_existing_path(std::string_view path) {
-  if (std::optional<std::optional<std::string>> cached =
+  if (const std::optional<std::string>* cached =
           cache_lookup(STYLE_IDENTITY_CANONICALIZE_CACHE, path)) {
-    return std::move(*cached);
+    return *cached;
   }
   std::optional<std::string> canonical;
   if (std::optional<std::string> resolved = real_path(path)) {
@@ -323,7 +439,9 @@ inspect_zavel_resolver_symlink_chain_v0(std::string_view requested) {
   ZavelResolverSymlinkChainInspectionV0 inspection{
       .requested_path = normalize_style_path(std::string(requested))};
   const PathComponents components = split_components(inspection.requested_path);
+  // Built from the root and whole names only, so always a component key.
   std::string walked;
+  walked.reserve(inspection.requested_path.size() + 1);
   const auto inspect_prefix = [&inspection, &walked] {
     ++inspection.inspected_component_count;
     std::optional<std::string> target = cached_link_target(walked);
@@ -342,7 +460,7 @@ inspect_zavel_resolver_symlink_chain_v0(std::string_view requested) {
                                 .target_was_absolute = is_absolute});
   };
   if (components.is_rooted) {
-    walked = "/";
+    walked.push_back('/');
     inspect_prefix();
   }
   for (const std::string_view name : components.names) {

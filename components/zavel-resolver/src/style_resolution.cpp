@@ -152,9 +152,16 @@ symlink_chain_of(std::span<const std::string> candidates,
                  const std::optional<std::string>& confirmed_path) {
   SymlinkChainSearch search;
   if (confirmed_path) {
+    // `style_paths_share_identity` with the confirmed side's identity taken
+    // once.
+    const std::string confirmed_identity =
+        canonicalize_zavel_resolver_style_identity_path(*confirmed_path);
     std::vector<std::string> sharing;
     for (const std::string& candidate : candidates) {
-      if (style_paths_share_identity(candidate, *confirmed_path)) sharing.push_back(candidate);
+      if (candidate == *confirmed_path ||
+          canonicalize_zavel_resolver_style_identity_path(candidate) == confirmed_identity) {
+        sharing.push_back(candidate);
+      }
     }
     const std::string confirmed[] = {*confirmed_path};
     for (std::span<const std::string> paths :
@@ -238,12 +245,15 @@ void push_style_path_candidate(std::vector<std::string>& candidates, std::string
 
 void push_partial_style_path_candidate(std::vector<std::string>& candidates,
                                        std::string_view path) {
-  const std::optional<std::string_view> name = style_path_file_name(path);
-  if (!name || name->starts_with('_') || zavel_syntax::utf8::find_ill_formed(*name)) return;
-  const std::string partial_name = "_" + std::string(*name);
-  const std::optional<std::string> parent = style_path_parent(path);
-  push_style_path_candidate(candidates,
-                            parent ? join_style_path(*parent, partial_name) : partial_name);
+  const std::optional<StylePathFileName> file_name = split_style_path_file_name(path);
+  if (!file_name || file_name->name.starts_with('_') ||
+      zavel_syntax::utf8::find_ill_formed(file_name->name)) {
+    return;
+  }
+  std::string partial(file_name->directory);
+  partial += '_';
+  partial += file_name->name;
+  push_style_path_candidate(candidates, partial);
 }
 
 void push_style_module_path_candidates(std::vector<std::string>& candidates, std::string_view base,
