@@ -25,18 +25,25 @@ struct PathComponents {
   std::vector<std::string_view> names{};
 };
 
-PathComponents split_components(std::string_view path) {
-  PathComponents components{.is_rooted = !path.empty() && path.front() == '/'};
+// Calls `visit` with each component name of `path` but the root, in order,
+// as `split_components` lists them.
+template <class Visit> void for_each_component_name(std::string_view path, Visit visit) {
+  const bool is_rooted = path.starts_with('/');
   std::size_t start = 0;
   while (start <= path.size()) {
     std::size_t end = path.find('/', start);
     if (end == std::string_view::npos) end = path.size();
     const std::string_view name = path.substr(start, end - start);
-    const bool is_leading_current =
-        name == "." && start == 0 && !components.is_rooted && end < path.size();
-    if (!name.empty() && (name != "." || is_leading_current)) components.names.push_back(name);
+    const bool is_leading_current = name == "." && start == 0 && !is_rooted && end < path.size();
+    if (!name.empty() && (name != "." || is_leading_current)) visit(name);
     start = end + 1;
   }
+}
+
+PathComponents split_components(std::string_view path) {
+  PathComponents components{.is_rooted = path.starts_with('/')};
+  for_each_component_name(
+      path, [&components](std::string_view name) { components.names.push_back(name); });
   return components;
 }
 
@@ -438,7 +445,6 @@ ZavelResolverSymlinkChainInspectionV0
 inspect_zavel_resolver_symlink_chain_v0(std::string_view requested) {
   ZavelResolverSymlinkChainInspectionV0 inspection{
       .requested_path = normalize_style_path(std::string(requested))};
-  const PathComponents components = split_components(inspection.requested_path);
   // Built from the root and whole names only, so always a component key.
   std::string walked;
   walked.reserve(inspection.requested_path.size() + 1);
@@ -459,15 +465,15 @@ inspect_zavel_resolver_symlink_chain_v0(std::string_view requested) {
                                 .target_path = normalize_style_path(std::move(resolved)),
                                 .target_was_absolute = is_absolute});
   };
-  if (components.is_rooted) {
+  if (inspection.requested_path.starts_with('/')) {
     walked.push_back('/');
     inspect_prefix();
   }
-  for (const std::string_view name : components.names) {
-    if (name == ".") continue;
+  for_each_component_name(inspection.requested_path, [&](std::string_view name) {
+    if (name == ".") return;
     append_component(walked, name);
     inspect_prefix();
-  }
+  });
   inspection.link_count = inspection.links.size();
   return inspection;
 }
