@@ -42,8 +42,12 @@ void style_module_batch(benchmark::State& state) {
     case 1:
       specifiers.push_back("./dir" + std::to_string(target % 97) + "/m" + std::to_string(target));
       break;
-    case 2: specifiers.push_back("../missing/part" + std::to_string(i)); break;
-    default: specifiers.push_back(i % 8 == 3 ? "sass:math" : "https://cdn.test/a.css"); break;
+    case 2:
+      specifiers.push_back("../missing/part" + std::to_string(i));
+      break;
+    default:
+      specifiers.push_back(i % 8 == 3 ? "sass:math" : "https://cdn.test/a.css");
+      break;
     }
   }
   const std::string importer = "/zavel-bench-workspace/src/app.scss";
