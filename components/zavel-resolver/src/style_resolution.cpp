@@ -176,6 +176,27 @@ symlink_chain_of(std::span<const std::string> candidates,
   return inspect_zavel_resolver_symlink_chain_v0(candidates.front());
 }
 
+// Appends `normalized` unless the same string is in `candidates` already;
+// the first occurrence keeps its place.
+void push_unique_candidate(std::vector<std::string>& candidates, std::string normalized) {
+  if (std::ranges::find(candidates, normalized) != candidates.end()) return;
+  candidates.push_back(std::move(normalized));
+}
+
+// `path` with "_" before its file name, not normalised; none when it has no
+// file name, the name is not UTF-8 or already begins with "_".
+std::optional<std::string> partial_style_path(std::string_view path) {
+  const std::optional<StylePathFileName> file_name = split_style_path_file_name(path);
+  if (!file_name || file_name->name.starts_with('_') ||
+      zavel_syntax::utf8::find_ill_formed(file_name->name)) {
+    return std::nullopt;
+  }
+  std::string partial(file_name->directory);
+  partial += '_';
+  partial += file_name->name;
+  return partial;
+}
+
 const std::array<std::string, 0> NO_STRINGS{};
 
 }  // namespace
@@ -238,22 +259,14 @@ std::string_view specifier_resolution_status_name(Status status) {
 }
 
 void push_style_path_candidate(std::vector<std::string>& candidates, std::string_view path) {
-  std::string normalized = normalize_style_path(std::string(path));
-  if (std::ranges::find(candidates, normalized) != candidates.end()) return;
-  candidates.push_back(std::move(normalized));
+  push_unique_candidate(candidates, normalize_style_path(std::string(path)));
 }
 
 void push_partial_style_path_candidate(std::vector<std::string>& candidates,
                                        std::string_view path) {
-  const std::optional<StylePathFileName> file_name = split_style_path_file_name(path);
-  if (!file_name || file_name->name.starts_with('_') ||
-      zavel_syntax::utf8::find_ill_formed(file_name->name)) {
-    return;
+  if (std::optional<std::string> partial = partial_style_path(path)) {
+    push_style_path_candidate(candidates, *partial);
   }
-  std::string partial(file_name->directory);
-  partial += '_';
-  partial += file_name->name;
-  push_style_path_candidate(candidates, partial);
 }
 
 void push_style_module_path_candidates(std::vector<std::string>& candidates, std::string_view base,
@@ -261,12 +274,32 @@ void push_style_module_path_candidates(std::vector<std::string>& candidates, std
   push_style_path_candidate(candidates, base);
   push_partial_style_path_candidate(candidates, base);
   if (!add_extensions) return;
-  std::string with_suffix;
+  const std::optional<StylePathFileName> file_name = split_style_path_file_name(base);
+  if (!file_name || file_name->name.data() + file_name->name.size() != base.data() + base.size()) {
+    // A base that ends in a separator or a "." component: the suffix makes
+    // a new name of its own, so each text is normalised as it is.
+    std::string with_suffix;
+    for (const std::string_view suffix : STYLE_MODULE_SUFFIXES) {
+      with_suffix.assign(base);
+      with_suffix += suffix;
+      push_style_path_candidate(candidates, with_suffix);
+      push_partial_style_path_candidate(candidates, with_suffix);
+    }
+    return;
+  }
+  // A suffix begins with "." and is ASCII: appended to a base that ends in a
+  // name, it only lengthens that name, so it meets no ".." or separator,
+  // starts no "%" escape and neither mends nor breaks UTF-8. Normalising the
+  // suffixed text is then normalising the base and appending the suffix, and
+  // the partial form exists for the suffixed text exactly when it does for
+  // the base; each is normalised once rather than once per suffix.
+  const std::string normalized = normalize_style_path(std::string(base));
+  std::optional<std::string> normalized_partial = partial_style_path(base);
+  if (normalized_partial) normalized_partial = normalize_style_path(std::move(*normalized_partial));
   for (const std::string_view suffix : STYLE_MODULE_SUFFIXES) {
-    with_suffix.assign(base);
-    with_suffix += suffix;
-    push_style_path_candidate(candidates, with_suffix);
-    push_partial_style_path_candidate(candidates, with_suffix);
+    push_unique_candidate(candidates, normalized + std::string(suffix));
+    if (normalized_partial)
+      push_unique_candidate(candidates, *normalized_partial + std::string(suffix));
   }
 }
 
