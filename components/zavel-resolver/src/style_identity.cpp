@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cassert>
 #include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <functional>
 #include <utility>
@@ -153,48 +155,54 @@ std::optional<std::string> percent_decode(std::string_view text) {
   return decoded;
 }
 
-// Answers by component key, in one open-addressed array: a warm resolution
-// of a large workspace asks for hundreds of thousands of distinct paths, and
-// a look-up then costs what its cache misses cost. A slot holds the hash
-// beside the key, so a look-up touches one slot (and the key's text on a
-// hash match) rather than a bucket, a node and the key.
+// Answers by component key in an open-addressed index over a dense list of
+// entries: a warm resolution of a large workspace asks for hundreds of
+// thousands of distinct paths, and a look-up then costs what its cache
+// misses cost. A slot is two words (the hash and the entry's place), so the
+// index stays small and a look-up touches one slot, then the entry and its
+// key only on a hash match.
 class PathAnswerTable {
 public:
   /// The answer under `key` (valid until the next insertion), or null.
   const std::optional<std::string>* find(std::string_view key) const {
     if (slots_.empty()) return nullptr;
     const std::size_t hash = std::hash<std::string_view>{}(key);
-    for (std::size_t at = hash & mask(); slots_[at].is_used; at = (at + 1) & mask()) {
-      if (slots_[at].hash == hash && slots_[at].key == key) return &slots_[at].answer;
+    for (std::size_t at = hash & mask(); slots_[at].entry != NO_ENTRY; at = (at + 1) & mask()) {
+      const Slot& slot = slots_[at];
+      if (slot.hash == hash && entries_[slot.entry].key == key) return &entries_[slot.entry].answer;
     }
     return nullptr;
   }
 
   void insert_or_assign(std::string key, std::optional<std::string> answer) {
     // At most half full, so that probe runs stay short.
-    if ((used_ + 1) * 2 > slots_.size()) grow();
+    if ((entries_.size() + 1) * 2 > slots_.size()) grow();
     const std::size_t hash = std::hash<std::string_view>{}(key);
     std::size_t at = hash & mask();
-    for (; slots_[at].is_used; at = (at + 1) & mask()) {
-      if (slots_[at].hash == hash && slots_[at].key == key) {
-        slots_[at].answer = std::move(answer);
+    for (; slots_[at].entry != NO_ENTRY; at = (at + 1) & mask()) {
+      Entry& entry = entries_[slots_[at].entry];
+      if (slots_[at].hash == hash && entry.key == key) {
+        entry.answer = std::move(answer);
         return;
       }
     }
-    slots_[at] = {
-        .is_used = true, .hash = hash, .key = std::move(key), .answer = std::move(answer)};
-    ++used_;
+    assert(entries_.size() < NO_ENTRY && "more cached paths than an entry index can name");
+    slots_[at] = {.hash = hash, .entry = static_cast<uint32_t>(entries_.size())};
+    entries_.push_back({.key = std::move(key), .answer = std::move(answer)});
   }
 
   void clear() {
     slots_.clear();
-    used_ = 0;
+    entries_.clear();
   }
 
 private:
+  static constexpr uint32_t NO_ENTRY = UINT32_MAX;
   struct Slot {
-    bool is_used = false;
     std::size_t hash = 0;
+    uint32_t entry = NO_ENTRY;
+  };
+  struct Entry {
     std::string key{};
     std::optional<std::string> answer{};
   };
@@ -202,18 +210,17 @@ private:
   std::size_t mask() const { return slots_.size() - 1; }
 
   void grow() {
-    std::vector<Slot> old = std::move(slots_);
-    slots_ = std::vector<Slot>(std::max<std::size_t>(64, old.size() * 2));
-    for (Slot& slot : old) {
-      if (!slot.is_used) continue;
-      std::size_t at = slot.hash & mask();
-      while (slots_[at].is_used) at = (at + 1) & mask();
-      slots_[at] = std::move(slot);
+    slots_.assign(std::max<std::size_t>(64, slots_.size() * 2), Slot{});
+    for (uint32_t index = 0; index < entries_.size(); ++index) {
+      const std::size_t hash = std::hash<std::string_view>{}(entries_[index].key);
+      std::size_t at = hash & mask();
+      while (slots_[at].entry != NO_ENTRY) at = (at + 1) & mask();
+      slots_[at] = {.hash = hash, .entry = index};
     }
   }
 
   std::vector<Slot> slots_;  // a power of two in size, or empty
-  std::size_t used_ = 0;
+  std::vector<Entry> entries_;
 };
 
 // A cache of one kind of file-system answer for the calling thread, and the
