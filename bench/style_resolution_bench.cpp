@@ -18,6 +18,7 @@ namespace {
 namespace resolution = zavel_resolver::style_resolution;
 
 constexpr int64_t SPECIFIER_COUNT = 10'000;
+constexpr int64_t MIN_KNOWN_COUNT = 1'000;
 
 // Paths under a directory that does not exist, so that the file system
 // answers every first question with an absence, as it does for most
@@ -31,12 +32,14 @@ void style_module_batch(benchmark::State& state) {
   const int64_t known_count = state.range(0);
   std::set<std::string> known;
   for (int64_t i = 0; i < known_count; ++i) known.insert(known_path(i));
-  // Half the specifiers name a known module (without its extension, the
-  // common spelling), a quarter name none, a quarter are external.
+  // The same specifiers for every workspace size, so that only the number of
+  // known paths changes: half name one of the first thousand known modules
+  // (without extension, the common spelling), a quarter name none, a quarter
+  // are external.
   std::vector<std::string> specifiers;
   specifiers.reserve(SPECIFIER_COUNT);
   for (int64_t i = 0; i < SPECIFIER_COUNT; ++i) {
-    const int64_t target = (i * 7919) % known_count;
+    const int64_t target = (i * 7919) % MIN_KNOWN_COUNT;
     switch (i % 4) {
     case 0:
     case 1:
@@ -66,6 +69,6 @@ void style_module_batch(benchmark::State& state) {
   state.counters["resolved"] = static_cast<double>(warm.resolved_specifier_count);
 }
 
-BENCHMARK(style_module_batch)->Arg(1'000)->Arg(10'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(style_module_batch)->Arg(MIN_KNOWN_COUNT)->Arg(10'000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <array>
 #include <cassert>
 #include <cstddef>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 
@@ -197,6 +198,161 @@ std::optional<std::string> partial_style_path(std::string_view path) {
   return partial;
 }
 
+using IdentityIndex = ZavelResolverStyleModuleConfirmationIdentityIndexV0;
+using DiskIdentity = ZavelResolverStyleModuleDiskCandidateIdentityV0;
+
+// Where confirmation looks paths up: the known paths and the identity index
+// as given (the index built on first need when none is given), or hashed
+// views of both, which a batch builds once so that a look-up costs the same
+// however many paths the workspace has. The inputs must outlive it.
+class ConfirmationLookup {
+public:
+  ConfirmationLookup(const std::set<std::string>& known_style_paths,
+                     std::span<const DiskIdentity> disk_identities, const IdentityIndex* index)
+      : known_(known_style_paths), disk_(disk_identities), index_(index) {}
+  ConfirmationLookup(const ConfirmationLookup&) = delete;
+  ConfirmationLookup& operator=(const ConfirmationLookup&) = delete;
+
+  /// Builds the hashed views; later look-ups go through them.
+  void hash_views() {
+    hashed_known_.emplace();
+    hashed_known_->reserve(known_.size());
+    for (const std::string& path : known_) hashed_known_->insert(path);
+    hashed_in_graph_.emplace(hash_map(index().in_graph_identities));
+    hashed_disk_.emplace(hash_map(index().disk_identities));
+  }
+
+  std::size_t disk_identity_count() const { return disk_.size(); }
+
+  bool is_known(const std::string& path) const {
+    return hashed_known_ ? hashed_known_->contains(path) : known_.contains(path);
+  }
+
+  /// The known path with `identity`, or null.
+  const std::string* in_graph_path(const std::string& identity) {
+    return find(hashed_in_graph_, index().in_graph_identities, identity);
+  }
+
+  /// The disk path with `identity`, or null.
+  const std::string* disk_path(const std::string& identity) {
+    return find(hashed_disk_, index().disk_identities, identity);
+  }
+
+private:
+  using HashedPaths = std::unordered_map<std::string_view, const std::string*>;
+
+  static HashedPaths hash_map(const std::map<std::string, std::string>& paths) {
+    HashedPaths hashed;
+    hashed.reserve(paths.size());
+    for (const auto& [identity, path] : paths) hashed.emplace(identity, &path);
+    return hashed;
+  }
+
+  static const std::string* find(const std::optional<HashedPaths>& hashed,
+                                 const std::map<std::string, std::string>& paths,
+                                 const std::string& identity) {
+    if (hashed) {
+      const auto found = hashed->find(identity);
+      return found == hashed->end() ? nullptr : found->second;
+    }
+    const auto found = paths.find(identity);
+    return found == paths.end() ? nullptr : &found->second;
+  }
+
+  const IdentityIndex& index() {
+    if (index_ == nullptr) {
+      built_index_ = build_zavel_resolver_style_module_confirmation_identity_index(known_, disk_);
+      index_ = &*built_index_;
+    }
+    return *index_;
+  }
+
+  const std::set<std::string>& known_;
+  std::span<const DiskIdentity> disk_;
+  const IdentityIndex* index_;
+  std::optional<IdentityIndex> built_index_;
+  std::optional<std::unordered_set<std::string_view>> hashed_known_;
+  std::optional<HashedPaths> hashed_in_graph_;
+  std::optional<HashedPaths> hashed_disk_;
+};
+
+ZavelResolverStyleModuleConfirmationV0
+confirm_candidate(std::span<const std::string> candidates, ConfirmationLookup& lookup,
+                  const ZavelResolverStyleModuleConfirmationOptionsV0& options) {
+  ZavelResolverStyleModuleConfirmationV0 confirmation{.disk_candidate_identity_count =
+                                                          lookup.disk_identity_count(),
+                                                      .candidate_count = candidates.size()};
+  const auto confirm = [&confirmation](ConfirmationKind kind, std::string path) {
+    confirmation.kind = kind;
+    confirmation.confirmed_path = std::move(path);
+    return confirmation;
+  };
+
+  for (const std::string& candidate : candidates) {
+    if (lookup.is_known(candidate)) return confirm(ConfirmationKind::InGraphExact, candidate);
+  }
+  for (const std::string& candidate : candidates) {
+    if (const std::string* known =
+            lookup.in_graph_path(canonicalize_zavel_resolver_style_identity_path(candidate))) {
+      return confirm(ConfirmationKind::InGraphIdentity, *known);
+    }
+  }
+
+  const std::span<const std::string> probed = candidates.first(
+      std::min<std::size_t>(candidates.size(), std::max<uint64_t>(options.probe_limit, 1)));
+  if (options.confirm_disk_identity && lookup.disk_identity_count() > 0) {
+    for (const std::string& candidate : probed) {
+      if (!is_indexable(candidate)) continue;
+      if (const std::string* disk =
+              lookup.disk_path(canonicalize_zavel_resolver_style_identity_path(candidate))) {
+        return confirm(ConfirmationKind::DiskIdentity, *disk);
+      }
+    }
+  }
+  if (options.confirm_live_disk) {
+    for (const std::string& candidate : probed) {
+      if (is_indexable(candidate) && has_live_metadata(candidate)) {
+        return confirm(ConfirmationKind::LiveDisk, normalize_style_path(candidate));
+      }
+    }
+  }
+  if (options.accept_unconfirmed_indexable_candidate) {
+    const auto found = std::ranges::find_if(candidates, is_indexable);
+    if (found != candidates.end()) {
+      return confirm(ConfirmationKind::UnconfirmedIndexableCandidate, *found);
+    }
+  }
+  return confirmation;
+}
+
+ZavelResolverStyleModuleResolutionV0
+summarize_resolution(std::string_view importer, std::string_view specifier,
+                     ConfirmationLookup& lookup,
+                     std::span<const ZavelResolverStylePackageManifestV0> manifests,
+                     std::span<const ZavelResolverBundlerPathAliasMappingV0> bundler_aliases,
+                     std::span<const ZavelResolverTsconfigPathMappingV0> tsconfig_mappings,
+                     std::span<const std::string> load_path_roots,
+                     const ZavelResolverStyleModuleConfirmationOptionsV0& options) {
+  ZavelResolverStyleModuleResolutionV0 resolution{
+      .from_style_path = std::string(importer),
+      .source = std::string(specifier),
+      .candidates = collect_zavel_resolver_style_module_source_candidates_with_load_path_roots(
+          importer, specifier, manifests, bundler_aliases, tsconfig_mappings, load_path_roots)};
+  resolution.candidate_count = resolution.candidates.size();
+  resolution.resolved_style_path =
+      confirm_candidate(resolution.candidates, lookup, options).confirmed_path;
+  if (resolution.resolved_style_path) {
+    resolution.resolution_kind =
+        classify_confirmed(importer, specifier, *resolution.resolved_style_path, bundler_aliases,
+                           tsconfig_mappings, load_path_roots);
+  } else if (is_external_style_module_source(strip_tilde(specifier).specifier)) {
+    resolution.resolution_kind = ResolutionKind::ExternalIgnored;
+  }
+  resolution.symlink_chain =
+      symlink_chain_of(resolution.candidates, resolution.resolved_style_path);
+  return resolution;
+}
+
 const std::array<std::string, 0> NO_STRINGS{};
 
 }  // namespace
@@ -368,61 +524,8 @@ ZavelResolverStyleModuleConfirmationV0 confirm_zavel_resolver_style_module_candi
     std::span<const std::string> candidates, const std::set<std::string>& known_style_paths,
     std::span<const ZavelResolverStyleModuleDiskCandidateIdentityV0> disk_identities,
     const ZavelResolverStyleModuleConfirmationOptionsV0& options) {
-  ZavelResolverStyleModuleConfirmationV0 confirmation{.disk_candidate_identity_count =
-                                                          disk_identities.size(),
-                                                      .candidate_count = candidates.size()};
-  const auto confirm = [&confirmation](ConfirmationKind kind, std::string path) {
-    confirmation.kind = kind;
-    confirmation.confirmed_path = std::move(path);
-    return confirmation;
-  };
-
-  for (const std::string& candidate : candidates) {
-    if (known_style_paths.contains(candidate))
-      return confirm(ConfirmationKind::InGraphExact, candidate);
-  }
-
-  std::optional<ZavelResolverStyleModuleConfirmationIdentityIndexV0> built_index;
-  if (options.identity_index == nullptr) {
-    built_index = build_zavel_resolver_style_module_confirmation_identity_index(known_style_paths,
-                                                                                disk_identities);
-  }
-  const ZavelResolverStyleModuleConfirmationIdentityIndexV0& index =
-      options.identity_index != nullptr ? *options.identity_index : *built_index;
-  for (const std::string& candidate : candidates) {
-    const auto found =
-        index.in_graph_identities.find(canonicalize_zavel_resolver_style_identity_path(candidate));
-    if (found != index.in_graph_identities.end()) {
-      return confirm(ConfirmationKind::InGraphIdentity, found->second);
-    }
-  }
-
-  const std::span<const std::string> probed = candidates.first(
-      std::min<std::size_t>(candidates.size(), std::max<uint64_t>(options.probe_limit, 1)));
-  if (options.confirm_disk_identity && !disk_identities.empty()) {
-    for (const std::string& candidate : probed) {
-      if (!is_indexable(candidate)) continue;
-      const auto found =
-          index.disk_identities.find(canonicalize_zavel_resolver_style_identity_path(candidate));
-      if (found != index.disk_identities.end()) {
-        return confirm(ConfirmationKind::DiskIdentity, found->second);
-      }
-    }
-  }
-  if (options.confirm_live_disk) {
-    for (const std::string& candidate : probed) {
-      if (is_indexable(candidate) && has_live_metadata(candidate)) {
-        return confirm(ConfirmationKind::LiveDisk, normalize_style_path(candidate));
-      }
-    }
-  }
-  if (options.accept_unconfirmed_indexable_candidate) {
-    const auto found = std::ranges::find_if(candidates, is_indexable);
-    if (found != candidates.end()) {
-      return confirm(ConfirmationKind::UnconfirmedIndexableCandidate, *found);
-    }
-  }
-  return confirmation;
+  ConfirmationLookup lookup(known_style_paths, disk_identities, options.identity_index);
+  return confirm_candidate(candidates, lookup, options);
 }
 
 ZavelResolverStyleModuleResolutionV0
@@ -435,26 +538,9 @@ summarize_zavel_resolver_style_module_resolution_with_confirmation_inputs(
     std::span<const ZavelResolverTsconfigPathMappingV0> tsconfig_mappings,
     std::span<const std::string> load_path_roots,
     const ZavelResolverStyleModuleConfirmationOptionsV0& options) {
-  ZavelResolverStyleModuleResolutionV0 resolution{
-      .from_style_path = std::string(importer),
-      .source = std::string(specifier),
-      .candidates = collect_zavel_resolver_style_module_source_candidates_with_load_path_roots(
-          importer, specifier, manifests, bundler_aliases, tsconfig_mappings, load_path_roots)};
-  resolution.candidate_count = resolution.candidates.size();
-  ZavelResolverStyleModuleConfirmationV0 confirmation =
-      confirm_zavel_resolver_style_module_candidate_with_options(
-          resolution.candidates, known_style_paths, disk_identities, options);
-  resolution.resolved_style_path = std::move(confirmation.confirmed_path);
-  if (resolution.resolved_style_path) {
-    resolution.resolution_kind =
-        classify_confirmed(importer, specifier, *resolution.resolved_style_path, bundler_aliases,
-                           tsconfig_mappings, load_path_roots);
-  } else if (is_external_style_module_source(strip_tilde(specifier).specifier)) {
-    resolution.resolution_kind = ResolutionKind::ExternalIgnored;
-  }
-  resolution.symlink_chain =
-      symlink_chain_of(resolution.candidates, resolution.resolved_style_path);
-  return resolution;
+  ConfirmationLookup lookup(known_style_paths, disk_identities, options.identity_index);
+  return summarize_resolution(importer, specifier, lookup, manifests, bundler_aliases,
+                              tsconfig_mappings, load_path_roots, options);
 }
 
 ZavelResolverStyleModuleResolutionV0
@@ -498,11 +584,14 @@ summarize_zavel_resolver_specifier_resolution_runtime_with_path_mappings(
     std::span<const ZavelResolverStylePackageManifestV0> manifests,
     std::span<const ZavelResolverBundlerPathAliasMappingV0> bundler_aliases,
     std::span<const ZavelResolverTsconfigPathMappingV0> tsconfig_mappings) {
-  // One index for the batch: built per specifier, its cost would grow with
-  // the number of known paths times the number of specifiers.
-  const ZavelResolverStyleModuleConfirmationIdentityIndexV0 index =
+  // One index and one set of hashed views for the batch: built per
+  // specifier, their cost would grow with the number of known paths times
+  // the number of specifiers.
+  const IdentityIndex index =
       build_zavel_resolver_style_module_confirmation_identity_index(known_style_paths, {});
-  const ZavelResolverStyleModuleConfirmationOptionsV0 options{.identity_index = &index};
+  ConfirmationLookup lookup(known_style_paths, {}, &index);
+  lookup.hash_views();
+  const ZavelResolverStyleModuleConfirmationOptionsV0 options{};
 
   ZavelResolverSpecifierResolutionRuntimeV0 runtime{
       .from_style_path = std::string(importer),
@@ -510,9 +599,8 @@ summarize_zavel_resolver_specifier_resolution_runtime_with_path_mappings(
   runtime.entries.reserve(specifiers.size());
   for (const std::string& specifier : specifiers) {
     ZavelResolverStyleModuleResolutionV0 resolution =
-        summarize_zavel_resolver_style_module_resolution_with_confirmation_inputs(
-            importer, specifier, known_style_paths, {}, manifests, bundler_aliases,
-            tsconfig_mappings, NO_STRINGS, options);
+        summarize_resolution(importer, specifier, lookup, manifests, bundler_aliases,
+                             tsconfig_mappings, NO_STRINGS, options);
     const Status status = resolution.resolution_kind == ResolutionKind::ExternalIgnored
                               ? Status::External
                           : resolution.resolved_style_path ? Status::Resolved
