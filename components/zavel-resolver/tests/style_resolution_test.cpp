@@ -452,6 +452,27 @@ TEST(SpecifierResolutionRuntime, SortsEntriesByStatusThenSource) {
   EXPECT_EQ(all.unresolved_specifier_count, 1u);
 }
 
+TEST(SpecifierResolutionRuntime, ConfirmsByIdentityAcrossTheBatch) {
+  TempStyleTree tree;
+  tree.add_file("real/k.scss");
+  tree.add_link("w/k.scss", "../real/k.scss");
+  const std::vector<std::string> specifiers{"./k", "./j", "./real/k"};
+  const ZavelResolverSpecifierResolutionRuntimeV0 runtime =
+      summarize_zavel_resolver_specifier_resolution_runtime_with_path_mappings(
+          tree.path("w/a.scss"), specifiers, {tree.path("real/k.scss"), tree.path("w/j.css")}, {},
+          {}, {});
+  std::vector<std::string> rows;
+  for (const ZavelResolverSpecifierResolutionRuntimeEntryV0& entry : runtime.entries) {
+    rows.push_back(entry.source + " " + entry.resolved_style_path.value_or("null") + " " +
+                   std::string(specifier_resolution_status_name(entry.status)));
+  }
+  EXPECT_EQ(rows, (std::vector<std::string>{
+                      "./j " + tree.path("w/j.css") + " resolved",
+                      "./k " + tree.path("real/k.scss") + " resolved",
+                      "./real/k null unresolved",
+                  }));
+}
+
 TEST(StyleResolutionPolicy, ListsTheRoutesInCandidateOrder) {
   const ZavelResolverStyleResolutionPolicyV0 policy =
       summarize_zavel_resolver_style_resolution_policy_v0();
