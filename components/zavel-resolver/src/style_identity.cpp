@@ -2,11 +2,14 @@
 
 #include "zavel-syntax/src/utf8.hpp"
 
+#include <algorithm>
 #include <atomic>
+#include <cassert>
 #include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <functional>
-#include <unordered_map>
+#include <utility>
 
 #include <unistd.h>
 
@@ -24,18 +27,25 @@ struct PathComponents {
   std::vector<std::string_view> names{};
 };
 
-PathComponents split_components(std::string_view path) {
-  PathComponents components{.is_rooted = !path.empty() && path.front() == '/'};
+// Calls `visit` with each component name of `path` but the root, in order,
+// as `split_components` lists them.
+template <class Visit> void for_each_component_name(std::string_view path, Visit visit) {
+  const bool is_rooted = path.starts_with('/');
   std::size_t start = 0;
   while (start <= path.size()) {
     std::size_t end = path.find('/', start);
     if (end == std::string_view::npos) end = path.size();
     const std::string_view name = path.substr(start, end - start);
-    const bool is_leading_current =
-        name == "." && start == 0 && !components.is_rooted && end < path.size();
-    if (!name.empty() && (name != "." || is_leading_current)) components.names.push_back(name);
+    const bool is_leading_current = name == "." && start == 0 && !is_rooted && end < path.size();
+    if (!name.empty() && (name != "." || is_leading_current)) visit(name);
     start = end + 1;
   }
+}
+
+PathComponents split_components(std::string_view path) {
+  PathComponents components{.is_rooted = path.starts_with('/')};
+  for_each_component_name(
+      path, [&components](std::string_view name) { components.names.push_back(name); });
   return components;
 }
 
@@ -49,10 +59,45 @@ std::string joined_components(const PathComponents& components) {
   return joined;
 }
 
+// Whether `path` is already its own component key: no empty component but a
+// root, no "." but a leading one of a relative path with more after it.
+// Almost every path the resolver handles is, so keys are rarely built.
+bool is_component_key(std::string_view path) {
+  if (path == "/") return true;
+  const bool is_rooted = path.starts_with('/');
+  std::size_t start = is_rooted ? 1 : 0;
+  while (start <= path.size()) {
+    std::size_t end = path.find('/', start);
+    if (end == std::string_view::npos) end = path.size();
+    const std::string_view name = path.substr(start, end - start);
+    if (name.empty() && !path.empty()) return false;
+    if (name == "." && (start != 0 || end == path.size())) return false;
+    start = end + 1;
+  }
+  return true;
+}
+
 // One text per component-wise class of paths: a/b, a//b, a/./b and a/b/ all
 // give "a/b". Components hold no "/", so joining them keeps classes apart.
 std::string component_key(std::string_view path) {
   return joined_components(split_components(path));
+}
+
+// Whether `path` needs no rewriting by `normalize_style_path`: a component
+// key without "." or ".." components, backslashes, "%" or bytes that are
+// not UTF-8.
+bool is_normalized(std::string_view path) {
+  if (!is_component_key(path) || path.starts_with("./")) return false;
+  for (std::size_t at = 0; at < path.size(); ++at) {
+    const char byte = path[at];
+    if (byte == '\\' || byte == '%' || static_cast<unsigned char>(byte) >= 0x80) return false;
+    // A ".." component: two dots between separators or the ends.
+    if (byte == '.' && at + 1 < path.size() && path[at + 1] == '.' &&
+        (at == 0 || path[at - 1] == '/') && (at + 2 == path.size() || path[at + 2] == '/')) {
+      return false;
+    }
+  }
+  return true;
 }
 
 // Appends `name` to `path` as one more component.
@@ -89,6 +134,8 @@ std::optional<unsigned> hex_digit_value(char digit) {
 // `text` with each "%" and two hexadecimal digits decoded, or none when no
 // such escape occurs.
 std::optional<std::string> percent_decode(std::string_view text) {
+  // Most paths hold no "%"; they are not copied.
+  if (text.find('%') == std::string_view::npos) return std::nullopt;
   std::string decoded;
   bool was_decoded = false;
   for (std::size_t at = 0; at < text.size(); ++at) {
@@ -108,11 +155,79 @@ std::optional<std::string> percent_decode(std::string_view text) {
   return decoded;
 }
 
+// Answers by component key in an open-addressed index over a dense list of
+// entries: a warm resolution of a large workspace asks for hundreds of
+// thousands of distinct paths, and a look-up then costs what its cache
+// misses cost. A slot is two words (the hash and the entry's place), so the
+// index stays small and a look-up touches one slot, then the entry and its
+// key only on a hash match.
+class PathAnswerTable {
+public:
+  /// The answer under `key` (valid until the next insertion), or null.
+  const std::optional<std::string>* find(std::string_view key) const {
+    if (slots_.empty()) return nullptr;
+    const std::size_t hash = std::hash<std::string_view>{}(key);
+    for (std::size_t at = hash & mask(); slots_[at].entry != NO_ENTRY; at = (at + 1) & mask()) {
+      const Slot& slot = slots_[at];
+      if (slot.hash == hash && entries_[slot.entry].key == key) return &entries_[slot.entry].answer;
+    }
+    return nullptr;
+  }
+
+  void insert_or_assign(std::string key, std::optional<std::string> answer) {
+    // At most half full, so that probe runs stay short.
+    if ((entries_.size() + 1) * 2 > slots_.size()) grow();
+    const std::size_t hash = std::hash<std::string_view>{}(key);
+    std::size_t at = hash & mask();
+    for (; slots_[at].entry != NO_ENTRY; at = (at + 1) & mask()) {
+      Entry& entry = entries_[slots_[at].entry];
+      if (slots_[at].hash == hash && entry.key == key) {
+        entry.answer = std::move(answer);
+        return;
+      }
+    }
+    assert(entries_.size() < NO_ENTRY && "more cached paths than an entry index can name");
+    slots_[at] = {.hash = hash, .entry = static_cast<uint32_t>(entries_.size())};
+    entries_.push_back({.key = std::move(key), .answer = std::move(answer)});
+  }
+
+  void clear() {
+    slots_.clear();
+    entries_.clear();
+  }
+
+private:
+  static constexpr uint32_t NO_ENTRY = UINT32_MAX;
+  struct Slot {
+    std::size_t hash = 0;
+    uint32_t entry = NO_ENTRY;
+  };
+  struct Entry {
+    std::string key{};
+    std::optional<std::string> answer{};
+  };
+
+  std::size_t mask() const { return slots_.size() - 1; }
+
+  void grow() {
+    slots_.assign(std::max<std::size_t>(64, slots_.size() * 2), Slot{});
+    for (uint32_t index = 0; index < entries_.size(); ++index) {
+      const std::size_t hash = std::hash<std::string_view>{}(entries_[index].key);
+      std::size_t at = hash & mask();
+      while (slots_[at].entry != NO_ENTRY) at = (at + 1) & mask();
+      slots_[at] = {.hash = hash, .entry = index};
+    }
+  }
+
+  std::vector<Slot> slots_;  // a power of two in size, or empty
+  std::vector<Entry> entries_;
+};
+
 // A cache of one kind of file-system answer for the calling thread, and the
-// process-wide version it was filled under. Keys are component keys.
+// process-wide version it was filled under.
 struct IdentityCache {
   std::size_t version = 0;
-  std::unordered_map<std::string, std::optional<std::string>> entries{};
+  PathAnswerTable entries{};
 };
 
 std::atomic<std::size_t> STYLE_IDENTITY_CACHE_VERSION{0};
@@ -130,14 +245,18 @@ IdentityCache& current(IdentityCache& cache) {
   return cache;
 }
 
-// The cached answer for `path`: none when nothing is cached, a held none
-// when the cached answer is an absence.
-std::optional<std::optional<std::string>> cache_lookup(IdentityCache& cache,
-                                                       std::string_view path) {
+// The cached answer under `key`, a component key (a view into the cache,
+// valid until its next insertion): null when nothing is cached, a pointer
+// to none when the cached answer is an absence.
+const std::optional<std::string>* cache_find(IdentityCache& cache, std::string_view key) {
   IdentityCache& checked = current(cache);
-  const auto found = checked.entries.find(component_key(path));
-  if (found == checked.entries.end()) return std::nullopt;
-  return found->second;
+  return checked.entries.find(key);
+}
+
+// The cached answer for `path`, looked up under its component key.
+const std::optional<std::string>* cache_lookup(IdentityCache& cache, std::string_view path) {
+  if (is_component_key(path)) return cache_find(cache, path);
+  return cache_find(cache, component_key(path));
 }
 
 void style_identity_canonicalize_cache_insert(std::string_view path,
@@ -181,10 +300,12 @@ std::optional<std::string> read_link(std::string_view path) {
   }
 }
 
+// The link target of `prefix`, a component key, from the calling thread's
+// cache or else the operating system.
 std::optional<std::string> cached_link_target(std::string_view prefix) {
-  if (std::optional<std::optional<std::string>> cached =
-          cache_lookup(STYLE_IDENTITY_READ_LINK_CACHE, prefix)) {
-    return std::move(*cached);
+  if (const std::optional<std::string>* cached =
+          cache_find(STYLE_IDENTITY_READ_LINK_CACHE, prefix)) {
+    return *cached;
   }
   std::optional<std::string> target = read_link(prefix);
   style_identity_read_link_cache_insert(prefix, target);
@@ -194,6 +315,7 @@ std::optional<std::string> cached_link_target(std::string_view prefix) {
 }  // namespace
 
 std::string normalize_style_path(std::string path) {
+  if (is_normalized(path)) return path;
   const PathComponents components = split_components(path);
   PathComponents kept{.is_rooted = components.is_rooted};
   kept.names.reserve(components.names.size());
@@ -237,20 +359,28 @@ std::string join_style_path(std::string_view base, std::string_view path) {
   return joined;
 }
 
-std::optional<std::string_view> style_path_file_name(std::string_view path) {
-  const PathComponents components = split_components(path);
-  if (components.names.empty()) return std::nullopt;
-  const std::string_view name = components.names.back();
-  if (name == "." || name == "..") return std::nullopt;
-  return name;
+std::optional<StylePathFileName> split_style_path_file_name(std::string_view path) {
+  std::string_view rest = path;
+  while (true) {
+    while (rest.size() > 1 && rest.back() == '/') rest.remove_suffix(1);
+    if (!rest.ends_with("/.")) break;
+    rest.remove_suffix(1);
+  }
+  if (rest.empty() || rest == "/" || rest == ".") return std::nullopt;
+  const std::size_t slash = rest.rfind('/');
+  const std::size_t name_start = slash == std::string_view::npos ? 0 : slash + 1;
+  const std::string_view name = rest.substr(name_start);
+  if (name == "..") return std::nullopt;
+  return StylePathFileName{.directory = rest.substr(0, name_start), .name = name};
 }
 
 std::optional<std::string_view> style_path_extension(std::string_view path) {
-  const std::optional<std::string_view> name = style_path_file_name(path);
-  if (!name) return std::nullopt;
-  const std::size_t dot = name->rfind('.');
+  const std::optional<StylePathFileName> file_name = split_style_path_file_name(path);
+  if (!file_name) return std::nullopt;
+  const std::string_view name = file_name->name;
+  const std::size_t dot = name.rfind('.');
   if (dot == std::string_view::npos || dot == 0) return std::nullopt;
-  return name->substr(dot + 1);
+  return name.substr(dot + 1);
 }
 
 bool is_external_style_module_source(std::string_view specifier) {
@@ -283,9 +413,9 @@ bool is_load_path_shaped_style_specifier(std::string_view specifier) {
 
 std::optional<std::string>
 canonicalize_zavel_resolver_style_identity_existing_path(std::string_view path) {
-  if (std::optional<std::optional<std::string>> cached =
+  if (const std::optional<std::string>* cached =
           cache_lookup(STYLE_IDENTITY_CANONICALIZE_CACHE, path)) {
-    return std::move(*cached);
+    return *cached;
   }
   std::optional<std::string> canonical;
   if (std::optional<std::string> resolved = real_path(path)) {
@@ -322,8 +452,9 @@ ZavelResolverSymlinkChainInspectionV0
 inspect_zavel_resolver_symlink_chain_v0(std::string_view requested) {
   ZavelResolverSymlinkChainInspectionV0 inspection{
       .requested_path = normalize_style_path(std::string(requested))};
-  const PathComponents components = split_components(inspection.requested_path);
+  // Built from the root and whole names only, so always a component key.
   std::string walked;
+  walked.reserve(inspection.requested_path.size() + 1);
   const auto inspect_prefix = [&inspection, &walked] {
     ++inspection.inspected_component_count;
     std::optional<std::string> target = cached_link_target(walked);
@@ -341,15 +472,15 @@ inspect_zavel_resolver_symlink_chain_v0(std::string_view requested) {
                                 .target_path = normalize_style_path(std::move(resolved)),
                                 .target_was_absolute = is_absolute});
   };
-  if (components.is_rooted) {
-    walked = "/";
+  if (inspection.requested_path.starts_with('/')) {
+    walked.push_back('/');
     inspect_prefix();
   }
-  for (const std::string_view name : components.names) {
-    if (name == ".") continue;
+  for_each_component_name(inspection.requested_path, [&](std::string_view name) {
+    if (name == ".") return;
     append_component(walked, name);
     inspect_prefix();
-  }
+  });
   inspection.link_count = inspection.links.size();
   return inspection;
 }

@@ -68,9 +68,17 @@ std::optional<std::string> style_path_parent(std::string_view path);
 /// stands alone, and an empty `base` adds nothing.
 std::string join_style_path(std::string_view base, std::string_view path);
 
-/// The last component of `path` (a view into it) when it is a name: none for
-/// the root, the empty path, a last component ".." and a lone ".".
-std::optional<std::string_view> style_path_file_name(std::string_view path);
+/// The last component of `path` when it is a name, and the text before it.
+struct StylePathFileName {
+  std::string_view directory{};  // everything before `name`: "", or ending in "/"
+  std::string_view name{};
+  bool operator==(const StylePathFileName&) const = default;
+};
+
+/// The file name of `path` (views into it): none for the root, the empty
+/// path, a last component ".." and a lone "."; trailing separators and "."
+/// components are passed over (a/b/./ has the name b). Allocates nothing.
+std::optional<StylePathFileName> split_style_path_file_name(std::string_view path);
 
 /// The text after the last "." of the file name (a view into `path`); none
 /// when the name has no ".", or its only "." starts it.

@@ -6,6 +6,7 @@
 #include <array>
 #include <cassert>
 #include <cstddef>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 
@@ -152,9 +153,16 @@ symlink_chain_of(std::span<const std::string> candidates,
                  const std::optional<std::string>& confirmed_path) {
   SymlinkChainSearch search;
   if (confirmed_path) {
+    // `style_paths_share_identity` with the confirmed side's identity taken
+    // once.
+    const std::string confirmed_identity =
+        canonicalize_zavel_resolver_style_identity_path(*confirmed_path);
     std::vector<std::string> sharing;
     for (const std::string& candidate : candidates) {
-      if (style_paths_share_identity(candidate, *confirmed_path)) sharing.push_back(candidate);
+      if (candidate == *confirmed_path ||
+          canonicalize_zavel_resolver_style_identity_path(candidate) == confirmed_identity) {
+        sharing.push_back(candidate);
+      }
     }
     const std::string confirmed[] = {*confirmed_path};
     for (std::span<const std::string> paths :
@@ -167,6 +175,182 @@ symlink_chain_of(std::span<const std::string> candidates,
   if (candidates.empty()) return inspect_zavel_resolver_symlink_chain_v0("");
   if (auto inspection = search.first_with_link(candidates)) return std::move(*inspection);
   return inspect_zavel_resolver_symlink_chain_v0(candidates.front());
+}
+
+// Appends `normalized` unless the same string is in `candidates` already;
+// the first occurrence keeps its place.
+void push_unique_candidate(std::vector<std::string>& candidates, std::string normalized) {
+  if (std::ranges::find(candidates, normalized) != candidates.end()) return;
+  candidates.push_back(std::move(normalized));
+}
+
+// `path` with "_" before its file name, not normalised; none when it has no
+// file name, the name is not UTF-8 or already begins with "_".
+std::optional<std::string> partial_style_path(std::string_view path) {
+  const std::optional<StylePathFileName> file_name = split_style_path_file_name(path);
+  if (!file_name || file_name->name.starts_with('_') ||
+      zavel_syntax::utf8::find_ill_formed(file_name->name)) {
+    return std::nullopt;
+  }
+  std::string partial(file_name->directory);
+  partial += '_';
+  partial += file_name->name;
+  return partial;
+}
+
+using IdentityIndex = ZavelResolverStyleModuleConfirmationIdentityIndexV0;
+using DiskIdentity = ZavelResolverStyleModuleDiskCandidateIdentityV0;
+
+// Where confirmation looks paths up: the known paths and the identity index
+// as given (the index built on first need when none is given), or hashed
+// views of both, which a batch builds once so that a look-up costs the same
+// however many paths the workspace has. The inputs must outlive it.
+class ConfirmationLookup {
+public:
+  ConfirmationLookup(const std::set<std::string>& known_style_paths,
+                     std::span<const DiskIdentity> disk_identities, const IdentityIndex* index)
+      : known_(known_style_paths), disk_(disk_identities), index_(index) {}
+  ConfirmationLookup(const ConfirmationLookup&) = delete;
+  ConfirmationLookup& operator=(const ConfirmationLookup&) = delete;
+
+  /// Builds the hashed views; later look-ups go through them.
+  void hash_views() {
+    hashed_known_.emplace();
+    hashed_known_->reserve(known_.size());
+    for (const std::string& path : known_) hashed_known_->insert(path);
+    hashed_in_graph_.emplace(hash_map(index().in_graph_identities));
+    hashed_disk_.emplace(hash_map(index().disk_identities));
+  }
+
+  std::size_t disk_identity_count() const { return disk_.size(); }
+
+  bool is_known(const std::string& path) const {
+    return hashed_known_ ? hashed_known_->contains(path) : known_.contains(path);
+  }
+
+  /// The known path with `identity`, or null.
+  const std::string* in_graph_path(const std::string& identity) {
+    return find(hashed_in_graph_, index().in_graph_identities, identity);
+  }
+
+  /// The disk path with `identity`, or null.
+  const std::string* disk_path(const std::string& identity) {
+    return find(hashed_disk_, index().disk_identities, identity);
+  }
+
+private:
+  using HashedPaths = std::unordered_map<std::string_view, const std::string*>;
+
+  static HashedPaths hash_map(const std::map<std::string, std::string>& paths) {
+    HashedPaths hashed;
+    hashed.reserve(paths.size());
+    for (const auto& [identity, path] : paths) hashed.emplace(identity, &path);
+    return hashed;
+  }
+
+  static const std::string* find(const std::optional<HashedPaths>& hashed,
+                                 const std::map<std::string, std::string>& paths,
+                                 const std::string& identity) {
+    if (hashed) {
+      const auto found = hashed->find(identity);
+      return found == hashed->end() ? nullptr : found->second;
+    }
+    const auto found = paths.find(identity);
+    return found == paths.end() ? nullptr : &found->second;
+  }
+
+  const IdentityIndex& index() {
+    if (index_ == nullptr) {
+      built_index_ = build_zavel_resolver_style_module_confirmation_identity_index(known_, disk_);
+      index_ = &*built_index_;
+    }
+    return *index_;
+  }
+
+  const std::set<std::string>& known_;
+  std::span<const DiskIdentity> disk_;
+  const IdentityIndex* index_;
+  std::optional<IdentityIndex> built_index_;
+  std::optional<std::unordered_set<std::string_view>> hashed_known_;
+  std::optional<HashedPaths> hashed_in_graph_;
+  std::optional<HashedPaths> hashed_disk_;
+};
+
+ZavelResolverStyleModuleConfirmationV0
+confirm_candidate(std::span<const std::string> candidates, ConfirmationLookup& lookup,
+                  const ZavelResolverStyleModuleConfirmationOptionsV0& options) {
+  ZavelResolverStyleModuleConfirmationV0 confirmation{.disk_candidate_identity_count =
+                                                          lookup.disk_identity_count(),
+                                                      .candidate_count = candidates.size()};
+  const auto confirm = [&confirmation](ConfirmationKind kind, std::string path) {
+    confirmation.kind = kind;
+    confirmation.confirmed_path = std::move(path);
+    return confirmation;
+  };
+
+  for (const std::string& candidate : candidates) {
+    if (lookup.is_known(candidate)) return confirm(ConfirmationKind::InGraphExact, candidate);
+  }
+  for (const std::string& candidate : candidates) {
+    if (const std::string* known =
+            lookup.in_graph_path(canonicalize_zavel_resolver_style_identity_path(candidate))) {
+      return confirm(ConfirmationKind::InGraphIdentity, *known);
+    }
+  }
+
+  const std::span<const std::string> probed = candidates.first(
+      std::min<std::size_t>(candidates.size(), std::max<uint64_t>(options.probe_limit, 1)));
+  if (options.confirm_disk_identity && lookup.disk_identity_count() > 0) {
+    for (const std::string& candidate : probed) {
+      if (!is_indexable(candidate)) continue;
+      if (const std::string* disk =
+              lookup.disk_path(canonicalize_zavel_resolver_style_identity_path(candidate))) {
+        return confirm(ConfirmationKind::DiskIdentity, *disk);
+      }
+    }
+  }
+  if (options.confirm_live_disk) {
+    for (const std::string& candidate : probed) {
+      if (is_indexable(candidate) && has_live_metadata(candidate)) {
+        return confirm(ConfirmationKind::LiveDisk, normalize_style_path(candidate));
+      }
+    }
+  }
+  if (options.accept_unconfirmed_indexable_candidate) {
+    const auto found = std::ranges::find_if(candidates, is_indexable);
+    if (found != candidates.end()) {
+      return confirm(ConfirmationKind::UnconfirmedIndexableCandidate, *found);
+    }
+  }
+  return confirmation;
+}
+
+ZavelResolverStyleModuleResolutionV0
+summarize_resolution(std::string_view importer, std::string_view specifier,
+                     ConfirmationLookup& lookup,
+                     std::span<const ZavelResolverStylePackageManifestV0> manifests,
+                     std::span<const ZavelResolverBundlerPathAliasMappingV0> bundler_aliases,
+                     std::span<const ZavelResolverTsconfigPathMappingV0> tsconfig_mappings,
+                     std::span<const std::string> load_path_roots,
+                     const ZavelResolverStyleModuleConfirmationOptionsV0& options) {
+  ZavelResolverStyleModuleResolutionV0 resolution{
+      .from_style_path = std::string(importer),
+      .source = std::string(specifier),
+      .candidates = collect_zavel_resolver_style_module_source_candidates_with_load_path_roots(
+          importer, specifier, manifests, bundler_aliases, tsconfig_mappings, load_path_roots)};
+  resolution.candidate_count = resolution.candidates.size();
+  resolution.resolved_style_path =
+      confirm_candidate(resolution.candidates, lookup, options).confirmed_path;
+  if (resolution.resolved_style_path) {
+    resolution.resolution_kind =
+        classify_confirmed(importer, specifier, *resolution.resolved_style_path, bundler_aliases,
+                           tsconfig_mappings, load_path_roots);
+  } else if (is_external_style_module_source(strip_tilde(specifier).specifier)) {
+    resolution.resolution_kind = ResolutionKind::ExternalIgnored;
+  }
+  resolution.symlink_chain =
+      symlink_chain_of(resolution.candidates, resolution.resolved_style_path);
+  return resolution;
 }
 
 const std::array<std::string, 0> NO_STRINGS{};
@@ -231,19 +415,14 @@ std::string_view specifier_resolution_status_name(Status status) {
 }
 
 void push_style_path_candidate(std::vector<std::string>& candidates, std::string_view path) {
-  std::string normalized = normalize_style_path(std::string(path));
-  if (std::ranges::find(candidates, normalized) != candidates.end()) return;
-  candidates.push_back(std::move(normalized));
+  push_unique_candidate(candidates, normalize_style_path(std::string(path)));
 }
 
 void push_partial_style_path_candidate(std::vector<std::string>& candidates,
                                        std::string_view path) {
-  const std::optional<std::string_view> name = style_path_file_name(path);
-  if (!name || name->starts_with('_') || zavel_syntax::utf8::find_ill_formed(*name)) return;
-  const std::string partial_name = "_" + std::string(*name);
-  const std::optional<std::string> parent = style_path_parent(path);
-  push_style_path_candidate(candidates,
-                            parent ? join_style_path(*parent, partial_name) : partial_name);
+  if (std::optional<std::string> partial = partial_style_path(path)) {
+    push_style_path_candidate(candidates, *partial);
+  }
 }
 
 void push_style_module_path_candidates(std::vector<std::string>& candidates, std::string_view base,
@@ -251,12 +430,32 @@ void push_style_module_path_candidates(std::vector<std::string>& candidates, std
   push_style_path_candidate(candidates, base);
   push_partial_style_path_candidate(candidates, base);
   if (!add_extensions) return;
-  std::string with_suffix;
+  const std::optional<StylePathFileName> file_name = split_style_path_file_name(base);
+  if (!file_name || file_name->name.data() + file_name->name.size() != base.data() + base.size()) {
+    // A base that ends in a separator or a "." component: the suffix makes
+    // a new name of its own, so each text is normalised as it is.
+    std::string with_suffix;
+    for (const std::string_view suffix : STYLE_MODULE_SUFFIXES) {
+      with_suffix.assign(base);
+      with_suffix += suffix;
+      push_style_path_candidate(candidates, with_suffix);
+      push_partial_style_path_candidate(candidates, with_suffix);
+    }
+    return;
+  }
+  // A suffix begins with "." and is ASCII: appended to a base that ends in a
+  // name, it only lengthens that name, so it meets no ".." or separator,
+  // starts no "%" escape and neither mends nor breaks UTF-8. Normalising the
+  // suffixed text is then normalising the base and appending the suffix, and
+  // the partial form exists for the suffixed text exactly when it does for
+  // the base; each is normalised once rather than once per suffix.
+  const std::string normalized = normalize_style_path(std::string(base));
+  std::optional<std::string> normalized_partial = partial_style_path(base);
+  if (normalized_partial) normalized_partial = normalize_style_path(std::move(*normalized_partial));
   for (const std::string_view suffix : STYLE_MODULE_SUFFIXES) {
-    with_suffix.assign(base);
-    with_suffix += suffix;
-    push_style_path_candidate(candidates, with_suffix);
-    push_partial_style_path_candidate(candidates, with_suffix);
+    push_unique_candidate(candidates, normalized + std::string(suffix));
+    if (normalized_partial)
+      push_unique_candidate(candidates, *normalized_partial + std::string(suffix));
   }
 }
 
@@ -325,61 +524,8 @@ ZavelResolverStyleModuleConfirmationV0 confirm_zavel_resolver_style_module_candi
     std::span<const std::string> candidates, const std::set<std::string>& known_style_paths,
     std::span<const ZavelResolverStyleModuleDiskCandidateIdentityV0> disk_identities,
     const ZavelResolverStyleModuleConfirmationOptionsV0& options) {
-  ZavelResolverStyleModuleConfirmationV0 confirmation{.disk_candidate_identity_count =
-                                                          disk_identities.size(),
-                                                      .candidate_count = candidates.size()};
-  const auto confirm = [&confirmation](ConfirmationKind kind, std::string path) {
-    confirmation.kind = kind;
-    confirmation.confirmed_path = std::move(path);
-    return confirmation;
-  };
-
-  for (const std::string& candidate : candidates) {
-    if (known_style_paths.contains(candidate))
-      return confirm(ConfirmationKind::InGraphExact, candidate);
-  }
-
-  std::optional<ZavelResolverStyleModuleConfirmationIdentityIndexV0> built_index;
-  if (options.identity_index == nullptr) {
-    built_index = build_zavel_resolver_style_module_confirmation_identity_index(known_style_paths,
-                                                                                disk_identities);
-  }
-  const ZavelResolverStyleModuleConfirmationIdentityIndexV0& index =
-      options.identity_index != nullptr ? *options.identity_index : *built_index;
-  for (const std::string& candidate : candidates) {
-    const auto found =
-        index.in_graph_identities.find(canonicalize_zavel_resolver_style_identity_path(candidate));
-    if (found != index.in_graph_identities.end()) {
-      return confirm(ConfirmationKind::InGraphIdentity, found->second);
-    }
-  }
-
-  const std::span<const std::string> probed = candidates.first(
-      std::min<std::size_t>(candidates.size(), std::max<uint64_t>(options.probe_limit, 1)));
-  if (options.confirm_disk_identity && !disk_identities.empty()) {
-    for (const std::string& candidate : probed) {
-      if (!is_indexable(candidate)) continue;
-      const auto found =
-          index.disk_identities.find(canonicalize_zavel_resolver_style_identity_path(candidate));
-      if (found != index.disk_identities.end()) {
-        return confirm(ConfirmationKind::DiskIdentity, found->second);
-      }
-    }
-  }
-  if (options.confirm_live_disk) {
-    for (const std::string& candidate : probed) {
-      if (is_indexable(candidate) && has_live_metadata(candidate)) {
-        return confirm(ConfirmationKind::LiveDisk, normalize_style_path(candidate));
-      }
-    }
-  }
-  if (options.accept_unconfirmed_indexable_candidate) {
-    const auto found = std::ranges::find_if(candidates, is_indexable);
-    if (found != candidates.end()) {
-      return confirm(ConfirmationKind::UnconfirmedIndexableCandidate, *found);
-    }
-  }
-  return confirmation;
+  ConfirmationLookup lookup(known_style_paths, disk_identities, options.identity_index);
+  return confirm_candidate(candidates, lookup, options);
 }
 
 ZavelResolverStyleModuleResolutionV0
@@ -392,26 +538,9 @@ summarize_zavel_resolver_style_module_resolution_with_confirmation_inputs(
     std::span<const ZavelResolverTsconfigPathMappingV0> tsconfig_mappings,
     std::span<const std::string> load_path_roots,
     const ZavelResolverStyleModuleConfirmationOptionsV0& options) {
-  ZavelResolverStyleModuleResolutionV0 resolution{
-      .from_style_path = std::string(importer),
-      .source = std::string(specifier),
-      .candidates = collect_zavel_resolver_style_module_source_candidates_with_load_path_roots(
-          importer, specifier, manifests, bundler_aliases, tsconfig_mappings, load_path_roots)};
-  resolution.candidate_count = resolution.candidates.size();
-  ZavelResolverStyleModuleConfirmationV0 confirmation =
-      confirm_zavel_resolver_style_module_candidate_with_options(
-          resolution.candidates, known_style_paths, disk_identities, options);
-  resolution.resolved_style_path = std::move(confirmation.confirmed_path);
-  if (resolution.resolved_style_path) {
-    resolution.resolution_kind =
-        classify_confirmed(importer, specifier, *resolution.resolved_style_path, bundler_aliases,
-                           tsconfig_mappings, load_path_roots);
-  } else if (is_external_style_module_source(strip_tilde(specifier).specifier)) {
-    resolution.resolution_kind = ResolutionKind::ExternalIgnored;
-  }
-  resolution.symlink_chain =
-      symlink_chain_of(resolution.candidates, resolution.resolved_style_path);
-  return resolution;
+  ConfirmationLookup lookup(known_style_paths, disk_identities, options.identity_index);
+  return summarize_resolution(importer, specifier, lookup, manifests, bundler_aliases,
+                              tsconfig_mappings, load_path_roots, options);
 }
 
 ZavelResolverStyleModuleResolutionV0
@@ -455,11 +584,14 @@ summarize_zavel_resolver_specifier_resolution_runtime_with_path_mappings(
     std::span<const ZavelResolverStylePackageManifestV0> manifests,
     std::span<const ZavelResolverBundlerPathAliasMappingV0> bundler_aliases,
     std::span<const ZavelResolverTsconfigPathMappingV0> tsconfig_mappings) {
-  // One index for the batch: built per specifier, its cost would grow with
-  // the number of known paths times the number of specifiers.
-  const ZavelResolverStyleModuleConfirmationIdentityIndexV0 index =
+  // One index and one set of hashed views for the batch: built per
+  // specifier, their cost would grow with the number of known paths times
+  // the number of specifiers.
+  const IdentityIndex index =
       build_zavel_resolver_style_module_confirmation_identity_index(known_style_paths, {});
-  const ZavelResolverStyleModuleConfirmationOptionsV0 options{.identity_index = &index};
+  ConfirmationLookup lookup(known_style_paths, {}, &index);
+  lookup.hash_views();
+  const ZavelResolverStyleModuleConfirmationOptionsV0 options{};
 
   ZavelResolverSpecifierResolutionRuntimeV0 runtime{
       .from_style_path = std::string(importer),
@@ -467,9 +599,8 @@ summarize_zavel_resolver_specifier_resolution_runtime_with_path_mappings(
   runtime.entries.reserve(specifiers.size());
   for (const std::string& specifier : specifiers) {
     ZavelResolverStyleModuleResolutionV0 resolution =
-        summarize_zavel_resolver_style_module_resolution_with_confirmation_inputs(
-            importer, specifier, known_style_paths, {}, manifests, bundler_aliases,
-            tsconfig_mappings, NO_STRINGS, options);
+        summarize_resolution(importer, specifier, lookup, manifests, bundler_aliases,
+                             tsconfig_mappings, NO_STRINGS, options);
     const Status status = resolution.resolution_kind == ResolutionKind::ExternalIgnored
                               ? Status::External
                           : resolution.resolved_style_path ? Status::Resolved

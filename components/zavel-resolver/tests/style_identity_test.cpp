@@ -91,6 +91,38 @@ TEST(PushUniquePathbuf, ComparesPathsComponentByComponent) {
   }
 }
 
+TEST(StylePathParts, SplitAndJoinPathsByComponent) {
+  struct Case {
+    std::string_view path;
+    std::optional<std::string> parent;
+    std::optional<StylePathFileName> file_name;
+    std::optional<std::string_view> extension;
+  };
+  const Case cases[] = {
+      {"/w/a.scss", "/w", StylePathFileName{"/w/", "a.scss"}, "scss"},
+      {"/w//lib/./", "/w", StylePathFileName{"/w//", "lib"}, std::nullopt},
+      {"a.module.css", "", StylePathFileName{"", "a.module.css"}, "css"},
+      {"/a", "/", StylePathFileName{"/", "a"}, std::nullopt},
+      {"x/.scss", "x", StylePathFileName{"x/", ".scss"}, std::nullopt},
+      {"x/a.", "x", StylePathFileName{"x/", "a."}, ""},
+      {"a/..", "a", std::nullopt, std::nullopt},
+      {"./a", ".", StylePathFileName{"./", "a"}, std::nullopt},
+      {".", std::nullopt, std::nullopt, std::nullopt},
+      {"/", std::nullopt, std::nullopt, std::nullopt},
+      {"", std::nullopt, std::nullopt, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(style_path_parent(c.path), c.parent);
+    EXPECT_EQ(split_style_path_file_name(c.path), c.file_name);
+    EXPECT_EQ(style_path_extension(c.path), c.extension);
+  }
+  EXPECT_EQ(join_style_path("/w", "a/b"), "/w/a/b");
+  EXPECT_EQ(join_style_path("/w/", "a"), "/w/a");
+  EXPECT_EQ(join_style_path("", "a"), "a");
+  EXPECT_EQ(join_style_path("/w", "/abs"), "/abs");
+}
+
 TEST(StyleSpecifierPredicates, SortSpecifiersAndPaths) {
   struct Case {
     std::string_view text;

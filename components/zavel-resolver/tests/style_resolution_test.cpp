@@ -49,17 +49,22 @@ std::vector<std::string> plain(std::string_view base) {
           std::string(base.substr(0, slash + 1)) + "_" + std::string(base.substr(slash + 1))};
 }
 
+// `base` and `partial` each followed by every suffix, in turn.
+std::vector<std::string> expanded(std::string_view base, std::string_view partial) {
+  std::vector<std::string> candidates{std::string(base), std::string(partial)};
+  for (const std::string_view suffix : {".module.scss", ".module.sass", ".module.css",
+                                        ".module.less", ".scss", ".sass", ".css", ".less"}) {
+    candidates.push_back(std::string(base) + std::string(suffix));
+    candidates.push_back(std::string(partial) + std::string(suffix));
+  }
+  return candidates;
+}
+
 // `base` expanded with every suffix; the 18-candidate golden below pins the
 // order this helper assumes.
 std::vector<std::string> expanded(std::string_view base) {
-  std::vector<std::string> candidates = plain(base);
-  for (const std::string_view suffix : {".module.scss", ".module.sass", ".module.css",
-                                        ".module.less", ".scss", ".sass", ".css", ".less"}) {
-    for (std::string& candidate : plain(std::string(base) + std::string(suffix))) {
-      candidates.push_back(std::move(candidate));
-    }
-  }
-  return candidates;
+  const std::vector<std::string> pair = plain(base);
+  return expanded(pair[0], pair[1]);
 }
 
 std::vector<std::string> concat(std::initializer_list<std::vector<std::string>> parts) {
@@ -99,6 +104,18 @@ TEST(StyleModuleCandidates, FollowTheRoutesInOrder) {
                {"/w/_b.css"},
                {"/w/_b.less"}})},
       {"~/../theme.scss", {}, plain("/theme.scss")},
+      {"./x/../b%20c", {}, expanded("/w/b c")},
+      // Decoded text is not walked again, and the partial form is taken
+      // before decoding.
+      {"./b%2Fc", {}, expanded("/w/b/c", "/w/_b/c")},
+      // After a trailing separator a suffix is a name of its own.
+      {"./b/",
+       {},
+       {"/w/b", "/w/_b", "/w/b/.module.scss", "/w/b/_.module.scss", "/w/b/.module.sass",
+        "/w/b/_.module.sass", "/w/b/.module.css", "/w/b/_.module.css", "/w/b/.module.less",
+        "/w/b/_.module.less", "/w/b/.scss", "/w/b/_.scss", "/w/b/.sass", "/w/b/_.sass", "/w/b/.css",
+        "/w/b/_.css", "/w/b/.less", "/w/b/_.less"}},
+
       {"~./t.css", {}, plain("/w/t.css")},
       // A lone "~" is a name of its own.
       {"~",
@@ -433,6 +450,27 @@ TEST(SpecifierResolutionRuntime, SortsEntriesByStatusThenSource) {
   EXPECT_EQ(all.external_specifier_count, 2u);
   EXPECT_EQ(all.resolved_specifier_count, 2u);
   EXPECT_EQ(all.unresolved_specifier_count, 1u);
+}
+
+TEST(SpecifierResolutionRuntime, ConfirmsByIdentityAcrossTheBatch) {
+  TempStyleTree tree;
+  tree.add_file("real/k.scss");
+  tree.add_link("w/k.scss", "../real/k.scss");
+  const std::vector<std::string> specifiers{"./k", "./j", "./real/k"};
+  const ZavelResolverSpecifierResolutionRuntimeV0 runtime =
+      summarize_zavel_resolver_specifier_resolution_runtime_with_path_mappings(
+          tree.path("w/a.scss"), specifiers, {tree.path("real/k.scss"), tree.path("w/j.css")}, {},
+          {}, {});
+  std::vector<std::string> rows;
+  for (const ZavelResolverSpecifierResolutionRuntimeEntryV0& entry : runtime.entries) {
+    rows.push_back(entry.source + " " + entry.resolved_style_path.value_or("null") + " " +
+                   std::string(specifier_resolution_status_name(entry.status)));
+  }
+  EXPECT_EQ(rows, (std::vector<std::string>{
+                      "./j " + tree.path("w/j.css") + " resolved",
+                      "./k " + tree.path("real/k.scss") + " resolved",
+                      "./real/k null unresolved",
+                  }));
 }
 
 TEST(StyleResolutionPolicy, ListsTheRoutesInCandidateOrder) {
