@@ -62,13 +62,44 @@ decltype(auto) visit_declaration(const DesignTokenCandidateDeclaration& candidat
       candidate.declaration);
 }
 
+// The admitted strength of each distinct pair of selector lists, weighed
+// once: the declarations of one rule share its list, as do the references
+// of another, so a sheet weighs the same pair of lists many times over.
+class SelectorStrengthMemo {
+public:
+  /// The number of the selector list `selectors`, equal for equal lists.
+  std::size_t list_id(std::span<const std::string> selectors) {
+    return ids_
+        .try_emplace(std::vector<std::string_view>(selectors.begin(), selectors.end()), ids_.size())
+        .first->second;
+  }
+
+  std::optional<std::size_t> strength(std::span<const std::string> declaration_selectors,
+                                      std::size_t declaration_list,
+                                      std::span<const std::string> reference_selectors,
+                                      std::size_t reference_list) {
+    const auto [at, is_new] = strengths_.try_emplace({declaration_list, reference_list});
+    if (is_new) {
+      at->second = admitted_selector_context_strength(declaration_selectors, reference_selectors);
+    }
+    return at->second;
+  }
+
+private:
+  std::map<std::vector<std::string_view>, std::size_t> ids_;
+  std::map<std::pair<std::size_t, std::size_t>, std::optional<std::size_t>> strengths_;
+};
+
 // How closely `declaration` applies where `reference` of its name stands
 // (see `admitted_selector_context_strength`); none unless its media and
 // supports wrappers surround the reference, its conditions are among the
-// reference's and its selectors admit the reference's.
+// reference's and its selectors admit the reference's. The list numbers are
+// those of `memo`.
 template <class Declaration>
-std::optional<std::size_t> applying_strength(const Declaration& declaration,
-                                             const ParserIndexCustomPropertyRefFactV0& reference) {
+std::optional<std::size_t>
+applying_strength(const Declaration& declaration, std::size_t declaration_list,
+                  const ParserIndexCustomPropertyRefFactV0& reference, std::size_t reference_list,
+                  SelectorStrengthMemo& memo) {
   if (declaration.under_media && !reference.under_media) return std::nullopt;
   if (declaration.under_supports && !reference.under_supports) return std::nullopt;
   for (const std::string& condition : declaration.condition_context) {
@@ -77,8 +108,8 @@ std::optional<std::size_t> applying_strength(const Declaration& declaration,
       return std::nullopt;
     }
   }
-  return admitted_selector_context_strength(declaration.selector_contexts,
-                                            reference.selector_contexts);
+  return memo.strength(declaration.selector_contexts, declaration_list, reference.selector_contexts,
+                       reference_list);
 }
 
 // Positions of facts by name, each list in the order of the facts.
@@ -417,12 +448,26 @@ DesignTokenSemanticSummaryV0 summarize_design_token_semantics_with_scoped_worksp
   std::set<std::pair<std::string_view, uint64_t>> winners;
   std::set<std::pair<std::string_view, uint64_t>> shadowed;
 
+  SelectorStrengthMemo memo;
+  std::vector<std::size_t> declaration_lists;
+  declaration_lists.reserve(declarations.size());
+  for (const ParserIndexCustomPropertyDeclFactV0& declaration : declarations) {
+    declaration_lists.push_back(memo.list_id(declaration.selector_contexts));
+  }
+  std::vector<std::size_t> workspace_lists;
+  workspace_lists.reserve(workspace.size());
+  for (const DesignTokenWorkspaceDeclarationFactV0& declaration : workspace) {
+    workspace_lists.push_back(memo.list_id(declaration.selector_contexts));
+  }
+
   for (const ParserIndexCustomPropertyRefFactV0& reference : facts.ref_facts) {
+    const std::size_t reference_list = memo.list_id(reference.selector_contexts);
     ReferenceCandidates candidates;
     if (const auto found = declarations_by_name.find(reference.name);
         found != declarations_by_name.end()) {
       for (const std::size_t position : found->second) {
-        const auto strength = applying_strength(declarations[position], reference);
+        const auto strength = applying_strength(declarations[position], declaration_lists[position],
+                                                reference, reference_list, memo);
         if (!strength) continue;
         candidates.same_file.push_back(
             {.candidate = {&declarations[position]}, .strength = *strength});
@@ -431,7 +476,8 @@ DesignTokenSemanticSummaryV0 summarize_design_token_semantics_with_scoped_worksp
     if (const auto found = workspace_by_name.find(reference.name);
         found != workspace_by_name.end()) {
       for (const std::size_t position : found->second) {
-        const auto strength = applying_strength(workspace[position], reference);
+        const auto strength = applying_strength(workspace[position], workspace_lists[position],
+                                                reference, reference_list, memo);
         if (!strength) continue;
         candidates.workspace.push_back(
             {.candidate = {&workspace[position]}, .strength = *strength});
