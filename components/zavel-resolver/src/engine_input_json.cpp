@@ -1,6 +1,5 @@
 // Reading the engine input from its JSON document.
 
-#include "zavel-resolver/src/engine_input_json.hpp"
 #include "zavel-resolver/src/engine_input.hpp"
 
 #include "json_reader/src/document_reading.hpp"
@@ -102,17 +101,8 @@ EngineInputV2 read_input(const Json& document) {
 
 }  // namespace
 
-tl::expected<void, std::string> check_json_document(std::string_view json_text) {
-  auto checked = json_reader::read_json_text(
-      json_text, [](json_reader::JsonReader& reader) { reader.skip_value(); });
-  if (checked) return {};
-  const json_reader::JsonReadError& error = checked.error();
-  return tl::make_unexpected("line " + std::to_string(error.line) + " column " +
-                             std::to_string(error.column) + ": " + error.reason);
-}
-
 tl::expected<EngineInputV2, std::string> read_engine_input(std::string_view json_text) {
-  if (auto checked = check_json_document(json_text); !checked) {
+  if (auto checked = json_reader::check_json_document(json_text); !checked) {
     return tl::make_unexpected(std::move(checked.error()));
   }
   return json_reader::document::read_document(json_text, read_input);

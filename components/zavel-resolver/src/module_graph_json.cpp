@@ -1,10 +1,10 @@
 // The JSON forms of the module graph index: written once through a sink, and
 // read back for the runtime query boundary.
 
-#include "zavel-resolver/src/engine_input_json.hpp"
 #include "zavel-resolver/src/module_graph.hpp"
 
 #include "json_reader/src/document_reading.hpp"
+#include "json_reader/src/json_reader.hpp"
 #include "json_writer/src/members.hpp"
 
 #include <utility>
@@ -135,7 +135,7 @@ ZavelResolverModuleGraphSummaryV0 read_summary(const Json& value) {
 template <class Read>
 auto read_checked(std::string_view json_text, Read read)
     -> tl::expected<decltype(read(Json())), std::string> {
-  if (auto checked = engine_input::check_json_document(json_text); !checked) {
+  if (auto checked = json_reader::check_json_document(json_text); !checked) {
     return tl::make_unexpected(std::move(checked.error()));
   }
   return json_reader::document::read_document(json_text, read);

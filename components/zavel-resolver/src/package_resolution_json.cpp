@@ -3,7 +3,7 @@
 
 #include "zavel-resolver/src/package_resolution.hpp"
 
-#include "zavel-resolver/src/json_nesting.hpp"
+#include "json_reader/src/json_reader.hpp"
 #include "zavel-resolver/src/package_resolution_internal.hpp"
 #include "zavel-resolver/src/path_mappings.hpp"
 #include "zavel-resolver/src/style_identity.hpp"
@@ -60,7 +60,7 @@ std::optional<std::string_view> find_package_manifest(const ManifestDirectoryMap
 /// white space may follow the value), nests too deeply, or is no object.
 std::optional<Json> parse_manifest(std::string_view text) {
   // The nesting cap keeps trees of hostile depth from ever being built.
-  if (json_nesting::json_nesting_exceeds(text)) return std::nullopt;
+  if (!json_reader::check_json_document(text)) return std::nullopt;
   // Parsed in the library's non-throwing mode, so no exception can leave.
   Json document = Json::parse(text, nullptr, false);
   if (document.is_discarded() || !document.is_object()) return std::nullopt;

@@ -1,6 +1,6 @@
 #include "zavel-resolver/src/path_mappings.hpp"
 
-#include "zavel-resolver/src/json_nesting.hpp"
+#include "json_reader/src/json_reader.hpp"
 
 #include "json_writer/src/json_writer.hpp"
 #include "json_writer/src/members.hpp"
@@ -56,7 +56,8 @@ base::Result<std::vector<std::string>> read_text_list_member(const json& object,
 template <class Record>
 base::Result<Record> read_text(std::string_view json_text,
                                base::Result<Record> (*read)(const json&)) {
-  if (json_nesting::json_nesting_exceeds(json_text)) {
+  // Checked first, so that no tree is built as deep as the input.
+  if (!json_reader::check_json_document(json_text)) {
     return tl::make_unexpected(std::string("malformed JSON"));
   }
   // Parsed in the library's non-throwing mode, so no exception can leave.

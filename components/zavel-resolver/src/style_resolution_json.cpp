@@ -1,8 +1,8 @@
 #include "zavel-resolver/src/style_resolution.hpp"
 
+#include "json_reader/src/json_reader.hpp"
 #include "json_writer/src/json_writer.hpp"
 #include "json_writer/src/members.hpp"
-#include "zavel-resolver/src/json_nesting.hpp"
 
 #include <nlohmann/json.hpp>
 
@@ -46,7 +46,7 @@ DiskIdentity read_disk_identity(const Json& value) {
 template <class Read>
 auto read_text(std::string_view json_text, Read read) -> base::Result<decltype(read(Json()))> {
   // Checked before parsing, so that no tree is built as deep as the input.
-  if (json_nesting::json_nesting_exceeds(json_text)) {
+  if (!json_reader::check_json_document(json_text)) {
     return tl::make_unexpected(std::string("malformed JSON"));
   }
   const Json document = Json::parse(json_text, nullptr, false);

@@ -366,4 +366,12 @@ read_json_text(std::string_view text, const std::function<void(JsonReader&)>& re
   return {};
 }
 
+tl::expected<void, std::string> check_json_document(std::string_view text) {
+  auto checked = read_json_text(text, [](JsonReader& reader) { reader.skip_value(); });
+  if (checked) return {};
+  const JsonReadError& error = checked.error();
+  return tl::make_unexpected("line " + std::to_string(error.line) + " column " +
+                             std::to_string(error.column) + ": " + error.reason);
+}
+
 }  // namespace json_reader

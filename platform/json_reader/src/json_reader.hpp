@@ -119,4 +119,11 @@ private:
 tl::expected<void, JsonReadError>
 read_json_text(std::string_view text, const std::function<void(JsonReader&)>& read_value);
 
+/// Succeeds when `text` is one JSON document nested no deeper than
+/// `MAX_NESTING_DEPTH`; otherwise fails with "line L column C: " and the
+/// reason. Readers that hand outside text to a tree-building JSON library
+/// check it first, so that no tree, and no walk over one, is as deep as the
+/// input. Linear in the text; never throws.
+tl::expected<void, std::string> check_json_document(std::string_view text);
+
 }  // namespace json_reader

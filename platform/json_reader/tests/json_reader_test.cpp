@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace {
 
@@ -191,6 +193,28 @@ TEST(JsonReader, LimitsNestingDepth) {
   const auto mixed = skip_document(nested(64, "{\"a\":[", "]}"));
   ASSERT_FALSE(mixed.has_value());
   EXPECT_EQ(mixed.error().reason, "recursion limit exceeded");
+}
+
+TEST(JsonReader, CheckingADocumentGivesTheReasonWithItsPlace) {
+  struct Case {
+    std::string text;
+    std::optional<std::string> error;  // none: the document passes
+  };
+  const std::vector<Case> cases = {
+      {R"({"a": ["[[[", "{{"]} )", std::nullopt},
+      {std::string(100000, '[') + std::string(100000, ']'),
+       "line 1 column 128: recursion limit exceeded"},
+      {"{} x", "line 1 column 4: trailing characters"},
+      {"", "line 1 column 0: EOF while parsing a value"},
+      {"\xff", "line 1 column 1: expected value"},
+  };
+  for (const Case& c : cases) {
+    const tl::expected<void, std::string> checked = json_reader::check_json_document(c.text);
+    EXPECT_EQ(checked.has_value(), !c.error) << c.text.substr(0, 40);
+    if (c.error && !checked) {
+      EXPECT_EQ(checked.error(), *c.error) << c.text.substr(0, 40);
+    }
+  }
 }
 
 }  // namespace
