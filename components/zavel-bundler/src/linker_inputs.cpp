@@ -1,6 +1,7 @@
 #include "zavel-bundler/src/linker_inputs.hpp"
 
 #include <algorithm>
+#include <deque>
 #include <iterator>
 #include <set>
 #include <tuple>
@@ -144,43 +145,49 @@ std::vector<ResolvedComposition> resolve_external_compositions(
   return compositions;
 }
 
-// Carries reachable class names across external compositions until a pass
-// adds none: a composed name is reachable in its file when the composing
-// class is reachable in the importer. Returns the instances that a
-// composition without names reaches as a whole.
+// Carries reachable class names across external compositions to their least
+// fixed point: a composed name is reachable in its file when the composing
+// class is reachable in the importer. An importer is read again only when its
+// names grew, so a long chain of compositions costs its length, not its
+// length squared. Returns the instances that a composition without names
+// reaches as a whole.
 std::set<ModuleInstanceKeyV0>
 close_over_compositions(const std::vector<ResolvedComposition>& compositions,
                         MergedReachabilityMap& merged) {
+  std::map<ModuleInstanceKeyV0, std::vector<const ResolvedComposition*>> by_importer;
+  for (const ResolvedComposition& composition : compositions) {
+    by_importer[composition.importer->instance].push_back(&composition);
+  }
   std::set<ModuleInstanceKeyV0> wholly_reached;
-  for (bool grew = true; grew;) {
-    // Pending names are applied only after the pass, so every pass reads
-    // the records as they stood at its start.
-    std::map<ModuleInstanceKeyV0, std::vector<std::string>> pending;
-    for (const ResolvedComposition& composition : compositions) {
-      const auto importer = merged.find(composition.importer->instance);
-      if (importer == merged.end()) continue;
-      const LinkerDependencyEdgeV0& dependency = *composition.dependency;
+  std::deque<ModuleInstanceKeyV0> to_read;
+  for (const auto& [importer, _] : by_importer) {
+    if (merged.contains(importer)) to_read.push_back(importer);
+  }
+  while (!to_read.empty()) {
+    const ModuleInstanceKeyV0 importer = std::move(to_read.front());
+    to_read.pop_front();
+    for (const ResolvedComposition* composition : by_importer.at(importer)) {
+      const LinkerDependencyEdgeV0& dependency = *composition->dependency;
       if (dependency.local_names.empty() || dependency.remote_names.empty()) {
-        wholly_reached.insert(composition.targets->begin(), composition.targets->end());
+        wholly_reached.insert(composition->targets->begin(), composition->targets->end());
         continue;
       }
-      const std::vector<std::string>& reachable = importer->second.names.class_names;
-      for (const std::string& local : dependency.local_names) {
-        if (!std::binary_search(reachable.begin(), reachable.end(), local)) continue;
-        for (const ModuleInstanceKeyV0& target : *composition.targets) {
-          append_names(pending[target], dependency.remote_names);
-        }
+      const std::vector<std::string>& reachable = merged.at(importer).names.class_names;
+      const bool is_composed =
+          std::any_of(dependency.local_names.begin(), dependency.local_names.end(),
+                      [&](const std::string& local) {
+                        return std::binary_search(reachable.begin(), reachable.end(), local);
+                      });
+      if (!is_composed) continue;
+      for (const ModuleInstanceKeyV0& target : *composition->targets) {
+        MergedReachability& entry = merged[target];
+        entry.derivation = InstanceReachabilityDerivationV0::Conservative;
+        std::vector<std::string>& classes = entry.names.class_names;
+        const std::size_t before = classes.size();
+        append_names(classes, dependency.remote_names);
+        sort_unique(classes);
+        if (classes.size() > before && by_importer.contains(target)) to_read.push_back(target);
       }
-    }
-    grew = false;
-    for (auto& [target, names] : pending) {
-      MergedReachability& entry = merged[target];
-      entry.derivation = InstanceReachabilityDerivationV0::Conservative;
-      std::vector<std::string>& classes = entry.names.class_names;
-      const std::size_t before = classes.size();
-      append_names(classes, names);
-      sort_unique(classes);
-      grew = grew || classes.size() > before;
     }
   }
   return wholly_reached;

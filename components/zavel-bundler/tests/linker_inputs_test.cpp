@@ -164,7 +164,7 @@ ModuleInstanceKeyV0 unconfigured(std::string path) {
 
 TEST(LinkerProjection, EvidenceAndCompositionClosure) {
   // a composes y of b, b composes z of c: reachability flows a → b → c,
-  // one pass per step, whatever the module order.
+  // whatever the module order.
   const std::vector<TransformBundleParsedModuleInputV0> chain = {
       module("c.css", ".z {}"), module("b.css", ".y { composes: z from \"./c\"; }"),
       module("a.css",
@@ -194,7 +194,7 @@ TEST(LinkerProjection, EvidenceAndCompositionClosure) {
        {"c.css|with:none classes=z derivation=1 evidence=-",
         "b.css|with:none classes=y derivation=1 evidence=-",
         "a.css|with:none classes=w,x derivation=0 evidence=0"}},
-      {"composed names follow over two passes",
+      {"composed names follow over two steps",
        chain,
        {{.instance = unconfigured("a.css"), .names = {.class_names = {"x"}}},
         {.instance = unconfigured("ghost.css"), .names = {.class_names = {"g"}}}},
@@ -217,6 +217,29 @@ TEST(LinkerProjection, EvidenceAndCompositionClosure) {
                 c.modules, c.reachability)),
         c.rows);
   }
+}
+
+TEST(LinkerProjection, ReachabilityFollowsALongCompositionChainToItsEnd) {
+  // m0 .c0 composes c1 of m1, …: the name reachable in m0 reaches the last
+  // module, listed first so that the walk meets the chain against its order.
+  constexpr int LENGTH = 2000;
+  std::vector<TransformBundleParsedModuleInputV0> modules;
+  for (int i = LENGTH - 1; i >= 0; --i) {
+    const std::string name = "m" + std::to_string(i) + ".css";
+    const std::string source = i + 1 == LENGTH ? ".c" + std::to_string(i) + " {}"
+                                               : ".c" + std::to_string(i) + " { composes: c" +
+                                                     std::to_string(i + 1) + " from \"./m" +
+                                                     std::to_string(i + 1) + ".css\"; }";
+    modules.push_back(module(name, source));
+  }
+  const TransformBundleLinkerProjectionV0 projection =
+      project_zavel_transform_bundle_linker_inputs_from_parsed_modules_with_instance_reachability(
+          modules, {{.instance = unconfigured("m0.css"), .names = {.class_names = {"c0"}}}});
+  const std::vector<std::string> rows = projection_rows(projection);
+  EXPECT_EQ(rows.size(), static_cast<std::size_t>(LENGTH));
+  EXPECT_EQ(derivation_text(projection.evidence_derivations, unconfigured("m1999.css")), "1");
+  EXPECT_EQ(derivation_text(projection.evidence_derivations, unconfigured("m1000.css")), "1");
+  EXPECT_EQ(derivation_text(projection.evidence_derivations, unconfigured("m0.css")), "0");
 }
 
 TEST(LinkerProjection, CompositionWithoutNamesReachesItsTargetsWhole) {
