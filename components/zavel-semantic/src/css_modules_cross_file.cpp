@@ -33,10 +33,22 @@ public:
                        std::span<const StyleImportEdgeFact> import_edges)
       : manifests_(manifests), import_edges_(import_edges) {}
 
+  // As `resolve_zavel_resolver_style_module_source`, with one identity index
+  // of the known paths for all imports: built per import, it would make each
+  // import that is not a known path as written cost the whole workspace.
   std::optional<std::string> resolve_source(std::string_view importer, std::string_view source,
                                             const KnownStylePaths& known_paths) const override {
-    return zavel_resolver::style_resolution::resolve_zavel_resolver_style_module_source(
-        importer, source, known_paths, manifests_);
+    namespace resolution = zavel_resolver::style_resolution;
+    if (!identity_index_ || indexed_paths_ != &known_paths) {
+      identity_index_ = resolution::build_zavel_resolver_style_module_confirmation_identity_index(
+          known_paths, {});
+      indexed_paths_ = &known_paths;
+    }
+    const resolution::ZavelResolverStyleModuleConfirmationOptionsV0 options{.identity_index =
+                                                                                &*identity_index_};
+    return resolution::summarize_zavel_resolver_style_module_resolution_with_confirmation_inputs(
+               importer, source, known_paths, {}, manifests_, {}, {}, {}, options)
+        .resolved_style_path;
   }
 
   ImportReachabilityByPath import_reachability(std::string_view importer) const override {
@@ -53,6 +65,10 @@ public:
 private:
   std::span<const StylePackageManifest> manifests_;
   std::span<const StyleImportEdgeFact> import_edges_;
+  mutable std::optional<
+      zavel_resolver::style_resolution::ZavelResolverStyleModuleConfirmationIdentityIndexV0>
+      identity_index_;
+  mutable const KnownStylePaths* indexed_paths_ = nullptr;
 };
 using Records = std::vector<CssModulesCrossFileStyleFactsV0>;
 
