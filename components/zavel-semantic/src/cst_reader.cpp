@@ -89,6 +89,10 @@ bool is_rule_body_kind(SyntaxKind kind) {
          kind == SyntaxKind::SassIndentedBlock;
 }
 
+bool never_holds_rules(SyntaxKind kind) {
+  return kind == SyntaxKind::Declaration || kind == SyntaxKind::SelectorList;
+}
+
 void NodeReader::append_text(const NodeVisit& node, std::string& out) {
   for_each_token(cursor_, node, [&](const green_tree::CursorToken& token) {
     out += texts_.text(token.green);

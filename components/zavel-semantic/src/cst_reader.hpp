@@ -29,6 +29,11 @@ NodeVisit visit_of(const green_tree::SyntaxNode& node);
 /// Whether `kind` ends the header of a style rule: the rule's body.
 bool is_rule_body_kind(zavel_syntax::SyntaxKind kind);
 
+/// Whether no rule, at-rule or block is ever found below a node of `kind`:
+/// a plain declaration or a selector list. Walks that look for rules skip
+/// these subtrees, which hold most of a sheet's nodes.
+bool never_holds_rules(zavel_syntax::SyntaxKind kind);
+
 /// Reads nodes of trees whose tokens its texts measure and name. Keeps its
 /// cursor's stack between reads; one thread at a time, and never inside a
 /// walk of its own cursor (a walk that reads nodes owns a second reader).

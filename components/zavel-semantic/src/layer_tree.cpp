@@ -217,7 +217,7 @@ LayerOrderSummary summarize_layer_order_from_cst(std::string_view /*source*/,
     uint64_t next_ordinal = 0;
 
     bool enter(const NodeVisit& node) {
-      if (!is_context_block_kind(node.kind)) return true;
+      if (!is_context_block_kind(node.kind)) return !cst_reader::never_holds_rules(node.kind);
       const bool has_block = reader.first_block_opener(node).has_value();
       const ParserByteSpanV0 span = node.span();
       if (has_block) ++next_ordinal;

@@ -218,6 +218,7 @@ public:
       : source_(source), lines_(source), reader_(texts) {}
 
   bool enter(const NodeVisit& node) {
+    if (cst_reader::never_holds_rules(node.kind)) return false;
     if (const std::optional<StyleContextKind> kind = context_kind_of(node.kind)) {
       enter_context_rule(node, *kind);
     } else if (node.kind == SyntaxKind::Rule) {
@@ -374,6 +375,7 @@ StyleOffsetContextIndex::StyleOffsetContextIndex(std::string_view source,
     std::vector<std::pair<uint32_t, const green_tree::GreenNode*>> open;
 
     bool enter(const NodeVisit& node) {
+      if (cst_reader::never_holds_rules(node.kind)) return false;
       Entry entry{.start = node.start,
                   .end = node.end,
                   .parent = open.empty() ? NO_PARENT : open.back().first,
