@@ -485,6 +485,25 @@ inspect_zavel_resolver_symlink_chain_v0(std::string_view requested) {
   return inspection;
 }
 
+bool SymlinkFreeDirectories::path_has_link(std::string_view path) {
+  const std::string normalized = normalize_style_path(std::string(path));
+  const std::size_t slash = normalized.rfind('/');
+  // The prefixes other than the whole path are those of its directory; the
+  // root alone has no file name to split off.
+  if (normalized.empty() || normalized == "/") {
+    return inspect_zavel_resolver_symlink_chain_v0(normalized).link_count > 0;
+  }
+  const std::string_view directory =
+      slash == std::string::npos ? std::string_view()
+                                 : std::string_view(normalized).substr(0, slash == 0 ? 1 : slash);
+  if (directory.empty() || directories_.contains(std::string(directory))) {
+    return cached_link_target(normalized).has_value();
+  }
+  if (inspect_zavel_resolver_symlink_chain_v0(normalized).link_count > 0) return true;
+  directories_.emplace(directory);
+  return false;
+}
+
 void advance_zavel_resolver_style_identity_cache_version() {
   STYLE_IDENTITY_CACHE_VERSION.fetch_add(1, std::memory_order_acq_rel);
   current(STYLE_IDENTITY_CANONICALIZE_CACHE);

@@ -18,6 +18,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 namespace json_writer {
@@ -120,6 +121,20 @@ bool style_paths_share_identity(std::string_view left, std::string_view right);
 /// components. The empty path inspects nothing.
 ZavelResolverSymlinkChainInspectionV0
 inspect_zavel_resolver_symlink_chain_v0(std::string_view requested);
+
+/// Answers whether inspecting a path would record a link, for many paths in
+/// few directories: a directory whose prefixes were all found to be no links
+/// is remembered, so a later path in it costs one look-up of its own name
+/// instead of one per prefix. Answers as the link cache does; meant for one
+/// resolution, within which the cache version does not matter.
+class SymlinkFreeDirectories {
+public:
+  /// Whether `inspect_zavel_resolver_symlink_chain_v0(path)` has a link.
+  bool path_has_link(std::string_view path);
+
+private:
+  std::unordered_set<std::string> directories_;  // normalised, every prefix no link
+};
 
 /// Advances the process-wide cache version (an atomic add) and empties the
 /// calling thread's caches; every other thread empties its own at its next

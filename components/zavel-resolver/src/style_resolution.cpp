@@ -134,10 +134,8 @@ public:
   std::optional<ZavelResolverSymlinkChainInspectionV0>
   first_with_link(std::span<const std::string> paths) {
     for (const std::string& path : paths) {
-      if (!inspected_.insert(path).second) continue;
-      ZavelResolverSymlinkChainInspectionV0 inspection =
-          inspect_zavel_resolver_symlink_chain_v0(path);
-      if (inspection.link_count > 0) return inspection;
+      if (!inspected_.insert(path).second || !free_directories_.path_has_link(path)) continue;
+      return inspect_zavel_resolver_symlink_chain_v0(path);
     }
     return std::nullopt;
   }
@@ -146,6 +144,7 @@ private:
   // Paths already inspected without a link; inspecting them again could only
   // give the same answer.
   std::unordered_set<std::string> inspected_;
+  SymlinkFreeDirectories free_directories_;
 };
 
 ZavelResolverSymlinkChainInspectionV0

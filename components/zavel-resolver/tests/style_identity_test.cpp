@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <future>
 #include <string>
 #include <string_view>
@@ -234,6 +236,38 @@ TEST(SymlinkChain, RecordsLinksAlongThePathWithoutFollowingThem) {
     EXPECT_EQ(inspection.inspected_component_count, prefix_count(c.requested_path));
     EXPECT_EQ(inspection.link_count, c.links.size());
     EXPECT_EQ(inspection.links, c.links);
+  }
+}
+
+TEST(SymlinkFreeDirectories, AgreesWithAFullInspectionInAnyOrder) {
+  // One directory free of links, one under a linked directory, and a file
+  // that is itself a link inside the free one: asked in both orders, every
+  // answer is what a whole inspection says.
+  advance_zavel_resolver_style_identity_cache_version();
+  const TempStyleTree tree;
+  tree.add_file("w/src/a.scss");
+  tree.add_file("w/src/b.scss");
+  tree.add_file("shared/c.scss");
+  tree.add_link("w/lib", "../shared");
+  tree.add_link("w/src/alias.scss", "a.scss");
+  const std::vector<std::string> paths = {tree.path("w/src/a.scss"),
+                                          tree.path("w/src/b.scss"),
+                                          tree.path("w/src/missing.scss"),
+                                          tree.path("w/src/alias.scss"),
+                                          tree.path("w/lib/c.scss"),
+                                          tree.path("w/src/./b.scss"),
+                                          tree.path("w/lib"),
+                                          "relative/x.scss",
+                                          "x.scss"};
+  for (const bool reversed : {false, true}) {
+    SymlinkFreeDirectories directories;
+    std::vector<std::string> order = paths;
+    if (reversed) std::reverse(order.begin(), order.end());
+    for (const std::string& path : order) {
+      EXPECT_EQ(directories.path_has_link(path),
+                inspect_zavel_resolver_symlink_chain_v0(path).link_count > 0)
+          << path << (reversed ? " (reversed)" : "");
+    }
   }
 }
 
