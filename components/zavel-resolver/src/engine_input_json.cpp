@@ -3,7 +3,6 @@
 #include "zavel-resolver/src/engine_input.hpp"
 
 #include "json_reader/src/document_reading.hpp"
-#include "json_reader/src/json_reader.hpp"
 
 #include <utility>
 
@@ -102,10 +101,7 @@ EngineInputV2 read_input(const Json& document) {
 }  // namespace
 
 tl::expected<EngineInputV2, std::string> read_engine_input(std::string_view json_text) {
-  if (auto checked = json_reader::check_json_document(json_text); !checked) {
-    return tl::make_unexpected(std::move(checked.error()));
-  }
-  return json_reader::document::read_document(json_text, read_input);
+  return json_reader::document::read_checked_document(json_text, read_input);
 }
 
 }  // namespace zavel_resolver::engine_input

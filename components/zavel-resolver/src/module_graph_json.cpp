@@ -12,9 +12,6 @@
 namespace zavel_resolver::module_graph {
 namespace {
 
-using json_reader::document::child_path;
-using json_reader::document::fail;
-using json_reader::document::item_path;
 using json_reader::document::Json;
 using json_writer::JsonSink;
 using json_writer::write_member;
@@ -22,86 +19,8 @@ using json_writer::write_member;
 constexpr std::string_view MODULE_EXPECTATION = "struct ZavelResolverModuleGraphModuleV0";
 constexpr std::string_view SUMMARY_EXPECTATION = "struct ZavelResolverModuleGraphSummaryV0";
 
-// Reads the members of one record object, every failure ending in the
-// record's expectation so that a caller can tell which record was refused.
-class RecordReader {
-public:
-  RecordReader(const Json& value, std::string path, std::string_view expectation)
-      : object_(value), path_(std::move(path)), expectation_(expectation) {
-    if (!value.is_object()) refuse(path_, value, "");
-  }
-
-  std::string text(std::string_view key) const {
-    const Json& value = member(key);
-    if (!value.is_string()) refuse(child_path(path_, key), value, "a string in ");
-    return value.get<std::string>();
-  }
-
-  uint64_t count(std::string_view key) const {
-    const Json& value = member(key);
-    if (!value.is_number_unsigned()) refuse(child_path(path_, key), value, "u64 in ");
-    return value.get<uint64_t>();
-  }
-
-  bool flag(std::string_view key) const {
-    const Json& value = member(key);
-    if (!value.is_boolean()) refuse(child_path(path_, key), value, "a boolean in ");
-    return value.get<bool>();
-  }
-
-  std::vector<std::string> names(std::string_view key) const {
-    const std::string path = child_path(path_, key);
-    const Json& items = list(key, path);
-    std::vector<std::string> names;
-    names.reserve(items.size());
-    for (std::size_t i = 0; i < items.size(); ++i) {
-      if (!items[i].is_string()) refuse(item_path(path, i), items[i], "a string in ");
-      names.push_back(items[i].get<std::string>());
-    }
-    return names;
-  }
-
-  // Each item of the list at `key`, read by `read(item, item_path)`.
-  template <class Read> auto records(std::string_view key, Read read) const {
-    const std::string path = child_path(path_, key);
-    const Json& items = list(key, path);
-    std::vector<decltype(read(items, path))> records;
-    records.reserve(items.size());
-    for (std::size_t i = 0; i < items.size(); ++i) {
-      records.push_back(read(items[i], item_path(path, i)));
-    }
-    return records;
-  }
-
-private:
-  const Json& member(std::string_view key) const {
-    const auto found = object_.find(key);
-    if (found == object_.end()) {
-      fail(path_,
-           "missing field `" + std::string(key) + "`, expected " + std::string(expectation_));
-    }
-    return *found;
-  }
-
-  const Json& list(std::string_view key, const std::string& path) const {
-    const Json& value = member(key);
-    if (!value.is_array()) refuse(path, value, "a sequence in ");
-    return value;
-  }
-
-  [[noreturn]] void refuse(const std::string& path, const Json& found,
-                           std::string_view expected) const {
-    fail(path, "invalid type: " + std::string(found.type_name()) + ", expected " +
-                   std::string(expected) + std::string(expectation_));
-  }
-
-  const Json& object_;
-  std::string path_;
-  std::string_view expectation_;
-};
-
 ZavelResolverModuleGraphModuleV0 read_module(const Json& value, const std::string& path) {
-  const RecordReader record(value, path, MODULE_EXPECTATION);
+  const json_reader::document::RecordReader record(value, path, MODULE_EXPECTATION);
   return {
       .style_file_path = record.text("styleFilePath"),
       .source_expression_ids = record.names("sourceExpressionIds"),
@@ -116,7 +35,7 @@ ZavelResolverModuleGraphModuleV0 read_module(const Json& value, const std::strin
 }
 
 ZavelResolverModuleGraphSummaryV0 read_summary(const Json& value) {
-  const RecordReader record(value, "", SUMMARY_EXPECTATION);
+  const json_reader::document::RecordReader record(value, "", SUMMARY_EXPECTATION);
   return {
       .schema_version = record.text("schemaVersion"),
       .product = record.text("product"),
@@ -129,16 +48,6 @@ ZavelResolverModuleGraphSummaryV0 read_summary(const Json& value) {
       .modules = record.records("modules", read_module),
       .unresolved_type_fact_expression_ids = record.names("unresolvedTypeFactExpressionIds"),
   };
-}
-
-// Parses `json_text` within the nesting cap and reads it with `read`.
-template <class Read>
-auto read_checked(std::string_view json_text, Read read)
-    -> tl::expected<decltype(read(Json())), std::string> {
-  if (auto checked = json_reader::check_json_document(json_text); !checked) {
-    return tl::make_unexpected(std::move(checked.error()));
-  }
-  return json_reader::document::read_document(json_text, read);
 }
 
 }  // namespace
@@ -175,12 +84,13 @@ void write_json(JsonSink& sink, const ZavelResolverModuleGraphSummaryV0& summary
 
 tl::expected<ZavelResolverModuleGraphModuleV0, std::string>
 read_zavel_resolver_module_graph_module(std::string_view json_text) {
-  return read_checked(json_text, [](const Json& value) { return read_module(value, ""); });
+  return json_reader::document::read_checked_document(
+      json_text, [](const Json& value) { return read_module(value, ""); });
 }
 
 tl::expected<ZavelResolverModuleGraphSummaryV0, std::string>
 read_zavel_resolver_module_graph_summary(std::string_view json_text) {
-  return read_checked(json_text, read_summary);
+  return json_reader::document::read_checked_document(json_text, read_summary);
 }
 
 }  // namespace zavel_resolver::module_graph

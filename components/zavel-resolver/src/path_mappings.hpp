@@ -21,8 +21,6 @@
 #include <string_view>
 #include <vector>
 
-#include <nlohmann/json_fwd.hpp>
-
 namespace json_writer {
 class JsonSink;
 }  // namespace json_writer
@@ -83,21 +81,11 @@ void write_json(json_writer::JsonSink& sink, const ZavelResolverBundlerPathAlias
 /// Writes {"basePath", "pattern", "targetPatterns"}.
 void write_json(json_writer::JsonSink& sink, const ZavelResolverTsconfigPathMappingV0& mapping);
 
-/// Reads one alias mapping from a parsed JSON value. Unknown keys are
-/// ignored; a value that is not an object fails with "invalid type: <type>,
-/// expected struct ZavelResolverBundlerPathAliasMappingV0", a missing key with
-/// "missing field `<key>`", a member of the wrong type with "invalid type:
-/// <type>, expected a string".
-base::Result<ZavelResolverBundlerPathAliasMappingV0>
-read_bundler_path_alias_mapping(const nlohmann::json& value);
-/// Reads one tsconfig mapping, as above with "expected struct
-/// ZavelResolverTsconfigPathMappingV0"; "targetPatterns" must be an array of
-/// strings ("invalid type: <type>, expected a sequence" otherwise).
-base::Result<ZavelResolverTsconfigPathMappingV0>
-read_tsconfig_path_mapping(const nlohmann::json& value);
-
-/// The two readers above over a JSON text; malformed or too deeply nested
-/// text fails with "malformed JSON".
+/// Reads one mapping from a JSON text. Unknown keys are ignored; a value of
+/// the wrong shape fails with where it was found and "expected struct
+/// ZavelResolverBundlerPathAliasMappingV0" (or
+/// "…ZavelResolverTsconfigPathMappingV0"); malformed or too deeply nested
+/// text fails with where reading stopped.
 base::Result<ZavelResolverBundlerPathAliasMappingV0>
 read_bundler_path_alias_mapping_json(std::string_view json_text);
 base::Result<ZavelResolverTsconfigPathMappingV0>

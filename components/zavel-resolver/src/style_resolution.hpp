@@ -298,18 +298,17 @@ void write_json(json_writer::JsonSink& sink,
                 const ZavelResolverSpecifierResolutionRuntimeV0& runtime);
 
 /// Reads one disk candidate identity, {"stylePath", "metadataIdentity"}
-/// (other keys ignored), from a JSON text. A value that is no object fails
-/// with "invalid type: <type>, expected struct
-/// ZavelResolverStyleModuleDiskCandidateIdentityV0"; a missing key with
-/// "missing field `<key>`"; a member that is no string with "<key>: invalid
-/// type: <type>, expected a string"; text that is not JSON, or nests too
-/// deeply, with "malformed JSON".
+/// (other keys ignored), from a JSON text. A value of the wrong shape fails
+/// with where it was found and "expected struct
+/// ZavelResolverStyleModuleDiskCandidateIdentityV0" ("the document: missing
+/// field `stylePath`, expected struct …"); malformed or too deeply nested
+/// text fails with where reading stopped ("line 1 column 1: …").
 base::Result<ZavelResolverStyleModuleDiskCandidateIdentityV0>
 read_zavel_resolver_style_module_disk_candidate_identity(std::string_view json_text);
 
 /// Reads a JSON array of disk candidate identities, failing as above with
-/// the item's index in front ("[2]: missing field `stylePath`"); a value
-/// that is no array fails with "invalid type: <type>, expected a sequence".
+/// the item's place ("[2]: missing field `stylePath`, …"); a value that is
+/// no array fails with "the document: expected an array, found <type>".
 base::Result<std::vector<ZavelResolverStyleModuleDiskCandidateIdentityV0>>
 read_zavel_resolver_style_module_disk_candidate_identities(std::string_view json_text);
 

@@ -161,25 +161,32 @@ TEST(PathMappings, ReadersIgnoreUnknownKeysAndNameTheWrongShape) {
     std::string alias_error;     // empty when the alias reader accepts it
     std::string tsconfig_error;  // empty when the tsconfig reader accepts it
   };
+  const std::string whole = "the document: ";
   const Case cases[] = {
-      {R"({"extra":[1],"targetPath":"/t","pattern":"p"})", "", "missing field `basePath`"},
+      {R"({"extra":[1],"targetPath":"/t","pattern":"p"})", "",
+       whole + "missing field `basePath`, expected " + tsconfig},
       {R"({"basePath":"/b","pattern":"p","targetPatterns":[],"x":{}})",
-       "missing field `targetPath`", ""},
-      {R"("text")", "invalid type: string, expected " + alias,
-       "invalid type: string, expected " + tsconfig},
-      {R"(["p","/t"])", "invalid type: array, expected " + alias,
-       "invalid type: array, expected " + tsconfig},
-      {R"(null)", "invalid type: null, expected " + alias,
-       "invalid type: null, expected " + tsconfig},
+       whole + "missing field `targetPath`, expected " + alias, ""},
+      {R"("text")", whole + "invalid type: string, expected " + alias,
+       whole + "invalid type: string, expected " + tsconfig},
+      {R"(["p","/t"])", whole + "invalid type: array, expected " + alias,
+       whole + "invalid type: array, expected " + tsconfig},
+      {R"(null)", whole + "invalid type: null, expected " + alias,
+       whole + "invalid type: null, expected " + tsconfig},
       {R"({"pattern":1,"targetPath":"/t","basePath":"/b","targetPatterns":[]})",
-       "invalid type: number, expected a string", "invalid type: number, expected a string"},
+       "pattern: invalid type: number, expected a string in " + alias,
+       "pattern: invalid type: number, expected a string in " + tsconfig},
       {R"({"basePath":"/b","pattern":"p","targetPatterns":"x","targetPath":"/t"})", "",
-       "invalid type: string, expected a sequence"},
+       "targetPatterns: invalid type: string, expected a sequence in " + tsconfig},
       {R"({"basePath":"/b","pattern":"p","targetPatterns":[true],"targetPath":"/t"})", "",
-       "invalid type: boolean, expected a string"},
-      {R"({"pattern":)", "malformed JSON", "malformed JSON"},
-      {R"({"pattern":"p","targetPath":"/t"} x)", "malformed JSON", "malformed JSON"},
-      {std::string(100000, '[') + std::string(100000, ']'), "malformed JSON", "malformed JSON"},
+       "targetPatterns[0]: invalid type: boolean, expected a string in " + tsconfig},
+      {R"({"pattern":)", "line 1 column 11: EOF while parsing a value",
+       "line 1 column 11: EOF while parsing a value"},
+      {R"({"pattern":"p","targetPath":"/t"} x)", "line 1 column 35: trailing characters",
+       "line 1 column 35: trailing characters"},
+      {std::string(100000, '[') + std::string(100000, ']'),
+       "line 1 column 128: recursion limit exceeded",
+       "line 1 column 128: recursion limit exceeded"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.json.substr(0, 60));

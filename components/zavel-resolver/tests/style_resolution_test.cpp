@@ -498,20 +498,20 @@ TEST(DiskCandidateIdentityReader, ReadsRecordsAndNamesTheWrongShape) {
     base::Result<ZavelResolverStyleModuleDiskCandidateIdentityV0> read;
   };
   const auto failure = [](std::string message) { return tl::make_unexpected(std::move(message)); };
+  const std::string expectation = "struct ZavelResolverStyleModuleDiskCandidateIdentityV0";
   const Case cases[] = {
       {R"({"stylePath": "/w/a.scss", "metadataIdentity": "dev:1", "extra": [1]})",
        ZavelResolverStyleModuleDiskCandidateIdentityV0{"/w/a.scss", "dev:1"}},
-      {"[]", failure("invalid type: array, expected struct "
-                     "ZavelResolverStyleModuleDiskCandidateIdentityV0")},
-      {R"("x")", failure("invalid type: string, expected struct "
-                         "ZavelResolverStyleModuleDiskCandidateIdentityV0")},
-      {"null", failure("invalid type: null, expected struct "
-                       "ZavelResolverStyleModuleDiskCandidateIdentityV0")},
-      {R"({"stylePath": "/w/a.scss"})", failure("missing field `metadataIdentity`")},
+      {"[]", failure("the document: invalid type: array, expected " + expectation)},
+      {R"("x")", failure("the document: invalid type: string, expected " + expectation)},
+      {"null", failure("the document: invalid type: null, expected " + expectation)},
+      {R"({"stylePath": "/w/a.scss"})",
+       failure("the document: missing field `metadataIdentity`, expected " + expectation)},
       {R"({"stylePath": 1, "metadataIdentity": ""})",
-       failure("stylePath: invalid type: number, expected a string")},
-      {"{", failure("malformed JSON")},
-      {std::string(5000, '[') + std::string(5000, ']'), failure("malformed JSON")},
+       failure("stylePath: invalid type: number, expected a string in " + expectation)},
+      {"{", failure("line 1 column 1: EOF while parsing an object")},
+      {std::string(5000, '[') + std::string(5000, ']'),
+       failure("line 1 column 128: recursion limit exceeded")},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.json.substr(0, 60));
@@ -519,9 +519,9 @@ TEST(DiskCandidateIdentityReader, ReadsRecordsAndNamesTheWrongShape) {
   }
   EXPECT_EQ(read_zavel_resolver_style_module_disk_candidate_identities(
                 R"([{"stylePath": "a", "metadataIdentity": "1"}, {"stylePath": "b"}])"),
-            failure("[1]: missing field `metadataIdentity`"));
+            failure("[1]: missing field `metadataIdentity`, expected " + expectation));
   EXPECT_EQ(read_zavel_resolver_style_module_disk_candidate_identities("{}"),
-            failure("invalid type: object, expected a sequence"));
+            failure("the document: expected an array, found object"));
   EXPECT_EQ(read_zavel_resolver_style_module_disk_candidate_identities(
                 R"([{"stylePath": "a", "metadataIdentity": "1"}])"),
             (std::vector<ZavelResolverStyleModuleDiskCandidateIdentityV0>{{"a", "1"}}));
