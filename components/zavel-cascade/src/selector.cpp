@@ -564,9 +564,14 @@ SelectorMatchWitness selector_match_witness(std::string_view selector,
   return result;
 }
 
-SelectorContextWitness
-selector_context_witness_for_declaration(std::string_view declaration,
-                                         std::span<const std::string> contexts) {
+namespace {
+
+// The witness of one declaration selector, with `is_simple(text)` telling
+// whether a text reads as one compound selector.
+template <class IsSimple>
+SelectorContextWitness witness_for_declaration(std::string_view declaration,
+                                               std::span<const std::string> contexts,
+                                               IsSimple&& is_simple) {
   if (declaration == ":root") {
     return {.selector = std::string(declaration),
             .strength = 1,
@@ -581,7 +586,7 @@ selector_context_witness_for_declaration(std::string_view declaration,
     }
   }
   const std::string* fallback = nullptr;
-  if (!parse_simple_selector_signature(declaration)) {
+  if (!is_simple(declaration)) {
     if (!contexts.empty()) fallback = &contexts.front();
   } else {
     for (const std::string& context : contexts) {
@@ -595,7 +600,7 @@ selector_context_witness_for_declaration(std::string_view declaration,
             return context_witness(declaration, context, 2, SelectorContextCertainty::Certain,
                                    SelectorContextKind::CompoundComponent);
           }
-          is_unreadable = is_unreadable || !parse_simple_selector_signature(component);
+          is_unreadable = is_unreadable || !is_simple(component);
         }
       }
       if (is_unreadable && !fallback) fallback = &context;
@@ -608,8 +613,10 @@ selector_context_witness_for_declaration(std::string_view declaration,
   return {.selector = std::string(declaration)};
 }
 
-SelectorContextWitness selector_context_witness(std::span<const std::string> declarations,
-                                                std::span<const std::string> contexts) {
+template <class IsSimple>
+SelectorContextWitness strongest_witness(std::span<const std::string> declarations,
+                                         std::span<const std::string> contexts,
+                                         IsSimple&& is_simple) {
   if (declarations.empty()) {
     return {.strength = 1,
             .resolved = true,
@@ -618,11 +625,39 @@ SelectorContextWitness selector_context_witness(std::span<const std::string> dec
   }
   SelectorContextWitness best;
   for (const std::string& declaration : declarations) {
-    SelectorContextWitness witness =
-        selector_context_witness_for_declaration(declaration, contexts);
+    SelectorContextWitness witness = witness_for_declaration(declaration, contexts, is_simple);
     if (witness.strength > best.strength) best = std::move(witness);
   }
   return best;
+}
+
+bool reads_as_compound(std::string_view text) {
+  return parse_simple_selector_signature(text).has_value();
+}
+
+}  // namespace
+
+SelectorContextWitness
+selector_context_witness_for_declaration(std::string_view declaration,
+                                         std::span<const std::string> contexts) {
+  return witness_for_declaration(declaration, contexts, reads_as_compound);
+}
+
+bool SelectorReadability::is_simple(std::string_view text) {
+  if (const auto found = known_.find(text); found != known_.end()) return found->second;
+  return known_.emplace(std::string(text), reads_as_compound(text)).first->second;
+}
+
+SelectorContextWitness selector_context_witness(std::span<const std::string> declarations,
+                                                std::span<const std::string> contexts) {
+  return strongest_witness(declarations, contexts, reads_as_compound);
+}
+
+SelectorContextWitness selector_context_witness(std::span<const std::string> declarations,
+                                                std::span<const std::string> contexts,
+                                                SelectorReadability& readability) {
+  return strongest_witness(declarations, contexts,
+                           [&](std::string_view text) { return readability.is_simple(text); });
 }
 
 AncestorScopeProximity scope_proximity_from_ancestor_signatures(

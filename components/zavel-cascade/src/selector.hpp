@@ -21,6 +21,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <optional>
 #include <set>
 #include <span>
@@ -231,11 +233,27 @@ SelectorContextWitness
 selector_context_witness_for_declaration(std::string_view declaration,
                                          std::span<const std::string> contexts);
 
+/// Which texts read as one compound selector (`parse_simple_selector_signature`
+/// gives one), each text read once: for a caller that weighs the same
+/// selectors against many use sites. One thread at a time.
+class SelectorReadability {
+public:
+  bool is_simple(std::string_view text);
+
+private:
+  std::map<std::string, bool, std::less<>> known_;
+};
+
 /// The strongest witness among the declaration's selectors, the first of
 /// equals winning; no selectors at all give strength 1, `Certain`,
 /// `NoSelector`. When every witness has strength 0 the answer names no selector.
 SelectorContextWitness selector_context_witness(std::span<const std::string> declarations,
                                                 std::span<const std::string> contexts);
+
+/// The same, reading selectors through `readability`.
+SelectorContextWitness selector_context_witness(std::span<const std::string> declarations,
+                                                std::span<const std::string> contexts,
+                                                SelectorReadability& readability);
 
 /// The nearest of `ancestors` (nearest first) that `root_selector` matches.
 /// `Possible` answers on the way make a miss `Ambiguous`; an incomplete chain

@@ -410,10 +410,16 @@ TEST(SelectorContext, RanksOneDeclarationAgainstContexts) {
       {".a", {".b", ".c .d"}, 0, Certainty::None, Kind::None, std::nullopt},
       {".a", {}, 0, Certainty::None, Kind::None, std::nullopt},
   };
+  // One memo of readable selectors across every case, as a caller that
+  // weighs many use sites keeps it: its answers never differ.
+  SelectorReadability readability;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.declaration);
     const SelectorContextWitness witness =
         selector_context_witness_for_declaration(c.declaration, c.contexts);
+    const std::vector<std::string> declarations = {std::string(c.declaration)};
+    EXPECT_EQ(selector_context_witness(declarations, c.contexts, readability),
+              selector_context_witness(declarations, c.contexts));
     EXPECT_EQ(witness.selector, std::string(c.declaration));
     EXPECT_EQ(witness.context, c.context);
     EXPECT_EQ(witness.strength, c.strength);

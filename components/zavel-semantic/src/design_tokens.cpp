@@ -80,7 +80,8 @@ public:
                                       std::size_t reference_list) {
     const auto [at, is_new] = strengths_.try_emplace({declaration_list, reference_list});
     if (is_new) {
-      at->second = admitted_selector_context_strength(declaration_selectors, reference_selectors);
+      at->second = admitted_selector_context_strength(declaration_selectors, reference_selectors,
+                                                      readability_);
     }
     return at->second;
   }
@@ -88,6 +89,7 @@ public:
 private:
   std::map<std::vector<std::string_view>, std::size_t> ids_;
   std::map<std::pair<std::size_t, std::size_t>, std::optional<std::size_t>> strengths_;
+  zavel_cascade::selector::SelectorReadability readability_;
 };
 
 // How closely `declaration` applies where `reference` of its name stands
@@ -309,11 +311,12 @@ OpenWorldCascadeKey cascade_key_for_strength(const DesignTokenCandidateDeclarati
 
 std::optional<std::size_t>
 admitted_selector_context_strength(std::span<const std::string> declaration_selectors,
-                                   std::span<const std::string> reference_selectors) {
+                                   std::span<const std::string> reference_selectors,
+                                   zavel_cascade::selector::SelectorReadability& readability) {
   // The strongest witness has no certainty exactly when none of the
   // declaration's selectors has any; no selector at all is a certain 1.
   const zavel_cascade::selector::SelectorContextWitness witness =
-      selector_context_witness(declaration_selectors, reference_selectors);
+      selector_context_witness(declaration_selectors, reference_selectors, readability);
   if (witness.certainty == SelectorContextCertainty::None) return std::nullopt;
   return witness.strength;
 }

@@ -18,6 +18,7 @@
 #pragma once
 
 #include "zavel-cascade/src/ranking.hpp"
+#include "zavel-cascade/src/selector.hpp"
 #include "zavel-semantic/src/parser_contract_facts.hpp"
 #include "zavel-semantic/src/semantic_boundary_facts.hpp"
 #include "zavel-semantic/src/types.hpp"
@@ -52,7 +53,8 @@ using parser_contract_facts::ParserIndexCustomPropertyRefFactV0;
 /// selectors is witnessed in the reference's; none otherwise.
 std::optional<std::size_t>
 admitted_selector_context_strength(std::span<const std::string> declaration_selectors,
-                                   std::span<const std::string> reference_selectors);
+                                   std::span<const std::string> reference_selectors,
+                                   zavel_cascade::selector::SelectorReadability& readability);
 
 /// One custom-property declaration of another style file. The query layer
 /// fills the import-graph fields for the files the target file imports.

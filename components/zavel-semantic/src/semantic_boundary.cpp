@@ -45,12 +45,13 @@ names_declared_in(const std::vector<std::string>& names,
 // A declaration resolves a reference of its name when each of its wrapper
 // flags is set on the reference too and its selectors admit the reference's.
 bool declaration_resolves(const ParserIndexCustomPropertyDeclFactV0& declaration,
-                          const ParserIndexCustomPropertyRefFactV0& reference) {
+                          const ParserIndexCustomPropertyRefFactV0& reference,
+                          zavel_cascade::selector::SelectorReadability& readability) {
   if (declaration.under_media && !reference.under_media) return false;
   if (declaration.under_supports && !reference.under_supports) return false;
   if (declaration.under_layer && !reference.under_layer) return false;
   return design_tokens::admitted_selector_context_strength(declaration.selector_contexts,
-                                                           reference.selector_contexts)
+                                                           reference.selector_contexts, readability)
       .has_value();
 }
 
@@ -60,6 +61,7 @@ resolve_custom_properties(const ParserIndexCustomPropertyFactsV0& facts) {
   for (const ParserIndexCustomPropertyDeclFactV0& declaration : facts.decl_facts) {
     by_name[declaration.name].push_back(&declaration);
   }
+  zavel_cascade::selector::SelectorReadability readability;
   std::set<std::string> resolved;
   std::set<std::string> unresolved;
   for (const ParserIndexCustomPropertyRefFactV0& reference : facts.ref_facts) {
@@ -67,7 +69,7 @@ resolve_custom_properties(const ParserIndexCustomPropertyFactsV0& facts) {
     const bool is_resolved =
         found != by_name.end() &&
         std::any_of(found->second.begin(), found->second.end(), [&](const auto* declaration) {
-          return declaration_resolves(*declaration, reference);
+          return declaration_resolves(*declaration, reference, readability);
         });
     (is_resolved ? resolved : unresolved).insert(reference.name);
   }
