@@ -494,7 +494,7 @@ TEST(StyleResolutionPolicy, ListsTheRoutesInCandidateOrder) {
 
 TEST(DiskCandidateIdentityReader, ReadsRecordsAndNamesTheWrongShape) {
   struct Case {
-    std::string_view json;
+    std::string json;  // owned: one case is built in the table
     base::Result<ZavelResolverStyleModuleDiskCandidateIdentityV0> read;
   };
   const auto failure = [](std::string message) { return tl::make_unexpected(std::move(message)); };
