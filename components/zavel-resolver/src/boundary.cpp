@@ -13,8 +13,8 @@ summarize_zavel_resolver_boundary(const engine_input::EngineInputV2& input,
   const auto signal = producers.summarize_source_resolution_canonical_producer_signal_input(input);
   const auto graph = module_graph::summarize_zavel_resolver_module_graph_index(input);
   const auto queries = runtime_query::summarize_zavel_resolver_runtime_query_boundary(graph);
-  const auto runtime =
-      source_runtime::summarize_zavel_resolver_source_resolution_runtime(input, producers);
+  // The producers are pure: the signal is asked for once and shared.
+  const auto runtime = source_runtime::summarize_zavel_resolver_source_resolution_runtime(signal);
   return {
       .input_version = input.version,
       .source_resolution_query_count = signal.canonical_bundle.query_fragments.size(),

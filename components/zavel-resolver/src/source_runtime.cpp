@@ -55,9 +55,7 @@ ZavelResolverSourceResolutionRuntimeEntryV0 runtime_source_resolution_entry_from
 }
 
 ZavelResolverSourceResolutionRuntimeIndexV0 summarize_zavel_resolver_source_resolution_runtime(
-    const engine_input::EngineInputV2& input,
-    const engine_input::EngineInputProducersV0& producers) {
-  const auto signal = producers.summarize_source_resolution_canonical_producer_signal_input(input);
+    const engine_input::SourceResolutionCanonicalProducerSignalV0& signal) {
   const auto& bundle = signal.canonical_bundle;
   std::map<std::string_view, const engine_input::SourceResolutionCandidateV0*> candidates;
   for (const auto& candidate : bundle.candidates) candidates[candidate.expression_id] = &candidate;
@@ -79,17 +77,11 @@ ZavelResolverSourceResolutionRuntimeIndexV0 summarize_zavel_resolver_source_reso
   return index;
 }
 
-engine_input::SourceResolutionQueryFragmentsV0
-summarize_zavel_resolver_query_fragments(const engine_input::EngineInputV2& input,
-                                         const engine_input::EngineInputProducersV0& producers) {
-  return producers.summarize_source_resolution_query_fragments_input(input);
-}
-
-engine_input::SourceResolutionCanonicalProducerSignalV0
-summarize_zavel_resolver_canonical_producer_signal(
+ZavelResolverSourceResolutionRuntimeIndexV0 summarize_zavel_resolver_source_resolution_runtime(
     const engine_input::EngineInputV2& input,
     const engine_input::EngineInputProducersV0& producers) {
-  return producers.summarize_source_resolution_canonical_producer_signal_input(input);
+  return summarize_zavel_resolver_source_resolution_runtime(
+      producers.summarize_source_resolution_canonical_producer_signal_input(input));
 }
 
 }  // namespace zavel_resolver::source_runtime

@@ -1,6 +1,5 @@
 // The source resolution runtime index: per class-expression query of the
 // source-resolution producers, whether selector names were resolved for it.
-// Also the two producer records the resolver hands on unchanged.
 //
 // Invariant: entries keep the producers' query-fragment order; a query
 // without a candidate is data ("missingTypeFacts"), never an error.
@@ -21,7 +20,6 @@ struct EngineInputV2;
 class EngineInputProducersV0;
 struct SourceResolutionQueryFragmentV0;
 struct SourceResolutionCandidateV0;
-struct SourceResolutionQueryFragmentsV0;
 struct SourceResolutionCanonicalProducerSignalV0;
 }  // namespace zavel_resolver::engine_input
 
@@ -76,18 +74,14 @@ ZavelResolverSourceResolutionRuntimeEntryV0 runtime_source_resolution_entry_from
     const engine_input::SourceResolutionQueryFragmentV0& fragment,
     const engine_input::SourceResolutionCandidateV0* candidate);
 
-/// One entry per query fragment of the canonical producer signal, each paired
+/// One entry per query fragment of `signal`'s canonical bundle, each paired
 /// with the last candidate of its expression id. Pure; never fails.
 ZavelResolverSourceResolutionRuntimeIndexV0 summarize_zavel_resolver_source_resolution_runtime(
-    const engine_input::EngineInputV2& input,
-    const engine_input::EngineInputProducersV0& producers);
+    const engine_input::SourceResolutionCanonicalProducerSignalV0& signal);
 
-/// The producers' records for `input`, unchanged.
-engine_input::SourceResolutionQueryFragmentsV0
-summarize_zavel_resolver_query_fragments(const engine_input::EngineInputV2& input,
-                                         const engine_input::EngineInputProducersV0& producers);
-engine_input::SourceResolutionCanonicalProducerSignalV0
-summarize_zavel_resolver_canonical_producer_signal(
+/// The same over the canonical producer signal of `input`, which a caller
+/// that has the signal already passes instead.
+ZavelResolverSourceResolutionRuntimeIndexV0 summarize_zavel_resolver_source_resolution_runtime(
     const engine_input::EngineInputV2& input,
     const engine_input::EngineInputProducersV0& producers);
 
