@@ -14,16 +14,6 @@ std::string_view strip_leading_dot_slashes(std::string_view text) {
   return text;
 }
 
-std::string join_path(std::string_view directory, std::string_view relative) {
-  return (std::filesystem::path(directory) / relative).string();
-}
-
-PackageJsonEntryResolution
-PackageJsonEntryResolution::map_resolved(std::string_view captured) const {
-  if (is_blocked()) return *this;
-  return {.resolved_target = substitute_package_export_pattern(*resolved_target, captured)};
-}
-
 std::optional<ParsedPackageStyleSource> parse_package_style_source(std::string_view specifier) {
   ParsedPackageStyleSource parsed;
   if (specifier.starts_with("pkg:")) {
@@ -114,14 +104,15 @@ std::vector<std::string> package_style_module_base_candidates(std::string_view i
   if (!package) return {};
   std::vector<std::string> bases;
   for (const std::string& directory : ancestor_directories(importer)) {
-    const std::string root = join_path(join_path(directory, "node_modules"), package->package_name);
+    const std::string root =
+        join_style_path(join_style_path(directory, "node_modules"), package->package_name);
     if (package->subpath) {
-      push_unique_pathbuf(bases, join_path(root, *package->subpath));
-      push_unique_pathbuf(bases, join_path(join_path(root, "src"), *package->subpath));
+      push_unique_pathbuf(bases, join_style_path(root, *package->subpath));
+      push_unique_pathbuf(bases, join_style_path(join_style_path(root, "src"), *package->subpath));
     } else {
       push_unique_pathbuf(bases, root);
-      push_unique_pathbuf(bases, join_path(root, "index"));
-      push_unique_pathbuf(bases, join_path(root, "src/index"));
+      push_unique_pathbuf(bases, join_style_path(root, "index"));
+      push_unique_pathbuf(bases, join_style_path(root, "src/index"));
     }
   }
   return bases;

@@ -23,10 +23,7 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
-
-#include <nlohmann/json_fwd.hpp>
 
 namespace zavel_resolver::style_resolution::package_resolution {
 
@@ -43,20 +40,6 @@ struct ParsedPackageStyleSource {
   std::optional<std::string> subpath{};  // absent when empty
   bool has_pkg_prefix = false;           // written as "pkg:..."
   bool operator==(const ParsedPackageStyleSource&) const = default;
-};
-
-/// The outcome of a manifest entry that exists: blocked (the package says
-/// there is no such export, or has an "exports" map without a matching style
-/// entry) or resolved with a target. An entry that does not apply at all is
-/// not one of these: the readers return none for it.
-struct PackageJsonEntryResolution {
-  std::optional<std::string> resolved_target{};  // none when blocked
-
-  bool is_blocked() const { return !resolved_target.has_value(); }
-  /// The resolution with every "*" of its target replaced by `captured`;
-  /// blocked stays blocked.
-  PackageJsonEntryResolution map_resolved(std::string_view captured) const;
-  bool operator==(const PackageJsonEntryResolution&) const = default;
 };
 
 /// Base paths of a manifest-driven route, or blocked: a blocked result makes
@@ -104,30 +87,6 @@ std::vector<std::string> ancestor_directories(std::string_view path);
 /// has no parent. The "pkg:" form counts like the plain one.
 std::vector<std::string> package_style_module_base_candidates(std::string_view importer,
                                                               std::string_view specifier);
-
-/// The members of the JSON object `object` whose key holds exactly one "*",
-/// most specific first: by the length before the "*", then by key length,
-/// both descending, then in document order. Empty when `object` is no object.
-/// The views and pointers refer into `object`.
-std::vector<std::pair<std::string_view, const nlohmann::ordered_json*>>
-sorted_package_pattern_entries(const nlohmann::ordered_json& object);
-
-/// The Sass "pkg:" importer's reading of an "exports" value: none for no
-/// value, a boolean or a number, or a string that is no style entry;
-/// blocked for null; an array gives its first element that reads as
-/// something; an object its first member among ".", "sass", "style" and
-/// "default" (in that order) that does.
-std::optional<PackageJsonEntryResolution>
-read_sass_node_package_export_entry(const nlohmann::ordered_json* value);
-
-/// The ordinary reading of an "exports" or "imports" value: none for no
-/// value, a boolean or a number; blocked for null; a string resolves unless
-/// `style_only` is on and it is no style entry; an array gives its first
-/// element that reads as something; an object its "." member, else the first
-/// member in document order among the conditions "sass", "scss" and "style"
-/// (read with the switch off) and "default" (read with the switch on).
-std::optional<PackageJsonEntryResolution>
-read_package_export_entry_with_policy(const nlohmann::ordered_json* value, bool style_only);
 
 /// For each directory D above the importer, nearest first, the entry of the
 /// manifest of D/node_modules/<name> (found by its normalised path, else

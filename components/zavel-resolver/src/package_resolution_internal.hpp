@@ -2,7 +2,6 @@
 // private to `package_resolution.cpp` and `package_resolution_json.cpp`.
 #pragma once
 
-#include <string>
 #include <string_view>
 
 namespace zavel_resolver::style_resolution::package_resolution {
@@ -10,9 +9,5 @@ namespace zavel_resolver::style_resolution::package_resolution {
 /// `text` without its leading "./" pieces and then its leading "/"s; a view
 /// into `text`.
 std::string_view strip_leading_dot_slashes(std::string_view text);
-
-/// `relative` joined below `directory`; an absolute `relative` stands alone,
-/// and "" as the directory leaves `relative` as it is.
-std::string join_path(std::string_view directory, std::string_view relative);
 
 }  // namespace zavel_resolver::style_resolution::package_resolution

@@ -14,12 +14,29 @@
 #include <array>
 #include <filesystem>
 #include <map>
+#include <utility>
 
 namespace zavel_resolver::style_resolution::package_resolution {
 namespace {
 
 // Ordered: conditions are tried in document order.
 using Json = nlohmann::ordered_json;
+
+/// The outcome of a manifest entry that exists: blocked (the package says
+/// there is no such export, or has an "exports" map without a matching style
+/// entry) or resolved with a target. An entry that does not apply at all is
+/// not one of these: the readers return none for it.
+struct PackageJsonEntryResolution {
+  std::optional<std::string> resolved_target{};  // none when blocked
+
+  bool is_blocked() const { return !resolved_target.has_value(); }
+  /// The resolution with every "*" of its target replaced by `captured`;
+  /// blocked stays blocked.
+  PackageJsonEntryResolution map_resolved(std::string_view captured) const {
+    if (is_blocked()) return *this;
+    return {.resolved_target = substitute_package_export_pattern(*resolved_target, captured)};
+  }
+};
 
 /// Manifest texts by the normalised path of their directory; a later
 /// manifest of the same directory replaces an earlier one.
@@ -123,6 +140,46 @@ std::optional<PackageJsonEntryResolution> read_export_entry(const Json* root, Ex
   return std::nullopt;
 }
 
+/// The members of the JSON object `object` whose key holds exactly one "*",
+/// most specific first: by the length before the "*", then by key length,
+/// both descending, then in document order. Empty when `object` is no object.
+/// The views and pointers refer into `object`.
+std::vector<std::pair<std::string_view, const Json*>>
+sorted_package_pattern_entries(const Json& object) {
+  std::vector<std::pair<std::string_view, const Json*>> entries;
+  if (!object.is_object()) return entries;
+  for (const auto& [key, value] : object.items()) {
+    if (std::ranges::count(key, '*') == 1) entries.emplace_back(key, &value);
+  }
+  std::ranges::stable_sort(entries, [](const auto& a, const auto& b) {
+    const std::size_t a_star = a.first.find('*');
+    const std::size_t b_star = b.first.find('*');
+    if (a_star != b_star) return a_star > b_star;
+    return a.first.size() > b.first.size();
+  });
+  return entries;
+}
+
+/// The Sass "pkg:" importer's reading of an "exports" value: none for no
+/// value, a boolean or a number, or a string that is no style entry;
+/// blocked for null; an array gives its first element that reads as
+/// something; an object its first member among ".", "sass", "style" and
+/// "default" (in that order) that does.
+std::optional<PackageJsonEntryResolution> read_sass_node_package_export_entry(const Json* value) {
+  return read_export_entry(value, ExportReading::SassNode, false);
+}
+
+/// The ordinary reading of an "exports" or "imports" value: none for no
+/// value, a boolean or a number; blocked for null; a string resolves unless
+/// `style_only` is on and it is no style entry; an array gives its first
+/// element that reads as something; an object its "." member, else the first
+/// member in document order among the conditions "sass", "scss" and "style"
+/// (read with the switch off) and "default" (read with the switch on).
+std::optional<PackageJsonEntryResolution> read_package_export_entry_with_policy(const Json* value,
+                                                                                bool style_only) {
+  return read_export_entry(value, ExportReading::Policy, style_only);
+}
+
 /// The entry that `package` selects in one node_modules manifest.
 std::optional<PackageJsonEntryResolution>
 read_package_manifest_entry(const Json& manifest, const ParsedPackageStyleSource& package) {
@@ -193,31 +250,6 @@ std::optional<PackageJsonEntryResolution> read_package_import_entry(const Json& 
 
 }  // namespace
 
-std::vector<std::pair<std::string_view, const Json*>>
-sorted_package_pattern_entries(const Json& object) {
-  std::vector<std::pair<std::string_view, const Json*>> entries;
-  if (!object.is_object()) return entries;
-  for (const auto& [key, value] : object.items()) {
-    if (std::ranges::count(key, '*') == 1) entries.emplace_back(key, &value);
-  }
-  std::ranges::stable_sort(entries, [](const auto& a, const auto& b) {
-    const std::size_t a_star = a.first.find('*');
-    const std::size_t b_star = b.first.find('*');
-    if (a_star != b_star) return a_star > b_star;
-    return a.first.size() > b.first.size();
-  });
-  return entries;
-}
-
-std::optional<PackageJsonEntryResolution> read_sass_node_package_export_entry(const Json* value) {
-  return read_export_entry(value, ExportReading::SassNode, false);
-}
-
-std::optional<PackageJsonEntryResolution> read_package_export_entry_with_policy(const Json* value,
-                                                                                bool style_only) {
-  return read_export_entry(value, ExportReading::Policy, style_only);
-}
-
 PackageStyleModuleBaseCandidates package_manifest_style_module_base_candidates(
     std::string_view importer, std::string_view specifier,
     std::span<const ZavelResolverStylePackageManifestV0> manifests) {
@@ -227,7 +259,7 @@ PackageStyleModuleBaseCandidates package_manifest_style_module_base_candidates(
   PackageStyleModuleBaseCandidates candidates;
   for (const std::string& directory : ancestor_directories(importer)) {
     const std::string package_directory =
-        join_path(join_path(directory, "node_modules"), package->package_name);
+        join_style_path(join_style_path(directory, "node_modules"), package->package_name);
     const std::optional<std::string_view> text = find_package_manifest(map, package_directory);
     if (!text) continue;
     const std::optional<Json> manifest = parse_manifest(*text);
@@ -239,7 +271,7 @@ PackageStyleModuleBaseCandidates package_manifest_style_module_base_candidates(
     if (entry->is_blocked()) return {.is_blocked = true};
     push_unique_pathbuf(
         candidates.base_paths,
-        join_path(package_directory, strip_leading_dot_slashes(*entry->resolved_target)));
+        join_style_path(package_directory, strip_leading_dot_slashes(*entry->resolved_target)));
   }
   return candidates;
 }
@@ -259,7 +291,7 @@ PackageStyleModuleBaseCandidates package_import_style_module_base_candidates(
     if (entry->is_blocked()) return {.is_blocked = true};
     const std::string& target = *entry->resolved_target;
     if (target.starts_with("./")) {
-      return {.base_paths = {join_path(directory, strip_leading_dot_slashes(target))}};
+      return {.base_paths = {join_style_path(directory, strip_leading_dot_slashes(target))}};
     }
     // Imports do not chain: a "#" target would be another round of this route.
     if (target.starts_with('#') || is_external_style_module_source(target)) return {};

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cstddef>
-#include <filesystem>
 #include <tuple>
 
 namespace zavel_resolver::style_resolution::path_mappings {
@@ -51,7 +50,7 @@ std::vector<std::string> bundler_style_module_base_candidates(
     if (!rest) continue;
     // Joining an empty rest would add a trailing separator; the target stands alone.
     if (rest->empty()) return {alias.target_path};
-    return {(std::filesystem::path(alias.target_path) / *rest).string()};
+    return {join_style_path(alias.target_path, *rest)};
   }
   return {};
 }
@@ -107,10 +106,10 @@ std::vector<std::string> tsconfig_style_module_base_candidates(
   for (const TsconfigPathMatch& match : matches) {
     if (match.specificity() != matches.front().specificity()) break;
     for (const std::string& target : match.mapping->target_patterns) {
-      // operator/ lets an absolute target replace the base path.
-      push_unique_pathbuf(bases, (std::filesystem::path(match.mapping->base_path) /
-                                  substitute_tsconfig_target_pattern(target, match.captured))
-                                     .string());
+      // An absolute target replaces the base path.
+      push_unique_pathbuf(
+          bases, join_style_path(match.mapping->base_path,
+                                 substitute_tsconfig_target_pattern(target, match.captured)));
     }
   }
   return bases;
