@@ -118,4 +118,46 @@ std::vector<std::string> package_style_module_base_candidates(std::string_view i
   return bases;
 }
 
+const std::map<std::string, std::string_view>& PackageManifestIndex::by_directory() const {
+  if (!by_directory_) {
+    std::map<std::string, std::string_view>& map = by_directory_.emplace();
+    for (const ZavelResolverStylePackageManifestV0& manifest : manifests_) {
+      const std::string directory =
+          std::filesystem::path(manifest.manifest_path).parent_path().string();
+      map[normalize_style_path(directory)] = manifest.json_text;
+    }
+  }
+  return *by_directory_;
+}
+
+std::optional<std::string_view>
+PackageManifestIndex::manifest_in(std::string_view directory) const {
+  const auto found = by_directory().find(normalize_style_path(std::string(directory)));
+  if (found == by_directory().end()) return std::nullopt;
+  return found->second;
+}
+
+std::optional<std::string_view>
+PackageManifestIndex::package_manifest(const std::string& package_directory) const {
+  if (const std::optional<std::string_view> text = manifest_in(package_directory)) return text;
+  const std::optional<std::string> canonical =
+      canonicalize_zavel_resolver_style_identity_existing_path(package_directory);
+  if (!canonical) return std::nullopt;
+  if (const auto found = by_directory().find(*canonical); found != by_directory().end()) {
+    return found->second;
+  }
+  if (!by_canonical_directory_) {
+    std::map<std::string, std::string_view>& map = by_canonical_directory_.emplace();
+    for (const auto& [directory, text] : by_directory()) {
+      if (std::optional<std::string> identity =
+              canonicalize_zavel_resolver_style_identity_existing_path(directory)) {
+        map.try_emplace(std::move(*identity), text);
+      }
+    }
+  }
+  const auto found = by_canonical_directory_->find(*canonical);
+  if (found == by_canonical_directory_->end()) return std::nullopt;
+  return found->second;
+}
+
 }  // namespace zavel_resolver::style_resolution::package_resolution

@@ -19,6 +19,7 @@
 #pragma once
 
 #include <array>
+#include <map>
 #include <optional>
 #include <span>
 #include <string>
@@ -88,6 +89,32 @@ std::vector<std::string> ancestor_directories(std::string_view path);
 std::vector<std::string> package_style_module_base_candidates(std::string_view importer,
                                                               std::string_view specifier);
 
+/// The manifests of a workspace, indexed once for any number of resolutions
+/// and only when a resolution first asks: by the normalised path of their
+/// directory (a later manifest of one directory replaces an earlier one) and
+/// by that directory's canonical path. Borrows `manifests`, which must
+/// outlive it. One thread at a time.
+class PackageManifestIndex {
+public:
+  explicit PackageManifestIndex(std::span<const ZavelResolverStylePackageManifestV0> manifests)
+      : manifests_(manifests) {}
+
+  /// The manifest text of the directory `directory`, by its normalised path.
+  std::optional<std::string_view> manifest_in(std::string_view directory) const;
+
+  /// The manifest text of the package directory `package_directory`: by its
+  /// normalised path, else by its canonical path, else the first manifest
+  /// directory (in path order) that shares that canonical path.
+  std::optional<std::string_view> package_manifest(const std::string& package_directory) const;
+
+private:
+  const std::map<std::string, std::string_view>& by_directory() const;
+
+  std::span<const ZavelResolverStylePackageManifestV0> manifests_;
+  mutable std::optional<std::map<std::string, std::string_view>> by_directory_;
+  mutable std::optional<std::map<std::string, std::string_view>> by_canonical_directory_;
+};
+
 /// For each directory D above the importer, nearest first, the entry of the
 /// manifest of D/node_modules/<name> (found by its normalised path, else
 /// through canonical paths) that the specifier selects: "exports" (subpath
@@ -99,6 +126,9 @@ std::vector<std::string> package_style_module_base_candidates(std::string_view i
 PackageStyleModuleBaseCandidates package_manifest_style_module_base_candidates(
     std::string_view importer, std::string_view specifier,
     std::span<const ZavelResolverStylePackageManifestV0> manifests);
+PackageStyleModuleBaseCandidates
+package_manifest_style_module_base_candidates(std::string_view importer, std::string_view specifier,
+                                              const PackageManifestIndex& manifests);
 
 /// The "imports" route of a "#" specifier: the nearest manifest above the
 /// importer whose "imports" entry decides: a "./" target joined to the
@@ -107,5 +137,8 @@ PackageStyleModuleBaseCandidates package_manifest_style_module_base_candidates(
 PackageStyleModuleBaseCandidates package_import_style_module_base_candidates(
     std::string_view importer, std::string_view specifier,
     std::span<const ZavelResolverStylePackageManifestV0> manifests);
+PackageStyleModuleBaseCandidates
+package_import_style_module_base_candidates(std::string_view importer, std::string_view specifier,
+                                            const PackageManifestIndex& manifests);
 
 }  // namespace zavel_resolver::style_resolution::package_resolution

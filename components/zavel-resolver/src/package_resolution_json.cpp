@@ -38,41 +38,6 @@ struct PackageJsonEntryResolution {
   }
 };
 
-/// Manifest texts by the normalised path of their directory; a later
-/// manifest of the same directory replaces an earlier one.
-using ManifestDirectoryMap = std::map<std::string, std::string_view>;
-
-ManifestDirectoryMap
-manifest_directory_map(std::span<const ZavelResolverStylePackageManifestV0> manifests) {
-  ManifestDirectoryMap map;
-  for (const ZavelResolverStylePackageManifestV0& manifest : manifests) {
-    const std::string directory =
-        std::filesystem::path(manifest.manifest_path).parent_path().string();
-    map[normalize_style_path(directory)] = manifest.json_text;
-  }
-  return map;
-}
-
-/// The manifest of the package directory `package_directory`: by its
-/// normalised path, else by its canonical path, else the first manifest
-/// directory that shares that canonical path.
-std::optional<std::string_view> find_package_manifest(const ManifestDirectoryMap& map,
-                                                      const std::string& package_directory) {
-  if (const auto found = map.find(normalize_style_path(package_directory)); found != map.end()) {
-    return found->second;
-  }
-  const std::optional<std::string> canonical =
-      canonicalize_zavel_resolver_style_identity_existing_path(package_directory);
-  if (!canonical) return std::nullopt;
-  if (const auto found = map.find(*canonical); found != map.end()) return found->second;
-  for (const auto& [directory, text] : map) {
-    if (canonicalize_zavel_resolver_style_identity_existing_path(directory) == canonical) {
-      return text;
-    }
-  }
-  return std::nullopt;
-}
-
 /// The manifest's top-level object, or none for text that is not JSON (only
 /// white space may follow the value), nests too deeply, or is no object.
 std::optional<Json> parse_manifest(std::string_view text) {
@@ -253,14 +218,20 @@ std::optional<PackageJsonEntryResolution> read_package_import_entry(const Json& 
 PackageStyleModuleBaseCandidates package_manifest_style_module_base_candidates(
     std::string_view importer, std::string_view specifier,
     std::span<const ZavelResolverStylePackageManifestV0> manifests) {
+  return package_manifest_style_module_base_candidates(importer, specifier,
+                                                       PackageManifestIndex(manifests));
+}
+
+PackageStyleModuleBaseCandidates
+package_manifest_style_module_base_candidates(std::string_view importer, std::string_view specifier,
+                                              const PackageManifestIndex& manifests) {
   const std::optional<ParsedPackageStyleSource> package = parse_package_style_source(specifier);
   if (!package) return {};
-  const ManifestDirectoryMap map = manifest_directory_map(manifests);
   PackageStyleModuleBaseCandidates candidates;
   for (const std::string& directory : ancestor_directories(importer)) {
     const std::string package_directory =
         join_style_path(join_style_path(directory, "node_modules"), package->package_name);
-    const std::optional<std::string_view> text = find_package_manifest(map, package_directory);
+    const std::optional<std::string_view> text = manifests.package_manifest(package_directory);
     if (!text) continue;
     const std::optional<Json> manifest = parse_manifest(*text);
     if (!manifest) continue;
@@ -279,11 +250,17 @@ PackageStyleModuleBaseCandidates package_manifest_style_module_base_candidates(
 PackageStyleModuleBaseCandidates package_import_style_module_base_candidates(
     std::string_view importer, std::string_view specifier,
     std::span<const ZavelResolverStylePackageManifestV0> manifests) {
-  const ManifestDirectoryMap map = manifest_directory_map(manifests);
+  return package_import_style_module_base_candidates(importer, specifier,
+                                                     PackageManifestIndex(manifests));
+}
+
+PackageStyleModuleBaseCandidates
+package_import_style_module_base_candidates(std::string_view importer, std::string_view specifier,
+                                            const PackageManifestIndex& manifests) {
   for (const std::string& directory : ancestor_directories(importer)) {
-    const auto found = map.find(normalize_style_path(directory));
-    if (found == map.end()) continue;
-    const std::optional<Json> manifest = parse_manifest(found->second);
+    const std::optional<std::string_view> text = manifests.manifest_in(directory);
+    if (!text) continue;
+    const std::optional<Json> manifest = parse_manifest(*text);
     if (!manifest) continue;
     const std::optional<PackageJsonEntryResolution> entry =
         read_package_import_entry(*manifest, specifier);

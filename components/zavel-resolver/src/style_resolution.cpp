@@ -327,7 +327,7 @@ confirm_candidate(std::span<const std::string> candidates, ConfirmationLookup& l
 ZavelResolverStyleModuleResolutionV0
 summarize_resolution(std::string_view importer, std::string_view specifier,
                      ConfirmationLookup& lookup,
-                     std::span<const ZavelResolverStylePackageManifestV0> manifests,
+                     const package_resolution::PackageManifestIndex& manifests,
                      std::span<const ZavelResolverBundlerPathAliasMappingV0> bundler_aliases,
                      std::span<const ZavelResolverTsconfigPathMappingV0> tsconfig_mappings,
                      std::span<const std::string> load_path_roots,
@@ -459,8 +459,19 @@ void push_style_module_path_candidates(std::vector<std::string>& candidates, std
 }
 
 std::vector<std::string> collect_zavel_resolver_style_module_source_candidates_with_load_path_roots(
-    std::string_view importer, std::string_view written_specifier,
+    std::string_view importer, std::string_view specifier,
     std::span<const ZavelResolverStylePackageManifestV0> manifests,
+    std::span<const ZavelResolverBundlerPathAliasMappingV0> bundler_aliases,
+    std::span<const ZavelResolverTsconfigPathMappingV0> tsconfig_mappings,
+    std::span<const std::string> load_path_roots) {
+  return collect_zavel_resolver_style_module_source_candidates_with_load_path_roots(
+      importer, specifier, package_resolution::PackageManifestIndex(manifests), bundler_aliases,
+      tsconfig_mappings, load_path_roots);
+}
+
+std::vector<std::string> collect_zavel_resolver_style_module_source_candidates_with_load_path_roots(
+    std::string_view importer, std::string_view written_specifier,
+    const package_resolution::PackageManifestIndex& manifests,
     std::span<const ZavelResolverBundlerPathAliasMappingV0> bundler_aliases,
     std::span<const ZavelResolverTsconfigPathMappingV0> tsconfig_mappings,
     std::span<const std::string> load_path_roots) {
@@ -538,7 +549,8 @@ summarize_zavel_resolver_style_module_resolution_with_confirmation_inputs(
     std::span<const std::string> load_path_roots,
     const ZavelResolverStyleModuleConfirmationOptionsV0& options) {
   ConfirmationLookup lookup(known_style_paths, disk_identities, options.identity_index);
-  return summarize_resolution(importer, specifier, lookup, manifests, bundler_aliases,
+  return summarize_resolution(importer, specifier, lookup,
+                              package_resolution::PackageManifestIndex(manifests), bundler_aliases,
                               tsconfig_mappings, load_path_roots, options);
 }
 
@@ -583,13 +595,14 @@ summarize_zavel_resolver_specifier_resolution_runtime_with_path_mappings(
     std::span<const ZavelResolverStylePackageManifestV0> manifests,
     std::span<const ZavelResolverBundlerPathAliasMappingV0> bundler_aliases,
     std::span<const ZavelResolverTsconfigPathMappingV0> tsconfig_mappings) {
-  // One index and one set of hashed views for the batch: built per
-  // specifier, their cost would grow with the number of known paths times
-  // the number of specifiers.
+  // One identity index, one set of hashed views and one manifest index for
+  // the batch: built per specifier, their cost would grow with the number of
+  // known paths or manifests times the number of specifiers.
   const IdentityIndex index =
       build_zavel_resolver_style_module_confirmation_identity_index(known_style_paths, {});
   ConfirmationLookup lookup(known_style_paths, {}, &index);
   lookup.hash_views();
+  const package_resolution::PackageManifestIndex manifest_index(manifests);
   const ZavelResolverStyleModuleConfirmationOptionsV0 options{};
 
   ZavelResolverSpecifierResolutionRuntimeV0 runtime{
@@ -598,7 +611,7 @@ summarize_zavel_resolver_specifier_resolution_runtime_with_path_mappings(
   runtime.entries.reserve(specifiers.size());
   for (const std::string& specifier : specifiers) {
     ZavelResolverStyleModuleResolutionV0 resolution =
-        summarize_resolution(importer, specifier, lookup, manifests, bundler_aliases,
+        summarize_resolution(importer, specifier, lookup, manifest_index, bundler_aliases,
                              tsconfig_mappings, NO_STRINGS, options);
     const Status status = resolution.resolution_kind == ResolutionKind::ExternalIgnored
                               ? Status::External

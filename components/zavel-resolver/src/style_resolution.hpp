@@ -213,6 +213,14 @@ std::vector<std::string> collect_zavel_resolver_style_module_source_candidates_w
     std::span<const ZavelResolverBundlerPathAliasMappingV0> bundler_aliases,
     std::span<const ZavelResolverTsconfigPathMappingV0> tsconfig_mappings,
     std::span<const std::string> load_path_roots);
+/// The same with the manifests indexed by the caller, once for many
+/// specifiers.
+std::vector<std::string> collect_zavel_resolver_style_module_source_candidates_with_load_path_roots(
+    std::string_view importer, std::string_view specifier,
+    const package_resolution::PackageManifestIndex& manifests,
+    std::span<const ZavelResolverBundlerPathAliasMappingV0> bundler_aliases,
+    std::span<const ZavelResolverTsconfigPathMappingV0> tsconfig_mappings,
+    std::span<const std::string> load_path_roots);
 
 /// The identities of the known paths (taken in order) and of the disk
 /// candidates (in input order); where paths share an identity the later one

@@ -1,8 +1,12 @@
 #include "zavel-resolver/src/package_resolution.hpp"
 
+#include "zavel-resolver/src/style_identity.hpp"
+#include "zavel-resolver/tests/temp_style_tree.hpp"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,6 +16,7 @@ namespace zavel_resolver::style_resolution::package_resolution {
 namespace {
 
 using Paths = std::vector<std::string>;
+using zavel_resolver::testing::TempStyleTree;
 using Manifests = std::vector<ZavelResolverStylePackageManifestV0>;
 
 TEST(PackageResolution, ParsesPackageSpecifiers) {
@@ -291,6 +296,39 @@ TEST(PackageResolution, ImportsMapHashSpecifiers) {
     EXPECT_EQ(
         package_import_style_module_base_candidates("/w/styles/a.scss", c.specifier, c.manifests),
         c.expected);
+  }
+}
+
+TEST(PackageManifestIndex, FindsManifestsByDirectoryThenByCanonicalPath) {
+  // A package reached through a linked node_modules entry is found by the
+  // canonical path of its directory; of two manifests of one directory the
+  // later counts.
+  advance_zavel_resolver_style_identity_cache_version();
+  const TempStyleTree tree;
+  tree.add_file("pkgs/ui/package.json");
+  tree.add_link("w/node_modules/ui", "../../pkgs/ui");
+  const Manifests manifests = {
+      {.manifest_path = "/w/x/package.json", .json_text = "first"},
+      {.manifest_path = "/w/x/./package.json", .json_text = "second"},
+      {.manifest_path = tree.path("pkgs/ui/package.json"), .json_text = "linked"},
+  };
+  const PackageManifestIndex index(manifests);
+  struct Case {
+    std::string directory;
+    std::optional<std::string_view> in_directory;
+    std::optional<std::string_view> of_package;
+  };
+  const Case cases[] = {
+      {"/w/x", "second", "second"},
+      {"/w/x/", "second", "second"},
+      {"/w/y", std::nullopt, std::nullopt},
+      {tree.path("w/node_modules/ui"), std::nullopt, "linked"},
+      {tree.path("w/node_modules/missing"), std::nullopt, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.directory);
+    EXPECT_EQ(index.manifest_in(c.directory), c.in_directory);
+    EXPECT_EQ(index.package_manifest(c.directory), c.of_package);
   }
 }
 
