@@ -294,23 +294,42 @@ detail::summarize_closure(std::span<const SassModuleGraphEdgeFactV0> edges,
   return summary;
 }
 
-StyleImportReachabilitySummaryV0
-summarize_style_import_reachability(std::string_view root,
-                                    std::span<const StyleImportReachabilityEdgeFactV0> edges) {
-  zavel_cross_file_summary::DirectedGraph graph;
+StyleImportGraph style_import_graph_of(std::span<const StyleImportReachabilityEdgeFactV0> edges) {
+  StyleImportGraph graph;
   for (const StyleImportReachabilityEdgeFactV0& edge : edges) {
     graph[edge.from_style_path].insert(edge.target_style_path);
   }
-  StyleImportReachabilitySummaryV0 summary{.root_style_path = std::string(root),
-                                           .edge_fact_count = edges.size()};
-  std::set<std::string_view> listed;
-  const auto closure = zavel_cross_file_summary::collect_hypergraph_transitive_closure_paths(graph);
-  for (const auto& path : closure.paths) {
-    if (path.from != root || path.to == root || !listed.insert(path.to).second) continue;
-    summary.facts.push_back({.style_path = path.to,
-                             .import_graph_distance = path.hop_count,
-                             .import_graph_order = summary.facts.size()});
+  return graph;
+}
+
+std::vector<StyleImportReachabilityFactV0>
+collect_style_import_reachability_facts(std::string_view root, const StyleImportGraph& graph) {
+  std::vector<StyleImportReachabilityFactV0> facts;
+  std::set<std::string_view> reached{root};
+  std::deque<std::pair<std::string_view, uint64_t>> queue{{root, 0}};
+  while (!queue.empty()) {
+    const auto [module, distance] = queue.front();
+    queue.pop_front();
+    const auto successors = graph.find(module);
+    if (successors == graph.end()) continue;
+    for (const std::string& next : successors->second) {
+      if (!reached.insert(next).second) continue;
+      facts.push_back({.style_path = next,
+                       .import_graph_distance = distance + 1,
+                       .import_graph_order = facts.size()});
+      queue.emplace_back(next, distance + 1);
+    }
   }
+  return facts;
+}
+
+StyleImportReachabilitySummaryV0
+summarize_style_import_reachability(std::string_view root,
+                                    std::span<const StyleImportReachabilityEdgeFactV0> edges) {
+  StyleImportReachabilitySummaryV0 summary{
+      .root_style_path = std::string(root),
+      .facts = collect_style_import_reachability_facts(root, style_import_graph_of(edges)),
+      .edge_fact_count = edges.size()};
   summary.reachable_style_count = summary.facts.size();
   return summary;
 }
