@@ -79,6 +79,35 @@ struct StepOutcome {
   SassModuleGraphClosureStepMetadata metadata{};
 };
 
+/// The caller's resolver with each module's configurable names asked once
+/// per closure: every step into a module asks for them twice (to derive what
+/// a forward hands on and to judge the configuration), once per arriving
+/// configuration, and a resolver may walk the module's forward chain to
+/// answer. Main loop of one closure only.
+class ConfigurableNamesOnce final : public detail::ClosureResolver {
+public:
+  explicit ConfigurableNamesOnce(const detail::ClosureResolver& resolver) : resolver_(resolver) {}
+  SassConfigurableNames configurable_names(std::string_view path) const override {
+    auto found = names_.find(path);
+    if (found == names_.end()) {
+      found = names_.emplace(std::string(path), resolver_.configurable_names(path)).first;
+    }
+    return found->second;
+  }
+  SassModuleConfiguration forward_effective_variable_overrides(
+      const SassForwardConfigurationRequestV0& request) const override {
+    return resolver_.forward_effective_variable_overrides(request);
+  }
+  SassModuleConfiguration use_variable_overrides(std::string_view path,
+                                                 uint64_t ordinal) const override {
+    return resolver_.use_variable_overrides(path, ordinal);
+  }
+
+private:
+  const detail::ClosureResolver& resolver_;
+  mutable std::map<std::string, SassConfigurableNames, std::less<>> names_;
+};
+
 /// Where a breadth-first closure stopped, when it did.
 struct WalkCut {
   bool truncated = false;
@@ -277,14 +306,15 @@ detail::summarize_closure(std::span<const SassModuleGraphEdgeFactV0> edges,
                           uint64_t root_item_limit) {
   const ModuleGraph graph = module_graph_of(edges);
   const zavel_cross_file_summary::DirectedGraph directed = directed_graph_of(graph);
+  const ConfigurableNamesOnce once(resolver);
   std::vector<SassModuleGraphClosureEdgeV0> closure_edges;
   WalkCut cut;
   switch (walk) {
   case SassModuleGraphClosureWalk::BreadthFirst:
-    cut = walk_breadth_first(graph, resolver, root_item_limit, closure_edges);
+    cut = walk_breadth_first(graph, once, root_item_limit, closure_edges);
     break;
   case SassModuleGraphClosureWalk::RawAllPaths:
-    cut = walk_all_paths(graph, directed, resolver, closure_edges);
+    cut = walk_all_paths(graph, directed, once, closure_edges);
     break;
   }
   SassModuleGraphClosureSummaryV0 summary = finalize_sass_module_graph_closure(

@@ -312,7 +312,8 @@ SassModuleGraphClosureSummaryV0 summarize_closure(std::span<const SassModuleGrap
 /// directed-graph cycle search of the module graph (each simple cycle once,
 /// in canonical form) in both walks. The resolver's answers are taken as
 /// functions of their arguments: a step is asked about once per arriving
-/// configuration, however many roots cross it.
+/// configuration, however many roots cross it, and a module's configurable
+/// names once per closure.
 template <SassModuleGraphConfigurationResolverV0 Resolver>
 SassModuleGraphClosureSummaryV0 summarize_sass_module_graph_closure(
     std::span<const SassModuleGraphEdgeFactV0> edges, const Resolver& resolver,
