@@ -7,6 +7,7 @@
 #include "zavel-semantic/src/css_modules_cross_file.hpp"
 
 #include "zavel-resolver/src/package_resolution.hpp"
+#include "zavel-semantic/src/sass_module_graph_closure.hpp"
 
 #include <benchmark/benchmark.h>
 
@@ -72,6 +73,36 @@ void close_generated_css_modules_workspace(benchmark::State& state) {
                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(close_generated_css_modules_workspace)
+    ->Arg(500)
+    ->Arg(1000)
+    ->Arg(2000)
+    ->Unit(benchmark::kMillisecond);
+
+// The resolution of the same workspace, each file also importing the next
+// one of its chain, so that every importer's reachability is a walk of the
+// import graph. Each record's imports and its reachability are looked at
+// once, so the time per record ("timePerRecord") must stay flat, give or take
+// the log factor of the ordered maps, as the file count doubles.
+void resolve_generated_css_modules_workspace(benchmark::State& state) {
+  const uint64_t files = static_cast<uint64_t>(state.range(0));
+  const auto records = generated_workspace(files);
+  std::vector<cross_file::StyleImportEdgeFact> import_edges;
+  for (uint64_t index = 0; index + 1 < files; ++index) {
+    if ((index + 1) % CHAIN_LENGTH == 0) continue;
+    import_edges.push_back(
+        {.from_style_path = file_path(index), .target_style_path = file_path(index + 1)});
+  }
+  const std::vector<cross_file::StylePackageManifest> no_manifests;
+  for (auto _ : state) {
+    const auto resolution = cross_file::summarize_css_modules_cross_file_resolution(
+        records, import_edges, no_manifests);
+    benchmark::DoNotOptimize(resolution);
+  }
+  state.counters["timePerRecord"] =
+      benchmark::Counter(static_cast<double>(files) * static_cast<double>(state.iterations()),
+                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(resolve_generated_css_modules_workspace)
     ->Arg(500)
     ->Arg(1000)
     ->Arg(2000)

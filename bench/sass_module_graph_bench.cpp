@@ -8,6 +8,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -88,5 +89,40 @@ void BM_UseOverridesAtLastOrdinal(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(source.size()));
 }
 BENCHMARK(BM_UseOverridesAtLastOrdinal)->Arg(1000);
+
+// Forwards resolve to "/w/<source>.scss"; no module declares a name of its
+// own, so the bench measures the forward walk, not the static evaluator.
+struct WorkspaceForwards {
+  std::optional<std::string> resolve_style_module_source(std::string_view, std::string_view source,
+                                                         const std::string& root) const {
+    return root + std::string(source) + ".scss";
+  }
+  graph::SassConfigurableNames
+  derive_static_scss_stylesheet_module_configurable_variable_names(std::string_view) const {
+    return {};
+  }
+};
+
+// The configurable names of a module with one prefixed `@forward` (with a
+// `with` clause) per leaf module. Each forward's rule is looked up once
+// among all of them, so the bytes per second of the module must stay flat as
+// the forwards grow.
+void BM_ConfigurableNamesOfManyForwards(benchmark::State& state) {
+  const int forwards = static_cast<int>(state.range(0));
+  graph::SassWorkspaceSources workspace;
+  std::string source;
+  for (int i = 0; i < forwards; ++i) {
+    const std::string leaf = "leaf" + std::to_string(i);
+    workspace.emplace("/w/" + leaf + ".scss", "$a: 1 !default;");
+    source += "@forward '" + leaf + "' as " + leaf + "-* with ($a: 2 !default);\n";
+  }
+  const WorkspaceForwards context;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(graph::derive_sass_module_configurable_variable_names(
+        "/w/main.scss", source, std::string("/w/"), workspace, context));
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(source.size()));
+}
+BENCHMARK(BM_ConfigurableNamesOfManyForwards)->Arg(100)->Arg(400);
 
 }  // namespace

@@ -31,7 +31,8 @@ class WorkspaceEnvironment final : public CssModulesImportEnvironment {
 public:
   WorkspaceEnvironment(std::span<const StylePackageManifest> manifests,
                        std::span<const StyleImportEdgeFact> import_edges)
-      : manifests_(manifests), import_edges_(import_edges) {}
+      : manifests_(manifests),
+        import_graph_(sass_module_graph::style_import_graph_of(import_edges)) {}
 
   // As `resolve_zavel_resolver_style_module_source`, with one identity index
   // of the known paths for all imports: built per import, it would make each
@@ -54,7 +55,7 @@ public:
   ImportReachabilityByPath import_reachability(std::string_view importer) const override {
     ImportReachabilityByPath places;
     for (const auto& fact :
-         sass_module_graph::summarize_style_import_reachability(importer, import_edges_).facts) {
+         sass_module_graph::collect_style_import_reachability_facts(importer, import_graph_)) {
       places.emplace(fact.style_path,
                      ImportReachability{.import_graph_distance = fact.import_graph_distance,
                                         .import_graph_order = fact.import_graph_order});
@@ -64,7 +65,7 @@ public:
 
 private:
   std::span<const StylePackageManifest> manifests_;
-  std::span<const StyleImportEdgeFact> import_edges_;
+  sass_module_graph::StyleImportGraph import_graph_;  // built once, walked once per importer
   mutable std::optional<
       zavel_resolver::style_resolution::ZavelResolverStyleModuleConfirmationIdentityIndexV0>
       identity_index_;

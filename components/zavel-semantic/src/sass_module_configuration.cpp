@@ -88,14 +88,19 @@ parse_override_entry(std::string_view entry, bool allow_default) {
       SassModuleVariableOverrideV0{.value = std::string(value), .is_default = is_default}};
 }
 
+// The `with` entries of the rule text `rule`; empty without a clause.
+SassModuleVariableOverrides overrides_in_rule(std::string_view rule, bool allow_default) {
+  const std::optional<std::string_view> clause = parse_sass_module_rule_override_content(rule);
+  if (!clause) return {};
+  return parse_sass_variable_override_list(*clause, allow_default);
+}
+
 SassModuleVariableOverrides overrides_of_rule(std::string_view source, std::string_view keyword,
                                               uint64_t ordinal, bool allow_default) {
   const std::optional<std::string_view> rule =
       sass_module_rule_source_at_ordinal(source, keyword, ordinal);
   if (!rule) return {};
-  const std::optional<std::string_view> clause = parse_sass_module_rule_override_content(*rule);
-  if (!clause) return {};
-  return parse_sass_variable_override_list(*clause, allow_default);
+  return overrides_in_rule(*rule, allow_default);
 }
 
 SassModuleConfiguration values_of(const SassModuleVariableOverrides& overrides) {
@@ -291,6 +296,9 @@ struct Frame {
   std::string path;
   std::string_view source;  // the caller's text or a workspace source
   std::vector<ForwardRule> forwards;
+  // The `@forward` rule texts of `source` by ordinal, found in one pass, so
+  // that each forward expanded does not read the whole module again.
+  std::vector<std::string_view> forward_texts;
   std::size_t next = 0;  // the forward after the one being expanded
   SassConfigurableNames names;
 };
@@ -312,13 +320,16 @@ SassConfigurableNames configurable_names(std::string_view module_path, std::stri
     Frame& frame = stack.back();
     const ForwardRule& forward = frame.forwards[frame.next - 1];
     SassConfigurableNames open = names;
-    for (const auto& [name, entry] :
-         derive_sass_module_forward_variable_overrides_at_ordinal(frame.source, forward.ordinal)) {
-      if (!entry.is_default) open.erase(name);
+    std::optional<std::string> prefix;
+    if (forward.ordinal < frame.forward_texts.size()) {
+      const std::string_view rule = frame.forward_texts[forward.ordinal];
+      for (const auto& [name, entry] : overrides_in_rule(rule, true)) {
+        if (!entry.is_default) open.erase(name);
+      }
+      prefix = derive_sass_forward_export_prefix(rule);
     }
     frame.names.merge(filter_sass_forward_configurable_variable_names(
-        open, derive_sass_forward_export_prefix_at_ordinal(frame.source, forward.ordinal),
-        forward.visibility_kind, forward.visibility_names));
+        open, prefix, forward.visibility_kind, forward.visibility_names));
   };
   const auto enter = [&](std::string_view path, std::string_view text) {
     std::string identity =
@@ -331,6 +342,7 @@ SassConfigurableNames configurable_names(std::string_view module_path, std::stri
                           .path = std::string(path),
                           .source = text,
                           .forwards = forward_rules(text),
+                          .forward_texts = sass_module_rule_sources(text, "@forward"),
                           .names = context.own_configurable_names(text)});
   };
   enter(module_path, source);

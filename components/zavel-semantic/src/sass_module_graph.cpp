@@ -90,13 +90,12 @@ static bool names_a_source(SyntaxKind kind) {
   return kind == SyntaxKind::String || kind == SyntaxKind::Url;
 }
 
-std::optional<std::string_view> sass_module_rule_source_at_ordinal(std::string_view source,
-                                                                   std::string_view keyword,
-                                                                   uint64_t ordinal) {
+std::vector<std::string_view> sass_module_rule_sources(std::string_view source,
+                                                       std::string_view keyword) {
   const std::vector<zavel_parser::lex::Token> tokens = scss_tokens(source);
   const CssKeywordText wanted(keyword);
+  std::vector<std::string_view> rules;
   uint64_t depth = 0;
-  uint64_t counted = 0;
   std::size_t index = 0;
   while (index < tokens.size()) {
     const zavel_parser::lex::Token& token = tokens[index];
@@ -114,7 +113,7 @@ std::optional<std::string_view> sass_module_rule_source_at_ordinal(std::string_v
       has_source = has_source || names_a_source(tokens[end].kind);
       ++end;
     }
-    if (end == tokens.size()) return std::nullopt;
+    if (end == tokens.size()) break;
     if (tokens[end].kind != SyntaxKind::Semicolon) {
       // A block rule. Every at-keyword before the brace would run into the
       // same brace, so the walk resumes there rather than rescanning.
@@ -122,14 +121,19 @@ std::optional<std::string_view> sass_module_rule_source_at_ordinal(std::string_v
       continue;
     }
     if (has_source) {
-      if (counted == ordinal) {
-        return source.substr(token.range.start, tokens[end].range.end - token.range.start);
-      }
-      ++counted;
+      rules.push_back(source.substr(token.range.start, tokens[end].range.end - token.range.start));
     }
     index = end + 1;
   }
-  return std::nullopt;
+  return rules;
+}
+
+std::optional<std::string_view> sass_module_rule_source_at_ordinal(std::string_view source,
+                                                                   std::string_view keyword,
+                                                                   uint64_t ordinal) {
+  const std::vector<std::string_view> rules = sass_module_rule_sources(source, keyword);
+  if (ordinal >= rules.size()) return std::nullopt;
+  return rules[ordinal];
 }
 
 static bool is_prefix_pattern_byte(char byte) {
@@ -148,7 +152,11 @@ std::optional<std::string> derive_sass_forward_export_prefix_at_ordinal(std::str
   const std::optional<std::string_view> rule =
       sass_module_rule_source_at_ordinal(source, "@forward", ordinal);
   if (!rule) return std::nullopt;
-  const std::vector<zavel_parser::lex::Token> tokens = scss_tokens(*rule);
+  return derive_sass_forward_export_prefix(*rule);
+}
+
+std::optional<std::string> derive_sass_forward_export_prefix(std::string_view rule) {
+  const std::vector<zavel_parser::lex::Token> tokens = scss_tokens(rule);
   const auto url = std::find_if(tokens.begin(), tokens.end(),
                                 [](const auto& token) { return names_a_source(token.kind); });
   if (url == tokens.end()) return std::nullopt;
@@ -160,9 +168,9 @@ std::optional<std::string> derive_sass_forward_export_prefix_at_ordinal(std::str
       as + 1, tokens.end(), [](const auto& token) { return token.kind != SyntaxKind::Whitespace; });
   if (first == tokens.end()) return std::nullopt;
   const auto stop = std::find_if(first + 1, tokens.end(), ends_prefix);
-  const std::size_t end = stop == tokens.end() ? rule->size() : stop->range.start;
+  const std::size_t end = stop == tokens.end() ? rule.size() : stop->range.start;
   const std::string_view pattern = zavel_syntax::utf8::trim_white_space(
-      rule->substr(first->range.start, end - first->range.start));
+      rule.substr(first->range.start, end - first->range.start));
   if (pattern.find('*') == std::string_view::npos ||
       !std::all_of(pattern.begin(), pattern.end(), is_prefix_pattern_byte)) {
     return std::nullopt;

@@ -131,18 +131,27 @@ bool sass_forward_filter_name_matches_symbol(std::string_view filter_name,
 bool sass_forward_visibility_allows(const SassModuleGraphEdgeFactV0& edge,
                                     std::string_view member_kind, std::string_view member_name);
 
-/// The text of the `ordinal`-th statement rule `keyword` ("@use" or
-/// "@forward", ASCII case-insensitive) at brace depth zero, from its
-/// at-keyword through its ";"; a view into `source`. Rules with a block, and
-/// statements naming no string or url, are not counted; a rule that the
-/// source ends before its ";" is never found.
+/// The texts of the statement rules `keyword` ("@use" or "@forward", ASCII
+/// case-insensitive) at brace depth zero, in source order, each from its
+/// at-keyword through its ";"; views into `source`. Rules with a block, and
+/// statements naming no string or url, are not listed; the list ends before
+/// a rule that the source ends before its ";". One pass over `source`, so a
+/// caller asking about several rules of one module reads it once.
+std::vector<std::string_view> sass_module_rule_sources(std::string_view source,
+                                                       std::string_view keyword);
+
+/// The `ordinal`-th entry of `sass_module_rule_sources`; none past the end.
 std::optional<std::string_view> sass_module_rule_source_at_ordinal(std::string_view source,
                                                                    std::string_view keyword,
                                                                    uint64_t ordinal);
 
-/// The prefix pattern written after `as` in the `ordinal`-th `@forward`;
+/// The prefix pattern written after `as` in the `@forward` rule text `rule`;
 /// none when absent or when it is not made of ASCII letters, digits, "*",
 /// "-" and "_" with at least one "*".
+std::optional<std::string> derive_sass_forward_export_prefix(std::string_view rule);
+
+/// `derive_sass_forward_export_prefix` of the `ordinal`-th `@forward`; none
+/// when there is no such rule.
 std::optional<std::string> derive_sass_forward_export_prefix_at_ordinal(std::string_view source,
                                                                         uint64_t ordinal);
 

@@ -79,6 +79,35 @@ struct StepOutcome {
   SassModuleGraphClosureStepMetadata metadata{};
 };
 
+/// The caller's resolver with each module's configurable names asked once
+/// per closure: every step into a module asks for them twice (to derive what
+/// a forward hands on and to judge the configuration), once per arriving
+/// configuration, and a resolver may walk the module's forward chain to
+/// answer. Main loop of one closure only.
+class ConfigurableNamesOnce final : public detail::ClosureResolver {
+public:
+  explicit ConfigurableNamesOnce(const detail::ClosureResolver& resolver) : resolver_(resolver) {}
+  SassConfigurableNames configurable_names(std::string_view path) const override {
+    auto found = names_.find(path);
+    if (found == names_.end()) {
+      found = names_.emplace(std::string(path), resolver_.configurable_names(path)).first;
+    }
+    return found->second;
+  }
+  SassModuleConfiguration forward_effective_variable_overrides(
+      const SassForwardConfigurationRequestV0& request) const override {
+    return resolver_.forward_effective_variable_overrides(request);
+  }
+  SassModuleConfiguration use_variable_overrides(std::string_view path,
+                                                 uint64_t ordinal) const override {
+    return resolver_.use_variable_overrides(path, ordinal);
+  }
+
+private:
+  const detail::ClosureResolver& resolver_;
+  mutable std::map<std::string, SassConfigurableNames, std::less<>> names_;
+};
+
 /// Where a breadth-first closure stopped, when it did.
 struct WalkCut {
   bool truncated = false;
@@ -277,14 +306,15 @@ detail::summarize_closure(std::span<const SassModuleGraphEdgeFactV0> edges,
                           uint64_t root_item_limit) {
   const ModuleGraph graph = module_graph_of(edges);
   const zavel_cross_file_summary::DirectedGraph directed = directed_graph_of(graph);
+  const ConfigurableNamesOnce once(resolver);
   std::vector<SassModuleGraphClosureEdgeV0> closure_edges;
   WalkCut cut;
   switch (walk) {
   case SassModuleGraphClosureWalk::BreadthFirst:
-    cut = walk_breadth_first(graph, resolver, root_item_limit, closure_edges);
+    cut = walk_breadth_first(graph, once, root_item_limit, closure_edges);
     break;
   case SassModuleGraphClosureWalk::RawAllPaths:
-    cut = walk_all_paths(graph, directed, resolver, closure_edges);
+    cut = walk_all_paths(graph, directed, once, closure_edges);
     break;
   }
   SassModuleGraphClosureSummaryV0 summary = finalize_sass_module_graph_closure(
@@ -294,23 +324,42 @@ detail::summarize_closure(std::span<const SassModuleGraphEdgeFactV0> edges,
   return summary;
 }
 
-StyleImportReachabilitySummaryV0
-summarize_style_import_reachability(std::string_view root,
-                                    std::span<const StyleImportReachabilityEdgeFactV0> edges) {
-  zavel_cross_file_summary::DirectedGraph graph;
+StyleImportGraph style_import_graph_of(std::span<const StyleImportReachabilityEdgeFactV0> edges) {
+  StyleImportGraph graph;
   for (const StyleImportReachabilityEdgeFactV0& edge : edges) {
     graph[edge.from_style_path].insert(edge.target_style_path);
   }
-  StyleImportReachabilitySummaryV0 summary{.root_style_path = std::string(root),
-                                           .edge_fact_count = edges.size()};
-  std::set<std::string_view> listed;
-  const auto closure = zavel_cross_file_summary::collect_hypergraph_transitive_closure_paths(graph);
-  for (const auto& path : closure.paths) {
-    if (path.from != root || path.to == root || !listed.insert(path.to).second) continue;
-    summary.facts.push_back({.style_path = path.to,
-                             .import_graph_distance = path.hop_count,
-                             .import_graph_order = summary.facts.size()});
+  return graph;
+}
+
+std::vector<StyleImportReachabilityFactV0>
+collect_style_import_reachability_facts(std::string_view root, const StyleImportGraph& graph) {
+  std::vector<StyleImportReachabilityFactV0> facts;
+  std::set<std::string_view> reached{root};
+  std::deque<std::pair<std::string_view, uint64_t>> queue{{root, 0}};
+  while (!queue.empty()) {
+    const auto [module, distance] = queue.front();
+    queue.pop_front();
+    const auto successors = graph.find(module);
+    if (successors == graph.end()) continue;
+    for (const std::string& next : successors->second) {
+      if (!reached.insert(next).second) continue;
+      facts.push_back({.style_path = next,
+                       .import_graph_distance = distance + 1,
+                       .import_graph_order = facts.size()});
+      queue.emplace_back(next, distance + 1);
+    }
   }
+  return facts;
+}
+
+StyleImportReachabilitySummaryV0
+summarize_style_import_reachability(std::string_view root,
+                                    std::span<const StyleImportReachabilityEdgeFactV0> edges) {
+  StyleImportReachabilitySummaryV0 summary{
+      .root_style_path = std::string(root),
+      .facts = collect_style_import_reachability_facts(root, style_import_graph_of(edges)),
+      .edge_fact_count = edges.size()};
   summary.reachable_style_count = summary.facts.size();
   return summary;
 }

@@ -27,6 +27,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <set>
 #include <span>
 #include <string>
 #include <string_view>
@@ -311,7 +312,8 @@ SassModuleGraphClosureSummaryV0 summarize_closure(std::span<const SassModuleGrap
 /// directed-graph cycle search of the module graph (each simple cycle once,
 /// in canonical form) in both walks. The resolver's answers are taken as
 /// functions of their arguments: a step is asked about once per arriving
-/// configuration, however many roots cross it.
+/// configuration, however many roots cross it, and a module's configurable
+/// names once per closure.
 template <SassModuleGraphConfigurationResolverV0 Resolver>
 SassModuleGraphClosureSummaryV0 summarize_sass_module_graph_closure(
     std::span<const SassModuleGraphEdgeFactV0> edges, const Resolver& resolver,
@@ -352,9 +354,22 @@ struct StyleImportReachabilitySummaryV0 {
   bool operator==(const StyleImportReachabilitySummaryV0&) const = default;
 };
 
-/// The files `root` reaches, each once with the length of the first
-/// breadth-first path to it; the root itself is never listed, even when a
-/// cycle leads back to it.
+/// The imports of a workspace: by importing path, its targets ascending.
+using StyleImportGraph = std::map<std::string, std::set<std::string>, std::less<>>;
+
+/// `edges` as a graph, repeats folded.
+StyleImportGraph style_import_graph_of(std::span<const StyleImportReachabilityEdgeFactV0> edges);
+
+/// The files `root` reaches in `graph`, each once in the order a
+/// breadth-first walk (targets ascending) first reaches it, with the length
+/// of that path; the root itself is never listed, even when a cycle leads
+/// back to it. Costs what the part reachable from `root` holds, so a caller
+/// asking about many roots builds the graph once.
+std::vector<StyleImportReachabilityFactV0>
+collect_style_import_reachability_facts(std::string_view root, const StyleImportGraph& graph);
+
+/// The summary of the files `root` reaches through `edges`
+/// (`collect_style_import_reachability_facts`).
 StyleImportReachabilitySummaryV0
 summarize_style_import_reachability(std::string_view root,
                                     std::span<const StyleImportReachabilityEdgeFactV0> edges);

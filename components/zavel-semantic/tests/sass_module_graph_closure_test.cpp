@@ -352,6 +352,9 @@ TEST(StyleImportReachability, ListsEachReachableFileOnceWithoutTheRoot) {
       {"the shortest path counts",
        {{"r", "a"}, {"a", "b"}, {"r", "b"}, {"b", "c"}},
        {{"a", 1, 0}, {"b", 1, 1}, {"c", 2, 2}}},
+      {"breadth first, successors in path order",
+       {{"r", "c"}, {"c", "a"}, {"r", "d"}, {"d", "b"}, {"x", "r"}},
+       {{"c", 1, 0}, {"d", 1, 1}, {"a", 2, 2}, {"b", 2, 3}}},
       {"a root without imports", {{"x", "y"}}, {}},
   };
   for (const Case& c : cases) {
