@@ -106,24 +106,6 @@ void append_component(std::string& path, std::string_view name) {
   path += name;
 }
 
-// `path` with every byte that starts no well-formed UTF-8 sequence replaced
-// by U+FFFD, by the engine's one rule for such bytes.
-std::string replace_ill_formed_utf8(std::string path) {
-  if (!utf8::find_ill_formed(path)) return path;
-  std::string text;
-  text.reserve(path.size() + 8);
-  for (std::size_t at = 0; at < path.size();) {
-    const utf8::CodePoint code_point = utf8::decode(path, at);
-    if (code_point.value == utf8::INVALID_BYTE) {
-      text += "\xEF\xBF\xBD";
-    } else {
-      text.append(path, at, code_point.length);
-    }
-    at += code_point.length;
-  }
-  return text;
-}
-
 std::optional<unsigned> hex_digit_value(char digit) {
   if (digit >= '0' && digit <= '9') return static_cast<unsigned>(digit - '0');
   if (digit >= 'a' && digit <= 'f') return static_cast<unsigned>(digit - 'a' + 10);
@@ -328,7 +310,7 @@ std::string normalize_style_path(std::string path) {
     kept.names.push_back(name);
   }
 
-  std::string text = replace_ill_formed_utf8(joined_components(kept));
+  std::string text = utf8::replace_ill_formed(joined_components(kept));
   for (char& byte : text) {
     if (byte == '\\') byte = '/';
   }

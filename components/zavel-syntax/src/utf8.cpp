@@ -34,6 +34,22 @@ std::optional<std::size_t> find_ill_formed(std::string_view text) {
   return std::nullopt;
 }
 
+std::string replace_ill_formed(std::string text) {
+  if (!find_ill_formed(text)) return text;
+  std::string replaced;
+  replaced.reserve(text.size() + 8);
+  for (std::size_t at = 0; at < text.size();) {
+    const CodePoint code_point = decode(text, at);
+    if (code_point.value == INVALID_BYTE) {
+      append(replaced, 0xFFFD);  // the replacement character
+    } else {
+      replaced.append(text, at, code_point.length);
+    }
+    at += code_point.length;
+  }
+  return replaced;
+}
+
 std::string_view trim_white_space(std::string_view text) {
   // An ASCII byte is a code point of its own, so it is judged without
   // decoding.

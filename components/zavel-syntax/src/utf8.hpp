@@ -123,4 +123,9 @@ void append(std::string& out, uint32_t code_point);
 /// sequence, or none when the whole text is well-formed UTF-8.
 std::optional<std::size_t> find_ill_formed(std::string_view text);
 
+/// `text` with every byte that starts no well-formed sequence replaced by
+/// U+FFFD, so that texts from outside written into records are UTF-8;
+/// well-formed text is returned as it is.
+std::string replace_ill_formed(std::string text);
+
 }  // namespace zavel_syntax::utf8
