@@ -15,10 +15,8 @@ namespace zavel_semantic::design_tokens {
 
 namespace {
 
-using zavel_cascade::ranking::OpenWorldCandidateSource;
 using zavel_cascade::ranking::OpenWorldCascadeKey;
 using zavel_cascade::selector::selector_context_witness;
-using zavel_cascade::selector::selector_context_witness_for_declaration;
 using zavel_cascade::selector::SelectorContextCertainty;
 
 constexpr int32_t UNLAYERED_RANK = std::numeric_limits<int32_t>::max();
@@ -125,8 +123,7 @@ std::map<std::string_view, std::vector<std::size_t>> index_by_name(std::span<con
 }
 
 // One candidate with its key, computed once because the selection compares
-// keys
-// on every step, and its context strength, which the key and the report
+// keys on every step, and its context strength, which the key and the report
 // share.
 struct KeyedCandidate {
   DesignTokenCandidateDeclaration candidate{};
