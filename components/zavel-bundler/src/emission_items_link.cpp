@@ -248,13 +248,14 @@ link_stylesheet_from_projection_with_metadata_and_options(
   return assemble_linked_stylesheet(std::move(*context), std::move(*order));
 }
 
+namespace {
+
+// Orders the emission items by the module plan of `planned` and admits the
+// link when they give the same rules.
 tl::expected<TransformBundleEmissionAdmissionV0, TransformBundleLinkErrorV0>
-link_stylesheet_from_prepared_context_with_emission_items(
-    const PreparedLinkedStylesheetContextV0& context,
-    const std::vector<LinkerInputV0>& linker_inputs,
-    const ResolvedDependencyIndex& resolved_dependencies,
-    const std::vector<EmissionItemInputV0>& item_inputs, TransformBundleLinkOptionsV0 options) {
-  auto planned = plan_prepared_link(context, linker_inputs, resolved_dependencies, options);
+admit_planned_link(const PreparedLinkedStylesheetContextV0& context,
+                   tl::expected<PlannedLink, TransformBundleLinkErrorV0> planned,
+                   const std::vector<EmissionItemInputV0>& item_inputs) {
   if (!planned) return tl::unexpected(std::move(planned).error());
   auto item_plan = build_emission_item_plan(item_inputs, planned->module_plan);
   if (!item_plan) return tl::unexpected(std::move(item_plan).error());
@@ -276,6 +277,19 @@ link_stylesheet_from_prepared_context_with_emission_items(
       .dependency_disclosures = context.dependency_disclosures};
 }
 
+}  // namespace
+
+tl::expected<TransformBundleEmissionAdmissionV0, TransformBundleLinkErrorV0>
+link_stylesheet_from_prepared_context_with_emission_items(
+    const PreparedLinkedStylesheetContextV0& context,
+    const std::vector<LinkerInputV0>& linker_inputs,
+    const ResolvedDependencyIndex& resolved_dependencies,
+    const std::vector<EmissionItemInputV0>& item_inputs, TransformBundleLinkOptionsV0 options) {
+  return admit_planned_link(
+      context, plan_prepared_link(context, linker_inputs, resolved_dependencies, options),
+      item_inputs);
+}
+
 TransformBundleEmissionAdmissionResultV0 evaluate_stylesheet_emission_admission_from_projection(
     const std::vector<std::string>& entrypoints, const std::vector<LinkerInputV0>& linker_inputs,
     const ResolvedDependencyIndex& resolved_dependencies, const InstanceMetadataPairs& metadata,
@@ -287,13 +301,17 @@ TransformBundleEmissionAdmissionResultV0 evaluate_stylesheet_emission_admission_
   if (!context) {
     return {.outcome = tl::unexpected(std::move(context).error()), .projection_order_failed = true};
   }
-  const bool projection_order_failed =
-      !build_linked_stylesheet_order_from_prepared_context(
-           *context, linker_inputs, resolved_dependencies,
-           {.ordered_emission = false, .allow_path_candidates = options.allow_path_candidates})
-           .has_value();
-  return {.outcome = link_stylesheet_from_prepared_context_with_emission_items(
-              *context, linker_inputs, resolved_dependencies, item_inputs, options),
+  tl::expected<PlannedLink, TransformBundleLinkErrorV0> projection_plan = plan_prepared_link(
+      *context, linker_inputs, resolved_dependencies,
+      {.ordered_emission = false, .allow_path_candidates = options.allow_path_candidates});
+  const bool projection_order_failed = !projection_plan.has_value();
+  // Without ordered emission the plain projection order is the link's own:
+  // it is planned once.
+  tl::expected<PlannedLink, TransformBundleLinkErrorV0> planned =
+      options.ordered_emission
+          ? plan_prepared_link(*context, linker_inputs, resolved_dependencies, options)
+          : std::move(projection_plan);
+  return {.outcome = admit_planned_link(*context, std::move(planned), item_inputs),
           .projection_order_failed = projection_order_failed};
 }
 

@@ -196,6 +196,74 @@ std::vector<uint32_t> post_order_components(const Adjacency& component_edges,
   return output;
 }
 
+constexpr uint32_t NO_CYCLE = std::numeric_limits<uint32_t>::max();
+
+// The import cycles among the members.
+struct MemberCycles {
+  std::vector<std::vector<uint32_t>> members{};  // per cycle, by id
+  std::vector<uint32_t> cycle_of{};              // per member id; NO_CYCLE outside cycles
+};
+
+// The members in emission order: each cycle, and each member outside
+// cycles, is one component, numbered by its least member; a component
+// follows the components it imports, the lowest import ordinal first, and
+// the walk starts from the entries' components, then takes every component
+// by number.
+tl::expected<std::vector<ModuleInstanceKeyV0>, TransformBundleLinkErrorV0>
+order_modules_after_imports(const MemberNodes& nodes,
+                            const std::vector<ModuleInstanceKeyV0>& membership,
+                            const std::vector<ModuleInstanceKeyV0>& entries,
+                            const MemberCycles& cycles,
+                            const std::vector<std::pair<uint32_t, uint32_t>>& fact_nodes,
+                            const std::vector<EmissionDependencyFactV0>& facts) {
+  // The ids are the distinct members, so fewer ids than members means a
+  // member is listed twice and could not be emitted once.
+  if (nodes.size() < membership.size()) {
+    return tl::unexpected(
+        link_error_message("emission components do not cover closed-world membership"));
+  }
+  std::vector<std::vector<uint32_t>> components;
+  std::vector<uint32_t> component_of(nodes.size(), 0);
+  for (uint32_t id = 0; id < nodes.size(); ++id) {
+    const uint32_t cycle = cycles.cycle_of[id];
+    if (cycle != NO_CYCLE && cycles.members[cycle].front() != id) {
+      // The cycle's least member came first and numbered its component.
+      component_of[id] = component_of[cycles.members[cycle].front()];
+      continue;
+    }
+    component_of[id] = static_cast<uint32_t>(components.size());
+    components.push_back(cycle == NO_CYCLE ? std::vector<uint32_t>{id} : cycles.members[cycle]);
+  }
+  std::vector<std::vector<std::pair<uint32_t, uint32_t>>> ordinal_edges(components.size());
+  for (std::size_t index = 0; index < facts.size(); ++index) {
+    const uint32_t from = component_of[fact_nodes[index].first];
+    const uint32_t to = component_of[fact_nodes[index].second];
+    if (from != to) ordinal_edges[from].emplace_back(facts[index].import_ordinal, to);
+  }
+  Adjacency component_edges(components.size());
+  for (std::size_t component = 0; component < ordinal_edges.size(); ++component) {
+    std::vector<std::pair<uint32_t, uint32_t>>& edges = ordinal_edges[component];
+    std::sort(edges.begin(), edges.end());
+    std::vector<uint32_t>& targets = component_edges[component];
+    for (const auto& [ordinal, target] : edges) {
+      if (targets.empty() || targets.back() != target) targets.push_back(target);
+    }
+    std::reverse(targets.begin(), targets.end());
+  }
+  std::vector<uint32_t> entry_components;
+  for (const ModuleInstanceKeyV0& entry : entries) {
+    if (const std::optional<uint32_t> id = nodes.id(entry)) {
+      entry_components.push_back(component_of[*id]);
+    }
+  }
+  std::vector<ModuleInstanceKeyV0> order;
+  order.reserve(nodes.size());
+  for (const uint32_t component : post_order_components(component_edges, entry_components)) {
+    for (const uint32_t member : components[component]) order.push_back(nodes.key(member));
+  }
+  return order;
+}
+
 }  // namespace
 
 std::string_view emission_dependency_reason(TransformBundleEdgeKind kind) {
@@ -268,24 +336,27 @@ build_emission_module_plan(const std::vector<LinkerInputV0>& linker_inputs,
   for (std::vector<uint32_t>& successors : forward) sort_unique(successors);
   for (std::vector<uint32_t>& predecessors : reverse) sort_unique(predecessors);
 
-  const std::vector<std::vector<uint32_t>> components =
-      strongly_connected_components(nodes, membership, forward, reverse);
-  constexpr uint32_t NO_CYCLE = std::numeric_limits<uint32_t>::max();
-  std::vector<uint32_t> cycle_of(nodes.size(), NO_CYCLE);
-  std::vector<std::vector<uint32_t>> cycles;
-  for (const std::vector<uint32_t>& members : components) {
+  // The cycles, sorted by member list: member ids ascend with keys, so
+  // comparing id lists compares member lists.
+  MemberCycles cycles{.cycle_of = std::vector<uint32_t>(nodes.size(), NO_CYCLE)};
+  for (std::vector<uint32_t>& members :
+       strongly_connected_components(nodes, membership, forward, reverse)) {
     const bool self_dependent =
         members.size() == 1 &&
         std::binary_search(forward[members[0]].begin(), forward[members[0]].end(), members[0]);
-    if (members.size() < 2 && !self_dependent) continue;
-    for (const uint32_t member : members) cycle_of[member] = static_cast<uint32_t>(cycles.size());
-    cycles.push_back(members);
+    if (members.size() >= 2 || self_dependent) cycles.members.push_back(std::move(members));
   }
-  std::vector<CycleEdgeCensus> census(cycles.size());
+  std::sort(cycles.members.begin(), cycles.members.end());
+  for (uint32_t cycle = 0; cycle < cycles.members.size(); ++cycle) {
+    for (const uint32_t member : cycles.members[cycle]) cycles.cycle_of[member] = cycle;
+  }
+
+  std::vector<CycleEdgeCensus> census(cycles.members.size());
   for (std::size_t index = 0; index < facts->size(); ++index) {
     const auto [from, to] = fact_nodes[index];
-    if (cycle_of[from] == NO_CYCLE || cycle_of[from] != cycle_of[to]) continue;
-    CycleEdgeCensus& edges = census[cycle_of[from]];
+    const uint32_t cycle = cycles.cycle_of[from];
+    if (cycle == NO_CYCLE || cycle != cycles.cycle_of[to]) continue;
+    CycleEdgeCensus& edges = census[cycle];
     const TransformBundleEdgeKind kind = (*facts)[index].kind;
     if (kind == TransformBundleEdgeKind::CssModuleComposesLocal) {
       edges.local_composition = true;
@@ -295,14 +366,9 @@ build_emission_module_plan(const std::vector<LinkerInputV0>& linker_inputs,
       edges.external_composition = true;
     }
   }
-  std::vector<uint32_t> cycle_order(cycles.size());
-  for (uint32_t index = 0; index < cycle_order.size(); ++index) cycle_order[index] = index;
-  // Member ids ascend with keys, so comparing id lists compares member lists.
-  std::stable_sort(cycle_order.begin(), cycle_order.end(),
-                   [&](uint32_t left, uint32_t right) { return cycles[left] < cycles[right]; });
 
   EmissionModulePlanV0 plan{.ordered_emission = ordered_emission};
-  for (const uint32_t cycle : cycle_order) {
+  for (uint32_t cycle = 0; cycle < cycles.members.size(); ++cycle) {
     const CycleEdgeCensus& edges = census[cycle];
     if (edges.local_composition) {
       return tl::unexpected(
@@ -312,7 +378,7 @@ build_emission_module_plan(const std::vector<LinkerInputV0>& linker_inputs,
     // A cycle holds at least one internal edge and every edge kind is
     // classified, so one of the two is set.
     assert((edges.order_bearing || edges.external_composition) && "cycle without edges");
-    std::vector<ModuleInstanceKeyV0> members = keys_of(nodes, cycles[cycle]);
+    std::vector<ModuleInstanceKeyV0> members = keys_of(nodes, cycles.members[cycle]);
     plan.cycle_groups.push_back(
         {.members = members,
          .emitted_members = std::move(members),
@@ -326,58 +392,10 @@ build_emission_module_plan(const std::vector<LinkerInputV0>& linker_inputs,
     plan.module_order = membership;
     return plan;
   }
-  // Components: the cycles, and one per member in no cycle, by first member.
-  std::vector<std::vector<uint32_t>> emission_components;
-  for (const uint32_t cycle : cycle_order) emission_components.push_back(cycles[cycle]);
-  for (const ModuleInstanceKeyV0& member : membership) {
-    const uint32_t id = *nodes.id(member);
-    if (cycle_of[id] == NO_CYCLE) emission_components.push_back({id});
-  }
-  std::stable_sort(emission_components.begin(), emission_components.end(),
-                   [](const std::vector<uint32_t>& left, const std::vector<uint32_t>& right) {
-                     return left.front() < right.front();
-                   });
-  std::vector<uint32_t> component_of(nodes.size(), 0);
-  std::size_t mapped = 0;
-  std::vector<bool> is_mapped(nodes.size(), false);
-  for (uint32_t component = 0; component < emission_components.size(); ++component) {
-    for (const uint32_t member : emission_components[component]) {
-      component_of[member] = component;
-      if (!is_mapped[member]) ++mapped;
-      is_mapped[member] = true;
-    }
-  }
-  if (mapped < membership.size()) {
-    return tl::unexpected(
-        link_error_message("emission components do not cover closed-world membership"));
-  }
-  std::vector<std::vector<std::pair<uint32_t, uint32_t>>> ordinal_edges(emission_components.size());
-  for (std::size_t index = 0; index < plan.facts.size(); ++index) {
-    const uint32_t from = component_of[fact_nodes[index].first];
-    const uint32_t to = component_of[fact_nodes[index].second];
-    if (from != to) ordinal_edges[from].emplace_back(plan.facts[index].import_ordinal, to);
-  }
-  Adjacency component_edges(emission_components.size());
-  for (std::size_t component = 0; component < ordinal_edges.size(); ++component) {
-    std::vector<std::pair<uint32_t, uint32_t>>& edges = ordinal_edges[component];
-    std::sort(edges.begin(), edges.end());
-    std::vector<uint32_t>& targets = component_edges[component];
-    for (const auto& [ordinal, target] : edges) {
-      if (targets.empty() || targets.back() != target) targets.push_back(target);
-    }
-    std::reverse(targets.begin(), targets.end());
-  }
-  std::vector<uint32_t> entry_components;
-  for (const ModuleInstanceKeyV0& entry : entries) {
-    if (const std::optional<uint32_t> id = nodes.id(entry)) {
-      entry_components.push_back(component_of[*id]);
-    }
-  }
-  for (const uint32_t component : post_order_components(component_edges, entry_components)) {
-    for (const uint32_t member : emission_components[component]) {
-      plan.module_order.push_back(nodes.key(member));
-    }
-  }
+  tl::expected<std::vector<ModuleInstanceKeyV0>, TransformBundleLinkErrorV0> order =
+      order_modules_after_imports(nodes, membership, entries, cycles, fact_nodes, plan.facts);
+  if (!order) return tl::unexpected(std::move(order).error());
+  plan.module_order = std::move(*order);
   return plan;
 }
 

@@ -1,6 +1,7 @@
 #include "zavel-bundler/src/source_summary.hpp"
 
 #include "zavel-parser/src/facts.hpp"
+#include "zavel-syntax/src/keyword.hpp"
 #include "zavel-syntax/src/utf8.hpp"
 
 #include <algorithm>
@@ -17,6 +18,7 @@
 namespace zavel_bundler::source_summary {
 
 namespace facts = zavel_parser::facts;
+namespace keyword = zavel_syntax::keyword;
 namespace utf8 = zavel_syntax::utf8;
 using zavel_syntax::StyleDialect;
 
@@ -78,14 +80,6 @@ std::string_view transform_bundle_asset_url_kind_name(TransformBundleAssetUrlKin
 // -- Paths ---------------------------------------------------------------------
 
 namespace {
-
-std::string ascii_lower(std::string_view text) {
-  std::string lower(text);
-  for (char& c : lower) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return lower;
-}
 
 // The text with every byte that starts no well-formed sequence replaced by
 // U+FFFD, so that paths written into records are always UTF-8.
@@ -216,10 +210,10 @@ std::vector<std::string> import_path_candidates(std::string_view importer_path,
 StyleDialect dialect_for_bundle_source_path(std::string_view path) {
   const std::optional<std::string_view> ext = extension(path);
   if (!ext) return StyleDialect::Css;
-  const std::string lower = ascii_lower(*ext);
-  if (lower == "scss") return StyleDialect::Scss;
-  if (lower == "sass") return StyleDialect::Sass;
-  if (lower == "less") return StyleDialect::Less;
+  // A style sheet's extension is the name of its dialect.
+  for (const StyleDialect dialect : {StyleDialect::Scss, StyleDialect::Sass, StyleDialect::Less}) {
+    if (keyword::CssKeywordText(*ext).equals(zavel_syntax::dialect_name(dialect))) return dialect;
+  }
   return StyleDialect::Css;
 }
 
@@ -336,18 +330,15 @@ std::optional<std::size_t> find_url_closing_parenthesis(std::string_view text, s
   return std::nullopt;
 }
 
-bool starts_with(std::string_view text, std::string_view prefix) {
-  return text.substr(0, prefix.size()) == prefix;
-}
-
 TransformBundleAssetUrlKind classify_asset_url(std::string_view url) {
-  const std::string lower = ascii_lower(url);
-  if (lower.size() > 4 && starts_with(lower, "data:")) return TransformBundleAssetUrlKind::Data;
-  if (starts_with(lower, "#")) return TransformBundleAssetUrlKind::Fragment;
-  if (starts_with(lower, "http://") || starts_with(lower, "https://") || starts_with(lower, "//")) {
+  const keyword::AsciiLowerCased folded(url);
+  const std::string_view lower = folded.view();
+  if (lower.starts_with("data:")) return TransformBundleAssetUrlKind::Data;
+  if (lower.starts_with("#")) return TransformBundleAssetUrlKind::Fragment;
+  if (lower.starts_with("http://") || lower.starts_with("https://") || lower.starts_with("//")) {
     return TransformBundleAssetUrlKind::External;
   }
-  if (starts_with(lower, "/")) return TransformBundleAssetUrlKind::AbsolutePath;
+  if (lower.starts_with("/")) return TransformBundleAssetUrlKind::AbsolutePath;
   return TransformBundleAssetUrlKind::Relative;
 }
 
@@ -484,15 +475,12 @@ namespace {
 // letter case; both separators count, whatever the platform.
 bool is_css_module_file_name(std::string_view path) {
   const std::size_t separator = path.find_last_of("/\\");
-  const std::string name =
-      ascii_lower(separator == std::string_view::npos ? path : path.substr(separator + 1));
-  const std::size_t dot = name.rfind('.');
-  if (dot == std::string::npos) return false;
-  const std::string_view ext = std::string_view(name).substr(dot + 1);
-  constexpr std::string_view MODULE_MARK = ".module";
-  return (ext == "css" || ext == "scss" || ext == "sass" || ext == "less") &&
-         dot >= MODULE_MARK.size() &&
-         std::string_view(name).substr(dot - MODULE_MARK.size(), MODULE_MARK.size()) == MODULE_MARK;
+  const keyword::AsciiLowerCased name(
+      separator == std::string_view::npos ? path : path.substr(separator + 1));
+  constexpr std::array<std::string_view, 4> CSS_MODULE_ENDINGS = {".module.css", ".module.scss",
+                                                                  ".module.sass", ".module.less"};
+  return std::any_of(CSS_MODULE_ENDINGS.begin(), CSS_MODULE_ENDINGS.end(),
+                     [&](std::string_view ending) { return name.view().ends_with(ending); });
 }
 
 // Sass use and forward and local composition are resolved by evaluation,

@@ -179,20 +179,27 @@ TEST(StylesheetLink, AdmissionComparesTheRuleOrderRebuiltFromItems) {
        "unknown entrypoint src/a.css",
        true},
   };
+  // Without ordered emission the link's own order is the plain projection
+  // order, and each case ends the same.
+  constexpr TransformBundleLinkOptionsV0 UNORDERED = {.ordered_emission = false,
+                                                      .allow_path_candidates = true};
   for (const Case& c : cases) {
     std::vector<EmissionItemInputV0> item_inputs = item_inputs_of(c.inputs);
     c.change(item_inputs);
-    const TransformBundleEmissionAdmissionResultV0 result =
-        evaluate_stylesheet_emission_admission_from_projection(
-            {"src/a.css"}, c.inputs, ResolvedDependencyIndex({}), {}, {}, item_inputs, ORDERED);
-    const std::string outcome =
-        result.outcome
-            ? "admitted " +
-                  std::to_string(result.outcome->linked_stylesheet.global_rule_order.size()) +
-                  " rules"
-            : error_text(result.outcome.error());
-    EXPECT_EQ(outcome, c.expected) << c.label;
-    EXPECT_EQ(result.projection_order_failed, c.projection_order_failed) << c.label;
+    for (const TransformBundleLinkOptionsV0 options : {ORDERED, UNORDERED}) {
+      SCOPED_TRACE(options.ordered_emission ? "ordered" : "unordered");
+      const TransformBundleEmissionAdmissionResultV0 result =
+          evaluate_stylesheet_emission_admission_from_projection(
+              {"src/a.css"}, c.inputs, ResolvedDependencyIndex({}), {}, {}, item_inputs, options);
+      const std::string outcome =
+          result.outcome
+              ? "admitted " +
+                    std::to_string(result.outcome->linked_stylesheet.global_rule_order.size()) +
+                    " rules"
+              : error_text(result.outcome.error());
+      EXPECT_EQ(outcome, c.expected) << c.label;
+      EXPECT_EQ(result.projection_order_failed, c.projection_order_failed) << c.label;
+    }
   }
 }
 
