@@ -81,24 +81,6 @@ std::string_view transform_bundle_asset_url_kind_name(TransformBundleAssetUrlKin
 
 namespace {
 
-// The text with every byte that starts no well-formed sequence replaced by
-// U+FFFD, so that paths written into records are always UTF-8.
-std::string to_utf8_lossy(std::string_view text) {
-  if (!utf8::find_ill_formed(text)) return std::string(text);
-  std::string out;
-  out.reserve(text.size() + 8);
-  for (std::size_t at = 0; at < text.size();) {
-    const utf8::CodePoint point = utf8::decode(text, at);
-    if (point.value == utf8::INVALID_BYTE) {
-      utf8::append(out, 0xFFFD);
-    } else {
-      out.append(text.substr(at, point.length));
-    }
-    at += point.length;
-  }
-  return out;
-}
-
 // The directory part of `path`: everything before its last component, "/"
 // for a component right under the root, empty when there is none.
 std::string_view parent_directory(std::string_view path) {
@@ -171,7 +153,7 @@ std::string normalize_bundle_path(std::string_view path) {
     if (i > 0) normalised.push_back('/');
     normalised.append(parts[i]);
   }
-  return to_utf8_lossy(normalised);
+  return utf8::replace_ill_formed(std::move(normalised));
 }
 
 std::string normalize_zavel_transform_bundle_path(std::string_view path) {
