@@ -1,4 +1,5 @@
 #include "zavel-bundler/src/emission_order.hpp"
+#include "base/src/sorted.hpp"
 
 #include <algorithm>
 #include <cassert>
@@ -12,6 +13,8 @@ using instance_resolution::link_error_message;
 using instance_resolution::ResolvedImportV0;
 
 namespace {
+
+using base::sort_unique;
 
 // The members as dense node ids: id i is the i-th distinct member in key
 // order, so ascending ids are ascending keys and successor lists of ids
@@ -107,11 +110,6 @@ strongly_connected_components(const MemberNodes& nodes,
     std::sort(members.begin(), members.end());
   }
   return components;
-}
-
-void sort_unique(std::vector<uint32_t>& ids) {
-  std::sort(ids.begin(), ids.end());
-  ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
 }
 
 std::vector<ModuleInstanceKeyV0> keys_of(const MemberNodes& nodes,

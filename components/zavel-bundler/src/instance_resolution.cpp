@@ -1,4 +1,5 @@
 #include "zavel-bundler/src/instance_resolution.hpp"
+#include "base/src/sorted.hpp"
 
 #include "zavel-bundler/src/source_summary.hpp"
 
@@ -12,10 +13,7 @@ using zavel_parser::closed_world::contract::ConfigurationHashV0;
 
 namespace {
 
-template <class Value> void sort_unique(std::vector<Value>& values) {
-  std::sort(values.begin(), values.end());
-  values.erase(std::unique(values.begin(), values.end()), values.end());
-}
+using base::sort_unique;
 
 }  // namespace
 

@@ -1,4 +1,5 @@
 #include "zavel-bundler/src/linker_inputs.hpp"
+#include "base/src/sorted.hpp"
 
 #include <algorithm>
 #include <deque>
@@ -15,10 +16,7 @@ using source_summary::TransformBundleEdgeV0;
 
 namespace {
 
-void sort_unique(std::vector<std::string>& names) {
-  std::sort(names.begin(), names.end());
-  names.erase(std::unique(names.begin(), names.end()), names.end());
-}
+using base::sort_unique;
 
 void append_names(std::vector<std::string>& into, const std::vector<std::string>& names) {
   into.insert(into.end(), names.begin(), names.end());
