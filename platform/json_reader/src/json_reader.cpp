@@ -61,7 +61,22 @@ void JsonReader::fail(std::string reason) const {
       .line = 1 + static_cast<uint64_t>(std::ranges::count(read, '\n')),
       .column = static_cast<uint64_t>(
           std::ranges::count_if(line, [](char c) { return !is_continuation_byte(c); })),
+      .path = path(),
   }};
+}
+
+std::string JsonReader::path() const {
+  std::string out;
+  for (const Frame& frame : frames_) {
+    if (!frame.is_in_member) continue;
+    if (!frame.is_object) {
+      out += '[' + std::to_string(frame.index) + ']';
+      continue;
+    }
+    if (!out.empty()) out += '.';
+    out += frame.key;
+  }
+  return out;
 }
 
 void JsonReader::fail_at_next(std::string reason) {
@@ -78,7 +93,7 @@ void JsonReader::skip_whitespace() {
   while (!at_end() && is_whitespace(peek())) ++position_;
 }
 
-JsonReader::ValueStart JsonReader::begin_value() {
+JsonValueKind JsonReader::begin_value() {
   if (owes_colon_) {
     skip_whitespace();
     if (at_end()) fail_at_end("an object");
@@ -89,20 +104,74 @@ JsonReader::ValueStart JsonReader::begin_value() {
   skip_whitespace();
   if (at_end()) fail_at_end("a value");
   const char c = peek();
-  if (c == 'n') return ValueStart::Null;
-  if (c == 't') return ValueStart::True;
-  if (c == 'f') return ValueStart::False;
-  if (c == '"') return ValueStart::String;
-  if (c == '[') return ValueStart::Array;
-  if (c == '{') return ValueStart::Object;
-  if (c == '-' || is_digit(c)) return ValueStart::Number;
+  if (c == 'n') return JsonValueKind::Null;
+  if (c == 't' || c == 'f') return JsonValueKind::Boolean;
+  if (c == '"') return JsonValueKind::String;
+  if (c == '[') return JsonValueKind::Array;
+  if (c == '{') return JsonValueKind::Object;
+  if (c == '-' || is_digit(c)) return JsonValueKind::Number;
   fail_at_next("expected value");
 }
 
+JsonValueKind JsonReader::peek_kind() { return begin_value(); }
+
 std::string JsonReader::read_string() {
-  if (begin_value() != ValueStart::String) fail_invalid_type("a string");
+  if (begin_value() != JsonValueKind::String) fail_invalid_type("a string");
   ++position_;
   return read_string_body();
+}
+
+bool JsonReader::read_boolean() {
+  if (begin_value() != JsonValueKind::Boolean) fail_invalid_type("a boolean");
+  const bool value = peek() == 't';
+  read_literal(value ? "true" : "false");
+  return value;
+}
+
+bool JsonReader::read_null() {
+  if (begin_value() != JsonValueKind::Null) return false;
+  read_literal("null");
+  return true;
+}
+
+JsonReader::Integer JsonReader::read_integer(std::string_view expected) {
+  if (begin_value() != JsonValueKind::Number) fail_invalid_type(expected);
+  const Number number = read_number();
+  if (!number.is_integer) {
+    fail("invalid type: floating point `" + std::string(number.text) + "`, expected " +
+         std::string(expected));
+  }
+  Integer integer{.text = number.text, .is_negative = number.text.front() == '-'};
+  for (const char digit : number.text.substr(integer.is_negative ? 1 : 0)) {
+    const auto value = static_cast<uint64_t>(digit - '0');
+    if (integer.magnitude > (UINT64_MAX - value) / 10) fail_out_of_range(integer, expected);
+    integer.magnitude = integer.magnitude * 10 + value;
+  }
+  return integer;
+}
+
+void JsonReader::fail_out_of_range(const Integer& integer, std::string_view expected) const {
+  fail("invalid value: integer `" + std::string(integer.text) + "`, expected " +
+       std::string(expected));
+}
+
+uint64_t JsonReader::read_unsigned(uint64_t max, std::string_view expected) {
+  const Integer integer = read_integer(expected);
+  if ((integer.is_negative && integer.magnitude != 0) || integer.magnitude > max) {
+    fail_out_of_range(integer, expected);
+  }
+  return integer.magnitude;
+}
+
+int64_t JsonReader::read_signed(int64_t min, int64_t max, std::string_view expected) {
+  assert(min < 0 && max > 0 && "a signed range spans zero");
+  const Integer integer = read_integer(expected);
+  // The largest magnitude of each sign, computed without overflow.
+  const uint64_t limit =
+      integer.is_negative ? static_cast<uint64_t>(-(min + 1)) + 1 : static_cast<uint64_t>(max);
+  if (integer.magnitude > limit) fail_out_of_range(integer, expected);
+  return integer.is_negative ? static_cast<int64_t>(0 - integer.magnitude)
+                             : static_cast<int64_t>(integer.magnitude);
 }
 
 std::string JsonReader::read_string_body() {
@@ -225,15 +294,16 @@ void JsonReader::open_container(bool is_object) {
   frames_.push_back(Frame{.is_object = is_object});
 }
 
-void JsonReader::begin_object() {
-  if (begin_value() != ValueStart::Object) fail_invalid_type("an object");
+void JsonReader::begin_object(std::string_view expected) {
+  if (begin_value() != JsonValueKind::Object) fail_invalid_type(expected);
   open_container(true);
 }
 
-std::optional<std::string> JsonReader::next_key() {
+std::optional<std::string_view> JsonReader::next_key() {
   assert(!frames_.empty() && frames_.back().is_object && "next_key outside an object");
   assert(!owes_colon_ && "the value of the previous key was not read");
   Frame& frame = frames_.back();
+  frame.is_in_member = false;
   skip_whitespace();
   if (at_end()) fail_at_end("an object");
   if (peek() == '}') {
@@ -250,15 +320,22 @@ std::optional<std::string> JsonReader::next_key() {
   }
   if (peek() != '"') fail_at_next("key must be a string");
   ++position_;
-  std::string key = read_string_body();
+  frame.key = read_string_body();
   frame.has_members = true;
+  frame.is_in_member = true;
   owes_colon_ = true;
-  return key;
+  return std::string_view(frame.key);
 }
 
-bool JsonReader::next_array_element() {
+void JsonReader::begin_array(std::string_view expected) {
+  if (begin_value() != JsonValueKind::Array) fail_invalid_type(expected);
+  open_container(false);
+}
+
+bool JsonReader::next_element() {
   assert(!frames_.empty() && !frames_.back().is_object && "array element outside an array");
   Frame& frame = frames_.back();
+  frame.is_in_member = false;
   skip_whitespace();
   if (at_end()) fail_at_end("an array");
   if (peek() == ']') {
@@ -272,76 +349,94 @@ bool JsonReader::next_array_element() {
     skip_whitespace();
     if (at_end()) fail_at_end("an array");
     if (peek() == ']') fail_at_next("trailing comma");
+    ++frame.index;
   }
   frame.has_members = true;
+  frame.is_in_member = true;
   return true;
 }
 
 void JsonReader::skip_value() { skip_started_value(begin_value()); }
 
-void JsonReader::skip_started_value(ValueStart start) {
-  switch (start) {
-  case ValueStart::Null:
+void JsonReader::skip_started_value(JsonValueKind kind) {
+  switch (kind) {
+  case JsonValueKind::Null:
     read_literal("null");
     return;
-  case ValueStart::True:
-    read_literal("true");
+  case JsonValueKind::Boolean:
+    read_literal(peek() == 't' ? "true" : "false");
     return;
-  case ValueStart::False:
-    read_literal("false");
-    return;
-  case ValueStart::Number:
+  case JsonValueKind::Number:
     read_number();
     return;
-  case ValueStart::String:
+  case JsonValueKind::String:
     ++position_;
     read_string_body();
     return;
-  case ValueStart::Array:
+  case JsonValueKind::Array:
     open_container(false);
-    while (next_array_element()) skip_value();
+    while (next_element()) skip_value();
     return;
-  case ValueStart::Object:
+  case JsonValueKind::Object:
     open_container(true);
     while (next_key()) skip_value();
     return;
   }
-  assert(false && "unhandled ValueStart");
+  assert(false && "unhandled JsonValueKind");
+}
+
+std::string JsonReader::peek_member_text(std::string_view key, std::string_view expected) {
+  // Reads ahead through the object and comes back: the reader's state is its
+  // position, the colon it may owe and its frames, of which the look-ahead
+  // adds only deeper ones.
+  const std::size_t position = position_;
+  const bool owes_colon = owes_colon_;
+  const std::size_t depth = frames_.size();
+  std::optional<std::string> text;
+  begin_object(expected);
+  while (const auto member = next_key()) {
+    if (*member == key && !text) {
+      text = read_string();
+    } else {
+      skip_value();
+    }
+  }
+  if (!text) fail("missing field `" + std::string(key) + "`");
+  position_ = position;
+  owes_colon_ = owes_colon;
+  frames_.resize(depth);
+  return *std::move(text);
 }
 
 void JsonReader::fail_invalid_type(std::string_view expected) {
   // The whole value is read first, so the failure sits after it and a
   // malformed value reports its own fault instead.
   std::string found;
-  const ValueStart start = begin_value();
-  switch (start) {
-  case ValueStart::Null:
+  const JsonValueKind kind = begin_value();
+  switch (kind) {
+  case JsonValueKind::Null:
     read_literal("null");
     found = "null";
     break;
-  case ValueStart::True:
-    read_literal("true");
-    found = "boolean `true`";
+  case JsonValueKind::Boolean:
+    found = peek() == 't' ? "boolean `true`" : "boolean `false`";
+    skip_started_value(kind);
     break;
-  case ValueStart::False:
-    read_literal("false");
-    found = "boolean `false`";
-    break;
-  case ValueStart::Number: {
+  case JsonValueKind::Number: {
     const Number number = read_number();
     found = (number.is_integer ? "integer `" : "floating point `") + std::string(number.text) + "`";
     break;
   }
-  case ValueStart::String:
+  case JsonValueKind::String:
     ++position_;
     found = "string \"" + read_string_body() + "\"";
     break;
-  case ValueStart::Array:
-    skip_started_value(start);
+  case JsonValueKind::Array:
+    skip_started_value(kind);
     found = "array";
     break;
-  case ValueStart::Object:
-    skip_started_value(start);
+  case JsonValueKind::Object:
+    skip_started_value(kind);
     found = "object";
     break;
   }
@@ -364,6 +459,12 @@ read_json_text(std::string_view text, const std::function<void(JsonReader&)>& re
     return tl::make_unexpected(std::move(failure.error));
   }
   return {};
+}
+
+std::string describe(const JsonReadError& error) {
+  std::string text = error.path.empty() ? error.reason : error.path + ": " + error.reason;
+  return text + " at line " + std::to_string(error.line) + " column " +
+         std::to_string(error.column);
 }
 
 tl::expected<void, std::string> check_json_document(std::string_view text) {

@@ -32,48 +32,102 @@ inline constexpr std::size_t MAX_NESTING_DEPTH = 127;
 
 /// Why and where reading a document stopped. `line` counts from 1; `column` is
 /// the number of characters read on that line, 0 before its first character.
+/// `path` names the value being read when it stopped, from the document's
+/// root: member keys joined by "." and array indices in brackets
+/// ("styles[3].path"); it is empty at the root.
 struct JsonReadError {
   std::string reason;
   uint64_t line = 0;
   uint64_t column = 0;
+  std::string path{};
   bool operator==(const JsonReadError&) const = default;
 };
+
+/// The error as one line of text: "<path>: <reason> at line L column C", the
+/// path and its colon left out at the root.
+std::string describe(const JsonReadError& error);
+
+/// What the next value of a document is, told from its first character.
+enum class JsonValueKind : uint8_t { Null, Boolean, Number, String, Array, Object };
 
 /// A cursor over one document, handed out only by `read_json_text`. Every
 /// member that finds a fault ends reading by unwinding to `read_json_text`,
 /// which turns the fault into a `JsonReadError`. Single-threaded; the text
 /// given to `read_json_text` must outlive it.
+///
+/// Type mismatches read the whole offending value first and fail after it
+/// with "invalid type: <what was found>, expected <expected>", so that a
+/// malformed value reports its own fault instead.
 class JsonReader {
 public:
   JsonReader(const JsonReader&) = delete;
   JsonReader& operator=(const JsonReader&) = delete;
 
-  /// Reads a string value. Any other value fails with "invalid type: ...,
-  /// expected a string", positioned after that value.
+  /// The kind of the next value, which stays unread.
+  JsonValueKind peek_kind();
+
+  /// Reads a string value.
   std::string read_string();
 
-  /// Reads the opening brace of an object. Any other value fails with
-  /// "invalid type: ..., expected an object", positioned after that value.
-  void begin_object();
+  /// Reads `true` or `false`.
+  bool read_boolean();
+
+  /// Reads an integer written without fraction or exponent that lies in
+  /// [0, max]; `expected` names the type in failures ("u64"). A number with
+  /// a fraction or an exponent is of the wrong type; an integer outside the
+  /// range fails with "invalid value: integer `…`, expected <expected>".
+  uint64_t read_unsigned(uint64_t max, std::string_view expected);
+
+  /// As `read_unsigned`, for an integer in [min, max].
+  int64_t read_signed(int64_t min, int64_t max, std::string_view expected);
+
+  /// Reads the next value when it is null and tells whether it was.
+  bool read_null();
+
+  /// Reads the opening brace of an object; `expected` names what the caller
+  /// wanted in the failure for any other value.
+  void begin_object(std::string_view expected = "an object");
 
   /// Reads the next key of the object opened last, or its closing brace, in
   /// which case it returns none. After a key, read its value (any read or
   /// `skip_value`) before asking for the next key; the colon is read with the
   /// value, so a failure raised right after this call sits just after the key.
-  std::optional<std::string> next_key();
+  /// The key stays valid until the next call for this object.
+  std::optional<std::string_view> next_key();
+
+  /// Reads the opening bracket of an array.
+  void begin_array(std::string_view expected = "a sequence");
+
+  /// Moves to the next element of the array opened last and tells whether
+  /// there is one; false after reading its closing bracket.
+  bool next_element();
 
   /// Reads and checks any value, keeping nothing of it.
   void skip_value();
 
+  /// The text of member `key` of the object that is the next value, which
+  /// stays unread: for values tagged by one of their members, wherever the
+  /// tag stands. Fails as `begin_object(expected)` would when the next value
+  /// is no object, with "missing field `key`" after the object when the key is
+  /// absent, and as `read_string` when its value is no string.
+  std::string peek_member_text(std::string_view key, std::string_view expected);
+
   /// Ends reading with `reason`, positioned after everything read so far.
   [[noreturn]] void fail(std::string reason) const;
+
+  /// Reads the next value whatever it is and fails with "invalid type".
+  [[noreturn]] void fail_invalid_type(std::string_view expected);
 
 private:
   struct Frame {
     bool is_object = false;
     bool has_members = false;
+    // Between a key (or an array's next element) and the separator after its
+    // value: the value read there is the one the path names.
+    bool is_in_member = false;
+    std::size_t index = 0;  // of the current element, in an array
+    std::string key{};      // the current key, in an object
   };
-  enum class ValueStart : uint8_t { Null, True, False, Number, String, Array, Object };
   struct Number {
     std::string_view text;
     bool is_integer = true;
@@ -85,21 +139,28 @@ private:
 
   // Reads the colon owed after a key, skips whitespace and tells what the next
   // value is from its first character, which stays unread.
-  ValueStart begin_value();
+  JsonValueKind begin_value();
   std::string read_string_body();
   void read_escape(std::string& out);
   uint32_t read_hex_escape_unit();
   Number read_number();
+  struct Integer {
+    std::string_view text;
+    uint64_t magnitude = 0;
+    bool is_negative = false;
+  };
+  // Reads an integer for `read_unsigned` and `read_signed`, or fails naming
+  // `expected`; a magnitude beyond 64 bits is out of range.
+  Integer read_integer(std::string_view expected);
+  [[noreturn]] void fail_out_of_range(const Integer& integer, std::string_view expected) const;
   void read_literal(std::string_view literal);
   void open_container(bool is_object);
-  bool next_array_element();
-  void skip_started_value(ValueStart start);
-  // Reads the next value whatever it is and fails with "invalid type".
-  [[noreturn]] void fail_invalid_type(std::string_view expected);
+  void skip_started_value(JsonValueKind kind);
   // Fails with the next character counted as read: it is what shows the fault.
   [[noreturn]] void fail_at_next(std::string reason);
   // Fails for the end of the text inside a string, a container or a value.
   [[noreturn]] void fail_at_end(std::string_view inside) const;
+  std::string path() const;
   void skip_whitespace();
   bool at_end() const { return position_ == text_.size(); }
   char peek() const { return text_[position_]; }

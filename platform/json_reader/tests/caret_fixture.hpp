@@ -15,7 +15,8 @@ namespace json_reader {
 
 // Found by GoogleTest through the argument's namespace.
 inline void PrintTo(const JsonReadError& error, std::ostream* out) {
-  *out << "{\"" << error.reason << "\", line " << error.line << ", column " << error.column << "}";
+  *out << "{\"" << error.reason << "\", line " << error.line << ", column " << error.column
+       << ", path \"" << error.path << "\"}";
 }
 
 }  // namespace json_reader

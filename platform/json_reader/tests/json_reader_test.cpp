@@ -28,13 +28,21 @@ tl::expected<void, JsonReadError> skip_document(std::string_view text) {
   return read_json_text(text, [](JsonReader& reader) { reader.skip_value(); });
 }
 
+// The error without its path, for the tests of reasons and places; paths
+// have a test of their own.
+JsonReadError without_path(JsonReadError error) {
+  error.path.clear();
+  return error;
+}
+
 // `marked` carries a caret where reading must stop.
 void expect_skip_fails(std::string_view marked, std::string_view reason) {
   SCOPED_TRACE(marked);
   const auto fixture = split_caret(marked);
   const auto read = skip_document(fixture.text);
   ASSERT_FALSE(read.has_value());
-  EXPECT_EQ(read.error(), (JsonReadError{std::string(reason), fixture.line, fixture.column}));
+  EXPECT_EQ(without_path(read.error()),
+            (JsonReadError{std::string(reason), fixture.line, fixture.column}));
 }
 
 TEST(JsonReader, DecodesEveryEscape) {
@@ -120,7 +128,8 @@ TEST(JsonReader, NamesTheTypeFoundAfterReadingIt) {
     const auto fixture = split_caret(c.marked);
     const auto read = read_string_document(fixture.text);
     ASSERT_FALSE(read.has_value());
-    EXPECT_EQ(read.error(), (JsonReadError{std::string(c.reason), fixture.line, fixture.column}));
+    EXPECT_EQ(without_path(read.error()),
+              (JsonReadError{std::string(c.reason), fixture.line, fixture.column}));
   }
 }
 
@@ -188,11 +197,35 @@ TEST(JsonReader, LimitsNestingDepth) {
   const auto read = skip_document(too_deep);
   ASSERT_FALSE(read.has_value());
   // The opening bracket one level too deep is the last character read.
-  EXPECT_EQ(read.error(), (JsonReadError{"recursion limit exceeded", 1, MAX_NESTING_DEPTH + 1}));
+  EXPECT_EQ(without_path(read.error()),
+            (JsonReadError{"recursion limit exceeded", 1, MAX_NESTING_DEPTH + 1}));
 
   const auto mixed = skip_document(nested(64, "{\"a\":[", "]}"));
   ASSERT_FALSE(mixed.has_value());
   EXPECT_EQ(mixed.error().reason, "recursion limit exceeded");
+}
+
+TEST(JsonReader, NamesThePathToTheValueBeingRead) {
+  struct Case {
+    std::string_view text;
+    std::string_view path;
+  };
+  const Case cases[] = {
+      {"x", ""},
+      {"[1, 2, x]", "[2]"},
+      {R"({"a": {"b": [0, {"c": x}]}})", "a.b[1].c"},
+      {R"({"a": 1, "b": [[], [[x]]]})", "b[1][0][0]"},
+      // A key whose value is not yet read is part of the path; a closed
+      // container is not.
+      {R"({"a": [1], "b" x})", "b"},
+      {R"({"a": {"b": 1}, x})", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    const auto read = skip_document(c.text);
+    ASSERT_FALSE(read.has_value());
+    EXPECT_EQ(read.error().path, c.path);
+  }
 }
 
 TEST(JsonReader, CheckingADocumentGivesTheReasonWithItsPlace) {

@@ -1,0 +1,436 @@
+// Records written and read through one table of their fields. A record's
+// table lists, in key order, each JSON key with the member it holds and the
+// rule for an absent value; the record's writer and, where it is read, its
+// reader both come from that table, so no record lists its fields twice.
+//
+//   constexpr auto SPAN = json_record::table<ParserByteSpanV0>(
+//       json_record::field("start", &ParserByteSpanV0::start),
+//       json_record::field("end", &ParserByteSpanV0::end));
+//   void write_json(JsonSink& sink, const ParserByteSpanV0& span) {
+//     json_record::write_object(sink, span, SPAN);
+//   }
+//
+// A member's JSON form follows from its type: texts, booleans and integers
+// as themselves, enumerations by their texts (`base::enum_texts`), optionals
+// as their value or null, vectors and sets as arrays, maps with text keys as
+// objects, and any other type as a record through its own `write_json` and
+// `read_json`, found by argument-dependent lookup (so a file-local record's
+// functions are `static`, not in an anonymous namespace). A field may name
+// a codec of its own where the form is irregular.
+//
+// Reading goes through the pull reader, so a failure carries the place it
+// was found and the path to the value ("styles[3].path"). Keys the table does
+// not list are read as JSON and skipped; a key given twice fails with
+// "duplicate field `k`", a required key left out with "missing field `k`"
+// just after the object's closing brace, a value of the wrong shape with
+// "invalid type: …, expected …", where a record is expected as the table's
+// expectation text ("struct X").
+//
+// Invariant: keys come out in table order, and a record written and read
+// back through its table is equal to itself.
+#pragma once
+
+#include "base/src/enum_text.hpp"
+#include "json_reader/src/json_reader.hpp"
+#include "json_writer/src/json_writer.hpp"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include <tl/expected.hpp>
+
+namespace json_record {
+
+using json_reader::JsonReader;
+using json_reader::JsonReadError;
+using json_writer::JsonSink;
+
+namespace detail {
+
+template <class T> inline constexpr bool is_optional = false;
+template <class T> inline constexpr bool is_optional<std::optional<T>> = true;
+
+template <class T>
+concept TextMap = requires {
+  typename T::mapped_type;
+}
+&&std::is_convertible_v<const typename T::key_type&, std::string_view>;
+
+template <class T>
+concept Text = std::is_convertible_v<const T&, std::string_view>;
+
+template <class T>
+concept Integer = std::is_integral_v<T> && !std::is_same_v<T, bool> && !std::is_same_v<T, char>;
+
+// How failures name an integer type: "u64", "i32", ...
+template <Integer T> constexpr std::string_view integer_expectation() {
+  constexpr std::array<std::string_view, 4> unsigned_names{"u8", "u16", "u32", "u64"};
+  constexpr std::array<std::string_view, 4> signed_names{"i8", "i16", "i32", "i64"};
+  constexpr std::size_t index = sizeof(T) == 1 ? 0 : sizeof(T) == 2 ? 1 : sizeof(T) == 4 ? 2 : 3;
+  return std::is_signed_v<T> ? signed_names[index] : unsigned_names[index];
+}
+
+template <class T> inline constexpr bool is_vector = false;
+template <class T> inline constexpr bool is_vector<std::vector<T>> = true;
+template <class T> inline constexpr bool is_set = false;
+template <class T> inline constexpr bool is_set<std::set<T>> = true;
+
+}  // namespace detail
+
+/// The failure text for `text`, which is none of the `texts` a value may take:
+/// "unknown variant `x`, expected one of `a`, `b`" (with one text, "expected
+/// `a`").
+template <class Texts> std::string unknown_variant(std::string_view text, const Texts& texts) {
+  std::string message = "unknown variant `" + std::string(text) + "`, expected ";
+  message += texts.size() == 1 ? "`" : "one of `";
+  bool is_first = true;
+  for (const std::string_view known : texts) {
+    if (!is_first) message += "`, `";
+    message += known;
+    is_first = false;
+  }
+  return message + "`";
+}
+
+/// Writes `value` in the JSON form of its type.
+template <class T> void write_value(JsonSink& sink, const T& value) {
+  if constexpr (std::is_same_v<T, bool>) {
+    sink.boolean(value);
+  } else if constexpr (detail::Integer<T> && std::is_unsigned_v<T>) {
+    sink.unsigned_integer(value);
+  } else if constexpr (detail::Integer<T>) {
+    sink.signed_integer(value);
+  } else if constexpr (base::TextEnum<T>) {
+    sink.string(base::enum_text(value));
+  } else if constexpr (detail::Text<T>) {
+    sink.string(value);
+  } else if constexpr (detail::is_optional<T>) {
+    if (value) {
+      write_value(sink, *value);
+    } else {
+      sink.null();
+    }
+  } else if constexpr (detail::TextMap<T>) {
+    sink.begin_object();
+    for (const auto& [key, item] : value) {
+      sink.key(key);
+      write_value(sink, item);
+    }
+    sink.end_object();
+  } else if constexpr (requires {
+                         value.begin();
+                         value.end();
+                       }) {
+    sink.begin_array();
+    for (const auto& item : value) write_value(sink, item);
+    sink.end_array();
+  } else {
+    write_json(sink, value);
+  }
+}
+
+/// Reads `value` from the JSON form of its type.
+template <class T> void read_value(JsonReader& reader, T& value) {
+  if constexpr (std::is_same_v<T, bool>) {
+    value = reader.read_boolean();
+  } else if constexpr (detail::Integer<T> && std::is_unsigned_v<T>) {
+    value = static_cast<T>(
+        reader.read_unsigned(std::numeric_limits<T>::max(), detail::integer_expectation<T>()));
+  } else if constexpr (detail::Integer<T>) {
+    value = static_cast<T>(reader.read_signed(std::numeric_limits<T>::min(),
+                                              std::numeric_limits<T>::max(),
+                                              detail::integer_expectation<T>()));
+  } else if constexpr (base::TextEnum<T>) {
+    const std::string text = reader.read_string();
+    const std::optional<T> found = base::enum_from_text<T>(text);
+    if (!found) reader.fail(unknown_variant(text, enum_texts(T{})));
+    value = *found;
+  } else if constexpr (std::is_same_v<T, std::string>) {
+    value = reader.read_string();
+  } else if constexpr (detail::is_optional<T>) {
+    if (reader.read_null()) {
+      value.reset();
+    } else {
+      read_value(reader, value.emplace());
+    }
+  } else if constexpr (detail::TextMap<T>) {
+    reader.begin_object("a map");
+    while (const auto key = reader.next_key()) {
+      typename T::mapped_type item{};
+      read_value(reader, item);
+      value.insert_or_assign(typename T::key_type(*key), std::move(item));
+    }
+  } else if constexpr (detail::is_vector<T>) {
+    reader.begin_array();
+    while (reader.next_element()) read_value(reader, value.emplace_back());
+  } else if constexpr (detail::is_set<T>) {
+    reader.begin_array();
+    while (reader.next_element()) {
+      typename T::value_type item{};
+      read_value(reader, item);
+      value.insert(std::move(item));
+    }
+  } else {
+    read_json(reader, value);
+  }
+}
+
+/// A member's JSON form as its type gives it.
+struct ValueCodec {
+  template <class T> static void write(JsonSink& sink, const T& value) { write_value(sink, value); }
+  template <class T> static void read(JsonReader& reader, T& value) { read_value(reader, value); }
+};
+
+/// When a field's key is written.
+enum class Presence : uint8_t {
+  /// Always; an optional member is written as null when absent. Reading
+  /// requires the key unless the member is optional (then absent and null
+  /// both read as none).
+  Always,
+  /// Only when the optional member holds a value; absent or null reads as none.
+  OmittedWhenAbsent,
+  /// Only when the member differs from a value-initialised one (false, 0, an
+  /// empty list); absent reads as that value.
+  OmittedWhenDefault,
+};
+
+/// A key and the member it holds. `Codec` has static `write(JsonSink&, const
+/// Member&)` and, for records that are read, `read(JsonReader&, Member&)`.
+template <class Record, class Member, Presence P, class Codec> struct MemberField {
+  std::string_view key;
+  Member Record::*member;
+  [[no_unique_address]] Codec codec{};
+};
+
+/// A key whose value is computed from the whole record when it is written
+/// (a count of a list, a label of a member); reading skips it.
+template <class Compute> struct ComputedField {
+  std::string_view key;
+  Compute compute;
+};
+
+template <class Record, class Member>
+constexpr MemberField<Record, Member, Presence::Always, ValueCodec> field(std::string_view key,
+                                                                          Member Record::*member) {
+  return {key, member};
+}
+
+template <class Record, class Member, class Codec>
+constexpr MemberField<Record, Member, Presence::Always, Codec>
+field(std::string_view key, Member Record::*member, Codec codec) {
+  return {key, member, codec};
+}
+
+template <class Record, class Member>
+requires detail::is_optional<Member>
+constexpr MemberField<Record, Member, Presence::OmittedWhenAbsent, ValueCodec>
+omit_absent(std::string_view key, Member Record::*member) {
+  return {key, member};
+}
+
+template <class Record, class Member>
+constexpr MemberField<Record, Member, Presence::OmittedWhenDefault, ValueCodec>
+omit_default(std::string_view key, Member Record::*member) {
+  return {key, member};
+}
+
+template <class Compute>
+constexpr ComputedField<Compute> computed(std::string_view key, Compute compute) {
+  return {key, compute};
+}
+
+/// A field written only when `is_written(record)` holds, for keys that a
+/// record's own state leaves out (a payload that only some kinds carry);
+/// reading takes the key when it is there and requires it nowhere.
+template <class Predicate, class Field> struct ConditionalField {
+  Predicate is_written;
+  Field field;
+  std::string_view key = field.key;
+};
+
+template <class Predicate, class Field>
+constexpr ConditionalField<Predicate, Field> when(Predicate is_written, Field field) {
+  return {is_written, field};
+}
+
+/// Fields that several tables share (a header, a group of context keys);
+/// `table` lays a group's fields out in place.
+template <class... Fields> constexpr std::tuple<Fields...> group(Fields... fields) {
+  return {fields...};
+}
+
+/// The fields of `Record` in key order, and what a value of the wrong shape
+/// is expected to be in read failures.
+template <class Record, class... Fields> struct Table {
+  std::string_view expectation;
+  std::tuple<Fields...> fields;
+};
+
+namespace detail {
+
+template <class Item> constexpr auto as_tuple(Item item) { return std::tuple<Item>{item}; }
+template <class... Items> constexpr auto as_tuple(std::tuple<Items...> items) { return items; }
+
+template <class Record, class... Fields>
+constexpr Table<Record, Fields...> make_table(std::string_view expectation,
+                                              std::tuple<Fields...> fields) {
+  return {expectation, fields};
+}
+
+}  // namespace detail
+
+/// The table of a record that is written, or read where "an object" names it
+/// well enough in failures.
+template <class Record, class... Items> constexpr auto table(Items... items) {
+  return detail::make_table<Record>("an object", std::tuple_cat(detail::as_tuple(items)...));
+}
+
+/// The table of a record whose read failures name it: `expectation` is the
+/// whole text, as "struct ZavelResolverTsconfigPathMappingV0".
+template <class Record, class... Items>
+constexpr auto named_table(std::string_view expectation, Items... items) {
+  return detail::make_table<Record>(expectation, std::tuple_cat(detail::as_tuple(items)...));
+}
+
+namespace detail {
+
+template <class Record, class Member, Presence P, class Codec>
+void write_field(JsonSink& sink, const Record& record,
+                 const MemberField<Record, Member, P, Codec>& field) {
+  const Member& value = record.*field.member;
+  if constexpr (P == Presence::OmittedWhenAbsent) {
+    if (!value) return;
+    sink.key(field.key);
+    Codec::write(sink, *value);
+  } else {
+    if constexpr (P == Presence::OmittedWhenDefault) {
+      if (value == Member{}) return;
+    }
+    sink.key(field.key);
+    Codec::write(sink, value);
+  }
+}
+
+template <class Record, class Compute>
+void write_field(JsonSink& sink, const Record& record, const ComputedField<Compute>& field) {
+  sink.key(field.key);
+  write_value(sink, field.compute(record));
+}
+
+template <class Record, class Predicate, class Field>
+void write_field(JsonSink& sink, const Record& record,
+                 const ConditionalField<Predicate, Field>& conditional) {
+  if (conditional.is_written(record)) write_field(sink, record, conditional.field);
+}
+
+template <class Record, class Member, Presence P, class Codec>
+void read_field(JsonReader& reader, Record& record,
+                const MemberField<Record, Member, P, Codec>& field) {
+  Member& value = record.*field.member;
+  if constexpr (P == Presence::OmittedWhenAbsent) {
+    if (reader.read_null()) {
+      value.reset();
+    } else {
+      Codec::read(reader, value.emplace());
+    }
+  } else {
+    Codec::read(reader, value);
+  }
+}
+
+template <class Record, class Compute>
+void read_field(JsonReader& reader, Record&, const ComputedField<Compute>&) {
+  reader.skip_value();
+}
+
+template <class Record, class Predicate, class Field>
+void read_field(JsonReader& reader, Record& record,
+                const ConditionalField<Predicate, Field>& conditional) {
+  read_field(reader, record, conditional.field);
+}
+
+template <class Predicate, class Field>
+constexpr bool is_required(const ConditionalField<Predicate, Field>&) {
+  return false;
+}
+
+template <class Record, class Member, Presence P, class Codec>
+constexpr bool is_required(const MemberField<Record, Member, P, Codec>&) {
+  return P == Presence::Always && !is_optional<Member>;
+}
+
+template <class Compute> constexpr bool is_required(const ComputedField<Compute>&) { return false; }
+
+}  // namespace detail
+
+/// Writes the members of `record` in table order, without the braces: for a
+/// record laid out inside an object that its caller opens.
+template <class Record, class... Fields>
+void write_members(JsonSink& sink, const Record& record, const Table<Record, Fields...>& table) {
+  std::apply([&](const auto&... field) { (detail::write_field(sink, record, field), ...); },
+             table.fields);
+}
+
+/// Writes `record` as one object.
+template <class Record, class... Fields>
+void write_object(JsonSink& sink, const Record& record, const Table<Record, Fields...>& table) {
+  sink.begin_object();
+  write_members(sink, record, table);
+  sink.end_object();
+}
+
+/// Reads one object into `record`, which starts value-initialised.
+template <class Record, class... Fields>
+void read_object(JsonReader& reader, Record& record, const Table<Record, Fields...>& table) {
+  constexpr std::size_t count = sizeof...(Fields);
+  std::array<bool, count> is_seen{};
+  reader.begin_object(table.expectation);
+  while (const auto key = reader.next_key()) {
+    const bool is_listed = [&]<std::size_t... I>(std::index_sequence<I...>) {
+      return ([&] {
+        const auto& field = std::get<I>(table.fields);
+        if (field.key != *key) return false;
+        if (is_seen[I]) reader.fail("duplicate field `" + std::string(field.key) + "`");
+        is_seen[I] = true;
+        detail::read_field(reader, record, field);
+        return true;
+      }() || ...);
+    }
+    (std::make_index_sequence<count>());
+    if (!is_listed) reader.skip_value();
+  }
+  [&]<std::size_t... I>(std::index_sequence<I...>) {
+    (
+        [&] {
+          const auto& field = std::get<I>(table.fields);
+          if (detail::is_required(field) && !is_seen[I]) {
+            reader.fail("missing field `" + std::string(field.key) + "`");
+          }
+        }(),
+        ...);
+  }
+  (std::make_index_sequence<count>());
+}
+
+/// Reads `text` as exactly one `Record` through its `read_json`; only
+/// whitespace may surround it.
+template <class Record> tl::expected<Record, JsonReadError> read_record(std::string_view text) {
+  Record record{};
+  auto read = json_reader::read_json_text(
+      text, [&record](JsonReader& reader) { read_json(reader, record); });
+  if (!read) return tl::make_unexpected(std::move(read.error()));
+  return record;
+}
+
+}  // namespace json_record

@@ -1,0 +1,166 @@
+#include "json_record/src/record.hpp"
+
+#include "json_reader/tests/caret_fixture.hpp"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace shapes {
+
+enum class Corner : uint8_t { TopLeft, BottomRight };
+constexpr std::array<std::string_view, 2> enum_texts(Corner) { return {"topLeft", "bottomRight"}; }
+
+struct Point {
+  int32_t x = 0;
+  uint8_t y = 0;
+  bool operator==(const Point&) const = default;
+};
+
+struct Label {
+  std::string text;
+  std::optional<std::string> note{};  // null when absent
+  std::optional<uint64_t> weight{};   // left out when absent
+  bool is_bold = false;               // left out when false
+  Corner corner = Corner::TopLeft;
+  std::vector<Point> points{};
+  std::map<std::string, uint32_t> counts{};
+  std::string anchor{};  // written only for the bottom-right corner
+  bool operator==(const Label&) const = default;
+};
+
+constexpr auto POINT = json_record::named_table<Point>(
+    "struct Point", json_record::field("x", &Point::x), json_record::field("y", &Point::y));
+
+constexpr auto LABEL = json_record::named_table<Label>(
+    "struct Label", json_record::field("text", &Label::text),
+    json_record::field("note", &Label::note), json_record::omit_absent("weight", &Label::weight),
+    json_record::omit_default("isBold", &Label::is_bold),
+    json_record::field("corner", &Label::corner), json_record::field("points", &Label::points),
+    json_record::computed("pointCount",
+                          [](const Label& label) { return uint64_t(label.points.size()); }),
+    json_record::field("counts", &Label::counts),
+    json_record::when([](const Label& label) { return label.corner == Corner::BottomRight; },
+                      json_record::field("anchor", &Label::anchor)));
+
+void write_json(json_writer::JsonSink& sink, const Point& point) {
+  json_record::write_object(sink, point, POINT);
+}
+void read_json(json_record::JsonReader& reader, Point& point) {
+  json_record::read_object(reader, point, POINT);
+}
+void write_json(json_writer::JsonSink& sink, const Label& label) {
+  json_record::write_object(sink, label, LABEL);
+}
+void read_json(json_record::JsonReader& reader, Label& label) {
+  json_record::read_object(reader, label, LABEL);
+}
+
+}  // namespace shapes
+
+namespace {
+
+using json_reader::JsonReadError;
+using json_reader::testing::split_caret;
+using shapes::Corner;
+using shapes::Label;
+using shapes::Point;
+
+std::string compact(const Label& label) {
+  json_writer::TextWriter writer(json_writer::Layout::Compact);
+  write_json(writer, label);
+  return writer.take_text();
+}
+
+TEST(JsonRecord, WritesKeysInTableOrderUnderTheirPresenceRules) {
+  struct Case {
+    Label label;
+    std::string_view json;
+  };
+  const Case cases[] = {
+      {Label{.text = "a"},
+       R"({"text":"a","note":null,"corner":"topLeft","points":[],"pointCount":0,"counts":{}})"},
+      {Label{.text = "b",
+             .note = "n",
+             .weight = 0,
+             .is_bold = true,
+             .corner = Corner::BottomRight,
+             .points = {{.x = -3, .y = 200}},
+             .counts = {{"z", 1}, {"a", 2}},
+             .anchor = "se"},
+       R"({"text":"b","note":"n","weight":0,"isBold":true,"corner":"bottomRight",)"
+       R"("points":[{"x":-3,"y":200}],"pointCount":1,"counts":{"a":2,"z":1},"anchor":"se"})"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.json);
+    EXPECT_EQ(compact(c.label), c.json);
+    // What the table writes, it reads back; the computed key is skipped.
+    EXPECT_EQ(json_record::read_record<Label>(c.json), c.label);
+  }
+}
+
+TEST(JsonRecord, ReadsInAnyKeyOrderWithOptionalKeysLeftOut) {
+  const Label expected{.text = "t", .points = {{.x = 1, .y = 2}}};
+  for (const std::string_view json : {
+           R"({"points":[{"y":2,"x":1}],"counts":{},"corner":"topLeft","text":"t"})",
+           R"({"text":"t","note":null,"weight":null,"corner":"topLeft","points":[{"x":1,"y":2}],
+              "counts":{},"unknown":[{"deep":[1,2,{"x":null}]}],"pointCount":"ignored"})",
+       }) {
+    SCOPED_TRACE(json);
+    EXPECT_EQ(json_record::read_record<Label>(json), expected);
+  }
+}
+
+TEST(JsonRecord, FailsWithThePathAndPlaceOfTheFault) {
+  struct Case {
+    std::string_view marked;
+    std::string_view reason;
+    std::string_view path;
+  };
+  const Case cases[] = {
+      {R"({"corner":"topLeft","points":[],"counts":{}}^)", "missing field `text`", ""},
+      {R"({"text":"t","corner":"topLeft","points":[{"x":1,"y":2},{"x":1}^]})", "missing field `y`",
+       "points[1]"},
+      {R"({"text":"t","corner":"topLeft","points":[{"x":1,"y":2},{"x":1,"y":"2"^}]})",
+       "invalid type: string \"2\", expected u8", "points[1].y"},
+      {R"({"text":"t","corner":"topLeft","points":[{"x":1,"y":256^}]})",
+       "invalid value: integer `256`, expected u8", "points[0].y"},
+      {R"({"text":"t","corner":"topLeft","points":[{"x":-2147483649^,"y":2}]})",
+       "invalid value: integer `-2147483649`, expected i32", "points[0].x"},
+      {R"({"text":"t","corner":"topLeft","points":[{"x":1.5^,"y":2}]})",
+       "invalid type: floating point `1.5`, expected i32", "points[0].x"},
+      {R"({"text":"t","corner":"topLeft","points":[[1,2]^]})",
+       "invalid type: array, expected struct Point", "points[0]"},
+      {R"({"text":"t","corner":"middle"^,"points":[]})",
+       "unknown variant `middle`, expected one of `topLeft`, `bottomRight`", "corner"},
+      {R"({"text":"t","text"^:"u"})", "duplicate field `text`", "text"},
+      {R"({"text":"t","counts":{"a":true^}})", "invalid type: boolean `true`, expected u32",
+       "counts.a"},
+      {R"({"text":"t","counts":[]^})", "invalid type: array, expected a map", "counts"},
+      {R"("label"^)", "invalid type: string \"label\", expected struct Label", ""},
+      {R"({"text":"t","unknown":[1,{"a":trux^}]})", "invalid literal", "unknown[1].a"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.marked);
+    const auto fixture = split_caret(c.marked);
+    const auto read = json_record::read_record<Label>(fixture.text);
+    ASSERT_FALSE(read.has_value());
+    EXPECT_EQ(read.error(), (JsonReadError{std::string(c.reason), fixture.line, fixture.column,
+                                           std::string(c.path)}));
+  }
+}
+
+TEST(JsonRecord, DescribesAFailureWithItsPathAndPlace) {
+  const auto read = json_record::read_record<Label>("{\"text\":\"t\",\n\"points\":[{\"x\":true");
+  ASSERT_FALSE(read.has_value());
+  EXPECT_EQ(json_reader::describe(read.error()),
+            "points[0].x: invalid type: boolean `true`, expected i32 at line 2 column 19");
+}
+
+}  // namespace
