@@ -1,6 +1,6 @@
 #include "zavel-parser/src/facts/scan.hpp"
 
-#include "zavel-parser/src/facts.hpp"
+#include "zavel-parser/src/facts/tokens.hpp"
 #include "zavel-parser/src/syntax_helpers.hpp"
 #include "zavel-syntax/src/keyword.hpp"
 

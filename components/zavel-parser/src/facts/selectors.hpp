@@ -8,7 +8,7 @@
 // nesting of the input, however deep, grows the call stack.
 #pragma once
 
-#include "zavel-parser/src/facts.hpp"
+#include "zavel-parser/src/facts/records.hpp"
 #include "zavel-parser/src/facts/scan.hpp"
 #include "zavel-parser/src/lex.hpp"
 
