@@ -116,6 +116,17 @@ std::vector<HeaderClassName> class_names(const Tokens& tokens, std::size_t first
   return names;
 }
 
+/// The significant token after the colon that opens the range `cursor`
+/// walks from `first`, trivia skipped: the word of `:local` or `:global`;
+/// none when the range does not open with a colon.
+template <class Tokens>
+std::optional<std::size_t> word_after_leading_colon(const token_cursor::TokenCursor<Tokens>& cursor,
+                                                    std::size_t first) {
+  const std::size_t colon = cursor.skip_trivia(first);
+  if (!cursor.is_kind(colon, zavel_syntax::SyntaxKind::Colon)) return std::nullopt;
+  return cursor.next_significant(colon);
+}
+
 /// Where the names of a header that starts with the functional local form
 /// lie: between its parenthesis and the last token of the range. None for
 /// any other header.
@@ -124,11 +135,9 @@ std::optional<TokenIndexRange> local_function_arguments(const Tokens& tokens, st
                                                         std::size_t end) {
   using zavel_syntax::SyntaxKind;
   const token_cursor::TokenCursor cursor(tokens, first, end);
-  const std::size_t colon = cursor.skip_trivia(first);
-  if (!cursor.is_kind(colon, SyntaxKind::Colon)) return std::nullopt;
-  const std::size_t word = cursor.next_significant(colon);
-  if (!is_ident_with_text(tokens, word, end, "local")) return std::nullopt;
-  const std::size_t paren = cursor.next_significant(word);
+  const std::optional<std::size_t> word = word_after_leading_colon(cursor, first);
+  if (!word || !is_ident_with_text(tokens, *word, end, "local")) return std::nullopt;
+  const std::size_t paren = cursor.next_significant(*word);
   if (!cursor.is_kind(paren, SyntaxKind::LeftParen)) return std::nullopt;
   return TokenIndexRange{paren + 1, end > 0 ? end - 1 : end};
 }
@@ -149,17 +158,15 @@ local_function_names(const Tokens& tokens, std::size_t first, std::size_t end) {
 template <class Tokens>
 std::optional<std::string_view> scope_marker(const Tokens& tokens, std::size_t first,
                                              std::size_t end) {
-  using zavel_syntax::SyntaxKind;
   const token_cursor::TokenCursor cursor(tokens, first, end);
-  const std::size_t colon = cursor.skip_trivia(first);
-  if (!cursor.is_kind(colon, SyntaxKind::Colon)) return std::nullopt;
-  const std::size_t word = cursor.next_significant(colon);
+  const std::optional<std::size_t> word = word_after_leading_colon(cursor, first);
+  if (!word) return std::nullopt;
   std::optional<std::string_view> marker;
-  if (is_ident_with_text(tokens, word, end, "local")) marker = "local";
-  if (is_ident_with_text(tokens, word, end, "global")) marker = "global";
+  if (is_ident_with_text(tokens, *word, end, "local")) marker = "local";
+  if (is_ident_with_text(tokens, *word, end, "global")) marker = "global";
   if (!marker) return std::nullopt;
   // The functional forms scope only their argument.
-  if (cursor.is_kind(cursor.next_significant(word), SyntaxKind::LeftParen)) return std::nullopt;
+  if (cursor.kind_after(*word) == zavel_syntax::SyntaxKind::LeftParen) return std::nullopt;
   return marker;
 }
 
