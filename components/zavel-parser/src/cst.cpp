@@ -15,56 +15,10 @@ namespace {
 using zavel_syntax::SyntaxKind;
 
 // Sorted by raw number, so that membership is a binary search.
-constexpr std::array AT_RULE_KINDS{
-    SyntaxKind::AtRule,
-    SyntaxKind::MediaRule,
-    SyntaxKind::SupportsRule,
-    SyntaxKind::ContainerRule,
-    SyntaxKind::LayerRule,
-    SyntaxKind::ScopeRule,
-    SyntaxKind::KeyframesRule,
-    SyntaxKind::FontFaceRule,
-    SyntaxKind::PageRule,
-    SyntaxKind::NamespaceRule,
-    SyntaxKind::ImportRule,
-    SyntaxKind::CharsetRule,
-    SyntaxKind::PropertyRule,
-    SyntaxKind::StartingStyleRule,
-    SyntaxKind::PageMarginRule,
-    SyntaxKind::WhenRule,
-    SyntaxKind::ElseRule,
-    SyntaxKind::CounterStyleRule,
-    SyntaxKind::FontPaletteValuesRule,
-    SyntaxKind::ColorProfileRule,
-    SyntaxKind::PositionTryRule,
-    SyntaxKind::FontFeatureValuesRule,
-    SyntaxKind::FontFeatureValuesStylisticRule,
-    SyntaxKind::FontFeatureValuesStylesetRule,
-    SyntaxKind::FontFeatureValuesCharacterVariantRule,
-    SyntaxKind::FontFeatureValuesSwashRule,
-    SyntaxKind::FontFeatureValuesOrnamentsRule,
-    SyntaxKind::FontFeatureValuesAnnotationRule,
-    SyntaxKind::FontFeatureValuesHistoricalFormsRule,
-    SyntaxKind::ViewTransitionRule,
-    SyntaxKind::NestRule,
-    SyntaxKind::CustomMediaRule,
-    SyntaxKind::FunctionRule,
-    SyntaxKind::IfRule,
-    SyntaxKind::ScssUseRule,
-    SyntaxKind::ScssForwardRule,
-    SyntaxKind::ScssMixinDeclaration,
-    SyntaxKind::ScssIncludeRule,
-    SyntaxKind::ScssFunctionDeclaration,
-    SyntaxKind::ScssReturnRule,
-    SyntaxKind::ScssAtRootRule,
-    SyntaxKind::ScssErrorRule,
-    SyntaxKind::ScssWarnRule,
-    SyntaxKind::ScssDebugRule,
-    SyntaxKind::ScssContentRule,
-};
-static_assert(AT_RULE_KINDS.size() == 45, "the at-rule family has exactly 45 kinds");
+using zavel_syntax::AT_RULE_KINDS;
+static_assert(std::size(AT_RULE_KINDS) == 45, "the at-rule family has exactly 45 kinds");
 static_assert(std::ranges::adjacent_find(AT_RULE_KINDS, std::greater_equal<>()) ==
-                  AT_RULE_KINDS.end(),
+                  std::end(AT_RULE_KINDS),
               "at-rule kinds must be strictly increasing for the binary search");
 
 static_assert(TypedCstNode<DeclarationCstNode> && TypedCstNode<RuleCstNode> &&
@@ -113,7 +67,7 @@ constexpr SyntaxKind PRELUDES[] = {
 };
 // The at-rule kinds, and the indented Sass block a body may stand in.
 constexpr auto AT_RULE_BODIES = [] {
-  std::array<SyntaxKind, AT_RULE_KINDS.size() + 1> kinds{};
+  std::array<SyntaxKind, std::size(AT_RULE_KINDS) + 1> kinds{};
   std::ranges::copy(AT_RULE_KINDS, kinds.begin());
   kinds.back() = SyntaxKind::SassIndentedBlock;
   return kinds;

@@ -69,9 +69,10 @@ bool is_rule_kind(zavel_syntax::SyntaxKind kind);
 bool is_value_kind(zavel_syntax::SyntaxKind kind);
 bool is_selector_kind(zavel_syntax::SyntaxKind kind);
 bool is_url_value_kind(zavel_syntax::SyntaxKind kind);
-/// The generic `AtRule` and the 44 kinds of named CSS and SCSS at-rules.
-/// Keyframe blocks, SCSS control flow, `@extend`, variable declarations, Less
-/// kinds and recovery kinds are not at-rules here.
+/// The generic `AtRule` and the 44 kinds of named CSS and SCSS at-rules
+/// (`zavel_syntax::AT_RULE_KINDS`). Keyframe blocks, SCSS control flow,
+/// `@extend`, variable declarations, Less kinds and recovery kinds are not
+/// at-rules here.
 bool is_at_rule_kind(zavel_syntax::SyntaxKind kind);
 bool is_function_call_kind(zavel_syntax::SyntaxKind kind);
 /// `ScssVariableDeclaration` and `LessVariableDeclaration`.

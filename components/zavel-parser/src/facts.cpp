@@ -13,35 +13,6 @@
 
 namespace zavel_parser::facts {
 
-std::array<std::size_t, FACT_LIST_COUNT> fact_list_lengths(const ParsedStyleFacts& facts) {
-  std::array<std::size_t, FACT_LIST_COUNT> lengths{};
-  for_each_fact_list(facts, [&](std::size_t index, std::string_view, const auto& list) {
-    lengths[index] = list.size();
-  });
-  return lengths;
-}
-
-bool ParsedSassSymbolFact::operator==(const ParsedSassSymbolFact& other) const {
-  const bool same_signature = signature == other.signature ||
-                              (signature && other.signature && *signature == *other.signature);
-  return same_signature && name == other.name && namespace_name == other.namespace_name &&
-         symbol_kind == other.symbol_kind && role == other.role && start == other.start &&
-         end == other.end && kind == other.kind && is_top_level == other.is_top_level;
-}
-
-std::vector<lex::Token> tokens_from_syntax_node(std::string_view source,
-                                                const parse::ParseResult& result,
-                                                const green_tree::SyntaxNode& node) {
-  const green_tree::TextRange range = node.text_range();
-  const std::vector<parse::SyntaxTokenView>& views = result.token_views();
-  auto first = std::ranges::lower_bound(views, range.start, {}, &parse::SyntaxTokenView::start);
-  std::vector<lex::Token> tokens;
-  for (; first != views.end() && first->start < range.end; ++first) {
-    if (first->end <= range.end) tokens.push_back(token_from_view(source, *first));
-  }
-  return tokens;
-}
-
 parse::ParseResult parse_style_fact_source(std::string_view source,
                                            zavel_syntax::StyleDialect dialect) {
   return parse::parse_with_token_views(source, dialect);

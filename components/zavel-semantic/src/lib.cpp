@@ -36,33 +36,22 @@ using zavel_syntax::keyword::CssKeywordText;
 namespace {
 
 // The at-rules whose header joins the condition context of what they hold,
-// unless it starts with "@layer" (a Sass `@layer` under a generic wrapper).
-constexpr zavel_syntax::KindSet HEADER_CONTEXT_KINDS{
-    SyntaxKind::AtRule,
-    SyntaxKind::ContainerRule,
-    SyntaxKind::ScopeRule,
-    SyntaxKind::KeyframesRule,
-    SyntaxKind::FontFaceRule,
-    SyntaxKind::PageRule,
-    SyntaxKind::StartingStyleRule,
-    SyntaxKind::PageMarginRule,
-    SyntaxKind::WhenRule,
-    SyntaxKind::ElseRule,
-    SyntaxKind::CounterStyleRule,
-    SyntaxKind::FontPaletteValuesRule,
-    SyntaxKind::ColorProfileRule,
-    SyntaxKind::PositionTryRule,
-    SyntaxKind::FontFeatureValuesRule,
-    SyntaxKind::FontFeatureValuesStylisticRule,
-    SyntaxKind::FontFeatureValuesStylesetRule,
-    SyntaxKind::FontFeatureValuesCharacterVariantRule,
-    SyntaxKind::FontFeatureValuesSwashRule,
-    SyntaxKind::FontFeatureValuesOrnamentsRule,
-    SyntaxKind::FontFeatureValuesAnnotationRule,
-    SyntaxKind::FontFeatureValuesHistoricalFormsRule,
-    SyntaxKind::ViewTransitionRule,
-    SyntaxKind::IfRule,
-};
+// unless it starts with "@layer" (a Sass `@layer` under a generic wrapper):
+// the CSS kinds of the at-rule family, less those read on their own
+// (`@media`, `@supports`, `@layer`) and those that give no context (the
+// statements, `@property`, `@function`, `@nest`).
+constexpr zavel_syntax::KindSet HEADER_CONTEXT_KINDS([](SyntaxKind kind) {
+  constexpr SyntaxKind NO_CONTEXT[] = {SyntaxKind::MediaRule,       SyntaxKind::SupportsRule,
+                                       SyntaxKind::LayerRule,       SyntaxKind::NamespaceRule,
+                                       SyntaxKind::ImportRule,      SyntaxKind::CharsetRule,
+                                       SyntaxKind::CustomMediaRule, SyntaxKind::PropertyRule,
+                                       SyntaxKind::FunctionRule,    SyntaxKind::NestRule};
+  // The Sass at-rules come after the CSS ones, from `@use` on.
+  const bool is_css =
+      zavel_syntax::into_raw(kind) < zavel_syntax::into_raw(SyntaxKind::ScssUseRule);
+  return is_css && std::ranges::binary_search(zavel_syntax::AT_RULE_KINDS, kind) &&
+         std::ranges::find(NO_CONTEXT, kind) == std::end(NO_CONTEXT);
+});
 
 // A prelude that did not parse keeps its text under a recovery kind; it is
 // the prelude as written all the same, so that `@scope .card` reads as a

@@ -67,6 +67,15 @@ constexpr bool has_static_text(SyntaxKind kind) {
   }
 }
 
+/// The node kinds of the at-rule family, as `kinds.def` marks them: the
+/// generic `AtRule` and every named at-rule node, CSS first, then Sass; in
+/// ascending raw order.
+inline constexpr SyntaxKind AT_RULE_KINDS[] = {
+#define ZAVEL_KIND(Name, raw)
+#define ZAVEL_AT_RULE_KIND(Name, raw) SyntaxKind::Name,
+#include "zavel-syntax/src/kinds.def"
+};
+
 /// The text form of a kind: its enumerator name ("Ident", "BogusValue").
 /// Products that show a kind as text use this form and no other.
 std::string_view kind_name(SyntaxKind kind);

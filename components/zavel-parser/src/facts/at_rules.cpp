@@ -1,6 +1,7 @@
 #include "zavel-parser/src/facts/at_rules.hpp"
 
 #include "zavel-parser/src/extension.hpp"
+#include "zavel-parser/src/facts/tokens.hpp"
 #include "zavel-parser/src/parse.hpp"
 #include "zavel-syntax/src/keyword.hpp"
 

@@ -5,7 +5,7 @@
 // never on what the parser made of the rule around it.
 #pragma once
 
-#include "zavel-parser/src/facts.hpp"
+#include "zavel-parser/src/facts/records.hpp"
 #include "zavel-syntax/src/lib.hpp"
 
 #include <cstdint>

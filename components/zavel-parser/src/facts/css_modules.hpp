@@ -12,7 +12,7 @@
 // stop list) compare ASCII case-insensitively; names compare byte for byte.
 #pragma once
 
-#include "zavel-parser/src/facts.hpp"
+#include "zavel-parser/src/facts/records.hpp"
 #include "zavel-parser/src/facts/scan.hpp"
 #include "zavel-parser/src/lex.hpp"
 #include "zavel-parser/src/parse.hpp"

@@ -1,7 +1,8 @@
 #include "zavel-parser/src/facts/emission_selectors.hpp"
 
-#include "zavel-parser/src/facts.hpp"
+#include "zavel-parser/src/facts/records.hpp"
 #include "zavel-parser/src/facts/scan.hpp"
+#include "zavel-parser/src/facts/tokens.hpp"
 #include "zavel-syntax/src/lib.hpp"
 
 #include <algorithm>

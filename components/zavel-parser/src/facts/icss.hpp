@@ -9,8 +9,8 @@
 // between calls; any thread may call them, several at once on one parse.
 #pragma once
 
-#include "zavel-parser/src/facts.hpp"
 #include "zavel-parser/src/facts/css_modules.hpp"
+#include "zavel-parser/src/facts/records.hpp"
 #include "zavel-parser/src/facts/scan.hpp"
 #include "zavel-parser/src/parse.hpp"
 

@@ -5,6 +5,7 @@
 #include "zavel-parser/src/facts/scan.hpp"
 #include "zavel-parser/src/facts/variables.hpp"
 #include "zavel-parser/src/syntax_helpers.hpp"
+#include "zavel-parser/src/token_cursor.hpp"
 #include "zavel-syntax/src/keyword.hpp"
 #include "zavel-syntax/src/lib.hpp"
 #include "zavel-syntax/src/utf8.hpp"
@@ -29,6 +30,7 @@ using zavel_syntax::SyntaxKind;
 using zavel_syntax::keyword::CssKeywordText;
 namespace utf8 = zavel_syntax::utf8;
 using TokenSpan = std::span<const lex::Token>;
+using token_cursor::TokenCursor;
 
 // `;`, `{`, `}` and their indented-Sass forms: where a statement or its
 // prelude ends, at any depth.
@@ -52,15 +54,6 @@ bool is_keyword(const lex::Token& token, std::string_view keyword) {
 
 bool is_at_keyword(const lex::Token& token, std::string_view keyword) {
   return token.kind == SyntaxKind::AtKeyword && is_keyword(token, keyword);
-}
-
-// The first significant token after `index` and before `end`, or `end`.
-std::size_t next_significant(TokenSpan tokens, std::size_t index, std::size_t end) {
-  return scan::next_significant(tokens.first(end), index + 1);
-}
-
-bool is_kind_at(TokenSpan tokens, std::size_t index, std::size_t end, SyntaxKind kind) {
-  return index < end && tokens[index].kind == kind;
 }
 
 std::string_view without_leading(std::string_view text, char sigil) {
@@ -181,25 +174,23 @@ struct IncludeNameIndices {
 
 std::optional<std::size_t> callable_name_index(TokenSpan tokens, std::size_t at_keyword) {
   const std::size_t limit = css_module_value_statement_end(tokens, at_keyword + 1);
-  const std::size_t name = next_significant(tokens, at_keyword, limit);
-  if (!is_kind_at(tokens, name, limit, SyntaxKind::Ident)) return std::nullopt;
+  const TokenCursor cursor(tokens, 0, limit);
+  const std::size_t name = cursor.next_significant(at_keyword);
+  if (!cursor.is_kind(name, SyntaxKind::Ident)) return std::nullopt;
   // A dotted name (`@mixin ns.m`) declares nothing.
-  if (is_kind_at(tokens, next_significant(tokens, name, limit), limit, SyntaxKind::Dot)) {
-    return std::nullopt;
-  }
+  if (cursor.kind_after(name) == SyntaxKind::Dot) return std::nullopt;
   return name;
 }
 
 std::optional<IncludeNameIndices> include_name_indices(TokenSpan tokens, std::size_t at_keyword,
                                                        std::size_t statement_end) {
-  const std::size_t first = next_significant(tokens, at_keyword, statement_end);
-  if (!is_kind_at(tokens, first, statement_end, SyntaxKind::Ident)) return std::nullopt;
-  const std::size_t dot = next_significant(tokens, first, statement_end);
-  if (!is_kind_at(tokens, dot, statement_end, SyntaxKind::Dot)) {
-    return IncludeNameIndices{first, std::nullopt};
-  }
-  const std::size_t member = next_significant(tokens, dot, statement_end);
-  if (!is_kind_at(tokens, member, statement_end, SyntaxKind::Ident)) return std::nullopt;
+  const TokenCursor cursor(tokens, 0, statement_end);
+  const std::size_t first = cursor.next_significant(at_keyword);
+  if (!cursor.is_kind(first, SyntaxKind::Ident)) return std::nullopt;
+  const std::size_t dot = cursor.next_significant(first);
+  if (!cursor.is_kind(dot, SyntaxKind::Dot)) return IncludeNameIndices{first, std::nullopt};
+  const std::size_t member = cursor.next_significant(dot);
+  if (!cursor.is_kind(member, SyntaxKind::Ident)) return std::nullopt;
   return IncludeNameIndices{member, first};
 }
 
@@ -299,8 +290,9 @@ callable_parameter(TokenSpan tokens, std::size_t first, std::size_t end) {
 std::vector<ParsedSassCallableParameterFact> callable_parameters(TokenSpan tokens,
                                                                  std::size_t name) {
   std::vector<ParsedSassCallableParameterFact> parameters;
-  const std::size_t open = next_significant(tokens, name, tokens.size());
-  if (!is_kind_at(tokens, open, tokens.size(), SyntaxKind::LeftParen)) return parameters;
+  const TokenCursor cursor(tokens);
+  const std::size_t open = cursor.next_significant(name);
+  if (!cursor.is_kind(open, SyntaxKind::LeftParen)) return parameters;
   std::optional<std::size_t> close;
   std::size_t depth = 0;
   for (std::size_t i = open; i < tokens.size() && !close; ++i) {
@@ -459,11 +451,12 @@ void read_use_namespace(TokenSpan tokens, std::size_t first, std::size_t end,
     if (!name.empty()) edge.namespace_name = std::string(name);
     return;
   }
-  const std::size_t name = next_significant(tokens, *as, end);
-  if (is_kind_at(tokens, name, end, SyntaxKind::Ident)) {
+  const TokenCursor cursor(tokens, 0, end);
+  const std::size_t name = cursor.next_significant(*as);
+  if (cursor.is_kind(name, SyntaxKind::Ident)) {
     edge.namespace_kind = "alias";
     edge.namespace_name = std::string(tokens[name].text);
-  } else if (is_kind_at(tokens, name, end, SyntaxKind::Star)) {
+  } else if (cursor.is_kind(name, SyntaxKind::Star)) {
     edge.namespace_kind = "wildcard";
   } else {
     edge.namespace_kind = "invalid";
@@ -500,7 +493,7 @@ void read_forward_prefix(TokenSpan tokens, std::size_t first, std::size_t end,
   const std::optional<std::size_t> as =
       syntax_helpers::top_level_token_text_index(tokens, first, end, "as");
   if (!as) return;
-  const std::size_t prefix_first = next_significant(tokens, *as, end);
+  const std::size_t prefix_first = TokenCursor(tokens, 0, end).next_significant(*as);
   if (prefix_first == end) return;
   const std::size_t prefix_end =
       first_top_level_word(tokens, prefix_first, end, {"show", "hide", "with"}).value_or(end);
@@ -528,13 +521,14 @@ ParsedSassModuleEdgeFact module_edge(const lex::Token& source_token,
 // Appends the edges the module keyword at `at_keyword` gives, in token order.
 void read_module_edges(TokenSpan tokens, std::size_t at_keyword, ParsedSassModuleEdgeKind kind,
                        std::vector<ParsedSassModuleEdgeFact>& edges) {
-  const std::size_t first = next_significant(tokens, at_keyword, tokens.size());
+  const std::size_t first = TokenCursor(tokens).next_significant(at_keyword);
   const std::size_t end = css_module_value_statement_end(tokens, first);
   if (kind == ParsedSassModuleEdgeKind::Import) {
+    const TokenCursor statement(tokens, 0, end);
     for (std::size_t i = first; i < end; ++i) {
       if (!is_module_source(tokens[i])) continue;
       ParsedSassModuleEdgeFact edge = module_edge(tokens[i], kind);
-      const std::size_t next = next_significant(tokens, i, end);
+      const std::size_t next = statement.next_significant(i);
       edge.has_modifiers = next < end && tokens[next].kind != SyntaxKind::Comma;
       edges.push_back(std::move(edge));
     }
@@ -564,9 +558,9 @@ std::optional<ParsedSassModuleEdgeKind> module_edge_kind(const lex::Token& token
 // -- Token helpers ------------------------------------------------------------------
 
 std::optional<std::string_view> sass_member_namespace_before(TokenSpan tokens, std::size_t index) {
-  const std::optional<std::size_t> dot = scan::previous_significant(tokens, index);
+  const std::optional<std::size_t> dot = TokenCursor(tokens).previous_significant(index);
   if (!dot || tokens[*dot].kind != SyntaxKind::Dot) return std::nullopt;
-  const std::optional<std::size_t> name = scan::previous_significant(tokens, *dot);
+  const std::optional<std::size_t> name = TokenCursor(tokens).previous_significant(*dot);
   if (!name || tokens[*name].kind != SyntaxKind::Ident) return std::nullopt;
   return tokens[*name].text;
 }
@@ -627,8 +621,7 @@ std::vector<ParsedSassSymbolFact> sass_symbol_facts_from_token_view_with_declare
     }
     case SyntaxKind::Ident: {
       if (follows_at_keyword || in_include_statement ||
-          !is_kind_at(tokens, next_significant(tokens, k, tokens.size()), tokens.size(),
-                      SyntaxKind::LeftParen)) {
+          TokenCursor(tokens).kind_after(k) != SyntaxKind::LeftParen) {
         break;
       }
       const std::optional<std::string_view> namespace_name =
@@ -741,7 +734,7 @@ collect_sass_include_facts_from_cst(std::string_view source, const parse::ParseR
           if (!name) continue;
           // The name is a significant token of the statement, so the statement
           // has a last one.
-          const std::size_t last = *scan::previous_significant(tokens, statement_end);
+          const std::size_t last = *TokenCursor(tokens).previous_significant(statement_end);
           const uint32_t end = tokens[last].range.end;
           std::size_t arguments_end = name->member + 1;
           while (arguments_end < tokens.size() && tokens[arguments_end].range.end <= end) {
@@ -775,42 +768,43 @@ collect_extend_target_facts_from_cst(std::string_view source, const parse::Parse
   std::vector<ParsedExtendTargetFact> facts;
   const std::vector<uint32_t> keywords =
       scan::at_keyword_starts(source, result.token_views(), census, {"@extend"});
-  read_outermost_nodes(
-      source, result, keywords, {SyntaxKind::ScssExtendRule}, [&](TokenSpan tokens, bool) {
-        for (std::size_t k = 0; k < tokens.size(); ++k) {
-          if (!is_at_keyword(tokens[k], "@extend")) continue;
-          const std::size_t first = next_significant(tokens, k, tokens.size());
-          const std::size_t end = css_module_value_statement_end(tokens, first);
-          bool is_optional = false;
-          std::optional<ParsedExtendTargetFact> target;
-          for (std::size_t i = first; i < end; ++i) {
-            const lex::Token& token = tokens[i];
-            const std::size_t next = next_significant(tokens, i, end);
-            const bool next_is_ident = is_kind_at(tokens, next, end, SyntaxKind::Ident);
-            if (token.kind == SyntaxKind::Delim && token.text == "!" && next_is_ident &&
-                is_keyword(tokens[next], "optional")) {
-              is_optional = true;
-            }
-            if (target) continue;
-            if (token.kind == SyntaxKind::Dot && next_is_ident) {
-              target.emplace();
-              target->name = std::string(tokens[next].text);
-              target->start = token.range.start;
-              target->end = tokens[next].range.end;
-              target->kind = ParsedExtendTargetKind::Class;
-            } else if (token.kind == SyntaxKind::ScssPlaceholder) {
-              target.emplace();
-              target->name = std::string(without_leading(token.text, '%'));
-              target->start = token.range.start;
-              target->end = token.range.end;
-              target->kind = ParsedExtendTargetKind::Placeholder;
-            }
-          }
-          if (!target) continue;
-          target->is_optional = is_optional;
-          facts.push_back(std::move(*target));
-        }
-      });
+  read_outermost_nodes(source, result, keywords, {SyntaxKind::ScssExtendRule},
+                       [&](TokenSpan tokens, bool) {
+                         for (std::size_t k = 0; k < tokens.size(); ++k) {
+                           if (!is_at_keyword(tokens[k], "@extend")) continue;
+                           const std::size_t first = TokenCursor(tokens).next_significant(k);
+                           const std::size_t end = css_module_value_statement_end(tokens, first);
+                           const TokenCursor statement(tokens, 0, end);
+                           bool is_optional = false;
+                           std::optional<ParsedExtendTargetFact> target;
+                           for (std::size_t i = first; i < end; ++i) {
+                             const lex::Token& token = tokens[i];
+                             const std::size_t next = statement.next_significant(i);
+                             const bool next_is_ident = statement.is_kind(next, SyntaxKind::Ident);
+                             if (token.kind == SyntaxKind::Delim && token.text == "!" &&
+                                 next_is_ident && is_keyword(tokens[next], "optional")) {
+                               is_optional = true;
+                             }
+                             if (target) continue;
+                             if (token.kind == SyntaxKind::Dot && next_is_ident) {
+                               target.emplace();
+                               target->name = std::string(tokens[next].text);
+                               target->start = token.range.start;
+                               target->end = tokens[next].range.end;
+                               target->kind = ParsedExtendTargetKind::Class;
+                             } else if (token.kind == SyntaxKind::ScssPlaceholder) {
+                               target.emplace();
+                               target->name = std::string(without_leading(token.text, '%'));
+                               target->start = token.range.start;
+                               target->end = token.range.end;
+                               target->kind = ParsedExtendTargetKind::Placeholder;
+                             }
+                           }
+                           if (!target) continue;
+                           target->is_optional = is_optional;
+                           facts.push_back(std::move(*target));
+                         }
+                       });
   return facts;
 }
 

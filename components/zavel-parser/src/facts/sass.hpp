@@ -11,7 +11,7 @@
 // as written.
 #pragma once
 
-#include "zavel-parser/src/facts.hpp"
+#include "zavel-parser/src/facts/records.hpp"
 #include "zavel-parser/src/facts/scan.hpp"
 #include "zavel-parser/src/lex.hpp"
 #include "zavel-parser/src/parse.hpp"

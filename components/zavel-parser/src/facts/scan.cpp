@@ -1,7 +1,7 @@
 #include "zavel-parser/src/facts/scan.hpp"
 
-#include "zavel-parser/src/facts.hpp"
-#include "zavel-parser/src/syntax_helpers.hpp"
+#include "zavel-parser/src/facts/tokens.hpp"
+#include "zavel-parser/src/token_cursor.hpp"
 #include "zavel-syntax/src/keyword.hpp"
 
 #include <algorithm>
@@ -13,29 +13,13 @@ using zavel_syntax::SyntaxKind;
 using zavel_syntax::keyword::CssKeywordText;
 using zavel_syntax::keyword::fold_ascii;
 
-// Lexed tokens and token views alike: both have a `kind`.
-template <class Token>
-std::size_t next_significant_in(std::span<const Token> tokens, std::size_t index) {
-  while (index < tokens.size() && syntax_helpers::is_trivia(tokens[index].kind)) ++index;
-  return index;
-}
-
-template <class Token>
-std::optional<std::size_t> previous_significant_in(std::span<const Token> tokens,
-                                                   std::size_t index) {
-  while (index > 0) {
-    --index;
-    if (!syntax_helpers::is_trivia(tokens[index].kind)) return index;
-  }
-  return std::nullopt;
-}
-
 // Whether the significant tokens before the `(` at `paren` are those of
 // `ns.f`.
 bool follows_dotted_name(std::span<const parse::SyntaxTokenView> views, std::size_t paren) {
+  const token_cursor::TokenCursor cursor(views);
   std::size_t index = paren;
   for (const SyntaxKind expected : {SyntaxKind::Ident, SyntaxKind::Dot, SyntaxKind::Ident}) {
-    const std::optional<std::size_t> previous = previous_significant_in(views, index);
+    const std::optional<std::size_t> previous = cursor.previous_significant(index);
     if (!previous || views[*previous].kind != expected) return false;
     index = *previous;
   }
@@ -198,21 +182,21 @@ void tokens_in_range(std::string_view source, std::span<const parse::SyntaxToken
 }
 
 std::size_t next_significant(std::span<const lex::Token> tokens, std::size_t index) {
-  return next_significant_in(tokens, index);
+  return token_cursor::TokenCursor(tokens).skip_trivia(index);
 }
 
 std::size_t next_significant(std::span<const parse::SyntaxTokenView> views, std::size_t index) {
-  return next_significant_in(views, index);
+  return token_cursor::TokenCursor(views).skip_trivia(index);
 }
 
 std::optional<std::size_t> previous_significant(std::span<const lex::Token> tokens,
                                                 std::size_t index) {
-  return previous_significant_in(tokens, index);
+  return token_cursor::TokenCursor(tokens).previous_significant(index);
 }
 
 std::optional<std::size_t> previous_significant(std::span<const parse::SyntaxTokenView> views,
                                                 std::size_t index) {
-  return previous_significant_in(views, index);
+  return token_cursor::TokenCursor(views).previous_significant(index);
 }
 
 }  // namespace zavel_parser::facts::scan

@@ -14,7 +14,7 @@
 #include "green_tree/src/cursor.hpp"
 #include "green_tree/src/green.hpp"
 #include "green_tree/src/red.hpp"
-#include "zavel-parser/src/facts.hpp"
+#include "zavel-parser/src/facts/tokens.hpp"
 #include "zavel-parser/src/lex.hpp"
 #include "zavel-parser/src/parse.hpp"
 #include "zavel-parser/src/tree_kinds.hpp"

@@ -1,6 +1,8 @@
 #include "zavel-parser/src/facts/selectors.hpp"
 
+#include "zavel-parser/src/selector_scan.hpp"
 #include "zavel-parser/src/syntax_helpers.hpp"
+#include "zavel-parser/src/token_cursor.hpp"
 
 #include <algorithm>
 #include <cassert>
@@ -17,33 +19,27 @@ using zavel_syntax::SyntaxKind;
 // only, so that they run alike over a lexed token list and, without one being
 // built, over the token views of a parse (`scan::SourceTokens`).
 
-// The first token at or after `index` and before `end` that is not trivia, or
-// `end`.
-template <class Tokens>
-std::size_t next_significant(const Tokens& tokens, std::size_t index, std::size_t end) {
-  while (index < end && syntax_helpers::is_trivia(tokens[index].kind)) ++index;
-  return index;
-}
+using selector_scan::class_names;
+using selector_scan::for_each_class_name;
+using selector_scan::for_each_header_name;
+using selector_scan::HeaderNameKind;
+using selector_scan::is_class_name_kind;
+using selector_scan::is_ident_with_text;
+using selector_scan::local_function_arguments;
+using selector_scan::scope_marker;
+using token_cursor::TokenCursor;
 
-template <class Tokens>
-bool is_ident_with_text(const Tokens& tokens, std::size_t index, std::size_t end,
-                        std::string_view text) {
-  return index < end && tokens[index].kind == SyntaxKind::Ident && tokens[index].text == text;
-}
-
-template <class Tokens>
-bool is_kind(const Tokens& tokens, std::size_t index, std::size_t end, SyntaxKind kind) {
-  return index < end && tokens[index].kind == kind;
-}
-
-bool is_class_name_kind(SyntaxKind kind) {
-  return kind == SyntaxKind::Ident || kind == SyntaxKind::CustomPropertyName;
-}
-
-// `text` without its leading `sigil` characters.
-std::string_view without_leading(std::string_view text, char sigil) {
-  const std::size_t first = text.find_first_not_of(sigil);
-  return first == std::string_view::npos ? std::string_view{} : text.substr(first);
+ParsedSelectorFactKind fact_kind(HeaderNameKind kind) {
+  switch (kind) {
+  case HeaderNameKind::Class:
+    return ParsedSelectorFactKind::Class;
+  case HeaderNameKind::Id:
+    return ParsedSelectorFactKind::Id;
+  case HeaderNameKind::Placeholder:
+    return ParsedSelectorFactKind::Placeholder;
+  }
+  assert(false && "every header name kind has a fact kind");
+  return ParsedSelectorFactKind::Class;
 }
 
 void push_fact(std::vector<ParsedSelectorFact>& out, SelectorFactKeySet& seen,
@@ -56,105 +52,14 @@ void push_fact(std::vector<ParsedSelectorFact>& out, SelectorFactKeySet& seen,
 // The header scans hand their names to a callback, so that the scan of a
 // sheet keeps no list of them per header.
 
-// Calls `visit(HeaderClassName, kind)` for each class, id and placeholder
-// name at the top level of [first, end), in token order: one pass serves
-// every kind a rule header yields. Returns whether the range holds a colon
-// at any depth: without one it holds no functional local (`:local(`), and
-// the caller need not look for one.
-template <class Tokens, class Visit>
-bool for_each_header_name(const Tokens& tokens, std::size_t first, std::size_t end, Visit&& visit) {
-  syntax_helpers::BracketDepth depth;
-  bool holds_colon = false;
-  for (std::size_t i = first; i < end; ++i) {
-    // The kind alone decides; a token view makes its text only when read.
-    const SyntaxKind kind = tokens[i].kind;
-    holds_colon = holds_colon || kind == SyntaxKind::Colon;
-    if (depth.is_top_level()) {
-      if (kind == SyntaxKind::Dot) {
-        const std::size_t name = next_significant(tokens, i + 1, end);
-        if (name < end && is_class_name_kind(tokens[name].kind)) {
-          const lex::Token token = tokens[name];
-          visit(HeaderClassName{token.text, token.range.start, token.range.end},
-                ParsedSelectorFactKind::Class);
-        }
-      } else if (kind == SyntaxKind::Hash) {
-        const lex::Token token = tokens[i];
-        visit(HeaderClassName{without_leading(token.text, '#'), token.range.start, token.range.end},
-              ParsedSelectorFactKind::Id);
-      } else if (kind == SyntaxKind::ScssPlaceholder) {
-        const lex::Token token = tokens[i];
-        visit(HeaderClassName{without_leading(token.text, '%'), token.range.start, token.range.end},
-              ParsedSelectorFactKind::Placeholder);
-      }
-    }
-    depth.step(kind);
-  }
-  return holds_colon;
-}
-
 // Calls `visit(HeaderClassName)` for each name of kind `wanted` at the top
 // level of [first, end).
 template <class Tokens, class Visit>
 void for_each_name_of_kind(const Tokens& tokens, std::size_t first, std::size_t end,
                            ParsedSelectorFactKind wanted, Visit&& visit) {
-  for_each_header_name(tokens, first, end,
-                       [&](const HeaderClassName& name, ParsedSelectorFactKind kind) {
-                         if (kind == wanted) visit(name);
-                       });
-}
-
-// Calls `visit(HeaderClassName)` for each class name of [first, end).
-template <class Tokens, class Visit>
-void for_each_class_name(const Tokens& tokens, std::size_t first, std::size_t end, Visit&& visit) {
-  for_each_name_of_kind(tokens, first, end, ParsedSelectorFactKind::Class, visit);
-}
-
-template <class Tokens>
-std::vector<HeaderClassName> class_names(const Tokens& tokens, std::size_t first, std::size_t end) {
-  std::vector<HeaderClassName> names;
-  for_each_class_name(tokens, first, end,
-                      [&](const HeaderClassName& name) { names.push_back(name); });
-  return names;
-}
-
-// Where the names of a header that starts with the functional local form lie:
-// between its parenthesis and the last token of the range. None for any other
-// header.
-template <class Tokens>
-std::optional<TokenIndexRange> local_function_arguments(const Tokens& tokens, std::size_t first,
-                                                        std::size_t end) {
-  const std::size_t colon = next_significant(tokens, first, end);
-  if (!is_kind(tokens, colon, end, SyntaxKind::Colon)) return std::nullopt;
-  const std::size_t word = next_significant(tokens, colon + 1, end);
-  if (!is_ident_with_text(tokens, word, end, "local")) return std::nullopt;
-  const std::size_t paren = next_significant(tokens, word + 1, end);
-  if (!is_kind(tokens, paren, end, SyntaxKind::LeftParen)) return std::nullopt;
-  return TokenIndexRange{paren + 1, end > 0 ? end - 1 : end};
-}
-
-template <class Tokens>
-std::optional<std::vector<HeaderClassName>>
-local_function_names(const Tokens& tokens, std::size_t first, std::size_t end) {
-  const std::optional<TokenIndexRange> arguments = local_function_arguments(tokens, first, end);
-  if (!arguments) return std::nullopt;
-  return class_names(tokens, arguments->first, arguments->second);
-}
-
-template <class Tokens>
-std::optional<std::string_view> scope_marker(const Tokens& tokens, std::size_t first,
-                                             std::size_t end) {
-  const std::size_t colon = next_significant(tokens, first, end);
-  if (!is_kind(tokens, colon, end, SyntaxKind::Colon)) return std::nullopt;
-  const std::size_t word = next_significant(tokens, colon + 1, end);
-  std::optional<std::string_view> marker;
-  if (is_ident_with_text(tokens, word, end, "local")) marker = "local";
-  if (is_ident_with_text(tokens, word, end, "global")) marker = "global";
-  if (!marker) return std::nullopt;
-  // The functional forms scope only their argument.
-  if (is_kind(tokens, next_significant(tokens, word + 1, end), end, SyntaxKind::LeftParen)) {
-    return std::nullopt;
-  }
-  return marker;
+  for_each_header_name(tokens, first, end, [&](const HeaderClassName& name, HeaderNameKind kind) {
+    if (fact_kind(kind) == wanted) visit(name);
+  });
 }
 
 // Calls `visit(group_first, group_end)` for each group of the selector list
@@ -198,6 +103,7 @@ bool starts_compound(SyntaxKind kind) {
 // starts: after its last combinator outside parentheses and brackets.
 template <class Tokens>
 std::size_t last_compound_start(const Tokens& tokens, std::size_t first, std::size_t end) {
+  const TokenCursor cursor(tokens, first, end);
   std::size_t compound = first;
   std::optional<std::size_t> previous;  // the last significant token seen
   std::size_t following = first;        // cached next significant token
@@ -210,7 +116,7 @@ std::size_t last_compound_start(const Tokens& tokens, std::size_t first, std::si
       } else if (kind == SyntaxKind::Whitespace && previous &&
                  ends_compound(tokens[*previous].kind)) {
         // A run of trivia shares one next significant token: look it up once.
-        if (following <= i) following = next_significant(tokens, i + 1, end);
+        if (following <= i) following = cursor.next_significant(i);
         if (following < end && starts_compound(tokens[following].kind)) compound = i + 1;
       }
     }
@@ -258,9 +164,9 @@ std::size_t resolve_group(const Tokens& tokens, std::size_t first, std::size_t e
   }
   // Without parents, only the branches of a functional local are uncovered.
   if (use == BranchUse::FactsOnly && parents.empty()) return 0;
-  const std::size_t compound =
-      next_significant(tokens, last_compound_start(tokens, first, end), end);
-  if (is_kind(tokens, compound, end, SyntaxKind::Ampersand)) {
+  const TokenCursor cursor(tokens, first, end);
+  const std::size_t compound = cursor.skip_trivia(last_compound_start(tokens, first, end));
+  if (cursor.is_kind(compound, SyntaxKind::Ampersand)) {
     // Only a name written against the `&` extends the parent's: after white
     // space or a comment, `& div` is a `div` inside the parent.
     const std::size_t suffix = compound + 1;
@@ -279,11 +185,11 @@ std::size_t resolve_group(const Tokens& tokens, std::size_t first, std::size_t e
   if (use == BranchUse::FactsOnly) return 0;
   for_each_class_name(tokens, compound, end, push);
   SelectorBranch* single = single_branch();
-  if (single && parents.empty() && is_kind(tokens, compound, end, SyntaxKind::Dot)) {
+  if (single && parents.empty() && cursor.is_kind(compound, SyntaxKind::Dot)) {
     // A lone `.name`: a dot, the name, then nothing but trivia.
-    const std::size_t name = next_significant(tokens, compound + 1, end);
-    single->simple_root = name < end && is_class_name_kind(tokens[name].kind) &&
-                          next_significant(tokens, name + 1, end) == end;
+    const std::size_t name = cursor.next_significant(compound);
+    single->simple_root =
+        name < end && is_class_name_kind(tokens[name].kind) && cursor.next_significant(name) == end;
   }
   // The class names of the last compound stand at the top level of the
   // group, which stands at the top level of the header.
@@ -457,17 +363,17 @@ void push_names_of_kind(std::vector<ParsedSelectorFact>& out, SelectorFactKeySet
 template <class Tokens>
 void push_local_function_ids(std::vector<ParsedSelectorFact>& out, SelectorFactKeySet& seen,
                              const Tokens& tokens, std::size_t first, std::size_t end) {
+  const TokenCursor cursor(tokens, first, end);
   std::size_t i = first;
   while (i < end) {
     if (tokens[i].kind != SyntaxKind::Colon) {
       ++i;
       continue;
     }
-    const std::size_t word = next_significant(tokens, i + 1, end);
-    const std::size_t paren = is_ident_with_text(tokens, word, end, "local")
-                                  ? next_significant(tokens, word + 1, end)
-                                  : end;
-    if (!is_kind(tokens, paren, end, SyntaxKind::LeftParen)) {
+    const std::size_t word = cursor.next_significant(i);
+    const std::size_t paren =
+        is_ident_with_text(tokens, word, end, "local") ? cursor.next_significant(word) : end;
+    if (!cursor.is_kind(paren, SyntaxKind::LeftParen)) {
       ++i;
       continue;
     }
@@ -520,7 +426,8 @@ visit_block(const Tokens& tokens, std::size_t head, std::size_t open, std::size_
   // placeholders) by holding back the ids and placeholders.
   deferred.clear();
   const bool holds_colon = for_each_header_name(
-      tokens, head, open, [&](const HeaderClassName& name, ParsedSelectorFactKind kind) {
+      tokens, head, open, [&](const HeaderClassName& name, HeaderNameKind name_kind) {
+        const ParsedSelectorFactKind kind = fact_kind(name_kind);
         if (kind == ParsedSelectorFactKind::Class) {
           push_fact(out, seen, name.name, name.start, name.end, kind);
         } else {
@@ -563,7 +470,7 @@ void scan_blocks(const Tokens& tokens, std::size_t first, std::size_t end,
   };
   while (!pending.empty()) {
     PendingBlock& block = pending.back();
-    const std::size_t head = next_significant(tokens, block.next, block.end);
+    const std::size_t head = TokenCursor(tokens, block.next, block.end).skip_trivia(block.next);
     if (head >= block.end) {
       finish_innermost();
       continue;
@@ -615,7 +522,7 @@ void scan_blocks(const Tokens& tokens, std::size_t first, std::size_t end,
     // closing its parent (or never closed at all) keeps one pending entry.
     // It takes over the enclosing block's branches too, which its own
     // parents may be.
-    if (next_significant(tokens, block.next, block.end) >= block.end) {
+    if (TokenCursor(tokens, block.next, block.end).skip_trivia(block.next) >= block.end) {
       nested->owned_from = block.owned_from;
       block = *nested;
     } else {
@@ -738,29 +645,7 @@ collect_class_selector_names_from_header(std::span<const lex::Token> tokens, std
 std::optional<std::vector<HeaderClassName>>
 collect_local_function_selector_names(std::span<const lex::Token> tokens, std::size_t first,
                                       std::size_t end) {
-  return local_function_names(tokens, first, end);
-}
-
-std::optional<std::string_view>
-css_module_block_scope_marker_in_header(std::span<const lex::Token> tokens, std::size_t first,
-                                        std::size_t end) {
-  return scope_marker(tokens, first, end);
-}
-
-bool css_module_header_is_global_only(std::span<const lex::Token> tokens, std::size_t first,
-                                      std::size_t end) {
-  if (is_kind(tokens, next_significant(tokens, first, end), end, SyntaxKind::AtKeyword)) {
-    return false;
-  }
-  bool has_global = false;
-  for (std::size_t i = first; i < end && !has_global; ++i) {
-    has_global = tokens[i].kind == SyntaxKind::Colon &&
-                 is_ident_with_text(tokens, next_significant(tokens, i + 1, end), end, "global");
-  }
-  if (!has_global) return false;
-  if (!class_names(tokens, first, end).empty()) return false;
-  const auto local_names = local_function_names(tokens, first, end);
-  return !local_names || local_names->empty();
+  return selector_scan::local_function_names(tokens, first, end);
 }
 
 }  // namespace zavel_parser::facts::selectors

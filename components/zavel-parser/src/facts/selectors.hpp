@@ -8,9 +8,10 @@
 // nesting of the input, however deep, grows the call stack.
 #pragma once
 
-#include "zavel-parser/src/facts.hpp"
+#include "zavel-parser/src/facts/records.hpp"
 #include "zavel-parser/src/facts/scan.hpp"
 #include "zavel-parser/src/lex.hpp"
+#include "zavel-parser/src/selector_scan.hpp"
 
 #include <cstddef>
 #include <cstdint>
@@ -23,15 +24,8 @@
 
 namespace zavel_parser::facts::selectors {
 
-/// One name found in a header with the byte range of the token that carries
-/// it: for a class, the text of the identifier after the dot (escapes kept);
-/// for an id, the hash token's text without its leading `#`.
-struct HeaderClassName {
-  std::string_view name;  // a view into the source of the tokens
-  uint32_t start = 0;
-  uint32_t end = 0;
-  bool operator==(const HeaderClassName&) const = default;
-};
+using selector_scan::HeaderClassName;
+using selector_scan::TokenIndexRange;
 
 /// One subject class name of a rule's selector after ampersand resolution;
 /// the branches of a rule are the parents of the rules nested in its block.
@@ -78,9 +72,6 @@ private:
   std::string names_;        // the names of the keys, back to back
   std::size_t size_ = 0;
 };
-
-/// A half-open index range [first, end) of a token list.
-using TokenIndexRange = std::pair<std::size_t, std::size_t>;
 
 /// Appends the selector facts of the blocks in [first, end) of `tokens` to
 /// `out`: the class names of rule headers, their branches resolved against
@@ -151,16 +142,8 @@ std::optional<std::vector<HeaderClassName>>
 collect_local_function_selector_names(std::span<const lex::Token> tokens, std::size_t first,
                                       std::size_t end);
 
-/// "global" or "local" when the header is the bare scope marker ":global" or
-/// ":local" (whatever follows it, except a parenthesis); none otherwise,
-/// also for an at-rule header.
-std::optional<std::string_view>
-css_module_block_scope_marker_in_header(std::span<const lex::Token> tokens, std::size_t first,
-                                        std::size_t end);
-
-/// Whether the header names nothing local: it holds ":global" and no class
-/// name outside parentheses, and no local function with names.
-bool css_module_header_is_global_only(std::span<const lex::Token> tokens, std::size_t first,
-                                      std::size_t end);
+/// The CSS Modules scope tests of a header, which the grammar asks too.
+using selector_scan::css_module_block_scope_marker_in_header;
+using selector_scan::css_module_header_is_global_only;
 
 }  // namespace zavel_parser::facts::selectors

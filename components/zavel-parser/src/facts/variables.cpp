@@ -2,6 +2,7 @@
 
 #include "zavel-parser/src/facts/scan.hpp"
 #include "zavel-parser/src/syntax_helpers.hpp"
+#include "zavel-parser/src/token_cursor.hpp"
 #include "zavel-syntax/src/keyword.hpp"
 #include "zavel-syntax/src/lib.hpp"
 
@@ -99,16 +100,9 @@ private:
   bool declares_callable_ = false;  // `@mixin` or `@function` anywhere before
 };
 
-// The kind of the first significant token after `index`, none at the end.
-template <class Token>
-std::optional<SyntaxKind> next_significant_kind(std::span<const Token> tokens, std::size_t index) {
-  const std::size_t next = scan::next_significant(tokens, index + 1);
-  if (next == tokens.size()) return std::nullopt;
-  return tokens[next].kind;
-}
-
-// `next` is the kind of the significant token after the variable.
-bool is_scss_declaration(const StatementPrefix& prefix, std::optional<SyntaxKind> next) {
+// `next` is the kind of the significant token after the variable, `Eof` at
+// the end.
+bool is_scss_declaration(const StatementPrefix& prefix, SyntaxKind next) {
   if (prefix.is_loop_variable()) return true;
   if (next == SyntaxKind::Colon) return true;
   if (next == SyntaxKind::Comma || next == SyntaxKind::RightParen) {
@@ -142,12 +136,12 @@ public:
       push_custom_property(index);
       return;
     case SyntaxKind::ScssVariable:
-      push(index, is_scss_declaration(prefix_, next_significant_kind(views_, index))
+      push(index, is_scss_declaration(prefix_, cursor_.kind_after(index))
                       ? ParsedVariableFactKind::ScssDeclaration
                       : ParsedVariableFactKind::ScssReference);
       return;
     case SyntaxKind::LessVariable:
-      push(index, next_significant_kind(views_, index) == SyntaxKind::Colon
+      push(index, cursor_.kind_after(index) == SyntaxKind::Colon
                       ? ParsedVariableFactKind::LessDeclaration
                       : ParsedVariableFactKind::LessReference);
       return;
@@ -246,7 +240,7 @@ private:
   }
 
   void push_custom_property(std::size_t index) {
-    const std::optional<std::size_t> before = scan::previous_significant(views_, index);
+    const std::optional<std::size_t> before = cursor_.previous_significant(index);
     const auto before_is = [&](SyntaxKind kind) { return before && views_[*before].kind == kind; };
     // `.--x` and `&--x` are class names that only look like custom properties.
     if (before_is(SyntaxKind::Dot) || before_is(SyntaxKind::Ampersand)) return;
@@ -254,13 +248,13 @@ private:
       if (*at_keyword == "@property") push(index, ParsedVariableFactKind::CustomDeclaration);
       return;
     }
-    if (next_significant_kind(views_, index) == SyntaxKind::Colon) {
+    if (cursor_.kind_after(index) == SyntaxKind::Colon) {
       push(index, ParsedVariableFactKind::CustomDeclaration);
       return;
     }
     push(index, ParsedVariableFactKind::CustomReference);
     if (!before_is(SyntaxKind::LeftParen)) return;
-    const std::optional<std::size_t> function = scan::previous_significant(views_, *before);
+    const std::optional<std::size_t> function = cursor_.previous_significant(*before);
     if (function && views_[*function].kind == SyntaxKind::Ident &&
         CssKeywordText(text_at(*function)).equals("var")) {
       await_var_paren(*before, facts_.size() - 1);
@@ -269,6 +263,7 @@ private:
 
   std::string_view source_;
   std::span<const parse::SyntaxTokenView> views_;
+  token_cursor::TokenCursor<std::span<const parse::SyntaxTokenView>> cursor_{views_};
   std::size_t first_ = 0;
   std::span<const scan::StatementMark> marks_;
   std::vector<ParsedVariableFact>& facts_;
@@ -420,7 +415,7 @@ bool scss_variable_token_is_declaration(std::span<const lex::Token> tokens, std:
   }
   StatementPrefix prefix;
   for (std::size_t i = statement_start; i < index; ++i) prefix.step(tokens[i].kind, tokens[i].text);
-  return is_scss_declaration(prefix, next_significant_kind(tokens, index));
+  return is_scss_declaration(prefix, token_cursor::TokenCursor(tokens).kind_after(index));
 }
 
 }  // namespace zavel_parser::facts::variables

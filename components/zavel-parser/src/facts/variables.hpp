@@ -8,7 +8,7 @@
 // declarations carry a value.
 #pragma once
 
-#include "zavel-parser/src/facts.hpp"
+#include "zavel-parser/src/facts/records.hpp"
 #include "zavel-parser/src/facts/scan.hpp"
 #include "zavel-parser/src/lex.hpp"
 #include "zavel-parser/src/parse.hpp"

@@ -4,6 +4,7 @@
 
 #include "zavel-parser/src/diagnostics.hpp"
 #include "zavel-parser/src/parse/flat_value.hpp"
+#include "zavel-parser/src/token_cursor.hpp"
 
 #include "zavel-syntax/src/keyword.hpp"
 
@@ -148,12 +149,7 @@ ArgumentScan scan_arguments(const Parser& parser, std::size_t open_index, const 
   const auto is_adjacent = [&](std::size_t first) {
     return tokens[first].range.end == tokens[first + 1].range.start;
   };
-  const auto kind_after = [&](std::size_t index) {
-    for (std::size_t i = index + 1; i < tokens.size(); ++i) {
-      if (!syntax_helpers::is_trivia(tokens[i].kind)) return tokens[i].kind;
-    }
-    return SyntaxKind::Eof;
-  };
+  const token_cursor::TokenCursor cursor(tokens);
   syntax_helpers::BracketDepth depth;
   // The kind of the significant token before, at the top level or not.
   SyntaxKind before = SyntaxKind::LeftParen;
@@ -174,7 +170,7 @@ ArgumentScan scan_arguments(const Parser& parser, std::size_t open_index, const 
           is_adjacent(i - 1);
       if (!joins_next && !joins_previous) return true;
     } else if (is_top_level && (kind == SyntaxKind::LessThan || kind == SyntaxKind::GreaterThan)) {
-      const SyntaxKind after = kind_after(i);
+      const SyntaxKind after = cursor.kind_after(i);
       if (before == SyntaxKind::LeftParen || before == SyntaxKind::Comma ||
           after == SyntaxKind::RightParen || after == SyntaxKind::Comma) {
         return true;
@@ -190,12 +186,11 @@ ArgumentScan scan_arguments(const Parser& parser, std::size_t open_index, const 
 // `open_index`; none when they are empty or a token of `stops` ends them.
 const lex::Token* first_argument_token(std::span<const lex::Token> tokens, std::size_t open_index,
                                        const StopSet& stops) {
-  for (const lex::Token& token : tokens.subspan(open_index + 1)) {
-    if (syntax_helpers::is_trivia(token.kind)) continue;
-    if (token.kind == SyntaxKind::RightParen || stops.contains(token.kind)) return nullptr;
-    return &token;
-  }
-  return nullptr;
+  const std::size_t first = token_cursor::TokenCursor(tokens).next_significant(open_index);
+  if (first >= tokens.size()) return nullptr;
+  const lex::Token& token = tokens[first];
+  if (token.kind == SyntaxKind::RightParen || stops.contains(token.kind)) return nullptr;
+  return &token;
 }
 
 // Whether `head`, a token of `tokens`, is the `--` of a custom property name

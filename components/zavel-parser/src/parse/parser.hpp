@@ -17,6 +17,7 @@
 #include "zavel-parser/src/lex.hpp"
 #include "zavel-parser/src/parse.hpp"
 #include "zavel-parser/src/syntax_helpers.hpp"
+#include "zavel-parser/src/token_cursor.hpp"
 #include "zavel-syntax/src/lib.hpp"
 
 #include <algorithm>
@@ -75,12 +76,11 @@ public:
   /// The index of the first token at or after `index` that is not trivia, or
   /// the number of tokens when there is none.
   std::size_t significant_from(std::size_t index) const {
-    while (index < tokens_.size() && syntax_helpers::is_trivia(tokens_[index].kind)) ++index;
-    return index;
+    return token_cursor::TokenCursor(tokens_).skip_trivia(index);
   }
   /// The kind of the token at `index`, `Eof` past the end.
   SyntaxKind kind_at(std::size_t index) const {
-    return index < tokens_.size() ? tokens_[index].kind : SyntaxKind::Eof;
+    return token_cursor::TokenCursor(tokens_).kind_at(index);
   }
   /// Where a lookahead over a value goes on from the token at `index`, which
   /// exists: the end of the interpolation that opens there, whose body

@@ -5,6 +5,7 @@
 #include "zavel-parser/src/parse/parser.hpp"
 
 #include "zavel-parser/src/diagnostics.hpp"
+#include "zavel-parser/src/token_cursor.hpp"
 #include "zavel-syntax/src/keyword.hpp"
 
 #include <cassert>
@@ -17,6 +18,7 @@ using syntax_helpers::is_interpolation_start;
 using syntax_helpers::is_prelude_terminator;
 using syntax_helpers::is_semicolon_like;
 
+using token_cursor::TokenCursor;
 using zavel_syntax::keyword::CssKeywordText;
 
 namespace {
@@ -30,28 +32,13 @@ bool ends_statement(SyntaxKind kind) {
   return is_prelude_terminator(kind) || closes_enclosing_block(kind);
 }
 
-// `Eof` stands for the end of the tokens in the scans below.
-SyntaxKind kind_in(std::span<const lex::Token> tokens, std::size_t index) {
-  return index < tokens.size() ? tokens[index].kind : SyntaxKind::Eof;
-}
-
-std::size_t skip_trivia(std::span<const lex::Token> tokens, std::size_t index) {
-  while (index < tokens.size() && syntax_helpers::is_trivia(tokens[index].kind)) ++index;
-  return index;
-}
-
-// The index of the first significant token after `index`.
-std::size_t next_significant(std::span<const lex::Token> tokens, std::size_t index) {
-  return skip_trivia(tokens, index + 1);
-}
-
 // Where the prelude stops being read: the end of the tokens, or a token at
 // which the statement ends.
 bool is_prelude_end(SyntaxKind kind) { return kind == SyntaxKind::Eof || ends_statement(kind); }
 
 bool is_ident_equal_to(std::span<const lex::Token> tokens, std::size_t index,
                        std::string_view word) {
-  return kind_in(tokens, index) == SyntaxKind::Ident &&
+  return TokenCursor(tokens).kind_at(index) == SyntaxKind::Ident &&
          CssKeywordText(tokens[index].text).equals(word);
 }
 
@@ -77,13 +64,14 @@ bool parentheses_balance_from(std::span<const lex::Token> tokens, std::size_t in
 // The shared head of the wrapped condition preludes: something is there and
 // its parentheses balance. `index` is the first significant token.
 bool prelude_is_balanced_at(std::span<const lex::Token> tokens, std::size_t index) {
-  return !is_prelude_end(kind_in(tokens, index)) &&
+  return !is_prelude_end(TokenCursor(tokens).kind_at(index)) &&
          parentheses_balance_from(tokens, index, ends_statement);
 }
 
 bool media_query_is_valid_at(std::span<const lex::Token> tokens, std::size_t index) {
-  const std::size_t first = skip_trivia(tokens, index);
-  const SyntaxKind kind = kind_in(tokens, first);
+  const TokenCursor cursor(tokens);
+  const std::size_t first = cursor.skip_trivia(index);
+  const SyntaxKind kind = cursor.kind_at(first);
   if (kind == SyntaxKind::Comma || is_prelude_end(kind)) return false;
   const auto ends_query = [](SyntaxKind k) { return k == SyntaxKind::Comma || ends_statement(k); };
   return parentheses_balance_from(tokens, index, ends_query) &&
@@ -91,11 +79,12 @@ bool media_query_is_valid_at(std::span<const lex::Token> tokens, std::size_t ind
 }
 
 bool container_prelude_head_is_valid(std::span<const lex::Token> tokens, std::size_t index) {
-  const SyntaxKind kind = kind_in(tokens, index);
+  const TokenCursor cursor(tokens);
+  const SyntaxKind kind = cursor.kind_at(index);
   if (kind == SyntaxKind::Ident) {
     // A condition function, or a container name before its condition.
-    const std::size_t next = next_significant(tokens, index);
-    return Parser::container_condition_starts_at(tokens, next, kind_in(tokens, next));
+    const std::size_t next = cursor.next_significant(index);
+    return Parser::container_condition_starts_at(tokens, next, cursor.kind_at(next));
   }
   return kind == SyntaxKind::LeftParen || kind == SyntaxKind::KeywordNot ||
          is_interpolation_start(kind);
@@ -104,32 +93,35 @@ bool container_prelude_head_is_valid(std::span<const lex::Token> tokens, std::si
 // Whether the parenthesised group at `index` closes and only the end of the
 // prelude follows it.
 bool closed_group_ends_prelude(std::span<const lex::Token> tokens, std::size_t index) {
+  const TokenCursor cursor(tokens);
   const std::optional<std::size_t> close = Parser::parenthesized_prelude_close_index(tokens, index);
-  return close && is_prelude_end(kind_in(tokens, next_significant(tokens, *close)));
+  return close && is_prelude_end(cursor.kind_after(*close));
 }
 
 // `(start)`, optionally followed by `to (end)` or `to` and an interpolation.
 bool scope_range_is_valid_at(std::span<const lex::Token> tokens, std::size_t index) {
-  const SyntaxKind kind = kind_in(tokens, index);
+  const TokenCursor cursor(tokens);
+  const SyntaxKind kind = cursor.kind_at(index);
   if (is_interpolation_start(kind)) return true;
   if (kind != SyntaxKind::LeftParen) return false;
   const std::optional<std::size_t> close = Parser::parenthesized_prelude_close_index(tokens, index);
   if (!close) return false;
-  const std::size_t next = next_significant(tokens, *close);
-  if (is_prelude_end(kind_in(tokens, next))) return true;
+  const std::size_t next = cursor.next_significant(*close);
+  if (is_prelude_end(cursor.kind_at(next))) return true;
   if (!is_ident_equal_to(tokens, next, "to")) return false;
-  const std::size_t limit = next_significant(tokens, next);
-  const SyntaxKind limit_kind = kind_in(tokens, limit);
+  const std::size_t limit = cursor.next_significant(next);
+  const SyntaxKind limit_kind = cursor.kind_at(limit);
   if (is_interpolation_start(limit_kind)) return true;
   return limit_kind == SyntaxKind::LeftParen && closed_group_ends_prelude(tokens, limit);
 }
 
 // Dotted layer names separated by commas (‘a.b, c’).
 bool layer_names_are_valid_at(std::span<const lex::Token> tokens, std::size_t index) {
+  const TokenCursor cursor(tokens);
   bool expects_name = true;
   bool has_name = false;
-  for (std::size_t i = skip_trivia(tokens, index);; i = next_significant(tokens, i)) {
-    const SyntaxKind kind = kind_in(tokens, i);
+  for (std::size_t i = cursor.skip_trivia(index);; i = cursor.next_significant(i)) {
+    const SyntaxKind kind = cursor.kind_at(i);
     if (is_prelude_end(kind)) return has_name && !expects_name;
     if (is_interpolation_start(kind)) return true;
     if (kind == SyntaxKind::Ident) {
@@ -148,15 +140,16 @@ bool layer_names_are_valid_at(std::span<const lex::Token> tokens, std::size_t in
 // Page selectors: a page name, pseudo-pages (‘:first’) or both, separated by
 // commas.
 bool page_selectors_are_valid_at(std::span<const lex::Token> tokens, std::size_t index) {
-  const std::size_t first = skip_trivia(tokens, index);
-  const SyntaxKind first_kind = kind_in(tokens, first);
+  const TokenCursor cursor(tokens);
+  const std::size_t first = cursor.skip_trivia(index);
+  const SyntaxKind first_kind = cursor.kind_at(first);
   if (is_interpolation_start(first_kind)) return true;
   if (first_kind != SyntaxKind::Ident && first_kind != SyntaxKind::Colon) return false;
   bool is_complete = first_kind == SyntaxKind::Ident;
   bool after_colon = first_kind == SyntaxKind::Colon;
   bool after_comma = false;
-  for (std::size_t i = next_significant(tokens, first);; i = next_significant(tokens, i)) {
-    const SyntaxKind kind = kind_in(tokens, i);
+  for (std::size_t i = cursor.next_significant(first);; i = cursor.next_significant(i)) {
+    const SyntaxKind kind = cursor.kind_at(i);
     if (after_colon) {
       if (kind != SyntaxKind::Ident) return false;
       after_colon = false;
@@ -181,18 +174,20 @@ bool page_selectors_are_valid_at(std::span<const lex::Token> tokens, std::size_t
 }
 
 bool keyframes_name_is_valid_at(std::span<const lex::Token> tokens, std::size_t index) {
-  const std::size_t first = skip_trivia(tokens, index);
-  const SyntaxKind kind = kind_in(tokens, first);
+  const TokenCursor cursor(tokens);
+  const std::size_t first = cursor.skip_trivia(index);
+  const SyntaxKind kind = cursor.kind_at(first);
   if (is_interpolation_start(kind)) return true;
   return (kind == SyntaxKind::Ident || kind == SyntaxKind::String) &&
-         is_prelude_end(kind_in(tokens, next_significant(tokens, first)));
+         is_prelude_end(cursor.kind_after(first));
 }
 
 bool namespace_prelude_is_valid_at(std::span<const lex::Token> tokens, std::size_t index) {
-  const std::size_t first = skip_trivia(tokens, index);
-  const SyntaxKind kind = kind_in(tokens, first);
-  const std::size_t next = next_significant(tokens, first);
-  if (is_ident_equal_to(tokens, first, "url") && kind_in(tokens, next) == SyntaxKind::LeftParen) {
+  const TokenCursor cursor(tokens);
+  const std::size_t first = cursor.skip_trivia(index);
+  const SyntaxKind kind = cursor.kind_at(first);
+  const std::size_t next = cursor.next_significant(first);
+  if (is_ident_equal_to(tokens, first, "url") && cursor.kind_at(next) == SyntaxKind::LeftParen) {
     return true;
   }
   if (kind == SyntaxKind::String || kind == SyntaxKind::Url || is_interpolation_start(kind)) {
@@ -200,26 +195,28 @@ bool namespace_prelude_is_valid_at(std::span<const lex::Token> tokens, std::size
   }
   // A prefix before the source.
   return (kind == SyntaxKind::Ident || kind == SyntaxKind::CustomPropertyName) &&
-         Parser::namespace_source_starts_at(tokens, next, kind_in(tokens, next));
+         Parser::namespace_source_starts_at(tokens, next, cursor.kind_at(next));
 }
 
 bool charset_is_valid_at(std::span<const lex::Token> tokens, std::size_t index) {
-  const std::size_t first = skip_trivia(tokens, index);
-  return kind_in(tokens, first) == SyntaxKind::String &&
-         is_prelude_end(kind_in(tokens, next_significant(tokens, first)));
+  const TokenCursor cursor(tokens);
+  const std::size_t first = cursor.skip_trivia(index);
+  return cursor.kind_at(first) == SyntaxKind::String && is_prelude_end(cursor.kind_after(first));
 }
 
 bool family_name_is_valid_at(std::span<const lex::Token> tokens, std::size_t index) {
-  const SyntaxKind kind = kind_in(tokens, skip_trivia(tokens, index));
+  const TokenCursor cursor(tokens);
+  const SyntaxKind kind = cursor.kind_at(cursor.skip_trivia(index));
   return kind == SyntaxKind::Ident || kind == SyntaxKind::String || is_interpolation_start(kind);
 }
 
 // ‘--name query’, where the name may be an interpolation.
 bool custom_media_is_valid_at(std::span<const lex::Token> tokens, std::size_t index) {
+  const TokenCursor cursor(tokens);
   // A brace does not end this statement's balance test, only a semicolon.
   const auto ends = [](SyntaxKind k) { return is_semicolon_like(k) || closes_enclosing_block(k); };
   if (!parentheses_balance_from(tokens, index, ends)) return false;
-  const SyntaxKind kind = kind_in(tokens, index);
+  const SyntaxKind kind = cursor.kind_at(index);
   std::size_t name_end = index;
   if (is_interpolation_start(kind)) {
     const std::optional<std::size_t> end = interpolation_end_index(tokens, index);
@@ -228,8 +225,8 @@ bool custom_media_is_valid_at(std::span<const lex::Token> tokens, std::size_t in
   } else if (kind != SyntaxKind::CustomPropertyName) {
     return false;
   }
-  const std::size_t query = next_significant(tokens, name_end);
-  return Parser::media_query_starts_at(tokens, query, kind_in(tokens, query));
+  const std::size_t query = cursor.next_significant(name_end);
+  return Parser::media_query_starts_at(tokens, query, cursor.kind_at(query));
 }
 
 // The `)` that closes the group of an `@import` layer or supports part at
@@ -253,13 +250,13 @@ std::optional<std::size_t> import_group_close_index(std::span<const lex::Token> 
 
 // ‘layer’ alone, or ‘layer(a.b)’ with one dotted name.
 bool import_layer_is_valid_at(std::span<const lex::Token> tokens, std::size_t keyword) {
-  const std::size_t open = next_significant(tokens, keyword);
-  if (kind_in(tokens, open) != SyntaxKind::LeftParen) return true;
+  const TokenCursor cursor(tokens);
+  const std::size_t open = cursor.next_significant(keyword);
+  if (cursor.kind_at(open) != SyntaxKind::LeftParen) return true;
   const std::optional<std::size_t> close = import_group_close_index(tokens, open);
   if (!close) return false;
   bool expects_name = true;
-  for (std::size_t i = next_significant(tokens, open); i < *close;
-       i = next_significant(tokens, i)) {
+  for (std::size_t i = cursor.next_significant(open); i < *close; i = cursor.next_significant(i)) {
     const SyntaxKind kind = tokens[i].kind;
     if (is_interpolation_start(kind)) return true;
     if (kind == SyntaxKind::Ident && expects_name) {
@@ -275,10 +272,11 @@ bool import_layer_is_valid_at(std::span<const lex::Token> tokens, std::size_t ke
 
 // ‘supports(condition)’ with something inside the parentheses.
 bool import_supports_is_valid_at(std::span<const lex::Token> tokens, std::size_t keyword) {
-  const std::size_t open = next_significant(tokens, keyword);
-  if (kind_in(tokens, open) != SyntaxKind::LeftParen) return false;
+  const TokenCursor cursor(tokens);
+  const std::size_t open = cursor.next_significant(keyword);
+  if (cursor.kind_at(open) != SyntaxKind::LeftParen) return false;
   const std::optional<std::size_t> close = import_group_close_index(tokens, open);
-  return close && next_significant(tokens, open) != *close;
+  return close && cursor.next_significant(open) != *close;
 }
 
 }  // namespace
@@ -410,9 +408,10 @@ void Parser::parse_at_rule_name_prelude(SyntaxKind name_kind,
 
 bool Parser::media_query_starts_at(std::span<const lex::Token> tokens, std::size_t index,
                                    SyntaxKind kind) {
+  const TokenCursor cursor(tokens);
   if (kind == SyntaxKind::KeywordNot || kind == SyntaxKind::KeywordOnly) {
-    index = next_significant(tokens, index);
-    kind = kind_in(tokens, index);
+    index = cursor.next_significant(index);
+    kind = cursor.kind_at(index);
   }
   // A Less variable stands for a whole query, or a part of one (`@phone`,
   // `@phone and (orientation: landscape)`).
@@ -491,7 +490,7 @@ bool Parser::container_condition_starts_at(std::span<const lex::Token> tokens, s
     return true;
   }
   return kind == SyntaxKind::Ident &&
-         kind_in(tokens, next_significant(tokens, index)) == SyntaxKind::LeftParen;
+         TokenCursor(tokens).kind_after(index) == SyntaxKind::LeftParen;
 }
 
 // ---------------------------------------------------------------------------

@@ -5,8 +5,7 @@
 
 #include "zavel-parser/src/diagnostics.hpp"
 #include "zavel-parser/src/parse/flat_value.hpp"
-
-#include "zavel-parser/src/facts/selectors.hpp"
+#include "zavel-parser/src/selector_scan.hpp"
 #include "zavel-syntax/src/keyword.hpp"
 #include "zavel-syntax/src/kind_set.hpp"
 
@@ -919,7 +918,7 @@ void Parser::record_composes_scope_violation() {
                                          : composes_blocks_.back().outermost_marker;
       if (marker == ComposesBlock::Marker::None) {
         const std::optional<std::string_view> own =
-            facts::selectors::css_module_block_scope_marker_in_header(tokens_, header_start(i), i);
+            selector_scan::css_module_block_scope_marker_in_header(tokens_, header_start(i), i);
         if (own)
           marker = *own == "global" ? ComposesBlock::Marker::Global : ComposesBlock::Marker::Other;
       }
@@ -935,7 +934,7 @@ void Parser::record_composes_scope_violation() {
   if (innermost.outermost_marker == ComposesBlock::Marker::None) {
     // Without a marker, a header that names nothing local makes it global.
     if (!innermost.is_global_only) {
-      innermost.is_global_only = facts::selectors::css_module_header_is_global_only(
+      innermost.is_global_only = selector_scan::css_module_header_is_global_only(
           tokens_, header_start(innermost.open), innermost.open);
     }
     is_global = *innermost.is_global_only;

@@ -10,6 +10,7 @@
 #include "zavel-parser/src/parse/parser.hpp"
 
 #include "zavel-parser/src/diagnostics.hpp"
+#include "zavel-parser/src/token_cursor.hpp"
 #include "zavel-syntax/src/keyword.hpp"
 
 #include <array>
@@ -668,9 +669,7 @@ bool Parser::namespace_source_starts_at(std::span<const lex::Token> tokens, std:
     return true;
   case SyntaxKind::Ident: {
     if (index >= tokens.size() || !CssKeywordText(tokens[index].text).equals("url")) return false;
-    std::size_t next = index + 1;
-    while (next < tokens.size() && syntax_helpers::is_trivia(tokens[next].kind)) ++next;
-    return next < tokens.size() && tokens[next].kind == SyntaxKind::LeftParen;
+    return token_cursor::TokenCursor(tokens).kind_after(index) == SyntaxKind::LeftParen;
   }
   default:
     return false;
