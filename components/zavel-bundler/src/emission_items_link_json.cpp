@@ -1,105 +1,96 @@
 #include "zavel-bundler/src/emission_items_link.hpp"
 
-#include "json_writer/src/json_writer.hpp"
-#include "json_writer/src/members.hpp"
-#include "zavel-bundler/src/source_summary.hpp"
+#include "json_record/src/record.hpp"
+
+namespace zavel_bundler::emission_order {
+
+using json_record::field;
+using json_writer::JsonSink;
+
+static constexpr auto ORDER_KEY =
+    json_record::table<EmissionOrderKeyV0>(field("instance", &EmissionOrderKeyV0::instance),
+                                           field("ruleIndex", &EmissionOrderKeyV0::rule_index));
+
+using Fact = EmissionDependencyFactV0;
+static constexpr auto DEPENDENCY_FACT = json_record::table<Fact>(
+    field("from", &Fact::from), field("to", &Fact::to), field("reason", &Fact::reason),
+    field("importOrdinal", &Fact::import_ordinal), field("flag", &Fact::flag),
+    field("kind", &Fact::kind));
+
+using CycleGroup = EmissionCycleGroupV0;
+static constexpr auto CYCLE_GROUP = json_record::table<CycleGroup>(
+    field("members", &CycleGroup::members), field("emittedMembers", &CycleGroup::emitted_members),
+    field("cycleKind", &CycleGroup::cycle_kind));
+
+static constexpr auto PLAN = json_record::table<EmissionPlanV0>(
+    field("keys", &EmissionPlanV0::keys), field("dependencyFacts", &EmissionPlanV0::facts),
+    field("cycleGroups", &EmissionPlanV0::cycle_groups),
+    field("orderedEmission", &EmissionPlanV0::ordered_emission));
+
+using Rule = LinkedStylesheetRuleV0;
+static constexpr auto RULE = json_record::table<Rule>(
+    field("instance", &Rule::instance), field("selectorName", &Rule::selector_name),
+    field("selectorKind", &Rule::selector_kind), field("globalIndex", &Rule::global_index),
+    field("start", &Rule::start), field("end", &Rule::end));
+
+static void write_json(JsonSink& sink, const EmissionOrderKeyV0& key) {
+  json_record::write_object(sink, key, ORDER_KEY);
+}
+
+static void write_json(JsonSink& sink, const EmissionDependencyFactV0& fact) {
+  json_record::write_object(sink, fact, DEPENDENCY_FACT);
+}
+
+static void write_json(JsonSink& sink, const EmissionCycleGroupV0& group) {
+  json_record::write_object(sink, group, CYCLE_GROUP);
+}
+
+static void write_json(JsonSink& sink, const EmissionPlanV0& plan) {
+  json_record::write_object(sink, plan, PLAN);
+}
+
+static void write_json(JsonSink& sink, const LinkedStylesheetRuleV0& rule) {
+  json_record::write_object(sink, rule, RULE);
+}
+
+}  // namespace zavel_bundler::emission_order
 
 namespace zavel_bundler::emission_items_link {
 
+using json_record::field;
 using json_writer::JsonSink;
-using json_writer::write_member;
-using zavel_parser::closed_world::contract::write_json;
 
 namespace {
 
-void write_instances(JsonSink& sink, std::string_view key,
-                     const std::vector<ModuleInstanceKeyV0>& instances) {
-  sink.key(key);
-  sink.begin_array();
-  for (const ModuleInstanceKeyV0& instance : instances) write_json(sink, instance);
-  sink.end_array();
-}
+// The bundle as a link reports it: what it was built from and what it holds,
+// without the indexes and evidence only linking reads.
+constexpr auto LINKED_BUNDLE = json_record::table<ClosedWorldBundleV0>(
+    field("roots", &ClosedWorldBundleV0::roots),
+    field("reachableModules", &ClosedWorldBundleV0::reachable_modules),
+    field("closureHash", &ClosedWorldBundleV0::closure_hash),
+    field("composesEdgeCount", &ClosedWorldBundleV0::composes_edge_count),
+    field("openWorldModulesPresent", &ClosedWorldBundleV0::open_world_modules_present));
 
-void write_instance(JsonSink& sink, std::string_view key, const ModuleInstanceKeyV0& instance) {
-  sink.key(key);
-  write_json(sink, instance);
-}
-
-// The bundle as a link reports it: what it was built from and what it holds.
-void write_bundle(JsonSink& sink, const ClosedWorldBundleV0& bundle) {
-  sink.begin_object();
-  write_instances(sink, "roots", bundle.roots);
-  write_instances(sink, "reachableModules", bundle.reachable_modules);
-  write_member(sink, "closureHash", bundle.closure_hash);
-  write_member(sink, "composesEdgeCount", bundle.composes_edge_count);
-  write_member(sink, "openWorldModulesPresent", bundle.open_world_modules_present);
-  sink.end_object();
-}
-
-void write_plan(JsonSink& sink, const EmissionPlanV0& plan) {
-  sink.begin_object();
-  sink.key("keys");
-  sink.begin_array();
-  for (const emission_order::EmissionOrderKeyV0& key : plan.keys) {
-    sink.begin_object();
-    write_instance(sink, "instance", key.instance);
-    write_member(sink, "ruleIndex", uint64_t{key.rule_index});
-    sink.end_object();
+// Irregular: the bundle belongs to the closed-world contract, and a link
+// writes only part of it.
+struct LinkedBundle {
+  static void write(JsonSink& sink, const ClosedWorldBundleV0& bundle) {
+    json_record::write_object(sink, bundle, LINKED_BUNDLE);
   }
-  sink.end_array();
-  sink.key("dependencyFacts");
-  sink.begin_array();
-  for (const emission_order::EmissionDependencyFactV0& fact : plan.facts) {
-    sink.begin_object();
-    write_instance(sink, "from", fact.from);
-    write_instance(sink, "to", fact.to);
-    write_member(sink, "reason", fact.reason);
-    write_member(sink, "importOrdinal", uint64_t{fact.import_ordinal});
-    write_member(sink, "flag", fact.flag);
-    write_member(sink, "kind", source_summary::transform_bundle_edge_kind_name(fact.kind));
-    sink.end_object();
-  }
-  sink.end_array();
-  sink.key("cycleGroups");
-  sink.begin_array();
-  for (const emission_order::EmissionCycleGroupV0& group : plan.cycle_groups) {
-    sink.begin_object();
-    write_instances(sink, "members", group.members);
-    write_instances(sink, "emittedMembers", group.emitted_members);
-    write_member(sink, "cycleKind", uint64_t{group.cycle_kind});
-    sink.end_object();
-  }
-  sink.end_array();
-  write_member(sink, "orderedEmission", plan.ordered_emission);
-  sink.end_object();
-}
+};
 
 }  // namespace
 
+using Stylesheet = TransformBundleLinkedStylesheetV0;
+static constexpr auto LINKED_STYLESHEET = json_record::table<Stylesheet>(
+    field("closedWorldBundle", &Stylesheet::closed_world_bundle, LinkedBundle{}),
+    field("entryInstances", &Stylesheet::entry_instances),
+    field("membership", &Stylesheet::membership), field("emissionPlan", &Stylesheet::emission_plan),
+    field("globalRuleOrder", &Stylesheet::global_rule_order),
+    field("schemaVersion", &Stylesheet::schema_version), field("product", &Stylesheet::product));
+
 void write_json(JsonSink& sink, const TransformBundleLinkedStylesheetV0& stylesheet) {
-  sink.begin_object();
-  sink.key("closedWorldBundle");
-  write_bundle(sink, stylesheet.closed_world_bundle);
-  write_instances(sink, "entryInstances", stylesheet.entry_instances);
-  write_instances(sink, "membership", stylesheet.membership);
-  sink.key("emissionPlan");
-  write_plan(sink, stylesheet.emission_plan);
-  sink.key("globalRuleOrder");
-  sink.begin_array();
-  for (const emission_order::LinkedStylesheetRuleV0& rule : stylesheet.global_rule_order) {
-    sink.begin_object();
-    write_instance(sink, "instance", rule.instance);
-    write_member(sink, "selectorName", rule.selector_name);
-    write_member(sink, "selectorKind", rule.selector_kind);
-    write_member(sink, "globalIndex", uint64_t{rule.global_index});
-    write_member(sink, "start", uint64_t{rule.start});
-    write_member(sink, "end", uint64_t{rule.end});
-    sink.end_object();
-  }
-  sink.end_array();
-  write_member(sink, "schemaVersion", stylesheet.schema_version);
-  write_member(sink, "product", stylesheet.product);
-  sink.end_object();
+  json_record::write_object(sink, stylesheet, LINKED_STYLESHEET);
 }
 
 }  // namespace zavel_bundler::emission_items_link

@@ -1,5 +1,6 @@
 #include "zavel-bundler/src/source_summary.hpp"
 
+#include "base/src/enum_text.hpp"
 #include "zavel-parser/src/facts.hpp"
 #include "zavel-syntax/src/keyword.hpp"
 #include "zavel-syntax/src/utf8.hpp"
@@ -23,58 +24,15 @@ namespace utf8 = zavel_syntax::utf8;
 using zavel_syntax::StyleDialect;
 
 std::string_view transform_bundle_edge_kind_name(TransformBundleEdgeKind kind) {
-  switch (kind) {
-  case TransformBundleEdgeKind::SassUse:
-    return "sassUse";
-  case TransformBundleEdgeKind::SassForward:
-    return "sassForward";
-  case TransformBundleEdgeKind::SassImport:
-    return "sassImport";
-  case TransformBundleEdgeKind::CssImport:
-    return "cssImport";
-  case TransformBundleEdgeKind::LessImport:
-    return "lessImport";
-  case TransformBundleEdgeKind::CssModuleValueImport:
-    return "cssModuleValueImport";
-  case TransformBundleEdgeKind::CssModuleComposesLocal:
-    return "cssModuleComposesLocal";
-  case TransformBundleEdgeKind::CssModuleComposesExternal:
-    return "cssModuleComposesExternal";
-  case TransformBundleEdgeKind::IcssImport:
-    return "icssImport";
-  }
-  assert(false && "unknown bundle edge kind");
-  return "sassUse";
+  return base::enum_text(kind);
 }
 
 std::string_view transform_bundle_chunk_kind_name(TransformBundleChunkKind kind) {
-  switch (kind) {
-  case TransformBundleChunkKind::Entry:
-    return "entry";
-  case TransformBundleChunkKind::StyleImport:
-    return "styleImport";
-  case TransformBundleChunkKind::Asset:
-    return "asset";
-  }
-  assert(false && "unknown chunk kind");
-  return "entry";
+  return base::enum_text(kind);
 }
 
 std::string_view transform_bundle_asset_url_kind_name(TransformBundleAssetUrlKind kind) {
-  switch (kind) {
-  case TransformBundleAssetUrlKind::Relative:
-    return "relative";
-  case TransformBundleAssetUrlKind::AbsolutePath:
-    return "absolutePath";
-  case TransformBundleAssetUrlKind::External:
-    return "external";
-  case TransformBundleAssetUrlKind::Data:
-    return "data";
-  case TransformBundleAssetUrlKind::Fragment:
-    return "fragment";
-  }
-  assert(false && "unknown asset URL kind");
-  return "relative";
+  return base::enum_text(kind);
 }
 
 // -- Paths ---------------------------------------------------------------------

@@ -15,6 +15,7 @@
 #include "zavel-bundler/src/transform_services.hpp"
 #include "zavel-syntax/src/lib.hpp"
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -48,9 +49,20 @@ enum class TransformBundleEdgeKind : uint8_t {
   IcssImport = 8,
 };
 
-/// "sassUse", "sassForward", "sassImport", "cssImport", "lessImport",
-/// "cssModuleValueImport", "cssModuleComposesLocal",
-/// "cssModuleComposesExternal" or "icssImport".
+/// The texts an edge kind is written as.
+constexpr std::array<std::string_view, 9> enum_texts(TransformBundleEdgeKind) {
+  return {"sassUse",
+          "sassForward",
+          "sassImport",
+          "cssImport",
+          "lessImport",
+          "cssModuleValueImport",
+          "cssModuleComposesLocal",
+          "cssModuleComposesExternal",
+          "icssImport"};
+}
+
+/// The text of `kind`, as `enum_texts` lists it.
 std::string_view transform_bundle_edge_kind_name(TransformBundleEdgeKind kind);
 
 /// One dependency of a source, made from one fact.
@@ -72,7 +84,12 @@ struct TransformBundleEdgeV0 {
 
 enum class TransformBundleChunkKind : uint8_t { Entry = 0, StyleImport = 1, Asset = 2 };
 
-/// "entry", "styleImport" or "asset".
+/// The texts a chunk kind is written as.
+constexpr std::array<std::string_view, 3> enum_texts(TransformBundleChunkKind) {
+  return {"entry", "styleImport", "asset"};
+}
+
+/// The text of `kind`, as `enum_texts` lists it.
 std::string_view transform_bundle_chunk_kind_name(TransformBundleChunkKind kind);
 
 /// One code-split chunk. Its split boundary ("entry", "styleDependency",
@@ -98,7 +115,12 @@ enum class TransformBundleAssetUrlKind : uint8_t {
   Fragment = 4,
 };
 
-/// "relative", "absolutePath", "external", "data" or "fragment".
+/// The texts an asset URL kind is written as.
+constexpr std::array<std::string_view, 5> enum_texts(TransformBundleAssetUrlKind) {
+  return {"relative", "absolutePath", "external", "data", "fragment"};
+}
+
+/// The text of `kind`, as `enum_texts` lists it.
 std::string_view transform_bundle_asset_url_kind_name(TransformBundleAssetUrlKind kind);
 
 /// One `url()` reference of a source.

@@ -1,33 +1,46 @@
 #include "zavel-bundler/src/transform_services.hpp"
 
-#include "json_writer/src/json_writer.hpp"
-#include "json_writer/src/members.hpp"
+#include "json_record/src/record.hpp"
+
+#include <string_view>
 
 namespace zavel_bundler::transform_services {
 
+using json_record::field;
 using json_writer::JsonSink;
-using json_writer::write_member;
 
-void write_json(JsonSink& sink, const TransformPassPlanV0& plan) {
-  sink.begin_object();
-  write_member(sink, "schemaVersion", "0");
-  write_member(sink, "product", plan.product);
-  write_member(sink, "buildProfile", plan.build_profile);
-  write_member(sink, "requestedPassIds", plan.requested_pass_ids);
-  write_member(sink, "orderedPassIds", plan.ordered_pass_ids);
-  write_member(sink, "satisfiedDagEdgeCount", plan.satisfied_dag_edge_count);
-  write_member(sink, "violatedDagEdgeCount", plan.violated_dag_edge_count);
-  write_member(sink, "allRequestedRegistered", plan.all_requested_registered);
-  sink.key("conflictingUnorderedPassPairs");
-  sink.begin_array();
-  for (const auto& [first, second] : plan.conflicting_unordered_pass_pairs) {
+namespace {
+
+// Irregular: each pair is an array of its two pass ids, a shape no record
+// table describes.
+struct PassPairs {
+  static void write(JsonSink& sink, const std::vector<std::pair<std::string, std::string>>& pairs) {
     sink.begin_array();
-    sink.string(first);
-    sink.string(second);
+    for (const auto& [first, second] : pairs) {
+      sink.begin_array();
+      sink.string(first);
+      sink.string(second);
+      sink.end_array();
+    }
     sink.end_array();
   }
-  sink.end_array();
-  sink.end_object();
+};
+
+}  // namespace
+
+using Plan = TransformPassPlanV0;
+static constexpr auto PLAN = json_record::table<Plan>(
+    json_record::computed("schemaVersion", [](const Plan&) { return std::string_view("0"); }),
+    field("product", &Plan::product), field("buildProfile", &Plan::build_profile),
+    field("requestedPassIds", &Plan::requested_pass_ids),
+    field("orderedPassIds", &Plan::ordered_pass_ids),
+    field("satisfiedDagEdgeCount", &Plan::satisfied_dag_edge_count),
+    field("violatedDagEdgeCount", &Plan::violated_dag_edge_count),
+    field("allRequestedRegistered", &Plan::all_requested_registered),
+    field("conflictingUnorderedPassPairs", &Plan::conflicting_unordered_pass_pairs, PassPairs{}));
+
+void write_json(JsonSink& sink, const TransformPassPlanV0& plan) {
+  json_record::write_object(sink, plan, PLAN);
 }
 
 }  // namespace zavel_bundler::transform_services

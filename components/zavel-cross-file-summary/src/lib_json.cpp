@@ -1,94 +1,84 @@
 #include "zavel-cross-file-summary/src/lib.hpp"
 
-#include "json_writer/src/json_writer.hpp"
-#include "json_writer/src/members.hpp"
+#include "json_record/src/record.hpp"
 
 namespace zavel_cross_file_summary {
 
+using json_record::field;
 using json_writer::JsonSink;
-using json_writer::write_member;
-using json_writer::write_member_or_null;
-using json_writer::write_record_member;
+
+using KindCount = ZavelQueryCrossFileSummaryEdgeKindCountV0;
+static constexpr auto KIND_COUNT = json_record::table<KindCount>(
+    field("edgeKind", &KindCount::edge_kind), field("count", &KindCount::count));
+
+using Capabilities = ZavelQueryCrossFileSummaryCapabilitiesV0;
+static constexpr auto CAPABILITIES = json_record::table<Capabilities>(
+    field("cssModulesComposesEdgesReady", &Capabilities::css_modules_composes_edges_ready),
+    field("cssModulesValueEdgesReady", &Capabilities::css_modules_value_edges_ready),
+    field("cssModulesIcssEdgesReady", &Capabilities::css_modules_icss_edges_ready),
+    field("sassModuleEdgesReady", &Capabilities::sass_module_edges_ready),
+    field("styleDesignTokenReferenceEdgesReady",
+          &Capabilities::style_design_token_reference_edges_ready),
+    field("sourceSelectorReferenceEdgesReady",
+          &Capabilities::source_selector_reference_edges_ready),
+    field("stableSummaryHashReady", &Capabilities::stable_summary_hash_ready),
+    field("linearProvenanceReady", &Capabilities::linear_provenance_ready),
+    field("linearProvenanceRoundTripReady", &Capabilities::linear_provenance_round_trip_ready),
+    field("linearProvenanceSemiringLawsHold", &Capabilities::linear_provenance_semiring_laws_hold));
+
+using Edge = ZavelQueryCrossFileSummaryEdgeV0;
+static constexpr auto EDGE = json_record::table<Edge>(
+    field("edgeId", &Edge::edge_id), field("edgeKind", &Edge::edge_kind),
+    field("fromKind", &Edge::from_kind), field("fromPath", &Edge::from_path),
+    field("targetKind", &Edge::target_kind), field("targetPath", &Edge::target_path),
+    field("source", &Edge::source), field("ownerSelectorName", &Edge::owner_selector_name),
+    field("localName", &Edge::local_name), field("remoteName", &Edge::remote_name),
+    field("targetNames", &Edge::target_names), field("status", &Edge::status),
+    field("provenance", &Edge::provenance), field("linearProvenance", &Edge::linear_provenance));
+
+using Summary = ZavelQueryCrossFileSummaryV0;
+static constexpr auto SUMMARY = json_record::table<Summary>(
+    field("schemaVersion", &Summary::schema_version), field("product", &Summary::product),
+    field("status", &Summary::status), field("summaryScope", &Summary::summary_scope),
+    field("styleCount", &Summary::style_count),
+    field("summaryEdgeCount", &Summary::summary_edge_count),
+    field("edgeKindCounts", &Summary::edge_kind_counts),
+    field("summaryHash", &Summary::summary_hash), field("edges", &Summary::edges),
+    field("capabilities", &Summary::capabilities),
+    field("nextPriorities", &Summary::next_priorities));
+
+using SccEvidence = ZavelQueryCrossFileSccEvidenceV0;
+static constexpr auto SCC_EVIDENCE = json_record::table<SccEvidence>(
+    field("schemaVersion", &SccEvidence::schema_version), field("product", &SccEvidence::product),
+    field("featureGate", &SccEvidence::feature_gate),
+    field("claimLevel", &SccEvidence::claim_level),
+    field("theoremClaimed", &SccEvidence::theorem_claimed),
+    field("connectivityBackend", &SccEvidence::connectivity_backend),
+    field("polylogBoundScope", &SccEvidence::polylog_bound_scope),
+    field("sccId", &SccEvidence::scc_id), field("nodeCount", &SccEvidence::node_count),
+    field("directedEdgeCount", &SccEvidence::directed_edge_count),
+    field("crossFile", &SccEvidence::cross_file), field("nodeIds", &SccEvidence::node_ids),
+    field("stylePaths", &SccEvidence::style_paths), field("edgeKinds", &SccEvidence::edge_kinds),
+    field("summaryEdgeIds", &SccEvidence::summary_edge_ids));
 
 void write_json(JsonSink& sink, const ZavelQueryCrossFileSummaryEdgeKindCountV0& count) {
-  sink.begin_object();
-  write_member(sink, "edgeKind", count.edge_kind);
-  write_member(sink, "count", count.count);
-  sink.end_object();
+  json_record::write_object(sink, count, KIND_COUNT);
 }
 
 void write_json(JsonSink& sink, const ZavelQueryCrossFileSummaryCapabilitiesV0& capabilities) {
-  sink.begin_object();
-  write_member(sink, "cssModulesComposesEdgesReady", capabilities.css_modules_composes_edges_ready);
-  write_member(sink, "cssModulesValueEdgesReady", capabilities.css_modules_value_edges_ready);
-  write_member(sink, "cssModulesIcssEdgesReady", capabilities.css_modules_icss_edges_ready);
-  write_member(sink, "sassModuleEdgesReady", capabilities.sass_module_edges_ready);
-  write_member(sink, "styleDesignTokenReferenceEdgesReady",
-               capabilities.style_design_token_reference_edges_ready);
-  write_member(sink, "sourceSelectorReferenceEdgesReady",
-               capabilities.source_selector_reference_edges_ready);
-  write_member(sink, "stableSummaryHashReady", capabilities.stable_summary_hash_ready);
-  write_member(sink, "linearProvenanceReady", capabilities.linear_provenance_ready);
-  write_member(sink, "linearProvenanceRoundTripReady",
-               capabilities.linear_provenance_round_trip_ready);
-  write_member(sink, "linearProvenanceSemiringLawsHold",
-               capabilities.linear_provenance_semiring_laws_hold);
-  sink.end_object();
+  json_record::write_object(sink, capabilities, CAPABILITIES);
 }
 
 void write_json(JsonSink& sink, const ZavelQueryCrossFileSummaryEdgeV0& edge) {
-  sink.begin_object();
-  write_member(sink, "edgeId", edge.edge_id);
-  write_member(sink, "edgeKind", edge.edge_kind);
-  write_member(sink, "fromKind", edge.from_kind);
-  write_member(sink, "fromPath", edge.from_path);
-  write_member_or_null(sink, "targetKind", edge.target_kind);
-  write_member_or_null(sink, "targetPath", edge.target_path);
-  write_member_or_null(sink, "source", edge.source);
-  write_member_or_null(sink, "ownerSelectorName", edge.owner_selector_name);
-  write_member_or_null(sink, "localName", edge.local_name);
-  write_member_or_null(sink, "remoteName", edge.remote_name);
-  write_member(sink, "targetNames", edge.target_names);
-  write_member(sink, "status", edge.status);
-  write_member(sink, "provenance", edge.provenance);
-  write_record_member(sink, "linearProvenance", edge.linear_provenance);
-  sink.end_object();
+  json_record::write_object(sink, edge, EDGE);
 }
 
 void write_json(JsonSink& sink, const ZavelQueryCrossFileSummaryV0& summary) {
-  sink.begin_object();
-  write_member(sink, "schemaVersion", summary.schema_version);
-  write_member(sink, "product", summary.product);
-  write_member(sink, "status", summary.status);
-  write_member(sink, "summaryScope", summary.summary_scope);
-  write_member(sink, "styleCount", summary.style_count);
-  write_member(sink, "summaryEdgeCount", summary.summary_edge_count);
-  write_record_member(sink, "edgeKindCounts", summary.edge_kind_counts);
-  write_member(sink, "summaryHash", summary.summary_hash);
-  write_record_member(sink, "edges", summary.edges);
-  write_record_member(sink, "capabilities", summary.capabilities);
-  write_member(sink, "nextPriorities", summary.next_priorities);
-  sink.end_object();
+  json_record::write_object(sink, summary, SUMMARY);
 }
 
 void write_json(JsonSink& sink, const ZavelQueryCrossFileSccEvidenceV0& evidence) {
-  sink.begin_object();
-  write_member(sink, "schemaVersion", evidence.schema_version);
-  write_member(sink, "product", evidence.product);
-  write_member(sink, "featureGate", evidence.feature_gate);
-  write_member(sink, "claimLevel", evidence.claim_level);
-  write_member(sink, "theoremClaimed", evidence.theorem_claimed);
-  write_member(sink, "connectivityBackend", evidence.connectivity_backend);
-  write_member(sink, "polylogBoundScope", evidence.polylog_bound_scope);
-  write_member(sink, "sccId", evidence.scc_id);
-  write_member(sink, "nodeCount", evidence.node_count);
-  write_member(sink, "directedEdgeCount", evidence.directed_edge_count);
-  write_member(sink, "crossFile", evidence.cross_file);
-  write_member(sink, "nodeIds", evidence.node_ids);
-  write_member(sink, "stylePaths", evidence.style_paths);
-  write_member(sink, "edgeKinds", evidence.edge_kinds);
-  write_member(sink, "summaryEdgeIds", evidence.summary_edge_ids);
-  sink.end_object();
+  json_record::write_object(sink, evidence, SCC_EVIDENCE);
 }
 
 }  // namespace zavel_cross_file_summary

@@ -16,6 +16,7 @@
 
 #include "base/src/result.hpp"
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -77,14 +78,18 @@ struct IncrementalSnapshotV0 {
   bool operator==(const IncrementalSnapshotV0&) const = default;
 };
 
-/// Why a plan node is dirty. Written as "newNode", "inputDigestChanged",
-/// "dependencySetChanged" and "dependencyDirty".
+/// Why a plan node is dirty.
 enum class DirtyReason : uint8_t {
   NewNode,
   InputDigestChanged,
   DependencySetChanged,
   DependencyDirty,
 };
+
+/// The texts a dirty reason is written as.
+constexpr std::array<std::string_view, 4> enum_texts(DirtyReason) {
+  return {"newNode", "inputDigestChanged", "dependencySetChanged", "dependencyDirty"};
+}
 
 /// One node of a computation plan.
 struct IncrementalComputationNodeV0 {
@@ -130,12 +135,16 @@ struct IncrementalShadowDeltaOracleV0 {
   bool operator==(const IncrementalShadowDeltaOracleV0&) const = default;
 };
 
-/// How an entry of the priority plan was scored. Written as
-/// "editDistanceCascadeMarginWeighted" and "dirtyNodeDefault".
+/// How an entry of the priority plan was scored.
 enum class PriorityKind : uint8_t {
   EditDistanceCascadeMarginWeighted,
   DirtyNodeDefault,
 };
+
+/// The texts a priority kind is written as.
+constexpr std::array<std::string_view, 2> enum_texts(PriorityKind) {
+  return {"editDistanceCascadeMarginWeighted", "dirtyNodeDefault"};
+}
 
 /// One dirty node in the order it should be recomputed.
 struct IncrementalInvalidationPriorityEntryV0 {
@@ -350,9 +359,12 @@ void write_json(json_writer::JsonSink& sink, const IncrementalInvalidationPriori
 void write_json(json_writer::JsonSink& sink, const IncrementalInvalidationPriorityPlanV0& plan);
 
 /// Reads {"value": n} with n an unsigned 64-bit integer; other keys are
-/// skipped. Anything but an object fails with "invalid type: <what was
-/// found>, expected struct ZavelWorkspaceSnapshotIdV0"; a missing or
-/// mistyped "value" and malformed JSON fail with a message naming them.
+/// skipped. A failure reads "<path>: <reason> at line L column C" (no path at
+/// the top): anything but an object is "invalid type: <what was found>,
+/// expected struct ZavelWorkspaceSnapshotIdV0", a missing "value" is "missing
+/// field `value`", a value of another type "invalid type: <what>, expected
+/// u64" and a negative or too large one "invalid value: integer `n`,
+/// expected u64"; malformed JSON names its fault.
 base::Result<ZavelWorkspaceSnapshotIdV0> read_workspace_snapshot_id(std::string_view json_text);
 
 }  // namespace zavel_incremental

@@ -1,212 +1,155 @@
 #include "zavel-incremental/src/lib.hpp"
 
-#include "json_writer/src/json_writer.hpp"
-#include "json_writer/src/members.hpp"
-
-#include <nlohmann/json.hpp>
-
-#include <cassert>
+#include "json_record/src/record.hpp"
 
 namespace zavel_incremental {
+
+using json_record::field;
+using json_writer::JsonSink;
+
 namespace {
 
-using json_writer::JsonSink;
-using json_writer::write_member;
-using json_writer::write_member_or_null;
-
-std::string_view dirty_reason_name(DirtyReason reason) {
-  switch (reason) {
-  case DirtyReason::NewNode:
-    return "newNode";
-  case DirtyReason::InputDigestChanged:
-    return "inputDigestChanged";
-  case DirtyReason::DependencySetChanged:
-    return "dependencySetChanged";
-  case DirtyReason::DependencyDirty:
-    return "dependencyDirty";
-  }
-  assert(false && "unhandled DirtyReason");
-  return {};
+// The keys every versioned record starts with.
+template <class Record> constexpr auto header() {
+  return json_record::group(field("schemaVersion", &Record::schema_version),
+                            field("product", &Record::product));
 }
 
-std::string_view priority_kind_name(PriorityKind kind) {
-  switch (kind) {
-  case PriorityKind::EditDistanceCascadeMarginWeighted:
-    return "editDistanceCascadeMarginWeighted";
-  case PriorityKind::DirtyNodeDefault:
-    return "dirtyNodeDefault";
-  }
-  assert(false && "unhandled PriorityKind");
-  return {};
+// What a check record claims, right after its header.
+template <class Record> constexpr auto claim() {
+  return json_record::group(field("featureGate", &Record::feature_gate),
+                            field("claimLevel", &Record::claim_level),
+                            field("theoremClaimed", &Record::theorem_claimed));
 }
 
-void write_header(JsonSink& sink, std::string_view schema_version, std::string_view product) {
-  write_member(sink, "schemaVersion", schema_version);
-  write_member(sink, "product", product);
-}
-
-// How a value that is not the expected one is named in a read failure.
-std::string describe(const nlohmann::json& value) {
-  switch (value.type()) {
-  case nlohmann::json::value_t::null:
-    return "null";
-  case nlohmann::json::value_t::boolean:
-    return "boolean `" + value.dump() + "`";
-  case nlohmann::json::value_t::number_integer:
-  case nlohmann::json::value_t::number_unsigned:
-    return "integer `" + value.dump() + "`";
-  case nlohmann::json::value_t::number_float:
-    return "floating point `" + value.dump() + "`";
-  case nlohmann::json::value_t::string:
-    return "string " + value.dump();
-  case nlohmann::json::value_t::array:
-    return "array";
-  case nlohmann::json::value_t::object:
-    return "object";
-  case nlohmann::json::value_t::binary:
-  case nlohmann::json::value_t::discarded:
-    break;
-  }
-  assert(false && "parsed JSON holds no binary or discarded value");
-  return {};
+// The keys a graph node opens with, stored or planned.
+template <class Record> constexpr auto node_keys() {
+  return json_record::group(field("id", &Record::id), field("digest", &Record::digest),
+                            field("dependencyIds", &Record::dependency_ids));
 }
 
 }  // namespace
 
+static constexpr auto REVISION =
+    json_record::table<IncrementalRevisionV0>(field("value", &IncrementalRevisionV0::value));
+
+static constexpr auto WORKSPACE_SNAPSHOT_ID = json_record::named_table<ZavelWorkspaceSnapshotIdV0>(
+    "struct ZavelWorkspaceSnapshotIdV0", field("value", &ZavelWorkspaceSnapshotIdV0::value));
+
+static constexpr auto SNAPSHOT_NODE =
+    json_record::table<IncrementalSnapshotNodeV0>(node_keys<IncrementalSnapshotNodeV0>());
+
+static constexpr auto SNAPSHOT = json_record::table<IncrementalSnapshotV0>(
+    header<IncrementalSnapshotV0>(), field("revision", &IncrementalSnapshotV0::revision),
+    field("nodes", &IncrementalSnapshotV0::nodes));
+
+using ComputationNode = IncrementalComputationNodeV0;
+static constexpr auto COMPUTATION_NODE = json_record::table<ComputationNode>(
+    node_keys<ComputationNode>(), field("dirty", &ComputationNode::dirty),
+    field("reasons", &ComputationNode::reasons), field("changedAt", &ComputationNode::changed_at),
+    field("verifiedAt", &ComputationNode::verified_at),
+    field("valueEqualToPrevious", &ComputationNode::value_equal_to_previous),
+    field("alphaEquivalenceHash", &ComputationNode::alpha_equivalence_hash));
+
+using ComputationPlan = IncrementalComputationPlanV0;
+static constexpr auto COMPUTATION_PLAN = json_record::table<ComputationPlan>(
+    header<ComputationPlan>(), field("revision", &ComputationPlan::revision),
+    field("nodeCount", &ComputationPlan::node_count),
+    field("dirtyNodeCount", &ComputationPlan::dirty_node_count),
+    field("changedInputCount", &ComputationPlan::changed_input_count),
+    field("newNodeCount", &ComputationPlan::new_node_count),
+    field("removedNodeCount", &ComputationPlan::removed_node_count),
+    field("dependencyDirtyCount", &ComputationPlan::dependency_dirty_count),
+    field("alphaEquivalenceGraphHash", &ComputationPlan::alpha_equivalence_graph_hash),
+    field("shadowDeltaOracle", &ComputationPlan::shadow_delta_oracle),
+    field("invalidationPriorityPlan", &ComputationPlan::invalidation_priority_plan),
+    field("nodes", &ComputationPlan::nodes));
+
+using AlphaHash = IncrementalAlphaEquivalenceHashV0;
+static constexpr auto ALPHA_HASH = json_record::table<AlphaHash>(
+    header<AlphaHash>(), claim<AlphaHash>(), field("hash", &AlphaHash::hash),
+    field("normalizedNodeCount", &AlphaHash::normalized_node_count),
+    field("normalizedEdgeCount", &AlphaHash::normalized_edge_count));
+
+using Oracle = IncrementalShadowDeltaOracleV0;
+static constexpr auto SHADOW_DELTA_ORACLE = json_record::table<Oracle>(
+    header<Oracle>(), claim<Oracle>(),
+    field("sampledShadowWitnessReady", &Oracle::sampled_shadow_witness_ready),
+    field("incrementalDirtyIds", &Oracle::incremental_dirty_ids),
+    field("fromScratchDirtyIds", &Oracle::from_scratch_dirty_ids),
+    field("incrementalMatchesFromScratchDelta", &Oracle::incremental_matches_from_scratch_delta),
+    field("dbspZsetClaimReady", &Oracle::dbsp_zset_claim_ready),
+    field("performanceBenchmarkClaimReady", &Oracle::performance_benchmark_claim_ready));
+
+using PriorityEntry = IncrementalInvalidationPriorityEntryV0;
+static constexpr auto PRIORITY_ENTRY = json_record::table<PriorityEntry>(
+    field("nodeId", &PriorityEntry::node_id), field("priorityRank", &PriorityEntry::priority_rank),
+    field("priorityScore", &PriorityEntry::priority_score),
+    field("priorityKind", &PriorityEntry::priority_kind),
+    field("metricConsumed", &PriorityEntry::metric_consumed),
+    field("editDistanceTotal", &PriorityEntry::edit_distance_total),
+    field("cascadeMarginAbsDistance", &PriorityEntry::cascade_margin_abs_distance),
+    field("bridgeChecked", &PriorityEntry::bridge_checked));
+
+using PriorityPlan = IncrementalInvalidationPriorityPlanV0;
+static constexpr auto PRIORITY_PLAN = json_record::table<PriorityPlan>(
+    header<PriorityPlan>(), claim<PriorityPlan>(),
+    field("publicSafetyClaimReady", &PriorityPlan::public_safety_claim_ready),
+    field("calibrationStage", &PriorityPlan::calibration_stage),
+    field("weightProfile", &PriorityPlan::weight_profile),
+    field("metricInputCount", &PriorityPlan::metric_input_count),
+    field("dirtyNodeCount", &PriorityPlan::dirty_node_count),
+    field("metricConsumedCount", &PriorityPlan::metric_consumed_count),
+    field("prioritizedDirtyNodeIds", &PriorityPlan::prioritized_dirty_node_ids),
+    field("entries", &PriorityPlan::entries));
+
 void write_json(JsonSink& sink, IncrementalRevisionV0 revision) {
-  sink.begin_object();
-  write_member(sink, "value", revision.value);
-  sink.end_object();
+  json_record::write_object(sink, revision, REVISION);
 }
 
 void write_json(JsonSink& sink, ZavelWorkspaceSnapshotIdV0 id) {
-  sink.begin_object();
-  write_member(sink, "value", id.value);
-  sink.end_object();
+  json_record::write_object(sink, id, WORKSPACE_SNAPSHOT_ID);
+}
+
+static void read_json(json_reader::JsonReader& reader, ZavelWorkspaceSnapshotIdV0& id) {
+  json_record::read_object(reader, id, WORKSPACE_SNAPSHOT_ID);
 }
 
 void write_json(JsonSink& sink, const IncrementalSnapshotNodeV0& node) {
-  sink.begin_object();
-  write_member(sink, "id", node.id);
-  write_member(sink, "digest", node.digest);
-  write_member(sink, "dependencyIds", node.dependency_ids);
-  sink.end_object();
+  json_record::write_object(sink, node, SNAPSHOT_NODE);
 }
 
 void write_json(JsonSink& sink, const IncrementalSnapshotV0& snapshot) {
-  sink.begin_object();
-  write_header(sink, snapshot.schema_version, snapshot.product);
-  write_record_member(sink, "revision", snapshot.revision);
-  write_record_member(sink, "nodes", snapshot.nodes);
-  sink.end_object();
+  json_record::write_object(sink, snapshot, SNAPSHOT);
 }
 
 void write_json(JsonSink& sink, const IncrementalComputationNodeV0& node) {
-  sink.begin_object();
-  write_member(sink, "id", node.id);
-  write_member(sink, "digest", node.digest);
-  write_member(sink, "dependencyIds", node.dependency_ids);
-  write_member(sink, "dirty", node.dirty);
-  sink.key("reasons");
-  sink.begin_array();
-  for (const DirtyReason reason : node.reasons) sink.string(dirty_reason_name(reason));
-  sink.end_array();
-  write_record_member(sink, "changedAt", node.changed_at);
-  write_record_member(sink, "verifiedAt", node.verified_at);
-  write_member(sink, "valueEqualToPrevious", node.value_equal_to_previous);
-  write_member(sink, "alphaEquivalenceHash", node.alpha_equivalence_hash);
-  sink.end_object();
+  json_record::write_object(sink, node, COMPUTATION_NODE);
 }
 
 void write_json(JsonSink& sink, const IncrementalComputationPlanV0& plan) {
-  sink.begin_object();
-  write_header(sink, plan.schema_version, plan.product);
-  write_record_member(sink, "revision", plan.revision);
-  write_member(sink, "nodeCount", plan.node_count);
-  write_member(sink, "dirtyNodeCount", plan.dirty_node_count);
-  write_member(sink, "changedInputCount", plan.changed_input_count);
-  write_member(sink, "newNodeCount", plan.new_node_count);
-  write_member(sink, "removedNodeCount", plan.removed_node_count);
-  write_member(sink, "dependencyDirtyCount", plan.dependency_dirty_count);
-  write_record_member(sink, "alphaEquivalenceGraphHash", plan.alpha_equivalence_graph_hash);
-  write_record_member(sink, "shadowDeltaOracle", plan.shadow_delta_oracle);
-  write_record_member(sink, "invalidationPriorityPlan", plan.invalidation_priority_plan);
-  write_record_member(sink, "nodes", plan.nodes);
-  sink.end_object();
+  json_record::write_object(sink, plan, COMPUTATION_PLAN);
 }
 
 void write_json(JsonSink& sink, const IncrementalAlphaEquivalenceHashV0& hash) {
-  sink.begin_object();
-  write_header(sink, hash.schema_version, hash.product);
-  write_member(sink, "featureGate", hash.feature_gate);
-  write_member(sink, "claimLevel", hash.claim_level);
-  write_member(sink, "theoremClaimed", hash.theorem_claimed);
-  write_member(sink, "hash", hash.hash);
-  write_member(sink, "normalizedNodeCount", hash.normalized_node_count);
-  write_member(sink, "normalizedEdgeCount", hash.normalized_edge_count);
-  sink.end_object();
+  json_record::write_object(sink, hash, ALPHA_HASH);
 }
 
 void write_json(JsonSink& sink, const IncrementalShadowDeltaOracleV0& oracle) {
-  sink.begin_object();
-  write_header(sink, oracle.schema_version, oracle.product);
-  write_member(sink, "featureGate", oracle.feature_gate);
-  write_member(sink, "claimLevel", oracle.claim_level);
-  write_member(sink, "theoremClaimed", oracle.theorem_claimed);
-  write_member(sink, "sampledShadowWitnessReady", oracle.sampled_shadow_witness_ready);
-  write_member(sink, "incrementalDirtyIds", oracle.incremental_dirty_ids);
-  write_member(sink, "fromScratchDirtyIds", oracle.from_scratch_dirty_ids);
-  write_member(sink, "incrementalMatchesFromScratchDelta",
-               oracle.incremental_matches_from_scratch_delta);
-  write_member(sink, "dbspZsetClaimReady", oracle.dbsp_zset_claim_ready);
-  write_member(sink, "performanceBenchmarkClaimReady", oracle.performance_benchmark_claim_ready);
-  sink.end_object();
+  json_record::write_object(sink, oracle, SHADOW_DELTA_ORACLE);
 }
 
 void write_json(JsonSink& sink, const IncrementalInvalidationPriorityEntryV0& entry) {
-  sink.begin_object();
-  write_member(sink, "nodeId", entry.node_id);
-  write_member(sink, "priorityRank", entry.priority_rank);
-  write_member(sink, "priorityScore", entry.priority_score);
-  write_member(sink, "priorityKind", priority_kind_name(entry.priority_kind));
-  write_member(sink, "metricConsumed", entry.metric_consumed);
-  write_member_or_null(sink, "editDistanceTotal", entry.edit_distance_total);
-  write_member_or_null(sink, "cascadeMarginAbsDistance", entry.cascade_margin_abs_distance);
-  write_member(sink, "bridgeChecked", entry.bridge_checked);
-  sink.end_object();
+  json_record::write_object(sink, entry, PRIORITY_ENTRY);
 }
 
 void write_json(JsonSink& sink, const IncrementalInvalidationPriorityPlanV0& plan) {
-  sink.begin_object();
-  write_header(sink, plan.schema_version, plan.product);
-  write_member(sink, "featureGate", plan.feature_gate);
-  write_member(sink, "claimLevel", plan.claim_level);
-  write_member(sink, "theoremClaimed", plan.theorem_claimed);
-  write_member(sink, "publicSafetyClaimReady", plan.public_safety_claim_ready);
-  write_member(sink, "calibrationStage", plan.calibration_stage);
-  write_member(sink, "weightProfile", plan.weight_profile);
-  write_member(sink, "metricInputCount", plan.metric_input_count);
-  write_member(sink, "dirtyNodeCount", plan.dirty_node_count);
-  write_member(sink, "metricConsumedCount", plan.metric_consumed_count);
-  write_member(sink, "prioritizedDirtyNodeIds", plan.prioritized_dirty_node_ids);
-  write_record_member(sink, "entries", plan.entries);
-  sink.end_object();
+  json_record::write_object(sink, plan, PRIORITY_PLAN);
 }
 
 base::Result<ZavelWorkspaceSnapshotIdV0> read_workspace_snapshot_id(std::string_view json_text) {
-  // Parsed in the library's non-throwing mode, so no exception can leave.
-  const nlohmann::json document = nlohmann::json::parse(json_text, nullptr, false);
-  if (document.is_discarded()) return tl::make_unexpected(std::string("malformed JSON"));
-  if (!document.is_object()) {
-    return tl::make_unexpected("invalid type: " + describe(document) +
-                               ", expected struct ZavelWorkspaceSnapshotIdV0");
-  }
-  const auto value = document.find("value");
-  if (value == document.end()) return tl::make_unexpected(std::string("missing field `value`"));
-  if (!value->is_number_unsigned()) {
-    return tl::make_unexpected("invalid type: " + describe(*value) + ", expected u64");
-  }
-  return ZavelWorkspaceSnapshotIdV0{.value = value->get<uint64_t>()};
+  return json_record::read_record<ZavelWorkspaceSnapshotIdV0>(json_text).map_error(
+      json_reader::describe);
 }
 
 }  // namespace zavel_incremental

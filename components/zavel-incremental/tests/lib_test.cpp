@@ -686,22 +686,29 @@ TEST(ReadWorkspaceSnapshotId, ReadsAnObjectAndNamesWhatElseItFound) {
     base::Result<ZavelWorkspaceSnapshotIdV0> result;
   };
   const auto failure = [](std::string message) { return tl::make_unexpected(std::move(message)); };
+  const std::string struct_expected = ", expected struct ZavelWorkspaceSnapshotIdV0 at line 1 ";
   const Case cases[] = {
       {R"({"value": 5})", ZavelWorkspaceSnapshotIdV0{5}},
       {R"({"other": [1], "value": 18446744073709551615})", ZavelWorkspaceSnapshotIdV0{MAX}},
-      {"5", failure("invalid type: integer `5`, expected struct ZavelWorkspaceSnapshotIdV0")},
-      {"-5", failure("invalid type: integer `-5`, expected struct ZavelWorkspaceSnapshotIdV0")},
-      {R"("5")",
-       failure(R"(invalid type: string "5", expected struct ZavelWorkspaceSnapshotIdV0)")},
-      {"[5]", failure("invalid type: array, expected struct ZavelWorkspaceSnapshotIdV0")},
-      {"null", failure("invalid type: null, expected struct ZavelWorkspaceSnapshotIdV0")},
-      {"true", failure("invalid type: boolean `true`, expected struct ZavelWorkspaceSnapshotIdV0")},
-      {"{}", failure("missing field `value`")},
-      {R"({"value": -1})", failure("invalid type: integer `-1`, expected u64")},
-      {R"({"value": 1.5})", failure("invalid type: floating point `1.5`, expected u64")},
-      {R"({"value": "1"})", failure(R"(invalid type: string "1", expected u64)")},
-      {R"({"value": 5)", failure("malformed JSON")},
-      {"", failure("malformed JSON")},
+      {"5", failure("invalid type: integer `5`" + struct_expected + "column 1")},
+      {"-5", failure("invalid type: integer `-5`" + struct_expected + "column 2")},
+      {R"("5")", failure(R"(invalid type: string "5")" + struct_expected + "column 3")},
+      {"[5]", failure("invalid type: array" + struct_expected + "column 3")},
+      {"null", failure("invalid type: null" + struct_expected + "column 4")},
+      {"true", failure("invalid type: boolean `true`" + struct_expected + "column 4")},
+      {"{}", failure("missing field `value` at line 1 column 2")},
+      {R"({"value": -1})",
+       failure("value: invalid value: integer `-1`, expected u64 at line 1 column 12")},
+      {R"({"value": 1.5})",
+       failure("value: invalid type: floating point `1.5`, expected u64 at line 1 column 13")},
+      {R"({"value": "1"})",
+       failure(R"(value: invalid type: string "1", expected u64 at line 1 column 13)")},
+      {R"({"value": 18446744073709551616})",
+       failure("value: invalid value: integer `18446744073709551616`, expected u64 at line 1 "
+               "column 30")},
+      {R"({"value": 5)", failure("EOF while parsing an object at line 1 column 11")},
+      {"", failure("EOF while parsing a value at line 1 column 0")},
+      {"\xEF\xBB\xBF{\"value\": 5}", failure("expected value at line 1 column 1")},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);

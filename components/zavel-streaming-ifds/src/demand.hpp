@@ -129,8 +129,11 @@ struct DemandSlicedMonotoneFactPropagationGateArtifactVerdictV0 {
 };
 
 /// Reads a gate artifact verdict: an object with "green", "sourceProduct"
-/// and "artifactSha256" (all required), or the three values as an array in
-/// that order.
+/// and "artifactSha256" (all required, other keys skipped), or the three
+/// values as an array in that order. A failure reads "<path>: <reason> at
+/// line L column C" (no path at the top); an array of another length is
+/// "invalid length n, expected struct
+/// DemandSlicedMonotoneFactPropagationGateArtifactVerdictV0".
 base::Result<DemandSlicedMonotoneFactPropagationGateArtifactVerdictV0>
 read_gate_artifact_verdict(std::string_view json_text);
 

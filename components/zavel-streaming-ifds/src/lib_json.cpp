@@ -1,104 +1,93 @@
 #include "zavel-streaming-ifds/src/demand.hpp"
 #include "zavel-streaming-ifds/src/soak.hpp"
 
-#include "json_writer/src/json_writer.hpp"
-#include "json_writer/src/members.hpp"
+#include "json_record/src/record.hpp"
 
-#include <nlohmann/json.hpp>
-
-#include <array>
+#include <string>
+#include <tuple>
 
 namespace zavel_streaming_ifds {
+
+using json_reader::JsonReader;
+using json_record::field;
+using json_writer::JsonSink;
+
 namespace {
 
-using json_writer::JsonSink;
-using json_writer::write_member;
-using Verdict = DemandSlicedMonotoneFactPropagationGateArtifactVerdictV0;
-
-constexpr std::string_view VERDICT_EXPECTATION =
-    "struct DemandSlicedMonotoneFactPropagationGateArtifactVerdictV0";
-
-void write_header(JsonSink& sink, std::string_view schema_version, std::string_view product,
-                  std::string_view layer_marker, std::string_view feature_gate) {
-  write_member(sink, "schemaVersion", schema_version);
-  write_member(sink, "product", product);
-  write_member(sink, "layerMarker", layer_marker);
-  write_member(sink, "featureGate", feature_gate);
-}
-
-// How a value that is not the expected one is named in a read failure.
-std::string describe(const nlohmann::json& value) { return value.type_name(); }
-
-base::Result<Verdict> read_fields(const nlohmann::json& green, const nlohmann::json& product,
-                                  const nlohmann::json& digest) {
-  if (!green.is_boolean()) {
-    return tl::make_unexpected("invalid type: " + describe(green) + ", expected a boolean");
-  }
-  for (const nlohmann::json* text : {&product, &digest}) {
-    if (!text->is_string()) {
-      return tl::make_unexpected("invalid type: " + describe(*text) + ", expected a string");
-    }
-  }
-  return Verdict{.green = green.get<bool>(),
-                 .source_product = product.get<std::string>(),
-                 .artifact_sha256 = digest.get<std::string>()};
+// The keys every report of the propagation gate starts with.
+template <class Record> constexpr auto header() {
+  return json_record::group(
+      field("schemaVersion", &Record::schema_version), field("product", &Record::product),
+      field("layerMarker", &Record::layer_marker), field("featureGate", &Record::feature_gate));
 }
 
 }  // namespace
 
-void write_json(JsonSink& sink,
-                const DemandSlicedMonotoneFactPropagationSettleSoakRevisionReportV0& report) {
-  sink.begin_object();
-  write_header(sink, report.schema_version, report.product, report.layer_marker,
-               report.feature_gate);
-  write_member(sink, "revisionId", report.revision_id);
-  write_member(sink, "contentDigest", report.content_digest);
-  write_member(sink, "demandFactCount", report.demand_fact_count);
-  write_member(sink, "projectedBatchFactCount", report.projected_batch_fact_count);
-  write_member(sink, "equal", report.equal);
-  write_member(sink, "hasInSccEdgeRemoval", report.has_in_scc_edge_removal);
-  sink.end_object();
+using RevisionReport = DemandSlicedMonotoneFactPropagationSettleSoakRevisionReportV0;
+static constexpr auto REVISION_REPORT = json_record::table<RevisionReport>(
+    header<RevisionReport>(), field("revisionId", &RevisionReport::revision_id),
+    field("contentDigest", &RevisionReport::content_digest),
+    field("demandFactCount", &RevisionReport::demand_fact_count),
+    field("projectedBatchFactCount", &RevisionReport::projected_batch_fact_count),
+    field("equal", &RevisionReport::equal),
+    field("hasInSccEdgeRemoval", &RevisionReport::has_in_scc_edge_removal));
+
+using SoakReport = DemandSlicedMonotoneFactPropagationSettleSoakReportV0;
+static constexpr auto SOAK_REPORT = json_record::table<SoakReport>(
+    header<SoakReport>(), field("requestedRevisionCount", &SoakReport::requested_revision_count),
+    field("minRevisionCount", &SoakReport::min_revision_count),
+    field("distinctRevisionCount", &SoakReport::distinct_revision_count),
+    field("consecutiveEqualCount", &SoakReport::consecutive_equal_count),
+    field("divergenceCount", &SoakReport::divergence_count),
+    field("allRevisionsEqual", &SoakReport::all_revisions_equal),
+    field("hasInSccEdgeRemoval", &SoakReport::has_in_scc_edge_removal),
+    field("revisions", &SoakReport::revisions));
+
+using Verdict = DemandSlicedMonotoneFactPropagationGateArtifactVerdictV0;
+static constexpr auto VERDICT = json_record::named_table<Verdict>(
+    "struct DemandSlicedMonotoneFactPropagationGateArtifactVerdictV0",
+    field("green", &Verdict::green), field("sourceProduct", &Verdict::source_product),
+    field("artifactSha256", &Verdict::artifact_sha256));
+
+void write_json(JsonSink& sink, const RevisionReport& report) {
+  json_record::write_object(sink, report, REVISION_REPORT);
 }
 
-void write_json(JsonSink& sink,
-                const DemandSlicedMonotoneFactPropagationSettleSoakReportV0& report) {
-  sink.begin_object();
-  write_header(sink, report.schema_version, report.product, report.layer_marker,
-               report.feature_gate);
-  write_member(sink, "requestedRevisionCount", report.requested_revision_count);
-  write_member(sink, "minRevisionCount", report.min_revision_count);
-  write_member(sink, "distinctRevisionCount", report.distinct_revision_count);
-  write_member(sink, "consecutiveEqualCount", report.consecutive_equal_count);
-  write_member(sink, "divergenceCount", report.divergence_count);
-  write_member(sink, "allRevisionsEqual", report.all_revisions_equal);
-  write_member(sink, "hasInSccEdgeRemoval", report.has_in_scc_edge_removal);
-  json_writer::write_record_member(sink, "revisions", report.revisions);
-  sink.end_object();
+void write_json(JsonSink& sink, const SoakReport& report) {
+  json_record::write_object(sink, report, SOAK_REPORT);
+}
+
+// Irregular: a verdict comes as an object or as its values alone, a sequence
+// in table order. A sequence of any other length fails after its closing
+// bracket, naming the length it had.
+static void read_json(JsonReader& reader, Verdict& verdict) {
+  if (reader.peek_kind() != json_reader::JsonValueKind::Array) {
+    json_record::read_object(reader, verdict, VERDICT);
+    return;
+  }
+  reader.begin_array();
+  bool is_open = true;
+  std::size_t length = 0;
+  const auto read_element = [&](auto& member) {
+    is_open = is_open && reader.next_element();
+    if (!is_open) return;
+    json_record::read_value(reader, member);
+    ++length;
+  };
+  std::apply([&](const auto&... field) { (read_element(verdict.*field.member), ...); },
+             VERDICT.fields);
+  while (is_open && reader.next_element()) {
+    reader.skip_value();
+    ++length;
+  }
+  if (length != std::tuple_size_v<decltype(VERDICT.fields)>) {
+    reader.fail("invalid length " + std::to_string(length) + ", expected " +
+                std::string(VERDICT.expectation));
+  }
 }
 
 base::Result<Verdict> read_gate_artifact_verdict(std::string_view json_text) {
-  // Parsed in the library's non-throwing mode, so no exception can leave.
-  const nlohmann::json document = nlohmann::json::parse(json_text, nullptr, false);
-  if (document.is_discarded()) return tl::make_unexpected(std::string("malformed JSON"));
-  if (document.is_array()) {
-    if (document.size() == 3) return read_fields(document[0], document[1], document[2]);
-    return tl::make_unexpected("invalid length " + std::to_string(document.size()) + ", expected " +
-                               std::string(VERDICT_EXPECTATION));
-  }
-  if (!document.is_object()) {
-    return tl::make_unexpected("invalid type: " + describe(document) + ", expected " +
-                               std::string(VERDICT_EXPECTATION));
-  }
-  std::array<const nlohmann::json*, 3> fields{};
-  constexpr std::array<const char*, 3> KEYS{"green", "sourceProduct", "artifactSha256"};
-  for (std::size_t i = 0; i < KEYS.size(); ++i) {
-    const auto found = document.find(KEYS[i]);
-    if (found == document.end()) {
-      return tl::make_unexpected("missing field `" + std::string(KEYS[i]) + "`");
-    }
-    fields[i] = &*found;
-  }
-  return read_fields(*fields[0], *fields[1], *fields[2]);
+  return json_record::read_record<Verdict>(json_text).map_error(json_reader::describe);
 }
 
 }  // namespace zavel_streaming_ifds

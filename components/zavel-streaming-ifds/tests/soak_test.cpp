@@ -1,5 +1,6 @@
 #include "zavel-streaming-ifds/src/soak.hpp"
 
+#include "json_reader/src/json_reader.hpp"
 #include "json_writer/src/json_writer.hpp"
 
 #include <gtest/gtest.h>
@@ -177,21 +178,34 @@ TEST(GateArtifactVerdict, ReadsObjectsAndTriples) {
     std::string error;
   };
   const std::string expectation = "struct DemandSlicedMonotoneFactPropagationGateArtifactVerdictV0";
+  // The reader refuses the bracket past its nesting limit, standing in the
+  // first element of every array it opened.
+  std::string deepest_path;
+  for (std::size_t depth = 0; depth < json_reader::MAX_NESTING_DEPTH; ++depth) {
+    deepest_path += "[0]";
+  }
   const std::vector<Case> cases{
       {R"({"sourceProduct":"p","green":true,"artifactSha256":"d","extra":1})",
        {{true, "p", "d"}},
        ""},
       {R"([false,"p","d"])", {{false, "p", "d"}}, ""},
-      {R"({"green":true,"sourceProduct":"p"})", std::nullopt, "missing field `artifactSha256`"},
-      {R"([true,"p"])", std::nullopt, "invalid length 2, expected " + expectation},
-      {R"("text")", std::nullopt, "invalid type: string, expected " + expectation},
-      {R"(null)", std::nullopt, "invalid type: null, expected " + expectation},
+      {R"({"green":true,"sourceProduct":"p"})", std::nullopt,
+       "missing field `artifactSha256` at line 1 column 34"},
+      {R"([true,"p"])", std::nullopt,
+       "invalid length 2, expected " + expectation + " at line 1 column 10"},
+      {R"([true,"p","d",null])", std::nullopt,
+       "invalid length 4, expected " + expectation + " at line 1 column 19"},
+      {R"("text")", std::nullopt,
+       R"(invalid type: string "text", expected )" + expectation + " at line 1 column 6"},
+      {R"(null)", std::nullopt,
+       "invalid type: null, expected " + expectation + " at line 1 column 4"},
       {R"({"green":"yes","sourceProduct":"p","artifactSha256":"d"})", std::nullopt,
-       "invalid type: string, expected a boolean"},
-      {R"([true,"p",3])", std::nullopt, "invalid type: number, expected a string"},
-      {R"({"green":)", std::nullopt, "malformed JSON"},
+       R"(green: invalid type: string "yes", expected a boolean at line 1 column 14)"},
+      {R"([true,"p",3])", std::nullopt,
+       "[2]: invalid type: integer `3`, expected a string at line 1 column 11"},
+      {R"({"green":)", std::nullopt, "green: EOF while parsing a value at line 1 column 9"},
       {std::string(100000, '[') + std::string(100000, ']'), std::nullopt,
-       "invalid length 1, expected " + expectation},
+       deepest_path + ": recursion limit exceeded at line 1 column 128"},
   };
   for (const Case& c : cases) {
     const auto read = read_gate_artifact_verdict(c.json);
