@@ -24,6 +24,7 @@
 
 #include "base/src/result.hpp"
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -82,9 +83,16 @@ enum class ZavelResolverStyleModuleConfirmationKindV0 : uint8_t {
   UnconfirmedIndexableCandidate,
   Unresolved,
 };
+constexpr std::array<std::string_view, 6> enum_texts(ZavelResolverStyleModuleConfirmationKindV0) {
+  return {"inGraphExact",
+          "inGraphIdentity",
+          "diskIdentity",
+          "liveDisk",
+          "unconfirmedIndexableCandidate",
+          "unresolved"};
+}
 
-/// "inGraphExact", "inGraphIdentity", "diskIdentity", "liveDisk",
-/// "unconfirmedIndexableCandidate" or "unresolved".
+/// The text of `kind`, as listed by `enum_texts`.
 std::string_view confirmation_kind_name(ZavelResolverStyleModuleConfirmationKindV0 kind);
 
 /// The outcome of confirmation.
@@ -110,10 +118,13 @@ enum class ZavelResolverStyleModuleResolutionKindV0 : uint8_t {
   ExternalIgnored,
   Unresolved,
 };
+constexpr std::array<std::string_view, 9> enum_texts(ZavelResolverStyleModuleResolutionKindV0) {
+  return {"tildeStyleModule",         "bundlerPathStyleModule", "tsconfigPathStyleModule",
+          "packageImportStyleModule", "loadPathStyleModule",    "packageStyleModule",
+          "relativeStyleModule",      "externalIgnored",        "unresolved"};
+}
 
-/// "tildeStyleModule", "bundlerPathStyleModule", "tsconfigPathStyleModule",
-/// "packageImportStyleModule", "loadPathStyleModule", "packageStyleModule",
-/// "relativeStyleModule", "externalIgnored" or "unresolved".
+/// The text of `kind`, as listed by `enum_texts`.
 std::string_view resolution_kind_name(ZavelResolverStyleModuleResolutionKindV0 kind);
 
 /// One specifier resolved.
@@ -132,8 +143,11 @@ struct ZavelResolverStyleModuleResolutionV0 {
 };
 
 enum class ZavelResolverSpecifierResolutionStatusV0 : uint8_t { Resolved, External, Unresolved };
+constexpr std::array<std::string_view, 3> enum_texts(ZavelResolverSpecifierResolutionStatusV0) {
+  return {"resolved", "external", "unresolved"};
+}
 
-/// "resolved", "external" or "unresolved".
+/// The text of `status`, as listed by `enum_texts`.
 std::string_view specifier_resolution_status_name(ZavelResolverSpecifierResolutionStatusV0 status);
 
 struct ZavelResolverSpecifierResolutionRuntimeEntryV0 {
