@@ -320,17 +320,17 @@ void write_json(json_writer::JsonSink& sink,
                 const ZavelResolverSpecifierResolutionRuntimeV0& runtime);
 
 /// Reads one disk candidate identity, {"stylePath", "metadataIdentity"}
-/// (other keys ignored), from a JSON text. A value of the wrong shape fails
-/// with where it was found and "expected struct
-/// ZavelResolverStyleModuleDiskCandidateIdentityV0" ("the document: missing
-/// field `stylePath`, expected struct …"); malformed or too deeply nested
-/// text fails with where reading stopped ("line 1 column 1: …").
+/// (other keys ignored), from a JSON text. Every failure reads "path: reason
+/// at line L column C": a value that is no object is expected as "struct
+/// ZavelResolverStyleModuleDiskCandidateIdentityV0", a key left out is
+/// "missing field `stylePath`", and malformed or too deeply nested text fails
+/// where reading stopped.
 base::Result<ZavelResolverStyleModuleDiskCandidateIdentityV0>
 read_zavel_resolver_style_module_disk_candidate_identity(std::string_view json_text);
 
 /// Reads a JSON array of disk candidate identities, failing as above with
-/// the item's place ("[2]: missing field `stylePath`, …"); a value that is
-/// no array fails with "the document: expected an array, found <type>".
+/// the item's place ("[2]: missing field `stylePath` at …"); a value that is
+/// no array is expected as "a sequence".
 base::Result<std::vector<ZavelResolverStyleModuleDiskCandidateIdentityV0>>
 read_zavel_resolver_style_module_disk_candidate_identities(std::string_view json_text);
 
