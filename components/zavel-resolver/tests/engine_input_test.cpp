@@ -19,7 +19,7 @@ TEST(EngineInputReader, KeepsWhatConsumersReadAndIgnoresTheRest) {
     "styles": [{"filePath": "a.module.scss", "document": {"selectors": [
       {"name": "btn", "canonicalName": "btn", "composes": [
         {"fromGlobal": true, "from": "x.css"}, {"from": "y.css"}, {"fromGlobal": "true"},
-        {"from": 3}, "base", null]},
+        {"from": 3}, "base", null, {"from": "z.css", "fromGlobal": true, "from": 1, "fromGlobal": 0}]},
       {"name": "plain"}]}}],
     "typeFacts": [{"filePath": "a.tsx", "expressionId": "e1", "facts": {"kind": "top"}}]
   })";
@@ -38,6 +38,7 @@ TEST(EngineInputReader, KeepsWhatConsumersReadAndIgnoresTheRest) {
                                  .composes = std::vector<ComposesEntryV2>{{.is_from_global = true,
                                                                            .from = "x.css"},
                                                                           {.from = "y.css"},
+                                                                          {},
                                                                           {},
                                                                           {},
                                                                           {},
