@@ -3,62 +3,62 @@
 
 #include "zavel-resolver/src/boundary.hpp"
 
-#include "json_writer/src/members.hpp"
+#include "zavel-resolver/src/json_constants.hpp"
 
-#include <initializer_list>
+#include <array>
 
 namespace zavel_resolver::boundary {
-namespace {
 
-using json_writer::JsonSink;
-using json_writer::write_member;
+using json_constants::constant;
+using json_record::field;
+using json_record::JsonSink;
 
-void write_names(JsonSink& sink, std::string_view key,
-                 std::initializer_list<std::string_view> names) {
-  sink.key(key);
-  sink.begin_array();
-  for (const std::string_view name : names) sink.string(name);
-  sink.end_array();
-}
+using Summary = ZavelResolverBoundarySummaryV0;
 
-}  // namespace
+static constexpr std::array<std::string_view, 2> DELEGATED_PRODUCTS{
+    "engine-input-producers.source-resolution-query-fragments",
+    "engine-input-producers.source-resolution-canonical-producer"};
+
+static constexpr std::array<std::string_view, 5> RESOLVER_OWNED_PRODUCTS{
+    "zavel-resolver.module-graph-index", "zavel-resolver.runtime-query-boundary",
+    "zavel-resolver.source-resolution-runtime-index", "zavel-resolver.style-module-resolution",
+    "zavel-resolver.specifier-resolution-runtime"};
+
+static constexpr std::array<std::string_view, 10> READY_SURFACES{
+    "resolverBoundarySummary",         "resolverModuleGraphIndex",
+    "resolverRuntimeQueryBoundary",    "resolverSourceResolutionRuntimeIndex",
+    "resolverStyleModuleResolution",   "resolverSpecifierResolutionRuntime",
+    "resolverBundlerPathAliasMapping", "resolverTsconfigPathMapping",
+    "sourceResolutionQueryFragments",  "sourceResolutionCanonicalProducerSignal"};
+
+static constexpr std::array<std::string_view, 2> ENGINE_INPUT_COUPLED_SURFACES{
+    "EngineInputV2", "producerSourceResolutionRows"};
+
+static constexpr auto SUMMARY = json_record::table<Summary>(
+    json_constants::summary_header<Summary>(BOUNDARY_PRODUCT),
+    constant<Summary>("resolverName", std::string_view("zavel-resolver")),
+    field("inputVersion", &Summary::input_version),
+    constant<Summary>("delegatedSourceResolutionProducts", DELEGATED_PRODUCTS),
+    constant<Summary>("resolverOwnedProducts", RESOLVER_OWNED_PRODUCTS),
+    field("sourceResolutionQueryCount", &Summary::source_resolution_query_count),
+    field("sourceResolutionCandidateCount", &Summary::source_resolution_candidate_count),
+    field("sourceResolutionEvaluatorCandidateCount",
+          &Summary::source_resolution_evaluator_candidate_count),
+    field("moduleGraphModuleCount", &Summary::module_graph_module_count),
+    field("moduleGraphSourceExpressionEdgeCount",
+          &Summary::module_graph_source_expression_edge_count),
+    field("runtimeQueryModuleCount", &Summary::runtime_query_module_count),
+    field("runtimeQueryReadyModuleCount", &Summary::runtime_query_ready_module_count),
+    field("sourceResolutionRuntimeExpressionCount",
+          &Summary::source_resolution_runtime_expression_count),
+    field("sourceResolutionRuntimeResolvedExpressionCount",
+          &Summary::source_resolution_runtime_resolved_expression_count),
+    constant<Summary>("readySurfaces", READY_SURFACES),
+    constant<Summary>("cmeCoupledSurfaces", ENGINE_INPUT_COUPLED_SURFACES),
+    constant<Summary>("nextDecouplingTargets", std::array<std::string_view, 0>{}));
 
 void write_json(JsonSink& sink, const ZavelResolverBoundarySummaryV0& summary) {
-  sink.begin_object();
-  write_member(sink, "schemaVersion", "0");
-  write_member(sink, "product", BOUNDARY_PRODUCT);
-  write_member(sink, "resolverName", "zavel-resolver");
-  write_member(sink, "inputVersion", summary.input_version);
-  write_names(sink, "delegatedSourceResolutionProducts",
-              {"engine-input-producers.source-resolution-query-fragments",
-               "engine-input-producers.source-resolution-canonical-producer"});
-  write_names(sink, "resolverOwnedProducts",
-              {"zavel-resolver.module-graph-index", "zavel-resolver.runtime-query-boundary",
-               "zavel-resolver.source-resolution-runtime-index",
-               "zavel-resolver.style-module-resolution",
-               "zavel-resolver.specifier-resolution-runtime"});
-  write_member(sink, "sourceResolutionQueryCount", summary.source_resolution_query_count);
-  write_member(sink, "sourceResolutionCandidateCount", summary.source_resolution_candidate_count);
-  write_member(sink, "sourceResolutionEvaluatorCandidateCount",
-               summary.source_resolution_evaluator_candidate_count);
-  write_member(sink, "moduleGraphModuleCount", summary.module_graph_module_count);
-  write_member(sink, "moduleGraphSourceExpressionEdgeCount",
-               summary.module_graph_source_expression_edge_count);
-  write_member(sink, "runtimeQueryModuleCount", summary.runtime_query_module_count);
-  write_member(sink, "runtimeQueryReadyModuleCount", summary.runtime_query_ready_module_count);
-  write_member(sink, "sourceResolutionRuntimeExpressionCount",
-               summary.source_resolution_runtime_expression_count);
-  write_member(sink, "sourceResolutionRuntimeResolvedExpressionCount",
-               summary.source_resolution_runtime_resolved_expression_count);
-  write_names(sink, "readySurfaces",
-              {"resolverBoundarySummary", "resolverModuleGraphIndex",
-               "resolverRuntimeQueryBoundary", "resolverSourceResolutionRuntimeIndex",
-               "resolverStyleModuleResolution", "resolverSpecifierResolutionRuntime",
-               "resolverBundlerPathAliasMapping", "resolverTsconfigPathMapping",
-               "sourceResolutionQueryFragments", "sourceResolutionCanonicalProducerSignal"});
-  write_names(sink, "cmeCoupledSurfaces", {"EngineInputV2", "producerSourceResolutionRows"});
-  write_names(sink, "nextDecouplingTargets", {});
-  sink.end_object();
+  json_record::write_object(sink, summary, SUMMARY);
 }
 
 }  // namespace zavel_resolver::boundary

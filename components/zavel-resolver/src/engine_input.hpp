@@ -79,9 +79,9 @@ struct EngineInputV2 {
 /// "document" holding "classExpressions"), "styles" (each with "filePath"
 /// and a "document" holding "selectors") and "typeFacts" (each with
 /// "expressionId") are required; optional members may be absent or null;
-/// unknown keys are ignored at every level. Fails, naming where, on
-/// malformed JSON, nesting deeper than the JSON reader allows, a missing
-/// required key or a value of the wrong type. Never throws.
+/// unknown keys are ignored at every level. Fails with "path: reason at line
+/// L column C" on malformed JSON, nesting deeper than the JSON reader allows,
+/// a missing or repeated key or a value of the wrong type. Never throws.
 tl::expected<EngineInputV2, std::string> read_engine_input(std::string_view json_text);
 
 /// A position in a source, as the producers write it.

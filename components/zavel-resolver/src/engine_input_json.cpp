@@ -2,106 +2,116 @@
 
 #include "zavel-resolver/src/engine_input.hpp"
 
-#include "json_reader/src/document_reading.hpp"
+#include "json_record/src/record.hpp"
 
 #include <utility>
 
 namespace zavel_resolver::engine_input {
+
+using json_reader::JsonValueKind;
+using json_record::field;
+using json_record::JsonReader;
+
 namespace {
 
-using json_reader::document::child_path;
-using json_reader::document::expect_object;
-using json_reader::document::Json;
-using json_reader::document::member;
-using json_reader::document::optional_member;
-using json_reader::document::read_list;
-using json_reader::document::read_text;
-
-// The optional text at `key`: absent and null both read as none.
-std::optional<std::string> read_optional_text(const Json& object, const std::string& path,
-                                              std::string_view key) {
-  const Json* value = optional_member(object, key);
-  if (!value) return std::nullopt;
-  return read_text(*value, child_path(path, key));
-}
-
-ClassExpressionInputV2 read_class_expression(const Json& value, const std::string& path) {
-  expect_object(value, path);
-  ClassExpressionInputV2 expression{
-      .id = read_text(member(value, path, "id"), child_path(path, "id")),
-      .kind = read_text(member(value, path, "kind"), child_path(path, "kind")),
-      .scss_module_path =
-          read_text(member(value, path, "scssModulePath"), child_path(path, "scssModulePath")),
-      .class_name = read_optional_text(value, path, "className"),
-      .root_binding_decl_id = read_optional_text(value, path, "rootBindingDeclId"),
+// A source keeps its class expressions, and a style its selectors, one object
+// down in a "document" of which nothing else is read. The records hold the
+// list itself, so the wrapper object is read here and left behind.
+template <class Item, const std::string_view& KEY> struct DocumentListCodec {
+  struct Document {
+    std::vector<Item> items{};
   };
-  if (const Json* access_path = optional_member(value, "accessPath")) {
-    expression.access_path = read_list(*access_path, child_path(path, "accessPath"), read_text);
+  static constexpr auto DOCUMENT = json_record::table<Document>(field(KEY, &Document::items));
+
+  static void read(JsonReader& reader, std::vector<Item>& items) {
+    Document document;
+    json_record::read_object(reader, document, DOCUMENT);
+    items = std::move(document.items);
   }
-  return expression;
-}
+};
 
-SourceAnalysisInputV2 read_source(const Json& value, const std::string& path) {
-  expect_object(value, path);
-  const std::string document_path = child_path(path, "document");
-  const Json& document = expect_object(member(value, path, "document"), document_path);
-  return {.class_expressions =
-              read_list(member(document, document_path, "classExpressions"),
-                        child_path(document_path, "classExpressions"), read_class_expression)};
-}
-
-// Any JSON value may stand in a "composes" list; only two members of an
-// object are asked about, and nothing of the value is copied.
-ComposesEntryV2 read_composes_entry(const Json& value, const std::string&) {
-  if (!value.is_object()) return {};
-  const Json* from_global = optional_member(value, "fromGlobal");
-  const Json* from = optional_member(value, "from");
-  return {.is_from_global = from_global && from_global->is_boolean() && from_global->get<bool>(),
-          .from =
-              from && from->is_string() ? std::optional(from->get<std::string>()) : std::nullopt};
-}
-
-StyleSelectorV2 read_selector(const Json& value, const std::string& path) {
-  expect_object(value, path);
-  StyleSelectorV2 selector{
-      .name = read_text(member(value, path, "name"), child_path(path, "name")),
-      .canonical_name = read_optional_text(value, path, "canonicalName"),
-  };
-  if (const Json* composes = optional_member(value, "composes")) {
-    selector.composes = read_list(*composes, child_path(path, "composes"), read_composes_entry);
-  }
-  return selector;
-}
-
-StyleAnalysisInputV2 read_style(const Json& value, const std::string& path) {
-  expect_object(value, path);
-  const std::string document_path = child_path(path, "document");
-  const Json& document = expect_object(member(value, path, "document"), document_path);
-  return {.file_path = read_text(member(value, path, "filePath"), child_path(path, "filePath")),
-          .selectors = read_list(member(document, document_path, "selectors"),
-                                 child_path(document_path, "selectors"), read_selector)};
-}
-
-TypeFactEntryV2 read_type_fact(const Json& value, const std::string& path) {
-  expect_object(value, path);
-  return {.expression_id =
-              read_text(member(value, path, "expressionId"), child_path(path, "expressionId"))};
-}
-
-EngineInputV2 read_input(const Json& document) {
-  const std::string path;
-  expect_object(document, path);
-  return {.version = read_text(member(document, path, "version"), "version"),
-          .sources = read_list(member(document, path, "sources"), "sources", read_source),
-          .styles = read_list(member(document, path, "styles"), "styles", read_style),
-          .type_facts =
-              read_list(member(document, path, "typeFacts"), "typeFacts", read_type_fact)};
-}
+constexpr std::string_view CLASS_EXPRESSIONS = "classExpressions";
+constexpr std::string_view SELECTORS = "selectors";
 
 }  // namespace
 
+using Expression = ClassExpressionInputV2;
+static constexpr auto EXPRESSION =
+    json_record::table<Expression>(field("id", &Expression::id), field("kind", &Expression::kind),
+                                   field("scssModulePath", &Expression::scss_module_path),
+                                   field("className", &Expression::class_name),
+                                   field("rootBindingDeclId", &Expression::root_binding_decl_id),
+                                   field("accessPath", &Expression::access_path));
+
+static constexpr auto SOURCE = json_record::table<SourceAnalysisInputV2>(
+    field("document", &SourceAnalysisInputV2::class_expressions,
+          DocumentListCodec<Expression, CLASS_EXPRESSIONS>{}));
+
+static constexpr auto SELECTOR = json_record::table<StyleSelectorV2>(
+    field("name", &StyleSelectorV2::name), field("canonicalName", &StyleSelectorV2::canonical_name),
+    field("composes", &StyleSelectorV2::composes));
+
+static constexpr auto STYLE = json_record::table<StyleAnalysisInputV2>(
+    field("filePath", &StyleAnalysisInputV2::file_path),
+    field("document", &StyleAnalysisInputV2::selectors,
+          DocumentListCodec<StyleSelectorV2, SELECTORS>{}));
+
+static constexpr auto TYPE_FACT =
+    json_record::table<TypeFactEntryV2>(field("expressionId", &TypeFactEntryV2::expression_id));
+
+static constexpr auto INPUT = json_record::table<EngineInputV2>(
+    field("version", &EngineInputV2::version), field("sources", &EngineInputV2::sources),
+    field("styles", &EngineInputV2::styles), field("typeFacts", &EngineInputV2::type_facts));
+
+static void read_json(JsonReader& reader, ClassExpressionInputV2& expression) {
+  json_record::read_object(reader, expression, EXPRESSION);
+}
+
+static void read_json(JsonReader& reader, SourceAnalysisInputV2& source) {
+  json_record::read_object(reader, source, SOURCE);
+}
+
+// Any JSON value may stand in a "composes" list: of an object only whether
+// "fromGlobal" is the value true and "from" when it is a text are kept, a
+// repeated key counting with its last value; anything else is passed over.
+static void read_json(JsonReader& reader, ComposesEntryV2& entry) {
+  if (reader.peek_kind() != JsonValueKind::Object) {
+    reader.skip_value();
+    return;
+  }
+  reader.begin_object();
+  while (const auto key = reader.next_key()) {
+    const JsonValueKind kind = reader.peek_kind();
+    if (*key == "fromGlobal" && kind == JsonValueKind::Boolean) {
+      entry.is_from_global = reader.read_boolean();
+    } else if (*key == "from" && kind == JsonValueKind::String) {
+      entry.from = reader.read_string();
+    } else {
+      if (*key == "fromGlobal") entry.is_from_global = false;
+      if (*key == "from") entry.from.reset();
+      reader.skip_value();
+    }
+  }
+}
+
+static void read_json(JsonReader& reader, StyleSelectorV2& selector) {
+  json_record::read_object(reader, selector, SELECTOR);
+}
+
+static void read_json(JsonReader& reader, StyleAnalysisInputV2& style) {
+  json_record::read_object(reader, style, STYLE);
+}
+
+static void read_json(JsonReader& reader, TypeFactEntryV2& type_fact) {
+  json_record::read_object(reader, type_fact, TYPE_FACT);
+}
+
+static void read_json(JsonReader& reader, EngineInputV2& input) {
+  json_record::read_object(reader, input, INPUT);
+}
+
 tl::expected<EngineInputV2, std::string> read_engine_input(std::string_view json_text) {
-  return json_reader::document::read_checked_document(json_text, read_input);
+  return json_record::read_record<EngineInputV2>(json_text).map_error(json_reader::describe);
 }
 
 }  // namespace zavel_resolver::engine_input

@@ -70,10 +70,11 @@ void write_json(json_writer::JsonSink& sink, const ZavelResolverModuleGraphModul
 void write_json(json_writer::JsonSink& sink, const ZavelResolverModuleGraphSummaryV0& summary);
 
 /// Read the records back from JSON with the writers' keys; other keys are
-/// ignored. A value of the wrong shape fails with a message naming where and
-/// ending in the record's expectation, "struct ZavelResolverModuleGraphModuleV0"
-/// or "struct ZavelResolverModuleGraphSummaryV0"; text that is not JSON, or
-/// nests too deep, fails with the reader's positioned message. Never throws.
+/// ignored. Every failure reads "path: reason at line L column C"; a value of
+/// the wrong shape where a record stands is expected as
+/// "struct ZavelResolverModuleGraphModuleV0" or
+/// "struct ZavelResolverModuleGraphSummaryV0", and text that is not JSON, or
+/// nests too deep, fails where reading stopped. Never throws.
 tl::expected<ZavelResolverModuleGraphModuleV0, std::string>
 read_zavel_resolver_module_graph_module(std::string_view json_text);
 tl::expected<ZavelResolverModuleGraphSummaryV0, std::string>

@@ -19,7 +19,13 @@
 namespace zavel_resolver::style_resolution::package_resolution {
 namespace {
 
-// Ordered: conditions are tried in document order.
+// A manifest is no record: its "exports" and "imports" maps nest to any
+// depth, mix strings, arrays, objects and null as the package likes, and are
+// asked about out of order ("." before the conditions, exact subpath keys
+// before the patterns, patterns by specificity), while anything else in it is
+// passed over. So it is read as a value tree, after the pull reader has
+// checked the text, and never through field tables. Ordered: conditions are
+// tried in document order.
 using Json = nlohmann::ordered_json;
 
 /// The outcome of a manifest entry that exists: blocked (the package says

@@ -81,11 +81,12 @@ void write_json(json_writer::JsonSink& sink, const ZavelResolverBundlerPathAlias
 /// Writes {"basePath", "pattern", "targetPatterns"}.
 void write_json(json_writer::JsonSink& sink, const ZavelResolverTsconfigPathMappingV0& mapping);
 
-/// Reads one mapping from a JSON text. Unknown keys are ignored; a value of
-/// the wrong shape fails with where it was found and "expected struct
-/// ZavelResolverBundlerPathAliasMappingV0" (or
-/// "…ZavelResolverTsconfigPathMappingV0"); malformed or too deeply nested
-/// text fails with where reading stopped.
+/// Reads one mapping from a JSON text. Unknown keys are ignored. Every
+/// failure reads "path: reason at line L column C": a value that is no object
+/// is expected as "struct ZavelResolverBundlerPathAliasMappingV0" (or
+/// "…ZavelResolverTsconfigPathMappingV0"), a member of the wrong shape names
+/// its own type, and malformed or too deeply nested text fails where reading
+/// stopped.
 base::Result<ZavelResolverBundlerPathAliasMappingV0>
 read_bundler_path_alias_mapping_json(std::string_view json_text);
 base::Result<ZavelResolverTsconfigPathMappingV0>

@@ -1,55 +1,46 @@
 #include "zavel-resolver/src/path_mappings.hpp"
 
-#include "json_reader/src/document_reading.hpp"
-
-#include "json_writer/src/json_writer.hpp"
-#include "json_writer/src/members.hpp"
+#include "json_record/src/record.hpp"
 
 namespace zavel_resolver::style_resolution::path_mappings {
-namespace {
 
-using json_reader::document::Json;
-using json_reader::document::RecordReader;
-using json_writer::JsonSink;
-using json_writer::write_member;
+using json_record::field;
+using json_record::JsonSink;
 
-ZavelResolverBundlerPathAliasMappingV0 read_alias_mapping(const Json& value) {
-  const RecordReader record(value, "", "struct ZavelResolverBundlerPathAliasMappingV0");
-  return {.pattern = record.text("pattern"), .target_path = record.text("targetPath")};
-}
+using Alias = ZavelResolverBundlerPathAliasMappingV0;
+static constexpr auto ALIAS = json_record::named_table<Alias>(
+    "struct ZavelResolverBundlerPathAliasMappingV0", field("pattern", &Alias::pattern),
+    field("targetPath", &Alias::target_path));
 
-ZavelResolverTsconfigPathMappingV0 read_tsconfig_mapping(const Json& value) {
-  const RecordReader record(value, "", "struct ZavelResolverTsconfigPathMappingV0");
-  return {.base_path = record.text("basePath"),
-          .pattern = record.text("pattern"),
-          .target_patterns = record.names("targetPatterns")};
-}
-
-}  // namespace
+using Tsconfig = ZavelResolverTsconfigPathMappingV0;
+static constexpr auto TSCONFIG = json_record::named_table<Tsconfig>(
+    "struct ZavelResolverTsconfigPathMappingV0", field("basePath", &Tsconfig::base_path),
+    field("pattern", &Tsconfig::pattern), field("targetPatterns", &Tsconfig::target_patterns));
 
 void write_json(JsonSink& sink, const ZavelResolverBundlerPathAliasMappingV0& mapping) {
-  sink.begin_object();
-  write_member(sink, "pattern", mapping.pattern);
-  write_member(sink, "targetPath", mapping.target_path);
-  sink.end_object();
+  json_record::write_object(sink, mapping, ALIAS);
 }
 
 void write_json(JsonSink& sink, const ZavelResolverTsconfigPathMappingV0& mapping) {
-  sink.begin_object();
-  write_member(sink, "basePath", mapping.base_path);
-  write_member(sink, "pattern", mapping.pattern);
-  write_member(sink, "targetPatterns", mapping.target_patterns);
-  sink.end_object();
+  json_record::write_object(sink, mapping, TSCONFIG);
+}
+
+static void read_json(json_record::JsonReader& reader, Alias& mapping) {
+  json_record::read_object(reader, mapping, ALIAS);
+}
+
+static void read_json(json_record::JsonReader& reader, Tsconfig& mapping) {
+  json_record::read_object(reader, mapping, TSCONFIG);
 }
 
 base::Result<ZavelResolverBundlerPathAliasMappingV0>
 read_bundler_path_alias_mapping_json(std::string_view json_text) {
-  return json_reader::document::read_checked_document(json_text, read_alias_mapping);
+  return json_record::read_record<Alias>(json_text).map_error(json_reader::describe);
 }
 
 base::Result<ZavelResolverTsconfigPathMappingV0>
 read_tsconfig_path_mapping_json(std::string_view json_text) {
-  return json_reader::document::read_checked_document(json_text, read_tsconfig_mapping);
+  return json_record::read_record<Tsconfig>(json_text).map_error(json_reader::describe);
 }
 
 }  // namespace zavel_resolver::style_resolution::path_mappings

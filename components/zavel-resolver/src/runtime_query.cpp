@@ -1,24 +1,12 @@
 #include "zavel-resolver/src/runtime_query.hpp"
 
+#include "base/src/enum_text.hpp"
 #include "zavel-resolver/src/module_graph.hpp"
-
-#include <cassert>
 
 namespace zavel_resolver::runtime_query {
 
 std::string_view module_query_status_name(ModuleQueryStatusV0 status) {
-  switch (status) {
-  case ModuleQueryStatusV0::Ready:
-    return "ready";
-  case ModuleQueryStatusV0::Partial:
-    return "partial";
-  case ModuleQueryStatusV0::SourceOnly:
-    return "sourceOnly";
-  case ModuleQueryStatusV0::StyleOnly:
-    return "styleOnly";
-  }
-  assert(false && "unhandled ModuleQueryStatusV0");
-  return "partial";
+  return base::enum_text(status);
 }
 
 ZavelResolverRuntimeModuleQueryV0 runtime_module_query_from_graph_module(

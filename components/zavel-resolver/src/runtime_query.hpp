@@ -7,6 +7,7 @@
 // modules, even when the two disagree.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -27,8 +28,11 @@ inline constexpr std::string_view RUNTIME_QUERY_BOUNDARY_PRODUCT =
     "zavel-resolver.runtime-query-boundary";
 
 enum class ModuleQueryStatusV0 : uint8_t { Ready, Partial, SourceOnly, StyleOnly };
+constexpr std::array<std::string_view, 4> enum_texts(ModuleQueryStatusV0) {
+  return {"ready", "partial", "sourceOnly", "styleOnly"};
+}
 
-/// "ready", "partial", "sourceOnly" or "styleOnly".
+/// The text of `status`, as listed by `enum_texts`.
 std::string_view module_query_status_name(ModuleQueryStatusV0 status);
 
 /// The runtime questions one module can answer.

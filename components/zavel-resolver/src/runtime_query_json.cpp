@@ -3,48 +3,50 @@
 
 #include "zavel-resolver/src/runtime_query.hpp"
 
-#include "json_writer/src/members.hpp"
+#include "zavel-resolver/src/json_constants.hpp"
+
+#include <array>
 
 namespace zavel_resolver::runtime_query {
 
-using json_writer::JsonSink;
-using json_writer::write_member;
+using json_constants::constant;
+using json_record::field;
+using json_record::JsonSink;
+
+using Query = ZavelResolverRuntimeModuleQueryV0;
+static constexpr auto QUERY = json_record::table<Query>(
+    field("styleFilePath", &Query::style_file_path),
+    field("sourceExpressionIds", &Query::source_expression_ids),
+    field("typeFactExpressionIds", &Query::type_fact_expression_ids),
+    field("selectorNames", &Query::selector_names),
+    field("canonicalSelectorNames", &Query::canonical_selector_names),
+    field("canResolveSourceExpressions", &Query::can_resolve_source_expressions),
+    field("canCheckTypeFactEdges", &Query::can_check_type_fact_edges),
+    field("canQuerySelectorNames", &Query::can_query_selector_names),
+    field("status", &Query::status));
+
+using Summary = ZavelResolverRuntimeQueryBoundarySummaryV0;
+static constexpr auto SUMMARY = json_record::table<Summary>(
+    json_constants::summary_header<Summary>(RUNTIME_QUERY_BOUNDARY_PRODUCT),
+    field("inputProduct", &Summary::input_product), field("inputVersion", &Summary::input_version),
+    field("moduleQueryCount", &Summary::module_query_count),
+    field("fullyResolvableModuleCount", &Summary::fully_resolvable_module_count),
+    field("sourceOnlyModuleCount", &Summary::source_only_module_count),
+    field("styleOnlyModuleCount", &Summary::style_only_module_count),
+    field("unresolvedTypeFactCount", &Summary::unresolved_type_fact_count),
+    constant<Summary>("runtimeCapabilities",
+                      std::array<std::string_view, 4>{"moduleLookupByStylePath",
+                                                      "sourceExpressionEdgeLookup",
+                                                      "typeFactEdgeLookup", "selectorNameLookup"}),
+    field("blockingGaps", &Summary::blocking_gaps),
+    field("moduleQueries", &Summary::module_queries));
 
 void write_json(JsonSink& sink, const ZavelResolverRuntimeModuleQueryV0& query) {
-  sink.begin_object();
-  write_member(sink, "styleFilePath", query.style_file_path);
-  write_member(sink, "sourceExpressionIds", query.source_expression_ids);
-  write_member(sink, "typeFactExpressionIds", query.type_fact_expression_ids);
-  write_member(sink, "selectorNames", query.selector_names);
-  write_member(sink, "canonicalSelectorNames", query.canonical_selector_names);
-  write_member(sink, "canResolveSourceExpressions", query.can_resolve_source_expressions);
-  write_member(sink, "canCheckTypeFactEdges", query.can_check_type_fact_edges);
-  write_member(sink, "canQuerySelectorNames", query.can_query_selector_names);
-  write_member(sink, "status", module_query_status_name(query.status));
-  sink.end_object();
+  json_record::write_object(sink, query, QUERY);
 }
 
 void write_json(JsonSink& sink, const ZavelResolverRuntimeQueryBoundarySummaryV0& summary) {
-  sink.begin_object();
-  write_member(sink, "schemaVersion", "0");
-  write_member(sink, "product", RUNTIME_QUERY_BOUNDARY_PRODUCT);
-  write_member(sink, "inputProduct", summary.input_product);
-  write_member(sink, "inputVersion", summary.input_version);
-  write_member(sink, "moduleQueryCount", summary.module_query_count);
-  write_member(sink, "fullyResolvableModuleCount", summary.fully_resolvable_module_count);
-  write_member(sink, "sourceOnlyModuleCount", summary.source_only_module_count);
-  write_member(sink, "styleOnlyModuleCount", summary.style_only_module_count);
-  write_member(sink, "unresolvedTypeFactCount", summary.unresolved_type_fact_count);
-  sink.key("runtimeCapabilities");
-  sink.begin_array();
-  for (const std::string_view capability : {"moduleLookupByStylePath", "sourceExpressionEdgeLookup",
-                                            "typeFactEdgeLookup", "selectorNameLookup"}) {
-    sink.string(capability);
-  }
-  sink.end_array();
-  write_member(sink, "blockingGaps", summary.blocking_gaps);
-  json_writer::write_record_member(sink, "moduleQueries", summary.module_queries);
-  sink.end_object();
+  json_record::write_object(sink, summary, SUMMARY);
 }
 
 }  // namespace zavel_resolver::runtime_query

@@ -1,23 +1,14 @@
 #include "zavel-resolver/src/source_runtime.hpp"
 
+#include "base/src/enum_text.hpp"
 #include "zavel-resolver/src/engine_input.hpp"
 
-#include <cassert>
 #include <map>
 
 namespace zavel_resolver::source_runtime {
 
 std::string_view source_resolution_status_name(SourceResolutionStatusV0 status) {
-  switch (status) {
-  case SourceResolutionStatusV0::Resolved:
-    return "resolved";
-  case SourceResolutionStatusV0::UnresolvedSelectorSet:
-    return "unresolvedSelectorSet";
-  case SourceResolutionStatusV0::MissingTypeFacts:
-    return "missingTypeFacts";
-  }
-  assert(false && "unhandled SourceResolutionStatusV0");
-  return "missingTypeFacts";
+  return base::enum_text(status);
 }
 
 ZavelResolverSourceResolutionRuntimeEntryV0 runtime_source_resolution_entry_from_fragment(

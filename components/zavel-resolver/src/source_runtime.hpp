@@ -5,6 +5,7 @@
 // without a candidate is data ("missingTypeFacts"), never an error.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -33,8 +34,11 @@ inline constexpr std::string_view CANONICAL_PRODUCER_PRODUCT =
     "engine-input-producers.source-resolution-canonical-producer";
 
 enum class SourceResolutionStatusV0 : uint8_t { Resolved, UnresolvedSelectorSet, MissingTypeFacts };
+constexpr std::array<std::string_view, 3> enum_texts(SourceResolutionStatusV0) {
+  return {"resolved", "unresolvedSelectorSet", "missingTypeFacts"};
+}
 
-/// "resolved", "unresolvedSelectorSet" or "missingTypeFacts".
+/// The text of `status`, as listed by `enum_texts`.
 std::string_view source_resolution_status_name(SourceResolutionStatusV0 status);
 
 struct ZavelResolverSourceResolutionRuntimeEntryV0 {

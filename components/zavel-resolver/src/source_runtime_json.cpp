@@ -3,45 +3,44 @@
 
 #include "zavel-resolver/src/source_runtime.hpp"
 
-#include "json_writer/src/members.hpp"
+#include "zavel-resolver/src/json_constants.hpp"
 
 namespace zavel_resolver::source_runtime {
 
-using json_writer::JsonSink;
-using json_writer::write_member;
-using json_writer::write_member_or_null;
+using json_record::field;
+using json_record::JsonSink;
+
+using Entry = ZavelResolverSourceResolutionRuntimeEntryV0;
+static constexpr auto ENTRY = json_record::table<Entry>(
+    field("queryId", &Entry::query_id), field("expressionId", &Entry::expression_id),
+    field("expressionKind", &Entry::expression_kind),
+    field("styleFilePath", &Entry::style_file_path), field("selectorNames", &Entry::selector_names),
+    field("finiteValues", &Entry::finite_values),
+    field("selectorCertainty", &Entry::selector_certainty),
+    field("valueCertainty", &Entry::value_certainty),
+    field("selectorCertaintyShapeKind", &Entry::selector_certainty_shape_kind),
+    field("valueCertaintyShapeKind", &Entry::value_certainty_shape_kind),
+    field("hasSelectorMatch", &Entry::has_selector_match),
+    field("hasFiniteValues", &Entry::has_finite_values),
+    field("canResolveSourceExpression", &Entry::can_resolve_source_expression),
+    field("status", &Entry::status));
+
+using Index = ZavelResolverSourceResolutionRuntimeIndexV0;
+static constexpr auto INDEX = json_record::table<Index>(
+    json_constants::summary_header<Index>(SOURCE_RESOLUTION_RUNTIME_INDEX_PRODUCT),
+    json_constants::constant<Index>("inputProduct", CANONICAL_PRODUCER_PRODUCT),
+    field("inputVersion", &Index::input_version),
+    field("expressionCount", &Index::expression_count),
+    field("resolvedExpressionCount", &Index::resolved_expression_count),
+    field("unresolvedExpressionCount", &Index::unresolved_expression_count),
+    field("blockingGaps", &Index::blocking_gaps), field("entries", &Index::entries));
 
 void write_json(JsonSink& sink, const ZavelResolverSourceResolutionRuntimeEntryV0& entry) {
-  sink.begin_object();
-  write_member(sink, "queryId", entry.query_id);
-  write_member(sink, "expressionId", entry.expression_id);
-  write_member(sink, "expressionKind", entry.expression_kind);
-  write_member(sink, "styleFilePath", entry.style_file_path);
-  write_member(sink, "selectorNames", entry.selector_names);
-  write_member_or_null(sink, "finiteValues", entry.finite_values);
-  write_member(sink, "selectorCertainty", entry.selector_certainty);
-  write_member_or_null(sink, "valueCertainty", entry.value_certainty);
-  write_member(sink, "selectorCertaintyShapeKind", entry.selector_certainty_shape_kind);
-  write_member(sink, "valueCertaintyShapeKind", entry.value_certainty_shape_kind);
-  write_member(sink, "hasSelectorMatch", entry.has_selector_match);
-  write_member(sink, "hasFiniteValues", entry.has_finite_values);
-  write_member(sink, "canResolveSourceExpression", entry.can_resolve_source_expression);
-  write_member(sink, "status", source_resolution_status_name(entry.status));
-  sink.end_object();
+  json_record::write_object(sink, entry, ENTRY);
 }
 
 void write_json(JsonSink& sink, const ZavelResolverSourceResolutionRuntimeIndexV0& index) {
-  sink.begin_object();
-  write_member(sink, "schemaVersion", "0");
-  write_member(sink, "product", SOURCE_RESOLUTION_RUNTIME_INDEX_PRODUCT);
-  write_member(sink, "inputProduct", CANONICAL_PRODUCER_PRODUCT);
-  write_member(sink, "inputVersion", index.input_version);
-  write_member(sink, "expressionCount", index.expression_count);
-  write_member(sink, "resolvedExpressionCount", index.resolved_expression_count);
-  write_member(sink, "unresolvedExpressionCount", index.unresolved_expression_count);
-  write_member(sink, "blockingGaps", index.blocking_gaps);
-  json_writer::write_record_member(sink, "entries", index.entries);
-  sink.end_object();
+  json_record::write_object(sink, index, INDEX);
 }
 
 }  // namespace zavel_resolver::source_runtime

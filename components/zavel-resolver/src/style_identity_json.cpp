@@ -1,31 +1,30 @@
 #include "zavel-resolver/src/style_identity.hpp"
 
-#include "json_writer/src/json_writer.hpp"
-#include "json_writer/src/members.hpp"
+#include "json_record/src/record.hpp"
 
 namespace zavel_resolver::style_resolution {
 
-using json_writer::JsonSink;
-using json_writer::write_member;
-using json_writer::write_record_member;
+using json_record::field;
+using json_record::JsonSink;
+
+static constexpr auto LINK = json_record::table<ZavelResolverSymlinkChainLinkV0>(
+    field("linkPath", &ZavelResolverSymlinkChainLinkV0::link_path),
+    field("targetPath", &ZavelResolverSymlinkChainLinkV0::target_path),
+    field("targetWasAbsolute", &ZavelResolverSymlinkChainLinkV0::target_was_absolute));
+
+using Inspection = ZavelResolverSymlinkChainInspectionV0;
+static constexpr auto INSPECTION = json_record::table<Inspection>(
+    field("schemaVersion", &Inspection::schema_version), field("product", &Inspection::product),
+    field("requestedPath", &Inspection::requested_path),
+    field("inspectedComponentCount", &Inspection::inspected_component_count),
+    field("linkCount", &Inspection::link_count), field("links", &Inspection::links));
 
 void write_json(JsonSink& sink, const ZavelResolverSymlinkChainLinkV0& link) {
-  sink.begin_object();
-  write_member(sink, "linkPath", link.link_path);
-  write_member(sink, "targetPath", link.target_path);
-  write_member(sink, "targetWasAbsolute", link.target_was_absolute);
-  sink.end_object();
+  json_record::write_object(sink, link, LINK);
 }
 
 void write_json(JsonSink& sink, const ZavelResolverSymlinkChainInspectionV0& inspection) {
-  sink.begin_object();
-  write_member(sink, "schemaVersion", inspection.schema_version);
-  write_member(sink, "product", inspection.product);
-  write_member(sink, "requestedPath", inspection.requested_path);
-  write_member(sink, "inspectedComponentCount", inspection.inspected_component_count);
-  write_member(sink, "linkCount", inspection.link_count);
-  write_record_member(sink, "links", inspection.links);
-  sink.end_object();
+  json_record::write_object(sink, inspection, INSPECTION);
 }
 
 }  // namespace zavel_resolver::style_resolution

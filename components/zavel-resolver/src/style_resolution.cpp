@@ -1,10 +1,10 @@
 #include "zavel-resolver/src/style_resolution.hpp"
 
+#include "base/src/enum_text.hpp"
 #include "zavel-syntax/src/utf8.hpp"
 
 #include <algorithm>
 #include <array>
-#include <cassert>
 #include <cstddef>
 #include <unordered_map>
 #include <unordered_set>
@@ -356,62 +356,11 @@ const std::array<std::string, 0> NO_STRINGS{};
 
 }  // namespace
 
-std::string_view confirmation_kind_name(ConfirmationKind kind) {
-  switch (kind) {
-  case ConfirmationKind::InGraphExact:
-    return "inGraphExact";
-  case ConfirmationKind::InGraphIdentity:
-    return "inGraphIdentity";
-  case ConfirmationKind::DiskIdentity:
-    return "diskIdentity";
-  case ConfirmationKind::LiveDisk:
-    return "liveDisk";
-  case ConfirmationKind::UnconfirmedIndexableCandidate:
-    return "unconfirmedIndexableCandidate";
-  case ConfirmationKind::Unresolved:
-    return "unresolved";
-  }
-  assert(false && "unknown confirmation kind");
-  return "unresolved";
-}
+std::string_view confirmation_kind_name(ConfirmationKind kind) { return base::enum_text(kind); }
 
-std::string_view resolution_kind_name(ResolutionKind kind) {
-  switch (kind) {
-  case ResolutionKind::TildeStyleModule:
-    return "tildeStyleModule";
-  case ResolutionKind::BundlerPathStyleModule:
-    return "bundlerPathStyleModule";
-  case ResolutionKind::TsconfigPathStyleModule:
-    return "tsconfigPathStyleModule";
-  case ResolutionKind::PackageImportStyleModule:
-    return "packageImportStyleModule";
-  case ResolutionKind::LoadPathStyleModule:
-    return "loadPathStyleModule";
-  case ResolutionKind::PackageStyleModule:
-    return "packageStyleModule";
-  case ResolutionKind::RelativeStyleModule:
-    return "relativeStyleModule";
-  case ResolutionKind::ExternalIgnored:
-    return "externalIgnored";
-  case ResolutionKind::Unresolved:
-    return "unresolved";
-  }
-  assert(false && "unknown resolution kind");
-  return "unresolved";
-}
+std::string_view resolution_kind_name(ResolutionKind kind) { return base::enum_text(kind); }
 
-std::string_view specifier_resolution_status_name(Status status) {
-  switch (status) {
-  case Status::Resolved:
-    return "resolved";
-  case Status::External:
-    return "external";
-  case Status::Unresolved:
-    return "unresolved";
-  }
-  assert(false && "unknown specifier status");
-  return "unresolved";
-}
+std::string_view specifier_resolution_status_name(Status status) { return base::enum_text(status); }
 
 void push_style_path_candidate(std::vector<std::string>& candidates, std::string_view path) {
   push_unique_candidate(candidates, normalize_style_path(std::string(path)));

@@ -24,6 +24,7 @@
 
 #include "base/src/result.hpp"
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -82,9 +83,16 @@ enum class ZavelResolverStyleModuleConfirmationKindV0 : uint8_t {
   UnconfirmedIndexableCandidate,
   Unresolved,
 };
+constexpr std::array<std::string_view, 6> enum_texts(ZavelResolverStyleModuleConfirmationKindV0) {
+  return {"inGraphExact",
+          "inGraphIdentity",
+          "diskIdentity",
+          "liveDisk",
+          "unconfirmedIndexableCandidate",
+          "unresolved"};
+}
 
-/// "inGraphExact", "inGraphIdentity", "diskIdentity", "liveDisk",
-/// "unconfirmedIndexableCandidate" or "unresolved".
+/// The text of `kind`, as listed by `enum_texts`.
 std::string_view confirmation_kind_name(ZavelResolverStyleModuleConfirmationKindV0 kind);
 
 /// The outcome of confirmation.
@@ -110,10 +118,13 @@ enum class ZavelResolverStyleModuleResolutionKindV0 : uint8_t {
   ExternalIgnored,
   Unresolved,
 };
+constexpr std::array<std::string_view, 9> enum_texts(ZavelResolverStyleModuleResolutionKindV0) {
+  return {"tildeStyleModule",         "bundlerPathStyleModule", "tsconfigPathStyleModule",
+          "packageImportStyleModule", "loadPathStyleModule",    "packageStyleModule",
+          "relativeStyleModule",      "externalIgnored",        "unresolved"};
+}
 
-/// "tildeStyleModule", "bundlerPathStyleModule", "tsconfigPathStyleModule",
-/// "packageImportStyleModule", "loadPathStyleModule", "packageStyleModule",
-/// "relativeStyleModule", "externalIgnored" or "unresolved".
+/// The text of `kind`, as listed by `enum_texts`.
 std::string_view resolution_kind_name(ZavelResolverStyleModuleResolutionKindV0 kind);
 
 /// One specifier resolved.
@@ -132,8 +143,11 @@ struct ZavelResolverStyleModuleResolutionV0 {
 };
 
 enum class ZavelResolverSpecifierResolutionStatusV0 : uint8_t { Resolved, External, Unresolved };
+constexpr std::array<std::string_view, 3> enum_texts(ZavelResolverSpecifierResolutionStatusV0) {
+  return {"resolved", "external", "unresolved"};
+}
 
-/// "resolved", "external" or "unresolved".
+/// The text of `status`, as listed by `enum_texts`.
 std::string_view specifier_resolution_status_name(ZavelResolverSpecifierResolutionStatusV0 status);
 
 struct ZavelResolverSpecifierResolutionRuntimeEntryV0 {
@@ -306,17 +320,17 @@ void write_json(json_writer::JsonSink& sink,
                 const ZavelResolverSpecifierResolutionRuntimeV0& runtime);
 
 /// Reads one disk candidate identity, {"stylePath", "metadataIdentity"}
-/// (other keys ignored), from a JSON text. A value of the wrong shape fails
-/// with where it was found and "expected struct
-/// ZavelResolverStyleModuleDiskCandidateIdentityV0" ("the document: missing
-/// field `stylePath`, expected struct …"); malformed or too deeply nested
-/// text fails with where reading stopped ("line 1 column 1: …").
+/// (other keys ignored), from a JSON text. Every failure reads "path: reason
+/// at line L column C": a value that is no object is expected as "struct
+/// ZavelResolverStyleModuleDiskCandidateIdentityV0", a key left out is
+/// "missing field `stylePath`", and malformed or too deeply nested text fails
+/// where reading stopped.
 base::Result<ZavelResolverStyleModuleDiskCandidateIdentityV0>
 read_zavel_resolver_style_module_disk_candidate_identity(std::string_view json_text);
 
 /// Reads a JSON array of disk candidate identities, failing as above with
-/// the item's place ("[2]: missing field `stylePath`, …"); a value that is
-/// no array fails with "the document: expected an array, found <type>".
+/// the item's place ("[2]: missing field `stylePath` at …"); a value that is
+/// no array is expected as "a sequence".
 base::Result<std::vector<ZavelResolverStyleModuleDiskCandidateIdentityV0>>
 read_zavel_resolver_style_module_disk_candidate_identities(std::string_view json_text);
 

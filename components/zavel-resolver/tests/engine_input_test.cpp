@@ -19,7 +19,7 @@ TEST(EngineInputReader, KeepsWhatConsumersReadAndIgnoresTheRest) {
     "styles": [{"filePath": "a.module.scss", "document": {"selectors": [
       {"name": "btn", "canonicalName": "btn", "composes": [
         {"fromGlobal": true, "from": "x.css"}, {"from": "y.css"}, {"fromGlobal": "true"},
-        {"from": 3}, "base", null]},
+        {"from": 3}, "base", null, {"from": "z.css", "fromGlobal": true, "from": 1, "fromGlobal": 0}]},
       {"name": "plain"}]}}],
     "typeFacts": [{"filePath": "a.tsx", "expressionId": "e1", "facts": {"kind": "top"}}]
   })";
@@ -41,6 +41,7 @@ TEST(EngineInputReader, KeepsWhatConsumersReadAndIgnoresTheRest) {
                                                                           {},
                                                                           {},
                                                                           {},
+                                                                          {},
                                                                           {}}},
                                 {.name = "plain"}}}},
       .type_facts = {{.expression_id = "e1"}},
@@ -54,16 +55,22 @@ TEST(EngineInputReader, FailsNamingWhereTheShapeIsWrong) {
     std::string error;
   };
   const std::string deep = std::string(200, '[') + std::string(200, ']');
+  std::string deep_path = "version";
+  for (int i = 0; i < 126; ++i) deep_path += "[0]";
   const Case cases[] = {
-      {R"({"sources":[],"styles":[],"typeFacts":[]})", "the document: missing field `version`"},
+      {R"({"sources":[],"styles":[],"typeFacts":[]})",
+       "missing field `version` at line 1 column 41"},
       {R"({"version":"v","sources":[],"styles":[],"typeFacts":null})",
-       "typeFacts: expected an array, found null"},
+       "typeFacts: invalid type: null, expected a sequence at line 1 column 56"},
       {R"({"version":"v","sources":[{"document":{"classExpressions":[{"id":1}]}}],"styles":[],"typeFacts":[]})",
-       "sources[0].document.classExpressions[0].id: expected a string, found number"},
+       "sources[0].document.classExpressions[0].id: invalid type: integer `1`, expected a string "
+       "at line 1 column 66"},
       {R"({"version":"v","sources":[],"styles":[{"filePath":"a","document":{}}],"typeFacts":[]})",
-       "styles[0].document: missing field `selectors`"},
-      {R"([1,2)", "line 1 column 4: EOF while parsing an array"},
-      {"{\"version\":" + deep + "}", "line 1 column 138: recursion limit exceeded"},
+       "styles[0].document: missing field `selectors` at line 1 column 67"},
+      {R"({"version":"v","sources":[{"document":[]}],"styles":[],"typeFacts":[]})",
+       "sources[0].document: invalid type: array, expected an object at line 1 column 40"},
+      {R"([1,2)", "EOF while parsing an array at line 1 column 4"},
+      {"{\"version\":" + deep + "}", deep_path + ": recursion limit exceeded at line 1 column 138"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.json);

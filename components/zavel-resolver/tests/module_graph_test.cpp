@@ -194,34 +194,32 @@ TEST(ModuleGraphReader, RefusesWrongShapesNamingTheRecord) {
     bool is_summary;
     std::string error;
   };
+  std::string deep_path;
+  for (int i = 0; i < 127; ++i) deep_path += "[0]";
   const Case cases[] = {
       {"[]", true,
-       "the document: invalid type: array, expected struct ZavelResolverModuleGraphSummaryV0"},
+       "invalid type: array, expected struct ZavelResolverModuleGraphSummaryV0 at line 1 column 2"},
       {"\"x\"", false,
-       "the document: invalid type: string, expected struct ZavelResolverModuleGraphModuleV0"},
-      {"{}", true,
-       "the document: missing field `schemaVersion`, expected struct "
-       "ZavelResolverModuleGraphSummaryV0"},
+       "invalid type: string \"x\", expected struct ZavelResolverModuleGraphModuleV0 at line 1 "
+       "column 3"},
+      {"{}", true, "missing field `schemaVersion` at line 1 column 2"},
       {R"({"schemaVersion":"0","product":"p","inputVersion":"v","moduleCount":-1})", true,
-       "moduleCount: invalid type: number, expected u64 in struct "
-       "ZavelResolverModuleGraphSummaryV0"},
+       "moduleCount: invalid value: integer `-1`, expected u64 at line 1 column 70"},
       {summary_json.substr(0, summary_json.find("\"modules\"")) +
            R"("modules":[7],"unresolvedTypeFactExpressionIds":[]})",
-       true, "modules[0]: invalid type: number, expected struct ZavelResolverModuleGraphModuleV0"},
+       true,
+       "modules[0]: invalid type: integer `7`, expected struct ZavelResolverModuleGraphModuleV0 at "
+       "line 1 column 211"},
       {summary_json.substr(0, summary_json.find("\"modules\"")) +
            R"("modules":{},"unresolvedTypeFactExpressionIds":[]})",
-       true,
-       "modules: invalid type: object, expected a sequence in struct "
-       "ZavelResolverModuleGraphSummaryV0"},
+       true, "modules: invalid type: object, expected a sequence at line 1 column 211"},
       {module_json.substr(0, module_json.find("\"hasSourceInput\"")) +
            R"("hasSourceInput":"yes","hasStyleInput":true,"hasTypeFactInput":true})",
        false,
-       "hasSourceInput: invalid type: string, expected a boolean in struct "
-       "ZavelResolverModuleGraphModuleV0"},
+       "hasSourceInput: invalid type: string \"yes\", expected a boolean at line 1 column 168"},
       {R"({"styleFilePath":"a","sourceExpressionIds":[null]})", false,
-       "sourceExpressionIds[0]: invalid type: null, expected a string in struct "
-       "ZavelResolverModuleGraphModuleV0"},
-      {std::string(500, '['), true, "line 1 column 128: recursion limit exceeded"},
+       "sourceExpressionIds[0]: invalid type: null, expected a string at line 1 column 48"},
+      {std::string(500, '['), true, deep_path + ": recursion limit exceeded at line 1 column 128"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.json);

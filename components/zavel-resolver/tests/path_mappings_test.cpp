@@ -161,32 +161,34 @@ TEST(PathMappings, ReadersIgnoreUnknownKeysAndNameTheWrongShape) {
     std::string alias_error;     // empty when the alias reader accepts it
     std::string tsconfig_error;  // empty when the tsconfig reader accepts it
   };
-  const std::string whole = "the document: ";
+  std::string deep_path;
+  for (int i = 0; i < 127; ++i) deep_path += "[0]";
+  const std::string deep_error = deep_path + ": recursion limit exceeded at line 1 column 128";
   const Case cases[] = {
       {R"({"extra":[1],"targetPath":"/t","pattern":"p"})", "",
-       whole + "missing field `basePath`, expected " + tsconfig},
+       "missing field `basePath` at line 1 column 45"},
       {R"({"basePath":"/b","pattern":"p","targetPatterns":[],"x":{}})",
-       whole + "missing field `targetPath`, expected " + alias, ""},
-      {R"("text")", whole + "invalid type: string, expected " + alias,
-       whole + "invalid type: string, expected " + tsconfig},
-      {R"(["p","/t"])", whole + "invalid type: array, expected " + alias,
-       whole + "invalid type: array, expected " + tsconfig},
-      {R"(null)", whole + "invalid type: null, expected " + alias,
-       whole + "invalid type: null, expected " + tsconfig},
+       "missing field `targetPath` at line 1 column 58", ""},
+      {R"("text")", "invalid type: string \"text\", expected " + alias + " at line 1 column 6",
+       "invalid type: string \"text\", expected " + tsconfig + " at line 1 column 6"},
+      {R"(["p","/t"])", "invalid type: array, expected " + alias + " at line 1 column 10",
+       "invalid type: array, expected " + tsconfig + " at line 1 column 10"},
+      {R"(null)", "invalid type: null, expected " + alias + " at line 1 column 4",
+       "invalid type: null, expected " + tsconfig + " at line 1 column 4"},
       {R"({"pattern":1,"targetPath":"/t","basePath":"/b","targetPatterns":[]})",
-       "pattern: invalid type: number, expected a string in " + alias,
-       "pattern: invalid type: number, expected a string in " + tsconfig},
+       "pattern: invalid type: integer `1`, expected a string at line 1 column 12",
+       "pattern: invalid type: integer `1`, expected a string at line 1 column 12"},
       {R"({"basePath":"/b","pattern":"p","targetPatterns":"x","targetPath":"/t"})", "",
-       "targetPatterns: invalid type: string, expected a sequence in " + tsconfig},
+       "targetPatterns: invalid type: string \"x\", expected a sequence at line 1 column 51"},
       {R"({"basePath":"/b","pattern":"p","targetPatterns":[true],"targetPath":"/t"})", "",
-       "targetPatterns[0]: invalid type: boolean, expected a string in " + tsconfig},
-      {R"({"pattern":)", "line 1 column 11: EOF while parsing a value",
-       "line 1 column 11: EOF while parsing a value"},
-      {R"({"pattern":"p","targetPath":"/t"} x)", "line 1 column 35: trailing characters",
-       "line 1 column 35: trailing characters"},
-      {std::string(100000, '[') + std::string(100000, ']'),
-       "line 1 column 128: recursion limit exceeded",
-       "line 1 column 128: recursion limit exceeded"},
+       "targetPatterns[0]: invalid type: boolean `true`, expected a string at line 1 column 53"},
+      {R"({"pattern":)", "pattern: EOF while parsing a value at line 1 column 11",
+       "pattern: EOF while parsing a value at line 1 column 11"},
+      // Reading stops at the first fault: the tsconfig reader misses a key
+      // before it reaches the trailing text.
+      {R"({"pattern":"p","targetPath":"/t"} x)", "trailing characters at line 1 column 35",
+       "missing field `basePath` at line 1 column 33"},
+      {std::string(100000, '[') + std::string(100000, ']'), deep_error, deep_error},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.json.substr(0, 60));

@@ -499,19 +499,22 @@ TEST(DiskCandidateIdentityReader, ReadsRecordsAndNamesTheWrongShape) {
   };
   const auto failure = [](std::string message) { return tl::make_unexpected(std::move(message)); };
   const std::string expectation = "struct ZavelResolverStyleModuleDiskCandidateIdentityV0";
+  std::string deep_path;
+  for (int i = 0; i < 127; ++i) deep_path += "[0]";
   const Case cases[] = {
       {R"({"stylePath": "/w/a.scss", "metadataIdentity": "dev:1", "extra": [1]})",
        ZavelResolverStyleModuleDiskCandidateIdentityV0{"/w/a.scss", "dev:1"}},
-      {"[]", failure("the document: invalid type: array, expected " + expectation)},
-      {R"("x")", failure("the document: invalid type: string, expected " + expectation)},
-      {"null", failure("the document: invalid type: null, expected " + expectation)},
+      {"[]", failure("invalid type: array, expected " + expectation + " at line 1 column 2")},
+      {R"("x")",
+       failure("invalid type: string \"x\", expected " + expectation + " at line 1 column 3")},
+      {"null", failure("invalid type: null, expected " + expectation + " at line 1 column 4")},
       {R"({"stylePath": "/w/a.scss"})",
-       failure("the document: missing field `metadataIdentity`, expected " + expectation)},
+       failure("missing field `metadataIdentity` at line 1 column 26")},
       {R"({"stylePath": 1, "metadataIdentity": ""})",
-       failure("stylePath: invalid type: number, expected a string in " + expectation)},
-      {"{", failure("line 1 column 1: EOF while parsing an object")},
+       failure("stylePath: invalid type: integer `1`, expected a string at line 1 column 15")},
+      {"{", failure("EOF while parsing an object at line 1 column 1")},
       {std::string(5000, '[') + std::string(5000, ']'),
-       failure("line 1 column 128: recursion limit exceeded")},
+       failure(deep_path + ": recursion limit exceeded at line 1 column 128")},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.json.substr(0, 60));
@@ -519,9 +522,9 @@ TEST(DiskCandidateIdentityReader, ReadsRecordsAndNamesTheWrongShape) {
   }
   EXPECT_EQ(read_zavel_resolver_style_module_disk_candidate_identities(
                 R"([{"stylePath": "a", "metadataIdentity": "1"}, {"stylePath": "b"}])"),
-            failure("[1]: missing field `metadataIdentity`, expected " + expectation));
+            failure("[1]: missing field `metadataIdentity` at line 1 column 64"));
   EXPECT_EQ(read_zavel_resolver_style_module_disk_candidate_identities("{}"),
-            failure("the document: expected an array, found object"));
+            failure("invalid type: object, expected a sequence at line 1 column 2"));
   EXPECT_EQ(read_zavel_resolver_style_module_disk_candidate_identities(
                 R"([{"stylePath": "a", "metadataIdentity": "1"}])"),
             (std::vector<ZavelResolverStyleModuleDiskCandidateIdentityV0>{{"a", "1"}}));
