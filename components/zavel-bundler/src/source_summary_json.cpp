@@ -56,10 +56,8 @@ static constexpr auto ASSET_URL = json_record::table<AssetUrl>(
 
 using Summary = TransformBundleSourceSummaryV0;
 static constexpr auto SUMMARY = json_record::table<Summary>(
-    json_record::computed("schemaVersion", [](const Summary&) { return std::string_view("0"); }),
-    json_record::computed(
-        "product",
-        [](const Summary&) { return std::string_view("zavel-transform-bundle.source"); }),
+    json_record::constant("schemaVersion", std::string_view("0")),
+    json_record::constant("product", std::string_view("zavel-transform-bundle.source")),
     field("sourcePath", &Summary::source_path),
     json_record::computed(
         "dialect",

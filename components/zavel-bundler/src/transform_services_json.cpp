@@ -30,8 +30,8 @@ struct PassPairs {
 
 using Plan = TransformPassPlanV0;
 static constexpr auto PLAN = json_record::table<Plan>(
-    json_record::computed("schemaVersion", [](const Plan&) { return std::string_view("0"); }),
-    field("product", &Plan::product), field("buildProfile", &Plan::build_profile),
+    json_record::constant("schemaVersion", std::string_view("0")), field("product", &Plan::product),
+    field("buildProfile", &Plan::build_profile),
     field("requestedPassIds", &Plan::requested_pass_ids),
     field("orderedPassIds", &Plan::ordered_pass_ids),
     field("satisfiedDagEdgeCount", &Plan::satisfied_dag_edge_count),

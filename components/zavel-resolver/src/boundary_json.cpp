@@ -9,7 +9,7 @@
 
 namespace zavel_resolver::boundary {
 
-using json_constants::constant;
+using json_record::constant;
 using json_record::field;
 using json_record::JsonSink;
 
@@ -35,11 +35,11 @@ static constexpr std::array<std::string_view, 2> ENGINE_INPUT_COUPLED_SURFACES{
     "EngineInputV2", "producerSourceResolutionRows"};
 
 static constexpr auto SUMMARY = json_record::table<Summary>(
-    json_constants::summary_header<Summary>(BOUNDARY_PRODUCT),
-    constant<Summary>("resolverName", std::string_view("zavel-resolver")),
+    json_constants::summary_header(BOUNDARY_PRODUCT),
+    constant("resolverName", std::string_view("zavel-resolver")),
     field("inputVersion", &Summary::input_version),
-    constant<Summary>("delegatedSourceResolutionProducts", DELEGATED_PRODUCTS),
-    constant<Summary>("resolverOwnedProducts", RESOLVER_OWNED_PRODUCTS),
+    constant("delegatedSourceResolutionProducts", DELEGATED_PRODUCTS),
+    constant("resolverOwnedProducts", RESOLVER_OWNED_PRODUCTS),
     field("sourceResolutionQueryCount", &Summary::source_resolution_query_count),
     field("sourceResolutionCandidateCount", &Summary::source_resolution_candidate_count),
     field("sourceResolutionEvaluatorCandidateCount",
@@ -53,9 +53,9 @@ static constexpr auto SUMMARY = json_record::table<Summary>(
           &Summary::source_resolution_runtime_expression_count),
     field("sourceResolutionRuntimeResolvedExpressionCount",
           &Summary::source_resolution_runtime_resolved_expression_count),
-    constant<Summary>("readySurfaces", READY_SURFACES),
-    constant<Summary>("cmeCoupledSurfaces", ENGINE_INPUT_COUPLED_SURFACES),
-    constant<Summary>("nextDecouplingTargets", std::array<std::string_view, 0>{}));
+    constant("readySurfaces", READY_SURFACES),
+    constant("cmeCoupledSurfaces", ENGINE_INPUT_COUPLED_SURFACES),
+    constant("nextDecouplingTargets", std::array<std::string_view, 0>{}));
 
 void write_json(JsonSink& sink, const ZavelResolverBoundarySummaryV0& summary) {
   json_record::write_object(sink, summary, SUMMARY);

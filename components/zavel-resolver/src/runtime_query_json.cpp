@@ -9,7 +9,7 @@
 
 namespace zavel_resolver::runtime_query {
 
-using json_constants::constant;
+using json_record::constant;
 using json_record::field;
 using json_record::JsonSink;
 
@@ -27,17 +27,17 @@ static constexpr auto QUERY = json_record::table<Query>(
 
 using Summary = ZavelResolverRuntimeQueryBoundarySummaryV0;
 static constexpr auto SUMMARY = json_record::table<Summary>(
-    json_constants::summary_header<Summary>(RUNTIME_QUERY_BOUNDARY_PRODUCT),
+    json_constants::summary_header(RUNTIME_QUERY_BOUNDARY_PRODUCT),
     field("inputProduct", &Summary::input_product), field("inputVersion", &Summary::input_version),
     field("moduleQueryCount", &Summary::module_query_count),
     field("fullyResolvableModuleCount", &Summary::fully_resolvable_module_count),
     field("sourceOnlyModuleCount", &Summary::source_only_module_count),
     field("styleOnlyModuleCount", &Summary::style_only_module_count),
     field("unresolvedTypeFactCount", &Summary::unresolved_type_fact_count),
-    constant<Summary>("runtimeCapabilities",
-                      std::array<std::string_view, 4>{"moduleLookupByStylePath",
-                                                      "sourceExpressionEdgeLookup",
-                                                      "typeFactEdgeLookup", "selectorNameLookup"}),
+    constant("runtimeCapabilities",
+             std::array<std::string_view, 4>{"moduleLookupByStylePath",
+                                             "sourceExpressionEdgeLookup", "typeFactEdgeLookup",
+                                             "selectorNameLookup"}),
     field("blockingGaps", &Summary::blocking_gaps),
     field("moduleQueries", &Summary::module_queries));
 

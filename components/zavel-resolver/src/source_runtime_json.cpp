@@ -27,8 +27,8 @@ static constexpr auto ENTRY = json_record::table<Entry>(
 
 using Index = ZavelResolverSourceResolutionRuntimeIndexV0;
 static constexpr auto INDEX = json_record::table<Index>(
-    json_constants::summary_header<Index>(SOURCE_RESOLUTION_RUNTIME_INDEX_PRODUCT),
-    json_constants::constant<Index>("inputProduct", CANONICAL_PRODUCER_PRODUCT),
+    json_constants::summary_header(SOURCE_RESOLUTION_RUNTIME_INDEX_PRODUCT),
+    json_record::constant("inputProduct", CANONICAL_PRODUCER_PRODUCT),
     field("inputVersion", &Index::input_version),
     field("expressionCount", &Index::expression_count),
     field("resolvedExpressionCount", &Index::resolved_expression_count),

@@ -26,20 +26,22 @@ concept TextEnum = std::is_enum_v<Enum> && requires(Enum value) {
   enum_texts(value);
 };
 
+/// The texts of `Enum`'s enumerators, held once for the whole program so that
+/// looking one up copies nothing.
+template <TextEnum Enum> inline constexpr auto ENUM_TEXTS = enum_texts(Enum{});
+
 /// The text of `value`.
 template <TextEnum Enum> constexpr std::string_view enum_text(Enum value) {
-  constexpr auto texts = enum_texts(Enum{});
   const auto index = static_cast<std::size_t>(value);
-  assert(index < texts.size() && "an enumerator without a text");
-  return texts[index];
+  assert(index < ENUM_TEXTS<Enum>.size() && "an enumerator without a text");
+  return ENUM_TEXTS<Enum>[index];
 }
 
 /// The enumerator whose text is `text`, compared byte for byte; none when no
 /// enumerator has it.
 template <TextEnum Enum> constexpr std::optional<Enum> enum_from_text(std::string_view text) {
-  constexpr auto texts = enum_texts(Enum{});
-  for (std::size_t i = 0; i < texts.size(); ++i) {
-    if (texts[i] == text) return static_cast<Enum>(i);
+  for (std::size_t i = 0; i < ENUM_TEXTS<Enum>.size(); ++i) {
+    if (ENUM_TEXTS<Enum>[i] == text) return static_cast<Enum>(i);
   }
   return std::nullopt;
 }

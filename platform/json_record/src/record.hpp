@@ -154,7 +154,7 @@ template <class T> void read_value(JsonReader& reader, T& value) {
   } else if constexpr (base::TextEnum<T>) {
     const std::string text = reader.read_string();
     const std::optional<T> found = base::enum_from_text<T>(text);
-    if (!found) reader.fail(unknown_variant(text, enum_texts(T{})));
+    if (!found) reader.fail(unknown_variant(text, base::ENUM_TEXTS<T>));
     value = *found;
   } else if constexpr (std::is_same_v<T, std::string>) {
     value = reader.read_string();
@@ -220,6 +220,13 @@ template <class Compute> struct ComputedField {
   Compute compute;
 };
 
+/// A key whose value is the same for every record (a schema version, a fixed
+/// product name, a fixed list); reading skips it.
+template <class Value> struct ConstantField {
+  std::string_view key;
+  Value value;
+};
+
 template <class Record, class Member>
 constexpr MemberField<Record, Member, Presence::Always, ValueCodec> field(std::string_view key,
                                                                           Member Record::*member) {
@@ -250,6 +257,10 @@ constexpr ComputedField<Compute> computed(std::string_view key, Compute compute)
   return {key, compute};
 }
 
+template <class Value> constexpr ConstantField<Value> constant(std::string_view key, Value value) {
+  return {key, value};
+}
+
 /// A field written only when `is_written(record)` holds, for keys that a
 /// record's own state leaves out (a payload that only some kinds carry);
 /// reading takes the key when it is there and requires it nowhere.
@@ -264,10 +275,18 @@ constexpr ConditionalField<Predicate, Field> when(Predicate is_written, Field fi
   return {is_written, field};
 }
 
-/// Fields that several tables share (a header, a group of context keys);
-/// `table` lays a group's fields out in place.
-template <class... Fields> constexpr std::tuple<Fields...> group(Fields... fields) {
-  return {fields...};
+namespace detail {
+
+template <class Item> constexpr auto as_tuple(Item item) { return std::tuple<Item>{item}; }
+template <class... Items> constexpr auto as_tuple(std::tuple<Items...> items) { return items; }
+
+}  // namespace detail
+
+/// Fields that several tables share (a header, a group of context keys),
+/// which may hold groups of their own; `table` lays a group's fields out in
+/// place.
+template <class... Items> constexpr auto group(Items... items) {
+  return std::tuple_cat(detail::as_tuple(items)...);
 }
 
 /// The fields of `Record` in key order, and what a value of the wrong shape
@@ -278,9 +297,6 @@ template <class Record, class... Fields> struct Table {
 };
 
 namespace detail {
-
-template <class Item> constexpr auto as_tuple(Item item) { return std::tuple<Item>{item}; }
-template <class... Items> constexpr auto as_tuple(std::tuple<Items...> items) { return items; }
 
 template <class Record, class... Fields>
 constexpr Table<Record, Fields...> make_table(std::string_view expectation,
@@ -328,6 +344,12 @@ void write_field(JsonSink& sink, const Record& record, const ComputedField<Compu
   write_value(sink, field.compute(record));
 }
 
+template <class Record, class Value>
+void write_field(JsonSink& sink, const Record&, const ConstantField<Value>& field) {
+  sink.key(field.key);
+  write_value(sink, field.value);
+}
+
 template <class Record, class Predicate, class Field>
 void write_field(JsonSink& sink, const Record& record,
                  const ConditionalField<Predicate, Field>& conditional) {
@@ -354,6 +376,11 @@ void read_field(JsonReader& reader, Record&, const ComputedField<Compute>&) {
   reader.skip_value();
 }
 
+template <class Record, class Value>
+void read_field(JsonReader& reader, Record&, const ConstantField<Value>&) {
+  reader.skip_value();
+}
+
 template <class Record, class Predicate, class Field>
 void read_field(JsonReader& reader, Record& record,
                 const ConditionalField<Predicate, Field>& conditional) {
@@ -371,6 +398,8 @@ constexpr bool is_required(const MemberField<Record, Member, P, Codec>&) {
 }
 
 template <class Compute> constexpr bool is_required(const ComputedField<Compute>&) { return false; }
+
+template <class Value> constexpr bool is_required(const ConstantField<Value>&) { return false; }
 
 }  // namespace detail
 

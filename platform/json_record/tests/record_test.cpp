@@ -38,9 +38,14 @@ struct Label {
 constexpr auto POINT = json_record::named_table<Point>(
     "struct Point", json_record::field("x", &Point::x), json_record::field("y", &Point::y));
 
+// Groups may hold groups; a table lays them all out in place.
+constexpr auto HEADER =
+    json_record::group(json_record::constant("kind", std::string_view("label")),
+                       json_record::group(json_record::field("text", &Label::text),
+                                          json_record::field("note", &Label::note)));
+
 constexpr auto LABEL = json_record::named_table<Label>(
-    "struct Label", json_record::field("text", &Label::text),
-    json_record::field("note", &Label::note), json_record::omit_absent("weight", &Label::weight),
+    "struct Label", HEADER, json_record::omit_absent("weight", &Label::weight),
     json_record::omit_default("isBold", &Label::is_bold),
     json_record::field("corner", &Label::corner), json_record::field("points", &Label::points),
     json_record::computed("pointCount",
@@ -85,7 +90,8 @@ TEST(JsonRecord, WritesKeysInTableOrderUnderTheirPresenceRules) {
   };
   const Case cases[] = {
       {Label{.text = "a"},
-       R"({"text":"a","note":null,"corner":"topLeft","points":[],"pointCount":0,"counts":{}})"},
+       R"({"kind":"label","text":"a","note":null,"corner":"topLeft","points":[],"pointCount":0,)"
+       R"("counts":{}})"},
       {Label{.text = "b",
              .note = "n",
              .weight = 0,
@@ -94,7 +100,7 @@ TEST(JsonRecord, WritesKeysInTableOrderUnderTheirPresenceRules) {
              .points = {{.x = -3, .y = 200}},
              .counts = {{"z", 1}, {"a", 2}},
              .anchor = "se"},
-       R"({"text":"b","note":"n","weight":0,"isBold":true,"corner":"bottomRight",)"
+       R"({"kind":"label","text":"b","note":"n","weight":0,"isBold":true,"corner":"bottomRight",)"
        R"("points":[{"x":-3,"y":200}],"pointCount":1,"counts":{"a":2,"z":1},"anchor":"se"})"},
   };
   for (const Case& c : cases) {
