@@ -5,7 +5,7 @@
 //
 // Invariants: the rows are sorted by name in ascending byte order and their
 // names are unique; the table is compiled into the program (generated at build
-// time by scripts/gen-cascade-properties from the pinned package and the
+// time by scripts/gen-webref-tables from the pinned package and the
 // reviewed inputs in components/zavel-cascade/data/, which fail the build on
 // any difference from the pinned tallies). Every view points into static
 // storage and lives as long as the process. Names are compared byte for byte:

@@ -1,5 +1,5 @@
 // The two documents the registry is built from, embedded when the program is
-// built (scripts/gen-webref-grammar writes their definitions from the pinned
+// built (scripts/gen-webref-tables writes their definitions from the pinned
 // webref package and the committed data/ inputs; see data/README.md).
 //
 // Invariants: the snapshot holds exactly the counts and tallies pinned in
