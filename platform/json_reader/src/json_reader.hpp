@@ -133,7 +133,9 @@ private:
     bool is_integer = true;
   };
 
-  explicit JsonReader(std::string_view text) : text_(text) {}
+  // The frames never outgrow the nesting cap, so reserving it once keeps the
+  // key a caller holds from `next_key` in place while deeper values are read.
+  explicit JsonReader(std::string_view text) : text_(text) { frames_.reserve(MAX_NESTING_DEPTH); }
   friend tl::expected<void, JsonReadError>
   read_json_text(std::string_view text, const std::function<void(JsonReader&)>& read_value);
 

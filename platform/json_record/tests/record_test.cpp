@@ -123,6 +123,23 @@ TEST(JsonRecord, ReadsInAnyKeyOrderWithOptionalKeysLeftOut) {
   }
 }
 
+TEST(JsonRecord, KeepsAMapKeyWhileItsValueOpensDeeperLevels) {
+  // A map's key is taken after its value is read; values that open new
+  // levels must leave the key where it was.
+  using Deep = std::map<std::string, std::vector<std::vector<std::map<std::string, uint32_t>>>>;
+  std::string json = "{";
+  Deep expected;
+  for (const std::string key : {"atrules", "properties", "selectors"}) {
+    json += "\"" + key + "\":[[{\"n\":1}]],";
+    expected[key] = {{{{"n", 1}}}};
+  }
+  json.back() = '}';
+  Deep read;
+  ASSERT_TRUE(json_reader::read_json_text(
+      json, [&](json_record::JsonReader& reader) { json_record::read_value(reader, read); }));
+  EXPECT_EQ(read, expected);
+}
+
 TEST(JsonRecord, FailsWithThePathAndPlaceOfTheFault) {
   struct Case {
     std::string_view marked;
