@@ -1,6 +1,6 @@
 #include "zavel-cascade/src/class_attribute.hpp"
 
-#include "json_writer/src/json_writer.hpp"
+#include "json_record/src/record.hpp"
 #include "zavel-syntax/src/ident.hpp"
 
 #include <unordered_set>
@@ -11,14 +11,6 @@ namespace {
 // The separators of a DOM token list; vertical tab is not one of them.
 bool is_token_separator(char byte) {
   return byte == '\t' || byte == '\n' || byte == '\f' || byte == '\r' || byte == ' ';
-}
-
-void write_key_set(json_writer::JsonSink& sink, std::string_view name,
-                   const std::set<std::string>& keys) {
-  sink.key(name);
-  sink.begin_array();
-  for (const std::string& key : keys) sink.string(key);
-  sink.end_array();
 }
 
 }  // namespace
@@ -52,11 +44,12 @@ TokenSupportV0 token_support_v0(const DomClassTokenizationV0& tokenization) {
   return {.must = keys, .may = std::move(keys)};
 }
 
+static constexpr auto TOKEN_SUPPORT =
+    json_record::table<TokenSupportV0>(json_record::field("must", &TokenSupportV0::must),
+                                       json_record::field("may", &TokenSupportV0::may));
+
 void write_json(json_writer::JsonSink& sink, const TokenSupportV0& support) {
-  sink.begin_object();
-  write_key_set(sink, "must", support.must);
-  write_key_set(sink, "may", support.may);
-  sink.end_object();
+  json_record::write_object(sink, support, TOKEN_SUPPORT);
 }
 
 }  // namespace zavel_cascade::class_attribute

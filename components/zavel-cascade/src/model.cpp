@@ -1,8 +1,9 @@
 #include "zavel-cascade/src/model.hpp"
 
+#include "base/src/enum_text.hpp"
+#include "json_record/src/record.hpp"
 #include "json_writer/src/json_writer.hpp"
 
-#include <array>
 #include <cassert>
 #include <tuple>
 #include <utility>
@@ -10,19 +11,13 @@
 namespace zavel_cascade::model {
 namespace {
 
-constexpr std::array<std::string_view, CASCADE_LEVEL_COUNT> LEVEL_NAMES{
-    "userAgentNormal", "userNormal",      "authorNormal",  "inlineNormal",       "animation",
-    "authorImportant", "inlineImportant", "userImportant", "userAgentImportant", "transition"};
-
 template <class... Ts> struct Overloaded : Ts... { using Ts::operator()...; };
 // clang before 17 deduces no template arguments for aggregates without a guide.
 template <class... Ts> Overloaded(Ts...) -> Overloaded<Ts...>;
 
 }  // namespace
 
-std::string_view cascade_level_name(CascadeLevel level) {
-  return LEVEL_NAMES.at(static_cast<std::size_t>(level));
-}
+std::string_view cascade_level_name(CascadeLevel level) { return base::enum_text(level); }
 
 std::strong_ordering compare_cascade_key_axes_v0(const CascadeKey& a, const CascadeKey& b) {
   // Scope proximity is compared reversed: the closer root is the greater key.
@@ -98,56 +93,66 @@ CascadeProof CascadeProof::from_declaration(const CascadeDeclaration& declaratio
           .source_order = key.source_order};
 }
 
-void write_json(json_writer::JsonSink& sink, CascadeLevel level) {
-  sink.string(cascade_level_name(level));
-}
+using json_record::field;
+
+static constexpr auto SPECIFICITY = json_record::table<Specificity>(
+    field("ids", &Specificity::ids), field("classes", &Specificity::classes),
+    field("elements", &Specificity::elements));
+
+static constexpr auto CASCADE_KEY = json_record::table<CascadeKey>(
+    field("level", &CascadeKey::level), field("layerRank", &CascadeKey::layer_rank),
+    field("scopeProximity", &CascadeKey::scope_proximity),
+    field("specificity", &CascadeKey::specificity),
+    field("sourceOrder", &CascadeKey::source_order));
+
+static constexpr auto MODULE_RANK =
+    json_record::table<ModuleRank>(field("distancePriority", &ModuleRank::distance_priority),
+                                   field("importOrderPriority", &ModuleRank::import_order_priority),
+                                   field("fileOrderPriority", &ModuleRank::file_order_priority));
+
+static constexpr auto OPEN_WORLD_TIE_EVIDENCE = json_record::table<OpenWorldTieEvidence>(
+    field("moduleRank", &OpenWorldTieEvidence::module_rank));
+
+static constexpr auto ELEMENT_SIGNATURE = json_record::table<ElementSignature>(
+    field("tag", &ElementSignature::tag), field("id", &ElementSignature::id),
+    field("classes", &ElementSignature::classes),
+    field("attributes", &ElementSignature::attributes),
+    field("pseudoStates", &ElementSignature::pseudo_states),
+    field("classesAreExact", &ElementSignature::classes_are_exact),
+    field("attributesAreExact", &ElementSignature::attributes_are_exact),
+    field("pseudoStatesAreExact", &ElementSignature::pseudo_states_are_exact),
+    field("tagIsExact", &ElementSignature::tag_is_exact),
+    field("idIsExact", &ElementSignature::id_is_exact));
+
+static constexpr auto CASCADE_DECLARATION = json_record::table<CascadeDeclaration>(
+    field("id", &CascadeDeclaration::id), field("property", &CascadeDeclaration::property),
+    field("value", &CascadeDeclaration::value), field("key", &CascadeDeclaration::key),
+    field("openWorldTieEvidence", &CascadeDeclaration::open_world_tie_evidence),
+    field("specificityExactness", &CascadeDeclaration::specificity_exactness));
+
+static constexpr auto CASCADE_PROOF = json_record::table<CascadeProof>(
+    field("declarationId", &CascadeProof::declaration_id),
+    field("property", &CascadeProof::property), field("level", &CascadeProof::level),
+    field("layerRank", &CascadeProof::layer_rank),
+    field("scopeProximity", &CascadeProof::scope_proximity),
+    field("specificity", &CascadeProof::specificity),
+    field("moduleRank", &CascadeProof::module_rank),
+    field("sourceOrder", &CascadeProof::source_order));
 
 void write_json(json_writer::JsonSink& sink, const Specificity& specificity) {
-  sink.begin_object();
-  sink.key("ids");
-  sink.unsigned_integer(specificity.ids);
-  sink.key("classes");
-  sink.unsigned_integer(specificity.classes);
-  sink.key("elements");
-  sink.unsigned_integer(specificity.elements);
-  sink.end_object();
+  json_record::write_object(sink, specificity, SPECIFICITY);
 }
 
 void write_json(json_writer::JsonSink& sink, const CascadeKey& key) {
-  sink.begin_object();
-  sink.key("level");
-  write_json(sink, key.level);
-  sink.key("layerRank");
-  sink.signed_integer(key.layer_rank);
-  sink.key("scopeProximity");
-  sink.unsigned_integer(key.scope_proximity);
-  sink.key("specificity");
-  write_json(sink, key.specificity);
-  sink.key("sourceOrder");
-  sink.unsigned_integer(key.source_order);
-  sink.end_object();
+  json_record::write_object(sink, key, CASCADE_KEY);
 }
 
 void write_json(json_writer::JsonSink& sink, const ModuleRank& rank) {
-  sink.begin_object();
-  sink.key("distancePriority");
-  sink.unsigned_integer(rank.distance_priority);
-  sink.key("importOrderPriority");
-  sink.unsigned_integer(rank.import_order_priority);
-  sink.key("fileOrderPriority");
-  sink.unsigned_integer(rank.file_order_priority);
-  sink.end_object();
+  json_record::write_object(sink, rank, MODULE_RANK);
 }
 
 void write_json(json_writer::JsonSink& sink, const OpenWorldTieEvidence& evidence) {
-  sink.begin_object();
-  sink.key("moduleRank");
-  write_json(sink, evidence.module_rank);
-  sink.end_object();
-}
-
-void write_json(json_writer::JsonSink& sink, SpecificityExactness exactness) {
-  sink.string(exactness == SpecificityExactness::Exact ? "exact" : "inexact");
+  json_record::write_object(sink, evidence, OPEN_WORLD_TIE_EVIDENCE);
 }
 
 void write_json(json_writer::JsonSink& sink, const CascadeValue& value) {
@@ -215,74 +220,15 @@ void write_json(json_writer::JsonSink& sink, const CascadeValue& value) {
 }
 
 void write_json(json_writer::JsonSink& sink, const ElementSignature& element) {
-  const auto optional_text = [&](std::string_view key, const std::optional<std::string>& text) {
-    sink.key(key);
-    if (text) {
-      sink.string(*text);
-    } else {
-      sink.null();
-    }
-  };
-  const auto names = [&](std::string_view key, const std::set<std::string>& set) {
-    sink.key(key);
-    sink.begin_array();
-    for (const std::string& name : set) sink.string(name);
-    sink.end_array();
-  };
-  const auto flag = [&](std::string_view key, bool value) {
-    sink.key(key);
-    sink.boolean(value);
-  };
-  sink.begin_object();
-  optional_text("tag", element.tag);
-  optional_text("id", element.id);
-  names("classes", element.classes);
-  names("attributes", element.attributes);
-  names("pseudoStates", element.pseudo_states);
-  flag("classesAreExact", element.classes_are_exact);
-  flag("attributesAreExact", element.attributes_are_exact);
-  flag("pseudoStatesAreExact", element.pseudo_states_are_exact);
-  flag("tagIsExact", element.tag_is_exact);
-  flag("idIsExact", element.id_is_exact);
-  sink.end_object();
+  json_record::write_object(sink, element, ELEMENT_SIGNATURE);
 }
 
 void write_json(json_writer::JsonSink& sink, const CascadeDeclaration& declaration) {
-  sink.begin_object();
-  sink.key("id");
-  sink.string(declaration.id);
-  sink.key("property");
-  sink.string(declaration.property);
-  sink.key("value");
-  write_json(sink, declaration.value);
-  sink.key("key");
-  write_json(sink, declaration.key);
-  sink.key("openWorldTieEvidence");
-  write_json(sink, declaration.open_world_tie_evidence);
-  sink.key("specificityExactness");
-  write_json(sink, declaration.specificity_exactness);
-  sink.end_object();
+  json_record::write_object(sink, declaration, CASCADE_DECLARATION);
 }
 
 void write_json(json_writer::JsonSink& sink, const CascadeProof& proof) {
-  sink.begin_object();
-  sink.key("declarationId");
-  sink.string(proof.declaration_id);
-  sink.key("property");
-  sink.string(proof.property);
-  sink.key("level");
-  write_json(sink, proof.level);
-  sink.key("layerRank");
-  sink.signed_integer(proof.layer_rank);
-  sink.key("scopeProximity");
-  sink.unsigned_integer(proof.scope_proximity);
-  sink.key("specificity");
-  write_json(sink, proof.specificity);
-  sink.key("moduleRank");
-  write_json(sink, proof.module_rank);
-  sink.key("sourceOrder");
-  sink.unsigned_integer(proof.source_order);
-  sink.end_object();
+  json_record::write_object(sink, proof, CASCADE_PROOF);
 }
 
 }  // namespace zavel_cascade::model
