@@ -1,6 +1,7 @@
 #include "zavel-cascade/src/proofs.hpp"
 
 #include "json_record/src/record.hpp"
+#include "zavel-cascade/src/product_header.hpp"
 
 namespace zavel_cascade::proofs {
 
@@ -8,13 +9,6 @@ using json_record::computed;
 using json_record::field;
 
 namespace {
-
-// The keys every proof record opens with.
-template <class Proof> constexpr auto proof_header(std::string_view product) {
-  return json_record::group(
-      computed("schemaVersion", [](const Proof&) { return std::string_view("0"); }),
-      computed("product", [product](const Proof&) { return product; }));
-}
 
 // A proof keeps provenance exactly when it is accepted.
 template <class Proof> constexpr auto provenance_preserved() {
@@ -27,7 +21,7 @@ template <class Proof>
 constexpr auto flatten_proof_table(std::string_view product, std::string_view name_key,
                                    std::string Proof::*name) {
   return json_record::table<Proof>(
-      proof_header<Proof>(product), field("accepted", &Proof::accepted),
+      product_header::fields<Proof>(product), field("accepted", &Proof::accepted),
       field("blockedReason", &Proof::blocked_reason), field(name_key, name),
       provenance_preserved<Proof>(), field("cascadeSafeWitness", &Proof::cascade_safe_witness));
 }
@@ -36,7 +30,7 @@ constexpr auto flatten_proof_table(std::string_view product, std::string_view na
 
 using Shorthand = ShorthandCombinationProofV0;
 static constexpr auto SHORTHAND_COMBINATION_PROOF = json_record::table<Shorthand>(
-    proof_header<Shorthand>("zavel-cascade.shorthand-combination-proof"),
+    product_header::fields<Shorthand>("zavel-cascade.shorthand-combination-proof"),
     field("shorthandProperty", &Shorthand::shorthand_property),
     field("accepted", &Shorthand::accepted), field("blockedReason", &Shorthand::blocked_reason),
     field("orderedLonghandProperties", &Shorthand::ordered_longhand_properties),

@@ -3,6 +3,7 @@
 
 #include "json_record/src/record.hpp"
 #include "zavel-cascade/src/externally_tagged.hpp"
+#include "zavel-cascade/src/product_header.hpp"
 
 #include <array>
 #include <cstddef>
@@ -31,10 +32,7 @@ static constexpr auto TARGET_CAPABILITY =
 
 using Witness = StaticSupportsEvalWitnessV0;
 static constexpr auto EVAL_WITNESS = json_record::table<Witness>(
-    json_record::computed("schemaVersion", [](const Witness&) { return std::string_view("0"); }),
-    json_record::computed(
-        "product",
-        [](const Witness&) { return std::string_view("zavel-cascade.supports-static-eval"); }),
+    product_header::fields<Witness>("zavel-cascade.supports-static-eval"),
     json_record::field("condition", &Witness::condition),
     json_record::field("assumption", &Witness::assumption),
     json_record::field("verdict", &Witness::verdict),
