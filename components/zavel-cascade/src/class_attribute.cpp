@@ -1,6 +1,5 @@
 #include "zavel-cascade/src/class_attribute.hpp"
 
-#include "json_record/src/record.hpp"
 #include "zavel-syntax/src/ident.hpp"
 
 #include <unordered_set>
@@ -42,14 +41,6 @@ tokenize_dom_class_attribute_v0(std::optional<std::string_view> text) {
 TokenSupportV0 token_support_v0(const DomClassTokenizationV0& tokenization) {
   std::set<std::string> keys(tokenization.keys.begin(), tokenization.keys.end());
   return {.must = keys, .may = std::move(keys)};
-}
-
-static constexpr auto TOKEN_SUPPORT =
-    json_record::table<TokenSupportV0>(json_record::field("must", &TokenSupportV0::must),
-                                       json_record::field("may", &TokenSupportV0::may));
-
-void write_json(json_writer::JsonSink& sink, const TokenSupportV0& support) {
-  json_record::write_object(sink, support, TOKEN_SUPPORT);
 }
 
 }  // namespace zavel_cascade::class_attribute
