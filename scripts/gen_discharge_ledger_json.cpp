@@ -68,15 +68,6 @@ std::string_view sat_result(const ledger::DischargeLedgerCellV0& cell) {
   return "unknown";
 }
 
-void write_pins(JsonSink& sink, const ledger::DischargeLedgerPinsV1& pins) {
-  sink.begin_object();
-  write_member(sink, "theorySignatureHash", pins.theory_signature_hash);
-  write_member(sink, "specDigest", pins.spec_digest);
-  write_member(sink, "encoderContentHash", pins.encoder_content_hash);
-  write_member(sink, "solverVersion", pins.solver_version);
-  sink.end_object();
-}
-
 void write_entry(JsonSink& sink, const ledger::DischargeLedgerCellV0& cell,
                  const ledger::DischargeLedgerPinsV1& pins) {
   sink.begin_object();
@@ -100,7 +91,7 @@ void write_entry(JsonSink& sink, const ledger::DischargeLedgerCellV0& cell,
   write_member(sink, "solverSatResult", sat_result(cell));
   write_member(sink, "referenceMatchesSolver", true);
   sink.key("pins");
-  write_pins(sink, pins);
+  write_json(sink, pins);
   sink.end_object();
 }
 
@@ -111,7 +102,7 @@ std::string ledger_document(const std::vector<ledger::DischargeLedgerCellV0>& ce
   write_member(sink, "schemaVersion", ledger::DISCHARGE_LEDGER_SCHEMA_VERSION);
   write_member(sink, "product", ledger::DISCHARGE_LEDGER_PRODUCT);
   sink.key("pins");
-  write_pins(sink, pins);
+  write_json(sink, pins);
   sink.key("coverage");
   sink.begin_array();
   for (const FamilyCount& family : FAMILY_COUNTS) {

@@ -1,34 +1,18 @@
 // Indexing a ledger document and answering lookups from the index.
 #include "zavel-cascade-proof/src/discharge_ledger.hpp"
 
+#include "base/src/enum_text.hpp"
+
 #include <utility>
 
 namespace zavel_cascade_proof::discharge_ledger {
 
 std::string_view discharge_ledger_verdict_name(DischargeLedgerVerdictV0 verdict) {
-  switch (verdict) {
-  case DischargeLedgerVerdictV0::Accepted:
-    return "accepted";
-  case DischargeLedgerVerdictV0::Rejected:
-    return "rejected";
-  case DischargeLedgerVerdictV0::Unknown:
-    return "unknown";
-  }
-  return "unknown";
+  return base::enum_text(verdict);
 }
 
 std::string_view discharge_ledger_lookup_status_name(DischargeLedgerLookupStatusV0 status) {
-  switch (status) {
-  case DischargeLedgerLookupStatusV0::Matched:
-    return "matched";
-  case DischargeLedgerLookupStatusV0::Missing:
-    return "missing";
-  case DischargeLedgerLookupStatusV0::Stale:
-    return "stale";
-  case DischargeLedgerLookupStatusV0::Malformed:
-    return "malformed";
-  }
-  return "malformed";
+  return base::enum_text(status);
 }
 
 DischargeLedgerIndexV0 DischargeLedgerIndexV0::load(std::string_view document,

@@ -14,6 +14,7 @@
 
 #include "base/src/result.hpp"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -33,6 +34,10 @@ namespace zavel_cascade_proof::discharge_ledger {
 /// "unknown".
 enum class DischargeLedgerVerdictV0 : uint8_t { Accepted = 0, Rejected = 1, Unknown = 2 };
 
+constexpr std::array<std::string_view, 3> enum_texts(DischargeLedgerVerdictV0) {
+  return {"accepted", "rejected", "unknown"};
+}
+
 /// The verdict's JSON name.
 std::string_view discharge_ledger_verdict_name(DischargeLedgerVerdictV0 verdict);
 
@@ -44,6 +49,10 @@ enum class DischargeLedgerLookupStatusV0 : uint8_t {
   Stale = 2,
   Malformed = 3,
 };
+
+constexpr std::array<std::string_view, 4> enum_texts(DischargeLedgerLookupStatusV0) {
+  return {"matched", "missing", "stale", "malformed"};
+}
 
 /// The status's JSON name.
 std::string_view discharge_ledger_lookup_status_name(DischargeLedgerLookupStatusV0 status);
@@ -57,6 +66,10 @@ struct DischargeLedgerPinsV1 {
   std::string solver_version;
   bool operator==(const DischargeLedgerPinsV1&) const = default;
 };
+
+/// Writes the pins as the ledger document holds them: "theorySignatureHash",
+/// "specDigest", "encoderContentHash", "solverVersion".
+void write_json(json_writer::JsonSink& sink, const DischargeLedgerPinsV1& pins);
 
 /// One solved cell, as the lookup reads it.
 struct DischargeLedgerEntryV1 {

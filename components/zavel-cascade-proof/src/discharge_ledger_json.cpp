@@ -1,111 +1,88 @@
-// Reading a ledger document and writing lookup answers.
+// Reading a ledger document, writing its pins (for the ledger's generator)
+// and writing lookup answers.
 #include "zavel-cascade-proof/src/discharge_ledger.hpp"
 
-#include "json_reader/src/document_reading.hpp"
-#include "json_writer/src/members.hpp"
+#include "json_record/src/record.hpp"
 
-#include <array>
 #include <string>
+#include <utility>
 
 namespace zavel_cascade_proof::discharge_ledger {
+
+using json_reader::JsonReader;
+using json_record::field;
+
 namespace {
 
-using json_reader::document::child_path;
-using json_reader::document::expect_object;
-using json_reader::document::fail;
-using json_reader::document::Json;
-using json_reader::document::member;
-using json_reader::document::read_document;
-using json_reader::document::read_list;
-using json_reader::document::read_text;
+// The part of an entry's "boundedness" object that lookups read.
+struct Boundedness {
+  std::string kind;
+};
 
-// The required member `key` of the object at `path`, read with `read`.
-template <class Read>
-auto read_field(const Json& object, const std::string& path, std::string_view key, Read read) {
-  return read(member(object, path, key), child_path(path, key));
-}
+constexpr auto BOUNDEDNESS = json_record::table<Boundedness>(field("kind", &Boundedness::kind));
 
-std::string text_field(const Json& object, const std::string& path, std::string_view key) {
-  return read_field(object, path, key, read_text);
-}
-
-bool read_flag(const Json& value, const std::string& path) {
-  if (!value.is_boolean())
-    fail(path, std::string("expected a boolean, found ") + value.type_name());
-  return value.get<bool>();
-}
-
-std::string read_boundedness_kind(const Json& value, const std::string& path) {
-  return text_field(expect_object(value, path), path, "kind");
-}
-
-DischargeLedgerVerdictV0 read_verdict(const Json& value, const std::string& path) {
-  constexpr std::array VERDICTS{DischargeLedgerVerdictV0::Accepted,
-                                DischargeLedgerVerdictV0::Rejected,
-                                DischargeLedgerVerdictV0::Unknown};
-  const std::string name = read_text(value, path);
-  for (const DischargeLedgerVerdictV0 verdict : VERDICTS) {
-    if (discharge_ledger_verdict_name(verdict) == name) return verdict;
+// An entry keeps only the kind of its boundedness: the object is flattened
+// into the entry's `boundedness_kind`, and its other keys are skipped.
+struct BoundednessKindCodec {
+  static void read(JsonReader& reader, std::string& kind) {
+    Boundedness boundedness;
+    json_record::read_object(reader, boundedness, BOUNDEDNESS);
+    kind = std::move(boundedness.kind);
   }
-  fail(path, "unknown variant `" + name + "`, expected one of `accepted`, `rejected`, `unknown`");
-}
-
-DischargeLedgerPinsV1 read_pins(const Json& value, const std::string& path) {
-  expect_object(value, path);
-  return DischargeLedgerPinsV1{
-      .theory_signature_hash = text_field(value, path, "theorySignatureHash"),
-      .spec_digest = text_field(value, path, "specDigest"),
-      .encoder_content_hash = text_field(value, path, "encoderContentHash"),
-      .solver_version = text_field(value, path, "solverVersion"),
-  };
-}
-
-DischargeLedgerEntryV1 read_entry(const Json& value, const std::string& path) {
-  expect_object(value, path);
-  DischargeLedgerEntryV1 entry;
-  entry.obligation_family = text_field(value, path, "obligationFamily");
-  entry.cell_family = text_field(value, path, "cellFamily");
-  entry.cell_key = text_field(value, path, "cellKey");
-  entry.verdict = read_field(value, path, "verdict", read_verdict);
-  entry.boundedness_kind = read_field(value, path, "boundedness", read_boundedness_kind);
-  entry.reference_matches_solver = read_field(value, path, "referenceMatchesSolver", read_flag);
-  return entry;
-}
+};
 
 }  // namespace
 
+using Pins = DischargeLedgerPinsV1;
+static constexpr auto PINS =
+    json_record::table<Pins>(field("theorySignatureHash", &Pins::theory_signature_hash),
+                             field("specDigest", &Pins::spec_digest),
+                             field("encoderContentHash", &Pins::encoder_content_hash),
+                             field("solverVersion", &Pins::solver_version));
+
+using Entry = DischargeLedgerEntryV1;
+static constexpr auto ENTRY = json_record::table<Entry>(
+    field("obligationFamily", &Entry::obligation_family), field("cellFamily", &Entry::cell_family),
+    field("cellKey", &Entry::cell_key), field("verdict", &Entry::verdict),
+    field("boundedness", &Entry::boundedness_kind, BoundednessKindCodec{}),
+    field("referenceMatchesSolver", &Entry::reference_matches_solver));
+
+using Ledger = DischargeLedgerV1;
+static constexpr auto LEDGER = json_record::table<Ledger>(
+    field("schemaVersion", &Ledger::schema_version), field("product", &Ledger::product),
+    field("pins", &Ledger::pins), field("entries", &Ledger::entries));
+
+using Lookup = DischargeLedgerLookupV0;
+static constexpr auto LOOKUP = json_record::table<Lookup>(
+    field("schemaVersion", &Lookup::schema_version), field("product", &Lookup::product),
+    field("cellKey", &Lookup::cell_key), field("status", &Lookup::status),
+    field("obligationFamily", &Lookup::obligation_family),
+    field("cellFamily", &Lookup::cell_family), field("verdict", &Lookup::verdict),
+    field("boundednessKind", &Lookup::boundedness_kind),
+    field("floorReason", &Lookup::floor_reason));
+
+void write_json(json_writer::JsonSink& sink, const Pins& pins) {
+  json_record::write_object(sink, pins, PINS);
+}
+
+static void read_json(JsonReader& reader, Pins& pins) {
+  json_record::read_object(reader, pins, PINS);
+}
+
+static void read_json(JsonReader& reader, Entry& entry) {
+  json_record::read_object(reader, entry, ENTRY);
+}
+
+static void read_json(JsonReader& reader, Ledger& ledger) {
+  json_record::read_object(reader, ledger, LEDGER);
+}
+
 base::Result<DischargeLedgerV1> read_discharge_ledger_v1(std::string_view json) {
-  return read_document(json, [](const Json& document) {
-    const std::string path;
-    expect_object(document, path);
-    DischargeLedgerV1 ledger;
-    ledger.schema_version = text_field(document, path, "schemaVersion");
-    ledger.product = text_field(document, path, "product");
-    ledger.pins = read_field(document, path, "pins", read_pins);
-    ledger.entries =
-        read_field(document, path, "entries", [](const Json& value, const std::string& list_path) {
-          return read_list(value, list_path, read_entry);
-        });
-    return ledger;
-  });
+  return json_record::read_record<Ledger>(json).map_error(json_reader::describe);
 }
 
 void write_json(json_writer::JsonSink& sink, const DischargeLedgerLookupV0& lookup) {
-  using json_writer::write_member;
-  using json_writer::write_member_or_null;
-  sink.begin_object();
-  write_member(sink, "schemaVersion", lookup.schema_version);
-  write_member(sink, "product", lookup.product);
-  write_member(sink, "cellKey", lookup.cell_key);
-  write_member(sink, "status", discharge_ledger_lookup_status_name(lookup.status));
-  write_member_or_null(sink, "obligationFamily", lookup.obligation_family);
-  write_member_or_null(sink, "cellFamily", lookup.cell_family);
-  std::optional<std::string_view> verdict;
-  if (lookup.verdict) verdict = discharge_ledger_verdict_name(*lookup.verdict);
-  write_member_or_null(sink, "verdict", verdict);
-  write_member_or_null(sink, "boundednessKind", lookup.boundedness_kind);
-  write_member_or_null(sink, "floorReason", lookup.floor_reason);
-  sink.end_object();
+  json_record::write_object(sink, lookup, LOOKUP);
 }
 
 }  // namespace zavel_cascade_proof::discharge_ledger

@@ -1,5 +1,6 @@
 #include "zavel-cascade-proof/src/lib.hpp"
 
+#include "base/src/enum_text.hpp"
 #include "zavel-syntax/src/utf8.hpp"
 
 #include <algorithm>
@@ -84,42 +85,11 @@ const std::string_view CASCADE_SMT_SPECIFICATION_TEXT =
     "obligations=box-shorthand-combination,scope-flatten-candidate,layer-flatten-candidate,"
     "static-supports-condition\n";
 
-std::string_view to_text(SmtBackendKindV0 kind) {
-  switch (kind) {
-  case SmtBackendKindV0::Stub:
-    return "stub";
-  case SmtBackendKindV0::Z3:
-    return "z3";
-  }
-  assert(false && "unknown SMT backend kind");
-  return {};
-}
+std::string_view to_text(SmtBackendKindV0 kind) { return base::enum_text(kind); }
 
-std::string_view to_text(SmtVerdictV0 verdict) {
-  switch (verdict) {
-  case SmtVerdictV0::Accepted:
-    return "accepted";
-  case SmtVerdictV0::Rejected:
-    return "rejected";
-  case SmtVerdictV0::Unknown:
-    return "unknown";
-  }
-  assert(false && "unknown SMT verdict");
-  return {};
-}
+std::string_view to_text(SmtVerdictV0 verdict) { return base::enum_text(verdict); }
 
-std::string_view to_text(SatResultV0 result) {
-  switch (result) {
-  case SatResultV0::Sat:
-    return "sat";
-  case SatResultV0::Unsat:
-    return "unsat";
-  case SatResultV0::Unknown:
-    return "unknown";
-  }
-  assert(false && "unknown satisfiability result");
-  return {};
-}
+std::string_view to_text(SatResultV0 result) { return base::enum_text(result); }
 
 std::string smt_ir_computed_requirement_v0(std::string_view name, bool value) {
   std::string term(REQUIRE_PREFIX);

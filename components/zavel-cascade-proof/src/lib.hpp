@@ -24,6 +24,7 @@
 #include "zavel-cascade/src/proofs.hpp"
 #include "zavel-cascade/src/supports.hpp"
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -59,11 +60,21 @@ extern const std::string_view CASCADE_SMT_SPECIFICATION_TEXT;
 /// Written "stub", "z3". Only `Stub` is produced.
 enum class SmtBackendKindV0 : uint8_t { Stub = 0, Z3 = 1 };
 
+constexpr std::array<std::string_view, 2> enum_texts(SmtBackendKindV0) { return {"stub", "z3"}; }
+
 /// Written "accepted", "rejected", "unknown".
 enum class SmtVerdictV0 : uint8_t { Accepted = 0, Rejected = 1, Unknown = 2 };
 
+constexpr std::array<std::string_view, 3> enum_texts(SmtVerdictV0) {
+  return {"accepted", "rejected", "unknown"};
+}
+
 /// Written "sat", "unsat", "unknown".
 enum class SatResultV0 : uint8_t { Sat = 0, Unsat = 1, Unknown = 2 };
+
+constexpr std::array<std::string_view, 3> enum_texts(SatResultV0) {
+  return {"sat", "unsat", "unknown"};
+}
 
 /// The verdict of the primitive that decided an obligation.
 enum class PrimitiveVerdictV0 : uint8_t { False = 0, True = 1, Unknown = 2 };

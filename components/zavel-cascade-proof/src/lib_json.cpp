@@ -1,43 +1,46 @@
 #include "zavel-cascade-proof/src/lib.hpp"
 
-#include "json_writer/src/json_writer.hpp"
-#include "json_writer/src/members.hpp"
+#include "json_record/src/record.hpp"
+#include "zavel-cascade/src/product_header.hpp"
 
 namespace zavel_cascade_proof {
+
+using json_record::computed;
+using json_record::field;
+
 namespace {
 
-using json_writer::write_member;
-
-// The header every SMT record opens with.
-void write_header(json_writer::JsonSink& sink, std::string_view product) {
-  write_member(sink, "schemaVersion", "0");
-  write_member(sink, "product", product);
-  write_member(sink, "layerMarker", SMT_LAYER_MARKER);
-  write_member(sink, "featureGate", SMT_FEATURE_GATE);
+// The layer marker and feature gate every SMT record carries after its
+// product header.
+template <class Record> constexpr auto smt_markers() {
+  return json_record::group(
+      computed("layerMarker", [](const Record&) { return SMT_LAYER_MARKER; }),
+      computed("featureGate", [](const Record&) { return SMT_FEATURE_GATE; }));
 }
 
 }  // namespace
 
+using Input = CanonicalSmtInputV0;
+static constexpr auto CANONICAL_SMT_INPUT = json_record::table<Input>(
+    zavel_cascade::product_header::fields<Input>(CANONICAL_SMT_INPUT_PRODUCT), smt_markers<Input>(),
+    field("obligationId", &Input::obligation_id), field("l1Primitive", &Input::l1_primitive),
+    field("canonicalTerms", &Input::canonical_terms),
+    field("smtlib2Script", &Input::smtlib2_script));
+
+using Inversion = LayerFlattenInversionVerdictV0;
+static constexpr auto LAYER_FLATTEN_INVERSION = json_record::table<Inversion>(
+    zavel_cascade::product_header::fields<Inversion>(LAYER_FLATTEN_INVERSION_PRODUCT),
+    smt_markers<Inversion>(), field("backend", &Inversion::backend),
+    field("inversionExists", &Inversion::inversion_exists), field("verdict", &Inversion::verdict),
+    field("canonicalInput", &Inversion::canonical_input),
+    field("satResult", &Inversion::sat_result));
+
 void write_json(json_writer::JsonSink& sink, const CanonicalSmtInputV0& input) {
-  sink.begin_object();
-  write_header(sink, CANONICAL_SMT_INPUT_PRODUCT);
-  write_member(sink, "obligationId", input.obligation_id);
-  write_member(sink, "l1Primitive", input.l1_primitive);
-  write_member(sink, "canonicalTerms", input.canonical_terms);
-  write_member(sink, "smtlib2Script", input.smtlib2_script);
-  sink.end_object();
+  json_record::write_object(sink, input, CANONICAL_SMT_INPUT);
 }
 
 void write_json(json_writer::JsonSink& sink, const LayerFlattenInversionVerdictV0& verdict) {
-  sink.begin_object();
-  write_header(sink, LAYER_FLATTEN_INVERSION_PRODUCT);
-  write_member(sink, "backend", to_text(verdict.backend));
-  write_member(sink, "inversionExists", verdict.inversion_exists);
-  write_member(sink, "verdict", to_text(verdict.verdict));
-  sink.key("canonicalInput");
-  write_json(sink, verdict.canonical_input);
-  write_member(sink, "satResult", to_text(verdict.sat_result));
-  sink.end_object();
+  json_record::write_object(sink, verdict, LAYER_FLATTEN_INVERSION);
 }
 
 }  // namespace zavel_cascade_proof

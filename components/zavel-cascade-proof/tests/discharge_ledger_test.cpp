@@ -175,7 +175,7 @@ TEST(DischargeLedgerRead, ReadsTheRecordsAndIgnoresOtherKeys) {
   const base::Result<DischargeLedgerV1> broken =
       read_discharge_ledger_v1(R"({"schemaVersion":"1","product":"p","pins":{}})");
   ASSERT_FALSE(broken);
-  EXPECT_EQ(broken.error(), "pins: missing field `theorySignatureHash`");
+  EXPECT_EQ(broken.error(), "pins: missing field `theorySignatureHash` at line 1 column 44");
 }
 
 TEST(DischargeLedgerLookupJson, WritesEveryKeyInOrder) {

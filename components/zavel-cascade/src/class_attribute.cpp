@@ -1,6 +1,5 @@
 #include "zavel-cascade/src/class_attribute.hpp"
 
-#include "json_writer/src/json_writer.hpp"
 #include "zavel-syntax/src/ident.hpp"
 
 #include <unordered_set>
@@ -11,14 +10,6 @@ namespace {
 // The separators of a DOM token list; vertical tab is not one of them.
 bool is_token_separator(char byte) {
   return byte == '\t' || byte == '\n' || byte == '\f' || byte == '\r' || byte == ' ';
-}
-
-void write_key_set(json_writer::JsonSink& sink, std::string_view name,
-                   const std::set<std::string>& keys) {
-  sink.key(name);
-  sink.begin_array();
-  for (const std::string& key : keys) sink.string(key);
-  sink.end_array();
 }
 
 }  // namespace
@@ -50,13 +41,6 @@ tokenize_dom_class_attribute_v0(std::optional<std::string_view> text) {
 TokenSupportV0 token_support_v0(const DomClassTokenizationV0& tokenization) {
   std::set<std::string> keys(tokenization.keys.begin(), tokenization.keys.end());
   return {.must = keys, .may = std::move(keys)};
-}
-
-void write_json(json_writer::JsonSink& sink, const TokenSupportV0& support) {
-  sink.begin_object();
-  write_key_set(sink, "must", support.must);
-  write_key_set(sink, "may", support.may);
-  sink.end_object();
 }
 
 }  // namespace zavel_cascade::class_attribute

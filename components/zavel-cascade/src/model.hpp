@@ -12,7 +12,9 @@
 // versioned records of their callers.
 #pragma once
 
+#include <array>
 #include <compare>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -42,7 +44,13 @@ enum class CascadeLevel : uint8_t {
   Transition = 9,
 };
 
-inline constexpr std::size_t CASCADE_LEVEL_COUNT = 10;
+constexpr std::array<std::string_view, 10> enum_texts(CascadeLevel) {
+  return {"userAgentNormal",    "userNormal",      "authorNormal",    "inlineNormal",
+          "animation",          "authorImportant", "inlineImportant", "userImportant",
+          "userAgentImportant", "transition"};
+}
+
+inline constexpr std::size_t CASCADE_LEVEL_COUNT = enum_texts(CascadeLevel{}).size();
 
 /// The level's JSON name: "userAgentNormal" … "transition".
 std::string_view cascade_level_name(CascadeLevel level);
@@ -93,6 +101,10 @@ struct OpenWorldTieEvidence {
 /// Whether the producer could state a declaration's specificity exactly.
 /// Written "exact" / "inexact".
 enum class SpecificityExactness : uint8_t { Exact = 0, Inexact = 1 };
+
+constexpr std::array<std::string_view, 2> enum_texts(SpecificityExactness) {
+  return {"exact", "inexact"};
+}
 
 /// A declared value, written in the externally tagged form: unit variants as
 /// bare strings, the others as one-key objects. Equality is structural.
@@ -221,12 +233,10 @@ struct ElementParentChainV0 {
   bool operator==(const ElementParentChainV0&) const = default;
 };
 
-void write_json(json_writer::JsonSink& sink, CascadeLevel level);
 void write_json(json_writer::JsonSink& sink, const Specificity& specificity);
 void write_json(json_writer::JsonSink& sink, const CascadeKey& key);
 void write_json(json_writer::JsonSink& sink, const ModuleRank& rank);
 void write_json(json_writer::JsonSink& sink, const OpenWorldTieEvidence& evidence);
-void write_json(json_writer::JsonSink& sink, SpecificityExactness exactness);
 void write_json(json_writer::JsonSink& sink, const CascadeValue& value);
 void write_json(json_writer::JsonSink& sink, const ElementSignature& element);
 void write_json(json_writer::JsonSink& sink, const CascadeDeclaration& declaration);

@@ -1,24 +1,12 @@
 #include "zavel-cascade/src/origin.hpp"
 
-#include "json_writer/src/json_writer.hpp"
+#include "base/src/enum_text.hpp"
 
-#include <array>
 #include <mutex>
 
 namespace zavel_cascade::origin {
-namespace {
 
-constexpr std::array<std::string_view, 4> ORIGIN_NAMES{"userAgent", "user", "author", "inline"};
-
-}  // namespace
-
-std::string_view cascade_origin_name(CascadeOriginV0 origin) {
-  return ORIGIN_NAMES.at(static_cast<std::size_t>(origin));
-}
-
-void write_json(json_writer::JsonSink& sink, CascadeOriginV0 origin) {
-  sink.string(cascade_origin_name(origin));
-}
+std::string_view cascade_origin_name(CascadeOriginV0 origin) { return base::enum_text(origin); }
 
 std::optional<model::CascadeLevel> cascade_level_from_name_v0(std::string_view name) {
   for (std::size_t number = 0; number < model::CASCADE_LEVEL_COUNT; ++number) {

@@ -14,6 +14,7 @@
 #include "base/src/result.hpp"
 #include "zavel-cascade/src/model.hpp"
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -30,6 +31,10 @@ namespace zavel_cascade::origin {
 /// The origin of a style sheet. Written as its name: "userAgent", "user",
 /// "author", "inline".
 enum class CascadeOriginV0 : uint8_t { UserAgent = 0, User = 1, Author = 2, Inline = 3 };
+
+constexpr std::array<std::string_view, 4> enum_texts(CascadeOriginV0) {
+  return {"userAgent", "user", "author", "inline"};
+}
 
 /// The origin's JSON name.
 std::string_view cascade_origin_name(CascadeOriginV0 origin);
@@ -57,11 +62,23 @@ enum class CascadeWinnerAxisV0 : uint8_t {
   SourceOrder = 4,
 };
 
+constexpr std::array<std::string_view, 5> enum_texts(CascadeWinnerAxisV0) {
+  return {"cascadeLevel", "layerRank", "scopeProximity", "specificity", "sourceOrder"};
+}
+
 /// How a driven axis is driven.
 enum class CascadeDriverAxisStatusV0 : uint8_t { Driven = 0, AutomaticProductDriver = 1 };
 
+constexpr std::array<std::string_view, 2> enum_texts(CascadeDriverAxisStatusV0) {
+  return {"driven", "automaticProductDriver"};
+}
+
 /// The stand-in that drives an axis the products do not reach themselves.
 enum class CascadeAxisNamedDriverV0 : uint8_t { LegacySelectorContextFallback = 0 };
+
+constexpr std::array<std::string_view, 1> enum_texts(CascadeAxisNamedDriverV0) {
+  return {"legacySelectorContextFallback"};
+}
 
 /// Where a key producer takes its scope proximity from.
 enum class CascadeScopeProximitySourceV0 : uint8_t {
@@ -70,6 +87,10 @@ enum class CascadeScopeProximitySourceV0 : uint8_t {
   CallerSupplied = 2,
   GeneratedValue = 3,
 };
+
+constexpr std::array<std::string_view, 4> enum_texts(CascadeScopeProximitySourceV0) {
+  return {"constantZero", "legacySelectorContextFallback", "callerSupplied", "generatedValue"};
+}
 
 /// What kind of code builds a key.
 enum class CascadeKeyProducerDispositionV0 : uint8_t {
@@ -80,10 +101,19 @@ enum class CascadeKeyProducerDispositionV0 : uint8_t {
   Fixture = 4,
 };
 
+constexpr std::array<std::string_view, 5> enum_texts(CascadeKeyProducerDispositionV0) {
+  return {"automaticProductDerived", "callerSuppliedBoundary", "conformance", "generated",
+          "fixture"};
+}
+
 /// Why an axis of the CSS cascade lies outside what is modelled.
 enum class CascadeAxisOutOfFragmentReasonV0 : uint8_t {
   ShadowTreeEncapsulationContextUnmodeled = 0
 };
+
+constexpr std::array<std::string_view, 1> enum_texts(CascadeAxisOutOfFragmentReasonV0) {
+  return {"shadowTreeEncapsulationContextUnmodeled"};
+}
 
 /// How far one axis of the CSS cascade is modelled.
 struct CascadeAxisReachStatusV0 {

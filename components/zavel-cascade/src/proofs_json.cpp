@@ -1,53 +1,58 @@
 #include "zavel-cascade/src/proofs.hpp"
 
-#include "json_writer/src/json_writer.hpp"
-#include "json_writer/src/members.hpp"
+#include "json_record/src/record.hpp"
+#include "zavel-cascade/src/product_header.hpp"
 
 namespace zavel_cascade::proofs {
+
+using json_record::computed;
+using json_record::field;
+
 namespace {
 
-using json_writer::write_member;
-using json_writer::write_member_or_null;
+// A proof keeps provenance exactly when it is accepted.
+template <class Proof> constexpr auto provenance_preserved() {
+  return computed("provenancePreserved", [](const Proof& proof) { return proof.accepted; });
+}
 
 // The flatten proofs differ only in their product and in the name they
 // record.
 template <class Proof>
-void write_flatten_proof(json_writer::JsonSink& sink, std::string_view product,
-                         std::string_view name_key, const std::string& name, const Proof& proof) {
-  sink.begin_object();
-  write_member(sink, "schemaVersion", "0");
-  write_member(sink, "product", product);
-  write_member(sink, "accepted", proof.accepted);
-  write_member_or_null(sink, "blockedReason", proof.blocked_reason);
-  write_member(sink, name_key, name);
-  write_member(sink, "provenancePreserved", proof.accepted);
-  write_member(sink, "cascadeSafeWitness", proof.cascade_safe_witness);
-  sink.end_object();
+constexpr auto flatten_proof_table(std::string_view product, std::string_view name_key,
+                                   std::string Proof::*name) {
+  return json_record::table<Proof>(
+      product_header::fields<Proof>(product), field("accepted", &Proof::accepted),
+      field("blockedReason", &Proof::blocked_reason), field(name_key, name),
+      provenance_preserved<Proof>(), field("cascadeSafeWitness", &Proof::cascade_safe_witness));
 }
 
 }  // namespace
 
+using Shorthand = ShorthandCombinationProofV0;
+static constexpr auto SHORTHAND_COMBINATION_PROOF = json_record::table<Shorthand>(
+    product_header::fields<Shorthand>("zavel-cascade.shorthand-combination-proof"),
+    field("shorthandProperty", &Shorthand::shorthand_property),
+    field("accepted", &Shorthand::accepted), field("blockedReason", &Shorthand::blocked_reason),
+    field("orderedLonghandProperties", &Shorthand::ordered_longhand_properties),
+    provenance_preserved<Shorthand>(),
+    field("cascadeSafeWitness", &Shorthand::cascade_safe_witness));
+
+static constexpr auto LAYER_FLATTEN_PROOF = flatten_proof_table(
+    "zavel-cascade.layer-flatten-proof", "layerName", &LayerFlattenProofV0::layer_name);
+
+static constexpr auto SCOPE_FLATTEN_PROOF = flatten_proof_table(
+    "zavel-cascade.scope-flatten-proof", "rootSelector", &ScopeFlattenProofV0::root_selector);
+
 void write_json(json_writer::JsonSink& sink, const ShorthandCombinationProofV0& proof) {
-  sink.begin_object();
-  write_member(sink, "schemaVersion", "0");
-  write_member(sink, "product", "zavel-cascade.shorthand-combination-proof");
-  write_member(sink, "shorthandProperty", proof.shorthand_property);
-  write_member(sink, "accepted", proof.accepted);
-  write_member_or_null(sink, "blockedReason", proof.blocked_reason);
-  write_member(sink, "orderedLonghandProperties", proof.ordered_longhand_properties);
-  write_member(sink, "provenancePreserved", proof.accepted);
-  write_member(sink, "cascadeSafeWitness", proof.cascade_safe_witness);
-  sink.end_object();
+  json_record::write_object(sink, proof, SHORTHAND_COMBINATION_PROOF);
 }
 
 void write_json(json_writer::JsonSink& sink, const LayerFlattenProofV0& proof) {
-  write_flatten_proof(sink, "zavel-cascade.layer-flatten-proof", "layerName", proof.layer_name,
-                      proof);
+  json_record::write_object(sink, proof, LAYER_FLATTEN_PROOF);
 }
 
 void write_json(json_writer::JsonSink& sink, const ScopeFlattenProofV0& proof) {
-  write_flatten_proof(sink, "zavel-cascade.scope-flatten-proof", "rootSelector",
-                      proof.root_selector, proof);
+  json_record::write_object(sink, proof, SCOPE_FLATTEN_PROOF);
 }
 
 }  // namespace zavel_cascade::proofs

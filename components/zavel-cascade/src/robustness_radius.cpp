@@ -1,5 +1,6 @@
 #include "zavel-cascade/src/robustness_radius.hpp"
 
+#include "base/src/enum_text.hpp"
 #include "zavel-syntax/src/keyword.hpp"
 
 #include <algorithm>
@@ -19,10 +20,6 @@ using model::CascadeLevel;
 using model::LayerRank;
 using Error = GuardedCascadeRobustnessError;
 using Kind = GuardedCascadePerturbationKindV0;
-
-constexpr std::array<std::string_view, PERTURBATION_KIND_COUNT> KIND_NAMES = {
-    "addClass",  "removeClass",     "toggleImportant", "increaseSpecificity",
-    "moveLayer", "moveSourceOrder", "toggleCondition"};
 
 // An edit the search may choose, with what it applies to.
 struct EnumeratedPerturbationV0 {
@@ -227,7 +224,7 @@ void apply(const EnumeratedPerturbationV0& edit, std::vector<CascadeKey>& keys,
 }  // namespace
 
 std::string_view guarded_cascade_perturbation_kind_name(GuardedCascadePerturbationKindV0 kind) {
-  return KIND_NAMES[static_cast<std::size_t>(kind)];
+  return base::enum_text(kind);
 }
 
 GuardedCascadePerturbationCostModel unit_perturbation_cost_model() {

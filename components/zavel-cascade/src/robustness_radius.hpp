@@ -43,7 +43,13 @@ enum class GuardedCascadePerturbationKindV0 : uint8_t {
   ToggleCondition = 6,
 };
 
-inline constexpr std::size_t PERTURBATION_KIND_COUNT = 7;
+constexpr std::array<std::string_view, 7> enum_texts(GuardedCascadePerturbationKindV0) {
+  return {"addClass",  "removeClass",     "toggleImportant", "increaseSpecificity",
+          "moveLayer", "moveSourceOrder", "toggleCondition"};
+}
+
+inline constexpr std::size_t PERTURBATION_KIND_COUNT =
+    enum_texts(GuardedCascadePerturbationKindV0{}).size();
 
 /// "addClass", "removeClass", "toggleImportant", "increaseSpecificity",
 /// "moveLayer", "moveSourceOrder", "toggleCondition".

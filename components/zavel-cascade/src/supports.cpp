@@ -1,5 +1,6 @@
 #include "zavel-cascade/src/supports.hpp"
 
+#include "base/src/enum_text.hpp"
 #include "zavel-syntax/src/keyword.hpp"
 #include "zavel-syntax/src/utf8.hpp"
 
@@ -424,8 +425,7 @@ target_conditioned_static_supports_leaf(StaticSupportsEvalVerdictV0 modern, Supp
 }
 
 std::string_view static_supports_verdict_name(StaticSupportsEvalVerdictV0 verdict) {
-  constexpr std::array<std::string_view, 3> NAMES{"alwaysTrue", "alwaysFalse", "unknown"};
-  return NAMES.at(static_cast<std::size_t>(verdict));
+  return base::enum_text(verdict);
 }
 
 }  // namespace zavel_cascade::supports

@@ -76,6 +76,10 @@ using StaticSupportsAssumptionV0 = std::variant<ModernBrowser, SupportsTargetCap
 /// Written "alwaysTrue", "alwaysFalse", "unknown".
 enum class StaticSupportsEvalVerdictV0 : uint8_t { AlwaysTrue = 0, AlwaysFalse = 1, Unknown = 2 };
 
+constexpr std::array<std::string_view, 3> enum_texts(StaticSupportsEvalVerdictV0) {
+  return {"alwaysTrue", "alwaysFalse", "unknown"};
+}
+
 /// The verdict of a condition and why: `reason` is one of the fixed reason
 /// texts (static storage, never dangling).
 struct StaticSupportsDecision {
@@ -199,7 +203,6 @@ std::string_view static_supports_verdict_name(StaticSupportsEvalVerdictV0 verdic
 
 void write_json(json_writer::JsonSink& sink, const SupportsTargetCapabilityV0& capability);
 void write_json(json_writer::JsonSink& sink, const StaticSupportsAssumptionV0& assumption);
-void write_json(json_writer::JsonSink& sink, StaticSupportsEvalVerdictV0 verdict);
 void write_json(json_writer::JsonSink& sink, const StaticSupportsEvalWitnessV0& witness);
 
 /// Reads a capability object. Every flag must be present and boolean; keys

@@ -57,26 +57,29 @@ TEST(CascadeOrigin, WrittenAndReadByName) {
 }
 
 TEST(CascadeOrigin, ReaderAcceptsUnitFormsAndRejectsTheRest) {
-  const std::string unknown_author = "the document: unknown variant `Author`, expected one of "
-                                     "`userAgent`, `user`, `author`, `inline`";
+  const std::string unknown_author = "unknown variant `Author`, expected one of `userAgent`, "
+                                     "`user`, `author`, `inline` at line 1 column ";
   struct Case {
     std::string_view json;
     base::Result<CascadeOriginV0> expected;
   };
   const Case cases[] = {
       {R"({"inline": null})", CascadeOriginV0::Inline},
-      {R"("Author")", tl::make_unexpected(unknown_author)},
-      {R"({"Author": null})", tl::make_unexpected(unknown_author)},
-      {R"("author ")", tl::make_unexpected("the document: unknown variant `author `, expected one "
-                                           "of `userAgent`, `user`, `author`, `inline`")},
-      {R"({"author": 1})", tl::make_unexpected("the document: expected a variant name or a "
-                                               "one-key object, found object")},
+      {R"("Author")", tl::make_unexpected(unknown_author + "8")},
+      {R"({"Author": null})", tl::make_unexpected(unknown_author + "16")},
+      {R"("author ")", tl::make_unexpected("unknown variant `author `, expected one of "
+                                           "`userAgent`, `user`, `author`, `inline` at line 1 "
+                                           "column 9")},
+      {R"({"author": 1})",
+       tl::make_unexpected("author: invalid type: integer `1`, expected null at line 1 column 12")},
       {R"({"author": null, "user": null})",
-       tl::make_unexpected("the document: expected a variant name or a one-key object, found "
-                           "object")},
-      {"2", tl::make_unexpected("the document: expected a variant name or a one-key object, "
-                                "found number")},
-      {R"("author)", tl::make_unexpected("malformed JSON")},
+       tl::make_unexpected("user: expected a one-key object, found a second key at line 1 column "
+                           "23")},
+      {"{}", tl::make_unexpected("expected a one-key object, found an empty object at line 1 "
+                                 "column 2")},
+      {"2", tl::make_unexpected("invalid type: integer `2`, expected a variant name or a one-key "
+                                "object at line 1 column 1")},
+      {R"("author)", tl::make_unexpected("EOF while parsing a string at line 1 column 7")},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.json);
@@ -224,26 +227,28 @@ TEST(DriverCensusReader, UnreadableDocumentsDriveNothing) {
     std::string error;
   };
   const Case cases[] = {
-      {"{", "malformed JSON"},
-      {"[]", "the document: expected an object, found array"},
-      {R"({"schemaVersion": "0"})", "the document: missing field `product`"},
+      {"{", "EOF while parsing an object at line 1 column 1"},
+      {"[]", "invalid type: array, expected an object at line 1 column 2"},
+      {R"({"schemaVersion": "0"})", "missing field `product` at line 1 column 22"},
       {census_with(R"([{"level": "userNormal", "status": "driven"}])", one_axis),
-       "levels[0]: missing field `driverInputs`"},
+       "levels[0]: missing field `driverInputs` at line 2 column 56"},
       {census_with(one_level, R"([{"axis": "depth", "status": "driven"}])"),
        "winnerAxes[0].axis: unknown variant `depth`, expected one of `cascadeLevel`, "
-       "`layerRank`, `scopeProximity`, `specificity`, `sourceOrder`"},
+       "`layerRank`, `scopeProximity`, `specificity`, `sourceOrder` at line 2 column 110"},
       {census_with(one_level, R"([{"axis": "layerRank", "status": "driven",
                                    "namedDriver": "other"}])"),
        "winnerAxes[0].namedDriver: unknown variant `other`, expected "
-       "`legacySelectorContextFallback`"},
-      {census_with(one_level, one_axis, R"({})"), "specAxisReach.layers: missing field `status`"},
+       "`legacySelectorContextFallback` at line 3 column 57"},
+      {census_with(one_level, one_axis, R"({})"),
+       "specAxisReach.layers: missing field `status` at line 8 column 57"},
       {census_with(one_level, one_axis, R"({"status": "partly"})"),
-       "specAxisReach.layers.status: unknown variant `partly`, expected one of `modeled`, "
-       "`notReachedByProduct`, `outOfFragment`"},
+       "specAxisReach.layers: unknown variant `partly`, expected one of `modeled`, "
+       "`notReachedByProduct`, `outOfFragment` at line 8 column 53"},
       {census_with(one_level, one_axis, R"({"status": "notReachedByProduct"})"),
-       "specAxisReach.layers: missing field `namedDriver`"},
+       "specAxisReach.layers: missing field `namedDriver` at line 8 column 88"},
       {census_with(one_level, one_axis, R"({"status": "outOfFragment", "reason": 3})"),
-       "specAxisReach.layers.reason: expected a string, found number"},
+       "specAxisReach.layers.reason: invalid type: integer `3`, expected a string at line 8 "
+       "column 94"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.error);
@@ -254,10 +259,11 @@ TEST(DriverCensusReader, UnreadableDocumentsDriveNothing) {
     EXPECT_TRUE(driven_winner_axes(census).empty());
   }
   // A producer's occurrence counts from 1: no sign, no fraction, no text.
-  const std::string not_a_count = "cascadeKeyProducers[0].occurrence: expected an unsigned "
-                                  "integer, found ";
+  const std::string not_a_count = "cascadeKeyProducers[0].occurrence: ";
   for (const auto& [occurrence, found] :
-       {std::pair{"-1", "number"}, {"1.5", "number"}, {"\"1\"", "string"}}) {
+       {std::pair{"-1", "invalid value: integer `-1`, expected u64 at line 3 column 75"},
+        {"1.5", "invalid type: floating point `1.5`, expected u64 at line 3 column 76"},
+        {"\"1\"", "invalid type: string \"1\", expected u64 at line 3 column 76"}}) {
     SCOPED_TRACE(occurrence);
     std::string document = census_with(one_level, one_axis);
     const std::string field = "\"occurrence\": ";

@@ -334,17 +334,22 @@ TEST(StaticSupportsJson, RefusesMalformedRecords) {
   std::string without_layers = json_of(SupportsTargetCapabilityV0{});
   without_layers.replace(without_layers.find(R"(,"supportsCascadeLayers":false)"),
                          std::string_view(R"(,"supportsCascadeLayers":false)").size(), "");
+  // Reading stops at the nesting cap, 127 arrays deep.
+  std::string too_deep_path;
+  for (int depth = 0; depth < 127; ++depth) too_deep_path += "[0]";
   struct Row {
     std::string text;
     std::string error;
   };
   const Row rows[] = {
-      {without_layers, R"(target capability key "supportsCascadeLayers" must be a boolean)"},
+      {without_layers, "missing field `supportsCascadeLayers` at line 1 column " +
+                           std::to_string(without_layers.size())},
       {R"({"supportsLightDark":1})",
-       R"(target capability key "supportsLightDark" must be a boolean)"},
-      {"[]", "a target capability must be an object"},
-      {"{", "malformed JSON"},
-      {std::string(100'000, '['), "malformed JSON"},
+       "supportsLightDark: invalid type: integer `1`, expected a boolean at line 1 column 22"},
+      {"[]", "invalid type: array, expected an object at line 1 column 2"},
+      {"{", "EOF while parsing an object at line 1 column 1"},
+      {std::string(100'000, '['),
+       too_deep_path + ": recursion limit exceeded at line 1 column 128"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.text.substr(0, 80));

@@ -15,6 +15,7 @@
 
 #include "base/src/result.hpp"
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -24,10 +25,11 @@
 
 namespace zavel_spec_audit {
 
-enum class SpecGrammarBoundaryClassificationV0 : uint8_t {
-  InBoundary = 0,   // "in-boundary"
-  ForwardTier = 1,  // "forward-tier"
-};
+enum class SpecGrammarBoundaryClassificationV0 : uint8_t { InBoundary = 0, ForwardTier = 1 };
+
+constexpr std::array<std::string_view, 2> enum_texts(SpecGrammarBoundaryClassificationV0) {
+  return {"in-boundary", "forward-tier"};
+}
 
 struct SpecGrammarBoundaryV0 {
   SpecGrammarBoundaryClassificationV0 classification =

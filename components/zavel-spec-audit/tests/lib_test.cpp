@@ -184,7 +184,8 @@ TEST(SpecGrammarRegistry, AnUnreadableSnapshotIsAnErrorNeverAnEmptyRegistry) {
       build_spec_grammar_registry(snapshots[4], "");
   ASSERT_FALSE(missing_href.has_value());
   EXPECT_EQ(missing_href.error(),
-            "the grammar snapshot cannot be read: categories.types[0]: missing field `href`");
+            "the grammar snapshot cannot be read: categories.types[0]: missing field `href` at "
+            "line 4 column 119");
 }
 
 TEST(SpecGrammarRegistry, AppliesTheShippedOverrideWithItsProvenance) {
