@@ -1,7 +1,6 @@
 #include "zavel-cascade-proof/src/lib.hpp"
 
 #include "json_record/src/record.hpp"
-#include "zavel-cascade/src/product_header.hpp"
 
 namespace zavel_cascade_proof {
 
@@ -22,17 +21,16 @@ template <class Record> constexpr auto smt_markers() {
 
 using Input = CanonicalSmtInputV0;
 static constexpr auto CANONICAL_SMT_INPUT = json_record::table<Input>(
-    zavel_cascade::product_header::fields<Input>(CANONICAL_SMT_INPUT_PRODUCT), smt_markers<Input>(),
+    json_record::product_header("0", CANONICAL_SMT_INPUT_PRODUCT), smt_markers<Input>(),
     field("obligationId", &Input::obligation_id), field("l1Primitive", &Input::l1_primitive),
     field("canonicalTerms", &Input::canonical_terms),
     field("smtlib2Script", &Input::smtlib2_script));
 
 using Inversion = LayerFlattenInversionVerdictV0;
 static constexpr auto LAYER_FLATTEN_INVERSION = json_record::table<Inversion>(
-    zavel_cascade::product_header::fields<Inversion>(LAYER_FLATTEN_INVERSION_PRODUCT),
-    smt_markers<Inversion>(), field("backend", &Inversion::backend),
-    field("inversionExists", &Inversion::inversion_exists), field("verdict", &Inversion::verdict),
-    field("canonicalInput", &Inversion::canonical_input),
+    json_record::product_header("0", LAYER_FLATTEN_INVERSION_PRODUCT), smt_markers<Inversion>(),
+    field("backend", &Inversion::backend), field("inversionExists", &Inversion::inversion_exists),
+    field("verdict", &Inversion::verdict), field("canonicalInput", &Inversion::canonical_input),
     field("satResult", &Inversion::sat_result));
 
 void write_json(json_writer::JsonSink& sink, const CanonicalSmtInputV0& input) {

@@ -1,7 +1,6 @@
 #include "zavel-cascade/src/proofs.hpp"
 
 #include "json_record/src/record.hpp"
-#include "zavel-cascade/src/product_header.hpp"
 
 namespace zavel_cascade::proofs {
 
@@ -21,7 +20,7 @@ template <class Proof>
 constexpr auto flatten_proof_table(std::string_view product, std::string_view name_key,
                                    std::string Proof::*name) {
   return json_record::table<Proof>(
-      product_header::fields<Proof>(product), field("accepted", &Proof::accepted),
+      json_record::product_header("0", product), field("accepted", &Proof::accepted),
       field("blockedReason", &Proof::blocked_reason), field(name_key, name),
       provenance_preserved<Proof>(), field("cascadeSafeWitness", &Proof::cascade_safe_witness));
 }
@@ -30,7 +29,7 @@ constexpr auto flatten_proof_table(std::string_view product, std::string_view na
 
 using Shorthand = ShorthandCombinationProofV0;
 static constexpr auto SHORTHAND_COMBINATION_PROOF = json_record::table<Shorthand>(
-    product_header::fields<Shorthand>("zavel-cascade.shorthand-combination-proof"),
+    json_record::product_header("0", "zavel-cascade.shorthand-combination-proof"),
     field("shorthandProperty", &Shorthand::shorthand_property),
     field("accepted", &Shorthand::accepted), field("blockedReason", &Shorthand::blocked_reason),
     field("orderedLonghandProperties", &Shorthand::ordered_longhand_properties),

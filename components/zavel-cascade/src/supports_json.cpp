@@ -3,7 +3,6 @@
 
 #include "json_record/src/record.hpp"
 #include "zavel-cascade/src/externally_tagged.hpp"
-#include "zavel-cascade/src/product_header.hpp"
 
 #include <array>
 #include <cstddef>
@@ -32,7 +31,7 @@ static constexpr auto TARGET_CAPABILITY =
 
 using Witness = StaticSupportsEvalWitnessV0;
 static constexpr auto EVAL_WITNESS = json_record::table<Witness>(
-    product_header::fields<Witness>("zavel-cascade.supports-static-eval"),
+    json_record::product_header("0", "zavel-cascade.supports-static-eval"),
     json_record::field("condition", &Witness::condition),
     json_record::field("assumption", &Witness::assumption),
     json_record::field("verdict", &Witness::verdict),

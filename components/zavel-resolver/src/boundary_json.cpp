@@ -3,7 +3,7 @@
 
 #include "zavel-resolver/src/boundary.hpp"
 
-#include "zavel-resolver/src/json_constants.hpp"
+#include "json_record/src/record.hpp"
 
 #include <array>
 
@@ -35,7 +35,7 @@ static constexpr std::array<std::string_view, 2> ENGINE_INPUT_COUPLED_SURFACES{
     "EngineInputV2", "producerSourceResolutionRows"};
 
 static constexpr auto SUMMARY = json_record::table<Summary>(
-    json_constants::summary_header(BOUNDARY_PRODUCT),
+    json_record::product_header("0", BOUNDARY_PRODUCT),
     constant("resolverName", std::string_view("zavel-resolver")),
     field("inputVersion", &Summary::input_version),
     constant("delegatedSourceResolutionProducts", DELEGATED_PRODUCTS),

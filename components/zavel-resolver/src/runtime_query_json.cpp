@@ -3,7 +3,7 @@
 
 #include "zavel-resolver/src/runtime_query.hpp"
 
-#include "zavel-resolver/src/json_constants.hpp"
+#include "json_record/src/record.hpp"
 
 #include <array>
 
@@ -27,7 +27,7 @@ static constexpr auto QUERY = json_record::table<Query>(
 
 using Summary = ZavelResolverRuntimeQueryBoundarySummaryV0;
 static constexpr auto SUMMARY = json_record::table<Summary>(
-    json_constants::summary_header(RUNTIME_QUERY_BOUNDARY_PRODUCT),
+    json_record::product_header("0", RUNTIME_QUERY_BOUNDARY_PRODUCT),
     field("inputProduct", &Summary::input_product), field("inputVersion", &Summary::input_version),
     field("moduleQueryCount", &Summary::module_query_count),
     field("fullyResolvableModuleCount", &Summary::fully_resolvable_module_count),

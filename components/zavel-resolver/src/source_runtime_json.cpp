@@ -3,7 +3,7 @@
 
 #include "zavel-resolver/src/source_runtime.hpp"
 
-#include "zavel-resolver/src/json_constants.hpp"
+#include "json_record/src/record.hpp"
 
 namespace zavel_resolver::source_runtime {
 
@@ -27,7 +27,7 @@ static constexpr auto ENTRY = json_record::table<Entry>(
 
 using Index = ZavelResolverSourceResolutionRuntimeIndexV0;
 static constexpr auto INDEX = json_record::table<Index>(
-    json_constants::summary_header(SOURCE_RESOLUTION_RUNTIME_INDEX_PRODUCT),
+    json_record::product_header("0", SOURCE_RESOLUTION_RUNTIME_INDEX_PRODUCT),
     json_record::constant("inputProduct", CANONICAL_PRODUCER_PRODUCT),
     field("inputVersion", &Index::input_version),
     field("expressionCount", &Index::expression_count),

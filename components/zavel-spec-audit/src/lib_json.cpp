@@ -12,27 +12,6 @@ namespace zavel_spec_audit {
 using json_reader::JsonReader;
 using json_record::field;
 
-namespace {
-
-// Each category's name is copied before its entries are read.
-// FIXME: the reader's view of a key moves when reading a nested value adds
-// frames, and json_record's map reading keeps that view until after the
-// value; once the map reading copies the key first, the categories can be
-// read as a plain map and this codec can go.
-struct CategoriesCodec {
-  static void read(JsonReader& reader, WebrefGrammarCategoriesV0& categories) {
-    reader.begin_object("a map");
-    while (const auto key = reader.next_key()) {
-      std::string name(*key);
-      std::vector<WebrefGrammarEntryV0> entries;
-      json_record::read_value(reader, entries);
-      categories.insert_or_assign(std::move(name), std::move(entries));
-    }
-  }
-};
-
-}  // namespace
-
 using Boundary = SpecGrammarBoundaryV0;
 static constexpr auto BOUNDARY = json_record::table<Boundary>(
     field("classification", &Boundary::classification), field("reason", &Boundary::reason),
@@ -53,7 +32,7 @@ using Snapshot = WebrefGrammarSnapshotV0;
 static constexpr auto SNAPSHOT = json_record::table<Snapshot>(
     field("schemaVersion", &Snapshot::schema_version), field("product", &Snapshot::product),
     field("source", &Snapshot::source), field("entryCount", &Snapshot::entry_count),
-    field("categories", &Snapshot::categories, CategoriesCodec{}));
+    field("categories", &Snapshot::categories));
 
 using OverrideRow = ValueGrammarOverrideRowV0;
 static constexpr auto OVERRIDE_ROW = json_record::table<OverrideRow>(

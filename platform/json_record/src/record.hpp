@@ -261,6 +261,12 @@ template <class Value> constexpr ConstantField<Value> constant(std::string_view 
   return {key, value};
 }
 
+/// "schemaVersion" and "product", the keys a versioned record opens with,
+/// for records that hold neither because both are fixed for the record.
+constexpr auto product_header(std::string_view schema_version, std::string_view product) {
+  return std::tuple{constant("schemaVersion", schema_version), constant("product", product)};
+}
+
 /// A field written only when `is_written(record)` holds, for keys that a
 /// record's own state leaves out (a payload that only some kinds carry);
 /// reading takes the key when it is there and requires it nowhere.
