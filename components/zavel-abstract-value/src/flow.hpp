@@ -26,6 +26,7 @@
 #include "zavel-incremental/src/lib.hpp"
 #include "zavel-incremental/src/store.hpp"
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -50,6 +51,9 @@ enum class ClassBoundaryEffectV0 : uint8_t {
   ConcatAtTokenBoundary,
   UnknownBoundary,
 };
+constexpr std::array<std::string_view, 3> enum_texts(ClassBoundaryEffectV0) {
+  return {"concatInsideToken", "concatAtTokenBoundary", "unknownBoundary"};
+}
 
 /// What a node does with its incoming value. JSON "assignFacts",
 /// "refineFacts", "concatFacts", "join".
@@ -59,6 +63,9 @@ enum class FlowTransferKind : uint8_t {
   ConcatFacts,
   Join,
 };
+constexpr std::array<std::string_view, 4> enum_texts(FlowTransferKind) {
+  return {"assignFacts", "refineFacts", "concatFacts", "join"};
+}
 
 /// A node's transfer: `facts` belongs to the first three kinds and is ignored
 /// (never written) for `Join`.
