@@ -44,8 +44,7 @@ class JsonSink;
 namespace zavel_abstract_value::flow {
 
 /// Where a concatenation meets the class-name token. Carried into results and
-/// digests; the analysis does not read it. JSON "concatInsideToken",
-/// "concatAtTokenBoundary", "unknownBoundary".
+/// digests; the analysis does not read it.
 enum class ClassBoundaryEffectV0 : uint8_t {
   ConcatInsideToken,
   ConcatAtTokenBoundary,
@@ -55,8 +54,7 @@ constexpr std::array<std::string_view, 3> enum_texts(ClassBoundaryEffectV0) {
   return {"concatInsideToken", "concatAtTokenBoundary", "unknownBoundary"};
 }
 
-/// What a node does with its incoming value. JSON "assignFacts",
-/// "refineFacts", "concatFacts", "join".
+/// What a node does with its incoming value.
 enum class FlowTransferKind : uint8_t {
   AssignFacts,
   RefineFacts,

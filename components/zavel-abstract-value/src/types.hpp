@@ -82,9 +82,8 @@ constexpr std::array<std::string_view, 19> enum_texts(AbstractClassValueProvenan
           "automatonMaterializedByteLimit"};
 }
 
-/// Which way a value covers what an expression produces. JSON
-/// "supersetOfProducible": the value admits every string the expression can
-/// produce.
+/// Which way a value covers what an expression produces: a superset of the
+/// producible admits every string the expression can produce.
 enum class ZavelAbstractValueCoverageDirectionV0 : uint8_t {
   SupersetOfProducible,
 };
@@ -92,8 +91,7 @@ constexpr std::array<std::string_view, 1> enum_texts(ZavelAbstractValueCoverageD
   return {"supersetOfProducible"};
 }
 
-/// What a precision claim rests on. JSON "acyclicExact", "closedSetEnumeration",
-/// "supersetProof".
+/// What a precision claim rests on.
 enum class ZavelAbstractValuePrecisionBasisV0 : uint8_t {
   AcyclicExact,
   ClosedSetEnumeration,
@@ -284,8 +282,7 @@ struct ExternalStringTypeFactsV0 {
 /// (and `numeric_type` at its default), so equality is field by field over
 /// the kind's own fields: "10px" and "10.0px" differ by `serialized`.
 struct AbstractCssTypedScalarValueV0 {
-  /// In this order; JSON "dimension", "number", "integer", "color", "keyword",
-  /// "quotedString", "url", "image", "transform", "cssWide".
+  /// In this order; `enum_texts` below gives their JSON names.
   enum class Kind : uint8_t {
     Dimension,
     Number,
