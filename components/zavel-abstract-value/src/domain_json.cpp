@@ -1,29 +1,29 @@
 #include "zavel-abstract-value/src/domain.hpp"
 
-#include "json_writer/src/json_writer.hpp"
-#include "json_writer/src/members.hpp"
+#include "json_record/src/record.hpp"
 
 namespace zavel_abstract_value::domain {
 
-using json_writer::write_member;
+using json_record::field;
+using Summary = AbstractValueDomainSummaryV0;
+
+static constexpr auto SUMMARY = json_record::table<Summary>(
+    field("schemaVersion", &Summary::schema_version), field("product", &Summary::product),
+    field("domainKinds", &Summary::domain_kinds),
+    field("maxFiniteClassValues", &Summary::max_finite_class_values),
+    field("reducedProductStructureReady", &Summary::reduced_product_structure_ready),
+    field("reducedProductAxes", &Summary::reduced_product_axes),
+    field("reducedProductOperations", &Summary::reduced_product_operations),
+    field("reducedProductConsumers", &Summary::reduced_product_consumers),
+    field("selectorProjectionCertainties", &Summary::selector_projection_certainties),
+    field("provenanceTreeReady", &Summary::provenance_tree_ready),
+    field("provenanceTreeScopes", &Summary::provenance_tree_scopes),
+    field("cascadeFamilySubstrateReady", &Summary::cascade_family_substrate_ready),
+    field("cascadeFamilyFraming", &Summary::cascade_family_framing),
+    field("cascadeFamilyClaimLevel", &Summary::cascade_family_claim_level));
 
 void write_json(json_writer::JsonSink& sink, const AbstractValueDomainSummaryV0& summary) {
-  sink.begin_object();
-  write_member(sink, "schemaVersion", summary.schema_version);
-  write_member(sink, "product", summary.product);
-  write_member(sink, "domainKinds", summary.domain_kinds);
-  write_member(sink, "maxFiniteClassValues", summary.max_finite_class_values);
-  write_member(sink, "reducedProductStructureReady", summary.reduced_product_structure_ready);
-  write_member(sink, "reducedProductAxes", summary.reduced_product_axes);
-  write_member(sink, "reducedProductOperations", summary.reduced_product_operations);
-  write_member(sink, "reducedProductConsumers", summary.reduced_product_consumers);
-  write_member(sink, "selectorProjectionCertainties", summary.selector_projection_certainties);
-  write_member(sink, "provenanceTreeReady", summary.provenance_tree_ready);
-  write_member(sink, "provenanceTreeScopes", summary.provenance_tree_scopes);
-  write_member(sink, "cascadeFamilySubstrateReady", summary.cascade_family_substrate_ready);
-  write_member(sink, "cascadeFamilyFraming", summary.cascade_family_framing);
-  write_member(sink, "cascadeFamilyClaimLevel", summary.cascade_family_claim_level);
-  sink.end_object();
+  json_record::write_object(sink, summary, SUMMARY);
 }
 
 }  // namespace zavel_abstract_value::domain

@@ -1,5 +1,6 @@
 #include "zavel-abstract-value/src/flow.hpp"
 
+#include "base/src/enum_text.hpp"
 #include "zavel-abstract-value/src/algebra.hpp"
 #include "zavel-abstract-value/src/automaton.hpp"
 #include "zavel-abstract-value/src/domain.hpp"
@@ -398,32 +399,10 @@ ClassValueFlowAnalysisV0 solve(const ClassValueFlowGraphV0& graph, const Prepare
 }  // namespace
 
 std::string_view boundary_effect_name(ClassBoundaryEffectV0 effect) {
-  switch (effect) {
-  case ClassBoundaryEffectV0::ConcatInsideToken:
-    return "concatInsideToken";
-  case ClassBoundaryEffectV0::ConcatAtTokenBoundary:
-    return "concatAtTokenBoundary";
-  case ClassBoundaryEffectV0::UnknownBoundary:
-    return "unknownBoundary";
-  }
-  assert(false && "unhandled ClassBoundaryEffectV0");
-  return {};
+  return base::enum_text(effect);
 }
 
-std::string_view transfer_kind_name(FlowTransferKind kind) {
-  switch (kind) {
-  case FlowTransferKind::AssignFacts:
-    return "assignFacts";
-  case FlowTransferKind::RefineFacts:
-    return "refineFacts";
-  case FlowTransferKind::ConcatFacts:
-    return "concatFacts";
-  case FlowTransferKind::Join:
-    return "join";
-  }
-  assert(false && "unhandled FlowTransferKind");
-  return {};
-}
+std::string_view transfer_kind_name(FlowTransferKind kind) { return base::enum_text(kind); }
 
 base::Result<FlowNodeTopology>
 flow_node_topology(std::span<const std::string> ids,

@@ -26,6 +26,7 @@
 #include "zavel-incremental/src/lib.hpp"
 #include "zavel-incremental/src/store.hpp"
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -43,22 +44,26 @@ class JsonSink;
 namespace zavel_abstract_value::flow {
 
 /// Where a concatenation meets the class-name token. Carried into results and
-/// digests; the analysis does not read it. JSON "concatInsideToken",
-/// "concatAtTokenBoundary", "unknownBoundary".
+/// digests; the analysis does not read it.
 enum class ClassBoundaryEffectV0 : uint8_t {
   ConcatInsideToken,
   ConcatAtTokenBoundary,
   UnknownBoundary,
 };
+constexpr std::array<std::string_view, 3> enum_texts(ClassBoundaryEffectV0) {
+  return {"concatInsideToken", "concatAtTokenBoundary", "unknownBoundary"};
+}
 
-/// What a node does with its incoming value. JSON "assignFacts",
-/// "refineFacts", "concatFacts", "join".
+/// What a node does with its incoming value.
 enum class FlowTransferKind : uint8_t {
   AssignFacts,
   RefineFacts,
   ConcatFacts,
   Join,
 };
+constexpr std::array<std::string_view, 4> enum_texts(FlowTransferKind) {
+  return {"assignFacts", "refineFacts", "concatFacts", "join"};
+}
 
 /// A node's transfer: `facts` belongs to the first three kinds and is ignored
 /// (never written) for `Join`.

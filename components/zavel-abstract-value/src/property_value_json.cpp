@@ -1,240 +1,193 @@
 // The JSON form of the abstract CSS value records: writers for the CSS value,
-// the property value and the narrowing, and the reader of the CSS value.
+// the property value and the narrowing, and the reader of the CSS value. Both
+// values are tagged by "kind" (see `tagged_json`).
 #include "zavel-abstract-value/src/types.hpp"
 
-#include "json_writer/src/json_writer.hpp"
-#include "json_writer/src/members.hpp"
+#include "json_record/src/record.hpp"
+#include "zavel-abstract-value/src/tagged_json.hpp"
 
-#include <nlohmann/json.hpp>
-
-#include <algorithm>
 #include <array>
 #include <cassert>
 #include <string>
-#include <utility>
+#include <tuple>
+#include <variant>
 
 namespace zavel_abstract_value {
-namespace {
 
+using json_reader::JsonReader;
+using json_reader::JsonValueKind;
+using json_record::field;
+using json_record::omit_absent;
+using json_record::omit_default;
+using json_record::table;
 using json_writer::JsonSink;
-using json_writer::write_member;
-using Json = nlohmann::json;
 using CssValue = AbstractCssValueV0;
 using PropertyValue = AbstractPropertyValueV0;
+using Narrowing = AbstractPropertyValueNarrowingV0;
+
+static constexpr std::string_view CSS_VALUE_TYPE = "AbstractCssValueV0";
+static constexpr std::string_view CSS_VALUE_EXPECTATION =
+    "internally tagged enum AbstractCssValueV0";
 
 // Indexed by the alternative of `AbstractCssValueV0::shape`.
-constexpr std::array<std::string_view, 5> CSS_VALUE_KINDS = {"bottom", "exact", "finiteSet", "raw",
-                                                             "top"};
-static_assert(std::variant_size_v<decltype(CssValue::shape)> == CSS_VALUE_KINDS.size(),
-              "one kind per CSS value shape");
+static constexpr std::array<std::string_view, 5> CSS_VALUE_KINDS = {"bottom", "exact", "finiteSet",
+                                                                    "raw", "top"};
 
-// Indexed by the alternative of `AbstractPropertyValueV0::shape`.
-constexpr std::array<std::string_view, 5> PROPERTY_VALUE_KINDS = {"bottom", "exact", "finiteSet",
-                                                                  "customPropertyReference", "top"};
-static_assert(std::variant_size_v<decltype(PropertyValue::shape)> == PROPERTY_VALUE_KINDS.size(),
-              "one kind per property value shape");
+namespace {
 
-void write_optional_text(JsonSink& sink, std::string_view key,
-                         const std::optional<std::string>& text) {
-  if (text) write_member(sink, key, *text);
-}
-
-void write_css_shape(JsonSink&, const CssValue::Bottom&) {}
-void write_css_shape(JsonSink& sink, const CssValue::Exact& exact) {
-  write_member(sink, "value", exact.value);
-}
-void write_css_shape(JsonSink& sink, const CssValue::FiniteSet& set) {
-  write_member(sink, "values", set.values);
-}
-void write_css_shape(JsonSink& sink, const CssValue::Raw& raw) {
-  write_member(sink, "value", raw.value);
-}
-void write_css_shape(JsonSink&, const CssValue::Top&) {}
-
-void write_property_shape(JsonSink& sink, const PropertyValue::Bottom& bottom) {
-  write_member(sink, "propertyName", bottom.property_name);
-}
-void write_property_shape(JsonSink& sink, const PropertyValue::Exact& exact) {
-  write_member(sink, "propertyName", exact.property_name);
-  write_member(sink, "value", exact.value);
-  write_optional_text(sink, "pseudoState", exact.pseudo_state);
-}
-void write_property_shape(JsonSink& sink, const PropertyValue::FiniteSet& set) {
-  write_member(sink, "propertyName", set.property_name);
-  write_member(sink, "values", set.values);
-  write_member(sink, "pseudoStates", set.pseudo_states);
-}
-void write_property_shape(JsonSink& sink, const PropertyValue::CustomPropertyReference& reference) {
-  write_member(sink, "propertyName", reference.property_name);
-  write_member(sink, "customPropertyName", reference.custom_property_name);
-  write_optional_text(sink, "pseudoState", reference.pseudo_state);
-}
-void write_property_shape(JsonSink& sink, const PropertyValue::Top& top) {
-  write_member(sink, "propertyName", top.property_name);
-}
-
-// Reading unwinds with this one type to the public entry points, which turn
-// it into a failed result; the JSON library itself is used without
-// exceptions.
-struct ReadFailure {
-  std::string message;
+// The typed payload rides along for comparisons: read when given, never
+// written, so its writer is never called.
+struct TypedPayload {
+  static void write(JsonSink&, const std::optional<AbstractCssTypedValueV0>&) {
+    assert(false && "typed payloads are not written");
+  }
+  static void read(JsonReader& reader, std::optional<AbstractCssTypedValueV0>& typed) {
+    json_record::read_value(reader, typed);
+  }
 };
-
-[[noreturn]] void fail(std::string message) { throw ReadFailure{std::move(message)}; }
-
-[[noreturn]] void fail_type(const Json& found, std::string_view expected) {
-  fail("invalid type: " + std::string(found.type_name()) + ", expected " + std::string(expected));
-}
-
-std::string read_text(std::string_view key, const Json& value) {
-  if (!value.is_string())
-    fail(std::string(key) + ": invalid type: " + value.type_name() + ", expected a string");
-  return value.get<std::string>();
-}
-
-std::vector<std::string> read_texts(std::string_view key, const Json& value) {
-  if (!value.is_array())
-    fail(std::string(key) + ": invalid type: " + value.type_name() + ", expected an array");
-  std::vector<std::string> texts;
-  texts.reserve(value.size());
-  for (std::size_t i = 0; i < value.size(); ++i) {
-    texts.push_back(read_text(std::string(key) + "[" + std::to_string(i) + "]", value[i]));
-  }
-  return texts;
-}
-
-// An absent or null payload is none; anything else must read as a typed
-// value.
-std::optional<AbstractCssTypedValueV0> read_typed(const Json* value) {
-  if (!value || value->is_null()) return std::nullopt;
-  auto typed = read_abstract_css_typed_value(*value);
-  if (!typed) fail("typed: " + typed.error());
-  return std::move(*typed);
-}
-
-// The fields of a variant, by name from an object or by position from the
-// sequence form (whose first element is the tag).
-class Fields {
-public:
-  Fields(const Json& value, std::string_view variant) : value_(value), variant_(variant) {}
-
-  // The field `key` at `position`, which the variant requires.
-  const Json& required(std::string_view key, std::size_t position) const {
-    const Json* field = optional(key, position);
-    if (field) return *field;
-    if (value_.is_object()) fail("missing field `" + std::string(key) + "`");
-    fail("invalid length " + std::to_string(value_.size() - 1) +
-         ", expected struct variant AbstractCssValueV0::" + std::string(variant_));
-  }
-
-  const Json* optional(std::string_view key, std::size_t position) const {
-    if (value_.is_object()) {
-      const auto found = value_.find(key);
-      return found == value_.end() ? nullptr : &*found;
-    }
-    return position + 1 < value_.size() ? &value_[position + 1] : nullptr;
-  }
-
-private:
-  const Json& value_;
-  std::string_view variant_;
-};
-
-CssValue read_css_value(const Json& value) {
-  const Json* tag = nullptr;
-  if (value.is_object()) {
-    const auto found = value.find("kind");
-    if (found == value.end()) fail("missing field `kind`");
-    tag = &*found;
-  } else if (value.is_array() && !value.empty()) {
-    tag = &value.front();
-  } else {
-    fail_type(value, "internally tagged enum AbstractCssValueV0");
-  }
-  const std::string kind = read_text("kind", *tag);
-  const auto found = std::ranges::find(CSS_VALUE_KINDS, kind);
-  if (found == CSS_VALUE_KINDS.end()) {
-    fail("unknown variant `" + kind +
-         "`, expected one of `bottom`, `exact`, `finiteSet`, `raw`, `top`");
-  }
-  switch (found - CSS_VALUE_KINDS.begin()) {
-  case 0:
-    return {CssValue::Bottom{}};
-  case 1: {
-    const Fields fields(value, "Exact");
-    return {CssValue::Exact{.value = read_text("value", fields.required("value", 0)),
-                            .typed = read_typed(fields.optional("typed", 1))}};
-  }
-  case 2: {
-    const Fields fields(value, "FiniteSet");
-    return {CssValue::FiniteSet{.values = read_texts("values", fields.required("values", 0)),
-                                .typed = read_typed(fields.optional("typed", 1))}};
-  }
-  case 3: {
-    const Fields fields(value, "Raw");
-    return {CssValue::Raw{.value = read_text("value", fields.required("value", 0))}};
-  }
-  case 4:
-    return {CssValue::Top{}};
-  }
-  assert(false && "a CSS value kind without a reader");
-  return {};
-}
 
 }  // namespace
 
+template <class Shape>
+static constexpr auto TYPED_PAYLOAD = json_record::when([](const Shape&) { return false; },
+                                                        field("typed", &Shape::typed,
+                                                              TypedPayload{}));
+
+static constexpr auto CSS_VALUE_TABLES = std::tuple{
+    table<CssValue::Bottom>(),
+    table<CssValue::Exact>(field("value", &CssValue::Exact::value), TYPED_PAYLOAD<CssValue::Exact>),
+    table<CssValue::FiniteSet>(field("values", &CssValue::FiniteSet::values),
+                               TYPED_PAYLOAD<CssValue::FiniteSet>),
+    table<CssValue::Raw>(field("value", &CssValue::Raw::value)),
+    table<CssValue::Top>(),
+};
+
+// Indexed by the alternative of `AbstractPropertyValueV0::shape`.
+static constexpr std::array<std::string_view, 5> PROPERTY_VALUE_KINDS = {
+    "bottom", "exact", "finiteSet", "customPropertyReference", "top"};
+
+template <class Shape>
+static constexpr auto PROPERTY_NAME = field("propertyName", &Shape::property_name);
+
+template <class Shape>
+static constexpr auto PSEUDO_STATE = omit_absent("pseudoState", &Shape::pseudo_state);
+
+static constexpr auto PROPERTY_VALUE_TABLES = std::tuple{
+    table<PropertyValue::Bottom>(PROPERTY_NAME<PropertyValue::Bottom>),
+    table<PropertyValue::Exact>(PROPERTY_NAME<PropertyValue::Exact>,
+                                field("value", &PropertyValue::Exact::value),
+                                PSEUDO_STATE<PropertyValue::Exact>),
+    table<PropertyValue::FiniteSet>(
+        PROPERTY_NAME<PropertyValue::FiniteSet>, field("values", &PropertyValue::FiniteSet::values),
+        field("pseudoStates", &PropertyValue::FiniteSet::pseudo_states)),
+    table<PropertyValue::CustomPropertyReference>(
+        PROPERTY_NAME<PropertyValue::CustomPropertyReference>,
+        field("customPropertyName", &PropertyValue::CustomPropertyReference::custom_property_name),
+        PSEUDO_STATE<PropertyValue::CustomPropertyReference>),
+    table<PropertyValue::Top>(PROPERTY_NAME<PropertyValue::Top>),
+};
+
+static constexpr auto NARROWING = table<Narrowing>(
+    field("schemaVersion", &Narrowing::schema_version), field("product", &Narrowing::product),
+    field("stylesheetScope", &Narrowing::stylesheet_scope),
+    field("propertyName", &Narrowing::property_name),
+    omit_absent("requestedPseudoState", &Narrowing::requested_pseudo_state),
+    omit_default("requestedConditionContext", &Narrowing::requested_condition_context),
+    omit_absent("requestedLayerName", &Narrowing::requested_layer_name),
+    omit_absent("requestedLayerOrder", &Narrowing::requested_layer_order),
+    field("requestedLayerScope", &Narrowing::requested_layer_scope),
+    field("candidateCount", &Narrowing::candidate_count),
+    field("matchedCandidateCount", &Narrowing::matched_candidate_count),
+    omit_absent("displayValue", &Narrowing::display_value),
+    omit_default("displayValues", &Narrowing::display_values), field("value", &Narrowing::value));
+
 void write_json(JsonSink& sink, const AbstractCssValueV0& value) {
-  sink.begin_object();
-  write_member(sink, "kind", CSS_VALUE_KINDS[value.shape.index()]);
-  std::visit([&sink](const auto& shape) { write_css_shape(sink, shape); }, value.shape);
-  sink.end_object();
+  tagged_json::write_tagged(sink, value.shape, CSS_VALUE_KINDS, CSS_VALUE_TABLES);
 }
 
 void write_json(JsonSink& sink, const AbstractPropertyValueV0& value) {
-  sink.begin_object();
-  write_member(sink, "kind", PROPERTY_VALUE_KINDS[value.shape.index()]);
-  std::visit([&sink](const auto& shape) { write_property_shape(sink, shape); }, value.shape);
-  sink.end_object();
+  tagged_json::write_tagged(sink, value.shape, PROPERTY_VALUE_KINDS, PROPERTY_VALUE_TABLES);
 }
 
 void write_json(JsonSink& sink, const AbstractPropertyValueNarrowingV0& narrowing) {
-  sink.begin_object();
-  write_member(sink, "schemaVersion", narrowing.schema_version);
-  write_member(sink, "product", narrowing.product);
-  write_member(sink, "stylesheetScope", narrowing.stylesheet_scope);
-  write_member(sink, "propertyName", narrowing.property_name);
-  write_optional_text(sink, "requestedPseudoState", narrowing.requested_pseudo_state);
-  if (!narrowing.requested_condition_context.empty()) {
-    write_member(sink, "requestedConditionContext", narrowing.requested_condition_context);
+  json_record::write_object(sink, narrowing, NARROWING);
+}
+
+namespace {
+
+// A CSS value may also come as a sequence: its tag, then the variant's
+// fields, one element each in declaration order. This reads the fields.
+class SequenceFields {
+public:
+  SequenceFields(JsonReader& reader, std::string_view tag) : reader_(reader), tag_(tag) {}
+
+  // The next element into `member`, or false when the sequence has ended.
+  template <class Member> bool next(Member& member) {
+    has_more_ = has_more_ && reader_.next_element();
+    if (has_more_) json_record::read_value(reader_, member);
+    return has_more_;
   }
-  write_optional_text(sink, "requestedLayerName", narrowing.requested_layer_name);
-  if (narrowing.requested_layer_order) {
-    sink.key("requestedLayerOrder");
-    sink.signed_integer(*narrowing.requested_layer_order);
+
+  // The variant's first field, which it requires.
+  template <class Member> void required_first(Member& member) {
+    if (!next(member)) {
+      reader_.fail("invalid length 0, expected " +
+                   tagged_json::struct_variant_name(CSS_VALUE_TYPE, tag_));
+    }
   }
-  write_member(sink, "requestedLayerScope", narrowing.requested_layer_scope);
-  write_member(sink, "candidateCount", narrowing.candidate_count);
-  write_member(sink, "matchedCandidateCount", narrowing.matched_candidate_count);
-  write_optional_text(sink, "displayValue", narrowing.display_value);
-  if (!narrowing.display_values.empty()) {
-    write_member(sink, "displayValues", narrowing.display_values);
+
+  // Reads and ignores the elements past the variant's fields.
+  void finish() {
+    while (has_more_ && reader_.next_element()) reader_.skip_value();
   }
-  json_writer::write_record_member(sink, "value", narrowing.value);
-  sink.end_object();
+
+private:
+  JsonReader& reader_;
+  std::string_view tag_;
+  bool has_more_ = true;
+};
+
+}  // namespace
+
+static void read_fields(SequenceFields&, CssValue::Bottom&) {}
+
+static void read_fields(SequenceFields& fields, CssValue::Exact& exact) {
+  fields.required_first(exact.value);
+  fields.next(exact.typed);
+}
+
+static void read_fields(SequenceFields& fields, CssValue::FiniteSet& set) {
+  fields.required_first(set.values);
+  fields.next(set.typed);
+}
+
+static void read_fields(SequenceFields& fields, CssValue::Raw& raw) {
+  fields.required_first(raw.value);
+}
+
+static void read_fields(SequenceFields&, CssValue::Top&) {}
+
+static void read_sequence(JsonReader& reader, AbstractCssValueV0& value) {
+  reader.begin_array();
+  if (!reader.next_element()) {
+    reader.fail("invalid type: array, expected " + std::string(CSS_VALUE_EXPECTATION));
+  }
+  const std::string tag = reader.read_string();
+  tagged_json::emplace_alternative(value.shape,
+                                   tagged_json::index_of_tag(reader, tag, CSS_VALUE_KINDS));
+  SequenceFields fields(reader, tag);
+  std::visit([&fields](auto& shape) { read_fields(fields, shape); }, value.shape);
+  fields.finish();
+}
+
+static void read_json(JsonReader& reader, AbstractCssValueV0& value) {
+  if (reader.peek_kind() == JsonValueKind::Array) return read_sequence(reader, value);
+  tagged_json::read_tagged(reader, value.shape, CSS_VALUE_EXPECTATION, CSS_VALUE_KINDS,
+                           CSS_VALUE_TABLES);
 }
 
 base::Result<AbstractCssValueV0> read_abstract_css_value(std::string_view json_text) {
-  const Json document = Json::parse(json_text, nullptr, false);
-  if (document.is_discarded()) return tl::make_unexpected(std::string("malformed JSON"));
-  return read_abstract_css_value(document);
-}
-
-base::Result<AbstractCssValueV0> read_abstract_css_value(const Json& tree) {
-  try {
-    return read_css_value(tree);
-  } catch (ReadFailure& failure) {
-    return tl::make_unexpected(std::move(failure.message));
-  }
+  return json_record::read_record<AbstractCssValueV0>(json_text).map_error(json_reader::describe);
 }
 
 }  // namespace zavel_abstract_value

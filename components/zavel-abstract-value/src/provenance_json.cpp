@@ -1,45 +1,34 @@
 #include "zavel-abstract-value/src/provenance.hpp"
 
-#include "json_writer/src/json_writer.hpp"
-#include "json_writer/src/members.hpp"
+#include "json_record/src/record.hpp"
 
 namespace zavel_abstract_value::provenance {
 
+using json_record::field;
+using json_record::omit_absent;
+using json_record::table;
 using json_writer::JsonSink;
-using json_writer::write_member;
-using json_writer::write_record_member;
-
-namespace {
-
-void write_optional_provenance(JsonSink& sink, std::string_view key,
-                               const std::optional<AbstractClassValueProvenanceV0>& tag) {
-  if (tag) write_member(sink, key, provenance_name(*tag));
-}
-
-}  // namespace
 
 // Recursive over children, which is safe: a tree built here is two levels
 // deep whatever the value.
+using Node = AbstractClassValueProvenanceNodeV0;
+static constexpr auto NODE = table<Node>(
+    field("operation", &Node::operation), field("resultKind", &Node::result_kind),
+    omit_absent("resultProvenance", &Node::result_provenance), omit_absent("detail", &Node::detail),
+    field("reason", &Node::reason), field("children", &Node::children));
+
+using Tree = AbstractClassValueProvenanceTreeV0;
+static constexpr auto TREE = table<Tree>(
+    field("schemaVersion", &Tree::schema_version), field("product", &Tree::product),
+    field("valueKind", &Tree::value_kind), field("value", &Tree::value),
+    omit_absent("valueProvenance", &Tree::value_provenance), field("root", &Tree::root));
+
 void write_json(JsonSink& sink, const AbstractClassValueProvenanceNodeV0& node) {
-  sink.begin_object();
-  write_member(sink, "operation", node.operation);
-  write_member(sink, "resultKind", node.result_kind);
-  write_optional_provenance(sink, "resultProvenance", node.result_provenance);
-  if (node.detail) write_member(sink, "detail", *node.detail);
-  write_member(sink, "reason", node.reason);
-  write_record_member(sink, "children", node.children);
-  sink.end_object();
+  json_record::write_object(sink, node, NODE);
 }
 
 void write_json(JsonSink& sink, const AbstractClassValueProvenanceTreeV0& tree) {
-  sink.begin_object();
-  write_member(sink, "schemaVersion", tree.schema_version);
-  write_member(sink, "product", tree.product);
-  write_member(sink, "valueKind", class_value_kind_label(tree.value_kind));
-  write_record_member(sink, "value", tree.value);
-  write_optional_provenance(sink, "valueProvenance", tree.value_provenance);
-  write_record_member(sink, "root", tree.root);
-  sink.end_object();
+  json_record::write_object(sink, tree, TREE);
 }
 
 }  // namespace zavel_abstract_value::provenance

@@ -1,6 +1,6 @@
 #include "zavel-abstract-value/src/registered_property.hpp"
 
-#include "json_writer/src/json_writer.hpp"
+#include "base/src/enum_text.hpp"
 #include "zavel-parser/src/lex.hpp"
 
 #include "zavel-spec-audit/src/lib.hpp"
@@ -10,7 +10,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cassert>
 #include <string>
 
 namespace zavel_abstract_value::registered_property {
@@ -24,30 +23,29 @@ using Alternative = RegisteredPropertySyntaxAlternativeV0;
 using BaseKind = RegisteredPropertySyntaxBaseKindV0;
 using Multiplier = RegisteredPropertySyntaxMultiplierV0;
 
-// The data types a syntax may name, with their JSON names; literal
-// identifiers are the one base outside the table.
+// The data types a syntax may name; literal identifiers are the one base
+// outside the table.
 struct SyntaxBaseNameRow {
   BaseKind kind;
   std::string_view type_name;
-  std::string_view json_name;
 };
 
 constexpr std::array<SyntaxBaseNameRow, 15> SYNTAX_BASE_NAMES = {{
-    {BaseKind::Length, "<length>", "length"},
-    {BaseKind::Percentage, "<percentage>", "percentage"},
-    {BaseKind::LengthPercentage, "<length-percentage>", "lengthPercentage"},
-    {BaseKind::Number, "<number>", "number"},
-    {BaseKind::Integer, "<integer>", "integer"},
-    {BaseKind::Color, "<color>", "color"},
-    {BaseKind::Image, "<image>", "image"},
-    {BaseKind::Url, "<url>", "url"},
-    {BaseKind::Angle, "<angle>", "angle"},
-    {BaseKind::Time, "<time>", "time"},
-    {BaseKind::Resolution, "<resolution>", "resolution"},
-    {BaseKind::TransformFunction, "<transform-function>", "transformFunction"},
-    {BaseKind::TransformList, "<transform-list>", "transformList"},
-    {BaseKind::CustomIdent, "<custom-ident>", "customIdent"},
-    {BaseKind::QuotedString, "<string>", "quotedString"},
+    {BaseKind::Length, "<length>"},
+    {BaseKind::Percentage, "<percentage>"},
+    {BaseKind::LengthPercentage, "<length-percentage>"},
+    {BaseKind::Number, "<number>"},
+    {BaseKind::Integer, "<integer>"},
+    {BaseKind::Color, "<color>"},
+    {BaseKind::Image, "<image>"},
+    {BaseKind::Url, "<url>"},
+    {BaseKind::Angle, "<angle>"},
+    {BaseKind::Time, "<time>"},
+    {BaseKind::Resolution, "<resolution>"},
+    {BaseKind::TransformFunction, "<transform-function>"},
+    {BaseKind::TransformList, "<transform-list>"},
+    {BaseKind::CustomIdent, "<custom-ident>"},
+    {BaseKind::QuotedString, "<string>"},
 }};
 static_assert(std::size(SYNTAX_BASE_NAMES) == static_cast<std::size_t>(BaseKind::Ident));
 
@@ -273,62 +271,6 @@ std::optional<DeclaredValueClassV0> classify_function_value(std::string_view tri
   return std::nullopt;
 }
 
-std::string_view multiplier_json_name(Multiplier multiplier) {
-  switch (multiplier) {
-  case Multiplier::One:
-    return "one";
-  case Multiplier::Plus:
-    return "plus";
-  case Multiplier::Hash:
-    return "hash";
-  }
-  assert(false && "unhandled syntax multiplier");
-  return "one";
-}
-
-// {"<tag>": {"source": ...}}, the form of both unsupported records.
-void write_unsupported(json_writer::JsonSink& sink, std::string_view source) {
-  sink.begin_object();
-  sink.key("unsupported");
-  sink.begin_object();
-  sink.key("source");
-  sink.string(source);
-  sink.end_object();
-  sink.end_object();
-}
-
-void write_component(json_writer::JsonSink& sink,
-                     const RegisteredPropertySyntaxComponentV0& component) {
-  sink.begin_object();
-  sink.key("base");
-  if (component.base.kind == BaseKind::Ident) {
-    sink.begin_object();
-    sink.key("ident");
-    sink.string(component.base.ident);
-    sink.end_object();
-  } else {
-    sink.string(SYNTAX_BASE_NAMES[static_cast<std::size_t>(component.base.kind)].json_name);
-  }
-  sink.key("multiplier");
-  sink.string(multiplier_json_name(component.multiplier));
-  sink.end_object();
-}
-
-void write_alternative(json_writer::JsonSink& sink, const Alternative& alternative) {
-  if (alternative.unsupported) return write_unsupported(sink, *alternative.unsupported);
-  sink.begin_object();
-  sink.key("sequence");
-  sink.begin_object();
-  sink.key("components");
-  sink.begin_array();
-  for (const RegisteredPropertySyntaxComponentV0& component : alternative.components) {
-    write_component(sink, component);
-  }
-  sink.end_array();
-  sink.end_object();
-  sink.end_object();
-}
-
 // White space, comments and the indented syntax's line breaks.
 bool is_parameter_trivia(const zavel_parser::lex::Token& token) {
   return zavel_syntax::is_trivia(token.kind) ||
@@ -376,9 +318,6 @@ std::optional<std::string> owned(std::optional<std::string_view> text) {
   return std::string(*text);
 }
 
-constexpr std::array<std::string_view, 5> NUMERIC_TYPE_NAMES = {"length", "percentage", "angle",
-                                                                "time", "resolution"};
-
 }  // namespace
 
 RegisteredPropertySyntaxV0 parse_registered_property_syntax_v0(std::string_view syntax) {
@@ -406,43 +345,17 @@ RegisteredPropertySyntaxV0 parse_registered_property_syntax_v0(std::string_view 
   }
 }
 
-void write_registered_property_syntax(const RegisteredPropertySyntaxV0& syntax,
-                                      json_writer::JsonSink& sink) {
-  switch (syntax.kind) {
-  case RegisteredPropertySyntaxV0::Kind::Universal:
-    sink.string("universal");
-    return;
-  case RegisteredPropertySyntaxV0::Kind::Unsupported:
-    write_unsupported(sink, syntax.source);
-    return;
-  case RegisteredPropertySyntaxV0::Kind::Supported:
-    sink.begin_object();
-    sink.key("supported");
-    sink.begin_object();
-    sink.key("alternatives");
-    sink.begin_array();
-    for (const Alternative& alternative : syntax.alternatives) write_alternative(sink, alternative);
-    sink.end_array();
-    sink.end_object();
-    sink.end_object();
-    return;
-  }
-  assert(false && "unhandled syntax kind");
-}
-
 bool registered_property_syntax_requires_initial_value_v0(std::string_view syntax) {
   return parse_registered_property_syntax_v0(syntax).kind !=
          RegisteredPropertySyntaxV0::Kind::Universal;
 }
 
 std::string_view declared_numeric_type_name(DeclaredNumericTypeV0 type) {
-  return NUMERIC_TYPE_NAMES[static_cast<std::size_t>(type)];
+  return base::enum_text(type);
 }
 
 std::optional<DeclaredNumericTypeV0> declared_numeric_type_from_name(std::string_view name) {
-  const auto found = std::find(NUMERIC_TYPE_NAMES.begin(), NUMERIC_TYPE_NAMES.end(), name);
-  if (found == NUMERIC_TYPE_NAMES.end()) return std::nullopt;
-  return static_cast<DeclaredNumericTypeV0>(found - NUMERIC_TYPE_NAMES.begin());
+  return base::enum_from_text<DeclaredNumericTypeV0>(name);
 }
 
 bool is_css_wide_keyword_value(std::string_view value) {

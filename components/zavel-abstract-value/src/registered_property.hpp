@@ -13,6 +13,7 @@
 // built once per process).
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -32,6 +33,9 @@ struct Token;
 namespace zavel_abstract_value::registered_property {
 
 enum class RegisteredPropertySyntaxMultiplierV0 : uint8_t { One, Plus, Hash };
+constexpr std::array<std::string_view, 3> enum_texts(RegisteredPropertySyntaxMultiplierV0) {
+  return {"one", "plus", "hash"};
+}
 
 /// A data type of the syntax, or (`Ident`) a literal identifier kept with its
 /// case in `RegisteredPropertySyntaxBaseV0::ident`.
@@ -53,6 +57,14 @@ enum class RegisteredPropertySyntaxBaseKindV0 : uint8_t {
   QuotedString,
   Ident,
 };
+constexpr std::array<std::string_view, 16> enum_texts(RegisteredPropertySyntaxBaseKindV0) {
+  return {"length",        "percentage",  "lengthPercentage",
+          "number",        "integer",     "color",
+          "image",         "url",         "angle",
+          "time",          "resolution",  "transformFunction",
+          "transformList", "customIdent", "quotedString",
+          "ident"};
+}
 
 struct RegisteredPropertySyntaxBaseV0 {
   RegisteredPropertySyntaxBaseKindV0 kind = RegisteredPropertySyntaxBaseKindV0::Length;
@@ -76,6 +88,9 @@ struct RegisteredPropertySyntaxAlternativeV0 {
 
 struct RegisteredPropertySyntaxV0 {
   enum class Kind : uint8_t { Universal, Supported, Unsupported };
+  friend constexpr std::array<std::string_view, 3> enum_texts(Kind) {
+    return {"universal", "supported", "unsupported"};
+  }
   Kind kind = Kind::Unsupported;
   std::vector<RegisteredPropertySyntaxAlternativeV0> alternatives;  // `Supported`
   std::string source;                                               // `Unsupported`: as passed in
@@ -92,8 +107,11 @@ void write_registered_property_syntax(const RegisteredPropertySyntaxV0& syntax,
                                       json_writer::JsonSink& sink);
 
 enum class DeclaredNumericTypeV0 : uint8_t { Length, Percentage, Angle, Time, Resolution };
+constexpr std::array<std::string_view, 5> enum_texts(DeclaredNumericTypeV0) {
+  return {"length", "percentage", "angle", "time", "resolution"};
+}
 
-/// "length", "percentage", "angle", "time", "resolution".
+/// The JSON name of `type`; a view of a constant.
 std::string_view declared_numeric_type_name(DeclaredNumericTypeV0 type);
 std::optional<DeclaredNumericTypeV0> declared_numeric_type_from_name(std::string_view name);
 

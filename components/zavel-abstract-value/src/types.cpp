@@ -1,6 +1,7 @@
 #include "zavel-abstract-value/src/types.hpp"
 
-#include <algorithm>
+#include "base/src/enum_text.hpp"
+
 #include <cstddef>
 #include <type_traits>
 
@@ -28,30 +29,8 @@ static_assert(
         KIND_NAMES_SHAPE<AbstractClassValueKind::Top, AbstractClassValueV0::Top>,
     "AbstractClassValueKind follows the order of the shapes");
 
-// Indexed by the enumerator's value.
-constexpr std::array<std::string_view, 19> PROVENANCE_NAMES = {
-    "finiteSetWideningChars",
-    "finiteSetWideningComposite",
-    "finiteSetWideningAutomaton",
-    "automatonJoin",
-    "automatonConcat",
-    "prefixJoinLcp",
-    "suffixJoinLcs",
-    "prefixSuffixJoin",
-    "compositeJoin",
-    "compositeConcat",
-    "unconstrainedInput",
-    "automatonStateLimit",
-    "flowIterationLimit",
-    "missingFlowPredecessor",
-    "joinUnrepresentable",
-    "concatenationUnrepresentable",
-    "reducedProductUnconstrained",
-    "automatonLanguageCardinalityLimit",
-    "automatonMaterializedByteLimit",
-};
 static_assert(
-    PROVENANCE_NAMES.size() ==
+    enum_texts(AbstractClassValueProvenanceV0{}).size() ==
         static_cast<std::size_t>(AbstractClassValueProvenanceV0::AutomatonMaterializedByteLimit) +
             1,
     "one name per provenance tag");
@@ -59,13 +38,11 @@ static_assert(
 }  // namespace
 
 std::string_view provenance_name(AbstractClassValueProvenanceV0 tag) {
-  return PROVENANCE_NAMES[static_cast<std::size_t>(tag)];
+  return base::enum_text(tag);
 }
 
 std::optional<AbstractClassValueProvenanceV0> provenance_from_name(std::string_view name) {
-  const auto found = std::ranges::find(PROVENANCE_NAMES, name);
-  if (found == PROVENANCE_NAMES.end()) return std::nullopt;
-  return static_cast<AbstractClassValueProvenanceV0>(found - PROVENANCE_NAMES.begin());
+  return base::enum_from_text<AbstractClassValueProvenanceV0>(name);
 }
 
 }  // namespace zavel_abstract_value

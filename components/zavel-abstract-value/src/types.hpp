@@ -27,7 +27,9 @@
 #include <variant>
 #include <vector>
 
-#include <nlohmann/json_fwd.hpp>
+namespace json_reader {
+class JsonReader;
+}
 
 namespace json_writer {
 class JsonSink;
@@ -58,21 +60,46 @@ enum class AbstractClassValueProvenanceV0 : uint8_t {
   AutomatonLanguageCardinalityLimit,
   AutomatonMaterializedByteLimit,
 };
+constexpr std::array<std::string_view, 19> enum_texts(AbstractClassValueProvenanceV0) {
+  return {"finiteSetWideningChars",
+          "finiteSetWideningComposite",
+          "finiteSetWideningAutomaton",
+          "automatonJoin",
+          "automatonConcat",
+          "prefixJoinLcp",
+          "suffixJoinLcs",
+          "prefixSuffixJoin",
+          "compositeJoin",
+          "compositeConcat",
+          "unconstrainedInput",
+          "automatonStateLimit",
+          "flowIterationLimit",
+          "missingFlowPredecessor",
+          "joinUnrepresentable",
+          "concatenationUnrepresentable",
+          "reducedProductUnconstrained",
+          "automatonLanguageCardinalityLimit",
+          "automatonMaterializedByteLimit"};
+}
 
-/// Which way a value covers what an expression produces. JSON
-/// "supersetOfProducible": the value admits every string the expression can
-/// produce.
+/// Which way a value covers what an expression produces: a superset of the
+/// producible admits every string the expression can produce.
 enum class ZavelAbstractValueCoverageDirectionV0 : uint8_t {
   SupersetOfProducible,
 };
+constexpr std::array<std::string_view, 1> enum_texts(ZavelAbstractValueCoverageDirectionV0) {
+  return {"supersetOfProducible"};
+}
 
-/// What a precision claim rests on. JSON "acyclicExact", "closedSetEnumeration",
-/// "supersetProof".
+/// What a precision claim rests on.
 enum class ZavelAbstractValuePrecisionBasisV0 : uint8_t {
   AcyclicExact,
   ClosedSetEnumeration,
   SupersetProof,
 };
+constexpr std::array<std::string_view, 3> enum_texts(ZavelAbstractValuePrecisionBasisV0) {
+  return {"acyclicExact", "closedSetEnumeration", "supersetProof"};
+}
 
 /// Vouches for the precision of an automaton value. Automata built by this
 /// domain carry {SupersetOfProducible, AcyclicExact, no digest}.
@@ -211,6 +238,9 @@ inline constexpr std::array<std::string_view, 10> CLASS_VALUE_KIND_LABELS = {
 static_assert(std::variant_size_v<decltype(AbstractClassValueV0::shape)> ==
                   CLASS_VALUE_KIND_LABELS.size(),
               "one kind label per shape");
+constexpr std::array<std::string_view, 10> enum_texts(AbstractClassValueKind) {
+  return CLASS_VALUE_KIND_LABELS;
+}
 
 /// The kind of `value`.
 inline AbstractClassValueKind class_value_kind(const AbstractClassValueV0& value) {
@@ -252,8 +282,7 @@ struct ExternalStringTypeFactsV0 {
 /// (and `numeric_type` at its default), so equality is field by field over
 /// the kind's own fields: "10px" and "10.0px" differ by `serialized`.
 struct AbstractCssTypedScalarValueV0 {
-  /// In this order; JSON "dimension", "number", "integer", "color", "keyword",
-  /// "quotedString", "url", "image", "transform", "cssWide".
+  /// In this order; `enum_texts` below gives their JSON names.
   enum class Kind : uint8_t {
     Dimension,
     Number,
@@ -266,6 +295,10 @@ struct AbstractCssTypedScalarValueV0 {
     Transform,
     CssWide,
   };
+  friend constexpr std::array<std::string_view, 10> enum_texts(Kind) {
+    return {"dimension",    "number", "integer", "color",     "keyword",
+            "quotedString", "url",    "image",   "transform", "cssWide"};
+  }
   Kind kind = Kind::Keyword;
   std::string serialized;  // the trimmed source text as written
   std::string number;      // `Dimension`, `Number`, `Integer`: as `format_css_number` prints it
@@ -316,31 +349,26 @@ void write_json(json_writer::JsonSink& sink, const AbstractStringAutomatonV0& au
 void write_json(json_writer::JsonSink& sink, const AbstractClassValueV0& value);
 
 /// Reads a class value from its JSON form as the writer gives it: "kind"
-/// names the shape, the fields of that shape are required except the optional
-/// ones (absent, never null) and "mayIncludeOtherChars" (false when absent);
-/// other keys are skipped. Texts and lists are taken as they are, without
-/// normalising or checking them against the shape's build rules. Fails with a
-/// message naming the first bad key or value; malformed JSON fails with
-/// "malformed JSON". Never throws.
+/// names the shape wherever it stands, the fields of that shape are required
+/// except the optional ones (absent, never null) and "mayIncludeOtherChars"
+/// (false when absent); other keys are skipped. Texts and lists are taken as
+/// they are, without normalising or checking them against the shape's build
+/// rules. Fails with the JSON reader's description of the first fault: the
+/// path to the bad value, the reason and the place ("automaton.transitions[0]:
+/// missing field `to` at line 1 column 97"). Never throws.
 base::Result<AbstractClassValueV0> read_abstract_class_value(std::string_view json_text);
-
-/// The same, from a value tree already parsed (for a class value nested in a
-/// larger record).
-base::Result<AbstractClassValueV0> read_abstract_class_value(const nlohmann::json& tree);
 
 /// Reads a typed value from its JSON form: an object tagged by "kind"
 /// ("exact" with "value", "compound" with "leaves", "finiteSet" with "values",
 /// "top"), whose scalars are objects tagged by "kind" with the texts
-/// "serialized", "number", "unit" and "numericType" their kind has. Fails on
-/// an unknown kind, a missing field, or a variant written in any shape but an
-/// object ("expected struct variant AbstractCssTypedValueV0::Compound");
-/// malformed JSON fails with "malformed JSON". Never throws.
+/// "serialized", "number", "unit" and "numericType" their kind has. Fails, as
+/// the class value reader does, on an unknown kind (the unknown-variant
+/// error), a missing field, or a variant written in any shape but an object
+/// ("expected struct variant AbstractCssTypedValueV0::Compound"). Never throws.
 base::Result<AbstractCssTypedValueV0> read_abstract_css_typed_value(std::string_view json_text);
-base::Result<AbstractCssTypedValueV0> read_abstract_css_typed_value(const nlohmann::json& tree);
 
-/// Reads a precision witness from its JSON form, as the writer gives it.
-base::Result<ZavelAbstractValuePrecisionWitnessV0>
-read_precision_witness(const nlohmann::json& tree);
+/// The same, for a typed value nested in a record read through `json_record`.
+void read_json(json_reader::JsonReader& reader, AbstractCssTypedValueV0& value);
 
 /// A declared CSS value known partly: nothing, one text, one of several
 /// texts, a text without a canonical form kept as written, or anything. The
@@ -475,11 +503,10 @@ void write_json(json_writer::JsonSink& sink, const AbstractPropertyValueNarrowin
 /// with the tag first and the fields in order (exact: value, then typed;
 /// finite set: values, then typed; raw: value). Exact and finite-set values
 /// take an optional "typed" payload (an object or null); without it they
-/// carry none. Fails with a message naming the unknown kind, the missing or
-/// mistyped field, or the expected shape ("struct variant
-/// AbstractCssValueV0::Exact"); malformed JSON fails with "malformed JSON".
-/// Never throws.
+/// carry none. Fails with the JSON reader's description of the first fault:
+/// the unknown-variant error for an unknown kind, "missing field `value`",
+/// a mistyped field, or the expected shape ("invalid length 0, expected
+/// struct variant AbstractCssValueV0::Exact"). Never throws.
 base::Result<AbstractCssValueV0> read_abstract_css_value(std::string_view json_text);
-base::Result<AbstractCssValueV0> read_abstract_css_value(const nlohmann::json& tree);
 
 }  // namespace zavel_abstract_value

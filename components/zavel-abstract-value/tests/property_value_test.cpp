@@ -420,18 +420,27 @@ TEST(AbstractCssValueJson, NamesWhatIsWrong) {
     std::string_view message;
   };
   const Case cases[] = {
-      {R"({"kind":"maybe"})",
-       "unknown variant `maybe`, expected one of `bottom`, `exact`, `finiteSet`, `raw`, `top`"},
-      {R"({"kind":"exact"})", "missing field `value`"},
-      {R"({"kind":"finiteSet","values":"a"})", "values: invalid type: string, expected an array"},
-      {R"({"kind":"raw","value":1})", "value: invalid type: number, expected a string"},
-      {R"(["exact"])", "invalid length 0, expected struct variant AbstractCssValueV0::Exact"},
-      {R"(["finiteSet"])",
-       "invalid length 0, expected struct variant AbstractCssValueV0::FiniteSet"},
-      {R"(["raw"])", "invalid length 0, expected struct variant AbstractCssValueV0::Raw"},
-      {R"({"kind":"exact","value":"a","typed":{"kind":"odd"}})", "typed: kind: unknown kind `odd`"},
-      {R"("exact")", "invalid type: string, expected internally tagged enum AbstractCssValueV0"},
-      {R"({"kind":)", "malformed JSON"},
+      {R"({"kind":"maybe"})", "kind: unknown variant `maybe`, expected one of `bottom`, `exact`, "
+                              "`finiteSet`, `raw`, `top` at line 1 column 15"},
+      {R"(["maybe"])", "[0]: unknown variant `maybe`, expected one of `bottom`, `exact`, "
+                       "`finiteSet`, `raw`, `top` at line 1 column 8"},
+      {R"({"kind":"exact"})", "missing field `value` at line 1 column 16"},
+      {R"({"kind":"finiteSet","values":"a"})",
+       "values: invalid type: string \"a\", expected a sequence at line 1 column 32"},
+      {R"({"kind":"raw","value":1})",
+       "value: invalid type: integer `1`, expected a string at line 1 column 23"},
+      {R"(["exact"])",
+       "invalid length 0, expected struct variant AbstractCssValueV0::Exact at line 1 column 9"},
+      {R"(["finiteSet"])", "invalid length 0, expected struct variant "
+                           "AbstractCssValueV0::FiniteSet at line 1 column 13"},
+      {R"(["raw"])",
+       "invalid length 0, expected struct variant AbstractCssValueV0::Raw at line 1 column 7"},
+      {R"({"kind":"exact","value":"a","typed":{"kind":"odd"}})",
+       "typed.kind: unknown variant `odd`, expected one of `exact`, `compound`, `finiteSet`, "
+       "`top` at line 1 column 49"},
+      {R"("exact")", "invalid type: string \"exact\", expected internally tagged enum "
+                     "AbstractCssValueV0 at line 1 column 7"},
+      {R"({"kind":)", "kind: EOF while parsing a value at line 1 column 8"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.json);

@@ -155,21 +155,22 @@ TEST(TypedValueJson, ReadsTaggedVariantsAndNamesWhatIsWrong) {
     std::string_view error;
   };
   const Case cases[] = {
-      {R"({"kind":"range"})", "kind: unknown kind `range`"},
-      {R"({"kind":"compound"})", "missing field `leaves`"},
+      {R"({"kind":"range"})", "kind: unknown variant `range`, expected one of `exact`, "
+                              "`compound`, `finiteSet`, `top` at line 1 column 15"},
+      {R"({"kind":"compound"})", "missing field `leaves` at line 1 column 19"},
       {R"({"kind":"exact","value":{"kind":"number","serialized":"1"}})",
-       "value: missing field `number`"},
-      {R"(["compound",[]])",
-       "invalid type: array, expected struct variant AbstractCssTypedValueV0::Compound"},
+       "value: missing field `number` at line 1 column 58"},
+      {R"(["compound",[]])", "invalid type: array, expected struct variant "
+                             "AbstractCssTypedValueV0::Compound at line 1 column 15"},
       {R"({"kind":"exact","value":["dimension"]})",
        "value: invalid type: array, expected struct variant "
-       "AbstractCssTypedScalarValueV0::Dimension"},
+       "AbstractCssTypedScalarValueV0::Dimension at line 1 column 37"},
       {R"({"kind":"exact","value":{"kind":"dimension","serialized":"1","number":"1","unit":"",)"
        R"("numericType":"flex"}})",
        "value.numericType: unknown variant `flex`, expected one of `length`, `percentage`, "
-       "`angle`, `time`, `resolution`"},
-      {R"(5)", "invalid type: number, expected an object"},
-      {R"({)", "malformed JSON"},
+       "`angle`, `time`, `resolution` at line 1 column 104"},
+      {R"(5)", "invalid type: integer `5`, expected an object at line 1 column 1"},
+      {R"({)", "EOF while parsing an object at line 1 column 1"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.json);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -123,34 +124,45 @@ TEST(ClassValueJson, ReadFailuresNameTheBadKeyOrValue) {
     std::string_view message;
   };
   const Case cases[] = {
-      {R"({"kind":"top")", "malformed JSON"},
-      {R"(["top"])", "invalid type: array, expected an object"},
-      {R"({"value":"a"})", "missing field `kind`"},
-      {R"({"kind":"Top"})", "kind: unknown kind `Top`"},
-      {R"({"kind":7})", "kind: invalid type: number, expected a string"},
-      {R"({"kind":"exact"})", "missing field `value`"},
+      {R"({"kind":"top")", "EOF while parsing an object at line 1 column 13"},
+      {R"(["top"])", "invalid type: array, expected an object at line 1 column 7"},
+      {R"({"value":"a"})", "missing field `kind` at line 1 column 13"},
+      {R"({"kind":"Top"})",
+       "kind: unknown variant `Top`, expected one of `bottom`, `exact`, `finiteSet`, `automaton`, "
+       "`prefix`, `suffix`, `prefixSuffix`, `charInclusion`, `composite`, `top` at line 1 column "
+       "13"},
+      {R"({"kind":7})", "kind: invalid type: integer `7`, expected a string at line 1 column 9"},
+      {R"({"kind":"exact"})", "missing field `value` at line 1 column 16"},
       {R"({"kind":"prefix","prefix":"a","provenance":null})",
-       "provenance: invalid type: null, expected a string"},
+       "provenance: invalid type: null, expected a string at line 1 column 47"},
       {R"({"kind":"prefix","prefix":"a","provenance":"widened"})",
-       "provenance: unknown provenance `widened`"},
+       "provenance: unknown variant `widened`, expected one of `finiteSetWideningChars`, "
+       "`finiteSetWideningComposite`, `finiteSetWideningAutomaton`, `automatonJoin`, "
+       "`automatonConcat`, `prefixJoinLcp`, `suffixJoinLcs`, `prefixSuffixJoin`, `compositeJoin`, "
+       "`compositeConcat`, `unconstrainedInput`, `automatonStateLimit`, `flowIterationLimit`, "
+       "`missingFlowPredecessor`, `joinUnrepresentable`, `concatenationUnrepresentable`, "
+       "`reducedProductUnconstrained`, `automatonLanguageCardinalityLimit`, "
+       "`automatonMaterializedByteLimit` at line 1 column 52"},
       {R"({"kind":"prefixSuffix","prefix":"a","suffix":"b","minLength":-1})",
-       "minLength: invalid type: number, expected an unsigned integer"},
+       "minLength: invalid value: integer `-1`, expected u64 at line 1 column 63"},
       {R"({"kind":"prefixSuffix","prefix":"a","suffix":"b","minLength":1.5})",
-       "minLength: invalid type: number, expected an unsigned integer"},
+       "minLength: invalid type: floating point `1.5`, expected u64 at line 1 column 64"},
       {R"({"kind":"charInclusion","mustChars":"a","mayChars":"a","mayIncludeOtherChars":1})",
-       "mayIncludeOtherChars: invalid type: number, expected a boolean"},
+       "mayIncludeOtherChars: invalid type: integer `1`, expected a boolean at line 1 column 79"},
       {R"({"kind":"finiteSet","values":["a",2]})",
-       "values[1]: invalid type: number, expected a string"},
+       "values[1]: invalid type: integer `2`, expected a string at line 1 column 35"},
       {R"({"kind":"automaton","automaton":{"stateCount":1,"startState":0,"acceptStates":[],)"
        R"("transitions":[{"from":0,"symbol":"a"}]}})",
-       "automaton.transitions[0]: missing field `to`"},
+       "automaton.transitions[0]: missing field `to` at line 1 column 119"},
       {R"({"kind":"automaton","automaton":{"stateCount":1,"startState":0,"acceptStates":[],)"
        R"("transitions":[]},"precisionWitness":{"direction":"subset","basis":"acyclicExact"}})",
-       "precisionWitness.direction: unknown coverage direction `subset`"},
+       "precisionWitness.direction: unknown variant `subset`, expected `supersetOfProducible` at "
+       "line 1 column 139"},
       {R"({"kind":"automaton","automaton":{"stateCount":1,"startState":0,"acceptStates":[],)"
        R"("transitions":[]},"precisionWitness":{"direction":"supersetOfProducible",)"
        R"("basis":"guess"}})",
-       "precisionWitness.basis: unknown precision basis `guess`"},
+       "precisionWitness.basis: unknown variant `guess`, expected one of `acyclicExact`, "
+       "`closedSetEnumeration`, `supersetProof` at line 1 column 169"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.json);
@@ -160,15 +172,29 @@ TEST(ClassValueJson, ReadFailuresNameTheBadKeyOrValue) {
   }
 }
 
-TEST(ClassValueJson, DeeplyNestedInputFailsOrIsSkippedWithoutExhaustingTheStack) {
-  const std::string arrays = std::string(200000, '[') + std::string(200000, ']');
-  const auto nested = read_abstract_class_value(arrays);
-  ASSERT_FALSE(nested.has_value());
-  EXPECT_EQ(nested.error(), "invalid type: array, expected an object");
-
-  const auto skipped = read_abstract_class_value(R"({"kind":"bottom","x":)" + arrays + "}");
+TEST(ClassValueJson, DeepNestingIsSkippedWithinTheReaderLimitAndFailsBeyondIt) {
+  const auto nested = [](std::size_t depth) {
+    return std::string(depth, '[') + std::string(depth, ']');
+  };
+  const auto skipped = read_abstract_class_value(R"({"kind":"bottom","x":)" + nested(100) + "}");
   ASSERT_TRUE(skipped.has_value()) << skipped.error();
   EXPECT_EQ(class_value_kind(*skipped), AbstractClassValueKind::Bottom);
+
+  // Far beyond the limit, whether read or skipped, without exhausting the stack.
+  struct Case {
+    std::string json;
+    std::string_view failure_end;
+  };
+  const Case cases[] = {
+      {nested(200000), "recursion limit exceeded at line 1 column 128"},
+      {R"({"kind":"bottom","x":)" + nested(200000) + "}",
+       "recursion limit exceeded at line 1 column 148"},
+  };
+  for (const Case& c : cases) {
+    const auto read = read_abstract_class_value(c.json);
+    ASSERT_FALSE(read.has_value());
+    EXPECT_TRUE(read.error().ends_with(c.failure_end)) << read.error();
+  }
 }
 
 TEST(ProvenanceNames, EveryTagRoundTripsThroughItsName) {
