@@ -43,6 +43,37 @@ void append_utf8(std::string& out, uint32_t code_point) {
   }
 }
 
+// The length of the well-formed UTF-8 sequence that `text` starts with, 0
+// when it starts with none: a lone continuation byte, a truncated or overlong
+// sequence, a surrogate or a code point beyond U+10FFFF.
+std::size_t utf8_sequence_length(std::string_view text) {
+  const auto byte = [&text](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+  const unsigned char lead = byte(0);
+  std::size_t length = 0;
+  // The range of the second byte narrows where the lead byte alone would
+  // allow an overlong form, a surrogate or a code point past U+10FFFF.
+  unsigned char second_min = 0x80;
+  unsigned char second_max = 0xBF;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    if (lead == 0xE0) second_min = 0xA0;
+    if (lead == 0xED) second_max = 0x9F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    if (lead == 0xF0) second_min = 0x90;
+    if (lead == 0xF4) second_max = 0x8F;
+  } else {
+    return 0;
+  }
+  if (text.size() < length || byte(1) < second_min || byte(1) > second_max) return 0;
+  for (std::size_t i = 2; i < length; ++i) {
+    if (!is_continuation_byte(text[i])) return 0;
+  }
+  return length;
+}
+
 bool is_leading_surrogate(uint32_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
 
 bool is_trailing_surrogate(uint32_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
@@ -179,13 +210,20 @@ std::string JsonReader::read_string_body() {
   while (true) {
     const std::size_t run_start = position_;
     while (!at_end() && peek() != '"' && peek() != '\\' &&
-           static_cast<unsigned char>(peek()) >= 0x20)
+           static_cast<unsigned char>(peek()) >= 0x20 && static_cast<unsigned char>(peek()) < 0x80)
       ++position_;
     out.append(text_.substr(run_start, position_ - run_start));
     if (at_end()) fail_at_end("a string");
     if (peek() == '"') {
       ++position_;
       return out;
+    }
+    if (static_cast<unsigned char>(peek()) >= 0x80) {
+      const std::size_t length = utf8_sequence_length(text_.substr(position_));
+      if (length == 0) fail_at_next("invalid unicode code point");
+      out.append(text_.substr(position_, length));
+      position_ += length;
+      continue;
     }
     if (peek() != '\\') fail_at_next("control character found while parsing a string");
     ++position_;

@@ -7,7 +7,8 @@
 // Invariant: accepts exactly the JSON grammar: whitespace is space, tab, line
 // feed and carriage return; strings take every escape, with surrogate pairs
 // joined and lone surrogates refused; control characters inside strings are
-// refused; numbers follow the JSON number grammar. Arrays and objects nest at
+// refused, and so are bytes that are not well-formed UTF-8; numbers follow the
+// JSON number grammar. Arrays and objects nest at
 // most `MAX_NESTING_DEPTH` levels.
 // Invariant: a failure stops reading at once. Its column counts the characters
 // (code points) read on its line, and a character looked at to detect the
@@ -177,7 +178,7 @@ private:
 
 /// Reads `text` as exactly one JSON value through `read_value`, which pulls
 /// the value from the reader it is given; only whitespace may follow the value
-/// ("trailing characters" otherwise). `text` must be valid UTF-8. The empty
+/// ("trailing characters" otherwise). The empty
 /// text fails at line 1, column 0 because a value was expected.
 tl::expected<void, JsonReadError>
 read_json_text(std::string_view text, const std::function<void(JsonReader&)>& read_value);

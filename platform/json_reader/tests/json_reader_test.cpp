@@ -80,6 +80,13 @@ TEST(JsonReader, RefusesBadStrings) {
       {"\"a\n^\"", "control character found while parsing a string"},
       {R"("abc^)", "EOF while parsing a string"},
       {R"("\ud800^)", "EOF while parsing a string"},
+      // Bytes that are no UTF-8: a lone continuation byte, a truncated
+      // sequence, an overlong form, a surrogate, a code point past U+10FFFF.
+      {"\"a\x80^\"", "invalid unicode code point"},
+      {"\"\xC3^", "invalid unicode code point"},
+      {"\"\xC0^\xAF\"", "invalid unicode code point"},
+      {"\"\xED^\xA0\x80\"", "invalid unicode code point"},
+      {"\"\xF4^\x90\x80\x80\"", "invalid unicode code point"},
   };
   for (const Case& c : cases) expect_skip_fails(c.marked, c.reason);
 }
