@@ -38,14 +38,6 @@ void write_json(JsonSink& sink, const ParserIndexSelectorDefinitionFactV0& fact)
   sink.end_object();
 }
 
-void write_json(JsonSink& sink, const NestedSafetyCountsV0& counts) {
-  sink.begin_object();
-  write_member(sink, "flat", counts.flat);
-  write_member(sink, "bemSuffixSafe", counts.bem_suffix_safe);
-  write_member(sink, "nestedUnsafe", counts.nested_unsafe);
-  sink.end_object();
-}
-
 void write_json(JsonSink& sink, const ParserIndexSelectorFactsV0& facts) {
   sink.begin_object();
   write_member(sink, "names", facts.names);
@@ -236,14 +228,6 @@ void write_json(JsonSink& sink, const ParserIndexComposesFactsV0& facts) {
   write_member(sink, "localClassNameCount", facts.local_class_name_count);
   write_member(sink, "importedClassNameCount", facts.imported_class_name_count);
   write_member(sink, "globalClassNameCount", facts.global_class_name_count);
-  sink.end_object();
-}
-
-void write_json(JsonSink& sink, const ParserIndexWrapperFactsV0& facts) {
-  sink.begin_object();
-  write_member(sink, "selectorsUnderMediaNames", facts.selectors_under_media_names);
-  write_member(sink, "selectorsUnderSupportsNames", facts.selectors_under_supports_names);
-  write_member(sink, "selectorsUnderLayerNames", facts.selectors_under_layer_names);
   sink.end_object();
 }
 

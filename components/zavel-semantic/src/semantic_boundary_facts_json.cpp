@@ -44,16 +44,6 @@ void write_json(JsonSink& sink, const ParserIndexSassSelectorSymbolFactV0& fact)
   sink.end_object();
 }
 
-void write_json(JsonSink& sink, const ParserIndexSassSameFileResolutionFactsV0& facts) {
-  sink.begin_object();
-  write_member(sink, "resolvedVariableRefNames", facts.resolved_variable_ref_names);
-  write_member(sink, "unresolvedVariableRefNames", facts.unresolved_variable_ref_names);
-  write_member(sink, "resolvedMixinIncludeNames", facts.resolved_mixin_include_names);
-  write_member(sink, "unresolvedMixinIncludeNames", facts.unresolved_mixin_include_names);
-  write_member(sink, "resolvedFunctionCallNames", facts.resolved_function_call_names);
-  sink.end_object();
-}
-
 void write_json(JsonSink& sink, const StyleSassSemanticFactsV0& facts) {
   sink.begin_object();
   write_record_member(sink, "selectorSymbolFacts", facts.selector_symbol_facts);
