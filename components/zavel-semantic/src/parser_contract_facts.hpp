@@ -17,6 +17,7 @@
 #include "zavel-parser/src/public_product/index_records.hpp"
 #include "zavel-semantic/src/types.hpp"
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -55,7 +56,11 @@ enum class NestedSafetyKindV0 : uint8_t {
   NestedUnsafe = 2,   // glued to `&`: renaming it changes the parent's selector
 };
 
-/// "flat", "bemSuffixSafe" or "nestedUnsafe".
+constexpr std::array<std::string_view, 3> enum_texts(NestedSafetyKindV0) {
+  return {"flat", "bemSuffixSafe", "nestedUnsafe"};
+}
+
+/// The text of `kind`, as `enum_texts` lists it.
 std::string_view nested_safety_kind_name(NestedSafetyKindV0 kind);
 
 /// One class-selector fact with its rename safety.
