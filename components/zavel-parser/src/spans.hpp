@@ -11,6 +11,7 @@
 #include <compare>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include <nlohmann/json_fwd.hpp>
 
@@ -50,13 +51,13 @@ nlohmann::ordered_json to_json(const ParserByteSpanV0& span);
 nlohmann::ordered_json to_json(const ParserPositionV0& position);
 nlohmann::ordered_json to_json(const ParserRangeV0& range);
 
-/// Reads a range back from the JSON form `write_json` gives it. The value
-/// must be an object with "start" and "end", each an object with "line" and
-/// "character" holding integers from 0 to 2^64 - 1; other members are
-/// ignored. Fails with a message naming the path of the bad member and what
-/// is wrong with it, such as "range.start.line: expected an unsigned integer,
-/// got string". Never throws.
-base::Result<ParserRangeV0> range_from_json(const nlohmann::json& value);
-base::Result<ParserRangeV0> range_from_json(const nlohmann::ordered_json& value);
+/// Reads a range from JSON text in the form `write_json` gives it: one object
+/// with "start" and "end", each an object with "line" and "character" holding
+/// integers from 0 to 2^64 - 1, in any key order; other members are ignored
+/// and only whitespace may surround the object. Fails with a message naming
+/// the path of the bad member, what is wrong with it and where, such as
+/// "start.line: invalid type: string \"1\", expected u64 at line 1 column 20".
+/// Never throws.
+base::Result<ParserRangeV0> range_from_json(std::string_view text);
 
 }  // namespace zavel_parser::spans

@@ -1,31 +1,30 @@
 #include "zavel-parser/src/summaries.hpp"
 
-#include "json_writer/src/json_writer.hpp"
+#include "json_record/src/record.hpp"
 #include "json_writer/src/members.hpp"
 
 #include <nlohmann/json.hpp>
 
 namespace zavel_parser::summaries {
+
+using json_record::field;
+
+constexpr auto LEX_TOKEN = json_record::table<ZavelParserLexTokenV0>(
+    field("kind", &ZavelParserLexTokenV0::kind), field("text", &ZavelParserLexTokenV0::text),
+    field("start", &ZavelParserLexTokenV0::start), field("end", &ZavelParserLexTokenV0::end));
+
+using LexSummary = ZavelParserLexSummaryV0;
+constexpr auto LEX_SUMMARY = json_record::table<LexSummary>(
+    field("schemaVersion", &LexSummary::schema_version), field("product", &LexSummary::product),
+    field("dialect", &LexSummary::dialect), field("tokens", &LexSummary::tokens),
+    field("parserErrorCount", &LexSummary::parser_error_count));
+
 void write_json(json_writer::JsonSink& sink, const ZavelParserLexTokenV0& token) {
-  sink.begin_object();
-  write_member(sink, "kind", token.kind);
-  write_member(sink, "text", token.text);
-  write_member(sink, "start", token.start);
-  write_member(sink, "end", token.end);
-  sink.end_object();
+  json_record::write_object(sink, token, LEX_TOKEN);
 }
 
 void write_json(json_writer::JsonSink& sink, const ZavelParserLexSummaryV0& summary) {
-  sink.begin_object();
-  write_member(sink, "schemaVersion", summary.schema_version);
-  write_member(sink, "product", summary.product);
-  write_member(sink, "dialect", summary.dialect);
-  sink.key("tokens");
-  sink.begin_array();
-  for (const ZavelParserLexTokenV0& token : summary.tokens) write_json(sink, token);
-  sink.end_array();
-  write_member(sink, "parserErrorCount", summary.parser_error_count);
-  sink.end_object();
+  json_record::write_object(sink, summary, LEX_SUMMARY);
 }
 
 nlohmann::ordered_json to_json(const ZavelParserLexTokenV0& token) {

@@ -47,8 +47,8 @@ TEST(Spans, JsonFormKeepsFieldOrderAndFullWidth) {
             R"({"line":4,"character":5})");
 }
 
-template <class Json> ParserRangeV0 read_valid_range(const Json& value) {
-  const base::Result<ParserRangeV0> read = range_from_json(value);
+ParserRangeV0 read_valid_range(std::string_view text) {
+  const base::Result<ParserRangeV0> read = range_from_json(text);
   EXPECT_TRUE(read.has_value()) << read.error();
   return read.value_or(ParserRangeV0{});
 }
@@ -61,13 +61,15 @@ TEST(Spans, RangeReadsBackWhatItWrites) {
   };
   for (const ParserRangeV0& range : ranges) {
     SCOPED_TRACE(compact_json(range));
-    EXPECT_EQ(read_valid_range(to_json(range)), range);
-    EXPECT_EQ(read_valid_range(nlohmann::json::parse(compact_json(range))), range);
+    EXPECT_EQ(read_valid_range(compact_json(range)), range);
+    json_writer::TextWriter pretty(json_writer::Layout::Pretty);
+    write_json(pretty, range);
+    EXPECT_EQ(read_valid_range(pretty.text()), range);
   }
   // Key order and extra members do not matter when reading.
   EXPECT_EQ(
-      read_valid_range(nlohmann::json::parse(
-          R"({"end":{"character":4,"line":3},"start":{"line":1,"character":2},"x":0})")),
+      read_valid_range(
+          R"({"end":{"character":4,"line":3},"start":{"line":1,"character":2},"x":[0,{}]})"),
       (ParserRangeV0{.start = {.line = 1, .character = 2}, .end = {.line = 3, .character = 4}}));
 }
 
@@ -77,28 +79,30 @@ TEST(Spans, RangeReadingNamesWhatIsWrong) {
     std::string_view error;
   };
   const Case cases[] = {
-      {"[]", "range: expected an object, got array"},
-      {"null", "range: expected an object, got null"},
-      {R"({"end":{"line":0,"character":0}})", "range: missing field `start`"},
-      {R"({"start":{"line":0,"character":0}})", "range: missing field `end`"},
+      {"[]", "invalid type: array, expected an object at line 1 column 2"},
+      {"null", "invalid type: null, expected an object at line 1 column 4"},
+      {R"({"end":{"line":0,"character":0}})", "missing field `start` at line 1 column 32"},
+      {R"({"start":{"line":0,"character":0}})", "missing field `end` at line 1 column 34"},
       {R"({"start":5,"end":{"line":0,"character":0}})",
-       "range.start: expected an object, got number"},
+       "start: invalid type: integer `5`, expected an object at line 1 column 10"},
       {R"({"start":{"character":0},"end":{"line":0,"character":0}})",
-       "range.start: missing field `line`"},
+       "start: missing field `line` at line 1 column 24"},
       {R"({"start":{"line":0,"character":0},"end":{"line":0}})",
-       "range.end: missing field `character`"},
+       "end: missing field `character` at line 1 column 50"},
       {R"({"start":{"line":"1","character":0},"end":{"line":0,"character":0}})",
-       "range.start.line: expected an unsigned integer, got string"},
+       "start.line: invalid type: string \"1\", expected u64 at line 1 column 20"},
       {R"({"start":{"line":-1,"character":0},"end":{"line":0,"character":0}})",
-       "range.start.line: expected an unsigned integer, got -1"},
+       "start.line: invalid value: integer `-1`, expected u64 at line 1 column 19"},
       {R"({"start":{"line":0,"character":0},"end":{"line":0,"character":1.5}})",
-       "range.end.character: expected an unsigned integer, got 1.5"},
+       "end.character: invalid type: floating point `1.5`, expected u64 at line 1 column 65"},
       {R"({"start":{"line":0,"character":null},"end":{"line":0,"character":0}})",
-       "range.start.character: expected an unsigned integer, got null"},
+       "start.character: invalid type: null, expected u64 at line 1 column 35"},
+      {R"({"start":{"line":0,"character":0},"end":{"line":0,"character":0}} x)",
+       "trailing characters at line 1 column 67"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.json);
-    const auto read = range_from_json(nlohmann::json::parse(c.json));
+    const auto read = range_from_json(c.json);
     ASSERT_FALSE(read.has_value());
     EXPECT_EQ(read.error(), c.error);
   }

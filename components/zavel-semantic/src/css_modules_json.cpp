@@ -1,61 +1,66 @@
 #include "zavel-semantic/src/css_modules.hpp"
 
-#include "json_writer/src/json_writer.hpp"
-#include "json_writer/src/members.hpp"
+#include "json_record/src/record.hpp"
 
 namespace zavel_semantic::css_modules {
 
+using json_record::field;
+using json_record::table;
 using json_writer::JsonSink;
-using json_writer::write_member;
-using json_writer::write_record_member;
+
+namespace {
+
+using Capabilities = CssModulesSemanticCapabilitiesV0;
+constexpr auto CAPABILITIES = table<Capabilities>(
+    field("parserFactSurfaceReady", &Capabilities::parser_fact_surface_ready),
+    field("perFileSymbolSummaryReady", &Capabilities::per_file_symbol_summary_ready),
+    field("composesEdgeSeedReady", &Capabilities::composes_edge_seed_ready),
+    field("valueEdgeSeedReady", &Capabilities::value_edge_seed_ready),
+    field("icssEdgeSeedReady", &Capabilities::icss_edge_seed_ready),
+    field("animationEdgeSeedReady", &Capabilities::animation_edge_seed_ready),
+    field("crossFileResolutionReady", &Capabilities::cross_file_resolution_ready),
+    field("composesClosureReady", &Capabilities::composes_closure_ready),
+    field("valueGraphResolutionReady", &Capabilities::value_graph_resolution_ready),
+    field("cycleDetectionReady", &Capabilities::cycle_detection_ready));
+
+using Summary = CssModulesSemanticSummaryV0;
+constexpr auto SUMMARY = table<Summary>(
+    field("schemaVersion", &Summary::schema_version), field("product", &Summary::product),
+    field("status", &Summary::status), field("resolutionScope", &Summary::resolution_scope),
+    field("classExportCount", &Summary::class_export_count),
+    field("classExportNames", &Summary::class_export_names),
+    field("composesEdgeSeedCount", &Summary::composes_edge_seed_count),
+    field("composesLocalEdgeCount", &Summary::composes_local_edge_count),
+    field("composesGlobalEdgeCount", &Summary::composes_global_edge_count),
+    field("composesExternalEdgeCount", &Summary::composes_external_edge_count),
+    field("composesTargetNames", &Summary::composes_target_names),
+    field("composesImportSources", &Summary::composes_import_sources),
+    field("valueEdgeSeedCount", &Summary::value_edge_seed_count),
+    field("valueImportEdgeCount", &Summary::value_import_edge_count),
+    field("valueDefinitionEdgeCount", &Summary::value_definition_edge_count),
+    field("valueDefinitionNames", &Summary::value_definition_names),
+    field("valueReferenceNames", &Summary::value_reference_names),
+    field("valueImportSources", &Summary::value_import_sources),
+    field("icssEdgeSeedCount", &Summary::icss_edge_seed_count),
+    field("icssImportEdgeCount", &Summary::icss_import_edge_count),
+    field("icssExportEdgeCount", &Summary::icss_export_edge_count),
+    field("icssExportNames", &Summary::icss_export_names),
+    field("icssImportLocalNames", &Summary::icss_import_local_names),
+    field("icssImportRemoteNames", &Summary::icss_import_remote_names),
+    field("icssImportSources", &Summary::icss_import_sources),
+    field("keyframeNames", &Summary::keyframe_names),
+    field("animationReferenceNames", &Summary::animation_reference_names),
+    field("capabilities", &Summary::capabilities),
+    field("nextPriorities", &Summary::next_priorities));
+
+}  // namespace
 
 void write_json(JsonSink& sink, const CssModulesSemanticCapabilitiesV0& capabilities) {
-  sink.begin_object();
-  write_member(sink, "parserFactSurfaceReady", capabilities.parser_fact_surface_ready);
-  write_member(sink, "perFileSymbolSummaryReady", capabilities.per_file_symbol_summary_ready);
-  write_member(sink, "composesEdgeSeedReady", capabilities.composes_edge_seed_ready);
-  write_member(sink, "valueEdgeSeedReady", capabilities.value_edge_seed_ready);
-  write_member(sink, "icssEdgeSeedReady", capabilities.icss_edge_seed_ready);
-  write_member(sink, "animationEdgeSeedReady", capabilities.animation_edge_seed_ready);
-  write_member(sink, "crossFileResolutionReady", capabilities.cross_file_resolution_ready);
-  write_member(sink, "composesClosureReady", capabilities.composes_closure_ready);
-  write_member(sink, "valueGraphResolutionReady", capabilities.value_graph_resolution_ready);
-  write_member(sink, "cycleDetectionReady", capabilities.cycle_detection_ready);
-  sink.end_object();
+  json_record::write_object(sink, capabilities, CAPABILITIES);
 }
 
 void write_json(JsonSink& sink, const CssModulesSemanticSummaryV0& summary) {
-  sink.begin_object();
-  write_member(sink, "schemaVersion", summary.schema_version);
-  write_member(sink, "product", summary.product);
-  write_member(sink, "status", summary.status);
-  write_member(sink, "resolutionScope", summary.resolution_scope);
-  write_member(sink, "classExportCount", summary.class_export_count);
-  write_member(sink, "classExportNames", summary.class_export_names);
-  write_member(sink, "composesEdgeSeedCount", summary.composes_edge_seed_count);
-  write_member(sink, "composesLocalEdgeCount", summary.composes_local_edge_count);
-  write_member(sink, "composesGlobalEdgeCount", summary.composes_global_edge_count);
-  write_member(sink, "composesExternalEdgeCount", summary.composes_external_edge_count);
-  write_member(sink, "composesTargetNames", summary.composes_target_names);
-  write_member(sink, "composesImportSources", summary.composes_import_sources);
-  write_member(sink, "valueEdgeSeedCount", summary.value_edge_seed_count);
-  write_member(sink, "valueImportEdgeCount", summary.value_import_edge_count);
-  write_member(sink, "valueDefinitionEdgeCount", summary.value_definition_edge_count);
-  write_member(sink, "valueDefinitionNames", summary.value_definition_names);
-  write_member(sink, "valueReferenceNames", summary.value_reference_names);
-  write_member(sink, "valueImportSources", summary.value_import_sources);
-  write_member(sink, "icssEdgeSeedCount", summary.icss_edge_seed_count);
-  write_member(sink, "icssImportEdgeCount", summary.icss_import_edge_count);
-  write_member(sink, "icssExportEdgeCount", summary.icss_export_edge_count);
-  write_member(sink, "icssExportNames", summary.icss_export_names);
-  write_member(sink, "icssImportLocalNames", summary.icss_import_local_names);
-  write_member(sink, "icssImportRemoteNames", summary.icss_import_remote_names);
-  write_member(sink, "icssImportSources", summary.icss_import_sources);
-  write_member(sink, "keyframeNames", summary.keyframe_names);
-  write_member(sink, "animationReferenceNames", summary.animation_reference_names);
-  write_record_member(sink, "capabilities", summary.capabilities);
-  write_member(sink, "nextPriorities", summary.next_priorities);
-  sink.end_object();
+  json_record::write_object(sink, summary, SUMMARY);
 }
 
 }  // namespace zavel_semantic::css_modules

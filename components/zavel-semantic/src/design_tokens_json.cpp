@@ -1,196 +1,187 @@
-// The JSON forms of the design-token records, each written once through a
-// sink.
+// The JSON forms of the design-token records, each written through its field
+// table.
 
 #include "zavel-semantic/src/design_tokens.hpp"
 
-#include "json_writer/src/members.hpp"
+#include "json_record/src/record.hpp"
+#include "zavel-parser/src/public_product/index_record_fields.hpp"
+
+#include <string_view>
 
 namespace zavel_semantic::design_tokens {
 
+using json_record::constant;
+using json_record::field;
+using json_record::table;
 using json_writer::JsonSink;
-using json_writer::write_member;
-using json_writer::write_member_or_null;
-using json_writer::write_record_member;
+
+namespace fields = zavel_parser::public_product::fields;
 
 namespace {
 
-// The context keys a workspace declaration and a candidate share.
-template <class Declaration> void write_context(JsonSink& sink, const Declaration& declaration) {
-  write_member(sink, "selectorContexts", declaration.selector_contexts);
-  write_member(sink, "conditionContext", declaration.condition_context);
-  write_member(sink, "layerNames", declaration.layer_names);
+// The selectors, conditions and layers around a declaration, which a
+// workspace declaration and a candidate share.
+template <class R> constexpr auto declaration_context() {
+  return json_record::group(field("selectorContexts", &R::selector_contexts),
+                            field("conditionContext", &R::condition_context),
+                            field("layerNames", &R::layer_names));
 }
 
-template <class Declaration> void write_wrappers(JsonSink& sink, const Declaration& declaration) {
-  write_member(sink, "underMedia", declaration.under_media);
-  write_member(sink, "underSupports", declaration.under_supports);
-  write_member(sink, "underLayer", declaration.under_layer);
-}
+using WorkspaceDeclaration = DesignTokenWorkspaceDeclarationFactV0;
+constexpr auto WORKSPACE_DECLARATION = table<WorkspaceDeclaration>(
+    field("importGraphDistance", &WorkspaceDeclaration::import_graph_distance),
+    field("importGraphOrder", &WorkspaceDeclaration::import_graph_order),
+    field("filePath", &WorkspaceDeclaration::file_path), field("name", &WorkspaceDeclaration::name),
+    field("value", &WorkspaceDeclaration::value), declaration_context<WorkspaceDeclaration>(),
+    field("sourceOrder", &WorkspaceDeclaration::source_order),
+    field("byteSpan", &WorkspaceDeclaration::byte_span),
+    field("range", &WorkspaceDeclaration::range), fields::under_wrappers<WorkspaceDeclaration>());
+
+using ContextSignal = DesignTokenContextSignalV0;
+constexpr auto CONTEXT_SIGNAL = table<ContextSignal>(
+    field("declarationContextSelectorCount", &ContextSignal::declaration_context_selector_count),
+    field("declarationWrapperContextCount", &ContextSignal::declaration_wrapper_context_count),
+    field("mediaContextSelectorCount", &ContextSignal::media_context_selector_count),
+    field("supportsContextSelectorCount", &ContextSignal::supports_context_selector_count),
+    field("layerContextSelectorCount", &ContextSignal::layer_context_selector_count),
+    field("wrapperContextCount", &ContextSignal::wrapper_context_count));
+
+using ResolutionSignal = DesignTokenResolutionSignalV0;
+constexpr auto RESOLUTION_SIGNAL = table<ResolutionSignal>(
+    field("declarationFactCount", &ResolutionSignal::declaration_fact_count),
+    field("referenceFactCount", &ResolutionSignal::reference_fact_count),
+    field("sourceOrderedDeclarationCount", &ResolutionSignal::source_ordered_declaration_count),
+    field("sourceOrderedReferenceCount", &ResolutionSignal::source_ordered_reference_count),
+    field("occurrenceResolvedReferenceCount",
+          &ResolutionSignal::occurrence_resolved_reference_count),
+    field("occurrenceUnresolvedReferenceCount",
+          &ResolutionSignal::occurrence_unresolved_reference_count),
+    field("workspaceDeclarationFactCount", &ResolutionSignal::workspace_declaration_fact_count),
+    field("crossFileDeclarationFactCount", &ResolutionSignal::cross_file_declaration_fact_count),
+    field("workspaceOccurrenceResolvedReferenceCount",
+          &ResolutionSignal::workspace_occurrence_resolved_reference_count),
+    field("workspaceOccurrenceUnresolvedReferenceCount",
+          &ResolutionSignal::workspace_occurrence_unresolved_reference_count),
+    field("contextMatchedReferenceCount", &ResolutionSignal::context_matched_reference_count),
+    field("contextUnmatchedReferenceCount", &ResolutionSignal::context_unmatched_reference_count),
+    field("rootDeclarationCount", &ResolutionSignal::root_declaration_count),
+    field("selectorScopedDeclarationCount", &ResolutionSignal::selector_scoped_declaration_count),
+    field("wrapperScopedDeclarationCount", &ResolutionSignal::wrapper_scoped_declaration_count));
+
+using RankedReference = DesignTokenRankedReferenceV0;
+constexpr auto RANKED_REFERENCE = table<RankedReference>(
+    field("referenceName", &RankedReference::reference_name),
+    field("referenceSourceOrder", &RankedReference::reference_source_order),
+    field("winnerDeclarationSourceOrder", &RankedReference::winner_declaration_source_order),
+    field("winnerDeclarationFilePath", &RankedReference::winner_declaration_file_path),
+    field("winnerDeclarationRange", &RankedReference::winner_declaration_range),
+    field("winnerImportGraphDistance", &RankedReference::winner_import_graph_distance),
+    field("winnerImportGraphOrder", &RankedReference::winner_import_graph_order),
+    field("winnerDeclarationLayerRank", &RankedReference::winner_declaration_layer_rank),
+    field("winnerScopeProximityStatus", &RankedReference::winner_scope_proximity_status),
+    field("winnerImportanceStatus", &RankedReference::winner_importance_status),
+    field("winnerSourceOrderStatus", &RankedReference::winner_source_order_status),
+    field("winnerLayerResolutionStatus", &RankedReference::winner_layer_resolution_status),
+    field("winnerDeclarationLayerName", &RankedReference::winner_declaration_layer_name),
+    field("shadowedDeclarationSourceOrders", &RankedReference::shadowed_declaration_source_orders),
+    field("candidateDeclarationCount", &RankedReference::candidate_declaration_count),
+    field("winnerContextKind", &RankedReference::winner_context_kind),
+    field("crossFileCandidateDeclarationCount",
+          &RankedReference::cross_file_candidate_declaration_count),
+    field("crossFileShadowedDeclarationCount",
+          &RankedReference::cross_file_shadowed_declaration_count));
+
+using CascadeRanking = DesignTokenCascadeRankingSignalV0;
+constexpr auto CASCADE_RANKING = table<CascadeRanking>(
+    field("rankedReferenceCount", &CascadeRanking::ranked_reference_count),
+    field("unrankedReferenceCount", &CascadeRanking::unranked_reference_count),
+    field("sourceOrderWinnerDeclarationCount",
+          &CascadeRanking::source_order_winner_declaration_count),
+    field("sourceOrderShadowedDeclarationCount",
+          &CascadeRanking::source_order_shadowed_declaration_count),
+    field("repeatedNameDeclarationCount", &CascadeRanking::repeated_name_declaration_count),
+    field("themeContextWinnerReferenceCount",
+          &CascadeRanking::theme_context_winner_reference_count),
+    field("crossFileCandidateDeclarationCount",
+          &CascadeRanking::cross_file_candidate_declaration_count),
+    field("crossFileWinnerDeclarationCount", &CascadeRanking::cross_file_winner_declaration_count),
+    field("crossFileShadowedDeclarationCount",
+          &CascadeRanking::cross_file_shadowed_declaration_count),
+    field("rankedReferences", &CascadeRanking::ranked_references));
+
+using Candidate = DesignTokenDeclarationCandidateV0;
+constexpr auto CANDIDATE = table<Candidate>(
+    field("name", &Candidate::name), field("value", &Candidate::value),
+    field("sourceOrder", &Candidate::source_order), field("filePath", &Candidate::file_path),
+    field("range", &Candidate::range), declaration_context<Candidate>(),
+    fields::under_wrappers<Candidate>(), field("candidateScope", &Candidate::candidate_scope),
+    field("importGraphDistance", &Candidate::import_graph_distance),
+    field("importGraphOrder", &Candidate::import_graph_order));
+
+using Capabilities = DesignTokenSemanticCapabilitiesV0;
+constexpr auto CAPABILITIES = table<Capabilities>(
+    field("sameFileResolutionReady", &Capabilities::same_file_resolution_ready),
+    field("wrapperContextSignalReady", &Capabilities::wrapper_context_signal_ready),
+    field("sourceOrderSignalReady", &Capabilities::source_order_signal_ready),
+    field("sourceOrderCascadeRankingReady", &Capabilities::source_order_cascade_ranking_ready),
+    field("workspaceCascadeCandidateSignalReady",
+          &Capabilities::workspace_cascade_candidate_signal_ready),
+    field("occurrenceResolutionSignalReady", &Capabilities::occurrence_resolution_signal_ready),
+    field("selectorContextResolutionReady", &Capabilities::selector_context_resolution_ready),
+    field("themeOverrideContextSignalReady", &Capabilities::theme_override_context_signal_ready),
+    field("crossFileImportGraphReady", &Capabilities::cross_file_import_graph_ready),
+    field("crossPackageCascadeRankingReady", &Capabilities::cross_package_cascade_ranking_ready),
+    field("themeOverrideContextReady", &Capabilities::theme_override_context_ready));
+
+using Summary = DesignTokenSemanticSummaryV0;
+constexpr auto SUMMARY = table<Summary>(
+    constant("schemaVersion", std::string_view("0")),
+    constant("product", DESIGN_TOKEN_SEMANTICS_PRODUCT), field("status", &Summary::status),
+    field("resolutionScope", &Summary::resolution_scope),
+    field("declarationCount", &Summary::declaration_count),
+    field("referenceCount", &Summary::reference_count),
+    field("resolvedReferenceCount", &Summary::resolved_reference_count),
+    field("unresolvedReferenceCount", &Summary::unresolved_reference_count),
+    field("selectorsWithReferencesCount", &Summary::selectors_with_references_count),
+    field("contextSignal", &Summary::context_signal),
+    field("resolutionSignal", &Summary::resolution_signal),
+    field("cascadeRankingSignal", &Summary::cascade_ranking_signal),
+    field("declarationCandidates", &Summary::declaration_candidates),
+    field("capabilities", &Summary::capabilities), field("blockingGaps", &Summary::blocking_gaps),
+    field("nextPriorities", &Summary::next_priorities));
 
 }  // namespace
 
 void write_json(JsonSink& sink, const DesignTokenWorkspaceDeclarationFactV0& fact) {
-  sink.begin_object();
-  write_member_or_null(sink, "importGraphDistance", fact.import_graph_distance);
-  write_member_or_null(sink, "importGraphOrder", fact.import_graph_order);
-  write_member(sink, "filePath", fact.file_path);
-  write_member(sink, "name", fact.name);
-  write_member(sink, "value", fact.value);
-  write_context(sink, fact);
-  write_member(sink, "sourceOrder", fact.source_order);
-  write_record_member(sink, "byteSpan", fact.byte_span);
-  write_record_member(sink, "range", fact.range);
-  write_wrappers(sink, fact);
-  sink.end_object();
+  json_record::write_object(sink, fact, WORKSPACE_DECLARATION);
 }
 
 void write_json(JsonSink& sink, const DesignTokenContextSignalV0& signal) {
-  sink.begin_object();
-  write_member(sink, "declarationContextSelectorCount", signal.declaration_context_selector_count);
-  write_member(sink, "declarationWrapperContextCount", signal.declaration_wrapper_context_count);
-  write_member(sink, "mediaContextSelectorCount", signal.media_context_selector_count);
-  write_member(sink, "supportsContextSelectorCount", signal.supports_context_selector_count);
-  write_member(sink, "layerContextSelectorCount", signal.layer_context_selector_count);
-  write_member(sink, "wrapperContextCount", signal.wrapper_context_count);
-  sink.end_object();
+  json_record::write_object(sink, signal, CONTEXT_SIGNAL);
 }
 
 void write_json(JsonSink& sink, const DesignTokenResolutionSignalV0& signal) {
-  sink.begin_object();
-  write_member(sink, "declarationFactCount", signal.declaration_fact_count);
-  write_member(sink, "referenceFactCount", signal.reference_fact_count);
-  write_member(sink, "sourceOrderedDeclarationCount", signal.source_ordered_declaration_count);
-  write_member(sink, "sourceOrderedReferenceCount", signal.source_ordered_reference_count);
-  write_member(sink, "occurrenceResolvedReferenceCount",
-               signal.occurrence_resolved_reference_count);
-  write_member(sink, "occurrenceUnresolvedReferenceCount",
-               signal.occurrence_unresolved_reference_count);
-  write_member(sink, "workspaceDeclarationFactCount", signal.workspace_declaration_fact_count);
-  write_member(sink, "crossFileDeclarationFactCount", signal.cross_file_declaration_fact_count);
-  write_member(sink, "workspaceOccurrenceResolvedReferenceCount",
-               signal.workspace_occurrence_resolved_reference_count);
-  write_member(sink, "workspaceOccurrenceUnresolvedReferenceCount",
-               signal.workspace_occurrence_unresolved_reference_count);
-  write_member(sink, "contextMatchedReferenceCount", signal.context_matched_reference_count);
-  write_member(sink, "contextUnmatchedReferenceCount", signal.context_unmatched_reference_count);
-  write_member(sink, "rootDeclarationCount", signal.root_declaration_count);
-  write_member(sink, "selectorScopedDeclarationCount", signal.selector_scoped_declaration_count);
-  write_member(sink, "wrapperScopedDeclarationCount", signal.wrapper_scoped_declaration_count);
-  sink.end_object();
+  json_record::write_object(sink, signal, RESOLUTION_SIGNAL);
 }
 
 void write_json(JsonSink& sink, const DesignTokenRankedReferenceV0& reference) {
-  sink.begin_object();
-  write_member(sink, "referenceName", reference.reference_name);
-  write_member(sink, "referenceSourceOrder", reference.reference_source_order);
-  write_member(sink, "winnerDeclarationSourceOrder", reference.winner_declaration_source_order);
-  write_member_or_null(sink, "winnerDeclarationFilePath", reference.winner_declaration_file_path);
-  sink.key("winnerDeclarationRange");
-  if (reference.winner_declaration_range) {
-    write_json(sink, *reference.winner_declaration_range);
-  } else {
-    sink.null();
-  }
-  write_member_or_null(sink, "winnerImportGraphDistance", reference.winner_import_graph_distance);
-  write_member_or_null(sink, "winnerImportGraphOrder", reference.winner_import_graph_order);
-  sink.key("winnerDeclarationLayerRank");
-  sink.signed_integer(reference.winner_declaration_layer_rank);
-  write_member(sink, "winnerScopeProximityStatus", reference.winner_scope_proximity_status);
-  write_member(sink, "winnerImportanceStatus", reference.winner_importance_status);
-  write_member(sink, "winnerSourceOrderStatus", reference.winner_source_order_status);
-  write_member(sink, "winnerLayerResolutionStatus", reference.winner_layer_resolution_status);
-  write_member_or_null(sink, "winnerDeclarationLayerName", reference.winner_declaration_layer_name);
-  sink.key("shadowedDeclarationSourceOrders");
-  sink.begin_array();
-  for (const uint64_t order : reference.shadowed_declaration_source_orders) {
-    sink.unsigned_integer(order);
-  }
-  sink.end_array();
-  write_member(sink, "candidateDeclarationCount", reference.candidate_declaration_count);
-  write_member(sink, "winnerContextKind", reference.winner_context_kind);
-  write_member(sink, "crossFileCandidateDeclarationCount",
-               reference.cross_file_candidate_declaration_count);
-  write_member(sink, "crossFileShadowedDeclarationCount",
-               reference.cross_file_shadowed_declaration_count);
-  sink.end_object();
+  json_record::write_object(sink, reference, RANKED_REFERENCE);
 }
 
 void write_json(JsonSink& sink, const DesignTokenCascadeRankingSignalV0& signal) {
-  sink.begin_object();
-  write_member(sink, "rankedReferenceCount", signal.ranked_reference_count);
-  write_member(sink, "unrankedReferenceCount", signal.unranked_reference_count);
-  write_member(sink, "sourceOrderWinnerDeclarationCount",
-               signal.source_order_winner_declaration_count);
-  write_member(sink, "sourceOrderShadowedDeclarationCount",
-               signal.source_order_shadowed_declaration_count);
-  write_member(sink, "repeatedNameDeclarationCount", signal.repeated_name_declaration_count);
-  write_member(sink, "themeContextWinnerReferenceCount",
-               signal.theme_context_winner_reference_count);
-  write_member(sink, "crossFileCandidateDeclarationCount",
-               signal.cross_file_candidate_declaration_count);
-  write_member(sink, "crossFileWinnerDeclarationCount", signal.cross_file_winner_declaration_count);
-  write_member(sink, "crossFileShadowedDeclarationCount",
-               signal.cross_file_shadowed_declaration_count);
-  write_record_member(sink, "rankedReferences", signal.ranked_references);
-  sink.end_object();
+  json_record::write_object(sink, signal, CASCADE_RANKING);
 }
 
 void write_json(JsonSink& sink, const DesignTokenDeclarationCandidateV0& candidate) {
-  sink.begin_object();
-  write_member(sink, "name", candidate.name);
-  write_member(sink, "value", candidate.value);
-  write_member(sink, "sourceOrder", candidate.source_order);
-  write_member(sink, "filePath", candidate.file_path);
-  write_record_member(sink, "range", candidate.range);
-  write_context(sink, candidate);
-  write_wrappers(sink, candidate);
-  write_member(sink, "candidateScope", candidate.candidate_scope);
-  write_member_or_null(sink, "importGraphDistance", candidate.import_graph_distance);
-  write_member_or_null(sink, "importGraphOrder", candidate.import_graph_order);
-  sink.end_object();
+  json_record::write_object(sink, candidate, CANDIDATE);
 }
 
 void write_json(JsonSink& sink, const DesignTokenSemanticCapabilitiesV0& capabilities) {
-  sink.begin_object();
-  write_member(sink, "sameFileResolutionReady", capabilities.same_file_resolution_ready);
-  write_member(sink, "wrapperContextSignalReady", capabilities.wrapper_context_signal_ready);
-  write_member(sink, "sourceOrderSignalReady", capabilities.source_order_signal_ready);
-  write_member(sink, "sourceOrderCascadeRankingReady",
-               capabilities.source_order_cascade_ranking_ready);
-  write_member(sink, "workspaceCascadeCandidateSignalReady",
-               capabilities.workspace_cascade_candidate_signal_ready);
-  write_member(sink, "occurrenceResolutionSignalReady",
-               capabilities.occurrence_resolution_signal_ready);
-  write_member(sink, "selectorContextResolutionReady",
-               capabilities.selector_context_resolution_ready);
-  write_member(sink, "themeOverrideContextSignalReady",
-               capabilities.theme_override_context_signal_ready);
-  write_member(sink, "crossFileImportGraphReady", capabilities.cross_file_import_graph_ready);
-  write_member(sink, "crossPackageCascadeRankingReady",
-               capabilities.cross_package_cascade_ranking_ready);
-  write_member(sink, "themeOverrideContextReady", capabilities.theme_override_context_ready);
-  sink.end_object();
+  json_record::write_object(sink, capabilities, CAPABILITIES);
 }
 
 void write_json(JsonSink& sink, const DesignTokenSemanticSummaryV0& summary) {
-  sink.begin_object();
-  write_member(sink, "schemaVersion", "0");
-  write_member(sink, "product", DESIGN_TOKEN_SEMANTICS_PRODUCT);
-  write_member(sink, "status", summary.status);
-  write_member(sink, "resolutionScope", summary.resolution_scope);
-  write_member(sink, "declarationCount", summary.declaration_count);
-  write_member(sink, "referenceCount", summary.reference_count);
-  write_member(sink, "resolvedReferenceCount", summary.resolved_reference_count);
-  write_member(sink, "unresolvedReferenceCount", summary.unresolved_reference_count);
-  write_member(sink, "selectorsWithReferencesCount", summary.selectors_with_references_count);
-  write_record_member(sink, "contextSignal", summary.context_signal);
-  write_record_member(sink, "resolutionSignal", summary.resolution_signal);
-  write_record_member(sink, "cascadeRankingSignal", summary.cascade_ranking_signal);
-  write_record_member(sink, "declarationCandidates", summary.declaration_candidates);
-  write_record_member(sink, "capabilities", summary.capabilities);
-  write_member(sink, "blockingGaps", summary.blocking_gaps);
-  write_member(sink, "nextPriorities", summary.next_priorities);
-  sink.end_object();
+  json_record::write_object(sink, summary, SUMMARY);
 }
 
 }  // namespace zavel_semantic::design_tokens

@@ -1,33 +1,42 @@
-// The JSON forms of the promotion evidence, each written once through a
-// sink.
+// The JSON forms of the promotion evidence, each written through its field
+// table.
 
 #include "zavel-semantic/src/evidence.hpp"
 
-#include "json_writer/src/members.hpp"
+#include "json_record/src/record.hpp"
+
+#include <string_view>
 
 namespace zavel_semantic::evidence {
 
+using json_record::constant;
+using json_record::field;
+using json_record::table;
 using json_writer::JsonSink;
-using json_writer::write_member;
+
+namespace {
+
+using Item = SemanticPromotionEvidenceItemV0;
+constexpr auto ITEM =
+    table<Item>(field("evidence", &Item::evidence), field("status", &Item::status),
+                field("provider", &Item::provider), field("observedCount", &Item::observed_count),
+                field("reason", &Item::reason));
+
+using Summary = SemanticPromotionEvidenceSummaryV0;
+constexpr auto SUMMARY =
+    table<Summary>(constant("schemaVersion", std::string_view("0")),
+                   constant("product", PROMOTION_EVIDENCE_PRODUCT), field("items", &Summary::items),
+                   field("blockingGaps", &Summary::blocking_gaps),
+                   field("nextPriorities", &Summary::next_priorities));
+
+}  // namespace
 
 void write_json(JsonSink& sink, const SemanticPromotionEvidenceItemV0& item) {
-  sink.begin_object();
-  write_member(sink, "evidence", item.evidence);
-  write_member(sink, "status", source_evidence::evidence_status_name(item.status));
-  write_member(sink, "provider", item.provider);
-  write_member(sink, "observedCount", item.observed_count);
-  write_member(sink, "reason", item.reason);
-  sink.end_object();
+  json_record::write_object(sink, item, ITEM);
 }
 
 void write_json(JsonSink& sink, const SemanticPromotionEvidenceSummaryV0& summary) {
-  sink.begin_object();
-  write_member(sink, "schemaVersion", "0");
-  write_member(sink, "product", PROMOTION_EVIDENCE_PRODUCT);
-  json_writer::write_record_member(sink, "items", summary.items);
-  write_member(sink, "blockingGaps", summary.blocking_gaps);
-  write_member(sink, "nextPriorities", summary.next_priorities);
-  sink.end_object();
+  json_record::write_object(sink, summary, SUMMARY);
 }
 
 }  // namespace zavel_semantic::evidence

@@ -370,7 +370,9 @@ StyleOffsetContextIndex::StyleOffsetContextIndex(std::string_view source,
                   .parent = open.empty() ? NO_PARENT : open.back().first,
                   .kind = node.kind};
       if (node.kind == SyntaxKind::Rule) {
-        const std::string_view selector = trim_white_space(reader.rule_header_text(node));
+        // The trimmed view points into the header, which must outlive it.
+        const std::string header = reader.rule_header_text(node);
+        const std::string_view selector = trim_white_space(header);
         if (!selector.empty()) entry.text = std::string(selector);
         std::vector<std::optional<std::string>> names = reader.rule_class_names(node);
         if (!names.empty()) entry.class_name = std::move(names.back());

@@ -1,5 +1,6 @@
 #include "zavel-semantic/src/parser_contract_facts.hpp"
 
+#include "base/src/enum_text.hpp"
 #include "green_tree/src/cursor.hpp"
 #include "green_tree/src/red.hpp"
 #include "zavel-parser/src/facts.hpp"
@@ -10,7 +11,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cassert>
 #include <cstddef>
 #include <utility>
 
@@ -385,18 +385,7 @@ ParserIndexComposesFactsV0 composes_facts(const facts::ParsedStyleFacts& facts) 
 
 }  // namespace
 
-std::string_view nested_safety_kind_name(NestedSafetyKindV0 kind) {
-  switch (kind) {
-  case NestedSafetyKindV0::Flat:
-    return "flat";
-  case NestedSafetyKindV0::BemSuffixSafe:
-    return "bemSuffixSafe";
-  case NestedSafetyKindV0::NestedUnsafe:
-    return "nestedUnsafe";
-  }
-  assert(false && "unknown nested safety kind");
-  return "flat";
-}
+std::string_view nested_safety_kind_name(NestedSafetyKindV0 kind) { return base::enum_text(kind); }
 
 ParserBoundarySyntaxFactsV0 summarize_zavel_parser_contract_facts(
     std::string_view source, uint64_t source_byte_len, uint64_t token_count,

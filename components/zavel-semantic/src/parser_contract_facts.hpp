@@ -14,8 +14,10 @@
 // cannot be read yields empty values, and facts of kinds not used are ignored.
 #pragma once
 
+#include "zavel-parser/src/public_product/index_records.hpp"
 #include "zavel-semantic/src/types.hpp"
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -54,7 +56,11 @@ enum class NestedSafetyKindV0 : uint8_t {
   NestedUnsafe = 2,   // glued to `&`: renaming it changes the parent's selector
 };
 
-/// "flat", "bemSuffixSafe" or "nestedUnsafe".
+constexpr std::array<std::string_view, 3> enum_texts(NestedSafetyKindV0) {
+  return {"flat", "bemSuffixSafe", "nestedUnsafe"};
+}
+
+/// The text of `kind`, as `enum_texts` lists it.
 std::string_view nested_safety_kind_name(NestedSafetyKindV0 kind);
 
 /// One class-selector fact with its rename safety.
@@ -73,13 +79,9 @@ struct ParserIndexSelectorDefinitionFactV0 {
   bool operator==(const ParserIndexSelectorDefinitionFactV0&) const = default;
 };
 
-/// "flat" counts facts; the other two count distinct names.
-struct NestedSafetyCountsV0 {
-  uint64_t flat = 0;
-  uint64_t bem_suffix_safe = 0;
-  uint64_t nested_unsafe = 0;
-  bool operator==(const NestedSafetyCountsV0&) const = default;
-};
+/// The parser's record, field for field. This projection fills it its own
+/// way: "flat" counts facts, the other two count distinct names.
+using zavel_parser::public_product::NestedSafetyCountsV0;
 
 struct ParserIndexSelectorFactsV0 {
   std::vector<std::string> names;
@@ -253,13 +255,9 @@ struct ParserIndexComposesFactsV0 {
   bool operator==(const ParserIndexComposesFactsV0&) const = default;
 };
 
-/// Selectors inside wrapping at-rules; this projection derives none.
-struct ParserIndexWrapperFactsV0 {
-  std::vector<std::string> selectors_under_media_names;
-  std::vector<std::string> selectors_under_supports_names;
-  std::vector<std::string> selectors_under_layer_names;
-  bool operator==(const ParserIndexWrapperFactsV0&) const = default;
-};
+/// The parser's record, field for field; this projection derives none of its
+/// selectors.
+using zavel_parser::public_product::ParserIndexWrapperFactsV0;
 
 /// The whole projection, one record per family.
 struct ParserBoundarySyntaxFactsV0 {
@@ -293,7 +291,6 @@ ParserBoundarySyntaxFactsV0 summarize_zavel_parser_contract_facts(
 /// left out when absent).
 void write_json(json_writer::JsonSink& sink, const ParserLosslessCstFactsV0& facts);
 void write_json(json_writer::JsonSink& sink, const ParserIndexSelectorDefinitionFactV0& fact);
-void write_json(json_writer::JsonSink& sink, const NestedSafetyCountsV0& counts);
 void write_json(json_writer::JsonSink& sink, const ParserIndexSelectorFactsV0& facts);
 void write_json(json_writer::JsonSink& sink, const ParserIndexValueFactsV0& facts);
 void write_json(json_writer::JsonSink& sink, const ParserIndexCustomPropertyDeclFactV0& fact);
@@ -303,7 +300,6 @@ void write_json(json_writer::JsonSink& sink, const ParserIndexSassModuleUseFactV
 void write_json(json_writer::JsonSink& sink, const ParserSassSyntaxFactsV0& facts);
 void write_json(json_writer::JsonSink& sink, const ParserIndexKeyframesFactsV0& facts);
 void write_json(json_writer::JsonSink& sink, const ParserIndexComposesFactsV0& facts);
-void write_json(json_writer::JsonSink& sink, const ParserIndexWrapperFactsV0& facts);
 void write_json(json_writer::JsonSink& sink, const ParserBoundarySyntaxFactsV0& facts);
 
 }  // namespace zavel_semantic::parser_contract_facts

@@ -1,33 +1,17 @@
 #include "zavel-semantic/src/selector_identity.hpp"
 
+#include "base/src/enum_text.hpp"
 #include "zavel-semantic/src/semantic_boundary_facts.hpp"
 
-#include <cassert>
 #include <set>
 
 namespace zavel_semantic::selector_identity {
 
 std::string_view selector_identity_kind_name(SelectorIdentityKindV0 kind) {
-  switch (kind) {
-  case SelectorIdentityKindV0::LocalClass:
-    return "localClass";
-  case SelectorIdentityKindV0::BemSuffix:
-    return "bemSuffix";
-  }
-  assert(false && "unhandled SelectorIdentityKindV0");
-  return "localClass";
+  return base::enum_text(kind);
 }
 
-std::string_view rewrite_safety_name(RewriteSafetyV0 safety) {
-  switch (safety) {
-  case RewriteSafetyV0::Safe:
-    return "safe";
-  case RewriteSafetyV0::Blocked:
-    return "blocked";
-  }
-  assert(false && "unhandled RewriteSafetyV0");
-  return "blocked";
-}
+std::string_view rewrite_safety_name(RewriteSafetyV0 safety) { return base::enum_text(safety); }
 
 SelectorIdentityEngineSummaryV0
 summarize_selector_identity_engine(const StyleSelectorIdentityFactsV0& facts) {

@@ -7,6 +7,7 @@
 // keep the order of the canonical names; name membership is byte equality.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -29,12 +30,20 @@ inline constexpr std::string_view NESTED_EXPANSION_BLOCKER = "nested-expansion";
 
 enum class SelectorIdentityKindV0 : uint8_t { LocalClass, BemSuffix };
 
-/// "localClass" or "bemSuffix".
+constexpr std::array<std::string_view, 2> enum_texts(SelectorIdentityKindV0) {
+  return {"localClass", "bemSuffix"};
+}
+
+/// The text of `kind`, as `enum_texts` lists it.
 std::string_view selector_identity_kind_name(SelectorIdentityKindV0 kind);
 
 enum class RewriteSafetyV0 : uint8_t { Safe, Blocked };
 
-/// "safe" or "blocked".
+constexpr std::array<std::string_view, 2> enum_texts(RewriteSafetyV0) {
+  return {"safe", "blocked"};
+}
+
+/// The text of `safety`, as `enum_texts` lists it.
 std::string_view rewrite_safety_name(RewriteSafetyV0 safety);
 
 struct SelectorCanonicalIdentityV0 {

@@ -1,43 +1,53 @@
-// The JSON forms of the selector identity records, each written once through
-// a sink.
+// The JSON forms of the selector identity records, each written through its
+// field table.
 
 #include "zavel-semantic/src/selector_identity.hpp"
 
-#include "json_writer/src/members.hpp"
+#include "json_record/src/record.hpp"
+
+#include <string_view>
 
 namespace zavel_semantic::selector_identity {
 
+using json_record::constant;
+using json_record::field;
+using json_record::table;
 using json_writer::JsonSink;
-using json_writer::write_member;
-using json_writer::write_record_member;
+
+namespace {
+
+using Identity = SelectorCanonicalIdentityV0;
+constexpr auto IDENTITY = table<Identity>(
+    field("canonicalId", &Identity::canonical_id), field("localName", &Identity::local_name),
+    field("identityKind", &Identity::identity_kind),
+    field("rewriteSafety", &Identity::rewrite_safety), field("blockers", &Identity::blockers));
+
+using RewriteSafety = SelectorIdentityRewriteSafetyV0;
+constexpr auto REWRITE_SAFETY = table<RewriteSafety>(
+    field("allCanonicalIdsRewriteSafe", &RewriteSafety::all_canonical_ids_rewrite_safe),
+    field("safeCanonicalIds", &RewriteSafety::safe_canonical_ids),
+    field("blockedCanonicalIds", &RewriteSafety::blocked_canonical_ids),
+    field("blockers", &RewriteSafety::blockers));
+
+using Summary = SelectorIdentityEngineSummaryV0;
+constexpr auto SUMMARY = table<Summary>(constant("schemaVersion", std::string_view("0")),
+                                        constant("product", SELECTOR_IDENTITY_PRODUCT),
+                                        field("canonicalIdCount", &Summary::canonical_id_count),
+                                        field("canonicalIds", &Summary::canonical_ids),
+                                        field("rewriteSafety", &Summary::rewrite_safety));
+
+}  // namespace
 
 void write_json(JsonSink& sink, const SelectorCanonicalIdentityV0& identity) {
-  sink.begin_object();
-  write_member(sink, "canonicalId", identity.canonical_id);
-  write_member(sink, "localName", identity.local_name);
-  write_member(sink, "identityKind", selector_identity_kind_name(identity.identity_kind));
-  write_member(sink, "rewriteSafety", rewrite_safety_name(identity.rewrite_safety));
-  write_member(sink, "blockers", identity.blockers);
-  sink.end_object();
+  json_record::write_object(sink, identity, IDENTITY);
 }
 
 void write_json(JsonSink& sink, const SelectorIdentityRewriteSafetyV0& safety) {
-  sink.begin_object();
-  write_member(sink, "allCanonicalIdsRewriteSafe", safety.all_canonical_ids_rewrite_safe);
-  write_member(sink, "safeCanonicalIds", safety.safe_canonical_ids);
-  write_member(sink, "blockedCanonicalIds", safety.blocked_canonical_ids);
-  write_member(sink, "blockers", safety.blockers);
-  sink.end_object();
+  json_record::write_object(sink, safety, REWRITE_SAFETY);
 }
 
 void write_json(JsonSink& sink, const SelectorIdentityEngineSummaryV0& summary) {
-  sink.begin_object();
-  write_member(sink, "schemaVersion", "0");
-  write_member(sink, "product", SELECTOR_IDENTITY_PRODUCT);
-  write_member(sink, "canonicalIdCount", summary.canonical_id_count);
-  write_record_member(sink, "canonicalIds", summary.canonical_ids);
-  write_record_member(sink, "rewriteSafety", summary.rewrite_safety);
-  sink.end_object();
+  json_record::write_object(sink, summary, SUMMARY);
 }
 
 }  // namespace zavel_semantic::selector_identity

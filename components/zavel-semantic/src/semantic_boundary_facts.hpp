@@ -58,17 +58,10 @@ struct ParserIndexSassSelectorSymbolFactV0 {
   bool operator==(const ParserIndexSassSelectorSymbolFactV0&) const = default;
 };
 
-/// Sass symbol names resolved inside the file, each list in the order of
-/// the sorted parser list it filters. Functions have no unresolved list: an
-/// undeclared function is plain CSS.
-struct ParserIndexSassSameFileResolutionFactsV0 {
-  std::vector<std::string> resolved_variable_ref_names{};
-  std::vector<std::string> unresolved_variable_ref_names{};
-  std::vector<std::string> resolved_mixin_include_names{};
-  std::vector<std::string> unresolved_mixin_include_names{};
-  std::vector<std::string> resolved_function_call_names{};
-  bool operator==(const ParserIndexSassSameFileResolutionFactsV0&) const = default;
-};
+/// Sass symbol names resolved inside the file: the parser's record, field for
+/// field. Here each list is in the order of the sorted parser list it
+/// filters.
+using zavel_parser::public_product::ParserIndexSassSameFileResolutionFactsV0;
 
 struct StyleSassSemanticFactsV0 {
   /// Not derived by the boundary: always empty.
@@ -97,7 +90,6 @@ struct StyleSemanticFactsV0 {
 void write_json(json_writer::JsonSink& sink, const StyleSelectorIdentityFactsV0& facts);
 void write_json(json_writer::JsonSink& sink, const StyleCustomPropertySemanticFactsV0& facts);
 void write_json(json_writer::JsonSink& sink, const ParserIndexSassSelectorSymbolFactV0& fact);
-void write_json(json_writer::JsonSink& sink, const ParserIndexSassSameFileResolutionFactsV0& facts);
 void write_json(json_writer::JsonSink& sink, const StyleSassSemanticFactsV0& facts);
 void write_json(json_writer::JsonSink& sink, const StyleSemanticFactsV0& facts);
 

@@ -1,82 +1,76 @@
-// The JSON forms of the semantic facts, each written once through a sink.
+// The JSON forms of the semantic facts, each written through its field table.
 
 #include "zavel-semantic/src/semantic_boundary_facts.hpp"
 
-#include "json_writer/src/members.hpp"
+#include "json_record/src/record.hpp"
+#include "zavel-parser/src/public_product/index_record_fields.hpp"
 
 namespace zavel_semantic {
 
+using json_record::field;
+using json_record::table;
 using json_writer::JsonSink;
-using json_writer::write_member;
-using json_writer::write_member_or_null;
-using json_writer::write_record_member;
+
+namespace {
+
+using SelectorIdentity = StyleSelectorIdentityFactsV0;
+constexpr auto SELECTOR_IDENTITY = table<SelectorIdentity>(
+    field("canonicalNames", &SelectorIdentity::canonical_names),
+    field("bemSuffixSafeNames", &SelectorIdentity::bem_suffix_safe_names),
+    field("bemSuffixParentNames", &SelectorIdentity::bem_suffix_parent_names),
+    field("nestedUnsafeNames", &SelectorIdentity::nested_unsafe_names),
+    field("nestedSafetyCounts", &SelectorIdentity::nested_safety_counts));
+
+using CustomProperties = StyleCustomPropertySemanticFactsV0;
+constexpr auto CUSTOM_PROPERTIES = table<CustomProperties>(
+    field("declNames", &CustomProperties::decl_names),
+    field("refNames", &CustomProperties::ref_names),
+    field("resolvedRefNames", &CustomProperties::resolved_ref_names),
+    field("unresolvedRefNames", &CustomProperties::unresolved_ref_names),
+    field("selectorsWithRefsNames", &CustomProperties::selectors_with_refs_names));
+
+using Sass = StyleSassSemanticFactsV0;
+constexpr auto SASS = table<Sass>(
+    field("selectorSymbolFacts", &Sass::selector_symbol_facts),
+    field("selectorsWithResolvedVariableRefsNames",
+          &Sass::selectors_with_resolved_variable_refs_names),
+    field("selectorsWithUnresolvedVariableRefsNames",
+          &Sass::selectors_with_unresolved_variable_refs_names),
+    field("selectorsWithResolvedMixinIncludesNames",
+          &Sass::selectors_with_resolved_mixin_includes_names),
+    field("selectorsWithUnresolvedMixinIncludesNames",
+          &Sass::selectors_with_unresolved_mixin_includes_names),
+    field("selectorsWithFunctionCallsNames", &Sass::selectors_with_function_calls_names),
+    field("sameFileResolution", &Sass::same_file_resolution));
+
+using SemanticFacts = StyleSemanticFactsV0;
+constexpr auto SEMANTIC_FACTS = table<SemanticFacts>(
+    field("selectorIdentity", &SemanticFacts::selector_identity),
+    field("customProperties", &SemanticFacts::custom_properties),
+    field("sass", &SemanticFacts::sass), field("contextIndex", &SemanticFacts::context_index));
+
+}  // namespace
 
 void write_json(JsonSink& sink, const StyleSelectorIdentityFactsV0& facts) {
-  sink.begin_object();
-  write_member(sink, "canonicalNames", facts.canonical_names);
-  write_member(sink, "bemSuffixSafeNames", facts.bem_suffix_safe_names);
-  write_member(sink, "bemSuffixParentNames", facts.bem_suffix_parent_names);
-  write_member(sink, "nestedUnsafeNames", facts.nested_unsafe_names);
-  write_record_member(sink, "nestedSafetyCounts", facts.nested_safety_counts);
-  sink.end_object();
+  json_record::write_object(sink, facts, SELECTOR_IDENTITY);
 }
 
 void write_json(JsonSink& sink, const StyleCustomPropertySemanticFactsV0& facts) {
-  sink.begin_object();
-  write_member(sink, "declNames", facts.decl_names);
-  write_member(sink, "refNames", facts.ref_names);
-  write_member(sink, "resolvedRefNames", facts.resolved_ref_names);
-  write_member(sink, "unresolvedRefNames", facts.unresolved_ref_names);
-  write_member(sink, "selectorsWithRefsNames", facts.selectors_with_refs_names);
-  sink.end_object();
+  json_record::write_object(sink, facts, CUSTOM_PROPERTIES);
 }
 
 void write_json(JsonSink& sink, const ParserIndexSassSelectorSymbolFactV0& fact) {
-  sink.begin_object();
-  write_member(sink, "selectorName", fact.selector_name);
-  write_member(sink, "symbolKind", fact.symbol_kind);
-  write_member(sink, "name", fact.name);
-  write_member_or_null(sink, "namespace", fact.namespace_name);
-  write_member(sink, "role", fact.role);
-  write_member(sink, "resolution", fact.resolution);
-  write_record_member(sink, "byteSpan", fact.byte_span);
-  write_record_member(sink, "range", fact.range);
-  sink.end_object();
-}
-
-void write_json(JsonSink& sink, const ParserIndexSassSameFileResolutionFactsV0& facts) {
-  sink.begin_object();
-  write_member(sink, "resolvedVariableRefNames", facts.resolved_variable_ref_names);
-  write_member(sink, "unresolvedVariableRefNames", facts.unresolved_variable_ref_names);
-  write_member(sink, "resolvedMixinIncludeNames", facts.resolved_mixin_include_names);
-  write_member(sink, "unresolvedMixinIncludeNames", facts.unresolved_mixin_include_names);
-  write_member(sink, "resolvedFunctionCallNames", facts.resolved_function_call_names);
-  sink.end_object();
+  json_record::write_object(sink, fact,
+                            zavel_parser::public_product::fields::SASS_SELECTOR_SYMBOL_FACT<
+                                ParserIndexSassSelectorSymbolFactV0>);
 }
 
 void write_json(JsonSink& sink, const StyleSassSemanticFactsV0& facts) {
-  sink.begin_object();
-  write_record_member(sink, "selectorSymbolFacts", facts.selector_symbol_facts);
-  write_member(sink, "selectorsWithResolvedVariableRefsNames",
-               facts.selectors_with_resolved_variable_refs_names);
-  write_member(sink, "selectorsWithUnresolvedVariableRefsNames",
-               facts.selectors_with_unresolved_variable_refs_names);
-  write_member(sink, "selectorsWithResolvedMixinIncludesNames",
-               facts.selectors_with_resolved_mixin_includes_names);
-  write_member(sink, "selectorsWithUnresolvedMixinIncludesNames",
-               facts.selectors_with_unresolved_mixin_includes_names);
-  write_member(sink, "selectorsWithFunctionCallsNames", facts.selectors_with_function_calls_names);
-  write_record_member(sink, "sameFileResolution", facts.same_file_resolution);
-  sink.end_object();
+  json_record::write_object(sink, facts, SASS);
 }
 
 void write_json(JsonSink& sink, const StyleSemanticFactsV0& facts) {
-  sink.begin_object();
-  write_record_member(sink, "selectorIdentity", facts.selector_identity);
-  write_record_member(sink, "customProperties", facts.custom_properties);
-  write_record_member(sink, "sass", facts.sass);
-  write_record_member(sink, "contextIndex", facts.context_index);
-  sink.end_object();
+  json_record::write_object(sink, facts, SEMANTIC_FACTS);
 }
 
 }  // namespace zavel_semantic

@@ -1,43 +1,55 @@
-// The JSON forms of the lossless-CST contract, each written once through a
-// sink.
+// The JSON forms of the lossless-CST contract, each written through its field
+// table.
 
 #include "zavel-semantic/src/semantic_boundary.hpp"
 
-#include "json_writer/src/members.hpp"
+#include "json_record/src/record.hpp"
+
+#include <string_view>
 
 namespace zavel_semantic {
 
+using json_record::constant;
+using json_record::field;
+using json_record::table;
 using json_writer::JsonSink;
-using json_writer::write_member;
-using json_writer::write_record_member;
+
+namespace {
+
+using SpanInvariants = LosslessCstSpanInvariantsV0;
+constexpr auto SPAN_INVARIANTS = table<SpanInvariants>(
+    field("tokenSpansWithinSource", &SpanInvariants::token_spans_within_source),
+    field("nodeSpansWithinSource", &SpanInvariants::node_spans_within_source),
+    field("byteSpanContractReady", &SpanInvariants::byte_span_contract_ready));
+
+using ConsumerReadiness = LosslessCstConsumerReadinessV0;
+constexpr auto CONSUMER_READINESS = table<ConsumerReadiness>(
+    field("preciseRenameBaseReady", &ConsumerReadiness::precise_rename_base_ready),
+    field("formatterBaseReady", &ConsumerReadiness::formatter_base_ready),
+    field("recoveryDiagnosticsObserved", &ConsumerReadiness::recovery_diagnostics_observed));
+
+using Contract = LosslessCstContractV0;
+constexpr auto CONTRACT = table<Contract>(
+    constant("schemaVersion", std::string_view("0")),
+    constant("product", LOSSLESS_CST_CONTRACT_PRODUCT),
+    field("sourceByteLen", &Contract::source_byte_len), field("tokenCount", &Contract::token_count),
+    field("rootNodeCount", &Contract::root_node_count),
+    field("diagnosticCount", &Contract::diagnostic_count),
+    field("spanInvariants", &Contract::span_invariants),
+    field("consumerReadiness", &Contract::consumer_readiness));
+
+}  // namespace
 
 void write_json(JsonSink& sink, const LosslessCstSpanInvariantsV0& invariants) {
-  sink.begin_object();
-  write_member(sink, "tokenSpansWithinSource", invariants.token_spans_within_source);
-  write_member(sink, "nodeSpansWithinSource", invariants.node_spans_within_source);
-  write_member(sink, "byteSpanContractReady", invariants.byte_span_contract_ready);
-  sink.end_object();
+  json_record::write_object(sink, invariants, SPAN_INVARIANTS);
 }
 
 void write_json(JsonSink& sink, const LosslessCstConsumerReadinessV0& readiness) {
-  sink.begin_object();
-  write_member(sink, "preciseRenameBaseReady", readiness.precise_rename_base_ready);
-  write_member(sink, "formatterBaseReady", readiness.formatter_base_ready);
-  write_member(sink, "recoveryDiagnosticsObserved", readiness.recovery_diagnostics_observed);
-  sink.end_object();
+  json_record::write_object(sink, readiness, CONSUMER_READINESS);
 }
 
 void write_json(JsonSink& sink, const LosslessCstContractV0& contract) {
-  sink.begin_object();
-  write_member(sink, "schemaVersion", "0");
-  write_member(sink, "product", LOSSLESS_CST_CONTRACT_PRODUCT);
-  write_member(sink, "sourceByteLen", contract.source_byte_len);
-  write_member(sink, "tokenCount", contract.token_count);
-  write_member(sink, "rootNodeCount", contract.root_node_count);
-  write_member(sink, "diagnosticCount", contract.diagnostic_count);
-  write_record_member(sink, "spanInvariants", contract.span_invariants);
-  write_record_member(sink, "consumerReadiness", contract.consumer_readiness);
-  sink.end_object();
+  json_record::write_object(sink, contract, CONTRACT);
 }
 
 }  // namespace zavel_semantic

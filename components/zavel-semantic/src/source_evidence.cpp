@@ -1,8 +1,8 @@
 #include "zavel-semantic/src/source_evidence.hpp"
 
+#include "base/src/enum_text.hpp"
 #include "zavel-resolver/src/engine_input.hpp"
 
-#include <cassert>
 #include <optional>
 #include <set>
 #include <string_view>
@@ -196,18 +196,7 @@ ValueDomainExplanationEvidenceV0 summarize_value_domains(
 
 }  // namespace
 
-std::string_view evidence_status_name(EvidenceStatusV0 status) {
-  switch (status) {
-  case EvidenceStatusV0::Ready:
-    return "ready";
-  case EvidenceStatusV0::Partial:
-    return "partial";
-  case EvidenceStatusV0::Gap:
-    return "gap";
-  }
-  assert(false && "unhandled EvidenceStatusV0");
-  return "gap";
-}
+std::string_view evidence_status_name(EvidenceStatusV0 status) { return base::enum_text(status); }
 
 SourceInputPromotionEvidenceSummaryV0
 summarize_source_input_evidence(const engine_input::EngineInputV2& input,

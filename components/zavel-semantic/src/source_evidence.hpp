@@ -11,6 +11,7 @@
 // Invariant: every count map is ordered by key bytes.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -34,7 +35,11 @@ inline constexpr std::string_view SOURCE_INPUT_EVIDENCE_PRODUCT =
 /// How far one kind of evidence is ready for promotion.
 enum class EvidenceStatusV0 : uint8_t { Ready, Partial, Gap };
 
-/// "ready", "partial" or "gap".
+constexpr std::array<std::string_view, 3> enum_texts(EvidenceStatusV0) {
+  return {"ready", "partial", "gap"};
+}
+
+/// The text of `status`, as `enum_texts` lists it.
 std::string_view evidence_status_name(EvidenceStatusV0 status);
 
 /// How many times each text occurred.

@@ -1,114 +1,118 @@
-// The JSON forms of the source input evidence, each written once through a
-// sink.
+// The JSON forms of the source input evidence, each written through its field
+// table.
 
 #include "zavel-semantic/src/source_evidence.hpp"
 
-#include "json_writer/src/members.hpp"
+#include "json_record/src/record.hpp"
+
+#include <string_view>
 
 namespace zavel_semantic::source_evidence {
+
+using json_record::constant;
+using json_record::field;
+using json_record::table;
+using json_writer::JsonSink;
+
 namespace {
 
-using json_writer::JsonSink;
-using json_writer::write_member;
-using json_writer::write_record_member;
+using ReferenceSites = ReferenceSiteIdentityEvidenceV0;
+constexpr auto REFERENCE_SITES = table<ReferenceSites>(
+    field("status", &ReferenceSites::status),
+    field("selectorCount", &ReferenceSites::selector_count),
+    field("referenceSiteCount", &ReferenceSites::reference_site_count),
+    field("directReferenceSiteCount", &ReferenceSites::direct_reference_site_count),
+    field("expandedReferenceSiteCount", &ReferenceSites::expanded_reference_site_count),
+    field("styleDependencyReferenceSiteCount",
+          &ReferenceSites::style_dependency_reference_site_count),
+    field("editableDirectSiteCount", &ReferenceSites::editable_direct_site_count),
+    field("referenceKindCounts", &ReferenceSites::reference_kind_counts));
 
-void write_counts(JsonSink& sink, std::string_view key, const CountsV0& counts) {
-  sink.key(key);
-  sink.begin_object();
-  for (const auto& [text, count] : counts) write_member(sink, text, count);
-  sink.end_object();
-}
+using CertaintyReason = CertaintyReasonEvidenceV0;
+constexpr auto CERTAINTY_REASON =
+    table<CertaintyReason>(field("status", &CertaintyReason::status),
+                           field("expressionCount", &CertaintyReason::expression_count),
+                           field("exactCount", &CertaintyReason::exact_count),
+                           field("inferredCount", &CertaintyReason::inferred_count),
+                           field("possibleCount", &CertaintyReason::possible_count),
+                           field("missingReasonCount", &CertaintyReason::missing_reason_count),
+                           field("reasonCounts", &CertaintyReason::reason_counts),
+                           field("shapeKindCounts", &CertaintyReason::shape_kind_counts),
+                           field("shapeLabelCounts", &CertaintyReason::shape_label_counts));
 
-void write_status(JsonSink& sink, EvidenceStatusV0 status) {
-  write_member(sink, "status", evidence_status_name(status));
-}
+using BindingOrigin = BindingOriginEvidenceV0;
+constexpr auto BINDING_ORIGIN =
+    table<BindingOrigin>(field("status", &BindingOrigin::status),
+                         field("expressionCount", &BindingOrigin::expression_count),
+                         field("directClassNameCount", &BindingOrigin::direct_class_name_count),
+                         field("rootBindingCount", &BindingOrigin::root_binding_count),
+                         field("accessPathCount", &BindingOrigin::access_path_count),
+                         field("accessPathSegmentCount", &BindingOrigin::access_path_segment_count),
+                         field("expressionKindCounts", &BindingOrigin::expression_kind_counts));
+
+using StyleModuleEdge = StyleModuleEdgeEvidenceV0;
+constexpr auto STYLE_MODULE_EDGE = table<StyleModuleEdge>(
+    field("status", &StyleModuleEdge::status),
+    field("sourceStyleEdgeCount", &StyleModuleEdge::source_style_edge_count),
+    field("distinctStyleModuleCount", &StyleModuleEdge::distinct_style_module_count),
+    field("missingStyleDocumentEdgeCount", &StyleModuleEdge::missing_style_document_edge_count),
+    field("composedEdgeCount", &StyleModuleEdge::composed_edge_count),
+    field("importedComposedEdgeCount", &StyleModuleEdge::imported_composed_edge_count),
+    field("globalComposedEdgeCount", &StyleModuleEdge::global_composed_edge_count));
+
+using ValueDomain = ValueDomainExplanationEvidenceV0;
+constexpr auto VALUE_DOMAIN = table<ValueDomain>(
+    field("status", &ValueDomain::status), field("expressionCount", &ValueDomain::expression_count),
+    field("exactExpressionCount", &ValueDomain::exact_expression_count),
+    field("finiteValueExpressionCount", &ValueDomain::finite_value_expression_count),
+    field("constrainedExpressionCount", &ValueDomain::constrained_expression_count),
+    field("unknownExpressionCount", &ValueDomain::unknown_expression_count),
+    field("finiteValueCount", &ValueDomain::finite_value_count),
+    field("derivationCount", &ValueDomain::derivation_count),
+    field("derivationStepCount", &ValueDomain::derivation_step_count),
+    field("valueDomainKindCounts", &ValueDomain::value_domain_kind_counts),
+    field("constraintKindCounts", &ValueDomain::constraint_kind_counts),
+    field("derivationProductCounts", &ValueDomain::derivation_product_counts),
+    field("derivationReducedKindCounts", &ValueDomain::derivation_reduced_kind_counts),
+    field("derivationOperationCounts", &ValueDomain::derivation_operation_counts));
+
+using Summary = SourceInputPromotionEvidenceSummaryV0;
+constexpr auto SUMMARY =
+    table<Summary>(constant("schemaVersion", std::string_view("0")),
+                   constant("product", SOURCE_INPUT_EVIDENCE_PRODUCT),
+                   field("inputVersion", &Summary::input_version),
+                   field("referenceSiteIdentity", &Summary::reference_site_identity),
+                   field("certaintyReason", &Summary::certainty_reason),
+                   field("bindingOrigin", &Summary::binding_origin),
+                   field("styleModuleEdge", &Summary::style_module_edge),
+                   field("valueDomainExplanation", &Summary::value_domain_explanation),
+                   field("blockingGaps", &Summary::blocking_gaps),
+                   field("nextPriorities", &Summary::next_priorities));
 
 }  // namespace
 
 void write_json(JsonSink& sink, const ReferenceSiteIdentityEvidenceV0& evidence) {
-  sink.begin_object();
-  write_status(sink, evidence.status);
-  write_member(sink, "selectorCount", evidence.selector_count);
-  write_member(sink, "referenceSiteCount", evidence.reference_site_count);
-  write_member(sink, "directReferenceSiteCount", evidence.direct_reference_site_count);
-  write_member(sink, "expandedReferenceSiteCount", evidence.expanded_reference_site_count);
-  write_member(sink, "styleDependencyReferenceSiteCount",
-               evidence.style_dependency_reference_site_count);
-  write_member(sink, "editableDirectSiteCount", evidence.editable_direct_site_count);
-  write_counts(sink, "referenceKindCounts", evidence.reference_kind_counts);
-  sink.end_object();
+  json_record::write_object(sink, evidence, REFERENCE_SITES);
 }
 
 void write_json(JsonSink& sink, const CertaintyReasonEvidenceV0& evidence) {
-  sink.begin_object();
-  write_status(sink, evidence.status);
-  write_member(sink, "expressionCount", evidence.expression_count);
-  write_member(sink, "exactCount", evidence.exact_count);
-  write_member(sink, "inferredCount", evidence.inferred_count);
-  write_member(sink, "possibleCount", evidence.possible_count);
-  write_member(sink, "missingReasonCount", evidence.missing_reason_count);
-  write_counts(sink, "reasonCounts", evidence.reason_counts);
-  write_counts(sink, "shapeKindCounts", evidence.shape_kind_counts);
-  write_counts(sink, "shapeLabelCounts", evidence.shape_label_counts);
-  sink.end_object();
+  json_record::write_object(sink, evidence, CERTAINTY_REASON);
 }
 
 void write_json(JsonSink& sink, const BindingOriginEvidenceV0& evidence) {
-  sink.begin_object();
-  write_status(sink, evidence.status);
-  write_member(sink, "expressionCount", evidence.expression_count);
-  write_member(sink, "directClassNameCount", evidence.direct_class_name_count);
-  write_member(sink, "rootBindingCount", evidence.root_binding_count);
-  write_member(sink, "accessPathCount", evidence.access_path_count);
-  write_member(sink, "accessPathSegmentCount", evidence.access_path_segment_count);
-  write_counts(sink, "expressionKindCounts", evidence.expression_kind_counts);
-  sink.end_object();
+  json_record::write_object(sink, evidence, BINDING_ORIGIN);
 }
 
 void write_json(JsonSink& sink, const StyleModuleEdgeEvidenceV0& evidence) {
-  sink.begin_object();
-  write_status(sink, evidence.status);
-  write_member(sink, "sourceStyleEdgeCount", evidence.source_style_edge_count);
-  write_member(sink, "distinctStyleModuleCount", evidence.distinct_style_module_count);
-  write_member(sink, "missingStyleDocumentEdgeCount", evidence.missing_style_document_edge_count);
-  write_member(sink, "composedEdgeCount", evidence.composed_edge_count);
-  write_member(sink, "importedComposedEdgeCount", evidence.imported_composed_edge_count);
-  write_member(sink, "globalComposedEdgeCount", evidence.global_composed_edge_count);
-  sink.end_object();
+  json_record::write_object(sink, evidence, STYLE_MODULE_EDGE);
 }
 
 void write_json(JsonSink& sink, const ValueDomainExplanationEvidenceV0& evidence) {
-  sink.begin_object();
-  write_status(sink, evidence.status);
-  write_member(sink, "expressionCount", evidence.expression_count);
-  write_member(sink, "exactExpressionCount", evidence.exact_expression_count);
-  write_member(sink, "finiteValueExpressionCount", evidence.finite_value_expression_count);
-  write_member(sink, "constrainedExpressionCount", evidence.constrained_expression_count);
-  write_member(sink, "unknownExpressionCount", evidence.unknown_expression_count);
-  write_member(sink, "finiteValueCount", evidence.finite_value_count);
-  write_member(sink, "derivationCount", evidence.derivation_count);
-  write_member(sink, "derivationStepCount", evidence.derivation_step_count);
-  write_counts(sink, "valueDomainKindCounts", evidence.value_domain_kind_counts);
-  write_counts(sink, "constraintKindCounts", evidence.constraint_kind_counts);
-  write_counts(sink, "derivationProductCounts", evidence.derivation_product_counts);
-  write_counts(sink, "derivationReducedKindCounts", evidence.derivation_reduced_kind_counts);
-  write_counts(sink, "derivationOperationCounts", evidence.derivation_operation_counts);
-  sink.end_object();
+  json_record::write_object(sink, evidence, VALUE_DOMAIN);
 }
 
 void write_json(JsonSink& sink, const SourceInputPromotionEvidenceSummaryV0& summary) {
-  sink.begin_object();
-  write_member(sink, "schemaVersion", "0");
-  write_member(sink, "product", SOURCE_INPUT_EVIDENCE_PRODUCT);
-  write_member(sink, "inputVersion", summary.input_version);
-  write_record_member(sink, "referenceSiteIdentity", summary.reference_site_identity);
-  write_record_member(sink, "certaintyReason", summary.certainty_reason);
-  write_record_member(sink, "bindingOrigin", summary.binding_origin);
-  write_record_member(sink, "styleModuleEdge", summary.style_module_edge);
-  write_record_member(sink, "valueDomainExplanation", summary.value_domain_explanation);
-  write_member(sink, "blockingGaps", summary.blocking_gaps);
-  write_member(sink, "nextPriorities", summary.next_priorities);
-  sink.end_object();
+  json_record::write_object(sink, summary, SUMMARY);
 }
 
 }  // namespace zavel_semantic::source_evidence

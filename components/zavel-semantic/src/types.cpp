@@ -1,20 +1,9 @@
 #include "zavel-semantic/src/types.hpp"
 
-#include <cassert>
+#include "base/src/enum_text.hpp"
 
 namespace zavel_semantic::types {
 
-std::string_view context_kind_name(StyleContextKind kind) {
-  switch (kind) {
-  case StyleContextKind::Layer:
-    return "layer";
-  case StyleContextKind::Container:
-    return "container";
-  case StyleContextKind::Scope:
-    return "scope";
-  }
-  assert(false && "every context kind is named above");
-  return {};
-}
+std::string_view context_kind_name(StyleContextKind kind) { return base::enum_text(kind); }
 
 }  // namespace zavel_semantic::types

@@ -10,6 +10,7 @@
 
 #include "zavel-parser/src/spans.hpp"
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -32,7 +33,11 @@ using ParserRangeV0 = zavel_parser::spans::ParserRangeV0;
 /// What a context block is opened by.
 enum class StyleContextKind : uint8_t { Layer, Container, Scope };
 
-/// "layer", "container" or "scope": the JSON text of `kind` and the first
+constexpr std::array<std::string_view, 3> enum_texts(StyleContextKind) {
+  return {"layer", "container", "scope"};
+}
+
+/// The text of `kind`, as `enum_texts` lists it: its JSON text and the first
 /// part of a block id.
 std::string_view context_kind_name(StyleContextKind kind);
 

@@ -1,125 +1,144 @@
-// The JSON forms of the semantic records, each written once through a sink.
+// The JSON forms of the semantic records, each written through its field
+// table.
 
 #include "zavel-semantic/src/types.hpp"
 
-#include "json_writer/src/members.hpp"
+#include "json_record/src/record.hpp"
+
+#include <array>
+#include <string_view>
 
 namespace zavel_semantic::types {
 
-using json_writer::write_member;
-using json_writer::write_member_or_null;
-using json_writer::write_record_member;
+using json_record::constant;
+using json_record::field;
+using json_record::table;
+using json_writer::JsonSink;
 
-void write_json(json_writer::JsonSink& sink, const StyleLayerStatementV0& statement) {
-  sink.begin_object();
-  write_member(sink, "name", statement.name);
-  write_member(sink, "sourceOrder", statement.source_order);
-  write_record_member(sink, "byteSpan", statement.byte_span);
-  write_record_member(sink, "range", statement.range);
-  sink.end_object();
+namespace {
+
+using LayerStatement = StyleLayerStatementV0;
+constexpr auto LAYER_STATEMENT = table<LayerStatement>(
+    field("name", &LayerStatement::name), field("sourceOrder", &LayerStatement::source_order),
+    field("byteSpan", &LayerStatement::byte_span), field("range", &LayerStatement::range));
+
+using ContextBlock = StyleContextBlockV0;
+constexpr auto CONTEXT_BLOCK = table<ContextBlock>(
+    field("id", &ContextBlock::id), field("kind", &ContextBlock::kind),
+    field("name", &ContextBlock::name), field("prelude", &ContextBlock::prelude),
+    field("sourceOrder", &ContextBlock::source_order), field("byteSpan", &ContextBlock::byte_span),
+    field("range", &ContextBlock::range));
+
+using Membership = StyleContextSelectorMembershipV0;
+constexpr auto MEMBERSHIP = table<Membership>(field("selectorName", &Membership::selector_name),
+                                              field("contextId", &Membership::context_id),
+                                              field("contextKind", &Membership::context_kind),
+                                              field("sourceOrder", &Membership::source_order));
+
+using LayerOrderNode = StyleLayerOrderNodeV0;
+constexpr auto LAYER_ORDER_NODE =
+    table<LayerOrderNode>(field("canonicalName", &LayerOrderNode::canonical_name),
+                          field("localName", &LayerOrderNode::local_name),
+                          field("parentName", &LayerOrderNode::parent_name),
+                          field("firstSourceOrder", &LayerOrderNode::first_source_order),
+                          field("nestingDepth", &LayerOrderNode::nesting_depth),
+                          field("cascadeRank", &LayerOrderNode::cascade_rank),
+                          field("implicitPrefix", &LayerOrderNode::implicit_prefix));
+
+using LayerBlockBinding = StyleLayerBlockBindingV0;
+constexpr auto LAYER_BLOCK_BINDING =
+    table<LayerBlockBinding>(field("contextId", &LayerBlockBinding::context_id),
+                             field("canonicalName", &LayerBlockBinding::canonical_name),
+                             field("cascadeRank", &LayerBlockBinding::cascade_rank),
+                             field("nestingDepth", &LayerBlockBinding::nesting_depth),
+                             field("byteSpan", &LayerBlockBinding::byte_span));
+
+using LayerIndex = StyleLayerIndexV0;
+constexpr auto LAYER_INDEX =
+    table<LayerIndex>(field("statementLayers", &LayerIndex::statement_layers),
+                      field("blockLayers", &LayerIndex::block_layers),
+                      field("selectorMemberships", &LayerIndex::selector_memberships),
+                      field("orderNodes", &LayerIndex::order_nodes),
+                      field("blockBindings", &LayerIndex::block_bindings),
+                      field("namedLayerCount", &LayerIndex::named_layer_count),
+                      field("anonymousLayerBlockCount", &LayerIndex::anonymous_layer_block_count),
+                      field("unresolvedTopologyCount", &LayerIndex::unresolved_topology_count),
+                      field("topologyComplete", &LayerIndex::topology_complete));
+
+using ContainerIndex = StyleContainerIndexV0;
+constexpr auto CONTAINER_INDEX = table<ContainerIndex>(
+    field("containers", &ContainerIndex::containers),
+    field("selectorMemberships", &ContainerIndex::selector_memberships),
+    field("namedContainerCount", &ContainerIndex::named_container_count),
+    field("anonymousContainerCount", &ContainerIndex::anonymous_container_count));
+
+using ScopeRange = StyleScopeRangeV0;
+constexpr auto SCOPE_RANGE = table<ScopeRange>(
+    field("contextId", &ScopeRange::context_id), field("rootSelector", &ScopeRange::root_selector),
+    field("limitSelector", &ScopeRange::limit_selector),
+    field("staticallyDerivable", &ScopeRange::statically_derivable));
+
+using ScopeIndex = StyleScopeIndexV0;
+constexpr auto SCOPE_INDEX =
+    table<ScopeIndex>(field("scopes", &ScopeIndex::scopes), field("ranges", &ScopeIndex::ranges),
+                      field("selectorMemberships", &ScopeIndex::selector_memberships),
+                      field("scopedSelectorCount", &ScopeIndex::scoped_selector_count),
+                      field("unresolvedRangeCount", &ScopeIndex::unresolved_range_count));
+
+// Every index offers the same surfaces.
+constexpr std::array<std::string_view, 4> READY_SURFACES = {
+    "layerIndex", "containerIndex", "scopeIndex", "selectorContextMembership"};
+
+using ContextIndex = StyleContextIndexV0;
+constexpr auto CONTEXT_INDEX =
+    table<ContextIndex>(constant("schemaVersion", std::string_view("0")),
+                        constant("product", STYLE_CONTEXT_INDEX_PRODUCT),
+                        field("layerIndex", &ContextIndex::layer_index),
+                        field("containerIndex", &ContextIndex::container_index),
+                        field("scopeIndex", &ContextIndex::scope_index),
+                        field("selectorContextCount", &ContextIndex::selector_context_count),
+                        constant("readySurfaces", READY_SURFACES));
+
+}  // namespace
+
+void write_json(JsonSink& sink, const StyleLayerStatementV0& statement) {
+  json_record::write_object(sink, statement, LAYER_STATEMENT);
 }
 
-void write_json(json_writer::JsonSink& sink, const StyleContextBlockV0& block) {
-  sink.begin_object();
-  write_member(sink, "id", block.id);
-  write_member(sink, "kind", context_kind_name(block.kind));
-  write_member_or_null(sink, "name", block.name);
-  write_member(sink, "prelude", block.prelude);
-  write_member(sink, "sourceOrder", block.source_order);
-  write_record_member(sink, "byteSpan", block.byte_span);
-  write_record_member(sink, "range", block.range);
-  sink.end_object();
+void write_json(JsonSink& sink, const StyleContextBlockV0& block) {
+  json_record::write_object(sink, block, CONTEXT_BLOCK);
 }
 
-void write_json(json_writer::JsonSink& sink, const StyleContextSelectorMembershipV0& membership) {
-  sink.begin_object();
-  write_member(sink, "selectorName", membership.selector_name);
-  write_member(sink, "contextId", membership.context_id);
-  write_member(sink, "contextKind", context_kind_name(membership.context_kind));
-  write_member(sink, "sourceOrder", membership.source_order);
-  sink.end_object();
+void write_json(JsonSink& sink, const StyleContextSelectorMembershipV0& membership) {
+  json_record::write_object(sink, membership, MEMBERSHIP);
 }
 
-void write_json(json_writer::JsonSink& sink, const StyleLayerOrderNodeV0& node) {
-  sink.begin_object();
-  write_member(sink, "canonicalName", node.canonical_name);
-  write_member(sink, "localName", node.local_name);
-  write_member_or_null(sink, "parentName", node.parent_name);
-  write_member(sink, "firstSourceOrder", node.first_source_order);
-  write_member(sink, "nestingDepth", node.nesting_depth);
-  write_member(sink, "cascadeRank", node.cascade_rank);
-  write_member(sink, "implicitPrefix", node.implicit_prefix);
-  sink.end_object();
+void write_json(JsonSink& sink, const StyleLayerOrderNodeV0& node) {
+  json_record::write_object(sink, node, LAYER_ORDER_NODE);
 }
 
-void write_json(json_writer::JsonSink& sink, const StyleLayerBlockBindingV0& binding) {
-  sink.begin_object();
-  write_member(sink, "contextId", binding.context_id);
-  write_member(sink, "canonicalName", binding.canonical_name);
-  write_member(sink, "cascadeRank", binding.cascade_rank);
-  write_member(sink, "nestingDepth", binding.nesting_depth);
-  write_record_member(sink, "byteSpan", binding.byte_span);
-  sink.end_object();
+void write_json(JsonSink& sink, const StyleLayerBlockBindingV0& binding) {
+  json_record::write_object(sink, binding, LAYER_BLOCK_BINDING);
 }
 
-void write_json(json_writer::JsonSink& sink, const StyleLayerIndexV0& index) {
-  sink.begin_object();
-  write_record_member(sink, "statementLayers", index.statement_layers);
-  write_record_member(sink, "blockLayers", index.block_layers);
-  write_record_member(sink, "selectorMemberships", index.selector_memberships);
-  write_record_member(sink, "orderNodes", index.order_nodes);
-  write_record_member(sink, "blockBindings", index.block_bindings);
-  write_member(sink, "namedLayerCount", index.named_layer_count);
-  write_member(sink, "anonymousLayerBlockCount", index.anonymous_layer_block_count);
-  write_member(sink, "unresolvedTopologyCount", index.unresolved_topology_count);
-  write_member(sink, "topologyComplete", index.topology_complete);
-  sink.end_object();
+void write_json(JsonSink& sink, const StyleLayerIndexV0& index) {
+  json_record::write_object(sink, index, LAYER_INDEX);
 }
 
-void write_json(json_writer::JsonSink& sink, const StyleContainerIndexV0& index) {
-  sink.begin_object();
-  write_record_member(sink, "containers", index.containers);
-  write_record_member(sink, "selectorMemberships", index.selector_memberships);
-  write_member(sink, "namedContainerCount", index.named_container_count);
-  write_member(sink, "anonymousContainerCount", index.anonymous_container_count);
-  sink.end_object();
+void write_json(JsonSink& sink, const StyleContainerIndexV0& index) {
+  json_record::write_object(sink, index, CONTAINER_INDEX);
 }
 
-void write_json(json_writer::JsonSink& sink, const StyleScopeRangeV0& range) {
-  sink.begin_object();
-  write_member(sink, "contextId", range.context_id);
-  write_member_or_null(sink, "rootSelector", range.root_selector);
-  write_member_or_null(sink, "limitSelector", range.limit_selector);
-  write_member(sink, "staticallyDerivable", range.statically_derivable);
-  sink.end_object();
+void write_json(JsonSink& sink, const StyleScopeRangeV0& range) {
+  json_record::write_object(sink, range, SCOPE_RANGE);
 }
 
-void write_json(json_writer::JsonSink& sink, const StyleScopeIndexV0& index) {
-  sink.begin_object();
-  write_record_member(sink, "scopes", index.scopes);
-  write_record_member(sink, "ranges", index.ranges);
-  write_record_member(sink, "selectorMemberships", index.selector_memberships);
-  write_member(sink, "scopedSelectorCount", index.scoped_selector_count);
-  write_member(sink, "unresolvedRangeCount", index.unresolved_range_count);
-  sink.end_object();
+void write_json(JsonSink& sink, const StyleScopeIndexV0& index) {
+  json_record::write_object(sink, index, SCOPE_INDEX);
 }
 
-void write_json(json_writer::JsonSink& sink, const StyleContextIndexV0& index) {
-  sink.begin_object();
-  write_member(sink, "schemaVersion", "0");
-  write_member(sink, "product", STYLE_CONTEXT_INDEX_PRODUCT);
-  write_record_member(sink, "layerIndex", index.layer_index);
-  write_record_member(sink, "containerIndex", index.container_index);
-  write_record_member(sink, "scopeIndex", index.scope_index);
-  write_member(sink, "selectorContextCount", index.selector_context_count);
-  sink.key("readySurfaces");
-  sink.begin_array();
-  for (const std::string_view surface :
-       {"layerIndex", "containerIndex", "scopeIndex", "selectorContextMembership"}) {
-    sink.string(surface);
-  }
-  sink.end_array();
-  sink.end_object();
+void write_json(JsonSink& sink, const StyleContextIndexV0& index) {
+  json_record::write_object(sink, index, CONTEXT_INDEX);
 }
 
 }  // namespace zavel_semantic::types

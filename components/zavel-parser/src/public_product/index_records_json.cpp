@@ -1,448 +1,330 @@
 #include "zavel-parser/src/public_product/index_records.hpp"
 
-#include "json_writer/src/json_writer.hpp"
+#include "json_record/src/record.hpp"
 #include "json_writer/src/members.hpp"
+#include "zavel-parser/src/public_product/index_record_fields.hpp"
 
 #include <nlohmann/json.hpp>
 
 namespace zavel_parser::public_product {
-namespace {
 
+using json_record::field;
+using json_record::omit_absent;
+using json_record::table;
 using json_writer::JsonSink;
 
-using json_writer::write_member;
-using json_writer::write_member_or_null;
-
-// Nested records and spans, and lists of them, go through their own
-// `write_json`.
-template <class Record>
-void write_member(JsonSink& sink, std::string_view key, const Record& record) {
-  json_writer::write_record_member(sink, key, record);
-}
-
-// An absent value leaves the key out.
-template <class Value>
-void write_member_if_present(JsonSink& sink, std::string_view key,
-                             const std::optional<Value>& value) {
-  if (value) write_member(sink, key, *value);
-}
-
-}  // namespace
+namespace {
 
 // -- Selectors ---------------------------------------------------------------
 
-void write_json(JsonSink& sink, const NestedSafetyCountsV0& record) {
-  sink.begin_object();
-  write_member(sink, "flat", record.flat);
-  write_member(sink, "bemSuffixSafe", record.bem_suffix_safe);
-  write_member(sink, "nestedUnsafe", record.nested_unsafe);
-  sink.end_object();
-}
+constexpr auto NESTED_SAFETY_COUNTS =
+    table<NestedSafetyCountsV0>(field("flat", &NestedSafetyCountsV0::flat),
+                                field("bemSuffixSafe", &NestedSafetyCountsV0::bem_suffix_safe),
+                                field("nestedUnsafe", &NestedSafetyCountsV0::nested_unsafe));
 
-void write_json(JsonSink& sink, const ParserIndexSelectorDefinitionFactV0& record) {
-  sink.begin_object();
-  write_member(sink, "name", record.name);
-  write_member(sink, "sourceOrder", record.source_order);
-  write_member(sink, "byteSpan", record.byte_span);
-  write_member(sink, "range", record.range);
-  write_member(sink, "ruleByteSpan", record.rule_byte_span);
-  write_member(sink, "ruleRange", record.rule_range);
-  write_member(sink, "fullSelector", record.full_selector);
-  write_member(sink, "declarations", record.declarations);
-  write_member(sink, "nestedSafetyKind", record.nested_safety_kind);
-  write_member_if_present(sink, "bemSuffixParentName", record.bem_suffix_parent_name);
-  write_member(sink, "underMedia", record.under_media);
-  write_member(sink, "underSupports", record.under_supports);
-  write_member(sink, "underLayer", record.under_layer);
-  sink.end_object();
-}
-
-void write_json(JsonSink& sink, const ParserIndexSelectorFactsV0& record) {
-  sink.begin_object();
-  write_member(sink, "names", record.names);
-  write_member(sink, "definitionFacts", record.definition_facts);
-  write_member(sink, "bemSuffixParentNames", record.bem_suffix_parent_names);
-  write_member(sink, "bemSuffixSafeNames", record.bem_suffix_safe_names);
-  write_member(sink, "nestedUnsafeNames", record.nested_unsafe_names);
-  write_member(sink, "selectorsWithValueRefsNames", record.selectors_with_value_refs_names);
-  write_member(sink, "selectorsWithAnimationRefNames", record.selectors_with_animation_ref_names);
-  write_member(sink, "selectorsWithAnimationNameRefNames",
-               record.selectors_with_animation_name_ref_names);
-  write_member(sink, "bemSuffixCount", record.bem_suffix_count);
-  write_member(sink, "nestedSafetyCounts", record.nested_safety_counts);
-  sink.end_object();
-}
+using SelectorDefinition = ParserIndexSelectorDefinitionFactV0;
+constexpr auto SELECTOR_DEFINITION = table<SelectorDefinition>(
+    field("name", &SelectorDefinition::name),
+    field("sourceOrder", &SelectorDefinition::source_order),
+    field("byteSpan", &SelectorDefinition::byte_span), field("range", &SelectorDefinition::range),
+    field("ruleByteSpan", &SelectorDefinition::rule_byte_span),
+    field("ruleRange", &SelectorDefinition::rule_range),
+    field("fullSelector", &SelectorDefinition::full_selector),
+    field("declarations", &SelectorDefinition::declarations),
+    fields::nested_safety<SelectorDefinition>(), fields::under_wrappers<SelectorDefinition>());
 
 // -- CSS Modules values ------------------------------------------------------
 
-void write_json(JsonSink& sink, const ParserIndexValueDeclFactV0& record) {
-  sink.begin_object();
-  write_member(sink, "name", record.name);
-  write_member(sink, "value", record.value);
-  write_member(sink, "sourceOrder", record.source_order);
-  write_member(sink, "byteSpan", record.byte_span);
-  write_member(sink, "range", record.range);
-  write_member(sink, "ruleByteSpan", record.rule_byte_span);
-  write_member(sink, "ruleRange", record.rule_range);
-  sink.end_object();
-}
+using ValueDecl = ParserIndexValueDeclFactV0;
+constexpr auto VALUE_DECL = table<ValueDecl>(
+    field("name", &ValueDecl::name), field("value", &ValueDecl::value),
+    field("sourceOrder", &ValueDecl::source_order), field("byteSpan", &ValueDecl::byte_span),
+    field("range", &ValueDecl::range), field("ruleByteSpan", &ValueDecl::rule_byte_span),
+    field("ruleRange", &ValueDecl::rule_range));
 
-void write_json(JsonSink& sink, const ParserIndexValueImportFactV0& record) {
-  sink.begin_object();
-  write_member(sink, "name", record.name);
-  write_member(sink, "importedName", record.imported_name);
-  write_member(sink, "from", record.from);
-  write_member(sink, "sourceOrder", record.source_order);
-  write_member(sink, "byteSpan", record.byte_span);
-  write_member(sink, "range", record.range);
-  write_member_if_present(sink, "importedNameByteSpan", record.imported_name_byte_span);
-  write_member_if_present(sink, "importedNameRange", record.imported_name_range);
-  write_member(sink, "ruleByteSpan", record.rule_byte_span);
-  write_member(sink, "ruleRange", record.rule_range);
-  sink.end_object();
-}
+using ValueImport = ParserIndexValueImportFactV0;
+constexpr auto VALUE_IMPORT = table<ValueImport>(
+    field("name", &ValueImport::name), field("importedName", &ValueImport::imported_name),
+    field("from", &ValueImport::from), field("sourceOrder", &ValueImport::source_order),
+    field("byteSpan", &ValueImport::byte_span), field("range", &ValueImport::range),
+    omit_absent("importedNameByteSpan", &ValueImport::imported_name_byte_span),
+    omit_absent("importedNameRange", &ValueImport::imported_name_range),
+    field("ruleByteSpan", &ValueImport::rule_byte_span),
+    field("ruleRange", &ValueImport::rule_range));
 
-void write_json(JsonSink& sink, const ParserIndexValueRefFactV0& record) {
-  sink.begin_object();
-  write_member(sink, "name", record.name);
-  write_member(sink, "source", record.source);
-  write_member(sink, "sourceOrder", record.source_order);
-  write_member(sink, "byteSpan", record.byte_span);
-  write_member(sink, "range", record.range);
-  sink.end_object();
-}
+using ValueRef = ParserIndexValueRefFactV0;
+constexpr auto VALUE_REF =
+    table<ValueRef>(field("name", &ValueRef::name), field("source", &ValueRef::source),
+                    field("sourceOrder", &ValueRef::source_order),
+                    field("byteSpan", &ValueRef::byte_span), field("range", &ValueRef::range));
 
-void write_json(JsonSink& sink, const ParserIndexValueFactsV0& record) {
-  sink.begin_object();
-  write_member(sink, "declNames", record.decl_names);
-  write_member(sink, "declFacts", record.decl_facts);
-  write_member(sink, "declNamesWithLocalRefs", record.decl_names_with_local_refs);
-  write_member(sink, "declNamesWithImportedRefs", record.decl_names_with_imported_refs);
-  write_member(sink, "importNames", record.import_names);
-  write_member(sink, "importFacts", record.import_facts);
-  write_member(sink, "importSources", record.import_sources);
-  write_member(sink, "importAliasCount", record.import_alias_count);
-  write_member(sink, "refNames", record.ref_names);
-  write_member(sink, "refFacts", record.ref_facts);
-  write_member(sink, "localRefNames", record.local_ref_names);
-  write_member(sink, "importedRefNames", record.imported_ref_names);
-  write_member(sink, "importedRefSources", record.imported_ref_sources);
-  write_member(sink, "declarationRefNames", record.declaration_ref_names);
-  write_member(sink, "declarationImportedRefSources", record.declaration_imported_ref_sources);
-  write_member(sink, "valueDeclRefNames", record.value_decl_ref_names);
-  write_member(sink, "valueDeclImportedRefSources", record.value_decl_imported_ref_sources);
-  write_member(sink, "selectorsWithRefsNames", record.selectors_with_refs_names);
-  write_member(sink, "selectorsWithLocalRefsNames", record.selectors_with_local_refs_names);
-  write_member(sink, "selectorsWithImportedRefsNames", record.selectors_with_imported_refs_names);
-  write_member(sink, "selectorsWithRefsUnderMediaNames",
-               record.selectors_with_refs_under_media_names);
-  write_member(sink, "selectorsWithRefsUnderSupportsNames",
-               record.selectors_with_refs_under_supports_names);
-  write_member(sink, "selectorsWithRefsUnderLayerNames",
-               record.selectors_with_refs_under_layer_names);
-  write_member(sink, "selectorsWithLocalRefsUnderMediaNames",
-               record.selectors_with_local_refs_under_media_names);
-  write_member(sink, "selectorsWithLocalRefsUnderSupportsNames",
-               record.selectors_with_local_refs_under_supports_names);
-  write_member(sink, "selectorsWithLocalRefsUnderLayerNames",
-               record.selectors_with_local_refs_under_layer_names);
-  write_member(sink, "selectorsWithImportedRefsUnderMediaNames",
-               record.selectors_with_imported_refs_under_media_names);
-  write_member(sink, "selectorsWithImportedRefsUnderSupportsNames",
-               record.selectors_with_imported_refs_under_supports_names);
-  write_member(sink, "selectorsWithImportedRefsUnderLayerNames",
-               record.selectors_with_imported_refs_under_layer_names);
-  sink.end_object();
-}
+using Values = ParserIndexValueFactsV0;
+constexpr auto VALUES = table<Values>(
+    field("declNames", &Values::decl_names), field("declFacts", &Values::decl_facts),
+    field("declNamesWithLocalRefs", &Values::decl_names_with_local_refs),
+    field("declNamesWithImportedRefs", &Values::decl_names_with_imported_refs),
+    field("importNames", &Values::import_names), field("importFacts", &Values::import_facts),
+    field("importSources", &Values::import_sources),
+    field("importAliasCount", &Values::import_alias_count), field("refNames", &Values::ref_names),
+    field("refFacts", &Values::ref_facts), fields::value_reference_names<Values>());
 
 // -- Custom properties -------------------------------------------------------
 
-void write_json(JsonSink& sink, const ParserIndexAtRuleContextV0& record) {
-  sink.begin_object();
-  write_member(sink, "name", record.name);
-  write_member(sink, "params", record.params);
-  write_member(sink, "byteSpan", record.byte_span);
-  write_member(sink, "range", record.range);
-  sink.end_object();
+using AtRuleContext = ParserIndexAtRuleContextV0;
+constexpr auto AT_RULE_CONTEXT = table<AtRuleContext>(
+    field("name", &AtRuleContext::name), field("params", &AtRuleContext::params),
+    field("byteSpan", &AtRuleContext::byte_span), field("range", &AtRuleContext::range));
+
+// The selectors and at-rules around a custom property declaration or
+// reference.
+template <class R> constexpr auto custom_property_context() {
+  return json_record::group(field("selectorContexts", &R::selector_contexts),
+                            field("wrapperAtRules", &R::wrapper_at_rules),
+                            fields::under_wrappers<R>());
 }
 
-void write_json(JsonSink& sink, const ParserIndexCustomPropertyDeclFactV0& record) {
-  sink.begin_object();
-  write_member(sink, "name", record.name);
-  write_member(sink, "value", record.value);
-  write_member(sink, "sourceOrder", record.source_order);
-  write_member(sink, "byteSpan", record.byte_span);
-  write_member(sink, "range", record.range);
-  write_member(sink, "ruleByteSpan", record.rule_byte_span);
-  write_member(sink, "ruleRange", record.rule_range);
-  write_member(sink, "selectorContexts", record.selector_contexts);
-  write_member(sink, "wrapperAtRules", record.wrapper_at_rules);
-  write_member(sink, "underMedia", record.under_media);
-  write_member(sink, "underSupports", record.under_supports);
-  write_member(sink, "underLayer", record.under_layer);
-  sink.end_object();
-}
+using CustomPropertyDecl = ParserIndexCustomPropertyDeclFactV0;
+constexpr auto CUSTOM_PROPERTY_DECL = table<CustomPropertyDecl>(
+    field("name", &CustomPropertyDecl::name), field("value", &CustomPropertyDecl::value),
+    field("sourceOrder", &CustomPropertyDecl::source_order),
+    field("byteSpan", &CustomPropertyDecl::byte_span), field("range", &CustomPropertyDecl::range),
+    field("ruleByteSpan", &CustomPropertyDecl::rule_byte_span),
+    field("ruleRange", &CustomPropertyDecl::rule_range),
+    custom_property_context<CustomPropertyDecl>());
 
-void write_json(JsonSink& sink, const ParserIndexCustomPropertyRefFactV0& record) {
-  sink.begin_object();
-  write_member(sink, "name", record.name);
-  write_member(sink, "sourceOrder", record.source_order);
-  write_member(sink, "byteSpan", record.byte_span);
-  write_member(sink, "range", record.range);
-  write_member(sink, "selectorContexts", record.selector_contexts);
-  write_member(sink, "wrapperAtRules", record.wrapper_at_rules);
-  write_member(sink, "underMedia", record.under_media);
-  write_member(sink, "underSupports", record.under_supports);
-  write_member(sink, "underLayer", record.under_layer);
-  sink.end_object();
-}
-
-void write_json(JsonSink& sink, const ParserIndexCustomPropertyFactsV0& record) {
-  sink.begin_object();
-  write_member(sink, "declNames", record.decl_names);
-  write_member(sink, "declFacts", record.decl_facts);
-  write_member(sink, "declContextSelectors", record.decl_context_selectors);
-  write_member(sink, "declNamesUnderMedia", record.decl_names_under_media);
-  write_member(sink, "declNamesUnderSupports", record.decl_names_under_supports);
-  write_member(sink, "declNamesUnderLayer", record.decl_names_under_layer);
-  write_member(sink, "refNames", record.ref_names);
-  write_member(sink, "refFacts", record.ref_facts);
-  write_member(sink, "selectorsWithRefsNames", record.selectors_with_refs_names);
-  write_member(sink, "selectorsWithRefsUnderMediaNames",
-               record.selectors_with_refs_under_media_names);
-  write_member(sink, "selectorsWithRefsUnderSupportsNames",
-               record.selectors_with_refs_under_supports_names);
-  write_member(sink, "selectorsWithRefsUnderLayerNames",
-               record.selectors_with_refs_under_layer_names);
-  sink.end_object();
-}
+using CustomPropertyRef = ParserIndexCustomPropertyRefFactV0;
+constexpr auto CUSTOM_PROPERTY_REF = table<CustomPropertyRef>(
+    field("name", &CustomPropertyRef::name), field("sourceOrder", &CustomPropertyRef::source_order),
+    field("byteSpan", &CustomPropertyRef::byte_span), field("range", &CustomPropertyRef::range),
+    custom_property_context<CustomPropertyRef>());
 
 // -- Sass --------------------------------------------------------------------
 
-void write_json(JsonSink& sink, const ParserIndexSassSymbolDeclFactV0& record) {
-  sink.begin_object();
-  write_member(sink, "symbolKind", record.symbol_kind);
-  write_member(sink, "name", record.name);
-  write_member(sink, "role", record.role);
-  write_member(sink, "byteSpan", record.byte_span);
-  write_member(sink, "range", record.range);
-  sink.end_object();
-}
+using SassSymbolDecl = ParserIndexSassSymbolDeclFactV0;
+constexpr auto SASS_SYMBOL_DECL = table<SassSymbolDecl>(
+    field("symbolKind", &SassSymbolDecl::symbol_kind), field("name", &SassSymbolDecl::name),
+    field("role", &SassSymbolDecl::role), field("byteSpan", &SassSymbolDecl::byte_span),
+    field("range", &SassSymbolDecl::range));
 
-void write_json(JsonSink& sink, const ParserIndexSassSelectorSymbolFactV0& record) {
-  sink.begin_object();
-  write_member(sink, "selectorName", record.selector_name);
-  write_member(sink, "symbolKind", record.symbol_kind);
-  write_member(sink, "name", record.name);
-  write_member_or_null(sink, "namespace", record.namespace_name);
-  write_member(sink, "role", record.role);
-  write_member(sink, "resolution", record.resolution);
-  write_member(sink, "byteSpan", record.byte_span);
-  write_member(sink, "range", record.range);
-  sink.end_object();
-}
+using SassModuleUse = ParserIndexSassModuleUseFactV0;
+constexpr auto SASS_MODULE_USE = table<SassModuleUse>(
+    field("source", &SassModuleUse::source), field("namespaceKind", &SassModuleUse::namespace_kind),
+    field("namespace", &SassModuleUse::namespace_name),
+    field("byteSpan", &SassModuleUse::byte_span), field("range", &SassModuleUse::range));
 
-void write_json(JsonSink& sink, const ParserIndexSassModuleUseFactV0& record) {
-  sink.begin_object();
-  write_member(sink, "source", record.source);
-  write_member(sink, "namespaceKind", record.namespace_kind);
-  write_member_or_null(sink, "namespace", record.namespace_name);
-  write_member(sink, "byteSpan", record.byte_span);
-  write_member(sink, "range", record.range);
-  sink.end_object();
-}
+constexpr auto SASS_MODULE_FORWARD_MEMBER = table<ParserIndexSassModuleForwardMemberV0>(
+    field("name", &ParserIndexSassModuleForwardMemberV0::name),
+    field("symbolKind", &ParserIndexSassModuleForwardMemberV0::symbol_kind));
 
-void write_json(JsonSink& sink, const ParserIndexSassModuleForwardMemberV0& record) {
-  sink.begin_object();
-  write_member(sink, "name", record.name);
-  write_member_or_null(sink, "symbolKind", record.symbol_kind);
-  sink.end_object();
-}
+using SassModuleForward = ParserIndexSassModuleForwardFactV0;
+constexpr auto SASS_MODULE_FORWARD = table<SassModuleForward>(
+    field("source", &SassModuleForward::source), field("prefix", &SassModuleForward::prefix),
+    field("visibilityKind", &SassModuleForward::visibility_kind),
+    field("visibilityMembers", &SassModuleForward::visibility_members),
+    field("byteSpan", &SassModuleForward::byte_span), field("range", &SassModuleForward::range),
+    field("ruleByteSpan", &SassModuleForward::rule_byte_span),
+    field("ruleRange", &SassModuleForward::rule_range));
 
-void write_json(JsonSink& sink, const ParserIndexSassModuleForwardFactV0& record) {
-  sink.begin_object();
-  write_member(sink, "source", record.source);
-  write_member(sink, "prefix", record.prefix);
-  write_member(sink, "visibilityKind", record.visibility_kind);
-  write_member(sink, "visibilityMembers", record.visibility_members);
-  write_member(sink, "byteSpan", record.byte_span);
-  write_member(sink, "range", record.range);
-  write_member(sink, "ruleByteSpan", record.rule_byte_span);
-  write_member(sink, "ruleRange", record.rule_range);
-  sink.end_object();
-}
+using SassResolution = ParserIndexSassSameFileResolutionFactsV0;
+constexpr auto SASS_SAME_FILE_RESOLUTION = table<SassResolution>(
+    field("resolvedVariableRefNames", &SassResolution::resolved_variable_ref_names),
+    field("unresolvedVariableRefNames", &SassResolution::unresolved_variable_ref_names),
+    field("resolvedMixinIncludeNames", &SassResolution::resolved_mixin_include_names),
+    field("unresolvedMixinIncludeNames", &SassResolution::unresolved_mixin_include_names),
+    field("resolvedFunctionCallNames", &SassResolution::resolved_function_call_names));
 
-void write_json(JsonSink& sink, const ParserIndexSassSameFileResolutionFactsV0& record) {
-  sink.begin_object();
-  write_member(sink, "resolvedVariableRefNames", record.resolved_variable_ref_names);
-  write_member(sink, "unresolvedVariableRefNames", record.unresolved_variable_ref_names);
-  write_member(sink, "resolvedMixinIncludeNames", record.resolved_mixin_include_names);
-  write_member(sink, "unresolvedMixinIncludeNames", record.unresolved_mixin_include_names);
-  write_member(sink, "resolvedFunctionCallNames", record.resolved_function_call_names);
-  sink.end_object();
-}
-
-void write_json(JsonSink& sink, const ParserIndexSassFactsV0& record) {
-  sink.begin_object();
-  write_member(sink, "variableDeclNames", record.variable_decl_names);
-  write_member(sink, "symbolDeclFacts", record.symbol_decl_facts);
-  write_member(sink, "variableParameterNames", record.variable_parameter_names);
-  write_member(sink, "variableRefNames", record.variable_ref_names);
-  write_member(sink, "selectorsWithVariableRefsNames", record.selectors_with_variable_refs_names);
-  write_member(sink, "selectorsWithResolvedVariableRefsNames",
-               record.selectors_with_resolved_variable_refs_names);
-  write_member(sink, "selectorsWithUnresolvedVariableRefsNames",
-               record.selectors_with_unresolved_variable_refs_names);
-  write_member(sink, "mixinDeclNames", record.mixin_decl_names);
-  write_member(sink, "mixinIncludeNames", record.mixin_include_names);
-  write_member(sink, "selectorsWithMixinIncludesNames", record.selectors_with_mixin_includes_names);
-  write_member(sink, "selectorsWithResolvedMixinIncludesNames",
-               record.selectors_with_resolved_mixin_includes_names);
-  write_member(sink, "selectorsWithUnresolvedMixinIncludesNames",
-               record.selectors_with_unresolved_mixin_includes_names);
-  write_member(sink, "functionDeclNames", record.function_decl_names);
-  write_member(sink, "functionCallNames", record.function_call_names);
-  write_member(sink, "selectorsWithFunctionCallsNames", record.selectors_with_function_calls_names);
-  write_member(sink, "selectorSymbolFacts", record.selector_symbol_facts);
-  write_member(sink, "moduleUseSources", record.module_use_sources);
-  write_member(sink, "moduleUseEdges", record.module_use_edges);
-  write_member(sink, "moduleForwardSources", record.module_forward_sources);
-  write_member(sink, "moduleForwardEdges", record.module_forward_edges);
-  write_member(sink, "moduleImportSources", record.module_import_sources);
-  write_member(sink, "sameFileResolution", record.same_file_resolution);
-  sink.end_object();
-}
+using Sass = ParserIndexSassFactsV0;
+constexpr auto SASS = table<Sass>(
+    field("variableDeclNames", &Sass::variable_decl_names),
+    field("symbolDeclFacts", &Sass::symbol_decl_facts),
+    field("variableParameterNames", &Sass::variable_parameter_names),
+    field("variableRefNames", &Sass::variable_ref_names),
+    field("selectorsWithVariableRefsNames", &Sass::selectors_with_variable_refs_names),
+    field("selectorsWithResolvedVariableRefsNames",
+          &Sass::selectors_with_resolved_variable_refs_names),
+    field("selectorsWithUnresolvedVariableRefsNames",
+          &Sass::selectors_with_unresolved_variable_refs_names),
+    field("mixinDeclNames", &Sass::mixin_decl_names),
+    field("mixinIncludeNames", &Sass::mixin_include_names),
+    field("selectorsWithMixinIncludesNames", &Sass::selectors_with_mixin_includes_names),
+    field("selectorsWithResolvedMixinIncludesNames",
+          &Sass::selectors_with_resolved_mixin_includes_names),
+    field("selectorsWithUnresolvedMixinIncludesNames",
+          &Sass::selectors_with_unresolved_mixin_includes_names),
+    field("functionDeclNames", &Sass::function_decl_names),
+    field("functionCallNames", &Sass::function_call_names),
+    field("selectorsWithFunctionCallsNames", &Sass::selectors_with_function_calls_names),
+    field("selectorSymbolFacts", &Sass::selector_symbol_facts),
+    field("moduleUseSources", &Sass::module_use_sources),
+    field("moduleUseEdges", &Sass::module_use_edges),
+    field("moduleForwardSources", &Sass::module_forward_sources),
+    field("moduleForwardEdges", &Sass::module_forward_edges),
+    field("moduleImportSources", &Sass::module_import_sources),
+    field("sameFileResolution", &Sass::same_file_resolution));
 
 // -- Keyframes ---------------------------------------------------------------
 
-void write_json(JsonSink& sink, const ParserIndexKeyframesDeclFactV0& record) {
-  sink.begin_object();
-  write_member(sink, "name", record.name);
-  write_member(sink, "sourceOrder", record.source_order);
-  write_member(sink, "byteSpan", record.byte_span);
-  write_member(sink, "range", record.range);
-  write_member(sink, "ruleByteSpan", record.rule_byte_span);
-  write_member(sink, "ruleRange", record.rule_range);
-  sink.end_object();
-}
+using KeyframesDecl = ParserIndexKeyframesDeclFactV0;
+constexpr auto KEYFRAMES_DECL = table<KeyframesDecl>(
+    field("name", &KeyframesDecl::name), field("sourceOrder", &KeyframesDecl::source_order),
+    field("byteSpan", &KeyframesDecl::byte_span), field("range", &KeyframesDecl::range),
+    field("ruleByteSpan", &KeyframesDecl::rule_byte_span),
+    field("ruleRange", &KeyframesDecl::rule_range));
 
-void write_json(JsonSink& sink, const ParserIndexAnimationNameRefFactV0& record) {
-  sink.begin_object();
-  write_member(sink, "name", record.name);
-  write_member(sink, "property", record.property);
-  write_member(sink, "sourceOrder", record.source_order);
-  write_member(sink, "byteSpan", record.byte_span);
-  write_member(sink, "range", record.range);
-  sink.end_object();
-}
+using AnimationNameRef = ParserIndexAnimationNameRefFactV0;
+constexpr auto ANIMATION_NAME_REF = table<AnimationNameRef>(
+    field("name", &AnimationNameRef::name), field("property", &AnimationNameRef::property),
+    field("sourceOrder", &AnimationNameRef::source_order),
+    field("byteSpan", &AnimationNameRef::byte_span), field("range", &AnimationNameRef::range));
 
-void write_json(JsonSink& sink, const ParserIndexKeyframesFactsV0& record) {
-  sink.begin_object();
-  write_member(sink, "names", record.names);
-  write_member(sink, "declFacts", record.decl_facts);
-  write_member(sink, "namesUnderMedia", record.names_under_media);
-  write_member(sink, "namesUnderSupports", record.names_under_supports);
-  write_member(sink, "namesUnderLayer", record.names_under_layer);
-  write_member(sink, "animationRefNames", record.animation_ref_names);
-  write_member(sink, "animationNameRefNames", record.animation_name_ref_names);
-  write_member(sink, "refFacts", record.ref_facts);
-  write_member(sink, "selectorsWithAnimationRefNames", record.selectors_with_animation_ref_names);
-  write_member(sink, "selectorsWithAnimationNameRefNames",
-               record.selectors_with_animation_name_ref_names);
-  write_member(sink, "selectorsWithAnimationRefsUnderMediaNames",
-               record.selectors_with_animation_refs_under_media_names);
-  write_member(sink, "selectorsWithAnimationRefsUnderSupportsNames",
-               record.selectors_with_animation_refs_under_supports_names);
-  write_member(sink, "selectorsWithAnimationRefsUnderLayerNames",
-               record.selectors_with_animation_refs_under_layer_names);
-  write_member(sink, "selectorsWithAnimationNameRefsUnderMediaNames",
-               record.selectors_with_animation_name_refs_under_media_names);
-  write_member(sink, "selectorsWithAnimationNameRefsUnderSupportsNames",
-               record.selectors_with_animation_name_refs_under_supports_names);
-  write_member(sink, "selectorsWithAnimationNameRefsUnderLayerNames",
-               record.selectors_with_animation_name_refs_under_layer_names);
-  sink.end_object();
-}
+using Keyframes = ParserIndexKeyframesFactsV0;
+constexpr auto KEYFRAMES =
+    table<Keyframes>(field("names", &Keyframes::names), field("declFacts", &Keyframes::decl_facts),
+                     fields::keyframes_names<Keyframes>(), field("refFacts", &Keyframes::ref_facts),
+                     fields::animation_selector_names<Keyframes>());
 
 // -- Composes ----------------------------------------------------------------
 
-void write_json(JsonSink& sink, const ParserIndexComposesClassTokenV0& record) {
-  sink.begin_object();
-  write_member(sink, "className", record.class_name);
-  write_member(sink, "byteSpan", record.byte_span);
-  write_member(sink, "range", record.range);
-  sink.end_object();
-}
+using ComposesClassToken = ParserIndexComposesClassTokenV0;
+constexpr auto COMPOSES_CLASS_TOKEN = table<ComposesClassToken>(
+    field("className", &ComposesClassToken::class_name),
+    field("byteSpan", &ComposesClassToken::byte_span), field("range", &ComposesClassToken::range));
 
-void write_json(JsonSink& sink, const ParserIndexComposesEdgeFactV0& record) {
-  sink.begin_object();
-  write_member(sink, "kind", record.kind);
-  write_member(sink, "ownerSelectorNames", record.owner_selector_names);
-  write_member(sink, "targetNames", record.target_names);
-  write_member_or_null(sink, "importSource", record.import_source);
-  write_member(sink, "classTokens", record.class_tokens);
-  write_member(sink, "byteSpan", record.byte_span);
-  write_member(sink, "range", record.range);
-  sink.end_object();
-}
+using ComposesEdge = ParserIndexComposesEdgeFactV0;
+constexpr auto COMPOSES_EDGE = table<ComposesEdge>(
+    field("kind", &ComposesEdge::kind),
+    field("ownerSelectorNames", &ComposesEdge::owner_selector_names),
+    field("targetNames", &ComposesEdge::target_names),
+    field("importSource", &ComposesEdge::import_source),
+    field("classTokens", &ComposesEdge::class_tokens), field("byteSpan", &ComposesEdge::byte_span),
+    field("range", &ComposesEdge::range));
 
-void write_json(JsonSink& sink, const ParserIndexComposesFactsV0& record) {
-  sink.begin_object();
-  write_member(sink, "edges", record.edges);
-  write_member(sink, "selectorsWithComposesNames", record.selectors_with_composes_names);
-  write_member(sink, "selectorsWithComposesUnderMediaNames",
-               record.selectors_with_composes_under_media_names);
-  write_member(sink, "selectorsWithComposesUnderSupportsNames",
-               record.selectors_with_composes_under_supports_names);
-  write_member(sink, "selectorsWithComposesUnderLayerNames",
-               record.selectors_with_composes_under_layer_names);
-  write_member(sink, "localSelectorNames", record.local_selector_names);
-  write_member(sink, "importedSelectorNames", record.imported_selector_names);
-  write_member(sink, "globalSelectorNames", record.global_selector_names);
-  write_member(sink, "localSelectorNamesUnderMedia", record.local_selector_names_under_media);
-  write_member(sink, "localSelectorNamesUnderSupports", record.local_selector_names_under_supports);
-  write_member(sink, "localSelectorNamesUnderLayer", record.local_selector_names_under_layer);
-  write_member(sink, "importedSelectorNamesUnderMedia", record.imported_selector_names_under_media);
-  write_member(sink, "importedSelectorNamesUnderSupports",
-               record.imported_selector_names_under_supports);
-  write_member(sink, "importedSelectorNamesUnderLayer", record.imported_selector_names_under_layer);
-  write_member(sink, "globalSelectorNamesUnderMedia", record.global_selector_names_under_media);
-  write_member(sink, "globalSelectorNamesUnderSupports",
-               record.global_selector_names_under_supports);
-  write_member(sink, "globalSelectorNamesUnderLayer", record.global_selector_names_under_layer);
-  write_member(sink, "importSources", record.import_sources);
-  write_member(sink, "importSourcesUnderMedia", record.import_sources_under_media);
-  write_member(sink, "importSourcesUnderSupports", record.import_sources_under_supports);
-  write_member(sink, "importSourcesUnderLayer", record.import_sources_under_layer);
-  write_member(sink, "classNameCount", record.class_name_count);
-  write_member(sink, "localClassNameCount", record.local_class_name_count);
-  write_member(sink, "importedClassNameCount", record.imported_class_name_count);
-  write_member(sink, "globalClassNameCount", record.global_class_name_count);
-  sink.end_object();
-}
+constexpr auto COMPOSES =
+    table<ParserIndexComposesFactsV0>(field("edges", &ParserIndexComposesFactsV0::edges),
+                                      fields::composes_names<ParserIndexComposesFactsV0>());
 
 // -- Wrappers and the root ---------------------------------------------------
 
+using Wrappers = ParserIndexWrapperFactsV0;
+constexpr auto WRAPPERS =
+    table<Wrappers>(field("selectorsUnderMediaNames", &Wrappers::selectors_under_media_names),
+                    field("selectorsUnderSupportsNames", &Wrappers::selectors_under_supports_names),
+                    field("selectorsUnderLayerNames", &Wrappers::selectors_under_layer_names));
+
+using Summary = ParserIndexSummaryV0;
+constexpr auto SUMMARY = table<Summary>(
+    field("schemaVersion", &Summary::schema_version), field("language", &Summary::language),
+    field("selectors", &Summary::selectors), field("values", &Summary::values),
+    field("customProperties", &Summary::custom_properties), field("sass", &Summary::sass),
+    field("keyframes", &Summary::keyframes), field("composes", &Summary::composes),
+    field("wrappers", &Summary::wrappers));
+
+}  // namespace
+
+void write_json(JsonSink& sink, const NestedSafetyCountsV0& record) {
+  json_record::write_object(sink, record, NESTED_SAFETY_COUNTS);
+}
+
+void write_json(JsonSink& sink, const ParserIndexSelectorDefinitionFactV0& record) {
+  json_record::write_object(sink, record, SELECTOR_DEFINITION);
+}
+
+void write_json(JsonSink& sink, const ParserIndexSelectorFactsV0& record) {
+  json_record::write_object(sink, record, fields::SELECTOR_FACTS<ParserIndexSelectorFactsV0>);
+}
+
+void write_json(JsonSink& sink, const ParserIndexValueDeclFactV0& record) {
+  json_record::write_object(sink, record, VALUE_DECL);
+}
+
+void write_json(JsonSink& sink, const ParserIndexValueImportFactV0& record) {
+  json_record::write_object(sink, record, VALUE_IMPORT);
+}
+
+void write_json(JsonSink& sink, const ParserIndexValueRefFactV0& record) {
+  json_record::write_object(sink, record, VALUE_REF);
+}
+
+void write_json(JsonSink& sink, const ParserIndexValueFactsV0& record) {
+  json_record::write_object(sink, record, VALUES);
+}
+
+void write_json(JsonSink& sink, const ParserIndexAtRuleContextV0& record) {
+  json_record::write_object(sink, record, AT_RULE_CONTEXT);
+}
+
+void write_json(JsonSink& sink, const ParserIndexCustomPropertyDeclFactV0& record) {
+  json_record::write_object(sink, record, CUSTOM_PROPERTY_DECL);
+}
+
+void write_json(JsonSink& sink, const ParserIndexCustomPropertyRefFactV0& record) {
+  json_record::write_object(sink, record, CUSTOM_PROPERTY_REF);
+}
+
+void write_json(JsonSink& sink, const ParserIndexCustomPropertyFactsV0& record) {
+  json_record::write_object(sink, record,
+                            fields::CUSTOM_PROPERTY_FACTS<ParserIndexCustomPropertyFactsV0>);
+}
+
+void write_json(JsonSink& sink, const ParserIndexSassSymbolDeclFactV0& record) {
+  json_record::write_object(sink, record, SASS_SYMBOL_DECL);
+}
+
+void write_json(JsonSink& sink, const ParserIndexSassSelectorSymbolFactV0& record) {
+  json_record::write_object(sink, record,
+                            fields::SASS_SELECTOR_SYMBOL_FACT<ParserIndexSassSelectorSymbolFactV0>);
+}
+
+void write_json(JsonSink& sink, const ParserIndexSassModuleUseFactV0& record) {
+  json_record::write_object(sink, record, SASS_MODULE_USE);
+}
+
+void write_json(JsonSink& sink, const ParserIndexSassModuleForwardMemberV0& record) {
+  json_record::write_object(sink, record, SASS_MODULE_FORWARD_MEMBER);
+}
+
+void write_json(JsonSink& sink, const ParserIndexSassModuleForwardFactV0& record) {
+  json_record::write_object(sink, record, SASS_MODULE_FORWARD);
+}
+
+void write_json(JsonSink& sink, const ParserIndexSassSameFileResolutionFactsV0& record) {
+  json_record::write_object(sink, record, SASS_SAME_FILE_RESOLUTION);
+}
+
+void write_json(JsonSink& sink, const ParserIndexSassFactsV0& record) {
+  json_record::write_object(sink, record, SASS);
+}
+
+void write_json(JsonSink& sink, const ParserIndexKeyframesDeclFactV0& record) {
+  json_record::write_object(sink, record, KEYFRAMES_DECL);
+}
+
+void write_json(JsonSink& sink, const ParserIndexAnimationNameRefFactV0& record) {
+  json_record::write_object(sink, record, ANIMATION_NAME_REF);
+}
+
+void write_json(JsonSink& sink, const ParserIndexKeyframesFactsV0& record) {
+  json_record::write_object(sink, record, KEYFRAMES);
+}
+
+void write_json(JsonSink& sink, const ParserIndexComposesClassTokenV0& record) {
+  json_record::write_object(sink, record, COMPOSES_CLASS_TOKEN);
+}
+
+void write_json(JsonSink& sink, const ParserIndexComposesEdgeFactV0& record) {
+  json_record::write_object(sink, record, COMPOSES_EDGE);
+}
+
+void write_json(JsonSink& sink, const ParserIndexComposesFactsV0& record) {
+  json_record::write_object(sink, record, COMPOSES);
+}
+
 void write_json(JsonSink& sink, const ParserIndexWrapperFactsV0& record) {
-  sink.begin_object();
-  write_member(sink, "selectorsUnderMediaNames", record.selectors_under_media_names);
-  write_member(sink, "selectorsUnderSupportsNames", record.selectors_under_supports_names);
-  write_member(sink, "selectorsUnderLayerNames", record.selectors_under_layer_names);
-  sink.end_object();
+  json_record::write_object(sink, record, WRAPPERS);
 }
 
 void write_json(JsonSink& sink, const ParserIndexSummaryV0& record) {
-  sink.begin_object();
-  write_member(sink, "schemaVersion", record.schema_version);
-  write_member(sink, "language", record.language);
-  write_member(sink, "selectors", record.selectors);
-  write_member(sink, "values", record.values);
-  write_member(sink, "customProperties", record.custom_properties);
-  write_member(sink, "sass", record.sass);
-  write_member(sink, "keyframes", record.keyframes);
-  write_member(sink, "composes", record.composes);
-  write_member(sink, "wrappers", record.wrappers);
-  sink.end_object();
+  json_record::write_object(sink, record, SUMMARY);
 }
 
 nlohmann::ordered_json to_json(const ParserIndexSummaryV0& record) {

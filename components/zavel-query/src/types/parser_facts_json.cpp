@@ -1,161 +1,169 @@
 #include "zavel-query/src/types/parser_facts.hpp"
 
-#include "json_writer/src/json_writer.hpp"
+#include "json_record/src/record.hpp"
 #include "json_writer/src/members.hpp"
 
 #include <nlohmann/json.hpp>
 
-namespace zavel_query::types {
+// The parser keeps its style-facts records in memory only; their JSON form is
+// the query layer's. The writers are found by argument-dependent lookup from
+// the field tables, so they sit in the records' own namespace, file-local.
+namespace zavel_parser::summaries {
+
+using json_record::field;
+using json_record::table;
+using json_writer::JsonSink;
+
 namespace {
 
-using json_writer::JsonSink;
-using json_writer::write_member;
-using json_writer::write_member_or_null;
+using ValueImportEdge = ZavelParserCssModuleValueImportEdgeFactV0;
+constexpr auto VALUE_IMPORT_EDGE =
+    table<ValueImportEdge>(field("remoteName", &ValueImportEdge::remote_name),
+                           field("localName", &ValueImportEdge::local_name),
+                           field("importSource", &ValueImportEdge::import_source));
 
-void write_record(JsonSink& sink, const ZavelQueryCssModuleValueImportEdgeFactV0& edge);
-void write_record(JsonSink& sink, const ZavelQueryCssModuleValueDefinitionEdgeFactV0& edge);
-void write_record(JsonSink& sink, const ZavelQueryCssModuleComposesEdgeFactV0& edge);
-void write_record(JsonSink& sink, const ZavelQueryIcssImportEdgeFactV0& edge);
-void write_record(JsonSink& sink, const ZavelQueryIcssExportEdgeFactV0& edge);
-void write_record(JsonSink& sink, const ZavelQuerySassSymbolFactV0& symbol);
-void write_record(JsonSink& sink, const ZavelQuerySassSymbolResolutionEdgeV0& edge);
-void write_record(JsonSink& sink, const ZavelQuerySassSymbolResolutionV0& resolution);
-void write_record(JsonSink& sink, const ZavelQuerySassModuleEdgeFactV0& edge);
+using ValueDefinitionEdge = ZavelParserCssModuleValueDefinitionEdgeFactV0;
+constexpr auto VALUE_DEFINITION_EDGE =
+    table<ValueDefinitionEdge>(field("definitionName", &ValueDefinitionEdge::definition_name),
+                               field("referenceNames", &ValueDefinitionEdge::reference_names));
 
-// One member of a record: names and counts as plain values, records and
-// lists of records through `write_record`.
-void write_field(JsonSink& sink, std::string_view key, const std::vector<std::string>& names) {
-  write_member(sink, key, names);
-}
+using ComposesEdge = ZavelParserCssModuleComposesEdgeFactV0;
+constexpr auto COMPOSES_EDGE =
+    table<ComposesEdge>(field("kind", &ComposesEdge::kind),
+                        field("ownerSelectorNames", &ComposesEdge::owner_selector_names),
+                        field("targetNames", &ComposesEdge::target_names),
+                        field("importSource", &ComposesEdge::import_source));
 
-void write_field(JsonSink& sink, std::string_view key, uint64_t count) {
-  write_member(sink, key, count);
-}
+using IcssImportEdge = ZavelParserIcssImportEdgeFactV0;
+constexpr auto ICSS_IMPORT_EDGE =
+    table<IcssImportEdge>(field("localName", &IcssImportEdge::local_name),
+                          field("remoteName", &IcssImportEdge::remote_name),
+                          field("importSource", &IcssImportEdge::import_source));
 
-void write_field(JsonSink& sink, std::string_view key,
-                 const ZavelQuerySassSymbolResolutionV0& resolution) {
-  sink.key(key);
-  write_record(sink, resolution);
-}
+using IcssExportEdge = ZavelParserIcssExportEdgeFactV0;
+constexpr auto ICSS_EXPORT_EDGE =
+    table<IcssExportEdge>(field("exportName", &IcssExportEdge::export_name),
+                          field("referenceNames", &IcssExportEdge::reference_names));
 
-template <class Record>
-void write_field(JsonSink& sink, std::string_view key, const std::vector<Record>& records) {
-  sink.key(key);
-  sink.begin_array();
-  for (const Record& record : records) write_record(sink, record);
-  sink.end_array();
-}
+using SassSymbol = ZavelParserSassSymbolFactV0;
+constexpr auto SASS_SYMBOL = table<SassSymbol>(
+    field("kind", &SassSymbol::kind), field("symbolKind", &SassSymbol::symbol_kind),
+    field("name", &SassSymbol::name), field("role", &SassSymbol::role),
+    field("namespace", &SassSymbol::namespace_name));
 
-void write_record(JsonSink& sink, const ZavelQueryCssModuleValueImportEdgeFactV0& edge) {
-  sink.begin_object();
-  write_member(sink, "remoteName", edge.remote_name);
-  write_member(sink, "localName", edge.local_name);
-  write_member(sink, "importSource", edge.import_source);
-  sink.end_object();
-}
+using ResolutionEdge = ZavelParserSassSymbolResolutionEdgeV0;
+constexpr auto RESOLUTION_EDGE = table<ResolutionEdge>(
+    field("symbolKind", &ResolutionEdge::symbol_kind), field("name", &ResolutionEdge::name),
+    field("namespace", &ResolutionEdge::namespace_name),
+    field("referenceKind", &ResolutionEdge::reference_kind),
+    field("referenceRole", &ResolutionEdge::reference_role),
+    field("referenceSourceOrder", &ResolutionEdge::reference_source_order),
+    field("declarationKind", &ResolutionEdge::declaration_kind),
+    field("declarationSourceOrder", &ResolutionEdge::declaration_source_order),
+    field("status", &ResolutionEdge::status));
 
-void write_record(JsonSink& sink, const ZavelQueryCssModuleValueDefinitionEdgeFactV0& edge) {
-  sink.begin_object();
-  write_member(sink, "definitionName", edge.definition_name);
-  write_member(sink, "referenceNames", edge.reference_names);
-  sink.end_object();
-}
+using ResolutionCapabilities = ZavelParserSassSymbolResolutionCapabilitiesV0;
+constexpr auto RESOLUTION_CAPABILITIES = table<ResolutionCapabilities>(
+    field("sameFileLexicalResolutionReady",
+          &ResolutionCapabilities::same_file_lexical_resolution_ready),
+    field("declarationBeforeReferenceReady",
+          &ResolutionCapabilities::declaration_before_reference_ready),
+    field("unresolvedReferenceReportingReady",
+          &ResolutionCapabilities::unresolved_reference_reporting_ready),
+    field("crossFileModuleResolutionReady",
+          &ResolutionCapabilities::cross_file_module_resolution_ready));
 
-void write_record(JsonSink& sink, const ZavelQueryCssModuleComposesEdgeFactV0& edge) {
-  sink.begin_object();
-  write_member(sink, "kind", edge.kind);
-  write_member(sink, "ownerSelectorNames", edge.owner_selector_names);
-  write_member(sink, "targetNames", edge.target_names);
-  write_member_or_null(sink, "importSource", edge.import_source);
-  sink.end_object();
-}
+using Resolution = ZavelParserSassSymbolResolutionV0;
+constexpr auto RESOLUTION = table<Resolution>(
+    field("schemaVersion", &Resolution::schema_version), field("product", &Resolution::product),
+    field("resolutionScope", &Resolution::resolution_scope),
+    field("declarationCount", &Resolution::declaration_count),
+    field("referenceCount", &Resolution::reference_count),
+    field("resolvedReferenceCount", &Resolution::resolved_reference_count),
+    field("unresolvedReferenceCount", &Resolution::unresolved_reference_count),
+    field("edges", &Resolution::edges), field("capabilities", &Resolution::capabilities));
 
-void write_record(JsonSink& sink, const ZavelQueryIcssImportEdgeFactV0& edge) {
-  sink.begin_object();
-  write_member(sink, "localName", edge.local_name);
-  write_member(sink, "remoteName", edge.remote_name);
-  write_member(sink, "importSource", edge.import_source);
-  sink.end_object();
-}
+using ModuleEdge = ZavelParserSassModuleEdgeFactV0;
+constexpr auto MODULE_EDGE =
+    table<ModuleEdge>(field("kind", &ModuleEdge::kind), field("source", &ModuleEdge::source),
+                      field("namespaceKind", &ModuleEdge::namespace_kind),
+                      field("namespace", &ModuleEdge::namespace_name),
+                      field("forwardPrefix", &ModuleEdge::forward_prefix),
+                      field("visibilityFilterKind", &ModuleEdge::visibility_filter_kind),
+                      field("visibilityFilterNames", &ModuleEdge::visibility_filter_names));
 
-void write_record(JsonSink& sink, const ZavelQueryIcssExportEdgeFactV0& edge) {
-  sink.begin_object();
-  write_member(sink, "exportName", edge.export_name);
-  write_member(sink, "referenceNames", edge.reference_names);
-  sink.end_object();
-}
-
-void write_record(JsonSink& sink, const ZavelQuerySassSymbolFactV0& symbol) {
-  sink.begin_object();
-  write_member(sink, "kind", symbol.kind);
-  write_member(sink, "symbolKind", symbol.symbol_kind);
-  write_member(sink, "name", symbol.name);
-  write_member(sink, "role", symbol.role);
-  write_member_or_null(sink, "namespace", symbol.namespace_name);
-  sink.end_object();
-}
-
-void write_record(JsonSink& sink, const ZavelQuerySassSymbolResolutionEdgeV0& edge) {
-  sink.begin_object();
-  write_member(sink, "symbolKind", edge.symbol_kind);
-  write_member(sink, "name", edge.name);
-  write_member_or_null(sink, "namespace", edge.namespace_name);
-  write_member(sink, "referenceKind", edge.reference_kind);
-  write_member(sink, "referenceRole", edge.reference_role);
-  write_member(sink, "referenceSourceOrder", edge.reference_source_order);
-  write_member_or_null(sink, "declarationKind", edge.declaration_kind);
-  write_member_or_null(sink, "declarationSourceOrder", edge.declaration_source_order);
-  write_member(sink, "status", edge.status);
-  sink.end_object();
-}
-
-void write_record(JsonSink& sink, const ZavelQuerySassSymbolResolutionV0& resolution) {
-  sink.begin_object();
-  write_member(sink, "schemaVersion", resolution.schema_version);
-  write_member(sink, "product", resolution.product);
-  write_member(sink, "resolutionScope", resolution.resolution_scope);
-  write_member(sink, "declarationCount", resolution.declaration_count);
-  write_member(sink, "referenceCount", resolution.reference_count);
-  write_member(sink, "resolvedReferenceCount", resolution.resolved_reference_count);
-  write_member(sink, "unresolvedReferenceCount", resolution.unresolved_reference_count);
-  write_field(sink, "edges", resolution.edges);
-  const ZavelQuerySassSymbolResolutionCapabilitiesV0& capabilities = resolution.capabilities;
-  sink.key("capabilities");
-  sink.begin_object();
-  write_member(sink, "sameFileLexicalResolutionReady",
-               capabilities.same_file_lexical_resolution_ready);
-  write_member(sink, "declarationBeforeReferenceReady",
-               capabilities.declaration_before_reference_ready);
-  write_member(sink, "unresolvedReferenceReportingReady",
-               capabilities.unresolved_reference_reporting_ready);
-  write_member(sink, "crossFileModuleResolutionReady",
-               capabilities.cross_file_module_resolution_ready);
-  sink.end_object();
-  sink.end_object();
-}
-
-void write_record(JsonSink& sink, const ZavelQuerySassModuleEdgeFactV0& edge) {
-  sink.begin_object();
-  write_member(sink, "kind", edge.kind);
-  write_member(sink, "source", edge.source);
-  write_member_or_null(sink, "namespaceKind", edge.namespace_kind);
-  write_member_or_null(sink, "namespace", edge.namespace_name);
-  write_member_or_null(sink, "forwardPrefix", edge.forward_prefix);
-  write_member_or_null(sink, "visibilityFilterKind", edge.visibility_filter_kind);
-  write_member(sink, "visibilityFilterNames", edge.visibility_filter_names);
-  sink.end_object();
-}
+// The keys of the body come from the one list of its fields.
+constexpr auto STYLE_FACTS_BODY = table<ZavelParserStyleFactsBodyV0>(json_record::group()
+#define ZAVEL_STYLE_FACTS_FIELD(Type, member, key)                                                 \
+  , field(key, &ZavelParserStyleFactsBodyV0::member)
+#include "zavel-parser/src/style_facts_fields.def"
+#undef ZAVEL_STYLE_FACTS_FIELD
+);
 
 }  // namespace
 
+static void write_json(JsonSink& sink, const ZavelParserCssModuleValueImportEdgeFactV0& edge) {
+  json_record::write_object(sink, edge, VALUE_IMPORT_EDGE);
+}
+
+static void write_json(JsonSink& sink, const ZavelParserCssModuleValueDefinitionEdgeFactV0& edge) {
+  json_record::write_object(sink, edge, VALUE_DEFINITION_EDGE);
+}
+
+static void write_json(JsonSink& sink, const ZavelParserCssModuleComposesEdgeFactV0& edge) {
+  json_record::write_object(sink, edge, COMPOSES_EDGE);
+}
+
+static void write_json(JsonSink& sink, const ZavelParserIcssImportEdgeFactV0& edge) {
+  json_record::write_object(sink, edge, ICSS_IMPORT_EDGE);
+}
+
+static void write_json(JsonSink& sink, const ZavelParserIcssExportEdgeFactV0& edge) {
+  json_record::write_object(sink, edge, ICSS_EXPORT_EDGE);
+}
+
+static void write_json(JsonSink& sink, const ZavelParserSassSymbolFactV0& symbol) {
+  json_record::write_object(sink, symbol, SASS_SYMBOL);
+}
+
+static void write_json(JsonSink& sink, const ZavelParserSassSymbolResolutionEdgeV0& edge) {
+  json_record::write_object(sink, edge, RESOLUTION_EDGE);
+}
+
+static void write_json(JsonSink& sink,
+                       const ZavelParserSassSymbolResolutionCapabilitiesV0& capabilities) {
+  json_record::write_object(sink, capabilities, RESOLUTION_CAPABILITIES);
+}
+
+static void write_json(JsonSink& sink, const ZavelParserSassSymbolResolutionV0& resolution) {
+  json_record::write_object(sink, resolution, RESOLUTION);
+}
+
+static void write_json(JsonSink& sink, const ZavelParserSassModuleEdgeFactV0& edge) {
+  json_record::write_object(sink, edge, MODULE_EDGE);
+}
+
+}  // namespace zavel_parser::summaries
+
+namespace zavel_query::types {
+
+using json_writer::JsonSink;
+
+namespace {
+
+using StyleFacts = ZavelQueryZavelParserStyleFactsV0;
+constexpr auto STYLE_FACTS_HEADER =
+    json_record::table<StyleFacts>(json_record::field("schemaVersion", &StyleFacts::schema_version),
+                                   json_record::field("product", &StyleFacts::product),
+                                   json_record::field("dialect", &StyleFacts::dialect));
+
+}  // namespace
+
+// The body's members stand beside the header's, at the same level.
 void write_json(JsonSink& sink, const ZavelQueryZavelParserStyleFactsV0& facts) {
   sink.begin_object();
-  write_member(sink, "schemaVersion", facts.schema_version);
-  write_member(sink, "product", facts.product);
-  write_member(sink, "dialect", facts.dialect);
-#define ZAVEL_STYLE_FACTS_FIELD(Type, member, key) write_field(sink, key, facts.body.member);
-#include "zavel-parser/src/style_facts_fields.def"
-#undef ZAVEL_STYLE_FACTS_FIELD
+  json_record::write_members(sink, facts, STYLE_FACTS_HEADER);
+  json_record::write_members(sink, facts.body, zavel_parser::summaries::STYLE_FACTS_BODY);
   sink.end_object();
 }
 

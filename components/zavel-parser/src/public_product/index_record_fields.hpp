@@ -1,0 +1,178 @@
+// The keys that the intermediate index's records share: with each other, and
+// with the projections that other layers make of them under the same record
+// names. Each group lists its keys once, as a template over the record that
+// holds the members, and the field tables of all those records lay it out in
+// place; a record family whose keys are the same throughout has its whole
+// table here.
+//
+// Only `*_json.cpp` files include this: it pulls in the field-table library.
+#pragma once
+
+#include "json_record/src/record.hpp"
+
+namespace zavel_parser::public_product::fields {
+
+/// "underMedia", "underSupports", "underLayer": whether a fact sits inside
+/// each kind of wrapping at-rule.
+template <class R> constexpr auto under_wrappers() {
+  return json_record::group(json_record::field("underMedia", &R::under_media),
+                            json_record::field("underSupports", &R::under_supports),
+                            json_record::field("underLayer", &R::under_layer));
+}
+
+/// A class selector's rename safety; a BEM parent's name only where there is
+/// one, because readers tell a BEM fact by the key's presence.
+template <class R> constexpr auto nested_safety() {
+  return json_record::group(
+      json_record::field("nestedSafetyKind", &R::nested_safety_kind),
+      json_record::omit_absent("bemSuffixParentName", &R::bem_suffix_parent_name));
+}
+
+/// The class selector family.
+template <class R>
+inline constexpr auto SELECTOR_FACTS = json_record::table<R>(
+    json_record::field("names", &R::names),
+    json_record::field("definitionFacts", &R::definition_facts),
+    json_record::field("bemSuffixParentNames", &R::bem_suffix_parent_names),
+    json_record::field("bemSuffixSafeNames", &R::bem_suffix_safe_names),
+    json_record::field("nestedUnsafeNames", &R::nested_unsafe_names),
+    json_record::field("selectorsWithValueRefsNames", &R::selectors_with_value_refs_names),
+    json_record::field("selectorsWithAnimationRefNames", &R::selectors_with_animation_ref_names),
+    json_record::field("selectorsWithAnimationNameRefNames",
+                       &R::selectors_with_animation_name_ref_names),
+    json_record::field("bemSuffixCount", &R::bem_suffix_count),
+    json_record::field("nestedSafetyCounts", &R::nested_safety_counts));
+
+/// The `@value` family's names of references, by kind of reference and by
+/// the wrapping at-rules of the selectors that hold them.
+template <class R> constexpr auto value_reference_names() {
+  return json_record::group(
+      json_record::field("localRefNames", &R::local_ref_names),
+      json_record::field("importedRefNames", &R::imported_ref_names),
+      json_record::field("importedRefSources", &R::imported_ref_sources),
+      json_record::field("declarationRefNames", &R::declaration_ref_names),
+      json_record::field("declarationImportedRefSources", &R::declaration_imported_ref_sources),
+      json_record::field("valueDeclRefNames", &R::value_decl_ref_names),
+      json_record::field("valueDeclImportedRefSources", &R::value_decl_imported_ref_sources),
+      json_record::field("selectorsWithRefsNames", &R::selectors_with_refs_names),
+      json_record::field("selectorsWithLocalRefsNames", &R::selectors_with_local_refs_names),
+      json_record::field("selectorsWithImportedRefsNames", &R::selectors_with_imported_refs_names),
+      json_record::field("selectorsWithRefsUnderMediaNames",
+                         &R::selectors_with_refs_under_media_names),
+      json_record::field("selectorsWithRefsUnderSupportsNames",
+                         &R::selectors_with_refs_under_supports_names),
+      json_record::field("selectorsWithRefsUnderLayerNames",
+                         &R::selectors_with_refs_under_layer_names),
+      json_record::field("selectorsWithLocalRefsUnderMediaNames",
+                         &R::selectors_with_local_refs_under_media_names),
+      json_record::field("selectorsWithLocalRefsUnderSupportsNames",
+                         &R::selectors_with_local_refs_under_supports_names),
+      json_record::field("selectorsWithLocalRefsUnderLayerNames",
+                         &R::selectors_with_local_refs_under_layer_names),
+      json_record::field("selectorsWithImportedRefsUnderMediaNames",
+                         &R::selectors_with_imported_refs_under_media_names),
+      json_record::field("selectorsWithImportedRefsUnderSupportsNames",
+                         &R::selectors_with_imported_refs_under_supports_names),
+      json_record::field("selectorsWithImportedRefsUnderLayerNames",
+                         &R::selectors_with_imported_refs_under_layer_names));
+}
+
+/// The custom property family.
+template <class R>
+inline constexpr auto CUSTOM_PROPERTY_FACTS = json_record::table<R>(
+    json_record::field("declNames", &R::decl_names),
+    json_record::field("declFacts", &R::decl_facts),
+    json_record::field("declContextSelectors", &R::decl_context_selectors),
+    json_record::field("declNamesUnderMedia", &R::decl_names_under_media),
+    json_record::field("declNamesUnderSupports", &R::decl_names_under_supports),
+    json_record::field("declNamesUnderLayer", &R::decl_names_under_layer),
+    json_record::field("refNames", &R::ref_names), json_record::field("refFacts", &R::ref_facts),
+    json_record::field("selectorsWithRefsNames", &R::selectors_with_refs_names),
+    json_record::field("selectorsWithRefsUnderMediaNames",
+                       &R::selectors_with_refs_under_media_names),
+    json_record::field("selectorsWithRefsUnderSupportsNames",
+                       &R::selectors_with_refs_under_supports_names),
+    json_record::field("selectorsWithRefsUnderLayerNames",
+                       &R::selectors_with_refs_under_layer_names));
+
+/// One Sass symbol as seen from the selector of the rule around it; an
+/// absent namespace is null.
+template <class R>
+inline constexpr auto SASS_SELECTOR_SYMBOL_FACT = json_record::table<R>(
+    json_record::field("selectorName", &R::selector_name),
+    json_record::field("symbolKind", &R::symbol_kind), json_record::field("name", &R::name),
+    json_record::field("namespace", &R::namespace_name), json_record::field("role", &R::role),
+    json_record::field("resolution", &R::resolution), json_record::field("byteSpan", &R::byte_span),
+    json_record::field("range", &R::range));
+
+/// The keyframes names, by the wrapping at-rules around them, and the names
+/// that animations reference.
+template <class R> constexpr auto keyframes_names() {
+  return json_record::group(
+      json_record::field("namesUnderMedia", &R::names_under_media),
+      json_record::field("namesUnderSupports", &R::names_under_supports),
+      json_record::field("namesUnderLayer", &R::names_under_layer),
+      json_record::field("animationRefNames", &R::animation_ref_names),
+      json_record::field("animationNameRefNames", &R::animation_name_ref_names));
+}
+
+/// The selectors that reference keyframes, by property and by the wrapping
+/// at-rules around them.
+template <class R> constexpr auto animation_selector_names() {
+  return json_record::group(
+      json_record::field("selectorsWithAnimationRefNames", &R::selectors_with_animation_ref_names),
+      json_record::field("selectorsWithAnimationNameRefNames",
+                         &R::selectors_with_animation_name_ref_names),
+      json_record::field("selectorsWithAnimationRefsUnderMediaNames",
+                         &R::selectors_with_animation_refs_under_media_names),
+      json_record::field("selectorsWithAnimationRefsUnderSupportsNames",
+                         &R::selectors_with_animation_refs_under_supports_names),
+      json_record::field("selectorsWithAnimationRefsUnderLayerNames",
+                         &R::selectors_with_animation_refs_under_layer_names),
+      json_record::field("selectorsWithAnimationNameRefsUnderMediaNames",
+                         &R::selectors_with_animation_name_refs_under_media_names),
+      json_record::field("selectorsWithAnimationNameRefsUnderSupportsNames",
+                         &R::selectors_with_animation_name_refs_under_supports_names),
+      json_record::field("selectorsWithAnimationNameRefsUnderLayerNames",
+                         &R::selectors_with_animation_name_refs_under_layer_names));
+}
+
+/// The composes family's names and sources, by where the composed classes
+/// come from and the wrapping at-rules around them, and its class counts.
+template <class R> constexpr auto composes_names() {
+  return json_record::group(
+      json_record::field("selectorsWithComposesNames", &R::selectors_with_composes_names),
+      json_record::field("selectorsWithComposesUnderMediaNames",
+                         &R::selectors_with_composes_under_media_names),
+      json_record::field("selectorsWithComposesUnderSupportsNames",
+                         &R::selectors_with_composes_under_supports_names),
+      json_record::field("selectorsWithComposesUnderLayerNames",
+                         &R::selectors_with_composes_under_layer_names),
+      json_record::field("localSelectorNames", &R::local_selector_names),
+      json_record::field("importedSelectorNames", &R::imported_selector_names),
+      json_record::field("globalSelectorNames", &R::global_selector_names),
+      json_record::field("localSelectorNamesUnderMedia", &R::local_selector_names_under_media),
+      json_record::field("localSelectorNamesUnderSupports",
+                         &R::local_selector_names_under_supports),
+      json_record::field("localSelectorNamesUnderLayer", &R::local_selector_names_under_layer),
+      json_record::field("importedSelectorNamesUnderMedia",
+                         &R::imported_selector_names_under_media),
+      json_record::field("importedSelectorNamesUnderSupports",
+                         &R::imported_selector_names_under_supports),
+      json_record::field("importedSelectorNamesUnderLayer",
+                         &R::imported_selector_names_under_layer),
+      json_record::field("globalSelectorNamesUnderMedia", &R::global_selector_names_under_media),
+      json_record::field("globalSelectorNamesUnderSupports",
+                         &R::global_selector_names_under_supports),
+      json_record::field("globalSelectorNamesUnderLayer", &R::global_selector_names_under_layer),
+      json_record::field("importSources", &R::import_sources),
+      json_record::field("importSourcesUnderMedia", &R::import_sources_under_media),
+      json_record::field("importSourcesUnderSupports", &R::import_sources_under_supports),
+      json_record::field("importSourcesUnderLayer", &R::import_sources_under_layer),
+      json_record::field("classNameCount", &R::class_name_count),
+      json_record::field("localClassNameCount", &R::local_class_name_count),
+      json_record::field("importedClassNameCount", &R::imported_class_name_count),
+      json_record::field("globalClassNameCount", &R::global_class_name_count));
+}
+
+}  // namespace zavel_parser::public_product::fields
