@@ -56,8 +56,7 @@ static constexpr auto ASSET_URL = json_record::table<AssetUrl>(
 
 using Summary = TransformBundleSourceSummaryV0;
 static constexpr auto SUMMARY = json_record::table<Summary>(
-    json_record::constant("schemaVersion", std::string_view("0")),
-    json_record::constant("product", std::string_view("zavel-transform-bundle.source")),
+    json_record::product_header("0", "zavel-transform-bundle.source"),
     field("sourcePath", &Summary::source_path),
     json_record::computed(
         "dialect",

@@ -135,9 +135,8 @@ constexpr auto CAPABILITIES = table<Capabilities>(
 
 using Summary = DesignTokenSemanticSummaryV0;
 constexpr auto SUMMARY = table<Summary>(
-    constant("schemaVersion", std::string_view("0")),
-    constant("product", DESIGN_TOKEN_SEMANTICS_PRODUCT), field("status", &Summary::status),
-    field("resolutionScope", &Summary::resolution_scope),
+    json_record::product_header("0", DESIGN_TOKEN_SEMANTICS_PRODUCT),
+    field("status", &Summary::status), field("resolutionScope", &Summary::resolution_scope),
     field("declarationCount", &Summary::declaration_count),
     field("referenceCount", &Summary::reference_count),
     field("resolvedReferenceCount", &Summary::resolved_reference_count),

@@ -24,9 +24,8 @@ constexpr auto ITEM =
 
 using Summary = SemanticPromotionEvidenceSummaryV0;
 constexpr auto SUMMARY =
-    table<Summary>(constant("schemaVersion", std::string_view("0")),
-                   constant("product", PROMOTION_EVIDENCE_PRODUCT), field("items", &Summary::items),
-                   field("blockingGaps", &Summary::blocking_gaps),
+    table<Summary>(json_record::product_header("0", PROMOTION_EVIDENCE_PRODUCT),
+                   field("items", &Summary::items), field("blockingGaps", &Summary::blocking_gaps),
                    field("nextPriorities", &Summary::next_priorities));
 
 }  // namespace

@@ -30,8 +30,7 @@ constexpr auto REWRITE_SAFETY = table<RewriteSafety>(
     field("blockers", &RewriteSafety::blockers));
 
 using Summary = SelectorIdentityEngineSummaryV0;
-constexpr auto SUMMARY = table<Summary>(constant("schemaVersion", std::string_view("0")),
-                                        constant("product", SELECTOR_IDENTITY_PRODUCT),
+constexpr auto SUMMARY = table<Summary>(json_record::product_header("0", SELECTOR_IDENTITY_PRODUCT),
                                         field("canonicalIdCount", &Summary::canonical_id_count),
                                         field("canonicalIds", &Summary::canonical_ids),
                                         field("rewriteSafety", &Summary::rewrite_safety));

@@ -30,8 +30,7 @@ constexpr auto CONSUMER_READINESS = table<ConsumerReadiness>(
 
 using Contract = LosslessCstContractV0;
 constexpr auto CONTRACT = table<Contract>(
-    constant("schemaVersion", std::string_view("0")),
-    constant("product", LOSSLESS_CST_CONTRACT_PRODUCT),
+    json_record::product_header("0", LOSSLESS_CST_CONTRACT_PRODUCT),
     field("sourceByteLen", &Contract::source_byte_len), field("tokenCount", &Contract::token_count),
     field("rootNodeCount", &Contract::root_node_count),
     field("diagnosticCount", &Contract::diagnostic_count),

@@ -78,8 +78,7 @@ constexpr auto VALUE_DOMAIN = table<ValueDomain>(
 
 using Summary = SourceInputPromotionEvidenceSummaryV0;
 constexpr auto SUMMARY =
-    table<Summary>(constant("schemaVersion", std::string_view("0")),
-                   constant("product", SOURCE_INPUT_EVIDENCE_PRODUCT),
+    table<Summary>(json_record::product_header("0", SOURCE_INPUT_EVIDENCE_PRODUCT),
                    field("inputVersion", &Summary::input_version),
                    field("referenceSiteIdentity", &Summary::reference_site_identity),
                    field("certaintyReason", &Summary::certainty_reason),

@@ -91,8 +91,7 @@ constexpr std::array<std::string_view, 4> READY_SURFACES = {
 
 using ContextIndex = StyleContextIndexV0;
 constexpr auto CONTEXT_INDEX =
-    table<ContextIndex>(constant("schemaVersion", std::string_view("0")),
-                        constant("product", STYLE_CONTEXT_INDEX_PRODUCT),
+    table<ContextIndex>(json_record::product_header("0", STYLE_CONTEXT_INDEX_PRODUCT),
                         field("layerIndex", &ContextIndex::layer_index),
                         field("containerIndex", &ContextIndex::container_index),
                         field("scopeIndex", &ContextIndex::scope_index),
