@@ -1,10 +1,11 @@
 // The JSON form of the abstract CSS value records: writers for the CSS value,
 // the property value and the narrowing, and the reader of the CSS value. Both
-// values are tagged by "kind" (see `tagged_json`).
+// values are tagged by "kind" (see `json_record/src/tagged.hpp`).
 #include "zavel-abstract-value/src/types.hpp"
 
 #include "json_record/src/record.hpp"
-#include "zavel-abstract-value/src/tagged_json.hpp"
+#include "json_record/src/tagged.hpp"
+#include "zavel-abstract-value/src/struct_variant.hpp"
 
 #include <array>
 #include <cassert>
@@ -33,34 +34,17 @@ static constexpr std::string_view CSS_VALUE_EXPECTATION =
 static constexpr std::array<std::string_view, 5> CSS_VALUE_KINDS = {"bottom", "exact", "finiteSet",
                                                                     "raw", "top"};
 
-namespace {
-
 // The typed payload rides along for comparisons: read when given, never
-// written, so its writer is never called.
-struct TypedPayload {
-  static void write(JsonSink&, const std::optional<AbstractCssTypedValueV0>&) {
-    assert(false && "typed payloads are not written");
-  }
-  static void read(JsonReader& reader, std::optional<AbstractCssTypedValueV0>& typed) {
-    json_record::read_value(reader, typed);
-  }
-};
-
-}  // namespace
-
+// written.
 template <class Shape>
-static constexpr auto TYPED_PAYLOAD = json_record::when([](const Shape&) { return false; },
-                                                        field("typed", &Shape::typed,
-                                                              TypedPayload{}));
+static constexpr auto TYPED_PAYLOAD = json_record::read_only("typed", &Shape::typed);
 
-static constexpr auto CSS_VALUE_TABLES = std::tuple{
-    table<CssValue::Bottom>(),
+static constexpr auto CSS_VALUE_FORM = json_record::tagged_form(
+    "kind", CSS_VALUE_KINDS, table<CssValue::Bottom>(),
     table<CssValue::Exact>(field("value", &CssValue::Exact::value), TYPED_PAYLOAD<CssValue::Exact>),
     table<CssValue::FiniteSet>(field("values", &CssValue::FiniteSet::values),
                                TYPED_PAYLOAD<CssValue::FiniteSet>),
-    table<CssValue::Raw>(field("value", &CssValue::Raw::value)),
-    table<CssValue::Top>(),
-};
+    table<CssValue::Raw>(field("value", &CssValue::Raw::value)), table<CssValue::Top>());
 
 // Indexed by the alternative of `AbstractPropertyValueV0::shape`.
 static constexpr std::array<std::string_view, 5> PROPERTY_VALUE_KINDS = {
@@ -72,7 +56,8 @@ static constexpr auto PROPERTY_NAME = field("propertyName", &Shape::property_nam
 template <class Shape>
 static constexpr auto PSEUDO_STATE = omit_absent("pseudoState", &Shape::pseudo_state);
 
-static constexpr auto PROPERTY_VALUE_TABLES = std::tuple{
+static constexpr auto PROPERTY_VALUE_FORM = json_record::tagged_form(
+    "kind", PROPERTY_VALUE_KINDS,
     table<PropertyValue::Bottom>(PROPERTY_NAME<PropertyValue::Bottom>),
     table<PropertyValue::Exact>(PROPERTY_NAME<PropertyValue::Exact>,
                                 field("value", &PropertyValue::Exact::value),
@@ -84,8 +69,7 @@ static constexpr auto PROPERTY_VALUE_TABLES = std::tuple{
         PROPERTY_NAME<PropertyValue::CustomPropertyReference>,
         field("customPropertyName", &PropertyValue::CustomPropertyReference::custom_property_name),
         PSEUDO_STATE<PropertyValue::CustomPropertyReference>),
-    table<PropertyValue::Top>(PROPERTY_NAME<PropertyValue::Top>),
-};
+    table<PropertyValue::Top>(PROPERTY_NAME<PropertyValue::Top>));
 
 static constexpr auto NARROWING = table<Narrowing>(
     field("schemaVersion", &Narrowing::schema_version), field("product", &Narrowing::product),
@@ -102,11 +86,11 @@ static constexpr auto NARROWING = table<Narrowing>(
     omit_default("displayValues", &Narrowing::display_values), field("value", &Narrowing::value));
 
 void write_json(JsonSink& sink, const AbstractCssValueV0& value) {
-  tagged_json::write_tagged(sink, value.shape, CSS_VALUE_KINDS, CSS_VALUE_TABLES);
+  json_record::write_tagged(sink, value.shape, CSS_VALUE_FORM);
 }
 
 void write_json(JsonSink& sink, const AbstractPropertyValueV0& value) {
-  tagged_json::write_tagged(sink, value.shape, PROPERTY_VALUE_KINDS, PROPERTY_VALUE_TABLES);
+  json_record::write_tagged(sink, value.shape, PROPERTY_VALUE_FORM);
 }
 
 void write_json(JsonSink& sink, const AbstractPropertyValueNarrowingV0& narrowing) {
@@ -131,8 +115,7 @@ public:
   // The variant's first field, which it requires.
   template <class Member> void required_first(Member& member) {
     if (!next(member)) {
-      reader_.fail("invalid length 0, expected " +
-                   tagged_json::struct_variant_name(CSS_VALUE_TYPE, tag_));
+      reader_.fail("invalid length 0, expected " + struct_variant::name(CSS_VALUE_TYPE, tag_));
     }
   }
 
@@ -173,8 +156,8 @@ static void read_sequence(JsonReader& reader, AbstractCssValueV0& value) {
     reader.fail("invalid type: array, expected " + std::string(CSS_VALUE_EXPECTATION));
   }
   const std::string tag = reader.read_string();
-  tagged_json::emplace_alternative(value.shape,
-                                   tagged_json::index_of_tag(reader, tag, CSS_VALUE_KINDS));
+  json_record::emplace_alternative(value.shape,
+                                   json_record::index_of_tag(reader, tag, CSS_VALUE_KINDS));
   SequenceFields fields(reader, tag);
   std::visit([&fields](auto& shape) { read_fields(fields, shape); }, value.shape);
   fields.finish();
@@ -182,8 +165,7 @@ static void read_sequence(JsonReader& reader, AbstractCssValueV0& value) {
 
 static void read_json(JsonReader& reader, AbstractCssValueV0& value) {
   if (reader.peek_kind() == JsonValueKind::Array) return read_sequence(reader, value);
-  tagged_json::read_tagged(reader, value.shape, CSS_VALUE_EXPECTATION, CSS_VALUE_KINDS,
-                           CSS_VALUE_TABLES);
+  json_record::read_tagged(reader, value.shape, CSS_VALUE_FORM, CSS_VALUE_EXPECTATION);
 }
 
 base::Result<AbstractCssValueV0> read_abstract_css_value(std::string_view json_text) {

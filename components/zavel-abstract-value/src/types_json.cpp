@@ -1,11 +1,12 @@
 // The JSON form of the class value records, and the reader of the typed CSS
 // values. Class values and typed values are tagged by "kind" (see
-// `tagged_json`); a typed scalar is one record whose kind decides which of its
+// `json_record/src/tagged.hpp`); a typed scalar is one record whose kind decides which of its
 // fields it has.
 #include "zavel-abstract-value/src/types.hpp"
 
 #include "json_record/src/record.hpp"
-#include "zavel-abstract-value/src/tagged_json.hpp"
+#include "json_record/src/tagged.hpp"
+#include "zavel-abstract-value/src/struct_variant.hpp"
 
 #include <algorithm>
 #include <array>
@@ -75,8 +76,8 @@ static constexpr auto CHAR_CONSTRAINTS = json_record::group(
 
 // Indexed by the alternative of `AbstractClassValueV0::shape`, as the kind
 // labels are.
-static constexpr auto CLASS_VALUE_TABLES = std::tuple{
-    table<Value::Bottom>(),
+static constexpr auto CLASS_VALUE_FORM = json_record::tagged_form(
+    "kind", CLASS_VALUE_KIND_LABELS, table<Value::Bottom>(),
     table<Value::Exact>(field("value", &Value::Exact::value)),
     table<Value::FiniteSet>(field("values", &Value::FiniteSet::values)),
     table<Value::Automaton>(
@@ -94,8 +95,7 @@ static constexpr auto CLASS_VALUE_TABLES = std::tuple{
                             omit_absent_strict("suffix", &Value::Composite::suffix),
                             omit_absent_strict("minLength", &Value::Composite::min_length),
                             CHAR_CONSTRAINTS<Value::Composite>, PROVENANCE<Value::Composite>),
-    table<Value::Top>(PROVENANCE<Value::Top>),
-};
+    table<Value::Top>(PROVENANCE<Value::Top>));
 
 void write_json(JsonSink& sink, const ZavelAbstractValuePrecisionWitnessV0& witness) {
   json_record::write_object(sink, witness, WITNESS);
@@ -122,12 +122,11 @@ static void read_json(JsonReader& reader, AbstractStringAutomatonV0& automaton) 
 }
 
 void write_json(JsonSink& sink, const AbstractClassValueV0& value) {
-  tagged_json::write_tagged(sink, value.shape, CLASS_VALUE_KIND_LABELS, CLASS_VALUE_TABLES);
+  json_record::write_tagged(sink, value.shape, CLASS_VALUE_FORM);
 }
 
 static void read_json(JsonReader& reader, AbstractClassValueV0& value) {
-  tagged_json::read_tagged(reader, value.shape, "an object", CLASS_VALUE_KIND_LABELS,
-                           CLASS_VALUE_TABLES);
+  json_record::read_tagged(reader, value.shape, CLASS_VALUE_FORM, "an object");
 }
 
 base::Result<AbstractClassValueV0> read_abstract_class_value(std::string_view json_text) {
@@ -140,7 +139,7 @@ template <class Labels>
 static std::size_t peek_object_tag(JsonReader& reader, std::string_view type_name,
                                    const Labels& labels) {
   if (reader.peek_kind() != JsonValueKind::Array) {
-    return tagged_json::peek_tag(reader, "an object", labels);
+    return json_record::peek_tag(reader, "kind", labels, "an object");
   }
   std::string expected = "an object";
   reader.begin_array();
@@ -151,7 +150,7 @@ static std::size_t peek_object_tag(JsonReader& reader, std::string_view type_nam
     }
     const std::string tag = reader.read_string();
     if (std::ranges::find(labels, tag) != std::ranges::end(labels)) {
-      expected = tagged_json::struct_variant_name(type_name, tag);
+      expected = struct_variant::name(type_name, tag);
     }
   }
   reader.fail("invalid type: array, expected " + expected);
@@ -181,18 +180,16 @@ static void read_json(JsonReader& reader, AbstractCssTypedScalarValueV0& scalar)
 }
 
 // Indexed by the alternative of `AbstractCssTypedValueV0::shape`.
-static constexpr std::array<std::string_view, 4> TYPED_VALUE_KINDS = {"exact", "compound",
-                                                                      "finiteSet", "top"};
-static constexpr auto TYPED_VALUE_TABLES = std::tuple{
+static constexpr auto TYPED_VALUE_FORM = json_record::tagged_form(
+    "kind", std::array<std::string_view, 4>{"exact", "compound", "finiteSet", "top"},
     table<Typed::Exact>(field("value", &Typed::Exact::value)),
     table<Typed::Compound>(field("leaves", &Typed::Compound::leaves)),
-    table<Typed::FiniteSet>(field("values", &Typed::FiniteSet::values)),
-    table<Typed::Top>(),
-};
+    table<Typed::FiniteSet>(field("values", &Typed::FiniteSet::values)), table<Typed::Top>());
 
 void read_json(JsonReader& reader, AbstractCssTypedValueV0& value) {
-  const std::size_t index = peek_object_tag(reader, "AbstractCssTypedValueV0", TYPED_VALUE_KINDS);
-  tagged_json::read_alternative(reader, value.shape, index, TYPED_VALUE_TABLES);
+  const std::size_t index =
+      peek_object_tag(reader, "AbstractCssTypedValueV0", TYPED_VALUE_FORM.tags);
+  json_record::read_alternative(reader, value.shape, index, TYPED_VALUE_FORM);
 }
 
 base::Result<AbstractCssTypedValueV0> read_abstract_css_typed_value(std::string_view json_text) {

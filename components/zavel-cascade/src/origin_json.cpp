@@ -3,6 +3,7 @@
 
 #include "base/src/enum_text.hpp"
 #include "json_record/src/record.hpp"
+#include "json_record/src/tagged.hpp"
 #include "zavel-cascade/src/externally_tagged.hpp"
 
 #include <array>
@@ -58,40 +59,20 @@ base::Result<CascadeOriginV0> read_cascade_origin_v0(std::string_view json) {
       .map_error(json_reader::describe);
 }
 
-namespace {
+// How far an axis is modelled is tagged by "status", wherever it stands; the
+// alternative's own keys are required beside it.
+using ReachStatus = CascadeAxisReachStatusV0;
+static constexpr auto REACH_STATUS_FORM = json_record::tagged_form(
+    "status", std::array<std::string_view, 3>{"modeled", "notReachedByProduct", "outOfFragment"},
+    json_record::table<ReachStatus::Modeled>(),
+    json_record::table<ReachStatus::NotReachedByProduct>(
+        field("namedDriver", &ReachStatus::NotReachedByProduct::named_driver)),
+    json_record::table<ReachStatus::OutOfFragment>(
+        field("reason", &ReachStatus::OutOfFragment::reason)));
 
-// How far an axis is modelled is internally tagged by "status", which may
-// stand anywhere in the object; the tag picks the alternative, whose own keys
-// are required beside it.
-struct ReachStatusCodec {
-  using Status = CascadeAxisReachStatusV0;
-
-  static void read(JsonReader& reader, Status& reach) {
-    const std::string status = reader.peek_member_text("status", "an object");
-    if (status == STATUSES[0]) {
-      json_record::read_object(reader, reach.variant.emplace<Status::Modeled>(), MODELED);
-    } else if (status == STATUSES[1]) {
-      json_record::read_object(reader, reach.variant.emplace<Status::NotReachedByProduct>(),
-                               NOT_REACHED_BY_PRODUCT);
-    } else if (status == STATUSES[2]) {
-      json_record::read_object(reader, reach.variant.emplace<Status::OutOfFragment>(),
-                               OUT_OF_FRAGMENT);
-    } else {
-      reader.fail(json_record::unknown_variant(status, STATUSES));
-    }
-  }
-
-  // The tags, in the order of the variant's alternatives.
-  static constexpr std::array<std::string_view, 3> STATUSES{"modeled", "notReachedByProduct",
-                                                            "outOfFragment"};
-  static constexpr auto MODELED = json_record::table<Status::Modeled>();
-  static constexpr auto NOT_REACHED_BY_PRODUCT = json_record::table<Status::NotReachedByProduct>(
-      field("namedDriver", &Status::NotReachedByProduct::named_driver));
-  static constexpr auto OUT_OF_FRAGMENT =
-      json_record::table<Status::OutOfFragment>(field("reason", &Status::OutOfFragment::reason));
-};
-
-}  // namespace
+static void read_json(JsonReader& reader, ReachStatus& status) {
+  json_record::read_tagged(reader, status.variant, REACH_STATUS_FORM, "an object");
+}
 
 static constexpr auto DRIVER_LEVEL = json_record::table<CascadeDriverLevelV0>(
     field("level", &CascadeDriverLevelV0::level), field("status", &CascadeDriverLevelV0::status),
@@ -109,16 +90,13 @@ static constexpr auto KEY_PRODUCER = json_record::table<CascadeKeyProducerV0>(
     field("scopeProximitySource", &CascadeKeyProducerV0::scope_proximity_source));
 
 static constexpr auto AXIS_REACH = json_record::table<CascadeAxisReachDisclosureV0>(
-    field("originAndImportance", &CascadeAxisReachDisclosureV0::origin_and_importance,
-          ReachStatusCodec{}),
-    field("encapsulationContext", &CascadeAxisReachDisclosureV0::encapsulation_context,
-          ReachStatusCodec{}),
-    field("styleAttribute", &CascadeAxisReachDisclosureV0::style_attribute, ReachStatusCodec{}),
-    field("layers", &CascadeAxisReachDisclosureV0::layers, ReachStatusCodec{}),
-    field("specificity", &CascadeAxisReachDisclosureV0::specificity, ReachStatusCodec{}),
-    field("scopeProximity", &CascadeAxisReachDisclosureV0::scope_proximity, ReachStatusCodec{}),
-    field("orderOfAppearance", &CascadeAxisReachDisclosureV0::order_of_appearance,
-          ReachStatusCodec{}));
+    field("originAndImportance", &CascadeAxisReachDisclosureV0::origin_and_importance),
+    field("encapsulationContext", &CascadeAxisReachDisclosureV0::encapsulation_context),
+    field("styleAttribute", &CascadeAxisReachDisclosureV0::style_attribute),
+    field("layers", &CascadeAxisReachDisclosureV0::layers),
+    field("specificity", &CascadeAxisReachDisclosureV0::specificity),
+    field("scopeProximity", &CascadeAxisReachDisclosureV0::scope_proximity),
+    field("orderOfAppearance", &CascadeAxisReachDisclosureV0::order_of_appearance));
 
 static constexpr auto DRIVER_CENSUS = json_record::table<CascadeDriverCensusV0>(
     field("schemaVersion", &CascadeDriverCensusV0::schema_version),

@@ -242,8 +242,8 @@ TEST(DriverCensusReader, UnreadableDocumentsDriveNothing) {
       {census_with(one_level, one_axis, R"({})"),
        "specAxisReach.layers: missing field `status` at line 8 column 57"},
       {census_with(one_level, one_axis, R"({"status": "partly"})"),
-       "specAxisReach.layers: unknown variant `partly`, expected one of `modeled`, "
-       "`notReachedByProduct`, `outOfFragment` at line 8 column 53"},
+       "specAxisReach.layers.status: unknown variant `partly`, expected one of `modeled`, "
+       "`notReachedByProduct`, `outOfFragment` at line 8 column 74"},
       {census_with(one_level, one_axis, R"({"status": "notReachedByProduct"})"),
        "specAxisReach.layers: missing field `namedDriver` at line 8 column 88"},
       {census_with(one_level, one_axis, R"({"status": "outOfFragment", "reason": 3})"),

@@ -261,6 +261,18 @@ template <class Value> constexpr ConstantField<Value> constant(std::string_view 
   return {key, value};
 }
 
+/// A key that is read into its member when given and never written: for a
+/// payload that rides along in input records but no writer states.
+template <class Record, class Member> struct ReadOnlyField {
+  std::string_view key;
+  Member Record::*member;
+};
+
+template <class Record, class Member>
+constexpr ReadOnlyField<Record, Member> read_only(std::string_view key, Member Record::*member) {
+  return {key, member};
+}
+
 /// "schemaVersion" and "product", the keys a versioned record opens with,
 /// for records that hold neither because both are fixed for the record.
 constexpr auto product_header(std::string_view schema_version, std::string_view product) {
@@ -350,6 +362,9 @@ void write_field(JsonSink& sink, const Record& record, const ComputedField<Compu
   write_value(sink, field.compute(record));
 }
 
+template <class Record, class Member>
+void write_field(JsonSink&, const Record&, const ReadOnlyField<Record, Member>&) {}
+
 template <class Record, class Value>
 void write_field(JsonSink& sink, const Record&, const ConstantField<Value>& field) {
   sink.key(field.key);
@@ -382,6 +397,11 @@ void read_field(JsonReader& reader, Record&, const ComputedField<Compute>&) {
   reader.skip_value();
 }
 
+template <class Record, class Member>
+void read_field(JsonReader& reader, Record& record, const ReadOnlyField<Record, Member>& field) {
+  read_value(reader, record.*field.member);
+}
+
 template <class Record, class Value>
 void read_field(JsonReader& reader, Record&, const ConstantField<Value>&) {
   reader.skip_value();
@@ -406,6 +426,11 @@ constexpr bool is_required(const MemberField<Record, Member, P, Codec>&) {
 template <class Compute> constexpr bool is_required(const ComputedField<Compute>&) { return false; }
 
 template <class Value> constexpr bool is_required(const ConstantField<Value>&) { return false; }
+
+template <class Record, class Member>
+constexpr bool is_required(const ReadOnlyField<Record, Member>&) {
+  return false;
+}
 
 }  // namespace detail
 
