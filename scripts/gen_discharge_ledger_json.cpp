@@ -9,8 +9,8 @@
 // ledger is known to hold and every cell key is distinct.
 #include "zavel-cascade-proof/src/discharge_ledger_cells.hpp"
 
+#include "json_record/src/record.hpp"
 #include "json_writer/src/json_writer.hpp"
-#include "json_writer/src/members.hpp"
 
 #include <array>
 #include <cstdint>
@@ -25,8 +25,8 @@
 namespace {
 
 namespace ledger = zavel_cascade_proof::discharge_ledger;
+using json_record::write_member;
 using json_writer::JsonSink;
-using json_writer::write_member;
 
 constexpr std::string_view TOOL = "gen-discharge-ledger";
 constexpr std::string_view RAW_DELIMITER = "discharge_ledger";

@@ -1,7 +1,7 @@
 #include "zavel-abstract-value/src/facts.hpp"
 
 #include "json_writer/src/json_writer.hpp"
-#include "json_writer/src/members.hpp"
+#include "json_writer/src/tree.hpp"
 #include "zavel-abstract-value/src/algebra.hpp"
 #include "zavel-abstract-value/src/automaton.hpp"
 #include "zavel-abstract-value/src/domain.hpp"

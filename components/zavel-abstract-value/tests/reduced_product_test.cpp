@@ -3,7 +3,7 @@
 #include "zavel-abstract-value/src/domain.hpp"
 
 #include "json_writer/src/json_writer.hpp"
-#include "json_writer/src/members.hpp"
+#include "json_writer/src/tree.hpp"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 
 #include "json_reader/src/json_reader.hpp"
 #include "json_record/src/record.hpp"
-#include "json_writer/src/members.hpp"
+#include "json_writer/src/tree.hpp"
 
 #include <nlohmann/json.hpp>
 

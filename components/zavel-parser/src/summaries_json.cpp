@@ -1,7 +1,7 @@
 #include "zavel-parser/src/summaries.hpp"
 
 #include "json_record/src/record.hpp"
-#include "json_writer/src/members.hpp"
+#include "json_writer/src/tree.hpp"
 
 #include <nlohmann/json.hpp>
 

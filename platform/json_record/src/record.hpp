@@ -186,6 +186,13 @@ template <class T> void read_value(JsonReader& reader, T& value) {
   }
 }
 
+/// Writes one member of the object being written, its value in the JSON form
+/// of its type: for hand-written writers of documents that are no record.
+template <class T> void write_member(JsonSink& sink, std::string_view key, const T& value) {
+  sink.key(key);
+  write_value(sink, value);
+}
+
 /// A member's JSON form as its type gives it.
 struct ValueCodec {
   template <class T> static void write(JsonSink& sink, const T& value) { write_value(sink, value); }

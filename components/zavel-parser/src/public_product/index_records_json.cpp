@@ -1,7 +1,7 @@
 #include "zavel-parser/src/public_product/index_records.hpp"
 
 #include "json_record/src/record.hpp"
-#include "json_writer/src/members.hpp"
+#include "json_writer/src/tree.hpp"
 #include "zavel-parser/src/public_product/index_record_fields.hpp"
 
 #include <nlohmann/json.hpp>
