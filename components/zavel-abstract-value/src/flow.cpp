@@ -1,6 +1,7 @@
 #include "zavel-abstract-value/src/flow.hpp"
 
 #include "base/src/enum_text.hpp"
+#include "graph/src/graph.hpp"
 #include "zavel-abstract-value/src/algebra.hpp"
 #include "zavel-abstract-value/src/automaton.hpp"
 #include "zavel-abstract-value/src/domain.hpp"
@@ -412,81 +413,36 @@ flow_node_topology(std::span<const std::string> ids,
   return topology_of(ids, predecessor_ids, *index);
 }
 
-void append_depth_first_postorder(uint32_t start, std::span<const std::vector<uint32_t>> successors,
-                                  std::vector<bool>& visited, std::vector<uint32_t>& output) {
-  if (visited[start]) return;
-  visited[start] = true;
-  std::vector<std::pair<uint32_t, std::size_t>> stack{{start, 0}};
-  while (!stack.empty()) {
-    auto& [node, next] = stack.back();
-    if (next < successors[node].size()) {
-      const uint32_t successor = successors[node][next++];
-      if (!visited[successor]) {
-        visited[successor] = true;
-        stack.emplace_back(successor, 0);
-      }
-      continue;
-    }
-    output.push_back(node);
-    stack.pop_back();
-  }
-}
-
 std::vector<uint32_t> reverse_postorder_indices(const FlowNodeTopology& topology) {
   const std::vector<uint32_t> by_id = indices_by_id(topology.ids);
-  std::vector<bool> visited(topology.ids.size(), false);
-  std::vector<uint32_t> postorder;
-  postorder.reserve(topology.ids.size());
-  for (uint32_t node : by_id)
-    if (topology.predecessors[node].empty())
-      append_depth_first_postorder(node, topology.successors, visited, postorder);
-  for (uint32_t node : by_id)
-    append_depth_first_postorder(node, topology.successors, visited, postorder);
+  std::vector<uint32_t> roots;
+  roots.reserve(2 * by_id.size());
+  for (const uint32_t node : by_id) {
+    if (topology.predecessors[node].empty()) roots.push_back(node);
+  }
+  roots.insert(roots.end(), by_id.begin(), by_id.end());
+  std::vector<uint32_t> postorder =
+      graph::depth_first_post_order(graph::AdjacencyLists{topology.successors}, roots);
   std::reverse(postorder.begin(), postorder.end());
   return postorder;
 }
 
 std::vector<bool> flow_loop_headers(const FlowNodeTopology& topology) {
-  const std::size_t count = topology.ids.size();
-  const std::vector<uint32_t> by_id = indices_by_id(topology.ids);
-  std::vector<bool> visited(count, false);
-  std::vector<uint32_t> postorder;
-  for (uint32_t node : by_id)
-    append_depth_first_postorder(node, topology.successors, visited, postorder);
-
-  constexpr uint32_t UNASSIGNED = UINT32_MAX;
-  std::vector<uint32_t> component(count, UNASSIGNED);
-  std::vector<std::vector<uint32_t>> members;
-  for (auto root = postorder.rbegin(); root != postorder.rend(); ++root) {
-    if (component[*root] != UNASSIGNED) continue;
-    const auto id = static_cast<uint32_t>(members.size());
-    members.emplace_back();
-    component[*root] = id;
-    std::vector<uint32_t> stack{*root};
-    while (!stack.empty()) {
-      const uint32_t node = stack.back();
-      stack.pop_back();
-      members[id].push_back(node);
-      for (uint32_t predecessor : topology.predecessors[node]) {
-        if (component[predecessor] != UNASSIGNED) continue;
-        component[predecessor] = id;
-        stack.push_back(predecessor);
-      }
-    }
-  }
-
-  std::vector<bool> headers(count, false);
-  for (auto& group : members) {
-    const bool cyclic =
-        group.size() > 1 || std::ranges::find(topology.successors[group.front()], group.front()) !=
-                                topology.successors[group.front()].end();
-    if (!cyclic) continue;
+  const graph::AdjacencyLists successors{topology.successors};
+  const graph::Components components = graph::strongly_connected_components(successors);
+  std::vector<bool> headers(topology.ids.size(), false);
+  std::vector<uint32_t> group;
+  for (uint32_t component = 0; component < components.size(); ++component) {
+    const std::span<const uint32_t> members = components.members_of(component);
+    if (!graph::has_cycle(successors, members)) continue;
+    group.assign(members.begin(), members.end());
     std::sort(group.begin(), group.end(),
               [&](uint32_t a, uint32_t b) { return topology.ids[a] < topology.ids[b]; });
     bool any = false;
     for (uint32_t node : group) {
-      const bool entered = std::ranges::any_of(
-          topology.predecessors[node], [&](uint32_t p) { return component[p] != component[node]; });
+      const bool entered = std::ranges::any_of(topology.predecessors[node], [&](uint32_t p) {
+        return components.component_of[p] != component;
+      });
       if (topology.missing_predecessor[node] || entered) headers[node] = any = true;
     }
     if (!any) headers[group.front()] = true;

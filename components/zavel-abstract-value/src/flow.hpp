@@ -152,12 +152,6 @@ base::Result<FlowNodeTopology>
 flow_node_topology(std::span<const std::string> ids,
                    std::span<const std::vector<std::string>> predecessor_ids);
 
-/// Appends to `output` the depth-first postorder from `start` over
-/// `successors` (in list order), marking nodes in `visited`; nothing when
-/// `start` is already visited. Explicit stack.
-void append_depth_first_postorder(uint32_t start, std::span<const std::vector<uint32_t>> successors,
-                                  std::vector<bool>& visited, std::vector<uint32_t>& output);
-
 /// Every node index once, in visiting order: nodes no entry node (one without
 /// resolved predecessors) reaches come first, then the reverse postorder of
 /// the entry-reachable part. Start nodes are taken in ascending id order.

@@ -1,10 +1,12 @@
 #include "zavel-bundler/src/emission_order.hpp"
 #include "base/src/sorted.hpp"
+#include "graph/src/graph.hpp"
 
 #include <algorithm>
 #include <cassert>
 #include <limits>
 #include <map>
+#include <span>
 #include <utility>
 
 namespace zavel_bundler::emission_order {
@@ -38,79 +40,6 @@ private:
 };
 
 using Adjacency = std::vector<std::vector<uint32_t>>;
-
-// A depth-first walk from `root` with an explicit stack that appends every
-// node it finishes to `finished`. Successors are pushed in the order
-// `push_order` lists them, so the last one listed is walked first; nodes
-// already `visited` are not entered again.
-class PostOrderWalk {
-public:
-  PostOrderWalk(const Adjacency& push_order, std::vector<uint32_t>& finished)
-      : push_order_(push_order), visited_(push_order.size(), false), finished_(finished) {}
-
-  void walk_from(uint32_t root) {
-    stack_.push_back({root, false});
-    while (!stack_.empty()) {
-      const Entry entry = stack_.back();
-      stack_.pop_back();
-      if (entry.expanded) {
-        finished_.push_back(entry.node);
-        continue;
-      }
-      if (visited_[entry.node]) continue;
-      visited_[entry.node] = true;
-      stack_.push_back({entry.node, true});
-      for (const uint32_t successor : push_order_[entry.node]) stack_.push_back({successor, false});
-    }
-  }
-
-private:
-  struct Entry {
-    uint32_t node = 0;
-    bool expanded = false;
-  };
-  const Adjacency& push_order_;
-  std::vector<bool> visited_;
-  std::vector<uint32_t>& finished_;
-  std::vector<Entry> stack_;
-};
-
-// Strongly connected components (two depth-first passes, explicit stacks).
-// The first pass starts from the members in membership order and explores
-// the greatest successor first; the second collects components over the
-// reverse graph in reverse finish order. Members of a component by id.
-std::vector<std::vector<uint32_t>>
-strongly_connected_components(const MemberNodes& nodes,
-                              const std::vector<ModuleInstanceKeyV0>& membership,
-                              const Adjacency& forward, const Adjacency& reverse) {
-  std::vector<uint32_t> finish;
-  finish.reserve(nodes.size());
-  // Successors ascend by key, so the greatest is explored first.
-  PostOrderWalk first_pass(forward, finish);
-  for (const ModuleInstanceKeyV0& member : membership) first_pass.walk_from(*nodes.id(member));
-  constexpr uint32_t UNASSIGNED = std::numeric_limits<uint32_t>::max();
-  std::vector<uint32_t> component_of(nodes.size(), UNASSIGNED);
-  std::vector<std::vector<uint32_t>> components;
-  std::vector<uint32_t> pending;
-  for (auto root = finish.rbegin(); root != finish.rend(); ++root) {
-    if (component_of[*root] != UNASSIGNED) continue;
-    const auto component = static_cast<uint32_t>(components.size());
-    std::vector<uint32_t>& members = components.emplace_back();
-    pending.push_back(*root);
-    while (!pending.empty()) {
-      const uint32_t node = pending.back();
-      pending.pop_back();
-      if (component_of[node] != UNASSIGNED) continue;
-      component_of[node] = component;
-      members.push_back(node);
-      for (const uint32_t predecessor : reverse[node]) {
-        if (component_of[predecessor] == UNASSIGNED) pending.push_back(predecessor);
-      }
-    }
-    std::sort(members.begin(), members.end());
-  }
-  return components;
-}
 
 std::vector<ModuleInstanceKeyV0> keys_of(const MemberNodes& nodes,
                                          const std::vector<uint32_t>& ids) {
@@ -182,16 +111,14 @@ struct CycleEdgeCensus {
 
 // The components in output order of a post-order walk over the component
 // graph: entry components first, then every component by number.
-// `component_edges` lists each component's imports in push order, the
-// lowest ordinal last so that it is walked first.
+// `component_edges` lists each component's imports, the lowest ordinal first,
+// which is the order they are walked in.
 std::vector<uint32_t> post_order_components(const Adjacency& component_edges,
                                             const std::vector<uint32_t>& entry_components) {
-  std::vector<uint32_t> output;
-  output.reserve(component_edges.size());
-  PostOrderWalk walk(component_edges, output);
-  for (const uint32_t root : entry_components) walk.walk_from(root);
-  for (uint32_t root = 0; root < component_edges.size(); ++root) walk.walk_from(root);
-  return output;
+  std::vector<uint32_t> roots = entry_components;
+  roots.reserve(entry_components.size() + component_edges.size());
+  for (uint32_t root = 0; root < component_edges.size(); ++root) roots.push_back(root);
+  return graph::depth_first_post_order(graph::AdjacencyLists{component_edges}, roots);
 }
 
 constexpr uint32_t NO_CYCLE = std::numeric_limits<uint32_t>::max();
@@ -246,7 +173,6 @@ order_modules_after_imports(const MemberNodes& nodes,
     for (const auto& [ordinal, target] : edges) {
       if (targets.empty() || targets.back() != target) targets.push_back(target);
     }
-    std::reverse(targets.begin(), targets.end());
   }
   std::vector<uint32_t> entry_components;
   for (const ModuleInstanceKeyV0& entry : entries) {
@@ -323,26 +249,26 @@ build_emission_module_plan(const std::vector<LinkerInputV0>& linker_inputs,
   std::vector<std::pair<uint32_t, uint32_t>> fact_nodes;
   fact_nodes.reserve(facts->size());
   Adjacency forward(nodes.size());
-  Adjacency reverse(nodes.size());
   for (const EmissionDependencyFactV0& fact : *facts) {
     const uint32_t from = *nodes.id(fact.from);
     const uint32_t to = *nodes.id(fact.to);
     fact_nodes.emplace_back(from, to);
     forward[from].push_back(to);
-    reverse[to].push_back(from);
   }
   for (std::vector<uint32_t>& successors : forward) sort_unique(successors);
-  for (std::vector<uint32_t>& predecessors : reverse) sort_unique(predecessors);
 
-  // The cycles, sorted by member list: member ids ascend with keys, so
-  // comparing id lists compares member lists.
+  // The cycles, sorted by member list: members ascend by id within a
+  // component and ids ascend with keys, so comparing id lists compares
+  // member lists. Only which members share a component matters here, not
+  // the order the components close in.
+  const graph::AdjacencyLists dependencies{forward};
+  const graph::Components components = graph::strongly_connected_components(dependencies);
   MemberCycles cycles{.cycle_of = std::vector<uint32_t>(nodes.size(), NO_CYCLE)};
-  for (std::vector<uint32_t>& members :
-       strongly_connected_components(nodes, membership, forward, reverse)) {
-    const bool self_dependent =
-        members.size() == 1 &&
-        std::binary_search(forward[members[0]].begin(), forward[members[0]].end(), members[0]);
-    if (members.size() >= 2 || self_dependent) cycles.members.push_back(std::move(members));
+  for (uint32_t component = 0; component < components.size(); ++component) {
+    const std::span<const uint32_t> members = components.members_of(component);
+    if (graph::has_cycle(dependencies, members)) {
+      cycles.members.emplace_back(members.begin(), members.end());
+    }
   }
   std::sort(cycles.members.begin(), cycles.members.end());
   for (uint32_t cycle = 0; cycle < cycles.members.size(); ++cycle) {

@@ -5,9 +5,10 @@
 // each follows the modules it imports, siblings in import-ordinal order,
 // and the module order is expanded into rules with a global index.
 //
-// Invariant: both depth-first walks use explicit stacks, so import chains
-// of any length need no recursion; graphs are indexed by instance key
-// order, so the result is independent of hashing.
+// Invariant: the component split and the post-order walk are those of
+// `platform/graph` (explicit stacks), so import chains of any length need no
+// recursion; graphs are indexed by instance key order, so the result is
+// independent of hashing.
 // Invariant: a failure is one `TransformBundleLinkErrorV0` and no partial
 // order.
 #pragma once

@@ -1,9 +1,11 @@
 #include "zavel-cross-file-summary/src/graph.hpp"
 
+#include "graph/src/cycles.hpp"
+#include "graph/src/graph.hpp"
+
 #include <algorithm>
 #include <cstdint>
-#include <deque>
-#include <limits>
+#include <optional>
 #include <span>
 #include <string_view>
 #include <unordered_map>
@@ -53,192 +55,87 @@ public:
     // entry gets an empty list where its rank falls.
     std::vector<std::size_t> ends = std::move(begin_);
     begin_.assign(names_.size() + 1, 0);
-    is_key_.assign(names_.size(), false);
+    keys_.reserve(keys.size());
     for (std::size_t k = 0; k < keys.size(); ++k) {
       begin_[rank[keys[k]] + 1] = ends[k];
-      is_key_[rank[keys[k]]] = true;
+      keys_.push_back(rank[keys[k]]);
     }
     for (std::size_t i = 0; i < names_.size(); ++i)
       begin_[i + 1] = std::max(begin_[i + 1], begin_[i]);
   }
 
-  std::size_t size() const { return names_.size(); }
-  bool is_key(uint32_t node) const { return is_key_[node]; }
-  const std::string& name(uint32_t node) const { return *names_[node]; }
-  std::span<const uint32_t> successors(uint32_t node) const {
+  std::size_t node_count() const { return names_.size(); }
+  const std::string& name(graph::NodeId node) const { return *names_[node]; }
+  std::span<const graph::NodeId> successors(graph::NodeId node) const {
     return {successors_.data() + begin_[node], successors_.data() + begin_[node + 1]};
+  }
+  /// The nodes that are keys of the graph, ascending.
+  std::span<const graph::NodeId> keys() const { return keys_; }
+  /// The number of `id`, or none when the graph does not name it.
+  std::optional<graph::NodeId> number_of(const std::string& id) const {
+    const auto found =
+        std::lower_bound(names_.begin(), names_.end(), &id,
+                         [](const std::string* a, const std::string* b) { return *a < *b; });
+    if (found == names_.end() || **found != id) return std::nullopt;
+    return static_cast<graph::NodeId>(found - names_.begin());
   }
 
 private:
   std::vector<const std::string*> names_{};
   std::vector<std::size_t> begin_{};
-  std::vector<uint32_t> successors_{};
-  std::vector<bool> is_key_{};
+  std::vector<graph::NodeId> successors_{};
+  std::vector<graph::NodeId> keys_{};
 };
+
+std::vector<std::string> names_of(const IndexedGraph& indexed,
+                                  std::span<const graph::NodeId> nodes) {
+  std::vector<std::string> names;
+  names.reserve(nodes.size());
+  for (const graph::NodeId node : nodes) names.push_back(indexed.name(node));
+  return names;
+}
 
 }  // namespace
 
 std::vector<std::string> collect_reachable_node_ids(const std::string& start,
                                                     const DirectedGraph& graph) {
-  std::set<std::string> reached;
-  std::deque<const std::string*> queue{&start};
-  while (!queue.empty()) {
-    const auto entry = graph.find(*queue.front());
-    queue.pop_front();
-    if (entry == graph.end()) continue;
-    for (const std::string& successor : entry->second) {
-      if (reached.insert(successor).second) queue.push_back(&successor);
-    }
-  }
-  return {reached.begin(), reached.end()};
+  const IndexedGraph indexed(graph);
+  const std::optional<graph::NodeId> from = indexed.number_of(start);
+  if (!from) return {};
+  // What the start's successors reach is what the start reaches by at least
+  // one edge, the start itself only through a cycle.
+  std::vector<graph::NodeId> reached = graph::reachable_nodes(indexed, indexed.successors(*from));
+  std::sort(reached.begin(), reached.end());
+  return names_of(indexed, reached);
 }
-
-namespace {
-
-// Tarjan's split over the numbered graph; each component ascending. Roots
-// are the keys in ascending order, so numbers keep the order of the ids.
-std::vector<std::vector<uint32_t>> split_components(const IndexedGraph& indexed) {
-  constexpr uint32_t UNVISITED = std::numeric_limits<uint32_t>::max();
-  std::vector<uint32_t> visit_index(indexed.size(), UNVISITED);
-  std::vector<uint32_t> low(indexed.size());
-  std::vector<bool> on_stack(indexed.size());
-  std::vector<uint32_t> stack;
-  std::vector<std::pair<uint32_t, std::size_t>> walk;  // node, next successor to follow
-  uint32_t visited = 0;
-  std::vector<std::vector<uint32_t>> components;
-  const auto enter = [&](uint32_t node) {
-    visit_index[node] = low[node] = visited++;
-    stack.push_back(node);
-    on_stack[node] = true;
-    walk.emplace_back(node, 0);
-  };
-  for (uint32_t root = 0; root < indexed.size(); ++root) {
-    if (!indexed.is_key(root) || visit_index[root] != UNVISITED) continue;
-    enter(root);
-    while (!walk.empty()) {
-      const uint32_t node = walk.back().first;
-      const std::span<const uint32_t> successors = indexed.successors(node);
-      if (walk.back().second < successors.size()) {
-        const uint32_t successor = successors[walk.back().second++];
-        if (visit_index[successor] == UNVISITED) {
-          enter(successor);
-        } else if (on_stack[successor]) {
-          low[node] = std::min(low[node], visit_index[successor]);
-        }
-        continue;
-      }
-      walk.pop_back();
-      if (!walk.empty()) low[walk.back().first] = std::min(low[walk.back().first], low[node]);
-      if (low[node] != visit_index[node]) continue;
-      std::vector<uint32_t>& members = components.emplace_back();
-      uint32_t member = 0;
-      do {
-        member = stack.back();
-        stack.pop_back();
-        on_stack[member] = false;
-        members.push_back(member);
-      } while (member != node);
-      std::sort(members.begin(), members.end());
-    }
-  }
-  return components;
-}
-
-std::vector<std::string> names_of(const IndexedGraph& indexed, const std::vector<uint32_t>& nodes) {
-  std::vector<std::string> names;
-  names.reserve(nodes.size());
-  for (const uint32_t node : nodes) names.push_back(indexed.name(node));
-  return names;
-}
-
-// The canonical rotation for any entry type ordered as its texts are; the
-// cycle search runs it on numbers, which ascend with the ids.
-template <class T> std::vector<T> canonical_rotation(std::vector<T> cycle) {
-  if (cycle.empty()) return cycle;
-  if (cycle.size() >= 2 && cycle.front() == cycle.back()) cycle.pop_back();
-  const std::size_t size = cycle.size();
-  std::size_t least = 0;
-  for (std::size_t start = 1; start < size; ++start) {
-    for (std::size_t offset = 0; offset < size; ++offset) {
-      const T& candidate = cycle[(start + offset) % size];
-      const T& best = cycle[(least + offset) % size];
-      if (candidate < best) least = start;
-      if (!(candidate == best)) break;
-    }
-  }
-  std::rotate(cycle.begin(), cycle.begin() + static_cast<std::ptrdiff_t>(least), cycle.end());
-  cycle.push_back(cycle.front());
-  return cycle;
-}
-
-bool has_self_loop(const IndexedGraph& indexed, uint32_t node) {
-  const std::span<const uint32_t> successors = indexed.successors(node);
-  return std::binary_search(successors.begin(), successors.end(), node);
-}
-
-}  // namespace
 
 std::vector<std::vector<std::string>> collect_directed_graph_sccs(const DirectedGraph& graph) {
   const IndexedGraph indexed(graph);
+  // Roots are the keys: a node named only as a successor is reached through
+  // its edge, so it closes where that edge puts it.
+  const graph::Components split = graph::strongly_connected_components(indexed, indexed.keys());
   std::vector<std::vector<std::string>> components;
-  for (const std::vector<uint32_t>& members : split_components(indexed)) {
-    components.push_back(names_of(indexed, members));
+  components.reserve(split.size());
+  for (uint32_t component = 0; component < split.size(); ++component) {
+    components.push_back(names_of(indexed, split.members_of(component)));
   }
   return components;
 }
 
 std::vector<std::string> canonical_hypergraph_cycle_labels(std::vector<std::string> cycle) {
-  return canonical_rotation(std::move(cycle));
+  return graph::canonical_cycle(std::move(cycle));
 }
 
 std::vector<std::vector<std::string>>
 collect_directed_graph_cycles_with_work_cap(const DirectedGraph& graph, uint64_t work_cap) {
   const IndexedGraph indexed(graph);
-  std::vector<bool> in_component(indexed.size());
-  std::set<std::vector<std::string>> cycles;
-  for (const std::vector<uint32_t>& members : split_components(indexed)) {
-    if (members.size() == 1 && !has_self_loop(indexed, members.front())) continue;
-    for (const uint32_t member : members) in_component[member] = true;
-    // Ordered as the id lists are, since numbers ascend with the ids.
-    std::set<std::vector<uint32_t>> found;
-    uint64_t work = 0;
-    bool capped = false;
-    for (const uint32_t start : members) {
-      std::deque<std::vector<uint32_t>> queue;
-      queue.push_back({start});
-      while (!queue.empty()) {
-        if (++work > work_cap) {
-          capped = true;
-          break;
-        }
-        const std::vector<uint32_t> path = std::move(queue.front());
-        queue.pop_front();
-        for (const uint32_t next : indexed.successors(path.back())) {
-          if (!in_component[next]) continue;
-          if (next == start) {
-            std::vector<uint32_t> cycle = path;
-            cycle.push_back(start);
-            found.insert(canonical_rotation(std::move(cycle)));
-            continue;
-          }
-          if (std::find(path.begin(), path.end(), next) != path.end()) continue;
-          std::vector<uint32_t> longer = path;
-          longer.push_back(next);
-          queue.push_back(std::move(longer));
-        }
-      }
-      if (capped) break;
-    }
-    for (const uint32_t member : members) in_component[member] = false;
-    if (capped) {
-      // A partial list would read as every cycle of the component; its least
-      // cycle alone is a witness that it has one.
-      if (!found.empty()) cycles.insert(names_of(indexed, *found.begin()));
-      continue;
-    }
-    for (const std::vector<uint32_t>& cycle : found) cycles.insert(names_of(indexed, cycle));
+  // Numbers ascend with the ids, so the cycles, canonical and ascending as
+  // lists of numbers, are so as lists of ids.
+  std::vector<std::vector<std::string>> cycles;
+  for (const std::vector<graph::NodeId>& cycle : graph::simple_cycles(indexed, work_cap)) {
+    cycles.push_back(names_of(indexed, cycle));
   }
-  return {cycles.begin(), cycles.end()};
+  return cycles;
 }
 
 std::vector<std::vector<std::string>> collect_directed_graph_cycles(const DirectedGraph& graph) {
@@ -253,9 +150,26 @@ collect_hypergraph_transitive_closure_paths(const DirectedGraph& graph) {
 HypergraphTransitiveClosure<std::string>
 collect_hypergraph_transitive_closure_paths_with_mode(const DirectedGraph& graph, bool all_paths,
                                                       uint64_t raw_work_cap) {
-  return detail::walk_transitive_closure(
-      graph, [](const std::string& node) -> const std::string& { return node; }, all_paths,
-      raw_work_cap);
+  const IndexedGraph indexed(graph);
+  graph::TransitiveClosure numbered = all_paths
+                                          ? graph::all_simple_closure_paths(indexed, raw_work_cap)
+                                          : graph::first_reached_closure_paths(indexed);
+  // Numbers ascend with the ids, so a cycle canonical by number is canonical
+  // by id, and every cycle is listed once already.
+  HypergraphTransitiveClosure<std::string> closure{.raw_work_cap_reached =
+                                                       numbered.work_cap_reached};
+  closure.paths.reserve(numbered.paths.size());
+  for (const std::vector<graph::NodeId>& path : numbered.paths) {
+    closure.paths.push_back({.from = indexed.name(path.front()),
+                             .to = indexed.name(path.back()),
+                             .path = names_of(indexed, path),
+                             .hop_count = path.size() - 1});
+  }
+  closure.cycles.reserve(numbered.cycles.size());
+  for (const std::vector<graph::NodeId>& cycle : numbered.cycles) {
+    closure.cycles.push_back(names_of(indexed, cycle));
+  }
+  return closure;
 }
 
 }  // namespace zavel_cross_file_summary

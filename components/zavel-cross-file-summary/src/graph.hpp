@@ -1,7 +1,10 @@
 // Walks over directed graphs of style modules and symbols: the nodes
 // reachable from a start, the transitive-closure paths with the cycles met on
 // the way, the strongly connected components, the capped cycle search and the
-// one canonical form every cycle is written in.
+// one canonical form every cycle is written in. These are the named,
+// text-keyed faces of the walks in `platform/graph`: each numbers the graph's
+// nodes in their own order (byte-wise for ids), runs the shared walk over the
+// numbers and maps its result back, so an order by number is an order by id.
 //
 // Invariants: a graph is an ordered map from node id to the ordered set of
 // its direct successors, byte-wise order for both (other node types by their
@@ -13,12 +16,12 @@
 // Pure functions, any thread.
 #pragma once
 
+#include "graph/src/cycles.hpp"
 #include "zavel-cross-file-summary/src/hyperedge.hpp"
 
 #include <algorithm>
 #include <concepts>
 #include <cstdint>
-#include <deque>
 #include <map>
 #include <set>
 #include <span>
@@ -45,7 +48,7 @@ std::vector<std::vector<std::string>> collect_directed_graph_sccs(const Directed
 
 /// How many queue entries one bounded walk may take: per component in the
 /// cycle search, per source in the all-paths closure.
-inline constexpr uint64_t DEFAULT_WALK_WORK_CAP = uint64_t{1} << 16;
+inline constexpr uint64_t DEFAULT_WALK_WORK_CAP = graph::DEFAULT_WORK_CAP;
 
 /// `cycle` in its one written form: a last entry repeating the first is
 /// dropped, the least rotation (lists compared entry by entry, texts
@@ -89,58 +92,31 @@ template <class N> struct HypergraphTransitiveClosure {
 
 namespace detail {
 
-// One closure walk; `all_paths` selects the raw walk. Paths in the queue
-// point at nodes of the graph (keys or successor entries), which outlive the
-// walk, so an entry copies pointers rather than nodes.
-template <class N, class Label>
-HypergraphTransitiveClosure<N> walk_transitive_closure(const std::map<N, std::set<N>>& graph,
-                                                       const Label& label, bool all_paths,
-                                                       uint64_t raw_work_cap) {
-  const auto same = [](const N& a, const N& b) { return !(a < b) && !(b < a); };
-  const auto less = [](const N* a, const N* b) { return *a < *b; };
-  const auto nodes_of = [](const std::vector<const N*>& pointers) {
-    std::vector<N> nodes;
-    nodes.reserve(pointers.size());
-    for (const N* node : pointers) nodes.push_back(*node);
-    return nodes;
-  };
-  HypergraphTransitiveClosure<N> closure;
+// Turns a closure over node numbers back into nodes and labels: `node_of`
+// gives the node of a number. Cycles come numbered in canonical form by
+// number; they are relabelled, put in canonical form by label and listed once
+// by label, in the order found.
+template <class N, class NodeOf, class Label>
+HypergraphTransitiveClosure<N> closure_of_numbered(const graph::TransitiveClosure& numbered,
+                                                   const NodeOf& node_of, const Label& label) {
+  HypergraphTransitiveClosure<N> closure{.raw_work_cap_reached = numbered.work_cap_reached};
+  closure.paths.reserve(numbered.paths.size());
+  for (const std::vector<graph::NodeId>& numbers : numbered.paths) {
+    std::vector<N> path;
+    path.reserve(numbers.size());
+    for (const graph::NodeId number : numbers) path.push_back(node_of(number));
+    closure.paths.push_back({.from = path.front(),
+                             .to = path.back(),
+                             .path = std::move(path),
+                             .hop_count = numbers.size() - 1});
+  }
   std::set<std::vector<std::string>> listed_cycles;
-  for (const auto& source_entry : graph) {
-    const N& source = source_entry.first;
-    std::set<const N*, decltype(less)> visited(less);
-    std::deque<std::vector<const N*>> queue;
-    queue.push_back({&source});
-    uint64_t work = 0;
-    while (!queue.empty()) {
-      if (all_paths && ++work > raw_work_cap) {
-        closure.raw_work_cap_reached = true;
-        break;
-      }
-      const std::vector<const N*> path = std::move(queue.front());
-      queue.pop_front();
-      const auto entry = graph.find(*path.back());
-      if (entry == graph.end()) continue;
-      for (const N& next : entry->second) {
-        const auto repeated = std::find_if(path.begin(), path.end(),
-                                           [&](const N* node) { return same(*node, next); });
-        if (repeated != path.end()) {
-          std::vector<std::string> cycle;
-          cycle.reserve(static_cast<std::size_t>(path.end() - repeated) + 1);
-          for (auto at = repeated; at != path.end(); ++at) cycle.push_back(label(**at));
-          cycle.push_back(label(next));
-          if (!all_paths) cycle = canonical_hypergraph_cycle_labels(std::move(cycle));
-          if (listed_cycles.insert(cycle).second) closure.cycles.push_back(std::move(cycle));
-          continue;
-        }
-        if (!all_paths && !visited.insert(&next).second) continue;
-        std::vector<const N*> longer = path;
-        longer.push_back(&next);
-        closure.paths.push_back(
-            {.from = source, .to = next, .path = nodes_of(longer), .hop_count = longer.size() - 1});
-        queue.push_back(std::move(longer));
-      }
-    }
+  for (const std::vector<graph::NodeId>& numbers : numbered.cycles) {
+    std::vector<std::string> cycle;
+    cycle.reserve(numbers.size());
+    for (const graph::NodeId number : numbers) cycle.push_back(label(node_of(number)));
+    cycle = canonical_hypergraph_cycle_labels(std::move(cycle));
+    if (listed_cycles.insert(cycle).second) closure.cycles.push_back(std::move(cycle));
   }
   return closure;
 }
@@ -161,7 +137,30 @@ requires std::convertible_to<std::invoke_result_t<const Label&, const N&>, std::
     HypergraphTransitiveClosure<N>
     collect_hypergraph_transitive_closure_paths(const std::map<N, std::set<N>>& graph,
                                                 const Label& label) {
-  return detail::walk_transitive_closure(graph, label, false, 0);
+  // Nodes numbered in their own order, so that the walk, which takes
+  // numbers in ascending order, visits them as it would the nodes.
+  const auto less = [](const N* a, const N* b) { return *a < *b; };
+  std::vector<const N*> nodes;
+  for (const auto& [node, successors] : graph) {
+    nodes.push_back(&node);
+    for (const N& successor : successors) nodes.push_back(&successor);
+  }
+  std::sort(nodes.begin(), nodes.end(), less);
+  nodes.erase(std::unique(nodes.begin(), nodes.end(),
+                          [&](const N* a, const N* b) { return !less(a, b) && !less(b, a); }),
+              nodes.end());
+  const auto number_of = [&](const N& node) {
+    return static_cast<graph::NodeId>(std::lower_bound(nodes.begin(), nodes.end(), &node, less) -
+                                      nodes.begin());
+  };
+  std::vector<std::vector<graph::NodeId>> successor_lists(nodes.size());
+  for (const auto& [node, successors] : graph) {
+    std::vector<graph::NodeId>& list = successor_lists[number_of(node)];
+    for (const N& successor : successors) list.push_back(number_of(successor));
+  }
+  return detail::closure_of_numbered<N>(
+      graph::first_reached_closure_paths(graph::AdjacencyLists{successor_lists}),
+      [&](graph::NodeId number) -> const N& { return *nodes[number]; }, label);
 }
 
 /// The closure over text nodes, each its own label.

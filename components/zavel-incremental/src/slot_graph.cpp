@@ -1,5 +1,7 @@
 #include "zavel-incremental/src/slot_graph.hpp"
 
+#include "graph/src/graph.hpp"
+
 #include <algorithm>
 #include <array>
 #include <numeric>
@@ -12,9 +14,9 @@ namespace {
 // from node to node.
 class AlphaLabeller {
 public:
-  AlphaLabeller(const SlotGraph& graph, std::span<const std::size_t> scope)
+  AlphaLabeller(const SlotGraph& graph, std::span<const graph::NodeId> scope)
       : graph_(graph), external_parts_(graph.size()), digest_hashes_(graph.size()) {
-    for (const std::size_t slot : scope) {
+    for (const graph::NodeId slot : scope) {
       digest_hashes_[slot].add("digest=");
       digest_hashes_[slot].add(graph.node(slot).digest);
       std::vector<std::string>& parts = external_parts_[slot];
@@ -68,64 +70,23 @@ private:
   std::vector<uint64_t> dependency_labels_;
 };
 
-// The strongly connected components of the slots of `graph` in `scope` along
-// its dependency edges, every component after the components it depends on
-// (the order in which Tarjan's walk closes them). Edges leaving the scope are
-// not followed, so the scope must hold every slot that depends on one of its
-// members. Explicit stacks.
-struct Condensation {
-  std::vector<std::size_t> slots{};            // component by component
-  std::vector<std::size_t> component_begin{};  // into `slots`, one past the last at the end
-  std::vector<std::size_t> component_of{};     // by slot
+// The slots of `graph` along their dependency edges (repeats kept), as the
+// walks of `platform/graph` read them.
+struct DependencyEdges {
+  const SlotGraph& slots;
+  std::size_t node_count() const { return slots.size(); }
+  std::span<const std::size_t> successors(graph::NodeId slot) const {
+    return slots.dependencies(slot);
+  }
 };
 
-Condensation condense(const SlotGraph& graph, std::span<const std::size_t> scope,
-                      const std::vector<bool>& in_scope) {
-  constexpr std::size_t UNVISITED = std::numeric_limits<std::size_t>::max();
-  Condensation condensation{.component_of = std::vector<std::size_t>(graph.size(), UNVISITED)};
-  std::vector<std::size_t> visit_index(graph.size(), UNVISITED);
-  std::vector<std::size_t> low(graph.size());
-  std::vector<std::size_t> open;  // visited slots whose component is not closed yet
-  std::vector<std::pair<std::size_t, std::size_t>> walk;  // slot, next dependency to follow
-  std::size_t visited = 0;
-  const auto enter = [&](std::size_t slot) {
-    visit_index[slot] = low[slot] = visited++;
-    open.push_back(slot);
-    walk.emplace_back(slot, 0);
-  };
-  for (const std::size_t root : scope) {
-    if (visit_index[root] != UNVISITED) continue;
-    enter(root);
-    while (!walk.empty()) {
-      const std::size_t slot = walk.back().first;
-      const std::span<const std::size_t> dependencies = graph.dependencies(slot);
-      if (walk.back().second < dependencies.size()) {
-        const std::size_t dependency = dependencies[walk.back().second++];
-        if (!in_scope[dependency]) continue;
-        if (visit_index[dependency] == UNVISITED) {
-          enter(dependency);
-        } else if (condensation.component_of[dependency] == UNVISITED) {
-          low[slot] = std::min(low[slot], visit_index[dependency]);
-        }
-        continue;
-      }
-      walk.pop_back();
-      if (!walk.empty()) low[walk.back().first] = std::min(low[walk.back().first], low[slot]);
-      if (low[slot] != visit_index[slot]) continue;
-      const std::size_t component = condensation.component_begin.size();
-      condensation.component_begin.push_back(condensation.slots.size());
-      std::size_t member = 0;
-      do {
-        member = open.back();
-        open.pop_back();
-        condensation.component_of[member] = component;
-        condensation.slots.push_back(member);
-      } while (member != slot);
-    }
-  }
-  condensation.component_begin.push_back(condensation.slots.size());
-  return condensation;
-}
+// The slots along the edges from each slot to the slots that list it.
+struct DependentEdges {
+  const Dependents& dependents;
+  std::size_t slot_count;
+  std::size_t node_count() const { return slot_count; }
+  std::span<const std::size_t> successors(graph::NodeId slot) const { return dependents.of(slot); }
+};
 
 // Labels component by component in dependency order, so that a component
 // reads only final labels from outside. Within a component the passes run
@@ -140,10 +101,14 @@ Condensation condense(const SlotGraph& graph, std::span<const std::size_t> scope
 // component has members, plus one. Only the slots in `scope` are labelled; the
 // others keep their entry in `labels`, which must be final.
 void label_by_component(const SlotGraph& graph, const Dependents& dependents,
-                        std::span<const std::size_t> scope, std::vector<uint64_t>& labels) {
+                        std::span<const graph::NodeId> scope, std::vector<uint64_t>& labels) {
   std::vector<bool> in_scope(graph.size(), false);
-  for (const std::size_t slot : scope) in_scope[slot] = true;
-  const Condensation condensation = condense(graph, scope, in_scope);
+  for (const graph::NodeId slot : scope) in_scope[slot] = true;
+  // Tarjan closes every component after the components it depends on. Edges
+  // leaving the scope are not followed: the scope holds every slot that
+  // depends on one of its members, so no walk could come back into it.
+  const graph::Components components = graph::strongly_connected_components(
+      DependencyEdges{graph}, scope, [&](graph::NodeId slot) { return in_scope[slot]; });
   AlphaLabeller labeller(graph, scope);
   std::vector<std::size_t> candidates;
   std::vector<std::pair<std::size_t, uint64_t>> changes;
@@ -151,14 +116,9 @@ void label_by_component(const SlotGraph& graph, const Dependents& dependents,
   // candidate, so that it is taken once per pass.
   std::vector<std::size_t> candidate_in_pass(graph.size(), 0);
   std::size_t pass = 0;
-  for (std::size_t component = 0; component + 1 < condensation.component_begin.size();
-       ++component) {
-    const std::span<const std::size_t> members =
-        std::span(condensation.slots)
-            .subspan(condensation.component_begin[component],
-                     condensation.component_begin[component + 1] -
-                         condensation.component_begin[component]);
-    for (const std::size_t slot : members) {
+  for (uint32_t component = 0; component < components.size(); ++component) {
+    const std::span<const graph::NodeId> members = components.members_of(component);
+    for (const graph::NodeId slot : members) {
       labels[slot] = labeller.initial_label(slot);
     }
     candidates.assign(members.begin(), members.end());
@@ -174,7 +134,7 @@ void label_by_component(const SlotGraph& graph, const Dependents& dependents,
       for (const auto& [slot, label] : changes) {
         labels[slot] = label;
         for (const std::size_t dependent : dependents.of(slot)) {
-          if (condensation.component_of[dependent] != component ||
+          if (components.component_of[dependent] != component ||
               candidate_in_pass[dependent] == pass) {
             continue;
           }
@@ -278,8 +238,8 @@ Dependents::Dependents(const SlotGraph& graph, bool of_every_node) : begin_(grap
 }
 
 std::vector<uint64_t> alpha_labels(const SlotGraph& graph) {
-  std::vector<std::size_t> scope(graph.size());
-  std::iota(scope.begin(), scope.end(), std::size_t{0});
+  std::vector<graph::NodeId> scope(graph.size());
+  std::iota(scope.begin(), scope.end(), graph::NodeId{0});
   std::vector<uint64_t> labels(graph.size());
   label_by_component(graph, Dependents(graph, false), scope, labels);
   return labels;
@@ -287,19 +247,14 @@ std::vector<uint64_t> alpha_labels(const SlotGraph& graph) {
 
 void relabel_downstream(const SlotGraph& graph, std::vector<uint64_t>& labels,
                         std::vector<bool> changed) {
-  std::vector<std::size_t> scope;
-  for (std::size_t slot = 0; slot < graph.size(); ++slot) {
-    if (changed[slot]) scope.push_back(slot);
+  std::vector<graph::NodeId> edited;
+  for (graph::NodeId slot = 0; slot < graph.size(); ++slot) {
+    if (changed[slot]) edited.push_back(slot);
   }
-  if (scope.empty()) return;
+  if (edited.empty()) return;
   const Dependents dependents(graph, false);
-  for (std::size_t at = 0; at < scope.size(); ++at) {
-    for (const std::size_t dependent : dependents.of(scope[at])) {
-      if (changed[dependent]) continue;
-      changed[dependent] = true;
-      scope.push_back(dependent);
-    }
-  }
+  const std::vector<graph::NodeId> scope =
+      graph::reachable_nodes(DependentEdges{dependents, graph.size()}, edited);
   label_by_component(graph, dependents, scope, labels);
 }
 
@@ -328,20 +283,15 @@ shadow_delta_oracle_over_slots(const SlotGraph& graph, std::vector<bool> seeds,
   // Everything that depends on a seed, found against the edges: each node
   // joins once, so the closure costs one look at every edge. Every node of a
   // repeated id lends the id its edges.
-  std::vector<bool>& is_dirty = seeds;
-  const Dependents dependents(graph, true);
-  std::vector<std::size_t> worklist;
-  for (std::size_t slot = 0; slot < graph.size(); ++slot) {
-    if (is_dirty[slot]) worklist.push_back(slot);
+  std::vector<graph::NodeId> roots;
+  for (graph::NodeId slot = 0; slot < graph.size(); ++slot) {
+    if (seeds[slot]) roots.push_back(slot);
   }
-  while (!worklist.empty()) {
-    const std::size_t slot = worklist.back();
-    worklist.pop_back();
-    for (const std::size_t dependent : dependents.of(slot)) {
-      if (is_dirty[dependent]) continue;
-      is_dirty[dependent] = true;
-      worklist.push_back(dependent);
-    }
+  const Dependents dependents(graph, true);
+  std::vector<bool>& is_dirty = seeds;
+  for (const graph::NodeId slot :
+       graph::reachable_nodes(DependentEdges{dependents, graph.size()}, roots)) {
+    is_dirty[slot] = true;
   }
   IncrementalShadowDeltaOracleV0 oracle;
   oracle.incremental_dirty_ids.assign(dirty_ids.begin(), dirty_ids.end());

@@ -1,6 +1,8 @@
 #include "zavel-semantic/src/css_modules_cross_file.hpp"
 
-#include "zavel-cross-file-summary/src/graph.hpp"
+#include "base/src/sorted.hpp"
+#include "graph/src/cycles.hpp"
+#include "graph/src/graph.hpp"
 #include "zavel-resolver/src/style_resolution.hpp"
 #include "zavel-semantic/src/sass_module_graph_closure.hpp"
 #include "zavel-syntax/src/ident.hpp"
@@ -107,7 +109,7 @@ template <class Node> std::string node_label(const Node& node) {
 // each step of a path copies a number rather than three texts.
 template <class Node> class NodeGraph {
 public:
-  using Adjacency = std::map<uint32_t, std::set<uint32_t>>;
+  using Adjacency = std::vector<std::vector<graph::NodeId>>;
 
   void add_edge(Node from, Node to) {
     const Node* source = &*nodes_.insert(std::move(from)).first;
@@ -115,20 +117,21 @@ public:
     edges_.emplace_back(source, target);
   }
 
-  /// The nodes in order (a node's number is its index) and the adjacency
-  /// over those numbers.
+  /// The nodes in order (a node's number is its index) and the successors
+  /// of each number, ascending and without repeats.
   std::pair<std::vector<const Node*>, Adjacency> numbered() const {
     std::vector<const Node*> nodes;
     nodes.reserve(nodes_.size());
-    std::map<const Node*, uint32_t> numbers;
+    std::map<const Node*, graph::NodeId> numbers;
     for (const Node& node : nodes_) {
-      numbers.emplace(&node, static_cast<uint32_t>(nodes.size()));
+      numbers.emplace(&node, static_cast<graph::NodeId>(nodes.size()));
       nodes.push_back(&node);
     }
-    Adjacency adjacency;
+    Adjacency adjacency(nodes.size());
     for (const auto& [source, target] : edges_) {
-      adjacency[numbers.at(source)].insert(numbers.at(target));
+      adjacency[numbers.at(source)].push_back(numbers.at(target));
     }
+    for (std::vector<graph::NodeId>& successors : adjacency) base::sort_unique(successors);
     return {std::move(nodes), std::move(adjacency)};
   }
 
@@ -255,8 +258,8 @@ std::vector<Edge> close_graph(const NodeGraph<Node>& graph, std::string_view kin
   std::vector<std::string> labels;
   labels.reserve(nodes.size());
   for (const Node* node : nodes) labels.push_back(node_label(*node));
-  auto closure = zavel_cross_file_summary::collect_hypergraph_transitive_closure_paths(
-      adjacency, [&](uint32_t number) { return labels[number]; });
+  const graph::TransitiveClosure closure =
+      graph::first_reached_closure_paths(graph::AdjacencyLists{adjacency});
 
   std::vector<uint32_t> by_name(nodes.size());
   std::iota(by_name.begin(), by_name.end(), 0);
@@ -271,24 +274,32 @@ std::vector<Edge> close_graph(const NodeGraph<Node>& graph, std::string_view kin
   std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
     const auto& left = closure.paths[a];
     const auto& right = closure.paths[b];
-    return std::tuple(rank[left.from], left.hop_count, rank[left.to]) <
-           std::tuple(rank[right.from], right.hop_count, rank[right.to]);
+    return std::tuple(rank[left.front()], left.size(), rank[left.back()]) <
+           std::tuple(rank[right.front()], right.size(), rank[right.back()]);
   });
 
   std::vector<Edge> edges;
   edges.reserve(order.size());
   for (const std::size_t at : order) {
-    const auto& found = closure.paths[at];
+    const std::vector<graph::NodeId>& found = closure.paths[at];
     std::vector<std::string> path;
-    path.reserve(found.path.size());
-    for (const uint32_t number : found.path) path.push_back(labels[number]);
-    const Node& from = *nodes[found.from];
-    const Node& to = *nodes[found.to];
-    edges.push_back(
-        Edge{from.style_path, from.name, to.style_path, to.name, found.hop_count, std::move(path)});
+    path.reserve(found.size());
+    for (const graph::NodeId number : found) path.push_back(labels[number]);
+    const Node& from = *nodes[found.front()];
+    const Node& to = *nodes[found.back()];
+    edges.push_back(Edge{from.style_path, from.name, to.style_path, to.name,
+                         static_cast<uint64_t>(found.size() - 1), std::move(path)});
   }
-  for (std::vector<std::string>& cycle : closure.cycles) {
-    cycles.push_back({.kind = kind, .path = std::move(cycle)});
+  // The walk writes cycles in canonical form by number; they are written by
+  // label, so each is rotated again by label (node order is not label order)
+  // and listed once, in the order found.
+  std::set<std::vector<std::string>> listed;
+  for (const std::vector<graph::NodeId>& numbers : closure.cycles) {
+    std::vector<std::string> cycle;
+    cycle.reserve(numbers.size());
+    for (const graph::NodeId number : numbers) cycle.push_back(labels[number]);
+    cycle = graph::canonical_cycle(std::move(cycle));
+    if (listed.insert(cycle).second) cycles.push_back({.kind = kind, .path = std::move(cycle)});
   }
   return edges;
 }

@@ -1,6 +1,7 @@
 #include "zavel-semantic/src/sass_module_graph_closure.hpp"
 
-#include "zavel-cross-file-summary/src/graph.hpp"
+#include "graph/src/cycles.hpp"
+#include "graph/src/graph.hpp"
 
 #include <algorithm>
 #include <deque>
@@ -26,15 +27,6 @@ ModuleGraph module_graph_of(std::span<const SassModuleGraphEdgeFactV0> edges) {
   return graph;
 }
 
-zavel_cross_file_summary::DirectedGraph directed_graph_of(const ModuleGraph& graph) {
-  zavel_cross_file_summary::DirectedGraph directed;
-  for (const auto& [from, targets] : graph) {
-    std::set<std::string>& successors = directed[from];
-    for (const auto& target : targets) successors.insert(target.first);
-  }
-  return directed;
-}
-
 /// The module graph with its modules numbered in path order, so that the
 /// walk compares and copies numbers rather than paths.
 struct NumberedModuleGraph {
@@ -44,6 +36,9 @@ struct NumberedModuleGraph {
   std::vector<
       std::vector<std::pair<uint32_t, const std::vector<SassModuleGraphClosureStepMetadata>*>>>
       targets{};
+  /// By module number: the numbers of its targets, ascending, as the walks
+  /// of `platform/graph` read them.
+  std::vector<std::vector<graph::NodeId>> successors{};
 };
 
 NumberedModuleGraph number_modules(const ModuleGraph& graph) {
@@ -59,11 +54,23 @@ NumberedModuleGraph number_modules(const ModuleGraph& graph) {
     numbered.paths.push_back(path);
   }
   numbered.targets.resize(numbers.size());
+  numbered.successors.resize(numbers.size());
   for (const auto& [from, targets] : graph) {
-    auto& out = numbered.targets[numbers.at(from)];
-    for (const auto& [target, steps] : targets) out.emplace_back(numbers.at(target), &steps);
+    const uint32_t number = numbers.at(from);
+    for (const auto& [target, steps] : targets) {
+      numbered.targets[number].emplace_back(numbers.at(target), &steps);
+      numbered.successors[number].push_back(numbers.at(target));
+    }
   }
   return numbered;
+}
+
+std::vector<std::string> path_texts(const NumberedModuleGraph& numbered,
+                                    std::span<const graph::NodeId> path) {
+  std::vector<std::string> texts;
+  texts.reserve(path.size());
+  for (const graph::NodeId module : path) texts.emplace_back(numbered.paths[module]);
+  return texts;
 }
 
 /// One entry of a root's work list.
@@ -114,16 +121,9 @@ struct WalkCut {
   std::optional<std::string> at_root{};
 };
 
-WalkCut walk_breadth_first(const ModuleGraph& graph, const detail::ClosureResolver& resolver,
-                           uint64_t root_item_limit,
+WalkCut walk_breadth_first(const NumberedModuleGraph& numbered,
+                           const detail::ClosureResolver& resolver, uint64_t root_item_limit,
                            std::vector<SassModuleGraphClosureEdgeV0>& edges) {
-  const NumberedModuleGraph numbered = number_modules(graph);
-  const auto path_texts = [&numbered](const std::vector<uint32_t>& path) {
-    std::vector<std::string> texts;
-    texts.reserve(path.size());
-    for (const uint32_t module : path) texts.emplace_back(numbered.paths[module]);
-    return texts;
-  };
   const std::string unconfigured = summarize_sass_module_configuration_signature({});
   // A step's outcome depends only on the step and the configuration arriving
   // (named exactly by its signature), and every root crosses the same steps
@@ -165,8 +165,9 @@ WalkCut walk_breadth_first(const ModuleGraph& graph, const detail::ClosureResolv
                              .configuration = config,
                              .signature = metadata.configuration_signature});
           }
-          edges.push_back(sass_module_graph_closure_edge(
-              root_path, std::string(numbered.paths[target]), depth, path_texts(path), metadata));
+          edges.push_back(sass_module_graph_closure_edge(root_path,
+                                                         std::string(numbered.paths[target]), depth,
+                                                         path_texts(numbered, path), metadata));
         }
       }
     }
@@ -174,28 +175,27 @@ WalkCut walk_breadth_first(const ModuleGraph& graph, const detail::ClosureResolv
   return {};
 }
 
-WalkCut walk_all_paths(const ModuleGraph& graph,
-                       const zavel_cross_file_summary::DirectedGraph& directed,
+WalkCut walk_all_paths(const ModuleGraph& graph, const NumberedModuleGraph& numbered,
                        const detail::ClosureResolver& resolver,
                        std::vector<SassModuleGraphClosureEdgeV0>& edges) {
   SassModuleGraphClosureSteps steps;
   for (const auto& [from, targets] : graph) {
     for (const auto& [target, target_steps] : targets) steps[{from, target}] = target_steps;
   }
-  const auto closure =
-      zavel_cross_file_summary::collect_hypergraph_transitive_closure_paths_with_mode(directed,
-                                                                                      true);
-  for (const auto& path : closure.paths) {
+  const graph::TransitiveClosure closure = graph::all_simple_closure_paths(
+      graph::AdjacencyLists{numbered.successors}, graph::DEFAULT_WORK_CAP);
+  for (const std::vector<graph::NodeId>& numbers : closure.paths) {
+    const std::vector<std::string> path = path_texts(numbered, numbers);
     for (SassModuleGraphClosurePathState& state :
-         derive_sass_module_graph_closure_path_metadata(path.path, steps, resolver)) {
+         derive_sass_module_graph_closure_path_metadata(path, steps, resolver)) {
       if (!state.step) continue;
-      edges.push_back(sass_module_graph_closure_edge(path.from, path.to, path.hop_count, path.path,
-                                                     std::move(*state.step)));
+      edges.push_back(sass_module_graph_closure_edge(path.front(), path.back(), path.size() - 1,
+                                                     path, std::move(*state.step)));
     }
   }
   // The all-paths walk caps each source's work; which sources were cut is
   // not told, so no root is named.
-  return {.truncated = closure.raw_work_cap_reached};
+  return {.truncated = closure.work_cap_reached};
 }
 
 // The finishing order of closure edges.
@@ -305,20 +305,27 @@ detail::summarize_closure(std::span<const SassModuleGraphEdgeFactV0> edges,
                           const ClosureResolver& resolver, SassModuleGraphClosureWalk walk,
                           uint64_t root_item_limit) {
   const ModuleGraph graph = module_graph_of(edges);
-  const zavel_cross_file_summary::DirectedGraph directed = directed_graph_of(graph);
+  const NumberedModuleGraph numbered = number_modules(graph);
   const ConfigurableNamesOnce once(resolver);
   std::vector<SassModuleGraphClosureEdgeV0> closure_edges;
   WalkCut cut;
   switch (walk) {
   case SassModuleGraphClosureWalk::BreadthFirst:
-    cut = walk_breadth_first(graph, once, root_item_limit, closure_edges);
+    cut = walk_breadth_first(numbered, once, root_item_limit, closure_edges);
     break;
   case SassModuleGraphClosureWalk::RawAllPaths:
-    cut = walk_all_paths(graph, directed, once, closure_edges);
+    cut = walk_all_paths(graph, numbered, once, closure_edges);
     break;
   }
-  SassModuleGraphClosureSummaryV0 summary = finalize_sass_module_graph_closure(
-      std::move(closure_edges), zavel_cross_file_summary::collect_directed_graph_cycles(directed));
+  // Numbers ascend with paths, so cycles canonical by number are canonical
+  // by path.
+  std::vector<std::vector<std::string>> cycles;
+  for (const std::vector<graph::NodeId>& cycle :
+       graph::simple_cycles(graph::AdjacencyLists{numbered.successors}, graph::DEFAULT_WORK_CAP)) {
+    cycles.push_back(path_texts(numbered, cycle));
+  }
+  SassModuleGraphClosureSummaryV0 summary =
+      finalize_sass_module_graph_closure(std::move(closure_edges), std::move(cycles));
   summary.truncated = cut.truncated;
   summary.truncated_at_root = std::move(cut.at_root);
   return summary;

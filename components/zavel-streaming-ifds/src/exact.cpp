@@ -46,22 +46,14 @@ void sort_facts(FactList& facts) {
   });
 }
 
+// The work is that of a breadth-first walk from the start: one queue entry
+// for the start and one for each node it reaches.
 ReachableWithWork breadth_first_with_work(const std::string& start,
                                           const NodeAdjacency& adjacency) {
-  ReachableWithWork result;
-  std::set<std::string> visited;
-  std::deque<const std::string*> queue{&start};
-  while (!queue.empty()) {
-    const std::string& node = *queue.front();
-    queue.pop_front();
-    add_saturating(result.work);
-    const auto found = adjacency.find(node);
-    if (found == adjacency.end()) continue;
-    for (const std::string& successor : found->second) {
-      if (visited.insert(successor).second) queue.push_back(&successor);
-    }
-  }
-  result.node_ids.assign(visited.begin(), visited.end());
+  ReachableWithWork result{
+      .node_ids = zavel_cross_file_summary::collect_reachable_node_ids(start, adjacency)};
+  result.work = result.node_ids.size();
+  add_saturating(result.work);
   return result;
 }
 
