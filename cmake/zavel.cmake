@@ -12,8 +12,19 @@
 set(ZAVEL_WARNINGS -Wall -Wextra)
 
 # zavel_library(<target> [DEPS <targets>...])
+#
+# Every dependency must be a target defined before this call: a library of
+# ours added earlier, or an imported target that find_package() made. The root
+# CMakeLists.txt adds libraries from the bottom up, so a library that declares
+# one above it, and with that any cycle, fails to configure here.
 function(zavel_library target)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  foreach(dependency IN LISTS ARG_DEPS)
+    if(NOT TARGET "${dependency}")
+      message(FATAL_ERROR "zavel_library(${target}): dependency ${dependency} is not defined yet; "
+        "a library may depend only on libraries added before it and on imported targets")
+    endif()
+  endforeach()
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/src/*.cpp")
   get_filename_component(directory_name "${CMAKE_CURRENT_SOURCE_DIR}" NAME)
   set(include_root "${PROJECT_BINARY_DIR}/include/${target}")
