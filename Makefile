@@ -12,6 +12,7 @@ setup:
 configure: setup
 	@[ -f $(BUILD)/build.ninja ] || cmake -S . -B $(BUILD) -G Ninja >/dev/null
 
+# The libraries, the runner and the tests; the benchmarks build with `make bench`.
 build: configure
 	@cmake --build $(BUILD)
 
@@ -24,7 +25,8 @@ run: build
 test: build
 	@ctest --test-dir $(BUILD) --output-on-failure -j2
 
-bench: build
+bench: configure
+	@cmake --build $(BUILD) --target zavel-bench
 	@$(BUILD)/bench/zavel-bench
 
 # Builds the libFuzzer targets with clang and runs each for a minute.
