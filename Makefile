@@ -2,7 +2,7 @@
 BUILD ?= build
 VERIDRIVE := $(BUILD)/components/veridrive/veridrive
 
-.PHONY: all setup configure build run test bench fuzz clean
+.PHONY: all setup configure build run test bench fuzz-configure fuzz-syntax fuzz clean
 
 all: build
 
@@ -12,6 +12,7 @@ setup:
 configure: setup
 	@[ -f $(BUILD)/build.ninja ] || cmake -S . -B $(BUILD) -G Ninja >/dev/null
 
+# The libraries, the runner and the tests; the benchmarks build with `make bench`.
 build: configure
 	@cmake --build $(BUILD)
 
@@ -24,16 +25,24 @@ run: build
 test: build
 	@ctest --test-dir $(BUILD) --output-on-failure -j2
 
-bench: build
+bench: configure
+	@cmake --build $(BUILD) --target zavel-bench
 	@$(BUILD)/bench/zavel-bench
 
-# Builds the libFuzzer targets with clang and runs each for a minute.
-fuzz: setup
+# The clang build of the fuzz targets, in build-fuzz/.
+fuzz-configure: setup
 	@[ -f build-fuzz/build.ninja ] || cmake -S . -B build-fuzz -G Ninja \
 		-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
 		-DZAVEL_BUILD_FUZZ=ON -DZAVEL_BUILD_TESTS=OFF -DZAVEL_BUILD_BENCH=OFF >/dev/null
-	@cmake --build build-fuzz --target lex-fuzz parse-fuzz index-fuzz value-fuzz class-value-fuzz \
-		value-grammar-fuzz supports-fuzz selector-fuzz
+
+# Checks with clang what `make fuzz` compiles, without building it: clang
+# refuses some code that g++ accepts. CI runs it.
+fuzz-syntax: fuzz-configure
+	@scripts/check-clang-syntax build-fuzz fuzzers
+
+# Builds the libFuzzer targets with clang and runs each for a minute.
+fuzz: fuzz-configure
+	@cmake --build build-fuzz --target fuzzers
 	@build-fuzz/fuzz/lex-fuzz build-fuzz/fuzz/lex-corpus fuzz/seeds/lex \
 		-max_total_time=60 -artifact_prefix=build-fuzz/fuzz/
 	@build-fuzz/fuzz/parse-fuzz build-fuzz/fuzz/parse-corpus fuzz/seeds/parse \

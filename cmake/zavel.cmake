@@ -11,9 +11,25 @@
 
 set(ZAVEL_WARNINGS -Wall -Wextra)
 
+# An include of the whole JSON library, directly or through the two headers
+# that include it (see scripts/check-json-includes).
+set(ZAVEL_JSON_INCLUDE
+  "^[ \t]*#[ \t]*include[ \t]*[<\"](nlohmann/json|json_writer/src/members|json_reader/src/document_reading)\\.hpp[>\"]")
+
 # zavel_library(<target> [DEPS <targets>...])
+#
+# Every dependency must be a target defined before this call: a library of
+# ours added earlier, or an imported target that find_package() made. The root
+# CMakeLists.txt adds libraries from the bottom up, so a library that declares
+# one above it, and with that any cycle, fails to configure here.
 function(zavel_library target)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  foreach(dependency IN LISTS ARG_DEPS)
+    if(NOT TARGET "${dependency}")
+      message(FATAL_ERROR "zavel_library(${target}): dependency ${dependency} is not defined yet; "
+        "a library may depend only on libraries added before it and on imported targets")
+    endif()
+  endforeach()
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/src/*.cpp")
   get_filename_component(directory_name "${CMAKE_CURRENT_SOURCE_DIR}" NAME)
   set(include_root "${PROJECT_BINARY_DIR}/include/${target}")
@@ -39,6 +55,17 @@ function(zavel_library target)
 endfunction()
 
 # Registers tests/*_test.cpp of the current directory as one test program.
+#
+# With ZAVEL_UNITY_TESTS, the program compiles its sources in batches of
+# eight, one translation unit each, which spares most of the cost of reading
+# GoogleTest and our headers again for every source. Two sources of one
+# component therefore must not define the same name in one namespace: a
+# source's file-local helpers sit in an anonymous namespace inside its module's
+# namespace or one named after the file. A source that includes the whole JSON
+# library compiles on its own, because with the library complete a string
+# converts to a JSON tree, and a call of a function overloaded for text and
+# for a tree (read_abstract_class_value, say) in a source batched after it
+# would be ambiguous.
 function(zavel_tests target)
   if(NOT ZAVEL_BUILD_TESTS)
     return()
@@ -52,6 +79,17 @@ function(zavel_tests target)
   target_link_libraries(${target}-tests PRIVATE ${target} GTest::gtest GTest::gtest_main)
   target_compile_definitions(${target}-tests PRIVATE
     ZAVEL_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+  if(ZAVEL_UNITY_TESTS)
+    set_target_properties(${target}-tests PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+    foreach(test IN LISTS tests)
+      file(STRINGS "${test}" json_includes REGEX "${ZAVEL_JSON_INCLUDE}")
+      if(json_includes)
+        set_source_files_properties("${test}" PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+      endif()
+    endforeach()
+    # Which sources are batched depends on what they include.
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${tests})
+  endif()
   gtest_discover_tests(${target}-tests DISCOVERY_TIMEOUT 60)
 endfunction()
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace zavel_abstract_value::flow {
+namespace zavel_abstract_value::flow::flow_control_test {
 namespace {
 
 using Value = AbstractClassValueV0;
@@ -157,4 +157,4 @@ TEST(FlowControlTest, BoundedJoinFixpoint) {
 }
 
 }  // namespace
-}  // namespace zavel_abstract_value::flow
+}  // namespace zavel_abstract_value::flow::flow_control_test

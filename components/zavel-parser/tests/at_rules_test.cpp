@@ -8,6 +8,7 @@
 
 #include <algorithm>
 
+namespace at_rules_test {
 namespace {
 
 using zavel_parser::testing::diagnostics_text;
@@ -174,3 +175,4 @@ TEST(AtRule, ParenthesizedPreludeCloseIndex) {
 }
 
 }  // namespace
+}  // namespace at_rules_test

@@ -6,6 +6,7 @@
 
 #include <string>
 
+namespace dialect_at_rules_test {
 namespace {
 
 using zavel_parser::testing::diagnostics_text;
@@ -215,3 +216,4 @@ TEST(DialectAtRules, LessGuardConditions) {
 }
 
 }  // namespace
+}  // namespace dialect_at_rules_test

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+namespace facts_icss_test {
 namespace {
 
 using namespace zavel_parser::facts;
@@ -151,3 +152,4 @@ TEST(IcssFacts, OtherRulesYieldNothing) {
 }
 
 }  // namespace
+}  // namespace facts_icss_test

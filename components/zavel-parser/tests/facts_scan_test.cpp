@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+namespace facts_scan_test {
 namespace {
 
 using zavel_parser::facts::scan::for_each_node_preorder;
@@ -190,3 +191,4 @@ TEST(FactScan, StatementMarksTellWhichBlocksHoldBlocks) {
 }
 
 }  // namespace
+}  // namespace facts_scan_test

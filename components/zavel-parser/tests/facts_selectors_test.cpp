@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+namespace facts_selectors_test {
 namespace {
 
 namespace facts = zavel_parser::facts;
@@ -683,3 +684,4 @@ TEST(SelectorFactsDifferential, RandomTokenListsMatchTheRecursiveDescription) {
 }
 
 }  // namespace
+}  // namespace facts_selectors_test

@@ -7,6 +7,7 @@
 
 #include <string>
 
+namespace functions_test {
 namespace {
 
 using zavel_parser::testing::diagnostics_text;
@@ -290,3 +291,4 @@ TEST(FunctionCalls, PreprocessorReferencesMayStartReferenceArguments) {
 }
 
 }  // namespace
+}  // namespace functions_test

@@ -11,6 +11,7 @@
 #include <sstream>
 #include <thread>
 
+namespace parse_test {
 namespace {
 
 using zavel_parser::testing::diagnostics_text;
@@ -635,3 +636,4 @@ TEST(SyntaxHelpers, TokenRangeScans) {
 }
 
 }  // namespace
+}  // namespace parse_test

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+namespace preludes_test {
 namespace {
 
 using zavel_parser::testing::diagnostics_text;
@@ -452,3 +453,4 @@ TEST(AtRulePreludes, ConditionStartLookaheads) {
 }
 
 }  // namespace
+}  // namespace preludes_test

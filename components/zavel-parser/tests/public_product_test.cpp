@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+namespace public_product_test {
 namespace {
 
 using zavel_parser::public_product::SourceLineIndex;
@@ -252,3 +253,4 @@ TEST(SourceLineIndex, EveryOffsetMatchesADecodingFromTheStart) {
 }
 
 }  // namespace
+}  // namespace public_product_test

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+namespace real_world_constructs_test {
 namespace {
 
 using zavel_syntax::StyleDialect;
@@ -367,3 +368,4 @@ TEST(RealWorldConstructs, Less) {
 }
 
 }  // namespace
+}  // namespace real_world_constructs_test

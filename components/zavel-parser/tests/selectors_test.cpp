@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <string>
 
+namespace selectors_test {
 namespace {
 
 using zavel_parser::testing::diagnostics_text;
@@ -330,3 +331,4 @@ TEST(Selectors, NamespaceSourceStartsAt) {
 }
 
 }  // namespace
+}  // namespace selectors_test

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+namespace style_blocks_test {
 namespace {
 
 using zavel_parser::public_product::ParserIndexAtRuleContextV0;
@@ -241,3 +242,4 @@ TEST(StyleBlocks, UnclosedRuleEndsAtItsLastBrace) {
 }
 
 }  // namespace
+}  // namespace style_blocks_test

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+namespace syntax_index_test {
 namespace {
 
 using zavel_parser::public_product::syntax_index::collect_parser_declaration_syntax_facts;
@@ -259,3 +260,4 @@ TEST(SyntaxIndex, ValueTextsComeFromTheInnermostContainingSpan) {
 }
 
 }  // namespace
+}  // namespace syntax_index_test

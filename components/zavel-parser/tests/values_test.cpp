@@ -8,6 +8,7 @@
 
 #include <string>
 
+namespace values_test {
 namespace {
 
 using zavel_parser::testing::diagnostics_text;
@@ -607,3 +608,4 @@ TEST(ValueSequences, DeepNestingInValuesStopsAtTheLimit) {
 }
 
 }  // namespace
+}  // namespace values_test

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+namespace source_runtime_test {
 namespace {
 
 using namespace zavel_resolver::source_runtime;
@@ -142,3 +143,4 @@ TEST(ResolverBoundary, CountsEveryIndexOfTheInput) {
 }
 
 }  // namespace
+}  // namespace source_runtime_test

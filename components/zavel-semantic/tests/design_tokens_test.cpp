@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+namespace design_tokens_test {
 namespace {
 
 using namespace zavel_semantic::design_tokens;
@@ -399,3 +400,4 @@ TEST(DesignTokenJson, WritesARankedReferenceWithEveryKeyInOrder) {
 }
 
 }  // namespace
+}  // namespace design_tokens_test

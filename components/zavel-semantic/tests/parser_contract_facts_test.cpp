@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+namespace parser_contract_facts_test {
 namespace {
 
 using namespace zavel_semantic::parser_contract_facts;
@@ -369,3 +370,4 @@ TEST(ParserContractJson, LeavesOutTheParentKeyOfAFactWithoutOne) {
 }
 
 }  // namespace
+}  // namespace parser_contract_facts_test

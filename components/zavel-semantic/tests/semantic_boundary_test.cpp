@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+namespace semantic_boundary_test {
 namespace {
 
 using namespace zavel_semantic;
@@ -215,3 +216,4 @@ TEST(SemanticBoundaryDeclarationSyntax, PairsTheDeclarationsWithTheContextIndex)
 }
 
 }  // namespace
+}  // namespace semantic_boundary_test

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace zavel_streaming_ifds {
+namespace zavel_streaming_ifds::demand_test {
 namespace {
 
 using fixture::exact;
@@ -203,4 +203,4 @@ TEST(ReadinessGate, FourGreenGatesAndARedSettle) {
 }
 
 }  // namespace
-}  // namespace zavel_streaming_ifds
+}  // namespace zavel_streaming_ifds::demand_test
