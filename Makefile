@@ -2,7 +2,7 @@
 BUILD ?= build
 VERIDRIVE := $(BUILD)/components/veridrive/veridrive
 
-.PHONY: all setup configure build run test bench fuzz-configure fuzz-syntax fuzz clean
+.PHONY: all setup configure build run test bench fuzz-configure clang-syntax fuzz clean
 
 all: build
 
@@ -35,10 +35,11 @@ fuzz-configure: setup
 		-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
 		-DZAVEL_BUILD_FUZZ=ON -DZAVEL_BUILD_TESTS=OFF -DZAVEL_BUILD_BENCH=OFF >/dev/null
 
-# Checks with clang what `make fuzz` compiles, without building it: clang
-# refuses some code that g++ accepts. CI runs it.
-fuzz-syntax: fuzz-configure
-	@scripts/check-clang-syntax build-fuzz fuzzers
+# Checks with clang every source of the libraries, the runner and the fuzz
+# targets, without building them: clang refuses some code that g++ accepts,
+# and `make fuzz` builds with clang. CI runs it.
+clang-syntax: fuzz-configure
+	@scripts/check-clang-syntax build-fuzz all
 
 # Builds the libFuzzer targets with clang and runs each for a minute.
 fuzz: fuzz-configure

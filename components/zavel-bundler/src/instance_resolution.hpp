@@ -88,7 +88,22 @@ public:
 private:
   using Key = std::tuple<std::string, std::string, TransformBundleEdgeKind, std::string,
                          std::optional<uint32_t>>;
-  std::map<Key, Match, std::less<>> matches_;
+  using KeyView = std::tuple<std::string_view, std::string_view, TransformBundleEdgeKind,
+                             std::string_view, std::optional<uint32_t>>;
+  // Orders keys and their views alike, so that an edge is looked up without
+  // copying its texts.
+  struct KeyOrder {
+    using is_transparent = void;
+    static KeyView view(const KeyView& key) { return key; }
+    static KeyView view(const Key& key) {
+      return {std::get<0>(key), std::get<1>(key), std::get<2>(key), std::get<3>(key),
+              std::get<4>(key)};
+    }
+    template <class A, class B> bool operator()(const A& a, const B& b) const {
+      return view(a) < view(b);
+    }
+  };
+  std::map<Key, Match, KeyOrder> matches_;
 };
 
 /// The message case of the link error.

@@ -45,7 +45,9 @@ template <class Tree> void release_children(Tree& tree) {
 template <class Tree> void copy_tree(Tree& target, const Tree& source) {
   std::vector<std::pair<Tree*, const Tree*>> pending{{&target, &source}};
   while (!pending.empty()) {
-    auto [to, from] = pending.back();
+    // Named, not bound: a lambda below captures them.
+    Tree* const to = pending.back().first;
+    const Tree* const from = pending.back().second;
     pending.pop_back();
     const auto* apply = std::get_if<typename Tree::Apply>(&from->node);
     if (apply == nullptr) {

@@ -66,18 +66,22 @@ std::string endpoint_node_id(const ZavelQueryCrossFileSummaryEdgeV0& edge, Endpo
     const std::string_view kind = edge.from_kind == "source"  ? "sourceModule"
                                   : edge.from_kind == "style" ? "styleModule"
                                                               : "foreignSymbol";
-    const std::string_view name = edge.owner_selector_name ? *edge.owner_selector_name
-                                  : edge.local_name        ? *edge.local_name
-                                                           : "-";
+    // Each branch a view of its own: a conditional between a string and a
+    // literal would make a temporary string that the view outlives.
+    const std::string_view name = edge.owner_selector_name
+                                      ? std::string_view(*edge.owner_selector_name)
+                                  : edge.local_name ? std::string_view(*edge.local_name)
+                                                    : std::string_view("-");
     return join_node_id(kind, edge.from_path, name);
   }
   const std::string& kind_text = edge.target_kind ? *edge.target_kind : edge.from_kind;
   const std::string_view kind = kind_text == "source"  ? "sourceSymbol"
                                 : kind_text == "style" ? "styleSymbol"
                                                        : "foreignSymbol";
-  const std::string_view name = edge.remote_name             ? *edge.remote_name
-                                : !edge.target_names.empty() ? edge.target_names.front()
-                                                             : "-";
+  const std::string_view name = edge.remote_name ? std::string_view(*edge.remote_name)
+                                : !edge.target_names.empty()
+                                    ? std::string_view(edge.target_names.front())
+                                    : std::string_view("-");
   return join_node_id(kind, edge.target_path ? *edge.target_path : edge.from_path, name);
 }
 

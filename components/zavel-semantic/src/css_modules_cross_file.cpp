@@ -254,7 +254,10 @@ void add_named_edges(
 template <class Edge, class Node>
 std::vector<Edge> close_graph(const NodeGraph<Node>& graph, std::string_view kind,
                               std::vector<CssModulesCycleV0>& cycles) {
-  const auto [nodes, adjacency] = graph.numbered();
+  // Named, not bound: the sort below captures them.
+  const auto numbered = graph.numbered();
+  const std::vector<const Node*>& nodes = numbered.first;
+  const auto& adjacency = numbered.second;
   std::vector<std::string> labels;
   labels.reserve(nodes.size());
   for (const Node* node : nodes) labels.push_back(node_label(*node));

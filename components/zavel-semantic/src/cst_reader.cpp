@@ -77,6 +77,10 @@ template <class OnMatch> struct MatchTexts {
   }
 };
 
+template <class OnMatch>
+MatchTexts(const green_tree::TokenTexts&, bool (*)(SyntaxKind), const green_tree::GreenNode*,
+           OnMatch) -> MatchTexts<OnMatch>;
+
 }  // namespace
 
 NodeVisit visit_of(const green_tree::SyntaxNode& node) {

@@ -40,18 +40,21 @@ namespace {
 // the CSS kinds of the at-rule family, less those read on their own
 // (`@media`, `@supports`, `@layer`) and those that give no context (the
 // statements, `@property`, `@function`, `@nest`).
-constexpr zavel_syntax::KindSet HEADER_CONTEXT_KINDS([](SyntaxKind kind) {
+constexpr zavel_syntax::KindSet HEADER_CONTEXT_KINDS = [] {
   constexpr SyntaxKind NO_CONTEXT[] = {SyntaxKind::MediaRule,       SyntaxKind::SupportsRule,
                                        SyntaxKind::LayerRule,       SyntaxKind::NamespaceRule,
                                        SyntaxKind::ImportRule,      SyntaxKind::CharsetRule,
                                        SyntaxKind::CustomMediaRule, SyntaxKind::PropertyRule,
                                        SyntaxKind::FunctionRule,    SyntaxKind::NestRule};
-  // The Sass at-rules come after the CSS ones, from `@use` on.
-  const bool is_css =
-      zavel_syntax::into_raw(kind) < zavel_syntax::into_raw(SyntaxKind::ScssUseRule);
-  return is_css && std::ranges::binary_search(zavel_syntax::AT_RULE_KINDS, kind) &&
-         std::ranges::find(NO_CONTEXT, kind) == std::end(NO_CONTEXT);
-});
+  zavel_syntax::KindSet kinds({});
+  for (const SyntaxKind kind : zavel_syntax::AT_RULE_KINDS) {
+    // The Sass at-rules come after the CSS ones, from `@use` on.
+    const bool is_css =
+        zavel_syntax::into_raw(kind) < zavel_syntax::into_raw(SyntaxKind::ScssUseRule);
+    if (is_css && std::ranges::find(NO_CONTEXT, kind) == std::end(NO_CONTEXT)) kinds.insert(kind);
+  }
+  return kinds;
+}();
 
 // A prelude that did not parse keeps its text under a recovery kind; it is
 // the prelude as written all the same, so that `@scope .card` reads as a
