@@ -11,10 +11,10 @@
 
 set(ZAVEL_WARNINGS -Wall -Wextra)
 
-# An include of the whole JSON library, directly or through the two headers
-# that include it (see scripts/check-json-includes).
+# An include of the whole JSON library, directly or through the header that
+# includes it (see scripts/check-json-includes).
 set(ZAVEL_JSON_INCLUDE
-  "^[ \t]*#[ \t]*include[ \t]*[<\"](nlohmann/json|json_writer/src/members|json_reader/src/document_reading)\\.hpp[>\"]")
+  "^[ \t]*#[ \t]*include[ \t]*[<\"](nlohmann/json|json_writer/src/tree)\\.hpp[>\"]")
 
 # zavel_library(<target> [DEPS <targets>...])
 #
