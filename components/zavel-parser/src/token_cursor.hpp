@@ -20,15 +20,23 @@
 
 namespace zavel_parser::token_cursor {
 
-/// A token list a cursor walks: `tokens[i].kind` for every i below
-/// `tokens.size()`. Lexed tokens (`std::span<const lex::Token>`), the token
+/// A token list a cursor walks: the kind of every token below
+/// `tokens.size()`, as `tokens.kind(i)` where the list has it, else as
+/// `tokens[i].kind`. Lexed tokens (`std::span<const lex::Token>`), the token
 /// views of a parse (`std::span<const parse::SyntaxTokenView>`) and lists
-/// that make their tokens when read (`facts::scan::SourceTokens`) all are.
+/// that make their tokens when read (`facts::scan::SourceTokens`, which tells
+/// a kind without making the token) all are.
 template <class Tokens>
 concept TokenList = requires(const Tokens& tokens, std::size_t index) {
   { tokens.size() } -> std::convertible_to<std::size_t>;
-  { tokens[index].kind } -> std::convertible_to<zavel_syntax::SyntaxKind>;
-};
+}
+&&(
+    requires(const Tokens& tokens, std::size_t index) {
+      { tokens.kind(index) } -> std::convertible_to<zavel_syntax::SyntaxKind>;
+    } ||
+    requires(const Tokens& tokens, std::size_t index) {
+      { tokens[index].kind } -> std::convertible_to<zavel_syntax::SyntaxKind>;
+    });
 
 /// Immutable after construction. Holds `Tokens` by value, so it is meant for
 /// views (spans and the like), whose tokens must outlive the cursor.
@@ -49,7 +57,7 @@ public:
   /// the end; otherwise the first significant token after it, or the end
   /// when none comes before it.
   constexpr std::size_t skip_trivia(std::size_t index) const {
-    while (index < end_ && syntax_helpers::is_trivia(tokens_[index].kind)) ++index;
+    while (index < end_ && syntax_helpers::is_trivia(kind_of(index))) ++index;
     return index;
   }
 
@@ -61,14 +69,14 @@ public:
   constexpr std::optional<std::size_t> previous_significant(std::size_t index) const {
     while (index > first_) {
       --index;
-      if (!syntax_helpers::is_trivia(tokens_[index].kind)) return index;
+      if (!syntax_helpers::is_trivia(kind_of(index))) return index;
     }
     return std::nullopt;
   }
 
   /// The kind of the token at `index`; `Eof` at or past the end.
   constexpr zavel_syntax::SyntaxKind kind_at(std::size_t index) const {
-    return index < end_ ? tokens_[index].kind : zavel_syntax::SyntaxKind::Eof;
+    return index < end_ ? kind_of(index) : zavel_syntax::SyntaxKind::Eof;
   }
 
   /// The kind of the first significant token after `index`; `Eof` when none
@@ -79,10 +87,18 @@ public:
 
   /// Whether a token of `kind` stands at `index`, before the end.
   constexpr bool is_kind(std::size_t index, zavel_syntax::SyntaxKind kind) const {
-    return index < end_ && tokens_[index].kind == kind;
+    return index < end_ && kind_of(index) == kind;
   }
 
 private:
+  constexpr zavel_syntax::SyntaxKind kind_of(std::size_t index) const {
+    if constexpr (requires { tokens_.kind(index); }) {
+      return tokens_.kind(index);
+    } else {
+      return tokens_[index].kind;
+    }
+  }
+
   Tokens tokens_;
   std::size_t first_;
   std::size_t end_;

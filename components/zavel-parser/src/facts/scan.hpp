@@ -121,6 +121,8 @@ struct SourceTokens {
 
   std::size_t size() const { return views.size(); }
   lex::Token operator[](std::size_t index) const { return token_from_view(source, views[index]); }
+  /// The kind alone, without making the token.
+  zavel_syntax::SyntaxKind kind(std::size_t index) const { return views[index].kind; }
 };
 
 /// A token a statement can stop at: a block opener (`{`, a Sass indent), a

@@ -78,30 +78,36 @@ bool excludes_space_list(const lex::Token& token) {
 class NextDeclarationTest {
 public:
   NextDeclarationTest(std::span<const lex::Token> tokens, std::size_t first, StyleDialect dialect)
-      : tokens_(tokens), first_(first), value_(tokens, first, tokens.size()),
-        without_block_until_(first), dialect_(dialect) {}
+      : tokens_(tokens), first_(first), without_block_until_(first), dialect_(dialect) {}
 
   // Whether the value ends before the name that the colon at `colon`
   // follows; if so, whether an item was expected before that name (a comma
   // came last).
   [[gnu::noinline]] std::optional<bool> ends_before_name(std::size_t colon) {
-    const std::optional<std::size_t> name = value_.previous_significant(colon);
+    const std::optional<std::size_t> name = value().previous_significant(colon);
     if (!name) return std::nullopt;
     const SyntaxKind name_kind = tokens_[*name].kind;
     if (name_kind != SyntaxKind::Ident && name_kind != SyntaxKind::CustomPropertyName) {
       return std::nullopt;
     }
     // An item, then maybe commas, before the name.
-    std::optional<std::size_t> before = value_.previous_significant(*name);
+    std::optional<std::size_t> before = value().previous_significant(*name);
     if (!before || takes_operand(*before)) return std::nullopt;
     const bool follows_comma = tokens_[*before].kind == SyntaxKind::Comma;
     while (before && tokens_[*before].kind == SyntaxKind::Comma)
-      before = value_.previous_significant(*before);
+      before = value().previous_significant(*before);
     if (!before || has_block_before(*name)) return std::nullopt;
     return follows_comma;
   }
 
 private:
+  // Steps back over the value's tokens alone. Made on each use rather than
+  // kept: the test lives inside the hot value scan, which stays smaller
+  // without it.
+  token_cursor::TokenCursor<std::span<const lex::Token>> value() const {
+    return {tokens_, first_, tokens_.size()};
+  }
+
   // Whether the operator that ends at `index`, if one does, takes what
   // follows as its operand: a prefix operator always does, an infix one
   // when a whole operand stands before it.
@@ -109,7 +115,7 @@ private:
     if (is_prefix_operator(index)) return true;
     const std::optional<std::size_t> start = infix_operator_ending_at(index);
     if (!start) return false;
-    const std::optional<std::size_t> before = value_.previous_significant(*start);
+    const std::optional<std::size_t> before = value().previous_significant(*start);
     return before && tokens_[*before].kind != SyntaxKind::Comma && !is_prefix_operator(*before) &&
            !infix_operator_ending_at(*before);
   }
@@ -157,8 +163,6 @@ private:
 
   std::span<const lex::Token> tokens_;
   std::size_t first_;
-  // Steps back over the value's tokens alone.
-  token_cursor::TokenCursor<std::span<const lex::Token>> value_;
   // No `{` stands from `first_` up to here.
   std::size_t without_block_until_;
   StyleDialect dialect_;
