@@ -19,6 +19,7 @@
 #include "zavel-abstract-value/src/algebra.hpp"
 #include "zavel-abstract-value/src/selector_projection.hpp"
 #include "zavel-abstract-value/src/types.hpp"
+#include "zavel-syntax/src/ident.hpp"
 
 #include <algorithm>
 #include <cstddef>
@@ -61,6 +62,24 @@ void collect_texts(const AbstractClassValueV0& value, std::vector<std::string>& 
         }
       },
       value.shape);
+}
+
+// Whether `value` admits the class a selector names, as the projection
+// promises: exact and finite-set values name classes by their escape-decoded
+// keys, as selectors do ("\\-" and "-" name one class); the other kinds by the
+// text as written.
+bool admits_selector(const AbstractClassValueV0& value, const std::string& selector) {
+  const auto key = [](const std::string& text) {
+    return zavel_syntax::ident::decode_css_identifier_escapes(text).value_or(text);
+  };
+  if (const auto* exact = std::get_if<AbstractClassValueV0::Exact>(&value.shape)) {
+    return key(exact->value) == key(selector);
+  }
+  if (const auto* set = std::get_if<AbstractClassValueV0::FiniteSet>(&value.shape)) {
+    return std::ranges::any_of(set->values,
+                               [&](const std::string& text) { return key(text) == key(selector); });
+  }
+  return abstract_value_matches_string(value, selector);
 }
 
 std::vector<std::string> sample_strings(const AbstractClassValueV0& left,
@@ -113,10 +132,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   const auto projection =
       zavel_abstract_value::selector_projection::project_abstract_value_selectors(*left, samples);
   for (const std::string& selector : projection.selectors) {
-    // Selectors compare by their escape-decoded key; the string test reads
-    // text as written, so only selectors without escapes are comparable.
-    if (selector.find('\\') != std::string::npos) continue;
-    if (!abstract_value_matches_string(*left, selector)) {
+    if (!admits_selector(*left, selector)) {
       fail("the projection resolves a selector the value does not admit", selector);
     }
   }
