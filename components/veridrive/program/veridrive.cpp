@@ -1,14 +1,20 @@
 #include "veridrive/src/main.hpp"
+#include "veridrive/src/main/standard_input.hpp"
 
 #include <csignal>
 #include <iostream>
+#include <istream>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 int main(int argc, char** argv) {
   // A closed standard output must come back as a failed write, reported like
   // any other failure, instead of ending the process by signal.
   std::signal(SIGPIPE, SIG_IGN);
   const std::vector<std::string> args(argv + 1, argv + argc);
-  return veridrive::main::run(args, std::cin, std::cout, std::cerr);
+  veridrive::main::standard_input::DescriptorBuffer input(STDIN_FILENO);
+  std::istream in(&input);
+  return veridrive::main::run(args, in, std::cout, std::cerr);
 }

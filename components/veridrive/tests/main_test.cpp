@@ -2,6 +2,7 @@
 
 #include "json_reader/tests/caret_fixture.hpp"
 #include "veridrive/src/main/modes.hpp"
+#include "veridrive/src/main/standard_input.hpp"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -15,6 +16,9 @@
 #include <string_view>
 #include <system_error>
 #include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -430,6 +434,48 @@ TEST(Run, ReportsAFailedReadOfStandardInput) {
   EXPECT_EQ(out.str(), "");
   EXPECT_EQ(err.str(), "Error: \"failed to read standard input: " +
                            std::system_category().message(EIO) + "\"\n");
+}
+
+// What the program reads standard input through: the whole of what the
+// descriptor gives, and a descriptor that cannot be read is a failed read
+// with the system's reason, never an empty input.
+TEST(Run, ReadsStandardInputThroughItsDescriptor) {
+  int ends[2];
+  ASSERT_EQ(::pipe(ends), 0);
+  ASSERT_EQ(::write(ends[1], MINIMAL_INPUT.data(), MINIMAL_INPUT.size()),
+            static_cast<ssize_t>(MINIMAL_INPUT.size()));
+  ::close(ends[1]);
+  veridrive::main::standard_input::DescriptorBuffer buffer(ends[0]);
+  std::istream in(&buffer);
+  std::ostringstream out;
+  std::ostringstream err;
+  EXPECT_EQ(veridrive::main::run(LEX, in, out, err), 0) << err.str();
+  EXPECT_NE(out.str().find("\"zavel-parser.lex-result\""), std::string::npos);
+  ::close(ends[0]);
+}
+
+TEST(Run, ReportsAnUnreadableStandardInputDescriptor) {
+  const int directory = ::open(ZAVEL_SOURCE_DIR, O_RDONLY);
+  ASSERT_GE(directory, 0);
+  const int closed = ::dup(directory);
+  ASSERT_GE(closed, 0);
+  ::close(closed);
+  struct Case {
+    int descriptor;
+    int error;
+  };
+  const Case cases[] = {{directory, EISDIR}, {closed, EBADF}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.error);
+    veridrive::main::standard_input::DescriptorBuffer buffer(c.descriptor);
+    std::istream in(&buffer);
+    std::ostringstream out;
+    std::ostringstream err;
+    EXPECT_EQ(veridrive::main::run(LEX, in, out, err), 1);
+    EXPECT_EQ(err.str(), "Error: \"failed to read standard input: " +
+                             std::system_category().message(c.error) + "\"\n");
+  }
+  ::close(directory);
 }
 
 }  // namespace
