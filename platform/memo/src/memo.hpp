@@ -37,9 +37,18 @@
 // Invariants: no global state, any number of databases per process; a value
 // depends only on the inputs and interned keys it read through the database;
 // verification uses an explicit stack, so a chain of any length is verified
-// in constant native stack. Computing a memo for the first time runs its
-// function, and a function that asks for another memo recurses through it:
-// a chain that deep is the caller's to compute bottom up.
+// in constant native stack.
+//
+// How deep callers may go: computing a memo for the first time (or again,
+// once a read changed) runs its function, and a function that asks for
+// another memo recurses through it on the native stack. At most
+// `DatabaseOptions::max_query_depth` queries run one inside the other,
+// `DEFAULT_MAX_QUERY_DEPTH` (4,096) unless the database is told otherwise,
+// which a default 8 MiB thread stack holds with room to spare for functions
+// of ordinary frames; the query that would go deeper throws `DepthError`,
+// never overflows the stack. A chain deeper than the budget is the caller's to
+// compute bottom up, in steps shallower than it: once stored, a memo answers
+// without recursing, and re-verifying a chain of any length stays iterative.
 //
 // Threads: one owning thread at a time. A database may be moved to another
 // thread between queries; a `CancellationHandle` may be used from any thread.
@@ -194,6 +203,8 @@ template <class... Ingredients> class Database final : public detail::Runtime {
 
 public:
   Database() = default;
+  /// A database set up by `options` (see `DatabaseOptions` for the defaults).
+  explicit Database(DatabaseOptions options) : detail::Runtime(options) {}
   Database(Database&&) = default;
   Database& operator=(Database&&) = default;
 
@@ -257,15 +268,17 @@ public:
 
   /// The value of `F` for `key`, from its memo when that is current or can be
   /// verified, else by running `F`. Inside a tracked function the call
-  /// becomes a dependency of it. Throws `CycleError` when `F` is already
-  /// running or being verified for `key`, and `Cancelled` when the query run
-  /// was cancelled (see `run_cancellable`); either way no memo is stored for
+  /// becomes a dependency of it. Throws `DepthError` when the budget of
+  /// nested queries is taken, `CycleError` when `F` is already running or
+  /// being verified for `key`, and `Cancelled` when the query run was
+  /// cancelled (see `run_cancellable`); whichever it is, no memo is stored for
   /// the calls it unwinds, and memos stored before stay valid.
   template <TrackedFunction F> const typename F::Value& query(typename F::Key key) {
     constexpr uint16_t I = ingredient_index<F>();
+    const detail::Dependency self{.ingredient = I, .field = detail::MEMO_FIELD, .index = key.index};
+    check_depth(self);
     CallScope scope(*this);
     check_cancelled();
-    const detail::Dependency self{.ingredient = I, .field = detail::MEMO_FIELD, .index = key.index};
     auto& storage = std::get<I>(storages_);
     if (auto* slot = storage.find(key.index); slot == nullptr)
       execute_memo<I>(key.index);

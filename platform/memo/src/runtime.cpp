@@ -9,9 +9,19 @@ CycleError::CycleError(std::string function_name, uint32_t key_index)
                        std::to_string(key_index)),
       function(std::move(function_name)), key(key_index) {}
 
+DepthError::DepthError(std::string function_name, uint32_t key_index, uint32_t active)
+    : std::runtime_error("tracked function " + function_name + " with key " +
+                         std::to_string(key_index) + " asked for inside " + std::to_string(active) +
+                         " nested queries, the most the database allows"),
+      function(std::move(function_name)), key(key_index), depth(active) {}
+
 namespace detail {
 
-Runtime::Runtime() : generation_(std::make_shared<std::atomic<uint64_t>>(0)) {}
+Runtime::Runtime(DatabaseOptions options)
+    : generation_(std::make_shared<std::atomic<uint64_t>>(0)),
+      max_query_depth_(options.max_query_depth) {
+  assert(max_query_depth_ > 0 && "a budget that allows no query at all");
+}
 
 Runtime::CallScope::CallScope(Runtime& runtime) : runtime_(runtime) {
   if (runtime_.call_depth_ == 0)
@@ -49,6 +59,10 @@ void Runtime::abandon_execution() { executing_.pop_back(); }
 
 void Runtime::throw_cycle(Dependency memo) const {
   throw CycleError(std::string(function_name(memo.ingredient)), memo.index);
+}
+
+void Runtime::throw_too_deep(Dependency memo) const {
+  throw DepthError(std::string(function_name(memo.ingredient)), memo.index, call_depth_);
 }
 
 void Runtime::bring_up_to_date(Dependency root) {

@@ -8,7 +8,8 @@
 // executed), and only idle memos may be entered, which is how cycles are
 // found; every frame that an exception unwinds leaves its memo idle and as it
 // was before; verification walks dependency chains with an explicit stack,
-// never with the native one, however deep the chain.
+// never with the native one, however deep the chain; calls that do nest on the
+// native stack stop at a budget of nested queries.
 #pragma once
 
 #include <atomic>
@@ -36,6 +37,41 @@ public:
 
   std::string function;  // the `NAME` of the tracked function
   uint32_t key = 0;      // the index of its key handle
+};
+
+/// A query was asked for while the database's budget of nested queries
+/// (`DatabaseOptions::max_query_depth`) was already taken by the queries
+/// running one inside the other around it. Thrown by the refused call and left
+/// to propagate, like `CycleError`; unlike a cycle it comes from the depth of
+/// the data, so computing the chain bottom up, in steps shallower than the
+/// budget, answers the same query.
+class DepthError : public std::runtime_error {
+public:
+  DepthError(std::string function, uint32_t key, uint32_t depth);
+
+  std::string function;  // the `NAME` of the tracked function refused
+  uint32_t key = 0;      // the index of its key handle
+  uint32_t depth = 0;    // how many queries were running, one inside the other
+};
+
+/// How many queries a database lets run one inside the other unless told
+/// otherwise. A nested level costs the framework's own frames (about 200
+/// bytes in an optimised build) plus the tracked function's: about 600 bytes
+/// for a walk that joins strings, as the graph store's do. The deepest chain
+/// allowed then takes 2.5 MiB, under a third of a default 8 MiB thread stack,
+/// leaving the rest to the caller and to the functions' own callees; an
+/// address-sanitised build, with frames about three times as large, still
+/// fits. A function with a larger frame, or a thread with a smaller stack,
+/// wants a smaller budget (`DatabaseOptions`).
+inline constexpr uint32_t DEFAULT_MAX_QUERY_DEPTH = 4096;
+
+/// How a database is set up.
+struct DatabaseOptions {
+  /// The most queries that may run one inside the other, counted as
+  /// `call_depth()` counts them (a `run_cancellable` run is one of them); the
+  /// query that would go deeper throws `DepthError`. At least 1. Default:
+  /// `DEFAULT_MAX_QUERY_DEPTH`.
+  uint32_t max_query_depth = DEFAULT_MAX_QUERY_DEPTH;
 };
 
 /// Thrown on entry to a tracked function once the query run was cancelled, and
@@ -91,7 +127,7 @@ struct MemoHeader {
 /// query runs.
 class Runtime {
 public:
-  Runtime();
+  explicit Runtime(DatabaseOptions options = {});
   Runtime(Runtime&&) = default;
   Runtime& operator=(Runtime&&) = default;
   virtual ~Runtime() = default;
@@ -123,6 +159,12 @@ protected:
 
   bool is_running() const { return call_depth_ > 0; }
 
+  /// Throws `DepthError` for `memo` when the budget of nested queries is
+  /// taken, so that entering it would nest one query too many.
+  void check_depth(Dependency memo) const {
+    if (call_depth_ >= max_query_depth_) throw_too_deep(memo);
+  }
+
   /// Throws `Cancelled` when the running query run was cancelled.
   void check_cancelled() const;
 
@@ -146,6 +188,7 @@ protected:
   void abandon_execution();
 
   [[noreturn]] void throw_cycle(Dependency memo) const;
+  [[noreturn]] void throw_too_deep(Dependency memo) const;
 
   // What the typed database supplies.
   virtual Revision input_changed_at(Dependency field) const = 0;
@@ -166,6 +209,7 @@ private:
   std::shared_ptr<std::atomic<uint64_t>> generation_;
   uint64_t run_generation_ = 0;  // the generation the running query run started in
   uint32_t call_depth_ = 0;
+  uint32_t max_query_depth_ = DEFAULT_MAX_QUERY_DEPTH;
   std::vector<std::vector<Dependency>> executing_;  // reads of each executing frame
   std::vector<VerifyFrame> verifying_;  // shared by nested verifications, each above its base
 };

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <pthread.h>
+
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <future>
 #include <stdexcept>
 #include <string>
@@ -10,6 +14,7 @@
 #include <tuple>
 #include <vector>
 
+namespace memo_test {
 namespace {
 
 using memo::Handle;
@@ -186,6 +191,26 @@ Failing::Value Failing::compute(Db& db, Key text) {
 
 Handle<Vertex> vertex(Db& db, std::string name, std::vector<Handle<Vertex>> next = {}) {
   return db.create(Vertex{.name = std::move(name), .next = std::move(next)});
+}
+
+// Runs `body` on a new thread with a stack of `stack_bytes`, so that a native
+// recursion the framework fails to bound overflows it and crashes the test,
+// whatever the size of the main thread's stack.
+void run_on_stack(size_t stack_bytes, const std::function<void()>& body) {
+  pthread_attr_t attributes;
+  ASSERT_EQ(pthread_attr_init(&attributes), 0);
+  ASSERT_EQ(pthread_attr_setstacksize(&attributes, stack_bytes), 0);
+  pthread_t thread;
+  const int created = pthread_create(
+      &thread, &attributes,
+      [](void* run) -> void* {
+        (*static_cast<const std::function<void()>*>(run))();
+        return nullptr;
+      },
+      const_cast<std::function<void()>*>(&body));
+  pthread_attr_destroy(&attributes);
+  ASSERT_EQ(created, 0);
+  pthread_join(thread, nullptr);
 }
 
 TEST(Memo, EqualResultsBackdateSoReadersDoNotRerun) {
@@ -442,6 +467,66 @@ TEST(Memo, DeepChainsVerifyWithoutNativeRecursion) {
   }
 }
 
+TEST(Memo, DeepFirstComputationsStopAtTheDepthBudget) {
+  // `Depth` of level n, computed from the top, runs n + 1 queries of `Depth`
+  // and one of `Length` one inside the other. Unbounded, the chain of 100,000
+  // levels would take some 25 MiB of stack; each row's budget fits its stack
+  // several times over.
+  constexpr uint32_t LEVELS = 100'000;
+  struct Case {
+    const char* name;
+    size_t stack_bytes;
+    uint32_t budget;
+  };
+  const Case cases[] = {
+      {"small stack, small budget", 256 << 10, 128},
+      {"default stack, default budget", 8 << 20, memo::DEFAULT_MAX_QUERY_DEPTH},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    run_on_stack(c.stack_bytes, [&] {
+      Db db(memo::DatabaseOptions{.max_query_depth = c.budget});
+      db.create(Text{.body = "abc"});
+      const auto level = [&](uint32_t n) { return db.intern<Level>({n}); };
+      const auto expect_too_deep = [&](uint32_t top, std::string_view function, uint32_t key) {
+        try {
+          db.query<Depth>(level(top));
+          ADD_FAILURE() << "no depth error";
+        } catch (const memo::DepthError& error) {
+          EXPECT_EQ(error.function, function);
+          EXPECT_EQ(error.key, key);
+          EXPECT_EQ(error.depth, c.budget);
+          EXPECT_NE(std::string(error.what()).find(std::to_string(c.budget)), std::string::npos);
+        }
+      };
+
+      // The whole chain: the query one level below the budget is refused;
+      // every level it unwound is idle and stored nothing, so asking again
+      // runs each of them again.
+      const uint32_t top = LEVELS - 1;
+      const uint32_t refused = top - c.budget;
+      for (int attempt = 1; attempt <= 2; ++attempt) {
+        expect_too_deep(top, "Depth", level(refused).index);
+        for (uint32_t n = refused + 1; n <= top; ++n) {
+          ASSERT_FALSE(db.is_active<Depth>(level(n)));
+          ASSERT_EQ(db.execution_count<Depth>(level(n)), static_cast<uint32_t>(attempt));
+        }
+        EXPECT_EQ(db.execution_count<Depth>(level(refused)), 0u);
+      }
+
+      // The shortest chain past the budget fails at its bottom; one level
+      // less fits exactly.
+      expect_too_deep(c.budget - 1, "Length", 0);
+      EXPECT_EQ(db.query<Depth>(level(c.budget - 2)), c.budget - 2 + 3);
+
+      // The database stays usable: computed bottom up, the whole chain answers.
+      for (uint32_t n = 0; n < top; ++n) db.query<Depth>(level(n));
+      EXPECT_EQ(db.query<Depth>(level(top)), top + 3);
+      EXPECT_EQ(db.call_depth(), 0u);
+    });
+  }
+}
+
 TEST(Memo, DatabasesAreIndependentAndMoveBetweenThreads) {
   Db first;
   Db second;
@@ -463,3 +548,4 @@ TEST(Memo, DatabasesAreIndependentAndMoveBetweenThreads) {
 }
 
 }  // namespace
+}  // namespace memo_test
