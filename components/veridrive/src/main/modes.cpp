@@ -26,14 +26,14 @@ RunResult<zavel_syntax::StyleDialect> parse_dialect(std::string_view text) {
 }
 
 // A parser mode: reads a style text and its dialect, checks the dialect before
-// anything is read as style, and reports what `summarize` makes of the text.
-template <class Input, auto summarize>
+// anything is read as style, and has `write_report` report on the text.
+template <class Input, auto write_report>
 RunResult<void> run_parser_mode(std::string_view input_text, json_writer::JsonSink& report) {
   auto input = read_mode_input<Input>(input_text);
   if (!input) return tl::make_unexpected(std::move(input.error()));
   auto dialect = parse_dialect(input->dialect);
   if (!dialect) return tl::make_unexpected(std::move(dialect.error()));
-  write_json(report, summarize(input->style_source, *dialect));
+  write_report(report, input->style_source, *dialect);
   return {};
 }
 
@@ -41,13 +41,13 @@ namespace parser_facade = zavel_query::style::parser_facade;
 
 constexpr Mode MODES[] = {
     {"zavel-parser-lex", run_parser_mode<input::ZavelParserLexInputV0,
-                                         parser_facade::summarize_zavel_query_zavel_parser_lex>},
+                                         parser_facade::write_zavel_query_zavel_parser_lex>},
     {"zavel-parser-style-facts",
      run_parser_mode<input::ZavelParserStyleFactsInputV0,
-                     parser_facade::summarize_zavel_query_zavel_parser_style_facts>},
+                     parser_facade::write_zavel_query_zavel_parser_style_facts>},
     {"zavel-parser-css-modules-intermediate",
      run_parser_mode<input::ZavelParserCssModulesIntermediateInputV0,
-                     parser_facade::summarize_zavel_query_zavel_parser_css_modules_intermediate>},
+                     parser_facade::write_zavel_query_zavel_parser_css_modules_intermediate>},
 };
 
 }  // namespace

@@ -35,4 +35,21 @@ summarize_zavel_query_zavel_parser_css_modules_intermediate(std::string_view sou
   return zavel_parser::public_product::summarize_css_modules_intermediate(source, dialect);
 }
 
+void write_zavel_query_zavel_parser_lex(json_writer::JsonSink& report, std::string_view source,
+                                        zavel_syntax::StyleDialect dialect) {
+  write_json(report, summarize_zavel_query_zavel_parser_lex(source, dialect));
+}
+
+void write_zavel_query_zavel_parser_style_facts(json_writer::JsonSink& report,
+                                                std::string_view source,
+                                                zavel_syntax::StyleDialect dialect) {
+  write_json(report, summarize_zavel_query_zavel_parser_style_facts(source, dialect));
+}
+
+void write_zavel_query_zavel_parser_css_modules_intermediate(json_writer::JsonSink& report,
+                                                             std::string_view source,
+                                                             zavel_syntax::StyleDialect dialect) {
+  write_json(report, summarize_zavel_query_zavel_parser_css_modules_intermediate(source, dialect));
+}
+
 }  // namespace zavel_query::style::parser_facade

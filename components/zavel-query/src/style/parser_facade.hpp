@@ -10,6 +10,10 @@
 
 #include <string_view>
 
+namespace json_writer {
+class JsonSink;
+}
+
 namespace zavel_query::style::parser_facade {
 
 /// The lex product of `source` read in `dialect`; exactly what the parser's
@@ -32,5 +36,16 @@ types::ZavelQueryZavelParserStyleFactsV0 summarize_zavel_query_zavel_parser_styl
 zavel_parser::public_product::ParserIndexSummaryV0
 summarize_zavel_query_zavel_parser_css_modules_intermediate(std::string_view source,
                                                             zavel_syntax::StyleDialect dialect);
+
+/// The runner's reports: each writes into `report` what the matching
+/// `summarize_…` function above makes of `source` read in `dialect`.
+void write_zavel_query_zavel_parser_lex(json_writer::JsonSink& report, std::string_view source,
+                                        zavel_syntax::StyleDialect dialect);
+void write_zavel_query_zavel_parser_style_facts(json_writer::JsonSink& report,
+                                                std::string_view source,
+                                                zavel_syntax::StyleDialect dialect);
+void write_zavel_query_zavel_parser_css_modules_intermediate(json_writer::JsonSink& report,
+                                                             std::string_view source,
+                                                             zavel_syntax::StyleDialect dialect);
 
 }  // namespace zavel_query::style::parser_facade
