@@ -20,8 +20,9 @@ namespace zavel_bench {
 inline std::atomic<std::size_t> live_heap_bytes{0};
 inline std::atomic<std::size_t> peak_heap_bytes{0};
 
-/// What one stretch of the program did to the heap, in bytes. Main thread
-/// only: opening a window resets the peak for the whole program.
+/// What one stretch of the program did to the heap, in bytes. One window at
+/// a time, on a thread that no other allocates beside: the counts are the
+/// whole program's, and opening a window resets the peak for all of it.
 class HeapWindow {
 public:
   HeapWindow() : start_(live_heap_bytes.load(std::memory_order_relaxed)) {
