@@ -137,45 +137,35 @@ std::optional<std::string> percent_decode(std::string_view text) {
   return decoded;
 }
 
-// Answers by component key in an open-addressed index over a dense list of
-// entries: a warm resolution of a large workspace asks for hundreds of
-// thousands of distinct paths, and a look-up then costs what its cache
-// misses cost. A slot is two words (the hash and the entry's place), so the
-// index stays small and a look-up touches one slot, then the entry and its
-// key only on a hash match.
-class PathAnswerTable {
+// Finds entries by hash in an open-addressed index over a dense list of
+// entries kept by its owner: a warm resolution of a large workspace asks for
+// hundreds of thousands of distinct paths, and a look-up then costs what its
+// cache misses cost. A slot is two words (the hash and the entry's place), so
+// the index stays small and a look-up touches one slot, then the entry only
+// on a hash match.
+class SlotIndex {
 public:
-  /// The answer under `key` (valid until the next insertion), or null.
-  const std::optional<std::string>* find(std::string_view key) const {
-    if (slots_.empty()) return nullptr;
-    const std::size_t hash = std::hash<std::string_view>{}(key);
+  /// The first entry indexed under `hash` that `is_match` accepts.
+  template <class IsMatch> std::optional<uint32_t> find(std::size_t hash, IsMatch is_match) const {
+    if (slots_.empty()) return std::nullopt;
     for (std::size_t at = hash & mask(); slots_[at].entry != NO_ENTRY; at = (at + 1) & mask()) {
-      const Slot& slot = slots_[at];
-      if (slot.hash == hash && entries_[slot.entry].key == key) return &entries_[slot.entry].answer;
+      if (slots_[at].hash == hash && is_match(slots_[at].entry)) return slots_[at].entry;
     }
-    return nullptr;
+    return std::nullopt;
   }
 
-  void insert_or_assign(std::string key, std::optional<std::string> answer) {
+  /// Indexes `entry` under `hash`; `find` must not know it yet.
+  void insert(std::size_t hash, std::size_t entry) {
+    assert(entry < NO_ENTRY && "more cached paths than an entry index can name");
     // At most half full, so that probe runs stay short.
-    if ((entries_.size() + 1) * 2 > slots_.size()) grow();
-    const std::size_t hash = std::hash<std::string_view>{}(key);
-    std::size_t at = hash & mask();
-    for (; slots_[at].entry != NO_ENTRY; at = (at + 1) & mask()) {
-      Entry& entry = entries_[slots_[at].entry];
-      if (slots_[at].hash == hash && entry.key == key) {
-        entry.answer = std::move(answer);
-        return;
-      }
-    }
-    assert(entries_.size() < NO_ENTRY && "more cached paths than an entry index can name");
-    slots_[at] = {.hash = hash, .entry = static_cast<uint32_t>(entries_.size())};
-    entries_.push_back({.key = std::move(key), .answer = std::move(answer)});
+    if ((entry_count_ + 1) * 2 > slots_.size()) grow();
+    place({.hash = hash, .entry = static_cast<uint32_t>(entry)});
+    ++entry_count_;
   }
 
   void clear() {
     slots_.clear();
-    entries_.clear();
+    entry_count_ = 0;
   }
 
 private:
@@ -184,41 +174,132 @@ private:
     std::size_t hash = 0;
     uint32_t entry = NO_ENTRY;
   };
+
+  std::size_t mask() const { return slots_.size() - 1; }
+
+  void place(Slot slot) {
+    std::size_t at = slot.hash & mask();
+    while (slots_[at].entry != NO_ENTRY) at = (at + 1) & mask();
+    slots_[at] = slot;
+  }
+
+  // The slots keep their hashes, so growing reads no entry.
+  void grow() {
+    const std::vector<Slot> old =
+        std::exchange(slots_, std::vector<Slot>(std::max<std::size_t>(64, slots_.size() * 2)));
+    for (const Slot& slot : old) {
+      if (slot.entry != NO_ENTRY) place(slot);
+    }
+  }
+
+  std::vector<Slot> slots_;  // a power of two in size, or empty
+  std::size_t entry_count_ = 0;
+};
+
+// Answers by component key.
+class PathAnswerTable {
+public:
+  /// The answer under `key` (valid until the next insertion), or null.
+  const std::optional<std::string>* find(std::string_view key) const {
+    const std::optional<uint32_t> entry = index_.find(
+        std::hash<std::string_view>{}(key), [&](uint32_t at) { return entries_[at].key == key; });
+    return entry ? &entries_[*entry].answer : nullptr;
+  }
+
+  void insert_or_assign(std::string key, std::optional<std::string> answer) {
+    const std::size_t hash = std::hash<std::string_view>{}(key);
+    const std::optional<uint32_t> entry =
+        index_.find(hash, [&](uint32_t at) { return entries_[at].key == key; });
+    if (entry) {
+      entries_[*entry].answer = std::move(answer);
+      return;
+    }
+    index_.insert(hash, entries_.size());
+    entries_.push_back({.key = std::move(key), .answer = std::move(answer)});
+  }
+
+  void clear() {
+    index_.clear();
+    entries_.clear();
+  }
+
+private:
   struct Entry {
     std::string key{};
     std::optional<std::string> answer{};
   };
 
-  std::size_t mask() const { return slots_.size() - 1; }
+  SlotIndex index_;
+  std::vector<Entry> entries_;
+};
 
-  void grow() {
-    slots_.assign(std::max<std::size_t>(64, slots_.size() * 2), Slot{});
-    for (uint32_t index = 0; index < entries_.size(); ++index) {
-      const std::size_t hash = std::hash<std::string_view>{}(entries_[index].key);
-      std::size_t at = hash & mask();
-      while (slots_[at].entry != NO_ENTRY) at = (at + 1) & mask();
-      slots_[at] = {.hash = hash, .entry = index};
-    }
+// Answers by path prefix, a prefix being named by the node of the prefix one
+// component shorter and its last component: a prefix then costs the bytes of
+// its last name, not of its whole text, and extending a walked prefix by one
+// name hashes that name alone. Keyed by their text, the prefixes of a path of
+// n components would hold and hash O(n²) bytes. Components are compared as
+// they are, so prefixes are equal exactly when their component keys are.
+class PrefixAnswerTable {
+public:
+  /// The node of the empty prefix, parent of a path's first component ("/"
+  /// for the root); it has no answer.
+  static constexpr uint32_t EMPTY_PREFIX = UINT32_MAX;
+
+  /// The node of `parent`'s prefix extended by the component `name`.
+  std::optional<uint32_t> find(uint32_t parent, std::string_view name) const {
+    return index_.find(hash(parent, name), [&](uint32_t at) {
+      return entries_[at].parent == parent && entries_[at].name == name;
+    });
   }
 
-  std::vector<Slot> slots_;  // a power of two in size, or empty
+  /// The answer of `node` (valid until the next insertion).
+  const std::optional<std::string>& answer(uint32_t node) const { return entries_[node].answer; }
+
+  /// Adds the prefix `parent` extended by `name`, which `find` does not know,
+  /// with its answer; gives its node.
+  uint32_t insert(uint32_t parent, std::string_view name, std::optional<std::string> answer) {
+    const std::size_t node = entries_.size();
+    index_.insert(hash(parent, name), node);
+    entries_.push_back({.parent = parent, .name = std::string(name), .answer = std::move(answer)});
+    return static_cast<uint32_t>(node);
+  }
+
+  void clear() {
+    index_.clear();
+    entries_.clear();
+  }
+
+private:
+  struct Entry {
+    uint32_t parent = EMPTY_PREFIX;
+    std::string name{};
+    std::optional<std::string> answer{};
+  };
+
+  static std::size_t hash(uint32_t parent, std::string_view name) {
+    // The parent spread over the word by a multiplier with no structure, so
+    // that one name under many parents lands in many slots.
+    return std::hash<std::string_view>{}(name) ^ (parent * std::size_t{0x9E3779B97F4A7C15});
+  }
+
+  SlotIndex index_;
   std::vector<Entry> entries_;
 };
 
 // A cache of one kind of file-system answer for the calling thread, and the
 // process-wide version it was filled under.
-struct IdentityCache {
+template <class Table> struct IdentityCache {
   std::size_t version = 0;
-  PathAnswerTable entries{};
+  Table entries{};
 };
 
 std::atomic<std::size_t> STYLE_IDENTITY_CACHE_VERSION{0};
-thread_local IdentityCache STYLE_IDENTITY_CANONICALIZE_CACHE;
-thread_local IdentityCache STYLE_IDENTITY_READ_LINK_CACHE;
+thread_local IdentityCache<PathAnswerTable> STYLE_IDENTITY_CANONICALIZE_CACHE;
+thread_local IdentityCache<PrefixAnswerTable> STYLE_IDENTITY_READ_LINK_CACHE;
 
 // `cache` once it matches the process-wide version: a thread that finds the
 // version advanced drops everything it cached under the old one.
-IdentityCache& current(IdentityCache& cache) {
+template <class Table> IdentityCache<Table>& current(IdentityCache<Table>& cache) {
   const std::size_t version = STYLE_IDENTITY_CACHE_VERSION.load(std::memory_order_acquire);
   if (cache.version != version) {
     cache.entries.clear();
@@ -227,18 +308,13 @@ IdentityCache& current(IdentityCache& cache) {
   return cache;
 }
 
-// The cached answer under `key`, a component key (a view into the cache,
-// valid until its next insertion): null when nothing is cached, a pointer
-// to none when the cached answer is an absence.
-const std::optional<std::string>* cache_find(IdentityCache& cache, std::string_view key) {
-  IdentityCache& checked = current(cache);
-  return checked.entries.find(key);
-}
-
-// The cached answer for `path`, looked up under its component key.
-const std::optional<std::string>* cache_lookup(IdentityCache& cache, std::string_view path) {
-  if (is_component_key(path)) return cache_find(cache, path);
-  return cache_find(cache, component_key(path));
+// The cached canonical answer for `path`, looked up under its component key
+// (a view into the cache, valid until its next insertion): null when nothing
+// is cached, a pointer to none when the cached answer is an absence.
+const std::optional<std::string>* canonicalize_cache_lookup(std::string_view path) {
+  IdentityCache<PathAnswerTable>& cache = current(STYLE_IDENTITY_CANONICALIZE_CACHE);
+  if (is_component_key(path)) return cache.entries.find(path);
+  return cache.entries.find(component_key(path));
 }
 
 void style_identity_canonicalize_cache_insert(std::string_view path,
@@ -247,9 +323,15 @@ void style_identity_canonicalize_cache_insert(std::string_view path,
       .entries.insert_or_assign(component_key(path), canonical);
 }
 
-void style_identity_read_link_cache_insert(std::string_view prefix,
-                                           const std::optional<std::string>& target) {
-  current(STYLE_IDENTITY_READ_LINK_CACHE).entries.insert_or_assign(component_key(prefix), target);
+// Caches `target` for the prefix `parent` extended by `name`, `parent` being
+// a node of the link cache under `version`; gives the new node, or none when
+// the version has moved on since and `parent` went with the old entries.
+std::optional<uint32_t> style_identity_read_link_cache_insert(std::size_t version, uint32_t parent,
+                                                              std::string_view name,
+                                                              std::optional<std::string> target) {
+  IdentityCache<PrefixAnswerTable>& cache = current(STYLE_IDENTITY_READ_LINK_CACHE);
+  if (cache.version != version) return std::nullopt;
+  return cache.entries.insert(parent, name, std::move(target));
 }
 
 // The operating system's canonical path of `path`; none on any failure.
@@ -265,13 +347,11 @@ std::optional<std::string> real_path(std::string_view path) {
 }
 
 // The stored target of the symbolic link `path`; none when `path` is no link
-// or cannot be read.
-std::optional<std::string> read_link(std::string_view path) {
-  const std::string terminated(path);
-  if (terminated.find('\0') != std::string::npos) return std::nullopt;
+// or cannot be read. `path` holds no NUL byte but its terminator.
+std::optional<std::string> read_link(const char* path) {
   std::string target(256, '\0');
   while (true) {
-    const ssize_t length = ::readlink(terminated.c_str(), target.data(), target.size());
+    const ssize_t length = ::readlink(path, target.data(), target.size());
     if (length < 0) return std::nullopt;
     // A target that fills the buffer may have been cut: ask again with more room.
     if (static_cast<std::size_t>(length) < target.size()) {
@@ -282,16 +362,23 @@ std::optional<std::string> read_link(std::string_view path) {
   }
 }
 
-// The link target of `prefix`, a component key, from the calling thread's
-// cache or else the operating system.
-std::optional<std::string> cached_link_target(std::string_view prefix) {
-  if (const std::optional<std::string>* cached =
-          cache_find(STYLE_IDENTITY_READ_LINK_CACHE, prefix)) {
-    return *cached;
-  }
-  std::optional<std::string> target = read_link(prefix);
-  style_identity_read_link_cache_insert(prefix, target);
-  return target;
+// Calls `visit` with each component of `path` that extends a walked prefix:
+// "/" for a root, then every name but ".".
+template <class Visit> void for_each_walked_component(std::string_view path, Visit visit) {
+  if (path.starts_with('/')) visit(std::string_view("/"));
+  for_each_component_name(path, [&visit](std::string_view name) {
+    if (name != ".") visit(name);
+  });
+}
+
+// Extends `walk` by each component of `path`; whether any prefix it
+// reached is a link.
+bool walk_finds_link(LinkPrefixWalk& walk, std::string_view path) {
+  bool found_link = false;
+  for_each_walked_component(path, [&](std::string_view component) {
+    found_link = walk.extend(component).has_value() || found_link;
+  });
+  return found_link;
 }
 
 }  // namespace
@@ -395,8 +482,7 @@ bool is_load_path_shaped_style_specifier(std::string_view specifier) {
 
 std::optional<std::string>
 canonicalize_zavel_resolver_style_identity_existing_path(std::string_view path) {
-  if (const std::optional<std::string>* cached =
-          cache_lookup(STYLE_IDENTITY_CANONICALIZE_CACHE, path)) {
+  if (const std::optional<std::string>* cached = canonicalize_cache_lookup(path)) {
     return *cached;
   }
   std::optional<std::string> canonical;
@@ -434,56 +520,82 @@ ZavelResolverSymlinkChainInspectionV0
 inspect_zavel_resolver_symlink_chain_v0(std::string_view requested) {
   ZavelResolverSymlinkChainInspectionV0 inspection{
       .requested_path = normalize_style_path(std::string(requested))};
-  // Built from the root and whole names only, so always a component key.
-  std::string walked;
-  walked.reserve(inspection.requested_path.size() + 1);
-  const auto inspect_prefix = [&inspection, &walked] {
+  LinkPrefixWalk walk(inspection.requested_path.size() + 1);
+  for_each_walked_component(inspection.requested_path, [&](std::string_view component) {
     ++inspection.inspected_component_count;
-    std::optional<std::string> target = cached_link_target(walked);
+    std::optional<std::string> target = walk.extend(component);
     if (!target) return;
     const bool is_absolute = target->starts_with('/');
     std::string resolved = std::move(*target);
     if (!is_absolute) {
       // Read from the link's directory; a prefix with no parent is the
       // root, whose stored target is used as it is.
-      if (const std::optional<std::string> parent = style_path_parent(walked)) {
+      if (const std::optional<std::string> parent = style_path_parent(walk.prefix())) {
         resolved = join_style_path(*parent, resolved);
       }
     }
-    inspection.links.push_back({.link_path = normalize_style_path(walked),
+    inspection.links.push_back({.link_path = normalize_style_path(walk.prefix()),
                                 .target_path = normalize_style_path(std::move(resolved)),
                                 .target_was_absolute = is_absolute});
-  };
-  if (inspection.requested_path.starts_with('/')) {
-    walked.push_back('/');
-    inspect_prefix();
-  }
-  for_each_component_name(inspection.requested_path, [&](std::string_view name) {
-    if (name == ".") return;
-    append_component(walked, name);
-    inspect_prefix();
   });
   inspection.link_count = inspection.links.size();
   return inspection;
 }
 
+LinkPrefixWalk::LinkPrefixWalk(std::size_t length)
+    : node_(PrefixAnswerTable::EMPTY_PREFIX),
+      version_(current(STYLE_IDENTITY_READ_LINK_CACHE).version) {
+  prefix_.reserve(length);
+}
+
+std::optional<std::string> LinkPrefixWalk::extend(std::string_view component) {
+  IdentityCache<PrefixAnswerTable>& cache = current(STYLE_IDENTITY_READ_LINK_CACHE);
+  // The cache may have been emptied since the last step, the walk's node
+  // with it.
+  while (version_ != cache.version) rewalk();
+  append_component(prefix_, component);
+  has_nul_ = has_nul_ || component.find('\0') != std::string_view::npos;
+  if (const std::optional<uint32_t> found = cache.entries.find(node_, component)) {
+    node_ = *found;
+    return cache.entries.answer(node_);
+  }
+  // A prefix with a NUL byte names no file, and the C interface would cut it.
+  std::optional<std::string> target = has_nul_ ? std::nullopt : read_link(prefix_.c_str());
+  const std::optional<uint32_t> node =
+      style_identity_read_link_cache_insert(version_, node_, component, target);
+  // Without a node the walk is left behind the version, and walks its prefix
+  // again at its next step.
+  if (node) node_ = *node;
+  return target;
+}
+
+// The cache was emptied under the walk: its prefix is found, or asked and
+// cached, again under the new version.
+void LinkPrefixWalk::rewalk() {
+  const std::string walked = std::exchange(prefix_, std::string());
+  node_ = PrefixAnswerTable::EMPTY_PREFIX;
+  version_ = current(STYLE_IDENTITY_READ_LINK_CACHE).version;
+  has_nul_ = false;
+  for_each_walked_component(walked, [this](std::string_view component) { extend(component); });
+}
+
 bool SymlinkFreeDirectories::path_has_link(std::string_view path) {
   const std::string normalized = normalize_style_path(std::string(path));
+  // The prefixes other than the whole path are those of its directory.
   const std::size_t slash = normalized.rfind('/');
-  // The prefixes other than the whole path are those of its directory; the
-  // root alone has no file name to split off.
-  if (normalized.empty() || normalized == "/") {
-    return inspect_zavel_resolver_symlink_chain_v0(normalized).link_count > 0;
-  }
   const std::string_view directory =
       slash == std::string::npos ? std::string_view()
                                  : std::string_view(normalized).substr(0, slash == 0 ? 1 : slash);
-  if (directory.empty() || directories_.contains(std::string(directory))) {
-    return cached_link_target(normalized).has_value();
+  const std::string_view name =
+      std::string_view(normalized).substr(slash == std::string::npos ? 0 : slash + 1);
+  auto known = directories_.find(directory);
+  if (known == directories_.end()) {
+    LinkPrefixWalk walk;
+    if (walk_finds_link(walk, directory)) return true;
+    known = directories_.emplace(directory, std::move(walk)).first;
   }
-  if (inspect_zavel_resolver_symlink_chain_v0(normalized).link_count > 0) return true;
-  directories_.emplace(directory);
-  return false;
+  LinkPrefixWalk walk = known->second;
+  return walk_finds_link(walk, name);
 }
 
 void advance_zavel_resolver_style_identity_cache_version() {

@@ -14,11 +14,13 @@
 // threads, so nothing here takes a lock.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_set>
+#include <unordered_map>
 #include <vector>
 
 namespace json_writer {
@@ -122,18 +124,61 @@ bool style_paths_share_identity(std::string_view left, std::string_view right);
 ZavelResolverSymlinkChainInspectionV0
 inspect_zavel_resolver_symlink_chain_v0(std::string_view requested);
 
+/// Used by the thread that made it only, as it holds a place in that
+/// thread's link cache. A walk down the prefixes of one path, extended in
+/// place one component at a time, each prefix's link target answered by the
+/// link cache, or else by the operating system and then cached. The walk
+/// holds its prefix's node in that cache, so that a step costs the hash of
+/// one name and at most one system call however long the prefix is: keyed
+/// by their text, the prefixes of a path of n components would hold and
+/// hash O(n²) bytes. A walk that outlives a cache version walks its prefix
+/// again at its next step.
+class LinkPrefixWalk {
+public:
+  /// A walk of no component yet, with room for a prefix of `length` bytes.
+  explicit LinkPrefixWalk(std::size_t length = 0);
+
+  /// Extends the prefix by `component`, "/" first for a root, else a name
+  /// other than "" and ".", and gives the new prefix's link target as the
+  /// link stores it; none when the prefix is no link or cannot be read.
+  std::optional<std::string> extend(std::string_view component);
+
+  /// The prefix walked so far, built from the root and whole names, so its
+  /// own component key; a view of it dies with the walk.
+  const std::string& prefix() const& { return prefix_; }
+  const std::string& prefix() const&& = delete;
+
+private:
+  void rewalk();
+
+  std::string prefix_;
+  uint32_t node_;         // of `prefix_` in the link cache
+  std::size_t version_;   // the cache version `node_` belongs to
+  bool has_nul_ = false;  // whether `prefix_` holds a NUL byte, which names no file
+};
+
 /// Answers whether inspecting a path would record a link, for many paths in
 /// few directories: a directory whose prefixes were all found to be no links
-/// is remembered, so a later path in it costs one look-up of its own name
-/// instead of one per prefix. Answers as the link cache does; meant for one
-/// resolution, within which the cache version does not matter.
+/// is remembered with the walk that reached it, so a later path in it costs
+/// one look-up of its own name instead of one per prefix. Answers as the
+/// link cache does; meant for one resolution on one thread, within which the
+/// cache version does not matter.
 class SymlinkFreeDirectories {
 public:
   /// Whether `inspect_zavel_resolver_symlink_chain_v0(path)` has a link.
   bool path_has_link(std::string_view path);
 
 private:
-  std::unordered_set<std::string> directories_;  // normalised, every prefix no link
+  // Looks directories up by view, so that asking allocates nothing.
+  struct DirectoryHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view directory) const {
+      return std::hash<std::string_view>{}(directory);
+    }
+  };
+
+  // Normalised directories, every prefix no link, each with its walk.
+  std::unordered_map<std::string, LinkPrefixWalk, DirectoryHash, std::equal_to<>> directories_;
 };
 
 /// Advances the process-wide cache version (an atomic add) and empties the

@@ -6,10 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-
+#include <filesystem>
 #include <future>
+#include <random>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -30,6 +32,46 @@ uint64_t prefix_count(std::string_view path) {
   uint64_t count = 1;
   for (const char byte : path) count += byte == '/' ? 1 : 0;
   return path == "/" ? 1 : count;
+}
+
+// What inspecting `requested` must give, written as plainly as possible to
+// check the real walk against: every prefix built as text and asked of the
+// operating system, no cache.
+ZavelResolverSymlinkChainInspectionV0 reference_symlink_chain(std::string_view requested) {
+  ZavelResolverSymlinkChainInspectionV0 inspection{
+      .requested_path = normalize_style_path(std::string(requested))};
+  const std::string& path = inspection.requested_path;
+  std::string walked;
+  const auto inspect_walked = [&] {
+    ++inspection.inspected_component_count;
+    // The system would read a prefix with a NUL byte only up to it.
+    if (walked.find('\0') != std::string::npos) return;
+    std::error_code error;
+    const std::string target = std::filesystem::read_symlink(walked, error).string();
+    if (error) return;
+    const bool is_absolute = target.starts_with('/');
+    const std::optional<std::string> parent = style_path_parent(walked);
+    const std::string resolved = is_absolute || !parent ? target : join_style_path(*parent, target);
+    inspection.links.push_back({.link_path = normalize_style_path(walked),
+                                .target_path = normalize_style_path(resolved),
+                                .target_was_absolute = is_absolute});
+  };
+  if (path.starts_with('/')) {
+    walked = "/";
+    inspect_walked();
+  }
+  std::size_t start = 0;
+  while (start <= path.size()) {
+    const std::size_t slash = std::min(path.find('/', start), path.size());
+    const std::string name = path.substr(start, slash - start);
+    start = slash + 1;
+    if (name.empty() || name == ".") continue;
+    if (!walked.empty() && !walked.ends_with('/')) walked += '/';
+    walked += name;
+    inspect_walked();
+  }
+  inspection.link_count = inspection.links.size();
+  return inspection;
 }
 
 TEST(NormalizeStylePath, WalksComponentsThenRewritesTheText) {
@@ -269,6 +311,91 @@ TEST(SymlinkFreeDirectories, AgreesWithAFullInspectionInAnyOrder) {
           << path << (reversed ? " (reversed)" : "");
     }
   }
+}
+
+// A directory memo keeps its walks across cache versions; a kept walk must
+// then walk its directory again under the new version, neither trusting its
+// place in the emptied cache (which by then names another prefix) nor
+// caching the directory where other walks would not find it.
+TEST(SymlinkFreeDirectories, WalksAKeptDirectoryAgainUnderANewVersion) {
+  const TempStyleTree tree;
+  tree.add_file("w/src/a.scss");
+  tree.add_link("x/src/alias.scss", "../../w/src/a.scss");
+  advance_zavel_resolver_style_identity_cache_version();
+  SymlinkFreeDirectories directories;
+  EXPECT_FALSE(directories.path_has_link(tree.path("w/src/a.scss")));
+
+  advance_zavel_resolver_style_identity_cache_version();
+  // Fills the new cache along a path as deep as the kept one.
+  EXPECT_EQ(inspect_zavel_resolver_symlink_chain_v0(tree.path("x/src/alias.scss")).link_count, 1u);
+  EXPECT_FALSE(directories.path_has_link(tree.path("w/src/alias.scss")));
+
+  // What the kept walk found again is cached for every walk: w/src, now a
+  // link, stays no link until the version advances.
+  std::filesystem::rename(tree.path("w/src"), tree.path("w/real"));
+  tree.add_link("w/src", "real");
+  EXPECT_EQ(inspect_zavel_resolver_symlink_chain_v0(tree.path("w/src/a.scss")).link_count, 0u);
+  advance_zavel_resolver_style_identity_cache_version();
+  EXPECT_EQ(inspect_zavel_resolver_symlink_chain_v0(tree.path("w/src/a.scss")).link_count, 1u);
+}
+
+// Random paths over a tree of every kind of prefix a walk can meet: files,
+// directories, relative and absolute links, links to links, loops, links
+// that dangle or lead up, and a target longer than a first read takes. The
+// names "%2E%2E" and "rel%00" survive normalisation as a literal ".." (which
+// the system takes after the link before it) and as a link's name with a
+// NUL byte after it. Each path is inspected cold and warm, and asked of one
+// directory memo whose walks outlive cache versions; all must agree with
+// the plain walk.
+TEST(SymlinkChain, AgreesWithAPlainWalkOnRandomPaths) {
+  const TempStyleTree tree;
+  tree.add_file("d/f.scss");
+  tree.add_file("d/sub/g.scss");
+  tree.add_file("e/h.scss");
+  tree.add_link("rel", "d");
+  tree.add_link("abs", tree.path("e"));
+  tree.add_link("d/up", "../e");
+  tree.add_link("d/sub/back", "../..");
+  tree.add_link("d/root", "/");
+  tree.add_link("filelink", "d/f.scss");
+  tree.add_link("chain", "chain2");
+  tree.add_link("chain2", "rel");
+  tree.add_link("loop", "loop2");
+  tree.add_link("loop2", "loop");
+  tree.add_link("self", "self");
+  tree.add_link("dangling", "missing/x");
+  tree.add_link("long", std::string(300, 'x') + "/../d");
+  const std::string_view names[] = {
+      "d",    "e",       "sub",      "f.scss", "g.scss", "h.scss", "rel",   "abs",  "up",
+      "back", "root",    "filelink", "chain",  "chain2", "loop",   "loop2", "self", "dangling",
+      "long", "missing", ".",        "..",     "",       "%2E%2E", "rel%00"};
+  // Relative paths are read from the tree's root.
+  const std::filesystem::path previous_directory = std::filesystem::current_path();
+  std::filesystem::current_path(tree.root());
+
+  std::mt19937 random(20240917);
+  const auto random_path = [&](std::size_t component_count) {
+    const unsigned start = random() % 3;
+    std::string path = start == 0 ? tree.root() : start == 1 ? "" : "/";
+    for (std::size_t i = 0; i < component_count; ++i) {
+      if (!path.empty()) path += '/';
+      path += names[random() % std::size(names)];
+    }
+    return path;
+  };
+  SymlinkFreeDirectories directories;
+  for (int round = 0; round < 3000; ++round) {
+    // A few paths longer than the system takes whole.
+    const std::string path = random_path(round % 500 == 0 ? 2000 : 1 + random() % 10);
+    SCOPED_TRACE(path.size() > 200 ? path.substr(0, 200) + "..." : path);
+    if (round % 7 == 0) advance_zavel_resolver_style_identity_cache_version();
+    const ZavelResolverSymlinkChainInspectionV0 expected = reference_symlink_chain(path);
+    EXPECT_EQ(compact_json(inspect_zavel_resolver_symlink_chain_v0(path)), compact_json(expected));
+    EXPECT_EQ(compact_json(inspect_zavel_resolver_symlink_chain_v0(path)), compact_json(expected))
+        << "warm";
+    EXPECT_EQ(directories.path_has_link(path), expected.link_count > 0);
+  }
+  std::filesystem::current_path(previous_directory);
 }
 
 TEST(SymlinkChain, WritesItsRecordInKeyOrder) {
