@@ -38,9 +38,14 @@ TokenizeResult tokenize(std::string_view source, zavel_syntax::StyleDialect dial
   };
 }
 
-lex::LexResult lex(std::string_view source, zavel_syntax::StyleDialect dialect) {
+TokenizeResult lex_views(std::string_view source, zavel_syntax::StyleDialect dialect) {
   TokenizeResult tokenized = tokenize(source, dialect);
   instrumentation::record_call(instrumentation::LEX_INSTRUMENTATION, tokenized.tokens.size());
+  return tokenized;
+}
+
+lex::LexResult lex(std::string_view source, zavel_syntax::StyleDialect dialect) {
+  TokenizeResult tokenized = lex_views(source, dialect);
   lex::LexResult result{
       .tokens = {},
       .diagnostics = std::move(tokenized.diagnostics),

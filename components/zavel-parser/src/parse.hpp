@@ -68,6 +68,11 @@ lex::SourceStart source_start_of(ParseEntryPoint entry);
 /// call and its tokens when lex instrumentation is on for this thread.
 lex::LexResult lex(std::string_view source, zavel_syntax::StyleDialect dialect);
 
+/// What `lex` gives, counted the same way, with the tokens left as views into
+/// `source`: for callers that only read the texts while the source lives and
+/// should not hold a copy of each.
+TokenizeResult lex_views(std::string_view source, zavel_syntax::StyleDialect dialect);
+
 /// One token of a parse as a plain value: kind and byte range.
 struct SyntaxTokenView {
   zavel_syntax::SyntaxKind kind = zavel_syntax::SyntaxKind::Unknown;

@@ -120,24 +120,23 @@ resolve_same_file(const std::vector<facts::ParsedSassSymbolFact>& symbols) {
 
 }  // namespace
 
+ZavelParserLexTokenV0 lex_token_record(const lex::Token& token) {
+  return ZavelParserLexTokenV0{
+      .kind = zavel_syntax::kind_name(token.kind),
+      .text = token.text,
+      .start = token.range.start,
+      .end = token.range.end,
+  };
+}
+
 ZavelParserLexSummaryV0 summarize_zavel_parser_lex(std::string_view source,
                                                    zavel_syntax::StyleDialect dialect) {
-  lex::LexResult lexed = parse::lex(source, dialect);
-  ZavelParserLexSummaryV0 summary{
+  parse::TokenizeResult tokenized = parse::lex_views(source, dialect);
+  return ZavelParserLexSummaryV0{
       .dialect = zavel_syntax::dialect_name(dialect),
-      .tokens = {},
-      .parser_error_count = lexed.diagnostics.size(),
+      .tokens = std::move(tokenized.tokens),
+      .parser_error_count = tokenized.diagnostics.size(),
   };
-  summary.tokens.reserve(lexed.tokens.size());
-  for (lex::LexedToken& token : lexed.tokens) {
-    summary.tokens.push_back(ZavelParserLexTokenV0{
-        .kind = zavel_syntax::kind_name(token.kind),
-        .text = std::move(token.text),
-        .start = token.range.start,
-        .end = token.range.end,
-    });
-  }
-  return summary;
 }
 
 ZavelParserStyleFactsSummaryV0

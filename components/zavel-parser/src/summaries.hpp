@@ -4,6 +4,7 @@
 #pragma once
 
 #include "zavel-parser/src/facts.hpp"
+#include "zavel-parser/src/lex.hpp"
 #include "zavel-syntax/src/lib.hpp"
 
 #include <cstdint>
@@ -20,27 +21,38 @@ class JsonSink;
 
 namespace zavel_parser::summaries {
 
-/// One token of the lex product.
+/// One token of the lex product. `text` is a view into the source that was
+/// tokenized, so the record is only valid while that source lives.
 struct ZavelParserLexTokenV0 {
   std::string_view kind;  // the kind's text form; static
-  std::string text;
+  std::string_view text;
   uint64_t start = 0;
   uint64_t end = 0;
   bool operator==(const ZavelParserLexTokenV0&) const = default;
 };
 
+/// The product record of `token`; its text is the token's view.
+ZavelParserLexTokenV0 lex_token_record(const lex::Token& token);
+
 /// The product "zavel-parser.lex-result": every token of a source in source
 /// order, with the number of lexer diagnostics.
+///
+/// IMPORTANT: the tokens are the tokenizer's views into the source, each
+/// written as a `ZavelParserLexTokenV0` as the product is written: a report
+/// of a large source never holds a second copy of its token texts. The
+/// summary is valid only while the source it was made from lives.
 struct ZavelParserLexSummaryV0 {
   std::string_view schema_version = "0";
   std::string_view product = "zavel-parser.lex-result";
   std::string_view dialect;  // "css", "scss", "sass" or "less"
-  std::vector<ZavelParserLexTokenV0> tokens;
+  std::vector<lex::Token> tokens;
   uint64_t parser_error_count = 0;
   bool operator==(const ZavelParserLexSummaryV0&) const = default;
 };
 
-/// Tokenizes `source` in `dialect` into the lex product. Never fails.
+/// Tokenizes `source` in `dialect` into the lex product, whose tokens are
+/// views into `source`. Never fails. Counts as a `parse::lex` call for the
+/// lex instrumentation.
 ZavelParserLexSummaryV0 summarize_zavel_parser_lex(std::string_view source,
                                                    zavel_syntax::StyleDialect dialect);
 

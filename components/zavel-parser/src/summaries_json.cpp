@@ -13,10 +13,21 @@ constexpr auto LEX_TOKEN = json_record::table<ZavelParserLexTokenV0>(
     field("kind", &ZavelParserLexTokenV0::kind), field("text", &ZavelParserLexTokenV0::text),
     field("start", &ZavelParserLexTokenV0::start), field("end", &ZavelParserLexTokenV0::end));
 
+// The tokenizer's tokens as an array of token records, each made as it is
+// written, so that no list of records is ever built.
+struct TokenRecordsCodec {
+  static void write(json_writer::JsonSink& sink, const std::vector<lex::Token>& tokens) {
+    sink.begin_array();
+    for (const lex::Token& token : tokens) write_json(sink, lex_token_record(token));
+    sink.end_array();
+  }
+};
+
 using LexSummary = ZavelParserLexSummaryV0;
 constexpr auto LEX_SUMMARY = json_record::table<LexSummary>(
     field("schemaVersion", &LexSummary::schema_version), field("product", &LexSummary::product),
-    field("dialect", &LexSummary::dialect), field("tokens", &LexSummary::tokens),
+    field("dialect", &LexSummary::dialect),
+    field("tokens", &LexSummary::tokens, TokenRecordsCodec{}),
     field("parserErrorCount", &LexSummary::parser_error_count));
 
 void write_json(json_writer::JsonSink& sink, const ZavelParserLexTokenV0& token) {

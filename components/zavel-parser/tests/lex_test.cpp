@@ -1122,8 +1122,9 @@ TEST(Lex, LexInstrumentationCountsOnlyWhenOn) {
   LEX_INSTRUMENTATION.emplace();
   (void)zavel_parser::parse::lex("a b", D::Css);  // three tokens
   (void)zavel_parser::parse::lex("", D::Css);
+  (void)zavel_parser::parse::lex_views("a", D::Css);   // counts as `lex` does
   (void)zavel_parser::parse::tokenize("a b", D::Css);  // only `lex` counts
-  EXPECT_EQ(*LEX_INSTRUMENTATION, (InstrumentationCounters{.calls = 2, .tokens = 3}));
+  EXPECT_EQ(*LEX_INSTRUMENTATION, (InstrumentationCounters{.calls = 3, .tokens = 4}));
 
   // Counting is per thread: another thread starts with it off.
   bool other_thread_counting = true;
@@ -1132,7 +1133,7 @@ TEST(Lex, LexInstrumentationCountsOnlyWhenOn) {
     other_thread_counting = LEX_INSTRUMENTATION.has_value();
   }).join();
   EXPECT_FALSE(other_thread_counting);
-  EXPECT_EQ(LEX_INSTRUMENTATION->calls, 2u);
+  EXPECT_EQ(LEX_INSTRUMENTATION->calls, 3u);
   EXPECT_FALSE(zavel_parser::instrumentation::PARSE_INSTRUMENTATION.has_value());
   LEX_INSTRUMENTATION.reset();
 }

@@ -7,9 +7,17 @@
 
 namespace {
 
+using zavel_parser::summaries::lex_token_record;
 using zavel_parser::summaries::summarize_zavel_parser_lex;
+using zavel_parser::summaries::ZavelParserLexSummaryV0;
 using zavel_parser::summaries::ZavelParserLexTokenV0;
 using zavel_syntax::StyleDialect;
+
+std::vector<ZavelParserLexTokenV0> token_records(const ZavelParserLexSummaryV0& summary) {
+  std::vector<ZavelParserLexTokenV0> records;
+  for (const auto& token : summary.tokens) records.push_back(lex_token_record(token));
+  return records;
+}
 
 TEST(LexSummary, ListsEveryTokenWithItsKindNameTextAndSpan) {
   auto summary = summarize_zavel_parser_lex("a{}", StyleDialect::Css);
@@ -21,8 +29,25 @@ TEST(LexSummary, ListsEveryTokenWithItsKindNameTextAndSpan) {
       {.kind = "LeftBrace", .text = "{", .start = 1, .end = 2},
       {.kind = "RightBrace", .text = "}", .start = 2, .end = 3},
   };
-  EXPECT_EQ(summary.tokens, expected);
+  EXPECT_EQ(token_records(summary), expected);
   EXPECT_EQ(summary.parser_error_count, 0u);
+}
+
+TEST(LexSummary, TokenTextsAreTheSourceBytes) {
+  // A byte order mark is no token's, and indented Sass gives empty tokens:
+  // each record's text is still exactly the source bytes of its span.
+  const std::string_view sources[] = {"\xEF\xBB\xBF"
+                                      "a{}",
+                                      "a\n  b: c\nd\n  e: f\n"};
+  for (const std::string_view source : sources) {
+    SCOPED_TRACE(source);
+    const auto summary = summarize_zavel_parser_lex(source, StyleDialect::Sass);
+    ASSERT_FALSE(summary.tokens.empty());
+    for (const ZavelParserLexTokenV0& record : token_records(summary)) {
+      EXPECT_EQ(record.text, source.substr(record.start, record.end - record.start));
+      EXPECT_EQ(record.text.data(), source.data() + record.start);
+    }
+  }
 }
 
 TEST(LexSummary, CountsLexerDiagnostics) {

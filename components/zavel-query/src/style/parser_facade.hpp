@@ -17,7 +17,7 @@ class JsonSink;
 namespace zavel_query::style::parser_facade {
 
 /// The lex product of `source` read in `dialect`; exactly what the parser's
-/// own summary gives.
+/// own summary gives, its tokens views into `source`.
 zavel_parser::summaries::ZavelParserLexSummaryV0
 summarize_zavel_query_zavel_parser_lex(std::string_view source, zavel_syntax::StyleDialect dialect);
 
