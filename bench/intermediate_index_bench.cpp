@@ -3,8 +3,10 @@
 // make goes through precomputed tables, so the figure should stay within a
 // small factor of the parse's own. On generated sheets of growing size the
 // time must grow linearly, and a sheet minified to one line must cost no more
-// than the same sheet pretty-printed.
+// than the same sheet pretty-printed. Writing the index as it is computed,
+// into a sink that keeps nothing, must cost no more than computing it whole.
 #include "fixture.hpp"
+#include "json_writer/src/json_writer.hpp"
 #include "zavel-parser/src/public_product/intermediate_index.hpp"
 
 #include <benchmark/benchmark.h>
@@ -35,6 +37,39 @@ void summarize_fixture(benchmark::State& state, std::string fixture, StyleDialec
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * source->size()));
 }
+
+// Keeps nothing of what it is given: the cost of the events alone.
+class DiscardingSink final : public json_writer::JsonSink {
+public:
+  void begin_object() override {}
+  void end_object() override {}
+  void begin_array() override {}
+  void end_array() override {}
+  void key(std::string_view) override {}
+  void string(std::string_view) override {}
+  void unsigned_integer(uint64_t) override {}
+  void signed_integer(int64_t) override {}
+  void boolean(bool) override {}
+  void null() override {}
+};
+
+void write_fixture(benchmark::State& state, std::string fixture, StyleDialect dialect) {
+  const std::optional<std::string> source = zavel_bench::read_fixture(fixture);
+  if (!source) {
+    state.SkipWithError("fixture missing");
+    return;
+  }
+  DiscardingSink sink;
+  for (auto _ : state) {
+    zavel_parser::public_product::write_css_modules_intermediate(sink, *source, dialect);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * source->size()));
+}
+
+BENCHMARK_CAPTURE(write_fixture, app_css, "app.css", StyleDialect::Css)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(write_fixture, app_scss, "app.scss", StyleDialect::Scss)
+    ->Unit(benchmark::kMillisecond);
 
 BENCHMARK_CAPTURE(summarize_fixture, app_css, "app.css", StyleDialect::Css)
     ->Unit(benchmark::kMillisecond);

@@ -2,25 +2,16 @@
 // must parse without a single diagnostic and keep every byte.
 #include "zavel-parser/src/facts.hpp"
 #include "zavel-parser/src/parse.hpp"
+#include "zavel-parser/tests/corpus_file.hpp"
 #include "zavel-parser/tests/tree_dump.hpp"
 
 #include <gtest/gtest.h>
-
-#include <fstream>
-#include <sstream>
 
 namespace {
 
 using zavel_syntax::StyleDialect;
 
-std::string read_corpus_file(std::string_view name) {
-  std::ifstream in(std::string(ZAVEL_SOURCE_DIR) +
-                       "/components/zavel-parser/tests/fixtures/corpus/" + std::string(name),
-                   std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using zavel_parser::testing::read_corpus_file;
 
 TEST(Corpus, ValidStyleSheetsParseCleanly) {
   const std::pair<std::string_view, StyleDialect> files[] = {

@@ -2,12 +2,11 @@
 
 #include "zavel-parser/src/facts.hpp"
 #include "zavel-parser/src/parse.hpp"
+#include "zavel-parser/tests/corpus_file.hpp"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,14 +26,7 @@ using zavel_parser::facts::scan::WalkedNode;
 using D = zavel_syntax::StyleDialect;
 using K = zavel_syntax::SyntaxKind;
 
-std::string read_corpus_file(std::string_view name) {
-  std::ifstream in(std::string(ZAVEL_SOURCE_DIR) +
-                       "/components/zavel-parser/tests/fixtures/corpus/" + std::string(name),
-                   std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using zavel_parser::testing::read_corpus_file;
 
 // Whether a walk goes below a node of `kind`.
 using Descends = bool (*)(zavel_syntax::SyntaxKind kind);

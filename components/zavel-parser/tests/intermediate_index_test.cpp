@@ -1,9 +1,11 @@
 #include "zavel-parser/src/public_product/intermediate_index.hpp"
 
+#include "json_writer/src/json_writer.hpp"
 #include "zavel-parser/src/parse.hpp"
 #include "zavel-parser/src/public_product/intermediate_members.hpp"
 #include "zavel-parser/src/public_product/style_blocks.hpp"
 #include "zavel-parser/src/public_product/syntax_index.hpp"
+#include "zavel-parser/tests/corpus_file.hpp"
 #include "zavel-parser/tests/marked_source.hpp"
 
 #include <gtest/gtest.h>
@@ -22,6 +24,7 @@ using Names = std::vector<std::string>;
 
 using zavel_parser::testing::Marked;
 using zavel_parser::testing::marked;
+using zavel_parser::testing::read_corpus_file;
 
 ParserByteSpanV0 span(uint64_t start, uint64_t end) { return {.start = start, .end = end}; }
 
@@ -45,6 +48,40 @@ TEST(IntermediateIndex, EmptySourceGivesAnEmptySummaryNamedAfterItsDialect) {
   for (const auto& [dialect, language] : cases) {
     SCOPED_TRACE(language);
     EXPECT_EQ(summarize("", dialect), (ParserIndexSummaryV0{.language = language}));
+  }
+}
+
+// The streamed writer computes the members itself, one after the other; what
+// it writes must be the record's own JSON text, byte for byte, in every
+// dialect and with every family present.
+TEST(IntermediateIndex, StreamedWriterWritesTheRecordsText) {
+  const std::string css_modules = R"(@value primary: #bf4040;
+@value secondary, c as d from "./colors.css";
+@value big: primary;
+.a { composes: b c from "./base.css"; color: primary; }
+.b, .c { composes: x from global; width: d; }
+@media (min-width: 1px) { .a__item--big { animation: spin 1s; } .q { composes: z; } }
+@supports (display: grid) { .x { animation-name: spin; --gap: 4px; margin: var(--gap); } }
+@layer base { .y { color: secondary } }
+@keyframes spin { to { opacity: 1 } }
+:root { --x: 1 }
+)";
+  const std::pair<std::string, D> cases[] = {
+      {"", D::Css},
+      {css_modules, D::Css},
+      {".card { &__title { color: red } &--big { color: blue } .inner & { x: y } }", D::Scss},
+      {read_corpus_file("modern.css"), D::Css},
+      {read_corpus_file("components.scss"), D::Scss},
+      {read_corpus_file("layout.sass"), D::Sass},
+      {read_corpus_file("theme.less"), D::Less},
+  };
+  for (const auto& [source, dialect] : cases) {
+    SCOPED_TRACE(source.substr(0, 60));
+    json_writer::TextWriter record(json_writer::Layout::Pretty);
+    write_json(record, summarize(source, dialect));
+    json_writer::TextWriter streamed(json_writer::Layout::Pretty);
+    write_css_modules_intermediate(streamed, source, dialect);
+    EXPECT_EQ(streamed.text(), record.text());
   }
 }
 

@@ -5,12 +5,42 @@
 // place; a record family whose keys are the same throughout has its whole
 // table here.
 //
-// Only `*_json.cpp` files include this: it pulls in the field-table library.
+// The root's table is here too, and the selector family's, because the
+// index's streamed writer lays their members out one by one.
+//
+// Only `*_json.cpp` files and the index's writer include this: it pulls in
+// the field-table library.
 #pragma once
 
 #include "json_record/src/record.hpp"
+#include "zavel-parser/src/public_product/index_records.hpp"
+
+#include <cstddef>
+#include <tuple>
+#include <type_traits>
 
 namespace zavel_parser::public_product::fields {
+
+/// The position in `table` of the field that holds `Member`; the table's size
+/// when none does.
+template <auto Member, class Table> constexpr std::size_t index_of_member(const Table& table) {
+  return std::apply(
+      [](const auto&... field) {
+        std::size_t at = 0;
+        std::size_t found = sizeof...(field);
+        const auto visit = [&](const auto& one) {
+          if constexpr (requires { one.member; }) {
+            if constexpr (std::is_same_v<decltype(one.member), decltype(Member)>) {
+              if (one.member == Member && found == sizeof...(field)) found = at;
+            }
+          }
+          ++at;
+        };
+        (visit(field), ...);
+        return found;
+      },
+      table.fields);
+}
 
 /// "underMedia", "underSupports", "underLayer": whether a fact sits inside
 /// each kind of wrapping at-rule.
@@ -174,5 +204,17 @@ template <class R> constexpr auto composes_names() {
       json_record::field("importedClassNameCount", &R::imported_class_name_count),
       json_record::field("globalClassNameCount", &R::global_class_name_count));
 }
+
+/// The index's root: its header, then one member per family.
+inline constexpr auto SUMMARY = json_record::table<ParserIndexSummaryV0>(
+    json_record::field("schemaVersion", &ParserIndexSummaryV0::schema_version),
+    json_record::field("language", &ParserIndexSummaryV0::language),
+    json_record::field("selectors", &ParserIndexSummaryV0::selectors),
+    json_record::field("values", &ParserIndexSummaryV0::values),
+    json_record::field("customProperties", &ParserIndexSummaryV0::custom_properties),
+    json_record::field("sass", &ParserIndexSummaryV0::sass),
+    json_record::field("keyframes", &ParserIndexSummaryV0::keyframes),
+    json_record::field("composes", &ParserIndexSummaryV0::composes),
+    json_record::field("wrappers", &ParserIndexSummaryV0::wrappers));
 
 }  // namespace zavel_parser::public_product::fields

@@ -407,10 +407,12 @@ struct ParserIndexWrapperFactsV0 {
   auto operator<=>(const ParserIndexWrapperFactsV0&) const = default;
 };
 
+inline constexpr std::string_view PARSER_INDEX_SCHEMA_VERSION = "0";
+
 /// The CSS Modules intermediate index of one style source. It carries no
 /// product id; its JSON object begins with "schemaVersion" and "language".
 struct ParserIndexSummaryV0 {
-  std::string_view schema_version = "0";
+  std::string_view schema_version = PARSER_INDEX_SCHEMA_VERSION;
   std::string_view language = "css";  // "css", "scss", "sass" or "less"
   ParserIndexSelectorFactsV0 selectors{};
   ParserIndexValueFactsV0 values{};

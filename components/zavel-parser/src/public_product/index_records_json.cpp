@@ -211,14 +211,6 @@ constexpr auto WRAPPERS =
                     field("selectorsUnderSupportsNames", &Wrappers::selectors_under_supports_names),
                     field("selectorsUnderLayerNames", &Wrappers::selectors_under_layer_names));
 
-using Summary = ParserIndexSummaryV0;
-constexpr auto SUMMARY = table<Summary>(
-    field("schemaVersion", &Summary::schema_version), field("language", &Summary::language),
-    field("selectors", &Summary::selectors), field("values", &Summary::values),
-    field("customProperties", &Summary::custom_properties), field("sass", &Summary::sass),
-    field("keyframes", &Summary::keyframes), field("composes", &Summary::composes),
-    field("wrappers", &Summary::wrappers));
-
 }  // namespace
 
 void write_json(JsonSink& sink, const NestedSafetyCountsV0& record) {
@@ -324,7 +316,7 @@ void write_json(JsonSink& sink, const ParserIndexWrapperFactsV0& record) {
 }
 
 void write_json(JsonSink& sink, const ParserIndexSummaryV0& record) {
-  json_record::write_object(sink, record, SUMMARY);
+  json_record::write_object(sink, record, fields::SUMMARY);
 }
 
 nlohmann::ordered_json to_json(const ParserIndexSummaryV0& record) {

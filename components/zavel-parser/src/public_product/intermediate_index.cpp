@@ -1,8 +1,11 @@
 #include "zavel-parser/src/public_product/intermediate_index.hpp"
 
+#include "json_record/src/record.hpp"
+#include "json_writer/src/json_writer.hpp"
 #include "zavel-parser/src/facts.hpp"
 #include "zavel-parser/src/parse.hpp"
 #include "zavel-parser/src/public_product.hpp"
+#include "zavel-parser/src/public_product/index_record_fields.hpp"
 #include "zavel-parser/src/public_product/intermediate_lookups.hpp"
 #include "zavel-parser/src/public_product/intermediate_members.hpp"
 #include "zavel-parser/src/public_product/intermediate_sass.hpp"
@@ -19,6 +22,8 @@
 #include <set>
 #include <span>
 #include <string>
+#include <tuple>
+#include <type_traits>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -130,86 +135,233 @@ std::vector<std::size_t> stable_name_order(std::span<const std::string_view> nam
   return order;
 }
 
-ParserIndexSelectorFactsV0 summarize_selector_index_facts(std::string_view source,
-                                                          const SourceLineIndex& line_index,
-                                                          const facts::ProductFacts& facts,
-                                                          const StyleBlockIndex& blocks) {
-  std::vector<const facts::ParsedSelectorFact*> class_facts;
-  for (const facts::ParsedSelectorFact& selector : facts.facts.selectors) {
-    if (selector.kind == facts::ParsedSelectorFactKind::Class) class_facts.push_back(&selector);
+// The members of a record are produced in its table's order and handed to one
+// of two consumers: `RecordFiller` sets them on a record, `MemberWriter`
+// writes each to a sink under its table's key as soon as it comes, so that a
+// member is released before the next is computed. A producer offers a member
+// whole (`put`), as a list whose items it makes one at a time (`put_list`),
+// or as a record whose members it produces in turn (`put_object`).
+
+template <class Record> class RecordFiller {
+public:
+  explicit RecordFiller(Record& record) : record_(record) {}
+
+  template <auto Member, class Value> void put(Value&& value) {
+    record_.*Member = std::forward<Value>(value);
   }
-  const std::unordered_map<std::string_view, ClassMeta> class_meta = class_meta_by_name(blocks);
-  const std::vector<const StyleBlock*> definitions = definition_blocks(class_facts, class_meta);
 
-  ParserIndexSelectorFactsV0 result;
-  for (std::size_t at = 0; at < class_facts.size(); ++at) {
-    const facts::ParsedSelectorFact& selector = *class_facts[at];
-    const auto meta = class_meta.find(selector.name);
-    const std::string_view kind = meta == class_meta.end() ? FLAT : meta->second.nested_safety_kind;
-    std::optional<std::string> bem_parent;
-    if (kind == FLAT) {
-      ++result.nested_safety_counts.flat;
-    } else if (kind == BEM_SUFFIX_SAFE) {
-      ++result.nested_safety_counts.bem_suffix_safe;
-      result.bem_suffix_safe_names.push_back(selector.name);
-      bem_parent = bem_suffix_parent_name(selector.name);
-      if (bem_parent) result.bem_suffix_parent_names.push_back(*bem_parent);
-    } else {
-      ++result.nested_safety_counts.nested_unsafe;
-      result.nested_unsafe_names.push_back(selector.name);
+  template <auto Member, class Produce> void put_list(std::size_t count, Produce produce) {
+    auto& list = record_.*Member;
+    list.reserve(count);
+    produce([&](auto&& item) { list.emplace_back(std::forward<decltype(item)>(item)); });
+  }
+
+  template <auto Member, const auto& Table, class Produce> void put_object(Produce produce) {
+    RecordFiller<std::remove_cvref_t<decltype(record_.*Member)>> member(record_.*Member);
+    produce(member);
+  }
+
+private:
+  Record& record_;
+};
+
+template <class Record, const auto& Table> class MemberWriter {
+public:
+  explicit MemberWriter(json_writer::JsonSink& sink) : sink_(sink) {}
+
+  template <auto Member, class Value> void put(const Value& value) {
+    json_record::write_member(sink_, key_of<Member>(), value);
+  }
+
+  template <auto Member, class Produce> void put_list(std::size_t, Produce produce) {
+    sink_.key(key_of<Member>());
+    sink_.begin_array();
+    produce([&](const auto& item) { json_record::write_value(sink_, item); });
+    sink_.end_array();
+  }
+
+  template <auto Member, const auto& MemberTable, class Produce> void put_object(Produce produce) {
+    sink_.key(key_of<Member>());
+    sink_.begin_object();
+    MemberWriter<std::remove_cvref_t<decltype(std::declval<Record&>().*Member)>, MemberTable>
+        member(sink_);
+    produce(member);
+    sink_.end_object();
+  }
+
+private:
+  // The key of `Member`, which must be a plain field of the table (always
+  // written, in the JSON form of its type) and come after the members
+  // written before it.
+  template <auto Member> std::string_view key_of() {
+    constexpr std::size_t at = fields::index_of_member<Member>(Table);
+    static_assert(at < std::tuple_size_v<decltype(Table.fields)>, "the table lists the member");
+    using Field = std::remove_cvref_t<decltype(std::get<at>(Table.fields))>;
+    using Value = std::remove_cvref_t<decltype(std::declval<Record&>().*Member)>;
+    static_assert(
+        std::is_same_v<Field, json_record::MemberField<Record, Value, json_record::Presence::Always,
+                                                       json_record::ValueCodec>>,
+        "a streamed member is always written in the form of its type");
+    assert(at == next_ && "members come in table order");
+    next_ = at + 1;
+    return std::get<at>(Table.fields).key;
+  }
+
+  json_writer::JsonSink& sink_;
+  std::size_t next_ = 0;
+};
+
+// Offers the name list `Member` from views.
+template <auto Member, class Out>
+void put_texts(Out& out, std::span<const std::string_view> texts) {
+  out.template put_list<Member>(texts.size(), [&](auto add) {
+    for (const std::string_view text : texts) add(text);
+  });
+}
+
+// What every member of the index reads, built once from one parse of the
+// source. The parse itself is dropped once these are built: no member reads
+// the tree.
+struct IndexInputs {
+  IndexInputs(std::string_view source, zavel_syntax::StyleDialect dialect)
+      : IndexInputs(source, parse::parse_with_token_views(source, dialect)) {}
+
+  std::string_view source;
+  SourceLineIndex line_index;
+  facts::ProductFacts facts;
+  std::vector<StyleBlock> block_list;
+  ProductSyntaxIndexV0 syntax_index;
+  StyleBlockIndex blocks;  // borrows `block_list`
+
+private:
+  // Every step reads the token views, so they are taken from the lexer as
+  // the parse goes rather than from a walk over the finished tree.
+  IndexInputs(std::string_view source, const parse::ParseResult& parse)
+      : source(source), line_index(source),
+        facts(facts::ProductFacts::from(facts::facts_from_cst(source, parse))),
+        block_list(style_blocks::collect_style_blocks_from_cst(source, line_index, parse)),
+        syntax_index(ProductSyntaxIndexV0::spans_from_parse(source, parse)), blocks(block_list) {}
+};
+
+// The class selector facts and what each one's definition fact is made from.
+// Built whole before any of it is listed: the facts are listed in name order
+// over the whole source, and the name lists are sorted. The texts are views
+// into the facts.
+struct SelectorDefinitions {
+  explicit SelectorDefinitions(const IndexInputs& in) {
+    for (const facts::ParsedSelectorFact& selector : in.facts.facts.selectors) {
+      if (selector.kind == facts::ParsedSelectorFactKind::Class) class_facts.push_back(&selector);
     }
+    const std::unordered_map<std::string_view, ClassMeta> class_meta =
+        class_meta_by_name(in.blocks);
+    definitions = definition_blocks(class_facts, class_meta);
+    kinds.reserve(class_facts.size());
+    std::vector<std::string_view> names;
+    names.reserve(class_facts.size());
+    for (const facts::ParsedSelectorFact* selector : class_facts) {
+      const std::string_view name = selector->name;
+      names.push_back(name);
+      const auto meta = class_meta.find(name);
+      const std::string_view kind =
+          meta == class_meta.end() ? FLAT : meta->second.nested_safety_kind;
+      kinds.push_back(kind);
+      if (kind == FLAT) {
+        ++counts.flat;
+      } else if (kind == BEM_SUFFIX_SAFE) {
+        ++counts.bem_suffix_safe;
+        bem_suffix_safe_names.push_back(name);
+        if (const std::optional<std::string> parent = bem_suffix_parent_name(name)) {
+          bem_suffix_parent_names.push_back(name.substr(0, parent->size()));
+        }
+      } else {
+        ++counts.nested_unsafe;
+        nested_unsafe_names.push_back(name);
+      }
+    }
+    // Every occurrence stays: these lists are sorted, never deduplicated.
+    // The facts are made in source order, so their order is that of their
+    // names, with equal names in source order.
+    name_order = stable_name_order(names);
+    std::ranges::sort(bem_suffix_parent_names);
+    std::ranges::sort(bem_suffix_safe_names);
+    std::ranges::sort(nested_unsafe_names);
+  }
 
+  // The definition fact of the class fact at `at` in fact order, which is
+  // also its source order.
+  ParserIndexSelectorDefinitionFactV0 definition_fact(const IndexInputs& in, std::size_t at) const {
+    const facts::ParsedSelectorFact& selector = *class_facts[at];
     const ParserByteSpanV0 span{.start = selector.start, .end = selector.end};
-    std::string full_selector = "." + selector.name;
+    std::string full_selector;
     std::string declarations;
     ParserByteSpanV0 rule_span = span;
-    if (const StyleBlock* definition = definitions[at]) {
-      if (definition->header_text) full_selector = *definition->header_text;
-      declarations = trimmed_source_text(source, definition->body_span).value_or("");
+    const StyleBlock* definition = definitions[at];
+    if (definition != nullptr && definition->header_text) {
+      full_selector = *definition->header_text;
+    } else {
+      full_selector = "." + selector.name;
+    }
+    if (definition != nullptr) {
+      declarations = trimmed_source_text(in.source, definition->body_span).value_or("");
       rule_span = definition->block_span;
     }
-    const StyleBlock* innermost = blocks.innermost_block(selector.start);
-    result.definition_facts.push_back({
+    const StyleBlock* innermost = in.blocks.innermost_block(selector.start);
+    return {
         .name = selector.name,
-        .source_order = result.definition_facts.size(),
+        .source_order = at,
         .byte_span = span,
-        .range = range_of_span(source, line_index, span),
+        .range = range_of_span(in.source, in.line_index, span),
         .rule_byte_span = rule_span,
-        .rule_range = range_of_span(source, line_index, rule_span),
+        .rule_range = range_of_span(in.source, in.line_index, rule_span),
         .full_selector = std::move(full_selector),
         .declarations = std::move(declarations),
-        .nested_safety_kind = kind,
-        .bem_suffix_parent_name = std::move(bem_parent),
+        .nested_safety_kind = kinds[at],
+        .bem_suffix_parent_name =
+            kinds[at] == BEM_SUFFIX_SAFE ? bem_suffix_parent_name(selector.name) : std::nullopt,
         .under_media = innermost != nullptr && innermost->under_media,
         .under_supports = innermost != nullptr && innermost->under_supports,
         .under_layer = innermost != nullptr && innermost->under_layer,
-    });
+    };
   }
 
-  // Every occurrence stays: these lists are sorted, never deduplicated. The
-  // facts are made in source order, so their order is that of their names,
-  // with equal names in source order; the names follow the sorted facts.
-  std::vector<std::string_view> fact_names;
-  fact_names.reserve(result.definition_facts.size());
-  for (const ParserIndexSelectorDefinitionFactV0& fact : result.definition_facts) {
-    fact_names.push_back(fact.name);
-  }
-  std::vector<ParserIndexSelectorDefinitionFactV0> sorted_facts;
-  sorted_facts.reserve(result.definition_facts.size());
-  for (const std::size_t at : stable_name_order(fact_names)) {
-    sorted_facts.push_back(std::move(result.definition_facts[at]));
-  }
-  result.definition_facts = std::move(sorted_facts);
-  assert(std::ranges::is_sorted(result.definition_facts) && "source orders are unique");
-  result.names.reserve(result.definition_facts.size());
-  for (const ParserIndexSelectorDefinitionFactV0& fact : result.definition_facts) {
-    result.names.push_back(fact.name);
-  }
-  std::ranges::sort(result.bem_suffix_parent_names);
-  std::ranges::sort(result.bem_suffix_safe_names);
-  std::ranges::sort(result.nested_unsafe_names);
-  result.bem_suffix_count = result.bem_suffix_safe_names.size();
-  return result;
+  std::vector<const facts::ParsedSelectorFact*> class_facts;
+  // Parallel to `class_facts`: the defining block (or null) and the
+  // nested-safety class.
+  std::vector<const StyleBlock*> definitions;
+  std::vector<std::string_view> kinds;
+  // Positions in `class_facts`, in the order the facts are listed.
+  std::vector<std::size_t> name_order;
+  std::vector<std::string_view> bem_suffix_parent_names;
+  std::vector<std::string_view> bem_suffix_safe_names;
+  std::vector<std::string_view> nested_unsafe_names;
+  NestedSafetyCountsV0 counts;
+};
+
+// The selector family, member by member. Its three lists of the selectors
+// that reference values and keyframes are those of the values and keyframes
+// families.
+template <class Out>
+void produce_selector_facts(const IndexInputs& in, const ParserIndexValueFactsV0& values,
+                            const ParserIndexKeyframesFactsV0& keyframes, Out& out) {
+  using Selectors = ParserIndexSelectorFactsV0;
+  const SelectorDefinitions selectors(in);
+  const std::size_t count = selectors.name_order.size();
+  out.template put_list<&Selectors::names>(count, [&](auto add) {
+    for (const std::size_t at : selectors.name_order) add(selectors.class_facts[at]->name);
+  });
+  out.template put_list<&Selectors::definition_facts>(count, [&](auto add) {
+    for (const std::size_t at : selectors.name_order) add(selectors.definition_fact(in, at));
+  });
+  put_texts<&Selectors::bem_suffix_parent_names>(out, selectors.bem_suffix_parent_names);
+  put_texts<&Selectors::bem_suffix_safe_names>(out, selectors.bem_suffix_safe_names);
+  put_texts<&Selectors::nested_unsafe_names>(out, selectors.nested_unsafe_names);
+  out.template put<&Selectors::selectors_with_value_refs_names>(values.selectors_with_refs_names);
+  out.template put<&Selectors::selectors_with_animation_ref_names>(
+      keyframes.selectors_with_animation_ref_names);
+  out.template put<&Selectors::selectors_with_animation_name_ref_names>(
+      keyframes.selectors_with_animation_name_ref_names);
+  out.template put<&Selectors::bem_suffix_count>(uint64_t{selectors.bem_suffix_safe_names.size()});
+  out.template put<&Selectors::nested_safety_counts>(selectors.counts);
 }
 
 // The source of every name in `names` that `import_sources` maps, in order.
@@ -400,37 +552,48 @@ ParserIndexValueFactsV0 summarize_value_index_facts(std::string_view source,
   return result;
 }
 
+// The whole index, member by member. The values and keyframes families are
+// kept whole from before the selector family until they are offered: the
+// selector family lists some of their selectors.
+template <class Out>
+void produce_index(std::string_view source, zavel_syntax::StyleDialect dialect, Out& out) {
+  using Summary = ParserIndexSummaryV0;
+  out.template put<&Summary::schema_version>(PARSER_INDEX_SCHEMA_VERSION);
+  out.template put<&Summary::language>(zavel_syntax::dialect_name(dialect));
+  const IndexInputs in(source, dialect);
+  ParserIndexValueFactsV0 values =
+      summarize_value_index_facts(source, in.line_index, in.facts, in.blocks, in.syntax_index);
+  ParserIndexKeyframesFactsV0 keyframes =
+      summarize_keyframes_index_facts(source, in.line_index, in.facts, in.blocks, in.syntax_index);
+  out.template put_object<&Summary::selectors, fields::SELECTOR_FACTS<ParserIndexSelectorFactsV0>>(
+      [&](auto& selectors) { produce_selector_facts(in, values, keyframes, selectors); });
+  out.template put<&Summary::values>(std::exchange(values, {}));
+  out.template put<&Summary::custom_properties>(summarize_custom_property_index_facts(
+      source, in.line_index, in.facts, in.blocks, in.syntax_index));
+  out.template put<&Summary::sass>(
+      summarize_sass_index_facts(source, in.line_index, in.facts, in.blocks, in.syntax_index));
+  out.template put<&Summary::keyframes>(std::exchange(keyframes, {}));
+  out.template put<&Summary::composes>(
+      summarize_composes_index_facts(source, in.line_index, in.facts, in.blocks));
+  out.template put<&Summary::wrappers>(summarize_wrapper_index_facts(in.blocks));
+}
+
 }  // namespace
 
 ParserIndexSummaryV0 summarize_css_modules_intermediate(std::string_view source,
                                                         zavel_syntax::StyleDialect dialect) {
-  const SourceLineIndex line_index(source);
-  // Every step reads the token views, so they are taken from the lexer as
-  // the parse goes rather than from a walk over the finished tree.
-  const parse::ParseResult parse = parse::parse_with_token_views(source, dialect);
-  const facts::ProductFacts facts = facts::ProductFacts::from(facts::facts_from_cst(source, parse));
-  const std::vector<StyleBlock> block_list =
-      style_blocks::collect_style_blocks_from_cst(source, line_index, parse);
-  const ProductSyntaxIndexV0 syntax_index = ProductSyntaxIndexV0::spans_from_parse(source, parse);
-  const StyleBlockIndex blocks(block_list);
-
-  ParserIndexSummaryV0 summary{
-      .language = zavel_syntax::dialect_name(dialect),
-      .selectors = summarize_selector_index_facts(source, line_index, facts, blocks),
-      .values = summarize_value_index_facts(source, line_index, facts, blocks, syntax_index),
-      .custom_properties =
-          summarize_custom_property_index_facts(source, line_index, facts, blocks, syntax_index),
-      .sass = summarize_sass_index_facts(source, line_index, facts, blocks, syntax_index),
-      .keyframes = summarize_keyframes_index_facts(source, line_index, facts, blocks, syntax_index),
-      .composes = summarize_composes_index_facts(source, line_index, facts, blocks),
-      .wrappers = summarize_wrapper_index_facts(blocks),
-  };
-  summary.selectors.selectors_with_value_refs_names = summary.values.selectors_with_refs_names;
-  summary.selectors.selectors_with_animation_ref_names =
-      summary.keyframes.selectors_with_animation_ref_names;
-  summary.selectors.selectors_with_animation_name_ref_names =
-      summary.keyframes.selectors_with_animation_name_ref_names;
+  ParserIndexSummaryV0 summary;
+  RecordFiller<ParserIndexSummaryV0> out(summary);
+  produce_index(source, dialect, out);
   return summary;
+}
+
+void write_css_modules_intermediate(json_writer::JsonSink& sink, std::string_view source,
+                                    zavel_syntax::StyleDialect dialect) {
+  sink.begin_object();
+  MemberWriter<ParserIndexSummaryV0, fields::SUMMARY> out(sink);
+  produce_index(source, dialect, out);
+  sink.end_object();
 }
 
 }  // namespace zavel_parser::public_product

@@ -49,7 +49,7 @@ void write_zavel_query_zavel_parser_style_facts(json_writer::JsonSink& report,
 void write_zavel_query_zavel_parser_css_modules_intermediate(json_writer::JsonSink& report,
                                                              std::string_view source,
                                                              zavel_syntax::StyleDialect dialect) {
-  write_json(report, summarize_zavel_query_zavel_parser_css_modules_intermediate(source, dialect));
+  zavel_parser::public_product::write_css_modules_intermediate(report, source, dialect);
 }
 
 }  // namespace zavel_query::style::parser_facade
