@@ -13,6 +13,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <ostream>
+#include <streambuf>
 #include <string>
 #include <string_view>
 
@@ -51,24 +53,42 @@ void write_lex_like_report(json_writer::JsonSink& sink, std::string_view source,
   sink.end_object();
 }
 
-void BM_JsonTextWriter(benchmark::State& state) {
+// An output that drops what it is given, so that the stream figure is the
+// writer's own.
+class DiscardingBuffer final : public std::streambuf {
+protected:
+  std::streamsize xsputn(const char*, std::streamsize size) override { return size; }
+  int_type overflow(int_type byte) override { return traits_type::not_eof(byte); }
+};
+
+void BM_JsonWriter(benchmark::State& state, bool is_streamed) {
   const std::optional<std::string> source = zavel_bench::read_fixture("app.css");
   if (!source) {
     state.SkipWithError("fixture missing under bench/fixtures/");
     return;
   }
   const auto tokens = zavel_parser::parse::tokenize(*source, StyleDialect::Css);
-  std::size_t text_size = 0;
+  json_writer::TextWriter sized(json_writer::Layout::Pretty);
+  write_lex_like_report(sized, *source, tokens);
+  const std::size_t text_size = sized.text().size();
+  DiscardingBuffer discarded;
+  std::ostream out(&discarded);
   for (auto _ : state) {
-    json_writer::TextWriter writer(json_writer::Layout::Pretty);
-    write_lex_like_report(writer, *source, tokens);
-    text_size = writer.text().size();
-    benchmark::DoNotOptimize(writer);
+    if (is_streamed) {
+      json_writer::StreamWriter writer(json_writer::Layout::Pretty, out);
+      write_lex_like_report(writer, *source, tokens);
+      writer.flush();
+    } else {
+      json_writer::TextWriter writer(json_writer::Layout::Pretty);
+      write_lex_like_report(writer, *source, tokens);
+      benchmark::DoNotOptimize(writer.text().data());
+    }
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
                           static_cast<int64_t>(text_size));
 }
 
-BENCHMARK(BM_JsonTextWriter)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_JsonWriter, text, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_JsonWriter, stream, true)->Unit(benchmark::kMillisecond);
 
 }  // namespace
