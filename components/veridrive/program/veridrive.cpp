@@ -1,9 +1,11 @@
 #include "veridrive/src/main.hpp"
 #include "veridrive/src/main/standard_input.hpp"
+#include "veridrive/src/main/standard_output.hpp"
 
 #include <csignal>
 #include <iostream>
 #include <istream>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -16,5 +18,9 @@ int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
   veridrive::main::standard_input::DescriptorBuffer input(STDIN_FILENO);
   std::istream in(&input);
-  return veridrive::main::run(args, in, std::cout, std::cerr);
+  // The report's writer buffers; standard output is written straight to its
+  // descriptor, so a failed write is seen at once with the system's reason.
+  veridrive::main::standard_output::DescriptorOutputBuffer output(STDOUT_FILENO);
+  std::ostream out(&output);
+  return veridrive::main::run(args, in, out, std::cerr);
 }

@@ -5,9 +5,8 @@
 #include "veridrive/src/main/modes.hpp"
 #include "veridrive/src/main/standard_input.hpp"
 
-#include <cerrno>
+#include <optional>
 #include <ostream>
-#include <string_view>
 #include <system_error>
 
 namespace veridrive::main {
@@ -35,25 +34,26 @@ RunResult<void> produce_report(std::span<const std::string> args, std::istream& 
   return mode->run(*input_text, report);
 }
 
-RunResult<void> write_report(std::ostream& out, std::string_view report) {
-  errno = 0;
-  out << report;
-  out.flush();
-  if (out) return {};
-  // A write failure is reported in the shape of a read failure, at no
-  // position, so that callers need only two shapes of error.
+// Hands the rest of the report to `out`. A failed write, here or while the
+// report was being written, is reported in the shape of a read failure, at no
+// position, so that callers need only two shapes of error.
+RunResult<void> finish_report(json_writer::StreamWriter& report) {
+  report.flush();
+  const std::optional<std::error_code> failure = report.failure();
+  if (!failure) return {};
   std::string description =
-      errno != 0 ? std::system_category().message(errno) : "failed to write standard output";
+      failure->value() != 0 ? failure->message() : "failed to write standard output";
   return tl::make_unexpected(RunError(ReadError{.reason = std::move(description)}));
 }
 
 }  // namespace
 
 int run(std::span<const std::string> args, std::istream& in, std::ostream& out, std::ostream& err) {
-  json_writer::TextWriter report(json_writer::Layout::Pretty);
-  const RunResult<void> done = produce_report(args, in, report).and_then([&out, &report] {
-    return write_report(out, report.text());
-  });
+  // The report streams to `out` as it is written. A failure found before the
+  // report begins (input, mode, dialect) leaves `out` untouched.
+  json_writer::StreamWriter report(json_writer::Layout::Pretty, out);
+  const RunResult<void> done =
+      produce_report(args, in, report).and_then([&report] { return finish_report(report); });
   if (done) return 0;
   err << "Error: " << error::render_run_error(done.error()) << '\n';
   err.flush();

@@ -14,9 +14,15 @@
 namespace veridrive::main {
 
 /// Runs once and returns the exit status: 0 after the report was written to
-/// `out` (pretty JSON, no line break after the closing bracket), 1 after a
-/// failure, with "Error: ", the rendered error and a line feed written to
-/// `err` and nothing more written to `out`.
+/// `out` (pretty JSON, no line break after the closing bracket) and `out`
+/// flushed, 1 after a failure, with "Error: ", the rendered error and a line
+/// feed written to `err` and nothing more written to `out`.
+///
+/// The report goes to `out` in pieces as it is written, through a buffer of
+/// fixed size, so the run holds no whole report in memory. A failure found
+/// before the report begins writes nothing to `out`; a failed write of `out`
+/// fails the run (the reason is errno after the failed write) with the report
+/// written in part, and `out` is not written again.
 ///
 /// `args` are the command-line arguments after the program name. Only the
 /// first is looked at, as the mode, compared byte for byte; the rest are

@@ -3,12 +3,15 @@
 #include "json_reader/tests/caret_fixture.hpp"
 #include "veridrive/src/main/modes.hpp"
 #include "veridrive/src/main/standard_input.hpp"
+#include "veridrive/src/main/standard_output.hpp"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
+#include <cstdio>
 #include <sstream>
 #include <stdexcept>
 #include <streambuf>
@@ -423,6 +426,72 @@ TEST(Run, ReportsAFailedWriteInTheShapeOfAReadError) {
     EXPECT_EQ(veridrive::main::run(LEX, in, out, err), 1);
     EXPECT_EQ(err.str(), read_error_text(c.reason, 0, 0));
   }
+}
+
+// A report many times the writer's buffer, and what a string stream gets of it.
+std::string large_input() {
+  std::string input = R"({"styleSource":")";
+  for (int i = 0; i < 20000; ++i) input += ".a-\\\"b { color: red }\\n";
+  return input + R"(","dialect":"css"})";
+}
+
+// What the program writes standard output through: the whole report, and a
+// descriptor that cannot be written fails the run with the system's reason.
+TEST(Run, WritesStandardOutputThroughItsDescriptor) {
+  const std::string input = large_input();
+  const Outcome expected = check_run(LEX, input);
+  ASSERT_EQ(expected.status, 0) << expected.err;
+  ASSERT_GT(expected.out.size(), std::size_t{1} << 20);
+
+  std::FILE* file = std::tmpfile();
+  ASSERT_NE(file, nullptr);
+  {
+    std::istringstream in{input};
+    veridrive::main::standard_output::DescriptorOutputBuffer buffer(::fileno(file));
+    std::ostream out(&buffer);
+    std::ostringstream err;
+    EXPECT_EQ(veridrive::main::run(LEX, in, out, err), 0) << err.str();
+  }
+  std::string written(expected.out.size() + 1, '\0');
+  ASSERT_EQ(::pread(::fileno(file), written.data(), written.size(), 0),
+            static_cast<ssize_t>(expected.out.size()));
+  written.resize(expected.out.size());
+  EXPECT_TRUE(written == expected.out);
+  std::fclose(file);
+}
+
+TEST(Run, ReportsAFailedWriteOfItsDescriptor) {
+  // As in the program, a pipe without a reader fails the write instead of
+  // ending the process.
+  const auto previous_handler = std::signal(SIGPIPE, SIG_IGN);
+  int ends[2];
+  ASSERT_EQ(::pipe(ends), 0);
+  ::close(ends[0]);
+  const int full = ::open("/dev/full", O_WRONLY);
+  ASSERT_GE(full, 0);
+  struct Case {
+    int descriptor;
+    int error;
+    std::string input;
+  };
+  const Case cases[] = {
+      {ends[1], EPIPE, std::string(MINIMAL_INPUT)},
+      {full, ENOSPC, std::string(MINIMAL_INPUT)},
+      // Fails at the first piece of the report, long before its end.
+      {full, ENOSPC, large_input()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.error);
+    std::istringstream in{c.input};
+    veridrive::main::standard_output::DescriptorOutputBuffer buffer(c.descriptor);
+    std::ostream out(&buffer);
+    std::ostringstream err;
+    EXPECT_EQ(veridrive::main::run(LEX, in, out, err), 1);
+    EXPECT_EQ(err.str(), read_error_text(std::system_category().message(c.error), 0, 0));
+  }
+  ::close(ends[1]);
+  ::close(full);
+  std::signal(SIGPIPE, previous_handler);
 }
 
 TEST(Run, ReportsAFailedReadOfStandardInput) {

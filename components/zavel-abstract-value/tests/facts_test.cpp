@@ -61,6 +61,8 @@ Value layered_automaton(uint64_t layers) {
 
 // The letter a and U+1F600: four UTF-8 bytes for the face, two UTF-16 units.
 const std::string A_FACE = "a\U0001F600";
+// Named, so that the cases' views of it stay valid.
+const std::string A_FACE_EXACT = R"({"kind":"exact","value":")" + A_FACE + R"("})";
 
 constexpr std::string_view UNCONSTRAINED = R"({"kind":"top","provenance":"unconstrainedInput"})";
 constexpr std::string_view BOTTOM = R"({"kind":"bottom"})";
@@ -105,7 +107,7 @@ TEST(AbstractClassValueFromFacts, MapsEachKindToItsBaseValue) {
       {"exact over the maximum", {.kind = "exact", .values = Texts{A_FACE}, .max_len = 2}, BOTTOM},
       {"exact at the minimum",
        {.kind = "exact", .values = Texts{A_FACE}, .min_len = 3},
-       R"({"kind":"exact","value":")" + A_FACE + R"("})"},
+       A_FACE_EXACT},
       {"exact under the minimum", {.kind = "exact", .values = Texts{A_FACE}, .min_len = 4}, BOTTOM},
       {"finiteSet sorted and distinct",
        {.kind = "finiteSet", .values = Texts{"b", "a", "b"}},

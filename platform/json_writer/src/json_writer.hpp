@@ -1,15 +1,19 @@
 // Writers for JSON documents of fixed shape. A record writes itself once, as a
 // sequence of events into a `JsonSink`; the sink decides whether the events
-// become text (pretty or compact) or an in-memory value tree.
+// become text (pretty or compact, in a string or streamed to an output) or an
+// in-memory value tree.
 //
 // Invariant: keys and members come out exactly in the order they are written;
 // nothing is sorted or deduplicated here.
 #pragma once
 
 #include <cstdint>
+#include <iosfwd>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 #include <nlohmann/json_fwd.hpp>
@@ -44,28 +48,53 @@ enum class Layout : uint8_t {
   Pretty,
 };
 
-/// Writes the events as JSON text. Strings are written as UTF-8 without
-/// escaping non-ASCII characters; only the double quote, the backslash and the
-/// control characters below 0x20 are escaped. Not thread-safe.
-class TextWriter final : public JsonSink {
+/// Turns the events into JSON text in a byte buffer that a subclass owns:
+/// `TextWriter` grows it into a string, `StreamWriter` hands it to an output
+/// whenever it fills. Strings are written as UTF-8 without escaping non-ASCII
+/// characters; only the double quote, the backslash and the control characters
+/// below 0x20 are escaped. Consecutive documents are written back to back.
+/// Not thread-safe.
+class TextFormatter : public JsonSink {
 public:
-  explicit TextWriter(Layout layout) : layout_(layout) {}
+  // The cursor points into a buffer that the subclass owns.
+  TextFormatter(const TextFormatter&) = delete;
+  TextFormatter& operator=(const TextFormatter&) = delete;
 
-  void begin_object() override;
-  void end_object() override;
-  void begin_array() override;
-  void end_array() override;
-  void key(std::string_view name) override;
-  void string(std::string_view value) override;
-  void unsigned_integer(uint64_t value) override;
-  void signed_integer(int64_t value) override;
-  void boolean(bool value) override;
-  void null() override;
+  /// Bytes of a string escaped in one step; each takes at most six bytes of
+  /// text.
+  static constexpr std::size_t STRING_STEP = 4096;
+  /// The most room one call of `make_room` asks for: long strings and deep
+  /// indentation are written in steps that each fit.
+  static constexpr std::size_t MAX_ROOM = 6 * STRING_STEP + 2;
 
-  /// The text written so far.
-  const std::string& text() const& { return text_; }
-  const std::string& text() const&& = delete;
-  std::string take_text() { return std::move(text_); }
+  void begin_object() final;
+  void end_object() final;
+  void begin_array() final;
+  void end_array() final;
+  void key(std::string_view name) final;
+  void string(std::string_view value) final;
+  void unsigned_integer(uint64_t value) final;
+  void signed_integer(int64_t value) final;
+  void boolean(bool value) final;
+  void null() final;
+
+protected:
+  explicit TextFormatter(Layout layout) : layout_(layout) {}
+
+  /// Gives at least `size` bytes (at most `MAX_ROOM`) between `cursor_` and
+  /// `limit_`, keeping the bytes written before `cursor_`, which may move.
+  virtual void make_room(std::size_t size) = 0;
+  void ensure_room(std::size_t size) {
+    if (static_cast<std::size_t>(limit_ - cursor_) < size) make_room(size);
+  }
+
+  /// True when no document is open: before the first event and after each
+  /// complete document.
+  bool is_between_documents() const { return levels_.empty() && !after_key_; }
+
+  /// Where the next byte goes, and the end of the room for it.
+  char* cursor_ = nullptr;
+  char* limit_ = nullptr;
 
 private:
   struct Level {
@@ -78,17 +107,63 @@ private:
   // Writes what goes before a value: the separator and indentation inside an
   // array; nothing after a key.
   void before_value();
-  void newline_and_indent(std::size_t depth);
+  // Writes the separator and, in the pretty layout, the line break of a new
+  // member of the innermost container.
+  void begin_member();
+  void write_line_break(bool after_comma, std::size_t depth);
+  void write_string_literal(std::string_view value);
+  template <class Integer> void write_integer(Integer value);
 
   Layout layout_;
-  std::string text_;
   std::vector<Level> levels_;
   bool after_key_ = false;
 };
 
-/// Appends `value` to `out` as a JSON string literal, quotes included, with
-/// the escaping `TextWriter` uses.
-void append_json_string(std::string& out, std::string_view value);
+/// Writes the events as JSON text into a string it owns.
+class TextWriter final : public TextFormatter {
+public:
+  explicit TextWriter(Layout layout);
+
+  /// The text written so far. Not const: the string doubles as the writer's
+  /// buffer and is trimmed to the text here.
+  const std::string& text() &;
+  const std::string& text() && = delete;
+  std::string take_text();
+
+private:
+  void make_room(std::size_t size) override;
+  std::size_t written_size() const;
+
+  // The text, then room that holds nothing yet.
+  std::string text_;
+};
+
+/// Writes the events as JSON text to `out` through a fixed buffer, handing the
+/// buffer to `out` each time it fills, so that a document of any size takes
+/// the same memory. The first failed write is latched: from then on bytes are
+/// dropped and `out` is not written again. Bytes not flushed when the writer
+/// is destroyed are dropped. `out` must outlive the writer.
+class StreamWriter final : public TextFormatter {
+public:
+  StreamWriter(Layout layout, std::ostream& out);
+
+  /// Hands every byte written so far to the output, then flushes the output.
+  void flush();
+  /// Ends the document just finished with a line feed and flushes, so that
+  /// each document reaches the reader as one whole line.
+  void end_line();
+  /// The first write or flush of the output that failed, as errno right after
+  /// it (a code of 0 when the output gave no reason); none while all succeeded.
+  std::optional<std::error_code> failure() const { return failure_; }
+
+private:
+  void make_room(std::size_t size) override;
+  void write_buffer();
+
+  std::ostream& out_;
+  std::unique_ptr<char[]> buffer_;
+  std::optional<std::error_code> failure_;
+};
 
 /// Builds an in-memory value tree from the events. Not thread-safe.
 class TreeWriter final : public JsonSink {
