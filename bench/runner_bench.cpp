@@ -1,0 +1,111 @@
+// The runner end to end on the real-world style sheet, once per parser mode:
+// the input record read from a stream, the run, and the pretty report written
+// to a stream. The goals to watch: each mode at least as fast as the reference
+// minifier on the same sheet (scripts/yardstick-parser-modes times both as
+// whole processes), and time growing linearly with the sheet, 16 copies
+// within 17 times the time of one.
+//
+// The record is built once, outside the timed loop, and the report goes to a
+// stream that counts its bytes and drops them, so the figures are the
+// runner's own work and not the cost of a pipe or a file.
+#include "json_writer/src/json_writer.hpp"
+#include "real_world_css.hpp"
+#include "veridrive/src/main.hpp"
+
+#include <benchmark/benchmark.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <ostream>
+#include <span>
+#include <sstream>
+#include <streambuf>
+#include <string>
+#include <string_view>
+
+namespace {
+
+// An output buffer that counts what is written and keeps none of it. Single
+// characters land in a small put area that is counted and reused when full;
+// longer writes are counted without a copy.
+class DiscardingBuffer final : public std::streambuf {
+public:
+  DiscardingBuffer() { setp(area_, area_ + sizeof area_); }
+
+  /// Bytes written so far.
+  std::size_t written() const { return discarded_ + static_cast<std::size_t>(pptr() - pbase()); }
+
+protected:
+  int_type overflow(int_type ch) override {
+    discarded_ += static_cast<std::size_t>(pptr() - pbase());
+    setp(area_, area_ + sizeof area_);
+    if (!traits_type::eq_int_type(ch, traits_type::eof())) ++discarded_;
+    return traits_type::not_eof(ch);
+  }
+
+  std::streamsize xsputn(const char*, std::streamsize count) override {
+    discarded_ += static_cast<std::size_t>(count);
+    return count;
+  }
+
+private:
+  std::size_t discarded_ = 0;
+  char area_[1 << 12];
+};
+
+// The runner's input record for a CSS sheet.
+std::string css_input_record(std::string_view sheet) {
+  json_writer::TextWriter record(json_writer::Layout::Compact);
+  record.begin_object();
+  record.key("styleSource");
+  record.string(sheet);
+  record.key("dialect");
+  record.string("css");
+  record.end_object();
+  return record.take_text();
+}
+
+// `state.range(0)` copies of the real-world sheet through the runner in
+// `mode`. Bytes per second count the style sheet, not the record around it.
+void BM_RunnerParserMode(benchmark::State& state, std::string_view mode) {
+  const auto copies = static_cast<std::size_t>(state.range(0));
+  const std::optional<std::string> sheet = zavel_bench::read_real_world_css(copies);
+  if (!sheet) {
+    state.SkipWithError("real-world sheet missing under node_modules/ (scripts/setup installs it)");
+    return;
+  }
+  const std::string args[] = {std::string(mode)};
+  std::istringstream in(css_input_record(*sheet));
+  std::size_t report_bytes = 0;
+  for (auto _ : state) {
+    in.clear();
+    in.seekg(0);
+    DiscardingBuffer report;
+    std::ostream out(&report);
+    std::ostringstream err;
+    if (veridrive::main::run(args, in, out, err) != 0) {
+      state.SkipWithError(err.str().c_str());
+      return;
+    }
+    report_bytes = report.written();
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                          static_cast<int64_t>(sheet->size()));
+  state.counters["report_B"] = static_cast<double>(report_bytes);
+  state.SetComplexityN(state.range(0));
+}
+
+// One, four and sixteen copies of the sheet, with the fitted complexity, so
+// that growth worse than linear shows beside the times.
+void over_copies(benchmark::internal::Benchmark* family) {
+  family->Arg(1)->Arg(4)->Arg(16)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+}
+
+BENCHMARK_CAPTURE(BM_RunnerParserMode, lex, "zavel-parser-lex")->Apply(over_copies);
+BENCHMARK_CAPTURE(BM_RunnerParserMode, style_facts, "zavel-parser-style-facts")->Apply(over_copies);
+BENCHMARK_CAPTURE(BM_RunnerParserMode, css_modules_intermediate,
+                  "zavel-parser-css-modules-intermediate")
+    ->Apply(over_copies);
+
+}  // namespace
