@@ -1,13 +1,16 @@
 // The runner end to end on the real-world style sheet, once per parser mode:
 // the input record read from a stream, the run, and the pretty report written
-// to a stream. The goals to watch: each mode at least as fast as the reference
-// minifier on the same sheet (scripts/yardstick-parser-modes times both as
-// whole processes), and time growing linearly with the sheet, 16 copies
-// within 17 times the time of one.
+// to a stream. The goal to watch: each mode at least as fast as the reference
+// minifier on the same sheet, which scripts/yardstick-parser-modes times
+// beside ours as whole processes.
 //
 // The record is built once, outside the timed loop, and the report goes to a
 // stream that counts its bytes and drops them, so the figures are the
-// runner's own work and not the cost of a pipe or a file.
+// runner's own work and not the cost of a pipe or a file. Growth with the
+// input is judged by the yardstick too, not from the 1, 4 and 16 copies
+// here: repeated runs on one copy reuse a warm heap whose blocks malloc keeps,
+// while sixteen copies need blocks that malloc maps afresh for every run, so
+// the ratio between them here overstates a process's growth.
 #include "json_writer/src/json_writer.hpp"
 #include "real_world_css.hpp"
 #include "veridrive/src/main.hpp"
@@ -93,13 +96,10 @@ void BM_RunnerParserMode(benchmark::State& state, std::string_view mode) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
                           static_cast<int64_t>(sheet->size()));
   state.counters["report_B"] = static_cast<double>(report_bytes);
-  state.SetComplexityN(state.range(0));
 }
 
-// One, four and sixteen copies of the sheet, with the fitted complexity, so
-// that growth worse than linear shows beside the times.
 void over_copies(benchmark::internal::Benchmark* family) {
-  family->Arg(1)->Arg(4)->Arg(16)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+  family->Arg(1)->Arg(4)->Arg(16)->Unit(benchmark::kMillisecond);
 }
 
 BENCHMARK_CAPTURE(BM_RunnerParserMode, lex, "zavel-parser-lex")->Apply(over_copies);
