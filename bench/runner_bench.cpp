@@ -1,8 +1,9 @@
 // The runner end to end on the real-world style sheet, once per parser mode:
 // the input record read from a stream, the run, and the pretty report written
-// to a stream. The goal to watch: each mode at least as fast as the reference
+// to a stream. The goals to watch: each mode at least as fast as the reference
 // minifier on the same sheet, which scripts/yardstick-parser-modes times
-// beside ours as whole processes.
+// beside ours as whole processes, and a run's peak heap (peak_B/src_B, counted
+// as heap_window.hpp says) at most 20 bytes per byte of the sheet.
 //
 // The record is built once, outside the timed loop, and the report goes to a
 // stream that counts its bytes and drops them, so the figures are the
@@ -11,12 +12,14 @@
 // here: repeated runs on one copy reuse a warm heap whose blocks malloc keeps,
 // while sixteen copies need blocks that malloc maps afresh for every run, so
 // the ratio between them here overstates a process's growth.
+#include "heap_window.hpp"
 #include "json_writer/src/json_writer.hpp"
 #include "real_world_css.hpp"
 #include "veridrive/src/main.hpp"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -81,7 +84,11 @@ void BM_RunnerParserMode(benchmark::State& state, std::string_view mode) {
   const std::string args[] = {std::string(mode)};
   std::istringstream in(css_input_record(*sheet));
   std::size_t report_bytes = 0;
+  std::size_t peak_heap_bytes = 0;
   for (auto _ : state) {
+    // A window per run costs two atomic operations: the heap is counted
+    // whether or not a window is open.
+    const zavel_bench::HeapWindow heap;
     in.clear();
     in.seekg(0);
     DiscardingBuffer report;
@@ -92,10 +99,14 @@ void BM_RunnerParserMode(benchmark::State& state, std::string_view mode) {
       return;
     }
     report_bytes = report.written();
+    peak_heap_bytes = std::max(peak_heap_bytes, heap.peak());
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
                           static_cast<int64_t>(sheet->size()));
   state.counters["report_B"] = static_cast<double>(report_bytes);
+  // The most heap a run held at once, its own copy of the record included.
+  state.counters["peak_B/src_B"] =
+      static_cast<double>(peak_heap_bytes) / static_cast<double>(sheet->size());
 }
 
 void over_copies(benchmark::internal::Benchmark* family) {
