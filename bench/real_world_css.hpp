@@ -1,0 +1,37 @@
+// The real-world style sheet that end-to-end benchmarks time: the published
+// CSS of widely used libraries, read from the pinned npm packages under
+// node_modules/ in the source tree and concatenated in the order
+// bench/real_world_css.txt lists them. scripts/yardstick-parser-modes builds
+// the same bytes from the same list.
+#pragma once
+
+#include <cstddef>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+
+namespace zavel_bench {
+
+/// `copies` copies of the real-world sheet, one after another (1 gives the
+/// sheet itself, about 1.43 MB; more show how a run grows with its input).
+/// None when the list or one of its files cannot be read, as when the npm
+/// packages are not installed (`scripts/setup` installs them).
+inline std::optional<std::string> read_real_world_css(std::size_t copies = 1) {
+  const std::string root = ZAVEL_SOURCE_DIR;
+  std::ifstream list(root + "/bench/real_world_css.txt");
+  if (!list) return std::nullopt;
+  std::string sheet;
+  for (std::string path; std::getline(list, path);) {
+    if (path.empty() || path.front() == '#') continue;
+    std::ifstream file(root + "/node_modules/" + path, std::ios::binary);
+    if (!file) return std::nullopt;
+    sheet.append(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+  }
+  std::string repeated;
+  repeated.reserve(sheet.size() * copies);
+  for (std::size_t i = 0; i < copies; ++i) repeated += sheet;
+  return repeated;
+}
+
+}  // namespace zavel_bench
