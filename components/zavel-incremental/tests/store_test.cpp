@@ -652,6 +652,113 @@ TEST(Planning, StepWithoutEvaluatorPlansAsTheFullStep) {
   }
 }
 
+// Random histories on small graphs thick with cycles (self-loops, rings,
+// dependencies that name no node): edits, writes, reads and plans in any
+// order. Nothing throws; a read answers as a store holding only the same
+// graph; a twin store that reads nothing between plans plans alike; a plan
+// judged against the graph its store holds (no other graph written since the
+// step before) is closed and finds exactly the oracle's dirty set; planning
+// the same graph again dirties nothing. Every digest is new, and a removed
+// node leaves its dependents' lists: by design the oracle differs where one
+// node takes another's old content (alpha matching) and where a dependency
+// goes missing under an unchanged dependent.
+TEST(Planning, RandomHistoriesOnCyclicGraphsPlanAsTheOracle) {
+  std::mt19937 random(20261218);
+  const auto pick = [&](std::size_t count) {
+    return std::uniform_int_distribution<std::size_t>(0, count - 1)(random);
+  };
+  const std::vector<std::string> ids = {"a", "b", "c", "d", "e", "f", "g"};
+  uint64_t digest_count = 0;
+  const auto random_node = [&](const std::string& id) {
+    IncrementalNodeInputV0 node{.id = id, .digest = std::to_string(++digest_count)};
+    std::set<std::string> dependencies;
+    for (std::size_t count = pick(5); count > 0; --count)
+      dependencies.insert(ids[pick(ids.size())]);
+    node.dependency_ids.assign(dependencies.begin(), dependencies.end());
+    std::ranges::shuffle(node.dependency_ids, random);
+    return node;
+  };
+  const auto edit = [&](Nodes& nodes) {
+    IncrementalNodeInputV0& node = nodes[pick(nodes.size())];
+    switch (pick(4)) {
+    case 0:
+      node.digest = std::to_string(++digest_count);
+      return;
+    case 1:
+      node.dependency_ids = random_node(node.id).dependency_ids;
+      return;
+    case 2:
+      for (const std::string& id : ids) {
+        if (std::ranges::find(nodes, id, &IncrementalNodeInputV0::id) == nodes.end()) {
+          nodes.push_back(random_node(id));
+          return;
+        }
+      }
+      return;
+    default:
+      if (nodes.size() == 1) return;
+      const std::string removed = node.id;
+      std::erase_if(nodes, [&](const IncrementalNodeInputV0& at) { return at.id == removed; });
+      for (IncrementalNodeInputV0& at : nodes) std::erase(at.dependency_ids, removed);
+    }
+  };
+  for (int history = 0; history < 3000; ++history) {
+    SCOPED_TRACE(history);
+    Nodes nodes;
+    for (const std::string& id : ids) {
+      if (pick(3) != 0) nodes.push_back(random_node(id));
+    }
+    if (nodes.empty()) nodes.push_back(random_node("a"));
+    ZavelIncrementalDatabaseV0 store;
+    ZavelIncrementalDatabaseV0 twin;
+    Nodes stored;
+    std::optional<Nodes> planned;
+    uint64_t revision = 0;
+    for (int step = 0; step < 12; ++step) {
+      SCOPED_TRACE(step);
+      switch (pick(5)) {
+      case 0:
+        edit(nodes);
+        break;
+      case 1:
+        store.upsert_graph_input(graph_at(++revision, nodes));
+        twin.upsert_graph_input(graph_at(revision, nodes));
+        stored = nodes;
+        break;
+      case 2: {
+        const std::string id = ids[pick(ids.size())];
+        ZavelIncrementalDatabaseV0 fresh;
+        if (!stored.empty()) fresh.upsert_graph_input(graph_at(revision, stored));
+        EXPECT_EQ(store.node_dirty_signature(id), fresh.node_dirty_signature(id)) << id;
+        if (store.node_inputs_by_id.contains(id)) {
+          EXPECT_EQ(value_text(store, id), value_text(fresh, id));
+        }
+        break;
+      }
+      default: {
+        const bool judged_against_previous = !planned || stored == *planned;
+        const IncrementalGraphInputV0 graph = graph_at(++revision, nodes);
+        const IncrementalDatabaseUpdateV0 update = store.plan_and_upsert_graph_input(graph);
+        const IncrementalComputationPlanV0& plan = update.computation_plan;
+        EXPECT_EQ(plan, twin.plan_and_upsert_graph_input(graph).computation_plan);
+        if (judged_against_previous) {
+          EXPECT_TRUE(update.datalog_evaluator.closure_consistent);
+          EXPECT_EQ(plan.shadow_delta_oracle.incremental_dirty_ids,
+                    plan.shadow_delta_oracle.from_scratch_dirty_ids);
+        }
+        stored = nodes;
+        planned = nodes;
+        if (pick(3) == 0) {
+          const IncrementalGraphInputV0 again = graph_at(++revision, nodes);
+          EXPECT_EQ(store.plan_and_upsert_graph_input(again).computation_plan.dirty_node_count, 0u);
+          EXPECT_EQ(twin.plan_and_upsert_graph_input(again).computation_plan.dirty_node_count, 0u);
+        }
+      }
+      }
+    }
+  }
+}
+
 // Planning keeps indices, labels and signatures from step to step; over
 // random revisions (renames, repeated ids and dependencies, cycles, missing
 // dependencies, upserts between steps, a replaced previous snapshot) every
