@@ -66,7 +66,8 @@ void BM_ShadowOracleReversedChain(benchmark::State& state) {
 BENCHMARK(BM_ShadowOracleReversedChain)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 // The graph store: planning a first revision settles one signature memo per
-// node; re-planning after one leaf edit re-runs only that leaf's dependents.
+// node, and one per cycle that signs its members together; re-planning after
+// one leaf edit re-runs only that leaf's dependents.
 namespace store {
 
 using zavel_incremental::IncrementalGraphInputV0;
@@ -120,24 +121,21 @@ std::vector<IncrementalNodeInputV0> random_dag(int64_t size) {
   return nodes;
 }
 
-void BM_PlanRandomDag(benchmark::State& state) {
-  const IncrementalGraphInputV0 graph{.nodes = random_dag(state.range(0)), .revision = {1}};
+// Plans `nodes` as the first revision of a fresh store.
+void plan_first_revision(benchmark::State& state, std::vector<IncrementalNodeInputV0> nodes) {
+  const IncrementalGraphInputV0 graph{.nodes = std::move(nodes), .revision = {1}};
   for (auto _ : state) {
     ZavelIncrementalDatabaseV0 store;
     benchmark::DoNotOptimize(store.plan_and_upsert_graph_input(graph));
   }
   state.SetComplexityN(state.range(0));
 }
-BENCHMARK(BM_PlanRandomDag)
-    ->RangeMultiplier(4)
-    ->Range(6250, 100000)
-    ->Unit(benchmark::kMillisecond)
-    ->Complexity(benchmark::oN);
 
-// Re-plans after editing the last node, a leaf; reports how many nodes the
-// plan found dirty (each one signature re-run).
-void BM_ReplanRandomDagAfterLeafEdit(benchmark::State& state) {
-  const IncrementalGraphInputV0 graph{.nodes = random_dag(state.range(0)), .revision = {1}};
+// Re-plans `nodes` after editing the digest of the last one; reports how many
+// nodes the plan found dirty (each one signature re-run).
+void replan_after_last_node_edit(benchmark::State& state,
+                                 std::vector<IncrementalNodeInputV0> nodes) {
+  const IncrementalGraphInputV0 graph{.nodes = std::move(nodes), .revision = {1}};
   IncrementalGraphInputV0 edited = graph;
   edited.revision = {2};
   edited.nodes.back().digest = "edited";
@@ -152,9 +150,79 @@ void BM_ReplanRandomDagAfterLeafEdit(benchmark::State& state) {
   state.counters["dirty"] = static_cast<double>(dirty);
   state.SetComplexityN(state.range(0));
 }
+
+void BM_PlanRandomDag(benchmark::State& state) {
+  plan_first_revision(state, random_dag(state.range(0)));
+}
+BENCHMARK(BM_PlanRandomDag)
+    ->RangeMultiplier(4)
+    ->Range(6250, 100000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
+
+// The last node is a leaf.
+void BM_ReplanRandomDagAfterLeafEdit(benchmark::State& state) {
+  replan_after_last_node_edit(state, random_dag(state.range(0)));
+}
 BENCHMARK(BM_ReplanRandomDagAfterLeafEdit)
     ->RangeMultiplier(4)
     ->Range(6250, 100000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
+
+// Rings of ten nodes (style modules that import each other), every member
+// also depending on the first member of the next ring, so that the rings form
+// one chain of components: a leaf edit in the last ring dirties every node.
+std::vector<IncrementalNodeInputV0> chained_rings(int64_t size) {
+  constexpr int64_t RING = 10;
+  std::vector<IncrementalNodeInputV0> nodes;
+  nodes.reserve(static_cast<std::size_t>(size));
+  for (int64_t at = 0; at < size; ++at) {
+    const int64_t first = at - at % RING;
+    const int64_t end = std::min(first + RING, size);
+    IncrementalNodeInputV0 node{.id = node_id(at), .digest = "d" + std::to_string(at % 7)};
+    node.dependency_ids.push_back(node_id(at + 1 < end ? at + 1 : first));
+    if (end < size) node.dependency_ids.push_back(node_id(end));
+    nodes.push_back(std::move(node));
+  }
+  return nodes;
+}
+
+void BM_PlanChainedRings(benchmark::State& state) {
+  plan_first_revision(state, chained_rings(state.range(0)));
+}
+BENCHMARK(BM_PlanChainedRings)
+    ->RangeMultiplier(10)
+    ->Range(1000, 100000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
+
+// The last node lies in the last ring: every ring is signed and labelled
+// again.
+void BM_ReplanChainedRingsAfterLeafEdit(benchmark::State& state) {
+  replan_after_last_node_edit(state, chained_rings(state.range(0)));
+}
+BENCHMARK(BM_ReplanChainedRingsAfterLeafEdit)
+    ->RangeMultiplier(10)
+    ->Range(1000, 100000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
+
+// One ring of up to 100,000 nodes: storing it and reading one signature, which
+// signs the whole ring in one computation. Planning a ring that long is
+// dominated by its alpha labels, quadratic as defined (BM_AlphaHashesRing).
+void BM_SignRing(benchmark::State& state) {
+  const IncrementalGraphInputV0 graph{.nodes = chain(state.range(0), true), .revision = {1}};
+  for (auto _ : state) {
+    ZavelIncrementalDatabaseV0 store;
+    store.upsert_graph_input(graph);
+    benchmark::DoNotOptimize(store.node_dirty_signature(node_id(0)));
+  }
+  state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_SignRing)
+    ->RangeMultiplier(10)
+    ->Range(1000, 100000)
     ->Unit(benchmark::kMillisecond)
     ->Complexity(benchmark::oN);
 

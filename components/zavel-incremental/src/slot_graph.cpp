@@ -70,16 +70,6 @@ private:
   std::vector<uint64_t> dependency_labels_;
 };
 
-// The slots of `graph` along their dependency edges (repeats kept), as the
-// walks of `platform/graph` read them.
-struct DependencyEdges {
-  const SlotGraph& slots;
-  std::size_t node_count() const { return slots.size(); }
-  std::span<const std::size_t> successors(graph::NodeId slot) const {
-    return slots.dependencies(slot);
-  }
-};
-
 // The slots along the edges from each slot to the slots that list it.
 struct DependentEdges {
   const Dependents& dependents;

@@ -108,6 +108,14 @@ private:
   std::vector<std::size_t> external_begin_;  // by position, one past the last at the end
 };
 
+/// The slots of a graph along their holders' dependency edges (repeats kept),
+/// as the walks of `platform/graph` read a graph.
+struct DependencyEdges {
+  const SlotGraph& slots;
+  std::size_t node_count() const { return slots.size(); }
+  std::span<const std::size_t> successors(uint32_t slot) const { return slots.dependencies(slot); }
+};
+
 /// For each slot, the slots that list it, once per listing: along the
 /// holders' edges, or along the edges of every supplied node (every node of a
 /// repeated id lending the id its edges). One buffer for all slots.

@@ -1,9 +1,13 @@
 #include "zavel-incremental/src/store.hpp"
 
+#include "graph/src/graph.hpp"
 #include "zavel-incremental/src/slot_graph.hpp"
 
 #include <algorithm>
+#include <array>
+#include <cassert>
 #include <cstddef>
+#include <iterator>
 #include <numeric>
 #include <set>
 #include <utility>
@@ -19,11 +23,24 @@ std::vector<std::string> sorted_without_repeats(std::vector<std::string> ids) {
   return ids;
 }
 
-// How deep walks may nest inside one another. Walks are settled bottom up
-// before they are asked for, so they nest only around a dependency cycle,
-// as deep as the cycle is long; past this depth the cycle is closed where
-// the walk stands, so that a cycle of any length leaves the stack bounded.
-constexpr uint32_t MAX_WALK_DEPTH = 1024;
+// How deep value texts may nest inside one another. Nothing settles them
+// bottom up, so a direct read of a long chain would otherwise recurse once per
+// link.
+constexpr uint32_t MAX_VALUE_DEPTH = 1024;
+
+// A graph of dense ids kept as rows of successors in one buffer, as the walks
+// of `platform/graph` read it. Row k holds the successors of id k.
+struct DependencyRows {
+  std::vector<std::size_t> row_begin{0};  // by id, one past the last at the end
+  std::vector<graph::NodeId> successors_of_all{};
+
+  void end_row() { row_begin.push_back(successors_of_all.size()); }
+  std::size_t node_count() const { return row_begin.size() - 1; }
+  std::span<const graph::NodeId> successors(graph::NodeId node) const {
+    return std::span(successors_of_all)
+        .subspan(row_begin[node], row_begin[node + 1] - row_begin[node]);
+  }
+};
 
 std::vector<MnemoNodeHandle> handles_of(const std::map<std::string, MnemoNodeHandle>& inputs) {
   std::vector<MnemoNodeHandle> handles;
@@ -118,29 +135,60 @@ std::vector<uint64_t> labels_by_position(std::span<const IncrementalSnapshotNode
   return by_position;
 }
 
-// The dependency parts of one node joined by ",": for each dependency edge,
-// `Walk`'s own value for the dependency's node, `cycle(d)` when that value is
-// being computed (the dependency is on the stack of running walks) or the
-// walks already nest `MAX_WALK_DEPTH` deep, or `missing(d)` when the graph has
-// no node d.
-template <class Walk, class Cycle, class Missing>
-std::string joined_dependency_parts(ZavelMnemoDatabaseV0& db, MnemoGraphHandle graph,
-                                    MnemoNodeHandle node, Cycle cycle, Missing missing) {
+// Where the cycle through a node lies in `MnemoIncrementalCyclesV0::members`:
+// its places `first` up to `end`, and the node's own place `own` among them.
+struct CyclePlaces {
+  uint32_t first = 0;
+  uint32_t own = 0;
+  uint32_t end = 0;
+};
+
+// The places of the cycle through `node`, or none when it lies on no cycle.
+std::optional<CyclePlaces> cycle_places_of(const MnemoIncrementalCyclesV0& cycles,
+                                           MnemoNodeHandle node) {
+  const auto own = cycles.place_of.find(node.index);
+  if (own == cycles.place_of.end()) return std::nullopt;
+  const auto end = std::ranges::upper_bound(cycles.cycle_begin, own->second);
+  return CyclePlaces{.first = *std::prev(end), .own = own->second, .end = *end};
+}
+
+// Calls `visit(id, found)` for each dependency edge of `node` in order, with
+// the node the graph has under that id, or none.
+template <class Visit>
+void for_each_dependency(ZavelMnemoDatabaseV0& db, MnemoGraphHandle graph, MnemoNodeHandle node,
+                         Visit visit) {
   const std::vector<std::string> edges = db.query<ReadMnemoIncrementalNodeDependencyEdges>(node);
-  std::string joined;
-  for (const std::string& dependency_id : edges) {
-    if (!joined.empty()) joined += ',';
-    const std::optional<MnemoNodeHandle> found =
-        find_mnemo_incremental_node_by_id(db, graph, dependency_id);
-    if (!found) {
-      joined += missing(dependency_id);
-      continue;
-    }
-    const MnemoGraphNodeHandle key = db.intern<MnemoIncrementalGraphNodeV0>({graph, *found});
-    const bool closes_cycle = db.is_active<Walk>(key) || db.call_depth() >= MAX_WALK_DEPTH;
-    joined += closes_cycle ? cycle(dependency_id) : db.query<Walk>(key);
-  }
-  return joined;
+  for (const std::string& id : edges) visit(id, find_mnemo_incremental_node_by_id(db, graph, id));
+}
+
+// The hash of the signature text of `node`, "digest=" + digest + ";deps=[" +
+// parts joined by "," + "]", one part per dependency edge: hex16("cycle:" + d)
+// for a node `is_on_cycle` accepts, the signature of any other node, or
+// hex16("missing:" + d). Signatures are read only of nodes off the cycle, so
+// none of them is running.
+template <class IsOnCycle>
+Fnv1a64 hash_signature_text(ZavelMnemoDatabaseV0& db, MnemoGraphHandle graph, MnemoNodeHandle node,
+                            IsOnCycle is_on_cycle) {
+  Fnv1a64 hash;
+  hash.add("digest=");
+  hash.add(db.get<&NodeInput::digest>(node));
+  hash.add(";deps=[");
+  bool is_first = true;
+  for_each_dependency(db, graph, node,
+                      [&](const std::string& id, std::optional<MnemoNodeHandle> found) {
+                        if (!is_first) hash.add(",");
+                        is_first = false;
+                        if (!found) {
+                          hash.add(hex16("missing:" + id));
+                        } else if (is_on_cycle(*found)) {
+                          hash.add(hex16("cycle:" + id));
+                        } else {
+                          hash.add(db.query<ReadMnemoIncrementalNodeDirtySignature>(
+                              db.intern<MnemoIncrementalGraphNodeV0>({graph, *found})));
+                        }
+                      });
+  hash.add("]");
+  return hash;
 }
 
 }  // namespace
@@ -184,26 +232,136 @@ IndexMnemoIncrementalNodesById::compute(ZavelMnemoDatabaseV0& db, Key graph) {
   return index;
 }
 
+PartitionMnemoIncrementalCycles::Value
+PartitionMnemoIncrementalCycles::compute(ZavelMnemoDatabaseV0& db, Key graph) {
+  // Nodes are numbered by their position in the node list, which the store
+  // keeps in id order, so the members of a component ascend by id.
+  const std::vector<MnemoNodeHandle>& nodes = db.get<&MnemoIncrementalGraphInputV0::nodes>(graph);
+  const IndexMnemoIncrementalNodesById::Value& index =
+      db.query<IndexMnemoIncrementalNodesById>(graph);
+  std::vector<graph::NodeId> position_of;  // by node input index
+  for (std::size_t position = 0; position < nodes.size(); ++position) {
+    if (nodes[position].index >= position_of.size()) position_of.resize(nodes[position].index + 1);
+    position_of[nodes[position].index] = static_cast<graph::NodeId>(position);
+  }
+  DependencyRows rows;
+  for (const MnemoNodeHandle node : nodes) {
+    for (const std::string& id : db.query<ReadMnemoIncrementalNodeDependencyEdges>(node)) {
+      if (const auto found = index.find(id); found != index.end()) {
+        rows.successors_of_all.push_back(position_of[found->second.index]);
+      }
+    }
+    rows.end_row();
+  }
+  const graph::Components components = graph::strongly_connected_components(rows);
+  Value cycles;
+  for (uint32_t component = 0; component < components.size(); ++component) {
+    const std::span<const graph::NodeId> members = components.members_of(component);
+    if (members.size() < 2) continue;
+    cycles.cycle_begin.push_back(static_cast<uint32_t>(cycles.members.size()));
+    for (const graph::NodeId position : members) {
+      cycles.place_of.emplace(nodes[position].index, static_cast<uint32_t>(cycles.members.size()));
+      cycles.members.push_back(nodes[position]);
+    }
+  }
+  if (!cycles.members.empty())
+    cycles.cycle_begin.push_back(static_cast<uint32_t>(cycles.members.size()));
+  return cycles;
+}
+
+ReadMnemoIncrementalNodeCycle::Value
+ReadMnemoIncrementalNodeCycle::compute(ZavelMnemoDatabaseV0& db, Key graph_node) {
+  const auto [graph, node] = db.lookup(graph_node);
+  const MnemoIncrementalCyclesV0& cycles = db.query<PartitionMnemoIncrementalCycles>(graph);
+  const std::optional<CyclePlaces> places = cycle_places_of(cycles, node);
+  if (!places) return std::nullopt;
+  return MnemoIncrementalCyclePlaceV0{.first_member = cycles.members[places->first],
+                                      .position = places->own - places->first};
+}
+
+SignMnemoIncrementalCycle::Value SignMnemoIncrementalCycle::compute(ZavelMnemoDatabaseV0& db,
+                                                                    Key graph_node) {
+  const auto [graph, node] = db.lookup(graph_node);
+  const MnemoIncrementalCyclesV0& cycles = db.query<PartitionMnemoIncrementalCycles>(graph);
+  const std::optional<CyclePlaces> places = cycle_places_of(cycles, node);
+  if (!places) return {};
+  const uint32_t first = places->first;
+  const uint32_t last = places->end;
+  const auto is_member = [&](MnemoNodeHandle found) {
+    const auto at = cycles.place_of.find(found.index);
+    return at != cycles.place_of.end() && at->second >= first && at->second < last;
+  };
+  // Every member's text is hashed once; its signature goes on from that
+  // hash with the cycle's, which covers every member's text.
+  std::vector<Fnv1a64> texts;
+  texts.reserve(last - first);
+  Fnv1a64 cycle;
+  cycle.add("cycle=[");
+  for (uint32_t at = first; at < last; ++at) {
+    texts.push_back(hash_signature_text(db, graph, cycles.members[at], is_member));
+    if (at > first) cycle.add(",");
+    const std::array<char, 16> digits = base::hex16_digits(texts.back().state);
+    cycle.add(std::string_view(digits.data(), digits.size()));
+  }
+  cycle.add("]");
+  const std::string cycle_hash = base::hex16(cycle.state);
+  Value signatures;
+  signatures.reserve(texts.size());
+  for (Fnv1a64& text : texts) {
+    text.add(";cycle=");
+    text.add(cycle_hash);
+    signatures.push_back(base::hex16(text.state));
+  }
+  return signatures;
+}
+
 ReadMnemoIncrementalNodeValue::Value
 ReadMnemoIncrementalNodeValue::compute(ZavelMnemoDatabaseV0& db, Key graph_node) {
-  const auto [graph, node] = db.lookup(graph_node);
+  // Named, not bound: the lambdas below capture them.
+  const MnemoGraphHandle graph = std::get<0>(db.lookup(graph_node));
+  const MnemoNodeHandle node = std::get<1>(db.lookup(graph_node));
+  const std::optional<MnemoIncrementalCyclePlaceV0> place =
+      db.query<ReadMnemoIncrementalNodeCycle>(graph_node);
+  const auto is_on_cycle = [&](MnemoNodeHandle found) {
+    if (found == node) return true;
+    if (!place) return false;
+    const std::optional<MnemoIncrementalCyclePlaceV0>& other =
+        db.query<ReadMnemoIncrementalNodeCycle>(
+            db.intern<MnemoIncrementalGraphNodeV0>({graph, found}));
+    return other && other->first_member == place->first_member;
+  };
   std::string text = db.get<&NodeInput::id>(node) + "=" + db.get<&NodeInput::digest>(node);
-  return text + ";deps=[" +
-         joined_dependency_parts<ReadMnemoIncrementalNodeValue>(
-             db, graph, node, [](const std::string& id) { return id + "=<cycle>"; },
-             [](const std::string& id) { return id + "=<missing>"; }) +
-         "]";
+  std::string parts;
+  for_each_dependency(db, graph, node,
+                      [&](const std::string& id, std::optional<MnemoNodeHandle> found) {
+                        if (!parts.empty()) parts += ',';
+                        if (!found) {
+                          parts += id + "=<missing>";
+                        } else if (is_on_cycle(*found) || db.call_depth() >= MAX_VALUE_DEPTH) {
+                          parts += id + "=<cycle>";
+                        } else {
+                          parts += db.query<ReadMnemoIncrementalNodeValue>(
+                              db.intern<MnemoIncrementalGraphNodeV0>({graph, *found}));
+                        }
+                      });
+  return text + ";deps=[" + parts + "]";
 }
 
 ReadMnemoIncrementalNodeDirtySignature::Value
 ReadMnemoIncrementalNodeDirtySignature::compute(ZavelMnemoDatabaseV0& db, Key graph_node) {
-  const auto [graph, node] = db.lookup(graph_node);
-  const std::string digest = db.get<&NodeInput::digest>(node);
-  return hex16("digest=" + digest + ";deps=[" +
-               joined_dependency_parts<ReadMnemoIncrementalNodeDirtySignature>(
-                   db, graph, node, [](const std::string& id) { return hex16("cycle:" + id); },
-                   [](const std::string& id) { return hex16("missing:" + id); }) +
-               "]");
+  // Named, not bound: a lambda below captures `node`.
+  const MnemoGraphHandle graph = std::get<0>(db.lookup(graph_node));
+  const MnemoNodeHandle node = std::get<1>(db.lookup(graph_node));
+  if (const std::optional<MnemoIncrementalCyclePlaceV0> place =
+          db.query<ReadMnemoIncrementalNodeCycle>(graph_node)) {
+    const std::vector<std::string>& signatures = db.query<SignMnemoIncrementalCycle>(
+        db.intern<MnemoIncrementalGraphNodeV0>({graph, place->first_member}));
+    assert(place->position < signatures.size() && "the cycle's memo signs every member");
+    return signatures[place->position];
+  }
+  return base::hex16(hash_signature_text(db, graph, node, [&](MnemoNodeHandle found) {
+                       return found == node;
+                     }).state);
 }
 
 std::optional<MnemoNodeHandle> find_mnemo_incremental_node_by_id(ZavelMnemoDatabaseV0& database,
@@ -278,96 +436,83 @@ IncrementalSnapshotV0 ZavelIncrementalDatabaseV0::upsert_slots(const SlotGraph& 
   return snapshot;
 }
 
+bool ZavelIncrementalDatabaseV0::is_settled(MnemoGraphNodeHandle key) {
+  if (key.index >= signature_settled_at_.size()) signature_settled_at_.resize(key.index + 1, 0);
+  return signature_settled_at_[key.index] == database.revision();
+}
+
 void ZavelIncrementalDatabaseV0::settle_signatures(std::span<const MnemoNodeHandle> roots) {
-  settle_signatures_with(roots, [&](MnemoNodeHandle node, std::vector<MnemoNodeHandle>& out) {
-    for (const std::string& id : database.query<ReadMnemoIncrementalNodeDependencyEdges>(node)) {
+  if (!graph_input) return;
+  // The nodes the roots reach, numbered as they are found; a settled node ends
+  // the walk, its signature and those of all it depends on being current.
+  std::vector<MnemoGraphNodeHandle> keys;
+  std::vector<MnemoNodeHandle> nodes;
+  std::unordered_map<uint32_t, graph::NodeId> number_of;  // by interned key index
+  const auto number = [&](MnemoNodeHandle node) -> std::optional<graph::NodeId> {
+    const MnemoGraphNodeHandle key =
+        database.intern<MnemoIncrementalGraphNodeV0>({*graph_input, node});
+    if (is_settled(key)) return std::nullopt;
+    const auto [found, is_new] =
+        number_of.try_emplace(key.index, static_cast<graph::NodeId>(keys.size()));
+    if (is_new) {
+      keys.push_back(key);
+      nodes.push_back(node);
+    }
+    return found->second;
+  };
+  std::vector<graph::NodeId> numbered_roots;
+  for (const MnemoNodeHandle root : roots) {
+    if (const std::optional<graph::NodeId> number_of_root = number(root)) {
+      numbered_roots.push_back(*number_of_root);
+    }
+  }
+  DependencyRows rows;
+  for (std::size_t at = 0; at < nodes.size(); ++at) {
+    for (const std::string& id :
+         database.query<ReadMnemoIncrementalNodeDependencyEdges>(nodes[at])) {
       if (const auto found = find_mnemo_incremental_node_by_id(database, *graph_input, id)) {
-        out.push_back(*found);
+        if (const std::optional<graph::NodeId> dependency = number(*found)) {
+          rows.successors_of_all.push_back(*dependency);
+        }
       }
     }
-  });
+    rows.end_row();
+  }
+  settle_in_component_order(rows, keys, numbered_roots);
 }
 
 void ZavelIncrementalDatabaseV0::settle_slot_signatures(const SlotGraph& slots,
                                                         std::span<const MnemoNodeHandle> handles) {
+  assert(graph_input && "settled right after an upsert, which stores the graph input");
   // The stored ids are the slots, so a node's stored dependency edges (ids
   // sorted, without repeats, those naming no node skipped) are its holder's
-  // dependency slots sorted and without repeats.
-  std::vector<std::size_t> slot_of_handle;
-  for (std::size_t slot = 0; slot < handles.size(); ++slot) {
-    const uint32_t index = handles[slot].index;
-    if (index >= slot_of_handle.size()) slot_of_handle.resize(index + 1, NO_INDEX);
-    slot_of_handle[index] = slot;
+  // dependency slots; the walk takes repeats as one edge.
+  std::vector<MnemoGraphNodeHandle> keys;
+  keys.reserve(handles.size());
+  for (const MnemoNodeHandle handle : handles) {
+    keys.push_back(database.intern<MnemoIncrementalGraphNodeV0>({*graph_input, handle}));
   }
-  std::vector<std::size_t> dependency_slots;
-  settle_signatures_with(handles, [&](MnemoNodeHandle node, std::vector<MnemoNodeHandle>& out) {
-    const std::span<const std::size_t> dependencies =
-        slots.dependencies(slot_of_handle[node.index]);
-    dependency_slots.assign(dependencies.begin(), dependencies.end());
-    std::ranges::sort(dependency_slots);
-    const auto end = std::unique(dependency_slots.begin(), dependency_slots.end());
-    for (auto at = dependency_slots.begin(); at != end; ++at) out.push_back(handles[*at]);
-  });
+  std::vector<graph::NodeId> roots;
+  for (graph::NodeId slot = 0; slot < keys.size(); ++slot) {
+    if (!is_settled(keys[slot])) roots.push_back(slot);
+  }
+  settle_in_component_order(DependencyEdges{slots}, keys, roots);
 }
 
-template <class ListDependencies>
-void ZavelIncrementalDatabaseV0::settle_signatures_with(std::span<const MnemoNodeHandle> roots,
-                                                        ListDependencies list_dependencies) {
-  if (!graph_input) return;
+template <class Nodes>
+void ZavelIncrementalDatabaseV0::settle_in_component_order(
+    const Nodes& nodes, std::span<const MnemoGraphNodeHandle> keys,
+    std::span<const uint32_t> roots) {
+  const auto is_unsettled = [&](graph::NodeId node) { return !is_settled(keys[node]); };
+  // Tarjan's walk closes a component after every component it depends on, so
+  // each signature finds what it reads outside its own cycle current, and its
+  // first computation recurses one level.
+  const graph::Components components =
+      graph::strongly_connected_components(nodes, roots, is_unsettled);
   const memo::Revision now = database.revision();
-  struct Frame {
-    MnemoGraphNodeHandle key;
-    // The frame's dependencies are `pending` up to `end`; `next` is the next
-    // one to follow.
-    std::size_t next = 0;
-    std::size_t end = 0;
-    std::size_t low = 0;  // the lowest stack position a cycle through here returns to
-  };
-  std::vector<Frame> stack;
-  // The dependencies of every frame on the stack, frame after frame.
-  std::vector<MnemoNodeHandle> pending;
-  // By interned key index: where on the stack. A map, so that a walk costs
-  // what it visits, not the size of the graph.
-  std::unordered_map<uint32_t, std::size_t> position;
-  // Pushes `node` unless it is settled in this revision; a node already on
-  // the stack is a cycle back to that position.
-  const auto enter = [&](MnemoNodeHandle node) {
-    const MnemoGraphNodeHandle key =
-        database.intern<MnemoIncrementalGraphNodeV0>({*graph_input, node});
-    if (key.index >= signature_settled_at_.size()) signature_settled_at_.resize(key.index + 1, 0);
-    if (signature_settled_at_[key.index] == now) return;
-    if (const auto on_stack = position.find(key.index); on_stack != position.end()) {
-      stack.back().low = std::min(stack.back().low, on_stack->second);
-      return;
-    }
-    position.emplace(key.index, stack.size());
-    const std::size_t begin = pending.size();
-    list_dependencies(node, pending);
-    stack.push_back({.key = key, .next = begin, .end = pending.size(), .low = stack.size()});
-  };
-  for (const MnemoNodeHandle root : roots) {
-    enter(root);
-    while (!stack.empty()) {
-      Frame& top = stack.back();
-      if (top.next < top.end) {
-        enter(pending[top.next++]);
-        continue;
-      }
-      const std::size_t at = stack.size() - 1;
-      position.erase(top.key.index);
-      // A node on a cycle is left to the node where the walk entered the
-      // cycle, whose computation computes it with the entry node running, as
-      // a direct query of the entry node would. Every other node finds its
-      // dependencies current, so its computation recurses one level.
-      if (top.low == at) {
-        database.query<ReadMnemoIncrementalNodeDirtySignature>(top.key);
-        signature_settled_at_[top.key.index] = now;
-      }
-      const std::size_t low = top.low;
-      pending.resize(stack.size() > 1 ? stack[stack.size() - 2].end : 0);
-      stack.pop_back();
-      if (!stack.empty()) stack.back().low = std::min(stack.back().low, low);
-    }
+  for (const graph::NodeId node : components.members) {
+    database.query<ReadMnemoIncrementalNodeDirtySignature>(keys[node]);
+    signature_settled_at_[keys[node].index] = now;
   }
 }
 
@@ -384,8 +529,6 @@ IncrementalDatabaseUpdateV0
 ZavelIncrementalDatabaseV0::plan_and_upsert_graph_input(const IncrementalGraphInputV0& graph) {
   return plan_and_upsert_graph_input_with_priority_inputs(graph, {});
 }
-
-namespace {}  // namespace
 
 IncrementalDatabaseUpdateV0
 ZavelIncrementalDatabaseV0::plan_and_upsert_graph_input_with_priority_inputs(

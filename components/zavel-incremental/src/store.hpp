@@ -8,15 +8,17 @@
 //
 // Invariants: one memo per node and function (keyed by the interned (graph,
 // node) pair), never one per dependency path, so a walk costs one
-// computation per node however many paths reach it. A dependency cycle is
-// found only by the framework's on-stack test (`is_active`): while a node is
-// being computed, a dependency whose own memo is running is a cycle part.
-// Every id, the empty one included, is an ordinary id. Signatures are
-// settled bottom-up by an explicit-stack walk before they are asked for, so a
-// first computation on an acyclic chain of any length recurses one level;
-// only a dependency cycle is computed inside the node where the walk entered
-// it, as deep as the cycle is long. That entry node is the one the cycle's
-// members see as the cycle part (the walk enters the graph in id order).
+// computation per node however many paths reach it. No memo ever reads a
+// memo of its own dependency cycle: the cycles of a graph (its strongly
+// connected components of two or more nodes) are found once, by one tracked
+// partition of the whole graph, and a cycle is signed as a whole by one memo
+// that reads only the signatures of what lies outside it. So every signature
+// (and every value text short of its depth cut) is a function of the graph
+// alone, whichever node is read first, and a cycle never reaches the
+// framework as a re-entrant query. Every id, the empty one included, is an
+// ordinary id. Signatures are settled in the order of the graph's components,
+// each after every component it depends on, before they are asked for, so a
+// first computation recurses one level whatever the shape of the graph.
 //
 // Threads: a store is used by one thread at a time; its owner holds it
 // exclusively while upserting or planning.
@@ -78,12 +80,34 @@ using MnemoNodeHandle = memo::Handle<MnemoIncrementalNodeInputV0>;
 using MnemoGraphHandle = memo::Handle<MnemoIncrementalGraphInputV0>;
 using MnemoGraphNodeHandle = memo::Handle<MnemoIncrementalGraphNodeV0>;
 
+/// The dependency cycles of a graph: its strongly connected components of two
+/// or more nodes, along the dependency edges the walks read (ids that name no
+/// node left out). A node whose only cycle is an edge to itself lies on none.
+struct MnemoIncrementalCyclesV0 {
+  std::vector<MnemoNodeHandle> members{};  // cycle after cycle, each in id order
+  std::vector<uint32_t> cycle_begin{};     // per cycle, its first place in `members`; then the end
+  std::unordered_map<uint32_t, uint32_t> place_of{};  // by node input index, its place in `members`
+  bool operator==(const MnemoIncrementalCyclesV0&) const = default;
+};
+
+/// Where a node lies on its dependency cycle: the cycle's first member in id
+/// order, whose memo signs the cycle, and the node's position among the
+/// members in id order.
+struct MnemoIncrementalCyclePlaceV0 {
+  MnemoNodeHandle first_member{};
+  uint32_t position = 0;
+  bool operator==(const MnemoIncrementalCyclePlaceV0&) const = default;
+};
+
 struct ReadMnemoIncrementalNodeDigest;
 struct ReadMnemoIncrementalNodeDependencyIds;
 struct ReadMnemoIncrementalNodeDependencyEdges;
 struct SummarizeMnemoIncrementalNodeSnapshot;
 struct ReadMnemoFileRevisionSyntaxKey;
 struct IndexMnemoIncrementalNodesById;
+struct PartitionMnemoIncrementalCycles;
+struct ReadMnemoIncrementalNodeCycle;
+struct SignMnemoIncrementalCycle;
 struct ReadMnemoIncrementalNodeValue;
 struct ReadMnemoIncrementalNodeDirtySignature;
 
@@ -95,7 +119,9 @@ using ZavelMnemoDatabaseV0 =
                    ReadMnemoIncrementalNodeDigest, ReadMnemoIncrementalNodeDependencyIds,
                    ReadMnemoIncrementalNodeDependencyEdges, SummarizeMnemoIncrementalNodeSnapshot,
                    ReadMnemoFileRevisionSyntaxKey, IndexMnemoIncrementalNodesById,
-                   ReadMnemoIncrementalNodeValue, ReadMnemoIncrementalNodeDirtySignature>;
+                   PartitionMnemoIncrementalCycles, ReadMnemoIncrementalNodeCycle,
+                   SignMnemoIncrementalCycle, ReadMnemoIncrementalNodeValue,
+                   ReadMnemoIncrementalNodeDirtySignature>;
 
 /// The node's `digest`.
 struct ReadMnemoIncrementalNodeDigest {
@@ -148,11 +174,53 @@ struct IndexMnemoIncrementalNodesById {
   static Value compute(ZavelMnemoDatabaseV0& db, Key graph);
 };
 
+/// The graph's dependency cycles, found for the whole graph at once. Reads the
+/// node list, the index and every node's dependency edges, so it re-runs on any
+/// change of the graph's shape (never on a digest alone), and its value changes
+/// only when a cycle does.
+struct PartitionMnemoIncrementalCycles {
+  static constexpr std::string_view NAME = "partition_mnemo_incremental_cycles";
+  using Key = MnemoGraphHandle;
+  using Value = MnemoIncrementalCyclesV0;
+  static Value compute(ZavelMnemoDatabaseV0& db, Key graph);
+};
+
+/// The node's place on its dependency cycle, or none when it lies on none. It
+/// stands between the partition and the walks: re-run whenever the partition
+/// changes, its value, and so the walks of the node, change only when the
+/// node's own cycle does.
+struct ReadMnemoIncrementalNodeCycle {
+  static constexpr std::string_view NAME = "read_mnemo_incremental_node_cycle";
+  using Key = MnemoGraphNodeHandle;
+  using Value = std::optional<MnemoIncrementalCyclePlaceV0>;
+  static Value compute(ZavelMnemoDatabaseV0& db, Key graph_node);
+};
+
+/// The dirty signatures of the members of the cycle through the key's node (the
+/// cycle's first member, by convention), in id order; empty when the node lies
+/// on no cycle. Each member has a local text "digest=" + digest + ";deps=[" +
+/// parts joined by "," + "]", one part per dependency edge: hex16("cycle:" + d)
+/// for a member of the cycle (itself included), the signature of a node outside
+/// it, or hex16("missing:" + d). The cycle's hash is hex16("cycle=[" + the
+/// hex16 of every member's local text, in id order, joined by "," + "]"), and
+/// a member's signature is hex16(local text + ";cycle=" + the cycle's hash).
+struct SignMnemoIncrementalCycle {
+  static constexpr std::string_view NAME = "sign_mnemo_incremental_cycle";
+  using Key = MnemoGraphNodeHandle;
+  using Value = std::vector<std::string>;
+  static Value compute(ZavelMnemoDatabaseV0& db, Key graph_node);
+};
+
 /// A readable rendering of the node's dependency tree:
 /// id + "=" + digest + ";deps=[" + parts joined by "," + "]", one part per
-/// dependency edge: the dependency's own value text, d + "=<cycle>" when its
-/// memo is running, or d + "=<missing>" when the graph has no node d. The
-/// text renders a tree, so shared dependencies appear once per path to them.
+/// dependency edge: d + "=<cycle>" when d is the node itself or lies on its
+/// cycle, d + "=<missing>" when the graph has no node d, or else the
+/// dependency's own value text. The text renders a tree cut at cycles, so
+/// shared dependencies appear once per path to them. Value texts are not
+/// settled bottom up (planning never reads them): a direct read walks a chain
+/// of dependencies one computation inside the other, and past 1,024 nested
+/// computations a part is cut to d + "=<cycle>" as well, so that the native
+/// stack stays bounded.
 struct ReadMnemoIncrementalNodeValue {
   static constexpr std::string_view NAME = "read_mnemo_incremental_node_value";
   using Key = MnemoGraphNodeHandle;
@@ -160,10 +228,15 @@ struct ReadMnemoIncrementalNodeValue {
   static Value compute(ZavelMnemoDatabaseV0& db, Key graph_node);
 };
 
-/// hex16("digest=" + digest + ";deps=[" + parts joined by "," + "]"), one
-/// part per dependency edge: the dependency's signature, hex16("cycle:" + d)
-/// when its memo is running, or hex16("missing:" + d). The node's id does not
-/// enter it.
+/// A node on no dependency cycle signs as hex16("digest=" + digest + ";deps=["
+/// + parts joined by "," + "]"), one part per dependency edge: the dependency's
+/// signature, hex16("cycle:" + d) when d is the node itself, or
+/// hex16("missing:" + d); a member of a cycle takes its signature from
+/// `SignMnemoIncrementalCycle`. Either way the signature covers the digest and
+/// dependency edges of every node the node reaches, and does not depend on the
+/// order in which nodes are read. The node's own id does not enter it (nor do
+/// ids on an acyclic graph at all); around a cycle the members' ids do, through
+/// their "cycle:" parts.
 struct ReadMnemoIncrementalNodeDirtySignature {
   static constexpr std::string_view NAME = "read_mnemo_incremental_node_dirty_signature";
   using Key = MnemoGraphNodeHandle;
@@ -236,8 +309,8 @@ private:
                                       std::span<const IncrementalPriorityMetricRowV0> metric_rows);
 
   /// Brings the signatures of `roots` and of everything they depend on up to
-  /// date, dependencies first, with an explicit stack; skips what was settled
-  /// in the current revision.
+  /// date, component after component in dependency order; skips what was
+  /// settled in the current revision.
   void settle_signatures(std::span<const MnemoNodeHandle> roots);
 
   /// `settle_signatures` of every stored node, right after `upsert_slots`
@@ -245,11 +318,16 @@ private:
   /// dependencies are read from the index instead of the database.
   void settle_slot_signatures(const SlotGraph& slots, std::span<const MnemoNodeHandle> handles);
 
-  /// The walk of `settle_signatures`, `list_dependencies(node, out)` appending
-  /// the stored nodes `node` depends on, in id order.
-  template <class ListDependencies>
-  void settle_signatures_with(std::span<const MnemoNodeHandle> roots,
-                              ListDependencies list_dependencies);
+  /// Asks for the signature of every node of `nodes` (a graph of dense ids, as
+  /// the walks of `platform/graph` read one, whose memo keys `keys` gives by
+  /// id) that `roots` reach through nodes not settled in this revision, a
+  /// component after every component it depends on, and marks them settled.
+  template <class Nodes>
+  void settle_in_component_order(const Nodes& nodes, std::span<const MnemoGraphNodeHandle> keys,
+                                 std::span<const uint32_t> roots);
+
+  /// Whether the signature of `key` was settled in this revision.
+  bool is_settled(MnemoGraphNodeHandle key);
 
   // By interned (graph, node) index: the revision its signature, and those of
   // all it depends on, were last brought up to date in (0: never).

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-namespace zavel_incremental {
+namespace zavel_incremental::store_test {
 namespace {
 
 using Nodes = std::vector<IncrementalNodeInputV0>;
@@ -74,16 +74,18 @@ struct PathWalk {
   }
 };
 
+// The memo key of the stored node `id`.
+MnemoGraphNodeHandle key_of(ZavelIncrementalDatabaseV0& store, const std::string& id) {
+  return store.database.intern<MnemoIncrementalGraphNodeV0>(
+      {*store.graph_input, store.node_inputs_by_id.at(id)});
+}
+
 std::string value_text(ZavelIncrementalDatabaseV0& store, const std::string& id) {
-  return store.database.query<ReadMnemoIncrementalNodeValue>(
-      store.database.intern<MnemoIncrementalGraphNodeV0>(
-          {*store.graph_input, store.node_inputs_by_id.at(id)}));
+  return store.database.query<ReadMnemoIncrementalNodeValue>(key_of(store, id));
 }
 
 uint32_t signature_runs(ZavelIncrementalDatabaseV0& store, const std::string& id) {
-  return store.database.execution_count<ReadMnemoIncrementalNodeDirtySignature>(
-      store.database.intern<MnemoIncrementalGraphNodeV0>(
-          {*store.graph_input, store.node_inputs_by_id.at(id)}));
+  return store.database.execution_count<ReadMnemoIncrementalNodeDirtySignature>(key_of(store, id));
 }
 
 // `count` diamonds in a chain: "t<k>" depends on "l<k>" and "r<k>", which
@@ -128,7 +130,7 @@ TEST(GraphStore, AcyclicWalksAgreeWithThePathKeyedDefinition) {
   EXPECT_EQ(store.node_dirty_signature("p"), store.node_dirty_signature("q"));
 }
 
-TEST(GraphStore, ACycleIsFoundOnTheStackOfRunningWalks) {
+TEST(GraphStore, ADependencyOnTheNodesOwnCycleIsACyclePart) {
   struct Case {
     Nodes nodes;
     std::string id;
@@ -136,6 +138,12 @@ TEST(GraphStore, ACycleIsFoundOnTheStackOfRunningWalks) {
     std::string signature;
   };
   const std::string leaf = hex16("digest=2;deps=[]");
+  // A ring signs as a whole: each member's text, its ring's hash over every
+  // member's text, and the member's text again under that hash.
+  const std::string a_text = "digest=1;deps=[" + hex16("cycle:b") + "]";
+  const std::string b_text = "digest=2;deps=[" + hex16("cycle:a") + "]";
+  const std::string ring = hex16("cycle=[" + hex16(a_text) + "," + hex16(b_text) + "]");
+  const std::string b_signature = hex16(b_text + ";cycle=" + ring);
   const Case cases[] = {
       {{{"a", "1", {"a"}}},
        "a",
@@ -145,11 +153,15 @@ TEST(GraphStore, ACycleIsFoundOnTheStackOfRunningWalks) {
        "a",
        "a=1;deps=[a=<cycle>,b=2;deps=[]]",
        hex16("digest=1;deps=[" + hex16("cycle:a") + "," + leaf + "]")},
-      // Entered at "a", the ring closes at "a".
       {{{"a", "1", {"b"}}, {"b", "2", {"a"}}},
        "a",
-       "a=1;deps=[b=2;deps=[a=<cycle>]]",
-       hex16("digest=1;deps=[" + hex16("digest=2;deps=[" + hex16("cycle:a") + "]") + "]")},
+       "a=1;deps=[b=<cycle>]",
+       hex16(a_text + ";cycle=" + ring)},
+      // Outside the ring, a dependency on it is its member's signature.
+      {{{"a", "1", {"b"}}, {"b", "2", {"a"}}, {"c", "3", {"b"}}},
+       "c",
+       "c=3;deps=[b=2;deps=[a=<cycle>]]",
+       hex16("digest=3;deps=[" + b_signature + "]")},
       // The empty id is an ordinary id, not a cycle.
       {{{"", "1", {"b"}}, {"b", "2", {}}},
        "",
@@ -162,6 +174,73 @@ TEST(GraphStore, ACycleIsFoundOnTheStackOfRunningWalks) {
     store.upsert_graph_input(graph_at(1, c.nodes));
     EXPECT_EQ(store.node_dirty_signature(c.id), c.signature);
     EXPECT_EQ(value_text(store, c.id), c.value);
+  }
+}
+
+// Every signature and value text of `nodes`, read in the order of `ids` from
+// a store that holds nothing else.
+std::map<std::string, std::pair<std::string, std::string>>
+read_in_order(const Nodes& nodes, const std::vector<std::string>& ids) {
+  ZavelIncrementalDatabaseV0 store;
+  store.upsert_graph_input(graph_at(1, nodes));
+  std::map<std::string, std::pair<std::string, std::string>> read;
+  for (const std::string& id : ids) read[id].first = store.node_dirty_signature(id).value();
+  for (const std::string& id : ids) read[id].second = value_text(store, id);
+  return read;
+}
+
+TEST(GraphStore, NoReadOrderChangesAnAnswer) {
+  const Nodes cases[] = {
+      {{"a", "1", {"b"}}, {"b", "1", {"a"}}, {"c", "3", {"b"}}},
+      // A ring with a chord, a self-loop on it and a dependency outside it.
+      {{"a", "1", {"b"}}, {"b", "2", {"c", "b"}}, {"c", "3", {"a", "b", "d"}}, {"d", "4", {}}},
+      // Two rings, one depending on the other.
+      {{"a", "1", {"b"}}, {"b", "2", {"a", "c"}}, {"c", "3", {"d"}}, {"d", "3", {"c"}}},
+  };
+  for (const Nodes& nodes : cases) {
+    std::vector<std::string> ids;
+    for (const IncrementalNodeInputV0& node : nodes) ids.push_back(node.id);
+    const auto first = read_in_order(nodes, ids);
+    while (std::ranges::next_permutation(ids).found) {
+      SCOPED_TRACE(testing::PrintToString(ids));
+      EXPECT_EQ(read_in_order(nodes, ids), first);
+    }
+  }
+}
+
+// A read leaves memos of one revision behind; whatever asks next, a read of
+// another member of the cycle or a plan, must bring them up to date, not
+// re-enter them.
+TEST(GraphStore, ACycleReadAcrossRevisionsAnswersAsAFreshStore) {
+  const Nodes chain = {{"a", "1", {"b"}}, {"b", "1", {}}};
+  const Nodes before = {{"a", "1", {"b"}}, {"b", "1", {"a"}}};
+  const Nodes after = {{"a", "2", {"b"}}, {"b", "1", {"a"}}};
+  ZavelIncrementalDatabaseV0 fresh;
+  fresh.upsert_graph_input(graph_at(2, after));
+
+  ZavelIncrementalDatabaseV0 store;
+  store.upsert_graph_input(graph_at(1, before));
+  ASSERT_TRUE(store.node_dirty_signature("b"));
+  store.upsert_graph_input(graph_at(2, after));
+  EXPECT_EQ(store.node_dirty_signature("a"), fresh.node_dirty_signature("a"));
+  EXPECT_EQ(store.node_dirty_signature("b"), fresh.node_dirty_signature("b"));
+  EXPECT_EQ(value_text(store, "a"), value_text(fresh, "a"));
+
+  // A plan after such a read equals the plan of a twin store that read
+  // nothing, before the first step and after an upsert that closed the cycle.
+  for (const bool is_planned_first : {false, true}) {
+    SCOPED_TRACE(is_planned_first);
+    ZavelIncrementalDatabaseV0 reader;
+    ZavelIncrementalDatabaseV0 twin;
+    for (ZavelIncrementalDatabaseV0* planned : {&reader, &twin}) {
+      if (is_planned_first) planned->plan_and_upsert_graph_input(graph_at(1, chain));
+      planned->upsert_graph_input(graph_at(2, before));
+    }
+    ASSERT_TRUE(reader.node_dirty_signature("b"));
+    const IncrementalComputationPlanV0 plan =
+        reader.plan_and_upsert_graph_input(graph_at(3, after)).computation_plan;
+    EXPECT_EQ(plan, twin.plan_and_upsert_graph_input(graph_at(3, after)).computation_plan);
+    EXPECT_EQ(plan.dirty_node_count, 2u);
   }
 }
 
@@ -190,8 +269,8 @@ TEST(GraphStore, SettlesALongChainWithoutDeepRecursion) {
 }
 
 TEST(GraphStore, ALongCycleKeepsTheStackBounded) {
-  // Walks nest only around a cycle, as deep as the cycle is long; a ring
-  // this long overflowed the stack before the walks' depth was bounded.
+  // A ring is signed by one computation that reads no member's memo, so a
+  // ring of any length costs no native stack per member.
   Nodes nodes;
   constexpr int LENGTH = 50000;
   for (int at = 0; at < LENGTH; ++at) {
@@ -407,6 +486,107 @@ TEST(Planning, ReplanningRerunsOnlyTheDependentsOfAnEdit) {
   EXPECT_TRUE(update.computation_plan.shadow_delta_oracle.incremental_matches_from_scratch_delta);
 }
 
+// A cycle is signed by one memo: an edit below it signs it again once, an
+// edit above it leaves it alone, and no digest edit partitions the graph again.
+TEST(Planning, ACycleIsSignedAgainOnlyForAnEditItReaches) {
+  const Nodes nodes = {{"top", "t", {"r1"}},
+                       {"r0", "0", {"r1", "x"}},
+                       {"r1", "1", {"r2"}},
+                       {"r2", "2", {"r0"}},
+                       {"x", "x", {}}};
+  ZavelIncrementalDatabaseV0 store;
+  store.plan_and_upsert_graph_input(graph_at(1, nodes));
+  const auto runs = [&] {
+    return std::pair(
+        store.database.execution_count<SignMnemoIncrementalCycle>(key_of(store, "r0")),
+        store.database.execution_count<PartitionMnemoIncrementalCycles>(*store.graph_input));
+  };
+  EXPECT_EQ(runs(), std::pair(1u, 1u));
+  const auto plan_with_digest = [&](uint64_t revision, const std::string& id) {
+    Nodes edited = nodes;
+    std::ranges::find(edited, id, &IncrementalNodeInputV0::id)->digest = "edited";
+    return store.plan_and_upsert_graph_input(graph_at(revision, edited))
+        .computation_plan.shadow_delta_oracle;
+  };
+
+  const IncrementalShadowDeltaOracleV0 above = plan_with_digest(2, "top");
+  EXPECT_EQ(above.incremental_dirty_ids, std::vector<std::string>{"top"});
+  EXPECT_EQ(runs(), std::pair(1u, 1u));
+
+  const IncrementalShadowDeltaOracleV0 below = plan_with_digest(3, "x");
+  EXPECT_EQ(below.incremental_dirty_ids, (std::vector<std::string>{"r0", "r1", "r2", "top", "x"}));
+  EXPECT_TRUE(below.incremental_matches_from_scratch_delta);
+  EXPECT_EQ(runs(), std::pair(2u, 1u));
+}
+
+TEST(Planning, AnEditOnACycleDirtiesTheCycleAndItsDependents) {
+  using enum DirtyReason;
+  // "a" and "b" depend on each other; "c" on "b".
+  const Nodes ring = {{"a", "1", {"b"}}, {"b", "2", {"a"}}, {"c", "3", {"b"}}, {"d", "4", {}}};
+  const Nodes chain = {{"a", "1", {"b"}}, {"b", "2", {}}, {"c", "3", {"b"}}, {"d", "4", {}}};
+  struct Case {
+    const char* name;
+    Nodes before;
+    Nodes after;
+    std::map<std::string, Judged> expected;
+  };
+  const Case cases[] = {
+      {"unchanged",
+       ring,
+       ring,
+       {{"a", {false, {}, true}},
+        {"b", {false, {}, true}},
+        {"c", {false, {}, true}},
+        {"d", {false, {}, true}}}},
+      {"digest of a member edited",
+       ring,
+       {{"a", "1x", {"b"}}, {"b", "2", {"a"}}, {"c", "3", {"b"}}, {"d", "4", {}}},
+       {{"a", {true, {InputDigestChanged}, false}},
+        {"b", {true, {DependencyDirty}, true}},
+        {"c", {true, {DependencyDirty}, true}},
+        {"d", {false, {}, true}}}},
+      {"cycle broken",
+       ring,
+       chain,
+       {{"a", {true, {DependencyDirty}, true}},
+        {"b", {true, {DependencySetChanged}, false}},
+        {"c", {true, {DependencyDirty}, true}},
+        {"d", {false, {}, true}}}},
+      {"cycle closed",
+       chain,
+       ring,
+       {{"a", {true, {DependencyDirty}, true}},
+        {"b", {true, {DependencySetChanged}, false}},
+        {"c", {true, {DependencyDirty}, true}},
+        {"d", {false, {}, true}}}},
+      {"cycle grown",
+       ring,
+       {{"a", "1", {"b"}}, {"b", "2", {"a", "d"}}, {"c", "3", {"b"}}, {"d", "4", {"a"}}},
+       {{"a", {true, {DependencyDirty}, true}},
+        {"b", {true, {DependencySetChanged}, false}},
+        {"c", {true, {DependencyDirty}, true}},
+        {"d", {true, {DependencySetChanged}, false}}}},
+      {"dependent edited",
+       ring,
+       {{"a", "1", {"b"}}, {"b", "2", {"a"}}, {"c", "3x", {"b"}}, {"d", "4", {}}},
+       {{"a", {false, {}, true}},
+        {"b", {false, {}, true}},
+        {"c", {true, {InputDigestChanged}, false}},
+        {"d", {false, {}, true}}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ZavelIncrementalDatabaseV0 store;
+    store.plan_and_upsert_graph_input(graph_at(1, c.before));
+    const IncrementalDatabaseUpdateV0 update =
+        store.plan_and_upsert_graph_input(graph_at(2, c.after));
+    EXPECT_EQ(judged(update), c.expected);
+    EXPECT_TRUE(update.datalog_evaluator.closure_consistent);
+    const IncrementalShadowDeltaOracleV0& oracle = update.computation_plan.shadow_delta_oracle;
+    EXPECT_EQ(oracle.incremental_dirty_ids, oracle.from_scratch_dirty_ids);
+  }
+}
+
 // The signatures a planning step keeps for the next one stand only while
 // nothing is written in between: after an upsert of its own the store's
 // signatures already hold the edit, so only the edited node (whose digest
@@ -469,6 +649,113 @@ TEST(Planning, StepWithoutEvaluatorPlansAsTheFullStep) {
     EXPECT_EQ(step.computation_plan, expected.computation_plan);
     EXPECT_EQ(step.snapshot, expected.snapshot);
     EXPECT_EQ(lean.previous_snapshot, full.previous_snapshot);
+  }
+}
+
+// Random histories on small graphs thick with cycles (self-loops, rings,
+// dependencies that name no node): edits, writes, reads and plans in any
+// order. Nothing throws; a read answers as a store holding only the same
+// graph; a twin store that reads nothing between plans plans alike; a plan
+// judged against the graph its store holds (no other graph written since the
+// step before) is closed and finds exactly the oracle's dirty set; planning
+// the same graph again dirties nothing. Every digest is new, and a removed
+// node leaves its dependents' lists: by design the oracle differs where one
+// node takes another's old content (alpha matching) and where a dependency
+// goes missing under an unchanged dependent.
+TEST(Planning, RandomHistoriesOnCyclicGraphsPlanAsTheOracle) {
+  std::mt19937 random(20261218);
+  const auto pick = [&](std::size_t count) {
+    return std::uniform_int_distribution<std::size_t>(0, count - 1)(random);
+  };
+  const std::vector<std::string> ids = {"a", "b", "c", "d", "e", "f", "g"};
+  uint64_t digest_count = 0;
+  const auto random_node = [&](const std::string& id) {
+    IncrementalNodeInputV0 node{.id = id, .digest = std::to_string(++digest_count)};
+    std::set<std::string> dependencies;
+    for (std::size_t count = pick(5); count > 0; --count)
+      dependencies.insert(ids[pick(ids.size())]);
+    node.dependency_ids.assign(dependencies.begin(), dependencies.end());
+    std::ranges::shuffle(node.dependency_ids, random);
+    return node;
+  };
+  const auto edit = [&](Nodes& nodes) {
+    IncrementalNodeInputV0& node = nodes[pick(nodes.size())];
+    switch (pick(4)) {
+    case 0:
+      node.digest = std::to_string(++digest_count);
+      return;
+    case 1:
+      node.dependency_ids = random_node(node.id).dependency_ids;
+      return;
+    case 2:
+      for (const std::string& id : ids) {
+        if (std::ranges::find(nodes, id, &IncrementalNodeInputV0::id) == nodes.end()) {
+          nodes.push_back(random_node(id));
+          return;
+        }
+      }
+      return;
+    default:
+      if (nodes.size() == 1) return;
+      const std::string removed = node.id;
+      std::erase_if(nodes, [&](const IncrementalNodeInputV0& at) { return at.id == removed; });
+      for (IncrementalNodeInputV0& at : nodes) std::erase(at.dependency_ids, removed);
+    }
+  };
+  for (int history = 0; history < 3000; ++history) {
+    SCOPED_TRACE(history);
+    Nodes nodes;
+    for (const std::string& id : ids) {
+      if (pick(3) != 0) nodes.push_back(random_node(id));
+    }
+    if (nodes.empty()) nodes.push_back(random_node("a"));
+    ZavelIncrementalDatabaseV0 store;
+    ZavelIncrementalDatabaseV0 twin;
+    Nodes stored;
+    std::optional<Nodes> planned;
+    uint64_t revision = 0;
+    for (int step = 0; step < 12; ++step) {
+      SCOPED_TRACE(step);
+      switch (pick(5)) {
+      case 0:
+        edit(nodes);
+        break;
+      case 1:
+        store.upsert_graph_input(graph_at(++revision, nodes));
+        twin.upsert_graph_input(graph_at(revision, nodes));
+        stored = nodes;
+        break;
+      case 2: {
+        const std::string id = ids[pick(ids.size())];
+        ZavelIncrementalDatabaseV0 fresh;
+        if (!stored.empty()) fresh.upsert_graph_input(graph_at(revision, stored));
+        EXPECT_EQ(store.node_dirty_signature(id), fresh.node_dirty_signature(id)) << id;
+        if (store.node_inputs_by_id.contains(id)) {
+          EXPECT_EQ(value_text(store, id), value_text(fresh, id));
+        }
+        break;
+      }
+      default: {
+        const bool judged_against_previous = !planned || stored == *planned;
+        const IncrementalGraphInputV0 graph = graph_at(++revision, nodes);
+        const IncrementalDatabaseUpdateV0 update = store.plan_and_upsert_graph_input(graph);
+        const IncrementalComputationPlanV0& plan = update.computation_plan;
+        EXPECT_EQ(plan, twin.plan_and_upsert_graph_input(graph).computation_plan);
+        if (judged_against_previous) {
+          EXPECT_TRUE(update.datalog_evaluator.closure_consistent);
+          EXPECT_EQ(plan.shadow_delta_oracle.incremental_dirty_ids,
+                    plan.shadow_delta_oracle.from_scratch_dirty_ids);
+        }
+        stored = nodes;
+        planned = nodes;
+        if (pick(3) == 0) {
+          const IncrementalGraphInputV0 again = graph_at(++revision, nodes);
+          EXPECT_EQ(store.plan_and_upsert_graph_input(again).computation_plan.dirty_node_count, 0u);
+          EXPECT_EQ(twin.plan_and_upsert_graph_input(again).computation_plan.dirty_node_count, 0u);
+        }
+      }
+      }
+    }
   }
 }
 
@@ -605,4 +892,4 @@ TEST(Planning, KeptIndicesPlanAsTheDefinitionsOverRandomRevisions) {
 }
 
 }  // namespace
-}  // namespace zavel_incremental
+}  // namespace zavel_incremental::store_test
