@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -285,6 +286,23 @@ TEST(IntermediateCustomProperties, WrappingAtRulesFollowTheDeclaration) {
   EXPECT_EQ(facts.decl_names_under_layer, Names{});
   EXPECT_EQ(facts.ref_names, (Names{"--b"}));
   EXPECT_EQ(facts.selectors_with_refs_under_media_names, (Names{".x"}));
+}
+
+// Facts are listed by name, then (declarations) by value, then in source
+// order; none is dropped, as each has its own source order.
+TEST(IntermediateCustomProperties, FactsListByNameThenValueThenSourceOrder) {
+  const ParserIndexCustomPropertyFactsV0 facts =
+      summarize(".x { --b: 2; --a: 9; --b: 1; --b: 2; color: var(--b) var(--a) var(--b) }")
+          .custom_properties;
+  std::vector<std::tuple<std::string, std::string, uint64_t>> decls;
+  for (const auto& fact : facts.decl_facts)
+    decls.emplace_back(fact.name, fact.value, fact.source_order);
+  EXPECT_EQ(decls, (std::vector<std::tuple<std::string, std::string, uint64_t>>{
+                       {"--a", "9", 1}, {"--b", "1", 2}, {"--b", "2", 0}, {"--b", "2", 3}}));
+  std::vector<std::pair<std::string, uint64_t>> refs;
+  for (const auto& fact : facts.ref_facts) refs.emplace_back(fact.name, fact.source_order);
+  EXPECT_EQ(refs,
+            (std::vector<std::pair<std::string, uint64_t>>{{"--a", 1}, {"--b", 0}, {"--b", 2}}));
 }
 
 TEST(IntermediateKeyframes, ReferencesByProperty) {

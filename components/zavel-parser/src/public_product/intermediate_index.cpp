@@ -552,6 +552,35 @@ ParserIndexValueFactsV0 summarize_value_index_facts(std::string_view source,
   return result;
 }
 
+// The custom property family, member by member, its facts in their listed
+// order.
+template <class Out> void produce_custom_property_facts(CustomPropertyFacts facts, Out& out) {
+  using Family = ParserIndexCustomPropertyFactsV0;
+  Family& family = facts.family;
+  const auto put_in_order = [](auto& facts_in_source_order, std::span<const std::size_t> order) {
+    return [&facts_in_source_order, order](auto add) {
+      for (const std::size_t at : order) add(std::move(facts_in_source_order[at]));
+    };
+  };
+  out.template put<&Family::decl_names>(std::move(family.decl_names));
+  out.template put_list<&Family::decl_facts>(facts.decl_order.size(),
+                                             put_in_order(family.decl_facts, facts.decl_order));
+  out.template put<&Family::decl_context_selectors>(std::move(family.decl_context_selectors));
+  out.template put<&Family::decl_names_under_media>(std::move(family.decl_names_under_media));
+  out.template put<&Family::decl_names_under_supports>(std::move(family.decl_names_under_supports));
+  out.template put<&Family::decl_names_under_layer>(std::move(family.decl_names_under_layer));
+  out.template put<&Family::ref_names>(std::move(family.ref_names));
+  out.template put_list<&Family::ref_facts>(facts.ref_order.size(),
+                                            put_in_order(family.ref_facts, facts.ref_order));
+  out.template put<&Family::selectors_with_refs_names>(std::move(family.selectors_with_refs_names));
+  out.template put<&Family::selectors_with_refs_under_media_names>(
+      std::move(family.selectors_with_refs_under_media_names));
+  out.template put<&Family::selectors_with_refs_under_supports_names>(
+      std::move(family.selectors_with_refs_under_supports_names));
+  out.template put<&Family::selectors_with_refs_under_layer_names>(
+      std::move(family.selectors_with_refs_under_layer_names));
+}
+
 // The whole index, member by member. The values and keyframes families are
 // kept whole from before the selector family until they are offered: the
 // selector family lists some of their selectors.
@@ -568,8 +597,14 @@ void produce_index(std::string_view source, zavel_syntax::StyleDialect dialect, 
   out.template put_object<&Summary::selectors, fields::SELECTOR_FACTS<ParserIndexSelectorFactsV0>>(
       [&](auto& selectors) { produce_selector_facts(in, values, keyframes, selectors); });
   out.template put<&Summary::values>(std::exchange(values, {}));
-  out.template put<&Summary::custom_properties>(summarize_custom_property_index_facts(
-      source, in.line_index, in.facts, in.blocks, in.syntax_index));
+  out.template put_object<&Summary::custom_properties,
+                          fields::CUSTOM_PROPERTY_FACTS<ParserIndexCustomPropertyFactsV0>>(
+      [&](auto& custom_properties) {
+        produce_custom_property_facts(summarize_custom_property_index_facts(source, in.line_index,
+                                                                            in.facts, in.blocks,
+                                                                            in.syntax_index),
+                                      custom_properties);
+      });
   out.template put<&Summary::sass>(
       summarize_sass_index_facts(source, in.line_index, in.facts, in.blocks, in.syntax_index));
   out.template put<&Summary::keyframes>(std::exchange(keyframes, {}));

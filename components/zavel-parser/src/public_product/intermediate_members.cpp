@@ -10,6 +10,7 @@
 #include <numeric>
 #include <optional>
 #include <queue>
+#include <tuple>
 #include <unordered_set>
 #include <utility>
 
@@ -95,7 +96,7 @@ blocks_starting_last_holding(std::span<const StyleBlock* const> candidates,
   return found;
 }
 
-ParserIndexCustomPropertyFactsV0 summarize_custom_property_index_facts(
+CustomPropertyFacts summarize_custom_property_index_facts(
     std::string_view source, const SourceLineIndex& line_index, const facts::ProductFacts& facts,
     const StyleBlockIndex& blocks, const syntax_index::ProductSyntaxIndexV0& syntax_index) {
   using facts::ParsedVariableFactKind;
@@ -166,8 +167,6 @@ ParserIndexCustomPropertyFactsV0 summarize_custom_property_index_facts(
         std::move(selector_contexts), std::move(context)));
   }
 
-  sort_and_deduplicate(result.decl_facts);
-  sort_and_deduplicate(result.ref_facts);
   for (std::vector<std::string>* names :
        {&result.decl_names, &result.decl_context_selectors, &result.decl_names_under_media,
         &result.decl_names_under_supports, &result.decl_names_under_layer, &result.ref_names,
@@ -176,7 +175,22 @@ ParserIndexCustomPropertyFactsV0 summarize_custom_property_index_facts(
         &result.selectors_with_refs_under_layer_names}) {
     sort_and_deduplicate(*names);
   }
-  return result;
+  // Each fact has its own source order, so none equals another, and a
+  // stable sort on the fields before that one gives the records' order.
+  std::vector<std::size_t> decl_order(result.decl_facts.size());
+  std::iota(decl_order.begin(), decl_order.end(), std::size_t{0});
+  std::ranges::stable_sort(decl_order, {}, [&](std::size_t at) {
+    const ParserIndexCustomPropertyDeclFactV0& fact = result.decl_facts[at];
+    return std::tie(fact.name, fact.value);
+  });
+  std::vector<std::size_t> ref_order(result.ref_facts.size());
+  std::iota(ref_order.begin(), ref_order.end(), std::size_t{0});
+  std::ranges::stable_sort(ref_order, {}, [&](std::size_t at) -> const std::string& {
+    return result.ref_facts[at].name;
+  });
+  return {.family = std::move(result),
+          .decl_order = std::move(decl_order),
+          .ref_order = std::move(ref_order)};
 }
 
 ParserIndexKeyframesFactsV0

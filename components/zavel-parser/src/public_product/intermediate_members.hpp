@@ -14,6 +14,7 @@
 #include "zavel-parser/src/spans.hpp"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -74,9 +75,22 @@ std::vector<const StyleBlock*>
 blocks_starting_last_holding(std::span<const StyleBlock* const> candidates,
                              std::span<const uint64_t> offsets);
 
+/// The custom property family with its two fact lists in source order, as
+/// they are made, and the order in which they are listed. Sorting the heavy
+/// fact records themselves costs more than the rest of the family.
+struct CustomPropertyFacts {
+  /// `decl_facts` and `ref_facts` in source order; every name list sorted
+  /// and deduplicated.
+  ParserIndexCustomPropertyFactsV0 family;
+  /// Positions in `family.decl_facts` and `family.ref_facts`, in the
+  /// records' natural order, which no two facts share.
+  std::vector<std::size_t> decl_order;
+  std::vector<std::size_t> ref_order;
+};
+
 /// Custom property declarations (`--x: ...`) and `var()` references with their
 /// selector contexts and wrapping at-rules.
-ParserIndexCustomPropertyFactsV0 summarize_custom_property_index_facts(
+CustomPropertyFacts summarize_custom_property_index_facts(
     std::string_view source, const SourceLineIndex& line_index, const facts::ProductFacts& facts,
     const StyleBlockIndex& blocks, const syntax_index::ProductSyntaxIndexV0& syntax_index);
 
