@@ -80,48 +80,44 @@ template <class Word> constexpr Word escape_marks(Word word) {
          bytes_below(static_cast<Word>(word ^ (EVERY_BYTE * '\\')), 1);
 }
 
+// True when no byte of two words of text needs an escape; narrow words are
+// checked together as one wider word.
+constexpr bool are_plain(uint64_t first, uint64_t last) {
+  return (escape_marks(first) | escape_marks(last)) == 0;
+}
+constexpr bool are_plain(uint32_t first, uint32_t last) {
+  return escape_marks(uint64_t{first} | uint64_t{last} << 32) == 0;
+}
+constexpr bool are_plain(uint16_t first, uint16_t last) {
+  return escape_marks(uint32_t{first} | uint32_t{last} << 16) == 0;
+}
+
+// Copies `text`, at least one `Word` and at most two long, to `out` when no
+// byte needs an escape, reading and writing it as a first and a last word,
+// which may overlap; otherwise only returns false.
+template <class Word> bool copy_words_if_plain(char* out, std::string_view text) {
+  Word first = 0;
+  Word last = 0;
+  std::memcpy(&first, text.data(), sizeof(Word));
+  std::memcpy(&last, text.data() + text.size() - sizeof(Word), sizeof(Word));
+  if (!are_plain(first, last)) return false;
+  std::memcpy(out, &first, sizeof(Word));
+  std::memcpy(out + text.size() - sizeof(Word), &last, sizeof(Word));
+  return true;
+}
+
 // Most strings of a report are a few plain bytes: copies `text` to `out`
 // and returns true when it is at most 16 bytes long and needs no escape;
-// otherwise returns false, leaving `out` for the escaping to overwrite. The
-// text is read as a first and a last word, which may overlap, and checked
-// as one or two words.
+// otherwise returns false, leaving `out` for the escaping to overwrite.
 bool copy_if_short_and_plain(char* out, std::string_view text) {
   const std::size_t size = text.size();
-  const char* const in = text.data();
-  if (size >= 8) {
-    if (size > 16) return false;
-    uint64_t first = 0;
-    uint64_t last = 0;
-    std::memcpy(&first, in, 8);
-    std::memcpy(&last, in + size - 8, 8);
-    if ((escape_marks(first) | escape_marks(last)) != 0) return false;
-    std::memcpy(out, &first, 8);
-    std::memcpy(out + size - 8, &last, 8);
-    return true;
-  }
-  if (size >= 4) {
-    uint32_t first = 0;
-    uint32_t last = 0;
-    std::memcpy(&first, in, 4);
-    std::memcpy(&last, in + size - 4, 4);
-    if (escape_marks(uint64_t{first} | uint64_t{last} << 32) != 0) return false;
-    std::memcpy(out, &first, 4);
-    std::memcpy(out + size - 4, &last, 4);
-    return true;
-  }
-  if (size >= 2) {
-    uint16_t first = 0;
-    uint16_t last = 0;
-    std::memcpy(&first, in, 2);
-    std::memcpy(&last, in + size - 2, 2);
-    if (escape_marks(uint32_t{first} | uint32_t{last} << 16) != 0) return false;
-    std::memcpy(out, &first, 2);
-    std::memcpy(out + size - 2, &last, 2);
-    return true;
-  }
+  if (size > 16) return false;
+  if (size >= 8) return copy_words_if_plain<uint64_t>(out, text);
+  if (size >= 4) return copy_words_if_plain<uint32_t>(out, text);
+  if (size >= 2) return copy_words_if_plain<uint16_t>(out, text);
   if (size == 0) return true;
-  *out = in[0];
-  return ESCAPE_LETTERS[static_cast<unsigned char>(in[0])] == 0;
+  *out = text[0];
+  return ESCAPE_LETTERS[static_cast<unsigned char>(text[0])] == 0;
 }
 
 // Writes the escape of `c`, a byte that needs one, at `out`, which has room
