@@ -4,9 +4,10 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cassert>
 #include <cerrno>
-#include <charconv>
+#include <cstring>
 #include <ostream>
 
 namespace json_writer {
@@ -28,6 +29,11 @@ constexpr std::array<char, 256> ESCAPE_LETTERS = [] {
   return letters;
 }();
 
+// Strings up to this size (nearly every key and value of a report) are
+// written whole after one check for room; longer ones go in steps.
+constexpr std::size_t SHORT_STRING = 64;
+constexpr std::size_t SHORT_LITERAL_ROOM = 6 * SHORT_STRING + 2;
+
 // A line feed and the widest indentation written in one piece; deeper lines
 // take further pieces of spaces.
 constexpr std::size_t INDENT_PIECE = 256;
@@ -38,45 +44,193 @@ constexpr std::array<char, 1 + INDENT_PIECE> LINE_FEED_AND_SPACES = [] {
   return text;
 }();
 
+// A line break at a shallow depth is copied as a block of this fixed size
+// from the start of LINE_FEED_AND_SPACES, a copy the compiler turns into a
+// few moves, and the cursor then advances over the line's own part of it;
+// bytes past the cursor are free to hold anything.
+constexpr std::size_t LINE_BLOCK = 32;
+constexpr std::size_t MAX_BLOCK_DEPTH = (LINE_BLOCK - 1) / 2;
+// Room for a member's comma and line break at a depth within the block.
+constexpr std::size_t MEMBER_START_ROOM = 1 + LINE_BLOCK;
+
 // Digits of the widest 64-bit integer, its sign included.
 constexpr std::size_t MAX_INTEGER_SIZE = 20;
 
-// Writes `text` escaped at `out`, which has room for six bytes per byte of
-// `text`, and returns the end of what it wrote.
-char* escape_into(char* out, std::string_view text) {
+static_assert(1 + 1 + INDENT_PIECE <= TextFormatter::MAX_ROOM &&
+              MEMBER_START_ROOM + SHORT_LITERAL_ROOM + 2 <= TextFormatter::MAX_ROOM &&
+              MAX_INTEGER_SIZE <= TextFormatter::MAX_ROOM);
+
+// Text is checked for bytes that need an escape a word at a time, as one
+// unsigned integer whose first byte in memory is the lowest.
+static_assert(std::endian::native == std::endian::little);
+
+// The high bit of each byte of `word` that is below `bound`. Exact up to the
+// first marked byte; a borrow may falsely mark bytes after it.
+template <class Word> constexpr Word bytes_below(Word word, uint8_t bound) {
+  constexpr Word EVERY_BYTE = static_cast<Word>(~Word{0}) / 0xFF;
+  return static_cast<Word>((word - EVERY_BYTE * bound) & ~word & (EVERY_BYTE * 0x80));
+}
+
+// Marks the bytes of `word` that need an escape (control characters, the
+// double quote, the backslash) as `bytes_below` does: the lowest mark, if
+// any, is the first such byte.
+template <class Word> constexpr Word escape_marks(Word word) {
+  constexpr Word EVERY_BYTE = static_cast<Word>(~Word{0}) / 0xFF;
+  return bytes_below(word, 0x20) | bytes_below(static_cast<Word>(word ^ (EVERY_BYTE * '"')), 1) |
+         bytes_below(static_cast<Word>(word ^ (EVERY_BYTE * '\\')), 1);
+}
+
+// True when no byte of two words of text needs an escape; narrow words are
+// checked together as one wider word.
+constexpr bool are_plain(uint64_t first, uint64_t last) {
+  return (escape_marks(first) | escape_marks(last)) == 0;
+}
+constexpr bool are_plain(uint32_t first, uint32_t last) {
+  return escape_marks(uint64_t{first} | uint64_t{last} << 32) == 0;
+}
+constexpr bool are_plain(uint16_t first, uint16_t last) {
+  return escape_marks(uint32_t{first} | uint32_t{last} << 16) == 0;
+}
+
+// Copies `text`, at least one `Word` and at most two long, to `out` when no
+// byte needs an escape, reading and writing it as a first and a last word,
+// which may overlap; otherwise only returns false.
+template <class Word> bool copy_words_if_plain(char* out, std::string_view text) {
+  Word first = 0;
+  Word last = 0;
+  std::memcpy(&first, text.data(), sizeof(Word));
+  std::memcpy(&last, text.data() + text.size() - sizeof(Word), sizeof(Word));
+  if (!are_plain(first, last)) return false;
+  std::memcpy(out, &first, sizeof(Word));
+  std::memcpy(out + text.size() - sizeof(Word), &last, sizeof(Word));
+  return true;
+}
+
+// Most strings of a report are a few plain bytes: copies `text` to `out`
+// and returns true when it is at most 16 bytes long and needs no escape;
+// otherwise returns false, leaving `out` for the escaping to overwrite.
+bool copy_if_short_and_plain(char* out, std::string_view text) {
+  const std::size_t size = text.size();
+  if (size > 16) return false;
+  if (size >= 8) return copy_words_if_plain<uint64_t>(out, text);
+  if (size >= 4) return copy_words_if_plain<uint32_t>(out, text);
+  if (size >= 2) return copy_words_if_plain<uint16_t>(out, text);
+  if (size == 0) return true;
+  *out = text[0];
+  return ESCAPE_LETTERS[static_cast<unsigned char>(text[0])] == 0;
+}
+
+// Writes the escape of `c`, a byte that needs one, at `out`, which has room
+// for six bytes, and returns the end of what it wrote.
+char* put_escape(char* out, char c) {
   static constexpr char HEX[] = "0123456789abcdef";
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    const char letter = ESCAPE_LETTERS[byte];
-    if (letter == 0) {
-      *out++ = c;
+  const auto byte = static_cast<unsigned char>(c);
+  const char letter = ESCAPE_LETTERS[byte];
+  out[0] = '\\';
+  out[1] = letter;
+  if (letter != 'u') return out + 2;
+  out[2] = '0';
+  out[3] = '0';
+  out[4] = HEX[byte >> 4];
+  out[5] = HEX[byte & 0x0F];
+  return out + 6;
+}
+
+// Writes `text` escaped at `out`, which has room for six bytes per byte of
+// `text`, and returns the end of what it wrote. Runs of plain bytes go eight
+// at a time: each word is stored before it is checked, which the room
+// allows, and the cursor then advances over its plain bytes only.
+char* escape_into(char* out, std::string_view text) {
+  const char* in = text.data();
+  const char* const end = in + text.size();
+  while (in != end) {
+    if (end - in >= 8) {
+      uint64_t word = 0;
+      std::memcpy(&word, in, 8);
+      std::memcpy(out, &word, 8);
+      const uint64_t marks = escape_marks(word);
+      if (marks == 0) {
+        in += 8;
+        out += 8;
+        continue;
+      }
+      const auto plain = static_cast<std::size_t>(std::countr_zero(marks) / 8);
+      in += plain;
+      out += plain;
+    } else if (ESCAPE_LETTERS[static_cast<unsigned char>(*in)] == 0) {
+      *out++ = *in++;
       continue;
     }
-    out[0] = '\\';
-    out[1] = letter;
-    if (letter != 'u') {
-      out += 2;
-      continue;
-    }
-    out[2] = '0';
-    out[3] = '0';
-    out[4] = HEX[byte >> 4];
-    out[5] = HEX[byte & 0x0F];
-    out += 6;
+    out = put_escape(out, *in++);
   }
   return out;
 }
 
+// Two digits for each value below 100: "00", "01", ..., "99".
+constexpr std::array<char, 200> DIGIT_PAIRS = [] {
+  std::array<char, 200> pairs{};
+  for (std::size_t value = 0; value < 100; ++value) {
+    pairs[2 * value] = static_cast<char>('0' + value / 10);
+    pairs[2 * value + 1] = static_cast<char>('0' + value % 10);
+  }
+  return pairs;
+}();
+
+// 10 to the power of the index, up to the largest in 64 bits.
+constexpr std::array<uint64_t, 20> POWERS_OF_TEN = [] {
+  std::array<uint64_t, 20> powers{};
+  uint64_t power = 1;
+  for (uint64_t& entry : powers) {
+    entry = power;
+    power *= 10;
+  }
+  return powers;
+}();
+
+// The number of decimal digits of `value`. A value of `bits` significant
+// bits has either floor(bits * log10(2)) digits or one more; 1233 / 4096
+// stands in for log10(2) closely enough for every width up to 64. Zero is
+// counted as one, which has as many digits.
+constexpr std::size_t decimal_size(uint64_t value) {
+  const uint64_t nonzero = value | 1;
+  const auto fewer = static_cast<std::size_t>((std::bit_width(nonzero) * 1233) >> 12);
+  return fewer + (nonzero >= POWERS_OF_TEN[fewer] ? 1 : 0);
+}
+
+// Writes `value` in decimal at `out`, which has room for its digits, two at
+// a time from the last, and returns the end of what it wrote.
+char* put_decimal(char* out, uint64_t value) {
+  char* const end = out + decimal_size(value);
+  char* digits = end;
+  for (; value >= 100; value /= 100) {
+    digits -= 2;
+    std::memcpy(digits, &DIGIT_PAIRS[2 * (value % 100)], 2);
+  }
+  if (value >= 10) {
+    std::memcpy(digits - 2, &DIGIT_PAIRS[2 * value], 2);
+  } else {
+    digits[-1] = static_cast<char>('0' + value);
+  }
+  return end;
+}
+
 }  // namespace
 
-static_assert(1 + 1 + INDENT_PIECE <= TextFormatter::MAX_ROOM &&
-              MAX_INTEGER_SIZE <= TextFormatter::MAX_ROOM);
+inline void TextFormatter::put_line_break(std::size_t depth) {
+  assert(depth <= MAX_BLOCK_DEPTH && "the indentation fits the block");
+  std::memcpy(cursor_, LINE_FEED_AND_SPACES.data(), LINE_BLOCK);
+  cursor_ += 1 + 2 * depth;
+}
 
-void TextFormatter::write_line_break(bool after_comma, std::size_t depth) {
+void TextFormatter::write_line_break(std::size_t depth) {
+  if (depth <= MAX_BLOCK_DEPTH) {
+    ensure_room(LINE_BLOCK);
+    put_line_break(depth);
+    return;
+  }
   std::size_t spaces = depth * 2;
   std::size_t piece = std::min(spaces, INDENT_PIECE);
-  ensure_room(1 + 1 + piece);
-  if (after_comma) *cursor_++ = ',';
+  ensure_room(1 + piece);
   cursor_ = std::copy_n(LINE_FEED_AND_SPACES.data(), 1 + piece, cursor_);
   for (spaces -= piece; spaces > 0; spaces -= piece) {
     piece = std::min(spaces, INDENT_PIECE);
@@ -85,7 +239,23 @@ void TextFormatter::write_line_break(bool after_comma, std::size_t depth) {
   }
 }
 
+inline void TextFormatter::put_short_string_literal(std::string_view value) {
+  assert(value.size() <= SHORT_STRING && "a short string");
+  *cursor_++ = '"';
+  if (copy_if_short_and_plain(cursor_, value)) {
+    cursor_ += value.size();
+  } else {
+    cursor_ = escape_into(cursor_, value);
+  }
+  *cursor_++ = '"';
+}
+
 void TextFormatter::write_string_literal(std::string_view value) {
+  if (value.size() <= SHORT_STRING) {
+    ensure_room(SHORT_LITERAL_ROOM);
+    put_short_string_literal(value);
+    return;
+  }
   // One step at a time, so that the room asked for stays within MAX_ROOM
   // however long the string; each step's room holds the closing quote, the
   // first one's the opening quote too.
@@ -101,23 +271,33 @@ void TextFormatter::write_string_literal(std::string_view value) {
   *cursor_++ = '"';
 }
 
-template <class Integer> void TextFormatter::write_integer(Integer value) {
-  ensure_room(MAX_INTEGER_SIZE);
-  const auto [end, error] = std::to_chars(cursor_, cursor_ + MAX_INTEGER_SIZE, value);
-  assert(error == std::errc() && "20 bytes hold every 64-bit integer");
-  cursor_ = end;
+inline bool TextFormatter::is_shallow() const { return levels_.size() <= MAX_BLOCK_DEPTH; }
+
+inline void TextFormatter::put_member_start() {
+  assert(is_shallow() && "the indentation fits the block");
+  Level& level = levels_.back();
+  // The comma is stored either way and kept only after an earlier member,
+  // which saves a branch on every member.
+  *cursor_ = ',';
+  cursor_ += level.is_empty ? 0 : 1;
+  level.is_empty = false;
+  if (layout_ == Layout::Pretty) put_line_break(levels_.size());
 }
 
 void TextFormatter::begin_member() {
+  if (is_shallow()) {
+    ensure_room(MEMBER_START_ROOM);
+    put_member_start();
+    return;
+  }
   Level& level = levels_.back();
   const bool is_first = level.is_empty;
   level.is_empty = false;
-  if (layout_ == Layout::Pretty) {
-    write_line_break(!is_first, levels_.size());
-  } else if (!is_first) {
+  if (!is_first) {
     ensure_room(1);
     *cursor_++ = ',';
   }
+  if (layout_ == Layout::Pretty) write_line_break(levels_.size());
 }
 
 void TextFormatter::before_value() {
@@ -142,7 +322,7 @@ void TextFormatter::close(char bracket, bool is_object) {
   assert(!after_key_ && "a key needs a value");
   const bool was_empty = levels_.back().is_empty;
   levels_.pop_back();
-  if (!was_empty && layout_ == Layout::Pretty) write_line_break(false, levels_.size());
+  if (!was_empty && layout_ == Layout::Pretty) write_line_break(levels_.size());
   ensure_room(1);
   *cursor_++ = bracket;
 }
@@ -155,9 +335,17 @@ void TextFormatter::end_array() { close(']', false); }
 void TextFormatter::key(std::string_view name) {
   assert(!levels_.empty() && levels_.back().is_object && !after_key_ &&
          "a key belongs in an object");
-  begin_member();
-  write_string_literal(name);
-  ensure_room(2);
+  if (name.size() <= SHORT_STRING && is_shallow()) {
+    // The common key: one check for room covers the member's start, the
+    // name, the colon and the space.
+    ensure_room(MEMBER_START_ROOM + SHORT_LITERAL_ROOM + 2);
+    put_member_start();
+    put_short_string_literal(name);
+  } else {
+    begin_member();
+    write_string_literal(name);
+    ensure_room(2);
+  }
   *cursor_++ = ':';
   if (layout_ == Layout::Pretty) *cursor_++ = ' ';
   after_key_ = true;
@@ -170,12 +358,18 @@ void TextFormatter::string(std::string_view value) {
 
 void TextFormatter::unsigned_integer(uint64_t value) {
   before_value();
-  write_integer(value);
+  ensure_room(MAX_INTEGER_SIZE);
+  cursor_ = put_decimal(cursor_, value);
 }
 
 void TextFormatter::signed_integer(int64_t value) {
   before_value();
-  write_integer(value);
+  ensure_room(MAX_INTEGER_SIZE);
+  if (value < 0) *cursor_++ = '-';
+  // The magnitude as unsigned, which holds that of the most negative value.
+  const uint64_t magnitude =
+      value < 0 ? uint64_t{0} - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
+  cursor_ = put_decimal(cursor_, magnitude);
 }
 
 void TextFormatter::boolean(bool value) {

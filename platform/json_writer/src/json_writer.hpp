@@ -110,9 +110,19 @@ private:
   // Writes the separator and, in the pretty layout, the line break of a new
   // member of the innermost container.
   void begin_member();
-  void write_line_break(bool after_comma, std::size_t depth);
+  // True when the indentation of a member of the innermost container is
+  // short enough for the fast paths that copy it as one fixed block.
+  bool is_shallow() const;
+  // `begin_member` for a shallow container, into room that the caller made.
+  void put_member_start();
+  // A line feed and the indentation of `depth` levels; `put_line_break` is
+  // for shallow depths, into room that the caller made.
+  void write_line_break(std::size_t depth);
+  void put_line_break(std::size_t depth);
   void write_string_literal(std::string_view value);
-  template <class Integer> void write_integer(Integer value);
+  // `write_string_literal` for a short string, into room that the caller
+  // made.
+  void put_short_string_literal(std::string_view value);
 
   Layout layout_;
   std::vector<Level> levels_;

@@ -83,6 +83,56 @@ TEST(TextWriter, EscapesEveryControlCharacter) {
   }
 }
 
+// Strings of every length around the word sizes and the short-string bound,
+// each with one byte that needs an escape (or none) at each position, as
+// values and as keys, against the JSON library's own printing.
+TEST(TextWriter, EscapesAtEveryPositionOfShortAndLongStrings) {
+  const std::string_view specials[] = {"\"", "\\", "\n", "\x1f", "\x7f", "\xc3\xa9", "\x20", "!"};
+  nlohmann::ordered_json expected = nlohmann::ordered_json::array();
+  json_writer::TextWriter writer(Layout::Pretty);
+  writer.begin_array();
+  for (std::size_t size = 0; size <= 80; ++size) {
+    for (std::size_t at = 0; at <= size; ++at) {
+      for (const std::string_view special : specials) {
+        std::string text(size, 'a');
+        text.insert(at, special);
+        writer.begin_object();
+        writer.key(text);
+        writer.string(text);
+        writer.end_object();
+        expected.push_back({{text, text}});
+      }
+    }
+  }
+  writer.end_array();
+  EXPECT_TRUE(writer.text() == expected.dump(2));
+}
+
+TEST(TextWriter, WritesIntegersAtEveryDigitCount) {
+  nlohmann::ordered_json expected = nlohmann::ordered_json::array();
+  json_writer::TextWriter writer(Layout::Compact);
+  writer.begin_array();
+  const auto write_both = [&](uint64_t magnitude) {
+    writer.unsigned_integer(magnitude);
+    expected.push_back(magnitude);
+    if (magnitude > uint64_t{1} << 63) return;
+    const auto negative = static_cast<int64_t>(uint64_t{0} - magnitude);
+    writer.signed_integer(negative);
+    expected.push_back(negative);
+  };
+  uint64_t power = 1;
+  for (int digits = 1; digits <= 19; ++digits, power *= 10) {
+    for (const uint64_t value : {power - 1, power, power + 1, power * 2 - 1}) write_both(value);
+  }
+  for (int bits = 0; bits < 64; ++bits) write_both(uint64_t{1} << bits);
+  write_both(18446744073709551615u);
+  write_both(uint64_t{1} << 63);
+  writer.signed_integer(9223372036854775807);
+  expected.push_back(int64_t{9223372036854775807});
+  writer.end_array();
+  EXPECT_EQ(writer.text(), expected.dump());
+}
+
 // A document that crosses the stream's buffer many times over, with strings
 // longer than the buffer, escapes split across steps of the escaping, and
 // indentation deeper than one piece of spaces.
