@@ -44,15 +44,18 @@ struct SyntaxDiagnostic {
   bool operator==(const SyntaxDiagnostic&) const = default;
 };
 
-/// A token as the tokenizer produces it: `text` is a view into the source the
-/// tokenizer was given, exactly the bytes of `range`.
+/// A token as the tokenizer produces it: its text is a view into the source
+/// the tokenizer was given, exactly the bytes of `range`.
 struct Token {
-  std::string_view text;
+  std::string_view source_text;
   TextRange range;
   zavel_syntax::SyntaxKind kind = zavel_syntax::SyntaxKind::Unknown;
-  /// The key of `text` in the interner the tokenizer was given; 0 for a kind
-  /// of fixed text, and for every token of a tokenizer given none.
+  /// The key of the text in the interner the tokenizer was given; 0 for a
+  /// kind of fixed text, and for every token of a tokenizer given none.
   uint32_t text_key = 0;
+
+  /// The token's text, a view into the source it was read from.
+  std::string_view text() const { return source_text; }
   bool operator==(const Token&) const = default;
 };
 
