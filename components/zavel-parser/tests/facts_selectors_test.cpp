@@ -439,7 +439,7 @@ std::vector<lex::Token> synthetic_tokens(const std::vector<std::pair<K, std::str
   uint32_t offset = 0;
   for (const auto& [kind, text] : kinds) {
     const auto size = static_cast<uint32_t>(text.size());
-    tokens.push_back({text, {offset, offset + size}, kind});
+    tokens.push_back({text.data(), {offset, offset + size}, kind});
     offset += size;
   }
   return tokens;
