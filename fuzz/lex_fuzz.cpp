@@ -55,12 +55,12 @@ void check_tokens(std::string_view source, const zavel_parser::parse::TokenizeRe
     if (token.range.end < token.range.start) fail("ends before it starts", i, token);
     if (token.range.end > source.size()) fail("ends past the source", i, token);
     const std::size_t width = token.range.end - token.range.start;
-    if (token.text != source.substr(token.range.start, width))
+    if (token.text() != source.substr(token.range.start, width))
       fail("text is not the source bytes of its range", i, token);
     if ((width == 0) != is_zero_width_kind(token.kind))
       fail("only the zero-width Sass kinds may be (and must be) empty", i, token);
     const std::optional<std::string_view> fixed = zavel_syntax::static_text(token.kind);
-    if (fixed && token.text != *fixed) fail("text differs from its kind's fixed text", i, token);
+    if (fixed && token.text() != *fixed) fail("text differs from its kind's fixed text", i, token);
     covered = token.range.end;
   }
   if (covered != source.size())

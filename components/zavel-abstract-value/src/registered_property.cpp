@@ -538,7 +538,7 @@ split_native_css_function_parameter(std::string_view source, const zavel_parser:
   while (first < end && is_parameter_trivia(tokens[first])) ++first;
   if (first == end) return std::nullopt;
   const zavel_parser::lex::Token& name = tokens[first];
-  if (!name.text.starts_with("--")) return std::nullopt;
+  if (!name.text().starts_with("--")) return std::nullopt;
   const std::size_t colon = find_top_level_colon(tokens, first + 1, end);
   std::optional<std::string_view> syntax_text =
       trimmed_source_between_tokens(source, tokens, token_count, first + 1, colon);
@@ -551,7 +551,7 @@ split_native_css_function_parameter(std::string_view source, const zavel_parser:
   if (syntax_text) syntax = parse_registered_property_syntax_v0(*syntax_text);
   return NativeCssFunctionParameterV0{
       .syntax = std::move(syntax),
-      .name = std::string(name.text),
+      .name = std::string(name.text()),
       .syntax_text = owned(syntax_text),
       .default_text = owned(default_text),
       .span = {.start = name.range.start, .end = tokens[last - 1].range.end},

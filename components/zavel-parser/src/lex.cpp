@@ -994,7 +994,7 @@ ZAVEL_LEX_INLINE void Tokenizer<Extension>::append_keyed(SyntaxKind kind, std::s
   if (tokens_.size() == tokens_.capacity()) [[unlikely]]
     grow_tokens();
   tokens_.push_back(Token{
-      .text = std::string_view(source_.data() + start, end - start),
+      .text_start = source_.data() + start,
       .range = TextRange{static_cast<uint32_t>(start), static_cast<uint32_t>(end)},
       .kind = kind,
       .text_key = text_key,

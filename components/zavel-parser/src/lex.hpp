@@ -44,17 +44,32 @@ struct SyntaxDiagnostic {
   bool operator==(const SyntaxDiagnostic&) const = default;
 };
 
-/// A token as the tokenizer produces it: `text` is a view into the source the
-/// tokenizer was given, exactly the bytes of `range`.
+/// A token as the tokenizer produces it: its text is a view into the source
+/// the tokenizer was given, exactly the bytes of `range`.
 struct Token {
-  std::string_view text;
+  /// Where the text starts in the source; its length is that of `range`. A
+  /// parse holds a token for every three to four bytes of source, so the
+  /// token keeps no length of its own. Null for a token without text: one
+  /// made from a range that does not fit the source it was read against.
+  const char* text_start = nullptr;
   TextRange range;
   zavel_syntax::SyntaxKind kind = zavel_syntax::SyntaxKind::Unknown;
-  /// The key of `text` in the interner the tokenizer was given; 0 for a kind
-  /// of fixed text, and for every token of a tokenizer given none.
+  /// The key of the text in the interner the tokenizer was given; 0 for a
+  /// kind of fixed text, and for every token of a tokenizer given none.
   uint32_t text_key = 0;
-  bool operator==(const Token&) const = default;
+
+  /// The token's text, a view into the source it was read from.
+  std::string_view text() const {
+    if (text_start == nullptr) return {};
+    return std::string_view(text_start, range.end - range.start);
+  }
+  /// Tokens are equal when their texts are, wherever those lie.
+  bool operator==(const Token& other) const {
+    return text() == other.text() && range == other.range && kind == other.kind &&
+           text_key == other.text_key;
+  }
 };
+static_assert(sizeof(Token) == 24, "a parse holds one token per few bytes of source");
 
 /// The owned form of a `Token`.
 struct LexedToken {

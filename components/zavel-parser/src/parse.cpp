@@ -54,7 +54,7 @@ lex::LexResult lex(std::string_view source, zavel_syntax::StyleDialect dialect) 
   result.tokens.reserve(tokenized.tokens.size());
   for (const lex::Token& token : tokenized.tokens) {
     result.tokens.push_back(lex::LexedToken{
-        .text = std::string(token.text),
+        .text = std::string(token.text()),
         .range = token.range,
         .kind = token.kind,
     });

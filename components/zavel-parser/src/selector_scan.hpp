@@ -52,7 +52,7 @@ template <class Tokens>
 bool is_ident_with_text(const Tokens& tokens, std::size_t index, std::size_t end,
                         std::string_view text) {
   return index < end && tokens[index].kind == zavel_syntax::SyntaxKind::Ident &&
-         tokens[index].text == text;
+         tokens[index].text() == text;
 }
 
 /// Calls `visit(const HeaderClassName&, HeaderNameKind)` for each class, id
@@ -80,17 +80,19 @@ bool for_each_header_name(const Tokens& tokens, std::size_t first, std::size_t e
         const std::size_t name = cursor.next_significant(i);
         if (name < end && is_class_name_kind(tokens[name].kind)) {
           const lex::Token token = tokens[name];
-          visit(HeaderClassName{token.text, token.range.start, token.range.end},
+          visit(HeaderClassName{token.text(), token.range.start, token.range.end},
                 HeaderNameKind::Class);
         }
       } else if (kind == SyntaxKind::Hash) {
         const lex::Token token = tokens[i];
-        visit(HeaderClassName{without_leading(token.text, '#'), token.range.start, token.range.end},
-              HeaderNameKind::Id);
+        visit(
+            HeaderClassName{without_leading(token.text(), '#'), token.range.start, token.range.end},
+            HeaderNameKind::Id);
       } else if (kind == SyntaxKind::ScssPlaceholder) {
         const lex::Token token = tokens[i];
-        visit(HeaderClassName{without_leading(token.text, '%'), token.range.start, token.range.end},
-              HeaderNameKind::Placeholder);
+        visit(
+            HeaderClassName{without_leading(token.text(), '%'), token.range.start, token.range.end},
+            HeaderNameKind::Placeholder);
       }
     }
     depth.step(kind);

@@ -123,7 +123,7 @@ resolve_same_file(const std::vector<facts::ParsedSassSymbolFact>& symbols) {
 ZavelParserLexTokenV0 lex_token_record(const lex::Token& token) {
   return ZavelParserLexTokenV0{
       .kind = zavel_syntax::kind_name(token.kind),
-      .text = token.text,
+      .text = token.text(),
       .start = token.range.start,
       .end = token.range.end,
   };

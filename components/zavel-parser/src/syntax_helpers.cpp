@@ -327,7 +327,7 @@ std::optional<std::size_t> top_level_token_text_index(std::span<const lex::Token
   BracketDepth depth;
   for (std::size_t i = first; i < end; ++i) {
     if (tokens[i].kind == SyntaxKind::Ident && depth.is_top_level() &&
-        zavel_syntax::keyword::CssKeywordText(tokens[i].text).equals(keyword)) {
+        zavel_syntax::keyword::CssKeywordText(tokens[i].text()).equals(keyword)) {
       return i;
     }
     depth.step(tokens[i].kind);
@@ -338,7 +338,7 @@ std::optional<std::size_t> top_level_token_text_index(std::span<const lex::Token
 bool keyframe_selector_token_is_valid(const lex::Token& token) {
   if (token.kind == SyntaxKind::Percentage) return true;
   if (token.kind != SyntaxKind::Ident) return false;
-  const zavel_syntax::keyword::CssKeywordText text(token.text);
+  const zavel_syntax::keyword::CssKeywordText text(token.text());
   return text.equals("from") || text.equals("to");
 }
 

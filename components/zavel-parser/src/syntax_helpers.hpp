@@ -167,7 +167,7 @@ constexpr std::optional<SyntaxKind> interpolation_end_of(SyntaxKind start) {
 inline bool starts_interpolated_custom_property_name(std::span<const lex::Token> tokens,
                                                      std::size_t index) {
   return index + 1 < tokens.size() && tokens[index].kind == SyntaxKind::Ident &&
-         tokens[index].text == "--" && is_interpolation_start(tokens[index + 1].kind) &&
+         tokens[index].text() == "--" && is_interpolation_start(tokens[index + 1].kind) &&
          tokens[index + 1].range.start == tokens[index].range.end;
 }
 

@@ -139,7 +139,9 @@ TEST(AnimationFacts, NameFromTokenStripsQuotesAndRejectsKeywords) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
-    const zavel_parser::lex::Token token{.text = c.text, .range = {0, 0}, .kind = c.kind};
+    const zavel_parser::lex::Token token{.text_start = c.text.data(),
+                                         .range = {0, static_cast<uint32_t>(c.text.size())},
+                                         .kind = c.kind};
     EXPECT_EQ(animation_name_from_token(token), c.name);
   }
 }

@@ -239,7 +239,7 @@ std::vector<zavel_parser::lex::Token> tokens_of(std::string_view source, D diale
 std::size_t index_of(const std::vector<zavel_parser::lex::Token>& tokens, std::string_view text,
                      int n = 0) {
   for (std::size_t i = 0; i < tokens.size(); ++i) {
-    if (tokens[i].text == text && n-- == 0) return i;
+    if (tokens[i].text() == text && n-- == 0) return i;
   }
   ADD_FAILURE() << "no token " << text;
   return tokens.size();
@@ -287,7 +287,7 @@ TEST(CssModuleValueScans, DeclarationColon) {
     const std::optional<std::size_t> colon = declaration_colon_index(tokens, 0, tokens.size());
     EXPECT_EQ(colon.has_value(), c.has_colon);
     if (colon) {
-      EXPECT_EQ(tokens[*colon].text, ":");
+      EXPECT_EQ(tokens[*colon].text(), ":");
     }
   }
 }
@@ -310,7 +310,7 @@ TEST(CssModuleValueScans, ImportSourceAfterFrom) {
     ASSERT_EQ(found.has_value(), c.text.has_value());
     if (!found) continue;
     EXPECT_EQ(found->text, *c.text);
-    EXPECT_EQ(slice(c.source, found->start, found->end), tokens[1].text);
+    EXPECT_EQ(slice(c.source, found->start, found->end), tokens[1].text());
   }
 }
 

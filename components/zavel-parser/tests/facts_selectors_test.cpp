@@ -329,7 +329,7 @@ std::string groups_text(std::string_view header) {
   std::string text;
   for (const auto& [first, end] : sel::split_selector_groups(tokens, 0, tokens.size())) {
     text += '[';
-    for (std::size_t i = first; i < end; ++i) text += tokens[i].text;
+    for (std::size_t i = first; i < end; ++i) text += tokens[i].text();
     text += ']';
   }
   return text;
@@ -439,7 +439,7 @@ std::vector<lex::Token> synthetic_tokens(const std::vector<std::pair<K, std::str
   uint32_t offset = 0;
   for (const auto& [kind, text] : kinds) {
     const auto size = static_cast<uint32_t>(text.size());
-    tokens.push_back({text, {offset, offset + size}, kind});
+    tokens.push_back({text.data(), {offset, offset + size}, kind});
     offset += size;
   }
   return tokens;
@@ -564,7 +564,7 @@ void reference_scan(std::span<const lex::Token> tokens, std::size_t a, std::size
       }
     }
     if (tokens[a].kind == K::AtKeyword) {
-      if (tokens[a].text == "@nest") {
+      if (tokens[a].text() == "@nest") {
         if (marker == "global") {
           reference_scan(tokens, open + 1, close, {}, "global", seen, out);
         } else {
@@ -575,7 +575,7 @@ void reference_scan(std::span<const lex::Token> tokens, std::size_t a, std::size
           }
           reference_scan(tokens, open + 1, close, branches, marker, seen, out);
         }
-      } else if (zavel_parser::syntax_helpers::style_wrapper_at_rule(tokens[a].text)) {
+      } else if (zavel_parser::syntax_helpers::style_wrapper_at_rule(tokens[a].text())) {
         reference_scan(tokens, open + 1, close, parents, marker, seen, out);
       }
     } else {
@@ -593,7 +593,7 @@ void reference_scan(std::span<const lex::Token> tokens, std::size_t a, std::size
         for (std::size_t i = a; i < open; ++i) {
           if (tokens[i].kind != K::Colon) continue;
           const std::size_t word = next_significant(i + 1, open);
-          if (word >= open || tokens[word].kind != K::Ident || tokens[word].text != "local") {
+          if (word >= open || tokens[word].kind != K::Ident || tokens[word].text() != "local") {
             continue;
           }
           const std::size_t paren = next_significant(word + 1, open);
@@ -610,7 +610,7 @@ void reference_scan(std::span<const lex::Token> tokens, std::size_t a, std::size
         zavel_parser::syntax_helpers::BracketDepth depth;
         for (std::size_t i = a; i < open; ++i) {
           if (tokens[i].kind == K::ScssPlaceholder && depth.is_top_level()) {
-            sel::push_selector_fact(out, seen, std::string(tokens[i].text.substr(1)),
+            sel::push_selector_fact(out, seen, std::string(tokens[i].text().substr(1)),
                                     tokens[i].range.start, tokens[i].range.end,
                                     FactKind::Placeholder);
           }
@@ -677,7 +677,7 @@ TEST(SelectorFactsDifferential, RandomTokenListsMatchTheRecursiveDescription) {
       std::vector<facts::ParsedSelectorFact> reference;
       reference_scan(tokens, first, length, parents, marker, reference_seen, reference);
       std::string source;
-      for (const auto& token : tokens) source += token.text;
+      for (const auto& token : tokens) source += token.text();
       ASSERT_EQ(out, reference) << "round " << round << ": " << source;
     }
   }

@@ -141,7 +141,7 @@ TEST(FactDriver, TokensOfANodeLeaveOutTokensThatEndBeyondIt) {
   const std::vector<lex::Token> all = tokens_from_syntax_node(source, result, root);
   ASSERT_EQ(all.size(), result.token_views().size());
   std::string joined;
-  for (const lex::Token& token : all) joined += token.text;
+  for (const lex::Token& token : all) joined += token.text();
   EXPECT_EQ(joined, source);
 
   // The declaration ends before the space and the closing brace.
@@ -157,8 +157,8 @@ TEST(FactDriver, TokensOfANodeLeaveOutTokensThatEndBeyondIt) {
   ASSERT_TRUE(node.has_value());
   const std::vector<lex::Token> declaration = tokens_from_syntax_node(source, result, *node);
   ASSERT_FALSE(declaration.empty());
-  EXPECT_EQ(declaration.front().text, "b");
-  EXPECT_NE(declaration.back().text, "}");
+  EXPECT_EQ(declaration.front().text(), "b");
+  EXPECT_NE(declaration.back().text(), "}");
 }
 
 TEST(FactDriver, TokenTextIsEmptyWhenItsRangeCutsACharacter) {
@@ -171,7 +171,7 @@ TEST(FactDriver, TokenTextIsEmptyWhenItsRangeCutsACharacter) {
     const parse::SyntaxTokenView view{
         .kind = zavel_syntax::SyntaxKind::Ident, .start = c.start, .end = c.end};
     const lex::Token token = token_from_view(source, view);
-    EXPECT_EQ(token.text, c.text) << c.start << ".." << c.end;
+    EXPECT_EQ(token.text(), c.text) << c.start << ".." << c.end;
     EXPECT_EQ(token.range.start, c.start);
     EXPECT_EQ(token.range.end, c.end);
   }

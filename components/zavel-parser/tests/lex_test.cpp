@@ -68,7 +68,7 @@ std::string describe(const std::vector<Tok>& tokens) {
 std::vector<Tok> toks(std::string_view source, D dialect) {
   std::vector<Tok> out;
   for (const Token& t : run(source, dialect).tokens) {
-    out.push_back(Tok{t.kind, t.text, t.range.start, t.range.end});
+    out.push_back(Tok{t.kind, t.text(), t.range.start, t.range.end});
   }
   return out;
 }
@@ -156,9 +156,9 @@ TEST(Lex, TokensCarryTheKeysOfTheirTextsWhenInterned) {
     EXPECT_EQ(tokens.size(), zavel_parser::parse::tokenize(source, dialect).tokens.size());
     for (const Token& token : tokens) {
       if (zavel_syntax::has_static_text(token.kind)) {
-        EXPECT_EQ(token.text_key, 0u) << token.text;
+        EXPECT_EQ(token.text_key, 0u) << token.text();
       } else {
-        EXPECT_EQ(interner.try_resolve(token.text_key), std::optional(token.text));
+        EXPECT_EQ(interner.try_resolve(token.text_key), std::optional(token.text()));
       }
     }
   }
@@ -669,14 +669,14 @@ TEST(Lex, NameAndWhitespaceRunsStopAtTheFirstOtherCodePoint) {
         SCOPED_TRACE(testing::Message() << "unit " << testing::PrintToString(unit.text) << " after "
                                         << length << " bytes, " << after.size() << " after it");
         const std::string name = "a" + std::string(length, 'b') + unit.text + std::string(after);
-        EXPECT_EQ(run(name, D::Css).tokens.at(0).text.size(),
+        EXPECT_EQ(run(name, D::Css).tokens.at(0).text().size(),
                   1 + length + (unit.is_name ? unit.text.size() : 0));
         for (std::string_view first : {" ", "\n", "\r\n"}) {
           const std::string spaces =
               "a" + std::string(first) + std::string(length, ' ') + unit.text + std::string(after);
           const Token space = run(spaces, D::Css).tokens.at(1);
           EXPECT_EQ(space.kind, K::Whitespace);
-          EXPECT_EQ(space.text.size(),
+          EXPECT_EQ(space.text().size(),
                     first.size() + length + (unit.is_whitespace ? unit.text.size() : 0));
         }
       }
@@ -969,8 +969,8 @@ void check_invariants(std::string_view source, D dialect) {
     ASSERT_EQ(t.range.start, expected_start);
     ASSERT_LE(t.range.start, t.range.end);
     ASSERT_LE(t.range.end, source.size());
-    ASSERT_EQ(t.text.data(), source.data() + t.range.start) << "text is not a view of the source";
-    ASSERT_EQ(t.text.size(), t.range.end - t.range.start);
+    ASSERT_EQ(t.text().data(), source.data() + t.range.start) << "text is not a view of the source";
+    ASSERT_EQ(t.text().size(), t.range.end - t.range.start);
     if (t.range.start == t.range.end) {
       ASSERT_TRUE(t.kind == K::SassIndent || t.kind == K::SassDedent ||
                   t.kind == K::SassOptionalSemicolon)
@@ -978,7 +978,7 @@ void check_invariants(std::string_view source, D dialect) {
       ASSERT_EQ(dialect, D::Sass);
     }
     if (const auto fixed = zavel_syntax::static_text(t.kind)) {
-      ASSERT_EQ(t.text, *fixed);
+      ASSERT_EQ(t.text(), *fixed);
     }
     ASSERT_FALSE(never_given(t.kind));
     expected_start = t.range.end;

@@ -632,7 +632,7 @@ TEST(SyntaxHelpers, TokenRangeScans) {
   const auto as =
       zavel_parser::syntax_helpers::top_level_token_text_index(words, 0, words.size(), "as");
   ASSERT_TRUE(as);
-  EXPECT_EQ(words[*as].text, "AS");
+  EXPECT_EQ(words[*as].text(), "AS");
 }
 
 }  // namespace

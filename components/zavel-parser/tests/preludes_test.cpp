@@ -412,7 +412,7 @@ std::vector<Token> tokens_of(std::initializer_list<std::pair<std::string_view, K
   uint32_t offset = 0;
   for (const auto& [text, kind] : items) {
     const uint32_t end = offset + static_cast<uint32_t>(text.size());
-    tokens.push_back(Token{text, {offset, end}, kind});
+    tokens.push_back(Token{text.data(), {offset, end}, kind});
     offset = end;
   }
   return tokens;

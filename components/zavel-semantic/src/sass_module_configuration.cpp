@@ -132,7 +132,7 @@ std::optional<std::string_view> parse_sass_module_rule_override_content(std::str
   const std::vector<zavel_parser::lex::Token> tokens =
       zavel_parser::parse::tokenize(rule, zavel_syntax::StyleDialect::Scss).tokens;
   const auto with = std::find_if(tokens.begin(), tokens.end(), [](const auto& token) {
-    return CssKeywordText(token.text).equals("with");
+    return CssKeywordText(token.text()).equals("with");
   });
   if (with == tokens.end()) return std::nullopt;
   const auto open = std::find_if(with + 1, tokens.end(), [](const auto& token) {

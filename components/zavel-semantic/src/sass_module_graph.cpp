@@ -101,7 +101,7 @@ std::vector<std::string_view> sass_module_rule_sources(std::string_view source,
     const zavel_parser::lex::Token& token = tokens[index];
     if (token.kind == SyntaxKind::LeftBrace) ++depth;
     if (token.kind == SyntaxKind::RightBrace && depth > 0) --depth;
-    if (token.kind != SyntaxKind::AtKeyword || depth != 0 || !wanted.equals(token.text)) {
+    if (token.kind != SyntaxKind::AtKeyword || depth != 0 || !wanted.equals(token.text())) {
       ++index;
       continue;
     }
@@ -143,7 +143,7 @@ static bool is_prefix_pattern_byte(char byte) {
 
 static bool ends_prefix(const zavel_parser::lex::Token& token) {
   if (token.kind == SyntaxKind::Semicolon) return true;
-  const CssKeywordText text(token.text);
+  const CssKeywordText text(token.text());
   return text.equals("show") || text.equals("hide") || text.equals("with");
 }
 
@@ -161,7 +161,7 @@ std::optional<std::string> derive_sass_forward_export_prefix(std::string_view ru
                                 [](const auto& token) { return names_a_source(token.kind); });
   if (url == tokens.end()) return std::nullopt;
   const auto as = std::find_if(url + 1, tokens.end(), [](const auto& token) {
-    return CssKeywordText(token.text).equals("as");
+    return CssKeywordText(token.text()).equals("as");
   });
   if (as == tokens.end()) return std::nullopt;
   const auto first = std::find_if(

@@ -119,7 +119,7 @@ public:
       if (is_closing(token.kind)) return error("mismatched closing token in CSS value", token);
       ++next_;
       std::optional<std::pair<SyntaxKind, CssValueComponentKindV0>> opened = opening(token);
-      const bool ident_text = !opened && is_ident_text(token.text);
+      const bool ident_text = !opened && is_ident_text(token.text());
       const bool call = ident_text && next_ < tokens_.size() &&
                         tokens_[next_].kind == SyntaxKind::LeftParen &&
                         tokens_[next_].range.start == token.range.end;
@@ -146,7 +146,7 @@ public:
       fill(component, token.range.start, tokens_[next_ - 1].range.end, opened->second);
       component.name.clear();
       if (call) {
-        component.name.assign(token.text);
+        component.name.assign(token.text());
         for (char& byte : component.name) byte = zavel_syntax::keyword::fold_ascii(byte);
       }
       trim_storage(component.name);

@@ -81,11 +81,11 @@ bool is_shorthand_name_candidate(std::span<const lex::Token> tokens, std::size_t
   if (token.kind == SyntaxKind::String) return true;
   if (token.kind != SyntaxKind::Ident) return false;
   if (touches_interpolation(tokens, index)) return false;
-  const CssKeywordText word(token.text);
+  const CssKeywordText word(token.text());
   if (word.equals("s") || word.equals("ms")) return false;
   const std::size_t next = scan::next_significant(tokens, index + 1);
   if (next < tokens.size() && tokens[next].kind == SyntaxKind::LeftParen) return false;
-  return !equals_any(token.text, SHORTHAND_KEYWORDS);
+  return !equals_any(token.text(), SHORTHAND_KEYWORDS);
 }
 
 class AnimationFactSink {
@@ -111,14 +111,14 @@ public:
     for (std::size_t i = 0; i < tokens.size(); ++i) {
       const lex::Token& token = tokens[i];
       if (token.kind == SyntaxKind::Ident) {
-        const CssKeywordText word(token.text);
+        const CssKeywordText word(token.text());
         const bool is_name_property = word.equals(ANIMATION_NAME);
         if (!is_name_property && !word.equals(ANIMATION)) continue;
         const std::size_t colon = scan::next_significant(tokens, i + 1);
         if (colon < tokens.size() && tokens[colon].kind == SyntaxKind::Colon) {
           scan_value(tokens, colon + 1, !is_name_property);
         }
-      } else if (token.kind == SyntaxKind::AtKeyword && is_keyframes_at_keyword(token.text)) {
+      } else if (token.kind == SyntaxKind::AtKeyword && is_keyframes_at_keyword(token.text())) {
         const std::size_t name = scan::next_significant(tokens, i + 1);
         if (name < tokens.size()) push(ParsedAnimationFactKind::KeyframesDeclaration, tokens[name]);
       }
@@ -153,7 +153,7 @@ std::vector<ParsedAnimationFact> collect_animation_facts_from_cst(std::string_vi
   // a keyframes at-keyword.
   std::vector<uint32_t> keyframes;
   for (const uint32_t index : census.at_keywords) {
-    if (is_keyframes_at_keyword(token_from_view(source, views[index]).text)) {
+    if (is_keyframes_at_keyword(token_from_view(source, views[index]).text())) {
       keyframes.push_back(views[index].start);
     }
   }
@@ -178,7 +178,7 @@ std::vector<ParsedAnimationFact> collect_animation_facts_from_cst(std::string_vi
 
 std::optional<std::string_view> animation_name_from_token(const lex::Token& token) {
   if (token.kind != SyntaxKind::Ident && token.kind != SyntaxKind::String) return std::nullopt;
-  std::string_view name = token.text;
+  std::string_view name = token.text();
   const auto is_quote = [](char c) { return c == '"' || c == '\''; };
   while (!name.empty() && is_quote(name.front())) name.remove_prefix(1);
   while (!name.empty() && is_quote(name.back())) name.remove_suffix(1);

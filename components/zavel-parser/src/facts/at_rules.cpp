@@ -15,7 +15,7 @@ ParsedAtRuleFact at_rule_fact_from_cst_token(std::string_view source, uint32_t s
   const std::string_view text =
       token_from_view(source,
                       {.kind = zavel_syntax::SyntaxKind::AtKeyword, .start = start, .end = end})
-          .text;
+          .text();
   ParsedAtRuleFact fact{
       .name = std::string(text), .start = start, .end = end, .kind = std::nullopt};
   if (const std::optional<extension::AtRuleSpec> spec = extension::at_rule_spec(text)) {

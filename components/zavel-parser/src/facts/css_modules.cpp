@@ -21,7 +21,7 @@ using zavel_syntax::SyntaxKind;
 using zavel_syntax::keyword::CssKeywordText;
 
 bool is_keyword(const lex::Token& token, std::string_view keyword) {
-  return CssKeywordText(token.text).equals(keyword);
+  return CssKeywordText(token.text()).equals(keyword);
 }
 
 // A name token that is not one of the two words of `@value` syntax.
@@ -167,7 +167,7 @@ void push_value_import_facts(const ValueRule& rule, const CssModuleValuePathAlia
     push_css_module_value_fact(facts, seen,
                                is_remote ? ParsedCssModuleValueFactKind::Reference
                                          : ParsedCssModuleValueFactKind::Definition,
-                               std::string(tokens[i].text), tokens[i].range.start,
+                               std::string(tokens[i].text()), tokens[i].range.start,
                                tokens[i].range.end);
   }
   if (std::optional<CssModuleValueImportSource> source = css_module_value_import_edge_source(
@@ -194,7 +194,7 @@ void push_value_definition_facts(const ValueRule& rule,
     depth.step(tokens[i].kind);
     if (depth.is_top_level() && css_module_value_reference_token_can_be_name(tokens, i)) {
       push_css_module_value_fact(facts, seen, ParsedCssModuleValueFactKind::Reference,
-                                 std::string(tokens[i].text), tokens[i].range.start,
+                                 std::string(tokens[i].text()), tokens[i].range.start,
                                  tokens[i].range.end);
     }
   }
@@ -224,9 +224,9 @@ void push_declaration_reference_facts(std::span<const lex::Token> tokens,
   for (std::size_t i = *colon + 1; i < tokens.size(); ++i) {
     depth.step(tokens[i].kind);
     if (depth.is_top_level() && css_module_value_reference_token_can_be_name(tokens, i) &&
-        defined.contains(tokens[i].text)) {
+        defined.contains(tokens[i].text())) {
       push_css_module_value_fact(facts, seen, ParsedCssModuleValueFactKind::Reference,
-                                 std::string(tokens[i].text), tokens[i].range.start,
+                                 std::string(tokens[i].text()), tokens[i].range.start,
                                  tokens[i].range.end);
     }
   }
@@ -300,7 +300,7 @@ void push_composes_facts(std::span<const lex::Token> tokens,
   if (const auto index = composes_source_token_index(tokens, *from, value_end)) {
     const lex::Token& token = tokens[*index];
     push_css_module_composes_fact(facts, seen, ParsedCssModuleComposesFactKind::ImportSource,
-                                  std::string(trim_css_module_source_quotes(token.text)),
+                                  std::string(trim_css_module_source_quotes(token.text())),
                                   token.range.start, token.range.end);
   }
 }
@@ -485,8 +485,8 @@ void push_composes_edges(std::span<const lex::Token> tokens,
     std::vector<std::string> targets;
     for_each_composes_target(tokens, value_start, from.value_or(value_end),
                              [&](const lex::Token& target) {
-                               if (std::ranges::find(targets, target.text) == targets.end()) {
-                                 targets.emplace_back(target.text);
+                               if (std::ranges::find(targets, target.text()) == targets.end()) {
+                                 targets.emplace_back(target.text());
                                }
                              });
     if (!targets.empty()) {
@@ -494,7 +494,7 @@ void push_composes_edges(std::span<const lex::Token> tokens,
       auto kind = ParsedCssModuleComposesEdgeKind::Local;
       if (const auto source =
               from ? composes_source_token_index(tokens, *from, value_end) : std::nullopt) {
-        import_source = trim_css_module_source_quotes(tokens[*source].text);
+        import_source = trim_css_module_source_quotes(tokens[*source].text());
         kind = *import_source == "global" ? ParsedCssModuleComposesEdgeKind::Global
                                           : ParsedCssModuleComposesEdgeKind::External;
       }
@@ -560,7 +560,7 @@ bool css_module_value_reference_token_can_be_name(std::span<const lex::Token> to
   if (!is_css_module_name_token(token)) return false;
   const std::size_t next = scan::next_significant(tokens, index + 1);
   if (next < tokens.size() && tokens[next].kind == SyntaxKind::LeftParen) return false;
-  return !is_value_reference_stop_word(token.text);
+  return !is_value_reference_stop_word(token.text());
 }
 
 std::vector<std::string>
@@ -569,8 +569,8 @@ collect_css_module_value_definition_edge_names(std::span<const lex::Token> token
   std::vector<std::string> names;
   for (std::size_t i = first; i < end; ++i) {
     if (css_module_value_reference_token_can_be_name(tokens, i) &&
-        std::ranges::find(names, tokens[i].text) == names.end()) {
-      names.emplace_back(tokens[i].text);
+        std::ranges::find(names, tokens[i].text()) == names.end()) {
+      names.emplace_back(tokens[i].text());
     }
   }
   return names;
@@ -614,7 +614,7 @@ css_module_value_path_alias_from_tokens(std::span<const lex::Token> tokens, std:
                       tokens[*path_token].kind != SyntaxKind::Url)) {
     return std::nullopt;
   }
-  const std::string_view path = trim_css_module_source_quotes(tokens[*path_token].text);
+  const std::string_view path = trim_css_module_source_quotes(tokens[*path_token].text());
   std::string folded(path);
   std::ranges::transform(folded, folded.begin(), zavel_syntax::keyword::fold_ascii);
   const bool is_relative_or_rooted =
@@ -622,7 +622,7 @@ css_module_value_path_alias_from_tokens(std::span<const lex::Token> tokens, std:
   const bool names_style_sheet = folded.ends_with(".css") || folded.ends_with(".scss") ||
                                  folded.ends_with(".sass") || folded.ends_with(".less");
   if (!is_relative_or_rooted || !names_style_sheet) return std::nullopt;
-  return CssModuleValuePathAlias{.name = std::string(tokens[*name].text),
+  return CssModuleValuePathAlias{.name = std::string(tokens[*name].text()),
                                  .path = std::string(path)};
 }
 
@@ -639,13 +639,14 @@ css_module_value_import_edge_source(std::span<const lex::Token> tokens, std::siz
   if (!index) return std::nullopt;
   const lex::Token& token = tokens[*index];
   if (is_value_name_token(token)) {
-    const auto alias = aliases.find(token.text);
+    const auto alias = aliases.find(token.text());
     if (alias == aliases.end()) return std::nullopt;
     return CssModuleValueImportSource{
         .text = alias->second, .start = token.range.start, .end = token.range.end};
   }
   if (token.kind != SyntaxKind::String && token.kind != SyntaxKind::Url) return std::nullopt;
-  return CssModuleValueImportSource{.text = std::string(trim_css_module_source_quotes(token.text)),
+  return CssModuleValueImportSource{.text =
+                                        std::string(trim_css_module_source_quotes(token.text())),
                                     .start = token.range.start,
                                     .end = token.range.end};
 }
@@ -657,7 +658,7 @@ void collect_css_module_value_definition_facts(std::span<const lex::Token> token
   for (std::size_t i = first; i < end; ++i) {
     if (!is_value_name_token(tokens[i])) continue;
     push_css_module_value_fact(facts, seen, ParsedCssModuleValueFactKind::Definition,
-                               std::string(tokens[i].text), tokens[i].range.start,
+                               std::string(tokens[i].text()), tokens[i].range.start,
                                tokens[i].range.end);
   }
 }
@@ -697,7 +698,7 @@ collect_css_module_value_facts_from_cst(std::string_view source, const parse::Pa
   std::vector<uint32_t> uses;
   for (const parse::SyntaxTokenView& view : views) {
     if ((view.kind == SyntaxKind::Ident || view.kind == SyntaxKind::CustomPropertyName) &&
-        defined.contains(token_from_view(source, view).text)) {
+        defined.contains(token_from_view(source, view).text())) {
       uses.push_back(view.start);
     }
   }
@@ -749,8 +750,8 @@ std::vector<ParsedCssModuleValueImportEdgeFact> collect_css_module_value_import_
         }
       }
       edges.push_back({
-          .imported_name = std::string(imported.text),
-          .local_name = std::string(local->text),
+          .imported_name = std::string(imported.text()),
+          .local_name = std::string(local->text()),
           .import_source = import_source->text,
           .local_start = local->range.start,
           .local_end = local->range.end,
@@ -790,8 +791,8 @@ collect_css_module_value_definition_edge_facts_from_cst(std::string_view source,
     std::vector<std::string_view> defined;
     for (std::size_t i = statement.value_start; i < colon; ++i) {
       if (is_value_name_token(tokens[i]) &&
-          std::ranges::find(defined, tokens[i].text) == defined.end()) {
-        defined.push_back(tokens[i].text);
+          std::ranges::find(defined, tokens[i].text()) == defined.end()) {
+        defined.push_back(tokens[i].text());
       }
     }
     for (std::string_view name : defined) {
@@ -832,7 +833,7 @@ void collect_css_module_composes_targets(std::span<const lex::Token> tokens, std
                                          CssModuleComposesFactKeySet& seen) {
   for_each_composes_target(tokens, first, end, [&](const lex::Token& target) {
     push_css_module_composes_fact(facts, seen, ParsedCssModuleComposesFactKind::Target,
-                                  std::string(target.text), target.range.start, target.range.end);
+                                  std::string(target.text()), target.range.start, target.range.end);
   });
 }
 

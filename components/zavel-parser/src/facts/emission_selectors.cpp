@@ -35,7 +35,7 @@ collect_emission_selector_facts_from_cst(std::string_view source,
     // A node's range is sliced like a token's, empty when it cuts a character.
     const parse::SyntaxTokenView range{
         .kind = SyntaxKind::Unknown, .start = node.range.start, .end = node.range.end};
-    facts.selectors.push_back({.text = std::string(token_from_view(source, range).text),
+    facts.selectors.push_back({.text = std::string(token_from_view(source, range).text()),
                                .start = node.range.start,
                                .end = node.range.end,
                                .kind = *kind});

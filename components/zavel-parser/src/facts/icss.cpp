@@ -35,7 +35,7 @@ void for_each_icss_header(std::span<const lex::Token> tokens, Visit&& visit) {
     if (tokens[i].kind != SyntaxKind::Colon) continue;
     const std::size_t word = scan::next_significant(tokens, i + 1);
     if (word == tokens.size() || tokens[word].kind != SyntaxKind::Ident) continue;
-    const CssKeywordText text(tokens[word].text);
+    const CssKeywordText text(tokens[word].text());
     const bool is_import = text.equals("import");
     if (!is_import && !text.equals("export")) continue;
     visit(IcssHeader{
@@ -144,7 +144,7 @@ void for_each_export_entry(std::string_view source, const parse::ParseResult& re
 
 void push_token_fact(std::vector<ParsedIcssFact>& facts, IcssFactKeySet& seen,
                      ParsedIcssFactKind kind, const lex::Token& token) {
-  push_icss_fact(facts, seen, kind, std::string(token.text), token.range.start, token.range.end);
+  push_icss_fact(facts, seen, kind, std::string(token.text()), token.range.start, token.range.end);
 }
 
 constexpr std::string_view WHITE_SPACE = " \t\n\r\f";
@@ -178,7 +178,7 @@ std::vector<ParsedIcssFact> collect_icss_facts_from_cst(std::string_view source,
         if (const std::optional<std::size_t> path = import_source_index(tokens, header.word)) {
           const lex::Token& token = tokens[*path];
           push_icss_fact(facts, seen, ParsedIcssFactKind::ImportSource,
-                         std::string(css_modules::trim_css_module_source_quotes(token.text)),
+                         std::string(css_modules::trim_css_module_source_quotes(token.text())),
                          token.range.start, token.range.end);
         }
       }
@@ -215,12 +215,12 @@ collect_icss_import_edge_facts_from_cst(std::string_view source, const parse::Pa
       const std::optional<std::size_t> path = import_source_index(tokens, header.word);
       if (!path) return;
       const std::string_view import_path =
-          css_modules::trim_css_module_source_quotes(tokens[*path].text);
+          css_modules::trim_css_module_source_quotes(tokens[*path].text());
       const std::size_t close = header.block->second;
       for_each_icss_entry(tokens, *header.block, [&](std::size_t name, std::size_t colon) {
         if (const auto remote = import_remote_name_index(tokens, colon, close)) {
-          edges.push_back({.local_name = std::string(tokens[name].text),
-                           .remote_name = std::string(tokens[*remote].text),
+          edges.push_back({.local_name = std::string(tokens[name].text()),
+                           .remote_name = std::string(tokens[*remote].text()),
                            .source = std::string(import_path),
                            .start = tokens[name].range.start,
                            .end = tokens[name].range.end});
@@ -248,7 +248,7 @@ collect_icss_export_edge_facts_from_cst(std::string_view source, const parse::Pa
                               css_modules::collect_css_module_value_definition_edge_names(
                                   tokens, colon + 1, value_end);
                           if (references.empty()) return;
-                          edges.push_back({.name = std::string(tokens[name].text),
+                          edges.push_back({.name = std::string(tokens[name].text()),
                                            .references = std::move(references),
                                            .start = tokens[name].range.start,
                                            .end = tokens[value_end - 1].range.end});
@@ -264,9 +264,9 @@ std::vector<IcssExportValue> collect_icss_export_values_from_cst(std::string_vie
                             std::size_t value_end) {
                           std::string text;
                           for (std::size_t i = colon + 1; i < value_end; ++i) {
-                            text += tokens[i].text;
+                            text += tokens[i].text();
                           }
-                          values.push_back({.name = std::string(tokens[name].text),
+                          values.push_back({.name = std::string(tokens[name].text()),
                                             .value = std::string(trim_white_space(text))});
                         });
   return values;

@@ -49,7 +49,7 @@ bool ends_statement(SyntaxKind kind) {
 }
 
 bool is_keyword(const lex::Token& token, std::string_view keyword) {
-  return CssKeywordText(token.text).equals(keyword);
+  return CssKeywordText(token.text()).equals(keyword);
 }
 
 bool is_at_keyword(const lex::Token& token, std::string_view keyword) {
@@ -94,7 +94,7 @@ std::string_view trim_white_space(std::string_view text) {
 // The texts of the tokens in [first, end), one after the other.
 std::string concatenated_text(TokenSpan tokens, std::size_t first, std::size_t end) {
   std::string text;
-  for (std::size_t i = first; i < end; ++i) text += tokens[i].text;
+  for (std::size_t i = first; i < end; ++i) text += tokens[i].text();
   return text;
 }
 
@@ -237,14 +237,14 @@ void normalise_function_name(std::string_view name, std::string& out) {
 
 ParsedSassSymbolFact variable_fact(TokenSpan tokens, std::size_t index) {
   const lex::Token& token = tokens[index];
-  const std::string_view name = without_leading(token.text, '$');
+  const std::string_view name = without_leading(token.text(), '$');
   if (!variables::scss_variable_token_is_declaration(tokens, index)) {
     return symbol_fact(name, sass_member_namespace_before(tokens, index),
                        ParsedSassSymbolFactKind::VariableReference, token.range);
   }
   // A declaration spans the name alone, without its `$`.
   TextRange range = token.range;
-  if (token.text.starts_with('$') && range.start < range.end) ++range.start;
+  if (token.text().starts_with('$') && range.start < range.end) ++range.start;
   return symbol_fact(name, std::nullopt, ParsedSassSymbolFactKind::VariableDeclaration, range);
 }
 
@@ -268,7 +268,7 @@ callable_parameter(TokenSpan tokens, std::size_t first, std::size_t end) {
   while (variable < end && tokens[variable].kind != SyntaxKind::ScssVariable) ++variable;
   if (variable == end) return std::nullopt;
   ParsedSassCallableParameterFact parameter;
-  parameter.name = std::string(without_leading(tokens[variable].text, '$'));
+  parameter.name = std::string(without_leading(tokens[variable].text(), '$'));
   std::size_t colon = variable + 1;
   while (colon < end && tokens[colon].kind != SyntaxKind::Colon) ++colon;
   if (colon < end) {
@@ -455,7 +455,7 @@ void read_use_namespace(TokenSpan tokens, std::size_t first, std::size_t end,
   const std::size_t name = cursor.next_significant(*as);
   if (cursor.is_kind(name, SyntaxKind::Ident)) {
     edge.namespace_kind = "alias";
-    edge.namespace_name = std::string(tokens[name].text);
+    edge.namespace_name = std::string(tokens[name].text());
   } else if (cursor.is_kind(name, SyntaxKind::Star)) {
     edge.namespace_kind = "wildcard";
   } else {
@@ -480,8 +480,8 @@ void read_forward_visibility(TokenSpan tokens, std::size_t first, std::size_t en
         is_keyword(token, "as")) {
       continue;
     }
-    texts.emplace(token.text);
-    const std::string_view name = without_leading(token.text, '$');
+    texts.emplace(token.text());
+    const std::string_view name = without_leading(token.text(), '$');
     if (!name.empty()) names.emplace(name);
   }
   edge.visibility_filter_names.assign(names.begin(), names.end());
@@ -511,7 +511,7 @@ bool is_module_source(const lex::Token& token) {
 ParsedSassModuleEdgeFact module_edge(const lex::Token& source_token,
                                      ParsedSassModuleEdgeKind kind) {
   ParsedSassModuleEdgeFact edge;
-  edge.source = std::string(without_quotes(source_token.text));
+  edge.source = std::string(without_quotes(source_token.text()));
   edge.start = source_token.range.start;
   edge.end = source_token.range.end;
   edge.kind = kind;
@@ -562,7 +562,7 @@ std::optional<std::string_view> sass_member_namespace_before(TokenSpan tokens, s
   if (!dot || tokens[*dot].kind != SyntaxKind::Dot) return std::nullopt;
   const std::optional<std::size_t> name = TokenCursor(tokens).previous_significant(*dot);
   if (!name || tokens[*name].kind != SyntaxKind::Ident) return std::nullopt;
-  return tokens[*name].text;
+  return tokens[*name].text();
 }
 
 std::optional<lex::Token> sass_callable_name_after_at_rule(TokenSpan tokens,
@@ -579,7 +579,7 @@ std::optional<SassIncludeName> sass_include_name_after_at_rule(TokenSpan tokens,
   if (!name) return std::nullopt;
   SassIncludeName include;
   include.member = tokens[name->member];
-  if (name->namespace_index) include.namespace_name = tokens[*name->namespace_index].text;
+  if (name->namespace_index) include.namespace_name = tokens[*name->namespace_index].text();
   return include;
 }
 
@@ -605,7 +605,7 @@ std::vector<ParsedSassSymbolFact> sass_symbol_facts_from_token_view_with_declare
       const bool is_mixin = is_keyword(token, "@mixin");
       if (is_mixin || is_keyword(token, "@function")) {
         if (const std::optional<std::size_t> name = callable_name_index(tokens, k)) {
-          facts.push_back(symbol_fact(tokens[*name].text, std::nullopt,
+          facts.push_back(symbol_fact(tokens[*name].text(), std::nullopt,
                                       is_mixin ? ParsedSassSymbolFactKind::MixinDeclaration
                                                : ParsedSassSymbolFactKind::FunctionDeclaration,
                                       tokens[*name].range));
@@ -613,7 +613,7 @@ std::vector<ParsedSassSymbolFact> sass_symbol_facts_from_token_view_with_declare
       } else if (is_keyword(token, "@include")) {
         if (const std::optional<SassIncludeName> name =
                 sass_include_name_after_at_rule(tokens, k)) {
-          facts.push_back(symbol_fact(name->member.text, name->namespace_name,
+          facts.push_back(symbol_fact(name->member.text(), name->namespace_name,
                                       ParsedSassSymbolFactKind::MixinInclude, name->member.range));
         }
       }
@@ -627,10 +627,10 @@ std::vector<ParsedSassSymbolFact> sass_symbol_facts_from_token_view_with_declare
       const std::optional<std::string_view> namespace_name =
           sass_member_namespace_before(tokens, k);
       if (!namespace_name) {
-        normalise_function_name(token.text, normalised);
+        normalise_function_name(token.text(), normalised);
         if (!declared_functions.contains(normalised)) break;
       }
-      facts.push_back(symbol_fact(token.text, namespace_name,
+      facts.push_back(symbol_fact(token.text(), namespace_name,
                                   ParsedSassSymbolFactKind::FunctionCall, token.range));
       break;
     }
@@ -677,7 +677,7 @@ collect_sass_symbol_facts_from_cst(std::string_view source, const parse::ParseRe
       const std::size_t k = at_keyword - list.first_view;
       if (!is_at_keyword(tokens[k], "@function")) continue;
       if (const std::optional<std::size_t> name = callable_name_index(tokens, k)) {
-        normalise_function_name(tokens[*name].text, normalised);
+        normalise_function_name(tokens[*name].text(), normalised);
         declared_functions.insert(normalised);
       }
     }
@@ -741,11 +741,11 @@ collect_sass_include_facts_from_cst(std::string_view source, const parse::ParseR
             ++arguments_end;
           }
           ParsedSassIncludeFact fact;
-          fact.name = std::string(tokens[name->member].text);
+          fact.name = std::string(tokens[name->member].text());
           fact.arguments_text = std::string(
               trim_white_space(concatenated_text(tokens, name->member + 1, arguments_end)));
           if (name->namespace_index) {
-            fact.namespace_name = std::string(tokens[*name->namespace_index].text);
+            fact.namespace_name = std::string(tokens[*name->namespace_index].text());
           }
           fact.start = tokens[k].range.start;
           fact.end = end;
@@ -781,20 +781,20 @@ collect_extend_target_facts_from_cst(std::string_view source, const parse::Parse
                              const lex::Token& token = tokens[i];
                              const std::size_t next = statement.next_significant(i);
                              const bool next_is_ident = statement.is_kind(next, SyntaxKind::Ident);
-                             if (token.kind == SyntaxKind::Delim && token.text == "!" &&
+                             if (token.kind == SyntaxKind::Delim && token.text() == "!" &&
                                  next_is_ident && is_keyword(tokens[next], "optional")) {
                                is_optional = true;
                              }
                              if (target) continue;
                              if (token.kind == SyntaxKind::Dot && next_is_ident) {
                                target.emplace();
-                               target->name = std::string(tokens[next].text);
+                               target->name = std::string(tokens[next].text());
                                target->start = token.range.start;
                                target->end = tokens[next].range.end;
                                target->kind = ParsedExtendTargetKind::Class;
                              } else if (token.kind == SyntaxKind::ScssPlaceholder) {
                                target.emplace();
-                               target->name = std::string(without_leading(token.text, '%'));
+                               target->name = std::string(without_leading(token.text(), '%'));
                                target->start = token.range.start;
                                target->end = token.range.end;
                                target->kind = ParsedExtendTargetKind::Placeholder;
@@ -839,7 +839,7 @@ collect_sass_placeholder_definition_facts_from_cst(std::string_view source,
         std::ranges::find(tokens, SyntaxKind::ScssPlaceholder, &lex::Token::kind);
     if (placeholder == tokens.end()) return true;
     ParsedSassPlaceholderDefinitionFact fact;
-    fact.name = std::string(without_leading(placeholder->text, '%'));
+    fact.name = std::string(without_leading(placeholder->text(), '%'));
     fact.start = placeholder->range.start;
     fact.end = placeholder->range.end;
     fact.is_top_level = *rule_is_top_level;

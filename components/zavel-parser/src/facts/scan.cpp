@@ -32,7 +32,7 @@ bool follows_dotted_name(std::span<const parse::SyntaxTokenView> views, std::siz
 bool reads_word(std::string_view source, const parse::SyntaxTokenView& view,
                 std::string_view word) {
   if (view.start >= source.size() || fold_ascii(source[view.start]) != word.front()) return false;
-  return CssKeywordText(token_from_view(source, view).text).equals(word);
+  return CssKeywordText(token_from_view(source, view).text()).equals(word);
 }
 
 // The census list the `Ident` of `view` goes to, if any. Folding keeps
@@ -153,7 +153,7 @@ std::vector<uint32_t> at_keyword_starts(std::string_view source,
                                         std::initializer_list<std::string_view> keywords) {
   std::vector<uint32_t> starts;
   for (const uint32_t index : census.at_keywords) {
-    const CssKeywordText text(token_from_view(source, views[index]).text);
+    const CssKeywordText text(token_from_view(source, views[index]).text());
     if (std::ranges::any_of(keywords, [&](std::string_view word) { return text.equals(word); })) {
       starts.push_back(views[index].start);
     }

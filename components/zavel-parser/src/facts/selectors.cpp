@@ -175,8 +175,8 @@ std::size_t resolve_group(const Tokens& tokens, std::size_t first, std::size_t e
       for (const SelectorBranch& parent : parents) {
         if (!parent.simple_root) continue;
         std::string name;
-        name.reserve(parent.name.size() + token.text.size());
-        name.append(parent.name).append(token.text);
+        name.reserve(parent.name.size() + token.text().size());
+        name.append(parent.name).append(token.text());
         branches.push_back({std::move(name), token.range.start, token.range.end, true});
       }
       return branches.size() - group_start;
@@ -406,14 +406,14 @@ visit_block(const Tokens& tokens, std::size_t head, std::size_t open, std::size_
             std::vector<ParsedSelectorFact>& out) {
   const lex::Token& first = tokens[head];
   if (first.kind == SyntaxKind::AtKeyword) {
-    if (first.text == "@nest") {
+    if (first.text() == "@nest") {
       if (scope == Scope::Global) return PendingBlock{open + 1, close, {}, Scope::Global};
       push_names_of_kind(out, seen, tokens, head + 1, open, ParsedSelectorFactKind::Class);
       resolve_header(tokens, head + 1, open, stack.of(parents), use, true, stack.header(), seen,
                      out);
       return PendingBlock{open + 1, close, stack.push_header(), scope};
     }
-    if (syntax_helpers::style_wrapper_at_rule(first.text)) {
+    if (syntax_helpers::style_wrapper_at_rule(first.text())) {
       return PendingBlock{open + 1, close, parents, scope};
     }
     return std::nullopt;  // keyframes, font faces, mixin and function bodies

@@ -23,9 +23,9 @@ inline lex::Token token_from_view(std::string_view source, const parse::SyntaxTo
         offset < source.size() && zavel_syntax::utf8::is_continuation_byte(source[offset]);
     return offset <= source.size() && !is_continuation_byte;
   };
-  lex::Token token{.text = {}, .range = {view.start, view.end}, .kind = view.kind};
+  lex::Token token{.text_start = nullptr, .range = {view.start, view.end}, .kind = view.kind};
   if (view.start <= view.end && is_char_boundary(view.start) && is_char_boundary(view.end)) {
-    token.text = source.substr(view.start, view.end - view.start);
+    token.text_start = source.data() + view.start;
   }
   return token;
 }

@@ -219,7 +219,7 @@ private:
   }
 
   std::string_view text_at(std::size_t index) const {
-    return token_from_view(source_, views_[index]).text;
+    return token_from_view(source_, views_[index]).text();
   }
 
   void close_innermost_paren() {
@@ -309,17 +309,17 @@ declaration_metadata(std::span<const lex::Token> tokens) {
       value_end = std::min(value_end, i);
       break;
     }
-    if (tokens[i].kind != SyntaxKind::Delim || tokens[i].text != "!") continue;
+    if (tokens[i].kind != SyntaxKind::Delim || tokens[i].text() != "!") continue;
     const std::size_t flag = scan::next_significant(tokens, i + 1);
     if (flag == tokens.size() || tokens[flag].kind != SyntaxKind::Ident) continue;
-    const CssKeywordText word(tokens[flag].text);
+    const CssKeywordText word(tokens[flag].text());
     const bool is_default = word.equals("default");
     if (!is_default && !word.equals("global")) continue;
     value_end = std::min(value_end, i);
     metadata.is_default = metadata.is_default || is_default;
   }
   std::string value;
-  for (std::size_t i = value_start; i < value_end; ++i) value += tokens[i].text;
+  for (std::size_t i = value_start; i < value_end; ++i) value += tokens[i].text();
   if (std::string_view trimmed = trim_white_space(value); !trimmed.empty()) {
     metadata.value_text = std::string(trimmed);
   }
@@ -414,7 +414,8 @@ bool scss_variable_token_is_declaration(std::span<const lex::Token> tokens, std:
     --statement_start;
   }
   StatementPrefix prefix;
-  for (std::size_t i = statement_start; i < index; ++i) prefix.step(tokens[i].kind, tokens[i].text);
+  for (std::size_t i = statement_start; i < index; ++i)
+    prefix.step(tokens[i].kind, tokens[i].text());
   return is_scss_declaration(prefix, token_cursor::TokenCursor(tokens).kind_after(index));
 }
 

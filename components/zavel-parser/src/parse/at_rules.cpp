@@ -312,11 +312,11 @@ void Parser::parse_css_module_value_rule() {
   const SyntaxKind name_kind = kind_at(name);
   const bool has_name =
       (name_kind == SyntaxKind::Ident || name_kind == SyntaxKind::CustomPropertyName) &&
-      !CssKeywordText(tokens_[name].text).equals("from");
+      !CssKeywordText(tokens_[name].text()).equals("from");
   bool has_from = false;
   bool has_colon = false;
   for (std::size_t i = pos_; i < tokens_.size() && !is_prelude_terminator(tokens_[i].kind); ++i) {
-    has_from |= CssKeywordText(tokens_[i].text).equals("from");
+    has_from |= CssKeywordText(tokens_[i].text()).equals("from");
     has_colon |= tokens_[i].kind == SyntaxKind::Colon;
   }
   const SyntaxKind kind = !has_name                  ? SyntaxKind::BogusCssModuleBlock
@@ -374,7 +374,7 @@ void Parser::parse_css_module_from_clause(const StopSet& stops) {
   bool is_valid = false;
   if (!is_missing) {
     const lex::Token& token = tokens_[source];
-    is_valid = (token.kind == SyntaxKind::Ident && token.text == "global") ||
+    is_valid = (token.kind == SyntaxKind::Ident && token.text() == "global") ||
                token.kind == SyntaxKind::String || token.kind == SyntaxKind::Url ||
                token.kind == SyntaxKind::ScssInterpolationStart ||
                token.kind == SyntaxKind::LessInterpolationStart;

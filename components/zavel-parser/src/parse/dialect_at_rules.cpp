@@ -145,7 +145,7 @@ void Parser::check_module_prelude(bool is_use) {
   for (std::size_t i = source; i < tokens_.size() && !CONDITION_STOPS.contains(tokens_[i].kind);
        ++i) {
     if (tokens_[i].kind != SyntaxKind::Ident) continue;
-    const CssKeywordText word(tokens_[i].text);
+    const CssKeywordText word(tokens_[i].text());
     const SyntaxKind next = kind_at(significant_from(i + 1));
     if (word.equals("as")) {
       if (next != SyntaxKind::Ident && next != SyntaxKind::Star &&

@@ -166,7 +166,7 @@ ArgumentScan scan_arguments(const Parser& parser, std::size_t open_index, const 
       const bool joins_previous =
           (tokens[i - 1].kind == SyntaxKind::Equals || tokens[i - 1].kind == SyntaxKind::LessThan ||
            tokens[i - 1].kind == SyntaxKind::GreaterThan ||
-           (tokens[i - 1].kind == SyntaxKind::Delim && tokens[i - 1].text == "!")) &&
+           (tokens[i - 1].kind == SyntaxKind::Delim && tokens[i - 1].text() == "!")) &&
           is_adjacent(i - 1);
       if (!joins_next && !joins_previous) return true;
     } else if (is_top_level && (kind == SyntaxKind::LessThan || kind == SyntaxKind::GreaterThan)) {
@@ -227,7 +227,7 @@ bool argument_head_fits(ArgumentHead rule, const lex::Token* head,
   case ArgumentHead::Name:
     return head->kind == SyntaxKind::Ident;
   case ArgumentHead::InKeyword:
-    return CssKeywordText(head->text).equals("in");
+    return CssKeywordText(head->text()).equals("in");
   }
   assert(false && "every rule is handled above");
   return true;
@@ -245,7 +245,7 @@ void Parser::parse_function_call(const StopSet& stops) {
   const bool has_name = name_index < tokens_.size();
   // A name that is no CSS function has the traits of an unknown one.
   const syntax_helpers::FunctionTraits& traits = syntax_helpers::function_traits(
-      has_name && !is_module_member ? tokens_[name_index].text : std::string_view());
+      has_name && !is_module_member ? tokens_[name_index].text() : std::string_view());
   const std::optional<SyntaxKind> specialized = traits.specialized_kind;
   // The branches of `if()` are separated by semicolons, which end neither
   // its arguments nor the call.

@@ -94,7 +94,7 @@ void Parser::consume_until_recovery() {
 
 bool Parser::find_text_before_recovery(std::string_view text, const StopSet& stops) const {
   for (std::size_t i = pos_; i < tokens_.size(); ++i) {
-    if (tokens_[i].text == text) return true;
+    if (tokens_[i].text() == text) return true;
     if (stops.contains(tokens_[i].kind)) return false;
   }
   return false;

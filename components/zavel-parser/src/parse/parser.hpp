@@ -69,7 +69,7 @@ public:
   bool at(SyntaxKind kind) const { return current() == kind; }
   /// The current token's text, empty at the end.
   std::string_view current_text() const {
-    return at_end() ? std::string_view() : tokens_[pos_].text;
+    return at_end() ? std::string_view() : tokens_[pos_].text();
   }
   std::size_t position() const { return pos_; }
   std::span<const lex::Token> tokens() const { return tokens_; }
@@ -369,7 +369,7 @@ private:
   // (`@@name`): a Less variable of that text alone, with a variable right
   // after it.
   bool less_variable_variable_starts_at(std::size_t index) const {
-    return kind_at(index) == SyntaxKind::LessVariable && tokens_[index].text == "@" &&
+    return kind_at(index) == SyntaxKind::LessVariable && tokens_[index].text() == "@" &&
            kind_at(index + 1) == SyntaxKind::LessVariable;
   }
 
@@ -510,7 +510,7 @@ private:
 
   // The length of the text of the token at `index`.
   uint32_t text_len(std::size_t index) const {
-    return static_cast<uint32_t>(tokens_[index].text.size());
+    return static_cast<uint32_t>(tokens_[index].text().size());
   }
   // Appends the token at `index` to the open node.
   void append_token(std::size_t index) { builder_.token(token_child(index), text_len(index)); }

@@ -39,7 +39,7 @@ bool is_prelude_end(SyntaxKind kind) { return kind == SyntaxKind::Eof || ends_st
 bool is_ident_equal_to(std::span<const lex::Token> tokens, std::size_t index,
                        std::string_view word) {
   return TokenCursor(tokens).kind_at(index) == SyntaxKind::Ident &&
-         CssKeywordText(tokens[index].text).equals(word);
+         CssKeywordText(tokens[index].text()).equals(word);
 }
 
 // Whether the parentheses from `index` balance before the prelude ends at a

@@ -89,7 +89,7 @@ bool Parser::less_extend_before(std::size_t boundary) {
     std::size_t i = pos_;
     while (i < boundary &&
            !(tokens_[i].kind == SyntaxKind::Colon && kind_at(i + 1) == SyntaxKind::Ident &&
-             tokens_[i + 1].text == "extend" && kind_at(i + 2) == SyntaxKind::LeftParen)) {
+             tokens_[i + 1].text() == "extend" && kind_at(i + 2) == SyntaxKind::LeftParen)) {
       ++i;
     }
     less_extend_ = {.from = pos_, .at = i};
@@ -106,7 +106,7 @@ bool Parser::current_scss_variable_flag_annotation() const {
   if (!is_scss_like() || current_text() != "!") return false;
   const std::size_t next = significant_from(pos_ + 1);
   if (kind_at(next) != SyntaxKind::Ident) return false;
-  const CssKeywordText flag(tokens_[next].text);
+  const CssKeywordText flag(tokens_[next].text());
   return flag.equals("default") || flag.equals("global");
 }
 
@@ -199,7 +199,7 @@ void Parser::parse_rule() {
   if (at(SyntaxKind::Colon) && pos_ + 1 < tokens_.size() && has_body) {
     const std::size_t word = significant_from(pos_ + 1);
     const std::string_view text =
-        kind_at(word) == SyntaxKind::Ident ? tokens_[word].text : std::string_view();
+        kind_at(word) == SyntaxKind::Ident ? tokens_[word].text() : std::string_view();
     if (text == "export" || text == "import") {
       const bool is_import = text == "import";
       start_node(is_import ? SyntaxKind::CssModuleImportBlock : SyntaxKind::CssModuleExportBlock);
@@ -462,18 +462,19 @@ const Parser::LessStatementScan& Parser::less_statement_scan() {
     const SyntaxKind kind = token.kind;
     if (is_statement_end(kind) || kind == SyntaxKind::LeftBrace) break;
     if (syntax_helpers::is_trivia(kind)) continue;
-    if (parens == 0 && kind == SyntaxKind::Ident && token.text == "when" && !scan.guard &&
+    if (parens == 0 && kind == SyntaxKind::Ident && token.text() == "when" && !scan.guard &&
         i > pos_ &&
         (syntax_helpers::is_trivia(tokens_[i - 1].kind) ||
          tokens_[i - 1].kind == SyntaxKind::RightParen)) {
       scan.guard = i;
     } else if (parens == 0 && kind == SyntaxKind::Colon) {
       const std::size_t word = significant_from(i + 1);
-      scan.has_extend |= kind_at(word) == SyntaxKind::Ident && tokens_[word].text == "extend";
+      scan.has_extend |= kind_at(word) == SyntaxKind::Ident && tokens_[word].text() == "extend";
     }
-    is_call = is_call &&
-              (kind == SyntaxKind::Important || (kind == SyntaxKind::Delim && token.text == "!") ||
-               (kind == SyntaxKind::Ident && CssKeywordText(token.text).equals("important")));
+    is_call =
+        is_call &&
+        (kind == SyntaxKind::Important || (kind == SyntaxKind::Delim && token.text() == "!") ||
+         (kind == SyntaxKind::Ident && CssKeywordText(token.text()).equals("important")));
     if (kind == SyntaxKind::LeftParen) {
       ++parens;
     } else if (kind == SyntaxKind::RightParen && parens > 0) {
@@ -630,7 +631,7 @@ std::optional<syntax_helpers::ValueInfixOperatorBinding> Parser::less_guard_oper
                                                         std::nullopt, false);
   }
   return syntax_helpers::value_infix_operator_binding(
-      dialect_, token.kind, token.text,
+      dialect_, token.kind, token.text(),
       pos_ + 1 < tokens_.size() ? std::optional(next) : std::nullopt, next_is_adjacent);
 }
 
@@ -811,7 +812,7 @@ void Parser::parse_css_declaration_value() {
 
 bool Parser::starts_legacy_filter(std::size_t index) const {
   return kind_at(index) == SyntaxKind::Ident && kind_at(index + 1) == SyntaxKind::Colon &&
-         CssKeywordText(tokens_[index].text).equals("progid");
+         CssKeywordText(tokens_[index].text()).equals("progid");
 }
 
 const Parser::ValueScan& Parser::unscanned_value_scan() {
@@ -952,7 +953,7 @@ bool Parser::has_second_top_level_from(std::size_t first) const {
     const SyntaxKind kind = tokens_[i].kind;
     const bool at_top = depth.is_top_level() && braces == 0;
     if (at_top && is_statement_end(kind)) return false;
-    if (at_top && kind == SyntaxKind::Ident && CssKeywordText(tokens_[i].text).equals("from")) {
+    if (at_top && kind == SyntaxKind::Ident && CssKeywordText(tokens_[i].text()).equals("from")) {
       if (seen_from) return true;
       seen_from = true;
     }

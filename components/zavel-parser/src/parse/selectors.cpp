@@ -434,7 +434,7 @@ void Parser::parse_compound_selector_items(const SelectorKinds& kinds) {
     case SyntaxKind::Colon: {
       const std::size_t word = significant_from(pos_ + 1);
       if (dialect_ == StyleDialect::Less && kind_at(word) == SyntaxKind::Ident &&
-          tokens_[word].text == "extend") {
+          tokens_[word].text() == "extend") {
         parse_less_extend();
       } else {
         parse_pseudo_selector(SyntaxKind::PseudoClassSelector);
@@ -668,7 +668,7 @@ bool Parser::namespace_source_starts_at(std::span<const lex::Token> tokens, std:
   case SyntaxKind::TemplateInterpolationStart:
     return true;
   case SyntaxKind::Ident: {
-    if (index >= tokens.size() || !CssKeywordText(tokens[index].text).equals("url")) return false;
+    if (index >= tokens.size() || !CssKeywordText(tokens[index].text()).equals("url")) return false;
     return token_cursor::TokenCursor(tokens).kind_after(index) == SyntaxKind::LeftParen;
   }
   default:

@@ -60,7 +60,7 @@ bool excludes_space_list(const lex::Token& token) {
   case SyntaxKind::ColumnCombinator:
     return true;
   case SyntaxKind::Ident: {
-    const CssKeywordText text(token.text);
+    const CssKeywordText text(token.text());
     return text.equals("and") || text.equals("or");
   }
   default:
@@ -128,7 +128,7 @@ private:
     case SyntaxKind::KeywordNot:
       return dialect_ != StyleDialect::Css;
     case SyntaxKind::Ident:
-      return dialect_ != StyleDialect::Css && CssKeywordText(token.text).equals("not");
+      return dialect_ != StyleDialect::Css && CssKeywordText(token.text()).equals("not");
     default:
       return false;
     }
@@ -148,7 +148,7 @@ private:
     const lex::Token& token = tokens_[index];
     const bool has_next = index + 1 < tokens_.size();
     return syntax_helpers::value_infix_operator_binding(
-        dialect_, token.kind, token.text,
+        dialect_, token.kind, token.text(),
         has_next ? std::optional(tokens_[index + 1].kind) : std::nullopt,
         has_next && token.range.end == tokens_[index + 1].range.start);
   }
@@ -440,7 +440,7 @@ void Parser::parse_value_operators(green_tree::Checkpoint start, uint8_t min_bin
     }
     const std::optional<syntax_helpers::ValueInfixOperatorBinding> binding =
         syntax_helpers::value_infix_operator_binding(
-            dialect_, operator_token.kind, operator_token.text, next_kind, next_is_adjacent);
+            dialect_, operator_token.kind, operator_token.text(), next_kind, next_is_adjacent);
     // An equal power continues: operators associate to the left.
     if (!binding || binding->left_binding_power < min_binding_power) return;
     start_node_at(start, SyntaxKind::BinaryExpression);
@@ -574,7 +574,7 @@ void Parser::parse_value_prefix(const StopSet& stops) {
       const std::size_t next = significant_from(pos_ + 1);
       const SyntaxKind next_kind = kind_at(next);
       if ((next_kind == SyntaxKind::Ident || next_kind == SyntaxKind::KeywordImportant) &&
-          CssKeywordText(tokens_[next].text).equals("important")) {
+          CssKeywordText(tokens_[next].text()).equals("important")) {
         parse_split_important_annotation();
         return;
       }
