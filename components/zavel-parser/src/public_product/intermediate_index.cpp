@@ -219,12 +219,34 @@ void put_texts(Out& out, std::span<const std::string_view> texts) {
   });
 }
 
+// What the index reads from the parse. The style blocks are read as an
+// outline, several times smaller than the blocks, which are made only once
+// the parse is gone.
+struct ParseReadings {
+  facts::ProductFacts facts;
+  style_blocks::BlockOutline block_outline;
+  ProductSyntaxIndexV0 syntax_index;
+};
+
+// Every step reads the token views, so they are taken from the lexer as the
+// parse goes rather than from a walk over the finished tree. The parse is
+// dropped on return.
+ParseReadings read_parse(std::string_view source, const SourceLineIndex& line_index,
+                         zavel_syntax::StyleDialect dialect) {
+  const parse::ParseResult parse = parse::parse_with_token_views(source, dialect);
+  return ParseReadings{
+      .facts = facts::ProductFacts::from(facts::facts_from_cst(source, parse)),
+      .block_outline = style_blocks::outline_style_blocks_from_cst(source, line_index, parse),
+      .syntax_index = ProductSyntaxIndexV0::spans_from_parse(source, parse),
+  };
+}
+
 // What every member of the index reads, built once from one parse of the
-// source. The parse itself is dropped once these are built: no member reads
-// the tree.
+// source. The parse itself is dropped once what is read from it is built: no
+// member reads the tree.
 struct IndexInputs {
   IndexInputs(std::string_view source, zavel_syntax::StyleDialect dialect)
-      : IndexInputs(source, parse::parse_with_token_views(source, dialect)) {}
+      : IndexInputs(source, dialect, SourceLineIndex(source)) {}
 
   std::string_view source;
   SourceLineIndex line_index;
@@ -234,13 +256,15 @@ struct IndexInputs {
   StyleBlockIndex blocks;  // borrows `block_list`
 
 private:
-  // Every step reads the token views, so they are taken from the lexer as
-  // the parse goes rather than from a walk over the finished tree.
-  IndexInputs(std::string_view source, const parse::ParseResult& parse)
-      : source(source), line_index(source),
-        facts(facts::ProductFacts::from(facts::facts_from_cst(source, parse))),
-        block_list(style_blocks::collect_style_blocks_from_cst(source, line_index, parse)),
-        syntax_index(ProductSyntaxIndexV0::spans_from_parse(source, parse)), blocks(block_list) {}
+  IndexInputs(std::string_view source, zavel_syntax::StyleDialect dialect,
+              SourceLineIndex&& line_index)
+      : IndexInputs(source, std::move(line_index), read_parse(source, line_index, dialect)) {}
+
+  IndexInputs(std::string_view source, SourceLineIndex&& line_index, ParseReadings&& readings)
+      : source(source), line_index(std::move(line_index)), facts(std::move(readings.facts)),
+        block_list(
+            style_blocks::style_blocks_from_outline(source, std::move(readings.block_outline))),
+        syntax_index(std::move(readings.syntax_index)), blocks(block_list) {}
 };
 
 // The class selector facts and what each one's definition fact is made from.

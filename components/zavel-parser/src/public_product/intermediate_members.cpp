@@ -6,6 +6,7 @@
 #include "zavel-parser/src/public_product/style_blocks.hpp"
 #include "zavel-parser/src/public_product/syntax_index.hpp"
 
+#include <algorithm>
 #include <cstddef>
 #include <numeric>
 #include <optional>
@@ -117,6 +118,11 @@ CustomPropertyFacts summarize_custom_property_index_facts(
       blocks_starting_last_holding(named_blocks, declaration_starts);
 
   ParserIndexCustomPropertyFactsV0 result;
+  // The fact lists are held whole until listed, so they are made at their
+  // size rather than grown into twice it.
+  result.decl_facts.reserve(declaration_starts.size());
+  result.ref_facts.reserve(static_cast<std::size_t>(std::ranges::count(
+      variables, ParsedVariableFactKind::CustomReference, &facts::ParsedVariableFact::kind)));
   WrapperNameLists reference_selectors{result.selectors_with_refs_names,
                                        result.selectors_with_refs_under_media_names,
                                        result.selectors_with_refs_under_supports_names,

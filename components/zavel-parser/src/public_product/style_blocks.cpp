@@ -194,40 +194,44 @@ private:
 
 // -- The walk -------------------------------------------------------------------
 
-// The chain of wrapping at-rules around the node being visited, outermost
-// first. Each wrapper's entry is made once, when the walk enters it.
+// The chain of wrapping at-rules around the node being visited, as the
+// innermost entry of the outline's links. Each wrapper's entry is made once,
+// when the walk enters it.
 class WrapperChain {
 public:
+  explicit WrapperChain(std::vector<BlockOutline::Link>& links) : links_(links) {}
+
   void push(SyntaxKind kind, ParserIndexAtRuleContextV0 entry) {
-    context_.at_rules.push_back(std::move(entry));
-    kinds_.push_back(kind);
-    update_flags();
+    const uint32_t parent = innermost();
+    const BlockOutline::Link* outer = parent == 0 ? nullptr : &links_[parent - 1];
+    const auto under = [&](SyntaxKind flagged, bool BlockOutline::Link::*flag) {
+      return kind == flagged || (outer != nullptr && outer->*flag);
+    };
+    BlockOutline::Link link{
+        .at_rule = std::move(entry),
+        .parent = parent,
+        .under_media = under(SyntaxKind::MediaRule, &BlockOutline::Link::under_media),
+        .under_supports = under(SyntaxKind::SupportsRule, &BlockOutline::Link::under_supports),
+        .under_layer = under(SyntaxKind::LayerRule, &BlockOutline::Link::under_layer),
+    };
+    links_.push_back(std::move(link));
+    open_.push_back(static_cast<uint32_t>(links_.size()));
   }
 
   void pop() {
-    assert(!kinds_.empty() && "a pop follows its push");
-    context_.at_rules.pop_back();
-    kinds_.pop_back();
-    update_flags();
+    assert(!open_.empty() && "a pop follows its push");
+    open_.pop_back();
   }
 
-  const WrapperContext& context() const { return context_; }
+  // The innermost entry's index plus 1; 0 outside any wrapper.
+  uint32_t innermost() const { return open_.empty() ? 0 : open_.back(); }
 
 private:
-  void update_flags() {
-    const auto has = [&](SyntaxKind kind) {
-      return std::ranges::find(kinds_, kind) != kinds_.end();
-    };
-    context_.under_media = has(SyntaxKind::MediaRule);
-    context_.under_supports = has(SyntaxKind::SupportsRule);
-    context_.under_layer = has(SyntaxKind::LayerRule);
-  }
-
-  WrapperContext context_;
-  std::vector<SyntaxKind> kinds_;  // of the entries, in the same order
+  std::vector<BlockOutline::Link>& links_;
+  std::vector<uint32_t> open_;  // the chain's entries, as in `innermost`
 };
 
-// One preorder walk that emits the blocks of each node as it is entered.
+// One preorder walk that outlines the blocks of each node as it is entered.
 // Subtrees under an excluding owner are not entered: nothing in them gives a
 // block, and nothing outside them reads them.
 class BlockCollector {
@@ -235,11 +239,12 @@ public:
   BlockCollector(std::string_view source, const SourceLineIndex& line_index,
                  const parse::ParseResult& result)
       : source_(source), line_index_(line_index),
-        positions_(result.token_views(), result.source_offset), walker_(result.token_texts()) {}
+        positions_(result.token_views(), result.source_offset), walker_(result.token_texts()),
+        chain_(outline_.links) {}
 
-  std::vector<StyleBlock> run(const parse::ParseResult& result) {
+  BlockOutline run(const parse::ParseResult& result) {
     walker_.walk_nodes(root_node_visit(result), *this);
-    return std::move(blocks_);
+    return std::move(outline_);
   }
 
   bool enter(const NodeVisit& node) {
@@ -248,12 +253,13 @@ public:
       if (const std::optional<BlockBounds> bounds = braced_bounds(node)) {
         chain_.push(node.kind, at_rule_context(source_, line_index_, *bounds));
         pushed |= PUSHED_WRAPPER;
-        add_at_rule_block(*bounds);
+        outline_.blocks.push_back(block_in_chain(
+            *bounds, trimmed_slice(source_, bounds->leading_start, bounds->open_start)));
       }
     } else if (is_style_rule_kind(node.kind)) {
       std::vector<SelectorBranch> branches;
       if (const std::optional<BlockBounds> bounds = braced_bounds(node)) {
-        branches = add_rule_blocks(node, *bounds);
+        branches = add_rule_block(node, *bounds);
       }
       if (node.kind == SyntaxKind::Rule) {
         rule_branches_.push_back(std::move(branches));
@@ -295,31 +301,23 @@ private:
     return bounds;
   }
 
-  StyleBlock block_in_chain(const BlockBounds& bounds, std::string header_text) const {
-    const WrapperContext& context = chain_.context();
-    const ParserByteSpanV0 body{.start = bounds.open_end, .end = bounds.close_start};
-    return StyleBlock{
-        .selector_names = {},
-        .wrapper_at_rules = context.at_rules,
-        .selector_text = std::nullopt,
-        .header_text = std::move(header_text),
-        .target_span = body,
+  BlockOutline::Block block_in_chain(const BlockBounds& bounds, std::string_view header) const {
+    return BlockOutline::Block{
+        .header = header,
         .block_span = {.start = bounds.leading_start, .end = bounds.close_end},
-        .body_span = body,
-        .under_media = context.under_media,
-        .under_supports = context.under_supports,
-        .under_layer = context.under_layer,
+        .body_span = {.start = bounds.open_end, .end = bounds.close_start},
+        .chain = chain_.innermost(),
+        .first_branch = 0,
+        .branch_count = 0,
+        .nested_safety = {},
+        .is_rule = false,
     };
   }
 
-  void add_at_rule_block(const BlockBounds& bounds) {
-    blocks_.push_back(block_in_chain(
-        bounds, std::string(trimmed_slice(source_, bounds.leading_start, bounds.open_start))));
-  }
-
-  // Appends the rule block and one metadata block per branch; returns the
-  // branches, against which the rules nested in this one resolve.
-  std::vector<SelectorBranch> add_rule_blocks(const NodeVisit& node, const BlockBounds& bounds) {
+  // Outlines the rule block with its branches, which imply its metadata
+  // blocks; returns the branches, against which the rules nested in this one
+  // resolve.
+  std::vector<SelectorBranch> add_rule_block(const NodeVisit& node, const BlockBounds& bounds) {
     // A nest rule's selector follows its `@nest`.
     uint64_t header_start = node.start;
     if (node.kind == SyntaxKind::NestRule) {
@@ -344,39 +342,18 @@ private:
 
     // A plain rule's header text keeps what stands between the previous
     // statement and the selector, comments included.
-    std::string header_text =
-        node.kind == SyntaxKind::NestRule
-            ? std::string(header)
-            : std::string(trimmed_slice(source_, bounds.leading_start, bounds.open_start));
-    const std::string_view safety =
-        classify_nested_safety(header_text, branches, parents, parents.size() > 1);
-
-    StyleBlock rule = block_in_chain(bounds, std::move(header_text));
-    rule.selector_names.reserve(branches.size());
-    for (const SelectorBranch& branch : branches) rule.selector_names.push_back(branch.name);
-    if (branches.empty() && !rule.header_text->empty()) rule.selector_text = rule.header_text;
-
-    const std::size_t rule_at = blocks_.size();
-    blocks_.push_back(std::move(rule));
+    BlockOutline::Block rule = block_in_chain(
+        bounds, node.kind == SyntaxKind::NestRule
+                    ? header
+                    : trimmed_slice(source_, bounds.leading_start, bounds.open_start));
+    rule.is_rule = true;
+    rule.nested_safety = classify_nested_safety(rule.header, branches, parents, parents.size() > 1);
+    rule.first_branch = static_cast<uint32_t>(outline_.branches.size());
+    rule.branch_count = static_cast<uint32_t>(branches.size());
+    outline_.blocks.push_back(rule);
     for (const SelectorBranch& branch : branches) {
-      // Built field by field from the rule, so that its names are not copied
-      // only to be replaced; the copies are made before the push moves it.
-      const StyleBlock& owner = blocks_[rule_at];
-      const std::optional<std::string_view> text = source_slice(source_, branch.start, branch.end);
-      StyleBlock meta{
-          .selector_names = {std::string(SELECTOR_META_PREFIX) + branch.name + ":" +
-                             std::string(safety)},
-          .wrapper_at_rules = owner.wrapper_at_rules,
-          .selector_text = text ? std::optional<std::string>(*text) : std::nullopt,
-          .header_text = owner.header_text,
-          .target_span = {.start = branch.start, .end = branch.end},
-          .block_span = owner.block_span,
-          .body_span = owner.body_span,
-          .under_media = owner.under_media,
-          .under_supports = owner.under_supports,
-          .under_layer = owner.under_layer,
-      };
-      blocks_.push_back(std::move(meta));
+      outline_.branches.push_back(
+          {.name = branch.name, .span = {.start = branch.start, .end = branch.end}});
     }
     return branches;
   }
@@ -385,7 +362,8 @@ private:
   const SourceLineIndex& line_index_;
   TokenPositions positions_;
   SubtreeWalker walker_;
-  WrapperChain chain_;
+  BlockOutline outline_;
+  WrapperChain chain_;  // appends to `outline_.links`
   // The branches of each enclosing rule, innermost last; empty for a rule
   // that gave no block. A nested rule resolves against the innermost one
   // only, never a farther one. (Nest rules hold no entry: nothing below them
@@ -393,15 +371,85 @@ private:
   std::vector<std::vector<SelectorBranch>> rule_branches_;
   // What each entered node pushed, so that leaving it pops exactly that.
   std::vector<uint8_t> pushes_;
-  std::vector<StyleBlock> blocks_;
 };
 
+// The chain that ends at `link` (an index plus 1, as in the outline),
+// outermost first.
+std::vector<ParserIndexAtRuleContextV0> chain_ending_at(std::span<const BlockOutline::Link> links,
+                                                        uint32_t link) {
+  std::vector<ParserIndexAtRuleContextV0> chain;
+  for (uint32_t at = link; at != 0; at = links[at - 1].parent)
+    chain.push_back(links[at - 1].at_rule);
+  std::ranges::reverse(chain);
+  return chain;
+}
+
 }  // namespace
+
+BlockOutline outline_style_blocks_from_cst(std::string_view source,
+                                           const SourceLineIndex& line_index,
+                                           const parse::ParseResult& result) {
+  return BlockCollector(source, line_index, result).run(result);
+}
+
+std::vector<StyleBlock> style_blocks_from_outline(std::string_view source, BlockOutline outline) {
+  std::vector<StyleBlock> blocks;
+  blocks.reserve(outline.blocks.size() + outline.branches.size());
+  for (const BlockOutline::Block& outlined : outline.blocks) {
+    const BlockOutline::Link* innermost =
+        outlined.chain == 0 ? nullptr : &outline.links[outlined.chain - 1];
+    StyleBlock block{
+        .selector_names = {},
+        .wrapper_at_rules = chain_ending_at(outline.links, outlined.chain),
+        .selector_text = std::nullopt,
+        .header_text = std::string(outlined.header),
+        .target_span = outlined.body_span,
+        .block_span = outlined.block_span,
+        .body_span = outlined.body_span,
+        .under_media = innermost != nullptr && innermost->under_media,
+        .under_supports = innermost != nullptr && innermost->under_supports,
+        .under_layer = innermost != nullptr && innermost->under_layer,
+    };
+    const std::span<BlockOutline::Branch> branches =
+        std::span(outline.branches).subspan(outlined.first_branch, outlined.branch_count);
+    if (outlined.is_rule) {
+      block.selector_names.reserve(branches.size());
+      for (const BlockOutline::Branch& branch : branches)
+        block.selector_names.push_back(branch.name);
+      if (branches.empty() && !outlined.header.empty()) block.selector_text = block.header_text;
+    }
+    blocks.push_back(std::move(block));
+    const std::size_t rule_at = blocks.size() - 1;
+    for (BlockOutline::Branch& branch : branches) {
+      // Built field by field from the rule, so that its names are not copied
+      // only to be replaced.
+      const StyleBlock& owner = blocks[rule_at];
+      const std::optional<std::string_view> text =
+          source_slice(source, branch.span.start, branch.span.end);
+      StyleBlock meta{
+          .selector_names = {std::string(SELECTOR_META_PREFIX) + std::move(branch.name) + ":" +
+                             std::string(outlined.nested_safety)},
+          .wrapper_at_rules = owner.wrapper_at_rules,
+          .selector_text = text ? std::optional<std::string>(*text) : std::nullopt,
+          .header_text = owner.header_text,
+          .target_span = branch.span,
+          .block_span = owner.block_span,
+          .body_span = owner.body_span,
+          .under_media = owner.under_media,
+          .under_supports = owner.under_supports,
+          .under_layer = owner.under_layer,
+      };
+      blocks.push_back(std::move(meta));
+    }
+  }
+  return blocks;
+}
 
 std::vector<StyleBlock> collect_style_blocks_from_cst(std::string_view source,
                                                       const SourceLineIndex& line_index,
                                                       const parse::ParseResult& result) {
-  return BlockCollector(source, line_index, result).run(result);
+  return style_blocks_from_outline(source,
+                                   outline_style_blocks_from_cst(source, line_index, result));
 }
 
 }  // namespace zavel_parser::public_product::style_blocks

@@ -6,7 +6,8 @@
 //
 // Invariant: every block carries its byte spans and the chain of enclosing
 // wrapping at-rules (outermost first) with the three "under" flags; the
-// blocks own their texts.
+// blocks own their texts. The walk first gives an outline that borrows the
+// source and copies no text; the blocks are made from it in a second step.
 // Invariant: nothing inside a keyframes rule, a font-face or page rule, an
 // include, a Sass mixin or function, or a Less mixin or detached ruleset
 // gives a block: those bodies are not places where a selector applies.
@@ -90,6 +91,61 @@ struct BlockBounds {
 
   bool operator==(const BlockBounds&) const = default;
 };
+
+/// The blocks of a parse as the walk finds them, before any of their texts is
+/// copied: headers are views into the source, each wrapping at-rule's entry is
+/// held once and shared by the blocks inside it, and a rule's metadata blocks
+/// are implied by its branches. An outline is several times smaller than its
+/// blocks, so it is what is held while the parse is alive. Borrows the
+/// source.
+struct BlockOutline {
+  /// One entry of a wrapper chain, with the flags of the chain it ends.
+  struct Link {
+    ParserIndexAtRuleContextV0 at_rule;
+    /// The enclosing entry's index plus 1; 0 for an outermost one.
+    uint32_t parent = 0;
+    bool under_media = false;
+    bool under_supports = false;
+    bool under_layer = false;
+  };
+
+  /// An at-rule or rule block.
+  struct Block {
+    /// The trimmed header text.
+    std::string_view header;
+    spans::ParserByteSpanV0 block_span;
+    spans::ParserByteSpanV0 body_span;
+    /// The innermost entry of the block's chain (its own for an at-rule
+    /// block) plus 1; 0 outside any wrapper.
+    uint32_t chain = 0;
+    /// A rule block's branches, `branch_count` of them from `first_branch`,
+    /// each giving a metadata block of class `nested_safety`.
+    uint32_t first_branch = 0;
+    uint32_t branch_count = 0;
+    std::string_view nested_safety;
+    bool is_rule = false;
+  };
+
+  /// A resolved branch: its name and its span in the source.
+  struct Branch {
+    std::string name;
+    spans::ParserByteSpanV0 span;
+  };
+
+  std::vector<Link> links;
+  std::vector<Block> blocks;  // in document order of their nodes
+  std::vector<Branch> branches;
+};
+
+/// The outline of the blocks of `result`, a parse of `source`.
+BlockOutline outline_style_blocks_from_cst(std::string_view source,
+                                           const SourceLineIndex& line_index,
+                                           const parse::ParseResult& result);
+
+/// The blocks `outline` (of `source`) stands for, in its order, each rule
+/// block followed by its metadata blocks. Takes the outline so that it is
+/// released as soon as the blocks are made.
+std::vector<StyleBlock> style_blocks_from_outline(std::string_view source, BlockOutline outline);
 
 /// All blocks of `result`, a parse of `source`, in document order of their
 /// nodes; a rule block is followed by its metadata blocks.
