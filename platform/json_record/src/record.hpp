@@ -103,6 +103,8 @@ template <class Texts> std::string unknown_variant(std::string_view text, const 
   return message + "`";
 }
 
+template <class T> void write_member(JsonSink& sink, std::string_view key, const T& value);
+
 /// Writes `value` in the JSON form of its type.
 template <class T> void write_value(JsonSink& sink, const T& value) {
   if constexpr (std::is_same_v<T, bool>) {
@@ -123,10 +125,7 @@ template <class T> void write_value(JsonSink& sink, const T& value) {
     }
   } else if constexpr (detail::TextMap<T>) {
     sink.begin_object();
-    for (const auto& [key, item] : value) {
-      sink.key(key);
-      write_value(sink, item);
-    }
+    for (const auto& [key, item] : value) write_member(sink, key, item);
     sink.end_object();
   } else if constexpr (requires {
                          value.begin();
@@ -187,10 +186,20 @@ template <class T> void read_value(JsonReader& reader, T& value) {
 }
 
 /// Writes one member of the object being written, its value in the JSON form
-/// of its type: for hand-written writers of documents that are no record.
+/// of its type: for hand-written writers of documents that are no record, and
+/// for every field of a table. Texts and unsigned integers, most members of
+/// a report, go as one event with their key.
 template <class T> void write_member(JsonSink& sink, std::string_view key, const T& value) {
-  sink.key(key);
-  write_value(sink, value);
+  if constexpr (detail::Integer<T> && std::is_unsigned_v<T>) {
+    sink.unsigned_integer_member(key, value);
+  } else if constexpr (base::TextEnum<T>) {
+    sink.string_member(key, base::enum_text(value));
+  } else if constexpr (detail::Text<T>) {
+    sink.string_member(key, value);
+  } else {
+    sink.key(key);
+    write_value(sink, value);
+  }
 }
 
 /// A member's JSON form as its type gives it.
@@ -349,15 +358,23 @@ namespace detail {
 template <class Record, class Member, Presence P, class Codec>
 void write_field(JsonSink& sink, const Record& record,
                  const MemberField<Record, Member, P, Codec>& field) {
-  const Member& value = record.*field.member;
+  const Member& member = record.*field.member;
   if constexpr (P == Presence::OmittedWhenAbsent) {
-    if (!value) return;
-    sink.key(field.key);
-    Codec::write(sink, *value);
-  } else {
-    if constexpr (P == Presence::OmittedWhenDefault) {
-      if (value == Member{}) return;
+    if (!member) return;
+  } else if constexpr (P == Presence::OmittedWhenDefault) {
+    if (member == Member{}) return;
+  }
+  const auto& value = [&member]() -> const auto& {
+    if constexpr (P == Presence::OmittedWhenAbsent) {
+      return *member;
+    } else {
+      return member;
     }
+  }
+  ();
+  if constexpr (std::is_same_v<Codec, ValueCodec>) {
+    write_member(sink, field.key, value);
+  } else {
     sink.key(field.key);
     Codec::write(sink, value);
   }
@@ -365,8 +382,7 @@ void write_field(JsonSink& sink, const Record& record,
 
 template <class Record, class Compute>
 void write_field(JsonSink& sink, const Record& record, const ComputedField<Compute>& field) {
-  sink.key(field.key);
-  write_value(sink, field.compute(record));
+  write_member(sink, field.key, field.compute(record));
 }
 
 template <class Record, class Member>
@@ -374,8 +390,7 @@ void write_field(JsonSink&, const Record&, const ReadOnlyField<Record, Member>&)
 
 template <class Record, class Value>
 void write_field(JsonSink& sink, const Record&, const ConstantField<Value>& field) {
-  sink.key(field.key);
-  write_value(sink, field.value);
+  write_member(sink, field.key, field.value);
 }
 
 template <class Record, class Predicate, class Field>

@@ -92,8 +92,7 @@ template <class Variant, std::size_t N, class Tables>
 void write_tagged(JsonSink& sink, const Variant& variant, const TaggedForm<N, Tables>& form) {
   static_assert(N == std::variant_size_v<Variant>, "one tag per alternative");
   sink.begin_object();
-  sink.key(form.tag_key);
-  sink.string(form.tags[variant.index()]);
+  sink.string_member(form.tag_key, form.tags[variant.index()]);
   detail::with_index<N>(variant.index(), [&](auto at) {
     constexpr std::size_t I = decltype(at)::value;
     write_members(sink, std::get<I>(variant), std::get<I>(form.tables));

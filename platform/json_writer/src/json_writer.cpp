@@ -53,12 +53,14 @@ constexpr std::size_t MAX_BLOCK_DEPTH = (LINE_BLOCK - 1) / 2;
 // Room for a member's comma and line break at a depth within the block.
 constexpr std::size_t MEMBER_START_ROOM = 1 + LINE_BLOCK;
 
-// Digits of the widest 64-bit integer, its sign included.
+// Digits of the widest 64-bit integer, its sign included; at least the word
+// that digits are written in.
 constexpr std::size_t MAX_INTEGER_SIZE = 20;
+// Room for a shallow member's start, a short key, the colon and the space.
+constexpr std::size_t KEY_ROOM = MEMBER_START_ROOM + SHORT_LITERAL_ROOM + 2;
 
 static_assert(1 + 1 + INDENT_PIECE <= TextFormatter::MAX_ROOM &&
-              MEMBER_START_ROOM + SHORT_LITERAL_ROOM + 2 <= TextFormatter::MAX_ROOM &&
-              MAX_INTEGER_SIZE <= TextFormatter::MAX_ROOM);
+              KEY_ROOM <= TextFormatter::MAX_ROOM && MAX_INTEGER_SIZE <= TextFormatter::MAX_ROOM);
 
 // Text is checked for bytes that need an escape a word at a time, as one
 // unsigned integer whose first byte in memory is the lowest.
@@ -80,16 +82,24 @@ template <class Word> constexpr Word escape_marks(Word word) {
          bytes_below(static_cast<Word>(word ^ (EVERY_BYTE * '\\')), 1);
 }
 
-// True when no byte of two words of text needs an escape; narrow words are
-// checked together as one wider word.
-constexpr bool are_plain(uint64_t first, uint64_t last) {
-  return (escape_marks(first) | escape_marks(last)) == 0;
+// Sixteen bytes as one value of the compiler's vector extension (GCC and
+// Clang), whose element-wise operators become a few SIMD instructions.
+using ByteVector = uint8_t __attribute__((vector_size(16)));
+using WordVector = uint64_t __attribute__((vector_size(16)));
+
+// True when no byte of `words` needs an escape.
+bool is_plain(WordVector words) {
+  const auto bytes = std::bit_cast<ByteVector>(words);
+  const auto marks = std::bit_cast<WordVector>((bytes < 0x20) | (bytes == '"') | (bytes == '\\'));
+  return (marks[0] | marks[1]) == 0;
 }
-constexpr bool are_plain(uint32_t first, uint32_t last) {
-  return escape_marks(uint64_t{first} | uint64_t{last} << 32) == 0;
-}
-constexpr bool are_plain(uint16_t first, uint16_t last) {
-  return escape_marks(uint32_t{first} | uint32_t{last} << 16) == 0;
+
+// Two words of text as one vector to check; narrow words are joined into one
+// wider word, repeated to fill the vector.
+WordVector as_vector(uint64_t first, uint64_t last) { return WordVector{first, last}; }
+WordVector as_vector(uint32_t first, uint32_t last) {
+  const uint64_t both = uint64_t{first} | uint64_t{last} << 32;
+  return WordVector{both, both};
 }
 
 // Copies `text`, at least one `Word` and at most two long, to `out` when no
@@ -100,7 +110,7 @@ template <class Word> bool copy_words_if_plain(char* out, std::string_view text)
   Word last = 0;
   std::memcpy(&first, text.data(), sizeof(Word));
   std::memcpy(&last, text.data() + text.size() - sizeof(Word), sizeof(Word));
-  if (!are_plain(first, last)) return false;
+  if (!is_plain(as_vector(first, last))) return false;
   std::memcpy(out, &first, sizeof(Word));
   std::memcpy(out + text.size() - sizeof(Word), &last, sizeof(Word));
   return true;
@@ -109,15 +119,22 @@ template <class Word> bool copy_words_if_plain(char* out, std::string_view text)
 // Most strings of a report are a few plain bytes: copies `text` to `out`
 // and returns true when it is at most 16 bytes long and needs no escape;
 // otherwise returns false, leaving `out` for the escaping to overwrite.
-bool copy_if_short_and_plain(char* out, std::string_view text) {
+inline bool copy_if_short_and_plain(char* out, std::string_view text) {
   const std::size_t size = text.size();
   if (size > 16) return false;
   if (size >= 8) return copy_words_if_plain<uint64_t>(out, text);
   if (size >= 4) return copy_words_if_plain<uint32_t>(out, text);
-  if (size >= 2) return copy_words_if_plain<uint16_t>(out, text);
   if (size == 0) return true;
-  *out = text[0];
-  return ESCAPE_LETTERS[static_cast<unsigned char>(text[0])] == 0;
+  // The first, the middle and the last byte are all of one to three bytes.
+  const char first = text[0];
+  const char middle = text[size / 2];
+  const char last = text[size - 1];
+  const auto letter = [](char c) { return ESCAPE_LETTERS[static_cast<unsigned char>(c)]; };
+  if ((letter(first) | letter(middle) | letter(last)) != 0) return false;
+  out[0] = first;
+  out[size / 2] = middle;
+  out[size - 1] = last;
+  return true;
 }
 
 // Writes the escape of `c`, a byte that needs one, at `out`, which has room
@@ -166,66 +183,88 @@ char* escape_into(char* out, std::string_view text) {
   return out;
 }
 
-// Two digits for each value below 100: "00", "01", ..., "99".
-constexpr std::array<char, 200> DIGIT_PAIRS = [] {
-  std::array<char, 200> pairs{};
-  for (std::size_t value = 0; value < 100; ++value) {
-    pairs[2 * value] = static_cast<char>('0' + value / 10);
-    pairs[2 * value + 1] = static_cast<char>('0' + value % 10);
-  }
-  return pairs;
-}();
+// The digits of a value below 10^8 fill one word, one byte each.
+constexpr uint64_t WORD_DIGITS_BOUND = 100'000'000;
 
-// 10 to the power of the index, up to the largest in 64 bits.
-constexpr std::array<uint64_t, 20> POWERS_OF_TEN = [] {
-  std::array<uint64_t, 20> powers{};
-  uint64_t power = 1;
-  for (uint64_t& entry : powers) {
-    entry = power;
-    power *= 10;
-  }
-  return powers;
-}();
+// The eight decimal digits of `value`, below 10^8, leading zeros included,
+// as numbers 0 to 9 in the bytes of one word, the first digit in the lowest.
+// The value is split into lanes of the word and each step divides every
+// lane at once by a multiplication and a shift, which no lane overflows and
+// which are exact over the lanes' ranges: by 100 as * 10486 / 2^20 below
+// 10^4, by 10 as * 103 / 2^10 below 100.
+constexpr uint64_t eight_digits(uint64_t value) {
+  // Lanes of 32 bits: the first four digits, then the last four.
+  const uint64_t fours = value / 10'000 | (value % 10'000) << 32;
+  const uint64_t fours_by_100 = (fours * 10486 >> 20) & 0x0000'007F'0000'007F;
+  // Lanes of 16 bits: the four pairs of digits in order.
+  const uint64_t pairs = fours_by_100 | (fours - fours_by_100 * 100) << 16;
+  const uint64_t pairs_by_10 = (pairs * 103 >> 10) & 0x000F'000F'000F'000F;
+  // Lanes of 8 bits: the digits.
+  return pairs_by_10 | (pairs - pairs_by_10 * 10) << 8;
+}
+static_assert(eight_digits(12'345'678) == 0x0807'0605'0403'0201);
 
-// The number of decimal digits of `value`. A value of `bits` significant
-// bits has either floor(bits * log10(2)) digits or one more; 1233 / 4096
-// stands in for log10(2) closely enough for every width up to 64. Zero is
-// counted as one, which has as many digits.
-constexpr std::size_t decimal_size(uint64_t value) {
-  const uint64_t nonzero = value | 1;
-  const auto fewer = static_cast<std::size_t>((std::bit_width(nonzero) * 1233) >> 12);
-  return fewer + (nonzero >= POWERS_OF_TEN[fewer] ? 1 : 0);
+// Each digit of `eight_digits` as its character.
+constexpr uint64_t ZERO_CHARACTERS = 0x3030'3030'3030'3030;
+
+char* put_decimal(char* out, uint64_t value);
+
+// `put_decimal` for a value of more than eight digits: the digits before the
+// last eight, then those eight.
+char* put_long_decimal(char* out, uint64_t value) {
+  out = put_decimal(out, value / WORD_DIGITS_BOUND);
+  const uint64_t digits = eight_digits(value % WORD_DIGITS_BOUND) + ZERO_CHARACTERS;
+  std::memcpy(out, &digits, sizeof digits);
+  return out + sizeof digits;
 }
 
-// Writes `value` in decimal at `out`, which has room for its digits, two at
-// a time from the last, and returns the end of what it wrote.
+// Writes `value` in decimal at `out`, which has room for its digits and at
+// least eight bytes, and returns the end of what it wrote. Up to eight
+// digits go as one word, shifted to drop the leading zeros, which are the
+// zero bytes below the first nonzero digit; the last digit counts as nonzero
+// so that zero keeps one.
 char* put_decimal(char* out, uint64_t value) {
-  char* const end = out + decimal_size(value);
-  char* digits = end;
-  for (; value >= 100; value /= 100) {
-    digits -= 2;
-    std::memcpy(digits, &DIGIT_PAIRS[2 * (value % 100)], 2);
-  }
-  if (value >= 10) {
-    std::memcpy(digits - 2, &DIGIT_PAIRS[2 * value], 2);
-  } else {
-    digits[-1] = static_cast<char>('0' + value);
-  }
-  return end;
+  if (value >= WORD_DIGITS_BOUND) return put_long_decimal(out, value);
+  const uint64_t digits = eight_digits(value);
+  const auto leading_zeros =
+      static_cast<std::size_t>(std::countr_zero(digits | uint64_t{1} << 56) / 8);
+  const uint64_t text = (digits + ZERO_CHARACTERS) >> (8 * leading_zeros);
+  std::memcpy(out, &text, sizeof text);
+  return out + sizeof text - leading_zeros;
+}
+
+// Writes `value` as a string literal at `out`, which has room for
+// `SHORT_LITERAL_ROOM` bytes, and returns the end of what it wrote.
+inline char* put_short_string_literal(char* out, std::string_view value) {
+  assert(value.size() <= SHORT_STRING && "a short string");
+  *out++ = '"';
+  out = copy_if_short_and_plain(out, value) ? out + value.size() : escape_into(out, value);
+  *out++ = '"';
+  return out;
 }
 
 }  // namespace
 
-inline void TextFormatter::put_line_break(std::size_t depth) {
+void JsonSink::string_member(std::string_view name, std::string_view value) {
+  key(name);
+  string(value);
+}
+
+void JsonSink::unsigned_integer_member(std::string_view name, uint64_t value) {
+  key(name);
+  unsigned_integer(value);
+}
+
+inline char* TextFormatter::put_line_break(char* out, std::size_t depth) {
   assert(depth <= MAX_BLOCK_DEPTH && "the indentation fits the block");
-  std::memcpy(cursor_, LINE_FEED_AND_SPACES.data(), LINE_BLOCK);
-  cursor_ += 1 + 2 * depth;
+  std::memcpy(out, LINE_FEED_AND_SPACES.data(), LINE_BLOCK);
+  return out + 1 + 2 * depth;
 }
 
 void TextFormatter::write_line_break(std::size_t depth) {
   if (depth <= MAX_BLOCK_DEPTH) {
     ensure_room(LINE_BLOCK);
-    put_line_break(depth);
+    cursor_ = put_line_break(cursor_, depth);
     return;
   }
   std::size_t spaces = depth * 2;
@@ -239,21 +278,10 @@ void TextFormatter::write_line_break(std::size_t depth) {
   }
 }
 
-inline void TextFormatter::put_short_string_literal(std::string_view value) {
-  assert(value.size() <= SHORT_STRING && "a short string");
-  *cursor_++ = '"';
-  if (copy_if_short_and_plain(cursor_, value)) {
-    cursor_ += value.size();
-  } else {
-    cursor_ = escape_into(cursor_, value);
-  }
-  *cursor_++ = '"';
-}
-
 void TextFormatter::write_string_literal(std::string_view value) {
   if (value.size() <= SHORT_STRING) {
     ensure_room(SHORT_LITERAL_ROOM);
-    put_short_string_literal(value);
+    cursor_ = put_short_string_literal(cursor_, value);
     return;
   }
   // One step at a time, so that the room asked for stays within MAX_ROOM
@@ -273,21 +301,24 @@ void TextFormatter::write_string_literal(std::string_view value) {
 
 inline bool TextFormatter::is_shallow() const { return levels_.size() <= MAX_BLOCK_DEPTH; }
 
-inline void TextFormatter::put_member_start() {
+inline char* TextFormatter::put_member_start(char* out) {
   assert(is_shallow() && "the indentation fits the block");
   Level& level = levels_.back();
+  const std::size_t depth = levels_.size();
+  const bool is_pretty = layout_ == Layout::Pretty;
   // The comma is stored either way and kept only after an earlier member,
   // which saves a branch on every member.
-  *cursor_ = ',';
-  cursor_ += level.is_empty ? 0 : 1;
+  const std::size_t comma_size = level.is_empty ? 0 : 1;
   level.is_empty = false;
-  if (layout_ == Layout::Pretty) put_line_break(levels_.size());
+  *out = ',';
+  out += comma_size;
+  return is_pretty ? put_line_break(out, depth) : out;
 }
 
 void TextFormatter::begin_member() {
   if (is_shallow()) {
     ensure_room(MEMBER_START_ROOM);
-    put_member_start();
+    cursor_ = put_member_start(cursor_);
     return;
   }
   Level& level = levels_.back();
@@ -332,22 +363,32 @@ void TextFormatter::end_object() { close('}', true); }
 void TextFormatter::begin_array() { open('[', false); }
 void TextFormatter::end_array() { close(']', false); }
 
-void TextFormatter::key(std::string_view name) {
+inline char* TextFormatter::put_colon(char* out) const {
+  const std::size_t size = layout_ == Layout::Pretty ? 2 : 1;
+  std::memcpy(out, ": ", 2);
+  return out + size;
+}
+
+inline void TextFormatter::write_key(std::string_view name) {
   assert(!levels_.empty() && levels_.back().is_object && !after_key_ &&
          "a key belongs in an object");
   if (name.size() <= SHORT_STRING && is_shallow()) {
     // The common key: one check for room covers the member's start, the
     // name, the colon and the space.
-    ensure_room(MEMBER_START_ROOM + SHORT_LITERAL_ROOM + 2);
-    put_member_start();
-    put_short_string_literal(name);
-  } else {
-    begin_member();
-    write_string_literal(name);
-    ensure_room(2);
+    ensure_room(KEY_ROOM);
+    char* out = put_member_start(cursor_);
+    out = put_short_string_literal(out, name);
+    cursor_ = put_colon(out);
+    return;
   }
-  *cursor_++ = ':';
-  if (layout_ == Layout::Pretty) *cursor_++ = ' ';
+  begin_member();
+  write_string_literal(name);
+  ensure_room(2);
+  cursor_ = put_colon(cursor_);
+}
+
+void TextFormatter::key(std::string_view name) {
+  write_key(name);
   after_key_ = true;
 }
 
@@ -365,11 +406,12 @@ void TextFormatter::unsigned_integer(uint64_t value) {
 void TextFormatter::signed_integer(int64_t value) {
   before_value();
   ensure_room(MAX_INTEGER_SIZE);
-  if (value < 0) *cursor_++ = '-';
+  char* out = cursor_;
+  if (value < 0) *out++ = '-';
   // The magnitude as unsigned, which holds that of the most negative value.
   const uint64_t magnitude =
       value < 0 ? uint64_t{0} - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
-  cursor_ = put_decimal(cursor_, magnitude);
+  cursor_ = put_decimal(out, magnitude);
 }
 
 void TextFormatter::boolean(bool value) {
@@ -384,6 +426,17 @@ void TextFormatter::null() {
   constexpr std::string_view TEXT = "null";
   ensure_room(TEXT.size());
   cursor_ = std::copy(TEXT.begin(), TEXT.end(), cursor_);
+}
+
+void TextFormatter::string_member(std::string_view name, std::string_view value) {
+  write_key(name);
+  write_string_literal(value);
+}
+
+void TextFormatter::unsigned_integer_member(std::string_view name, uint64_t value) {
+  write_key(name);
+  ensure_room(MAX_INTEGER_SIZE);
+  cursor_ = put_decimal(cursor_, value);
 }
 
 TextWriter::TextWriter(Layout layout) : TextFormatter(layout) {

@@ -37,6 +37,14 @@ public:
   virtual void signed_integer(int64_t value) = 0;
   virtual void boolean(bool value) = 0;
   virtual void null() = 0;
+
+  /// A member of the innermost object in one event: the same as `key(name)`
+  /// and then the value's own event, which is what a sink does unless it
+  /// writes the pair more cheaply at once. Reports consist mostly of such
+  /// members. (Defined out of line, so that callers make one indirect call
+  /// rather than a guessed inline copy of this default.)
+  virtual void string_member(std::string_view name, std::string_view value);
+  virtual void unsigned_integer_member(std::string_view name, uint64_t value);
 };
 
 enum class Layout : uint8_t {
@@ -77,6 +85,8 @@ public:
   void signed_integer(int64_t value) final;
   void boolean(bool value) final;
   void null() final;
+  void string_member(std::string_view name, std::string_view value) final;
+  void unsigned_integer_member(std::string_view name, uint64_t value) final;
 
 protected:
   explicit TextFormatter(Layout layout) : layout_(layout) {}
@@ -102,6 +112,11 @@ private:
     bool is_empty = true;
   };
 
+  // The `put_` functions write at `out`, into room that the caller made, and
+  // return the end of what they wrote. Working on a local pointer rather
+  // than `cursor_` lets the compiler keep it in a register: every byte
+  // stored through a `char*` might otherwise have changed any member.
+
   void open(char bracket, bool is_object);
   void close(char bracket, bool is_object);
   // Writes what goes before a value: the separator and indentation inside an
@@ -113,16 +128,18 @@ private:
   // True when the indentation of a member of the innermost container is
   // short enough for the fast paths that copy it as one fixed block.
   bool is_shallow() const;
-  // `begin_member` for a shallow container, into room that the caller made.
-  void put_member_start();
+  // `begin_member` for a shallow container.
+  char* put_member_start(char* out);
   // A line feed and the indentation of `depth` levels; `put_line_break` is
-  // for shallow depths, into room that the caller made.
+  // for shallow depths.
   void write_line_break(std::size_t depth);
-  void put_line_break(std::size_t depth);
+  static char* put_line_break(char* out, std::size_t depth);
   void write_string_literal(std::string_view value);
-  // `write_string_literal` for a short string, into room that the caller
-  // made.
-  void put_short_string_literal(std::string_view value);
+  // Writes the start of a member of the innermost object, its key and the
+  // colon, leaving the value to the caller.
+  void write_key(std::string_view name);
+  // The colon after a key, with its space in the pretty layout.
+  char* put_colon(char* out) const;
 
   Layout layout_;
   std::vector<Level> levels_;

@@ -38,6 +38,8 @@ void write_sample(JsonSink& sink) {
   sink.key("empty");
   sink.begin_object();
   sink.end_object();
+  sink.string_member("member", "x\"y");
+  sink.unsigned_integer_member("size", 7);
   sink.end_object();
 }
 
@@ -54,15 +56,18 @@ TEST(TextWriter, PrettyLayoutUsesTwoSpacesAndNoTrailingNewline) {
     {},
     []
   ],
-  "empty": {}
+  "empty": {},
+  "member": "x\"y",
+  "size": 7
 })");
 }
 
 TEST(TextWriter, CompactLayoutHasNoWhiteSpace) {
   json_writer::TextWriter writer(Layout::Compact);
   write_sample(writer);
-  EXPECT_EQ(writer.text(), R"({"name":"a\"b\\c\n\t\u0001é","count":18446744073709551615,)"
-                           R"("delta":-3,"flags":[true,null,{},[]],"empty":{}})");
+  EXPECT_EQ(writer.text(),
+            R"({"name":"a\"b\\c\n\t\u0001é","count":18446744073709551615,)"
+            R"("delta":-3,"flags":[true,null,{},[]],"empty":{},"member":"x\"y","size":7})");
 }
 
 TEST(TextWriter, EscapesEveryControlCharacter) {
@@ -85,7 +90,8 @@ TEST(TextWriter, EscapesEveryControlCharacter) {
 
 // Strings of every length around the word sizes and the short-string bound,
 // each with one byte that needs an escape (or none) at each position, as
-// values and as keys, against the JSON library's own printing.
+// values and as keys, in separate events and in one member event, against
+// the JSON library's own printing.
 TEST(TextWriter, EscapesAtEveryPositionOfShortAndLongStrings) {
   const std::string_view specials[] = {"\"", "\\", "\n", "\x1f", "\x7f", "\xc3\xa9", "\x20", "!"};
   nlohmann::ordered_json expected = nlohmann::ordered_json::array();
@@ -100,6 +106,10 @@ TEST(TextWriter, EscapesAtEveryPositionOfShortAndLongStrings) {
         writer.key(text);
         writer.string(text);
         writer.end_object();
+        writer.begin_object();
+        writer.string_member(text, text);
+        writer.end_object();
+        expected.push_back({{text, text}});
         expected.push_back({{text, text}});
       }
     }
@@ -115,6 +125,10 @@ TEST(TextWriter, WritesIntegersAtEveryDigitCount) {
   const auto write_both = [&](uint64_t magnitude) {
     writer.unsigned_integer(magnitude);
     expected.push_back(magnitude);
+    writer.begin_object();
+    writer.unsigned_integer_member("n", magnitude);
+    writer.end_object();
+    expected.push_back({{"n", magnitude}});
     if (magnitude > uint64_t{1} << 63) return;
     const auto negative = static_cast<int64_t>(uint64_t{0} - magnitude);
     writer.signed_integer(negative);
@@ -134,8 +148,9 @@ TEST(TextWriter, WritesIntegersAtEveryDigitCount) {
 }
 
 // A document that crosses the stream's buffer many times over, with strings
-// longer than the buffer, escapes split across steps of the escaping, and
-// indentation deeper than one piece of spaces.
+// longer than the buffer, escapes split across steps of the escaping,
+// indentation deeper than one piece of spaces, and members of objects too
+// deep for the indentation's fixed block.
 void write_large_document(JsonSink& sink) {
   std::string long_text;
   for (int i = 0; i < 20000; ++i) long_text += "a\"\n\x01é ";
@@ -157,6 +172,13 @@ void write_large_document(JsonSink& sink) {
   for (int depth = 0; depth < 300; ++depth) sink.begin_array();
   sink.signed_integer(-1);
   for (int depth = 0; depth < 300; ++depth) sink.end_array();
+  for (int depth = 0; depth < 20; ++depth) {
+    sink.string_member("level", "of objects");
+    sink.unsigned_integer_member("depth", 99999999 + depth);
+    sink.key("inner");
+    sink.begin_object();
+  }
+  for (int depth = 0; depth < 20; ++depth) sink.end_object();
   sink.end_object();
 }
 
