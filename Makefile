@@ -29,17 +29,21 @@ bench: configure
 	@cmake --build $(BUILD) --target zavel-bench
 	@$(BUILD)/bench/zavel-bench
 
-# The clang build of the fuzz targets, in build-fuzz/.
+# The clang build of the fuzz targets, in build-fuzz/. It declares the
+# benchmarks too, so that their sources are checked, but builds them only on
+# request.
 fuzz-configure: setup
 	@[ -f build-fuzz/build.ninja ] || cmake -S . -B build-fuzz -G Ninja \
 		-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-		-DZAVEL_BUILD_FUZZ=ON -DZAVEL_BUILD_TESTS=OFF -DZAVEL_BUILD_BENCH=OFF >/dev/null
+		-DZAVEL_BUILD_FUZZ=ON -DZAVEL_BUILD_TESTS=OFF -DZAVEL_BUILD_BENCH=ON >/dev/null
 
-# Checks with clang every source of the libraries, the runner and the fuzz
-# targets, without building them: clang refuses some code that g++ accepts,
-# and `make fuzz` builds with clang. CI runs it.
+# Checks with clang every source of the libraries, the runner, the fuzz
+# targets and the benchmarks, without building them: clang refuses some code
+# that g++ accepts, `make fuzz` builds with clang, and the benchmarks are not
+# part of the build the tests run, so nothing else would notice them break.
+# CI runs it.
 clang-syntax: fuzz-configure
-	@scripts/check-clang-syntax build-fuzz all
+	@scripts/check-clang-syntax build-fuzz all zavel-bench
 
 # Builds the libFuzzer targets with clang and runs each for a minute.
 fuzz: fuzz-configure
