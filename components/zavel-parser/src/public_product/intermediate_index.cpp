@@ -110,31 +110,6 @@ definition_blocks(std::span<const facts::ParsedSelectorFact* const> class_facts,
   return found;
 }
 
-// The positions of `names` in name order, equal names in list order. Class
-// names repeat many times, so the distinct names are ranked once and every
-// position is then placed by its name's rank, with no string comparison.
-std::vector<std::size_t> stable_name_order(std::span<const std::string_view> names) {
-  std::unordered_map<std::string_view, std::size_t> distinct_of;
-  std::vector<std::string_view> distinct;
-  std::vector<std::size_t> distinct_at(names.size());
-  for (std::size_t at = 0; at < names.size(); ++at) {
-    const auto [found, is_new] = distinct_of.try_emplace(names[at], distinct.size());
-    if (is_new) distinct.push_back(names[at]);
-    distinct_at[at] = found->second;
-  }
-  std::vector<std::size_t> by_name(distinct.size());
-  std::iota(by_name.begin(), by_name.end(), std::size_t{0});
-  std::ranges::sort(by_name, {}, [&](std::size_t name) { return distinct[name]; });
-  // Where each distinct name's run starts in the result, runs in name order.
-  std::vector<std::size_t> run_start(distinct.size(), 0);
-  for (const std::size_t name : distinct_at) ++run_start[name];
-  std::size_t next = 0;
-  for (const std::size_t name : by_name) next += std::exchange(run_start[name], next);
-  std::vector<std::size_t> order(names.size());
-  for (std::size_t at = 0; at < names.size(); ++at) order[run_start[distinct_at[at]]++] = at;
-  return order;
-}
-
 // The members of a record are produced in its table's order and handed to one
 // of two consumers: `RecordFiller` sets them on a record, `MemberWriter`
 // writes each to a sink under its table's key as soon as it comes, so that a
@@ -576,26 +551,25 @@ ParserIndexValueFactsV0 summarize_value_index_facts(std::string_view source,
   return result;
 }
 
-// The custom property family, member by member, its facts in their listed
-// order.
-template <class Out> void produce_custom_property_facts(CustomPropertyFacts facts, Out& out) {
+// The custom property family, member by member, each fact record made as it
+// is listed.
+template <class Out>
+void produce_custom_property_facts(const IndexInputs& in, CustomPropertyFacts facts, Out& out) {
   using Family = ParserIndexCustomPropertyFactsV0;
   Family& family = facts.family;
-  const auto put_in_order = [](auto& facts_in_source_order, std::span<const std::size_t> order) {
-    return [&facts_in_source_order, order](auto add) {
-      for (const std::size_t at : order) add(std::move(facts_in_source_order[at]));
-    };
-  };
   out.template put<&Family::decl_names>(std::move(family.decl_names));
-  out.template put_list<&Family::decl_facts>(facts.decl_order.size(),
-                                             put_in_order(family.decl_facts, facts.decl_order));
+  out.template put_list<&Family::decl_facts>(facts.decl_order.size(), [&](auto add) {
+    for (const std::size_t at : facts.decl_order)
+      add(facts.decl_fact(in.source, in.line_index, at));
+  });
   out.template put<&Family::decl_context_selectors>(std::move(family.decl_context_selectors));
   out.template put<&Family::decl_names_under_media>(std::move(family.decl_names_under_media));
   out.template put<&Family::decl_names_under_supports>(std::move(family.decl_names_under_supports));
   out.template put<&Family::decl_names_under_layer>(std::move(family.decl_names_under_layer));
   out.template put<&Family::ref_names>(std::move(family.ref_names));
-  out.template put_list<&Family::ref_facts>(facts.ref_order.size(),
-                                            put_in_order(family.ref_facts, facts.ref_order));
+  out.template put_list<&Family::ref_facts>(facts.ref_order.size(), [&](auto add) {
+    for (const std::size_t at : facts.ref_order) add(facts.ref_fact(in.source, in.line_index, at));
+  });
   out.template put<&Family::selectors_with_refs_names>(std::move(family.selectors_with_refs_names));
   out.template put<&Family::selectors_with_refs_under_media_names>(
       std::move(family.selectors_with_refs_under_media_names));
@@ -624,10 +598,9 @@ void produce_index(std::string_view source, zavel_syntax::StyleDialect dialect, 
   out.template put_object<&Summary::custom_properties,
                           fields::CUSTOM_PROPERTY_FACTS<ParserIndexCustomPropertyFactsV0>>(
       [&](auto& custom_properties) {
-        produce_custom_property_facts(summarize_custom_property_index_facts(source, in.line_index,
-                                                                            in.facts, in.blocks,
-                                                                            in.syntax_index),
-                                      custom_properties);
+        produce_custom_property_facts(
+            in, summarize_custom_property_index_facts(source, in.facts, in.blocks, in.syntax_index),
+            custom_properties);
       });
   out.template put<&Summary::sass>(
       summarize_sass_index_facts(source, in.line_index, in.facts, in.blocks, in.syntax_index));
