@@ -85,31 +85,6 @@ std::unordered_map<std::string_view, ClassMeta> class_meta_by_name(const StyleBl
   return by_name;
 }
 
-// For every class selector fact, the metadata block that defines it: of the
-// blocks naming its class whose target holds the fact's start, the one whose
-// block starts last. Looked up per class name, so a fact only ever meets the
-// blocks of its own name.
-std::vector<const StyleBlock*>
-definition_blocks(std::span<const facts::ParsedSelectorFact* const> class_facts,
-                  const std::unordered_map<std::string_view, ClassMeta>& class_meta) {
-  std::map<std::string_view, std::vector<std::size_t>> facts_by_name;
-  for (std::size_t at = 0; at < class_facts.size(); ++at) {
-    if (class_meta.contains(class_facts[at]->name)) {
-      facts_by_name[class_facts[at]->name].push_back(at);
-    }
-  }
-  std::vector<const StyleBlock*> found(class_facts.size(), nullptr);
-  std::vector<uint64_t> starts;
-  for (const auto& [name, fact_indexes] : facts_by_name) {
-    starts.clear();
-    for (const std::size_t at : fact_indexes) starts.push_back(class_facts[at]->start);
-    const std::vector<const StyleBlock*> blocks =
-        blocks_starting_last_holding(class_meta.at(name).blocks, starts);
-    for (std::size_t i = 0; i < fact_indexes.size(); ++i) found[fact_indexes[i]] = blocks[i];
-  }
-  return found;
-}
-
 // The members of a record are produced in its table's order and handed to one
 // of two consumers: `RecordFiller` sets them on a record, `MemberWriter`
 // writes each to a sink under its table's key as soon as it comes, so that a
@@ -248,42 +223,53 @@ private:
 // into the facts.
 struct SelectorDefinitions {
   explicit SelectorDefinitions(const IndexInputs& in) {
-    for (const facts::ParsedSelectorFact& selector : in.facts.facts.selectors) {
-      if (selector.kind == facts::ParsedSelectorFactKind::Class) class_facts.push_back(&selector);
-    }
-    const std::unordered_map<std::string_view, ClassMeta> class_meta =
-        class_meta_by_name(in.blocks);
-    definitions = definition_blocks(class_facts, class_meta);
-    kinds.reserve(class_facts.size());
     std::vector<std::string_view> names;
-    names.reserve(class_facts.size());
-    for (const facts::ParsedSelectorFact* selector : class_facts) {
-      const std::string_view name = selector->name;
-      names.push_back(name);
-      const auto meta = class_meta.find(name);
-      const std::string_view kind =
-          meta == class_meta.end() ? FLAT : meta->second.nested_safety_kind;
-      kinds.push_back(kind);
-      if (kind == FLAT) {
-        ++counts.flat;
-      } else if (kind == BEM_SUFFIX_SAFE) {
-        ++counts.bem_suffix_safe;
-        bem_suffix_safe_names.push_back(name);
-        if (const std::optional<std::string> parent = bem_suffix_parent_name(name)) {
-          bem_suffix_parent_names.push_back(name.substr(0, parent->size()));
-        }
-      } else {
-        ++counts.nested_unsafe;
-        nested_unsafe_names.push_back(name);
-      }
+    for (const facts::ParsedSelectorFact& selector : in.facts.facts.selectors) {
+      if (selector.kind != facts::ParsedSelectorFactKind::Class) continue;
+      class_facts.push_back(&selector);
+      names.push_back(selector.name);
     }
-    // Every occurrence stays: these lists are sorted, never deduplicated.
     // The facts are made in source order, so their order is that of their
     // names, with equal names in source order.
     name_order = stable_name_order(names);
+    const std::unordered_map<std::string_view, ClassMeta> class_meta =
+        class_meta_by_name(in.blocks);
+    definitions.resize(class_facts.size(), nullptr);
+    kinds.resize(class_facts.size());
+    std::vector<uint64_t> starts;
+    // A class's facts and metadata blocks are met once per name, and the
+    // name lists, sorted and never deduplicated, are made in name order.
+    for_each_name_run(name_order, names, [&](std::span<const std::size_t> facts_of_name) {
+      const std::string_view name = names[facts_of_name.front()];
+      const std::size_t count = facts_of_name.size();
+      const auto meta = class_meta.find(name);
+      const std::string_view kind =
+          meta == class_meta.end() ? FLAT : meta->second.nested_safety_kind;
+      for (const std::size_t at : facts_of_name) kinds[at] = kind;
+      if (meta != class_meta.end()) {
+        // The defining block: of the blocks naming the class whose target
+        // holds the fact's start, the one whose block starts last.
+        starts.clear();
+        for (const std::size_t at : facts_of_name) starts.push_back(class_facts[at]->start);
+        const std::vector<const StyleBlock*> found =
+            blocks_starting_last_holding(meta->second.blocks, starts);
+        for (std::size_t i = 0; i < count; ++i) definitions[facts_of_name[i]] = found[i];
+      }
+      if (kind == FLAT) {
+        counts.flat += count;
+      } else if (kind == BEM_SUFFIX_SAFE) {
+        counts.bem_suffix_safe += count;
+        bem_suffix_safe_names.insert(bem_suffix_safe_names.end(), count, name);
+        if (const std::optional<std::string> parent = bem_suffix_parent_name(name)) {
+          bem_suffix_parent_names.insert(bem_suffix_parent_names.end(), count,
+                                         name.substr(0, parent->size()));
+        }
+      } else {
+        counts.nested_unsafe += count;
+        nested_unsafe_names.insert(nested_unsafe_names.end(), count, name);
+      }
+    });
     std::ranges::sort(bem_suffix_parent_names);
-    std::ranges::sort(bem_suffix_safe_names);
-    std::ranges::sort(nested_unsafe_names);
   }
 
   // The definition fact of the class fact at `at` in fact order, which is

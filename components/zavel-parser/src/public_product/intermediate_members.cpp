@@ -74,6 +74,17 @@ spans::ParserRangeV0 range_of_span(std::string_view source, const SourceLineInde
 std::vector<const StyleBlock*>
 blocks_starting_last_holding(std::span<const StyleBlock* const> candidates,
                              std::span<const uint64_t> offsets) {
+  // Most classes are defined once, and one candidate needs no ordering.
+  if (candidates.size() == 1) {
+    const StyleBlock* only = candidates.front();
+    std::vector<const StyleBlock*> found(offsets.size(), nullptr);
+    for (std::size_t at = 0; at < offsets.size(); ++at) {
+      if (only->target_span.start <= offsets[at] && offsets[at] < only->target_span.end) {
+        found[at] = only;
+      }
+    }
+    return found;
+  }
   std::vector<std::size_t> by_target_start(candidates.size());
   std::iota(by_target_start.begin(), by_target_start.end(), std::size_t{0});
   std::ranges::sort(by_target_start, {},
@@ -293,14 +304,11 @@ summarize_custom_property_index_facts(std::string_view source, const facts::Prod
                          });
   result.decl_order = stable_name_order(names);
   // Equal names come in runs, each then ordered by value.
-  for (auto run = result.decl_order.begin(); run != result.decl_order.end();) {
-    const auto run_end = std::ranges::find_if(
-        run, result.decl_order.end(), [&](std::size_t at) { return names[at] != names[*run]; });
-    std::ranges::stable_sort(run, run_end, {}, [&](std::size_t at) -> const std::string& {
+  for_each_name_run(result.decl_order, names, [&](std::span<std::size_t> run) {
+    std::ranges::stable_sort(run, {}, [&](std::size_t at) -> const std::string& {
       return result.declarations[at].value;
     });
-    run = run_end;
-  }
+  });
   return result;
 }
 

@@ -80,6 +80,20 @@ blocks_starting_last_holding(std::span<const StyleBlock* const> candidates,
 /// The positions of `names` in name order, equal names in list order.
 std::vector<std::size_t> stable_name_order(std::span<const std::string_view> names);
 
+/// Calls `visit` with each run of `order` (positions in `names`, as
+/// `stable_name_order` gives them) whose names are equal, in turn.
+template <class Visit>
+void for_each_name_run(std::span<std::size_t> order, std::span<const std::string_view> names,
+                       Visit visit) {
+  for (auto run = order.begin(); run != order.end();) {
+    const std::string_view name = names[*run];
+    const auto run_end =
+        std::find_if(run, order.end(), [&](std::size_t at) { return names[at] != name; });
+    visit(std::span<std::size_t>(run, run_end));
+    run = run_end;
+  }
+}
+
 /// The custom property family as it is held until listed: the name lists
 /// whole, and of each fact only what its record is made from. The records
 /// themselves, several times larger, are made one at a time as they are
