@@ -85,56 +85,6 @@ std::unordered_map<std::string_view, ClassMeta> class_meta_by_name(const StyleBl
   return by_name;
 }
 
-// For every class selector fact, the metadata block that defines it: of the
-// blocks naming its class whose target holds the fact's start, the one whose
-// block starts last. Looked up per class name, so a fact only ever meets the
-// blocks of its own name.
-std::vector<const StyleBlock*>
-definition_blocks(std::span<const facts::ParsedSelectorFact* const> class_facts,
-                  const std::unordered_map<std::string_view, ClassMeta>& class_meta) {
-  std::map<std::string_view, std::vector<std::size_t>> facts_by_name;
-  for (std::size_t at = 0; at < class_facts.size(); ++at) {
-    if (class_meta.contains(class_facts[at]->name)) {
-      facts_by_name[class_facts[at]->name].push_back(at);
-    }
-  }
-  std::vector<const StyleBlock*> found(class_facts.size(), nullptr);
-  std::vector<uint64_t> starts;
-  for (const auto& [name, fact_indexes] : facts_by_name) {
-    starts.clear();
-    for (const std::size_t at : fact_indexes) starts.push_back(class_facts[at]->start);
-    const std::vector<const StyleBlock*> blocks =
-        blocks_starting_last_holding(class_meta.at(name).blocks, starts);
-    for (std::size_t i = 0; i < fact_indexes.size(); ++i) found[fact_indexes[i]] = blocks[i];
-  }
-  return found;
-}
-
-// The positions of `names` in name order, equal names in list order. Class
-// names repeat many times, so the distinct names are ranked once and every
-// position is then placed by its name's rank, with no string comparison.
-std::vector<std::size_t> stable_name_order(std::span<const std::string_view> names) {
-  std::unordered_map<std::string_view, std::size_t> distinct_of;
-  std::vector<std::string_view> distinct;
-  std::vector<std::size_t> distinct_at(names.size());
-  for (std::size_t at = 0; at < names.size(); ++at) {
-    const auto [found, is_new] = distinct_of.try_emplace(names[at], distinct.size());
-    if (is_new) distinct.push_back(names[at]);
-    distinct_at[at] = found->second;
-  }
-  std::vector<std::size_t> by_name(distinct.size());
-  std::iota(by_name.begin(), by_name.end(), std::size_t{0});
-  std::ranges::sort(by_name, {}, [&](std::size_t name) { return distinct[name]; });
-  // Where each distinct name's run starts in the result, runs in name order.
-  std::vector<std::size_t> run_start(distinct.size(), 0);
-  for (const std::size_t name : distinct_at) ++run_start[name];
-  std::size_t next = 0;
-  for (const std::size_t name : by_name) next += std::exchange(run_start[name], next);
-  std::vector<std::size_t> order(names.size());
-  for (std::size_t at = 0; at < names.size(); ++at) order[run_start[distinct_at[at]]++] = at;
-  return order;
-}
-
 // The members of a record are produced in its table's order and handed to one
 // of two consumers: `RecordFiller` sets them on a record, `MemberWriter`
 // writes each to a sink under its table's key as soon as it comes, so that a
@@ -273,42 +223,53 @@ private:
 // into the facts.
 struct SelectorDefinitions {
   explicit SelectorDefinitions(const IndexInputs& in) {
-    for (const facts::ParsedSelectorFact& selector : in.facts.facts.selectors) {
-      if (selector.kind == facts::ParsedSelectorFactKind::Class) class_facts.push_back(&selector);
-    }
-    const std::unordered_map<std::string_view, ClassMeta> class_meta =
-        class_meta_by_name(in.blocks);
-    definitions = definition_blocks(class_facts, class_meta);
-    kinds.reserve(class_facts.size());
     std::vector<std::string_view> names;
-    names.reserve(class_facts.size());
-    for (const facts::ParsedSelectorFact* selector : class_facts) {
-      const std::string_view name = selector->name;
-      names.push_back(name);
-      const auto meta = class_meta.find(name);
-      const std::string_view kind =
-          meta == class_meta.end() ? FLAT : meta->second.nested_safety_kind;
-      kinds.push_back(kind);
-      if (kind == FLAT) {
-        ++counts.flat;
-      } else if (kind == BEM_SUFFIX_SAFE) {
-        ++counts.bem_suffix_safe;
-        bem_suffix_safe_names.push_back(name);
-        if (const std::optional<std::string> parent = bem_suffix_parent_name(name)) {
-          bem_suffix_parent_names.push_back(name.substr(0, parent->size()));
-        }
-      } else {
-        ++counts.nested_unsafe;
-        nested_unsafe_names.push_back(name);
-      }
+    for (const facts::ParsedSelectorFact& selector : in.facts.facts.selectors) {
+      if (selector.kind != facts::ParsedSelectorFactKind::Class) continue;
+      class_facts.push_back(&selector);
+      names.push_back(selector.name);
     }
-    // Every occurrence stays: these lists are sorted, never deduplicated.
     // The facts are made in source order, so their order is that of their
     // names, with equal names in source order.
     name_order = stable_name_order(names);
+    const std::unordered_map<std::string_view, ClassMeta> class_meta =
+        class_meta_by_name(in.blocks);
+    definitions.resize(class_facts.size(), nullptr);
+    kinds.resize(class_facts.size());
+    std::vector<uint64_t> starts;
+    // A class's facts and metadata blocks are met once per name, and the
+    // name lists, sorted and never deduplicated, are made in name order.
+    for_each_name_run(name_order, names, [&](std::span<const std::size_t> facts_of_name) {
+      const std::string_view name = names[facts_of_name.front()];
+      const std::size_t count = facts_of_name.size();
+      const auto meta = class_meta.find(name);
+      const std::string_view kind =
+          meta == class_meta.end() ? FLAT : meta->second.nested_safety_kind;
+      for (const std::size_t at : facts_of_name) kinds[at] = kind;
+      if (meta != class_meta.end()) {
+        // The defining block: of the blocks naming the class whose target
+        // holds the fact's start, the one whose block starts last.
+        starts.clear();
+        for (const std::size_t at : facts_of_name) starts.push_back(class_facts[at]->start);
+        const std::vector<const StyleBlock*> found =
+            blocks_starting_last_holding(meta->second.blocks, starts);
+        for (std::size_t i = 0; i < count; ++i) definitions[facts_of_name[i]] = found[i];
+      }
+      if (kind == FLAT) {
+        counts.flat += count;
+      } else if (kind == BEM_SUFFIX_SAFE) {
+        counts.bem_suffix_safe += count;
+        bem_suffix_safe_names.insert(bem_suffix_safe_names.end(), count, name);
+        if (const std::optional<std::string> parent = bem_suffix_parent_name(name)) {
+          bem_suffix_parent_names.insert(bem_suffix_parent_names.end(), count,
+                                         name.substr(0, parent->size()));
+        }
+      } else {
+        counts.nested_unsafe += count;
+        nested_unsafe_names.insert(nested_unsafe_names.end(), count, name);
+      }
+    });
     std::ranges::sort(bem_suffix_parent_names);
-    std::ranges::sort(bem_suffix_safe_names);
-    std::ranges::sort(nested_unsafe_names);
   }
 
   // The definition fact of the class fact at `at` in fact order, which is
@@ -576,26 +537,25 @@ ParserIndexValueFactsV0 summarize_value_index_facts(std::string_view source,
   return result;
 }
 
-// The custom property family, member by member, its facts in their listed
-// order.
-template <class Out> void produce_custom_property_facts(CustomPropertyFacts facts, Out& out) {
+// The custom property family, member by member, each fact record made as it
+// is listed.
+template <class Out>
+void produce_custom_property_facts(const IndexInputs& in, CustomPropertyFacts facts, Out& out) {
   using Family = ParserIndexCustomPropertyFactsV0;
   Family& family = facts.family;
-  const auto put_in_order = [](auto& facts_in_source_order, std::span<const std::size_t> order) {
-    return [&facts_in_source_order, order](auto add) {
-      for (const std::size_t at : order) add(std::move(facts_in_source_order[at]));
-    };
-  };
   out.template put<&Family::decl_names>(std::move(family.decl_names));
-  out.template put_list<&Family::decl_facts>(facts.decl_order.size(),
-                                             put_in_order(family.decl_facts, facts.decl_order));
+  out.template put_list<&Family::decl_facts>(facts.decl_order.size(), [&](auto add) {
+    for (const std::size_t at : facts.decl_order)
+      add(facts.decl_fact(in.source, in.line_index, at));
+  });
   out.template put<&Family::decl_context_selectors>(std::move(family.decl_context_selectors));
   out.template put<&Family::decl_names_under_media>(std::move(family.decl_names_under_media));
   out.template put<&Family::decl_names_under_supports>(std::move(family.decl_names_under_supports));
   out.template put<&Family::decl_names_under_layer>(std::move(family.decl_names_under_layer));
   out.template put<&Family::ref_names>(std::move(family.ref_names));
-  out.template put_list<&Family::ref_facts>(facts.ref_order.size(),
-                                            put_in_order(family.ref_facts, facts.ref_order));
+  out.template put_list<&Family::ref_facts>(facts.ref_order.size(), [&](auto add) {
+    for (const std::size_t at : facts.ref_order) add(facts.ref_fact(in.source, in.line_index, at));
+  });
   out.template put<&Family::selectors_with_refs_names>(std::move(family.selectors_with_refs_names));
   out.template put<&Family::selectors_with_refs_under_media_names>(
       std::move(family.selectors_with_refs_under_media_names));
@@ -624,10 +584,9 @@ void produce_index(std::string_view source, zavel_syntax::StyleDialect dialect, 
   out.template put_object<&Summary::custom_properties,
                           fields::CUSTOM_PROPERTY_FACTS<ParserIndexCustomPropertyFactsV0>>(
       [&](auto& custom_properties) {
-        produce_custom_property_facts(summarize_custom_property_index_facts(source, in.line_index,
-                                                                            in.facts, in.blocks,
-                                                                            in.syntax_index),
-                                      custom_properties);
+        produce_custom_property_facts(
+            in, summarize_custom_property_index_facts(source, in.facts, in.blocks, in.syntax_index),
+            custom_properties);
       });
   out.template put<&Summary::sass>(
       summarize_sass_index_facts(source, in.line_index, in.facts, in.blocks, in.syntax_index));

@@ -97,13 +97,22 @@ std::optional<StyleBlockIndex::Run> StyleBlockIndex::run_at_greatest_start(const
   return Run{order.run_first[*last], *last};
 }
 
+StyleBlockIndex::Place StyleBlockIndex::place_of(uint64_t offset) const {
+  const std::optional<Run> run = run_at_greatest_start(all_blocks_, offset);
+  if (!run) return {};
+  return Place{.run_end = run->last + 1};
+}
+
 const StyleBlock* StyleBlockIndex::innermost_block(uint64_t offset) const {
+  return innermost_block(place_of(offset));
+}
+
+const StyleBlock* StyleBlockIndex::innermost_block(Place place) const {
   // The in-order walk ends on the last block, in list order, of those that
   // hold the offset at the greatest start: any block at that start replaces
   // whatever came before, and no block at a smaller start replaces it.
-  const std::optional<Run> run = run_at_greatest_start(all_blocks_, offset);
-  if (!run) return nullptr;
-  return &blocks_[all_blocks_.latest_block[run->last]];
+  if (place.run_end == 0) return nullptr;
+  return &blocks_[all_blocks_.latest_block[place.run_end - 1]];
 }
 
 WrapperContext StyleBlockIndex::wrapper_context_for_offset(uint64_t offset) const {
@@ -126,10 +135,14 @@ std::vector<std::string> StyleBlockIndex::selector_names_for_offset(uint64_t off
 }
 
 std::vector<std::string> StyleBlockIndex::selector_contexts_for_offset(uint64_t offset) const {
-  const std::optional<Run> run = run_at_greatest_start(all_blocks_, offset);
-  if (!run) return {};
+  return selector_contexts(place_of(offset));
+}
+
+std::vector<std::string> StyleBlockIndex::selector_contexts(Place place) const {
+  if (place.run_end == 0) return {};
+  const size_t last = place.run_end - 1;
   std::vector<std::string> contexts;
-  for (size_t at = run->first; at <= run->last; ++at) {
+  for (size_t at = all_blocks_.run_first[last]; at <= last; ++at) {
     const StyleBlock& block = blocks_[all_blocks_.block[at]];
     if (block.selector_names.empty()) {
       if (block.selector_text) contexts.push_back(*block.selector_text);

@@ -35,10 +35,23 @@ public:
 
   std::span<const StyleBlock> blocks() const { return blocks_; }
 
+  /// Where an offset lies among all blocks. Offsets at one place get the
+  /// same innermost block, wrapper context and selector contexts, so a caller
+  /// with many offsets can make those once per place.
+  struct Place {
+    /// The last entry of the offset's run plus 1; 0 where no block holds it.
+    size_t run_end = 0;
+
+    bool operator==(const Place&) const = default;
+  };
+
+  Place place_of(uint64_t offset) const;
+
   /// The innermost block holding `offset`: of the blocks holding it, the
   /// first in list order, replaced by every later one whose target start is
   /// at or after the current candidate's. Null when none holds it.
   const StyleBlock* innermost_block(uint64_t offset) const;
+  const StyleBlock* innermost_block(Place place) const;
 
   /// The innermost block's chain and flags; the empty context without one.
   WrapperContext wrapper_context_for_offset(uint64_t offset) const;
@@ -52,6 +65,7 @@ public:
   /// "." + every entry that is not a metadata entry, and the selector text of
   /// each block without entries that has one, as a sorted set.
   std::vector<std::string> selector_contexts_for_offset(uint64_t offset) const;
+  std::vector<std::string> selector_contexts(Place place) const;
 
 private:
   /// Some of the blocks, those whose target span holds anything (start <

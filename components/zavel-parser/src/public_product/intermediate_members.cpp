@@ -12,6 +12,7 @@
 #include <optional>
 #include <queue>
 #include <tuple>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 
@@ -24,13 +25,12 @@ using syntax_index::ProductSyntaxIndexV0;
 
 // `fact` with the selector contexts and wrapping at-rules that custom property
 // declarations and references both carry.
-template <class Fact>
-Fact with_context(Fact fact, std::vector<std::string> selector_contexts, WrapperContext context) {
-  fact.selector_contexts = std::move(selector_contexts);
-  fact.wrapper_at_rules = std::move(context.at_rules);
-  fact.under_media = context.under_media;
-  fact.under_supports = context.under_supports;
-  fact.under_layer = context.under_layer;
+template <class Fact> Fact with_context(Fact fact, const CustomPropertyFacts::Context& context) {
+  fact.selector_contexts = context.selector_contexts;
+  fact.wrapper_at_rules = context.wrapper.at_rules;
+  fact.under_media = context.wrapper.under_media;
+  fact.under_supports = context.wrapper.under_supports;
+  fact.under_layer = context.wrapper.under_layer;
   return fact;
 }
 
@@ -41,11 +41,13 @@ void WrapperNameLists::add(std::string_view name, const WrapperContext& context)
   insert_vec_by_wrapper(under_media, under_supports, under_layer, name, context);
 }
 
-void sort_and_deduplicate(std::vector<std::string>& names) {
+namespace {
+
+template <class Text> void sort_and_deduplicate_names(std::vector<Text>& names) {
   std::unordered_set<std::string_view> seen;
   seen.reserve(names.size());
   std::size_t kept = 0;
-  for (std::string& name : names) {
+  for (Text& name : names) {
     if (seen.contains(name)) continue;
     // Moved before its view is taken: a kept slot is never written again.
     if (&names[kept] != &name) names[kept] = std::move(name);
@@ -53,6 +55,14 @@ void sort_and_deduplicate(std::vector<std::string>& names) {
   }
   names.resize(kept);
   std::ranges::sort(names);
+}
+
+}  // namespace
+
+void sort_and_deduplicate(std::vector<std::string>& names) { sort_and_deduplicate_names(names); }
+
+void sort_and_deduplicate(std::vector<std::string_view>& names) {
+  sort_and_deduplicate_names(names);
 }
 
 spans::ParserRangeV0 range_of_span(std::string_view source, const SourceLineIndex& line_index,
@@ -64,6 +74,17 @@ spans::ParserRangeV0 range_of_span(std::string_view source, const SourceLineInde
 std::vector<const StyleBlock*>
 blocks_starting_last_holding(std::span<const StyleBlock* const> candidates,
                              std::span<const uint64_t> offsets) {
+  // Most classes are defined once, and one candidate needs no ordering.
+  if (candidates.size() == 1) {
+    const StyleBlock* only = candidates.front();
+    std::vector<const StyleBlock*> found(offsets.size(), nullptr);
+    for (std::size_t at = 0; at < offsets.size(); ++at) {
+      if (only->target_span.start <= offsets[at] && offsets[at] < only->target_span.end) {
+        found[at] = only;
+      }
+    }
+    return found;
+  }
   std::vector<std::size_t> by_target_start(candidates.size());
   std::iota(by_target_start.begin(), by_target_start.end(), std::size_t{0});
   std::ranges::sort(by_target_start, {},
@@ -97,9 +118,66 @@ blocks_starting_last_holding(std::span<const StyleBlock* const> candidates,
   return found;
 }
 
-CustomPropertyFacts summarize_custom_property_index_facts(
-    std::string_view source, const SourceLineIndex& line_index, const facts::ProductFacts& facts,
-    const StyleBlockIndex& blocks, const syntax_index::ProductSyntaxIndexV0& syntax_index) {
+std::vector<std::size_t> stable_name_order(std::span<const std::string_view> names) {
+  // Names repeat many times, so the distinct names are ranked once and every
+  // position is then placed by its name's rank, with no string comparison.
+  std::unordered_map<std::string_view, std::size_t> distinct_of;
+  std::vector<std::string_view> distinct;
+  std::vector<std::size_t> distinct_at(names.size());
+  for (std::size_t at = 0; at < names.size(); ++at) {
+    const auto [found, is_new] = distinct_of.try_emplace(names[at], distinct.size());
+    if (is_new) distinct.push_back(names[at]);
+    distinct_at[at] = found->second;
+  }
+  std::vector<std::size_t> by_name(distinct.size());
+  std::iota(by_name.begin(), by_name.end(), std::size_t{0});
+  std::ranges::sort(by_name, {}, [&](std::size_t name) { return distinct[name]; });
+  // Where each distinct name's run starts in the result, runs in name order.
+  std::vector<std::size_t> run_start(distinct.size(), 0);
+  for (const std::size_t name : distinct_at) ++run_start[name];
+  std::size_t next = 0;
+  for (const std::size_t name : by_name) next += std::exchange(run_start[name], next);
+  std::vector<std::size_t> order(names.size());
+  for (std::size_t at = 0; at < names.size(); ++at) order[run_start[distinct_at[at]]++] = at;
+  return order;
+}
+
+ParserIndexCustomPropertyDeclFactV0
+CustomPropertyFacts::decl_fact(std::string_view source, const SourceLineIndex& line_index,
+                               std::size_t at) const {
+  const Declaration& declaration = declarations[at];
+  const facts::ParsedVariableFact& variable = *declaration.variable;
+  const ParserByteSpanV0 span{.start = variable.start, .end = variable.end};
+  return with_context(
+      ParserIndexCustomPropertyDeclFactV0{
+          .name = variable.name,
+          .value = declaration.value,
+          .source_order = at,
+          .byte_span = span,
+          .range = range_of_span(source, line_index, span),
+          .rule_byte_span = declaration.rule_span,
+          .rule_range = range_of_span(source, line_index, declaration.rule_span)},
+      contexts[declaration.context]);
+}
+
+ParserIndexCustomPropertyRefFactV0 CustomPropertyFacts::ref_fact(std::string_view source,
+                                                                 const SourceLineIndex& line_index,
+                                                                 std::size_t at) const {
+  const Reference& reference = references[at];
+  const facts::ParsedVariableFact& variable = *reference.variable;
+  const ParserByteSpanV0 span{.start = variable.start, .end = variable.end};
+  return with_context(
+      ParserIndexCustomPropertyRefFactV0{.name = variable.name,
+                                         .source_order = at,
+                                         .byte_span = span,
+                                         .range = range_of_span(source, line_index, span)},
+      contexts[reference.context]);
+}
+
+CustomPropertyFacts
+summarize_custom_property_index_facts(std::string_view source, const facts::ProductFacts& facts,
+                                      const StyleBlockIndex& blocks,
+                                      const syntax_index::ProductSyntaxIndexV0& syntax_index) {
   using facts::ParsedVariableFactKind;
   const std::vector<facts::ParsedVariableFact>& variables = facts.facts.variables;
 
@@ -117,86 +195,121 @@ CustomPropertyFacts summarize_custom_property_index_facts(
   const std::vector<const StyleBlock*> rule_blocks =
       blocks_starting_last_holding(named_blocks, declaration_starts);
 
-  ParserIndexCustomPropertyFactsV0 result;
-  // The fact lists are held whole until listed, so they are made at their
-  // size rather than grown into twice it.
-  result.decl_facts.reserve(declaration_starts.size());
-  result.ref_facts.reserve(static_cast<std::size_t>(std::ranges::count(
-      variables, ParsedVariableFactKind::CustomReference, &facts::ParsedVariableFact::kind)));
-  WrapperNameLists reference_selectors{result.selectors_with_refs_names,
-                                       result.selectors_with_refs_under_media_names,
-                                       result.selectors_with_refs_under_supports_names,
-                                       result.selectors_with_refs_under_layer_names};
+  CustomPropertyFacts result;
+  result.declarations.reserve(declaration_starts.size());
+  ParserIndexCustomPropertyFactsV0& family = result.family;
+  // Facts cluster in a few places, so the contexts are made, and their
+  // selectors listed, once per place and per fact kind.
+  std::unordered_map<std::size_t, std::size_t> context_of_place;
+  // Parallel to the contexts: whether a declaration or a reference has
+  // listed the context's selectors yet.
+  std::vector<char> listed_for_declarations;
+  std::vector<char> listed_for_references;
+  const auto context_at = [&](uint64_t offset) {
+    const StyleBlockIndex::Place place = blocks.place_of(offset);
+    const auto [found, is_new] =
+        context_of_place.try_emplace(place.run_end, result.contexts.size());
+    if (is_new) {
+      const StyleBlock* innermost = blocks.innermost_block(place);
+      result.contexts.push_back(
+          {.selector_contexts = blocks.selector_contexts(place),
+           .wrapper = innermost == nullptr
+                          ? WrapperContext{}
+                          : WrapperContext{innermost->wrapper_at_rules, innermost->under_media,
+                                           innermost->under_supports, innermost->under_layer}});
+      listed_for_declarations.push_back(false);
+      listed_for_references.push_back(false);
+    }
+    return found->second;
+  };
+  // Views into the facts until the lists are sorted.
+  std::vector<std::string_view> decl_names;
+  std::vector<std::string_view> decl_names_under_media;
+  std::vector<std::string_view> decl_names_under_supports;
+  std::vector<std::string_view> decl_names_under_layer;
+  std::vector<std::string_view> ref_names;
+  WrapperNameLists reference_selectors{family.selectors_with_refs_names,
+                                       family.selectors_with_refs_under_media_names,
+                                       family.selectors_with_refs_under_supports_names,
+                                       family.selectors_with_refs_under_layer_names};
   for (const facts::ParsedVariableFact& variable : variables) {
     const bool is_declaration = variable.kind == ParsedVariableFactKind::CustomDeclaration;
     if (!is_declaration && variable.kind != ParsedVariableFactKind::CustomReference) continue;
-    WrapperContext context = blocks.wrapper_context_for_offset(variable.start);
-    std::vector<std::string> selector_contexts =
-        blocks.selector_contexts_for_offset(variable.start);
-    const ParserByteSpanV0 span{.start = variable.start, .end = variable.end};
+    const std::size_t context_index = context_at(variable.start);
+    const CustomPropertyFacts::Context& context = result.contexts[context_index];
     if (!is_declaration) {
-      result.ref_names.push_back(variable.name);
-      for (const std::string& selector : selector_contexts)
-        reference_selectors.add(selector, context);
-      result.ref_facts.push_back(with_context(
-          ParserIndexCustomPropertyRefFactV0{.name = variable.name,
-                                             .source_order = result.ref_facts.size(),
-                                             .byte_span = span,
-                                             .range = range_of_span(source, line_index, span)},
-          std::move(selector_contexts), std::move(context)));
+      ref_names.push_back(variable.name);
+      if (!std::exchange(listed_for_references[context_index], true)) {
+        for (const std::string& selector : context.selector_contexts)
+          reference_selectors.add(selector, context.wrapper);
+      }
+      result.references.push_back({.variable = &variable, .context = context_index});
       continue;
     }
 
     // Declarations are numbered in the order `rule_blocks` was asked for them.
-    const StyleBlock* rule_block = rule_blocks[result.decl_facts.size()];
-    ParserByteSpanV0 rule_span = span;
+    const StyleBlock* rule_block = rule_blocks[result.declarations.size()];
+    ParserByteSpanV0 rule_span{.start = variable.start, .end = variable.end};
     if (rule_block != nullptr) {
       rule_span = rule_block->block_span;
     } else if (const ParserDeclarationSyntaxFactV0* declaration =
                    syntax_index.innermost_declaration(variable.start)) {
       rule_span = declaration->byte_span;
     }
-    WrapperNameLists{result.decl_names, result.decl_names_under_media,
-                     result.decl_names_under_supports, result.decl_names_under_layer}
-        .add(variable.name, context);
-    result.decl_context_selectors.insert(result.decl_context_selectors.end(),
-                                         selector_contexts.begin(), selector_contexts.end());
-    result.decl_facts.push_back(with_context(
-        ParserIndexCustomPropertyDeclFactV0{
-            .name = variable.name,
-            .value = syntax_index.declaration_value_text(source, variable.start).value_or(""),
-            .source_order = result.decl_facts.size(),
-            .byte_span = span,
-            .range = range_of_span(source, line_index, span),
-            .rule_byte_span = rule_span,
-            .rule_range = range_of_span(source, line_index, rule_span)},
-        std::move(selector_contexts), std::move(context)));
+    decl_names.push_back(variable.name);
+    if (context.wrapper.under_media) decl_names_under_media.push_back(variable.name);
+    if (context.wrapper.under_supports) decl_names_under_supports.push_back(variable.name);
+    if (context.wrapper.under_layer) decl_names_under_layer.push_back(variable.name);
+    if (!std::exchange(listed_for_declarations[context_index], true)) {
+      family.decl_context_selectors.insert(family.decl_context_selectors.end(),
+                                           context.selector_contexts.begin(),
+                                           context.selector_contexts.end());
+    }
+    result.declarations.push_back(
+        {.variable = &variable,
+         .value = syntax_index.declaration_value_text(source, variable.start).value_or(""),
+         .rule_span = rule_span,
+         .context = context_index});
   }
 
   for (std::vector<std::string>* names :
-       {&result.decl_names, &result.decl_context_selectors, &result.decl_names_under_media,
-        &result.decl_names_under_supports, &result.decl_names_under_layer, &result.ref_names,
-        &result.selectors_with_refs_names, &result.selectors_with_refs_under_media_names,
-        &result.selectors_with_refs_under_supports_names,
-        &result.selectors_with_refs_under_layer_names}) {
+       {&family.decl_context_selectors, &family.selectors_with_refs_names,
+        &family.selectors_with_refs_under_media_names,
+        &family.selectors_with_refs_under_supports_names,
+        &family.selectors_with_refs_under_layer_names}) {
     sort_and_deduplicate(*names);
   }
+  for (auto [views, names] :
+       {std::pair{&decl_names, &family.decl_names},
+        std::pair{&decl_names_under_media, &family.decl_names_under_media},
+        std::pair{&decl_names_under_supports, &family.decl_names_under_supports},
+        std::pair{&decl_names_under_layer, &family.decl_names_under_layer},
+        std::pair{&ref_names, &family.ref_names}}) {
+    sort_and_deduplicate(*views);
+    names->assign(views->begin(), views->end());
+  }
+
   // Each fact has its own source order, so none equals another, and a
-  // stable sort on the fields before that one gives the records' order.
-  std::vector<std::size_t> decl_order(result.decl_facts.size());
-  std::iota(decl_order.begin(), decl_order.end(), std::size_t{0});
-  std::ranges::stable_sort(decl_order, {}, [&](std::size_t at) {
-    const ParserIndexCustomPropertyDeclFactV0& fact = result.decl_facts[at];
-    return std::tie(fact.name, fact.value);
+  // stable order on the fields before that one gives the records' order.
+  std::vector<std::string_view> names(result.references.size());
+  std::ranges::transform(result.references, names.begin(),
+                         [](const CustomPropertyFacts::Reference& reference) {
+                           return std::string_view(reference.variable->name);
+                         });
+  result.ref_order = stable_name_order(names);
+  names.resize(result.declarations.size());
+  std::ranges::transform(result.declarations, names.begin(),
+                         [](const CustomPropertyFacts::Declaration& declaration) {
+                           return std::string_view(declaration.variable->name);
+                         });
+  result.decl_order = stable_name_order(names);
+  // Equal names come in runs, each then ordered by value.
+  for_each_name_run(result.decl_order, names, [&](std::span<std::size_t> run) {
+    std::ranges::stable_sort(run, {}, [&](std::size_t at) -> const std::string& {
+      return result.declarations[at].value;
+    });
   });
-  std::vector<std::size_t> ref_order(result.ref_facts.size());
-  std::iota(ref_order.begin(), ref_order.end(), std::size_t{0});
-  std::ranges::stable_sort(ref_order, {}, [&](std::size_t at) -> const std::string& {
-    return result.ref_facts[at].name;
-  });
-  return {.family = std::move(result),
-          .decl_order = std::move(decl_order),
-          .ref_order = std::move(ref_order)};
+  return result;
 }
 
 ParserIndexKeyframesFactsV0

@@ -4,13 +4,15 @@
 // every member of the index shares.
 //
 // Invariant: every function here reads its inputs only and returns a record
-// that owns its texts; the facts, blocks and syntax index must all come from
-// one parse of `source`.
+// that owns its texts, but for the custom property facts, which borrow the
+// facts; the facts, blocks and syntax index must all come from one parse of
+// `source`.
 // Invariant: record lists come out sorted by the records' natural order and
 // deduplicated; name lists come out sorted, as each member says.
 #pragma once
 
 #include "zavel-parser/src/public_product/index_records.hpp"
+#include "zavel-parser/src/public_product/style_blocks.hpp"
 #include "zavel-parser/src/spans.hpp"
 
 #include <algorithm>
@@ -22,8 +24,9 @@
 #include <vector>
 
 namespace zavel_parser::facts {
+struct ParsedVariableFact;
 struct ProductFacts;
-}
+}  // namespace zavel_parser::facts
 
 namespace zavel_parser::public_product::syntax_index {
 struct ProductSyntaxIndexV0;
@@ -33,8 +36,6 @@ namespace zavel_parser::public_product {
 
 class SourceLineIndex;
 class StyleBlockIndex;
-struct StyleBlock;
-struct WrapperContext;
 
 /// A name list and the three lists of the names met under `@media`,
 /// `@supports` and `@layer`. Borrows the lists.
@@ -64,6 +65,7 @@ template <class T> void sort_and_deduplicate(std::vector<T>& items) {
 /// repeats are dropped through a hash set first and only distinct names are
 /// sorted.
 void sort_and_deduplicate(std::vector<std::string>& names);
+void sort_and_deduplicate(std::vector<std::string_view>& names);
 
 /// For each of `offsets` (in any order), the block of `candidates` whose
 /// target span holds it (start <= offset < end) and whose block span starts
@@ -75,24 +77,69 @@ std::vector<const StyleBlock*>
 blocks_starting_last_holding(std::span<const StyleBlock* const> candidates,
                              std::span<const uint64_t> offsets);
 
-/// The custom property family with its two fact lists in source order, as
-/// they are made, and the order in which they are listed. Sorting the heavy
-/// fact records themselves costs more than the rest of the family.
+/// The positions of `names` in name order, equal names in list order.
+std::vector<std::size_t> stable_name_order(std::span<const std::string_view> names);
+
+/// Calls `visit` with each run of `order` (positions in `names`, as
+/// `stable_name_order` gives them) whose names are equal, in turn.
+template <class Visit>
+void for_each_name_run(std::span<std::size_t> order, std::span<const std::string_view> names,
+                       Visit visit) {
+  for (auto run = order.begin(); run != order.end();) {
+    const std::string_view name = names[*run];
+    const auto run_end =
+        std::find_if(run, order.end(), [&](std::size_t at) { return names[at] != name; });
+    visit(std::span<std::size_t>(run, run_end));
+    run = run_end;
+  }
+}
+
+/// The custom property family as it is held until listed: the name lists
+/// whole, and of each fact only what its record is made from. The records
+/// themselves, several times larger, are made one at a time as they are
+/// listed. Borrows the facts it was made from.
 struct CustomPropertyFacts {
-  /// `decl_facts` and `ref_facts` in source order; every name list sorted
-  /// and deduplicated.
+  /// What the facts at one place among the blocks share.
+  struct Context {
+    std::vector<std::string> selector_contexts;
+    WrapperContext wrapper;
+  };
+  struct Declaration {
+    const facts::ParsedVariableFact* variable;
+    std::string value;  // empty when none was found
+    spans::ParserByteSpanV0 rule_span;
+    std::size_t context;  // in `contexts`
+  };
+  struct Reference {
+    const facts::ParsedVariableFact* variable;
+    std::size_t context;  // in `contexts`
+  };
+
+  /// The name lists, sorted and deduplicated; the fact lists empty.
   ParserIndexCustomPropertyFactsV0 family;
-  /// Positions in `family.decl_facts` and `family.ref_facts`, in the
-  /// records' natural order, which no two facts share.
+  std::vector<Context> contexts;
+  /// In source order, which is each fact's source order.
+  std::vector<Declaration> declarations;
+  std::vector<Reference> references;
+  /// Positions in `declarations` and `references`, in the records' natural
+  /// order, which no two facts share.
   std::vector<std::size_t> decl_order;
   std::vector<std::size_t> ref_order;
+
+  /// The records of the declaration and the reference at `at` in source
+  /// order; `source` and `line_index` are those the facts were made from.
+  ParserIndexCustomPropertyDeclFactV0
+  decl_fact(std::string_view source, const SourceLineIndex& line_index, std::size_t at) const;
+  ParserIndexCustomPropertyRefFactV0
+  ref_fact(std::string_view source, const SourceLineIndex& line_index, std::size_t at) const;
 };
 
 /// Custom property declarations (`--x: ...`) and `var()` references with their
 /// selector contexts and wrapping at-rules.
-CustomPropertyFacts summarize_custom_property_index_facts(
-    std::string_view source, const SourceLineIndex& line_index, const facts::ProductFacts& facts,
-    const StyleBlockIndex& blocks, const syntax_index::ProductSyntaxIndexV0& syntax_index);
+CustomPropertyFacts
+summarize_custom_property_index_facts(std::string_view source, const facts::ProductFacts& facts,
+                                      const StyleBlockIndex& blocks,
+                                      const syntax_index::ProductSyntaxIndexV0& syntax_index);
 
 /// `@keyframes` declarations and the animation references to them. A
 /// reference counts as "animation-name" only when its innermost declaration
