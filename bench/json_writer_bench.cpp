@@ -38,7 +38,7 @@ void write_lex_like_report(json_writer::JsonSink& sink, std::string_view source,
     sink.key("kind");
     sink.string(zavel_syntax::kind_name(token.kind));
     sink.key("text");
-    sink.string(token.text);
+    sink.string(token.text());
     sink.key("start");
     sink.unsigned_integer(token.range.start);
     sink.key("end");
