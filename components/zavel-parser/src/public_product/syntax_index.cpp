@@ -242,6 +242,20 @@ public:
   void run() {
     const NodeVisit root = root_node_visit(result_);
     tree_walker_.walk_nodes(root, *this);
+    if (scope_ != WalkScope::SpansOnly) return;
+    index_.declarations.reserve(spans_only_.size());
+    for (SpansOnlyDeclaration& declaration : spans_only_) {
+      index_.declarations.push_back({
+          .property = std::move(declaration.property),
+          .value = {},
+          .selector_contexts = {},
+          .wrapper_at_rules = {},
+          .byte_span = declaration.byte_span,
+          .value_byte_span = declaration.value_byte_span,
+          .source_order = index_.declarations.size(),
+          .important = declaration.important,
+      });
+    }
   }
 
   bool enter(const NodeVisit& node) {
@@ -268,6 +282,17 @@ private:
   static constexpr uint8_t PUSHED_CONTEXT = 1;
   static constexpr uint8_t PUSHED_WRAPPER = 2;
 
+  // What a fact holds besides its empty fields when the walk keeps spans
+  // only. The facts are made from these at their final count once the walk
+  // is over, so that the list of facts, half of whose bytes are those empty
+  // fields, never grows by doubling while the parse is held.
+  struct SpansOnlyDeclaration {
+    std::string property;
+    ParserByteSpanV0 byte_span;
+    ParserByteSpanV0 value_byte_span;
+    bool important = false;
+  };
+
   // Pushes the selector context or the wrapper the node opens, if any;
   // returns what it pushed.
   uint8_t push_context(const NodeVisit& node) {
@@ -289,6 +314,13 @@ private:
     });
     std::optional<ParserDeclarationSyntaxFactV0> fact = declaration_.finish();
     if (!fact) return;
+    if (scope_ == WalkScope::SpansOnly) {
+      spans_only_.push_back({.property = std::move(fact->property),
+                             .byte_span = fact->byte_span,
+                             .value_byte_span = fact->value_byte_span,
+                             .important = fact->important});
+      return;
+    }
     fact->selector_contexts = selector_contexts_;
     fact->wrapper_at_rules = wrappers_;
     fact->source_order = index_.declarations.size();
@@ -397,6 +429,7 @@ private:
   SubtreeWalker tree_walker_;
   SubtreeWalker scan_walker_;
   DeclarationReader declaration_;
+  std::vector<SpansOnlyDeclaration> spans_only_;  // in a spans-only walk
   std::vector<ParserDeclarationSelectorContextV0> selector_contexts_;
   std::vector<std::string> wrappers_;
   // What each entered node pushed, so that leaving it pops exactly that.
