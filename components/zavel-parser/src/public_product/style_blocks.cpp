@@ -168,6 +168,11 @@ public:
     };
   }
 
+  // Whether a `{` lies inside the node.
+  bool holds_left_brace(const NodeVisit& node) const {
+    return first_inside(left_braces_, node.start, node.end).has_value();
+  }
+
   // The first `@keyword` of the node that starts before `before`.
   std::optional<SyntaxTokenView> first_at_keyword(const NodeVisit& node, uint64_t before) const {
     std::optional<SyntaxTokenView> keyword = first_inside(at_keywords_, node.start, node.end);
@@ -248,6 +253,10 @@ public:
   }
 
   bool enter(const NodeVisit& node) {
+    // Every block has a `{` inside its node, so a node without one gives no
+    // block and has none below it; most nodes, those of selectors and
+    // declarations, are such.
+    if (!positions_.holds_left_brace(node)) return false;
     uint8_t pushed = 0;
     if (is_wrapper_kind(node.kind)) {
       if (const std::optional<BlockBounds> bounds = braced_bounds(node)) {
