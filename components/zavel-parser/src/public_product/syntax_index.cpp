@@ -220,6 +220,35 @@ private:
 
 // -- The index walk -------------------------------------------------------------
 
+// The tokens without which a subtree gives nothing to the index: a fact
+// needs a colon, a CSS Modules block starts with a colon or `@value`, every
+// other indexed rule is an at-rule, and a parameter list opens with a `(`.
+// Fed the nodes of a preorder walk, whose starts never decrease, so that
+// each test costs constant time over the walk.
+class IndexedTokenCursor {
+public:
+  explicit IndexedTokenCursor(std::span<const parse::SyntaxTokenView> tokens) {
+    for (const parse::SyntaxTokenView& token : tokens) {
+      if (token.kind == SyntaxKind::Colon || token.kind == SyntaxKind::AtKeyword ||
+          token.kind == SyntaxKind::LeftParen) {
+        tokens_.push_back(token);
+      }
+    }
+  }
+
+  // Whether such a token lies inside the node. The tree is lossless and
+  // these tokens are never empty, so the tokens below a node are exactly
+  // those inside its range.
+  bool holds_indexed_token(const NodeVisit& node) {
+    while (next_ < tokens_.size() && tokens_[next_].start < node.start) ++next_;
+    return next_ < tokens_.size() && tokens_[next_].end <= node.end;
+  }
+
+private:
+  std::vector<parse::SyntaxTokenView> tokens_;
+  std::size_t next_ = 0;  // the first token that starts at or after the last node
+};
+
 enum class WalkScope : uint8_t {
   // Declarations only; a declaration's subtree is not entered.
   Declarations,
@@ -237,7 +266,7 @@ public:
                ProductSyntaxIndexV0& index)
       : source_(source), result_(result), scope_(scope), index_(index),
         tree_walker_(result.token_texts()), scan_walker_(result.token_texts()),
-        declaration_(scope != WalkScope::SpansOnly) {}
+        indexed_tokens_(result.token_views()), declaration_(scope != WalkScope::SpansOnly) {}
 
   void run() {
     const NodeVisit root = root_node_visit(result_);
@@ -259,6 +288,9 @@ public:
   }
 
   bool enter(const NodeVisit& node) {
+    // Nothing below a node without such a token gives a fact or a span, nor
+    // reads the context the node would open.
+    if (!indexed_tokens_.holds_indexed_token(node)) return false;
     if (scope_ != WalkScope::Declarations) record_spans(node);
     uint8_t pushed = 0;
     if (is_indexed_declaration(node.kind)) {
@@ -428,6 +460,7 @@ private:
   // makes on the way; each keeps its own stack.
   SubtreeWalker tree_walker_;
   SubtreeWalker scan_walker_;
+  IndexedTokenCursor indexed_tokens_;
   DeclarationReader declaration_;
   std::vector<SpansOnlyDeclaration> spans_only_;  // in a spans-only walk
   std::vector<ParserDeclarationSelectorContextV0> selector_contexts_;
