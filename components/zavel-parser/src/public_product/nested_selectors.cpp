@@ -39,7 +39,8 @@ struct NestingDepths {
 
 // Calls `on_group(group)` for the comma-separated groups of `header`, commas
 // inside parentheses or brackets excluded; always at least once.
-template <class OnGroup> void for_each_top_level_group(std::string_view header, OnGroup&& on_group) {
+template <class OnGroup>
+void for_each_top_level_group(std::string_view header, OnGroup&& on_group) {
   NestingDepths depths;
   std::size_t group_start = 0;
   for (std::size_t at = 0; at < header.size(); ++at) {
