@@ -266,7 +266,11 @@ public:
                ProductSyntaxIndexV0& index)
       : source_(source), result_(result), scope_(scope), index_(index),
         tree_walker_(result.token_texts()), scan_walker_(result.token_texts()),
-        indexed_tokens_(result.token_views()), declaration_(scope != WalkScope::SpansOnly) {}
+        declaration_(scope != WalkScope::SpansOnly) {
+    // A declarations-only walk enters few nodes below a declaration, so it is
+    // not worth taking the token views, which a parse may not hold yet.
+    if (scope != WalkScope::Declarations) indexed_tokens_.emplace(result.token_views());
+  }
 
   void run() {
     const NodeVisit root = root_node_visit(result_);
@@ -290,7 +294,7 @@ public:
   bool enter(const NodeVisit& node) {
     // Nothing below a node without such a token gives a fact or a span, nor
     // reads the context the node would open.
-    if (!indexed_tokens_.holds_indexed_token(node)) return false;
+    if (indexed_tokens_ && !indexed_tokens_->holds_indexed_token(node)) return false;
     if (scope_ != WalkScope::Declarations) record_spans(node);
     uint8_t pushed = 0;
     if (is_indexed_declaration(node.kind)) {
@@ -460,7 +464,7 @@ private:
   // makes on the way; each keeps its own stack.
   SubtreeWalker tree_walker_;
   SubtreeWalker scan_walker_;
-  IndexedTokenCursor indexed_tokens_;
+  std::optional<IndexedTokenCursor> indexed_tokens_;  // none in a declarations-only walk
   DeclarationReader declaration_;
   std::vector<SpansOnlyDeclaration> spans_only_;  // in a spans-only walk
   std::vector<ParserDeclarationSelectorContextV0> selector_contexts_;
