@@ -75,6 +75,11 @@ TEST(StyleBlocks, GivesBlocksOnlyWhereSelectorsApply) {
        D::Scss,
        {"@if $x => @if($x)", ".a => a @if($x)", ".a => __selector_meta:a:flat @if($x)",
         "@else => @else()", ".b => b @else()", ".b => __selector_meta:b:flat @else()"}},
+      // A rule in the block of a nested property is still found.
+      {".a { font: { .b { } } }",
+       D::Scss,
+       {".a => a", ".a => __selector_meta:a:flat", ".b => b",
+        ".b => __selector_meta:b:nestedUnsafe"}},
       {".a { @at-root .b { } }",
        D::Scss,
        {".a => a", ".a => __selector_meta:a:flat", "@at-root .b => @at-root(.b)"}},

@@ -230,6 +230,40 @@ TEST(SyntaxIndex, SpansOnlyIndexDiffersOnlyInValuesAndContexts) {
   }
 }
 
+// Records whose subtree holds few tokens of any kind: each is still found,
+// however deep it stands.
+TEST(SyntaxIndex, FindsRecordsWhoseSubtreesHoldFewTokens) {
+  struct Case {
+    std::string_view source;
+    D dialect;
+    std::vector<std::string> properties;
+    std::size_t value_rules = 0;
+    std::size_t keyframes_rules = 0;
+    std::size_t parameter_lists = 0;
+  };
+  const Case cases[] = {
+      {".a { --c: { d: e } }", D::Css, {"--c"}},
+      {".a { font: { family: x; } }", D::Scss, {"family"}},
+      {":export { a: b }", D::Css, {"a"}, 1},
+      {"@value x;", D::Css, {}, 1},
+      {"@media x { @keyframes k {} }", D::Css, {}, 0, 1},
+      {"=m($a)\n  b: c\n", D::Sass, {"b"}, 0, 0, 1},
+      {"@function f() { @return 1; }", D::Scss, {}, 0, 0, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.source);
+    const ProductSyntaxIndexV0 index = full_index(c.source, c.dialect);
+    std::vector<std::string> properties;
+    for (const ParserDeclarationSyntaxFactV0& fact : index.declarations) {
+      properties.push_back(fact.property);
+    }
+    EXPECT_EQ(properties, c.properties);
+    EXPECT_EQ(index.css_module_values.size(), c.value_rules);
+    EXPECT_EQ(index.keyframes_rule_spans.size(), c.keyframes_rules);
+    EXPECT_EQ(index.sass_callable_parameter_spans.size(), c.parameter_lists);
+  }
+}
+
 TEST(SyntaxIndex, ValueTextsComeFromTheInnermostContainingSpan) {
   const Marked css = marked("@value ^primary:  red ;  ^@value a, b from \"./x.css\";^ "
                             ".x { ^color: ^Blue !important; }");

@@ -37,26 +37,26 @@ struct NestingDepths {
   bool is_top_level() const { return parentheses == 0 && brackets == 0; }
 };
 
-// Comma-separated groups of `header`, commas inside parentheses or brackets
-// excluded. Always at least one group.
-std::vector<std::string_view> split_top_level_groups(std::string_view header) {
-  std::vector<std::string_view> groups;
+// Calls `on_group(group)` for the comma-separated groups of `header`, commas
+// inside parentheses or brackets excluded; always at least once.
+template <class OnGroup>
+void for_each_top_level_group(std::string_view header, OnGroup&& on_group) {
   NestingDepths depths;
   std::size_t group_start = 0;
   for (std::size_t at = 0; at < header.size(); ++at) {
     depths.step(header[at]);
     if (header[at] == ',' && depths.is_top_level()) {
-      groups.push_back(header.substr(group_start, at - group_start));
+      on_group(header.substr(group_start, at - group_start));
       group_start = at + 1;
     }
   }
-  groups.push_back(header.substr(group_start));
-  return groups;
+  on_group(header.substr(group_start));
 }
 
 // The last compound of a trimmed group, trimmed. A white space starts a new
 // compound only when a selector stands before it and "&", "." or ":" after it,
-// so "div .x" ends with ".x" while ".a div" stays whole.
+// so "div .x" ends with ".x" while ".a div" stays whole. The group being
+// trimmed, a selector stands before every white space in it.
 std::string_view last_compound(std::string_view group) {
   std::size_t compound_start = 0;
   NestingDepths depths;
@@ -66,7 +66,7 @@ std::string_view last_compound(std::string_view group) {
     if (!depths.is_top_level()) continue;
     if (byte == '+' || byte == '>' || byte == '~') {
       compound_start = at + 1;
-    } else if (is_selector_white_space(byte) && !trim_white_space(group.substr(0, at)).empty()) {
+    } else if (is_selector_white_space(byte)) {
       const std::string_view after = trim_white_space_start(group.substr(at + 1));
       if (after.starts_with('&') || after.starts_with('.') || after.starts_with(':')) {
         compound_start = at + 1;
@@ -122,47 +122,33 @@ std::size_t locate_in_haystack(std::string_view haystack, std::string_view heade
   return header_at + text_at;
 }
 
-}  // namespace
-
-std::vector<SelectorBranch> resolve_selector_header_text(std::string_view haystack,
-                                                         std::string_view header,
-                                                         std::span<const SelectorBranch> parents) {
-  std::vector<SelectorBranch> branches;
-  for (std::string_view group : split_top_level_groups(header)) {
-    std::vector<SelectorBranch> group_branches =
-        resolve_selector_group_text(haystack, header, group, parents);
-    branches.insert(branches.end(), std::make_move_iterator(group_branches.begin()),
-                    std::make_move_iterator(group_branches.end()));
-  }
-  return branches;
-}
-
-std::vector<SelectorBranch> resolve_selector_group_text(std::string_view haystack,
-                                                        std::string_view header,
-                                                        std::string_view group,
-                                                        std::span<const SelectorBranch> parents) {
+// Appends the branches of one group to `branches`; see
+// `resolve_selector_group_text`.
+void append_group_branches(std::vector<SelectorBranch>& branches, std::string_view haystack,
+                           std::string_view header, std::string_view group,
+                           std::span<const SelectorBranch> parents) {
   group = trim_white_space(group);
-  if (group.starts_with(":global")) return {};
+  if (group.starts_with(":global")) return;
   const std::string_view compound = last_compound(group);
 
-  std::vector<SelectorBranch> branches;
   if (const std::optional<std::string_view> suffix = nesting_suffix(compound)) {
     const std::string_view name_part = suffix->substr(0, identifier_continuation_length(*suffix));
     const std::size_t start = locate_in_haystack(haystack, header, *suffix);
-    branches.reserve(parents.size());
     for (const SelectorBranch& parent : parents) {
-      branches.push_back({.name = parent.name + std::string(name_part),
+      std::string name;
+      name.reserve(parent.name.size() + name_part.size());
+      name.append(parent.name).append(name_part);
+      branches.push_back({.name = std::move(name),
                           .start = start,
                           .end = start + name_part.size(),
                           .depth = parent.depth + 1,
                           .simple_root = parent.simple_root});
     }
-    return branches;
+    return;
   }
 
   std::vector<ident::ClassSelectorNameV0> names = ident::class_selector_names(compound);
   const bool simple_root = parents.empty() && names.size() == 1;
-  branches.reserve(names.size());
   for (ident::ClassSelectorNameV0& found : names) {
     std::string name = std::move(found.name).into_raw();
     const std::size_t start = locate_in_haystack(haystack, header, name);
@@ -173,6 +159,26 @@ std::vector<SelectorBranch> resolve_selector_group_text(std::string_view haystac
                         .depth = 0,
                         .simple_root = simple_root});
   }
+}
+
+}  // namespace
+
+std::vector<SelectorBranch> resolve_selector_header_text(std::string_view haystack,
+                                                         std::string_view header,
+                                                         std::span<const SelectorBranch> parents) {
+  std::vector<SelectorBranch> branches;
+  for_each_top_level_group(header, [&](std::string_view group) {
+    append_group_branches(branches, haystack, header, group, parents);
+  });
+  return branches;
+}
+
+std::vector<SelectorBranch> resolve_selector_group_text(std::string_view haystack,
+                                                        std::string_view header,
+                                                        std::string_view group,
+                                                        std::span<const SelectorBranch> parents) {
+  std::vector<SelectorBranch> branches;
+  append_group_branches(branches, haystack, header, group, parents);
   return branches;
 }
 

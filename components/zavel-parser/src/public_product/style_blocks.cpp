@@ -168,6 +168,11 @@ public:
     };
   }
 
+  // Whether a `{` lies inside the node.
+  bool holds_left_brace(const NodeVisit& node) const {
+    return first_inside(left_braces_, node.start, node.end).has_value();
+  }
+
   // The first `@keyword` of the node that starts before `before`.
   std::optional<SyntaxTokenView> first_at_keyword(const NodeVisit& node, uint64_t before) const {
     std::optional<SyntaxTokenView> keyword = first_inside(at_keywords_, node.start, node.end);
@@ -248,6 +253,10 @@ public:
   }
 
   bool enter(const NodeVisit& node) {
+    // Every block has a `{` inside its node, so a node without one gives no
+    // block and has none below it; most nodes, those of selectors and
+    // declarations, are such.
+    if (!positions_.holds_left_brace(node)) return false;
     uint8_t pushed = 0;
     if (is_wrapper_kind(node.kind)) {
       if (const std::optional<BlockBounds> bounds = braced_bounds(node)) {
@@ -410,7 +419,7 @@ std::vector<StyleBlock> style_blocks_from_outline(std::string_view source, Block
         .under_supports = innermost != nullptr && innermost->under_supports,
         .under_layer = innermost != nullptr && innermost->under_layer,
     };
-    const std::span<BlockOutline::Branch> branches =
+    const std::span<const BlockOutline::Branch> branches =
         std::span(outline.branches).subspan(outlined.first_branch, outlined.branch_count);
     if (outlined.is_rule) {
       block.selector_names.reserve(branches.size());
@@ -420,15 +429,21 @@ std::vector<StyleBlock> style_blocks_from_outline(std::string_view source, Block
     }
     blocks.push_back(std::move(block));
     const std::size_t rule_at = blocks.size() - 1;
-    for (BlockOutline::Branch& branch : branches) {
+    for (const BlockOutline::Branch& branch : branches) {
       // Built field by field from the rule, so that its names are not copied
       // only to be replaced.
       const StyleBlock& owner = blocks[rule_at];
       const std::optional<std::string_view> text =
           source_slice(source, branch.span.start, branch.span.end);
+      std::string meta_name;
+      meta_name.reserve(SELECTOR_META_PREFIX.size() + branch.name.size() + 1 +
+                        outlined.nested_safety.size());
+      meta_name.append(SELECTOR_META_PREFIX)
+          .append(branch.name)
+          .append(":")
+          .append(outlined.nested_safety);
       StyleBlock meta{
-          .selector_names = {std::string(SELECTOR_META_PREFIX) + std::move(branch.name) + ":" +
-                             std::string(outlined.nested_safety)},
+          .selector_names = {},
           .wrapper_at_rules = owner.wrapper_at_rules,
           .selector_text = text ? std::optional<std::string>(*text) : std::nullopt,
           .header_text = owner.header_text,
@@ -439,6 +454,8 @@ std::vector<StyleBlock> style_blocks_from_outline(std::string_view source, Block
           .under_supports = owner.under_supports,
           .under_layer = owner.under_layer,
       };
+      // Pushed, not listed in the initializer, which would copy it.
+      meta.selector_names.push_back(std::move(meta_name));
       blocks.push_back(std::move(meta));
     }
   }

@@ -220,6 +220,35 @@ private:
 
 // -- The index walk -------------------------------------------------------------
 
+// The tokens without which a subtree gives nothing to the index: a fact
+// needs a colon, a CSS Modules block starts with a colon or `@value`, every
+// other indexed rule is an at-rule, and a parameter list opens with a `(`.
+// Fed the nodes of a preorder walk, whose starts never decrease, so that
+// each test costs constant time over the walk.
+class IndexedTokenCursor {
+public:
+  explicit IndexedTokenCursor(std::span<const parse::SyntaxTokenView> tokens) {
+    for (const parse::SyntaxTokenView& token : tokens) {
+      if (token.kind == SyntaxKind::Colon || token.kind == SyntaxKind::AtKeyword ||
+          token.kind == SyntaxKind::LeftParen) {
+        tokens_.push_back(token);
+      }
+    }
+  }
+
+  // Whether such a token lies inside the node. The tree is lossless and
+  // these tokens are never empty, so the tokens below a node are exactly
+  // those inside its range.
+  bool holds_indexed_token(const NodeVisit& node) {
+    while (next_ < tokens_.size() && tokens_[next_].start < node.start) ++next_;
+    return next_ < tokens_.size() && tokens_[next_].end <= node.end;
+  }
+
+private:
+  std::vector<parse::SyntaxTokenView> tokens_;
+  std::size_t next_ = 0;  // the first token that starts at or after the last node
+};
+
 enum class WalkScope : uint8_t {
   // Declarations only; a declaration's subtree is not entered.
   Declarations,
@@ -237,14 +266,35 @@ public:
                ProductSyntaxIndexV0& index)
       : source_(source), result_(result), scope_(scope), index_(index),
         tree_walker_(result.token_texts()), scan_walker_(result.token_texts()),
-        declaration_(scope != WalkScope::SpansOnly) {}
+        declaration_(scope != WalkScope::SpansOnly) {
+    // A declarations-only walk enters few nodes below a declaration, so it is
+    // not worth taking the token views, which a parse may not hold yet.
+    if (scope != WalkScope::Declarations) indexed_tokens_.emplace(result.token_views());
+  }
 
   void run() {
     const NodeVisit root = root_node_visit(result_);
     tree_walker_.walk_nodes(root, *this);
+    if (scope_ != WalkScope::SpansOnly) return;
+    index_.declarations.reserve(spans_only_.size());
+    for (SpansOnlyDeclaration& declaration : spans_only_) {
+      index_.declarations.push_back({
+          .property = std::move(declaration.property),
+          .value = {},
+          .selector_contexts = {},
+          .wrapper_at_rules = {},
+          .byte_span = declaration.byte_span,
+          .value_byte_span = declaration.value_byte_span,
+          .source_order = index_.declarations.size(),
+          .important = declaration.important,
+      });
+    }
   }
 
   bool enter(const NodeVisit& node) {
+    // Nothing below a node without such a token gives a fact or a span, nor
+    // reads the context the node would open.
+    if (indexed_tokens_ && !indexed_tokens_->holds_indexed_token(node)) return false;
     if (scope_ != WalkScope::Declarations) record_spans(node);
     uint8_t pushed = 0;
     if (is_indexed_declaration(node.kind)) {
@@ -268,6 +318,17 @@ private:
   static constexpr uint8_t PUSHED_CONTEXT = 1;
   static constexpr uint8_t PUSHED_WRAPPER = 2;
 
+  // What a fact holds besides its empty fields when the walk keeps spans
+  // only. The facts are made from these at their final count once the walk
+  // is over, so that the list of facts, half of whose bytes are those empty
+  // fields, never grows by doubling while the parse is held.
+  struct SpansOnlyDeclaration {
+    std::string property;
+    ParserByteSpanV0 byte_span;
+    ParserByteSpanV0 value_byte_span;
+    bool important = false;
+  };
+
   // Pushes the selector context or the wrapper the node opens, if any;
   // returns what it pushed.
   uint8_t push_context(const NodeVisit& node) {
@@ -289,6 +350,13 @@ private:
     });
     std::optional<ParserDeclarationSyntaxFactV0> fact = declaration_.finish();
     if (!fact) return;
+    if (scope_ == WalkScope::SpansOnly) {
+      spans_only_.push_back({.property = std::move(fact->property),
+                             .byte_span = fact->byte_span,
+                             .value_byte_span = fact->value_byte_span,
+                             .important = fact->important});
+      return;
+    }
     fact->selector_contexts = selector_contexts_;
     fact->wrapper_at_rules = wrappers_;
     fact->source_order = index_.declarations.size();
@@ -396,7 +464,9 @@ private:
   // makes on the way; each keeps its own stack.
   SubtreeWalker tree_walker_;
   SubtreeWalker scan_walker_;
+  std::optional<IndexedTokenCursor> indexed_tokens_;  // none in a declarations-only walk
   DeclarationReader declaration_;
+  std::vector<SpansOnlyDeclaration> spans_only_;  // in a spans-only walk
   std::vector<ParserDeclarationSelectorContextV0> selector_contexts_;
   std::vector<std::string> wrappers_;
   // What each entered node pushed, so that leaving it pops exactly that.
