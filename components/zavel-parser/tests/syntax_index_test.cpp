@@ -252,15 +252,21 @@ TEST(SyntaxIndex, FindsRecordsWhoseSubtreesHoldFewTokens) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.source);
-    const ProductSyntaxIndexV0 index = full_index(c.source, c.dialect);
-    std::vector<std::string> properties;
-    for (const ParserDeclarationSyntaxFactV0& fact : index.declarations) {
-      properties.push_back(fact.property);
+    const zavel_parser::parse::ParseResult parse =
+        zavel_parser::parse::parse_with_token_views(c.source, c.dialect);
+    // The spans walk skips subtrees by their tokens; the full walk does not.
+    for (const ProductSyntaxIndexV0& index :
+         {ProductSyntaxIndexV0::from_parse(c.source, parse),
+          ProductSyntaxIndexV0::spans_from_parse(c.source, parse)}) {
+      std::vector<std::string> properties;
+      for (const ParserDeclarationSyntaxFactV0& fact : index.declarations) {
+        properties.push_back(fact.property);
+      }
+      EXPECT_EQ(properties, c.properties);
+      EXPECT_EQ(index.css_module_values.size(), c.value_rules);
+      EXPECT_EQ(index.keyframes_rule_spans.size(), c.keyframes_rules);
+      EXPECT_EQ(index.sass_callable_parameter_spans.size(), c.parameter_lists);
     }
-    EXPECT_EQ(properties, c.properties);
-    EXPECT_EQ(index.css_module_values.size(), c.value_rules);
-    EXPECT_EQ(index.keyframes_rule_spans.size(), c.keyframes_rules);
-    EXPECT_EQ(index.sass_callable_parameter_spans.size(), c.parameter_lists);
   }
 }
 

@@ -267,9 +267,10 @@ public:
       : source_(source), result_(result), scope_(scope), index_(index),
         tree_walker_(result.token_texts()), scan_walker_(result.token_texts()),
         declaration_(scope != WalkScope::SpansOnly) {
-    // A declarations-only walk enters few nodes below a declaration, so it is
-    // not worth taking the token views, which a parse may not hold yet.
-    if (scope != WalkScope::Declarations) indexed_tokens_.emplace(result.token_views());
+    // Only the spans walk skips subtrees by their tokens: it runs on a parse
+    // made with its token views. The other walks run on parses that may not
+    // hold them yet, and making them costs more than the skipping saves.
+    if (scope == WalkScope::SpansOnly) indexed_tokens_.emplace(result.token_views());
   }
 
   void run() {
