@@ -355,28 +355,29 @@ constexpr auto named_table(std::string_view expectation, Items... items) {
 
 namespace detail {
 
+// One member written by `Codec`; the plain codec goes through `write_member`,
+// which sends a text or an unsigned integer with its key as one event.
+template <class Codec, class T>
+void write_coded_member(JsonSink& sink, std::string_view key, const T& value) {
+  if constexpr (std::is_same_v<Codec, ValueCodec>) {
+    write_member(sink, key, value);
+  } else {
+    sink.key(key);
+    Codec::write(sink, value);
+  }
+}
+
 template <class Record, class Member, Presence P, class Codec>
 void write_field(JsonSink& sink, const Record& record,
                  const MemberField<Record, Member, P, Codec>& field) {
   const Member& member = record.*field.member;
   if constexpr (P == Presence::OmittedWhenAbsent) {
-    if (!member) return;
-  } else if constexpr (P == Presence::OmittedWhenDefault) {
-    if (member == Member{}) return;
-  }
-  const auto& value = [&member]() -> const auto& {
-    if constexpr (P == Presence::OmittedWhenAbsent) {
-      return *member;
-    } else {
-      return member;
-    }
-  }
-  ();
-  if constexpr (std::is_same_v<Codec, ValueCodec>) {
-    write_member(sink, field.key, value);
+    if (member) write_coded_member<Codec>(sink, field.key, *member);
   } else {
-    sink.key(field.key);
-    Codec::write(sink, value);
+    if constexpr (P == Presence::OmittedWhenDefault) {
+      if (member == Member{}) return;
+    }
+    write_coded_member<Codec>(sink, field.key, member);
   }
 }
 
