@@ -124,6 +124,10 @@ TEST(SourceLineIndex, PositionOfOffsetIntoAnotherTextStaysInside) {
   EXPECT_EQ(index.position_for_byte_offset("a\xF0\x9F\x98\x80\xF0\x9F\x98\x80", 9),
             (ParserPositionV0{.line = 1, .character = 5}));
   EXPECT_EQ(index.position_for_byte_offset("ab", 9), (ParserPositionV0{.line = 0, .character = 2}));
+  // Offsets beyond the indexed text's line table still find its last line.
+  const std::string long_text(3 * SourceLineIndex::LINE_BUCKET_BYTES, 'a');
+  EXPECT_EQ(index.position_for_byte_offset(long_text, long_text.size()),
+            (ParserPositionV0{.line = 1, .character = long_text.size() - 4}));
   // The checkpoints count the indexed text's code points, not another's of
   // the same size: a long line of two-byte code points against one of ASCII.
   std::string two_byte_line;
