@@ -179,7 +179,7 @@ void insert_vec_by_wrapper(std::vector<std::string>& media, std::vector<std::str
   if (context.under_layer) layer.emplace_back(name);
 }
 
-std::optional<std::string> bem_suffix_parent_name(std::string_view name) {
+std::optional<std::string_view> bem_suffix_parent_name(std::string_view name) {
   const size_t element = name.rfind("__");
   const size_t modifier = name.rfind("--");
   size_t cut = std::string_view::npos;
@@ -188,7 +188,7 @@ std::optional<std::string> bem_suffix_parent_name(std::string_view name) {
     cut = modifier;
   }
   if (cut == std::string_view::npos || cut == 0) return std::nullopt;
-  return std::string(name.substr(0, cut));
+  return name.substr(0, cut);
 }
 
 }  // namespace zavel_parser::public_product

@@ -120,7 +120,7 @@ void insert_vec_by_wrapper(std::vector<std::string>& media, std::vector<std::str
 
 /// The class a BEM suffix hangs from: the name before its last "__" or "--"
 /// (whichever is later); none without one or when it is at the start.
-/// "card__title--big" gives "card__title".
-std::optional<std::string> bem_suffix_parent_name(std::string_view name);
+/// "card__title--big" gives "card__title". A view into `name`.
+std::optional<std::string_view> bem_suffix_parent_name(std::string_view name);
 
 }  // namespace zavel_parser::public_product

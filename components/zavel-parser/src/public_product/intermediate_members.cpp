@@ -17,24 +17,10 @@
 #include <utility>
 
 namespace zavel_parser::public_product {
-namespace {
 
 using spans::ParserByteSpanV0;
 using syntax_index::ParserDeclarationSyntaxFactV0;
 using syntax_index::ProductSyntaxIndexV0;
-
-// `fact` with the selector contexts and wrapping at-rules that custom property
-// declarations and references both carry.
-template <class Fact> Fact with_context(Fact fact, const CustomPropertyFacts::Context& context) {
-  fact.selector_contexts = context.selector_contexts;
-  fact.wrapper_at_rules = context.wrapper.at_rules;
-  fact.under_media = context.wrapper.under_media;
-  fact.under_supports = context.wrapper.under_supports;
-  fact.under_layer = context.wrapper.under_layer;
-  return fact;
-}
-
-}  // namespace
 
 void WrapperNameLists::add(std::string_view name, const WrapperContext& context) {
   all.emplace_back(name);
@@ -140,38 +126,6 @@ std::vector<std::size_t> stable_name_order(std::span<const std::string_view> nam
   std::vector<std::size_t> order(names.size());
   for (std::size_t at = 0; at < names.size(); ++at) order[run_start[distinct_at[at]]++] = at;
   return order;
-}
-
-ParserIndexCustomPropertyDeclFactV0
-CustomPropertyFacts::decl_fact(std::string_view source, const SourceLineIndex& line_index,
-                               std::size_t at) const {
-  const Declaration& declaration = declarations[at];
-  const facts::ParsedVariableFact& variable = *declaration.variable;
-  const ParserByteSpanV0 span{.start = variable.start, .end = variable.end};
-  return with_context(
-      ParserIndexCustomPropertyDeclFactV0{
-          .name = variable.name,
-          .value = declaration.value,
-          .source_order = at,
-          .byte_span = span,
-          .range = range_of_span(source, line_index, span),
-          .rule_byte_span = declaration.rule_span,
-          .rule_range = range_of_span(source, line_index, declaration.rule_span)},
-      contexts[declaration.context]);
-}
-
-ParserIndexCustomPropertyRefFactV0 CustomPropertyFacts::ref_fact(std::string_view source,
-                                                                 const SourceLineIndex& line_index,
-                                                                 std::size_t at) const {
-  const Reference& reference = references[at];
-  const facts::ParsedVariableFact& variable = *reference.variable;
-  const ParserByteSpanV0 span{.start = variable.start, .end = variable.end};
-  return with_context(
-      ParserIndexCustomPropertyRefFactV0{.name = variable.name,
-                                         .source_order = at,
-                                         .byte_span = span,
-                                         .range = range_of_span(source, line_index, span)},
-      contexts[reference.context]);
 }
 
 CustomPropertyFacts

@@ -96,8 +96,8 @@ void for_each_name_run(std::span<std::size_t> order, std::span<const std::string
 
 /// The custom property family as it is held until listed: the name lists
 /// whole, and of each fact only what its record is made from. The records
-/// themselves, several times larger, are made one at a time as they are
-/// listed. Borrows the facts it was made from.
+/// themselves, several times larger, are made (or written) one at a time as
+/// they are listed. Borrows the facts it was made from.
 struct CustomPropertyFacts {
   /// What the facts at one place among the blocks share.
   struct Context {
@@ -125,13 +125,6 @@ struct CustomPropertyFacts {
   /// order, which no two facts share.
   std::vector<std::size_t> decl_order;
   std::vector<std::size_t> ref_order;
-
-  /// The records of the declaration and the reference at `at` in source
-  /// order; `source` and `line_index` are those the facts were made from.
-  ParserIndexCustomPropertyDeclFactV0
-  decl_fact(std::string_view source, const SourceLineIndex& line_index, std::size_t at) const;
-  ParserIndexCustomPropertyRefFactV0
-  ref_fact(std::string_view source, const SourceLineIndex& line_index, std::size_t at) const;
 };
 
 /// Custom property declarations (`--x: ...`) and `var()` references with their
