@@ -94,7 +94,10 @@ private:
     size_t last = 0;
   };
 
-  static StartOrder order_blocks(std::span<const StyleBlock> blocks, bool with_entries_only);
+  /// The entries of `by_target` (blocks in the order of every `StartOrder`),
+  /// all or only the blocks with at least one entry.
+  static StartOrder order_blocks(std::span<const StyleBlock> blocks,
+                                 std::span<const size_t> by_target, bool with_entries_only);
   static std::optional<Run> run_at_greatest_start(const StartOrder& order, uint64_t offset);
 
   std::span<const StyleBlock> blocks_;
