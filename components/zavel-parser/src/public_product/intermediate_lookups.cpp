@@ -170,6 +170,13 @@ std::vector<std::string> StyleBlockIndex::selector_contexts(Place place) const {
   return sorted_set(std::move(contexts));
 }
 
+std::vector<const StyleBlock*> StyleBlockIndex::named_blocks_by_target() const {
+  std::vector<const StyleBlock*> named(blocks_with_entries_.block.size());
+  std::ranges::transform(blocks_with_entries_.block, named.begin(),
+                         [&](size_t index) { return &blocks_[index]; });
+  return named;
+}
+
 std::optional<spans::ParserByteSpanV0>
 shortest_containing_span(std::span<const spans::ParserByteSpanV0> spans, uint64_t offset) {
   const spans::ParserByteSpanV0* shortest =

@@ -67,6 +67,10 @@ public:
   std::vector<std::string> selector_contexts_for_offset(uint64_t offset) const;
   std::vector<std::string> selector_contexts(Place place) const;
 
+  /// The blocks with at least one entry whose target span holds anything
+  /// (start < end), by target start. The pointers are the blocks' own.
+  std::vector<const StyleBlock*> named_blocks_by_target() const;
+
 private:
   /// Some of the blocks, those whose target span holds anything (start <
   /// end), in the order a lookup reads them: by start, then by end

@@ -10,7 +10,6 @@
 #include <cstddef>
 #include <numeric>
 #include <optional>
-#include <queue>
 #include <tuple>
 #include <unordered_map>
 #include <unordered_set>
@@ -73,33 +72,59 @@ blocks_starting_last_holding(std::span<const StyleBlock* const> candidates,
   }
   std::vector<std::size_t> by_target_start(candidates.size());
   std::iota(by_target_start.begin(), by_target_start.end(), std::size_t{0});
-  std::ranges::sort(by_target_start, {},
-                    [&](std::size_t at) { return candidates[at]->target_span.start; });
+  const auto target_start = [&](std::size_t at) { return candidates[at]->target_span.start; };
+  if (!std::ranges::is_sorted(by_target_start, {}, target_start)) {
+    std::ranges::sort(by_target_start, {}, target_start);
+  }
   std::vector<std::size_t> by_offset(offsets.size());
   std::iota(by_offset.begin(), by_offset.end(), std::size_t{0});
-  std::ranges::sort(by_offset, {}, [&](std::size_t at) { return offsets[at]; });
+  if (!std::ranges::is_sorted(offsets)) {
+    std::ranges::sort(by_offset, {}, [&](std::size_t at) { return offsets[at]; });
+  }
 
   // The candidates whose target starts at or before the current offset, the
-  // one whose block starts last on top.
-  const auto starts_before = [&](std::size_t left, std::size_t right) {
-    const uint64_t left_start = candidates[left]->block_span.start;
-    const uint64_t right_start = candidates[right]->block_span.start;
-    return left_start != right_start ? left_start < right_start : left < right;
+  // one whose block starts last on top. An entry holds what ranks it and when
+  // it ends, so the heap reads no block.
+  struct Entered {
+    uint64_t block_start = 0;
+    const StyleBlock* block = nullptr;
+    uint64_t target_end = 0;
   };
-  std::priority_queue<std::size_t, std::vector<std::size_t>, decltype(starts_before)> entered(
-      starts_before);
+  const auto starts_before = [](const Entered& left, const Entered& right) {
+    // The blocks are of one list, so their addresses give their list order.
+    return left.block_start != right.block_start ? left.block_start < right.block_start
+                                                 : std::less<>()(left.block, right.block);
+  };
+  std::vector<Entered> entered;
+  // Targets that have ended leave the heap only from its top, so ended ones
+  // pile up below a live one; the heap is swept of them whenever it has
+  // doubled since the last sweep, which keeps it about as small as the
+  // nesting around the offset.
+  constexpr std::size_t FIRST_SWEEP = 16;
+  std::size_t sweep_at = FIRST_SWEEP;
   std::vector<const StyleBlock*> found(offsets.size(), nullptr);
   std::size_t next = 0;
   for (const std::size_t query : by_offset) {
     const uint64_t offset = offsets[query];
-    while (next < by_target_start.size() &&
-           candidates[by_target_start[next]]->target_span.start <= offset) {
-      entered.push(by_target_start[next++]);
+    for (; next < by_target_start.size() && target_start(by_target_start[next]) <= offset; ++next) {
+      const StyleBlock* block = candidates[by_target_start[next]];
+      entered.push_back({.block_start = block->block_span.start,
+                         .block = block,
+                         .target_end = block->target_span.end});
+      std::ranges::push_heap(entered, starts_before);
     }
     // A target that ends at or before this offset ends before every later
     // offset too, so it can leave for good.
-    while (!entered.empty() && candidates[entered.top()]->target_span.end <= offset) entered.pop();
-    if (!entered.empty()) found[query] = candidates[entered.top()];
+    if (entered.size() >= sweep_at) {
+      std::erase_if(entered, [&](const Entered& entry) { return entry.target_end <= offset; });
+      std::ranges::make_heap(entered, starts_before);
+      sweep_at = std::max(FIRST_SWEEP, 2 * entered.size());
+    }
+    while (!entered.empty() && entered.front().target_end <= offset) {
+      std::ranges::pop_heap(entered, starts_before);
+      entered.pop_back();
+    }
+    if (!entered.empty()) found[query] = entered.front().block;
   }
   return found;
 }
@@ -142,12 +167,8 @@ summarize_custom_property_index_facts(std::string_view source, const facts::Prod
       declaration_starts.push_back(variable.start);
     }
   }
-  std::vector<const StyleBlock*> named_blocks;
-  for (const StyleBlock& block : blocks.blocks()) {
-    if (!block.selector_names.empty()) named_blocks.push_back(&block);
-  }
   const std::vector<const StyleBlock*> rule_blocks =
-      blocks_starting_last_holding(named_blocks, declaration_starts);
+      blocks_starting_last_holding(blocks.named_blocks_by_target(), declaration_starts);
 
   CustomPropertyFacts result;
   result.declarations.reserve(declaration_starts.size());

@@ -67,12 +67,14 @@ template <class T> void sort_and_deduplicate(std::vector<T>& items) {
 void sort_and_deduplicate(std::vector<std::string>& names);
 void sort_and_deduplicate(std::vector<std::string_view>& names);
 
-/// For each of `offsets` (in any order), the block of `candidates` whose
-/// target span holds it (start <= offset < end) and whose block span starts
-/// last, the later in `candidates` among equal starts; null where no candidate
-/// holds it. The result runs parallel to `offsets`. One sweep over the
-/// offsets in increasing order, so a lookup never costs a pass over every
-/// block. The pointers are the candidates' own.
+/// For each of `offsets` (in any order), the block of `candidates` (blocks of
+/// one list, in any order) whose target span holds it (start <= offset < end)
+/// and whose block span starts last, the later in the list among equal
+/// starts; null where no candidate holds it. The result runs parallel to
+/// `offsets`. One sweep over the offsets in increasing order, so a lookup
+/// never costs a pass over every block; candidates by target start and
+/// offsets in increasing order are taken without sorting. The pointers are
+/// the candidates' own.
 std::vector<const StyleBlock*>
 blocks_starting_last_holding(std::span<const StyleBlock* const> candidates,
                              std::span<const uint64_t> offsets);
