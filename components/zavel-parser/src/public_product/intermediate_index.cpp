@@ -340,12 +340,10 @@ struct SelectorDefinitions {
     } else {
       out.template put<&Fact::full_selector>("." + selector.name);
     }
-    std::string_view declarations;
-    if (definition != nullptr) {
-      const ParserByteSpanV0 body = definition->body_span;
-      declarations = trim_white_space(source_slice(in.source, body.start, body.end).value_or(""));
-    }
-    out.template put<&Fact::declarations>(declarations);
+    out.template put<&Fact::declarations>(
+        definition == nullptr
+            ? std::string_view()
+            : trimmed_source_slice(in.source, definition->body_span).value_or(""));
     out.template put<&Fact::nested_safety_kind>(kinds[at]);
     out.template put<&Fact::bem_suffix_parent_name>(
         kinds[at] == BEM_SUFFIX_SAFE ? bem_suffix_parent_name(name) : std::nullopt);

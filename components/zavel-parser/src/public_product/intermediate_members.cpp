@@ -3,6 +3,7 @@
 #include "zavel-parser/src/facts.hpp"
 #include "zavel-parser/src/public_product.hpp"
 #include "zavel-parser/src/public_product/intermediate_lookups.hpp"
+#include "zavel-parser/src/public_product/source_text.hpp"
 #include "zavel-parser/src/public_product/style_blocks.hpp"
 #include "zavel-parser/src/public_product/syntax_index.hpp"
 
@@ -224,11 +225,12 @@ summarize_custom_property_index_facts(std::string_view source, const facts::Prod
 
     // Declarations are numbered in the order `rule_blocks` was asked for them.
     const StyleBlock* rule_block = rule_blocks[result.declarations.size()];
+    const ParserDeclarationSyntaxFactV0* declaration =
+        syntax_index.innermost_declaration(variable.start);
     ParserByteSpanV0 rule_span{.start = variable.start, .end = variable.end};
     if (rule_block != nullptr) {
       rule_span = rule_block->block_span;
-    } else if (const ParserDeclarationSyntaxFactV0* declaration =
-                   syntax_index.innermost_declaration(variable.start)) {
+    } else if (declaration != nullptr) {
       rule_span = declaration->byte_span;
     }
     decl_names.push_back(variable.name);
@@ -242,7 +244,9 @@ summarize_custom_property_index_facts(std::string_view source, const facts::Prod
     }
     result.declarations.push_back(
         {.variable = &variable,
-         .value = syntax_index.declaration_value_text(source, variable.start).value_or(""),
+         .value = declaration == nullptr
+                      ? std::string_view()
+                      : trimmed_source_slice(source, declaration->value_byte_span).value_or(""),
          .rule_span = rule_span,
          .context = context_index});
   }
@@ -280,9 +284,8 @@ summarize_custom_property_index_facts(std::string_view source, const facts::Prod
   result.decl_order = stable_name_order(names);
   // Equal names come in runs, each then ordered by value.
   for_each_name_run(result.decl_order, names, [&](std::span<std::size_t> run) {
-    std::ranges::stable_sort(run, {}, [&](std::size_t at) -> const std::string& {
-      return result.declarations[at].value;
-    });
+    std::ranges::stable_sort(run, {},
+                             [&](std::size_t at) { return result.declarations[at].value; });
   });
   return result;
 }

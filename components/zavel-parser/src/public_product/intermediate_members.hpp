@@ -5,8 +5,8 @@
 //
 // Invariant: every function here reads its inputs only and returns a record
 // that owns its texts, but for the custom property facts, which borrow the
-// facts; the facts, blocks and syntax index must all come from one parse of
-// `source`.
+// facts and the source; the facts, blocks and syntax index must all come from
+// one parse of `source`.
 // Invariant: record lists come out sorted by the records' natural order and
 // deduplicated; name lists come out sorted, as each member says.
 #pragma once
@@ -99,7 +99,7 @@ void for_each_name_run(std::span<std::size_t> order, std::span<const std::string
 /// The custom property family as it is held until listed: the name lists
 /// whole, and of each fact only what its record is made from. The records
 /// themselves, several times larger, are made (or written) one at a time as
-/// they are listed. Borrows the facts it was made from.
+/// they are listed. Borrows the facts and the source it was made from.
 struct CustomPropertyFacts {
   /// What the facts at one place among the blocks share.
   struct Context {
@@ -108,7 +108,7 @@ struct CustomPropertyFacts {
   };
   struct Declaration {
     const facts::ParsedVariableFact* variable;
-    std::string value;  // empty when none was found
+    std::string_view value;  // into the source; empty when none was found
     spans::ParserByteSpanV0 rule_span;
     std::size_t context;  // in `contexts`
   };
