@@ -8,7 +8,10 @@
 #include "zavel-parser/src/public_product/syntax_index.hpp"
 
 #include <algorithm>
+#include <bit>
+#include <cassert>
 #include <cstddef>
+#include <limits>
 #include <numeric>
 #include <optional>
 #include <tuple>
@@ -29,15 +32,55 @@ void WrapperNameLists::add(std::string_view name, const WrapperContext& context)
 
 namespace {
 
+// The distinct texts of a list, numbered in order of first arrival, in one
+// open-addressed table: name lists run to tens of thousands of entries, and a
+// hash node per name would cost an allocation. Keeps views: the texts must
+// outlive it and stay in place.
+class DistinctTexts {
+public:
+  /// Room for `count` texts at most half the table.
+  explicit DistinctTexts(std::size_t count)
+      : slots_(std::bit_ceil(std::max<std::size_t>(2 * count, 16)), EMPTY) {
+    texts_.reserve(count);
+  }
+
+  struct Added {
+    std::size_t number = 0;
+    bool is_new = false;
+  };
+
+  Added add(std::string_view text) {
+    assert(2 * texts_.size() < slots_.size() && "the table keeps half its slots empty");
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t slot = std::hash<std::string_view>{}(text)&mask;; slot = (slot + 1) & mask) {
+      if (slots_[slot] == EMPTY) {
+        slots_[slot] = texts_.size();
+        texts_.push_back(text);
+        return {.number = slots_[slot], .is_new = true};
+      }
+      if (texts_[slots_[slot]] == text) return {.number = slots_[slot], .is_new = false};
+    }
+  }
+
+  /// In order of first arrival.
+  std::span<const std::string_view> texts() const { return texts_; }
+
+private:
+  static constexpr std::size_t EMPTY = std::numeric_limits<std::size_t>::max();
+  std::vector<std::size_t> slots_;  // a number in `texts_`, or EMPTY
+  std::vector<std::string_view> texts_;
+};
+
 template <class Text> void sort_and_deduplicate_names(std::vector<Text>& names) {
-  std::unordered_set<std::string_view> seen;
-  seen.reserve(names.size());
+  // Every name is looked up before any is moved, so the views stay valid.
+  DistinctTexts seen(names.size());
+  std::vector<bool> is_first(names.size());
+  for (std::size_t at = 0; at < names.size(); ++at) is_first[at] = seen.add(names[at]).is_new;
   std::size_t kept = 0;
-  for (Text& name : names) {
-    if (seen.contains(name)) continue;
-    // Moved before its view is taken: a kept slot is never written again.
-    if (&names[kept] != &name) names[kept] = std::move(name);
-    seen.insert(names[kept++]);
+  for (std::size_t at = 0; at < names.size(); ++at) {
+    if (!is_first[at]) continue;
+    if (kept != at) names[kept] = std::move(names[at]);
+    ++kept;
   }
   names.resize(kept);
   std::ranges::sort(names);
@@ -133,14 +176,12 @@ blocks_starting_last_holding(std::span<const StyleBlock* const> candidates,
 std::vector<std::size_t> stable_name_order(std::span<const std::string_view> names) {
   // Names repeat many times, so the distinct names are ranked once and every
   // position is then placed by its name's rank, with no string comparison.
-  std::unordered_map<std::string_view, std::size_t> distinct_of;
-  std::vector<std::string_view> distinct;
+  DistinctTexts distinct_names(names.size());
   std::vector<std::size_t> distinct_at(names.size());
   for (std::size_t at = 0; at < names.size(); ++at) {
-    const auto [found, is_new] = distinct_of.try_emplace(names[at], distinct.size());
-    if (is_new) distinct.push_back(names[at]);
-    distinct_at[at] = found->second;
+    distinct_at[at] = distinct_names.add(names[at]).number;
   }
+  const std::span<const std::string_view> distinct = distinct_names.texts();
   std::vector<std::size_t> by_name(distinct.size());
   std::iota(by_name.begin(), by_name.end(), std::size_t{0});
   std::ranges::sort(by_name, {}, [&](std::size_t name) { return distinct[name]; });
