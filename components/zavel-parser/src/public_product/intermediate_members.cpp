@@ -86,6 +86,13 @@ template <class Text> void sort_and_deduplicate_names(std::vector<Text>& names) 
   std::ranges::sort(names);
 }
 
+// Sets `names` to the distinct texts of `views`, sorted; the views are
+// sorted and deduplicated first, so only distinct texts are copied.
+void assign_sorted_distinct(std::vector<std::string>& names, std::vector<std::string_view>& views) {
+  sort_and_deduplicate_names(views);
+  names.assign(views.begin(), views.end());
+}
+
 }  // namespace
 
 void sort_and_deduplicate(std::vector<std::string>& names) { sort_and_deduplicate_names(names); }
@@ -305,8 +312,7 @@ summarize_custom_property_index_facts(std::string_view source, const facts::Prod
         std::pair{&decl_names_under_supports, &family.decl_names_under_supports},
         std::pair{&decl_names_under_layer, &family.decl_names_under_layer},
         std::pair{&ref_names, &family.ref_names}}) {
-    sort_and_deduplicate(*views);
-    names->assign(views->begin(), views->end());
+    assign_sorted_distinct(*names, *views);
   }
 
   // Each fact has its own source order, so none equals another, and a
@@ -531,18 +537,22 @@ ParserIndexComposesFactsV0 summarize_composes_index_facts(std::string_view sourc
 }
 
 ParserIndexWrapperFactsV0 summarize_wrapper_index_facts(const StyleBlockIndex& blocks) {
-  ParserIndexWrapperFactsV0 result;
+  // Views into the blocks until the lists are sorted and deduplicated.
+  std::vector<std::string_view> under_media;
+  std::vector<std::string_view> under_supports;
+  std::vector<std::string_view> under_layer;
   for (const StyleBlock& block : blocks.blocks()) {
     for (const std::string& entry : block.selector_names) {
       if (is_selector_meta_entry(entry)) continue;
-      if (block.under_media) result.selectors_under_media_names.push_back(entry);
-      if (block.under_supports) result.selectors_under_supports_names.push_back(entry);
-      if (block.under_layer) result.selectors_under_layer_names.push_back(entry);
+      if (block.under_media) under_media.push_back(entry);
+      if (block.under_supports) under_supports.push_back(entry);
+      if (block.under_layer) under_layer.push_back(entry);
     }
   }
-  sort_and_deduplicate(result.selectors_under_media_names);
-  sort_and_deduplicate(result.selectors_under_supports_names);
-  sort_and_deduplicate(result.selectors_under_layer_names);
+  ParserIndexWrapperFactsV0 result;
+  assign_sorted_distinct(result.selectors_under_media_names, under_media);
+  assign_sorted_distinct(result.selectors_under_supports_names, under_supports);
+  assign_sorted_distinct(result.selectors_under_layer_names, under_layer);
   return result;
 }
 
