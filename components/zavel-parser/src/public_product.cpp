@@ -129,9 +129,29 @@ std::size_t SourceLineIndex::line_of(std::size_t offset) const {
 
 spans::ParserPositionV0 SourceLineIndex::position_for_byte_offset(std::string_view source,
                                                                   uint64_t offset) const {
-  assert(!line_starts_.empty() && line_starts_.front() == 0 && "the first line starts at 0");
   const std::size_t clamped = static_cast<std::size_t>(std::min<uint64_t>(offset, source.size()));
-  const uint64_t line = line_of(clamped);
+  return position_on_line(source, clamped, line_of(clamped));
+}
+
+spans::ParserRangeV0 SourceLineIndex::range_for_span(std::string_view source, uint64_t start,
+                                                     uint64_t end) const {
+  const std::size_t clamped_start =
+      static_cast<std::size_t>(std::min<uint64_t>(start, source.size()));
+  const std::size_t clamped_end = static_cast<std::size_t>(std::min<uint64_t>(end, source.size()));
+  const std::size_t start_line = line_of(clamped_start);
+  // Most spans lie on one line, whose end is known once its start is.
+  const bool is_on_start_line =
+      clamped_start <= clamped_end &&
+      (start_line + 1 == line_starts_.size() || clamped_end < line_starts_[start_line + 1]);
+  return {.start = position_on_line(source, clamped_start, start_line),
+          .end = position_on_line(source, clamped_end,
+                                  is_on_start_line ? start_line : line_of(clamped_end))};
+}
+
+spans::ParserPositionV0 SourceLineIndex::position_on_line(std::string_view source,
+                                                          std::size_t clamped,
+                                                          uint64_t line) const {
+  assert(!line_starts_.empty() && line_starts_.front() == 0 && "the first line starts at 0");
   const auto line_start = static_cast<std::size_t>(line_starts_[line]);
   const spans::ParserPositionV0 byte_distance{.line = line, .character = clamped - line_start};
   Checkpoint from{.offset = line_start};

@@ -49,6 +49,10 @@ public:
   /// line start.
   spans::ParserPositionV0 position_for_byte_offset(std::string_view source, uint64_t offset) const;
 
+  /// The positions of `start` and `end`, as `position_for_byte_offset` gives
+  /// them; an end on the start's line costs no second search for its line.
+  spans::ParserRangeV0 range_for_span(std::string_view source, uint64_t start, uint64_t end) const;
+
   /// The most bytes a position is counted across, but for the few bytes of a
   /// code point. A line has a checkpoint at its first non-ASCII byte and then
   /// one every this many bytes, each at the first code point boundary at or
@@ -72,6 +76,11 @@ private:
 
   /// The line that holds `offset`, which may lie past the indexed text.
   std::size_t line_of(std::size_t offset) const;
+
+  /// The position of `clamped` (at most `source.size()`) on `line`, the line
+  /// that holds it.
+  spans::ParserPositionV0 position_on_line(std::string_view source, std::size_t clamped,
+                                           uint64_t line) const;
 
   bool is_indexed_text(std::string_view source) const {
     return source.data() == indexed_data_ && source.size() == indexed_size_;

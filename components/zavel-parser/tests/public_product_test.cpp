@@ -14,6 +14,7 @@ namespace {
 
 using zavel_parser::public_product::SourceLineIndex;
 using zavel_parser::spans::ParserPositionV0;
+using zavel_parser::spans::ParserRangeV0;
 
 struct Case {
   std::string_view source;
@@ -246,11 +247,20 @@ TEST(SourceLineIndex, EveryOffsetMatchesADecodingFromTheStart) {
       const ParserPositionV0& want = expected[std::min<uint64_t>(offset, source.size())];
       const ParserPositionV0 got = index.position_for_byte_offset(source, offset);
       const ParserPositionV0 got_in_copy = index.position_for_byte_offset(copy, offset);
-      if (got == want && got_in_copy == want) continue;
+      // A span ending here, from a start on this line or an earlier one (or
+      // after it, reversed), gets the positions of its two ends.
+      const uint64_t span_start =
+          offset % 3 == 0 ? offset + 5 : offset - std::min<uint64_t>(offset, offset % 97);
+      const ParserRangeV0 range = index.range_for_span(source, span_start, offset);
+      const bool is_range_right =
+          range.start == expected[std::min<uint64_t>(span_start, source.size())] &&
+          range.end == want;
+      if (got == want && got_in_copy == want && is_range_right) continue;
       ADD_FAILURE() << testing::PrintToString(source) << " at " << offset << ": expected "
                     << want.line << ":" << want.character << ", got " << got.line << ":"
                     << got.character << " and " << got_in_copy.line << ":" << got_in_copy.character
-                    << " in a copy";
+                    << " in a copy; the span from " << span_start << " got "
+                    << (is_range_right ? "its" : "other") << " positions";
       return;
     }
   }

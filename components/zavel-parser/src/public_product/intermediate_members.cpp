@@ -103,8 +103,7 @@ void sort_and_deduplicate(std::vector<std::string_view>& names) {
 
 spans::ParserRangeV0 range_of_span(std::string_view source, const SourceLineIndex& line_index,
                                    spans::ParserByteSpanV0 span) {
-  return {.start = line_index.position_for_byte_offset(source, span.start),
-          .end = line_index.position_for_byte_offset(source, span.end)};
+  return line_index.range_for_span(source, span.start, span.end);
 }
 
 std::vector<const StyleBlock*>
