@@ -606,7 +606,7 @@ void put_custom_property_decl_fact(const IndexInputs& in, const CustomPropertyFa
   const facts::ParsedVariableFact& variable = *declaration.variable;
   const ParserByteSpanV0 span{.start = variable.start, .end = variable.end};
   out.template put<&Fact::name>(std::string_view(variable.name));
-  out.template put<&Fact::value>(std::string_view(declaration.value));
+  out.template put<&Fact::value>(declaration.value);
   out.template put<&Fact::source_order>(uint64_t{at});
   out.template put<&Fact::byte_span>(span);
   out.template put<&Fact::range>(range_of_span(in.source, in.line_index, span));
