@@ -73,6 +73,16 @@ SourceLineIndex::SourceLineIndex(std::string_view source)
        newline = source.find('\n', newline + 1)) {
     line_starts_.push_back(newline + 1);
   }
+  const std::size_t buckets = (source.size() >> LINE_BUCKET_SHIFT) + 2;
+  bucket_lines_.reserve(buckets);
+  std::size_t bucket_line = 0;
+  for (std::size_t bucket = 0; bucket < buckets; ++bucket) {
+    const uint64_t first_byte = uint64_t{bucket} << LINE_BUCKET_SHIFT;
+    while (bucket_line + 1 < line_starts_.size() && line_starts_[bucket_line + 1] <= first_byte) {
+      ++bucket_line;
+    }
+    bucket_lines_.push_back(bucket_line);
+  }
   // Up to its first non-ASCII byte a line counts one unit a byte, so only
   // the rest of such a line needs checkpoints. A line feed is a code point of
   // its own: decoding from a boundary inside a line meets the line's end.
@@ -102,14 +112,47 @@ SourceLineIndex::SourceLineIndex(std::string_view source)
   first_checkpoints_.resize(line_starts_.size() + 1, checkpoints_.size());
 }
 
+std::size_t SourceLineIndex::line_of(std::size_t offset) const {
+  assert(bucket_lines_.size() >= 2 && "the table covers the start and the end");
+  // An offset past the indexed text lies in its last bucket or after it.
+  const std::size_t bucket = std::min(offset >> LINE_BUCKET_SHIFT, bucket_lines_.size() - 2);
+  const bool is_past_table = (offset >> LINE_BUCKET_SHIFT) + 1 >= bucket_lines_.size();
+  const auto first = line_starts_.begin() + static_cast<std::ptrdiff_t>(bucket_lines_[bucket]);
+  const auto last = is_past_table ? line_starts_.end()
+                                  : line_starts_.begin() +
+                                        static_cast<std::ptrdiff_t>(bucket_lines_[bucket + 1]) + 1;
+  // The bucket's first line starts at or before `offset`, so the search
+  // starts after it and never comes back empty-handed.
+  return static_cast<std::size_t>(std::upper_bound(first + 1, last, offset) - line_starts_.begin() -
+                                  1);
+}
+
 spans::ParserPositionV0 SourceLineIndex::position_for_byte_offset(std::string_view source,
                                                                   uint64_t offset) const {
-  assert(!line_starts_.empty() && line_starts_.front() == 0 && "the first line starts at 0");
   const std::size_t clamped = static_cast<std::size_t>(std::min<uint64_t>(offset, source.size()));
-  // The first start is 0, so at least one start is not after `clamped`.
-  const auto after = std::upper_bound(line_starts_.begin(), line_starts_.end(), clamped);
-  const auto line = static_cast<uint64_t>(after - line_starts_.begin() - 1);
-  const auto line_start = static_cast<std::size_t>(*(after - 1));
+  return position_on_line(source, clamped, line_of(clamped));
+}
+
+spans::ParserRangeV0 SourceLineIndex::range_for_span(std::string_view source, uint64_t start,
+                                                     uint64_t end) const {
+  const std::size_t clamped_start =
+      static_cast<std::size_t>(std::min<uint64_t>(start, source.size()));
+  const std::size_t clamped_end = static_cast<std::size_t>(std::min<uint64_t>(end, source.size()));
+  const std::size_t start_line = line_of(clamped_start);
+  // Most spans lie on one line, whose end is known once its start is.
+  const bool is_on_start_line =
+      clamped_start <= clamped_end &&
+      (start_line + 1 == line_starts_.size() || clamped_end < line_starts_[start_line + 1]);
+  return {.start = position_on_line(source, clamped_start, start_line),
+          .end = position_on_line(source, clamped_end,
+                                  is_on_start_line ? start_line : line_of(clamped_end))};
+}
+
+spans::ParserPositionV0 SourceLineIndex::position_on_line(std::string_view source,
+                                                          std::size_t clamped,
+                                                          uint64_t line) const {
+  assert(!line_starts_.empty() && line_starts_.front() == 0 && "the first line starts at 0");
+  const auto line_start = static_cast<std::size_t>(line_starts_[line]);
   const spans::ParserPositionV0 byte_distance{.line = line, .character = clamped - line_start};
   Checkpoint from{.offset = line_start};
   if (is_indexed_text(source)) {

@@ -14,6 +14,7 @@ namespace {
 
 using zavel_parser::public_product::SourceLineIndex;
 using zavel_parser::spans::ParserPositionV0;
+using zavel_parser::spans::ParserRangeV0;
 
 struct Case {
   std::string_view source;
@@ -124,6 +125,10 @@ TEST(SourceLineIndex, PositionOfOffsetIntoAnotherTextStaysInside) {
   EXPECT_EQ(index.position_for_byte_offset("a\xF0\x9F\x98\x80\xF0\x9F\x98\x80", 9),
             (ParserPositionV0{.line = 1, .character = 5}));
   EXPECT_EQ(index.position_for_byte_offset("ab", 9), (ParserPositionV0{.line = 0, .character = 2}));
+  // Offsets beyond the indexed text's line table still find its last line.
+  const std::string long_text(3 * SourceLineIndex::LINE_BUCKET_BYTES, 'a');
+  EXPECT_EQ(index.position_for_byte_offset(long_text, long_text.size()),
+            (ParserPositionV0{.line = 1, .character = long_text.size() - 4}));
   // The checkpoints count the indexed text's code points, not another's of
   // the same size: a long line of two-byte code points against one of ASCII.
   std::string two_byte_line;
@@ -242,11 +247,20 @@ TEST(SourceLineIndex, EveryOffsetMatchesADecodingFromTheStart) {
       const ParserPositionV0& want = expected[std::min<uint64_t>(offset, source.size())];
       const ParserPositionV0 got = index.position_for_byte_offset(source, offset);
       const ParserPositionV0 got_in_copy = index.position_for_byte_offset(copy, offset);
-      if (got == want && got_in_copy == want) continue;
+      // A span ending here, from a start on this line or an earlier one (or
+      // after it, reversed), gets the positions of its two ends.
+      const uint64_t span_start =
+          offset % 3 == 0 ? offset + 5 : offset - std::min<uint64_t>(offset, offset % 97);
+      const ParserRangeV0 range = index.range_for_span(source, span_start, offset);
+      const bool is_range_right =
+          range.start == expected[std::min<uint64_t>(span_start, source.size())] &&
+          range.end == want;
+      if (got == want && got_in_copy == want && is_range_right) continue;
       ADD_FAILURE() << testing::PrintToString(source) << " at " << offset << ": expected "
                     << want.line << ":" << want.character << ", got " << got.line << ":"
                     << got.character << " and " << got_in_copy.line << ":" << got_in_copy.character
-                    << " in a copy";
+                    << " in a copy; the span from " << span_start << " got "
+                    << (is_range_right ? "its" : "other") << " positions";
       return;
     }
   }

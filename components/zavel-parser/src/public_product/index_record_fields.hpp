@@ -5,8 +5,9 @@
 // place; a record family whose keys are the same throughout has its whole
 // table here.
 //
-// The root's table is here too, and the selector family's, because the
-// index's streamed writer lays their members out one by one.
+// The root's table is here too, and those of the selector and custom
+// property families and of their facts, because the index's streamed writer
+// lays their members out one by one.
 //
 // Only `*_json.cpp` files and the index's writer include this: it pulls in
 // the field-table library.
@@ -58,6 +59,20 @@ template <class R> constexpr auto nested_safety() {
       json_record::omit_absent("bemSuffixParentName", &R::bem_suffix_parent_name));
 }
 
+/// One class selector fact with its defining rule.
+inline constexpr auto SELECTOR_DEFINITION_FACT =
+    json_record::table<ParserIndexSelectorDefinitionFactV0>(
+        json_record::field("name", &ParserIndexSelectorDefinitionFactV0::name),
+        json_record::field("sourceOrder", &ParserIndexSelectorDefinitionFactV0::source_order),
+        json_record::field("byteSpan", &ParserIndexSelectorDefinitionFactV0::byte_span),
+        json_record::field("range", &ParserIndexSelectorDefinitionFactV0::range),
+        json_record::field("ruleByteSpan", &ParserIndexSelectorDefinitionFactV0::rule_byte_span),
+        json_record::field("ruleRange", &ParserIndexSelectorDefinitionFactV0::rule_range),
+        json_record::field("fullSelector", &ParserIndexSelectorDefinitionFactV0::full_selector),
+        json_record::field("declarations", &ParserIndexSelectorDefinitionFactV0::declarations),
+        nested_safety<ParserIndexSelectorDefinitionFactV0>(),
+        under_wrappers<ParserIndexSelectorDefinitionFactV0>());
+
 /// The class selector family.
 template <class R>
 inline constexpr auto SELECTOR_FACTS = json_record::table<R>(
@@ -106,6 +121,33 @@ template <class R> constexpr auto value_reference_names() {
       json_record::field("selectorsWithImportedRefsUnderLayerNames",
                          &R::selectors_with_imported_refs_under_layer_names));
 }
+
+/// The selectors and at-rules around a custom property declaration or
+/// reference.
+template <class R> constexpr auto custom_property_context() {
+  return json_record::group(json_record::field("selectorContexts", &R::selector_contexts),
+                            json_record::field("wrapperAtRules", &R::wrapper_at_rules),
+                            under_wrappers<R>());
+}
+
+/// One custom property declaration and one reference.
+inline constexpr auto CUSTOM_PROPERTY_DECL_FACT =
+    json_record::table<ParserIndexCustomPropertyDeclFactV0>(
+        json_record::field("name", &ParserIndexCustomPropertyDeclFactV0::name),
+        json_record::field("value", &ParserIndexCustomPropertyDeclFactV0::value),
+        json_record::field("sourceOrder", &ParserIndexCustomPropertyDeclFactV0::source_order),
+        json_record::field("byteSpan", &ParserIndexCustomPropertyDeclFactV0::byte_span),
+        json_record::field("range", &ParserIndexCustomPropertyDeclFactV0::range),
+        json_record::field("ruleByteSpan", &ParserIndexCustomPropertyDeclFactV0::rule_byte_span),
+        json_record::field("ruleRange", &ParserIndexCustomPropertyDeclFactV0::rule_range),
+        custom_property_context<ParserIndexCustomPropertyDeclFactV0>());
+inline constexpr auto CUSTOM_PROPERTY_REF_FACT =
+    json_record::table<ParserIndexCustomPropertyRefFactV0>(
+        json_record::field("name", &ParserIndexCustomPropertyRefFactV0::name),
+        json_record::field("sourceOrder", &ParserIndexCustomPropertyRefFactV0::source_order),
+        json_record::field("byteSpan", &ParserIndexCustomPropertyRefFactV0::byte_span),
+        json_record::field("range", &ParserIndexCustomPropertyRefFactV0::range),
+        custom_property_context<ParserIndexCustomPropertyRefFactV0>());
 
 /// The custom property family.
 template <class R>

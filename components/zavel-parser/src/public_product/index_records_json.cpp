@@ -22,17 +22,6 @@ constexpr auto NESTED_SAFETY_COUNTS =
                                 field("bemSuffixSafe", &NestedSafetyCountsV0::bem_suffix_safe),
                                 field("nestedUnsafe", &NestedSafetyCountsV0::nested_unsafe));
 
-using SelectorDefinition = ParserIndexSelectorDefinitionFactV0;
-constexpr auto SELECTOR_DEFINITION = table<SelectorDefinition>(
-    field("name", &SelectorDefinition::name),
-    field("sourceOrder", &SelectorDefinition::source_order),
-    field("byteSpan", &SelectorDefinition::byte_span), field("range", &SelectorDefinition::range),
-    field("ruleByteSpan", &SelectorDefinition::rule_byte_span),
-    field("ruleRange", &SelectorDefinition::rule_range),
-    field("fullSelector", &SelectorDefinition::full_selector),
-    field("declarations", &SelectorDefinition::declarations),
-    fields::nested_safety<SelectorDefinition>(), fields::under_wrappers<SelectorDefinition>());
-
 // -- CSS Modules values ------------------------------------------------------
 
 using ValueDecl = ParserIndexValueDeclFactV0;
@@ -74,29 +63,6 @@ using AtRuleContext = ParserIndexAtRuleContextV0;
 constexpr auto AT_RULE_CONTEXT = table<AtRuleContext>(
     field("name", &AtRuleContext::name), field("params", &AtRuleContext::params),
     field("byteSpan", &AtRuleContext::byte_span), field("range", &AtRuleContext::range));
-
-// The selectors and at-rules around a custom property declaration or
-// reference.
-template <class R> constexpr auto custom_property_context() {
-  return json_record::group(field("selectorContexts", &R::selector_contexts),
-                            field("wrapperAtRules", &R::wrapper_at_rules),
-                            fields::under_wrappers<R>());
-}
-
-using CustomPropertyDecl = ParserIndexCustomPropertyDeclFactV0;
-constexpr auto CUSTOM_PROPERTY_DECL = table<CustomPropertyDecl>(
-    field("name", &CustomPropertyDecl::name), field("value", &CustomPropertyDecl::value),
-    field("sourceOrder", &CustomPropertyDecl::source_order),
-    field("byteSpan", &CustomPropertyDecl::byte_span), field("range", &CustomPropertyDecl::range),
-    field("ruleByteSpan", &CustomPropertyDecl::rule_byte_span),
-    field("ruleRange", &CustomPropertyDecl::rule_range),
-    custom_property_context<CustomPropertyDecl>());
-
-using CustomPropertyRef = ParserIndexCustomPropertyRefFactV0;
-constexpr auto CUSTOM_PROPERTY_REF = table<CustomPropertyRef>(
-    field("name", &CustomPropertyRef::name), field("sourceOrder", &CustomPropertyRef::source_order),
-    field("byteSpan", &CustomPropertyRef::byte_span), field("range", &CustomPropertyRef::range),
-    custom_property_context<CustomPropertyRef>());
 
 // -- Sass --------------------------------------------------------------------
 
@@ -218,7 +184,7 @@ void write_json(JsonSink& sink, const NestedSafetyCountsV0& record) {
 }
 
 void write_json(JsonSink& sink, const ParserIndexSelectorDefinitionFactV0& record) {
-  json_record::write_object(sink, record, SELECTOR_DEFINITION);
+  json_record::write_object(sink, record, fields::SELECTOR_DEFINITION_FACT);
 }
 
 void write_json(JsonSink& sink, const ParserIndexSelectorFactsV0& record) {
@@ -246,11 +212,11 @@ void write_json(JsonSink& sink, const ParserIndexAtRuleContextV0& record) {
 }
 
 void write_json(JsonSink& sink, const ParserIndexCustomPropertyDeclFactV0& record) {
-  json_record::write_object(sink, record, CUSTOM_PROPERTY_DECL);
+  json_record::write_object(sink, record, fields::CUSTOM_PROPERTY_DECL_FACT);
 }
 
 void write_json(JsonSink& sink, const ParserIndexCustomPropertyRefFactV0& record) {
-  json_record::write_object(sink, record, CUSTOM_PROPERTY_REF);
+  json_record::write_object(sink, record, fields::CUSTOM_PROPERTY_REF_FACT);
 }
 
 void write_json(JsonSink& sink, const ParserIndexCustomPropertyFactsV0& record) {

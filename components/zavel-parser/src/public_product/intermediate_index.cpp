@@ -89,8 +89,11 @@ std::unordered_map<std::string_view, ClassMeta> class_meta_by_name(const StyleBl
 // of two consumers: `RecordFiller` sets them on a record, `MemberWriter`
 // writes each to a sink under its table's key as soon as it comes, so that a
 // member is released before the next is computed. A producer offers a member
-// whole (`put`), as a list whose items it makes one at a time (`put_list`),
-// or as a record whose members it produces in turn (`put_object`).
+// whole (`put`; an optional member that its table omits when absent is
+// offered as an optional), as a list whose items it makes one at a time
+// (`put_list`), as a record whose members it produces in turn (`put_object`),
+// or as a list of records, each produced member by member (`put_object_list`):
+// the writer then takes the members as views and never builds the record.
 
 template <class Record> class RecordFiller {
 public:
@@ -111,16 +114,39 @@ public:
     produce(member);
   }
 
+  template <auto Member, const auto& ItemTable, class Produce>
+  void put_object_list(std::size_t count, Produce produce) {
+    auto& list = record_.*Member;
+    list.reserve(count);
+    produce([&](auto fill) {
+      RecordFiller<typename std::remove_cvref_t<decltype(list)>::value_type> item(
+          list.emplace_back());
+      fill(item);
+    });
+  }
+
 private:
   Record& record_;
 };
+
+// Whether a table's field leaves its key out when the optional member is
+// absent.
+template <class Field> constexpr bool IS_OMITTED_WHEN_ABSENT = false;
+template <class Record, class Value>
+constexpr bool IS_OMITTED_WHEN_ABSENT<json_record::MemberField<
+    Record, Value, json_record::Presence::OmittedWhenAbsent, json_record::ValueCodec>> = true;
 
 template <class Record, const auto& Table> class MemberWriter {
 public:
   explicit MemberWriter(json_writer::JsonSink& sink) : sink_(sink) {}
 
   template <auto Member, class Value> void put(const Value& value) {
-    json_record::write_member(sink_, key_of<Member>(), value);
+    const std::string_view key = key_of<Member>();
+    if constexpr (IS_OMITTED_WHEN_ABSENT<Field<Member>>) {
+      if (value) json_record::write_member(sink_, key, *value);
+    } else {
+      json_record::write_member(sink_, key, value);
+    }
   }
 
   template <auto Member, class Produce> void put_list(std::size_t, Produce produce) {
@@ -139,19 +165,40 @@ public:
     sink_.end_object();
   }
 
+  template <auto Member, const auto& ItemTable, class Produce>
+  void put_object_list(std::size_t, Produce produce) {
+    using Item =
+        typename std::remove_cvref_t<decltype(std::declval<Record&>().*Member)>::value_type;
+    sink_.key(key_of<Member>());
+    sink_.begin_array();
+    produce([&](auto fill) {
+      sink_.begin_object();
+      MemberWriter<Item, ItemTable> item(sink_);
+      fill(item);
+      sink_.end_object();
+    });
+    sink_.end_array();
+  }
+
 private:
-  // The key of `Member`, which must be a plain field of the table (always
-  // written, in the JSON form of its type) and come after the members
-  // written before it.
+  template <auto Member>
+  static constexpr std::size_t INDEX = fields::index_of_member<Member>(Table);
+  template <auto Member>
+  using Field = std::remove_cvref_t<decltype(std::get<INDEX<Member>>(Table.fields))>;
+
+  // The key of `Member`, which must be a plain field of the table (written
+  // in the JSON form of its type, always or when present) and come after the
+  // members written before it.
   template <auto Member> std::string_view key_of() {
-    constexpr std::size_t at = fields::index_of_member<Member>(Table);
+    constexpr std::size_t at = INDEX<Member>;
     static_assert(at < std::tuple_size_v<decltype(Table.fields)>, "the table lists the member");
-    using Field = std::remove_cvref_t<decltype(std::get<at>(Table.fields))>;
     using Value = std::remove_cvref_t<decltype(std::declval<Record&>().*Member)>;
     static_assert(
-        std::is_same_v<Field, json_record::MemberField<Record, Value, json_record::Presence::Always,
-                                                       json_record::ValueCodec>>,
-        "a streamed member is always written in the form of its type");
+        std::is_same_v<Field<Member>,
+                       json_record::MemberField<Record, Value, json_record::Presence::Always,
+                                                json_record::ValueCodec>> ||
+            IS_OMITTED_WHEN_ABSENT<Field<Member>>,
+        "a streamed member is written in the form of its type");
     assert(at == next_ && "members come in table order");
     next_ = at + 1;
     return std::get<at>(Table.fields).key;
@@ -260,9 +307,8 @@ struct SelectorDefinitions {
       } else if (kind == BEM_SUFFIX_SAFE) {
         counts.bem_suffix_safe += count;
         bem_suffix_safe_names.insert(bem_suffix_safe_names.end(), count, name);
-        if (const std::optional<std::string> parent = bem_suffix_parent_name(name)) {
-          bem_suffix_parent_names.insert(bem_suffix_parent_names.end(), count,
-                                         name.substr(0, parent->size()));
+        if (const std::optional<std::string_view> parent = bem_suffix_parent_name(name)) {
+          bem_suffix_parent_names.insert(bem_suffix_parent_names.end(), count, *parent);
         }
       } else {
         counts.nested_unsafe += count;
@@ -272,41 +318,39 @@ struct SelectorDefinitions {
     std::ranges::sort(bem_suffix_parent_names);
   }
 
-  // The definition fact of the class fact at `at` in fact order, which is
-  // also its source order.
-  ParserIndexSelectorDefinitionFactV0 definition_fact(const IndexInputs& in, std::size_t at) const {
+  // Offers the members of the definition fact of the class fact at `at` in
+  // fact order, which is also its source order. Its texts are views into the
+  // facts, the blocks and the source.
+  template <class Out>
+  void put_definition_fact(const IndexInputs& in, std::size_t at, Out& out) const {
+    using Fact = ParserIndexSelectorDefinitionFactV0;
     const facts::ParsedSelectorFact& selector = *class_facts[at];
+    const std::string_view name = selector.name;
     const ParserByteSpanV0 span{.start = selector.start, .end = selector.end};
-    std::string full_selector;
-    std::string declarations;
-    ParserByteSpanV0 rule_span = span;
     const StyleBlock* definition = definitions[at];
+    const ParserByteSpanV0 rule_span = definition != nullptr ? definition->block_span : span;
+    out.template put<&Fact::name>(name);
+    out.template put<&Fact::source_order>(uint64_t{at});
+    out.template put<&Fact::byte_span>(span);
+    out.template put<&Fact::range>(range_of_span(in.source, in.line_index, span));
+    out.template put<&Fact::rule_byte_span>(rule_span);
+    out.template put<&Fact::rule_range>(range_of_span(in.source, in.line_index, rule_span));
     if (definition != nullptr && definition->header_text) {
-      full_selector = *definition->header_text;
+      out.template put<&Fact::full_selector>(std::string_view(*definition->header_text));
     } else {
-      full_selector = "." + selector.name;
+      out.template put<&Fact::full_selector>("." + selector.name);
     }
-    if (definition != nullptr) {
-      declarations = trimmed_source_text(in.source, definition->body_span).value_or("");
-      rule_span = definition->block_span;
-    }
+    out.template put<&Fact::declarations>(
+        definition == nullptr
+            ? std::string_view()
+            : trimmed_source_slice(in.source, definition->body_span).value_or(""));
+    out.template put<&Fact::nested_safety_kind>(kinds[at]);
+    out.template put<&Fact::bem_suffix_parent_name>(
+        kinds[at] == BEM_SUFFIX_SAFE ? bem_suffix_parent_name(name) : std::nullopt);
     const StyleBlock* innermost = in.blocks.innermost_block(selector.start);
-    return {
-        .name = selector.name,
-        .source_order = at,
-        .byte_span = span,
-        .range = range_of_span(in.source, in.line_index, span),
-        .rule_byte_span = rule_span,
-        .rule_range = range_of_span(in.source, in.line_index, rule_span),
-        .full_selector = std::move(full_selector),
-        .declarations = std::move(declarations),
-        .nested_safety_kind = kinds[at],
-        .bem_suffix_parent_name =
-            kinds[at] == BEM_SUFFIX_SAFE ? bem_suffix_parent_name(selector.name) : std::nullopt,
-        .under_media = innermost != nullptr && innermost->under_media,
-        .under_supports = innermost != nullptr && innermost->under_supports,
-        .under_layer = innermost != nullptr && innermost->under_layer,
-    };
+    out.template put<&Fact::under_media>(innermost != nullptr && innermost->under_media);
+    out.template put<&Fact::under_supports>(innermost != nullptr && innermost->under_supports);
+    out.template put<&Fact::under_layer>(innermost != nullptr && innermost->under_layer);
   }
 
   std::vector<const facts::ParsedSelectorFact*> class_facts;
@@ -334,9 +378,12 @@ void produce_selector_facts(const IndexInputs& in, const ParserIndexValueFactsV0
   out.template put_list<&Selectors::names>(count, [&](auto add) {
     for (const std::size_t at : selectors.name_order) add(selectors.class_facts[at]->name);
   });
-  out.template put_list<&Selectors::definition_facts>(count, [&](auto add) {
-    for (const std::size_t at : selectors.name_order) add(selectors.definition_fact(in, at));
-  });
+  out.template put_object_list<&Selectors::definition_facts, fields::SELECTOR_DEFINITION_FACT>(
+      count, [&](auto add) {
+        for (const std::size_t at : selectors.name_order) {
+          add([&](auto& fact) { selectors.put_definition_fact(in, at, fact); });
+        }
+      });
   put_texts<&Selectors::bem_suffix_parent_names>(out, selectors.bem_suffix_parent_names);
   put_texts<&Selectors::bem_suffix_safe_names>(out, selectors.bem_suffix_safe_names);
   put_texts<&Selectors::nested_unsafe_names>(out, selectors.nested_unsafe_names);
@@ -537,25 +584,76 @@ ParserIndexValueFactsV0 summarize_value_index_facts(std::string_view source,
   return result;
 }
 
-// The custom property family, member by member, each fact record made as it
-// is listed.
+// Offers the members that custom property declarations and references share:
+// the selectors and wrapping at-rules around them.
+template <class Fact, class Out>
+void put_custom_property_context(const CustomPropertyFacts::Context& context, Out& out) {
+  out.template put<&Fact::selector_contexts>(context.selector_contexts);
+  out.template put<&Fact::wrapper_at_rules>(context.wrapper.at_rules);
+  out.template put<&Fact::under_media>(context.wrapper.under_media);
+  out.template put<&Fact::under_supports>(context.wrapper.under_supports);
+  out.template put<&Fact::under_layer>(context.wrapper.under_layer);
+}
+
+// Offers the members of the custom property declaration at `at` in source
+// order, and of the reference; their texts and lists are views into the
+// facts.
+template <class Out>
+void put_custom_property_decl_fact(const IndexInputs& in, const CustomPropertyFacts& properties,
+                                   std::size_t at, Out& out) {
+  using Fact = ParserIndexCustomPropertyDeclFactV0;
+  const CustomPropertyFacts::Declaration& declaration = properties.declarations[at];
+  const facts::ParsedVariableFact& variable = *declaration.variable;
+  const ParserByteSpanV0 span{.start = variable.start, .end = variable.end};
+  out.template put<&Fact::name>(std::string_view(variable.name));
+  out.template put<&Fact::value>(declaration.value);
+  out.template put<&Fact::source_order>(uint64_t{at});
+  out.template put<&Fact::byte_span>(span);
+  out.template put<&Fact::range>(range_of_span(in.source, in.line_index, span));
+  out.template put<&Fact::rule_byte_span>(declaration.rule_span);
+  out.template put<&Fact::rule_range>(
+      range_of_span(in.source, in.line_index, declaration.rule_span));
+  put_custom_property_context<Fact>(properties.contexts[declaration.context], out);
+}
+
+template <class Out>
+void put_custom_property_ref_fact(const IndexInputs& in, const CustomPropertyFacts& properties,
+                                  std::size_t at, Out& out) {
+  using Fact = ParserIndexCustomPropertyRefFactV0;
+  const CustomPropertyFacts::Reference& reference = properties.references[at];
+  const facts::ParsedVariableFact& variable = *reference.variable;
+  const ParserByteSpanV0 span{.start = variable.start, .end = variable.end};
+  out.template put<&Fact::name>(std::string_view(variable.name));
+  out.template put<&Fact::source_order>(uint64_t{at});
+  out.template put<&Fact::byte_span>(span);
+  out.template put<&Fact::range>(range_of_span(in.source, in.line_index, span));
+  put_custom_property_context<Fact>(properties.contexts[reference.context], out);
+}
+
+// The custom property family, member by member, each fact offered member by
+// member as it is listed.
 template <class Out>
 void produce_custom_property_facts(const IndexInputs& in, CustomPropertyFacts facts, Out& out) {
   using Family = ParserIndexCustomPropertyFactsV0;
   Family& family = facts.family;
   out.template put<&Family::decl_names>(std::move(family.decl_names));
-  out.template put_list<&Family::decl_facts>(facts.decl_order.size(), [&](auto add) {
-    for (const std::size_t at : facts.decl_order)
-      add(facts.decl_fact(in.source, in.line_index, at));
-  });
+  out.template put_object_list<&Family::decl_facts, fields::CUSTOM_PROPERTY_DECL_FACT>(
+      facts.decl_order.size(), [&](auto add) {
+        for (const std::size_t at : facts.decl_order) {
+          add([&](auto& fact) { put_custom_property_decl_fact(in, facts, at, fact); });
+        }
+      });
   out.template put<&Family::decl_context_selectors>(std::move(family.decl_context_selectors));
   out.template put<&Family::decl_names_under_media>(std::move(family.decl_names_under_media));
   out.template put<&Family::decl_names_under_supports>(std::move(family.decl_names_under_supports));
   out.template put<&Family::decl_names_under_layer>(std::move(family.decl_names_under_layer));
   out.template put<&Family::ref_names>(std::move(family.ref_names));
-  out.template put_list<&Family::ref_facts>(facts.ref_order.size(), [&](auto add) {
-    for (const std::size_t at : facts.ref_order) add(facts.ref_fact(in.source, in.line_index, at));
-  });
+  out.template put_object_list<&Family::ref_facts, fields::CUSTOM_PROPERTY_REF_FACT>(
+      facts.ref_order.size(), [&](auto add) {
+        for (const std::size_t at : facts.ref_order) {
+          add([&](auto& fact) { put_custom_property_ref_fact(in, facts, at, fact); });
+        }
+      });
   out.template put<&Family::selectors_with_refs_names>(std::move(family.selectors_with_refs_names));
   out.template put<&Family::selectors_with_refs_under_media_names>(
       std::move(family.selectors_with_refs_under_media_names));

@@ -30,6 +30,29 @@ std::optional<size_t> last_leaf_reaching_past(std::span<const uint64_t> max_end,
   return node - leaf_count;
 }
 
+// The blocks whose target span holds anything (start < end), by start, then
+// by end descending: the order of every `StartOrder`. Sorted once with the
+// spans beside them, so that a comparison reads no block.
+std::vector<size_t> blocks_by_target(std::span<const StyleBlock> blocks) {
+  struct Entry {
+    spans::ParserByteSpanV0 target;
+    size_t block = 0;
+  };
+  std::vector<Entry> entries;
+  for (size_t index = 0; index < blocks.size(); ++index) {
+    const spans::ParserByteSpanV0 target = blocks[index].target_span;
+    // A span with start >= end holds no offset, so it can never answer.
+    if (target.start < target.end) entries.push_back({.target = target, .block = index});
+  }
+  std::ranges::sort(entries, [](const Entry& left, const Entry& right) {
+    if (left.target.start != right.target.start) return left.target.start < right.target.start;
+    return left.target.end > right.target.end;
+  });
+  std::vector<size_t> order(entries.size());
+  std::ranges::transform(entries, order.begin(), &Entry::block);
+  return order;
+}
+
 std::vector<std::string> sorted_set(std::vector<std::string> texts) {
   std::sort(texts.begin(), texts.end());
   texts.erase(std::unique(texts.begin(), texts.end()), texts.end());
@@ -42,27 +65,19 @@ bool is_selector_meta_entry(std::string_view entry) {
   return entry.size() >= 16 && entry.starts_with(SELECTOR_META_PREFIX);
 }
 
-StyleBlockIndex::StyleBlockIndex(std::span<const StyleBlock> blocks)
-    : blocks_(blocks), all_blocks_(order_blocks(blocks, false)),
-      blocks_with_entries_(order_blocks(blocks, true)) {}
+StyleBlockIndex::StyleBlockIndex(std::span<const StyleBlock> blocks) : blocks_(blocks) {
+  const std::vector<size_t> by_target = blocks_by_target(blocks);
+  all_blocks_ = order_blocks(blocks, by_target, false);
+  blocks_with_entries_ = order_blocks(blocks, by_target, true);
+}
 
 StyleBlockIndex::StartOrder StyleBlockIndex::order_blocks(std::span<const StyleBlock> blocks,
+                                                          std::span<const size_t> by_target,
                                                           bool with_entries_only) {
   StartOrder order;
-  for (size_t index = 0; index < blocks.size(); ++index) {
-    const StyleBlock& block = blocks[index];
-    // A span with start >= end holds no offset, so it can never answer.
-    if (block.target_span.start >= block.target_span.end) continue;
-    if (with_entries_only && block.selector_names.empty()) continue;
-    order.block.push_back(index);
+  for (const size_t index : by_target) {
+    if (!with_entries_only || !blocks[index].selector_names.empty()) order.block.push_back(index);
   }
-  std::sort(order.block.begin(), order.block.end(), [&](size_t left, size_t right) {
-    const spans::ParserByteSpanV0& a = blocks[left].target_span;
-    const spans::ParserByteSpanV0& b = blocks[right].target_span;
-    if (a.start != b.start) return a.start < b.start;
-    return a.end > b.end;
-  });
-
   const size_t count = order.block.size();
   order.start.resize(count);
   order.run_first.resize(count);
@@ -155,6 +170,13 @@ std::vector<std::string> StyleBlockIndex::selector_contexts(Place place) const {
   return sorted_set(std::move(contexts));
 }
 
+std::vector<const StyleBlock*> StyleBlockIndex::named_blocks_by_target() const {
+  std::vector<const StyleBlock*> named(blocks_with_entries_.block.size());
+  std::ranges::transform(blocks_with_entries_.block, named.begin(),
+                         [&](size_t index) { return &blocks_[index]; });
+  return named;
+}
+
 std::optional<spans::ParserByteSpanV0>
 shortest_containing_span(std::span<const spans::ParserByteSpanV0> spans, uint64_t offset) {
   const spans::ParserByteSpanV0* shortest =
@@ -179,7 +201,7 @@ void insert_vec_by_wrapper(std::vector<std::string>& media, std::vector<std::str
   if (context.under_layer) layer.emplace_back(name);
 }
 
-std::optional<std::string> bem_suffix_parent_name(std::string_view name) {
+std::optional<std::string_view> bem_suffix_parent_name(std::string_view name) {
   const size_t element = name.rfind("__");
   const size_t modifier = name.rfind("--");
   size_t cut = std::string_view::npos;
@@ -188,7 +210,7 @@ std::optional<std::string> bem_suffix_parent_name(std::string_view name) {
     cut = modifier;
   }
   if (cut == std::string_view::npos || cut == 0) return std::nullopt;
-  return std::string(name.substr(0, cut));
+  return name.substr(0, cut);
 }
 
 }  // namespace zavel_parser::public_product

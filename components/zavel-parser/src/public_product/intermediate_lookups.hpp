@@ -67,6 +67,10 @@ public:
   std::vector<std::string> selector_contexts_for_offset(uint64_t offset) const;
   std::vector<std::string> selector_contexts(Place place) const;
 
+  /// The blocks with at least one entry whose target span holds anything
+  /// (start < end), by target start. The pointers are the blocks' own.
+  std::vector<const StyleBlock*> named_blocks_by_target() const;
+
 private:
   /// Some of the blocks, those whose target span holds anything (start <
   /// end), in the order a lookup reads them: by start, then by end
@@ -94,7 +98,10 @@ private:
     size_t last = 0;
   };
 
-  static StartOrder order_blocks(std::span<const StyleBlock> blocks, bool with_entries_only);
+  /// The entries of `by_target` (blocks in the order of every `StartOrder`),
+  /// all or only the blocks with at least one entry.
+  static StartOrder order_blocks(std::span<const StyleBlock> blocks,
+                                 std::span<const size_t> by_target, bool with_entries_only);
   static std::optional<Run> run_at_greatest_start(const StartOrder& order, uint64_t offset);
 
   std::span<const StyleBlock> blocks_;
@@ -120,7 +127,7 @@ void insert_vec_by_wrapper(std::vector<std::string>& media, std::vector<std::str
 
 /// The class a BEM suffix hangs from: the name before its last "__" or "--"
 /// (whichever is later); none without one or when it is at the start.
-/// "card__title--big" gives "card__title".
-std::optional<std::string> bem_suffix_parent_name(std::string_view name);
+/// "card__title--big" gives "card__title". A view into `name`.
+std::optional<std::string_view> bem_suffix_parent_name(std::string_view name);
 
 }  // namespace zavel_parser::public_product

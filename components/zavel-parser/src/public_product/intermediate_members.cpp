@@ -3,38 +3,27 @@
 #include "zavel-parser/src/facts.hpp"
 #include "zavel-parser/src/public_product.hpp"
 #include "zavel-parser/src/public_product/intermediate_lookups.hpp"
+#include "zavel-parser/src/public_product/source_text.hpp"
 #include "zavel-parser/src/public_product/style_blocks.hpp"
 #include "zavel-parser/src/public_product/syntax_index.hpp"
 
 #include <algorithm>
+#include <bit>
+#include <cassert>
 #include <cstddef>
+#include <limits>
 #include <numeric>
 #include <optional>
-#include <queue>
 #include <tuple>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
 
 namespace zavel_parser::public_product {
-namespace {
 
 using spans::ParserByteSpanV0;
 using syntax_index::ParserDeclarationSyntaxFactV0;
 using syntax_index::ProductSyntaxIndexV0;
-
-// `fact` with the selector contexts and wrapping at-rules that custom property
-// declarations and references both carry.
-template <class Fact> Fact with_context(Fact fact, const CustomPropertyFacts::Context& context) {
-  fact.selector_contexts = context.selector_contexts;
-  fact.wrapper_at_rules = context.wrapper.at_rules;
-  fact.under_media = context.wrapper.under_media;
-  fact.under_supports = context.wrapper.under_supports;
-  fact.under_layer = context.wrapper.under_layer;
-  return fact;
-}
-
-}  // namespace
 
 void WrapperNameLists::add(std::string_view name, const WrapperContext& context) {
   all.emplace_back(name);
@@ -43,18 +32,65 @@ void WrapperNameLists::add(std::string_view name, const WrapperContext& context)
 
 namespace {
 
+// The distinct texts of a list, numbered in order of first arrival, in one
+// open-addressed table: name lists run to tens of thousands of entries, and a
+// hash node per name would cost an allocation. Keeps views: the texts must
+// outlive it and stay in place.
+class DistinctTexts {
+public:
+  /// Room for `count` texts at most half the table.
+  explicit DistinctTexts(std::size_t count)
+      : slots_(std::bit_ceil(std::max<std::size_t>(2 * count, 16)), EMPTY) {
+    texts_.reserve(count);
+  }
+
+  struct Added {
+    std::size_t number = 0;
+    bool is_new = false;
+  };
+
+  Added add(std::string_view text) {
+    assert(2 * texts_.size() < slots_.size() && "the table keeps half its slots empty");
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t slot = std::hash<std::string_view>{}(text)&mask;; slot = (slot + 1) & mask) {
+      if (slots_[slot] == EMPTY) {
+        slots_[slot] = texts_.size();
+        texts_.push_back(text);
+        return {.number = slots_[slot], .is_new = true};
+      }
+      if (texts_[slots_[slot]] == text) return {.number = slots_[slot], .is_new = false};
+    }
+  }
+
+  /// In order of first arrival.
+  std::span<const std::string_view> texts() const { return texts_; }
+
+private:
+  static constexpr std::size_t EMPTY = std::numeric_limits<std::size_t>::max();
+  std::vector<std::size_t> slots_;  // a number in `texts_`, or EMPTY
+  std::vector<std::string_view> texts_;
+};
+
 template <class Text> void sort_and_deduplicate_names(std::vector<Text>& names) {
-  std::unordered_set<std::string_view> seen;
-  seen.reserve(names.size());
+  // Every name is looked up before any is moved, so the views stay valid.
+  DistinctTexts seen(names.size());
+  std::vector<bool> is_first(names.size());
+  for (std::size_t at = 0; at < names.size(); ++at) is_first[at] = seen.add(names[at]).is_new;
   std::size_t kept = 0;
-  for (Text& name : names) {
-    if (seen.contains(name)) continue;
-    // Moved before its view is taken: a kept slot is never written again.
-    if (&names[kept] != &name) names[kept] = std::move(name);
-    seen.insert(names[kept++]);
+  for (std::size_t at = 0; at < names.size(); ++at) {
+    if (!is_first[at]) continue;
+    if (kept != at) names[kept] = std::move(names[at]);
+    ++kept;
   }
   names.resize(kept);
   std::ranges::sort(names);
+}
+
+// Sets `names` to the distinct texts of `views`, sorted; the views are
+// sorted and deduplicated first, so only distinct texts are copied.
+void assign_sorted_distinct(std::vector<std::string>& names, std::vector<std::string_view>& views) {
+  sort_and_deduplicate_names(views);
+  names.assign(views.begin(), views.end());
 }
 
 }  // namespace
@@ -67,8 +103,7 @@ void sort_and_deduplicate(std::vector<std::string_view>& names) {
 
 spans::ParserRangeV0 range_of_span(std::string_view source, const SourceLineIndex& line_index,
                                    spans::ParserByteSpanV0 span) {
-  return {.start = line_index.position_for_byte_offset(source, span.start),
-          .end = line_index.position_for_byte_offset(source, span.end)};
+  return line_index.range_for_span(source, span.start, span.end);
 }
 
 std::vector<const StyleBlock*>
@@ -87,33 +122,59 @@ blocks_starting_last_holding(std::span<const StyleBlock* const> candidates,
   }
   std::vector<std::size_t> by_target_start(candidates.size());
   std::iota(by_target_start.begin(), by_target_start.end(), std::size_t{0});
-  std::ranges::sort(by_target_start, {},
-                    [&](std::size_t at) { return candidates[at]->target_span.start; });
+  const auto target_start = [&](std::size_t at) { return candidates[at]->target_span.start; };
+  if (!std::ranges::is_sorted(by_target_start, {}, target_start)) {
+    std::ranges::sort(by_target_start, {}, target_start);
+  }
   std::vector<std::size_t> by_offset(offsets.size());
   std::iota(by_offset.begin(), by_offset.end(), std::size_t{0});
-  std::ranges::sort(by_offset, {}, [&](std::size_t at) { return offsets[at]; });
+  if (!std::ranges::is_sorted(offsets)) {
+    std::ranges::sort(by_offset, {}, [&](std::size_t at) { return offsets[at]; });
+  }
 
   // The candidates whose target starts at or before the current offset, the
-  // one whose block starts last on top.
-  const auto starts_before = [&](std::size_t left, std::size_t right) {
-    const uint64_t left_start = candidates[left]->block_span.start;
-    const uint64_t right_start = candidates[right]->block_span.start;
-    return left_start != right_start ? left_start < right_start : left < right;
+  // one whose block starts last on top. An entry holds what ranks it and when
+  // it ends, so the heap reads no block.
+  struct Entered {
+    uint64_t block_start = 0;
+    const StyleBlock* block = nullptr;
+    uint64_t target_end = 0;
   };
-  std::priority_queue<std::size_t, std::vector<std::size_t>, decltype(starts_before)> entered(
-      starts_before);
+  const auto starts_before = [](const Entered& left, const Entered& right) {
+    // The blocks are of one list, so their addresses give their list order.
+    return left.block_start != right.block_start ? left.block_start < right.block_start
+                                                 : std::less<>()(left.block, right.block);
+  };
+  std::vector<Entered> entered;
+  // Targets that have ended leave the heap only from its top, so ended ones
+  // pile up below a live one; the heap is swept of them whenever it has
+  // doubled since the last sweep, which keeps it about as small as the
+  // nesting around the offset.
+  constexpr std::size_t FIRST_SWEEP = 16;
+  std::size_t sweep_at = FIRST_SWEEP;
   std::vector<const StyleBlock*> found(offsets.size(), nullptr);
   std::size_t next = 0;
   for (const std::size_t query : by_offset) {
     const uint64_t offset = offsets[query];
-    while (next < by_target_start.size() &&
-           candidates[by_target_start[next]]->target_span.start <= offset) {
-      entered.push(by_target_start[next++]);
+    for (; next < by_target_start.size() && target_start(by_target_start[next]) <= offset; ++next) {
+      const StyleBlock* block = candidates[by_target_start[next]];
+      entered.push_back({.block_start = block->block_span.start,
+                         .block = block,
+                         .target_end = block->target_span.end});
+      std::ranges::push_heap(entered, starts_before);
     }
     // A target that ends at or before this offset ends before every later
     // offset too, so it can leave for good.
-    while (!entered.empty() && candidates[entered.top()]->target_span.end <= offset) entered.pop();
-    if (!entered.empty()) found[query] = candidates[entered.top()];
+    if (entered.size() >= sweep_at) {
+      std::erase_if(entered, [&](const Entered& entry) { return entry.target_end <= offset; });
+      std::ranges::make_heap(entered, starts_before);
+      sweep_at = std::max(FIRST_SWEEP, 2 * entered.size());
+    }
+    while (!entered.empty() && entered.front().target_end <= offset) {
+      std::ranges::pop_heap(entered, starts_before);
+      entered.pop_back();
+    }
+    if (!entered.empty()) found[query] = entered.front().block;
   }
   return found;
 }
@@ -121,14 +182,12 @@ blocks_starting_last_holding(std::span<const StyleBlock* const> candidates,
 std::vector<std::size_t> stable_name_order(std::span<const std::string_view> names) {
   // Names repeat many times, so the distinct names are ranked once and every
   // position is then placed by its name's rank, with no string comparison.
-  std::unordered_map<std::string_view, std::size_t> distinct_of;
-  std::vector<std::string_view> distinct;
+  DistinctTexts distinct_names(names.size());
   std::vector<std::size_t> distinct_at(names.size());
   for (std::size_t at = 0; at < names.size(); ++at) {
-    const auto [found, is_new] = distinct_of.try_emplace(names[at], distinct.size());
-    if (is_new) distinct.push_back(names[at]);
-    distinct_at[at] = found->second;
+    distinct_at[at] = distinct_names.add(names[at]).number;
   }
+  const std::span<const std::string_view> distinct = distinct_names.texts();
   std::vector<std::size_t> by_name(distinct.size());
   std::iota(by_name.begin(), by_name.end(), std::size_t{0});
   std::ranges::sort(by_name, {}, [&](std::size_t name) { return distinct[name]; });
@@ -140,38 +199,6 @@ std::vector<std::size_t> stable_name_order(std::span<const std::string_view> nam
   std::vector<std::size_t> order(names.size());
   for (std::size_t at = 0; at < names.size(); ++at) order[run_start[distinct_at[at]]++] = at;
   return order;
-}
-
-ParserIndexCustomPropertyDeclFactV0
-CustomPropertyFacts::decl_fact(std::string_view source, const SourceLineIndex& line_index,
-                               std::size_t at) const {
-  const Declaration& declaration = declarations[at];
-  const facts::ParsedVariableFact& variable = *declaration.variable;
-  const ParserByteSpanV0 span{.start = variable.start, .end = variable.end};
-  return with_context(
-      ParserIndexCustomPropertyDeclFactV0{
-          .name = variable.name,
-          .value = declaration.value,
-          .source_order = at,
-          .byte_span = span,
-          .range = range_of_span(source, line_index, span),
-          .rule_byte_span = declaration.rule_span,
-          .rule_range = range_of_span(source, line_index, declaration.rule_span)},
-      contexts[declaration.context]);
-}
-
-ParserIndexCustomPropertyRefFactV0 CustomPropertyFacts::ref_fact(std::string_view source,
-                                                                 const SourceLineIndex& line_index,
-                                                                 std::size_t at) const {
-  const Reference& reference = references[at];
-  const facts::ParsedVariableFact& variable = *reference.variable;
-  const ParserByteSpanV0 span{.start = variable.start, .end = variable.end};
-  return with_context(
-      ParserIndexCustomPropertyRefFactV0{.name = variable.name,
-                                         .source_order = at,
-                                         .byte_span = span,
-                                         .range = range_of_span(source, line_index, span)},
-      contexts[reference.context]);
 }
 
 CustomPropertyFacts
@@ -188,12 +215,8 @@ summarize_custom_property_index_facts(std::string_view source, const facts::Prod
       declaration_starts.push_back(variable.start);
     }
   }
-  std::vector<const StyleBlock*> named_blocks;
-  for (const StyleBlock& block : blocks.blocks()) {
-    if (!block.selector_names.empty()) named_blocks.push_back(&block);
-  }
   const std::vector<const StyleBlock*> rule_blocks =
-      blocks_starting_last_holding(named_blocks, declaration_starts);
+      blocks_starting_last_holding(blocks.named_blocks_by_target(), declaration_starts);
 
   CustomPropertyFacts result;
   result.declarations.reserve(declaration_starts.size());
@@ -249,11 +272,12 @@ summarize_custom_property_index_facts(std::string_view source, const facts::Prod
 
     // Declarations are numbered in the order `rule_blocks` was asked for them.
     const StyleBlock* rule_block = rule_blocks[result.declarations.size()];
+    const ParserDeclarationSyntaxFactV0* declaration =
+        syntax_index.innermost_declaration(variable.start);
     ParserByteSpanV0 rule_span{.start = variable.start, .end = variable.end};
     if (rule_block != nullptr) {
       rule_span = rule_block->block_span;
-    } else if (const ParserDeclarationSyntaxFactV0* declaration =
-                   syntax_index.innermost_declaration(variable.start)) {
+    } else if (declaration != nullptr) {
       rule_span = declaration->byte_span;
     }
     decl_names.push_back(variable.name);
@@ -267,7 +291,9 @@ summarize_custom_property_index_facts(std::string_view source, const facts::Prod
     }
     result.declarations.push_back(
         {.variable = &variable,
-         .value = syntax_index.declaration_value_text(source, variable.start).value_or(""),
+         .value = declaration == nullptr
+                      ? std::string_view()
+                      : trimmed_source_slice(source, declaration->value_byte_span).value_or(""),
          .rule_span = rule_span,
          .context = context_index});
   }
@@ -285,8 +311,7 @@ summarize_custom_property_index_facts(std::string_view source, const facts::Prod
         std::pair{&decl_names_under_supports, &family.decl_names_under_supports},
         std::pair{&decl_names_under_layer, &family.decl_names_under_layer},
         std::pair{&ref_names, &family.ref_names}}) {
-    sort_and_deduplicate(*views);
-    names->assign(views->begin(), views->end());
+    assign_sorted_distinct(*names, *views);
   }
 
   // Each fact has its own source order, so none equals another, and a
@@ -305,9 +330,8 @@ summarize_custom_property_index_facts(std::string_view source, const facts::Prod
   result.decl_order = stable_name_order(names);
   // Equal names come in runs, each then ordered by value.
   for_each_name_run(result.decl_order, names, [&](std::span<std::size_t> run) {
-    std::ranges::stable_sort(run, {}, [&](std::size_t at) -> const std::string& {
-      return result.declarations[at].value;
-    });
+    std::ranges::stable_sort(run, {},
+                             [&](std::size_t at) { return result.declarations[at].value; });
   });
   return result;
 }
@@ -512,18 +536,22 @@ ParserIndexComposesFactsV0 summarize_composes_index_facts(std::string_view sourc
 }
 
 ParserIndexWrapperFactsV0 summarize_wrapper_index_facts(const StyleBlockIndex& blocks) {
-  ParserIndexWrapperFactsV0 result;
+  // Views into the blocks until the lists are sorted and deduplicated.
+  std::vector<std::string_view> under_media;
+  std::vector<std::string_view> under_supports;
+  std::vector<std::string_view> under_layer;
   for (const StyleBlock& block : blocks.blocks()) {
     for (const std::string& entry : block.selector_names) {
       if (is_selector_meta_entry(entry)) continue;
-      if (block.under_media) result.selectors_under_media_names.push_back(entry);
-      if (block.under_supports) result.selectors_under_supports_names.push_back(entry);
-      if (block.under_layer) result.selectors_under_layer_names.push_back(entry);
+      if (block.under_media) under_media.push_back(entry);
+      if (block.under_supports) under_supports.push_back(entry);
+      if (block.under_layer) under_layer.push_back(entry);
     }
   }
-  sort_and_deduplicate(result.selectors_under_media_names);
-  sort_and_deduplicate(result.selectors_under_supports_names);
-  sort_and_deduplicate(result.selectors_under_layer_names);
+  ParserIndexWrapperFactsV0 result;
+  assign_sorted_distinct(result.selectors_under_media_names, under_media);
+  assign_sorted_distinct(result.selectors_under_supports_names, under_supports);
+  assign_sorted_distinct(result.selectors_under_layer_names, under_layer);
   return result;
 }
 

@@ -5,8 +5,8 @@
 //
 // Invariant: every function here reads its inputs only and returns a record
 // that owns its texts, but for the custom property facts, which borrow the
-// facts; the facts, blocks and syntax index must all come from one parse of
-// `source`.
+// facts and the source; the facts, blocks and syntax index must all come from
+// one parse of `source`.
 // Invariant: record lists come out sorted by the records' natural order and
 // deduplicated; name lists come out sorted, as each member says.
 #pragma once
@@ -67,12 +67,14 @@ template <class T> void sort_and_deduplicate(std::vector<T>& items) {
 void sort_and_deduplicate(std::vector<std::string>& names);
 void sort_and_deduplicate(std::vector<std::string_view>& names);
 
-/// For each of `offsets` (in any order), the block of `candidates` whose
-/// target span holds it (start <= offset < end) and whose block span starts
-/// last, the later in `candidates` among equal starts; null where no candidate
-/// holds it. The result runs parallel to `offsets`. One sweep over the
-/// offsets in increasing order, so a lookup never costs a pass over every
-/// block. The pointers are the candidates' own.
+/// For each of `offsets` (in any order), the block of `candidates` (blocks of
+/// one list, in any order) whose target span holds it (start <= offset < end)
+/// and whose block span starts last, the later in the list among equal
+/// starts; null where no candidate holds it. The result runs parallel to
+/// `offsets`. One sweep over the offsets in increasing order, so a lookup
+/// never costs a pass over every block; candidates by target start and
+/// offsets in increasing order are taken without sorting. The pointers are
+/// the candidates' own.
 std::vector<const StyleBlock*>
 blocks_starting_last_holding(std::span<const StyleBlock* const> candidates,
                              std::span<const uint64_t> offsets);
@@ -96,8 +98,8 @@ void for_each_name_run(std::span<std::size_t> order, std::span<const std::string
 
 /// The custom property family as it is held until listed: the name lists
 /// whole, and of each fact only what its record is made from. The records
-/// themselves, several times larger, are made one at a time as they are
-/// listed. Borrows the facts it was made from.
+/// themselves, several times larger, are made (or written) one at a time as
+/// they are listed. Borrows the facts and the source it was made from.
 struct CustomPropertyFacts {
   /// What the facts at one place among the blocks share.
   struct Context {
@@ -106,7 +108,7 @@ struct CustomPropertyFacts {
   };
   struct Declaration {
     const facts::ParsedVariableFact* variable;
-    std::string value;  // empty when none was found
+    std::string_view value;  // into the source; empty when none was found
     spans::ParserByteSpanV0 rule_span;
     std::size_t context;  // in `contexts`
   };
@@ -125,13 +127,6 @@ struct CustomPropertyFacts {
   /// order, which no two facts share.
   std::vector<std::size_t> decl_order;
   std::vector<std::size_t> ref_order;
-
-  /// The records of the declaration and the reference at `at` in source
-  /// order; `source` and `line_index` are those the facts were made from.
-  ParserIndexCustomPropertyDeclFactV0
-  decl_fact(std::string_view source, const SourceLineIndex& line_index, std::size_t at) const;
-  ParserIndexCustomPropertyRefFactV0
-  ref_fact(std::string_view source, const SourceLineIndex& line_index, std::size_t at) const;
 };
 
 /// Custom property declarations (`--x: ...`) and `var()` references with their

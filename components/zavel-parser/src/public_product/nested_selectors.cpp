@@ -6,6 +6,7 @@
 #include "zavel-syntax/src/utf8.hpp"
 
 #include <algorithm>
+#include <array>
 #include <optional>
 
 namespace zavel_parser::public_product {
@@ -37,13 +38,35 @@ struct NestingDepths {
   bool is_top_level() const { return parentheses == 0 && brackets == 0; }
 };
 
+// A set of bytes, so that a scan skips every byte it has no use for with one
+// lookup: most of a header is names.
+using ByteSet = std::array<bool, 256>;
+
+constexpr ByteSet byte_set(std::string_view bytes) {
+  ByteSet set{};
+  for (const char byte : bytes) set[static_cast<unsigned char>(byte)] = true;
+  return set;
+}
+
+// What `for_each_top_level_group` and `last_compound` act on: the nesting
+// brackets, and the comma or the combinators and selector white space.
+constexpr ByteSet GROUP_SCAN_BYTES = byte_set("()[],");
+constexpr ByteSet COMPOUND_SCAN_BYTES = byte_set("()[]+>~ \t\n\f\r");
+
+// The first byte of `text` at or after `at` that `bytes` holds, or the end.
+std::size_t find_byte_of(std::string_view text, std::size_t at, const ByteSet& bytes) {
+  while (at < text.size() && !bytes[static_cast<unsigned char>(text[at])]) ++at;
+  return at;
+}
+
 // Calls `on_group(group)` for the comma-separated groups of `header`, commas
 // inside parentheses or brackets excluded; always at least once.
 template <class OnGroup>
 void for_each_top_level_group(std::string_view header, OnGroup&& on_group) {
   NestingDepths depths;
   std::size_t group_start = 0;
-  for (std::size_t at = 0; at < header.size(); ++at) {
+  for (std::size_t at = find_byte_of(header, 0, GROUP_SCAN_BYTES); at < header.size();
+       at = find_byte_of(header, at + 1, GROUP_SCAN_BYTES)) {
     depths.step(header[at]);
     if (header[at] == ',' && depths.is_top_level()) {
       on_group(header.substr(group_start, at - group_start));
@@ -60,7 +83,8 @@ void for_each_top_level_group(std::string_view header, OnGroup&& on_group) {
 std::string_view last_compound(std::string_view group) {
   std::size_t compound_start = 0;
   NestingDepths depths;
-  for (std::size_t at = 0; at < group.size(); ++at) {
+  for (std::size_t at = find_byte_of(group, 0, COMPOUND_SCAN_BYTES); at < group.size();
+       at = find_byte_of(group, at + 1, COMPOUND_SCAN_BYTES)) {
     const char byte = group[at];
     depths.step(byte);
     if (!depths.is_top_level()) continue;

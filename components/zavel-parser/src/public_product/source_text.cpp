@@ -73,12 +73,19 @@ std::optional<std::string_view> source_slice(std::string_view source, uint64_t s
   return source.substr(start, end - start);
 }
 
-std::optional<std::string> trimmed_source_text(std::string_view source,
-                                               std::optional<spans::ParserByteSpanV0> span) {
+std::optional<std::string_view> trimmed_source_slice(std::string_view source,
+                                                     std::optional<spans::ParserByteSpanV0> span) {
   if (!span) return std::nullopt;
   const std::optional<std::string_view> text = source_slice(source, span->start, span->end);
   if (!text) return std::nullopt;
-  return std::string(trim_white_space(*text));
+  return trim_white_space(*text);
+}
+
+std::optional<std::string> trimmed_source_text(std::string_view source,
+                                               std::optional<spans::ParserByteSpanV0> span) {
+  const std::optional<std::string_view> text = trimmed_source_slice(source, span);
+  if (!text) return std::nullopt;
+  return std::string(*text);
 }
 
 }  // namespace zavel_parser::public_product

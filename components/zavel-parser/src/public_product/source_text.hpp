@@ -36,6 +36,11 @@ std::optional<std::string_view> source_slice(std::string_view source, uint64_t s
                                              uint64_t end);
 
 /// The trimmed `source_slice` under `span`; none without a span or a slice.
+/// A view into `source`.
+std::optional<std::string_view> trimmed_source_slice(std::string_view source,
+                                                     std::optional<spans::ParserByteSpanV0> span);
+
+/// The same, copied.
 std::optional<std::string> trimmed_source_text(std::string_view source,
                                                std::optional<spans::ParserByteSpanV0> span);
 
