@@ -174,6 +174,8 @@ public:
     append(value_, source, token);
   }
 
+  bool has_colon() const { return value_start_.has_value(); }
+
   // The fact without its contexts and source order; none without a colon or
   // with an empty property.
   std::optional<ParserDeclarationSyntaxFactV0> finish() const {
@@ -274,8 +276,14 @@ public:
   }
 
   void run() {
-    const NodeVisit root = root_node_visit(result_);
-    tree_walker_.walk_nodes(root, *this);
+    walk();
+    finish();
+  }
+
+  void walk() { tree_walker_.walk_nodes(root_node_visit(result_), *this); }
+
+  // Completes the index once the walk is over; reads nothing of the parse.
+  void finish() {
     if (scope_ != WalkScope::SpansOnly) return;
     index_.declarations.reserve(spans_only_.size());
     for (SpansOnlyDeclaration& declaration : spans_only_) {
@@ -290,6 +298,7 @@ public:
           .important = declaration.important,
       });
     }
+    spans_only_ = {};
   }
 
   bool enter(const NodeVisit& node) {
@@ -345,10 +354,7 @@ private:
 
   void read_declaration(const NodeVisit& node) {
     declaration_.start(node);
-    scan_walker_.for_each_token(node, [&](const TokenVisit& token) {
-      declaration_.read(source_, token);
-      return true;
-    });
+    feed_declaration(node);
     std::optional<ParserDeclarationSyntaxFactV0> fact = declaration_.finish();
     if (!fact) return;
     if (scope_ == WalkScope::SpansOnly) {
@@ -362,6 +368,31 @@ private:
     fact->wrapper_at_rules = wrappers_;
     fact->source_order = index_.declarations.size();
     index_.declarations.push_back(std::move(*fact));
+  }
+
+  // Feeds the declaration's tokens to the reader. Past the colon, a walk
+  // that keeps no value reads only the declaration's own tokens (its
+  // terminator) and an `!important`, which may stand inside the value's
+  // subtrees but always starts with a `!`: below a declaration without that
+  // byte, the subtrees after the colon give nothing and are not entered.
+  void feed_declaration(const NodeVisit& node) {
+    const auto read = [&](const TokenVisit& token) {
+      declaration_.read(source_, token);
+      return true;
+    };
+    const std::string_view text = source_.substr(node.start, node.end - node.start);
+    if (scope_ != WalkScope::SpansOnly || text.find('!') != std::string_view::npos) {
+      scan_walker_.for_each_token(node, read);
+      return;
+    }
+    scan_walker_.for_each_child(node, read, [&](const NodeVisit& child) {
+      if (declaration_.has_colon()) return true;
+      scan_walker_.for_each_token(child, [&](TokenVisit token) {
+        token.is_root_child = false;  // a token of the child, not of the declaration
+        return read(token);
+      });
+      return true;
+    });
   }
 
   // The context of a style rule with selectors; none for any other node.
@@ -475,6 +506,27 @@ private:
 };
 
 }  // namespace
+
+class SpansIndexReader::Builder {
+public:
+  Builder(std::string_view source, const parse::ParseResult& result)
+      : builder(source, result, WalkScope::SpansOnly, index) {}
+
+  ProductSyntaxIndexV0 index;
+  IndexBuilder builder;  // fills `index`
+};
+
+SpansIndexReader::SpansIndexReader(std::string_view source, const parse::ParseResult& result)
+    : builder_(std::make_unique<Builder>(source, result)) {}
+
+SpansIndexReader::~SpansIndexReader() = default;
+
+void SpansIndexReader::read() { builder_->builder.walk(); }
+
+ProductSyntaxIndexV0 SpansIndexReader::take() && {
+  builder_->builder.finish();
+  return std::move(builder_->index);
+}
 
 ProductSyntaxIndexV0 ProductSyntaxIndexV0::from_parse(std::string_view source,
                                                       const parse::ParseResult& result) {
