@@ -175,6 +175,7 @@ public:
   }
 
   bool has_colon() const { return value_start_.has_value(); }
+  bool has_important() const { return important_start_.has_value(); }
 
   // The fact without its contexts and source order; none without a colon or
   // with an empty property.
@@ -372,25 +373,40 @@ private:
 
   // Feeds the declaration's tokens to the reader. Past the colon, a walk
   // that keeps no value reads only the declaration's own tokens (its
-  // terminator) and an `!important`, which may stand inside the value's
-  // subtrees but always starts with a `!`: below a declaration without that
-  // byte, the subtrees after the colon give nothing and are not entered.
+  // terminator) and the first `!important`, which may stand inside the
+  // value's subtrees but always starts with a `!`: only the subtrees whose
+  // text holds that byte are entered, until the annotation is found.
   void feed_declaration(const NodeVisit& node) {
     const auto read = [&](const TokenVisit& token) {
       declaration_.read(source_, token);
       return true;
     };
-    const std::string_view text = source_.substr(node.start, node.end - node.start);
-    if (scope_ != WalkScope::SpansOnly || text.find('!') != std::string_view::npos) {
+    if (scope_ != WalkScope::SpansOnly) {
       scan_walker_.for_each_token(node, read);
       return;
     }
+    // Tokens below a child are no tokens of the declaration itself.
+    const auto read_below = [&](TokenVisit token) {
+      token.is_root_child = false;
+      declaration_.read(source_, token);
+      return !declaration_.has_colon() || !declaration_.has_important();
+    };
+    struct AnnotationSearch {
+      std::string_view source;
+      decltype(read_below)& read;
+      bool enter(const NodeVisit& inner) {
+        return source.substr(inner.start, inner.end - inner.start).find('!') !=
+               std::string_view::npos;
+      }
+      void leave(const NodeVisit&) {}
+      bool token(const TokenVisit& token) { return read(token); }
+    } search{source_, read_below};
     scan_walker_.for_each_child(node, read, [&](const NodeVisit& child) {
-      if (declaration_.has_colon()) return true;
-      scan_walker_.for_each_token(child, [&](TokenVisit token) {
-        token.is_root_child = false;  // a token of the child, not of the declaration
-        return read(token);
-      });
+      if (!declaration_.has_colon()) {
+        scan_walker_.for_each_token(child, read_below);
+      } else if (!declaration_.has_important()) {
+        scan_walker_.walk(child, search);
+      }
       return true;
     });
   }
