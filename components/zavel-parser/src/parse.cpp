@@ -20,6 +20,7 @@ struct ParseResult::LazyViews {
   std::shared_ptr<const green_tree::SyntaxTree> syntax;
   std::once_flag token_views_once;
   std::vector<SyntaxTokenView> token_views;
+  bool token_views_released = false;
 };
 
 std::shared_ptr<ParseResult::LazyViews> ParseResult::make_lazy_views() {
@@ -173,8 +174,16 @@ std::vector<SyntaxTokenView> tree_token_views(const ParseResult& result) {
 }  // namespace
 
 const std::vector<SyntaxTokenView>& ParseResult::token_views() const& {
+  assert(!lazy->token_views_released && "the token views were released");
   std::call_once(lazy->token_views_once, [this] { lazy->token_views = tree_token_views(*this); });
   return lazy->token_views;
+}
+
+void ParseResult::release_token_views() {
+  // Marks the views as built, so that they are never built again.
+  std::call_once(lazy->token_views_once, [] {});
+  lazy->token_views = {};
+  lazy->token_views_released = true;
 }
 
 ParseResult parse_with_token_views(std::string_view source, zavel_syntax::StyleDialect dialect) {

@@ -115,6 +115,12 @@ struct ParseResult {
   const std::vector<SyntaxTokenView>& token_views() const&;
   const std::vector<SyntaxTokenView>& token_views() const&& = delete;
 
+  /// Frees the token views, for a caller that has taken what it reads of
+  /// them and goes on reading only the tree: they are the largest part of a
+  /// parse after the tree. Copies of this result share the views, so
+  /// `token_views()` must be called on none of them afterwards.
+  void release_token_views();
+
   // The once-built views, shared by copies of the result.
   struct LazyViews;
   static std::shared_ptr<LazyViews> make_lazy_views();

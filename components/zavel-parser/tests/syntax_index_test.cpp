@@ -215,6 +215,9 @@ TEST(SyntaxIndex, SpansOnlyIndexDiffersOnlyInValuesAndContexts) {
       {"@forward \"x\"; @mixin m($a) { .b { c: d } } .e { @at-root .f { g: h } }", D::Scss},
       {"@supports (x: y)\n  .a\n    b: c\n", D::Sass},
       {".a { b: c; } .d { .mixin(); e: f }", D::Less},
+      // The spans walk reads a value's subtrees only for an `!important`.
+      {".a { b: f(c !important) d; e: \"!\" g; h: i(j) ! important }", D::Css},
+      {".a { #{$p}-x: y; b: if(c: d; else: e); }", D::Scss},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.source);

@@ -226,15 +226,25 @@ struct ParseReadings {
 };
 
 // Every step reads the token views, so they are taken from the lexer as the
-// parse goes rather than from a walk over the finished tree. The parse is
-// dropped on return.
+// parse goes rather than from a walk over the finished tree. The facts read
+// them first; the outline and the spans index take what they read of them
+// when made, and the views, the largest part of the parse after the tree,
+// are released before either walks the tree. The parse is dropped before
+// the spans index makes its declarations.
 ParseReadings read_parse(std::string_view source, const SourceLineIndex& line_index,
                          zavel_syntax::StyleDialect dialect) {
-  const parse::ParseResult parse = parse::parse_with_token_views(source, dialect);
+  std::optional<parse::ParseResult> parse(parse::parse_with_token_views(source, dialect));
+  facts::ProductFacts facts = facts::ProductFacts::from(facts::facts_from_cst(source, *parse));
+  style_blocks::BlockOutlineReader outline(source, line_index, *parse);
+  syntax_index::SpansIndexReader spans(source, *parse);
+  parse->release_token_views();
+  outline.read();
+  spans.read();
+  parse.reset();
   return ParseReadings{
-      .facts = facts::ProductFacts::from(facts::facts_from_cst(source, parse)),
-      .block_outline = style_blocks::outline_style_blocks_from_cst(source, line_index, parse),
-      .syntax_index = ProductSyntaxIndexV0::spans_from_parse(source, parse),
+      .facts = std::move(facts),
+      .block_outline = std::move(outline).take(),
+      .syntax_index = std::move(spans).take(),
   };
 }
 

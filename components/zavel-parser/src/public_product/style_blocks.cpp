@@ -236,21 +236,22 @@ private:
   std::vector<uint32_t> open_;  // the chain's entries, as in `innermost`
 };
 
+}  // namespace
+
 // One preorder walk that outlines the blocks of each node as it is entered.
 // Subtrees under an excluding owner are not entered: nothing in them gives a
 // block, and nothing outside them reads them.
-class BlockCollector {
+class BlockOutlineReader::Collector {
 public:
-  BlockCollector(std::string_view source, const SourceLineIndex& line_index,
-                 const parse::ParseResult& result)
+  Collector(std::string_view source, const SourceLineIndex& line_index,
+            const parse::ParseResult& result)
       : source_(source), line_index_(line_index),
         positions_(result.token_views(), result.source_offset), walker_(result.token_texts()),
-        chain_(outline_.links) {}
+        root_(root_node_visit(result)), chain_(outline_.links) {}
 
-  BlockOutline run(const parse::ParseResult& result) {
-    walker_.walk_nodes(root_node_visit(result), *this);
-    return std::move(outline_);
-  }
+  void read() { walker_.walk_nodes(root_, *this); }
+
+  BlockOutline take() { return std::move(outline_); }
 
   bool enter(const NodeVisit& node) {
     // Every block has a `{` inside its node, so a node without one gives no
@@ -371,6 +372,7 @@ private:
   const SourceLineIndex& line_index_;
   TokenPositions positions_;
   SubtreeWalker walker_;
+  NodeVisit root_;  // borrows the tree
   BlockOutline outline_;
   WrapperChain chain_;  // appends to `outline_.links`
   // The branches of each enclosing rule, innermost last; empty for a rule
@@ -381,6 +383,8 @@ private:
   // What each entered node pushed, so that leaving it pops exactly that.
   std::vector<uint8_t> pushes_;
 };
+
+namespace {
 
 // The chain that ends at `link` (an index plus 1, as in the outline),
 // outermost first.
@@ -395,10 +399,22 @@ std::vector<ParserIndexAtRuleContextV0> chain_ending_at(std::span<const BlockOut
 
 }  // namespace
 
+BlockOutlineReader::BlockOutlineReader(std::string_view source, const SourceLineIndex& line_index,
+                                       const parse::ParseResult& result)
+    : collector_(std::make_unique<Collector>(source, line_index, result)) {}
+
+BlockOutlineReader::~BlockOutlineReader() = default;
+
+void BlockOutlineReader::read() { collector_->read(); }
+
+BlockOutline BlockOutlineReader::take() && { return collector_->take(); }
+
 BlockOutline outline_style_blocks_from_cst(std::string_view source,
                                            const SourceLineIndex& line_index,
                                            const parse::ParseResult& result) {
-  return BlockCollector(source, line_index, result).run(result);
+  BlockOutlineReader reader(source, line_index, result);
+  reader.read();
+  return std::move(reader).take();
 }
 
 std::vector<StyleBlock> style_blocks_from_outline(std::string_view source, BlockOutline outline) {

@@ -18,6 +18,7 @@
 #include "zavel-parser/src/spans.hpp"
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -141,6 +142,26 @@ struct BlockOutline {
 BlockOutline outline_style_blocks_from_cst(std::string_view source,
                                            const SourceLineIndex& line_index,
                                            const parse::ParseResult& result);
+
+/// The outline of the blocks of a parse, read in three steps so that the
+/// caller may release the token views, then the parse, as soon as it can:
+/// made, the reader takes what it reads of the token views; `read` walks the
+/// tree; `take` gives the outline and reads nothing of the parse. Borrows
+/// `source` and `line_index` throughout.
+class BlockOutlineReader {
+public:
+  BlockOutlineReader(std::string_view source, const SourceLineIndex& line_index,
+                     const parse::ParseResult& result);
+  ~BlockOutlineReader();
+
+  /// Walks the tree of the parse the reader was made from.
+  void read();
+  BlockOutline take() &&;
+
+private:
+  class Collector;
+  std::unique_ptr<Collector> collector_;
+};
 
 /// The blocks `outline` (of `source`) stands for, in its order, each rule
 /// block followed by its metadata blocks. Takes the outline so that it is

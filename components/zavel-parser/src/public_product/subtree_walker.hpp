@@ -100,6 +100,23 @@ public:
         });
   }
 
+  /// Calls `on_token(token) -> bool` for the child tokens of `parent`, as
+  /// root children, and `on_node(child) -> bool` for its child nodes, in
+  /// order, until one returns false. Like `for_each_child_node`, it leaves
+  /// the cursor alone.
+  template <class OnToken, class OnNode>
+  void for_each_child(const NodeVisit& parent, OnToken&& on_token, OnNode&& on_node) {
+    green_tree::for_each_child(
+        *parent.green, parent.start, cursor_.texts(),
+        [&](const green_tree::GreenChild& child, uint32_t start, uint32_t end) {
+          if (const green_tree::GreenNode* node = child.as_node()) {
+            return on_node(NodeVisit{node, kind_of(*node), start, end});
+          }
+          return on_token(
+              TokenVisit{tree_kinds::kind_of(child.kind()), parent.kind, true, start, end});
+        });
+  }
+
 private:
   // The cursor's visitor over `visitor`: kinds added, and with
   // `VISITS_TOKENS` false, no token visited and leaves without child nodes

@@ -174,6 +174,9 @@ public:
     append(value_, source, token);
   }
 
+  bool has_colon() const { return value_start_.has_value(); }
+  bool has_important() const { return important_start_.has_value(); }
+
   // The fact without its contexts and source order; none without a colon or
   // with an empty property.
   std::optional<ParserDeclarationSyntaxFactV0> finish() const {
@@ -274,8 +277,14 @@ public:
   }
 
   void run() {
-    const NodeVisit root = root_node_visit(result_);
-    tree_walker_.walk_nodes(root, *this);
+    walk();
+    finish();
+  }
+
+  void walk() { tree_walker_.walk_nodes(root_node_visit(result_), *this); }
+
+  // Completes the index once the walk is over; reads nothing of the parse.
+  void finish() {
     if (scope_ != WalkScope::SpansOnly) return;
     index_.declarations.reserve(spans_only_.size());
     for (SpansOnlyDeclaration& declaration : spans_only_) {
@@ -290,6 +299,7 @@ public:
           .important = declaration.important,
       });
     }
+    spans_only_ = {};
   }
 
   bool enter(const NodeVisit& node) {
@@ -345,10 +355,7 @@ private:
 
   void read_declaration(const NodeVisit& node) {
     declaration_.start(node);
-    scan_walker_.for_each_token(node, [&](const TokenVisit& token) {
-      declaration_.read(source_, token);
-      return true;
-    });
+    feed_declaration(node);
     std::optional<ParserDeclarationSyntaxFactV0> fact = declaration_.finish();
     if (!fact) return;
     if (scope_ == WalkScope::SpansOnly) {
@@ -362,6 +369,46 @@ private:
     fact->wrapper_at_rules = wrappers_;
     fact->source_order = index_.declarations.size();
     index_.declarations.push_back(std::move(*fact));
+  }
+
+  // Feeds the declaration's tokens to the reader. Past the colon, a walk
+  // that keeps no value reads only the declaration's own tokens (its
+  // terminator) and the first `!important`, which may stand inside the
+  // value's subtrees but always starts with a `!`: only the subtrees whose
+  // text holds that byte are entered, until the annotation is found.
+  void feed_declaration(const NodeVisit& node) {
+    const auto read = [&](const TokenVisit& token) {
+      declaration_.read(source_, token);
+      return true;
+    };
+    if (scope_ != WalkScope::SpansOnly) {
+      scan_walker_.for_each_token(node, read);
+      return;
+    }
+    // Tokens below a child are no tokens of the declaration itself.
+    const auto read_below = [&](TokenVisit token) {
+      token.is_root_child = false;
+      declaration_.read(source_, token);
+      return !declaration_.has_colon() || !declaration_.has_important();
+    };
+    struct AnnotationSearch {
+      std::string_view source;
+      decltype(read_below)& read;
+      bool enter(const NodeVisit& inner) {
+        return source.substr(inner.start, inner.end - inner.start).find('!') !=
+               std::string_view::npos;
+      }
+      void leave(const NodeVisit&) {}
+      bool token(const TokenVisit& token) { return read(token); }
+    } search{source_, read_below};
+    scan_walker_.for_each_child(node, read, [&](const NodeVisit& child) {
+      if (!declaration_.has_colon()) {
+        scan_walker_.for_each_token(child, read_below);
+      } else if (!declaration_.has_important()) {
+        scan_walker_.walk(child, search);
+      }
+      return true;
+    });
   }
 
   // The context of a style rule with selectors; none for any other node.
@@ -475,6 +522,27 @@ private:
 };
 
 }  // namespace
+
+class SpansIndexReader::Builder {
+public:
+  Builder(std::string_view source, const parse::ParseResult& result)
+      : builder(source, result, WalkScope::SpansOnly, index) {}
+
+  ProductSyntaxIndexV0 index;
+  IndexBuilder builder;  // fills `index`
+};
+
+SpansIndexReader::SpansIndexReader(std::string_view source, const parse::ParseResult& result)
+    : builder_(std::make_unique<Builder>(source, result)) {}
+
+SpansIndexReader::~SpansIndexReader() = default;
+
+void SpansIndexReader::read() { builder_->builder.walk(); }
+
+ProductSyntaxIndexV0 SpansIndexReader::take() && {
+  builder_->builder.finish();
+  return std::move(builder_->index);
+}
 
 ProductSyntaxIndexV0 ProductSyntaxIndexV0::from_parse(std::string_view source,
                                                       const parse::ParseResult& result) {

@@ -18,6 +18,7 @@
 #include "zavel-syntax/src/lib.hpp"
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -131,6 +132,27 @@ struct ProductSyntaxIndexV0 {
   std::optional<std::string> declaration_value_text(std::string_view source, uint64_t offset) const;
 
   bool operator==(const ProductSyntaxIndexV0&) const = default;
+};
+
+/// The index of `ProductSyntaxIndexV0::spans_from_parse`, read in three
+/// steps so that the caller may release the token views, then the parse, as
+/// soon as it can: made, the reader takes what it reads of the token views;
+/// `read` walks the tree; `take` completes the index and reads nothing of the
+/// parse. Borrows `source` throughout.
+class SpansIndexReader {
+public:
+  SpansIndexReader(std::string_view source, const parse::ParseResult& result);
+  ~SpansIndexReader();
+
+  /// Walks the tree of the parse the reader was made from.
+  void read();
+  /// The list of declarations, half of whose bytes are empty fields, is made
+  /// here at its final count, after the parse may be gone.
+  ProductSyntaxIndexV0 take() &&;
+
+private:
+  class Builder;
+  std::unique_ptr<Builder> builder_;
 };
 
 /// Parses `source` as a whole style sheet in `dialect` and returns its
