@@ -143,7 +143,7 @@ private:
   // The key of `Member`, which must be a plain field of the table (always
   // written, in the JSON form of its type) and come after the members
   // written before it.
-  template <auto Member> std::string_view key_of() {
+  template <auto Member> json_writer::PlainKey key_of() {
     constexpr std::size_t at = fields::index_of_member<Member>(Table);
     static_assert(at < std::tuple_size_v<decltype(Table.fields)>, "the table lists the member");
     using Field = std::remove_cvref_t<decltype(std::get<at>(Table.fields))>;
