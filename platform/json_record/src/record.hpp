@@ -477,7 +477,7 @@ template <class Field> inline constexpr bool is_unsigned_integer_field = false;
 template <class Record, class Member>
 inline constexpr bool
     is_unsigned_integer_field<MemberField<Record, Member, Presence::Always, ValueCodec>> =
-        std::is_unsigned_v<Member>&& Integer<Member>;
+        (Integer<Member> && std::is_unsigned_v<Member>);
 
 }  // namespace detail
 

@@ -99,37 +99,44 @@ bool is_plain(WordVector words) {
   return (marks[0] | marks[1]) == 0;
 }
 
-// Two words of text as one vector to check; narrow words are joined into one
-// wider word, repeated to fill the vector.
-WordVector as_vector(uint64_t first, uint64_t last) { return WordVector{first, last}; }
-WordVector as_vector(uint32_t first, uint32_t last) {
+// True when no byte of `first` and `last` needs an escape. Narrow words are
+// joined into one wider word, repeated to fill a vector, and words of
+// sixteen bytes are checked one vector each.
+bool are_plain(uint32_t first, uint32_t last) {
   const uint64_t both = uint64_t{first} | uint64_t{last} << 32;
-  return WordVector{both, both};
+  return is_plain(WordVector{both, both});
+}
+bool are_plain(uint64_t first, uint64_t last) { return is_plain(WordVector{first, last}); }
+bool are_plain(WordVector first, WordVector last) { return is_plain(first) && is_plain(last); }
+
+// The first and the last `Word` of a text one to two words long; the two
+// overlap unless the text is two words long.
+template <class Word> struct FirstAndLastWords {
+  Word first;
+  Word last;
+};
+
+template <class Word> FirstAndLastWords<Word> load_first_and_last(std::string_view text) {
+  FirstAndLastWords<Word> words{};
+  std::memcpy(&words.first, text.data(), sizeof(Word));
+  std::memcpy(&words.last, text.data() + text.size() - sizeof(Word), sizeof(Word));
+  return words;
+}
+
+// Writes the text of `size` bytes that `words` were loaded from at `out`.
+template <class Word>
+void store_first_and_last(char* out, std::size_t size, const FirstAndLastWords<Word>& words) {
+  std::memcpy(out, &words.first, sizeof(Word));
+  std::memcpy(out + size - sizeof(Word), &words.last, sizeof(Word));
 }
 
 // Copies `text`, at least one `Word` and at most two long, to `out` when no
-// byte needs an escape, reading and writing it as a first and a last word,
-// which may overlap; otherwise only returns false.
+// byte needs an escape; otherwise only returns false.
 template <class Word> bool copy_words_if_plain(char* out, std::string_view text) {
-  Word first = 0;
-  Word last = 0;
-  std::memcpy(&first, text.data(), sizeof(Word));
-  std::memcpy(&last, text.data() + text.size() - sizeof(Word), sizeof(Word));
-  if (!is_plain(as_vector(first, last))) return false;
-  std::memcpy(out, &first, sizeof(Word));
-  std::memcpy(out + text.size() - sizeof(Word), &last, sizeof(Word));
+  const auto words = load_first_and_last<Word>(text);
+  if (!are_plain(words.first, words.last)) return false;
+  store_first_and_last(out, text.size(), words);
   return true;
-}
-
-// Copies the first and the last `Word` of `text`, which is one to two words
-// long, to `out`; the two may overlap.
-template <class Word> void copy_first_and_last_words(char* out, std::string_view text) {
-  Word first = 0;
-  Word last = 0;
-  std::memcpy(&first, text.data(), sizeof(Word));
-  std::memcpy(&last, text.data() + text.size() - sizeof(Word), sizeof(Word));
-  std::memcpy(out, &first, sizeof(Word));
-  std::memcpy(out + text.size() - sizeof(Word), &last, sizeof(Word));
 }
 
 // Writes `text`, which needs no escape and is at most `PlainKey::MAX_SIZE`
@@ -137,12 +144,14 @@ template <class Word> void copy_first_and_last_words(char* out, std::string_view
 // moves, rather than a call of `memcpy` for a handful of bytes.
 inline char* put_plain(char* out, std::string_view text) {
   const std::size_t size = text.size();
-  if (size > 16) {
+  if (size > 32) {
     std::memcpy(out, text.data(), size);
+  } else if (size >= 16) {
+    store_first_and_last(out, size, load_first_and_last<WordVector>(text));
   } else if (size >= 8) {
-    copy_first_and_last_words<uint64_t>(out, text);
+    store_first_and_last(out, size, load_first_and_last<uint64_t>(text));
   } else if (size >= 4) {
-    copy_first_and_last_words<uint32_t>(out, text);
+    store_first_and_last(out, size, load_first_and_last<uint32_t>(text));
   } else if (size > 0) {
     // The first, the middle and the last byte are all of one to three bytes.
     out[0] = text[0];
@@ -153,11 +162,12 @@ inline char* put_plain(char* out, std::string_view text) {
 }
 
 // Most strings of a report are a few plain bytes: copies `text` to `out`
-// and returns true when it is at most 16 bytes long and needs no escape;
+// and returns true when it is at most 32 bytes long and needs no escape;
 // otherwise returns false, leaving `out` for the escaping to overwrite.
 inline bool copy_if_short_and_plain(char* out, std::string_view text) {
   const std::size_t size = text.size();
-  if (size > 16) return false;
+  if (size > 32) return false;
+  if (size >= 16) return copy_words_if_plain<WordVector>(out, text);
   if (size >= 8) return copy_words_if_plain<uint64_t>(out, text);
   if (size >= 4) return copy_words_if_plain<uint32_t>(out, text);
   if (size == 0) return true;
