@@ -166,8 +166,7 @@ inline char* put_plain(char* out, std::string_view text) {
 // otherwise returns false, leaving `out` for the escaping to overwrite.
 inline bool copy_if_short_and_plain(char* out, std::string_view text) {
   const std::size_t size = text.size();
-  if (size > 32) return false;
-  if (size >= 16) return copy_words_if_plain<WordVector>(out, text);
+  if (size >= 16) return size <= 32 && copy_words_if_plain<WordVector>(out, text);
   if (size >= 8) return copy_words_if_plain<uint64_t>(out, text);
   if (size >= 4) return copy_words_if_plain<uint32_t>(out, text);
   if (size == 0) return true;
