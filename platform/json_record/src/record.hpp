@@ -26,6 +26,10 @@
 // "invalid type: …, expected …", where a record is expected as the table's
 // expectation text ("struct X").
 //
+// A table's keys are `PlainKey`s: a table is a constant, so each key is
+// checked to need no escape when the program is compiled, and a text sink
+// copies it without looking at its bytes.
+//
 // Invariant: keys come out in table order, and a record written and read
 // back through its table is equal to itself.
 #pragma once
@@ -55,6 +59,7 @@ namespace json_record {
 using json_reader::JsonReader;
 using json_reader::JsonReadError;
 using json_writer::JsonSink;
+using json_writer::PlainKey;
 
 namespace detail {
 
@@ -103,7 +108,7 @@ template <class Texts> std::string unknown_variant(std::string_view text, const 
   return message + "`";
 }
 
-template <class T> void write_member(JsonSink& sink, std::string_view key, const T& value);
+template <class Key, class T> void write_member(JsonSink& sink, const Key& key, const T& value);
 
 /// Writes `value` in the JSON form of its type.
 template <class T> void write_value(JsonSink& sink, const T& value) {
@@ -187,9 +192,10 @@ template <class T> void read_value(JsonReader& reader, T& value) {
 
 /// Writes one member of the object being written, its value in the JSON form
 /// of its type: for hand-written writers of documents that are no record, and
-/// for every field of a table. Texts and unsigned integers, most members of
-/// a report, go as one event with their key.
-template <class T> void write_member(JsonSink& sink, std::string_view key, const T& value) {
+/// for every field of a table. `key` is a `PlainKey` (a table's key) or a
+/// text. Texts and unsigned integers, most members of a report, go as one
+/// event with their key.
+template <class Key, class T> void write_member(JsonSink& sink, const Key& key, const T& value) {
   if constexpr (detail::Integer<T> && std::is_unsigned_v<T>) {
     sink.unsigned_integer_member(key, value);
   } else if constexpr (base::TextEnum<T>) {
@@ -224,7 +230,7 @@ enum class Presence : uint8_t {
 /// A key and the member it holds. `Codec` has static `write(JsonSink&, const
 /// Member&)` and, for records that are read, `read(JsonReader&, Member&)`.
 template <class Record, class Member, Presence P, class Codec> struct MemberField {
-  std::string_view key;
+  PlainKey key;
   Member Record::*member;
   [[no_unique_address]] Codec codec{};
 };
@@ -232,61 +238,61 @@ template <class Record, class Member, Presence P, class Codec> struct MemberFiel
 /// A key whose value is computed from the whole record when it is written
 /// (a count of a list, a label of a member); reading skips it.
 template <class Compute> struct ComputedField {
-  std::string_view key;
+  PlainKey key;
   Compute compute;
 };
 
 /// A key whose value is the same for every record (a schema version, a fixed
 /// product name, a fixed list); reading skips it.
 template <class Value> struct ConstantField {
-  std::string_view key;
+  PlainKey key;
   Value value;
 };
 
 template <class Record, class Member>
 constexpr MemberField<Record, Member, Presence::Always, ValueCodec> field(std::string_view key,
                                                                           Member Record::*member) {
-  return {key, member};
+  return {PlainKey(key), member};
 }
 
 template <class Record, class Member, class Codec>
 constexpr MemberField<Record, Member, Presence::Always, Codec>
 field(std::string_view key, Member Record::*member, Codec codec) {
-  return {key, member, codec};
+  return {PlainKey(key), member, codec};
 }
 
 template <class Record, class Member>
 requires detail::is_optional<Member>
 constexpr MemberField<Record, Member, Presence::OmittedWhenAbsent, ValueCodec>
 omit_absent(std::string_view key, Member Record::*member) {
-  return {key, member};
+  return {PlainKey(key), member};
 }
 
 template <class Record, class Member>
 constexpr MemberField<Record, Member, Presence::OmittedWhenDefault, ValueCodec>
 omit_default(std::string_view key, Member Record::*member) {
-  return {key, member};
+  return {PlainKey(key), member};
 }
 
 template <class Compute>
 constexpr ComputedField<Compute> computed(std::string_view key, Compute compute) {
-  return {key, compute};
+  return {PlainKey(key), compute};
 }
 
 template <class Value> constexpr ConstantField<Value> constant(std::string_view key, Value value) {
-  return {key, value};
+  return {PlainKey(key), value};
 }
 
 /// A key that is read into its member when given and never written: for a
 /// payload that rides along in input records but no writer states.
 template <class Record, class Member> struct ReadOnlyField {
-  std::string_view key;
+  PlainKey key;
   Member Record::*member;
 };
 
 template <class Record, class Member>
 constexpr ReadOnlyField<Record, Member> read_only(std::string_view key, Member Record::*member) {
-  return {key, member};
+  return {PlainKey(key), member};
 }
 
 /// "schemaVersion" and "product", the keys a versioned record opens with,
@@ -301,7 +307,7 @@ constexpr auto product_header(std::string_view schema_version, std::string_view 
 template <class Predicate, class Field> struct ConditionalField {
   Predicate is_written;
   Field field;
-  std::string_view key = field.key;
+  PlainKey key = field.key;
 };
 
 template <class Predicate, class Field>
@@ -358,7 +364,7 @@ namespace detail {
 // One member written by `Codec`; the plain codec goes through `write_member`,
 // which sends a text or an unsigned integer with its key as one event.
 template <class Codec, class T>
-void write_coded_member(JsonSink& sink, std::string_view key, const T& value) {
+void write_coded_member(JsonSink& sink, PlainKey key, const T& value) {
   if constexpr (std::is_same_v<Codec, ValueCodec>) {
     write_member(sink, key, value);
   } else {
@@ -465,12 +471,32 @@ void write_members(JsonSink& sink, const Record& record, const Table<Record, Fie
              table.fields);
 }
 
-/// Writes `record` as one object.
+namespace detail {
+
+template <class Field> inline constexpr bool is_unsigned_integer_field = false;
+template <class Record, class Member>
+inline constexpr bool
+    is_unsigned_integer_field<MemberField<Record, Member, Presence::Always, ValueCodec>> =
+        (Integer<Member> && std::is_unsigned_v<Member>);
+
+}  // namespace detail
+
+/// Writes `record` as one object; a record of unsigned integers only (a
+/// position, a span) as one event.
 template <class Record, class... Fields>
 void write_object(JsonSink& sink, const Record& record, const Table<Record, Fields...>& table) {
-  sink.begin_object();
-  write_members(sink, record, table);
-  sink.end_object();
+  if constexpr (sizeof...(Fields) > 0 && (detail::is_unsigned_integer_field<Fields> && ...)) {
+    const auto members = std::apply(
+        [&](const auto&... field) {
+          return std::array{json_writer::UnsignedIntegerMember{field.key, record.*field.member}...};
+        },
+        table.fields);
+    sink.unsigned_integer_object(members);
+  } else {
+    sink.begin_object();
+    write_members(sink, record, table);
+    sink.end_object();
+  }
 }
 
 /// Reads one object into `record`, which starts value-initialised.

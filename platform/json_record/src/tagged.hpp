@@ -26,7 +26,7 @@ namespace json_record {
 /// The tag key, the tags and the tables of a tagged form; `Tables` is a tuple
 /// of one table per alternative.
 template <std::size_t N, class Tables> struct TaggedForm {
-  std::string_view tag_key;
+  PlainKey tag_key;
   std::array<std::string_view, N> tags;
   Tables tables;
 };
@@ -36,7 +36,7 @@ constexpr TaggedForm<N, std::tuple<Tables...>>
 tagged_form(std::string_view tag_key, const std::array<std::string_view, N>& tags,
             Tables... tables) {
   static_assert(N == sizeof...(Tables), "one table per tag");
-  return {tag_key, tags, std::tuple<Tables...>{tables...}};
+  return {PlainKey(tag_key), tags, std::tuple<Tables...>{tables...}};
 }
 
 namespace detail {

@@ -54,6 +54,23 @@ constexpr auto LABEL = json_record::named_table<Label>(
     json_record::when([](const Label& label) { return label.corner == Corner::BottomRight; },
                       json_record::field("anchor", &Label::anchor)));
 
+// A record of unsigned integers only, which goes to the sink as one event.
+struct Extent {
+  uint64_t start = 0;
+  uint16_t length = 0;
+  bool operator==(const Extent&) const = default;
+};
+
+constexpr auto EXTENT = json_record::table<Extent>(json_record::field("start", &Extent::start),
+                                                   json_record::field("length", &Extent::length));
+
+void write_json(json_writer::JsonSink& sink, const Extent& extent) {
+  json_record::write_object(sink, extent, EXTENT);
+}
+void read_json(json_record::JsonReader& reader, Extent& extent) {
+  json_record::read_object(reader, extent, EXTENT);
+}
+
 void write_json(json_writer::JsonSink& sink, const Point& point) {
   json_record::write_object(sink, point, POINT);
 }
@@ -74,6 +91,7 @@ namespace {
 using json_reader::JsonReadError;
 using json_reader::testing::split_caret;
 using shapes::Corner;
+using shapes::Extent;
 using shapes::Label;
 using shapes::Point;
 
@@ -109,6 +127,31 @@ TEST(JsonRecord, WritesKeysInTableOrderUnderTheirPresenceRules) {
     // What the table writes, it reads back; the computed key is skipped.
     EXPECT_EQ(json_record::read_record<Label>(c.json), c.label);
   }
+}
+
+TEST(JsonRecord, WritesARecordOfUnsignedIntegersLikeAnyOther) {
+  const std::vector<Extent> extents = {{}, {.start = 18446744073709551615u, .length = 65535}};
+  json_writer::TextWriter pretty(json_writer::Layout::Pretty);
+  json_record::write_value(pretty, extents);
+  EXPECT_EQ(pretty.text(), R"([
+  {
+    "start": 0,
+    "length": 0
+  },
+  {
+    "start": 18446744073709551615,
+    "length": 65535
+  }
+])");
+  json_writer::TextWriter compact(json_writer::Layout::Compact);
+  json_record::write_value(compact, extents);
+  const std::string_view json = R"([{"start":0,"length":0},)"
+                                R"({"start":18446744073709551615,"length":65535}])";
+  EXPECT_EQ(compact.text(), json);
+  std::vector<Extent> read;
+  ASSERT_TRUE(json_reader::read_json_text(
+      json, [&](json_record::JsonReader& reader) { json_record::read_value(reader, read); }));
+  EXPECT_EQ(read, extents);
 }
 
 TEST(JsonRecord, ReadsInAnyKeyOrderWithOptionalKeysLeftOut) {

@@ -58,9 +58,14 @@ constexpr std::size_t MEMBER_START_ROOM = 1 + LINE_BLOCK;
 constexpr std::size_t MAX_INTEGER_SIZE = 20;
 // Room for a shallow member's start, a short key, the colon and the space.
 constexpr std::size_t KEY_ROOM = MEMBER_START_ROOM + SHORT_LITERAL_ROOM + 2;
+// Room for a shallow member's start, a plain key, the colon and the space
+// and an integer.
+constexpr std::size_t UNSIGNED_MEMBER_ROOM =
+    MEMBER_START_ROOM + PlainKey::MAX_SIZE + 4 + MAX_INTEGER_SIZE;
 
 static_assert(1 + 1 + INDENT_PIECE <= TextFormatter::MAX_ROOM &&
-              KEY_ROOM <= TextFormatter::MAX_ROOM && MAX_INTEGER_SIZE <= TextFormatter::MAX_ROOM);
+              KEY_ROOM <= TextFormatter::MAX_ROOM && MAX_INTEGER_SIZE <= TextFormatter::MAX_ROOM &&
+              UNSIGNED_MEMBER_ROOM <= TextFormatter::MAX_ROOM);
 
 // Text is checked for bytes that need an escape a word at a time, as one
 // unsigned integer whose first byte in memory is the lowest.
@@ -94,34 +99,74 @@ bool is_plain(WordVector words) {
   return (marks[0] | marks[1]) == 0;
 }
 
-// Two words of text as one vector to check; narrow words are joined into one
-// wider word, repeated to fill the vector.
-WordVector as_vector(uint64_t first, uint64_t last) { return WordVector{first, last}; }
-WordVector as_vector(uint32_t first, uint32_t last) {
+// True when no byte of `first` and `last` needs an escape. Narrow words are
+// joined into one wider word, repeated to fill a vector, and words of
+// sixteen bytes are checked one vector each.
+bool are_plain(uint32_t first, uint32_t last) {
   const uint64_t both = uint64_t{first} | uint64_t{last} << 32;
-  return WordVector{both, both};
+  return is_plain(WordVector{both, both});
+}
+bool are_plain(uint64_t first, uint64_t last) { return is_plain(WordVector{first, last}); }
+bool are_plain(WordVector first, WordVector last) { return is_plain(first) && is_plain(last); }
+
+// The first and the last `Word` of a text one to two words long; the two
+// overlap unless the text is two words long.
+template <class Word> struct FirstAndLastWords {
+  Word first;
+  Word last;
+};
+
+template <class Word> FirstAndLastWords<Word> load_first_and_last(std::string_view text) {
+  FirstAndLastWords<Word> words{};
+  std::memcpy(&words.first, text.data(), sizeof(Word));
+  std::memcpy(&words.last, text.data() + text.size() - sizeof(Word), sizeof(Word));
+  return words;
+}
+
+// Writes the text of `size` bytes that `words` were loaded from at `out`.
+template <class Word>
+void store_first_and_last(char* out, std::size_t size, const FirstAndLastWords<Word>& words) {
+  std::memcpy(out, &words.first, sizeof(Word));
+  std::memcpy(out + size - sizeof(Word), &words.last, sizeof(Word));
 }
 
 // Copies `text`, at least one `Word` and at most two long, to `out` when no
-// byte needs an escape, reading and writing it as a first and a last word,
-// which may overlap; otherwise only returns false.
+// byte needs an escape; otherwise only returns false.
 template <class Word> bool copy_words_if_plain(char* out, std::string_view text) {
-  Word first = 0;
-  Word last = 0;
-  std::memcpy(&first, text.data(), sizeof(Word));
-  std::memcpy(&last, text.data() + text.size() - sizeof(Word), sizeof(Word));
-  if (!is_plain(as_vector(first, last))) return false;
-  std::memcpy(out, &first, sizeof(Word));
-  std::memcpy(out + text.size() - sizeof(Word), &last, sizeof(Word));
+  const auto words = load_first_and_last<Word>(text);
+  if (!are_plain(words.first, words.last)) return false;
+  store_first_and_last(out, text.size(), words);
   return true;
 }
 
+// Writes `text`, which needs no escape and is at most `PlainKey::MAX_SIZE`
+// bytes long, at `out` and returns the end of what it wrote: a few word
+// moves, rather than a call of `memcpy` for a handful of bytes.
+inline char* put_plain(char* out, std::string_view text) {
+  const std::size_t size = text.size();
+  if (size > 32) {
+    std::memcpy(out, text.data(), size);
+  } else if (size >= 16) {
+    store_first_and_last(out, size, load_first_and_last<WordVector>(text));
+  } else if (size >= 8) {
+    store_first_and_last(out, size, load_first_and_last<uint64_t>(text));
+  } else if (size >= 4) {
+    store_first_and_last(out, size, load_first_and_last<uint32_t>(text));
+  } else if (size > 0) {
+    // The first, the middle and the last byte are all of one to three bytes.
+    out[0] = text[0];
+    out[size / 2] = text[size / 2];
+    out[size - 1] = text[size - 1];
+  }
+  return out + size;
+}
+
 // Most strings of a report are a few plain bytes: copies `text` to `out`
-// and returns true when it is at most 16 bytes long and needs no escape;
+// and returns true when it is at most 32 bytes long and needs no escape;
 // otherwise returns false, leaving `out` for the escaping to overwrite.
 inline bool copy_if_short_and_plain(char* out, std::string_view text) {
   const std::size_t size = text.size();
-  if (size > 16) return false;
+  if (size >= 16) return size <= 32 && copy_words_if_plain<WordVector>(out, text);
   if (size >= 8) return copy_words_if_plain<uint64_t>(out, text);
   if (size >= 4) return copy_words_if_plain<uint32_t>(out, text);
   if (size == 0) return true;
@@ -207,11 +252,12 @@ static_assert(eight_digits(12'345'678) == 0x0807'0605'0403'0201);
 // Each digit of `eight_digits` as its character.
 constexpr uint64_t ZERO_CHARACTERS = 0x3030'3030'3030'3030;
 
-char* put_decimal(char* out, uint64_t value);
+inline char* put_decimal(char* out, uint64_t value);
 
 // `put_decimal` for a value of more than eight digits: the digits before the
-// last eight, then those eight.
-char* put_long_decimal(char* out, uint64_t value) {
+// last eight, then those eight. Kept out of line, where its call back into
+// `put_decimal` leaves the common values' path free of register saves.
+[[gnu::noinline]] char* put_long_decimal(char* out, uint64_t value) {
   out = put_decimal(out, value / WORD_DIGITS_BOUND);
   const uint64_t digits = eight_digits(value % WORD_DIGITS_BOUND) + ZERO_CHARACTERS;
   std::memcpy(out, &digits, sizeof digits);
@@ -219,15 +265,21 @@ char* put_long_decimal(char* out, uint64_t value) {
 }
 
 // Writes `value` in decimal at `out`, which has room for its digits and at
-// least eight bytes, and returns the end of what it wrote. Up to eight
-// digits go as one word, shifted to drop the leading zeros, which are the
-// zero bytes below the first nonzero digit; the last digit counts as nonzero
-// so that zero keeps one.
-char* put_decimal(char* out, uint64_t value) {
+// least eight bytes, and returns the end of what it wrote. One or two digits,
+// as most column numbers have, take a division by ten; the tens digit is
+// stored either way and overwritten by the units when it is zero. Up to
+// eight digits go as one word, shifted to drop the leading zeros, which are
+// the zero bytes below the first nonzero digit.
+inline char* put_decimal(char* out, uint64_t value) {
+  if (value < 100) {
+    const std::size_t tens_size = value < 10 ? 0 : 1;
+    out[0] = static_cast<char>('0' + value / 10);
+    out[tens_size] = static_cast<char>('0' + value % 10);
+    return out + tens_size + 1;
+  }
   if (value >= WORD_DIGITS_BOUND) return put_long_decimal(out, value);
   const uint64_t digits = eight_digits(value);
-  const auto leading_zeros =
-      static_cast<std::size_t>(std::countr_zero(digits | uint64_t{1} << 56) / 8);
+  const auto leading_zeros = static_cast<std::size_t>(std::countr_zero(digits) / 8);
   const uint64_t text = (digits + ZERO_CHARACTERS) >> (8 * leading_zeros);
   std::memcpy(out, &text, sizeof text);
   return out + sizeof text - leading_zeros;
@@ -253,6 +305,24 @@ void JsonSink::string_member(std::string_view name, std::string_view value) {
 void JsonSink::unsigned_integer_member(std::string_view name, uint64_t value) {
   key(name);
   unsigned_integer(value);
+}
+
+void JsonSink::key(PlainKey name) { key(name.text()); }
+
+void JsonSink::string_member(PlainKey name, std::string_view value) {
+  string_member(name.text(), value);
+}
+
+void JsonSink::unsigned_integer_member(PlainKey name, uint64_t value) {
+  unsigned_integer_member(name.text(), value);
+}
+
+void JsonSink::unsigned_integer_object(std::span<const UnsignedIntegerMember> members) {
+  begin_object();
+  for (const UnsignedIntegerMember& member : members) {
+    unsigned_integer_member(member.name, member.value);
+  }
+  end_object();
 }
 
 inline char* TextFormatter::put_line_break(char* out, std::size_t depth) {
@@ -301,18 +371,20 @@ void TextFormatter::write_string_literal(std::string_view value) {
 
 inline bool TextFormatter::is_shallow() const { return levels_.size() <= MAX_BLOCK_DEPTH; }
 
-inline char* TextFormatter::put_member_start(char* out) {
-  assert(is_shallow() && "the indentation fits the block");
-  Level& level = levels_.back();
-  const std::size_t depth = levels_.size();
-  const bool is_pretty = layout_ == Layout::Pretty;
+inline char* TextFormatter::put_member_start(char* out, bool is_first, std::size_t depth) const {
+  assert(depth <= MAX_BLOCK_DEPTH && "the indentation fits the block");
   // The comma is stored either way and kept only after an earlier member,
   // which saves a branch on every member.
-  const std::size_t comma_size = level.is_empty ? 0 : 1;
-  level.is_empty = false;
   *out = ',';
-  out += comma_size;
-  return is_pretty ? put_line_break(out, depth) : out;
+  out += is_first ? 0 : 1;
+  return layout_ == Layout::Pretty ? put_line_break(out, depth) : out;
+}
+
+inline char* TextFormatter::put_member_start(char* out) {
+  Level& level = levels_.back();
+  const bool is_first = level.is_empty;
+  level.is_empty = false;
+  return put_member_start(out, is_first, levels_.size());
 }
 
 void TextFormatter::begin_member() {
@@ -387,6 +459,27 @@ inline void TextFormatter::write_key(std::string_view name) {
   cursor_ = put_colon(cursor_);
 }
 
+// A plain key fits the room of the common key, as a short one.
+static_assert(PlainKey::MAX_SIZE <= SHORT_STRING);
+
+inline char* TextFormatter::put_plain_key(char* out, PlainKey name) const {
+  *out++ = '"';
+  out = put_plain(out, name);
+  *out++ = '"';
+  return put_colon(out);
+}
+
+inline void TextFormatter::write_plain_key(PlainKey name) {
+  if (!is_shallow()) {
+    write_key(name);
+    return;
+  }
+  assert(!levels_.empty() && levels_.back().is_object && !after_key_ &&
+         "a key belongs in an object");
+  ensure_room(KEY_ROOM);
+  cursor_ = put_plain_key(put_member_start(cursor_), name);
+}
+
 void TextFormatter::key(std::string_view name) {
   write_key(name);
   after_key_ = true;
@@ -437,6 +530,48 @@ void TextFormatter::unsigned_integer_member(std::string_view name, uint64_t valu
   write_key(name);
   ensure_room(MAX_INTEGER_SIZE);
   cursor_ = put_decimal(cursor_, value);
+}
+
+void TextFormatter::key(PlainKey name) {
+  write_plain_key(name);
+  after_key_ = true;
+}
+
+void TextFormatter::string_member(PlainKey name, std::string_view value) {
+  write_plain_key(name);
+  write_string_literal(value);
+}
+
+void TextFormatter::unsigned_integer_member(PlainKey name, uint64_t value) {
+  write_plain_key(name);
+  ensure_room(MAX_INTEGER_SIZE);
+  cursor_ = put_decimal(cursor_, value);
+}
+
+void TextFormatter::unsigned_integer_object(std::span<const UnsignedIntegerMember> members) {
+  // The depth of the members, one below the object's.
+  const std::size_t depth = levels_.size() + 1;
+  if (depth > MAX_BLOCK_DEPTH) {
+    JsonSink::unsigned_integer_object(members);
+    return;
+  }
+  // No level is opened for the object: it is written whole here, each member
+  // after one check for room that covers the whole member.
+  before_value();
+  ensure_room(1);
+  *cursor_++ = '{';
+  bool is_first = true;
+  for (const UnsignedIntegerMember& member : members) {
+    ensure_room(UNSIGNED_MEMBER_ROOM);
+    char* out = put_plain_key(put_member_start(cursor_, is_first, depth), member.name);
+    cursor_ = put_decimal(out, member.value);
+    is_first = false;
+  }
+  ensure_room(1 + LINE_BLOCK);
+  char* out = cursor_;
+  if (!is_first && layout_ == Layout::Pretty) out = put_line_break(out, depth - 1);
+  *out++ = '}';
+  cursor_ = out;
 }
 
 TextWriter::TextWriter(Layout layout) : TextFormatter(layout) {

@@ -7,10 +7,12 @@
 // nothing is sorted or deduplicated here.
 #pragma once
 
+#include <cassert>
 #include <cstdint>
 #include <iosfwd>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -19,6 +21,42 @@
 #include <nlohmann/json_fwd.hpp>
 
 namespace json_writer {
+
+/// A key that is short and needs no escape (no double quote, no backslash,
+/// no control character below 0x20), as every key of a record's field table
+/// is. A text sink copies it as it is, without looking at its bytes. The
+/// check is an assertion, so a key made in a constant expression, as a
+/// table's are, is checked when the program is compiled. The key's text stays
+/// owned by the caller (a literal, as a rule).
+class PlainKey {
+public:
+  /// The longest key that may be plain.
+  static constexpr std::size_t MAX_SIZE = 64;
+
+  explicit constexpr PlainKey(std::string_view text) : text_(text) {
+    assert(is_plain(text) && "a plain key is short and needs no escape");
+  }
+
+  constexpr std::string_view text() const { return text_; }
+  constexpr operator std::string_view() const { return text_; }
+
+private:
+  static constexpr bool is_plain(std::string_view text) {
+    if (text.size() > MAX_SIZE) return false;
+    for (const char c : text) {
+      if (static_cast<unsigned char>(c) < 0x20 || c == '"' || c == '\\') return false;
+    }
+    return true;
+  }
+
+  std::string_view text_;
+};
+
+/// A member of an object whose value is an unsigned integer.
+struct UnsignedIntegerMember {
+  PlainKey name;
+  uint64_t value = 0;
+};
 
 /// Receives one JSON document as events. Callers keep the events well formed:
 /// inside an object every value is preceded by `key`, and every begin has its
@@ -45,6 +83,18 @@ public:
   /// rather than a guessed inline copy of this default.)
   virtual void string_member(std::string_view name, std::string_view value);
   virtual void unsigned_integer_member(std::string_view name, uint64_t value);
+
+  /// The events above for a key that needs no escape, the same as they are
+  /// for its text unless a sink writes such a key more cheaply.
+  virtual void key(PlainKey name);
+  virtual void string_member(PlainKey name, std::string_view value);
+  virtual void unsigned_integer_member(PlainKey name, uint64_t value);
+
+  /// A whole object of unsigned integers in one event: the same as
+  /// `begin_object`, `unsigned_integer_member` for each member in order and
+  /// `end_object`. Positions and spans, a good part of a report's records,
+  /// are such objects.
+  virtual void unsigned_integer_object(std::span<const UnsignedIntegerMember> members);
 };
 
 enum class Layout : uint8_t {
@@ -87,6 +137,10 @@ public:
   void null() final;
   void string_member(std::string_view name, std::string_view value) final;
   void unsigned_integer_member(std::string_view name, uint64_t value) final;
+  void key(PlainKey name) final;
+  void string_member(PlainKey name, std::string_view value) final;
+  void unsigned_integer_member(PlainKey name, uint64_t value) final;
+  void unsigned_integer_object(std::span<const UnsignedIntegerMember> members) final;
 
 protected:
   explicit TextFormatter(Layout layout) : layout_(layout) {}
@@ -130,6 +184,11 @@ private:
   bool is_shallow() const;
   // `begin_member` for a shallow container.
   char* put_member_start(char* out);
+  // The start of a member at `depth` (at most `MAX_BLOCK_DEPTH`): the comma
+  // unless it is the first and, in the pretty layout, the line break.
+  char* put_member_start(char* out, bool is_first, std::size_t depth) const;
+  // A plain key, quoted, and the colon.
+  char* put_plain_key(char* out, PlainKey name) const;
   // A line feed and the indentation of `depth` levels; `put_line_break` is
   // for shallow depths.
   void write_line_break(std::size_t depth);
@@ -138,6 +197,8 @@ private:
   // Writes the start of a member of the innermost object, its key and the
   // colon, leaving the value to the caller.
   void write_key(std::string_view name);
+  // `write_key` for a key that needs no escape.
+  void write_plain_key(PlainKey name);
   // The colon after a key, with its space in the pretty layout.
   char* put_colon(char* out) const;
 
@@ -203,6 +264,7 @@ public:
   void begin_array() override;
   void end_array() override;
   void key(std::string_view name) override;
+  using JsonSink::key;
   void string(std::string_view value) override;
   void unsigned_integer(uint64_t value) override;
   void signed_integer(int64_t value) override;

@@ -16,6 +16,8 @@ namespace {
 
 using json_writer::JsonSink;
 using json_writer::Layout;
+using json_writer::PlainKey;
+using json_writer::UnsignedIntegerMember;
 
 // One document with every event kind, nested and empty containers included.
 void write_sample(JsonSink& sink) {
@@ -40,6 +42,16 @@ void write_sample(JsonSink& sink) {
   sink.end_object();
   sink.string_member("member", "x\"y");
   sink.unsigned_integer_member("size", 7);
+  sink.key(PlainKey("span"));
+  const UnsignedIntegerMember span[] = {{PlainKey("start"), 0}, {PlainKey("end"), 123456789}};
+  sink.unsigned_integer_object(span);
+  sink.key(PlainKey("spans"));
+  sink.begin_array();
+  sink.unsigned_integer_object(span);
+  sink.unsigned_integer_object({});
+  sink.end_array();
+  sink.string_member(PlainKey("plain"), "text");
+  sink.unsigned_integer_member(PlainKey("line"), 42);
   sink.end_object();
 }
 
@@ -58,7 +70,20 @@ TEST(TextWriter, PrettyLayoutUsesTwoSpacesAndNoTrailingNewline) {
   ],
   "empty": {},
   "member": "x\"y",
-  "size": 7
+  "size": 7,
+  "span": {
+    "start": 0,
+    "end": 123456789
+  },
+  "spans": [
+    {
+      "start": 0,
+      "end": 123456789
+    },
+    {}
+  ],
+  "plain": "text",
+  "line": 42
 })");
 }
 
@@ -67,7 +92,9 @@ TEST(TextWriter, CompactLayoutHasNoWhiteSpace) {
   write_sample(writer);
   EXPECT_EQ(writer.text(),
             R"({"name":"a\"b\\c\n\t\u0001é","count":18446744073709551615,)"
-            R"("delta":-3,"flags":[true,null,{},[]],"empty":{},"member":"x\"y","size":7})");
+            R"("delta":-3,"flags":[true,null,{},[]],"empty":{},"member":"x\"y","size":7,)"
+            R"("span":{"start":0,"end":123456789},"spans":[{"start":0,"end":123456789},{}],)"
+            R"("plain":"text","line":42})");
 }
 
 TEST(TextWriter, EscapesEveryControlCharacter) {
@@ -118,6 +145,37 @@ TEST(TextWriter, EscapesAtEveryPositionOfShortAndLongStrings) {
   EXPECT_TRUE(writer.text() == expected.dump(2));
 }
 
+// Plain keys of every length up to the bound, in each event that takes one,
+// against the JSON library's own printing.
+TEST(TextWriter, CopiesPlainKeysOfEveryLength) {
+  nlohmann::ordered_json expected = nlohmann::ordered_json::array();
+  json_writer::TextWriter writer(Layout::Pretty);
+  writer.begin_array();
+  for (std::size_t size = 0; size <= PlainKey::MAX_SIZE; ++size) {
+    std::string text;
+    for (std::size_t at = 0; at < size; ++at) text += static_cast<char>('a' + at % 26);
+    const PlainKey key(text);
+    writer.begin_object();
+    writer.key(key);
+    writer.boolean(true);
+    writer.end_object();
+    writer.begin_object();
+    writer.string_member(key, text);
+    writer.end_object();
+    writer.begin_object();
+    writer.unsigned_integer_member(key, size);
+    writer.end_object();
+    const UnsignedIntegerMember members[] = {{PlainKey("first"), 1}, {key, size}};
+    writer.unsigned_integer_object(members);
+    expected.push_back({{text, true}});
+    expected.push_back({{text, text}});
+    expected.push_back({{text, size}});
+    expected.push_back({{"first", 1}, {text, size}});
+  }
+  writer.end_array();
+  EXPECT_TRUE(writer.text() == expected.dump(2));
+}
+
 TEST(TextWriter, WritesIntegersAtEveryDigitCount) {
   nlohmann::ordered_json expected = nlohmann::ordered_json::array();
   json_writer::TextWriter writer(Layout::Compact);
@@ -149,8 +207,8 @@ TEST(TextWriter, WritesIntegersAtEveryDigitCount) {
 
 // A document that crosses the stream's buffer many times over, with strings
 // longer than the buffer, escapes split across steps of the escaping,
-// indentation deeper than one piece of spaces, and members of objects too
-// deep for the indentation's fixed block.
+// indentation deeper than one piece of spaces, and members and objects of
+// integers too deep for the indentation's fixed block.
 void write_large_document(JsonSink& sink) {
   std::string long_text;
   for (int i = 0; i < 20000; ++i) long_text += "a\"\n\x01é ";
@@ -165,6 +223,9 @@ void write_large_document(JsonSink& sink) {
     sink.string(std::string(i % 50, 'x'));
     sink.key("start");
     sink.unsigned_integer(i * 1000003);
+    sink.key(PlainKey("range"));
+    const UnsignedIntegerMember range[] = {{PlainKey("line"), i}, {PlainKey("character"), i % 7}};
+    sink.unsigned_integer_object(range);
     sink.end_object();
   }
   sink.end_array();
@@ -175,6 +236,11 @@ void write_large_document(JsonSink& sink) {
   for (int depth = 0; depth < 20; ++depth) {
     sink.string_member("level", "of objects");
     sink.unsigned_integer_member("depth", 99999999 + depth);
+    sink.string_member(PlainKey("plain"), "of objects");
+    sink.unsigned_integer_member(PlainKey("plainDepth"), depth);
+    sink.key(PlainKey("span"));
+    const UnsignedIntegerMember span[] = {{PlainKey("start"), 9}, {PlainKey("end"), 100}};
+    sink.unsigned_integer_object(span);
     sink.key("inner");
     sink.begin_object();
   }

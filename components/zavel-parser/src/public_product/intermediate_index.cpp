@@ -189,7 +189,7 @@ private:
   // The key of `Member`, which must be a plain field of the table (written
   // in the JSON form of its type, always or when present) and come after the
   // members written before it.
-  template <auto Member> std::string_view key_of() {
+  template <auto Member> json_writer::PlainKey key_of() {
     constexpr std::size_t at = INDEX<Member>;
     static_assert(at < std::tuple_size_v<decltype(Table.fields)>, "the table lists the member");
     using Value = std::remove_cvref_t<decltype(std::declval<Record&>().*Member)>;
