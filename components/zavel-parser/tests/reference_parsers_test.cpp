@@ -17,6 +17,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 namespace {
@@ -306,6 +307,12 @@ TEST(ReferenceParsers, CorpusCountsAgreeWithTheReferenceParsers) {
   ASSERT_FALSE(files.empty()) << "no corpus under " << corpus_root()
                               << "; scripts/setup installs it";
   std::erase_if(files, [](const CorpusFile& f) { return f.dialect == StyleDialect::Sass; });
+  // A file byte for byte the same as one before it (antd and vant ship their sources twice,
+  // highlight.js its themes under two names) gets the same reading from both sides again, so
+  // only the first is compared: the reference parsers are the slow half of this test.
+  std::unordered_set<std::string> sources;
+  std::erase_if(files,
+                [&](const CorpusFile& f) { return !sources.insert(read_corpus_source(f)).second; });
 
   const auto readings = read_with_reference_parsers(files);
   ASSERT_TRUE(readings) << readings.error();
