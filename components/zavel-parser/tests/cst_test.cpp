@@ -395,7 +395,7 @@ TEST(CstParts, EveryNodeOfTheCorpusHasItsParts) {
   using namespace zavel_parser::testing;
   const std::vector<CorpusFile> files = real_world_corpus_files();
   if (files.empty()) GTEST_SKIP() << "no corpus under " << corpus_root();
-  const std::map<std::string, std::string> known_invalid = known_invalid_corpus_files();
+  const std::map<std::string, ListedCorpusFailure> listed = listed_corpus_failures();
   std::size_t missing = 0;
   std::string report;
   const auto expect = [&](bool found, const CorpusFile& file, const SyntaxNode& node,
@@ -405,7 +405,7 @@ TEST(CstParts, EveryNodeOfTheCorpusHasItsParts) {
               std::string(what);
   };
   for (const CorpusFile& file : files) {
-    if (known_invalid.contains(file.path)) continue;
+    if (listed.contains(file.path)) continue;
     const std::string source = read_corpus_source(file);
     const zavel_parser::parse::ParseResult result =
         zavel_parser::parse::parse(source, file.dialect);

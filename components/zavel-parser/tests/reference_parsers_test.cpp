@@ -4,22 +4,20 @@
 // tree as in theirs, starting at the same places, unless the file is listed with the reason why the
 // two readings differ. The indented Sass files have no reference parser and are left out.
 // `reference_counts.mjs` beside this file does the counting on their side;
-// `scripts/reference-differences` writes the current differences in the form of the list.
+// `scripts/regenerate-lists` rewrites the list with the current differences.
 #include "base/src/result.hpp"
+#include "zavel-parser/tests/node_script.hpp"
 #include "zavel-parser/tests/real_world_corpus.hpp"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include <cstdio>
-#include <cstdlib>
 #include <fstream>
 #include <map>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <sys/wait.h>
-#include <unistd.h>
+#include <unordered_set>
 #include <vector>
 
 namespace {
@@ -170,42 +168,16 @@ std::string_view reference_dialect_name(StyleDialect dialect) {
 /// path, or a message saying why it could not run.
 base::Result<std::map<std::string, ReferenceReading>>
 read_with_reference_parsers(const std::vector<CorpusFile>& files) {
-  const fs::path list =
-      fs::temp_directory_path() / ("zavel-reference-list-" + std::to_string(getpid()) + ".txt");
-  {
-    std::ofstream out(list);
-    for (const CorpusFile& file : files) {
-      out << reference_dialect_name(file.dialect) << ' ' << file.path << '\n';
-    }
+  std::vector<std::string> list;
+  for (const CorpusFile& file : files) {
+    list.push_back(std::string(reference_dialect_name(file.dialect)) + ' ' + file.path);
   }
-  const std::string command = "node '" + std::string(ZAVEL_SOURCE_DIR) +
-                              "/components/zavel-parser/tests/reference_counts.mjs' '" +
-                              list.string() + "'";
-  FILE* pipe = popen(command.c_str(), "r");
-  std::string output;
-  if (pipe != nullptr) {
-    char buffer[1 << 16];
-    while (const std::size_t size = std::fread(buffer, 1, sizeof buffer, pipe)) {
-      output.append(buffer, size);
-    }
-  }
-  const int status = pipe == nullptr ? -1 : pclose(pipe);
-  fs::remove(list);
-  if (status != 0) {
-    const int exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : status;
-    return tl::make_unexpected("`" + command + "` failed (exit code " + std::to_string(exit_code) +
-                               "); the reference parsers need Node.js on PATH and scripts/setup");
-  }
+  const auto output = run_node_script("reference_counts.mjs", list);
+  if (!output) return tl::make_unexpected(output.error());
 
   std::map<std::string, ReferenceReading> readings;
-  std::size_t line_start = 0;
-  while (line_start < output.size()) {
-    std::size_t line_end = output.find('\n', line_start);
-    if (line_end == std::string::npos) line_end = output.size();
-    const nlohmann::json line =
-        nlohmann::json::parse(output.begin() + line_start, output.begin() + line_end, nullptr,
-                              /*allow_exceptions=*/false);
-    line_start = line_end + 1;
+  for (const std::string& text : *output) {
+    const nlohmann::json line = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
     if (line.is_discarded() || !line.contains("path")) {
       return tl::make_unexpected("unreadable line: " + line.dump());
     }
@@ -231,10 +203,9 @@ struct ListedDifference {
   std::string reason;
 };
 
-fs::path differences_list_path() {
-  return fs::path(ZAVEL_SOURCE_DIR) /
-         "components/zavel-parser/tests/fixtures/reference_differences.txt";
-}
+constexpr std::string_view DIFFERENCES_LIST = "reference_differences.txt";
+
+fs::path differences_list_path() { return test_list_path(DIFFERENCES_LIST); }
 
 /// The committed list by path: "PATH  OURS  REFERENCE  REASON" lines, fields
 /// apart by two spaces; "#" starts a comment line.
@@ -336,6 +307,12 @@ TEST(ReferenceParsers, CorpusCountsAgreeWithTheReferenceParsers) {
   ASSERT_FALSE(files.empty()) << "no corpus under " << corpus_root()
                               << "; scripts/setup installs it";
   std::erase_if(files, [](const CorpusFile& f) { return f.dialect == StyleDialect::Sass; });
+  // A file byte for byte the same as one before it (antd and vant ship their sources twice,
+  // highlight.js its themes under two names) gets the same reading from both sides again, so
+  // only the first is compared: the reference parsers are the slow half of this test.
+  std::unordered_set<std::string> sources;
+  std::erase_if(files,
+                [&](const CorpusFile& f) { return !sources.insert(read_corpus_source(f)).second; });
 
   const auto readings = read_with_reference_parsers(files);
   ASSERT_TRUE(readings) << readings.error();
@@ -385,9 +362,7 @@ TEST(ReferenceParsers, CorpusCountsAgreeWithTheReferenceParsers) {
     if (!reference.contains(path)) failures.push_back(path + ": listed, but not in the corpus");
   }
 
-  if (const char* out = std::getenv("ZAVEL_WRITE_REFERENCE_DIFFERENCES")) {
-    std::ofstream(out) << current_list;
-  }
+  write_current_list(DIFFERENCES_LIST, current_list);
   std::string report;
   for (const std::string& failure : failures) report += "\n  " + failure;
   EXPECT_TRUE(failures.empty()) << failures.size() << " of " << files.size()
