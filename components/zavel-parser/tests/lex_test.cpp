@@ -287,9 +287,12 @@ TEST(Lex, LessJavaScriptEscapes) {
                   {"`\"`'", {K::LessJavaScriptEscape, K::BadString}},
                   {"~ `a`", {K::Tilde, K::Whitespace, K::LessJavaScriptEscape}},
                   {"`a`;`b`", {K::LessJavaScriptEscape, K::Semicolon, K::LessJavaScriptEscape}},
+                  // The code runs over lines to the next backquote.
+                  {"~`(function(){\n return 1; })()`;", {K::LessJavaScriptEscape, K::Semicolon}},
+                  {"`a\n`\n`b`", {K::LessJavaScriptEscape, K::Whitespace, K::LessJavaScriptEscape}},
               });
-  // An unterminated one ends at its line break, as a bad string does, so the
-  // next line reads as usual.
+  // An unterminated one, with no backquote after it, ends at its line break,
+  // as a bad string does, so the next line reads as usual.
   expect_toks("a: `b\nc: d", D::Less,
               {{K::Ident, "a", 0, 1},
                {K::Colon, ":", 1, 2},

@@ -74,6 +74,10 @@ TEST(RealWorldConstructs, Tokens) {
        {K::Declaration, K::StringValue, K::IdentifierValue, K::Declaration, K::FunctionCall,
         K::StringValue}},
       {D::Less, ".m(@a: `x`) {b: @a} c{.m(~`y`);}", {K::LessMixinDeclaration, K::LessMixinCall}},
+      {D::Less,
+       "@f: ~`(function(){\n  return 1;\n})()`;\na{b: c}",
+       {K::LessVariableDeclaration, K::StringValue, K::Rule}},
+      {D::Less, "a{.m(~`g('@{c}', 7)\n`);}", {K::Rule, K::LessMixinCall}},
       // Less at-rules that Less has no name of its own for; and the variables
       // beside them, which stay variables.
       {D::Less, "@-webkit-keyframes x{0%{a:b}}", {K::KeyframesRule, K::KeyframeBlock}},
