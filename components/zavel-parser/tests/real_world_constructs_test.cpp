@@ -371,5 +371,33 @@ TEST(RealWorldConstructs, Less) {
   for (const Case& c : cases) check(c);
 }
 
+TEST(RealWorldConstructs, LessValues) {
+  const Case cases[] = {
+      // Lookups into what a mixin or a variable holds, and mixin calls as values.
+      {D::Less,
+       "a{b: #ns.vars[$sub]; c: .alias[@a]}",
+       {K::LessNamespaceAccess, K::LessMixinCall, K::LessNamespaceAccess, K::LessMixinCall}},
+      {D::Less,
+       "a{b: .add(1px, 2px)[]; c: #ns.sizes[@@size]; d: #DEF.colors[primary]}",
+       {K::LessNamespaceAccess, K::LessMixinCall, K::LessNamespaceAccess, K::LessMixinCall,
+        K::LessNamespaceAccess, K::LessMixinCall}},
+      {D::Less,
+       "a{b: @ns[@options][v] + 5px}",
+       {K::BinaryExpression, K::LessNamespaceAccess, K::LessVariableReference}},
+      {D::Less,
+       "@p: .mk-map(); @q: #theme.dark.navbar.colors(dark) !important;",
+       {K::LessVariableDeclaration, K::LessMixinCall, K::LessVariableDeclaration,
+        K::LessNamespaceAccess, K::LessMixinCall}},
+      {D::Less,
+       "& when (#ns.options[option] = true) {a{b:c}}",
+       {K::LessMixinGuard, K::BinaryExpression, K::LessNamespaceAccess}},
+      // Neighbours: a color, a variable before a bracketed value.
+      {D::Less,
+       "a{b: #fff; c: @a [b]}",
+       {K::ColorValue, K::LessVariableReference, K::BracketedValue}},
+  };
+  for (const Case& c : cases) check(c);
+}
+
 }  // namespace
 }  // namespace real_world_constructs_test
