@@ -1074,9 +1074,11 @@ detail::Scanned Tokenizer<Extension>::consume_url(std::size_t start, std::size_t
     if (c >= 0x80) cp = b.at(i);
     if (is_whitespace_code_point(cp.value)) {
       // Whitespace must be followed by the closing ")"; anything else, the
-      // end of the text included, makes the url bad.
+      // end of the text included, makes the url bad. Less reads on: its url
+      // may hold whitespace, as a data url broken over lines does.
       i = skip_whitespace_from(b, i);
       if (b.is(i, ')')) return {i + 1, SyntaxKind::Url};
+      if (dialect_ == StyleDialect::Less && i < size_) continue;
       break;
     }
     if (c < 0x80 && has_class(c, URL_BAD)) break;

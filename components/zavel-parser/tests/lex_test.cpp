@@ -213,6 +213,13 @@ TEST(Lex, Urls) {
       });
   // A url may span lines, also in the indented syntax.
   check_kinds(D::Sass, {{"url(\n  a\n)", {K::Url}}});
+  // Less reads whitespace inside a url too, and still no quote or "(".
+  check_kinds(D::Less, {
+                           {"url(data:a;base64,\n  b\n  c)", {K::Url}},
+                           {"url(a b)c", {K::Url, K::Ident}},
+                           {"url(a b(c)", {K::BadUrl}},
+                           {"url(a b", {K::BadUrl}},
+                       });
   check_diags({
       {"url(a b)", D::Css, {{"bad url token", 0, 8, 2}}},
       {"url(a b)c", D::Css, {{"bad url token", 0, 8, 2}}},
