@@ -1074,9 +1074,11 @@ detail::Scanned Tokenizer<Extension>::consume_url(std::size_t start, std::size_t
     if (c >= 0x80) cp = b.at(i);
     if (is_whitespace_code_point(cp.value)) {
       // Whitespace must be followed by the closing ")"; anything else, the
-      // end of the text included, makes the url bad.
+      // end of the text included, makes the url bad. Less reads on: its url
+      // may hold whitespace, as a data url broken over lines does.
       i = skip_whitespace_from(b, i);
       if (b.is(i, ')')) return {i + 1, SyntaxKind::Url};
+      if (dialect_ == StyleDialect::Less && i < size_) continue;
       break;
     }
     if (c < 0x80 && has_class(c, URL_BAD)) break;
@@ -1126,12 +1128,18 @@ detail::Scanned Tokenizer<Extension>::consume_javascript_escape(std::size_t star
   // `start` is the backquote, or the "~" before it. The code inside is kept
   // as written: no escape and no interpolation is read there.
   std::size_t i = data_[start] == '~' ? start + 2 : start + 1;
+  // The code runs to the next backquote, over any number of lines, as Less
+  // reads it: a function written out in full spans many.
+  if (const void* close = std::memchr(data_ + i, '`', size_ - i)) {
+    return {static_cast<std::size_t>(static_cast<const unsigned char*>(close) - data_) + 1,
+            SyntaxKind::LessJavaScriptEscape};
+  }
+  // Without one, a line break ends it as it ends a bad string, so that a
+  // stray backquote spoils one line and not the rest of the file. No
+  // backquote follows this one, so the search above fails once per file.
   while (i < size_) {
     const unsigned char c = data_[i];
     ++i;
-    if (c == '`') return {i, SyntaxKind::LessJavaScriptEscape};
-    // A line break ends an unterminated one as it ends a bad string, so that
-    // a stray backquote spoils one line and not the rest of the file.
     if (is_line_break_byte(c)) break;
   }
   record(diagnostics::UNTERMINATED_LESS_JAVASCRIPT_ESCAPE, start, i);

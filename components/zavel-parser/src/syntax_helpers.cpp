@@ -208,6 +208,7 @@ constexpr FunctionTraits UNKNOWN_FUNCTION;
 
 constexpr ValueInfixOperatorBinding ADDITIVE{1, 7, 8};
 constexpr ValueInfixOperatorBinding MULTIPLICATIVE{1, 9, 10};
+constexpr ValueInfixOperatorBinding MULTIPLICATIVE_TWO_TOKENS{2, 9, 10};
 constexpr ValueInfixOperatorBinding COMPARISON{1, 5, 6};
 constexpr ValueInfixOperatorBinding COMPARISON_TWO_TOKENS{2, 5, 6};
 constexpr ValueInfixOperatorBinding AND{1, 3, 4};
@@ -237,6 +238,12 @@ value_infix_operator_binding(StyleDialect dialect, SyntaxKind kind, std::string_
     return std::nullopt;
   case SyntaxKind::Delim:
     if (text == "!" && equals_follows) return COMPARISON_TWO_TOKENS;
+    return std::nullopt;
+  case SyntaxKind::Dot:
+    // Less's division that divides whatever its math setting: `16px ./ 2`.
+    if (dialect == StyleDialect::Less && next_kind == SyntaxKind::Slash && next_is_adjacent) {
+      return MULTIPLICATIVE_TWO_TOKENS;
+    }
     return std::nullopt;
   case SyntaxKind::LessThan:
   case SyntaxKind::GreaterThan:

@@ -213,6 +213,13 @@ TEST(Lex, Urls) {
       });
   // A url may span lines, also in the indented syntax.
   check_kinds(D::Sass, {{"url(\n  a\n)", {K::Url}}});
+  // Less reads whitespace inside a url too, and still no quote or "(".
+  check_kinds(D::Less, {
+                           {"url(data:a;base64,\n  b\n  c)", {K::Url}},
+                           {"url(a b)c", {K::Url, K::Ident}},
+                           {"url(a b(c)", {K::BadUrl}},
+                           {"url(a b", {K::BadUrl}},
+                       });
   check_diags({
       {"url(a b)", D::Css, {{"bad url token", 0, 8, 2}}},
       {"url(a b)c", D::Css, {{"bad url token", 0, 8, 2}}},
@@ -287,9 +294,12 @@ TEST(Lex, LessJavaScriptEscapes) {
                   {"`\"`'", {K::LessJavaScriptEscape, K::BadString}},
                   {"~ `a`", {K::Tilde, K::Whitespace, K::LessJavaScriptEscape}},
                   {"`a`;`b`", {K::LessJavaScriptEscape, K::Semicolon, K::LessJavaScriptEscape}},
+                  // The code runs over lines to the next backquote.
+                  {"~`(function(){\n return 1; })()`;", {K::LessJavaScriptEscape, K::Semicolon}},
+                  {"`a\n`\n`b`", {K::LessJavaScriptEscape, K::Whitespace, K::LessJavaScriptEscape}},
               });
-  // An unterminated one ends at its line break, as a bad string does, so the
-  // next line reads as usual.
+  // An unterminated one, with no backquote after it, ends at its line break,
+  // as a bad string does, so the next line reads as usual.
   expect_toks("a: `b\nc: d", D::Less,
               {{K::Ident, "a", 0, 1},
                {K::Colon, ":", 1, 2},

@@ -74,6 +74,10 @@ TEST(RealWorldConstructs, Tokens) {
        {K::Declaration, K::StringValue, K::IdentifierValue, K::Declaration, K::FunctionCall,
         K::StringValue}},
       {D::Less, ".m(@a: `x`) {b: @a} c{.m(~`y`);}", {K::LessMixinDeclaration, K::LessMixinCall}},
+      {D::Less,
+       "@f: ~`(function(){\n  return 1;\n})()`;\na{b: c}",
+       {K::LessVariableDeclaration, K::StringValue, K::Rule}},
+      {D::Less, "a{.m(~`g('@{c}', 7)\n`);}", {K::Rule, K::LessMixinCall}},
       // Less at-rules that Less has no name of its own for; and the variables
       // beside them, which stay variables.
       {D::Less, "@-webkit-keyframes x{0%{a:b}}", {K::KeyframesRule, K::KeyframeBlock}},
@@ -363,6 +367,34 @@ TEST(RealWorldConstructs, Less) {
       {D::Less, ".a{&:hover{b:c} .b{c:d}}", {K::Rule, K::Rule, K::Rule}},
       {D::Less, "@d: {a:b}", {K::LessVariableDeclaration, K::LessDetachedRulesetNode}},
       {D::Css, "a when{}", {K::Rule, K::TypeSelector, K::TypeSelector}},
+  };
+  for (const Case& c : cases) check(c);
+}
+
+TEST(RealWorldConstructs, LessValues) {
+  const Case cases[] = {
+      // Lookups into what a mixin or a variable holds, and mixin calls as values.
+      {D::Less,
+       "a{b: #ns.vars[$sub]; c: .alias[@a]}",
+       {K::LessNamespaceAccess, K::LessMixinCall, K::LessNamespaceAccess, K::LessMixinCall}},
+      {D::Less,
+       "a{b: .add(1px, 2px)[]; c: #ns.sizes[@@size]; d: #DEF.colors[primary]}",
+       {K::LessNamespaceAccess, K::LessMixinCall, K::LessNamespaceAccess, K::LessMixinCall,
+        K::LessNamespaceAccess, K::LessMixinCall}},
+      {D::Less,
+       "a{b: @ns[@options][v] + 5px}",
+       {K::BinaryExpression, K::LessNamespaceAccess, K::LessVariableReference}},
+      {D::Less,
+       "@p: .mk-map(); @q: #theme.dark.navbar.colors(dark) !important;",
+       {K::LessVariableDeclaration, K::LessMixinCall, K::LessVariableDeclaration,
+        K::LessNamespaceAccess, K::LessMixinCall}},
+      {D::Less,
+       "& when (#ns.options[option] = true) {a{b:c}}",
+       {K::LessMixinGuard, K::BinaryExpression, K::LessNamespaceAccess}},
+      // Neighbours: a color, a variable before a bracketed value.
+      {D::Less,
+       "a{b: #fff; c: @a [b]}",
+       {K::ColorValue, K::LessVariableReference, K::BracketedValue}},
   };
   for (const Case& c : cases) check(c);
 }

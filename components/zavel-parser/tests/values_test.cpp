@@ -75,6 +75,10 @@ TEST(ValueOperators, BindByPowerAndDialect) {
       {"a > b",
        R"t(Root(Value(IdentifierValue("a") " " BogusValue(">") " " IdentifierValue("b"))))t",
        "expected value@2..3#5;"},
+      // Less's `./` divides as `/` does.
+      {"(16px ./ 2) / 2",
+       R"t(Root(Value(BinaryExpression(ParenthesizedExpression("(" BinaryExpression(DimensionValue("16px") " " "." "/" " " NumberValue("2")) ")") " " "/" " " NumberValue("2")))))t",
+       "", D::Less},
       // Left associative; the inner expression keeps the space before the
       // next operator.
       {"a - b - c",
@@ -536,6 +540,9 @@ TEST(ValueOperators, BindingTable) {
       {D::Scss, K::Equals, "=", K::Equals, false, std::nullopt},
       {D::Less, K::Delim, "!", K::Equals, true, ValueInfixOperatorBinding{2, 5, 6}},
       {D::Less, K::Delim, "?", K::Equals, true, std::nullopt},
+      {D::Less, K::Dot, ".", K::Slash, true, ValueInfixOperatorBinding{2, 9, 10}},
+      {D::Less, K::Dot, ".", K::Slash, false, std::nullopt},
+      {D::Scss, K::Dot, ".", K::Slash, true, std::nullopt},
       {D::Sass, K::LessThan, "<", K::Equals, false, ValueInfixOperatorBinding{1, 5, 6}},
       {D::Sass, K::GreaterThan, ">", K::Equals, true, ValueInfixOperatorBinding{2, 5, 6}},
       {D::Scss, K::Ident, "AND", K::Whitespace, false, ValueInfixOperatorBinding{1, 3, 4}},

@@ -373,6 +373,22 @@ private:
            kind_at(index + 1) == SyntaxKind::LessVariable;
   }
 
+  // A Less mixin call or lookup read as a value (`.m()`, `#ns.m(1)`,
+  // `.alias[@a]`, `@map[key][sub]`): where its parts end.
+  struct LessValueCallScan {
+    // The last `.name` or `#name` segment, the mixin called; or the variable.
+    std::size_t callee;
+    // After the callee and its arguments.
+    std::size_t call_end;
+    // After the lookups, `call_end` without any.
+    std::size_t end;
+  };
+  // The Less mixin call or lookup that starts at `index`, if one does. A
+  // mixin named without arguments and without a lookup is no call there, as
+  // Less reads it (`.a`), nor is a variable without a lookup.
+  std::optional<LessValueCallScan> less_value_call_at(std::size_t index) const;
+  void parse_less_value_call(const LessValueCallScan& scan);
+
   // What a lookahead over the group opened at `open_index` found, nesting of
   // its own bracket kind counted: whether its closer comes before a token of
   // `stops` at its own level, and whether a comma or colon stands there.

@@ -497,6 +497,12 @@ void Parser::parse_value_prefix(const StopSet& stops) {
     return;
   }
   const SyntaxKind kind = current();
+  if (dialect_ == StyleDialect::Less) {
+    if (const std::optional<LessValueCallScan> call = less_value_call_at(pos_)) {
+      parse_less_value_call(*call);
+      return;
+    }
+  }
   if (const std::optional<SyntaxKind> node = single_token_value_kind(kind)) {
     if (kind == SyntaxKind::LessVariable && less_variable_variable_starts_at(pos_)) {
       // `@@name` refers to the variable that the value of `@name` names:
@@ -595,6 +601,91 @@ void Parser::parse_value_prefix(const StopSet& stops) {
   }
   error_at_current();
   wrap_current_token(SyntaxKind::BogusValue);
+}
+
+std::optional<Parser::LessValueCallScan> Parser::less_value_call_at(std::size_t index) const {
+  // Each part follows the one before without white space, as Less wants of
+  // a lookup and as mixin paths are written.
+  const auto joined = [&](std::size_t i) {
+    return i < tokens_.size() && tokens_[i - 1].range.end == tokens_[i].range.start;
+  };
+  LessValueCallScan scan{.callee = index, .call_end = index, .end = index};
+  std::size_t i = index;
+  bool has_arguments = false;
+  switch (kind_at(index)) {
+  case SyntaxKind::LessVariable:
+    while (less_variable_variable_starts_at(i)) ++i;
+    ++i;
+    break;
+  case SyntaxKind::Hash:
+  case SyntaxKind::Dot:
+    for (;;) {
+      if (kind_at(i) == SyntaxKind::Hash) {
+        scan.callee = i;
+        ++i;
+      } else if (kind_at(i) == SyntaxKind::Dot && kind_at(i + 1) == SyntaxKind::Ident &&
+                 joined(i + 1)) {
+        scan.callee = i;
+        i += 2;
+      } else {
+        break;
+      }
+      if (!joined(i)) break;
+    }
+    if (i == index) return std::nullopt;
+    if (kind_at(i) == SyntaxKind::LeftParen && joined(i)) {
+      // The arguments run to the matching parenthesis, past the `;` that may
+      // separate them.
+      std::size_t depth = 0;
+      for (;; ++i) {
+        const SyntaxKind kind = kind_at(i);
+        if (kind == SyntaxKind::LeftParen) {
+          ++depth;
+        } else if (kind == SyntaxKind::RightParen) {
+          if (--depth == 0) break;
+        } else if (kind == SyntaxKind::Eof || kind == SyntaxKind::RightBrace) {
+          return std::nullopt;
+        }
+      }
+      ++i;
+      has_arguments = true;
+    }
+    break;
+  default:
+    return std::nullopt;
+  }
+  scan.call_end = i;
+  // Each lookup names a variable, a property or, empty, the last value set:
+  // `[@name]`, `[@@name]`, `[$name]`, `[name]`, `[]`.
+  while (kind_at(i) == SyntaxKind::LeftBracket && joined(i)) {
+    std::size_t close = i + 1;
+    for (;; ++close) {
+      const SyntaxKind kind = kind_at(close);
+      if (kind != SyntaxKind::Ident && kind != SyntaxKind::LessVariable &&
+          kind != SyntaxKind::LessPropertyVariableToken && !syntax_helpers::is_trivia(kind)) {
+        break;
+      }
+    }
+    if (kind_at(close) != SyntaxKind::RightBracket) break;
+    i = close + 1;
+  }
+  scan.end = i;
+  if (scan.end == scan.call_end && !has_arguments) return std::nullopt;
+  return scan;
+}
+
+void Parser::parse_less_value_call(const LessValueCallScan& scan) {
+  // As a statement, `#ns.m()` is the namespace's access to the call of its
+  // mixin; a lookup accesses what the call or the variable holds.
+  const bool is_access = scan.callee != pos_ || scan.end != scan.call_end;
+  if (is_access) start_node(SyntaxKind::LessNamespaceAccess);
+  while (pos_ < scan.callee) token_current();
+  start_node(at(SyntaxKind::LessVariable) ? SyntaxKind::LessVariableReference
+                                          : SyntaxKind::LessMixinCall);
+  while (pos_ < scan.call_end) token_current();
+  finish_node();
+  while (pos_ < scan.end) token_current();
+  if (is_access) finish_node();
 }
 
 // ---------------------------------------------------------------------------
