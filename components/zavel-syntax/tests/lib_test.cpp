@@ -120,7 +120,7 @@ TEST(SyntaxKind, TextFormIsTheEnumeratorName) {
       {15, "Important"},
       {16, "Dot"},
       {60, "IdName"},
-      {102, "Cdc"},
+      {103, "IfBranchSemicolon"},
       {1024, "ScssVariable"},
       {1033, "SassOptionalSemicolon"},
       {1040, "LessVariable"},

@@ -268,6 +268,40 @@ void Parser::parse_keyframes_block() {
   }
 }
 
+void Parser::parse_sass_keyframe_blocks() {
+  for (;;) {
+    bump_trivia();
+    if (at_end() || at(SyntaxKind::SassDedent)) return;
+    if (at(SyntaxKind::Semicolon) || at(SyntaxKind::SassOptionalSemicolon)) {
+      token_current();
+      continue;
+    }
+    // The selectors run to the indented block of the keyframe, as far as
+    // their line (or a comma at its end) goes.
+    std::size_t indent = pos_;
+    for (; indent < tokens_.size(); ++indent) {
+      const SyntaxKind kind = tokens_[indent].kind;
+      if (kind == SyntaxKind::SassIndent || kind == SyntaxKind::SassDedent ||
+          kind == SyntaxKind::Semicolon || kind == SyntaxKind::SassOptionalSemicolon) {
+        break;
+      }
+    }
+    const bool has_block = kind_at(indent) == SyntaxKind::SassIndent;
+    if (has_block) {
+      start_node(SyntaxKind::KeyframeBlock);
+      if (!keyframe_selectors_are_valid(pos_, indent)) {
+        record_diagnostic(diagnostics::INVALID_KEYFRAME_SELECTOR);
+      }
+    } else {
+      start_node(SyntaxKind::BogusKeyframeBlock);
+      record_diagnostic(diagnostics::EXPECTED_KEYFRAME_BLOCK);
+    }
+    while (pos_ < indent) token_current();
+    if (has_block) parse_sass_indented_block(diagnostics::UNTERMINATED_SASS_BLOCK, true);
+    finish_node();
+  }
+}
+
 void Parser::parse_sass_indented_at_rule_block(AtRuleBodyForm form) {
   start_node(SyntaxKind::SassIndentedBlock);
   if (at(SyntaxKind::SassIndent)) token_current();
@@ -276,10 +310,12 @@ void Parser::parse_sass_indented_at_rule_block(AtRuleBodyForm form) {
     parse_group_rule_items();
     break;
   case AtRuleBodyForm::DeclarationBlock:
-  case AtRuleBodyForm::KeyframeBlocks:
     start_node(SyntaxKind::DeclarationList);
     parse_declaration_list();
     finish_node();
+    break;
+  case AtRuleBodyForm::KeyframeBlocks:
+    parse_sass_keyframe_blocks();
     break;
   case AtRuleBodyForm::Statement: {
     // Flat tokens up to the dedent that matches the opening indent.
