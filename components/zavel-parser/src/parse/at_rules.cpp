@@ -232,6 +232,17 @@ bool Parser::keyframe_selectors_are_valid(std::size_t first, std::size_t brace) 
   return !expects_selector;
 }
 
+void Parser::start_keyframe_block(std::optional<std::size_t> block) {
+  if (!block) {
+    start_node(SyntaxKind::BogusKeyframeBlock);
+    return;
+  }
+  start_node(SyntaxKind::KeyframeBlock);
+  if (!keyframe_selectors_are_valid(pos_, *block)) {
+    record_diagnostic(diagnostics::INVALID_KEYFRAME_SELECTOR);
+  }
+}
+
 void Parser::parse_keyframes_block() {
   token_current();  // {
   for (;;) {
@@ -247,14 +258,7 @@ void Parser::parse_keyframes_block() {
       ++brace;
     }
     const bool has_block = brace < tokens_.size() && tokens_[brace].kind == SyntaxKind::LeftBrace;
-    if (has_block) {
-      start_node(SyntaxKind::KeyframeBlock);
-      if (!keyframe_selectors_are_valid(pos_, brace)) {
-        record_diagnostic(diagnostics::INVALID_KEYFRAME_SELECTOR);
-      }
-    } else {
-      start_node(SyntaxKind::BogusKeyframeBlock);
-    }
+    start_keyframe_block(has_block ? std::optional(brace) : std::nullopt);
     while (!at_end()) {
       if (at(SyntaxKind::LeftBrace)) {
         parse_declaration_block();
@@ -287,15 +291,8 @@ void Parser::parse_sass_keyframe_blocks() {
       }
     }
     const bool has_block = kind_at(indent) == SyntaxKind::SassIndent;
-    if (has_block) {
-      start_node(SyntaxKind::KeyframeBlock);
-      if (!keyframe_selectors_are_valid(pos_, indent)) {
-        record_diagnostic(diagnostics::INVALID_KEYFRAME_SELECTOR);
-      }
-    } else {
-      start_node(SyntaxKind::BogusKeyframeBlock);
-      record_diagnostic(diagnostics::EXPECTED_KEYFRAME_BLOCK);
-    }
+    start_keyframe_block(has_block ? std::optional(indent) : std::nullopt);
+    if (!has_block) record_diagnostic(diagnostics::EXPECTED_KEYFRAME_BLOCK);
     while (pos_ < indent) token_current();
     if (has_block) parse_sass_indented_block(diagnostics::UNTERMINATED_SASS_BLOCK, true);
     finish_node();

@@ -486,6 +486,10 @@ private:
   void parse_at_rule_body(extension::AtRuleBodyForm form);
   void consume_flat_block();
   bool keyframe_selectors_are_valid(std::size_t first, std::size_t brace) const;
+  // Opens the node of the keyframe whose selectors start at the current
+  // token and run to the opener of its `block`, checking them; without a
+  // block, a `BogusKeyframeBlock`.
+  void start_keyframe_block(std::optional<std::size_t> block);
   // The keyframe blocks of an indented `@keyframes` body, each its selectors
   // and an indented block of declarations, up to the body's dedent.
   void parse_sass_keyframe_blocks();
