@@ -303,7 +303,6 @@ bool allows_optional_semicolon_after(SyntaxKind kind) {
   case SyntaxKind::Tilde:
   case SyntaxKind::Pipe:
   case SyntaxKind::Caret:
-  case SyntaxKind::Ampersand:
   case SyntaxKind::GreaterThan:
   case SyntaxKind::LessThan:
   case SyntaxKind::PlusEquals:
@@ -661,6 +660,7 @@ template <extension::DialectExtensionType Extension> void Tokenizer<Extension>::
   tokenized_ = true;
   scan_tokens();
   if (is_sass_) finish_sass_indentation();
+  if (has_if_call_) mark_if_branch_semicolons();
 }
 
 template <extension::DialectExtensionType Extension> void Tokenizer<Extension>::scan_tokens() {
@@ -810,6 +810,11 @@ number_after_sign:
   scanned = consume_unsigned_number(b, end);
   ZAVEL_LEX_NEXT(scanned.kind, scanned.end);
 left_paren:
+  // One test of the byte before, which is rarely an "f", for the calls of
+  // `if` that need their semicolons marked after the pass.
+  if (start >= 2 && (d[start - 1] | 0x20) == 'f' && (d[start - 2] | 0x20) == 'i') {
+    has_if_call_ = true;
+  }
   ZAVEL_LEX_NEXT(SyntaxKind::LeftParen, start + 1);
 right_paren:
   ZAVEL_LEX_NEXT(SyntaxKind::RightParen, start + 1);
@@ -1230,18 +1235,24 @@ bool Tokenizer<Extension>::sass_wants_optional_semicolon() {
 
 template <extension::DialectExtensionType Extension>
 std::size_t Tokenizer<Extension>::consume_sass_line_break(std::size_t start) {
-  std::size_t i = start + 1;
-  if (data_[start] == '\r' && i < size_ && data_[i] == '\n') ++i;  // one line break
+  std::size_t i = start;
   uint64_t width = 0;
-  for (; i < size_; ++i) {
-    if (data_[i] == ' ') {
-      width += 1;
-    } else if (data_[i] == '\t') {
-      width += 4;
-    } else {
-      break;
+  // A line that is blank or holds spaces alone has no indentation of its
+  // own: the next line with content sets it.
+  do {
+    if (data_[i] == '\r' && i + 1 < size_ && data_[i + 1] == '\n') ++i;
+    ++i;  // one line break
+    width = 0;
+    for (; i < size_; ++i) {
+      if (data_[i] == ' ') {
+        width += 1;
+      } else if (data_[i] == '\t') {
+        width += 4;
+      } else {
+        break;
+      }
     }
-  }
+  } while (i < size_ && (data_[i] == '\n' || data_[i] == '\r'));
   const uint64_t top = indent_stack_.empty() ? 0 : indent_stack_.back();
   if (top < width) {
     push(SyntaxKind::SassIndentedNewline, start, i);
@@ -1264,6 +1275,54 @@ void Tokenizer<Extension>::finish_sass_indentation() {
   while (indent_stack_.size() > 1) {
     indent_stack_.pop_back();
     push(SyntaxKind::SassDedent, size_, size_);
+  }
+}
+
+template <extension::DialectExtensionType Extension>
+void Tokenizer<Extension>::mark_if_branch_semicolons() {
+  // One pass with the open groups on a stack: the semicolons met inside an
+  // open `if(` wait until it closes, so that nested and interrupted groups
+  // cost no second walk.
+  struct Group {
+    bool is_if;
+    std::size_t first_pending;
+  };
+  std::vector<Group> groups;
+  std::vector<std::size_t> pending;
+  std::size_t open_ifs = 0;
+  for (std::size_t i = 0; i < tokens_.size(); ++i) {
+    switch (tokens_[i].kind) {
+    case SyntaxKind::LeftParen: {
+      const bool is_if = i > 0 && tokens_[i - 1].kind == SyntaxKind::Ident &&
+                         tokens_[i - 1].range.end == tokens_[i].range.start &&
+                         CssKeywordText(tokens_[i - 1].text()).equals("if");
+      groups.push_back({is_if, pending.size()});
+      open_ifs += is_if ? 1 : 0;
+      break;
+    }
+    case SyntaxKind::RightParen:
+      if (groups.empty()) break;
+      if (groups.back().is_if) {
+        for (std::size_t p = groups.back().first_pending; p < pending.size(); ++p) {
+          tokens_[pending[p]].kind = SyntaxKind::IfBranchSemicolon;
+        }
+        pending.resize(groups.back().first_pending);
+        --open_ifs;
+      }
+      groups.pop_back();
+      break;
+    case SyntaxKind::Semicolon:
+      if (open_ifs > 0) pending.push_back(i);
+      break;
+    case SyntaxKind::LeftBrace:
+    case SyntaxKind::RightBrace:
+      groups.clear();
+      pending.clear();
+      open_ifs = 0;
+      break;
+    default:
+      break;
+    }
   }
 }
 

@@ -196,6 +196,10 @@ private:
   [[gnu::noinline]] std::size_t consume_sass_line_break(std::size_t start);
   bool sass_wants_optional_semicolon();
   void finish_sass_indentation();
+  // Gives the semicolons inside each closed `if(` group, whose branches they
+  // separate, the kind `IfBranchSemicolon`; a group that a brace or the end
+  // of the text interrupts keeps its semicolons.
+  void mark_if_branch_semicolons();
 
   std::string_view source_;
   const unsigned char* data_;
@@ -224,6 +228,9 @@ private:
   std::size_t sass_scan_index_ = 0;
   std::optional<zavel_syntax::SyntaxKind> sass_scan_kind_;
   bool tokenized_ = false;
+  // Whether a "(" followed "if" outside Less: the one case that needs
+  // `mark_if_branch_semicolons`.
+  bool has_if_call_ = false;
   // Most line breaks of a style sheet are a line feed and an indentation of
   // spaces: the keys of those texts by the number of spaces, 0 until met.
   static constexpr std::size_t MAX_KEYED_INDENTATION = 16;

@@ -749,6 +749,26 @@ TEST(Lex, Punctuation) {
                       });
 }
 
+TEST(Lex, SemicolonsBetweenIfBranches) {
+  // Inside a closed `if(` group, at any depth, a semicolon separates the
+  // branches; elsewhere, and where a brace or the end interrupts the group,
+  // it stays a semicolon.
+  const K L = K::LeftParen, R = K::RightParen, I = K::Ident, S = K::Semicolon;
+  const K B = K::IfBranchSemicolon;
+  const std::vector<KindsCase> cases = {
+      {"if(a;b)", {I, L, I, B, I, R}},
+      {"IF(f(a;b);c)", {I, L, I, L, I, B, I, R, B, I, R}},
+      {"f(a;if(b;c);d)", {I, L, I, S, I, L, I, B, I, R, S, I, R}},
+      {"if (a;b)", {I, K::Whitespace, L, I, S, I, R}},
+      {"gif(a;b)", {I, L, I, S, I, R}},
+      {"if(a;{b)", {I, L, I, S, K::LeftBrace, I, R}},
+      {"if(a;b", {I, L, I, S, I}},
+  };
+  check_kinds(D::Css, cases);
+  check_kinds(D::Scss, cases);
+  check_kinds(D::Less, {{"if(a;b)", {I, L, I, S, I, R}}});
+}
+
 TEST(Lex, UnexpectedCharacters) {
   check_kinds(D::Css, {
                           {"?", {K::Delim}},
@@ -821,15 +841,20 @@ TEST(Lex, SassIndentation) {
           {"a,\nb", {K::Ident, K::Comma, K::SassIndentedNewline, K::Ident}},
           {"a:\nb", {K::Ident, K::Colon, K::SassIndentedNewline, K::Ident}},
           {"a +\nb", {K::Ident, K::Whitespace, K::Plus, K::SassIndentedNewline, K::Ident}},
+          // The parent selector ends a line as a value (`$root: &`).
+          {"a: &\nb",
+           {K::Ident, K::Colon, K::Whitespace, K::Ampersand, K::SassOptionalSemicolon,
+            K::SassIndentedNewline, K::Ident}},
           {"a;\nb",
            {K::Ident, K::Semicolon, K::SassOptionalSemicolon, K::SassIndentedNewline, K::Ident}},
           {"a // x\nb",
            {K::Ident, K::Whitespace, K::LineComment, K::SassOptionalSemicolon,
             K::SassIndentedNewline, K::Ident}},
-          // An optional semicolon is not repeated on blank lines.
-          {"a\n\n\nb",
-           {K::Ident, K::SassOptionalSemicolon, K::SassIndentedNewline, K::SassIndentedNewline,
-            K::SassIndentedNewline, K::Ident}},
+          // Blank lines, also of spaces alone, belong to the line break
+          // before the next line with content.
+          {"a\n\n\nb", {K::Ident, K::SassOptionalSemicolon, K::SassIndentedNewline, K::Ident}},
+          {"a\n  \n\t\n  b",
+           {K::Ident, K::SassIndentedNewline, K::SassIndent, K::Ident, K::SassDedent}},
           {"\nb", {K::SassIndentedNewline, K::Ident}},
           {"  a", {K::Whitespace, K::Ident}},
           {"a\n  b", {K::Ident, K::SassIndentedNewline, K::SassIndent, K::Ident, K::SassDedent}},
@@ -853,21 +878,21 @@ TEST(Lex, SassIndentation) {
                   {K::SassDedent, "", 7, 7},
                   {K::Ident, "c", 7, 8},
               });
-  // An empty line goes back to the outermost level; the next indented line
-  // indents again. The dedents left open at the end close at the end.
-  expect_toks("a\n  b\n\n  c", D::Sass,
+  // An empty line keeps the level: the indentation of the next line with
+  // content counts, as after a line break alone.
+  expect_toks("a\n  b\n\n  c\r\n\r\nd", D::Sass,
               {
                   {K::Ident, "a", 0, 1},
                   {K::SassIndentedNewline, "\n  ", 1, 4},
                   {K::SassIndent, "", 4, 4},
                   {K::Ident, "b", 4, 5},
                   {K::SassOptionalSemicolon, "", 5, 5},
-                  {K::SassIndentedNewline, "\n", 5, 6},
-                  {K::SassDedent, "", 6, 6},
-                  {K::SassIndentedNewline, "\n  ", 6, 9},
-                  {K::SassIndent, "", 9, 9},
+                  {K::SassIndentedNewline, "\n\n  ", 5, 9},
                   {K::Ident, "c", 9, 10},
-                  {K::SassDedent, "", 10, 10},
+                  {K::SassOptionalSemicolon, "", 10, 10},
+                  {K::SassIndentedNewline, "\r\n\r\n", 10, 14},
+                  {K::SassDedent, "", 14, 14},
+                  {K::Ident, "d", 14, 15},
               });
 }
 

@@ -221,6 +221,90 @@ TEST(RealWorldConstructs, InterpolationsVariableVariablesAndExtends) {
   for (const Case& c : cases) check(c);
 }
 
+// Sources that must keep at least one diagnostic, each beside the constructs
+// whose reading it neighbours.
+void check_invalid(D dialect, std::string_view source) {
+  SCOPED_TRACE(std::string(zavel_syntax::dialect_name(dialect)) + ": " + std::string(source));
+  const auto result = zavel_parser::parse::parse(source, dialect);
+  EXPECT_EQ(result.syntax()->root().text(), source);
+  EXPECT_FALSE(result.diagnostics.empty()) << zavel_parser::testing::tree_text(result);
+}
+
+// CSS values that substitution makes permissive, SCSS bracketed lists, and
+// the branches of `if()`, which semicolons separate wherever the call stands.
+TEST(RealWorldConstructs, PermissiveValuesAndIfBranches) {
+  const Case cases[] = {
+      // A custom property's value is any balanced run of tokens.
+      {D::Css, "a{--x: $white; --y: a ? `b`}", {K::CustomPropertyValue, K::CustomPropertyValue}},
+      // A value that holds `var()` is read only once it is substituted.
+      {D::Css,
+       "a{b: color-mix(var(--a), #ddd, 85%); c: clamp(var(--r), 1px)}",
+       {K::ColorValue, K::VarFunction, K::MathFunction, K::VarFunction}},
+      // The fallback of a reference may be empty.
+      {D::Css,
+       "a{b: var(--c, ); d: env(x,); e: var(--f,,)}",
+       {K::VarFunction, K::ValueList, K::EnvFunction, K::ValueList, K::VarFunction}},
+      {D::Scss,
+       "$m: (0: [4, 1, 0], 1: [a b]);",
+       {K::ScssMap, K::BracketedValue, K::ValueList, K::BracketedValue, K::ScssList}},
+      {D::Css,
+       "a{b: f(if(style(--x: y): 1px; else: 2px), 2); --c: if(media(print): a; else: b); d: e}",
+       {K::FunctionCall, K::IfFunction, K::CustomPropertyValue, K::IfFunction, K::Declaration}},
+      {D::Scss,
+       "@function f($a, $b) {@return if(sass($a > $b): math.div($a, 2); else: $b);}",
+       {K::ScssFunctionDeclaration, K::ScssReturnRule}},
+      {D::Scss,
+       "@for $i from if(sass($m): 2; else: 1) through 3 {a{b:c}}",
+       {K::ScssControlFor, K::Rule}},
+      {D::Scss,
+       "@mixin m($h: if(sass($c == 1): f($b, 1); else: g($b)), $x: 1) {a{b:c}}",
+       {K::ScssMixinDeclaration, K::Rule}},
+      {D::Scss,
+       "a{ .w #{if(sass(&): \"&\"; else: \"\")}:#{$s} {b:c}}",
+       {K::Rule, K::Rule, K::Interpolation, K::PseudoClassSelector, K::Declaration}},
+      {D::Scss,
+       "$v: $v + \" \" + if(sass($u == rem): #{f($v, 1)}rem; else: #{$v}px);",
+       {K::ScssVariableDeclaration, K::BinaryExpression, K::IfFunction}},
+      {D::Scss,
+       "@function f($c) {\n  @return if(\n    sass(g($c) > 50%):\n      true;\n      else: false\n "
+       " );\n}",
+       {K::ScssFunctionDeclaration, K::ScssReturnRule}},
+  };
+  for (const Case& c : cases) check(c);
+  // Neighbours: the references' own arguments are checked as written, a
+  // check without a substitution stays, an invalid escape stays reported,
+  // and an `if(` left open ends no earlier than the block.
+  for (const std::string_view source :
+       {"a{b: var(, x)}", "a{b: var(var(--a))}", "a{b: color-mix(red, blue, 1%)}",
+        "a{b: clamp(1px, 2px)}", "a{--x: \\\n}", "a{b: if(x: 1; c: d}"}) {
+    check_invalid(D::Css, source);
+  }
+}
+
+// Indented Sass: blank lines keep the indentation level, keyframes have
+// indented blocks, and the parent selector ends a line as a value.
+TEST(RealWorldConstructs, IndentedSass) {
+  const Case cases[] = {
+      {D::Sass,
+       "@keyframes x\n  0%\n    a: b\n\n  60%, to\n    a: c\n.b\n  c: d\n",
+       {K::KeyframesRule, K::KeyframeBlock, K::SassIndentedBlock, K::Declaration, K::KeyframeBlock,
+        K::Declaration, K::Rule}},
+      {D::Sass,
+       ".g\n  &__header, &__summary\n\n    td\n      height: 1px\n",
+       {K::Rule, K::Rule, K::Selector, K::Selector, K::Rule, K::TypeSelector, K::Declaration}},
+      {D::Sass,
+       ".a\n  &--reverse\n    .b\n  \n      +ltr()\n        c: d\n",
+       {K::Rule, K::Rule, K::Rule, K::ScssIncludeRule, K::Declaration}},
+      {D::Sass,
+       ".c\n  $root: &\n  position: relative\n",
+       {K::ScssVariableDeclaration, K::NestingSelectorNode, K::Declaration}},
+  };
+  for (const Case& c : cases) check(c);
+  check_invalid(D::Sass, "@keyframes x\n  0%\n  a: b\n");
+  check_invalid(D::Sass, "@keyframes x\n  0% 1\n    a: b\n");
+  check_invalid(D::Sass, "a\n    b: c\n\n  d: e\n");
+}
+
 TEST(RealWorldConstructs, SelectorsAndNesting) {
   // A nested rule: its selector under the outer rule's declaration list.
   const std::vector<K> nested = {K::Rule, K::DeclarationList, K::Rule, K::SelectorList};

@@ -21,7 +21,7 @@ std::vector<uint32_t> all_kind_raw_numbers() {
     uint32_t last;
   };
   const Block blocks[] = {
-      {0, 102},     {1024, 1033}, {1040, 1052}, {4096, 4219}, {5120, 5147},
+      {0, 103},     {1024, 1033}, {1040, 1052}, {4096, 4219}, {5120, 5147},
       {5152, 5167}, {8192, 8236}, {8448, 8449}, {8702, 8703},
   };
   std::vector<uint32_t> raws;
@@ -50,7 +50,7 @@ TEST(SyntaxKind, EveryRawNumberRoundTrips) {
 TEST(SyntaxKind, NumbersBetweenBlocksAreNoKind) {
   // The first and last number of every gap, and numbers far past the end.
   const uint32_t gaps[] = {
-      103,  1023, 1034, 1039, 1053, 4095,  4220,
+      104,  1023, 1034, 1039, 1053, 4095,  4220,
       5119, 5148, 5150, 5151, 5168, 8191,  8237,
       8447, 8450, 8701, 8704, 8705, 65539, std::numeric_limits<uint32_t>::max()};
   for (uint32_t raw : gaps) {
@@ -121,6 +121,7 @@ TEST(SyntaxKind, TextFormIsTheEnumeratorName) {
       {16, "Dot"},
       {60, "IdName"},
       {102, "Cdc"},
+      {103, "IfBranchSemicolon"},
       {1024, "ScssVariable"},
       {1033, "SassOptionalSemicolon"},
       {1040, "LessVariable"},

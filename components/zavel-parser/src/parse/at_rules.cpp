@@ -232,6 +232,17 @@ bool Parser::keyframe_selectors_are_valid(std::size_t first, std::size_t brace) 
   return !expects_selector;
 }
 
+void Parser::start_keyframe_block(std::optional<std::size_t> block) {
+  if (!block) {
+    start_node(SyntaxKind::BogusKeyframeBlock);
+    return;
+  }
+  start_node(SyntaxKind::KeyframeBlock);
+  if (!keyframe_selectors_are_valid(pos_, *block)) {
+    record_diagnostic(diagnostics::INVALID_KEYFRAME_SELECTOR);
+  }
+}
+
 void Parser::parse_keyframes_block() {
   token_current();  // {
   for (;;) {
@@ -247,14 +258,7 @@ void Parser::parse_keyframes_block() {
       ++brace;
     }
     const bool has_block = brace < tokens_.size() && tokens_[brace].kind == SyntaxKind::LeftBrace;
-    if (has_block) {
-      start_node(SyntaxKind::KeyframeBlock);
-      if (!keyframe_selectors_are_valid(pos_, brace)) {
-        record_diagnostic(diagnostics::INVALID_KEYFRAME_SELECTOR);
-      }
-    } else {
-      start_node(SyntaxKind::BogusKeyframeBlock);
-    }
+    start_keyframe_block(has_block ? std::optional(brace) : std::nullopt);
     while (!at_end()) {
       if (at(SyntaxKind::LeftBrace)) {
         parse_declaration_block();
@@ -268,6 +272,33 @@ void Parser::parse_keyframes_block() {
   }
 }
 
+void Parser::parse_sass_keyframe_blocks() {
+  for (;;) {
+    bump_trivia();
+    if (at_end() || at(SyntaxKind::SassDedent)) return;
+    if (at(SyntaxKind::Semicolon) || at(SyntaxKind::SassOptionalSemicolon)) {
+      token_current();
+      continue;
+    }
+    // The selectors run to the indented block of the keyframe, as far as
+    // their line (or a comma at its end) goes.
+    std::size_t indent = pos_;
+    for (; indent < tokens_.size(); ++indent) {
+      const SyntaxKind kind = tokens_[indent].kind;
+      if (kind == SyntaxKind::SassIndent || kind == SyntaxKind::SassDedent ||
+          kind == SyntaxKind::Semicolon || kind == SyntaxKind::SassOptionalSemicolon) {
+        break;
+      }
+    }
+    const bool has_block = kind_at(indent) == SyntaxKind::SassIndent;
+    start_keyframe_block(has_block ? std::optional(indent) : std::nullopt);
+    if (!has_block) record_diagnostic(diagnostics::EXPECTED_KEYFRAME_BLOCK);
+    while (pos_ < indent) token_current();
+    if (has_block) parse_sass_indented_block(diagnostics::UNTERMINATED_SASS_BLOCK, true);
+    finish_node();
+  }
+}
+
 void Parser::parse_sass_indented_at_rule_block(AtRuleBodyForm form) {
   start_node(SyntaxKind::SassIndentedBlock);
   if (at(SyntaxKind::SassIndent)) token_current();
@@ -276,10 +307,12 @@ void Parser::parse_sass_indented_at_rule_block(AtRuleBodyForm form) {
     parse_group_rule_items();
     break;
   case AtRuleBodyForm::DeclarationBlock:
-  case AtRuleBodyForm::KeyframeBlocks:
     start_node(SyntaxKind::DeclarationList);
     parse_declaration_list();
     finish_node();
+    break;
+  case AtRuleBodyForm::KeyframeBlocks:
+    parse_sass_keyframe_blocks();
     break;
   case AtRuleBodyForm::Statement: {
     // Flat tokens up to the dedent that matches the opening indent.

@@ -233,6 +233,40 @@ bool argument_head_fits(ArgumentHead rule, const lex::Token* head,
   return true;
 }
 
+// Whether `kind` names a function whose value stands in for the call before
+// the value around it is read: `var()`, `env()`, `attr()` and `if()`.
+bool is_substitution_function(std::optional<SyntaxKind> kind) {
+  return kind == SyntaxKind::VarFunction || kind == SyntaxKind::EnvFunction ||
+         kind == SyntaxKind::AttrFunction || kind == SyntaxKind::IfFunction;
+}
+
+// Whether a call of a substitution function stands anywhere among the
+// arguments after the `(` at `open_index`, up to their `)` or a token of
+// `stops`: the arguments are then read only once it is replaced, so their
+// count and head cannot be told from the source (`color-mix(var(--a), red,
+// 85%)`).
+[[gnu::noinline]] bool holds_substitution_call(std::span<const lex::Token> tokens,
+                                               std::size_t open_index, const StopSet& stops) {
+  std::size_t depth = 0;
+  for (std::size_t i = open_index + 1; i < tokens.size(); ++i) {
+    const SyntaxKind kind = tokens[i].kind;
+    if (kind == SyntaxKind::LeftParen) {
+      ++depth;
+    } else if (kind == SyntaxKind::RightParen) {
+      if (depth == 0) return false;
+      --depth;
+    } else if (syntax_helpers::value_scan_ends_at(stops, kind, depth == 0)) {
+      return false;
+    } else if (kind == SyntaxKind::Ident && i + 1 < tokens.size() &&
+               tokens[i + 1].kind == SyntaxKind::LeftParen &&
+               is_substitution_function(
+                   syntax_helpers::specialized_function_kind(tokens[i].text()))) {
+      return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 void Parser::parse_function_call(const StopSet& stops) {
@@ -267,6 +301,15 @@ void Parser::parse_function_call(const StopSet& stops) {
                     : arguments.count.has_value();
   }
 
+  // The fallback of `var()`, `env()` and `attr()`, all after the first
+  // comma, is any run of tokens, none included (`var(--a,)`): an empty item
+  // there is no error, an empty first argument still is. Asked only of
+  // arguments with an empty item.
+  const auto empty_items_are_fallback = [&] {
+    return specialized != SyntaxKind::IfFunction && is_substitution_function(specialized) &&
+           kind_at(significant_from(open + 1)) != SyntaxKind::Comma;
+  };
+
   start_node(is_closed ? SyntaxKind::FunctionCall : SyntaxKind::BogusFunctionCall);
   if (specialized) start_node(*specialized);
   while (pos_ <= name_index && !at_end()) token_current();  // the namespace, the dot, the name
@@ -298,12 +341,14 @@ void Parser::parse_function_call(const StopSet& stops) {
     } else if (dialect_ == StyleDialect::Css && is_argument_scan_exact && arguments.is_flat &&
                nesting_allows(1)) {
       // As in a declaration: the expression grammar would build the same.
-      parse_flat_css_value({.has_top_level_comma = arguments.has_top_level_comma,
-                            .has_empty_item = arguments.has_empty_list_item},
-                           argument_stops);
+      parse_flat_css_value(
+          {.has_top_level_comma = arguments.has_top_level_comma,
+           .has_empty_item = arguments.has_empty_list_item && !empty_items_are_fallback()},
+          argument_stops);
     } else if (arguments_are_list()) {
-      const bool is_bogus = is_argument_scan_exact ? arguments.has_empty_list_item
-                                                   : scan_value(argument_stops).has_empty_item;
+      const bool is_bogus = (is_argument_scan_exact ? arguments.has_empty_list_item
+                                                    : scan_value(argument_stops).has_empty_item) &&
+                            !empty_items_are_fallback();
       if (is_scss_like()) {
         // A comma may end the arguments of a SCSS call: a second look tells
         // that from an empty argument.
@@ -331,17 +376,25 @@ void Parser::parse_function_call(const StopSet& stops) {
     // The counts are those of the CSS functions. The preprocessors have
     // functions of their own under the same names with other signatures
     // (`round($x)`, `min($list...)`), so they are not checked there.
+    // A substitution function's own arguments are checked as written; the
+    // checks of any other call hold only when no substitution stands among
+    // its arguments, which is asked only of a failed check.
+    const auto is_checked = [&] {
+      return is_substitution_function(specialized) || !has_open ||
+             !holds_substitution_call(tokens_, open, call_stops);
+    };
     if (dialect_ == StyleDialect::Css) {
-      if (arguments.count && !traits.accepts_argument_count(*arguments.count)) {
+      if (arguments.count && !traits.accepts_argument_count(*arguments.count) && is_checked()) {
         record_diagnostic_at(name_index, diagnostics::INVALID_ARGUMENT_COUNT);
       }
-      if (arguments.has_empty_argument && traits.requires_filled_arguments) {
+      if (arguments.has_empty_argument && traits.requires_filled_arguments && is_checked()) {
         record_diagnostic_at(name_index, diagnostics::EMPTY_ARGUMENT);
       }
     }
     if (!argument_head_fits(traits.argument_head,
                             has_open ? first_argument_token(tokens_, open, call_stops) : nullptr,
-                            tokens_)) {
+                            tokens_) &&
+        is_checked()) {
       record_diagnostic_at(name_index, diagnostics::INVALID_ARGUMENT_HEAD);
     }
   }

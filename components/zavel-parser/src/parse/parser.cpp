@@ -51,7 +51,8 @@ Parser::Parser(std::vector<lex::Token> tokens, std::vector<lex::SyntaxDiagnostic
                std::vector<std::size_t> unclosed_braces, StyleDialect dialect,
                green_tree::NodeCache cache)
     : tokens_(std::move(tokens)), unclosed_braces_(std::move(unclosed_braces)),
-      builder_(std::move(cache)), diagnostics_(std::move(diagnostics)), dialect_(dialect) {}
+      builder_(std::move(cache)), diagnostics_(std::move(diagnostics)),
+      lexer_diagnostic_count_(diagnostics_.size()), dialect_(dialect) {}
 
 // ---------------------------------------------------------------------------
 // Primitives

@@ -220,6 +220,11 @@ public:
   void parse_scss_parenthesized_collection(const StopSet& stops);
   void parse_component_value(const StopSet& stops);
   void parse_component_value_list_until(const StopSet& stops);
+  /// A custom property's value up to `stops`: any balanced run of component
+  /// values, in a `CustomPropertyValue` node. The characters that the lexer
+  /// reports as unexpected elsewhere (`$`, `?`, a backtick) are delimiters
+  /// of it and lose their diagnostics; an invalid escape keeps its own.
+  void parse_custom_property_value(const StopSet& stops);
   /// The component values of a list whose node is open, up to `stops`.
   void parse_component_values_until(const StopSet& stops);
   /// What one lookahead over the value at the current token found, up to a
@@ -497,6 +502,13 @@ private:
   void parse_at_rule_body(extension::AtRuleBodyForm form);
   void consume_flat_block();
   bool keyframe_selectors_are_valid(std::size_t first, std::size_t brace) const;
+  // Opens the node of the keyframe whose selectors start at the current
+  // token and run to the opener of its `block`, checking them; without a
+  // block, a `BogusKeyframeBlock`.
+  void start_keyframe_block(std::optional<std::size_t> block);
+  // The keyframe blocks of an indented `@keyframes` body, each its selectors
+  // and an indented block of declarations, up to the body's dedent.
+  void parse_sass_keyframe_blocks();
 
   // -- Statement grammar helpers ---------------------------------------------
 
@@ -716,6 +728,9 @@ private:
   // around it sees it end.
   bool last_call_is_plain_ = false;
   std::vector<lex::SyntaxDiagnostic> diagnostics_;
+  // How many entries at the front of `diagnostics_` the lexer made; they
+  // stand in source order.
+  std::size_t lexer_diagnostic_count_;
   std::size_t pos_ = 0;
   StyleDialect dialect_;
   // The lookahead over the last Less statement asked about.

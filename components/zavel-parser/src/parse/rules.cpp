@@ -698,9 +698,7 @@ void Parser::parse_declaration() {
     if (is_composes) {
       parse_composes_targets(colon);
     } else if (is_custom) {
-      start_node(SyntaxKind::CustomPropertyValue);
-      parse_component_value_list_until(DECLARATION_VALUE_STOPS);
-      finish_node();
+      parse_custom_property_value(DECLARATION_VALUE_STOPS);
     } else if (!has_value && colon != interpolated_custom_property_colon_) {
       empty_bogus_node(SyntaxKind::BogusValue, diagnostics::EXPECTED_DECLARATION_VALUE);
     } else {
@@ -715,9 +713,7 @@ void Parser::parse_declaration() {
         parse_component_value_list_until(DECLARATION_VALUE_STOPS);
       } else if (colon == interpolated_custom_property_colon_) {
         // A custom property's name, so a custom property's value.
-        start_node(SyntaxKind::CustomPropertyValue);
-        parse_component_value_list_until(DECLARATION_VALUE_STOPS);
-        finish_node();
+        parse_custom_property_value(DECLARATION_VALUE_STOPS);
       } else {
         parse_declaration_value_items(scan_value_from(pos_, DECLARATION_VALUE_STOPS, true));
       }

@@ -798,7 +798,13 @@ void Parser::parse_bracketed_value(const StopSet& stops) {
   const bool is_closed = scan_group(pos_, SyntaxKind::RightBracket, stops).is_closed;
   start_node(is_closed ? SyntaxKind::BracketedValue : SyntaxKind::BogusBracketedValue);
   token_current();  // [
-  parse_value_until(syntax_helpers::bracketed_value_recovery(stops));
+  const StopSet inner_stops = syntax_helpers::bracketed_value_recovery(stops);
+  // A SCSS bracketed list may separate its items with commas (`[4, 1, 0]`).
+  if (is_scss_like()) {
+    parse_value_or_list_until(inner_stops);
+  } else {
+    parse_value_until(inner_stops);
+  }
   if (at(SyntaxKind::RightBracket)) {
     token_current();
   } else {
@@ -945,6 +951,29 @@ void Parser::parse_component_value_list_until(const StopSet& stops) {
   start_node(SyntaxKind::ComponentValueList);
   parse_component_values_until(stops);
   finish_node();
+}
+
+void Parser::parse_custom_property_value(const StopSet& stops) {
+  const std::size_t first = pos_;
+  start_node(SyntaxKind::CustomPropertyValue);
+  parse_component_value_list_until(stops);
+  finish_node();
+  if (lexer_diagnostic_count_ == 0) return;
+  for (std::size_t i = first; i < pos_; ++i) {
+    const lex::Token& token = tokens_[i];
+    if (token.kind != SyntaxKind::Delim || token.text() == "\\") continue;
+    const auto lexer_end =
+        diagnostics_.begin() + static_cast<std::ptrdiff_t>(lexer_diagnostic_count_);
+    const auto found = std::ranges::lower_bound(
+        diagnostics_.begin(), lexer_end, token.range.start, {},
+        [](const lex::SyntaxDiagnostic& entry) { return entry.range.start; });
+    if (found == lexer_end || found->range != token.range ||
+        found->code != diagnostics::UNEXPECTED_CHARACTER.code) {
+      continue;
+    }
+    diagnostics_.erase(found);
+    --lexer_diagnostic_count_;
+  }
 }
 
 void Parser::parse_component_values_until(const StopSet& stops) {
