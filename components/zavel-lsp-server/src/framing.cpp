@@ -1,0 +1,155 @@
+#include "zavel-lsp-server/src/framing.hpp"
+
+#include "zavel-syntax/src/utf8.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cstdint>
+#include <exception>
+#include <istream>
+#include <ostream>
+#include <streambuf>
+#include <string_view>
+#include <system_error>
+
+namespace zavel_lsp_server::framing {
+
+namespace {
+
+using Traits = std::streambuf::traits_type;
+
+constexpr std::string_view CONTENT_LENGTH = "Content-Length:";
+
+// The most body bytes asked of the stream at once: a declared length is
+// trusted only as far as bytes arrive.
+constexpr std::size_t BODY_PIECE = std::size_t{1} << 16;
+
+// Reads one line, its line feed included (the input's last line may lack
+// one), into `line`. False when the input had ended before the line began.
+bool read_line(std::streambuf& input, std::string& line) {
+  line.clear();
+  for (;;) {
+    const Traits::int_type next = input.sbumpc();
+    if (Traits::eq_int_type(next, Traits::eof())) return !line.empty();
+    line.push_back(Traits::to_char_type(next));
+    if (line.back() == '\n') return true;
+  }
+}
+
+// `text` as a double-quoted literal with backslash escapes; requires UTF-8.
+std::string quote(std::string_view text) { return nlohmann::json(text).dump(); }
+
+base::Result<uint64_t> parse_content_length(std::string_view header_value) {
+  const std::string_view value = zavel_syntax::utf8::trim_white_space(header_value);
+  if (value.empty()) return tl::make_unexpected(std::string("empty Content-Length value"));
+  const std::string_view digits = value.front() == '+' ? value.substr(1) : value;
+  const bool all_digits =
+      !digits.empty() && digits.find_first_not_of("0123456789") == std::string_view::npos;
+  if (!all_digits) {
+    return tl::make_unexpected("invalid digit in Content-Length value " + quote(value));
+  }
+  uint64_t length = 0;
+  const std::from_chars_result parsed =
+      std::from_chars(digits.data(), digits.data() + digits.size(), length);
+  if (parsed.ec == std::errc::result_out_of_range) {
+    return tl::make_unexpected("Content-Length value " + quote(value) + " is too large");
+  }
+  return length;
+}
+
+base::Result<std::string> read_body(std::streambuf& input, uint64_t length) {
+  std::string body;
+  while (body.size() < length) {
+    const std::size_t read = body.size();
+    const std::size_t piece =
+        static_cast<std::size_t>(std::min<uint64_t>(length - read, BODY_PIECE));
+    body.resize(read + piece);
+    const auto got = static_cast<std::size_t>(
+        input.sgetn(body.data() + read, static_cast<std::streamsize>(piece)));
+    body.resize(read + got);
+    if (got < piece) {
+      return tl::make_unexpected(
+          "unexpected end of input in a message body: " + std::to_string(body.size()) + " of " +
+          std::to_string(length) + " bytes");
+    }
+  }
+  if (const std::optional<std::size_t> offset = zavel_syntax::utf8::find_ill_formed(body)) {
+    return tl::make_unexpected("message body is not valid UTF-8: invalid byte at offset " +
+                               std::to_string(*offset));
+  }
+  return body;
+}
+
+base::Result<std::optional<std::string>> read_message(std::streambuf& input) {
+  std::optional<uint64_t> length;
+  std::string line;
+  while (read_line(input, line)) {
+    if (const std::optional<std::size_t> offset = zavel_syntax::utf8::find_ill_formed(line)) {
+      return tl::make_unexpected("header line is not valid UTF-8: invalid byte at offset " +
+                                 std::to_string(*offset));
+    }
+    const std::string_view header =
+        std::string_view(line).substr(0, line.find_last_not_of("\r\n") + 1);
+    if (header.empty()) {
+      if (!length) return tl::make_unexpected(std::string("missing Content-Length header"));
+      return read_body(input, *length);
+    }
+    if (header.starts_with(CONTENT_LENGTH)) {
+      base::Result<uint64_t> parsed = parse_content_length(header.substr(CONTENT_LENGTH.size()));
+      if (!parsed) return tl::make_unexpected(std::move(parsed.error()));
+      length = *parsed;
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+base::Result<std::optional<std::string>> read_lsp_payload(std::istream& in) {
+  std::streambuf* input = in.rdbuf();
+  if (input == nullptr) return tl::make_unexpected(std::string("input stream has no buffer"));
+  // A buffer reports a failed read by throwing (the standard library's own
+  // would show it as an end of input).
+  try {
+    return read_message(*input);
+  } catch (const std::exception& failure) {
+    return tl::make_unexpected(std::string("failed to read input: ") + failure.what());
+  }
+}
+
+base::Result<void> write_lsp_response(std::ostream& out, const nlohmann::ordered_json& message) {
+  std::string body;
+  try {
+    body = message.dump();
+  } catch (const nlohmann::json::exception& failure) {
+    return tl::make_unexpected(std::string(failure.what()));
+  }
+  const std::string header = "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n";
+  // The stream's buffer may leave the system's reason for a failed write.
+  errno = 0;
+  if (out.write(header.data(), static_cast<std::streamsize>(header.size())) &&
+      out.write(body.data(), static_cast<std::streamsize>(body.size())) && out.flush()) {
+    return {};
+  }
+  const int error = errno;
+  if (error != 0) return tl::make_unexpected(std::system_category().message(error));
+  return tl::make_unexpected(std::string("failed to write a message"));
+}
+
+LspOutputLock::Guard::Guard(LspOutputLock& lock, std::unique_lock<std::mutex> held)
+    : lock_(&lock), held_(std::move(held)), uncaught_at_entry_(std::uncaught_exceptions()) {}
+
+LspOutputLock::Guard::~Guard() {
+  if (held_.owns_lock() && std::uncaught_exceptions() > uncaught_at_entry_) lock_->poisoned_ = true;
+}
+
+base::Result<LspOutputLock::Guard> LspOutputLock::lock() {
+  std::unique_lock<std::mutex> held(mutex_);
+  if (poisoned_) return tl::make_unexpected(std::string("stdout lock poisoned"));
+  return Guard(*this, std::move(held));
+}
+
+}  // namespace zavel_lsp_server::framing
