@@ -31,7 +31,7 @@ RunResult<void> produce_report(std::span<const std::string> args, std::istream& 
     return fail_with("veridrive --daemon is not available in this build");
   const modes::Mode* mode = modes::find_mode(mode_name);
   if (mode == nullptr) return fail_with("unsupported veridrive mode: " + mode_name);
-  return mode->run(*input_text, report);
+  return mode->run(std::move(*input_text), report);
 }
 
 // Hands the rest of the report to `out`. A failed write, here or while the

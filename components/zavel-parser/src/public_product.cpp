@@ -68,6 +68,9 @@ UnitCount count_utf16_units(std::string_view text, std::size_t from, std::size_t
 
 SourceLineIndex::SourceLineIndex(std::string_view source)
     : indexed_data_(source.data()), indexed_size_(source.size()) {
+  // Counted first: grown by doubling, the table of a large source would
+  // briefly take half as much again at the peak of the run that made it.
+  line_starts_.reserve(static_cast<std::size_t>(std::ranges::count(source, '\n')) + 1);
   line_starts_.push_back(0);
   for (std::size_t newline = source.find('\n'); newline != std::string_view::npos;
        newline = source.find('\n', newline + 1)) {

@@ -28,8 +28,11 @@ RunResult<zavel_syntax::StyleDialect> parse_dialect(std::string_view text) {
 // A parser mode: reads a style text and its dialect, checks the dialect before
 // anything is read as style, and has `write_report` report on the text.
 template <class Input, auto write_report>
-RunResult<void> run_parser_mode(std::string_view input_text, json_writer::JsonSink& report) {
+RunResult<void> run_parser_mode(std::string input_text, json_writer::JsonSink& report) {
   auto input = read_mode_input<Input>(input_text);
+  // The record holds its own copy of the style text: the input's text, about
+  // as large, is freed before the report, the run's peak, is made.
+  std::string().swap(input_text);
   if (!input) return tl::make_unexpected(std::move(input.error()));
   auto dialect = parse_dialect(input->dialect);
   if (!dialect) return tl::make_unexpected(std::move(dialect.error()));

@@ -9,6 +9,7 @@
 #include "veridrive/src/main/error.hpp"
 
 #include <span>
+#include <string>
 #include <string_view>
 
 namespace json_writer {
@@ -19,12 +20,11 @@ namespace veridrive::main::modes {
 
 /// One mode: its name on the command line and its function, which reads its
 /// input record from `input_text` (valid UTF-8; modes that take no input
-/// ignore it) and writes the report into `report` as one JSON document. A
-/// mode that fails writes nothing into `report`.
+/// ignore it; the mode owns it, to free it once read) and writes the report into `report` as one
+/// JSON document. A mode that fails writes nothing into `report`.
 struct Mode {
   std::string_view name;
-  error::RunResult<void> (*run)(std::string_view input_text,
-                                json_writer::JsonSink& report) = nullptr;
+  error::RunResult<void> (*run)(std::string input_text, json_writer::JsonSink& report) = nullptr;
 };
 
 /// Every mode, in table order. The rows are static.
