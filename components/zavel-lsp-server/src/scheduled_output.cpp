@@ -1,5 +1,7 @@
 #include "zavel-lsp-server/src/scheduled_output.hpp"
 
+#include "base/src/saturating.hpp"
+
 #include <algorithm>
 #include <chrono>
 #include <exception>
@@ -10,12 +12,6 @@
 namespace zavel_lsp_server::scheduled_output {
 
 namespace {
-
-constexpr uint64_t saturating_increment(uint64_t value) {
-  return value == std::numeric_limits<uint64_t>::max() ? value : value + 1;
-}
-static_assert(saturating_increment(std::numeric_limits<uint64_t>::max()) ==
-              std::numeric_limits<uint64_t>::max());
 
 // A keyed output's place among the outputs scheduled under its key.
 struct KeyGeneration {
@@ -58,7 +54,7 @@ base::Result<void> run_delayed_writer(framing::LspOutputLock& output_lock,
 uint64_t ScheduledOutputCoalescer::advance(const std::string& key) {
   const std::lock_guard<std::mutex> held(mutex_);
   uint64_t& generation = generations_[key];
-  generation = saturating_increment(generation);
+  generation = base::saturating_increment(generation);
   return generation;
 }
 
