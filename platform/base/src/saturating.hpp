@@ -16,4 +16,12 @@ static_assert(saturating_increment(std::numeric_limits<uint64_t>::max()) ==
               std::numeric_limits<uint64_t>::max());
 static_assert(saturating_increment(0) == 1);
 
+/// `a` + `b`, or the largest 64-bit value when the sum would pass it.
+constexpr uint64_t saturating_add(uint64_t a, uint64_t b) {
+  return a > std::numeric_limits<uint64_t>::max() - b ? std::numeric_limits<uint64_t>::max()
+                                                      : a + b;
+}
+static_assert(saturating_add(std::numeric_limits<uint64_t>::max() - 1, 2) ==
+              std::numeric_limits<uint64_t>::max());
+
 }  // namespace base

@@ -1,0 +1,75 @@
+// One document that the language server holds, opened by the editor or read
+// from disk by the workspace index, with the indexes computed from its text.
+//
+// Invariant: a document state is shared between the shell state and query
+// snapshots and never changed while shared; a change goes to a copy.
+#pragma once
+
+#include "zavel-parser/src/spans.hpp"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace json_writer {
+class JsonSink;
+}
+
+namespace zavel_lsp_server::document_state {
+
+/// What a style document declares and uses, from its own text alone.
+struct LspStyleDocumentSummary {
+  std::string language{};  // "css", "scss", "sass" or "less"
+  std::vector<std::string> selector_names{};
+  std::vector<std::string> custom_property_decl_names{};
+  std::vector<std::string> custom_property_ref_names{};
+  std::vector<std::string> sass_module_use_sources{};
+  std::vector<std::string> sass_module_forward_sources{};
+  uint64_t diagnostic_count = 0;
+  bool operator==(const LspStyleDocumentSummary&) const = default;
+};
+
+/// One place of a style document that hover, definition and completion
+/// answer for.
+struct LspStyleHoverCandidate {
+  std::string kind{};  // "selector", "customPropertyDeclaration", ...
+  std::string name{};
+  zavel_parser::spans::ParserRangeV0 range{};
+  std::string source{};  // the facts it came from
+  std::optional<std::string> target_style_uri{};
+  std::optional<std::string> namespace_name{};
+  bool operator==(const LspStyleHoverCandidate&) const = default;
+};
+
+/// What the optimizing diagnostics tier learned of a document version.
+struct LspOptimizingTierFeedback {
+  int64_t document_version = 0;  // the document version it was computed for
+  bool operator==(const LspOptimizingTierFeedback&) const = default;
+};
+
+/// One document. Shared behind a reference count: the shell state replaces it
+/// copy-on-write, so a query snapshot keeps the version it was taken with.
+struct LspTextDocumentState {
+  std::string uri{};  // as opened
+  std::string language_id{};
+  std::string text{};
+  std::optional<std::string> workspace_folder_uri{};  // none: no folder owns it
+  int64_t version = 0;
+  uint64_t diagnostics_schedule_count = 0;
+  std::optional<LspStyleDocumentSummary> style_summary{};
+  std::optional<LspOptimizingTierFeedback> optimizing_tier_feedback{};
+  // Inside a package below "node_modules": read, never changed by the server.
+  bool foreign = false;
+  // The reusable indexes, rebuilt from the text whenever it changes.
+  std::vector<LspStyleHoverCandidate> hover_candidates{};
+  std::optional<uint64_t> text_hash{};
+  bool has_unresolved_style_import = false;
+  bool operator==(const LspTextDocumentState&) const = default;
+};
+
+void write_json(json_writer::JsonSink& sink, const LspStyleDocumentSummary& summary);
+void write_json(json_writer::JsonSink& sink, const LspOptimizingTierFeedback& feedback);
+void write_json(json_writer::JsonSink& sink, const LspTextDocumentState& document);
+
+}  // namespace zavel_lsp_server::document_state

@@ -1,0 +1,97 @@
+// What the language server uses of the persistent caches and the background
+// workspace index: where the caches live, the jobs and results that travel to
+// and from the index worker, and the records the shell state keeps for them.
+//
+// For now the memo records and the type-fact cache entries are empty: the
+// shell state only holds them, and the routines that fill them come with the
+// caches.
+#pragma once
+
+#include "zavel-lsp-server/src/document_state.hpp"
+#include "zavel-lsp-server/src/file_identity.hpp"
+#include "zavel-lsp-server/src/workspace_folders.hpp"
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json_fwd.hpp>
+
+namespace json_writer {
+class JsonSink;
+}
+
+namespace zavel_lsp_server::services::persistent_caches {
+
+/// Where the caches may be written: the storage paths the editor gave at
+/// initialisation, the cache directory of the command line, and the location
+/// chosen in the settings.
+struct LspCacheStorageConfigV0 {
+  std::optional<std::filesystem::path> initialization_global_storage_path{};
+  std::optional<std::filesystem::path> initialization_workspace_storage_path{};
+  std::optional<std::filesystem::path> initialization_log_path{};
+  std::optional<std::filesystem::path> command_line_cache_dir{};
+  uint8_t cache_location_mode = 0;  // 0 "editor", 1 "workspace", 2 "global"
+
+  /// Takes the storage paths from "initialize" `params` (null when absent)
+  /// when "/initializationOptions/storage" is an object: each of its members
+  /// "globalStoragePath", "workspaceStoragePath" and "logPath" sets its path,
+  /// and a missing, empty or non-string one clears it. Otherwise changes
+  /// nothing.
+  void apply_initialization_options(const nlohmann::ordered_json* params);
+
+  bool operator==(const LspCacheStorageConfigV0&) const = default;
+};
+
+/// One job for the background workspace index worker: what it needs of the
+/// shell state, copied.
+struct LspWorkspaceIndexJobV0 {
+  uint64_t generation = 0;  // the state's index generation when the job was made
+  workspace_folders::WorkspaceRuntimeRegistry workspace_folders{};
+  std::map<file_identity::LspFileId, std::shared_ptr<document_state::LspTextDocumentState>>
+      documents{};
+  std::set<file_identity::LspFileId> open_document_ids{};
+  std::vector<std::string> paths{};             // the files still to index
+  std::optional<std::string> progress_token{};  // set when the editor shows progress
+};
+
+/// What one index job found.
+struct LspWorkspaceIndexResultV0 {
+  uint64_t generation = 0;  // the job's
+  std::vector<document_state::LspTextDocumentState> documents{};
+  std::optional<std::string> progress_token{};  // the job's
+  std::vector<std::string> remaining_paths{};
+  bool is_continuing = false;  // a further job takes the remaining paths
+  uint64_t remaining_file_count = 0;
+};
+
+/// The cached type facts of one source document.
+struct LspSourceTypeFactCacheEntryV0 {
+  bool operator==(const LspSourceTypeFactCacheEntryV0&) const = default;
+};
+
+/// How the source type-fact cache has fared since start-up.
+struct LspSourceTypeFactCacheTelemetryV0 {
+  uint64_t hit_count = 0;
+  uint64_t miss_count = 0;
+  uint64_t sidecar_hit_count = 0;
+  std::map<std::string, uint64_t> sidecar_refused_by_reason{};
+  std::map<std::string, uint64_t> closure_incomplete_by_reason{};
+  bool operator==(const LspSourceTypeFactCacheTelemetryV0&) const = default;
+};
+
+void write_json(json_writer::JsonSink& sink, const LspSourceTypeFactCacheTelemetryV0& telemetry);
+
+/// The memoized cascade narrowing substrate of the workspace.
+struct LspCascadeNarrowingSubstrateMemo {};
+/// The memoized workspace occurrence index.
+struct LspWorkspaceOccurrenceIndexMemo {};
+/// The memoized resolver identity index.
+struct LspResolverIdentityIndexMemo {};
+
+}  // namespace zavel_lsp_server::services::persistent_caches

@@ -1,0 +1,49 @@
+#include "zavel-lsp-server/src/services/persistent_caches.hpp"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <filesystem>
+#include <optional>
+
+namespace zavel_lsp_server::services::persistent_caches {
+namespace {
+
+using nlohmann::ordered_json;
+
+LspCacheStorageConfigV0 configured() {
+  return {.initialization_global_storage_path = "/g",
+          .initialization_workspace_storage_path = "/w",
+          .initialization_log_path = "/l",
+          .command_line_cache_dir = "/c",
+          .cache_location_mode = 1};
+}
+
+TEST(CacheStorage, StorageObjectSetsOrClearsEachPath) {
+  LspCacheStorageConfigV0 config = configured();
+  const ordered_json params = ordered_json::parse(
+      R"({"initializationOptions": {"storage": {"globalStoragePath": "/g2", "workspaceStoragePath": "", "logPath": 3}}})");
+  config.apply_initialization_options(&params);
+  LspCacheStorageConfigV0 expected = configured();
+  expected.initialization_global_storage_path = "/g2";
+  expected.initialization_workspace_storage_path = std::nullopt;
+  expected.initialization_log_path = std::nullopt;
+  EXPECT_EQ(config, expected);
+}
+
+TEST(CacheStorage, ParamsWithoutAStorageObjectChangeNothing) {
+  for (const char* text : {R"({})", R"({"initializationOptions": {"storage": "/g"}})",
+                           R"({"initializationOptions": []})", R"([])"}) {
+    SCOPED_TRACE(text);
+    LspCacheStorageConfigV0 config = configured();
+    const ordered_json params = ordered_json::parse(text);
+    config.apply_initialization_options(&params);
+    EXPECT_EQ(config, configured());
+  }
+  LspCacheStorageConfigV0 config = configured();
+  config.apply_initialization_options(nullptr);
+  EXPECT_EQ(config, configured());
+}
+
+}  // namespace
+}  // namespace zavel_lsp_server::services::persistent_caches
