@@ -50,7 +50,9 @@ std::vector<fs::path> walk_components(const fs::path& path) {
 }
 
 // The real path of the nearest existing ancestor of `path` (itself
-// included), followed by the names below it; a ".." adds no name.
+// included), followed by the components below it. Nothing below that
+// ancestor exists, so no link can lie there, and its "." and ".." resolve
+// by their text: "missing/../b.css" is "b.css", never "missing/b.css".
 std::optional<fs::path> canonicalize_nearest(const fs::path& path) {
   const std::vector<fs::path> components = walk_components(path);
   for (std::size_t kept = components.size(); kept > 0; --kept) {
@@ -59,10 +61,8 @@ std::optional<fs::path> canonicalize_nearest(const fs::path& path) {
     std::error_code error;
     fs::path canonical = fs::canonical(ancestor, error);
     if (error) continue;
-    for (std::size_t i = kept; i < components.size(); ++i) {
-      if (components[i] != "..") canonical /= components[i];
-    }
-    return canonical;
+    for (std::size_t i = kept; i < components.size(); ++i) canonical /= components[i];
+    return normalize_path_lexical(canonical);
   }
   return std::nullopt;
 }

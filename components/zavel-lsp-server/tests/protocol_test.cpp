@@ -69,8 +69,12 @@ TEST(FileUris, NameOneFileAcrossSpellingsAndLinks) {
             "file://" + root.string() + "/a%20b%23c%25.css");
   EXPECT_EQ(path_to_file_uri(directory.path() / "!$&'*+,-.:;=@_~\xc3\xa9"),
             "file://" + root.string() + "/!$&'*+,-.:;=@_~%C3%A9");
-  // A path that does not exist yet keeps its missing tail.
+  // A path that does not exist yet keeps its missing tail, whose ".." undo
+  // the names before them.
   EXPECT_EQ(normalize_path(directory.path() / "new" / "x.css"), root / "new" / "x.css");
+  EXPECT_EQ(normalize_path(directory.path() / "new" / ".." / "x.css"), root / "x.css");
+  EXPECT_EQ(normalize_path(directory.path() / "link" / "new" / ".." / "b.css"),
+            root / "a" / "b.css");
 
   const std::string spellings[] = {base + "/a/./b.css", base + "/a/%62.css", base + "/link/b.css",
                                    base + "/a/../a/b.css"};
