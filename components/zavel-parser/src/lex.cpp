@@ -900,7 +900,11 @@ detail::Scanned Tokenizer<Extension>::scan_other_token(std::size_t start) {
     }
     return {start + 1, SyntaxKind::Percent};
   case '&':
-    if (b.is(start + 1, '&')) return {start + 2, SyntaxKind::DoubleAmpersand};
+    // Less has no `&&` operator: two parent references stand side by side
+    // in a selector (`&&-active`).
+    if (b.is(start + 1, '&') && dialect_ != StyleDialect::Less) {
+      return {start + 2, SyntaxKind::DoubleAmpersand};
+    }
     return {start + 1, SyntaxKind::Ampersand};
   case '*':
     if (b.is(start + 1, '=')) return {start + 2, SyntaxKind::SubstringMatch};

@@ -747,6 +747,8 @@ TEST(Lex, Punctuation) {
                            {K::Star, K::Pipe, K::Caret, K::Tilde, K::Ampersand, K::Colon, K::Equals,
                             K::LessThan}},
                       });
+  // Two parent references of a Less selector, not an operator.
+  check_kinds(D::Less, {{"&&-a", {K::Ampersand, K::Ampersand, K::Ident}}});
 }
 
 TEST(Lex, SemicolonsBetweenIfBranches) {

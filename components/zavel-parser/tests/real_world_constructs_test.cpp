@@ -326,6 +326,11 @@ TEST(RealWorldConstructs, SelectorsAndNesting) {
       {D::Css, "x{a:hover{c:d}}", nested_then({K::TypeSelector, K::PseudoClassSelector})},
       {D::Sass, "table\n  tr:not(.is-selected)\n    c: d\n", nested_then({K::PseudoClassSelector})},
       {D::Less, "x{a&:focus {c:d}}", nested_then({K::NestingSelectorNode, K::PseudoClassSelector})},
+      // Two parent references side by side in Less, the first one leading.
+      {D::Less, "x{&&-a {c:d} &&-b &-c {c:d}}",
+       nested_then({K::NestingSelectorNode, K::NestingSelectorNode, K::TypeSelector, K::Rule,
+                    K::NestingSelectorNode, K::NestingSelectorNode, K::Combinator,
+                    K::NestingSelectorNode})},
       // Selector lists over several lines, whatever their first item.
       {D::Scss, "x{\n  a:hover,\n  *:focus + .popover-container,\n  .b {c:d}\n}",
        nested_then({K::Selector, K::Selector, K::UniversalSelector, K::Selector})},
