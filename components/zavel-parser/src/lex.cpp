@@ -1180,7 +1180,9 @@ template <extension::DialectExtensionType Extension>
 bool Tokenizer<Extension>::less_at_name_starts_rule(std::size_t end) const {
   // A variable is declared (`@a: 1`), called (`@detached();`) or stands in a
   // value, a prelude or parentheses; an at-rule begins a statement. The
-  // common declaration has its ":" right after the name.
+  // common declaration has its ":" right after the name. A call has its "("
+  // right after the name too: one past white space opens an at-rule's
+  // prelude (`@plugin (option) "p";`).
   const Bytes b{data_, size_};
   if (less_paren_depth_ > 0 || b.is(end, ':') || b.is(end, '(')) return false;
   std::size_t before = tokens_.size();
@@ -1206,7 +1208,7 @@ bool Tokenizer<Extension>::less_at_name_starts_rule(std::size_t end) const {
     } else if (b.is(i, '/') && b.is(i + 1, '/')) {
       i = line_comment_end(b, i);
     } else {
-      return !b.is(i, ':') && !b.is(i, '(');
+      return !b.is(i, ':');
     }
   }
 }

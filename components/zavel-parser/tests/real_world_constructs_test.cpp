@@ -452,7 +452,30 @@ TEST(RealWorldConstructs, Less) {
        "@x: @@name; @a: (@b + 2) * 3; @c: ~\"calc(100% - @{w})\"; @d: red !important;",
        {K::LessVariableDeclaration, K::LessVariableDeclaration, K::LessVariableDeclaration,
         K::LessVariableDeclaration}},
+      // At-rules named or prefixed by variables and escaped strings.
+      {D::Less, "@keyframes ~\"@{p}-x\" {from{a:b}}", {K::KeyframesRule, K::KeyframeBlock}},
+      {D::Less, "@keyframes @name {50%{a:b}}", {K::KeyframesRule, K::KeyframeBlock}},
+      {D::Less, "@namespace @ns \"http://x\";", {K::NamespaceRule}},
+      {D::Less, "@plugin (option) \"x\"; a{@plugin \"y\";}", {K::AtRule, K::Rule, K::AtRule}},
+      // Keyframes that call mixins and detached rulesets.
+      {D::Less,
+       ".m(@n){@keyframes @n {@r(); .f(); 50%{a:b}}}",
+       {K::LessMixinDeclaration, K::KeyframesRule, K::LessMixinCall, K::LessMixinCall,
+        K::KeyframeBlock}},
+      // Functions called as statements, with rulesets and anonymous mixins
+      // among their arguments; and a declaration outside every rule, which
+      // only evaluation rejects.
+      {D::Less, "f(); e('x');", {K::FunctionCall, K::FunctionCall, K::StringValue}},
+      {D::Less,
+       "each(@l, {.s-@{value} {a: b}});",
+       {K::FunctionCall, K::LessVariableReference, K::LessDetachedRulesetNode, K::Rule}},
+      {D::Less,
+       "a{store(@v); each(1 2; {each(@value; #(@v, @k) {n: @v;});});}",
+       {K::Rule, K::FunctionCall, K::FunctionCall, K::LessDetachedRulesetNode, K::FunctionCall,
+        K::LessMixinDeclaration, K::Declaration}},
+      {D::Less, "prop: 1; a{b:c}", {K::Declaration, K::Rule}},
       // Neighbours that keep their reading.
+      {D::Less, "f(a) {b:c}", {K::Rule, K::TypeSelector, K::TypeSelector, K::Declaration}},
       {D::Less, ".a{&:hover{b:c} .b{c:d}}", {K::Rule, K::Rule, K::Rule}},
       {D::Less, "@d: {a:b}", {K::LessVariableDeclaration, K::LessDetachedRulesetNode}},
       {D::Css, "a when{}", {K::Rule, K::TypeSelector, K::TypeSelector}},

@@ -252,6 +252,16 @@ void Parser::parse_keyframes_block() {
       token_current();
       return;
     }
+    // Less keyframes hold its statements as well: calls of mixins and
+    // detached rulesets, and variables (`@rules();`, `.frames();`).
+    if (dialect_ == StyleDialect::Less && at(SyntaxKind::LessVariable)) {
+      parse_less_variable_statement();
+      continue;
+    }
+    if (dialect_ == StyleDialect::Less && current_starts_less_statement()) {
+      parse_rule();
+      continue;
+    }
     std::size_t brace = pos_;
     while (brace < tokens_.size() && tokens_[brace].kind != SyntaxKind::LeftBrace &&
            tokens_[brace].kind != SyntaxKind::RightBrace) {

@@ -597,6 +597,18 @@ private:
   // A variable declaration, or the call of the detached ruleset that a
   // variable names (`@detached();`).
   void parse_less_variable_statement();
+  // The `)` that closes the call of a function standing alone as a Less
+  // statement at the current token (`each(@list, { … });`, a plugin's
+  // `f();`), if one starts there.
+  std::optional<std::size_t> less_call_statement_close() const;
+  // That call, whose arguments `close` closes: values, detached rulesets and
+  // anonymous mixins.
+  void parse_less_call_statement(std::size_t close);
+  void parse_less_call_argument_value();
+  // `#(@v, @k) { … }` or `.(@v) { … }`, from its `#` or `.`.
+  void parse_less_anonymous_mixin();
+  // `{ … }` as a Less value, from its `{`.
+  void parse_less_detached_ruleset();
   // A Less statement that `parse_rule` reads, as `scan` found it.
   void parse_less_rule(const LessStatementScan& scan);
   // The mixin call that starts at the current token and ends at `scan.end`.

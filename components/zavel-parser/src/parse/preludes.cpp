@@ -178,8 +178,11 @@ bool keyframes_name_is_valid_at(std::span<const lex::Token> tokens, std::size_t 
   const std::size_t first = cursor.skip_trivia(index);
   const SyntaxKind kind = cursor.kind_at(first);
   if (is_interpolation_start(kind)) return true;
-  return (kind == SyntaxKind::Ident || kind == SyntaxKind::String) &&
-         is_prelude_end(cursor.kind_after(first));
+  // Less names a keyframes rule with a variable or an escaped string as well
+  // (`@keyframes @name`, `@keyframes ~"@{p}-spin"`).
+  const bool is_name = kind == SyntaxKind::Ident || kind == SyntaxKind::String ||
+                       kind == SyntaxKind::LessVariable || kind == SyntaxKind::LessEscapedString;
+  return is_name && is_prelude_end(cursor.kind_after(first));
 }
 
 bool namespace_prelude_is_valid_at(std::span<const lex::Token> tokens, std::size_t index) {
@@ -193,8 +196,9 @@ bool namespace_prelude_is_valid_at(std::span<const lex::Token> tokens, std::size
   if (kind == SyntaxKind::String || kind == SyntaxKind::Url || is_interpolation_start(kind)) {
     return true;
   }
-  // A prefix before the source.
-  return (kind == SyntaxKind::Ident || kind == SyntaxKind::CustomPropertyName) &&
+  // A prefix before the source; in Less, a variable may give it.
+  return (kind == SyntaxKind::Ident || kind == SyntaxKind::CustomPropertyName ||
+          kind == SyntaxKind::LessVariable) &&
          Parser::namespace_source_starts_at(tokens, next, cursor.kind_at(next));
 }
 

@@ -190,6 +190,12 @@ bool Parser::current_starts_nested_rule() {
 
 void Parser::parse_rule() {
   if (recover_if_too_deep()) return;
+  if (dialect_ == StyleDialect::Less) {
+    if (const std::optional<std::size_t> close = less_call_statement_close()) {
+      parse_less_call_statement(*close);
+      return;
+    }
+  }
   // A copy: the statements of the body take lookaheads of their own.
   const std::optional<LessStatementScan> less =
       dialect_ == StyleDialect::Less ? std::optional(less_statement_scan()) : std::nullopt;
@@ -486,15 +492,117 @@ const Parser::LessStatementScan& Parser::less_statement_scan() {
   return scan;
 }
 
+std::optional<std::size_t> Parser::less_call_statement_close() const {
+  if (!at(SyntaxKind::Ident) || kind_at(pos_ + 1) != SyntaxKind::LeftParen) return std::nullopt;
+  // The arguments may hold rulesets, whose `;` and braces are theirs; a `}`
+  // that closes no brace opened inside them closes the enclosing block.
+  std::size_t parens = 0;
+  std::size_t braces = 0;
+  for (std::size_t i = pos_ + 1; i < tokens_.size(); ++i) {
+    switch (tokens_[i].kind) {
+    case SyntaxKind::LeftParen:
+      ++parens;
+      break;
+    case SyntaxKind::RightParen:
+      if (--parens == 0) {
+        const SyntaxKind after = kind_at(significant_from(i + 1));
+        const bool ends_statement = after == SyntaxKind::Semicolon ||
+                                    after == SyntaxKind::RightBrace || after == SyntaxKind::Eof;
+        return ends_statement && braces == 0 ? std::optional(i) : std::nullopt;
+      }
+      break;
+    case SyntaxKind::LeftBrace:
+      ++braces;
+      break;
+    case SyntaxKind::RightBrace:
+      if (braces == 0) return std::nullopt;
+      --braces;
+      break;
+    default:
+      break;
+    }
+  }
+  return std::nullopt;
+}
+
+void Parser::parse_less_call_statement(std::size_t close) {
+  start_node(SyntaxKind::FunctionCall);
+  token_current();  // the name
+  token_current();  // (
+  start_node(SyntaxKind::FunctionArguments);
+  while (pos_ < close) {
+    switch (current()) {
+    case SyntaxKind::LeftBrace:
+      parse_less_detached_ruleset();
+      break;
+    case SyntaxKind::Dot:
+    case SyntaxKind::Hash:
+    case SyntaxKind::Delim:
+      // An anonymous mixin (`#(@v, @k) { … }`, `.(@v) { … }`).
+      if (kind_at(pos_ + 1) == SyntaxKind::LeftParen) {
+        parse_less_anonymous_mixin();
+      } else {
+        parse_less_call_argument_value();
+      }
+      break;
+    case SyntaxKind::Comma:
+    case SyntaxKind::Semicolon:
+      token_current();
+      break;
+    default:
+      if (syntax_helpers::is_trivia(current())) {
+        token_current();
+      } else {
+        parse_less_call_argument_value();
+      }
+      break;
+    }
+  }
+  finish_node();
+  token_current();  // )
+  finish_node();
+  bump_trivia();
+  if (is_semicolon_like(current())) token_current();
+}
+
+void Parser::parse_less_call_argument_value() {
+  static constexpr StopSet ARGUMENT_STOPS = {SyntaxKind::Comma, SyntaxKind::Semicolon,
+                                             SyntaxKind::RightParen, SyntaxKind::LeftBrace,
+                                             SyntaxKind::RightBrace};
+  const std::size_t start = pos_;
+  parse_value_until(ARGUMENT_STOPS);
+  // A token that no value starts with is kept as it stands.
+  if (pos_ == start) token_current();
+}
+
+void Parser::parse_less_anonymous_mixin() {
+  start_node(SyntaxKind::LessMixinDeclaration);
+  start_node(SyntaxKind::SelectorList);
+  std::size_t parens = 0;
+  while (!at_end() &&
+         !(parens == 0 && (at(SyntaxKind::LeftBrace) || is_statement_end(current())))) {
+    if (at(SyntaxKind::LeftParen)) {
+      ++parens;
+    } else if (at(SyntaxKind::RightParen) && parens > 0) {
+      --parens;
+    }
+    token_current();
+  }
+  finish_node();
+  parse_rule_body();
+  finish_node();
+}
+
 bool Parser::current_starts_less_statement() {
   switch (current()) {
   case SyntaxKind::LessVariable:
     return kind_at(pos_ + 1) == SyntaxKind::LeftParen;
   case SyntaxKind::Ident:
   case SyntaxKind::LessInterpolationStart:
-    // A selector, where a declaration would be read without the extend
+    // A call of a function standing alone (`each(@list, { … });`); a
+    // selector, where a declaration would be read without the extend
     // (`a:extend(.b);`, `pre:hover:extend(div pre);`).
-    return less_extend_before(statement_boundary());
+    return less_call_statement_close().has_value() || less_extend_before(statement_boundary());
   case SyntaxKind::Dot:
   case SyntaxKind::Hash:
   case SyntaxKind::Ampersand:
@@ -556,6 +664,12 @@ void Parser::parse_less_rule(const LessStatementScan& scan) {
     record_diagnostic(diagnostics::EXPECTED_LESS_MIXIN_BLOCK);
     parse_rule_body();
     finish_node();
+    return;
+  }
+  // A declaration outside every rule (`prop: 1;`): Less reads it, and only
+  // evaluating it fails.
+  if (at(SyntaxKind::Ident) && kind_at(significant_from(pos_ + 1)) == SyntaxKind::Colon) {
+    parse_declaration();
     return;
   }
   start_node(SyntaxKind::BogusRule);
@@ -1022,18 +1136,7 @@ void Parser::parse_variable_declaration(SyntaxKind kind) {
     token_current();
     bump_trivia();
     if (is_less && at(SyntaxKind::LeftBrace)) {
-      start_node(brace_is_closed_later(pos_) ? SyntaxKind::LessDetachedRulesetNode
-                                             : SyntaxKind::BogusLessDetachedRuleset);
-      token_current();  // {
-      start_node(SyntaxKind::DeclarationList);
-      parse_declaration_list();
-      finish_node();
-      if (at(SyntaxKind::RightBrace)) {
-        token_current();
-      } else {
-        record_diagnostic(diagnostics::UNTERMINATED_DETACHED_RULESET);
-      }
-      finish_node();
+      parse_less_detached_ruleset();
     } else {
       start_node(SyntaxKind::Value);
       if (at_end() || is_statement_end(current())) {
@@ -1045,6 +1148,21 @@ void Parser::parse_variable_declaration(SyntaxKind kind) {
     }
   }
   if (is_semicolon_like(current())) token_current();
+  finish_node();
+}
+
+void Parser::parse_less_detached_ruleset() {
+  start_node(brace_is_closed_later(pos_) ? SyntaxKind::LessDetachedRulesetNode
+                                         : SyntaxKind::BogusLessDetachedRuleset);
+  token_current();  // {
+  start_node(SyntaxKind::DeclarationList);
+  parse_declaration_list();
+  finish_node();
+  if (at(SyntaxKind::RightBrace)) {
+    token_current();
+  } else {
+    record_diagnostic(diagnostics::UNTERMINATED_DETACHED_RULESET);
+  }
   finish_node();
 }
 
