@@ -474,6 +474,24 @@ TEST(RealWorldConstructs, Less) {
        {K::Rule, K::FunctionCall, K::FunctionCall, K::LessDetachedRulesetNode, K::FunctionCall,
         K::LessMixinDeclaration, K::Declaration}},
       {D::Less, "prop: 1; a{b:c}", {K::Declaration, K::Rule}},
+      // Selectors that only Less writes: ids with interpolated names, the
+      // shadow-piercing combinators, classes whose name starts with a digit
+      // (mixins among them), escaped strings as attribute values, and
+      // pseudo-class arguments that hold no selector.
+      {D::Less,
+       "#@{a} {b:c} x{#@{a}.@{t}&.b {c:d}}",
+       {K::Rule, K::IdSelector, K::Interpolation, K::Rule, K::IdSelector, K::ClassSelector}},
+      {D::Less, "a ^ b, c ^^ d {}", {K::Combinator, K::TypeSelector, K::Combinator}},
+      {D::Less,
+       ".3d {} a{.3D(@a); .3D(...) {b:c}}",
+       {K::ClassSelector, K::LessMixinCall, K::LessMixinDeclaration}},
+      {D::Less,
+       "a:not([class^=~\"'@{p}-col-'\"]) {}",
+       {K::PseudoClassSelector, K::AttributeSelector, K::AttributeValue}},
+      {D::Less, "input:not(1) {}", {K::PseudoClassSelector, K::PseudoSelectorArgument}},
+      {D::Less, "a:hover when (2 = true) {b:c}", {K::Rule, K::LessMixinGuard, K::Declaration}},
+      // Empty values before their semicolon.
+      {D::Less, "a{margin: ;} @a: ;", {K::Declaration, K::Value, K::LessVariableDeclaration}},
       // Neighbours that keep their reading.
       {D::Less, "f(a) {b:c}", {K::Rule, K::TypeSelector, K::TypeSelector, K::Declaration}},
       {D::Less, ".a{&:hover{b:c} .b{c:d}}", {K::Rule, K::Rule, K::Rule}},
@@ -509,6 +527,30 @@ TEST(RealWorldConstructs, LessValues) {
        {K::ColorValue, K::LessVariableReference, K::BracketedValue}},
   };
   for (const Case& c : cases) check(c);
+}
+
+TEST(RealWorldConstructs, NeighboursThatStayInvalid) {
+  // What another dialect rejects, or Less itself, keeps its diagnostic.
+  struct Invalid {
+    D dialect;
+    std::string_view source;
+    std::string_view first_problem;
+  };
+  const Invalid cases[] = {
+      {D::Css, "a ^ b {}", "1:4 expected selector component"},
+      {D::Css, ".3d {}", "1:4 expected selector component"},
+      {D::Css, "a{margin: ;}", "1:10 expected declaration value"},
+      {D::Less, "a{margin:}", "1:10 expected declaration value"},
+      {D::Scss, "@keyframes $a {}", "1:11 invalid @keyframes name"},
+  };
+  for (const Invalid& c : cases) {
+    SCOPED_TRACE(c.source);
+    const auto result = zavel_parser::parse::parse(c.source, c.dialect);
+    const std::vector<std::string> problems =
+        zavel_parser::testing::parse_problems(result, c.source);
+    ASSERT_FALSE(problems.empty());
+    EXPECT_EQ(problems.front(), c.first_problem);
+  }
 }
 
 }  // namespace

@@ -291,6 +291,18 @@ public:
   void parse_nth_selector_argument();
   void parse_language_selector_argument();
   void parse_directionality_selector_argument();
+  /// The selector grammar's table for a rule header or, `in_argument`, a
+  /// pseudo-class argument, in this dialect.
+  const SelectorKinds& selector_kinds(bool in_argument) const;
+  /// Whether the pseudo-class argument that starts at the current token is
+  /// one that Less keeps as written, where a selector list would be read.
+  bool less_argument_is_raw() const;
+  /// Whether a Less class whose name starts with a digit (`.3d`, one
+  /// numeric token) stands at `index`.
+  bool less_numeric_class_at(std::size_t index) const;
+  /// Whether a Less id with an interpolated name (`#@{name}`) starts at
+  /// `index`.
+  bool less_interpolated_id_at(std::size_t index) const;
   /// Whether a namespace source (a string or a url) starts at `index`.
   static bool namespace_source_starts_at(std::span<const lex::Token> tokens, std::size_t index,
                                          SyntaxKind kind);
@@ -607,6 +619,9 @@ private:
   void parse_less_call_argument_value();
   // `#(@v, @k) { … }` or `.(@v) { … }`, from its `#` or `.`.
   void parse_less_anonymous_mixin();
+  // Whether the value that would start at `index` may be empty: Less lets
+  // a semicolon follow the colon directly (`margin: ;`, `@a: ;`).
+  bool less_allows_empty_value_at(std::size_t index) const;
   // `{ … }` as a Less value, from its `{`.
   void parse_less_detached_ruleset();
   // A Less statement that `parse_rule` reads, as `scan` found it.

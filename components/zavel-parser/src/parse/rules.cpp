@@ -180,6 +180,11 @@ bool Parser::current_starts_nested_rule() {
   case SyntaxKind::Tilde:
   case SyntaxKind::ColumnCombinator:
     return body_opener_before_statement_end();
+  case SyntaxKind::Delim:
+    return less_interpolated_id_at(pos_) && body_opener_before_statement_end();
+  case SyntaxKind::Number:
+  case SyntaxKind::Dimension:
+    return less_numeric_class_at(pos_) && body_opener_before_statement_end();
   default:
     return false;
   }
@@ -415,7 +420,7 @@ const Parser::LessStatementScan& Parser::less_statement_scan() {
   } else {
     for (;;) {
       const SyntaxKind kind = kind_at(i);
-      if (kind == SyntaxKind::Hash) {
+      if (kind == SyntaxKind::Hash || less_numeric_class_at(i)) {
         segment = i++;
       } else if (kind == SyntaxKind::Dot && (kind_at(i + 1) == SyntaxKind::Ident ||
                                              kind_at(i + 1) == SyntaxKind::CustomPropertyName)) {
@@ -606,6 +611,10 @@ bool Parser::current_starts_less_statement() {
   case SyntaxKind::Dot:
   case SyntaxKind::Hash:
   case SyntaxKind::Ampersand:
+    break;
+  case SyntaxKind::Number:
+  case SyntaxKind::Dimension:
+    if (!less_numeric_class_at(pos_)) return false;
     break;
   default:
     return false;
@@ -814,7 +823,11 @@ void Parser::parse_declaration() {
     } else if (is_custom) {
       parse_custom_property_value(DECLARATION_VALUE_STOPS);
     } else if (!has_value && colon != interpolated_custom_property_colon_) {
-      empty_bogus_node(SyntaxKind::BogusValue, diagnostics::EXPECTED_DECLARATION_VALUE);
+      if (less_allows_empty_value_at(first_value)) {
+        bump_trivia();
+      } else {
+        empty_bogus_node(SyntaxKind::BogusValue, diagnostics::EXPECTED_DECLARATION_VALUE);
+      }
     } else {
       // The expression grammar tests the nesting limit at each item, so a
       // value near the limit takes it.
@@ -1139,7 +1152,9 @@ void Parser::parse_variable_declaration(SyntaxKind kind) {
       parse_less_detached_ruleset();
     } else {
       start_node(SyntaxKind::Value);
-      if (at_end() || is_statement_end(current())) {
+      if (less_allows_empty_value_at(pos_)) {
+        // Nothing to read.
+      } else if (at_end() || is_statement_end(current())) {
         empty_bogus_node(SyntaxKind::BogusValue, diagnostics::EXPECTED_VARIABLE_VALUE);
       } else {
         parse_value_or_list_until(DECLARATION_VALUE_STOPS);
@@ -1149,6 +1164,10 @@ void Parser::parse_variable_declaration(SyntaxKind kind) {
   }
   if (is_semicolon_like(current())) token_current();
   finish_node();
+}
+
+bool Parser::less_allows_empty_value_at(std::size_t index) const {
+  return dialect_ == StyleDialect::Less && kind_at(index) == SyntaxKind::Semicolon;
 }
 
 void Parser::parse_less_detached_ruleset() {
