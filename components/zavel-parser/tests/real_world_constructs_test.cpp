@@ -474,6 +474,18 @@ TEST(RealWorldConstructs, Less) {
        {K::Rule, K::FunctionCall, K::FunctionCall, K::LessDetachedRulesetNode, K::FunctionCall,
         K::LessMixinDeclaration, K::Declaration}},
       {D::Less, "prop: 1; a{b:c}", {K::Declaration, K::Rule}},
+      {D::Less,
+       "a{each(@l; {b: @value}) .m(@a; @b) {c: d}}",
+       {K::Rule, K::FunctionCall, K::LessDetachedRulesetNode, K::LessMixinDeclaration}},
+      // Neighbours of the rejected forms that Less accepts.
+      {D::Less,
+       ".a:extend(.b):extend(.c), .d :extend(.e) {} .f:extend(.g) when (@h) {}",
+       {K::Rule, K::LessExtendRule, K::LessExtendRule, K::LessExtendRule, K::Rule,
+        K::LessExtendRule, K::LessMixinGuard}},
+      {D::Less,
+       "a{.m(@a: 1, 2; @b: 3); .m(@a: 1, @b: 2); *zoom: 1}",
+       {K::LessMixinCall, K::LessMixinCall, K::Declaration}},
+      {D::Less, "@import \"x\" ;", {K::ImportRule}},
       // Selectors that only Less writes: ids with interpolated names, the
       // shadow-piercing combinators, classes whose name starts with a digit
       // (mixins among them), escaped strings as attribute values, and
@@ -542,6 +554,17 @@ TEST(RealWorldConstructs, NeighboursThatStayInvalid) {
       {D::Css, "a{margin: ;}", "1:10 expected declaration value"},
       {D::Less, "a{margin:}", "1:10 expected declaration value"},
       {D::Scss, "@keyframes $a {}", "1:11 invalid @keyframes name"},
+      // What the Less parser rejects where its structure is wrong.
+      {D::Less, ".a:extend(.b).c {}", "1:14 Less extend before the end of its selector"},
+      {D::Less, ".a:extend(.b) :hover {}", "1:15 Less extend before the end of its selector"},
+      {D::Less, ".a, :extend(.b) {}", "1:5 Less extend without a selector to extend"},
+      {D::Less, ".a,\n.b when (@c = true) {}", "2:4 Less guard on a list of selectors"},
+      {D::Less, "@import \"x\"", "1:12 expected semicolon after Less @import"},
+      {D::Less, "@media (x) {\n  a {b: c}\n", "3:1 unterminated at-rule block"},
+      {D::Less, "a {b: c}\n}", "2:1 unexpected closing brace"},
+      {D::Less, "a {* : 1;}", "1:6 expected declaration property name"},
+      {D::Less, "a{.m(@a: 5; @b: 6, @c: 7);}", "1:20 mixed ; and , between Less mixin arguments"},
+      {D::Less, "a{.m(@a: 5, @b: 6; @c: 7);}", "1:18 mixed ; and , between Less mixin arguments"},
   };
   for (const Invalid& c : cases) {
     SCOPED_TRACE(c.source);

@@ -297,6 +297,14 @@ public:
   /// Whether the pseudo-class argument that starts at the current token is
   /// one that Less keeps as written, where a selector list would be read.
   bool less_argument_is_raw() const;
+  /// Whether a Less `:extend(` starts at `index`.
+  bool less_extend_at(std::size_t index) const;
+  /// Whether the Less extend at the current token has nothing of its
+  /// selector before it (`:extend(.a);`).
+  bool less_extend_stands_alone() const;
+  /// After a Less extend, which must end its selector: a diagnostic when
+  /// more of the selector follows (`.a:extend(.b).c`).
+  void check_less_extend_ends_selector(const SelectorKinds& kinds);
   /// Whether a Less class whose name starts with a digit (`.3d`, one
   /// numeric token) stands at `index`.
   bool less_numeric_class_at(std::size_t index) const;
@@ -436,7 +444,8 @@ private:
   // The items of a selector list and the commas between them, up to the
   // list's end, which `kinds` tells; each valid item is an `item_kind` node
   // over a complex selector. Forgiving in a pseudo-class argument.
-  void parse_selector_list_items(const SelectorKinds& kinds, SyntaxKind item_kind);
+  // The items of a selector list, up to its end; returns how many.
+  std::size_t parse_selector_list_items(const SelectorKinds& kinds, SyntaxKind item_kind);
   // The invalid item of a forgiving list, up to its end.
   void parse_bogus_selector_until(const SelectorKinds& kinds);
   // The compounds and combinators of one item.
@@ -593,6 +602,19 @@ private:
     std::optional<std::size_t> guard;
     // Whether an `:extend(…)` stands outside every group.
     bool has_extend = false;
+    // Where the mixin's arguments first mix `;` and `,` as their
+    // delimiters, if they do: a named argument after a `,` in a list whose
+    // arguments a `;` separates (`.m(@a: 1; @b: 2, @c: 3)`).
+    std::optional<std::size_t> mixed_delimiter;
+  };
+  // The delimiters met so far among a mixin's arguments, at their own level.
+  struct LessArgumentDelimiters {
+    bool has_semicolon = false;
+    bool has_comma_in_group = false;
+    bool has_named_after_comma = false;
+    // Steps over a token of `kind`, a named argument's variable when
+    // `is_named`; whether the delimiters mix there.
+    bool mixes_at(SyntaxKind kind, bool is_named);
   };
   // The lookahead over the statement at the current token; taken once per
   // statement.

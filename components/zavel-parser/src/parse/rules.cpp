@@ -440,6 +440,7 @@ const Parser::LessStatementScan& Parser::less_statement_scan() {
     scan.is_mixin_shaped = true;
     std::size_t parens = 0;
     std::size_t braces = 0;
+    LessArgumentDelimiters delimiters;
     for (; i < count; ++i) {
       const SyntaxKind kind = tokens_[i].kind;
       if (kind == SyntaxKind::LeftParen) {
@@ -451,6 +452,11 @@ const Parser::LessStatementScan& Parser::less_statement_scan() {
       } else if (kind == SyntaxKind::RightBrace) {
         if (braces == 0) break;
         --braces;
+      } else if (parens == 1 && braces == 0 && !scan.mixed_delimiter) {
+        if (delimiters.mixes_at(kind, kind == SyntaxKind::LessVariable &&
+                                          kind_at(significant_from(i + 1)) == SyntaxKind::Colon)) {
+          scan.mixed_delimiter = i;
+        }
       }
     }
     if (kind_at(i) != SyntaxKind::RightParen) {
@@ -503,6 +509,7 @@ std::optional<std::size_t> Parser::less_call_statement_close() const {
   // that closes no brace opened inside them closes the enclosing block.
   std::size_t parens = 0;
   std::size_t braces = 0;
+  bool has_ruleset = false;
   for (std::size_t i = pos_ + 1; i < tokens_.size(); ++i) {
     switch (tokens_[i].kind) {
     case SyntaxKind::LeftParen:
@@ -510,13 +517,17 @@ std::optional<std::size_t> Parser::less_call_statement_close() const {
       break;
     case SyntaxKind::RightParen:
       if (--parens == 0) {
+        // The statement ends with the call, or a selector goes on (`f(a)
+        // .b {}`). No selector holds a ruleset: a call that has one ends
+        // at its `)`, whatever follows.
         const SyntaxKind after = kind_at(significant_from(i + 1));
         const bool ends_statement = after == SyntaxKind::Semicolon ||
                                     after == SyntaxKind::RightBrace || after == SyntaxKind::Eof;
-        return ends_statement && braces == 0 ? std::optional(i) : std::nullopt;
+        return (ends_statement || has_ruleset) && braces == 0 ? std::optional(i) : std::nullopt;
       }
       break;
     case SyntaxKind::LeftBrace:
+      has_ruleset = true;
       ++braces;
       break;
     case SyntaxKind::RightBrace:
@@ -631,7 +642,29 @@ void Parser::parse_less_variable_statement() {
   }
 }
 
+bool Parser::LessArgumentDelimiters::mixes_at(SyntaxKind kind, bool is_named) {
+  switch (kind) {
+  case SyntaxKind::Comma:
+    has_comma_in_group = true;
+    return false;
+  case SyntaxKind::Semicolon: {
+    const bool mixes = has_named_after_comma;
+    has_semicolon = true;
+    has_comma_in_group = false;
+    has_named_after_comma = false;
+    return mixes;
+  }
+  default:
+    if (!is_named || !has_comma_in_group) return false;
+    has_named_after_comma = true;
+    return has_semicolon;
+  }
+}
+
 void Parser::parse_less_rule(const LessStatementScan& scan) {
+  if (scan.mixed_delimiter) {
+    record_diagnostic_at(*scan.mixed_delimiter, diagnostics::MIXED_LESS_ARGUMENT_DELIMITERS);
+  }
   if (less_statement_has_body(scan)) {
     // A header with a mixin's arguments defines a mixin, and runs to the
     // body past any `;` among the parameters.
@@ -1004,8 +1037,12 @@ void Parser::parse_declaration_head(bool is_composes) {
 
   // Property name: everything up to the colon or the statement end.
   const SyntaxKind first = current();
+  // Less's star hack needs a name after the star (`*zoom`).
+  const bool is_less_bare_star = dialect_ == StyleDialect::Less && first == SyntaxKind::Star &&
+                                 kind_at(significant_from(pos_ + 1)) == SyntaxKind::Colon;
   const bool is_bogus_name = first == SyntaxKind::Colon || first == SyntaxKind::LeftBrace ||
-                             first == SyntaxKind::SassIndent || is_statement_end(first);
+                             first == SyntaxKind::SassIndent || is_statement_end(first) ||
+                             is_less_bare_star;
   // Interpolations complete names in the preprocessor dialects only.
   const bool is_interpolated_custom =
       dialect_ != StyleDialect::Css &&

@@ -257,8 +257,13 @@ void Parser::parse_selector_list_until(const StopSet& stops) {
   // A prelude that is only a `{` has no selector at all; the rule reports
   // nothing more, the empty list says it.
   start_node(at(SyntaxKind::LeftBrace) ? SyntaxKind::BogusSelectorList : SyntaxKind::SelectorList);
-  parse_selector_list_items(selector_kinds(stops.first().has_value()), SyntaxKind::Selector);
-  if (pos_ == less_guard_) parse_less_guard();
+  const std::size_t items =
+      parse_selector_list_items(selector_kinds(stops.first().has_value()), SyntaxKind::Selector);
+  if (pos_ == less_guard_) {
+    // Less guards one selector alone.
+    if (items > 1) record_diagnostic(diagnostics::LESS_GUARD_ON_SELECTOR_LIST);
+    parse_less_guard();
+  }
   finish_node();
 }
 
@@ -280,14 +285,16 @@ void Parser::parse_relative_selector_list_until() {
   finish_node();
 }
 
-void Parser::parse_selector_list_items(const SelectorKinds& kinds, SyntaxKind item_kind) {
+std::size_t Parser::parse_selector_list_items(const SelectorKinds& kinds, SyntaxKind item_kind) {
+  std::size_t items = 0;
   while (!at_end()) {
     const SyntaxKind kind = tokens_[pos_].kind;
     if (kind == SyntaxKind::Comma || kind == SyntaxKind::SassIndentedNewline) {
       append_token(pos_++);
       continue;
     }
-    if (kinds.ends_item(kind) || pos_ == less_guard_) return;
+    if (kinds.ends_item(kind) || pos_ == less_guard_) return items;
+    ++items;
     if (kinds.is_forgiving() && !selector_item_end_from(pos_, kinds)) {
       parse_bogus_selector_until(kinds);
       continue;
@@ -298,6 +305,7 @@ void Parser::parse_selector_list_items(const SelectorKinds& kinds, SyntaxKind it
     finish_node();
     finish_node();
   }
+  return items;
 }
 
 std::optional<std::size_t> Parser::selector_item_end_from(std::size_t index,
@@ -463,16 +471,17 @@ void Parser::parse_compound_selector_items(const SelectorKinds& kinds) {
     case SyntaxKind::LeftBracket:
       parse_attribute_selector();
       break;
-    case SyntaxKind::Colon: {
-      const std::size_t word = significant_from(pos_ + 1);
-      if (dialect_ == StyleDialect::Less && kind_at(word) == SyntaxKind::Ident &&
-          tokens_[word].text() == "extend") {
+    case SyntaxKind::Colon:
+      if (less_extend_at(pos_)) {
+        if (less_extend_stands_alone()) {
+          record_diagnostic(diagnostics::LESS_EXTEND_WITHOUT_SELECTOR);
+        }
         parse_less_extend();
+        check_less_extend_ends_selector(kinds);
       } else {
         parse_pseudo_selector(SyntaxKind::PseudoClassSelector);
       }
       break;
-    }
     case SyntaxKind::DoubleColon:
       parse_pseudo_selector(SyntaxKind::PseudoElementSelector);
       break;
@@ -676,6 +685,42 @@ void Parser::parse_directionality_selector_argument() {
   start_node(SyntaxKind::DirectionalitySelectorArgument);
   while (!at_end() && !ARGUMENT_KINDS.ends_item(current())) token_current();
   finish_node();
+}
+
+bool Parser::less_extend_at(std::size_t index) const {
+  if (dialect_ != StyleDialect::Less || kind_at(index) != SyntaxKind::Colon) return false;
+  const std::size_t word = significant_from(index + 1);
+  return kind_at(word) == SyntaxKind::Ident && tokens_[word].text() == "extend";
+}
+
+bool Parser::less_extend_stands_alone() const {
+  // Nothing of its selector before it: the statement or the list item
+  // starts with it.
+  std::size_t index = pos_;
+  while (index > 0 && syntax_helpers::is_trivia(tokens_[index - 1].kind)) --index;
+  if (index == 0) return true;
+  switch (tokens_[index - 1].kind) {
+  case SyntaxKind::Comma:
+  case SyntaxKind::LeftBrace:
+  case SyntaxKind::RightBrace:
+  case SyntaxKind::Semicolon:
+    return true;
+  default:
+    return false;
+  }
+}
+
+void Parser::check_less_extend_ends_selector(const SelectorKinds& kinds) {
+  // An extend left incomplete has its diagnostic already.
+  if (tokens_[pos_ - 1].kind != SyntaxKind::RightParen) return;
+  // Another extend may follow, in the compound or after white space.
+  const std::size_t next = significant_from(pos_);
+  const SyntaxKind kind = kind_at(next);
+  if (kind == SyntaxKind::Eof || kinds.ends_item(kind) || next == less_guard_ ||
+      less_extend_at(next)) {
+    return;
+  }
+  record_diagnostic_at(next, diagnostics::LESS_EXTEND_NOT_AT_END);
 }
 
 void Parser::parse_less_extend() {
