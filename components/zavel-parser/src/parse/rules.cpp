@@ -1038,11 +1038,10 @@ void Parser::parse_declaration_head(bool is_composes) {
   // Property name: everything up to the colon or the statement end.
   const SyntaxKind first = current();
   // Less's star hack needs a name after the star (`*zoom`).
-  const bool is_less_bare_star = dialect_ == StyleDialect::Less && first == SyntaxKind::Star &&
-                                 kind_at(significant_from(pos_ + 1)) == SyntaxKind::Colon;
   const bool is_bogus_name = first == SyntaxKind::Colon || first == SyntaxKind::LeftBrace ||
                              first == SyntaxKind::SassIndent || is_statement_end(first) ||
-                             is_less_bare_star;
+                             (first == SyntaxKind::Star && dialect_ == StyleDialect::Less &&
+                              kind_at(significant_from(pos_ + 1)) == SyntaxKind::Colon);
   // Interpolations complete names in the preprocessor dialects only.
   const bool is_interpolated_custom =
       dialect_ != StyleDialect::Css &&
