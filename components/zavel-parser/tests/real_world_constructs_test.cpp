@@ -457,6 +457,9 @@ TEST(RealWorldConstructs, Less) {
       {D::Less, "@keyframes @name {50%{a:b}}", {K::KeyframesRule, K::KeyframeBlock}},
       {D::Less, "@namespace @ns \"http://x\";", {K::NamespaceRule}},
       {D::Less, "@plugin (option) \"x\"; a{@plugin \"y\";}", {K::AtRule, K::Rule, K::AtRule}},
+      {D::Less,
+       "@media #ns.bp(.v[], 2)[@max], print {a{b:c}}",
+       {K::MediaRule, K::MediaQuery, K::MediaQuery, K::Rule}},
       // Keyframes that call mixins and detached rulesets.
       {D::Less,
        ".m(@n){@keyframes @n {@r(); .f(); 50%{a:b}}}",
@@ -554,6 +557,7 @@ TEST(RealWorldConstructs, NeighboursThatStayInvalid) {
       {D::Css, "a{margin: ;}", "1:10 expected declaration value"},
       {D::Less, "a{margin:}", "1:10 expected declaration value"},
       {D::Scss, "@keyframes $a {}", "1:11 invalid @keyframes name"},
+      {D::Css, "@media #a {}", "1:7 invalid @media prelude"},
       // What the Less parser rejects where its structure is wrong.
       {D::Less, ".a:extend(.b).c {}", "1:14 Less extend before the end of its selector"},
       {D::Less, ".a:extend(.b) :hover {}", "1:15 Less extend before the end of its selector"},

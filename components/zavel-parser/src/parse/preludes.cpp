@@ -456,17 +456,28 @@ void Parser::parse_media_query_list() {
 }
 
 void Parser::parse_media_query() {
-  const bool is_valid = media_query_is_valid_at(tokens_, pos_);
+  // In Less a lookup into a mixin stands for a whole query as well
+  // (`#ns.breakpoint(small)[@max]`).
+  const std::size_t first = significant_from(pos_);
+  const bool is_less_lookup =
+      dialect_ == StyleDialect::Less &&
+      (kind_at(first) == SyntaxKind::Hash ||
+       (kind_at(first) == SyntaxKind::Dot && kind_at(first + 1) == SyntaxKind::Ident));
+  const bool is_valid = is_less_lookup || media_query_is_valid_at(tokens_, pos_);
   if (!is_valid) record_diagnostic(diagnostics::INVALID_MEDIA);
   start_node(is_valid ? SyntaxKind::MediaQuery : SyntaxKind::BogusMediaQuery);
+  // The groups of a lookup are its arguments, no media features.
+  syntax_helpers::BracketDepth depth;
   while (!at_end()) {
     const SyntaxKind kind = current();
-    if (kind == SyntaxKind::LeftParen) {
+    if (ends_statement(kind) || (kind == SyntaxKind::Comma && depth.is_top_level())) break;
+    if (is_less_lookup) {
+      depth.step(kind);
+      token_current();
+    } else if (kind == SyntaxKind::LeftParen) {
       parse_balanced_parenthesized_prelude_until(SyntaxKind::MediaFeature, MEDIA_QUERY_GROUP_STOPS);
     } else if (is_interpolation_start(kind)) {
       parse_interpolation(MEDIA_QUERY_GROUP_STOPS);
-    } else if (kind == SyntaxKind::Comma || ends_statement(kind)) {
-      break;
     } else {
       token_current();
     }
