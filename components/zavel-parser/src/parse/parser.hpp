@@ -490,6 +490,9 @@ private:
   void parse_at_rule_name_prelude(SyntaxKind name_kind, const diagnostics::Entry& diagnostic);
   // One query of a media query list, up to its comma or the prelude's end.
   void parse_media_query();
+  // Whether a Less lookup into a mixin (`#ns.m()[@v]`, `.m[]`) starts at
+  // `index`.
+  bool less_lookup_at(std::size_t index) const;
   void parse_layer_prelude();
   void parse_import_prelude();
   // The `layer` or `supports` part of an `@import` at the current keyword,

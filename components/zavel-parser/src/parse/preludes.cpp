@@ -455,14 +455,17 @@ void Parser::parse_media_query_list() {
   finish_node();
 }
 
+bool Parser::less_lookup_at(std::size_t index) const {
+  const SyntaxKind kind = kind_at(index);
+  return kind == SyntaxKind::Hash ||
+         (kind == SyntaxKind::Dot && kind_at(index + 1) == SyntaxKind::Ident);
+}
+
 void Parser::parse_media_query() {
   // In Less a lookup into a mixin stands for a whole query as well
   // (`#ns.breakpoint(small)[@max]`).
-  const std::size_t first = significant_from(pos_);
   const bool is_less_lookup =
-      dialect_ == StyleDialect::Less &&
-      (kind_at(first) == SyntaxKind::Hash ||
-       (kind_at(first) == SyntaxKind::Dot && kind_at(first + 1) == SyntaxKind::Ident));
+      dialect_ == StyleDialect::Less && less_lookup_at(significant_from(pos_));
   const bool is_valid = is_less_lookup || media_query_is_valid_at(tokens_, pos_);
   if (!is_valid) record_diagnostic(diagnostics::INVALID_MEDIA);
   start_node(is_valid ? SyntaxKind::MediaQuery : SyntaxKind::BogusMediaQuery);
