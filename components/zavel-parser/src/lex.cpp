@@ -900,7 +900,11 @@ detail::Scanned Tokenizer<Extension>::scan_other_token(std::size_t start) {
     }
     return {start + 1, SyntaxKind::Percent};
   case '&':
-    if (b.is(start + 1, '&')) return {start + 2, SyntaxKind::DoubleAmpersand};
+    // Less has no `&&` operator: two parent references stand side by side
+    // in a selector (`&&-active`).
+    if (b.is(start + 1, '&') && dialect_ != StyleDialect::Less) {
+      return {start + 2, SyntaxKind::DoubleAmpersand};
+    }
     return {start + 1, SyntaxKind::Ampersand};
   case '*':
     if (b.is(start + 1, '=')) return {start + 2, SyntaxKind::SubstringMatch};
@@ -1176,7 +1180,9 @@ template <extension::DialectExtensionType Extension>
 bool Tokenizer<Extension>::less_at_name_starts_rule(std::size_t end) const {
   // A variable is declared (`@a: 1`), called (`@detached();`) or stands in a
   // value, a prelude or parentheses; an at-rule begins a statement. The
-  // common declaration has its ":" right after the name.
+  // common declaration has its ":" right after the name. A call has its "("
+  // right after the name too: one past white space opens an at-rule's
+  // prelude (`@plugin (option) "p";`).
   const Bytes b{data_, size_};
   if (less_paren_depth_ > 0 || b.is(end, ':') || b.is(end, '(')) return false;
   std::size_t before = tokens_.size();
@@ -1202,7 +1208,7 @@ bool Tokenizer<Extension>::less_at_name_starts_rule(std::size_t end) const {
     } else if (b.is(i, '/') && b.is(i + 1, '/')) {
       i = line_comment_end(b, i);
     } else {
-      return !b.is(i, ':') && !b.is(i, '(');
+      return !b.is(i, ':');
     }
   }
 }

@@ -534,6 +534,7 @@ TEST(Lex, LessAtNamesBeginAtRulesWhereStatementsBegin) {
           {"a;\n/* c */ @-x",
            {K::Ident, K::Semicolon, K::Whitespace, K::BlockComment, K::Whitespace, K::AtKeyword}},
           {"@-x /* c", {K::AtKeyword, K::Whitespace, K::BlockComment}},
+          {"@d ();", {K::AtKeyword, K::Whitespace, K::LeftParen, K::RightParen, K::Semicolon}},
           // Declared, called, or standing in a value, a prelude or
           // parentheses: a variable.
           {"@a: 1", {K::LessVariable, K::Colon, K::Whitespace, K::Number}},
@@ -543,7 +544,6 @@ TEST(Lex, LessAtNamesBeginAtRulesWhereStatementsBegin) {
             K::Whitespace, K::Colon, K::Whitespace, K::Number}},
           {"@d: {}", {K::LessVariable, K::Colon, K::Whitespace, K::LeftBrace, K::RightBrace}},
           {"@d();", {K::LessVariable, K::LeftParen, K::RightParen, K::Semicolon}},
-          {"@d ();", {K::LessVariable, K::Whitespace, K::LeftParen, K::RightParen, K::Semicolon}},
           {"a: @b @c",
            {K::Ident, K::Colon, K::Whitespace, K::LessVariable, K::Whitespace, K::LessVariable}},
           {"@media @phone{}",
@@ -747,6 +747,8 @@ TEST(Lex, Punctuation) {
                            {K::Star, K::Pipe, K::Caret, K::Tilde, K::Ampersand, K::Colon, K::Equals,
                             K::LessThan}},
                       });
+  // Two parent references of a Less selector, not an operator.
+  check_kinds(D::Less, {{"&&-a", {K::Ampersand, K::Ampersand, K::Ident}}});
 }
 
 TEST(Lex, SemicolonsBetweenIfBranches) {

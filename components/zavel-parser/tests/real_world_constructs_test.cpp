@@ -326,6 +326,11 @@ TEST(RealWorldConstructs, SelectorsAndNesting) {
       {D::Css, "x{a:hover{c:d}}", nested_then({K::TypeSelector, K::PseudoClassSelector})},
       {D::Sass, "table\n  tr:not(.is-selected)\n    c: d\n", nested_then({K::PseudoClassSelector})},
       {D::Less, "x{a&:focus {c:d}}", nested_then({K::NestingSelectorNode, K::PseudoClassSelector})},
+      // Two parent references side by side in Less, the first one leading.
+      {D::Less, "x{&&-a {c:d} &&-b &-c {c:d}}",
+       nested_then({K::NestingSelectorNode, K::NestingSelectorNode, K::TypeSelector, K::Rule,
+                    K::NestingSelectorNode, K::NestingSelectorNode, K::Combinator,
+                    K::NestingSelectorNode})},
       // Selector lists over several lines, whatever their first item.
       {D::Scss, "x{\n  a:hover,\n  *:focus + .popover-container,\n  .b {c:d}\n}",
        nested_then({K::Selector, K::Selector, K::UniversalSelector, K::Selector})},
@@ -447,7 +452,63 @@ TEST(RealWorldConstructs, Less) {
        "@x: @@name; @a: (@b + 2) * 3; @c: ~\"calc(100% - @{w})\"; @d: red !important;",
        {K::LessVariableDeclaration, K::LessVariableDeclaration, K::LessVariableDeclaration,
         K::LessVariableDeclaration}},
+      // At-rules named or prefixed by variables and escaped strings.
+      {D::Less, "@keyframes ~\"@{p}-x\" {from{a:b}}", {K::KeyframesRule, K::KeyframeBlock}},
+      {D::Less, "@keyframes @name {50%{a:b}}", {K::KeyframesRule, K::KeyframeBlock}},
+      {D::Less, "@namespace @ns \"http://x\";", {K::NamespaceRule}},
+      {D::Less, "@plugin (option) \"x\"; a{@plugin \"y\";}", {K::AtRule, K::Rule, K::AtRule}},
+      {D::Less,
+       "@media #ns.bp(.v[], 2)[@max], print {a{b:c}}",
+       {K::MediaRule, K::MediaQuery, K::MediaQuery, K::Rule}},
+      // Keyframes that call mixins and detached rulesets.
+      {D::Less,
+       ".m(@n){@keyframes @n {@r(); .f(); 50%{a:b}}}",
+       {K::LessMixinDeclaration, K::KeyframesRule, K::LessMixinCall, K::LessMixinCall,
+        K::KeyframeBlock}},
+      // Functions called as statements, with rulesets and anonymous mixins
+      // among their arguments; and a declaration outside every rule, which
+      // only evaluation rejects.
+      {D::Less, "f(); e('x');", {K::FunctionCall, K::FunctionCall, K::StringValue}},
+      {D::Less,
+       "each(@l, {.s-@{value} {a: b}});",
+       {K::FunctionCall, K::LessVariableReference, K::LessDetachedRulesetNode, K::Rule}},
+      {D::Less,
+       "a{store(@v); each(1 2; {each(@value; #(@v, @k) {n: @v;});});}",
+       {K::Rule, K::FunctionCall, K::FunctionCall, K::LessDetachedRulesetNode, K::FunctionCall,
+        K::LessMixinDeclaration, K::Declaration}},
+      {D::Less, "prop: 1; a{b:c}", {K::Declaration, K::Rule}},
+      {D::Less,
+       "a{each(@l; {b: @value}) .m(@a; @b) {c: d}}",
+       {K::Rule, K::FunctionCall, K::LessDetachedRulesetNode, K::LessMixinDeclaration}},
+      // Neighbours of the rejected forms that Less accepts.
+      {D::Less,
+       ".a:extend(.b):extend(.c), .d :extend(.e) {} .f:extend(.g) when (@h) {}",
+       {K::Rule, K::LessExtendRule, K::LessExtendRule, K::LessExtendRule, K::Rule,
+        K::LessExtendRule, K::LessMixinGuard}},
+      {D::Less,
+       "a{.m(@a: 1, 2; @b: 3); .m(@a: 1, @b: 2); *zoom: 1}",
+       {K::LessMixinCall, K::LessMixinCall, K::Declaration}},
+      {D::Less, "@import \"x\" ;", {K::ImportRule}},
+      // Selectors that only Less writes: ids with interpolated names, the
+      // shadow-piercing combinators, classes whose name starts with a digit
+      // (mixins among them), escaped strings as attribute values, and
+      // pseudo-class arguments that hold no selector.
+      {D::Less,
+       "#@{a} {b:c} x{#@{a}.@{t}&.b {c:d}}",
+       {K::Rule, K::IdSelector, K::Interpolation, K::Rule, K::IdSelector, K::ClassSelector}},
+      {D::Less, "a ^ b, c ^^ d {}", {K::Combinator, K::TypeSelector, K::Combinator}},
+      {D::Less,
+       ".3d {} a{.3D(@a); .3D(...) {b:c}}",
+       {K::ClassSelector, K::LessMixinCall, K::LessMixinDeclaration}},
+      {D::Less,
+       "a:not([class^=~\"'@{p}-col-'\"]) {}",
+       {K::PseudoClassSelector, K::AttributeSelector, K::AttributeValue}},
+      {D::Less, "input:not(1) {}", {K::PseudoClassSelector, K::PseudoSelectorArgument}},
+      {D::Less, "a:hover when (2 = true) {b:c}", {K::Rule, K::LessMixinGuard, K::Declaration}},
+      // Empty values before their semicolon.
+      {D::Less, "a{margin: ;} @a: ;", {K::Declaration, K::Value, K::LessVariableDeclaration}},
       // Neighbours that keep their reading.
+      {D::Less, "f(a) {b:c}", {K::Rule, K::TypeSelector, K::TypeSelector, K::Declaration}},
       {D::Less, ".a{&:hover{b:c} .b{c:d}}", {K::Rule, K::Rule, K::Rule}},
       {D::Less, "@d: {a:b}", {K::LessVariableDeclaration, K::LessDetachedRulesetNode}},
       {D::Css, "a when{}", {K::Rule, K::TypeSelector, K::TypeSelector}},
@@ -481,6 +542,42 @@ TEST(RealWorldConstructs, LessValues) {
        {K::ColorValue, K::LessVariableReference, K::BracketedValue}},
   };
   for (const Case& c : cases) check(c);
+}
+
+TEST(RealWorldConstructs, NeighboursThatStayInvalid) {
+  // What another dialect rejects, or Less itself, keeps its diagnostic.
+  struct Invalid {
+    D dialect;
+    std::string_view source;
+    std::string_view first_problem;
+  };
+  const Invalid cases[] = {
+      {D::Css, "a ^ b {}", "1:4 expected selector component"},
+      {D::Css, ".3d {}", "1:4 expected selector component"},
+      {D::Css, "a{margin: ;}", "1:10 expected declaration value"},
+      {D::Less, "a{margin:}", "1:10 expected declaration value"},
+      {D::Scss, "@keyframes $a {}", "1:11 invalid @keyframes name"},
+      {D::Css, "@media #a {}", "1:7 invalid @media prelude"},
+      // What the Less parser rejects where its structure is wrong.
+      {D::Less, ".a:extend(.b).c {}", "1:14 Less extend before the end of its selector"},
+      {D::Less, ".a:extend(.b) :hover {}", "1:15 Less extend before the end of its selector"},
+      {D::Less, ".a, :extend(.b) {}", "1:5 Less extend without a selector to extend"},
+      {D::Less, ".a,\n.b when (@c = true) {}", "2:4 Less guard on a list of selectors"},
+      {D::Less, "@import \"x\"", "1:12 expected semicolon after Less @import"},
+      {D::Less, "@media (x) {\n  a {b: c}\n", "3:1 unterminated at-rule block"},
+      {D::Less, "a {b: c}\n}", "2:1 unexpected closing brace"},
+      {D::Less, "a {* : 1;}", "1:6 expected declaration property name"},
+      {D::Less, "a{.m(@a: 5; @b: 6, @c: 7);}", "1:20 mixed ; and , between Less mixin arguments"},
+      {D::Less, "a{.m(@a: 5, @b: 6; @c: 7);}", "1:18 mixed ; and , between Less mixin arguments"},
+  };
+  for (const Invalid& c : cases) {
+    SCOPED_TRACE(c.source);
+    const auto result = zavel_parser::parse::parse(c.source, c.dialect);
+    const std::vector<std::string> problems =
+        zavel_parser::testing::parse_problems(result, c.source);
+    ASSERT_FALSE(problems.empty());
+    EXPECT_EQ(problems.front(), c.first_problem);
+  }
 }
 
 }  // namespace

@@ -93,7 +93,7 @@ TEST(ValueOperators, BindByPowerAndDialect) {
        "", D::Scss},
       {"a || b && c",
        R"t(Root(Value(BinaryExpression(IdentifierValue("a") " " "||" " " BinaryExpression(IdentifierValue("b") " " "&&" " " IdentifierValue("c"))))))t",
-       "", D::Less},
+       "", D::Scss},
       {"a and b",
        R"t(Root(Value(IdentifierValue("a") " " IdentifierValue("and") " " IdentifierValue("b"))))t"},
       {"not a", R"t(Root(Value(UnaryExpression("not" " " IdentifierValue("a")))))t", "", D::Less},

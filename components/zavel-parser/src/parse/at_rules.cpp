@@ -44,6 +44,11 @@ void Parser::parse_at_rule() {
   } else {
     consume_at_rule_prelude_tokens();
   }
+  // Less wants a semicolon after an import, even at the end of the text.
+  if (spec && spec->kind == SyntaxKind::ImportRule && dialect_ == StyleDialect::Less &&
+      !at(SyntaxKind::Semicolon)) {
+    record_diagnostic(diagnostics::EXPECTED_IMPORT_SEMICOLON);
+  }
   parse_at_rule_body(spec ? spec->body_form : extension::legacy_at_rule_body_form(name));
   if (spec) finish_node();
   finish_node();
@@ -68,7 +73,13 @@ void Parser::parse_at_rule_body(AtRuleBodyForm form) {
       case AtRuleBodyForm::NestedRules:
         token_current();
         parse_group_rule_items();
-        if (at(SyntaxKind::RightBrace)) token_current();
+        if (at(SyntaxKind::RightBrace)) {
+          token_current();
+        } else if (dialect_ == StyleDialect::Less) {
+          // Less wants every block closed; CSS closes them at the end of
+          // the text.
+          record_diagnostic(diagnostics::UNTERMINATED_AT_RULE_BLOCK);
+        }
         return;
       case AtRuleBodyForm::DeclarationBlock:
         parse_declaration_block();
@@ -251,6 +262,16 @@ void Parser::parse_keyframes_block() {
     if (at(SyntaxKind::RightBrace)) {
       token_current();
       return;
+    }
+    // Less keyframes hold its statements as well: calls of mixins and
+    // detached rulesets, and variables (`@rules();`, `.frames();`).
+    if (dialect_ == StyleDialect::Less && at(SyntaxKind::LessVariable)) {
+      parse_less_variable_statement();
+      continue;
+    }
+    if (dialect_ == StyleDialect::Less && current_starts_less_statement()) {
+      parse_rule();
+      continue;
     }
     std::size_t brace = pos_;
     while (brace < tokens_.size() && tokens_[brace].kind != SyntaxKind::LeftBrace &&

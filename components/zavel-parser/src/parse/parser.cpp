@@ -158,8 +158,12 @@ void Parser::parse_stylesheet_items() {
     case SyntaxKind::AtKeyword:
       parse_any_at_rule();
       break;
-    case SyntaxKind::Semicolon:
     case SyntaxKind::RightBrace:
+      // A brace that closes nothing: Less rejects it.
+      if (dialect_ == StyleDialect::Less) record_diagnostic(diagnostics::UNEXPECTED_CLOSING_BRACE);
+      token_current();
+      break;
+    case SyntaxKind::Semicolon:
     case SyntaxKind::Cdo:
     case SyntaxKind::Cdc:
     case SyntaxKind::SassDedent:

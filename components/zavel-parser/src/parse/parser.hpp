@@ -291,6 +291,26 @@ public:
   void parse_nth_selector_argument();
   void parse_language_selector_argument();
   void parse_directionality_selector_argument();
+  /// The selector grammar's table for a rule header or, `in_argument`, a
+  /// pseudo-class argument, in this dialect.
+  const SelectorKinds& selector_kinds(bool in_argument) const;
+  /// Whether the pseudo-class argument that starts at the current token is
+  /// one that Less keeps as written, where a selector list would be read.
+  bool less_argument_is_raw() const;
+  /// Whether a Less `:extend(` starts at `index`.
+  bool less_extend_at(std::size_t index) const;
+  /// Whether the Less extend at the current token has nothing of its
+  /// selector before it (`:extend(.a);`).
+  bool less_extend_stands_alone() const;
+  /// After a Less extend, which must end its selector: a diagnostic when
+  /// more of the selector follows (`.a:extend(.b).c`).
+  void check_less_extend_ends_selector(const SelectorKinds& kinds);
+  /// Whether a Less class whose name starts with a digit (`.3d`, one
+  /// numeric token) stands at `index`.
+  bool less_numeric_class_at(std::size_t index) const;
+  /// Whether a Less id with an interpolated name (`#@{name}`) starts at
+  /// `index`.
+  bool less_interpolated_id_at(std::size_t index) const;
   /// Whether a namespace source (a string or a url) starts at `index`.
   static bool namespace_source_starts_at(std::span<const lex::Token> tokens, std::size_t index,
                                          SyntaxKind kind);
@@ -424,7 +444,8 @@ private:
   // The items of a selector list and the commas between them, up to the
   // list's end, which `kinds` tells; each valid item is an `item_kind` node
   // over a complex selector. Forgiving in a pseudo-class argument.
-  void parse_selector_list_items(const SelectorKinds& kinds, SyntaxKind item_kind);
+  // The items of a selector list, up to its end; returns how many.
+  std::size_t parse_selector_list_items(const SelectorKinds& kinds, SyntaxKind item_kind);
   // The invalid item of a forgiving list, up to its end.
   void parse_bogus_selector_until(const SelectorKinds& kinds);
   // The compounds and combinators of one item.
@@ -469,6 +490,9 @@ private:
   void parse_at_rule_name_prelude(SyntaxKind name_kind, const diagnostics::Entry& diagnostic);
   // One query of a media query list, up to its comma or the prelude's end.
   void parse_media_query();
+  // Whether a Less lookup into a mixin (`#ns.m()[@v]`, `.m[]`) starts at
+  // `index`.
+  bool less_lookup_at(std::size_t index) const;
   void parse_layer_prelude();
   void parse_import_prelude();
   // The `layer` or `supports` part of an `@import` at the current keyword,
@@ -581,6 +605,19 @@ private:
     std::optional<std::size_t> guard;
     // Whether an `:extend(…)` stands outside every group.
     bool has_extend = false;
+    // Where the mixin's arguments first mix `;` and `,` as their
+    // delimiters, if they do: a named argument after a `,` in a list whose
+    // arguments a `;` separates (`.m(@a: 1; @b: 2, @c: 3)`).
+    std::optional<std::size_t> mixed_delimiter;
+  };
+  // The delimiters met so far among a mixin's arguments, at their own level.
+  struct LessArgumentDelimiters {
+    bool has_semicolon = false;
+    bool has_comma_in_group = false;
+    bool has_named_after_comma = false;
+    // Steps over a token of `kind`, a named argument's variable when
+    // `is_named`; whether the delimiters mix there.
+    bool mixes_at(SyntaxKind kind, bool is_named);
   };
   // The lookahead over the statement at the current token; taken once per
   // statement.
@@ -597,6 +634,21 @@ private:
   // A variable declaration, or the call of the detached ruleset that a
   // variable names (`@detached();`).
   void parse_less_variable_statement();
+  // The `)` that closes the call of a function standing alone as a Less
+  // statement at the current token (`each(@list, { … });`, a plugin's
+  // `f();`), if one starts there.
+  std::optional<std::size_t> less_call_statement_close() const;
+  // That call, whose arguments `close` closes: values, detached rulesets and
+  // anonymous mixins.
+  void parse_less_call_statement(std::size_t close);
+  void parse_less_call_argument_value();
+  // `#(@v, @k) { … }` or `.(@v) { … }`, from its `#` or `.`.
+  void parse_less_anonymous_mixin();
+  // Whether the value that would start at `index` may be empty: Less lets
+  // a semicolon follow the colon directly (`margin: ;`, `@a: ;`).
+  bool less_allows_empty_value_at(std::size_t index) const;
+  // `{ … }` as a Less value, from its `{`.
+  void parse_less_detached_ruleset();
   // A Less statement that `parse_rule` reads, as `scan` found it.
   void parse_less_rule(const LessStatementScan& scan);
   // The mixin call that starts at the current token and ends at `scan.end`.

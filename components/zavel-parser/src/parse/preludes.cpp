@@ -178,8 +178,11 @@ bool keyframes_name_is_valid_at(std::span<const lex::Token> tokens, std::size_t 
   const std::size_t first = cursor.skip_trivia(index);
   const SyntaxKind kind = cursor.kind_at(first);
   if (is_interpolation_start(kind)) return true;
-  return (kind == SyntaxKind::Ident || kind == SyntaxKind::String) &&
-         is_prelude_end(cursor.kind_after(first));
+  // Less names a keyframes rule with a variable or an escaped string as well
+  // (`@keyframes @name`, `@keyframes ~"@{p}-spin"`).
+  const bool is_name = kind == SyntaxKind::Ident || kind == SyntaxKind::String ||
+                       kind == SyntaxKind::LessVariable || kind == SyntaxKind::LessEscapedString;
+  return is_name && is_prelude_end(cursor.kind_after(first));
 }
 
 bool namespace_prelude_is_valid_at(std::span<const lex::Token> tokens, std::size_t index) {
@@ -193,8 +196,9 @@ bool namespace_prelude_is_valid_at(std::span<const lex::Token> tokens, std::size
   if (kind == SyntaxKind::String || kind == SyntaxKind::Url || is_interpolation_start(kind)) {
     return true;
   }
-  // A prefix before the source.
-  return (kind == SyntaxKind::Ident || kind == SyntaxKind::CustomPropertyName) &&
+  // A prefix before the source; in Less, a variable may give it.
+  return (kind == SyntaxKind::Ident || kind == SyntaxKind::CustomPropertyName ||
+          kind == SyntaxKind::LessVariable) &&
          Parser::namespace_source_starts_at(tokens, next, cursor.kind_at(next));
 }
 
@@ -451,18 +455,32 @@ void Parser::parse_media_query_list() {
   finish_node();
 }
 
+bool Parser::less_lookup_at(std::size_t index) const {
+  const SyntaxKind kind = kind_at(index);
+  return kind == SyntaxKind::Hash ||
+         (kind == SyntaxKind::Dot && kind_at(index + 1) == SyntaxKind::Ident);
+}
+
 void Parser::parse_media_query() {
-  const bool is_valid = media_query_is_valid_at(tokens_, pos_);
+  // In Less a lookup into a mixin stands for a whole query as well
+  // (`#ns.breakpoint(small)[@max]`).
+  const bool is_less_lookup =
+      dialect_ == StyleDialect::Less && less_lookup_at(significant_from(pos_));
+  const bool is_valid = is_less_lookup || media_query_is_valid_at(tokens_, pos_);
   if (!is_valid) record_diagnostic(diagnostics::INVALID_MEDIA);
   start_node(is_valid ? SyntaxKind::MediaQuery : SyntaxKind::BogusMediaQuery);
+  // The groups of a lookup are its arguments, no media features.
+  syntax_helpers::BracketDepth depth;
   while (!at_end()) {
     const SyntaxKind kind = current();
-    if (kind == SyntaxKind::LeftParen) {
+    if (ends_statement(kind) || (kind == SyntaxKind::Comma && depth.is_top_level())) break;
+    if (is_less_lookup) {
+      depth.step(kind);
+      token_current();
+    } else if (kind == SyntaxKind::LeftParen) {
       parse_balanced_parenthesized_prelude_until(SyntaxKind::MediaFeature, MEDIA_QUERY_GROUP_STOPS);
     } else if (is_interpolation_start(kind)) {
       parse_interpolation(MEDIA_QUERY_GROUP_STOPS);
-    } else if (kind == SyntaxKind::Comma || ends_statement(kind)) {
-      break;
     } else {
       token_current();
     }

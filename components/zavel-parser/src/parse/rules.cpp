@@ -180,6 +180,11 @@ bool Parser::current_starts_nested_rule() {
   case SyntaxKind::Tilde:
   case SyntaxKind::ColumnCombinator:
     return body_opener_before_statement_end();
+  case SyntaxKind::Delim:
+    return less_interpolated_id_at(pos_) && body_opener_before_statement_end();
+  case SyntaxKind::Number:
+  case SyntaxKind::Dimension:
+    return less_numeric_class_at(pos_) && body_opener_before_statement_end();
   default:
     return false;
   }
@@ -190,6 +195,12 @@ bool Parser::current_starts_nested_rule() {
 
 void Parser::parse_rule() {
   if (recover_if_too_deep()) return;
+  if (dialect_ == StyleDialect::Less) {
+    if (const std::optional<std::size_t> close = less_call_statement_close()) {
+      parse_less_call_statement(*close);
+      return;
+    }
+  }
   // A copy: the statements of the body take lookaheads of their own.
   const std::optional<LessStatementScan> less =
       dialect_ == StyleDialect::Less ? std::optional(less_statement_scan()) : std::nullopt;
@@ -409,7 +420,7 @@ const Parser::LessStatementScan& Parser::less_statement_scan() {
   } else {
     for (;;) {
       const SyntaxKind kind = kind_at(i);
-      if (kind == SyntaxKind::Hash) {
+      if (kind == SyntaxKind::Hash || less_numeric_class_at(i)) {
         segment = i++;
       } else if (kind == SyntaxKind::Dot && (kind_at(i + 1) == SyntaxKind::Ident ||
                                              kind_at(i + 1) == SyntaxKind::CustomPropertyName)) {
@@ -429,6 +440,7 @@ const Parser::LessStatementScan& Parser::less_statement_scan() {
     scan.is_mixin_shaped = true;
     std::size_t parens = 0;
     std::size_t braces = 0;
+    LessArgumentDelimiters delimiters;
     for (; i < count; ++i) {
       const SyntaxKind kind = tokens_[i].kind;
       if (kind == SyntaxKind::LeftParen) {
@@ -440,6 +452,11 @@ const Parser::LessStatementScan& Parser::less_statement_scan() {
       } else if (kind == SyntaxKind::RightBrace) {
         if (braces == 0) break;
         --braces;
+      } else if (parens == 1 && braces == 0 && !scan.mixed_delimiter) {
+        if (delimiters.mixes_at(kind, kind == SyntaxKind::LessVariable &&
+                                          kind_at(significant_from(i + 1)) == SyntaxKind::Colon)) {
+          scan.mixed_delimiter = i;
+        }
       }
     }
     if (kind_at(i) != SyntaxKind::RightParen) {
@@ -486,18 +503,129 @@ const Parser::LessStatementScan& Parser::less_statement_scan() {
   return scan;
 }
 
+std::optional<std::size_t> Parser::less_call_statement_close() const {
+  if (!at(SyntaxKind::Ident) || kind_at(pos_ + 1) != SyntaxKind::LeftParen) return std::nullopt;
+  // The arguments may hold rulesets, whose `;` and braces are theirs; a `}`
+  // that closes no brace opened inside them closes the enclosing block.
+  std::size_t parens = 0;
+  std::size_t braces = 0;
+  bool has_ruleset = false;
+  for (std::size_t i = pos_ + 1; i < tokens_.size(); ++i) {
+    switch (tokens_[i].kind) {
+    case SyntaxKind::LeftParen:
+      ++parens;
+      break;
+    case SyntaxKind::RightParen:
+      if (--parens == 0) {
+        // The statement ends with the call, or a selector goes on (`f(a)
+        // .b {}`). No selector holds a ruleset: a call that has one ends
+        // at its `)`, whatever follows.
+        const SyntaxKind after = kind_at(significant_from(i + 1));
+        const bool ends_statement = after == SyntaxKind::Semicolon ||
+                                    after == SyntaxKind::RightBrace || after == SyntaxKind::Eof;
+        return (ends_statement || has_ruleset) && braces == 0 ? std::optional(i) : std::nullopt;
+      }
+      break;
+    case SyntaxKind::LeftBrace:
+      has_ruleset = true;
+      ++braces;
+      break;
+    case SyntaxKind::RightBrace:
+      if (braces == 0) return std::nullopt;
+      --braces;
+      break;
+    default:
+      break;
+    }
+  }
+  return std::nullopt;
+}
+
+void Parser::parse_less_call_statement(std::size_t close) {
+  start_node(SyntaxKind::FunctionCall);
+  token_current();  // the name
+  token_current();  // (
+  start_node(SyntaxKind::FunctionArguments);
+  while (pos_ < close) {
+    switch (current()) {
+    case SyntaxKind::LeftBrace:
+      parse_less_detached_ruleset();
+      break;
+    case SyntaxKind::Dot:
+    case SyntaxKind::Hash:
+    case SyntaxKind::Delim:
+      // An anonymous mixin (`#(@v, @k) { … }`, `.(@v) { … }`).
+      if (kind_at(pos_ + 1) == SyntaxKind::LeftParen) {
+        parse_less_anonymous_mixin();
+      } else {
+        parse_less_call_argument_value();
+      }
+      break;
+    case SyntaxKind::Comma:
+    case SyntaxKind::Semicolon:
+      token_current();
+      break;
+    default:
+      if (syntax_helpers::is_trivia(current())) {
+        token_current();
+      } else {
+        parse_less_call_argument_value();
+      }
+      break;
+    }
+  }
+  finish_node();
+  token_current();  // )
+  finish_node();
+  bump_trivia();
+  if (is_semicolon_like(current())) token_current();
+}
+
+void Parser::parse_less_call_argument_value() {
+  static constexpr StopSet ARGUMENT_STOPS = {SyntaxKind::Comma, SyntaxKind::Semicolon,
+                                             SyntaxKind::RightParen, SyntaxKind::LeftBrace,
+                                             SyntaxKind::RightBrace};
+  const std::size_t start = pos_;
+  parse_value_until(ARGUMENT_STOPS);
+  // A token that no value starts with is kept as it stands.
+  if (pos_ == start) token_current();
+}
+
+void Parser::parse_less_anonymous_mixin() {
+  start_node(SyntaxKind::LessMixinDeclaration);
+  start_node(SyntaxKind::SelectorList);
+  std::size_t parens = 0;
+  while (!at_end() &&
+         !(parens == 0 && (at(SyntaxKind::LeftBrace) || is_statement_end(current())))) {
+    if (at(SyntaxKind::LeftParen)) {
+      ++parens;
+    } else if (at(SyntaxKind::RightParen) && parens > 0) {
+      --parens;
+    }
+    token_current();
+  }
+  finish_node();
+  parse_rule_body();
+  finish_node();
+}
+
 bool Parser::current_starts_less_statement() {
   switch (current()) {
   case SyntaxKind::LessVariable:
     return kind_at(pos_ + 1) == SyntaxKind::LeftParen;
   case SyntaxKind::Ident:
   case SyntaxKind::LessInterpolationStart:
-    // A selector, where a declaration would be read without the extend
+    // A call of a function standing alone (`each(@list, { … });`); a
+    // selector, where a declaration would be read without the extend
     // (`a:extend(.b);`, `pre:hover:extend(div pre);`).
-    return less_extend_before(statement_boundary());
+    return less_call_statement_close().has_value() || less_extend_before(statement_boundary());
   case SyntaxKind::Dot:
   case SyntaxKind::Hash:
   case SyntaxKind::Ampersand:
+    break;
+  case SyntaxKind::Number:
+  case SyntaxKind::Dimension:
+    if (!less_numeric_class_at(pos_)) return false;
     break;
   default:
     return false;
@@ -514,7 +642,29 @@ void Parser::parse_less_variable_statement() {
   }
 }
 
+bool Parser::LessArgumentDelimiters::mixes_at(SyntaxKind kind, bool is_named) {
+  switch (kind) {
+  case SyntaxKind::Comma:
+    has_comma_in_group = true;
+    return false;
+  case SyntaxKind::Semicolon: {
+    const bool mixes = has_named_after_comma;
+    has_semicolon = true;
+    has_comma_in_group = false;
+    has_named_after_comma = false;
+    return mixes;
+  }
+  default:
+    if (!is_named || !has_comma_in_group) return false;
+    has_named_after_comma = true;
+    return has_semicolon;
+  }
+}
+
 void Parser::parse_less_rule(const LessStatementScan& scan) {
+  if (scan.mixed_delimiter) {
+    record_diagnostic_at(*scan.mixed_delimiter, diagnostics::MIXED_LESS_ARGUMENT_DELIMITERS);
+  }
   if (less_statement_has_body(scan)) {
     // A header with a mixin's arguments defines a mixin, and runs to the
     // body past any `;` among the parameters.
@@ -556,6 +706,12 @@ void Parser::parse_less_rule(const LessStatementScan& scan) {
     record_diagnostic(diagnostics::EXPECTED_LESS_MIXIN_BLOCK);
     parse_rule_body();
     finish_node();
+    return;
+  }
+  // A declaration outside every rule (`prop: 1;`): Less reads it, and only
+  // evaluating it fails.
+  if (at(SyntaxKind::Ident) && kind_at(significant_from(pos_ + 1)) == SyntaxKind::Colon) {
+    parse_declaration();
     return;
   }
   start_node(SyntaxKind::BogusRule);
@@ -700,7 +856,11 @@ void Parser::parse_declaration() {
     } else if (is_custom) {
       parse_custom_property_value(DECLARATION_VALUE_STOPS);
     } else if (!has_value && colon != interpolated_custom_property_colon_) {
-      empty_bogus_node(SyntaxKind::BogusValue, diagnostics::EXPECTED_DECLARATION_VALUE);
+      if (less_allows_empty_value_at(first_value)) {
+        bump_trivia();
+      } else {
+        empty_bogus_node(SyntaxKind::BogusValue, diagnostics::EXPECTED_DECLARATION_VALUE);
+      }
     } else {
       // The expression grammar tests the nesting limit at each item, so a
       // value near the limit takes it.
@@ -877,8 +1037,11 @@ void Parser::parse_declaration_head(bool is_composes) {
 
   // Property name: everything up to the colon or the statement end.
   const SyntaxKind first = current();
+  // Less's star hack needs a name after the star (`*zoom`).
   const bool is_bogus_name = first == SyntaxKind::Colon || first == SyntaxKind::LeftBrace ||
-                             first == SyntaxKind::SassIndent || is_statement_end(first);
+                             first == SyntaxKind::SassIndent || is_statement_end(first) ||
+                             (first == SyntaxKind::Star && dialect_ == StyleDialect::Less &&
+                              kind_at(significant_from(pos_ + 1)) == SyntaxKind::Colon);
   // Interpolations complete names in the preprocessor dialects only.
   const bool is_interpolated_custom =
       dialect_ != StyleDialect::Css &&
@@ -1022,21 +1185,12 @@ void Parser::parse_variable_declaration(SyntaxKind kind) {
     token_current();
     bump_trivia();
     if (is_less && at(SyntaxKind::LeftBrace)) {
-      start_node(brace_is_closed_later(pos_) ? SyntaxKind::LessDetachedRulesetNode
-                                             : SyntaxKind::BogusLessDetachedRuleset);
-      token_current();  // {
-      start_node(SyntaxKind::DeclarationList);
-      parse_declaration_list();
-      finish_node();
-      if (at(SyntaxKind::RightBrace)) {
-        token_current();
-      } else {
-        record_diagnostic(diagnostics::UNTERMINATED_DETACHED_RULESET);
-      }
-      finish_node();
+      parse_less_detached_ruleset();
     } else {
       start_node(SyntaxKind::Value);
-      if (at_end() || is_statement_end(current())) {
+      if (less_allows_empty_value_at(pos_)) {
+        // Nothing to read.
+      } else if (at_end() || is_statement_end(current())) {
         empty_bogus_node(SyntaxKind::BogusValue, diagnostics::EXPECTED_VARIABLE_VALUE);
       } else {
         parse_value_or_list_until(DECLARATION_VALUE_STOPS);
@@ -1045,6 +1199,25 @@ void Parser::parse_variable_declaration(SyntaxKind kind) {
     }
   }
   if (is_semicolon_like(current())) token_current();
+  finish_node();
+}
+
+bool Parser::less_allows_empty_value_at(std::size_t index) const {
+  return dialect_ == StyleDialect::Less && kind_at(index) == SyntaxKind::Semicolon;
+}
+
+void Parser::parse_less_detached_ruleset() {
+  start_node(brace_is_closed_later(pos_) ? SyntaxKind::LessDetachedRulesetNode
+                                         : SyntaxKind::BogusLessDetachedRuleset);
+  token_current();  // {
+  start_node(SyntaxKind::DeclarationList);
+  parse_declaration_list();
+  finish_node();
+  if (at(SyntaxKind::RightBrace)) {
+    token_current();
+  } else {
+    record_diagnostic(diagnostics::UNTERMINATED_DETACHED_RULESET);
+  }
   finish_node();
 }
 

@@ -77,6 +77,7 @@ constexpr bool may_appear_in_selector_item(SyntaxKind kind) {
   case SyntaxKind::Ident:
   case SyntaxKind::Hash:
   case SyntaxKind::String:
+  case SyntaxKind::LessEscapedString:
   case SyntaxKind::Number:
   case SyntaxKind::Percentage:
   case SyntaxKind::Dimension:
@@ -128,6 +129,7 @@ constexpr bool is_attribute_value(SyntaxKind kind) {
   case SyntaxKind::Ident:
   case SyntaxKind::Hash:
   case SyntaxKind::String:
+  case SyntaxKind::LessEscapedString:
   case SyntaxKind::Number:
   case SyntaxKind::Dimension:
   case SyntaxKind::CustomPropertyName:
@@ -175,20 +177,25 @@ public:
   // A token that an item of a forgiving list may hold at any depth.
   static constexpr uint8_t IN_FORGIVING_ITEM = 1U << 4;
 
-  // In a pseudo-class argument, its `)` ends items too.
-  constexpr explicit SelectorKinds(bool in_argument) : in_argument_(in_argument) {
+  // In a pseudo-class argument, its `)` ends items too. Less has the
+  // shadow-piercing combinators `^` and `^^` besides those of CSS.
+  constexpr SelectorKinds(bool in_argument, bool is_less) : in_argument_(in_argument) {
     for (uint32_t raw = 0; raw < LIMIT; ++raw) {
       const auto kind = static_cast<SyntaxKind>(raw);
       const bool ends_item = is_item_end(kind) || (in_argument && kind == SyntaxKind::RightParen);
+      const bool is_combinator =
+          is_explicit_combinator(kind) || (is_less && kind == SyntaxKind::Caret);
       uint8_t bits = 0;
       if (ends_item) bits |= ENDS_ITEM;
       if (ends_item || kind == SyntaxKind::Whitespace || kind == SyntaxKind::SassIndentedNewline ||
-          is_explicit_combinator(kind)) {
+          is_combinator) {
         bits |= ENDS_COMPOUND;
       }
-      if (is_explicit_combinator(kind)) bits |= EXPLICIT_COMBINATOR;
+      if (is_combinator) bits |= EXPLICIT_COMBINATOR;
       if (is_compound_starter(kind)) bits |= STARTS_COMPOUND;
-      if (is_bracket(kind) || may_appear_in_selector_item(kind)) bits |= IN_FORGIVING_ITEM;
+      if (is_bracket(kind) || is_combinator || may_appear_in_selector_item(kind)) {
+        bits |= IN_FORGIVING_ITEM;
+      }
       bits_[raw] = bits;
     }
   }
@@ -216,13 +223,32 @@ private:
 
 namespace {
 
-constexpr SelectorKinds HEADER_KINDS(false);
-constexpr SelectorKinds ARGUMENT_KINDS(true);
+constexpr SelectorKinds HEADER_KINDS(false, false);
+constexpr SelectorKinds ARGUMENT_KINDS(true, false);
+constexpr SelectorKinds LESS_HEADER_KINDS(false, true);
+constexpr SelectorKinds LESS_ARGUMENT_KINDS(true, true);
 
 }  // namespace
 
 // ---------------------------------------------------------------------------
 // Lists
+
+const SelectorKinds& Parser::selector_kinds(bool in_argument) const {
+  if (dialect_ == StyleDialect::Less) return in_argument ? LESS_ARGUMENT_KINDS : LESS_HEADER_KINDS;
+  return in_argument ? ARGUMENT_KINDS : HEADER_KINDS;
+}
+
+bool Parser::less_numeric_class_at(std::size_t index) const {
+  const SyntaxKind kind = kind_at(index);
+  return dialect_ == StyleDialect::Less &&
+         (kind == SyntaxKind::Dimension || kind == SyntaxKind::Number) &&
+         tokens_[index].text().starts_with('.');
+}
+
+bool Parser::less_interpolated_id_at(std::size_t index) const {
+  return dialect_ == StyleDialect::Less && kind_at(index) == SyntaxKind::Delim &&
+         tokens_[index].text() == "#" && kind_at(index + 1) == SyntaxKind::LessInterpolationStart;
+}
 
 void Parser::parse_selector_list_until(const StopSet& stops) {
   if (recover_if_too_deep()) return;
@@ -231,8 +257,13 @@ void Parser::parse_selector_list_until(const StopSet& stops) {
   // A prelude that is only a `{` has no selector at all; the rule reports
   // nothing more, the empty list says it.
   start_node(at(SyntaxKind::LeftBrace) ? SyntaxKind::BogusSelectorList : SyntaxKind::SelectorList);
-  parse_selector_list_items(stops.first() ? ARGUMENT_KINDS : HEADER_KINDS, SyntaxKind::Selector);
-  if (pos_ == less_guard_) parse_less_guard();
+  const std::size_t items =
+      parse_selector_list_items(selector_kinds(stops.first().has_value()), SyntaxKind::Selector);
+  if (pos_ == less_guard_) {
+    // Less guards one selector alone.
+    if (items > 1) record_diagnostic(diagnostics::LESS_GUARD_ON_SELECTOR_LIST);
+    parse_less_guard();
+  }
   finish_node();
 }
 
@@ -240,7 +271,7 @@ void Parser::parse_strict_selector_list_until() {
   if (recover_if_too_deep()) return;
   start_node(selector_argument_list_has_bogus_item() ? SyntaxKind::BogusSelectorList
                                                      : SyntaxKind::SelectorList);
-  parse_selector_list_items(ARGUMENT_KINDS, SyntaxKind::Selector);
+  parse_selector_list_items(selector_kinds(true), SyntaxKind::Selector);
   finish_node();
 }
 
@@ -250,18 +281,20 @@ void Parser::parse_relative_selector_list_until() {
   const bool is_valid =
       selector_item_end_from(pos_, ARGUMENT_KINDS).has_value() || at(SyntaxKind::RightParen);
   start_node(is_valid ? SyntaxKind::RelativeSelectorList : SyntaxKind::BogusSelectorList);
-  parse_selector_list_items(ARGUMENT_KINDS, SyntaxKind::RelativeSelector);
+  parse_selector_list_items(selector_kinds(true), SyntaxKind::RelativeSelector);
   finish_node();
 }
 
-void Parser::parse_selector_list_items(const SelectorKinds& kinds, SyntaxKind item_kind) {
+std::size_t Parser::parse_selector_list_items(const SelectorKinds& kinds, SyntaxKind item_kind) {
+  std::size_t items = 0;
   while (!at_end()) {
     const SyntaxKind kind = tokens_[pos_].kind;
     if (kind == SyntaxKind::Comma || kind == SyntaxKind::SassIndentedNewline) {
       append_token(pos_++);
       continue;
     }
-    if (kinds.ends_item(kind) || pos_ == less_guard_) return;
+    if (kinds.ends_item(kind) || pos_ == less_guard_) return items;
+    ++items;
     if (kinds.is_forgiving() && !selector_item_end_from(pos_, kinds)) {
       parse_bogus_selector_until(kinds);
       continue;
@@ -272,6 +305,7 @@ void Parser::parse_selector_list_items(const SelectorKinds& kinds, SyntaxKind it
     finish_node();
     finish_node();
   }
+  return items;
 }
 
 std::optional<std::size_t> Parser::selector_item_end_from(std::size_t index,
@@ -342,15 +376,20 @@ void Parser::parse_complex_selector_until(const SelectorKinds& kinds) {
     if ((bits & SelectorKinds::ENDS_ITEM) != 0) return;
 
     if ((bits & SelectorKinds::EXPLICIT_COMBINATOR) != 0) {
+      // Less's `^^` is one combinator of two tokens.
+      const std::size_t end =
+          kind == SyntaxKind::Caret && kind_at(pos_ + 1) == SyntaxKind::Caret ? pos_ + 2 : pos_ + 1;
       // The preprocessors accept a combinator that ends its selector
       // (`a ~, b`, `a > { … }`): the nested selector or the next item
       // supplies its right side. CSS wants a compound after it.
-      const uint8_t next_bits = kinds.bits(kind_at(significant_from(pos_ + 1)));
+      const std::size_t next = significant_from(end);
+      const uint8_t next_bits = kinds.bits(kind_at(next));
       const bool has_operand =
-          (next_bits & SelectorKinds::STARTS_COMPOUND) != 0 ||
+          (next_bits & SelectorKinds::STARTS_COMPOUND) != 0 || less_interpolated_id_at(next) ||
+          less_numeric_class_at(next) ||
           (dialect_ != StyleDialect::Css && (next_bits & SelectorKinds::ENDS_ITEM) != 0);
       start_node(has_operand ? SyntaxKind::Combinator : SyntaxKind::BogusCombinator);
-      append_token(pos_++);
+      while (pos_ < end) append_token(pos_++);
       if (!has_operand) record_diagnostic(diagnostics::EXPECTED_SELECTOR_AFTER_COMBINATOR);
       finish_node();
       after_compound = false;
@@ -384,7 +423,8 @@ void Parser::parse_complex_selector_until(const SelectorKinds& kinds) {
     // A Less guard ends the header's selectors.
     if (pos_ == less_guard_) return;
     const bool is_valid = (bits & SelectorKinds::STARTS_COMPOUND) != 0 ||
-                          (kind == SyntaxKind::Pipe && is_namespaced_name(kind_at(pos_ + 1)));
+                          (kind == SyntaxKind::Pipe && is_namespaced_name(kind_at(pos_ + 1))) ||
+                          less_interpolated_id_at(pos_) || less_numeric_class_at(pos_);
     start_node(is_valid ? SyntaxKind::CompoundSelector : SyntaxKind::BogusCompoundSelector);
     [[maybe_unused]] const std::size_t start = pos_;
     parse_compound_selector_items(kinds);
@@ -431,22 +471,33 @@ void Parser::parse_compound_selector_items(const SelectorKinds& kinds) {
     case SyntaxKind::LeftBracket:
       parse_attribute_selector();
       break;
-    case SyntaxKind::Colon: {
-      const std::size_t word = significant_from(pos_ + 1);
-      if (dialect_ == StyleDialect::Less && kind_at(word) == SyntaxKind::Ident &&
-          tokens_[word].text() == "extend") {
+    case SyntaxKind::Colon:
+      if (less_extend_at(pos_)) {
+        if (less_extend_stands_alone()) {
+          record_diagnostic(diagnostics::LESS_EXTEND_WITHOUT_SELECTOR);
+        }
         parse_less_extend();
+        check_less_extend_ends_selector(kinds);
       } else {
         parse_pseudo_selector(SyntaxKind::PseudoClassSelector);
       }
       break;
-    }
     case SyntaxKind::DoubleColon:
       parse_pseudo_selector(SyntaxKind::PseudoElementSelector);
       break;
     default:
       if (is_interpolation_start(kind)) {
         parse_interpolation(COMPOUND_INTERPOLATION_STOPS);
+      } else if (less_numeric_class_at(pos_)) {
+        // Less names a class with a digit first (`.3d`), which reads as a
+        // number.
+        wrap_current_token(SyntaxKind::ClassSelector);
+      } else if (less_interpolated_id_at(pos_)) {
+        // `#@{name}`: an id whose name is interpolated.
+        start_node(SyntaxKind::IdSelector);
+        append_token(pos_++);
+        parse_interpolation(COMPOUND_INTERPOLATION_STOPS);
+        finish_node();
       } else {
         append_token(pos_++);
       }
@@ -565,7 +616,11 @@ void Parser::parse_pseudo_selector(SyntaxKind kind) {
 }
 
 void Parser::parse_pseudo_selector_argument(std::string_view name) {
-  if (name == "is" || name == "where" || name == "global" || name == "local") {
+  const bool takes_selectors = name == "is" || name == "where" || name == "global" ||
+                               name == "local" || name == "not" || name == "has";
+  if (takes_selectors && dialect_ == StyleDialect::Less && less_argument_is_raw()) {
+    while (!at_end() && !ARGUMENT_KINDS.ends_item(current())) token_current();
+  } else if (name == "is" || name == "where" || name == "global" || name == "local") {
     parse_selector_list_until(ARGUMENT_STOPS);
   } else if (name == "not") {
     parse_strict_selector_list_until();
@@ -580,6 +635,20 @@ void Parser::parse_pseudo_selector_argument(std::string_view name) {
     parse_directionality_selector_argument();
   } else {
     while (!at_end() && !ARGUMENT_KINDS.ends_item(current())) token_current();
+  }
+}
+
+bool Parser::less_argument_is_raw() const {
+  // Less takes a group without `&`, `@` and parentheses as it is written,
+  // whatever it holds; one that starts with a number holds no selector
+  // (`:not(1)`), and is kept as its tokens.
+  switch (kind_at(significant_from(pos_))) {
+  case SyntaxKind::Number:
+  case SyntaxKind::Dimension:
+  case SyntaxKind::Percentage:
+    return true;
+  default:
+    return false;
   }
 }
 
@@ -616,6 +685,42 @@ void Parser::parse_directionality_selector_argument() {
   start_node(SyntaxKind::DirectionalitySelectorArgument);
   while (!at_end() && !ARGUMENT_KINDS.ends_item(current())) token_current();
   finish_node();
+}
+
+bool Parser::less_extend_at(std::size_t index) const {
+  if (dialect_ != StyleDialect::Less || kind_at(index) != SyntaxKind::Colon) return false;
+  const std::size_t word = significant_from(index + 1);
+  return kind_at(word) == SyntaxKind::Ident && tokens_[word].text() == "extend";
+}
+
+bool Parser::less_extend_stands_alone() const {
+  // Nothing of its selector before it: the statement or the list item
+  // starts with it.
+  std::size_t index = pos_;
+  while (index > 0 && syntax_helpers::is_trivia(tokens_[index - 1].kind)) --index;
+  if (index == 0) return true;
+  switch (tokens_[index - 1].kind) {
+  case SyntaxKind::Comma:
+  case SyntaxKind::LeftBrace:
+  case SyntaxKind::RightBrace:
+  case SyntaxKind::Semicolon:
+    return true;
+  default:
+    return false;
+  }
+}
+
+void Parser::check_less_extend_ends_selector(const SelectorKinds& kinds) {
+  // An extend left incomplete has its diagnostic already.
+  if (tokens_[pos_ - 1].kind != SyntaxKind::RightParen) return;
+  // Another extend may follow, in the compound or after white space.
+  const std::size_t next = significant_from(pos_);
+  const SyntaxKind kind = kind_at(next);
+  if (kind == SyntaxKind::Eof || kinds.ends_item(kind) || next == less_guard_ ||
+      less_extend_at(next)) {
+    return;
+  }
+  record_diagnostic_at(next, diagnostics::LESS_EXTEND_NOT_AT_END);
 }
 
 void Parser::parse_less_extend() {
