@@ -69,6 +69,7 @@ struct LspTextDocumentState {
 };
 
 void write_json(json_writer::JsonSink& sink, const LspStyleDocumentSummary& summary);
+void write_json(json_writer::JsonSink& sink, const LspStyleHoverCandidate& candidate);
 void write_json(json_writer::JsonSink& sink, const LspOptimizingTierFeedback& feedback);
 void write_json(json_writer::JsonSink& sink, const LspTextDocumentState& document);
 

@@ -17,6 +17,13 @@ static constexpr auto SUMMARY = json_record::table<Summary>(
     field("sassModuleForwardSources", &Summary::sass_module_forward_sources),
     field("diagnosticCount", &Summary::diagnostic_count));
 
+using Candidate = LspStyleHoverCandidate;
+static constexpr auto CANDIDATE = json_record::table<Candidate>(
+    field("kind", &Candidate::kind), field("name", &Candidate::name),
+    field("range", &Candidate::range), field("source", &Candidate::source),
+    json_record::omit_absent("targetStyleUri", &Candidate::target_style_uri),
+    json_record::omit_absent("namespace", &Candidate::namespace_name));
+
 using Feedback = LspOptimizingTierFeedback;
 static constexpr auto FEEDBACK = json_record::table<Feedback>(
     json_record::product_header("0", "zavel-lsp-server.optimizing-tier-feedback"),
@@ -34,6 +41,10 @@ static constexpr auto DOCUMENT = json_record::table<Document>(
 
 void write_json(JsonSink& sink, const LspStyleDocumentSummary& summary) {
   json_record::write_object(sink, summary, SUMMARY);
+}
+
+void write_json(JsonSink& sink, const LspStyleHoverCandidate& candidate) {
+  json_record::write_object(sink, candidate, CANDIDATE);
 }
 
 void write_json(JsonSink& sink, const LspOptimizingTierFeedback& feedback) {

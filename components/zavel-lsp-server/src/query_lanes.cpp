@@ -1,11 +1,16 @@
 #include "zavel-lsp-server/src/query_lanes.hpp"
 
+#include "zavel-lsp-server/src/framing.hpp"
+#include "zavel-lsp-server/src/loop_trace.hpp"
+#include "zavel-query/src/style/language.hpp"
+
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <array>
+#include <cassert>
+#include <chrono>
 #include <optional>
-#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -13,17 +18,37 @@
 namespace zavel_lsp_server::query_lanes {
 
 using nlohmann::ordered_json;
+using request_registry::LspCompletionOutcome;
+using settings::LspFeatureSettings;
 
 namespace {
 
-constexpr std::array<std::string_view, 6> DISPATCHABLE_METHODS = {
-    "textDocument/hover",        "textDocument/definition",    "textDocument/codeLens",
-    "textDocument/documentLink", "textDocument/documentColor", "workspace/symbol",
+constexpr std::string_view WARM_HOVER_METHOD = "zavel/internalWarmHoverSubstrate";
+
+// A request answered on a query worker: its handler, the feature switch that
+// turns it off (none: always on), and the trace event of its timing (empty:
+// untimed).
+struct QueryRoute {
+  std::string_view method;
+  LspQueryHandler LspQueryHandlers::*handler;
+  bool LspFeatureSettings::*feature_switch;
+  std::string_view timing_event;
 };
+
+constexpr std::array<QueryRoute, 6> QUERY_ROUTES = {{
+    {"workspace/symbol", &LspQueryHandlers::workspace_symbols, nullptr, {}},
+    {"textDocument/hover", &LspQueryHandlers::hover, &LspFeatureSettings::hover, {}},
+    {"textDocument/codeLens", &LspQueryHandlers::code_lens, &LspFeatureSettings::references,
+     "code-lens dispatched"},
+    {"textDocument/definition", &LspQueryHandlers::definition, &LspFeatureSettings::definition, {}},
+    {"textDocument/documentLink", &LspQueryHandlers::document_links, nullptr, {}},
+    {"textDocument/documentColor", &LspQueryHandlers::document_color, nullptr,
+     "document-color dispatched"},
+}};
 
 constexpr std::array<std::string_view, 2> HEAVY_METHODS = {
     "textDocument/codeLens",
-    "zavel/internalWarmHoverSubstrate",
+    WARM_HOVER_METHOD,
 };
 
 // The message's "method" when it is a string.
@@ -34,20 +59,42 @@ std::optional<std::string_view> message_method(const ordered_json& message) {
   return std::string_view(method->get_ref<const std::string&>());
 }
 
-bool method_is_one_of(const ordered_json& message, std::span<const std::string_view> methods) {
+const QueryRoute* query_route(const ordered_json& message) {
   const std::optional<std::string_view> method = message_method(message);
-  return method && std::ranges::find(methods, *method) != methods.end();
+  if (!method) return nullptr;
+  const auto route = std::ranges::find(QUERY_ROUTES, *method, &QueryRoute::method);
+  return route == QUERY_ROUTES.end() ? nullptr : &*route;
+}
+
+// The message's "params"; null when it has none.
+const ordered_json* message_params(const ordered_json& message) {
+  if (!message.is_object()) return nullptr;
+  const auto params = message.find("params");
+  return params == message.end() ? nullptr : &*params;
+}
+
+ordered_json response_head(const ordered_json& id) {
+  ordered_json response = ordered_json::object();
+  response["jsonrpc"] = "2.0";
+  response["id"] = id;
+  return response;
 }
 
 ordered_json error_response(const ordered_json& id, int code, std::string_view text) {
   ordered_json error = ordered_json::object();
   error["code"] = code;
   error["message"] = text;
-  ordered_json response = ordered_json::object();
-  response["jsonrpc"] = "2.0";
-  response["id"] = id;
+  ordered_json response = response_head(id);
   response["error"] = std::move(error);
   return response;
+}
+
+// Traces `event` with the whole milliseconds since `start`.
+void trace_elapsed(std::string_view event, std::chrono::steady_clock::time_point start) {
+  if (!loop_trace::loop_trace_enabled()) return;
+  const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
+      std::chrono::steady_clock::now() - start);
+  loop_trace::write_loop_trace(std::string(event) + " took_ms=" + std::to_string(took.count()));
 }
 
 }  // namespace
@@ -59,17 +106,123 @@ std::optional<std::string> lsp_request_key(const ordered_json& id) {
 }
 
 const ordered_json* dispatchable_query_request_id(const ordered_json& message) {
-  if (!method_is_one_of(message, DISPATCHABLE_METHODS)) return nullptr;
+  if (!query_route(message)) return nullptr;
   const auto id = message.find("id");
   return id == message.end() ? nullptr : &*id;
 }
 
 bool dispatched_query_is_heavy(const ordered_json& message) {
-  return method_is_one_of(message, HEAVY_METHODS);
+  const std::optional<std::string_view> method = message_method(message);
+  return method && std::ranges::find(HEAVY_METHODS, *method) != HEAVY_METHODS.end();
+}
+
+bool dispatched_query_is_heavy(const LspQueryDispatchV0& dispatch) {
+  return dispatched_query_is_heavy(dispatch.message);
 }
 
 ordered_json cancelled_request_response(const ordered_json& id) {
   return error_response(id, -32800, "Request cancelled");
+}
+
+bool take_cancelled_request(shell_state::LspShellState& state, const ordered_json& id) {
+  const std::optional<std::string> key = lsp_request_key(id);
+  return key && state.cancellation.take_cancelled_result(*key);
+}
+
+std::optional<LspQueryDispatchV0>
+hover_substrate_warmup_dispatch(const shell_state::LspShellState& state) {
+  for (const file_identity::LspFileId id : state.open_document_uris) {
+    const document_state::LspTextDocumentState* document = state.document_for_file_id(id);
+    if (!document || !zavel_query::style::language::from_module_path(document->uri) ||
+        !document->style_summary || document->hover_candidates.empty()) {
+      continue;
+    }
+    const zavel_parser::spans::ParserPositionV0 start =
+        document->hover_candidates.front().range.start;
+    ordered_json position = ordered_json::object();
+    position["line"] = start.line;
+    position["character"] = start.character;
+    ordered_json text_document = ordered_json::object();
+    text_document["uri"] = document->uri;
+    ordered_json params = ordered_json::object();
+    params["textDocument"] = std::move(text_document);
+    params["position"] = std::move(position);
+    ordered_json notification = ordered_json::object();
+    notification["jsonrpc"] = "2.0";
+    notification["method"] = WARM_HOVER_METHOD;
+    notification["params"] = std::move(params);
+    return LspQueryDispatchV0{.snapshot = state.query_snapshot(),
+                              .token = std::nullopt,
+                              .message = std::move(notification)};
+  }
+  return std::nullopt;
+}
+
+std::optional<ordered_json> resolve_dispatched_query_response(const LspQueryDispatchV0& dispatch,
+                                                              const LspQueryHandlers& handlers) {
+  const query_view::LspQueryReadView& view = dispatch.snapshot;
+  const ordered_json* params = message_params(dispatch.message);
+  if (message_method(dispatch.message) == WARM_HOVER_METHOD) {
+    const auto start = std::chrono::steady_clock::now();
+    handlers.hover(view, params);
+    trace_elapsed("hover-warmup done", start);
+    return std::nullopt;
+  }
+  const ordered_json* id = dispatchable_query_request_id(dispatch.message);
+  if (!id) return std::nullopt;
+  const QueryRoute& route = *query_route(dispatch.message);
+  ordered_json result = nullptr;
+  if (!route.feature_switch || view.query_features().*route.feature_switch) {
+    const auto start = std::chrono::steady_clock::now();
+    result = (handlers.*route.handler)(view, params);
+    if (!route.timing_event.empty()) trace_elapsed(route.timing_event, start);
+  }
+  ordered_json response = response_head(*id);
+  response["result"] = std::move(result);
+  return response;
+}
+
+std::optional<ordered_json> complete_dispatched_query_response(const LspQueryDispatchV0& dispatch,
+                                                               std::optional<ordered_json> reply) {
+  if (!dispatch.token) return reply;
+  switch (dispatch.token->complete()) {
+  case LspCompletionOutcome::Deliver:
+    return reply;
+  case LspCompletionOutcome::Cancelled: {
+    const ordered_json* id = dispatchable_query_request_id(dispatch.message);
+    if (!id) return std::nullopt;
+    return cancelled_request_response(*id);
+  }
+  case LspCompletionOutcome::AlreadyCompleted:
+    return std::nullopt;
+  }
+  assert(false && "unhandled LspCompletionOutcome");
+  return std::nullopt;
+}
+
+std::optional<ordered_json>
+dispatched_query_internal_error_response(const LspQueryDispatchV0& dispatch) {
+  const ordered_json* id = dispatchable_query_request_id(dispatch.message);
+  if (!id) return std::nullopt;
+  return error_response(*id, -32603, "internal error while resolving the dispatched query");
+}
+
+base::Result<void> answer_query_dispatch(LspQueryDispatchV0 dispatch,
+                                         framing::LspOutputLock& output,
+                                         const LspQueryHandlers& handlers) {
+  std::optional<ordered_json> reply;
+  try {
+    reply = resolve_dispatched_query_response(dispatch, handlers);
+  } catch (...) {
+    // A handler's own fault costs its request an error reply, never the
+    // worker: the lane's later requests are still answered.
+    reply = dispatched_query_internal_error_response(dispatch);
+  }
+  reply = complete_dispatched_query_response(dispatch, std::move(reply));
+  if (!reply) return {};
+  base::Result<framing::LspOutputLock::Guard> held = output.lock();
+  if (!held) return tl::make_unexpected(std::move(held.error()));
+  return framing::write_lsp_response(held->stream(), *reply);
 }
 
 }  // namespace zavel_lsp_server::query_lanes

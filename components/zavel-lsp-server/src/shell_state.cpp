@@ -102,6 +102,8 @@ LspShellStateSnapshot LspShellState::snapshot() const {
       .features = features,
       .diagnostics = diagnostics,
       .resolution = resolution,
+      .cancelled_request_count = cancellation.cancelled.size(),
+      .suppressed_dispatched_result_count = in_flight_requests.suppressed_result_count(),
       .workspace_style_index_exhausted_count = workspace_style_index_exhausted_count,
       .workspace_index_pending_file_count = workspace_index_pending_file_count,
       .external_sif_bridge_generation_count = external_sif_bridge_generation,

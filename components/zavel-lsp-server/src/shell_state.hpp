@@ -12,6 +12,7 @@
 #include "zavel-lsp-server/src/file_identity.hpp"
 #include "zavel-lsp-server/src/publish_digests.hpp"
 #include "zavel-lsp-server/src/query_view.hpp"
+#include "zavel-lsp-server/src/request_registry.hpp"
 #include "zavel-lsp-server/src/reverse_dependencies.hpp"
 #include "zavel-lsp-server/src/services/editor_features.hpp"
 #include "zavel-lsp-server/src/services/persistent_caches.hpp"
@@ -20,6 +21,8 @@
 #include "zavel-lsp-server/src/settings.hpp"
 #include "zavel-lsp-server/src/tide.hpp"
 #include "zavel-lsp-server/src/workspace_folders.hpp"
+
+#include "zavel-incremental/src/cancellation.hpp"
 
 #include <atomic>
 #include <cstdint>
@@ -61,6 +64,8 @@ struct LspShellStateSnapshot {
   settings::LspFeatureSettings features{};
   settings::LspDiagnosticSettings diagnostics{};
   settings::LspResolutionSettings resolution{};
+  uint64_t cancelled_request_count = 0;  // cancellations recorded before their request
+  uint64_t suppressed_dispatched_result_count = 0;
   uint64_t workspace_style_index_exhausted_count = 0;
   uint64_t workspace_index_pending_file_count = 0;
   uint64_t external_sif_bridge_generation_count = 0;
@@ -111,6 +116,11 @@ public:
   settings::LspResolutionSettings resolution{};
   bool shutdown_requested = false;  // by "shutdown"
   bool should_exit = false;         // by "exit"
+
+  // Requests answered on the query workers, and cancellations that came
+  // before their request. A snapshot gets empty ones of its own.
+  request_registry::LspInFlightRequestRegistry in_flight_requests{};
+  zavel_incremental::IncrementalCancellationRegistryV0 cancellation{};
 
   // Documents and folders.
   file_identity::LspFileIdentityInterner file_identity{};

@@ -17,6 +17,8 @@ static constexpr auto SNAPSHOT = json_record::table<Snapshot>(
     field("shutdownRequested", &Snapshot::shutdown_requested),
     field("shouldExit", &Snapshot::should_exit), field("features", &Snapshot::features),
     field("diagnostics", &Snapshot::diagnostics), field("resolution", &Snapshot::resolution),
+    field("cancelledRequestCount", &Snapshot::cancelled_request_count),
+    field("suppressedDispatchedResultCount", &Snapshot::suppressed_dispatched_result_count),
     field("workspaceStyleIndexExhaustedCount", &Snapshot::workspace_style_index_exhausted_count),
     field("workspaceIndexPendingFileCount", &Snapshot::workspace_index_pending_file_count),
     // The state holds no lock around the external interface summaries whose

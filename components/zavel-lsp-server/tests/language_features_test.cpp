@@ -1,13 +1,25 @@
 #include "zavel-lsp-server/src/services/language_features.hpp"
 
+#include "zavel-lsp-server/src/shell_state.hpp"
+
+#include "json_writer/src/json_writer.hpp"
+
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <optional>
+#include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 namespace zavel_lsp_server::services::language_features {
 namespace {
+
+using document_state::LspStyleDocumentSummary;
+using document_state::LspStyleHoverCandidate;
+using document_state::LspTextDocumentState;
+using nlohmann::ordered_json;
 
 TEST(NodeModulesPackage, NamesThePackageBelowTheFirstNodeModules) {
   const std::pair<std::string_view, std::optional<NodeModulesPackage>> cases[] = {
@@ -43,6 +55,110 @@ TEST(ForeignStyleDocument, IsAStyleModuleFileInsideAnInstalledPackage) {
     SCOPED_TRACE(uri);
     EXPECT_EQ(is_foreign_style_document_uri(uri), is_foreign);
   }
+}
+
+// A state holding "file:///w/a.scss" with a summary and candidates of
+// `kinds`, and "file:///w/b.scss" without a summary.
+shell_state::LspShellState state_with_candidates(const std::vector<std::string>& kinds) {
+  shell_state::LspShellState state;
+  LspTextDocumentState summarised{.uri = "file:///w/a.scss",
+                                  .workspace_folder_uri = "file:///w",
+                                  .style_summary = LspStyleDocumentSummary{.language = "scss"}};
+  for (const std::string& kind : kinds) summarised.hover_candidates.push_back({.kind = kind});
+  state.insert_document(summarised.uri, summarised);
+  LspTextDocumentState unsummarised{.uri = "file:///w/b.scss"};
+  unsummarised.hover_candidates.push_back({.kind = "sassVariableReference"});
+  state.insert_document(unsummarised.uri, unsummarised);
+  return state;
+}
+
+ordered_json params_for(std::string_view uri) {
+  return {{"textDocument", {{"uri", uri}}}, {"position", {{"line", 1}, {"character", 2}}}};
+}
+
+TEST(FeatureHandlers, AnswerNothingFound) {
+  using Handler = LspFeatureHandler*;
+  const std::pair<Handler, std::string_view> cases[] = {
+      {resolve_lsp_hover, "null"},        {resolve_lsp_definition, "null"},
+      {resolve_lsp_code_lens, "null"},    {resolve_lsp_document_links, "[]"},
+      {resolve_lsp_document_color, "[]"}, {resolve_lsp_workspace_symbols, "[]"},
+      {resolve_lsp_completion, "null"},   {resolve_lsp_references, "null"},
+      {resolve_lsp_rename, "null"},       {resolve_lsp_prepare_rename, "null"},
+      {resolve_lsp_code_actions, "null"},
+  };
+  const shell_state::LspShellState state = state_with_candidates({"selector"});
+  const ordered_json params = params_for("file:///w/a.scss");
+  for (const auto& [handler, answer] : cases) {
+    SCOPED_TRACE(answer);
+    EXPECT_EQ(handler(state, &params).dump(), answer);
+    EXPECT_EQ(handler(state, nullptr).dump(), answer);
+  }
+  EXPECT_EQ(resolve_lsp_color_presentation(nullptr).dump(), "[]");
+}
+
+TEST(ColorReferenceCandidates, NeedASummaryAndASassVariableReference) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> kinds;
+    std::string_view uri;
+    bool has_candidates;
+  };
+  const Case cases[] = {
+      {"a reference among others", {"selector", "sassVariableReference"}, "file:///w/a.scss", true},
+      {"by another spelling of the file", {"sassVariableReference"}, "file:///w/./a.scss", true},
+      {"no reference", {"selector", "sassVariableDeclaration"}, "file:///w/a.scss", false},
+      {"a reference but no summary", {}, "file:///w/b.scss", false},
+      {"unknown document", {"sassVariableReference"}, "file:///w/c.scss", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ordered_json params = params_for(c.uri);
+    EXPECT_EQ(document_has_color_reference_candidates(state_with_candidates(c.kinds), &params),
+              c.has_candidates);
+  }
+  EXPECT_FALSE(document_has_color_reference_candidates(state_with_candidates({}), nullptr));
+}
+
+std::string compact_json(const LspStyleHoverCandidatesResult& result) {
+  json_writer::TextWriter writer(json_writer::Layout::Compact);
+  write_json(writer, result);
+  return writer.take_text();
+}
+
+TEST(StyleHoverCandidates, NameTheDocumentAsRequestedAndFindNone) {
+  const shell_state::LspShellState state = state_with_candidates({"selector"});
+  const ordered_json known = params_for("file:///w/./a.scss");
+  EXPECT_EQ(compact_json(resolve_style_hover_candidates(state, &known)),
+            R"({"schemaVersion":"0","product":"zavel-lsp-server.style-hover-candidates",)"
+            R"("documentUri":"file:///w/./a.scss","workspaceFolderUri":"file:///w",)"
+            R"("language":"scss","queryPosition":{"line":1,"character":2},)"
+            R"("candidateCount":0,"candidates":[]})");
+  EXPECT_EQ(compact_json(resolve_style_hover_candidates(state, nullptr)),
+            R"({"schemaVersion":"0","product":"zavel-lsp-server.style-hover-candidates",)"
+            R"("documentUri":"","workspaceFolderUri":null,"language":null,"queryPosition":null,)"
+            R"("candidateCount":0,"candidates":[]})");
+}
+
+TEST(StyleHoverCandidates, WriteTargetAndNamespaceOnlyWhenKnown) {
+  const LspStyleHoverCandidatesResult result{
+      .document_uri = "file:///w/a.scss",
+      .candidates = {{.kind = "sassVariableReference",
+                      .name = "c",
+                      .range = {{0, 1}, {0, 3}},
+                      .source = "sass",
+                      .target_style_uri = "file:///w/_t.scss",
+                      .namespace_name = "t"},
+                     {.kind = "selector", .name = "a", .source = "css"}}};
+  EXPECT_EQ(compact_json(result),
+            R"({"schemaVersion":"0","product":"zavel-lsp-server.style-hover-candidates",)"
+            R"("documentUri":"file:///w/a.scss","workspaceFolderUri":null,"language":null,)"
+            R"("queryPosition":null,"candidateCount":2,"candidates":[)"
+            R"({"kind":"sassVariableReference","name":"c",)"
+            R"("range":{"start":{"line":0,"character":1},"end":{"line":0,"character":3}},)"
+            R"("source":"sass","targetStyleUri":"file:///w/_t.scss","namespace":"t"},)"
+            R"({"kind":"selector","name":"a",)"
+            R"("range":{"start":{"line":0,"character":0},"end":{"line":0,"character":0}},)"
+            R"("source":"css"}]})");
 }
 
 }  // namespace

@@ -93,6 +93,9 @@ TEST(ShellState, SnapshotsCopyTheReadablePartsAndResetTheRest) {
   state.configuration_change_count = 9;
   state.shutdown_requested = true;
   state.tide_republish_lane.generation = 2;
+  state.cancellation.cancel("n:1");
+  const auto token = state.in_flight_requests.register_request("n:2");
+  state.in_flight_requests.cancel("n:2");
 
   const query_snapshot::LspQuerySnapshotV0 snapshot = state.query_snapshot();
   const LspShellState& copy = snapshot.state();
@@ -112,6 +115,12 @@ TEST(ShellState, SnapshotsCopyTheReadablePartsAndResetTheRest) {
   EXPECT_EQ(copy.configuration_change_count, 0u);
   EXPECT_FALSE(copy.shutdown_requested);
   EXPECT_EQ(copy.tide_republish_lane.generation, 0u);
+  EXPECT_TRUE(copy.cancellation.cancelled.empty());
+  // The snapshot's in-flight registry is its own: the state's suppressed
+  // results are not counted there.
+  EXPECT_EQ(token.complete(), request_registry::LspCompletionOutcome::Cancelled);
+  EXPECT_EQ(state.in_flight_requests.suppressed_result_count(), 1u);
+  EXPECT_EQ(copy.in_flight_requests.suppressed_result_count(), 0u);
 }
 
 TEST(ShellState, RemovingADocumentKeepsItsFileIdAndForgetsItsInterface) {
@@ -198,6 +207,7 @@ TEST(ShellStateRecord, AFreshStateReportsItsStartValues) {
       R"({"shutdownRequested":false,"shouldExit":false,)"
       R"("features":{"definition":true,"hover":true,"completion":true,"references":true,"rename":true},)"
       R"("diagnostics":{"severity":2,"deepAnalysis":false},"resolution":{"packageManifestPaths":[]},)"
+      R"("cancelledRequestCount":0,"suppressedDispatchedResultCount":0,)"
       R"("workspaceStyleIndexExhaustedCount":0,"workspaceIndexPendingFileCount":0,)"
       R"("externalSifLockReadCount":0,"externalSifBridgeGenerationCount":0,"documentCount":0,)"
       R"("workspaceFolderCount":0,"configurationChangeCount":0,"watchedFileEventCount":0,)"
@@ -230,6 +240,11 @@ TEST(ShellStateRecord, ReadsLanesCountersAndDocumentsOfABusyState) {
   state.tide_disowns_total[static_cast<std::size_t>(tide::TideInputKind::DocumentText)] = 5;
   state.tide_disowns_out_of_cone[static_cast<std::size_t>(tide::TideInputKind::WorkspaceFolders)] =
       1;
+  state.cancellation.cancel("n:1");
+  state.cancellation.cancel("s:1");
+  const auto token = state.in_flight_requests.register_request("n:2");
+  state.in_flight_requests.cancel("n:2");
+  ASSERT_EQ(token.complete(), request_registry::LspCompletionOutcome::Cancelled);
 
   const LspShellStateSnapshot record = state.snapshot();
   std::vector<std::string> uris;
@@ -237,6 +252,8 @@ TEST(ShellStateRecord, ReadsLanesCountersAndDocumentsOfABusyState) {
   EXPECT_EQ(uris,
             (std::vector<std::string>{"file:///w/a.cs", "file:///w/a.css", "file:///w/b.css"}));
   EXPECT_EQ(record.document_count, 3u);
+  EXPECT_EQ(record.cancelled_request_count, 2u);
+  EXPECT_EQ(record.suppressed_dispatched_result_count, 1u);
   EXPECT_EQ(record.workspace_folders,
             (std::vector<workspace_folders::LspWorkspaceFolderState>{{"file:///w", "w"}}));
   EXPECT_EQ(record.watched_file_event_count, 1u);
