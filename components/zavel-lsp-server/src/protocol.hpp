@@ -69,6 +69,10 @@ std::string file_label_from_uri(std::string_view uri);
 // Request parameters. Each takes a request's "params", null when absent, and
 // reads past members that are missing or of the wrong type.
 
+/// Member `key` of `object`; null when `object` is null or no object, or
+/// lacks the member. Chains: `member(member(params, "a"), "b")`.
+const nlohmann::ordered_json* member(const nlohmann::ordered_json* object, const char* key);
+
 /// params.textDocument.uri, or the empty string.
 std::string document_uri_from_params(const nlohmann::ordered_json* params);
 

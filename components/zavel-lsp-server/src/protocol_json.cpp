@@ -8,15 +8,13 @@ using nlohmann::ordered_json;
 using zavel_parser::spans::ParserPositionV0;
 using zavel_parser::spans::ParserRangeV0;
 
-namespace {
-
-// Member `key` of `object`; null when `object` is null or no object, or
-// lacks the member.
 const ordered_json* member(const ordered_json* object, const char* key) {
   if (object == nullptr || !object->is_object()) return nullptr;
   const auto found = object->find(key);
   return found == object->end() ? nullptr : &*found;
 }
+
+namespace {
 
 // A JSON number holds a non-negative integer as unsigned when it was read
 // from text, but as signed when it was built in code.
