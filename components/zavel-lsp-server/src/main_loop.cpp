@@ -20,6 +20,21 @@
 #include <thread>
 #include <utility>
 
+namespace zavel_lsp_server::dispatch {
+
+LspScheduledOutputsOrDispatch
+handle_lsp_message_scheduled_outputs_or_dispatch(shell_state::LspShellState& state,
+                                                 const nlohmann::ordered_json& message) {
+  if (message.is_object()) {
+    const auto method = message.find("method");
+    if (method != message.end() && *method == "shutdown") state.shutdown_requested = true;
+    if (method != message.end() && *method == "exit") state.should_exit = true;
+  }
+  return std::vector<scheduled_output::ScheduledLspOutput>{};
+}
+
+}  // namespace zavel_lsp_server::dispatch
+
 namespace zavel_lsp_server::main_loop {
 namespace {
 

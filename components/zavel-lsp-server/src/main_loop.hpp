@@ -38,6 +38,12 @@ using LspScheduledOutputsOrDispatch =
     std::variant<std::vector<scheduled_output::ScheduledLspOutput>, LspScheduledEffectsV0,
                  std::unique_ptr<query_lanes::LspQueryDispatchV0>>;
 
+/// Handles one message on the main loop: for now only "shutdown" and "exit"
+/// set their flags, and nothing is answered.
+LspScheduledOutputsOrDispatch
+handle_lsp_message_scheduled_outputs_or_dispatch(shell_state::LspShellState& state,
+                                                 const nlohmann::ordered_json& message);
+
 }  // namespace zavel_lsp_server::dispatch
 
 namespace zavel_lsp_server::main_loop {

@@ -1,10 +1,12 @@
 #include "zavel-lsp-server/src/services/persistent_caches.hpp"
 
+#include "zavel-lsp-server/src/loop_trace.hpp"
 #include "zavel-lsp-server/src/shell_state.hpp"
 
 #include "base/src/fnv1a.hpp"
 #include "base/src/saturating.hpp"
 
+#include <string>
 #include <utility>
 
 namespace zavel_lsp_server::services::persistent_caches {
@@ -54,7 +56,11 @@ collect_background_workspace_index_with_cache_storage(const LspWorkspaceIndexJob
 
 bool apply_background_workspace_index_result(shell_state::LspShellState& state,
                                              LspWorkspaceIndexResultV0 result) {
-  if (result.generation != state.workspace_index_generation) return false;
+  const bool is_current = result.generation == state.workspace_index_generation;
+  loop_trace::write_loop_trace("index-apply gen=" + std::to_string(result.generation) +
+                               " accepted=" + (is_current ? "true" : "false") +
+                               " remaining=" + std::to_string(result.remaining_file_count));
+  if (!is_current) return false;
   for (document_state::LspTextDocumentState& document : result.documents) {
     std::string uri = document.uri;
     state.insert_document(uri, std::move(document));

@@ -105,7 +105,8 @@ LspWorkspaceIndexResultV0 collect_background_workspace_index_with_cache_storage(
 /// Applies `result` to `state`: true, and its documents inserted and its
 /// remaining count taken as the state's count of files waiting for the
 /// index, when it belongs to the state's current index generation; false,
-/// and nothing changed, for the result of an older job. Main loop only.
+/// and nothing changed, for the result of an older job. Traces
+/// "index-apply gen=G accepted=true|false remaining=N". Main loop only.
 bool apply_background_workspace_index_result(shell_state::LspShellState& state,
                                              LspWorkspaceIndexResultV0 result);
 
