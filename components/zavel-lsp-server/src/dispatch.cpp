@@ -23,7 +23,7 @@ namespace zavel_lsp_server::dispatch {
 
 using diagnostics_schedule::DiagnosticsScheduleEvent;
 using nlohmann::ordered_json;
-using protocol::json_member;
+using protocol::member;
 using scheduled_output::ScheduledLspOutput;
 using settings::LspFeatureSettings;
 using shell_state::LspShellState;
@@ -156,7 +156,7 @@ ordered_json answer_request(LspShellState& state, const RequestRoute& route, con
 // A cancellation names a request by number or string; one whose request is
 // not in flight yet is kept for the request when it comes.
 void cancel_request(LspShellState& state, const ordered_json* params) {
-  const ordered_json* id = json_member(params, "id");
+  const ordered_json* id = member(params, "id");
   if (id == nullptr) return;
   std::optional<std::string> key = query_lanes::lsp_request_key(*id);
   if (!key) return;
@@ -197,21 +197,21 @@ answer_message_with_id(LspShellState& state, const ordered_json& message, const 
   if (route == REQUEST_ROUTES.end()) {
     return responses::lsp_error_response(id, responses::METHOD_NOT_FOUND);
   }
-  return answer_request(state, *route, id, json_member(&message, "params"));
+  return answer_request(state, *route, id, member(&message, "params"));
 }
 
 // The diagnostics event of a document method, none without a string
 // params.textDocument.uri.
 std::optional<DiagnosticsScheduleEvent>
 document_event(const LspShellState& state, std::string_view method, const ordered_json* params) {
-  const ordered_json* text_document = json_member(params, "textDocument");
-  const ordered_json* uri = json_member(text_document, "uri");
+  const ordered_json* text_document = member(params, "textDocument");
+  const ordered_json* uri = member(text_document, "uri");
   if (uri == nullptr || !uri->is_string()) return std::nullopt;
   diagnostics_schedule::DiagnosticsDocumentEvent event{.uri = uri->get<std::string>(),
                                                        .closed = method == "textDocument/didClose"};
   if (method == "textDocument/didOpen") {
     // Reopening with the text already held republishes nothing new.
-    const ordered_json* text = json_member(text_document, "text");
+    const ordered_json* text = member(text_document, "text");
     const std::optional<file_identity::LspFileId> id =
         state.file_identity.file_id_for_uri(event.uri);
     const document_state::LspTextDocumentState* held =
@@ -224,10 +224,10 @@ document_event(const LspShellState& state, std::string_view method, const ordere
 
 diagnostics_schedule::DiagnosticsWatchedFilesEvent watched_files_event(const ordered_json* params) {
   diagnostics_schedule::DiagnosticsWatchedFilesEvent event;
-  const ordered_json* changes = json_member(params, "changes");
+  const ordered_json* changes = member(params, "changes");
   if (changes == nullptr || !changes->is_array()) return event;
   for (const ordered_json& change : *changes) {
-    const ordered_json* uri = json_member(&change, "uri");
+    const ordered_json* uri = member(&change, "uri");
     if (uri != nullptr && uri->is_string()) event.uris.push_back(uri->get<std::string>());
   }
   return event;
@@ -239,7 +239,7 @@ std::optional<DiagnosticsScheduleEvent>
 diagnostics_schedule_event_for_message(const LspShellState& state, const ordered_json& message) {
   const std::optional<std::string_view> method = protocol::message_method(message);
   if (!method) return std::nullopt;
-  const ordered_json* params = json_member(&message, "params");
+  const ordered_json* params = member(&message, "params");
   if (*method == "textDocument/didOpen" || *method == "textDocument/didChange" ||
       *method == "textDocument/didClose") {
     return document_event(state, *method, params);
@@ -253,13 +253,13 @@ diagnostics_schedule_event_for_message(const LspShellState& state, const ordered
 }
 
 std::optional<ordered_json> handle_lsp_message(LspShellState& state, const ordered_json& message) {
-  if (const ordered_json* id = json_member(&message, "id")) {
+  if (const ordered_json* id = member(&message, "id")) {
     return answer_message_with_id(state, message, *id);
   }
   const std::optional<std::string_view> method = protocol::message_method(message);
   if (!method) return std::nullopt;
   const auto route = std::ranges::find(NOTIFICATION_ROUTES, *method, &NotificationRoute::method);
-  if (route != NOTIFICATION_ROUTES.end()) route->apply(state, json_member(&message, "params"));
+  if (route != NOTIFICATION_ROUTES.end()) route->apply(state, member(&message, "params"));
   return std::nullopt;
 }
 
@@ -307,7 +307,7 @@ handle_lsp_message_scheduled_outputs_or_dispatch(LspShellState& state, ordered_j
         immediate_output(responses::lsp_error_response(*id, responses::INVALID_REQUEST))};
   }
   if (protocol::message_method(message) == DOCUMENT_COLOR_METHOD &&
-      !features::document_has_color_reference_candidates(state, json_member(&message, "params"))) {
+      !features::document_has_color_reference_candidates(state, member(&message, "params"))) {
     return LspScheduledOutputs{
         immediate_output(responses::lsp_result_response(*id, ordered_json::array()))};
   }

@@ -66,17 +66,16 @@ bool file_uri_equivalent(std::string_view a, std::string_view b);
 /// decodes.
 std::string file_label_from_uri(std::string_view uri);
 
-// Messages and their members, read past values of the wrong type.
-
-/// Member `key` of `object`; null when `object` is null or no object, or
-/// lacks the member. Points into `object`.
-const nlohmann::ordered_json* json_member(const nlohmann::ordered_json* object, const char* key);
-
-/// The message's "method" when it is a string; the view lives in `message`.
+/// The message's "method" when it is a string; none for a message that is no
+/// object. The view lives in `message`.
 std::optional<std::string_view> message_method(const nlohmann::ordered_json& message);
 
 // Request parameters. Each takes a request's "params", null when absent, and
 // reads past members that are missing or of the wrong type.
+
+/// Member `key` of `object`; null when `object` is null or no object, or
+/// lacks the member. Chains: `member(member(params, "a"), "b")`.
+const nlohmann::ordered_json* member(const nlohmann::ordered_json* object, const char* key);
 
 /// params.textDocument.uri, or the empty string.
 std::string document_uri_from_params(const nlohmann::ordered_json* params);

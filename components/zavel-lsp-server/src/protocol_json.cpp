@@ -8,14 +8,14 @@ using nlohmann::ordered_json;
 using zavel_parser::spans::ParserPositionV0;
 using zavel_parser::spans::ParserRangeV0;
 
-const ordered_json* json_member(const ordered_json* object, const char* key) {
+const ordered_json* member(const ordered_json* object, const char* key) {
   if (object == nullptr || !object->is_object()) return nullptr;
   const auto found = object->find(key);
   return found == object->end() ? nullptr : &*found;
 }
 
 std::optional<std::string_view> message_method(const ordered_json& message) {
-  const ordered_json* method = json_member(&message, "method");
+  const ordered_json* method = member(&message, "method");
   if (method == nullptr || !method->is_string()) return std::nullopt;
   return std::string_view(method->get_ref<const std::string&>());
 }
@@ -33,16 +33,15 @@ std::optional<uint64_t> non_negative_integer(const ordered_json* value) {
 }
 
 std::optional<ParserPositionV0> position_from_value(const ordered_json* value) {
-  const std::optional<uint64_t> line = non_negative_integer(json_member(value, "line"));
-  const std::optional<uint64_t> character = non_negative_integer(json_member(value, "character"));
+  const std::optional<uint64_t> line = non_negative_integer(member(value, "line"));
+  const std::optional<uint64_t> character = non_negative_integer(member(value, "character"));
   if (!line || !character) return std::nullopt;
   return ParserPositionV0{.line = *line, .character = *character};
 }
 
 std::optional<uint64_t> range_number(const ordered_json& location, const char* end,
                                      const char* field) {
-  return non_negative_integer(
-      json_member(json_member(json_member(&location, "range"), end), field));
+  return non_negative_integer(member(member(member(&location, "range"), end), field));
 }
 
 std::string string_or_empty(const ordered_json* value) {
@@ -52,33 +51,33 @@ std::string string_or_empty(const ordered_json* value) {
 }  // namespace
 
 std::string document_uri_from_params(const ordered_json* params) {
-  return string_or_empty(json_member(json_member(params, "textDocument"), "uri"));
+  return string_or_empty(member(member(params, "textDocument"), "uri"));
 }
 
 std::optional<ParserPositionV0> lsp_position_from_params(const ordered_json* params) {
-  return position_from_value(json_member(params, "position"));
+  return position_from_value(member(params, "position"));
 }
 
 bool include_declaration_from_params(const ordered_json* params) {
-  const ordered_json* include = json_member(json_member(params, "context"), "includeDeclaration");
+  const ordered_json* include = member(member(params, "context"), "includeDeclaration");
   return include != nullptr && include->is_boolean() && include->get<bool>();
 }
 
 std::optional<ParserRangeV0> lsp_range_from_value(const ordered_json& value) {
-  const std::optional<ParserPositionV0> start = position_from_value(json_member(&value, "start"));
-  const std::optional<ParserPositionV0> end = position_from_value(json_member(&value, "end"));
+  const std::optional<ParserPositionV0> start = position_from_value(member(&value, "start"));
+  const std::optional<ParserPositionV0> end = position_from_value(member(&value, "end"));
   if (!start || !end) return std::nullopt;
   return ParserRangeV0{.start = *start, .end = *end};
 }
 
 LocationSortKey location_sort_key(const ordered_json& location) {
-  return {.uri = string_or_empty(json_member(&location, "uri")),
+  return {.uri = string_or_empty(member(&location, "uri")),
           .start_line = range_number(location, "start", "line"),
           .start_character = range_number(location, "start", "character")};
 }
 
 LocationIdentityKey location_identity_key(const ordered_json& location) {
-  return {.uri = string_or_empty(json_member(&location, "uri")),
+  return {.uri = string_or_empty(member(&location, "uri")),
           .start_line = range_number(location, "start", "line"),
           .start_character = range_number(location, "start", "character"),
           .end_line = range_number(location, "end", "line"),

@@ -77,7 +77,7 @@ std::optional<std::string> lsp_request_key(const ordered_json& id) {
 }
 
 const ordered_json* dispatchable_query_request_id(const ordered_json& message) {
-  return query_route(message) ? protocol::json_member(&message, "id") : nullptr;
+  return query_route(message) ? protocol::member(&message, "id") : nullptr;
 }
 
 bool dispatched_query_is_heavy(const ordered_json& message) {
@@ -130,7 +130,7 @@ hover_substrate_warmup_dispatch(const shell_state::LspShellState& state) {
 std::optional<ordered_json> resolve_dispatched_query_response(const LspQueryDispatchV0& dispatch,
                                                               const LspQueryHandlers& handlers) {
   const query_view::LspQueryReadView& view = dispatch.snapshot;
-  const ordered_json* params = protocol::json_member(&dispatch.message, "params");
+  const ordered_json* params = protocol::member(&dispatch.message, "params");
   if (protocol::message_method(dispatch.message) == WARM_HOVER_METHOD) {
     const auto start = std::chrono::steady_clock::now();
     handlers.hover(view, params);

@@ -155,6 +155,23 @@ std::pair<std::string, std::string> LspShellState::allocate_work_done_progress_r
   return {std::move(id), std::move(token)};
 }
 
+void LspShellState::tide_reopen_republish_window(tide::TideInputKind kind) {
+  auto& lane = tide_republish_lane;
+  if (lane.in_flight) {
+    tide::TideInFlightV0<tide::TideRepublishDemandV0> in_flight = std::move(*lane.in_flight);
+    lane.in_flight.reset();
+    lane.generation = base::saturating_increment(lane.generation);
+    tide::join_demand(lane.pending, in_flight.demand);
+    if (in_flight.window_start) {
+      lane.window_start = lane.window_start ? std::min(*lane.window_start, *in_flight.window_start)
+                                            : *in_flight.window_start;
+    }
+    auto& disowns = tide_disowns_total[static_cast<std::size_t>(kind)];
+    disowns = base::saturating_increment(disowns);
+  }
+  republish_generation->store(lane.generation);
+}
+
 uint64_t LspShellState::mark_style_workspace_snapshot_changed() {
   uint64_t hint = stored_style_workspace_snapshot_revision_hint;
   if (memo_host) hint = std::max(hint, memo_host->current_revision);

@@ -254,6 +254,16 @@ public:
   /// answers.
   std::pair<std::string, std::string> allocate_work_done_progress_request();
 
+  /// Disowns the republish batch in flight, if any, for a change of input
+  /// `kind` that touches every document (a settings change): its demand goes
+  /// back into the pending demand, its window start joins the pending window
+  /// (the earlier start wins), the lane's generation rises and the disown
+  /// count of `kind` with it. Either way the shared republish generation is
+  /// brought up to the lane's, so the batch's wave tasks stop. A change of a
+  /// set of files, which needs the batch's targets to tell an in-cone from an
+  /// out-of-cone disowning, is not handled here yet.
+  void tide_reopen_republish_window(tide::TideInputKind kind);
+
   /// Advances the style-workspace revision hint past both its stored value
   /// and the memo host's current revision, and returns it (1 the first time
   /// without a memo host).

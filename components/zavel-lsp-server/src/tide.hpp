@@ -6,7 +6,10 @@
 
 #include "zavel-lsp-server/src/file_identity.hpp"
 
+#include "base/src/saturating.hpp"
+
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <set>
@@ -49,6 +52,27 @@ struct TideRepublishDemandV0 {
   bool operator==(const TideRepublishDemandV0&) const = default;
 };
 
+/// Merges `more` into `demand`: all absorbs everything, two cones give the
+/// union of their seeds, nothing changes nothing.
+inline void join_demand(TideRepublishDemandV0& demand, const TideRepublishDemandV0& more) {
+  using Cone = TideRepublishDemandV0::Cone;
+  using All = TideRepublishDemandV0::All;
+  if (std::holds_alternative<std::monostate>(more.demand) ||
+      std::holds_alternative<All>(demand.demand)) {
+    return;
+  }
+  const Cone* more_cone = std::get_if<Cone>(&more.demand);
+  Cone* cone = std::get_if<Cone>(&demand.demand);
+  if (more_cone != nullptr && cone != nullptr) {
+    cone->seeds.insert(more_cone->seeds.begin(), more_cone->seeds.end());
+  } else {
+    demand = more;
+  }
+}
+
+/// The external interface lane's demand is one flag: a refresh is wanted.
+inline void join_demand(bool& demand, bool more) { demand = demand || more; }
+
 /// The batch a lane handed out last.
 template <class Demand> struct TideInFlightV0 {
   std::optional<uint64_t> window_start{};
@@ -67,6 +91,17 @@ template <class Demand> struct TideLaneV0 {
 
   bool has_demand() const { return pending != Demand{}; }
 
+  /// Joins `demand` into the pending demand at tick `tick`, opening a window
+  /// there when none is open; nothing deposited opens none. Whether the
+  /// pending demand changed.
+  bool deposit(const Demand& demand, uint64_t tick) {
+    if (demand == Demand{}) return false;
+    if (!window_start) window_start = tick;
+    const Demand before = pending;
+    join_demand(pending, demand);
+    return pending != before;
+  }
+
   bool operator==(const TideLaneV0&) const = default;
 };
 
@@ -75,6 +110,14 @@ template <class Demand> struct TideLaneV0 {
 struct TideLedgerV0 {
   uint64_t epoch = 0;
   TideInputKindCounts stamps{};
+
+  /// Raises the epoch by one (saturating) and stamps `kind` with it.
+  uint64_t advance(TideInputKind kind) {
+    epoch = base::saturating_increment(epoch);
+    stamps[static_cast<size_t>(kind)] = epoch;
+    return epoch;
+  }
+
   bool operator==(const TideLedgerV0&) const = default;
 };
 

@@ -1,5 +1,7 @@
 #include "zavel-lsp-server/src/protocol.hpp"
 
+#include "zavel-lsp-server/tests/temporary_directory.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -18,19 +20,7 @@ namespace fs = std::filesystem;
 using zavel_parser::spans::ParserPositionV0;
 using zavel_parser::spans::ParserRangeV0;
 
-// A fresh directory, removed with everything in it at the end of the test.
-class TemporaryDirectory {
-public:
-  TemporaryDirectory() {
-    std::string pattern = testing::TempDir() + "zavel-lsp-protocol-XXXXXX";
-    path_ = fs::path(mkdtemp(pattern.data()));
-  }
-  ~TemporaryDirectory() { fs::remove_all(path_); }
-  const fs::path& path() const { return path_; }
-
-private:
-  fs::path path_;
-};
+using testing_support::TemporaryDirectory;
 
 void touch(const fs::path& path) { std::ofstream(path).put('x'); }
 

@@ -4,11 +4,14 @@
 //
 // For now the memo records and the type-fact cache entries are empty: the
 // shell state only holds them, and the routines that fill them come with the
-// caches.
+// caches. So do the external interface summaries: the refresh and sweep
+// routines below are the calls the runtime makes, and change nothing yet
+// beyond what is said on each.
 #pragma once
 
 #include "zavel-lsp-server/src/document_state.hpp"
 #include "zavel-lsp-server/src/file_identity.hpp"
+#include "zavel-lsp-server/src/services/query_database.hpp"
 #include "zavel-lsp-server/src/workspace_folders.hpp"
 
 #include <cstdint>
@@ -24,6 +27,10 @@
 
 namespace json_writer {
 class JsonSink;
+}
+
+namespace zavel_lsp_server::shell_state {
+class LspShellState;
 }
 
 namespace zavel_lsp_server::services::persistent_caches {
@@ -86,6 +93,27 @@ struct LspSourceTypeFactCacheTelemetryV0 {
 };
 
 void write_json(json_writer::JsonSink& sink, const LspSourceTypeFactCacheTelemetryV0& telemetry);
+
+/// Brings the external interface summaries the state's documents use up to
+/// date. None are kept yet, so there is nothing to bring up to date.
+void refresh_external_sifs_for_state(shell_state::LspShellState& state);
+
+/// Removes this workspace's caches left at roots no longer in use. No cache
+/// is written yet, so none is left anywhere.
+void sweep_relocated_workspace_cache_roots(shell_state::LspShellState& state);
+
+/// Rebuilds what `document` keeps computed from its text, for the
+/// resolution inputs of its workspace folder: clears its optimizing-tier
+/// feedback and recomputes its content hash. Its summary and hover
+/// candidates come with the query layer.
+void refresh_document_reusable_indexes(
+    document_state::LspTextDocumentState& document,
+    const query_database::ZavelQueryStyleResolutionInputsV0& resolution_inputs);
+
+/// Recomputes the type-fact candidates of the source document `uri`. No
+/// source document has any yet.
+void refresh_source_type_fact_candidates_for_document(shell_state::LspShellState& state,
+                                                      const std::string& uri);
 
 /// The memoized cascade narrowing substrate of the workspace.
 struct LspCascadeNarrowingSubstrateMemo {};

@@ -1,5 +1,7 @@
 #include "zavel-lsp-server/src/services/persistent_caches.hpp"
 
+#include "zavel-lsp-server/src/protocol.hpp"
+
 #include "json_record/src/record.hpp"
 
 #include <nlohmann/json.hpp>
@@ -8,16 +10,9 @@ namespace zavel_lsp_server::services::persistent_caches {
 
 using json_record::field;
 using nlohmann::ordered_json;
+using protocol::member;
 
 namespace {
-
-// Member `key` of `value`; null when `value` is null or no object, or lacks
-// the member.
-const ordered_json* member(const ordered_json* value, const char* key) {
-  if (value == nullptr || !value->is_object()) return nullptr;
-  const auto found = value->find(key);
-  return found == value->end() ? nullptr : &*found;
-}
 
 std::optional<std::filesystem::path> storage_path(const ordered_json& storage, const char* key) {
   const ordered_json* path = member(&storage, key);

@@ -1,0 +1,23 @@
+#include "zavel-lsp-server/src/services/persistent_caches.hpp"
+
+#include "base/src/fnv1a.hpp"
+
+namespace zavel_lsp_server::services::persistent_caches {
+
+void refresh_external_sifs_for_state(shell_state::LspShellState& /*state*/) {}
+
+void sweep_relocated_workspace_cache_roots(shell_state::LspShellState& /*state*/) {}
+
+void refresh_document_reusable_indexes(
+    document_state::LspTextDocumentState& document,
+    const query_database::ZavelQueryStyleResolutionInputsV0& /*resolution_inputs*/) {
+  document.optimizing_tier_feedback.reset();
+  base::Fnv1a64 hash;
+  hash.add(document.text);
+  document.text_hash = hash.state;
+}
+
+void refresh_source_type_fact_candidates_for_document(shell_state::LspShellState& /*state*/,
+                                                      const std::string& /*uri*/) {}
+
+}  // namespace zavel_lsp_server::services::persistent_caches
