@@ -1,10 +1,13 @@
 #include "zavel-lsp-server/src/dispatch.hpp"
 
+#include "zavel-lsp-server/src/progress.hpp"
 #include "zavel-lsp-server/src/protocol.hpp"
 #include "zavel-lsp-server/src/responses.hpp"
 #include "zavel-lsp-server/src/services/cache_operations.hpp"
 #include "zavel-lsp-server/src/services/language_features.hpp"
+#include "zavel-lsp-server/src/settings.hpp"
 #include "zavel-lsp-server/src/shell_state.hpp"
+#include "zavel-lsp-server/src/workspace_folders.hpp"
 
 #include "json_writer/src/tree.hpp"
 
@@ -60,6 +63,15 @@ RequestOutcome answer_with_feature(LspShellState& state, const ordered_json&,
   return {.result = handler(state, params)};
 }
 
+// "initialize" may come again: each time it registers the folders anew and
+// gets the same answer.
+RequestOutcome answer_initialize(LspShellState& state, const ordered_json&,
+                                 const ordered_json* params) {
+  workspace_folders::initialize_workspace_folders(state, params);
+  return {.result = json_writer::to_tree(settings::ZavelLspInitializeResultV0{
+              .capabilities = settings::current_node_lsp_capability_contract()})};
+}
+
 RequestOutcome answer_shutdown(LspShellState& state, const ordered_json&, const ordered_json*) {
   state.shutdown_requested = true;
   return {};
@@ -108,6 +120,7 @@ struct RequestRoute {
 };
 
 constexpr std::array REQUEST_ROUTES = {
+    RequestRoute{"initialize", nullptr, answer_initialize},
     RequestRoute{"shutdown", nullptr, answer_shutdown},
     RequestRoute{"textDocument/completion", &LspFeatureSettings::completion,
                  answer_with_feature<features::resolve_lsp_completion>},
@@ -174,6 +187,7 @@ struct NotificationRoute {
 constexpr std::array NOTIFICATION_ROUTES = {
     NotificationRoute{"$/cancelRequest", cancel_request},
     NotificationRoute{"exit", exit_server},
+    NotificationRoute{"workspace/didChangeConfiguration", settings::did_change_configuration},
 };
 
 // A message with an "id": a request, or the editor's response to one of the
@@ -271,7 +285,15 @@ handle_lsp_message_scheduled_effects_with_deferral(LspShellState& state,
   const std::optional<DiagnosticsScheduleEvent> event =
       diagnostics_schedule_event_for_message(state, message);
   LspScheduledEffectsV0 effects;
-  if (std::optional<ordered_json> response = handle_lsp_message(state, message)) {
+  if (!protocol::member(&message, "id") && protocol::message_method(message) == "initialized") {
+    // The workspace is indexed in the background, its progress shown when
+    // the editor can show it.
+    services::persistent_caches::LspWorkspaceIndexJobV0 job =
+        services::cache_operations::prepare_background_workspace_index_job(state);
+    std::ranges::move(progress::workspace_index_progress_begin_outputs(state, job),
+                      std::back_inserter(effects.outputs));
+    effects.workspace_index_jobs.push_back(std::move(job));
+  } else if (std::optional<ordered_json> response = handle_lsp_message(state, message)) {
     effects.outputs.push_back(immediate_output(std::move(*response)));
   }
   if (event) {

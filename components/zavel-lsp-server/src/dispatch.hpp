@@ -63,16 +63,19 @@ handle_lsp_message_scheduled_outputs_or_dispatch(shell_state::LspShellState& sta
                                                  nlohmann::ordered_json message);
 
 /// A message not sent to a query worker: its answer (through
-/// `handle_lsp_message`), then what the diagnostics schedule makes of the
-/// state the message left, deferral allowed.
+/// `handle_lsp_message`), or for the "initialized" notification a background
+/// index job and the begin outputs of its progress; then what the
+/// diagnostics schedule makes of the state the message left, deferral
+/// allowed.
 LspScheduledEffectsV0
 handle_lsp_message_scheduled_effects_with_deferral(shell_state::LspShellState& state,
                                                    const nlohmann::ordered_json& message);
 
-/// The method table: applies a notification, or answers a request (also one
-/// that a query worker would answer) or an editor's response; returns the
-/// response to write, if any. A message that is no object, and a
-/// notification the server does not know, are ignored.
+/// The method table: applies a notification, or answers a request or an
+/// editor's response; returns the response to write, if any. A message that
+/// is no object, and a notification the server does not know, are ignored.
+/// The query workers' requests are not in the table (the entry sends them
+/// to a worker): here they are answered "Method not found".
 std::optional<nlohmann::ordered_json> handle_lsp_message(shell_state::LspShellState& state,
                                                          const nlohmann::ordered_json& message);
 

@@ -225,6 +225,55 @@ TEST(Dispatch, ConsumesTheAnswerToAProgressCreateRequestOnce) {
   EXPECT_EQ(check(state, response), error("\"" + id + "\"", -32600, "Invalid Request"));
 }
 
+TEST(Dispatch, InitializeRegistersTheFoldersAndAnswersTheSameEachTime) {
+  LspShellState state;
+  std::string answers[2];
+  for (std::string& answer : answers) {
+    answer = check(state, R"({"id": 1, "method": "initialize", "params": {"workspaceFolders":
+                              [{"uri": "file:///w", "name": "w"}]}})");
+  }
+  EXPECT_EQ(answers[0], answers[1]);
+  const ordered_json reply = ordered_json::parse(answers[0]);
+  EXPECT_EQ(reply["id"], 1);
+  ASSERT_EQ(reply["result"].size(), 2u);
+  EXPECT_EQ(reply["result"].begin().key(), "capabilities");
+  EXPECT_EQ(reply["result"]["serverInfo"].dump(), R"({"name":"zavel-css-vesk"})");
+  EXPECT_TRUE(state.workspace_runtime_registry.folders.contains("file:///w"));
+}
+
+TEST(Dispatch, InitializedIndexesTheWorkspaceInTheBackground) {
+  for (const bool shows_progress : {false, true}) {
+    SCOPED_TRACE(shows_progress);
+    LspShellState state;
+    state.client_supports_work_done_progress = shows_progress;
+    LspScheduledOutputsOrDispatch handled = handle_lsp_message_scheduled_outputs_or_dispatch(
+        state, ordered_json::parse(R"({"method": "initialized"})"));
+    const LspScheduledEffectsV0& effects = std::get<LspScheduledEffectsV0>(handled);
+    ASSERT_EQ(effects.workspace_index_jobs.size(), 1u);
+    EXPECT_EQ(effects.workspace_index_jobs[0].generation, 1u);
+    EXPECT_EQ(effects.workspace_index_jobs[0].progress_token.has_value(), shows_progress);
+    // The create request and the begin notification; no answer of its own.
+    ASSERT_EQ(effects.outputs.size(), shows_progress ? 2u : 0u);
+    if (shows_progress) {
+      EXPECT_EQ(effects.outputs[0].message["method"], "window/workDoneProgress/create");
+      EXPECT_EQ(effects.outputs[1].message["method"], "$/progress");
+    }
+  }
+  LspShellState state;
+  EXPECT_EQ(check(state, R"({"id": 1, "method": "initialized"})"),
+            error("1", -32601, "Method not found"));
+}
+
+TEST(Dispatch, ConfigurationChangesReachTheFeatureSwitches) {
+  LspShellState state;
+  EXPECT_EQ(check(state, R"({"method": "workspace/didChangeConfiguration", "params":
+                            {"settings": {"zavel": {"features": {"rename": false}}}}})"),
+            "");
+  EXPECT_FALSE(state.features.rename);
+  EXPECT_EQ(state.configuration_change_count, 1u);
+  EXPECT_EQ(check(state, R"({"id": 1, "method": "textDocument/rename"})"), result("1", "null"));
+}
+
 TEST(DiagnosticsScheduleEvent, IsReadFromTheMessageBeforeItIsApplied) {
   LspShellState state;
   state.insert_document("file:///w/a.scss", style_document("file:///w/a.scss", {}));
