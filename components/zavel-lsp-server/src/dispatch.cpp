@@ -156,14 +156,11 @@ ordered_json answer_request(LspShellState& state, const RequestRoute& route, con
   if (route.feature_switch && !(state.features.*route.feature_switch)) {
     return responses::lsp_result_response(id, nullptr);
   }
-  try {
-    RequestOutcome outcome = route.answer(state, id, params);
-    if (outcome.error_response) return std::move(*outcome.error_response);
-    return responses::lsp_result_response(id, std::move(outcome.result));
-  } catch (...) {
-    // The handler's fault costs its request an error reply, never the server.
-    return responses::lsp_error_response(id, responses::MAIN_LOOP_REQUEST_FAILED);
-  }
+  // A handler that throws is the main loop's abnormal stop: it may have left
+  // the shell state half changed, so the server must not answer on from it.
+  RequestOutcome outcome = route.answer(state, id, params);
+  if (outcome.error_response) return std::move(*outcome.error_response);
+  return responses::lsp_result_response(id, std::move(outcome.result));
 }
 
 // A cancellation names a request by number or string; one whose request is

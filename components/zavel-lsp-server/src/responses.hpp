@@ -21,8 +21,6 @@ inline constexpr LspResponseError METHOD_NOT_FOUND{-32601, "Method not found"};
 inline constexpr LspResponseError REQUEST_CANCELLED{-32800, "Request cancelled"};
 inline constexpr LspResponseError DISPATCHED_QUERY_FAILED{
     -32603, "internal error while resolving the dispatched query"};
-inline constexpr LspResponseError MAIN_LOOP_REQUEST_FAILED{
-    -32603, "internal error while handling the request"};
 /// The code of a failed SDK workflow; its message is the SDK error's own.
 inline constexpr int SDK_WORKFLOW_FAILED_CODE = -32001;
 
