@@ -1,5 +1,6 @@
 #include "zavel-lsp-server/src/main.hpp"
 
+#include "zavel-lsp-server/src/dispatch.hpp"
 #include "zavel-lsp-server/src/main_loop.hpp"
 #include "zavel-lsp-server/src/shell_state.hpp"
 

@@ -3,12 +3,14 @@
 #include "zavel-lsp-server/src/channel.hpp"
 #include "zavel-lsp-server/src/framing.hpp"
 #include "zavel-lsp-server/src/progress.hpp"
+#include "zavel-lsp-server/src/services/cache_operations.hpp"
 #include "zavel-lsp-server/src/worker_thread.hpp"
 
 #include "base/src/saturating.hpp"
 
 #include <nlohmann/json.hpp>
 
+#include <cassert>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -20,24 +22,10 @@
 #include <thread>
 #include <utility>
 
-namespace zavel_lsp_server::dispatch {
-
-LspScheduledOutputsOrDispatch
-handle_lsp_message_scheduled_outputs_or_dispatch(shell_state::LspShellState& state,
-                                                 const nlohmann::ordered_json& message) {
-  if (message.is_object()) {
-    const auto method = message.find("method");
-    if (method != message.end() && *method == "shutdown") state.shutdown_requested = true;
-    if (method != message.end() && *method == "exit") state.should_exit = true;
-  }
-  return std::vector<scheduled_output::ScheduledLspOutput>{};
-}
-
-}  // namespace zavel_lsp_server::dispatch
-
 namespace zavel_lsp_server::main_loop {
 namespace {
 
+namespace cache_operations = services::cache_operations;
 namespace persistent_caches = services::persistent_caches;
 using channel::make_channel;
 using channel::Receiver;
@@ -139,6 +127,7 @@ private:
   base::Result<void> write_status_if_changed();
   base::Result<void> handle_body(const std::string& body);
   base::Result<void> write_output(scheduled_output::ScheduledLspOutput output);
+  base::Result<void> write_outputs(dispatch::LspScheduledOutputs outputs);
   base::Result<void> apply(dispatch::LspScheduledOutputsOrDispatch outcome);
 
   shell_state::LspShellState state_;
@@ -295,7 +284,7 @@ base::Result<void> MainLoop::drain_workspace_index_results() {
     std::vector<std::string> remaining_paths = result->remaining_paths;
     const bool is_continuing = result->is_continuing;
     const bool is_accepted =
-        persistent_caches::apply_background_workspace_index_result(state_, std::move(*result));
+        cache_operations::apply_background_workspace_index_result(state_, std::move(*result));
     if (outstanding_index_jobs_ > 0) --outstanding_index_jobs_;
     if (end_output) {
       if (base::Result<void> written = write_output(std::move(*end_output)); !written) {
@@ -305,7 +294,7 @@ base::Result<void> MainLoop::drain_workspace_index_results() {
     // After "exit" the server only finishes what it started.
     if (!is_continuing || !is_accepted || remaining_paths.empty() || state_.should_exit) continue;
     base::Result<void> sent =
-        send_index_job(persistent_caches::prepare_background_workspace_index_continuation_job(
+        send_index_job(cache_operations::prepare_background_workspace_index_continuation_job(
                            state_, std::move(remaining_paths)),
                        "workspace index worker exited before continuation");
     if (!sent) return sent;
@@ -317,18 +306,18 @@ void MainLoop::drain_external_sif_refresh_results() {
   while (std::optional<persistent_caches::LspExternalSifRefreshResultV0> result =
              refresh_results_->try_recv().item) {
     if (outstanding_refresh_jobs_ > 0) --outstanding_refresh_jobs_;
-    persistent_caches::apply_deferred_external_sif_refresh_result(state_, *result);
+    cache_operations::apply_deferred_external_sif_refresh_result(state_, *result);
   }
 }
 
 base::Result<void> MainLoop::dispatch_external_sif_refresh_if_needed() {
   if (outstanding_refresh_jobs_ != 0) return {};
   std::optional<persistent_caches::LspExternalSifRefreshJobV0> job =
-      persistent_caches::prepare_deferred_external_sif_refresh_job(state_);
+      cache_operations::prepare_deferred_external_sif_refresh_job(state_);
   if (!job) return {};
   RefreshJob item{
       .job = std::move(*job),
-      .storage = persistent_caches::prepare_deferred_external_sif_refresh_cache_storage(state_)};
+      .storage = cache_operations::prepare_deferred_external_sif_refresh_cache_storage(state_)};
   if (refresh_jobs_->send(std::move(item)) == SendStatus::Closed) {
     return fail("external SIF refresh worker exited before shutdown");
   }
@@ -340,7 +329,7 @@ base::Result<void> MainLoop::send_index_job(persistent_caches::LspWorkspaceIndex
                                             const char* worker_gone) {
   IndexJob item{.job = std::move(job),
                 .storage =
-                    persistent_caches::prepare_background_workspace_index_cache_storage(state_)};
+                    cache_operations::prepare_background_workspace_index_cache_storage(state_)};
   if (index_jobs_->send(std::move(item)) == SendStatus::Closed) return fail(worker_gone);
   outstanding_index_jobs_ = base::saturating_increment(outstanding_index_jobs_);
   return {};
@@ -368,12 +357,19 @@ base::Result<void> MainLoop::handle_body(const std::string& body) {
     const auto method = message->find("method");
     if (method != message->end() && *method == "initialize") is_initialize_seen_ = true;
   }
-  return apply(handle_message_(state_, *message));
+  return apply(handle_message_(state_, std::move(*message)));
 }
 
 base::Result<void> MainLoop::write_output(scheduled_output::ScheduledLspOutput output) {
   return scheduled_output::write_scheduled_lsp_output(output_lock_, coalescer_, std::move(output),
                                                       delayed_writers_);
+}
+
+base::Result<void> MainLoop::write_outputs(dispatch::LspScheduledOutputs outputs) {
+  for (scheduled_output::ScheduledLspOutput& output : outputs) {
+    if (base::Result<void> written = write_output(std::move(output)); !written) return written;
+  }
+  return {};
 }
 
 base::Result<void> MainLoop::apply(dispatch::LspScheduledOutputsOrDispatch outcome) {
@@ -386,21 +382,21 @@ base::Result<void> MainLoop::apply(dispatch::LspScheduledOutputsOrDispatch outco
     }
     return {};
   }
-  dispatch::LspScheduledEffectsV0 effects;
-  if (auto* outputs = std::get_if<std::vector<scheduled_output::ScheduledLspOutput>>(&outcome)) {
-    effects.outputs = std::move(*outputs);
-  } else {
-    effects = std::move(std::get<dispatch::LspScheduledEffectsV0>(outcome));
+  if (auto* outputs = std::get_if<dispatch::LspScheduledOutputs>(&outcome)) {
+    return write_outputs(std::move(*outputs));
   }
-  for (scheduled_output::ScheduledLspOutput& output : effects.outputs) {
-    if (base::Result<void> written = write_output(std::move(output)); !written) return written;
+  dispatch::LspScheduledEffectsV0& effects = std::get<dispatch::LspScheduledEffectsV0>(outcome);
+  if (base::Result<void> written = write_outputs(std::move(effects.outputs)); !written) {
+    return written;
   }
-  if (effects.workspace_index_jobs.empty()) return {};
   for (persistent_caches::LspWorkspaceIndexJobV0& job : effects.workspace_index_jobs) {
     base::Result<void> sent =
         send_index_job(std::move(job), "workspace index worker exited before shutdown");
     if (!sent) return sent;
   }
+  // FIXME: deferred diagnostics belong to the diagnostics worker, over a
+  // bounded channel of 256; until the schedule defers any, there is none.
+  assert(effects.deferred_diagnostics.empty() && "no diagnostics worker takes deferred work yet");
   return dispatch_external_sif_refresh_if_needed();
 }
 
@@ -431,7 +427,7 @@ base::Result<void> run_stdio_server_with_state(std::unique_ptr<std::istream> inp
                                                shell_state::LspShellState state,
                                                const LspMessageHandler& handle_message,
                                                LspWorkerServices services) {
-  persistent_caches::enable_deferred_external_sif_refresh(state);
+  cache_operations::enable_deferred_external_sif_refresh(state);
   if (reactive_shadow_requested(std::getenv("ZAVEL_LSP_REACTIVE_SHADOW"))) {
     state.publish_digests.observer.emplace();
   }

@@ -11,8 +11,8 @@
 // server ends early uses nothing the server dropped.
 #pragma once
 
+#include "zavel-lsp-server/src/dispatch.hpp"
 #include "zavel-lsp-server/src/query_lanes.hpp"
-#include "zavel-lsp-server/src/scheduled_output.hpp"
 #include "zavel-lsp-server/src/services/persistent_caches.hpp"
 #include "zavel-lsp-server/src/shell_state.hpp"
 
@@ -21,37 +21,13 @@
 #include <functional>
 #include <iosfwd>
 #include <memory>
-#include <variant>
-#include <vector>
-
-namespace zavel_lsp_server::dispatch {
-
-/// What one message produced beyond its replies: background index jobs.
-struct LspScheduledEffectsV0 {
-  std::vector<scheduled_output::ScheduledLspOutput> outputs{};
-  std::vector<services::persistent_caches::LspWorkspaceIndexJobV0> workspace_index_jobs{};
-};
-
-/// What the main loop does with one message: write outputs, apply effects,
-/// or send a request to a query lane.
-using LspScheduledOutputsOrDispatch =
-    std::variant<std::vector<scheduled_output::ScheduledLspOutput>, LspScheduledEffectsV0,
-                 std::unique_ptr<query_lanes::LspQueryDispatchV0>>;
-
-/// Handles one message on the main loop: for now only "shutdown" and "exit"
-/// set their flags, and nothing is answered.
-LspScheduledOutputsOrDispatch
-handle_lsp_message_scheduled_outputs_or_dispatch(shell_state::LspShellState& state,
-                                                 const nlohmann::ordered_json& message);
-
-}  // namespace zavel_lsp_server::dispatch
 
 namespace zavel_lsp_server::main_loop {
 
 /// Handles one message on the main loop: the server's dispatch, or a test's.
 /// An exception leaving it stops the server ("main loop panicked").
 using LspMessageHandler = std::function<dispatch::LspScheduledOutputsOrDispatch(
-    shell_state::LspShellState&, const nlohmann::ordered_json&)>;
+    shell_state::LspShellState&, nlohmann::ordered_json)>;
 
 /// What the workers call: the language features on the query workers, the
 /// workspace index and the external interface refresh on theirs. Defaults

@@ -2,6 +2,8 @@
 
 #include "zavel-lsp-server/src/framing.hpp"
 #include "zavel-lsp-server/src/loop_trace.hpp"
+#include "zavel-lsp-server/src/protocol.hpp"
+#include "zavel-lsp-server/src/responses.hpp"
 #include "zavel-query/src/style/language.hpp"
 
 #include <nlohmann/json.hpp>
@@ -51,42 +53,11 @@ constexpr std::array<std::string_view, 2> HEAVY_METHODS = {
     WARM_HOVER_METHOD,
 };
 
-// The message's "method" when it is a string.
-std::optional<std::string_view> message_method(const ordered_json& message) {
-  if (!message.is_object()) return std::nullopt;
-  const auto method = message.find("method");
-  if (method == message.end() || !method->is_string()) return std::nullopt;
-  return std::string_view(method->get_ref<const std::string&>());
-}
-
 const QueryRoute* query_route(const ordered_json& message) {
-  const std::optional<std::string_view> method = message_method(message);
+  const std::optional<std::string_view> method = protocol::message_method(message);
   if (!method) return nullptr;
   const auto route = std::ranges::find(QUERY_ROUTES, *method, &QueryRoute::method);
   return route == QUERY_ROUTES.end() ? nullptr : &*route;
-}
-
-// The message's "params"; null when it has none.
-const ordered_json* message_params(const ordered_json& message) {
-  if (!message.is_object()) return nullptr;
-  const auto params = message.find("params");
-  return params == message.end() ? nullptr : &*params;
-}
-
-ordered_json response_head(const ordered_json& id) {
-  ordered_json response = ordered_json::object();
-  response["jsonrpc"] = "2.0";
-  response["id"] = id;
-  return response;
-}
-
-ordered_json error_response(const ordered_json& id, int code, std::string_view text) {
-  ordered_json error = ordered_json::object();
-  error["code"] = code;
-  error["message"] = text;
-  ordered_json response = response_head(id);
-  response["error"] = std::move(error);
-  return response;
 }
 
 // Traces `event` with the whole milliseconds since `start`.
@@ -106,13 +77,11 @@ std::optional<std::string> lsp_request_key(const ordered_json& id) {
 }
 
 const ordered_json* dispatchable_query_request_id(const ordered_json& message) {
-  if (!query_route(message)) return nullptr;
-  const auto id = message.find("id");
-  return id == message.end() ? nullptr : &*id;
+  return query_route(message) ? protocol::member(&message, "id") : nullptr;
 }
 
 bool dispatched_query_is_heavy(const ordered_json& message) {
-  const std::optional<std::string_view> method = message_method(message);
+  const std::optional<std::string_view> method = protocol::message_method(message);
   return method && std::ranges::find(HEAVY_METHODS, *method) != HEAVY_METHODS.end();
 }
 
@@ -121,7 +90,7 @@ bool dispatched_query_is_heavy(const LspQueryDispatchV0& dispatch) {
 }
 
 ordered_json cancelled_request_response(const ordered_json& id) {
-  return error_response(id, -32800, "Request cancelled");
+  return responses::lsp_error_response(id, responses::REQUEST_CANCELLED);
 }
 
 bool take_cancelled_request(shell_state::LspShellState& state, const ordered_json& id) {
@@ -161,8 +130,8 @@ hover_substrate_warmup_dispatch(const shell_state::LspShellState& state) {
 std::optional<ordered_json> resolve_dispatched_query_response(const LspQueryDispatchV0& dispatch,
                                                               const LspQueryHandlers& handlers) {
   const query_view::LspQueryReadView& view = dispatch.snapshot;
-  const ordered_json* params = message_params(dispatch.message);
-  if (message_method(dispatch.message) == WARM_HOVER_METHOD) {
+  const ordered_json* params = protocol::member(&dispatch.message, "params");
+  if (protocol::message_method(dispatch.message) == WARM_HOVER_METHOD) {
     const auto start = std::chrono::steady_clock::now();
     handlers.hover(view, params);
     trace_elapsed("hover-warmup done", start);
@@ -177,9 +146,7 @@ std::optional<ordered_json> resolve_dispatched_query_response(const LspQueryDisp
     result = (handlers.*route.handler)(view, params);
     if (!route.timing_event.empty()) trace_elapsed(route.timing_event, start);
   }
-  ordered_json response = response_head(*id);
-  response["result"] = std::move(result);
-  return response;
+  return responses::lsp_result_response(*id, std::move(result));
 }
 
 std::optional<ordered_json> complete_dispatched_query_response(const LspQueryDispatchV0& dispatch,
@@ -204,7 +171,7 @@ std::optional<ordered_json>
 dispatched_query_internal_error_response(const LspQueryDispatchV0& dispatch) {
   const ordered_json* id = dispatchable_query_request_id(dispatch.message);
   if (!id) return std::nullopt;
-  return error_response(*id, -32603, "internal error while resolving the dispatched query");
+  return responses::lsp_error_response(*id, responses::DISPATCHED_QUERY_FAILED);
 }
 
 base::Result<void> answer_query_dispatch(LspQueryDispatchV0 dispatch,

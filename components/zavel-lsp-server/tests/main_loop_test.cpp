@@ -2,6 +2,7 @@
 
 #include "zavel-lsp-server/src/framing.hpp"
 #include "zavel-lsp-server/src/query_lanes.hpp"
+#include "zavel-lsp-server/src/services/cache_operations.hpp"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -158,7 +159,7 @@ TEST(MainLoop, ContinuesAnIndexJobUnlessTheEditorSaidExit) {
         return LspScheduledOutputsOrDispatch{std::vector<ScheduledLspOutput>{}};
       }
       LspWorkspaceIndexJobV0 job =
-          services::persistent_caches::prepare_background_workspace_index_job(state);
+          services::cache_operations::prepare_background_workspace_index_job(state);
       job.paths = {"/a.css", "/b.css"};
       job.progress_token = "index";
       LspScheduledEffectsV0 effects;
@@ -237,7 +238,7 @@ TEST(MainLoop, EndsWithTheFirstError) {
   const LspMessageHandler schedules_index = [](LspShellState& state, const ordered_json&) {
     LspScheduledEffectsV0 effects;
     effects.workspace_index_jobs.push_back(
-        services::persistent_caches::prepare_background_workspace_index_job(state));
+        services::cache_operations::prepare_background_workspace_index_job(state));
     return LspScheduledOutputsOrDispatch{std::move(effects)};
   };
   LspWorkerServices index_throws;

@@ -14,6 +14,10 @@
 #include "zavel-lsp-server/src/document_state.hpp"
 #include "zavel-parser/src/spans.hpp"
 
+#include <tl/expected.hpp>
+
+#include <array>
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
@@ -86,6 +90,21 @@ LspFeatureHandler resolve_lsp_rename;
 LspFeatureHandler resolve_lsp_prepare_rename;
 /// "textDocument/codeAction": the code actions for params.range, or null.
 LspFeatureHandler resolve_lsp_code_actions;
+/// "zavel/explain": the explain response record, or null.
+LspFeatureHandler resolve_lsp_explain;
+/// "zavel/explainHoverTrace": the hover trace record, or null.
+LspFeatureHandler resolve_lsp_hover_trace;
+/// "zavel/veskStyleDiagnostics": the style diagnostics of the document; an
+/// empty array for none.
+LspFeatureHandler resolve_style_diagnostics;
+/// "zavel/veskSourceDiagnostics": the source diagnostics of the document; an
+/// empty array for none.
+LspFeatureHandler resolve_source_diagnostics;
+/// "zavel/veskCascadeAtPosition": the cascade at params.position, or null.
+LspFeatureHandler resolve_cascade_at_position;
+/// "zavel/veskStyleContextIndex": the style context index of the document, or
+/// null.
+LspFeatureHandler resolve_style_context_index;
 /// "textDocument/colorPresentation": the presentations of params.color; an
 /// empty array when the colour is missing. Reads no state.
 nlohmann::ordered_json resolve_lsp_color_presentation(const nlohmann::ordered_json* params);
@@ -96,6 +115,69 @@ nlohmann::ordered_json resolve_lsp_color_presentation(const nlohmann::ordered_js
 /// request is answered at once with an empty array.
 bool document_has_color_reference_candidates(const LspQueryReadView& view,
                                              const nlohmann::ordered_json* params);
+
+enum class ZavelErrorClassV0 : uint8_t {
+  Input,
+  Workspace,
+  Resolution,
+  Analysis,
+  Transform,
+  Unsupported,
+  Internal,
+  Unknown
+};
+constexpr std::array<std::string_view, 8> enum_texts(ZavelErrorClassV0) {
+  return {"input",     "workspace",   "resolution", "analysis",
+          "transform", "unsupported", "internal",   "unknown"};
+}
+
+enum class ZavelErrorSeverityV0 : uint8_t { Error, Warning, Information };
+constexpr std::array<std::string_view, 3> enum_texts(ZavelErrorSeverityV0) {
+  return {"error", "warning", "information"};
+}
+
+enum class ZavelErrorRecoverabilityV0 : uint8_t { Retry, UserAction, NotRecoverable };
+constexpr std::array<std::string_view, 3> enum_texts(ZavelErrorRecoverabilityV0) {
+  return {"retry", "user-action", "not-recoverable"};
+}
+
+/// Where an SDK error comes from and what the client can do about it.
+struct ZavelErrorContextV0 {
+  std::string code{};  // dotted, "workspace.snapshot-mismatch"
+  ZavelErrorSeverityV0 severity = ZavelErrorSeverityV0::Error;
+  ZavelErrorRecoverabilityV0 recoverability = ZavelErrorRecoverabilityV0::UserAction;
+  bool operator==(const ZavelErrorContextV0&) const = default;
+};
+
+/// The one error an SDK operation fails with.
+struct ZavelErrorV0 {
+  ZavelErrorClassV0 error_class = ZavelErrorClassV0::Unknown;
+  std::string message{};
+  ZavelErrorContextV0 context{};
+  bool operator==(const ZavelErrorV0&) const = default;
+};
+
+/// An SDK error as it is sent: {"error": …}.
+struct ZavelSdkErrorEnvelopeV0 {
+  ZavelErrorV0 error{};
+  bool operator==(const ZavelSdkErrorEnvelopeV0&) const = default;
+};
+
+void write_json(json_writer::JsonSink& sink, const ZavelErrorContextV0& context);
+void write_json(json_writer::JsonSink& sink, const ZavelErrorV0& error);
+void write_json(json_writer::JsonSink& sink, const ZavelSdkErrorEnvelopeV0& envelope);
+
+/// "zavel/sdkWorkflow": the operation's result value, or the SDK error it
+/// failed with. Until the SDK workspace facade is served, every operation
+/// fails as unsupported: "unsupported SDK workflow operation " and
+/// params.operation (empty when it is missing or not a string).
+tl::expected<nlohmann::ordered_json, ZavelSdkErrorEnvelopeV0>
+resolve_lsp_sdk_workflow(const LspQueryReadView& view, const nlohmann::ordered_json* params);
+
+/// What the source diagnostics of one document are rendered from, gathered
+/// on the main loop so that a worker can finish them. Empty until source
+/// diagnostics are rendered.
+struct LspSourceDiagnosticsRenderInputsV0 {};
 
 /// The hover candidates of a document, as "zavel/veskStyleHoverCandidates"
 /// answers them.

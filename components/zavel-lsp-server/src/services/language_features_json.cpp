@@ -9,12 +9,36 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <string>
 
 namespace zavel_lsp_server::services::language_features {
 
 using json_record::computed;
 using json_record::field;
 using nlohmann::ordered_json;
+
+static constexpr auto ERROR_CONTEXT = json_record::table<ZavelErrorContextV0>(
+    field("code", &ZavelErrorContextV0::code), field("severity", &ZavelErrorContextV0::severity),
+    field("recoverability", &ZavelErrorContextV0::recoverability));
+
+static constexpr auto ERROR = json_record::table<ZavelErrorV0>(
+    field("class", &ZavelErrorV0::error_class), field("message", &ZavelErrorV0::message),
+    field("context", &ZavelErrorV0::context));
+
+static constexpr auto ERROR_ENVELOPE =
+    json_record::table<ZavelSdkErrorEnvelopeV0>(field("error", &ZavelSdkErrorEnvelopeV0::error));
+
+void write_json(json_writer::JsonSink& sink, const ZavelErrorContextV0& context) {
+  json_record::write_object(sink, context, ERROR_CONTEXT);
+}
+
+void write_json(json_writer::JsonSink& sink, const ZavelErrorV0& error) {
+  json_record::write_object(sink, error, ERROR);
+}
+
+void write_json(json_writer::JsonSink& sink, const ZavelSdkErrorEnvelopeV0& envelope) {
+  json_record::write_object(sink, envelope, ERROR_ENVELOPE);
+}
 
 using Candidates = LspStyleHoverCandidatesResult;
 static constexpr auto CANDIDATES = json_record::table<Candidates>(
@@ -66,6 +90,43 @@ ordered_json resolve_lsp_prepare_rename(const LspQueryReadView&, const ordered_j
 
 ordered_json resolve_lsp_code_actions(const LspQueryReadView&, const ordered_json*) {
   return nullptr;
+}
+
+ordered_json resolve_lsp_explain(const LspQueryReadView&, const ordered_json*) { return nullptr; }
+
+ordered_json resolve_lsp_hover_trace(const LspQueryReadView&, const ordered_json*) {
+  return nullptr;
+}
+
+ordered_json resolve_style_diagnostics(const LspQueryReadView&, const ordered_json*) {
+  return ordered_json::array();
+}
+
+ordered_json resolve_source_diagnostics(const LspQueryReadView&, const ordered_json*) {
+  return ordered_json::array();
+}
+
+ordered_json resolve_cascade_at_position(const LspQueryReadView&, const ordered_json*) {
+  return nullptr;
+}
+
+ordered_json resolve_style_context_index(const LspQueryReadView&, const ordered_json*) {
+  return nullptr;
+}
+
+tl::expected<ordered_json, ZavelSdkErrorEnvelopeV0>
+resolve_lsp_sdk_workflow(const LspQueryReadView&, const ordered_json* params) {
+  std::string operation;
+  if (params && params->is_object()) {
+    const auto member = params->find("operation");
+    if (member != params->end() && member->is_string()) operation = member->get<std::string>();
+  }
+  return tl::make_unexpected(ZavelSdkErrorEnvelopeV0{
+      .error = {.error_class = ZavelErrorClassV0::Unsupported,
+                .message = "unsupported SDK workflow operation " + operation,
+                .context = {.code = "sdk.unsupported-operation",
+                            .severity = ZavelErrorSeverityV0::Error,
+                            .recoverability = ZavelErrorRecoverabilityV0::UserAction}}});
 }
 
 ordered_json resolve_lsp_color_presentation(const ordered_json*) { return ordered_json::array(); }

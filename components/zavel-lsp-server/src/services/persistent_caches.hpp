@@ -81,34 +81,11 @@ struct LspWorkspaceIndexResultV0 {
 /// state's configuration, so the worker never reads the state.
 using LspWorkspaceIndexCacheStorageV0 = LspCacheStorageConfigV0;
 
-/// Raises the state's index generation (saturating) and copies what the
-/// index worker needs of the state into a job with no paths yet. Main loop
-/// only.
-LspWorkspaceIndexJobV0 prepare_background_workspace_index_job(shell_state::LspShellState& state);
-
-/// A fresh job, as `prepare_background_workspace_index_job` makes it, that
-/// takes on the `remaining_paths` of an earlier result. Main loop only.
-LspWorkspaceIndexJobV0
-prepare_background_workspace_index_continuation_job(shell_state::LspShellState& state,
-                                                    std::vector<std::string> remaining_paths);
-
-/// A copy of the state's cache storage configuration, for one index job.
-LspWorkspaceIndexCacheStorageV0
-prepare_background_workspace_index_cache_storage(const shell_state::LspShellState& state);
-
 /// Indexes the files of `job`. Nothing is indexed yet: the result keeps the
 /// job's generation and progress token, finds no document and leaves nothing
 /// remaining. Index worker.
 LspWorkspaceIndexResultV0 collect_background_workspace_index_with_cache_storage(
     const LspWorkspaceIndexJobV0& job, const LspWorkspaceIndexCacheStorageV0& storage);
-
-/// Applies `result` to `state`: true, and its documents inserted and its
-/// remaining count taken as the state's count of files waiting for the
-/// index, when it belongs to the state's current index generation; false,
-/// and nothing changed, for the result of an older job. Traces
-/// "index-apply gen=G accepted=true|false remaining=N". Main loop only.
-bool apply_background_workspace_index_result(shell_state::LspShellState& state,
-                                             LspWorkspaceIndexResultV0 result);
 
 /// One refresh of the external interface summaries, for the refresh worker.
 struct LspExternalSifRefreshJobV0 {
@@ -129,33 +106,10 @@ struct LspExternalSifRefreshResultV0 {
   bool operator==(const LspExternalSifRefreshResultV0&) const = default;
 };
 
-/// Turns on the deferred refresh of external interface summaries and asks
-/// for a first one: a demand on the external interface lane, stamped with the
-/// current tick unless the lane holds one already. Called once at start-up.
-void enable_deferred_external_sif_refresh(shell_state::LspShellState& state);
-
-/// The next refresh job, or none: unless the deferred refresh is enabled, no
-/// refresh is in flight and a demand waits, and while workspace files still
-/// wait for the index. Takes the demand, raises the lane's generation
-/// (saturating) and marks the lane in flight. Main loop only.
-std::optional<LspExternalSifRefreshJobV0>
-prepare_deferred_external_sif_refresh_job(shell_state::LspShellState& state);
-
-/// The cache storage that travels with a refresh job.
-LspExternalSifRefreshCacheStorageV0
-prepare_deferred_external_sif_refresh_cache_storage(const shell_state::LspShellState& state);
-
 /// Resolves the summaries `job` asks for. None are kept yet, so the result
 /// only carries the job's generation. Refresh worker.
 LspExternalSifRefreshResultV0 collect_deferred_external_sif_refresh_with_cache_storage(
     const LspExternalSifRefreshJobV0& job, const LspExternalSifRefreshCacheStorageV0& storage);
-
-/// Applies `result`: discarded when an older generation's; otherwise the
-/// lane's in-flight slot is emptied when the result is of the lane's current
-/// generation. With no summaries resolved, nothing asks for a republish.
-/// Main loop only.
-void apply_deferred_external_sif_refresh_result(shell_state::LspShellState& state,
-                                                const LspExternalSifRefreshResultV0& result);
 
 /// The cached type facts of one source document.
 struct LspSourceTypeFactCacheEntryV0 {

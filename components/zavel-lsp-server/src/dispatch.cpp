@@ -1,0 +1,339 @@
+#include "zavel-lsp-server/src/dispatch.hpp"
+
+#include "zavel-lsp-server/src/progress.hpp"
+#include "zavel-lsp-server/src/protocol.hpp"
+#include "zavel-lsp-server/src/responses.hpp"
+#include "zavel-lsp-server/src/services/cache_operations.hpp"
+#include "zavel-lsp-server/src/services/language_features.hpp"
+#include "zavel-lsp-server/src/settings.hpp"
+#include "zavel-lsp-server/src/shell_state.hpp"
+#include "zavel-lsp-server/src/workspace_folders.hpp"
+
+#include "json_writer/src/tree.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <iterator>
+#include <string>
+#include <string_view>
+#include <utility>
+
+namespace zavel_lsp_server::dispatch {
+
+using diagnostics_schedule::DiagnosticsScheduleEvent;
+using nlohmann::ordered_json;
+using protocol::member;
+using scheduled_output::ScheduledLspOutput;
+using settings::LspFeatureSettings;
+using shell_state::LspShellState;
+namespace features = services::language_features;
+
+namespace {
+
+constexpr std::string_view DOCUMENT_COLOR_METHOD = "textDocument/documentColor";
+
+ScheduledLspOutput immediate_output(ordered_json message) {
+  return ScheduledLspOutput{.message = std::move(message)};
+}
+
+// Milliseconds since the Unix epoch on the wall clock; 0 before it.
+uint64_t current_time_millis() {
+  const auto since_epoch = std::chrono::duration_cast<std::chrono::milliseconds>(
+      std::chrono::system_clock::now().time_since_epoch());
+  return since_epoch.count() < 0 ? 0 : static_cast<uint64_t>(since_epoch.count());
+}
+
+// The result of a request answered on the main loop, or the whole error
+// response when it failed in a way the protocol reports.
+struct RequestOutcome {
+  ordered_json result = nullptr;
+  std::optional<ordered_json> error_response{};
+};
+
+using RequestAnswer = RequestOutcome (*)(LspShellState& state, const ordered_json& id,
+                                         const ordered_json* params);
+
+template <features::LspFeatureHandler* handler>
+RequestOutcome answer_with_feature(LspShellState& state, const ordered_json&,
+                                   const ordered_json* params) {
+  return {.result = handler(state, params)};
+}
+
+// "initialize" may come again: each time it registers the folders anew and
+// gets the same answer.
+RequestOutcome answer_initialize(LspShellState& state, const ordered_json&,
+                                 const ordered_json* params) {
+  workspace_folders::initialize_workspace_folders(state, params);
+  return {.result = json_writer::to_tree(settings::ZavelLspInitializeResultV0{
+              .capabilities = settings::current_node_lsp_capability_contract()})};
+}
+
+RequestOutcome answer_shutdown(LspShellState& state, const ordered_json&, const ordered_json*) {
+  state.shutdown_requested = true;
+  return {};
+}
+
+RequestOutcome answer_color_presentation(LspShellState&, const ordered_json&,
+                                         const ordered_json* params) {
+  return {.result = features::resolve_lsp_color_presentation(params)};
+}
+
+RequestOutcome answer_sdk_workflow(LspShellState& state, const ordered_json& id,
+                                   const ordered_json* params) {
+  auto outcome = features::resolve_lsp_sdk_workflow(state, params);
+  if (outcome) return {.result = std::move(*outcome)};
+  return {.error_response = responses::lsp_error_response_with_data(
+              id, responses::SDK_WORKFLOW_FAILED_CODE, outcome.error().error.message,
+              json_writer::to_tree(outcome.error()))};
+}
+
+RequestOutcome answer_clear_caches(LspShellState& state, const ordered_json&, const ordered_json*) {
+  return {.result =
+              json_writer::to_tree(services::cache_operations::clear_owned_cache_paths(state))};
+}
+
+RequestOutcome answer_state(LspShellState& state, const ordered_json&, const ordered_json*) {
+  return {.result = json_writer::to_tree(state.snapshot())};
+}
+
+RequestOutcome answer_runtime_loop_probe(LspShellState&, const ordered_json&, const ordered_json*) {
+  ordered_json probe = ordered_json::object();
+  probe["now"] = current_time_millis();
+  return {.result = std::move(probe)};
+}
+
+RequestOutcome answer_style_hover_candidates(LspShellState& state, const ordered_json&,
+                                             const ordered_json* params) {
+  return {.result = json_writer::to_tree(features::resolve_style_hover_candidates(state, params))};
+}
+
+// A request answered on the main loop: its answer, and the feature switch
+// that turns it off (null: always on).
+struct RequestRoute {
+  std::string_view method;
+  bool LspFeatureSettings::*feature_switch;
+  RequestAnswer answer;
+};
+
+constexpr std::array REQUEST_ROUTES = {
+    RequestRoute{"initialize", nullptr, answer_initialize},
+    RequestRoute{"shutdown", nullptr, answer_shutdown},
+    RequestRoute{"textDocument/completion", &LspFeatureSettings::completion,
+                 answer_with_feature<features::resolve_lsp_completion>},
+    RequestRoute{"textDocument/references", &LspFeatureSettings::references,
+                 answer_with_feature<features::resolve_lsp_references>},
+    RequestRoute{"textDocument/rename", &LspFeatureSettings::rename,
+                 answer_with_feature<features::resolve_lsp_rename>},
+    RequestRoute{"textDocument/prepareRename", &LspFeatureSettings::rename,
+                 answer_with_feature<features::resolve_lsp_prepare_rename>},
+    RequestRoute{"textDocument/codeAction", nullptr,
+                 answer_with_feature<features::resolve_lsp_code_actions>},
+    RequestRoute{"textDocument/colorPresentation", nullptr, answer_color_presentation},
+    RequestRoute{"zavel/explain", nullptr, answer_with_feature<features::resolve_lsp_explain>},
+    RequestRoute{"zavel/explainHoverTrace", nullptr,
+                 answer_with_feature<features::resolve_lsp_hover_trace>},
+    RequestRoute{"zavel/sdkWorkflow", nullptr, answer_sdk_workflow},
+    RequestRoute{"zavel/clearCaches", nullptr, answer_clear_caches},
+    RequestRoute{"zavel/veskLspState", nullptr, answer_state},
+    RequestRoute{"zavel/runtimeLoopProbe", nullptr, answer_runtime_loop_probe},
+    RequestRoute{"zavel/veskStyleDiagnostics", nullptr,
+                 answer_with_feature<features::resolve_style_diagnostics>},
+    RequestRoute{"zavel/veskSourceDiagnostics", nullptr,
+                 answer_with_feature<features::resolve_source_diagnostics>},
+    RequestRoute{"zavel/veskCascadeAtPosition", nullptr,
+                 answer_with_feature<features::resolve_cascade_at_position>},
+    RequestRoute{"zavel/veskStyleContextIndex", nullptr,
+                 answer_with_feature<features::resolve_style_context_index>},
+    RequestRoute{"zavel/veskStyleHoverCandidates", nullptr, answer_style_hover_candidates},
+};
+
+ordered_json answer_request(LspShellState& state, const RequestRoute& route, const ordered_json& id,
+                            const ordered_json* params) {
+  if (route.feature_switch && !(state.features.*route.feature_switch)) {
+    return responses::lsp_result_response(id, nullptr);
+  }
+  // A handler that throws is the main loop's abnormal stop: it may have left
+  // the shell state half changed, so the server must not answer on from it.
+  RequestOutcome outcome = route.answer(state, id, params);
+  if (outcome.error_response) return std::move(*outcome.error_response);
+  return responses::lsp_result_response(id, std::move(outcome.result));
+}
+
+// A cancellation names a request by number or string; one whose request is
+// not in flight yet is kept for the request when it comes.
+void cancel_request(LspShellState& state, const ordered_json* params) {
+  const ordered_json* id = member(params, "id");
+  if (id == nullptr) return;
+  std::optional<std::string> key = query_lanes::lsp_request_key(*id);
+  if (!key) return;
+  if (!state.in_flight_requests.cancel(*key)) state.cancellation.cancel(std::move(*key));
+}
+
+void exit_server(LspShellState& state, const ordered_json*) { state.should_exit = true; }
+
+// A notification applied on the main loop.
+struct NotificationRoute {
+  std::string_view method;
+  void (*apply)(LspShellState& state, const ordered_json* params);
+};
+
+constexpr std::array NOTIFICATION_ROUTES = {
+    NotificationRoute{"$/cancelRequest", cancel_request},
+    NotificationRoute{"exit", exit_server},
+    NotificationRoute{"workspace/didChangeConfiguration", settings::did_change_configuration},
+};
+
+// A message with an "id": a request, or the editor's response to one of the
+// server's.
+std::optional<ordered_json>
+answer_message_with_id(LspShellState& state, const ordered_json& message, const ordered_json& id) {
+  if (query_lanes::take_cancelled_request(state, id)) {
+    return query_lanes::cancelled_request_response(id);
+  }
+  const std::optional<std::string_view> method = protocol::message_method(message);
+  if (!method) {
+    // The editor's answer to a request of the server's: only progress
+    // creation is ever asked, and its answer is not looked at.
+    if (id.is_string() &&
+        state.pending_work_done_progress_requests.erase(id.get<std::string>()) > 0) {
+      return std::nullopt;
+    }
+    return responses::lsp_error_response(id, responses::INVALID_REQUEST);
+  }
+  const auto route = std::ranges::find(REQUEST_ROUTES, *method, &RequestRoute::method);
+  if (route == REQUEST_ROUTES.end()) {
+    return responses::lsp_error_response(id, responses::METHOD_NOT_FOUND);
+  }
+  return answer_request(state, *route, id, member(&message, "params"));
+}
+
+// The diagnostics event of a document method, none without a string
+// params.textDocument.uri.
+std::optional<DiagnosticsScheduleEvent>
+document_event(const LspShellState& state, std::string_view method, const ordered_json* params) {
+  const ordered_json* text_document = member(params, "textDocument");
+  const ordered_json* uri = member(text_document, "uri");
+  if (uri == nullptr || !uri->is_string()) return std::nullopt;
+  diagnostics_schedule::DiagnosticsDocumentEvent event{.uri = uri->get<std::string>(),
+                                                       .closed = method == "textDocument/didClose"};
+  if (method == "textDocument/didOpen") {
+    // Reopening with the text already held republishes nothing new.
+    const ordered_json* text = member(text_document, "text");
+    const std::optional<file_identity::LspFileId> id =
+        state.file_identity.file_id_for_uri(event.uri);
+    const document_state::LspTextDocumentState* held =
+        id ? state.document_for_file_id(*id) : nullptr;
+    event.text_changed =
+        !(held && text && text->is_string() && text->get_ref<const std::string&>() == held->text);
+  }
+  return event;
+}
+
+diagnostics_schedule::DiagnosticsWatchedFilesEvent watched_files_event(const ordered_json* params) {
+  diagnostics_schedule::DiagnosticsWatchedFilesEvent event;
+  const ordered_json* changes = member(params, "changes");
+  if (changes == nullptr || !changes->is_array()) return event;
+  for (const ordered_json& change : *changes) {
+    const ordered_json* uri = member(&change, "uri");
+    if (uri != nullptr && uri->is_string()) event.uris.push_back(uri->get<std::string>());
+  }
+  return event;
+}
+
+}  // namespace
+
+std::optional<DiagnosticsScheduleEvent>
+diagnostics_schedule_event_for_message(const LspShellState& state, const ordered_json& message) {
+  const std::optional<std::string_view> method = protocol::message_method(message);
+  if (!method) return std::nullopt;
+  const ordered_json* params = member(&message, "params");
+  if (*method == "textDocument/didOpen" || *method == "textDocument/didChange" ||
+      *method == "textDocument/didClose") {
+    return document_event(state, *method, params);
+  }
+  if (*method == "initialized") return diagnostics_schedule::DiagnosticsInitializedEvent{};
+  if (*method == "workspace/didChangeConfiguration") {
+    return diagnostics_schedule::DiagnosticsConfigurationChangedEvent{};
+  }
+  if (*method == "workspace/didChangeWatchedFiles") return watched_files_event(params);
+  return std::nullopt;
+}
+
+std::optional<ordered_json> handle_lsp_message(LspShellState& state, const ordered_json& message) {
+  if (const ordered_json* id = member(&message, "id")) {
+    return answer_message_with_id(state, message, *id);
+  }
+  const std::optional<std::string_view> method = protocol::message_method(message);
+  if (!method) return std::nullopt;
+  const auto route = std::ranges::find(NOTIFICATION_ROUTES, *method, &NotificationRoute::method);
+  if (route != NOTIFICATION_ROUTES.end()) route->apply(state, member(&message, "params"));
+  return std::nullopt;
+}
+
+LspScheduledEffectsV0
+handle_lsp_message_scheduled_effects_with_deferral(LspShellState& state,
+                                                   const ordered_json& message) {
+  // Read before the message is applied: an open compares against the text
+  // held before it.
+  const std::optional<DiagnosticsScheduleEvent> event =
+      diagnostics_schedule_event_for_message(state, message);
+  LspScheduledEffectsV0 effects;
+  if (!protocol::member(&message, "id") && protocol::message_method(message) == "initialized") {
+    // The workspace is indexed in the background, its progress shown when
+    // the editor can show it.
+    services::persistent_caches::LspWorkspaceIndexJobV0 job =
+        services::cache_operations::prepare_background_workspace_index_job(state);
+    std::ranges::move(progress::workspace_index_progress_begin_outputs(state, job),
+                      std::back_inserter(effects.outputs));
+    effects.workspace_index_jobs.push_back(std::move(job));
+  } else if (std::optional<ordered_json> response = handle_lsp_message(state, message)) {
+    effects.outputs.push_back(immediate_output(std::move(*response)));
+  }
+  if (event) {
+    // After the message, so that the schedule sees the state it left.
+    diagnostics_schedule::DiagnosticsScheduleEffectsV0 scheduled =
+        diagnostics_schedule::run_diagnostics_schedule_effects_with_deferral(state, *event, true);
+    std::ranges::move(scheduled.outputs, std::back_inserter(effects.outputs));
+    std::ranges::move(scheduled.deferred_diagnostics,
+                      std::back_inserter(effects.deferred_diagnostics));
+  }
+  return effects;
+}
+
+LspScheduledOutputsOrDispatch
+handle_lsp_message_scheduled_outputs_or_dispatch(LspShellState& state, ordered_json message) {
+  const ordered_json* id = query_lanes::dispatchable_query_request_id(message);
+  if (id == nullptr) {
+    LspScheduledEffectsV0 effects =
+        handle_lsp_message_scheduled_effects_with_deferral(state, message);
+    if (effects.deferred_diagnostics.empty() && effects.workspace_index_jobs.empty()) {
+      return std::move(effects.outputs);
+    }
+    return effects;
+  }
+  if (query_lanes::take_cancelled_request(state, *id)) {
+    return LspScheduledOutputs{immediate_output(query_lanes::cancelled_request_response(*id))};
+  }
+  std::optional<std::string> key = query_lanes::lsp_request_key(*id);
+  // Checked before the colour shortcut, so that an id no cancellation can
+  // name is refused whatever the document holds.
+  if (!key) {
+    return LspScheduledOutputs{
+        immediate_output(responses::lsp_error_response(*id, responses::INVALID_REQUEST))};
+  }
+  if (protocol::message_method(message) == DOCUMENT_COLOR_METHOD &&
+      !features::document_has_color_reference_candidates(state, member(&message, "params"))) {
+    return LspScheduledOutputs{
+        immediate_output(responses::lsp_result_response(*id, ordered_json::array()))};
+  }
+  return std::make_unique<query_lanes::LspQueryDispatchV0>(query_lanes::LspQueryDispatchV0{
+      .snapshot = state.query_snapshot(),
+      .token = state.in_flight_requests.register_request(std::move(*key)),
+      .message = std::move(message)});
+}
+
+}  // namespace zavel_lsp_server::dispatch

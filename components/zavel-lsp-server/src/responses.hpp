@@ -1,0 +1,41 @@
+// The JSON-RPC replies of the server: a result, or an error from the one
+// catalogue of error codes and messages that every reply draws on, so a code
+// never travels without its message.
+#pragma once
+
+#include <string_view>
+
+#include <nlohmann/json_fwd.hpp>
+
+namespace zavel_lsp_server::responses {
+
+/// One JSON-RPC error: its code and the message sent with it.
+struct LspResponseError {
+  int code = 0;
+  std::string_view message{};
+  bool operator==(const LspResponseError&) const = default;
+};
+
+inline constexpr LspResponseError INVALID_REQUEST{-32600, "Invalid Request"};
+inline constexpr LspResponseError METHOD_NOT_FOUND{-32601, "Method not found"};
+inline constexpr LspResponseError REQUEST_CANCELLED{-32800, "Request cancelled"};
+inline constexpr LspResponseError DISPATCHED_QUERY_FAILED{
+    -32603, "internal error while resolving the dispatched query"};
+/// The code of a failed SDK workflow; its message is the SDK error's own.
+inline constexpr int SDK_WORKFLOW_FAILED_CODE = -32001;
+
+/// {"jsonrpc": "2.0", "id": `id`, "result": `result`}; the id is copied as
+/// received, whatever its type.
+nlohmann::ordered_json lsp_result_response(const nlohmann::ordered_json& id,
+                                           nlohmann::ordered_json result);
+
+/// {"jsonrpc": "2.0", "id": `id`, "error": {"code", "message"}}.
+nlohmann::ordered_json lsp_error_response(const nlohmann::ordered_json& id, LspResponseError error);
+
+/// An error whose message is not from the catalogue, with "data" after the
+/// message: {"jsonrpc": "2.0", "id", "error": {"code", "message", "data"}}.
+nlohmann::ordered_json lsp_error_response_with_data(const nlohmann::ordered_json& id, int code,
+                                                    std::string_view message,
+                                                    nlohmann::ordered_json data);
+
+}  // namespace zavel_lsp_server::responses
