@@ -130,6 +130,9 @@ public:
       finish_node();
       return;
     }
+    if (zavel_syntax::is_recovery_kind(zavel_syntax::into_raw(kind))) [[unlikely]] {
+      recoveries_.push_back({kind, tokens_[pos_].range});
+    }
     builder_.token_node(zavel_syntax::into_raw(kind), token_child(pos_), text_len(pos_));
     ++pos_;
   }
@@ -147,6 +150,9 @@ public:
   void empty_bogus_node(SyntaxKind kind, const diagnostics::Entry& diagnostic);
   /// "expected value" at the current token.
   void error_at_current();
+  /// A diagnostic over each recovery node that no diagnostic starts inside
+  /// of, once every diagnostic of the parse is in.
+  void report_unexplained_recoveries();
   /// An empty `BogusTrivia` node, then `diagnostic` at the current token.
   void missing_token_bogus_trivia(const diagnostics::Entry& diagnostic);
   /// Wraps the tokens up to the next statement boundary (`;`, `}`,
@@ -158,7 +164,19 @@ public:
   void parse_rule_list_items();
 
   void start_node(SyntaxKind kind) { builder_.start_node(zavel_syntax::into_raw(kind)); }
-  void finish_node() { builder_.finish_node(); }
+  /// Closes the innermost open node. A recovery node always comes with a
+  /// diagnostic: many paths pick a `Bogus…` kind from a lookahead (a rule
+  /// without a body, a declaration without a colon), and one that reports
+  /// nothing itself is reported at the end of the parse.
+  void finish_node() {
+    const uint32_t kind = builder_.open_kind();
+    if (zavel_syntax::is_recovery_kind(kind)) [[unlikely]] {
+      recoveries_.push_back({zavel_syntax::from_raw(kind),
+                             {tree_source_start_ + builder_.open_text_start(),
+                              tree_source_start_ + builder_.text_offset()}});
+    }
+    builder_.finish_node();
+  }
   green_tree::Checkpoint checkpoint() const { return builder_.checkpoint(); }
   void start_node_at(green_tree::Checkpoint checkpoint, SyntaxKind kind) {
     builder_.start_node_at(checkpoint, zavel_syntax::into_raw(kind));
@@ -780,9 +798,18 @@ private:
   // around it sees it end.
   bool last_call_is_plain_ = false;
   std::vector<lex::SyntaxDiagnostic> diagnostics_;
+  // The recovery nodes made so far, for `report_unexplained_recoveries`.
+  struct Recovery {
+    SyntaxKind kind;
+    lex::TextRange range;
+  };
+  std::vector<Recovery> recoveries_;
   // How many entries at the front of `diagnostics_` the lexer made; they
   // stand in source order.
   std::size_t lexer_diagnostic_count_;
+  // Where the tree's text starts in the source (after a byte order mark):
+  // the tree counts offsets from there, the tokens from the source's start.
+  uint32_t tree_source_start_;
   std::size_t pos_ = 0;
   StyleDialect dialect_;
   // The lookahead over the last Less statement asked about.
@@ -794,6 +821,9 @@ private:
   // group rule such as `@media` nested in a style rule holds declarations
   // and nested rules, as the style rule does; anywhere else it holds rules.
   bool in_declaration_list_ = false;
+  // Whether the value being read is a custom property's, where braces hold
+  // any balanced run of tokens, `;` included.
+  bool in_custom_property_value_ = false;
   // The blocks open at the last composes declaration, outermost first, and
   // the number of tokens read for them so far.
   struct ComposesBlock {
