@@ -108,6 +108,18 @@ const diagnostics::Entry& unexplained_recovery_diagnostic(SyntaxKind kind) {
 
 }  // namespace
 
+void Parser::note_recovery(SyntaxKind kind, lex::TextRange range) {
+  recoveries_.push_back({kind, range});
+}
+
+void Parser::note_recovery_if_closing() {
+  const uint32_t kind = builder_.open_kind();
+  if (!zavel_syntax::is_recovery_kind(kind)) return;
+  --open_recoveries_;
+  note_recovery(zavel_syntax::from_raw(kind), {tree_source_start_ + builder_.open_text_start(),
+                                               tree_source_start_ + builder_.text_offset()});
+}
+
 void Parser::report_unexplained_recoveries() {
   if (recoveries_.empty()) return;
   std::vector<uint32_t> starts;

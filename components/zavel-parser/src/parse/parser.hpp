@@ -131,7 +131,7 @@ public:
       return;
     }
     if (zavel_syntax::is_recovery_kind(zavel_syntax::into_raw(kind))) [[unlikely]] {
-      recoveries_.push_back({kind, tokens_[pos_].range});
+      note_recovery(kind, tokens_[pos_].range);
     }
     builder_.token_node(zavel_syntax::into_raw(kind), token_child(pos_), text_len(pos_));
     ++pos_;
@@ -150,6 +150,13 @@ public:
   void empty_bogus_node(SyntaxKind kind, const diagnostics::Entry& diagnostic);
   /// "expected value" at the current token.
   void error_at_current();
+  /// Keeps the recovery node of `kind` over `range` for
+  /// `report_unexplained_recoveries`. Out of line: valid sources never get
+  /// here, and the token and node primitives that call it stay small.
+  void note_recovery(SyntaxKind kind, lex::TextRange range);
+  /// `note_recovery` for the innermost open node when it is a recovery
+  /// node, which `finish_node` is about to close.
+  void note_recovery_if_closing();
   /// A diagnostic over each recovery node that no diagnostic starts inside
   /// of, once every diagnostic of the parse is in.
   void report_unexplained_recoveries();
@@ -163,22 +170,26 @@ public:
   /// The items of a nested rule list, up to its `}` or `SassDedent`.
   void parse_rule_list_items();
 
-  void start_node(SyntaxKind kind) { builder_.start_node(zavel_syntax::into_raw(kind)); }
+  void start_node(SyntaxKind kind) {
+    if (zavel_syntax::is_recovery_kind(zavel_syntax::into_raw(kind))) [[unlikely]] {
+      ++open_recoveries_;
+    }
+    builder_.start_node(zavel_syntax::into_raw(kind));
+  }
   /// Closes the innermost open node. A recovery node always comes with a
   /// diagnostic: many paths pick a `Bogus…` kind from a lookahead (a rule
   /// without a body, a declaration without a colon), and one that reports
   /// nothing itself is reported at the end of the parse.
   void finish_node() {
-    const uint32_t kind = builder_.open_kind();
-    if (zavel_syntax::is_recovery_kind(kind)) [[unlikely]] {
-      recoveries_.push_back({zavel_syntax::from_raw(kind),
-                             {tree_source_start_ + builder_.open_text_start(),
-                              tree_source_start_ + builder_.text_offset()}});
-    }
+    if (open_recoveries_ != 0) [[unlikely]]
+      note_recovery_if_closing();
     builder_.finish_node();
   }
   green_tree::Checkpoint checkpoint() const { return builder_.checkpoint(); }
   void start_node_at(green_tree::Checkpoint checkpoint, SyntaxKind kind) {
+    if (zavel_syntax::is_recovery_kind(zavel_syntax::into_raw(kind))) [[unlikely]] {
+      ++open_recoveries_;
+    }
     builder_.start_node_at(checkpoint, zavel_syntax::into_raw(kind));
   }
 
@@ -804,6 +815,9 @@ private:
     lex::TextRange range;
   };
   std::vector<Recovery> recoveries_;
+  // How many recovery nodes are open: while none is, closing a node needs
+  // no look at its kind.
+  std::size_t open_recoveries_ = 0;
   // How many entries at the front of `diagnostics_` the lexer made; they
   // stand in source order.
   std::size_t lexer_diagnostic_count_;
