@@ -557,6 +557,12 @@ TEST(RealWorldConstructs, LessValues) {
       {D::Less,
        "a{b: unit(100, %); c: f(%)}",
        {K::FunctionCall, K::ValueList, K::ComponentValue, K::FunctionCall, K::ComponentValue}},
+      // A variable's parentheses may hold more than one operation; a sign
+      // written against its operand is one.
+      {D::Less,
+       "@a: (13 + 5 -23); b{c: (10px / 2px+6px-1px*2) 3}",
+       {K::LessVariableDeclaration, K::ParenthesizedExpression, K::Declaration,
+        K::ParenthesizedExpression}},
       // Signs that have their operand stay operators.
       {D::Less, "a{b: - 1; c: -@x}", {K::UnaryExpression, K::UnaryExpression}},
   };
@@ -591,6 +597,9 @@ TEST(RealWorldConstructs, NeighboursThatStayInvalid) {
       // A `%` after an operand, and a block with `;` in an ordinary property.
       {D::Less, "a{b: calc(1 %)}", "1:14 expected value"},
       {D::Less, "a{b: {c: d;};}", "1:11 unterminated simple block"},
+      // A Less property's parentheses hold one operation.
+      {D::Less, "a{b: (13 + 5 -23)}", "1:14 expected ) after the Less operation in parentheses"},
+      {D::Less, "a{b: f((1 2))}", "1:11 expected ) after the Less operation in parentheses"},
       // A recovery node that nothing else explains says what it lacks.
       {D::Less, "a {}\nnonsense;", "2:1 expected declaration block after selector"},
       {D::Less, "x", "1:1 expected declaration block after selector"},

@@ -838,6 +838,9 @@ private:
   // Whether the value being read is a custom property's, where braces hold
   // any balanced run of tokens, `;` included.
   bool in_custom_property_value_ = false;
+  // Whether the value being read is a Less property's, whose parentheses
+  // hold one operation (a variable's may hold more).
+  bool in_less_property_value_ = false;
   // The blocks open at the last composes declaration, outermost first, and
   // the number of tokens read for them so far.
   struct ComposesBlock {

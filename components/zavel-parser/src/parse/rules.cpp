@@ -875,7 +875,9 @@ void Parser::parse_declaration() {
         // A custom property's name, so a custom property's value.
         parse_custom_property_value(DECLARATION_VALUE_STOPS);
       } else {
+        in_less_property_value_ = dialect_ == StyleDialect::Less;
         parse_declaration_value_items(scan_value_from(pos_, DECLARATION_VALUE_STOPS, true));
+        in_less_property_value_ = false;
       }
     }
     finish_node();  // Value

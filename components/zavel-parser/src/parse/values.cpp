@@ -823,7 +823,30 @@ void Parser::parse_parenthesized_expression(const StopSet& stops) {
   if (recover_if_too_deep()) return;
   start_node(SyntaxKind::ParenthesizedExpression);
   token_current();  // (
-  parse_value_until(syntax_helpers::function_argument_recovery(stops));
+  const StopSet inner_stops = syntax_helpers::function_argument_recovery(stops);
+  const auto at_inner_stop = [&] {
+    bump_trivia();
+    return at_end() || inner_stops.contains(current());
+  };
+  if (!in_less_property_value_) {
+    parse_value_until(inner_stops);
+  } else if (!at_inner_stop()) {
+    // In a property's value Less holds one operation in parentheses:
+    // `(1 + 2)`, never `(1 2)` (a variable's value may).
+    parse_value_expression(0, inner_stops);
+    if (!at_inner_stop()) {
+      // A comma has a diagnostic of its own there; a signed number written
+      // against the operand before it is Less's operator and operand
+      // (`2px+6px`), which our lexer reads as one number.
+      const std::string_view text = current_text();
+      const bool is_joined_sign = (text.starts_with('+') || text.starts_with('-')) &&
+                                  !syntax_helpers::is_trivia(tokens_[pos_ - 1].kind);
+      if (!at(SyntaxKind::Comma) && !is_joined_sign) {
+        record_diagnostic(diagnostics::EXPECTED_LESS_OPERATION_END);
+      }
+      parse_value_until(inner_stops);
+    }
+  }
   if (at(SyntaxKind::RightParen)) token_current();
   finish_node();
 }
