@@ -557,12 +557,12 @@ TEST(RealWorldConstructs, LessValues) {
       {D::Less,
        "a{b: unit(100, %); c: f(%)}",
        {K::FunctionCall, K::ValueList, K::ComponentValue, K::FunctionCall, K::ComponentValue}},
-      // A variable's parentheses may hold more than one operation; a sign
-      // written against its operand is one.
+      // A variable's parentheses may hold more than one operation, or none; a
+      // sign written against its operand is one; a lookup follows a call.
       {D::Less,
-       "@a: (13 + 5 -23); b{c: (10px / 2px+6px-1px*2) 3}",
-       {K::LessVariableDeclaration, K::ParenthesizedExpression, K::Declaration,
-        K::ParenthesizedExpression}},
+       "@a: (13 + 5 -23); @d: @a(); b{c: (10px / 2px+6px-1px*2) 3; e: @a()[f]}",
+       {K::LessVariableDeclaration, K::ParenthesizedExpression, K::LessVariableDeclaration,
+        K::Declaration, K::ParenthesizedExpression, K::Declaration, K::BracketedValue}},
       // Signs that have their operand stay operators.
       {D::Less, "a{b: - 1; c: -@x}", {K::UnaryExpression, K::UnaryExpression}},
   };
@@ -600,6 +600,8 @@ TEST(RealWorldConstructs, NeighboursThatStayInvalid) {
       // A Less property's parentheses hold one operation.
       {D::Less, "a{b: (13 + 5 -23)}", "1:14 expected ) after the Less operation in parentheses"},
       {D::Less, "a{b: f((1 2))}", "1:11 expected ) after the Less operation in parentheses"},
+      {D::Less, "a{b: @a();}", "1:9 expected value"},
+      {D::Less, "a{b: x ( )}", "1:10 expected value"},
       // A recovery node that nothing else explains says what it lacks.
       {D::Less, "a {}\nnonsense;", "2:1 expected declaration block after selector"},
       {D::Less, "x", "1:1 expected declaration block after selector"},

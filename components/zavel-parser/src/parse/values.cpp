@@ -830,9 +830,15 @@ void Parser::parse_parenthesized_expression(const StopSet& stops) {
   };
   if (!in_less_property_value_) {
     parse_value_until(inner_stops);
-  } else if (!at_inner_stop()) {
-    // In a property's value Less holds one operation in parentheses:
-    // `(1 + 2)`, never `(1 2)` (a variable's value may).
+  } else if (at_inner_stop()) {
+    // In a property's value Less holds exactly one operation in parentheses
+    // (a variable's value may hold any run): never none, and `@a()` calls a
+    // detached ruleset there only with a lookup after it (`@a()[b]`).
+    if (at(SyntaxKind::RightParen) && kind_at(pos_ + 1) != SyntaxKind::LeftBracket) {
+      record_diagnostic(diagnostics::EXPECTED_VALUE);
+    }
+  } else {
+    // `(1 + 2)`, never `(1 2)`.
     parse_value_expression(0, inner_stops);
     if (!at_inner_stop()) {
       // A comma has a diagnostic of its own there; a signed number written
