@@ -93,7 +93,8 @@ TEST(AtRule, BodiesFollowTheirForm) {
       {"@unknown a (b; c) d { x }",
        R"t(AtRule("@unknown" AtRulePrelude(" " "a" " " "(" "b" ";" " " "c" ")" " " "d" " ") "{" " " "x" " " "}"))t"},
       {"@import 'x.css' { a { b } }", R"t("{" " " "a" " " "{" " " "b" " " "}" " " "}"))))t"},
-      {"@unknown a) b;", R"t(AtRule("@unknown" BogusAtRulePrelude(" " "a" ")" " " "b") ";"))t"},
+      {"@unknown a) b;", R"t(AtRule("@unknown" BogusAtRulePrelude(" " "a" ")" " " "b") ";"))t",
+       "unreadable syntax@8..13#2;"},
       {"@ x;", R"t(BogusAtRule("@" AtRulePrelude(" " "x") ";"))t", "expected at-rule name@0..1#2;"},
       {"@font-face { src: x }", R"t(AtRule(FontFaceRule("@font-face" " " "{" DeclarationList()t"},
       // A missing semicolon leaves the closing brace to the enclosing rule.
@@ -152,7 +153,7 @@ TEST(AtRule, IndentedBodies) {
       {"@import 'x'\n  y\n  z\nw", R"t(SassIndentedBlock("" "y" "" "
   " "z" "" "
 " ""))t",
-       "", D::Sass},
+       "expected declaration block after selector@20..21#2;", D::Sass},
   };
   for (const Case& c : cases) check(c);
 }

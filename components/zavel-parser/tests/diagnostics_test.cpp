@@ -43,6 +43,13 @@ TEST(Diagnostics, CallersSeeTheMessageAndCodeOfTheEntry) {
        "invalid @supports prelude", 5},
       {"a{width:calc()}", StyleDialect::Css, diagnostics::INVALID_ARGUMENT_COUNT,
        "invalid function argument count", 5},
+      // Recovery nodes that no other diagnostic explains.
+      {"a b;", StyleDialect::Css, diagnostics::EXPECTED_RULE_BLOCK,
+       "expected declaration block after selector", 2},
+      {"a{b:c,,d}", StyleDialect::Css, diagnostics::EMPTY_LIST_ITEM, "empty list item", 2},
+      {"@mixin m;", StyleDialect::Scss, diagnostics::EXPECTED_AT_RULE_BLOCK,
+       "expected at-rule block", 2},
+      {"@unknown a) b;", StyleDialect::Css, diagnostics::UNREADABLE_SYNTAX, "unreadable syntax", 2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.source);

@@ -60,7 +60,8 @@ TEST(DialectAtRules, ModuleRules) {
        R"t(Root(Stylesheet(ScssUseRule("@use" " " "'a'" " " BogusScssModuleConfig("with" " " "(" "$x" ":" " " "1" ";")))))t",
        "unterminated parenthesized prelude@21..21#2;"},
       {"@use 'a' with ($x: 1));",
-       R"t(Root(Stylesheet(ScssUseRule("@use" " " "'a'" " " BogusScssModuleConfig("with" " " "(" "$x" ":" " " "1" ")") ")" ";"))))t"},
+       R"t(Root(Stylesheet(ScssUseRule("@use" " " "'a'" " " BogusScssModuleConfig("with" " " "(" "$x" ":" " " "1" ")") ")" ";"))))t",
+       "unreadable syntax@9..21#2;"},
       // The clause check folds case; the configuration node needs the exact word.
       {"@use 'a' WITH ($x: 1);",
        R"t(Root(Stylesheet(ScssUseRule("@use" " " "'a'" " " "WITH" " " "(" "$x" ":" " " "1" ")" ";"))))t"},
@@ -111,11 +112,13 @@ TEST(DialectAtRules, ControlRules) {
       {"@for $i to 3 {}",
        R"t(Root(Stylesheet(ScssControlFor("@for" " " "$i" " " "to" " " "3" " " "{" DeclarationList() "}"))))t",
        "invalid SCSS control prelude@4..5#5;"},
-      // Without a block a control rule is bogus, but reports nothing more.
+      // Without a block a control rule is bogus, and says so.
       {"@if $a;",
-       R"t(Root(Stylesheet(BogusScssControl("@if" ScssCondition(" " ScssVariableReference("$a")) ";"))))t"},
+       R"t(Root(Stylesheet(BogusScssControl("@if" ScssCondition(" " ScssVariableReference("$a")) ";"))))t",
+       "expected at-rule block@0..7#2;"},
       {"@mixin m { @if $a }",
-       R"t(Root(Stylesheet(ScssMixinDeclaration("@mixin" " " "m" " " "{" DeclarationList(" " BogusScssControl("@if" ScssCondition(" " ScssVariableReference("$a") " "))) "}"))))t"},
+       R"t(Root(Stylesheet(ScssMixinDeclaration("@mixin" " " "m" " " "{" DeclarationList(" " BogusScssControl("@if" ScssCondition(" " ScssVariableReference("$a") " "))) "}"))))t",
+       "expected at-rule block@11..18#2;"},
   };
   for (const Case& c : cases) check(c);
 }
@@ -124,9 +127,11 @@ TEST(DialectAtRules, CallablesAndStatements) {
   const Case cases[] = {
       {"@mixin m($a) {}",
        R"t(Root(Stylesheet(ScssMixinDeclaration("@mixin" " " "m" "(" "$a" ")" " " "{" DeclarationList() "}"))))t"},
-      {"@mixin m;", R"t(Root(Stylesheet(BogusScssMixin("@mixin" " " "m" ";"))))t"},
+      {"@mixin m;", R"t(Root(Stylesheet(BogusScssMixin("@mixin" " " "m" ";"))))t",
+       "expected at-rule block@0..9#2;"},
       {"@function f();",
-       R"t(Root(Stylesheet(BogusScssFunction("@function" " " "f" "(" ")" ";"))))t"},
+       R"t(Root(Stylesheet(BogusScssFunction("@function" " " "f" "(" ")" ";"))))t",
+       "expected at-rule block@0..14#2;"},
       {"@function f() { @return 1; }",
        R"t(Root(Stylesheet(ScssFunctionDeclaration("@function" " " "f" "(" ")" " " "{" DeclarationList(" " ScssReturnRule("@return" " " "1" ";") " ") "}"))))t"},
       {"@include m(1) using ($x) { @content; }",
@@ -155,17 +160,17 @@ TEST(DialectAtRules, IndentedSass) {
       {"@if $a\n",
        "Root(Stylesheet(BogusScssControl(\"@if\" ScssCondition(\" \" "
        "ScssVariableReference(\"$a\")) \"\") \"\n\"))",
-       "", D::Sass},
+       "expected at-rule block@0..6#2;", D::Sass},
       {"@if $a",
        R"t(Root(Stylesheet(BogusScssControl("@if" ScssCondition(" " ScssVariableReference("$a"))))))t",
-       "", D::Sass},
+       "expected at-rule block@0..6#2;", D::Sass},
       {"@mixin m\n  @if $a\n",
        "Root(Stylesheet(ScssMixinDeclaration(\"@mixin\" \" \" \"m\" \"\n  \" "
        "SassIndentedBlock(\"\" DeclarationList(BogusScssControl(\"@if\" ScssCondition(\" \" "
        "ScssVariableReference(\"$a\")) \"\") \"\n\") \"\"))))",
-       "", D::Sass},
-      {"@mixin n\n", "Root(Stylesheet(BogusScssMixin(\"@mixin\" \" \" \"n\" \"\") \"\n\"))", "",
-       D::Sass},
+       "expected at-rule block@11..17#2;", D::Sass},
+      {"@mixin n\n", "Root(Stylesheet(BogusScssMixin(\"@mixin\" \" \" \"n\" \"\") \"\n\"))",
+       "expected at-rule block@0..8#2;", D::Sass},
       // `=` and `+` with a name right after them stand for `@mixin` and
       // `@include`, at the top level and in blocks; the rule keeps them as
       // its first token.
@@ -174,7 +179,8 @@ TEST(DialectAtRules, IndentedSass) {
        "SassIndentedBlock(\"\" DeclarationList(Declaration(PropertyName(\"b\") \":\" Value(\" \" "
        "ScssVariableReference(\"$a\")) \"\") \"\n\") \"\"))))",
        "", D::Sass},
-      {"=m\n", "Root(Stylesheet(BogusScssMixin(\"=\" \"m\" \"\") \"\n\"))", "", D::Sass},
+      {"=m\n", "Root(Stylesheet(BogusScssMixin(\"=\" \"m\" \"\") \"\n\"))",
+       "expected at-rule block@0..2#2;", D::Sass},
       {"a\n  +m(1)\n  +ns.n\n    c: d\n",
        "Root(Stylesheet(Rule(SelectorList(Selector(ComplexSelector(CompoundSelector(TypeSelector("
        "\"a\")) \"\n  \"))) SassIndentedBlock(\"\" DeclarationList(ScssIncludeRule(\"+\" \"m\" "

@@ -122,6 +122,9 @@ TEST(SelectorFacts, AmpersandSuffixes) {
       // An ampersand with anything but a name after it adds no suffix.
       {".a { &:hover {} &.on {} & .b {} }", ".a@a .on@on .b@b"},
       {".a { .b & {} }", ".a@a .b@b"},
+      // Less joins the parent once per `&`: the name extends the last one.
+      {".x { &&-a {} }", ".x@x .x-a@-a", D::Less},
+      {".x { && {} &&.y {} }", ".x@x .y@y", D::Less},
       // The suffix of a wrapper-nested rule still sees the enclosing rule.
       {".a { @media (min-width: 1px) { &-m {} .b {} } }", ".a@a .a-m@-m .b@b"},
       // The functional local gives a simple root too.

@@ -106,7 +106,8 @@ TEST(FunctionCalls, Shapes) {
       {"var(--x, 1px)",
        R"t(Root(Value(FunctionCall(VarFunction("var" "(" FunctionArguments(ValueList(IdentifierValue("--x") "," " " DimensionValue("1px"))) ")")))))t"},
       {"f( , a)",
-       R"t(Root(Value(FunctionCall("f" "(" FunctionArguments(BogusValueList(" " "," " " IdentifierValue("a"))) ")"))))t"},
+       R"t(Root(Value(FunctionCall("f" "(" FunctionArguments(BogusValueList(" " "," " " IdentifierValue("a"))) ")"))))t",
+       "empty list item@2..6#2;"},
       // The commas of a call are its own, also inside a list item.
       {"a, f(1, 2)",
        R"t(Root(Value(ValueList(IdentifierValue("a") "," " " FunctionCall("f" "(" FunctionArguments(ValueList(NumberValue("1") "," " " NumberValue("2"))) ")")))))t"},
@@ -140,9 +141,10 @@ TEST(FunctionCalls, ArgumentChecksReportAtTheName) {
   const std::pair<std::string_view, std::string_view> cases[] = {
       {"calc()", "invalid function argument count@0..4#5;"},
       {"CALC()", "invalid function argument count@0..4#5;"},
-      {"calc(1px,)", "invalid function argument count@0..4#5;empty function argument@0..4#5;"},
-      {"min(,1px)", "empty function argument@0..3#5;"},
-      {"max(1px,,2px)", "empty function argument@0..3#5;"},
+      {"calc(1px,)", "invalid function argument count@0..4#5;empty function argument@0..4#5;empty "
+                     "list item@5..9#2;"},
+      {"min(,1px)", "empty function argument@0..3#5;empty list item@4..8#2;"},
+      {"max(1px,,2px)", "empty function argument@0..3#5;empty list item@4..12#2;"},
       {"clamp(1px, 2px)", "invalid function argument count@0..5#5;"},
       {"clamp(1px, min(2px, 3px), 4px)", ""},
       {"round(up, 1px)", ""},
@@ -159,8 +161,8 @@ TEST(FunctionCalls, ArgumentChecksReportAtTheName) {
       {"color-mix(in srgb, red, blue)", ""},
       {"color-mix(srgb, red)",
        "invalid function argument count@0..9#5;invalid function argument head@0..9#5;"},
-      {"rgb(,)", ""},
-      {"f(,)", ""},
+      {"rgb(,)", "empty list item@4..5#2;"},
+      {"f(,)", "empty list item@2..3#2;"},
   };
   for (const auto& [source, diagnostics] : cases) {
     SCOPED_TRACE(source);
@@ -180,7 +182,7 @@ TEST(FunctionCalls, ArgumentCountsAreCheckedInCssOnly) {
       {D::Scss, "round($x * 0.65)", ""},
       {D::Sass, "clamp($range)", ""},
       {D::Less, "round((@a / 2))", ""},
-      {D::Less, "clamp(1px,)", ""},
+      {D::Less, "clamp(1px,)", "empty list item@6..10#2;"},
       {D::Css, "round(1.5)", "invalid function argument count@0..5#5;"},
       {D::Scss, "var(x)", "invalid function argument head@0..3#5;"},
   };
@@ -217,7 +219,7 @@ TEST(FunctionCalls, ScssKeywordAndRestArguments) {
        "", D::Scss},
       {"f(a,, b)",
        R"t(Root(Value(FunctionCall("f" "(" FunctionArguments(BogusValueList(IdentifierValue("a") "," "," " " IdentifierValue("b"))) ")"))))t",
-       "", D::Scss},
+       "empty list item@2..7#2;", D::Scss},
       // In parentheses, a key and its colon make a map entry.
       {"f(($k: v))",
        R"t(Root(Value(FunctionCall("f" "(" FunctionArguments(ScssMap("(" ScssMapEntry(ScssVariableReference("$k") ":" " " IdentifierValue("v")) ")")) ")"))))t",

@@ -55,6 +55,7 @@ TEST(NestedSelectors, ResolvesAndClassifiesNestedRules) {
       {{".card", "&__e", "&__f"}, {"card__e__f"}, "bemSuffixSafe"},
       {{".card", "&__e", "&--m"}, {"card__e--m"}, "bemSuffixSafe"},
       {{".btn", "&-x"}, {"btn-x"}, "nestedUnsafe"},
+      {{".x", "&&-a"}, {"x-a"}, "nestedUnsafe"},
       {{".card", "& .x"}, {"x"}, "nestedUnsafe"},
       {{".card", "&.x"}, {"x"}, "nestedUnsafe"},
       {{".card", "&:hover"}, {}, "flat"},

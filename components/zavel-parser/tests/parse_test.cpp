@@ -94,7 +94,8 @@ TEST(Parse, TopLevelVariablesPerDialect) {
 TEST(Parse, RulesAndBodies) {
   const Case cases[] = {
       {"a b;",
-       R"t(Root(Stylesheet(BogusRule(SelectorList(Selector(ComplexSelector(CompoundSelector(TypeSelector("a")) Combinator(" ") CompoundSelector(TypeSelector("b"))))) ";"))))t"},
+       R"t(Root(Stylesheet(BogusRule(SelectorList(Selector(ComplexSelector(CompoundSelector(TypeSelector("a")) Combinator(" ") CompoundSelector(TypeSelector("b"))))) ";"))))t",
+       "expected declaration block after selector@0..4#2;"},
       {"a {",
        R"t(Root(Stylesheet(Rule(SelectorList(Selector(ComplexSelector(CompoundSelector(TypeSelector("a")) " "))) "{" BogusDeclarationList() BogusTrivia()))))t",
        "unterminated declaration block@3..3#2;"},
@@ -104,7 +105,8 @@ TEST(Parse, RulesAndBodies) {
       {":EXPORT {}",
        R"t(Root(Stylesheet(Rule(SelectorList(Selector(ComplexSelector(CompoundSelector(PseudoClassSelector(":" "EXPORT")) " "))) "{" DeclarationList() "}"))))t"},
       {":export;",
-       R"t(Root(Stylesheet(BogusRule(SelectorList(Selector(ComplexSelector(CompoundSelector(PseudoClassSelector(":" "export"))))) ";"))))t"},
+       R"t(Root(Stylesheet(BogusRule(SelectorList(Selector(ComplexSelector(CompoundSelector(PseudoClassSelector(":" "export"))))) ";"))))t",
+       "expected declaration block after selector@0..8#2;"},
       {":import(x) {}",
        R"t(Root(Stylesheet(CssModuleImportBlock(SelectorList(Selector(ComplexSelector(CompoundSelector(PseudoClassSelector(":" "import" "(" PseudoSelectorArgument("x") ")")) " "))) "{" DeclarationList() "}"))))t",
        "expected ICSS import source@0..1#5;"},
@@ -120,7 +122,7 @@ TEST(Parse, RulesAndBodies) {
        R"t(Root(Stylesheet(Rule(SelectorList(Selector(ComplexSelector(CompoundSelector(TypeSelector("a")) "
     "))) SassIndentedBlock("" DeclarationList(BogusDeclaration(PropertyName("b") "") "
   ") "")) BogusRule(SelectorList(Selector(ComplexSelector(CompoundSelector(TypeSelector("c"))))))) BogusSassIndentation()))t",
-       "inconsistent Sass indentation@10..10#2;", D::Sass},
+       "inconsistent Sass indentation@10..10#2;expected declaration colon@6..7#2;", D::Sass},
   };
   for (const Case& c : cases) check(c);
 }
@@ -142,7 +144,8 @@ TEST(Parse, DeclarationListItems) {
       // The stray brace is an item of its own; the list is bogus because the
       // outer brace has no match once braces are counted.
       {".a{ { b: c }",
-       R"t(Root(Stylesheet(Rule(SelectorList(Selector(ComplexSelector(CompoundSelector(ClassSelector("." "a"))))) "{" BogusDeclarationList(" " BogusDeclaration("{") " " Declaration(PropertyName("b") ":" Value(" " IdentifierValue("c") " "))) "}"))))t"},
+       R"t(Root(Stylesheet(Rule(SelectorList(Selector(ComplexSelector(CompoundSelector(ClassSelector("." "a"))))) "{" BogusDeclarationList(" " BogusDeclaration("{") " " Declaration(PropertyName("b") ":" Value(" " IdentifierValue("c") " "))) "}"))))t",
+       "expected declaration colon@4..5#2;"},
       {".a{color: red background: blue}",
        R"t(Root(Stylesheet(Rule(SelectorList(Selector(ComplexSelector(CompoundSelector(ClassSelector("." "a"))))) "{" DeclarationList(Declaration(PropertyName("color") ":" Value(" " IdentifierValue("red") " ")) Declaration(PropertyName("background") ":" Value(" " IdentifierValue("blue")))) "}"))))t",
        "expected semicolon between declarations@14..24#2;"},
@@ -298,7 +301,7 @@ TEST(Parse, LessMixins) {
        "", D::Less},
       {".m() when default { }",
        R"t(Root(Stylesheet(LessMixinDeclaration(SelectorList("." "m" "(" ")" " " BogusLessGuard("when" LessCondition(" " IdentifierValue("default") " "))) "{" DeclarationList(" ") "}"))))t",
-       "", D::Less},
+       "expected parenthesized Less guard condition@5..18#2;", D::Less},
       // A `;` inside the parentheses separates parameters and arguments.
       {".m(@a; @b: 2) { }",
        R"t(Root(Stylesheet(LessMixinDeclaration(SelectorList("." "m" "(" "@a" ";" " " "@b" ":" " " "2" ")" " ") "{" DeclarationList(" ") "}"))))t",

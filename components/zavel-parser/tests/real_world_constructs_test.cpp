@@ -236,6 +236,16 @@ TEST(RealWorldConstructs, PermissiveValuesAndIfBranches) {
   const Case cases[] = {
       // A custom property's value is any balanced run of tokens.
       {D::Css, "a{--x: $white; --y: a ? `b`}", {K::CustomPropertyValue, K::CustomPropertyValue}},
+      {D::Css,
+       "a{--x: () => { b; c; }; --y: { ; }; d: e}",
+       {K::CustomPropertyValue, K::SimpleBlock, K::CustomPropertyValue, K::SimpleBlock,
+        K::Declaration}},
+      {D::Less, "a{--x: () => { b; c; };}", {K::CustomPropertyValue, K::SimpleBlock}},
+      // Any token is a CSS value: the dots of an old filter too.
+      {D::Css,
+       "a{filter: DX.Transform.MS.BS.filter(opacity=50)}",
+       {K::Declaration, K::IdentifierValue, K::ComponentValue, K::IdentifierValue,
+        K::FunctionCall}},
       // A value that holds `var()` is read only once it is substituted.
       {D::Css,
        "a{b: color-mix(var(--a), #ddd, 85%); c: clamp(var(--r), 1px)}",
@@ -540,6 +550,21 @@ TEST(RealWorldConstructs, LessValues) {
       {D::Less,
        "a{b: #fff; c: @a [b]}",
        {K::ColorValue, K::LessVariableReference, K::BracketedValue}},
+      // A sign with nothing after it, and a `%` as a whole argument, are words.
+      {D::Less,
+       "@-: -; a{5:-}",
+       {K::LessVariableDeclaration, K::ComponentValue, K::Declaration, K::ComponentValue}},
+      {D::Less,
+       "a{b: unit(100, %); c: f(%)}",
+       {K::FunctionCall, K::ValueList, K::ComponentValue, K::FunctionCall, K::ComponentValue}},
+      // A variable's parentheses may hold more than one operation, or none; a
+      // sign written against its operand is one; a lookup follows a call.
+      {D::Less,
+       "@a: (13 + 5 -23); @d: @a(); b{c: (10px / 2px+6px-1px*2) 3; e: @a()[f]}",
+       {K::LessVariableDeclaration, K::ParenthesizedExpression, K::LessVariableDeclaration,
+        K::Declaration, K::ParenthesizedExpression, K::Declaration, K::BracketedValue}},
+      // Signs that have their operand stay operators.
+      {D::Less, "a{b: - 1; c: -@x}", {K::UnaryExpression, K::UnaryExpression}},
   };
   for (const Case& c : cases) check(c);
 }
@@ -569,6 +594,19 @@ TEST(RealWorldConstructs, NeighboursThatStayInvalid) {
       {D::Less, "a {* : 1;}", "1:6 expected declaration property name"},
       {D::Less, "a{.m(@a: 5; @b: 6, @c: 7);}", "1:20 mixed ; and , between Less mixin arguments"},
       {D::Less, "a{.m(@a: 5, @b: 6; @c: 7);}", "1:18 mixed ; and , between Less mixin arguments"},
+      // A `%` after an operand, and a block with `;` in an ordinary property.
+      {D::Less, "a{b: calc(1 %)}", "1:14 expected value"},
+      {D::Less, "a{b: {c: d;};}", "1:11 unterminated simple block"},
+      // A Less property's parentheses hold one operation.
+      {D::Less, "a{b: (13 + 5 -23)}", "1:14 expected ) after the Less operation in parentheses"},
+      {D::Less, "a{b: f((1 2))}", "1:11 expected ) after the Less operation in parentheses"},
+      {D::Less, "a{b: @a();}", "1:9 expected value"},
+      {D::Less, "a{b: x ( )}", "1:10 expected value"},
+      // A recovery node that nothing else explains says what it lacks.
+      {D::Less, "a {}\nnonsense;", "2:1 expected declaration block after selector"},
+      {D::Less, "x", "1:1 expected declaration block after selector"},
+      {D::Less, ".m(@a) when @a {}", "1:8 expected parenthesized Less guard condition"},
+      {D::Css, "a{b}", "1:3 expected declaration colon"},
   };
   for (const Invalid& c : cases) {
     SCOPED_TRACE(c.source);

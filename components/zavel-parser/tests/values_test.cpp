@@ -68,7 +68,7 @@ TEST(ValueOperators, BindByPowerAndDialect) {
        "", D::Scss},
       {"$a ! = $b",
        R"t(Root(Value(ScssVariableReference("$a") " " BogusToken("!") " " BogusValue("=") " " ScssVariableReference("$b"))))t",
-       "expected value@5..6#5;", D::Scss},
+       "expected value@5..6#5;unreadable syntax@3..4#2;", D::Scss},
       {"a >= b",
        R"t(Root(Value(BinaryExpression(IdentifierValue("a") " " ">" "=" " " IdentifierValue("b")))))t",
        "", D::Less},
@@ -196,8 +196,8 @@ TEST(ValuePrefixes, ModuleMembersAreOneValue) {
       {"a .b",
        R"t(Root(Value(ScssList(IdentifierValue("a") " " BogusValue(".") IdentifierValue("b")))))t",
        "expected value@2..3#5;", D::Scss},
-      {"a.b", R"t(Root(Value(IdentifierValue("a") BogusValue(".") IdentifierValue("b"))))t",
-       "expected value@1..2#5;", D::Css},
+      {"a.b", R"t(Root(Value(IdentifierValue("a") ComponentValue(".") IdentifierValue("b"))))t",
+       "", D::Css},
   };
   for (const Case& c : cases) check(c);
 }
@@ -274,9 +274,12 @@ TEST(ValueSequences, LookaheadPredicates) {
 TEST(ValueSequences, ListsWithEmptyItemsAreBogus) {
   const Case cases[] = {
       {"a,,b",
-       R"t(Root(Value(BogusValueList(IdentifierValue("a") "," "," IdentifierValue("b")))))t"},
-      {",a", R"t(Root(Value(BogusValueList("," IdentifierValue("a")))))t"},
-      {"a,", R"t(Root(Value(BogusValueList(IdentifierValue("a") ","))))t"},
+       R"t(Root(Value(BogusValueList(IdentifierValue("a") "," "," IdentifierValue("b")))))t",
+       "empty list item@0..4#2;"},
+      {",a", R"t(Root(Value(BogusValueList("," IdentifierValue("a")))))t",
+       "empty list item@0..2#2;"},
+      {"a,", R"t(Root(Value(BogusValueList(IdentifierValue("a") ","))))t",
+       "empty list item@0..2#2;"},
       // A comma inside a group belongs to the group.
       {"a, (b, c)",
        R"t(Root(Value(ValueList(IdentifierValue("a") "," " " ScssList("(" IdentifierValue("b") "," " " IdentifierValue("c") ")")))))t",

@@ -29,6 +29,17 @@ constexpr bool kinds_ascend() {
 }
 static_assert(kinds_ascend(), "kinds.def lists every raw number once, in ascending order");
 
+constexpr bool recovery_kinds_are_the_bogus_ones() {
+  for (std::size_t i = 0; i < SYNTAX_KIND_COUNT; ++i) {
+    if (is_recovery_kind(into_raw(ALL_SYNTAX_KINDS[i])) != KINDS[i].name.starts_with("Bogus")) {
+      return false;
+    }
+  }
+  return true;
+}
+static_assert(recovery_kinds_are_the_bogus_ones(),
+              "is_recovery_kind holds for the kinds named Bogus… and no others");
+
 constexpr uint16_t NO_KIND = UINT16_MAX;
 static_assert(SYNTAX_KIND_COUNT < NO_KIND, "kind positions fit the index table");
 

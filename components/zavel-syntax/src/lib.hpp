@@ -40,6 +40,12 @@ constexpr uint32_t into_raw(SyntaxKind kind) { return static_cast<uint32_t>(kind
 inline constexpr uint32_t SYNTAX_KIND_RAW_LIMIT =
     into_raw(ALL_SYNTAX_KINDS[SYNTAX_KIND_COUNT - 1]) + 1;
 
+/// Whether `raw` is the number of a recovery node's kind (`BogusToken` …
+/// `BogusLessCondition`), which wraps what the parser could not read.
+constexpr bool is_recovery_kind(uint32_t raw) {
+  return raw >= into_raw(SyntaxKind::BogusToken) && raw <= into_raw(SyntaxKind::BogusLessCondition);
+}
+
 /// The kind whose raw number is `raw`, or none for every number that is no
 /// kind. One table load, cheap enough for every token.
 std::optional<SyntaxKind> from_raw_kind(uint32_t raw);

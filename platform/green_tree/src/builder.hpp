@@ -64,6 +64,12 @@ public:
 
   /// Number of nodes open.
   std::size_t depth() const { return parents_.size(); }
+  /// The kind of the innermost open node; one must be open.
+  RawKind open_kind() const { return parents_.back().kind; }
+  /// Where the text of the innermost open node starts; one must be open.
+  uint32_t open_text_start() const { return parents_.back().text_start; }
+  /// The length of all text added so far: where the next child's text starts.
+  uint32_t text_offset() const { return text_offset_; }
 
   struct Finished {
     const GreenNode* root = nullptr;

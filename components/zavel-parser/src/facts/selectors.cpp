@@ -168,8 +168,11 @@ std::size_t resolve_group(const Tokens& tokens, std::size_t first, std::size_t e
   const std::size_t compound = cursor.skip_trivia(last_compound_start(tokens, first, end));
   if (cursor.is_kind(compound, SyntaxKind::Ampersand)) {
     // Only a name written against the `&` extends the parent's: after white
-    // space or a comment, `& div` is a `div` inside the parent.
-    const std::size_t suffix = compound + 1;
+    // space or a comment, `& div` is a `div` inside the parent. Less joins
+    // the parent as often as `&` stands (`&&-a` under `.x` is `.x.x-a`): the
+    // name extends the last one.
+    std::size_t suffix = compound + 1;
+    while (suffix < end && tokens[suffix].kind == SyntaxKind::Ampersand) ++suffix;
     if (suffix < end && is_class_name_kind(tokens[suffix].kind)) {
       const lex::Token& token = tokens[suffix];
       for (const SelectorBranch& parent : parents) {

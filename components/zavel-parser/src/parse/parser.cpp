@@ -52,7 +52,8 @@ Parser::Parser(std::vector<lex::Token> tokens, std::vector<lex::SyntaxDiagnostic
                green_tree::NodeCache cache)
     : tokens_(std::move(tokens)), unclosed_braces_(std::move(unclosed_braces)),
       builder_(std::move(cache)), diagnostics_(std::move(diagnostics)),
-      lexer_diagnostic_count_(diagnostics_.size()), dialect_(dialect) {}
+      lexer_diagnostic_count_(diagnostics_.size()),
+      tree_source_start_(tokens_.empty() ? 0 : tokens_.front().range.start), dialect_(dialect) {}
 
 // ---------------------------------------------------------------------------
 // Primitives
@@ -81,6 +82,63 @@ void Parser::empty_bogus_node(SyntaxKind kind, const diagnostics::Entry& diagnos
 }
 
 void Parser::error_at_current() { record_diagnostic(diagnostics::EXPECTED_VALUE); }
+
+namespace {
+
+// What a recovery node of `kind` that nothing else explains lacks.
+const diagnostics::Entry& unexplained_recovery_diagnostic(SyntaxKind kind) {
+  switch (kind) {
+  case SyntaxKind::BogusRule:
+    return diagnostics::EXPECTED_RULE_BLOCK;
+  case SyntaxKind::BogusDeclaration:
+    return diagnostics::EXPECTED_DECLARATION_COLON;
+  case SyntaxKind::BogusLessGuard:
+    return diagnostics::EXPECTED_LESS_GUARD_GROUP;
+  case SyntaxKind::BogusValueList:
+  case SyntaxKind::BogusSelectorList:
+    return diagnostics::EMPTY_LIST_ITEM;
+  case SyntaxKind::BogusScssMixin:
+  case SyntaxKind::BogusScssFunction:
+  case SyntaxKind::BogusScssControl:
+    return diagnostics::EXPECTED_AT_RULE_BLOCK;
+  default:
+    return diagnostics::UNREADABLE_SYNTAX;
+  }
+}
+
+}  // namespace
+
+void Parser::note_recovery(SyntaxKind kind, lex::TextRange range) {
+  recoveries_.push_back({kind, range});
+}
+
+void Parser::note_recovery_if_closing() {
+  const uint32_t kind = builder_.open_kind();
+  if (!zavel_syntax::is_recovery_kind(kind)) return;
+  --open_recoveries_;
+  note_recovery(zavel_syntax::from_raw(kind), {tree_source_start_ + builder_.open_text_start(),
+                                               tree_source_start_ + builder_.text_offset()});
+}
+
+void Parser::report_unexplained_recoveries() {
+  if (recoveries_.empty()) return;
+  std::vector<uint32_t> starts;
+  starts.reserve(diagnostics_.size());
+  for (const lex::SyntaxDiagnostic& entry : diagnostics_) starts.push_back(entry.range.start);
+  std::ranges::sort(starts);
+  // Inner nodes finish first: the diagnostic given to one explains the
+  // nodes around it too.
+  for (const Recovery& recovery : recoveries_) {
+    // A diagnostic at the node's end counts: a missing piece is reported
+    // where it should have stood.
+    const auto found = std::ranges::lower_bound(starts, recovery.range.start);
+    if (found != starts.end() && *found <= recovery.range.end) continue;
+    starts.insert(found, recovery.range.start);
+    const diagnostics::Entry& diagnostic = unexplained_recovery_diagnostic(recovery.kind);
+    diagnostics_.push_back(
+        lex::SyntaxDiagnostic{diagnostic.message, recovery.range, diagnostic.code});
+  }
+}
 
 void Parser::missing_token_bogus_trivia(const diagnostics::Entry& diagnostic) {
   empty_bogus_node(SyntaxKind::BogusTrivia, diagnostic);
@@ -292,6 +350,8 @@ Parser::parse_entry_point_reusing_cache(ParseEntryPoint entry) {
     }
     break;
   }
+
+  report_unexplained_recoveries();
 
   // One marker however many times the indentation went wrong.
   if (dialect_ == StyleDialect::Sass) {

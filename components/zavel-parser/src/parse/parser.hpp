@@ -130,6 +130,9 @@ public:
       finish_node();
       return;
     }
+    if (zavel_syntax::is_recovery_kind(zavel_syntax::into_raw(kind))) [[unlikely]] {
+      note_recovery(kind, tokens_[pos_].range);
+    }
     builder_.token_node(zavel_syntax::into_raw(kind), token_child(pos_), text_len(pos_));
     ++pos_;
   }
@@ -147,6 +150,16 @@ public:
   void empty_bogus_node(SyntaxKind kind, const diagnostics::Entry& diagnostic);
   /// "expected value" at the current token.
   void error_at_current();
+  /// Keeps the recovery node of `kind` over `range` for
+  /// `report_unexplained_recoveries`. Out of line: valid sources never get
+  /// here, and the token and node primitives that call it stay small.
+  void note_recovery(SyntaxKind kind, lex::TextRange range);
+  /// `note_recovery` for the innermost open node when it is a recovery
+  /// node, which `finish_node` is about to close.
+  void note_recovery_if_closing();
+  /// A diagnostic over each recovery node that no diagnostic starts inside
+  /// of, once every diagnostic of the parse is in.
+  void report_unexplained_recoveries();
   /// An empty `BogusTrivia` node, then `diagnostic` at the current token.
   void missing_token_bogus_trivia(const diagnostics::Entry& diagnostic);
   /// Wraps the tokens up to the next statement boundary (`;`, `}`,
@@ -157,10 +170,26 @@ public:
   /// The items of a nested rule list, up to its `}` or `SassDedent`.
   void parse_rule_list_items();
 
-  void start_node(SyntaxKind kind) { builder_.start_node(zavel_syntax::into_raw(kind)); }
-  void finish_node() { builder_.finish_node(); }
+  void start_node(SyntaxKind kind) {
+    if (zavel_syntax::is_recovery_kind(zavel_syntax::into_raw(kind))) [[unlikely]] {
+      ++open_recoveries_;
+    }
+    builder_.start_node(zavel_syntax::into_raw(kind));
+  }
+  /// Closes the innermost open node. A recovery node always comes with a
+  /// diagnostic: many paths pick a `Bogus…` kind from a lookahead (a rule
+  /// without a body, a declaration without a colon), and one that reports
+  /// nothing itself is reported at the end of the parse.
+  void finish_node() {
+    if (open_recoveries_ != 0) [[unlikely]]
+      note_recovery_if_closing();
+    builder_.finish_node();
+  }
   green_tree::Checkpoint checkpoint() const { return builder_.checkpoint(); }
   void start_node_at(green_tree::Checkpoint checkpoint, SyntaxKind kind) {
+    if (zavel_syntax::is_recovery_kind(zavel_syntax::into_raw(kind))) [[unlikely]] {
+      ++open_recoveries_;
+    }
     builder_.start_node_at(checkpoint, zavel_syntax::into_raw(kind));
   }
 
@@ -780,9 +809,21 @@ private:
   // around it sees it end.
   bool last_call_is_plain_ = false;
   std::vector<lex::SyntaxDiagnostic> diagnostics_;
+  // The recovery nodes made so far, for `report_unexplained_recoveries`.
+  struct Recovery {
+    SyntaxKind kind;
+    lex::TextRange range;
+  };
+  std::vector<Recovery> recoveries_;
+  // How many recovery nodes are open: while none is, closing a node needs
+  // no look at its kind.
+  std::size_t open_recoveries_ = 0;
   // How many entries at the front of `diagnostics_` the lexer made; they
   // stand in source order.
   std::size_t lexer_diagnostic_count_;
+  // Where the tree's text starts in the source (after a byte order mark):
+  // the tree counts offsets from there, the tokens from the source's start.
+  uint32_t tree_source_start_;
   std::size_t pos_ = 0;
   StyleDialect dialect_;
   // The lookahead over the last Less statement asked about.
@@ -794,6 +835,12 @@ private:
   // group rule such as `@media` nested in a style rule holds declarations
   // and nested rules, as the style rule does; anywhere else it holds rules.
   bool in_declaration_list_ = false;
+  // Whether the value being read is a custom property's, where braces hold
+  // any balanced run of tokens, `;` included.
+  bool in_custom_property_value_ = false;
+  // Whether the value being read is a Less property's, whose parentheses
+  // hold one operation (a variable's may hold more).
+  bool in_less_property_value_ = false;
   // The blocks open at the last composes declaration, outermost first, and
   // the number of tokens read for them so far.
   struct ComposesBlock {

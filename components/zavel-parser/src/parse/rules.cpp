@@ -875,7 +875,9 @@ void Parser::parse_declaration() {
         // A custom property's name, so a custom property's value.
         parse_custom_property_value(DECLARATION_VALUE_STOPS);
       } else {
+        in_less_property_value_ = dialect_ == StyleDialect::Less;
         parse_declaration_value_items(scan_value_from(pos_, DECLARATION_VALUE_STOPS, true));
+        in_less_property_value_ = false;
       }
     }
     finish_node();  // Value
@@ -1289,14 +1291,21 @@ void Parser::parse_simple_block(const StopSet& stops) {
   }
   if (recover_if_too_deep()) return;
   const SyntaxKind close = closer_of(current());
-  const SyntaxKind kind =
-      simple_block_is_closed_before(stops) ? SyntaxKind::SimpleBlock : SyntaxKind::BogusSimpleBlock;
-  const StopSet inner_stops = syntax_helpers::simple_block_recovery(close, stops);
+  // In a custom property's value, a `;` inside braces is a token of the
+  // block (`--x: { a; b }`), which only its closer ends. Elsewhere such a
+  // block is no value of Less (`b: {c: d;}`), which reads it only as a
+  // variable's detached ruleset.
+  const StopSet own_stops = close == SyntaxKind::RightBrace && in_custom_property_value_
+                                ? stops.without(SyntaxKind::Semicolon)
+                                : stops;
+  const SyntaxKind kind = simple_block_is_closed_before(own_stops) ? SyntaxKind::SimpleBlock
+                                                                   : SyntaxKind::BogusSimpleBlock;
+  const StopSet inner_stops = syntax_helpers::simple_block_recovery(close, own_stops);
   start_node(kind);
   token_current();  // the opener
   for (;;) {
     bump_trivia();
-    if (at_end() || at(close) || stops.contains(current())) break;
+    if (at_end() || at(close) || own_stops.contains(current())) break;
     parse_component_value(inner_stops);
   }
   if (at(close)) {

@@ -31,6 +31,14 @@ namespace {
 // The operand of a prefix operator binds tighter than any infix operator.
 constexpr uint8_t PREFIX_OPERAND_BINDING_POWER = 11;
 
+// Whether the token at `before`, if any, is one after which a function
+// argument starts: the call's `(` or a `,`.
+bool opens_argument(std::optional<std::size_t> before, std::span<const lex::Token> tokens) {
+  if (!before) return false;
+  const SyntaxKind kind = tokens[*before].kind;
+  return kind == SyntaxKind::LeftParen || kind == SyntaxKind::Comma;
+}
+
 // The stops of a group that opens inside a value (parentheses, brackets, a
 // function call, a block or an interpolation). The separators of an
 // enclosing list or map entry stand outside the group, so only the group's
@@ -516,6 +524,12 @@ void Parser::parse_value_prefix(const StopSet& stops) {
     wrap_current_token(*node);
     return;
   }
+  // Whether nothing of the value follows the current token: Less reads a
+  // sign or a `%` there as a word (`@-: -;`, `unit(100, %)`).
+  const auto ends_value = [&] {
+    const std::size_t next = significant_from(pos_ + 1);
+    return next == tokens_.size() || stops.contains(tokens_[next].kind);
+  };
   switch (kind) {
   case SyntaxKind::Ident: {
     if (const std::optional<std::size_t> member = module_member_at(pos_)) {
@@ -533,6 +547,10 @@ void Parser::parse_value_prefix(const StopSet& stops) {
   }
   case SyntaxKind::Plus:
   case SyntaxKind::Minus:
+    if (dialect_ == StyleDialect::Less && ends_value()) {
+      wrap_current_token(SyntaxKind::ComponentValue);
+      return;
+    }
     parse_unary_expression(stops);
     return;
   case SyntaxKind::KeywordNot:
@@ -545,10 +563,20 @@ void Parser::parse_value_prefix(const StopSet& stops) {
     wrap_current_token(SyntaxKind::NestingSelectorNode);
     return;
   case SyntaxKind::Percent:
+    if (dialect_ != StyleDialect::Less) break;
     // Less's format function is named `%`: `%("%d", 1)`.
-    if (dialect_ != StyleDialect::Less || kind_at(pos_ + 1) != SyntaxKind::LeftParen) break;
-    parse_function_call(group_stops(stops));
-    return;
+    if (kind_at(pos_ + 1) == SyntaxKind::LeftParen) {
+      parse_function_call(group_stops(stops));
+      return;
+    }
+    // A whole argument, the unit word of `unit(100, %)`; after an operand
+    // (`calc(1 %)`) it stays unread.
+    if (ends_value() &&
+        opens_argument(token_cursor::TokenCursor(tokens_).previous_significant(pos_), tokens_)) {
+      wrap_current_token(SyntaxKind::ComponentValue);
+      return;
+    }
+    break;
   case SyntaxKind::ScssInterpolationStart:
   case SyntaxKind::LessInterpolationStart:
   case SyntaxKind::TemplateInterpolationStart:
@@ -591,6 +619,13 @@ void Parser::parse_value_prefix(const StopSet& stops) {
     }
     if (stops.contains(kind)) break;
     wrap_current_token(SyntaxKind::BogusToken);
+    return;
+  case SyntaxKind::Dot:
+    // A CSS value is any run of tokens: the dots of an old filter
+    // (`DX.Transform.filter(…)`) are values of it. The preprocessors read a
+    // dot only as part of a member or a mixin call.
+    if (dialect_ != StyleDialect::Css || stops.contains(kind)) break;
+    wrap_current_token(SyntaxKind::ComponentValue);
     return;
   default:
     break;
@@ -788,7 +823,36 @@ void Parser::parse_parenthesized_expression(const StopSet& stops) {
   if (recover_if_too_deep()) return;
   start_node(SyntaxKind::ParenthesizedExpression);
   token_current();  // (
-  parse_value_until(syntax_helpers::function_argument_recovery(stops));
+  const StopSet inner_stops = syntax_helpers::function_argument_recovery(stops);
+  const auto at_inner_stop = [&] {
+    bump_trivia();
+    return at_end() || inner_stops.contains(current());
+  };
+  if (!in_less_property_value_) {
+    parse_value_until(inner_stops);
+  } else if (at_inner_stop()) {
+    // In a property's value Less holds exactly one operation in parentheses
+    // (a variable's value may hold any run): never none, and `@a()` calls a
+    // detached ruleset there only with a lookup after it (`@a()[b]`).
+    if (at(SyntaxKind::RightParen) && kind_at(pos_ + 1) != SyntaxKind::LeftBracket) {
+      record_diagnostic(diagnostics::EXPECTED_VALUE);
+    }
+  } else {
+    // `(1 + 2)`, never `(1 2)`.
+    parse_value_expression(0, inner_stops);
+    if (!at_inner_stop()) {
+      // A comma has a diagnostic of its own there; a signed number written
+      // against the operand before it is Less's operator and operand
+      // (`2px+6px`), which our lexer reads as one number.
+      const std::string_view text = current_text();
+      const bool is_joined_sign = (text.starts_with('+') || text.starts_with('-')) &&
+                                  !syntax_helpers::is_trivia(tokens_[pos_ - 1].kind);
+      if (!at(SyntaxKind::Comma) && !is_joined_sign) {
+        record_diagnostic(diagnostics::EXPECTED_LESS_OPERATION_END);
+      }
+      parse_value_until(inner_stops);
+    }
+  }
   if (at(SyntaxKind::RightParen)) token_current();
   finish_node();
 }
@@ -956,7 +1020,9 @@ void Parser::parse_component_value_list_until(const StopSet& stops) {
 void Parser::parse_custom_property_value(const StopSet& stops) {
   const std::size_t first = pos_;
   start_node(SyntaxKind::CustomPropertyValue);
+  in_custom_property_value_ = true;
   parse_component_value_list_until(stops);
+  in_custom_property_value_ = false;
   finish_node();
   if (lexer_diagnostic_count_ == 0) return;
   for (std::size_t i = first; i < pos_; ++i) {

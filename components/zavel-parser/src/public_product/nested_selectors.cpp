@@ -102,12 +102,16 @@ std::string_view last_compound(std::string_view group) {
 
 // The suffix of a compound "&suffix": the text right after the "&" when it
 // begins like the continuation of a class name. A space after the "&" makes
-// what follows a descendant, not part of the parent's name.
+// what follows a descendant, not part of the parent's name. Less joins the
+// parent as often as "&" stands ("&&-a" under ".x" is ".x.x-a"): the suffix
+// extends the last one.
 std::optional<std::string_view> nesting_suffix(std::string_view compound) {
-  if (!compound.starts_with('&') || compound.size() < 2) return std::nullopt;
-  const char first = compound[1];
+  if (!compound.starts_with('&')) return std::nullopt;
+  const std::size_t after = compound.find_first_not_of('&');
+  if (after == std::string_view::npos) return std::nullopt;
+  const char first = compound[after];
   if (first == '-' || first == '_' || is_ascii_digit(first) || is_ascii_letter(first)) {
-    return compound.substr(1);
+    return compound.substr(after);
   }
   return std::nullopt;
 }
