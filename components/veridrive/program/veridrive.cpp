@@ -1,6 +1,5 @@
+#include "descriptor_io/src/descriptor_io.hpp"
 #include "veridrive/src/main.hpp"
-#include "veridrive/src/main/standard_input.hpp"
-#include "veridrive/src/main/standard_output.hpp"
 
 #include <csignal>
 #include <iostream>
@@ -16,11 +15,11 @@ int main(int argc, char** argv) {
   // any other failure, instead of ending the process by signal.
   std::signal(SIGPIPE, SIG_IGN);
   const std::vector<std::string> args(argv + 1, argv + argc);
-  veridrive::main::standard_input::DescriptorBuffer input(STDIN_FILENO);
+  descriptor_io::DescriptorBuffer input(STDIN_FILENO);
   std::istream in(&input);
   // The report's writer buffers; standard output is written straight to its
   // descriptor, so a failed write is seen at once with the system's reason.
-  veridrive::main::standard_output::DescriptorOutputBuffer output(STDOUT_FILENO);
+  descriptor_io::DescriptorOutputBuffer output(STDOUT_FILENO);
   std::ostream out(&output);
   return veridrive::main::run(args, in, out, std::cerr);
 }

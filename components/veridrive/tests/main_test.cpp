@@ -1,9 +1,8 @@
 #include "veridrive/src/main.hpp"
 
+#include "descriptor_io/src/descriptor_io.hpp"
 #include "json_reader/tests/caret_fixture.hpp"
 #include "veridrive/src/main/modes.hpp"
-#include "veridrive/src/main/standard_input.hpp"
-#include "veridrive/src/main/standard_output.hpp"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -447,7 +446,7 @@ TEST(Run, WritesStandardOutputThroughItsDescriptor) {
   ASSERT_NE(file, nullptr);
   {
     std::istringstream in{input};
-    veridrive::main::standard_output::DescriptorOutputBuffer buffer(::fileno(file));
+    descriptor_io::DescriptorOutputBuffer buffer(::fileno(file));
     std::ostream out(&buffer);
     std::ostringstream err;
     EXPECT_EQ(veridrive::main::run(LEX, in, out, err), 0) << err.str();
@@ -483,7 +482,7 @@ TEST(Run, ReportsAFailedWriteOfItsDescriptor) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.error);
     std::istringstream in{c.input};
-    veridrive::main::standard_output::DescriptorOutputBuffer buffer(c.descriptor);
+    descriptor_io::DescriptorOutputBuffer buffer(c.descriptor);
     std::ostream out(&buffer);
     std::ostringstream err;
     EXPECT_EQ(veridrive::main::run(LEX, in, out, err), 1);
@@ -514,7 +513,7 @@ TEST(Run, ReadsStandardInputThroughItsDescriptor) {
   ASSERT_EQ(::write(ends[1], MINIMAL_INPUT.data(), MINIMAL_INPUT.size()),
             static_cast<ssize_t>(MINIMAL_INPUT.size()));
   ::close(ends[1]);
-  veridrive::main::standard_input::DescriptorBuffer buffer(ends[0]);
+  descriptor_io::DescriptorBuffer buffer(ends[0]);
   std::istream in(&buffer);
   std::ostringstream out;
   std::ostringstream err;
@@ -536,7 +535,7 @@ TEST(Run, ReportsAnUnreadableStandardInputDescriptor) {
   const Case cases[] = {{directory, EISDIR}, {closed, EBADF}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.error);
-    veridrive::main::standard_input::DescriptorBuffer buffer(c.descriptor);
+    descriptor_io::DescriptorBuffer buffer(c.descriptor);
     std::istream in(&buffer);
     std::ostringstream out;
     std::ostringstream err;

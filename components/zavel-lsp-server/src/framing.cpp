@@ -1,5 +1,6 @@
 #include "zavel-lsp-server/src/framing.hpp"
 
+#include "json_reader/src/json_reader.hpp"
 #include "zavel-syntax/src/utf8.hpp"
 
 #include <nlohmann/json.hpp>
@@ -117,6 +118,17 @@ base::Result<std::optional<std::string>> read_lsp_payload(std::istream& in) {
     return read_message(*input);
   } catch (const std::exception& failure) {
     return tl::make_unexpected(std::string("failed to read input: ") + failure.what());
+  }
+}
+
+base::Result<nlohmann::ordered_json> parse_lsp_message(const std::string& body) {
+  if (tl::expected<void, std::string> checked = json_reader::check_json_document(body); !checked) {
+    return tl::make_unexpected(std::move(checked.error()));
+  }
+  try {
+    return nlohmann::ordered_json::parse(body);
+  } catch (const nlohmann::json::exception& failure) {
+    return tl::make_unexpected(std::string(failure.what()));
   }
 }
 

@@ -37,6 +37,12 @@ namespace zavel_lsp_server::framing {
 /// Reader thread only.
 base::Result<std::optional<std::string>> read_lsp_payload(std::istream& in);
 
+/// The JSON value of a message `body`. Fails with the JSON reader's text for a
+/// body nested deeper than the reader's cap, before any tree is built, so no
+/// tree or walk over one is deeper than that; and with the JSON parser's text
+/// for a body that is not JSON. Any thread.
+base::Result<nlohmann::ordered_json> parse_lsp_message(const std::string& body);
+
 /// Writes `message` to `out` as one framed message and flushes it. Fails with
 /// the serialiser's text (a string that is not UTF-8) before anything is
 /// written, or with the first write failure (the system's reason when the

@@ -43,6 +43,12 @@ struct LspWorkspaceStatusV0 {
   bool operator==(const LspWorkspaceStatusV0&) const = default;
 };
 
+/// The status of `state`: its count of files waiting for the index, its
+/// document count, settled when nothing waits and no external interface
+/// refresh is in flight or wanted, and no external interface summary loaded
+/// (none is kept yet). Main loop only.
+LspWorkspaceStatusV0 workspace_status(const shell_state::LspShellState& state);
+
 /// The "zavel/status" notification of `status`.
 nlohmann::ordered_json workspace_status_notification(const LspWorkspaceStatusV0& status);
 

@@ -64,48 +64,26 @@ bool ScheduledOutputCoalescer::is_current(const std::string& key, uint64_t gener
   return found != generations_.end() && found->second == generation;
 }
 
-DelayedLspWriters::~DelayedLspWriters() {
-  for (Writer& writer : writers_) {
-    if (writer.thread.joinable()) writer.thread.join();
-  }
-}
-
 base::Result<void> DelayedLspWriters::start(std::function<base::Result<void>()> body) {
   reap_successes();
-  std::packaged_task<base::Result<void>()> task(std::move(body));
-  std::shared_future<base::Result<void>> outcome = task.get_future().share();
-  try {
-    writers_.push_back({.thread = std::thread(std::move(task)), .outcome = std::move(outcome)});
-  } catch (const std::system_error&) {
-    return tl::make_unexpected(std::string("failed to spawn thread"));
-  }
+  base::Result<worker_thread::LspWorkerThread> writer =
+      worker_thread::LspWorkerThread::start("delayed LSP writer", std::move(body));
+  if (!writer) return tl::make_unexpected(std::move(writer.error()));
+  writers_.push_back(std::move(*writer));
   return {};
 }
 
 void DelayedLspWriters::reap_successes() {
-  std::erase_if(writers_, [](Writer& writer) {
-    if (writer.outcome.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return false;
-    if (writer.thread.joinable()) writer.thread.join();
-    // A failure stays, in its place in start order, until `join_all`.
-    try {
-      return writer.outcome.get().has_value();
-    } catch (...) {
-      return false;
-    }
+  // A failure stays, in its place in start order, until `join_all`.
+  std::erase_if(writers_, [](worker_thread::LspWorkerThread& writer) {
+    return writer.is_finished() && writer.join().has_value();
   });
 }
 
 base::Result<void> DelayedLspWriters::join_all() {
   base::Result<void> first_failure;
-  for (Writer& writer : writers_) {
-    if (writer.thread.joinable()) writer.thread.join();
-    base::Result<void> outcome;
-    try {
-      outcome = writer.outcome.get();
-      if (!outcome) outcome = tl::make_unexpected("delayed LSP writer failed: " + outcome.error());
-    } catch (...) {
-      outcome = tl::make_unexpected(std::string("delayed LSP writer panicked"));
-    }
+  for (worker_thread::LspWorkerThread& writer : writers_) {
+    base::Result<void> outcome = writer.join();
     if (first_failure && !outcome) first_failure = std::move(outcome);
   }
   writers_.clear();

@@ -8,16 +8,15 @@
 
 #include "base/src/result.hpp"
 #include "zavel-lsp-server/src/framing.hpp"
+#include "zavel-lsp-server/src/worker_thread.hpp"
 
 #include <cstdint>
 #include <functional>
-#include <future>
 #include <iosfwd>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -74,8 +73,7 @@ public:
   DelayedLspWriters() = default;
   DelayedLspWriters(const DelayedLspWriters&) = delete;
   DelayedLspWriters& operator=(const DelayedLspWriters&) = delete;
-  /// Joins the writers still held; their outcomes are lost.
-  ~DelayedLspWriters();
+  // Dropping the list joins the writers still held; their outcomes are lost.
 
   /// Runs `body` on a thread of its own. Fails with "failed to spawn thread"
   /// when the system refuses one.
@@ -88,15 +86,9 @@ public:
   base::Result<void> join_all();
 
 private:
-  struct Writer {
-    std::thread thread;
-    // Shared, so that reaping can look at an outcome and `join_all` read it.
-    std::shared_future<base::Result<void>> outcome;
-  };
-
   void reap_successes();
 
-  std::vector<Writer> writers_;
+  std::vector<worker_thread::LspWorkerThread> writers_;
 };
 
 /// Writes `message` to `out`, the stream of the held output lock, unless

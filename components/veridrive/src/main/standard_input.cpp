@@ -9,27 +9,7 @@
 #include <string_view>
 #include <system_error>
 
-#include <unistd.h>
-
 namespace veridrive::main::standard_input {
-
-std::streambuf::int_type DescriptorBuffer::underflow() {
-  for (;;) {
-    const ssize_t count = ::read(descriptor_, buffer_, sizeof buffer_);
-    if (count > 0) {
-      setg(buffer_, buffer_, buffer_ + count);
-      return traits_type::to_int_type(buffer_[0]);
-    }
-    if (count == 0) return traits_type::eof();
-    if (errno == EINTR) continue;
-    // The stream catches what its buffer throws and marks itself bad; errno
-    // keeps the reason for `read_standard_input`.
-    const int error = errno;
-    std::system_error failure(error, std::system_category());
-    errno = error;
-    throw failure;
-  }
-}
 
 base::Result<std::string> read_standard_input(std::istream& in) {
   std::string text;

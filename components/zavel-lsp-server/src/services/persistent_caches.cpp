@@ -20,4 +20,15 @@ void refresh_document_reusable_indexes(
 void refresh_source_type_fact_candidates_for_document(shell_state::LspShellState& /*state*/,
                                                       const std::string& /*uri*/) {}
 
+LspWorkspaceIndexResultV0
+collect_background_workspace_index_with_cache_storage(const LspWorkspaceIndexJobV0& job,
+                                                      const LspWorkspaceIndexCacheStorageV0&) {
+  return {.generation = job.generation, .progress_token = job.progress_token};
+}
+
+LspExternalSifRefreshResultV0 collect_deferred_external_sif_refresh_with_cache_storage(
+    const LspExternalSifRefreshJobV0& job, const LspExternalSifRefreshCacheStorageV0&) {
+  return {.generation = job.generation};
+}
+
 }  // namespace zavel_lsp_server::services::persistent_caches

@@ -77,6 +77,40 @@ struct LspWorkspaceIndexResultV0 {
   uint64_t remaining_file_count = 0;
 };
 
+/// The cache storage an index job takes to the index worker: a copy of the
+/// state's configuration, so the worker never reads the state.
+using LspWorkspaceIndexCacheStorageV0 = LspCacheStorageConfigV0;
+
+/// Indexes the files of `job`. Nothing is indexed yet: the result keeps the
+/// job's generation and progress token, finds no document and leaves nothing
+/// remaining. Index worker.
+LspWorkspaceIndexResultV0 collect_background_workspace_index_with_cache_storage(
+    const LspWorkspaceIndexJobV0& job, const LspWorkspaceIndexCacheStorageV0& storage);
+
+/// One refresh of the external interface summaries, for the refresh worker.
+struct LspExternalSifRefreshJobV0 {
+  uint64_t generation = 0;  // the external interface lane's, when the job was made
+  bool operator==(const LspExternalSifRefreshJobV0&) const = default;
+};
+
+/// Where a refresh job may read and write its caches: a copy of the state's
+/// configuration.
+struct LspExternalSifRefreshCacheStorageV0 {
+  LspCacheStorageConfigV0 configuration{};
+  bool operator==(const LspExternalSifRefreshCacheStorageV0&) const = default;
+};
+
+/// What a refresh job resolved.
+struct LspExternalSifRefreshResultV0 {
+  uint64_t generation = 0;  // the job's
+  bool operator==(const LspExternalSifRefreshResultV0&) const = default;
+};
+
+/// Resolves the summaries `job` asks for. None are kept yet, so the result
+/// only carries the job's generation. Refresh worker.
+LspExternalSifRefreshResultV0 collect_deferred_external_sif_refresh_with_cache_storage(
+    const LspExternalSifRefreshJobV0& job, const LspExternalSifRefreshCacheStorageV0& storage);
+
 /// The cached type facts of one source document.
 struct LspSourceTypeFactCacheEntryV0 {
   bool operator==(const LspSourceTypeFactCacheEntryV0&) const = default;

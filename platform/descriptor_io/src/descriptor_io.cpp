@@ -1,10 +1,29 @@
-#include "veridrive/src/main/standard_output.hpp"
+#include "descriptor_io/src/descriptor_io.hpp"
 
 #include <cerrno>
+#include <system_error>
 
 #include <unistd.h>
 
-namespace veridrive::main::standard_output {
+namespace descriptor_io {
+
+std::streambuf::int_type DescriptorBuffer::underflow() {
+  for (;;) {
+    const ssize_t count = ::read(descriptor_, buffer_.data(), buffer_.size());
+    if (count > 0) {
+      setg(buffer_.data(), buffer_.data(), buffer_.data() + count);
+      return traits_type::to_int_type(buffer_[0]);
+    }
+    if (count == 0) return traits_type::eof();
+    if (errno == EINTR) continue;
+    // The stream catches what its buffer throws and marks itself bad; errno
+    // keeps the reason for the reader.
+    const int error = errno;
+    std::system_error failure(error, std::system_category());
+    errno = error;
+    throw failure;
+  }
+}
 
 std::streamsize DescriptorOutputBuffer::xsputn(const char* bytes, std::streamsize size) {
   std::streamsize written = 0;
@@ -27,4 +46,4 @@ std::streambuf::int_type DescriptorOutputBuffer::overflow(int_type byte) {
   return xsputn(&c, 1) == 1 ? byte : traits_type::eof();
 }
 
-}  // namespace veridrive::main::standard_output
+}  // namespace descriptor_io

@@ -1,0 +1,73 @@
+// The server's runtime: the threads, the channels between them and the main
+// loop, which alone owns the shell state. A standard-input reader cuts
+// messages and hands them over; the main loop handles each, writes what it
+// answers, sends read-only requests to two query workers (one lane for heavy
+// requests) and background jobs to an index worker and an external interface
+// refresh worker, and drains their results on every tick of at most 5 ms.
+//
+// Invariants: only the main loop touches the shell state; every other thread
+// owns what it works on (moved jobs, copies, snapshots, its channel ends and
+// shared handles to the output lock), so a thread left running when the
+// server ends early uses nothing the server dropped.
+#pragma once
+
+#include "zavel-lsp-server/src/dispatch.hpp"
+#include "zavel-lsp-server/src/query_lanes.hpp"
+#include "zavel-lsp-server/src/services/persistent_caches.hpp"
+#include "zavel-lsp-server/src/shell_state.hpp"
+
+#include "base/src/result.hpp"
+
+#include <functional>
+#include <iosfwd>
+#include <memory>
+
+namespace zavel_lsp_server::main_loop {
+
+/// Handles one message on the main loop: the server's dispatch, or a test's.
+/// An exception leaving it stops the server ("main loop panicked").
+using LspMessageHandler = std::function<dispatch::LspScheduledOutputsOrDispatch(
+    shell_state::LspShellState&, nlohmann::ordered_json)>;
+
+/// What the workers call: the language features on the query workers, the
+/// workspace index and the external interface refresh on theirs. Defaults
+/// are the server's own; tests put doubles in. Each may throw, which stops
+/// its worker abnormally.
+struct LspWorkerServices {
+  query_lanes::LspQueryHandlers query_handlers{};
+  std::function<services::persistent_caches::LspWorkspaceIndexResultV0(
+      const services::persistent_caches::LspWorkspaceIndexJobV0&,
+      const services::persistent_caches::LspWorkspaceIndexCacheStorageV0&)>
+      collect_workspace_index =
+          services::persistent_caches::collect_background_workspace_index_with_cache_storage;
+  std::function<services::persistent_caches::LspExternalSifRefreshResultV0(
+      const services::persistent_caches::LspExternalSifRefreshJobV0&,
+      const services::persistent_caches::LspExternalSifRefreshCacheStorageV0&)>
+      collect_external_sif_refresh =
+          services::persistent_caches::collect_deferred_external_sif_refresh_with_cache_storage;
+};
+
+/// Whether the value of "ZAVEL_LSP_REACTIVE_SHADOW" (null when unset) turns
+/// the reactive shadow observer on: only the one character "1" does.
+bool reactive_shadow_requested(const char* value);
+
+/// Runs the server over `input` and `output` with `state` until the editor
+/// sends "exit" or the input ends, and every worker has finished what was
+/// queued for it. Enables the deferred external interface refresh first, and
+/// the reactive shadow observer when the environment asks for it.
+///
+/// Fails with the first error: a framing error, a body that is not JSON or is
+/// nested too deep, a failed write, a worker that exited early or ended badly
+/// ("query worker panicked", "workspace index worker failed: …"), or an
+/// exception out of `handle_message` ("main loop panicked"). On an error the
+/// threads that still run are left running, unjoined (the reader may be
+/// blocked in a read, a worker in a write): the caller ends the process
+/// without returning through its own destructors. On success every thread
+/// but the reader has been joined.
+base::Result<void> run_stdio_server_with_state(std::unique_ptr<std::istream> input,
+                                               std::shared_ptr<std::ostream> output,
+                                               shell_state::LspShellState state,
+                                               const LspMessageHandler& handle_message,
+                                               LspWorkerServices services = {});
+
+}  // namespace zavel_lsp_server::main_loop
