@@ -394,8 +394,8 @@ base::Result<void> MainLoop::apply(dispatch::LspScheduledOutputsOrDispatch outco
         send_index_job(std::move(job), "workspace index worker exited before shutdown");
     if (!sent) return sent;
   }
-  // FIXME: deferred diagnostics belong to the diagnostics worker, over a
-  // bounded channel of 256; until the schedule defers any, there is none.
+  // Deferred diagnostics go to the diagnostics worker, which comes with the
+  // diagnostics schedule; until that schedule defers work, none arrives here.
   assert(effects.deferred_diagnostics.empty() && "no diagnostics worker takes deferred work yet");
   return dispatch_external_sif_refresh_if_needed();
 }
