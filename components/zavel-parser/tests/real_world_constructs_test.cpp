@@ -565,6 +565,11 @@ TEST(RealWorldConstructs, LessValues) {
         K::Declaration, K::ParenthesizedExpression, K::Declaration, K::BracketedValue}},
       // Signs that have their operand stay operators.
       {D::Less, "a{b: - 1; c: -@x}", {K::UnaryExpression, K::UnaryExpression}},
+      // A property's value read into another property's name, and as a value.
+      {D::Less,
+       "a{b: c; ${b}: d; e-${b}: f; g: $b}",
+       {K::Declaration, K::Declaration, K::Interpolation, K::Declaration, K::Interpolation,
+        K::Declaration, K::LessPropertyVariable}},
   };
   for (const Case& c : cases) check(c);
 }
@@ -602,6 +607,8 @@ TEST(RealWorldConstructs, NeighboursThatStayInvalid) {
       {D::Less, "a{b: f((1 2))}", "1:11 expected ) after the Less operation in parentheses"},
       {D::Less, "a{b: @a();}", "1:9 expected value"},
       {D::Less, "a{b: x ( )}", "1:10 expected value"},
+      // A property interpolated anywhere but into a property name.
+      {D::Less, ".${p} {}", "1:2 Less property interpolation in a selector"},
       // A recovery node that nothing else explains says what it lacks.
       {D::Less, "a {}\nnonsense;", "2:1 expected declaration block after selector"},
       {D::Less, "x", "1:1 expected declaration block after selector"},
