@@ -62,6 +62,14 @@ public:
   /// children added since become its children.
   void start_node_at(Checkpoint checkpoint, RawKind kind);
 
+  /// Drops the children added since `checkpoint`, taken with the same node
+  /// open, so that the parser can read that text again another way.
+  void rewind_to(Checkpoint checkpoint) {
+    assert(checkpoint.child_index <= children_.size() && "a checkpoint of the open node");
+    children_.truncate(checkpoint.child_index);
+    text_offset_ = checkpoint.text_offset;
+  }
+
   /// Number of nodes open.
   std::size_t depth() const { return parents_.size(); }
   /// The kind of the innermost open node; one must be open.
