@@ -578,6 +578,11 @@ TEST(RealWorldConstructs, LessValues) {
        {K::LessVariableDeclaration, K::ComponentValueList, K::SimpleBlock,
         K::LessVariableDeclaration, K::SimpleBlock, K::LessVariableDeclaration,
         K::BinaryExpression}},
+      // Less's list escape, a function named `~`, as a value and an argument.
+      {D::Less,
+       "a{b: ~(1, 2, 3); each(~(1 2); {c: d;})}",
+       {K::Declaration, K::FunctionCall, K::ValueList, K::FunctionCall, K::FunctionCall,
+        K::LessDetachedRulesetNode}},
       // A property's value read into another property's name, and as a value.
       {D::Less,
        "a{b: c; ${b}: d; e-${b}: f; g: $b}",
@@ -623,6 +628,8 @@ TEST(RealWorldConstructs, NeighboursThatStayInvalid) {
       // Such a text without its semicolon, and a property's value.
       {D::Less, "a{@c: .a, .b}", "1:13 expected semicolon after a Less variable's text"},
       {D::Less, "a{b: .a, .b;}", "1:6 expected value"},
+      // A `~` apart from its parentheses escapes nothing.
+      {D::Less, "a{b: ~ (1)}", "1:6 expected value"},
       // A property interpolated anywhere but into a property name.
       {D::Less, ".${p} {}", "1:2 Less property interpolation in a selector"},
       // A recovery node that nothing else explains says what it lacks.

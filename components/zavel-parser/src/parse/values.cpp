@@ -577,6 +577,11 @@ void Parser::parse_value_prefix(const StopSet& stops) {
       return;
     }
     break;
+  case SyntaxKind::Tilde:
+    // Less's list escape is a function named `~`: `~(1, 2, 3)`.
+    if (dialect_ != StyleDialect::Less || kind_at(pos_ + 1) != SyntaxKind::LeftParen) break;
+    parse_function_call(group_stops(stops));
+    return;
   case SyntaxKind::ScssInterpolationStart:
   case SyntaxKind::LessInterpolationStart:
   case SyntaxKind::TemplateInterpolationStart:
