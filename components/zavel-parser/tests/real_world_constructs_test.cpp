@@ -583,6 +583,12 @@ TEST(RealWorldConstructs, LessValues) {
        "a{b: ~(1, 2, 3); each(~(1 2); {c: d;})}",
        {K::Declaration, K::FunctionCall, K::ValueList, K::FunctionCall, K::FunctionCall,
         K::LessDetachedRulesetNode}},
+      // A variable's value that calls a function with rulesets among its
+      // arguments.
+      {D::Less,
+       "a{@c: if((true), {b: c;}, {}); @c();}",
+       {K::LessVariableDeclaration, K::FunctionCall, K::LessDetachedRulesetNode,
+        K::LessDetachedRulesetNode, K::LessMixinCall}},
       // A property's value read into another property's name, and as a value.
       {D::Less,
        "a{b: c; ${b}: d; e-${b}: f; g: $b}",

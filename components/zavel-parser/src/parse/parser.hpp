@@ -675,8 +675,10 @@ private:
   // `f();`), if one starts there.
   std::optional<std::size_t> less_call_statement_close() const;
   // That call, whose arguments `close` closes: values, detached rulesets and
-  // anonymous mixins.
+  // anonymous mixins; then the semicolon that ends the statement.
   void parse_less_call_statement(std::size_t close);
+  // The call alone, up to its `)` at `close`.
+  void parse_less_call(std::size_t close);
   void parse_less_call_argument_value();
   // `#(@v, @k) { … }` or `.(@v) { … }`, from its `#` or `.`.
   void parse_less_anonymous_mixin();

@@ -542,6 +542,12 @@ std::optional<std::size_t> Parser::less_call_statement_close() const {
 }
 
 void Parser::parse_less_call_statement(std::size_t close) {
+  parse_less_call(close);
+  bump_trivia();
+  if (is_semicolon_like(current())) token_current();
+}
+
+void Parser::parse_less_call(std::size_t close) {
   start_node(SyntaxKind::FunctionCall);
   token_current();  // the name
   token_current();  // (
@@ -577,8 +583,6 @@ void Parser::parse_less_call_statement(std::size_t close) {
   finish_node();
   token_current();  // )
   finish_node();
-  bump_trivia();
-  if (is_semicolon_like(current())) token_current();
 }
 
 void Parser::parse_less_call_argument_value() {
@@ -1222,7 +1226,15 @@ void Parser::parse_less_variable_value() {
   pos_ = first;
   diagnostics_.resize(diagnostic_count);
   recoveries_.resize(recovery_count);
-  parse_permissive_value_list(DECLARATION_VALUE_STOPS);
+  // A call whose arguments hold rulesets (`@c: if((true), {a: b}, {});`)
+  // reads as such a call standing alone does.
+  const std::optional<std::size_t> close = less_call_statement_close();
+  if (close && kind_at(significant_from(*close + 1)) == SyntaxKind::Semicolon) {
+    parse_less_call(*close);
+    bump_trivia();
+  } else {
+    parse_permissive_value_list(DECLARATION_VALUE_STOPS);
+  }
   // Only its semicolon ends such a text: a `}` or the end of the sheet
   // leaves it open.
   if (!at(SyntaxKind::Semicolon)) record_diagnostic(diagnostics::EXPECTED_LESS_VARIABLE_SEMICOLON);
