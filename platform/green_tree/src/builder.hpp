@@ -64,11 +64,7 @@ public:
 
   /// Drops the children added since `checkpoint`, taken with the same node
   /// open, so that the parser can read that text again another way.
-  void rewind_to(Checkpoint checkpoint) {
-    assert(checkpoint.child_index <= children_.size() && "a checkpoint of the open node");
-    children_.truncate(checkpoint.child_index);
-    text_offset_ = checkpoint.text_offset;
-  }
+  void rewind_to(Checkpoint checkpoint);
 
   /// Number of nodes open.
   std::size_t depth() const { return parents_.size(); }
@@ -87,6 +83,9 @@ public:
   Finished finish() &&;
 
 private:
+  // Stops the program unless `checkpoint` lies among the open node's children.
+  void check_in_open_node(Checkpoint checkpoint) const;
+
   // An open node. Where its text starts is kept, so that finishing it needs
   // no pass over the lengths of its children.
   struct Parent {
