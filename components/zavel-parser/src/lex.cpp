@@ -890,6 +890,12 @@ detail::Scanned Tokenizer<Extension>::scan_other_token(std::size_t start) {
   case '$':
     if (is_scss_like_) return consume_prefixed_name(start, SyntaxKind::ScssVariable);
     if (b.is(start + 1, '=')) return {start + 2, SyntaxKind::SuffixMatch};
+    // Less interpolates a property's value into a property name (`${name}: v`)
+    // as it does a variable's (`@{name}`).
+    if (dialect_ == StyleDialect::Less && b.is(start + 1, '{')) {
+      ++less_interpolation_depth_;
+      return {start + 2, SyntaxKind::LessInterpolationStart};
+    }
     if (dialect_ == StyleDialect::Less && (name_start_at(b, start + 1) || b.is(start + 1, '-'))) {
       return consume_prefixed_name(start, SyntaxKind::LessPropertyVariableToken);
     }

@@ -565,6 +565,35 @@ TEST(RealWorldConstructs, LessValues) {
         K::Declaration, K::ParenthesizedExpression, K::Declaration, K::BracketedValue}},
       // Signs that have their operand stay operators.
       {D::Less, "a{b: - 1; c: -@x}", {K::UnaryExpression, K::UnaryExpression}},
+      // A variable's value that no value reads is its text up to the
+      // semicolon: a list of selectors, a mixin named without `()`, a block
+      // with `;` inside, a media feature.
+      {D::Less,
+       "@i: input[type=text], textarea; @c: .a, .b; @alias: .theme;",
+       {K::LessVariableDeclaration, K::ComponentValueList, K::SimpleBlock,
+        K::LessVariableDeclaration, K::ComponentValueList, K::LessVariableDeclaration,
+        K::ComponentValueList}},
+      {D::Less,
+       "a{@this: () => { any thing; other; }; @min: (min-width: @val); @max: not all and @min;}",
+       {K::LessVariableDeclaration, K::ComponentValueList, K::SimpleBlock,
+        K::LessVariableDeclaration, K::SimpleBlock, K::LessVariableDeclaration,
+        K::BinaryExpression}},
+      // Less's list escape, a function named `~`, as a value and an argument.
+      {D::Less,
+       "a{b: ~(1, 2, 3); each(~(1 2); {c: d;})}",
+       {K::Declaration, K::FunctionCall, K::ValueList, K::FunctionCall, K::FunctionCall,
+        K::LessDetachedRulesetNode}},
+      // A variable's value that calls a function with rulesets among its
+      // arguments.
+      {D::Less,
+       "a{@c: if((true), {b: c;}, {}); @c();}",
+       {K::LessVariableDeclaration, K::FunctionCall, K::LessDetachedRulesetNode,
+        K::LessDetachedRulesetNode, K::LessMixinCall}},
+      // A property's value read into another property's name, and as a value.
+      {D::Less,
+       "a{b: c; ${b}: d; e-${b}: f; g: $b}",
+       {K::Declaration, K::Declaration, K::Interpolation, K::Declaration, K::Interpolation,
+        K::Declaration, K::LessPropertyVariable}},
   };
   for (const Case& c : cases) check(c);
 }
@@ -602,6 +631,13 @@ TEST(RealWorldConstructs, NeighboursThatStayInvalid) {
       {D::Less, "a{b: f((1 2))}", "1:11 expected ) after the Less operation in parentheses"},
       {D::Less, "a{b: @a();}", "1:9 expected value"},
       {D::Less, "a{b: x ( )}", "1:10 expected value"},
+      // Such a text without its semicolon, and a property's value.
+      {D::Less, "a{@c: .a, .b}", "1:13 expected semicolon after a Less variable's text"},
+      {D::Less, "a{b: .a, .b;}", "1:6 expected value"},
+      // A `~` apart from its parentheses escapes nothing.
+      {D::Less, "a{b: ~ (1)}", "1:6 expected value"},
+      // A property interpolated anywhere but into a property name.
+      {D::Less, ".${p} {}", "1:2 Less property interpolation in a selector"},
       // A recovery node that nothing else explains says what it lacks.
       {D::Less, "a {}\nnonsense;", "2:1 expected declaration block after selector"},
       {D::Less, "x", "1:1 expected declaration block after selector"},

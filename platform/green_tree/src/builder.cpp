@@ -31,12 +31,22 @@ void GreenNodeBuilder::finish_node() {
   }
 }
 
-void GreenNodeBuilder::start_node_at(Checkpoint checkpoint, RawKind kind) {
+void GreenNodeBuilder::check_in_open_node(Checkpoint checkpoint) const {
   const std::size_t first_open_child = parents_.empty() ? 0 : parents_.back().first_child;
   if (checkpoint.child_index < first_open_child || checkpoint.child_index > children_.size()) {
     stop("checkpoint outside the open node");
   }
+}
+
+void GreenNodeBuilder::start_node_at(Checkpoint checkpoint, RawKind kind) {
+  check_in_open_node(checkpoint);
   parents_.push({kind, checkpoint.text_offset, checkpoint.child_index});
+}
+
+void GreenNodeBuilder::rewind_to(Checkpoint checkpoint) {
+  check_in_open_node(checkpoint);
+  children_.truncate(checkpoint.child_index);
+  text_offset_ = checkpoint.text_offset;
 }
 
 GreenNodeBuilder::Finished GreenNodeBuilder::finish() && {

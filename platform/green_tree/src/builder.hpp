@@ -62,6 +62,10 @@ public:
   /// children added since become its children.
   void start_node_at(Checkpoint checkpoint, RawKind kind);
 
+  /// Drops the children added since `checkpoint`, taken with the same node
+  /// open, so that the parser can read that text again another way.
+  void rewind_to(Checkpoint checkpoint);
+
   /// Number of nodes open.
   std::size_t depth() const { return parents_.size(); }
   /// The kind of the innermost open node; one must be open.
@@ -79,6 +83,9 @@ public:
   Finished finish() &&;
 
 private:
+  // Stops the program unless `checkpoint` lies among the open node's children.
+  void check_in_open_node(Checkpoint checkpoint) const;
+
   // An open node. Where its text starts is kept, so that finishing it needs
   // no pass over the lengths of its children.
   struct Parent {

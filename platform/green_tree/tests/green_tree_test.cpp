@@ -180,6 +180,24 @@ TEST(GreenTree, CheckpointWrapsChildrenAddedSince) {
   EXPECT_EQ(children[1].as_node()->text_len(), 2u);
 }
 
+TEST(GreenTree, RewindDropsChildrenAddedSince) {
+  GreenNodeBuilder builder;
+  builder.start_node(ROOT);
+  word(builder, "x");
+  const Checkpoint checkpoint = builder.checkpoint();
+  builder.start_node(LIST);
+  word(builder, "yy");
+  builder.finish_node();
+  builder.rewind_to(checkpoint);
+  word(builder, "z");
+  builder.finish_node();
+  Built built = finish(std::move(builder));
+  const auto children = built.green->children();
+  ASSERT_EQ(children.size(), 2u);
+  EXPECT_FALSE(children[1].is_node());
+  EXPECT_EQ(built.green->text_len(), 2u);
+}
+
 TEST(GreenTreeDeathTest, MisuseStopsTheProgram) {
   EXPECT_DEATH(
       {
@@ -194,6 +212,15 @@ TEST(GreenTreeDeathTest, MisuseStopsTheProgram) {
         word(builder, "a");
         builder.start_node(LIST);
         builder.start_node_at(Checkpoint{0}, LIST);
+      },
+      "checkpoint outside");
+  EXPECT_DEATH(
+      {
+        GreenNodeBuilder builder;
+        builder.start_node(ROOT);
+        word(builder, "a");
+        builder.start_node(LIST);
+        builder.rewind_to(Checkpoint{0});
       },
       "checkpoint outside");
   EXPECT_DEATH(

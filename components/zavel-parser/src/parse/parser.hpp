@@ -217,6 +217,10 @@ public:
   void parse_declaration_block();
   void parse_declaration();
   void parse_variable_declaration(SyntaxKind kind);
+  /// A Less variable's value up to its statement end: read as a value where
+  /// it reads as one without a diagnostic, else as the balanced run of
+  /// component values that Less keeps as the variable's text.
+  void parse_less_variable_value();
   /// The condition of a Less guard, inside its `LessCondition` node, up to a
   /// token of `stops`: comparisons (`=`, `<`, `>`, `=<`, `>=`, `<=`) of
   /// operands, joined by `and`, `or` and `,`, under `not` and in groups.
@@ -254,6 +258,9 @@ public:
   /// reports as unexpected elsewhere (`$`, `?`, a backtick) are delimiters
   /// of it and lose their diagnostics; an invalid escape keeps its own.
   void parse_custom_property_value(const StopSet& stops);
+  /// Any balanced run of component values up to `stops`, in a
+  /// `ComponentValueList`, where braces may hold `;`.
+  void parse_permissive_value_list(const StopSet& stops);
   /// The component values of a list whose node is open, up to `stops`.
   void parse_component_values_until(const StopSet& stops);
   /// What one lookahead over the value at the current token found, up to a
@@ -668,8 +675,10 @@ private:
   // `f();`), if one starts there.
   std::optional<std::size_t> less_call_statement_close() const;
   // That call, whose arguments `close` closes: values, detached rulesets and
-  // anonymous mixins.
+  // anonymous mixins; then the semicolon that ends the statement.
   void parse_less_call_statement(std::size_t close);
+  // The call alone, up to its `)` at `close`.
+  void parse_less_call(std::size_t close);
   void parse_less_call_argument_value();
   // `#(@v, @k) { … }` or `.(@v) { … }`, from its `#` or `.`.
   void parse_less_anonymous_mixin();
@@ -835,9 +844,10 @@ private:
   // group rule such as `@media` nested in a style rule holds declarations
   // and nested rules, as the style rule does; anywhere else it holds rules.
   bool in_declaration_list_ = false;
-  // Whether the value being read is a custom property's, where braces hold
-  // any balanced run of tokens, `;` included.
-  bool in_custom_property_value_ = false;
+  // Whether the value being read is a permissive one (a custom property's,
+  // or a Less variable's that no value reads), where braces hold any
+  // balanced run of tokens, `;` included.
+  bool in_permissive_value_ = false;
   // Whether the value being read is a Less property's, whose parentheses
   // hold one operation (a variable's may hold more).
   bool in_less_property_value_ = false;

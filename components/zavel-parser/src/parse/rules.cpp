@@ -542,6 +542,12 @@ std::optional<std::size_t> Parser::less_call_statement_close() const {
 }
 
 void Parser::parse_less_call_statement(std::size_t close) {
+  parse_less_call(close);
+  bump_trivia();
+  if (is_semicolon_like(current())) token_current();
+}
+
+void Parser::parse_less_call(std::size_t close) {
   start_node(SyntaxKind::FunctionCall);
   token_current();  // the name
   token_current();  // (
@@ -577,8 +583,6 @@ void Parser::parse_less_call_statement(std::size_t close) {
   finish_node();
   token_current();  // )
   finish_node();
-  bump_trivia();
-  if (is_semicolon_like(current())) token_current();
 }
 
 void Parser::parse_less_call_argument_value() {
@@ -1194,6 +1198,8 @@ void Parser::parse_variable_declaration(SyntaxKind kind) {
         // Nothing to read.
       } else if (at_end() || is_statement_end(current())) {
         empty_bogus_node(SyntaxKind::BogusValue, diagnostics::EXPECTED_VARIABLE_VALUE);
+      } else if (is_less) {
+        parse_less_variable_value();
       } else {
         parse_value_or_list_until(DECLARATION_VALUE_STOPS);
       }
@@ -1202,6 +1208,36 @@ void Parser::parse_variable_declaration(SyntaxKind kind) {
   }
   if (is_semicolon_like(current())) token_current();
   finish_node();
+}
+
+void Parser::parse_less_variable_value() {
+  // Less keeps a variable's value that its value grammar does not read as
+  // text for later (`@inputs: input[type=text], textarea;`, `@c: .a, .b;`,
+  // `@f: () => { a; b; };`), so such a value is no error. Reading it as a
+  // value first and again only when that fails keeps the common case one
+  // pass.
+  const green_tree::Checkpoint start = checkpoint();
+  const std::size_t first = pos_;
+  const std::size_t diagnostic_count = diagnostics_.size();
+  const std::size_t recovery_count = recoveries_.size();
+  parse_value_or_list_until(DECLARATION_VALUE_STOPS);
+  if (diagnostics_.size() == diagnostic_count && recoveries_.size() == recovery_count) return;
+  builder_.rewind_to(start);
+  pos_ = first;
+  diagnostics_.resize(diagnostic_count);
+  recoveries_.resize(recovery_count);
+  // A call whose arguments hold rulesets (`@c: if((true), {a: b}, {});`)
+  // reads as such a call standing alone does.
+  const std::optional<std::size_t> close = less_call_statement_close();
+  if (close && kind_at(significant_from(*close + 1)) == SyntaxKind::Semicolon) {
+    parse_less_call(*close);
+    bump_trivia();
+  } else {
+    parse_permissive_value_list(DECLARATION_VALUE_STOPS);
+  }
+  // Only its semicolon ends such a text: a `}` or the end of the sheet
+  // leaves it open.
+  if (!at(SyntaxKind::Semicolon)) record_diagnostic(diagnostics::EXPECTED_LESS_VARIABLE_SEMICOLON);
 }
 
 bool Parser::less_allows_empty_value_at(std::size_t index) const {
@@ -1291,11 +1327,11 @@ void Parser::parse_simple_block(const StopSet& stops) {
   }
   if (recover_if_too_deep()) return;
   const SyntaxKind close = closer_of(current());
-  // In a custom property's value, a `;` inside braces is a token of the
-  // block (`--x: { a; b }`), which only its closer ends. Elsewhere such a
-  // block is no value of Less (`b: {c: d;}`), which reads it only as a
-  // variable's detached ruleset.
-  const StopSet own_stops = close == SyntaxKind::RightBrace && in_custom_property_value_
+  // In a permissive value, a `;` inside braces is a token of the block
+  // (`--x: { a; b }`), which only its closer ends. Elsewhere such a block is
+  // no value of Less (`b: {c: d;}`), which reads it only as a variable's
+  // detached ruleset or its permissive value.
+  const StopSet own_stops = close == SyntaxKind::RightBrace && in_permissive_value_
                                 ? stops.without(SyntaxKind::Semicolon)
                                 : stops;
   const SyntaxKind kind = simple_block_is_closed_before(own_stops) ? SyntaxKind::SimpleBlock

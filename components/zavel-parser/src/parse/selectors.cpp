@@ -487,6 +487,10 @@ void Parser::parse_compound_selector_items(const SelectorKinds& kinds) {
       break;
     default:
       if (is_interpolation_start(kind)) {
+        // Less interpolates a property (`${name}`) into property names alone.
+        if (tokens_[pos_].text() == "${") {
+          record_diagnostic(diagnostics::LESS_PROPERTY_INTERPOLATION_IN_SELECTOR);
+        }
         parse_interpolation(COMPOUND_INTERPOLATION_STOPS);
       } else if (less_numeric_class_at(pos_)) {
         // Less names a class with a digit first (`.3d`), which reads as a

@@ -577,6 +577,11 @@ void Parser::parse_value_prefix(const StopSet& stops) {
       return;
     }
     break;
+  case SyntaxKind::Tilde:
+    // Less's list escape is a function named `~`: `~(1, 2, 3)`.
+    if (dialect_ != StyleDialect::Less || kind_at(pos_ + 1) != SyntaxKind::LeftParen) break;
+    parse_function_call(group_stops(stops));
+    return;
   case SyntaxKind::ScssInterpolationStart:
   case SyntaxKind::LessInterpolationStart:
   case SyntaxKind::TemplateInterpolationStart:
@@ -1017,12 +1022,16 @@ void Parser::parse_component_value_list_until(const StopSet& stops) {
   finish_node();
 }
 
+void Parser::parse_permissive_value_list(const StopSet& stops) {
+  in_permissive_value_ = true;
+  parse_component_value_list_until(stops);
+  in_permissive_value_ = false;
+}
+
 void Parser::parse_custom_property_value(const StopSet& stops) {
   const std::size_t first = pos_;
   start_node(SyntaxKind::CustomPropertyValue);
-  in_custom_property_value_ = true;
-  parse_component_value_list_until(stops);
-  in_custom_property_value_ = false;
+  parse_permissive_value_list(stops);
   finish_node();
   if (lexer_diagnostic_count_ == 0) return;
   for (std::size_t i = first; i < pos_; ++i) {
