@@ -78,6 +78,21 @@ struct LspDeferredDiagnosticsDispatchV0 {
   uint64_t ledger_epoch = 0;  // the republish ledger's when prepared
 };
 
+/// A deferred dispatch on its way to the diagnostics worker, with the
+/// generation its coalescing key got when it was dispatched: the worker
+/// publishes only while that generation is the key's latest.
+struct DeferredDiagnosticsWorkV0 {
+  LspDeferredDiagnosticsDispatchV0 dispatch;
+  uint64_t generation = 0;
+};
+
+/// The diagnostics worker's word that it is done with one work item,
+/// published or skipped.
+struct DeferredDiagnosticsCompletionV0 {
+  std::string coalesce_key{};
+  uint64_t generation = 0;
+};
+
 /// What one schedule produced: publications in publication order, and the
 /// documents whose complete diagnostics the worker computes.
 struct DiagnosticsScheduleEffectsV0 {

@@ -2,6 +2,7 @@
 
 #include "zavel-lsp-server/src/channel.hpp"
 #include "zavel-lsp-server/src/framing.hpp"
+#include "zavel-lsp-server/src/loop_trace.hpp"
 #include "zavel-lsp-server/src/progress.hpp"
 #include "zavel-lsp-server/src/services/cache_operations.hpp"
 #include "zavel-lsp-server/src/worker_thread.hpp"
@@ -10,12 +11,14 @@
 
 #include <nlohmann/json.hpp>
 
-#include <cassert>
+#include <array>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
 #include <istream>
+#include <mutex>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -31,10 +34,19 @@ using channel::make_channel;
 using channel::Receiver;
 using channel::Sender;
 using channel::SendStatus;
+using diagnostics_schedule::DeferredDiagnosticsCompletionV0;
+using diagnostics_schedule::DeferredDiagnosticsWorkV0;
+using tide::TideWorkspaceRepublishJobV0;
+using tide::TideWorkspaceRepublishResultV0;
 using worker_thread::LspWorkerThread;
 
-// A query lane makes the main loop wait when its worker is this far behind.
+// A query lane or the diagnostics work makes the main loop wait when its
+// worker is this far behind.
 constexpr std::size_t QUERY_LANE_CAPACITY = 256;
+constexpr std::size_t DIAGNOSTICS_WORK_CAPACITY = 256;
+// The editor counts as quiet, for republication, after this long without a
+// message.
+constexpr std::chrono::milliseconds QUIET_AFTER{300};
 // The longest the main loop waits for a message, and its pause while it
 // waits for background jobs before shutting down.
 constexpr std::chrono::milliseconds TICK_WAIT{5};
@@ -72,6 +84,44 @@ base::Result<void> run_job_worker(Receiver<Job>& jobs, Sender<Result>& results,
   return {};
 }
 
+// The republish worker: streams each batch's results back. The results
+// sender is shared by the emits, which may come from several threads of one
+// batch at once.
+base::Result<void>
+run_republish_worker(Receiver<TideWorkspaceRepublishJobV0>& jobs,
+                     Sender<TideWorkspaceRepublishResultV0>& results,
+                     const std::function<void(TideWorkspaceRepublishJobV0,
+                                              const tide_republish::TideRepublishEmit&)>& collect) {
+  std::mutex results_mutex;
+  const tide_republish::TideRepublishEmit emit = [&](TideWorkspaceRepublishResultV0 result) {
+    std::lock_guard lock(results_mutex);
+    return results.send(std::move(result)) == SendStatus::Sent;
+  };
+  while (std::optional<TideWorkspaceRepublishJobV0> job = jobs.recv())
+    collect(std::move(*job), emit);
+  return {};
+}
+
+// The diagnostics worker: publishes each work item still current when it
+// comes up, and completes every item, published or skipped.
+base::Result<void> run_diagnostics_worker(
+    Receiver<DeferredDiagnosticsWorkV0>& work, Sender<DeferredDiagnosticsCompletionV0>& completions,
+    const scheduled_output::ScheduledOutputCoalescer& coalescer, framing::LspOutputLock& output,
+    const LspPublishDeferredDiagnostics& publish) {
+  while (std::optional<DeferredDiagnosticsWorkV0> item = work.recv()) {
+    if (coalescer.is_current(item->dispatch.coalesce_key, item->generation)) {
+      if (base::Result<void> published = publish(*item, output, coalescer); !published) {
+        return published;
+      }
+    }
+    if (completions.send({.coalesce_key = std::move(item->dispatch.coalesce_key),
+                          .generation = item->generation}) == SendStatus::Closed) {
+      return fail("diagnostics completion receiver dropped");
+    }
+  }
+  return {};
+}
+
 // One standard-input reader: cuts messages until the input ends or fails, or
 // no one listens any more.
 void read_messages(std::istream& input, Sender<InputItem>& messages) {
@@ -96,7 +146,8 @@ class MainLoop {
 public:
   MainLoop(shell_state::LspShellState state, std::shared_ptr<std::ostream> output,
            const LspMessageHandler& handle_message)
-      : state_(std::move(state)), handle_message_(handle_message) {
+      : state_(std::move(state)), handle_message_(handle_message),
+        last_activity_(std::chrono::steady_clock::now()) {
     // The lock keeps the stream alive for every thread that holds the lock.
     framing::LspOutputLock* lock = new framing::LspOutputLock(*output);
     output_lock_ = std::shared_ptr<framing::LspOutputLock>(
@@ -110,18 +161,26 @@ public:
   // Leaves every thread running unowned: after an error the server ends
   // without waiting for any of them.
   void abandon_threads() {
-    for (std::optional<LspWorkerThread>* thread :
-         {&index_worker_, &refresh_worker_, &query_worker_, &heavy_query_worker_}) {
+    for (std::optional<LspWorkerThread>* thread : workers_in_shutdown_order()) {
       if (*thread) (*thread)->detach();
     }
   }
 
 private:
+  std::array<std::optional<LspWorkerThread>*, 6> workers_in_shutdown_order() {
+    return {&index_worker_, &refresh_worker_,     &republish_worker_,
+            &query_worker_, &heavy_query_worker_, &diagnostics_worker_};
+  }
   base::Result<void> tick();
   bool is_background_work_done();
   base::Result<void> drain_workspace_index_results();
   void drain_external_sif_refresh_results();
   base::Result<void> dispatch_external_sif_refresh_if_needed();
+  void drain_republish_results();
+  base::Result<void> dispatch_republish_job_if_needed();
+  base::Result<void>
+  dispatch_deferred_diagnostics(diagnostics_schedule::LspDeferredDiagnosticsDispatchV0 dispatch);
+  void drain_deferred_diagnostics_completions();
   base::Result<void> send_index_job(persistent_caches::LspWorkspaceIndexJobV0 job,
                                     const char* worker_gone);
   base::Result<void> write_status_if_changed();
@@ -139,19 +198,29 @@ private:
 
   std::optional<LspWorkerThread> index_worker_;
   std::optional<LspWorkerThread> refresh_worker_;
+  std::optional<LspWorkerThread> republish_worker_;
   std::optional<LspWorkerThread> query_worker_;
   std::optional<LspWorkerThread> heavy_query_worker_;
+  std::optional<LspWorkerThread> diagnostics_worker_;
 
+  std::optional<Sender<DeferredDiagnosticsWorkV0>> diagnostics_work_;
+  std::optional<Receiver<DeferredDiagnosticsCompletionV0>> diagnostics_completions_;
   std::optional<Sender<QueryDispatch>> query_lane_;
   std::optional<Sender<QueryDispatch>> heavy_query_lane_;
   std::optional<Sender<IndexJob>> index_jobs_;
   std::optional<Receiver<persistent_caches::LspWorkspaceIndexResultV0>> index_results_;
   std::optional<Sender<RefreshJob>> refresh_jobs_;
   std::optional<Receiver<persistent_caches::LspExternalSifRefreshResultV0>> refresh_results_;
+  std::optional<Sender<TideWorkspaceRepublishJobV0>> republish_jobs_;
+  std::optional<Receiver<TideWorkspaceRepublishResultV0>> republish_results_;
   std::optional<Receiver<InputItem>> messages_;
+  std::function<std::optional<TideWorkspaceRepublishJobV0>(shell_state::LspShellState&, bool)>
+      prepare_republish_job_;
 
   uint64_t outstanding_index_jobs_ = 0;
   uint64_t outstanding_refresh_jobs_ = 0;  // 0 or 1
+  bool is_republish_in_flight_ = false;
+  std::chrono::steady_clock::time_point last_activity_;  // when the last message arrived
   bool is_initialize_seen_ = false;
   bool is_stopping_ = false;
   std::optional<progress::LspWorkspaceStatusV0> last_status_{};
@@ -159,6 +228,13 @@ private:
 
 base::Result<void> MainLoop::start(std::unique_ptr<std::istream> input,
                                    LspWorkerServices services) {
+  auto [diagnostics_work, diagnostics_work_end] =
+      make_channel<DeferredDiagnosticsWorkV0>(DIAGNOSTICS_WORK_CAPACITY);
+  // Unbounded, so that the worker never waits for the main loop: the main loop
+  // may itself be waiting for room in the diagnostics work, or joining the
+  // worker at shutdown before it drains the last completions.
+  auto [diagnostics_completions_end, diagnostics_completions] =
+      make_channel<DeferredDiagnosticsCompletionV0>(std::nullopt);
   auto [query_lane, query_lane_end] = make_channel<QueryDispatch>(QUERY_LANE_CAPACITY);
   auto [heavy_query_lane, heavy_query_lane_end] = make_channel<QueryDispatch>(QUERY_LANE_CAPACITY);
   auto [index_jobs, index_jobs_end] = make_channel<IndexJob>(std::nullopt);
@@ -167,6 +243,8 @@ base::Result<void> MainLoop::start(std::unique_ptr<std::istream> input,
   auto [refresh_jobs, refresh_jobs_end] = make_channel<RefreshJob>(std::nullopt);
   auto [refresh_results_end, refresh_results] =
       make_channel<persistent_caches::LspExternalSifRefreshResultV0>(std::nullopt);
+  diagnostics_work_.emplace(std::move(diagnostics_work));
+  diagnostics_completions_.emplace(std::move(diagnostics_completions));
   query_lane_.emplace(std::move(query_lane));
   heavy_query_lane_.emplace(std::move(heavy_query_lane));
   index_jobs_.emplace(std::move(index_jobs));
@@ -192,6 +270,22 @@ base::Result<void> MainLoop::start(std::unique_ptr<std::istream> input,
       });
   if (!started) return fail(started.error());
   refresh_worker_.emplace(std::move(*started));
+
+  auto [republish_jobs, republish_jobs_end] =
+      make_channel<TideWorkspaceRepublishJobV0>(std::nullopt);
+  auto [republish_results_end, republish_results] =
+      make_channel<TideWorkspaceRepublishResultV0>(std::nullopt);
+  republish_jobs_.emplace(std::move(republish_jobs));
+  republish_results_.emplace(std::move(republish_results));
+  prepare_republish_job_ = std::move(services.prepare_tide_workspace_republish_job);
+  started = LspWorkerThread::start(
+      "tide republish worker",
+      [jobs = std::move(republish_jobs_end), results = std::move(republish_results_end),
+       collect = std::move(services.collect_tide_workspace_republish)]() mutable {
+        return run_republish_worker(jobs, results, collect);
+      });
+  if (!started) return fail(started.error());
+  republish_worker_.emplace(std::move(*started));
 
   auto [messages, messages_end] = make_channel<InputItem>(std::nullopt);
   messages_.emplace(std::move(messages_end));
@@ -228,8 +322,23 @@ base::Result<void> MainLoop::start(std::unique_ptr<std::istream> input,
       !started_query) {
     return started_query;
   }
-  return start_query_worker("heavy query worker", std::move(heavy_query_lane_end),
-                            heavy_query_worker_);
+  if (base::Result<void> started_query = start_query_worker(
+          "heavy query worker", std::move(heavy_query_lane_end), heavy_query_worker_);
+      !started_query) {
+    return started_query;
+  }
+
+  started = LspWorkerThread::start(
+      "diagnostics worker",
+      [work = std::move(diagnostics_work_end), completions = std::move(diagnostics_completions_end),
+       coalescer = coalescer_, output = output_lock_,
+       publish = std::move(services.publish_deferred_diagnostics)]() mutable {
+        return run_diagnostics_worker(work, completions, *coalescer, *output, publish);
+      });
+  if (!started) return fail(started.error());
+  diagnostics_worker_.emplace(std::move(*started));
+  last_activity_ = std::chrono::steady_clock::now();
+  return {};
 }
 
 base::Result<void> MainLoop::run() {
@@ -251,6 +360,7 @@ base::Result<void> MainLoop::run() {
       is_stopping_ = true;
       continue;
     }
+    last_activity_ = std::chrono::steady_clock::now();
     if (base::Result<void> handled = handle_body(std::get<std::string>(*received.item)); !handled) {
       return handled;
     }
@@ -273,6 +383,11 @@ base::Result<void> MainLoop::tick() {
   if (base::Result<void> dispatched = dispatch_external_sif_refresh_if_needed(); !dispatched) {
     return dispatched;
   }
+  drain_republish_results();
+  if (base::Result<void> dispatched = dispatch_republish_job_if_needed(); !dispatched) {
+    return dispatched;
+  }
+  drain_deferred_diagnostics_completions();
   return write_status_if_changed();
 }
 
@@ -323,6 +438,51 @@ base::Result<void> MainLoop::dispatch_external_sif_refresh_if_needed() {
   }
   outstanding_refresh_jobs_ = 1;
   return {};
+}
+
+// A batch's results only end its flight for now: applying the items of a
+// current batch and completing it come with the republish lane, which hands
+// out no batch yet.
+void MainLoop::drain_republish_results() {
+  while (std::optional<TideWorkspaceRepublishResultV0> result =
+             republish_results_->try_recv().item) {
+    if (result->is_final) is_republish_in_flight_ = false;
+  }
+}
+
+base::Result<void> MainLoop::dispatch_republish_job_if_needed() {
+  if (is_republish_in_flight_) return {};
+  const bool is_quiet = std::chrono::steady_clock::now() - last_activity_ >= QUIET_AFTER;
+  std::optional<TideWorkspaceRepublishJobV0> job = prepare_republish_job_(state_, is_quiet);
+  if (!job) return {};
+  if (republish_jobs_->send(std::move(*job)) == SendStatus::Closed) {
+    return fail("tide republish worker exited before shutdown");
+  }
+  is_republish_in_flight_ = true;
+  return {};
+}
+
+// Every dispatch makes the earlier ones under its key stale, so the worker
+// publishes only the latest diagnostics of a document.
+base::Result<void> MainLoop::dispatch_deferred_diagnostics(
+    diagnostics_schedule::LspDeferredDiagnosticsDispatchV0 dispatch) {
+  const uint64_t generation = coalescer_->advance(dispatch.coalesce_key);
+  if (loop_trace::loop_trace_enabled()) {
+    loop_trace::write_loop_trace("diag-dispatch key=" + dispatch.coalesce_key +
+                                 " rev=" + std::to_string(generation));
+  }
+  if (diagnostics_work_->send({.dispatch = std::move(dispatch), .generation = generation}) ==
+      SendStatus::Closed) {
+    return fail("diagnostics worker exited before shutdown");
+  }
+  return {};
+}
+
+// The completions carry nothing the main loop uses yet: the reverse-dependency
+// refresh they will bring comes with the deferred computation.
+void MainLoop::drain_deferred_diagnostics_completions() {
+  while (diagnostics_completions_->try_recv().item) {
+  }
 }
 
 base::Result<void> MainLoop::send_index_job(persistent_caches::LspWorkspaceIndexJobV0 job,
@@ -394,10 +554,15 @@ base::Result<void> MainLoop::apply(dispatch::LspScheduledOutputsOrDispatch outco
         send_index_job(std::move(job), "workspace index worker exited before shutdown");
     if (!sent) return sent;
   }
-  // Deferred diagnostics go to the diagnostics worker, which comes with the
-  // diagnostics schedule; until that schedule defers work, none arrives here.
-  assert(effects.deferred_diagnostics.empty() && "no diagnostics worker takes deferred work yet");
-  return dispatch_external_sif_refresh_if_needed();
+  if (base::Result<void> dispatched = dispatch_external_sif_refresh_if_needed(); !dispatched) {
+    return dispatched;
+  }
+  for (diagnostics_schedule::LspDeferredDiagnosticsDispatchV0& dispatch :
+       effects.deferred_diagnostics) {
+    base::Result<void> dispatched = dispatch_deferred_diagnostics(std::move(dispatch));
+    if (!dispatched) return dispatched;
+  }
+  return {};
 }
 
 base::Result<void> MainLoop::shut_down() {
@@ -407,12 +572,14 @@ base::Result<void> MainLoop::shut_down() {
   heavy_query_lane_.reset();
   index_jobs_.reset();
   refresh_jobs_.reset();
-  for (std::optional<LspWorkerThread>* thread :
-       {&index_worker_, &refresh_worker_, &query_worker_, &heavy_query_worker_}) {
+  republish_jobs_.reset();
+  diagnostics_work_.reset();
+  for (std::optional<LspWorkerThread>* thread : workers_in_shutdown_order()) {
     base::Result<void> joined = (*thread)->join();
     thread->reset();
     if (!joined) return joined;
   }
+  drain_deferred_diagnostics_completions();
   return delayed_writers_.join_all();
 }
 

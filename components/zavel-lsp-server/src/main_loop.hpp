@@ -2,8 +2,10 @@
 // loop, which alone owns the shell state. A standard-input reader cuts
 // messages and hands them over; the main loop handles each, writes what it
 // answers, sends read-only requests to two query workers (one lane for heavy
-// requests) and background jobs to an index worker and an external interface
-// refresh worker, and drains their results on every tick of at most 5 ms.
+// requests), background jobs to an index worker and an external interface
+// refresh worker, batches of documents to the republish worker and deferred
+// diagnostics to the diagnostics worker, and drains their results on every
+// tick of at most 5 ms.
 //
 // Invariants: only the main loop touches the shell state; every other thread
 // owns what it works on (moved jobs, copies, snapshots, its channel ends and
@@ -11,16 +13,23 @@
 // server ends early uses nothing the server dropped.
 #pragma once
 
+#include "zavel-lsp-server/src/diagnostics_schedule.hpp"
 #include "zavel-lsp-server/src/dispatch.hpp"
 #include "zavel-lsp-server/src/query_lanes.hpp"
 #include "zavel-lsp-server/src/services/persistent_caches.hpp"
 #include "zavel-lsp-server/src/shell_state.hpp"
+#include "zavel-lsp-server/src/tide_republish.hpp"
 
 #include "base/src/result.hpp"
 
 #include <functional>
 #include <iosfwd>
 #include <memory>
+#include <optional>
+
+namespace zavel_lsp_server::framing {
+class LspOutputLock;
+}
 
 namespace zavel_lsp_server::main_loop {
 
@@ -29,10 +38,18 @@ namespace zavel_lsp_server::main_loop {
 using LspMessageHandler = std::function<dispatch::LspScheduledOutputsOrDispatch(
     shell_state::LspShellState&, nlohmann::ordered_json)>;
 
+/// What the diagnostics worker does with a work item still current when it
+/// comes up: compute the document's complete diagnostics and publish them
+/// under `output`. An error ends the worker.
+using LspPublishDeferredDiagnostics = std::function<base::Result<void>(
+    const diagnostics_schedule::DeferredDiagnosticsWorkV0&, framing::LspOutputLock& output,
+    const scheduled_output::ScheduledOutputCoalescer&)>;
+
 /// What the workers call: the language features on the query workers, the
-/// workspace index and the external interface refresh on theirs. Defaults
-/// are the server's own; tests put doubles in. Each may throw, which stops
-/// its worker abnormally.
+/// workspace index, the external interface refresh, the republication and
+/// the deferred diagnostics on theirs, and what the main loop asks for the
+/// next republication. Defaults are the server's own; tests put doubles in.
+/// Each may throw, which stops its worker (or the main loop) abnormally.
 struct LspWorkerServices {
   query_lanes::LspQueryHandlers query_handlers{};
   std::function<services::persistent_caches::LspWorkspaceIndexResultV0(
@@ -45,6 +62,16 @@ struct LspWorkerServices {
       const services::persistent_caches::LspExternalSifRefreshCacheStorageV0&)>
       collect_external_sif_refresh =
           services::persistent_caches::collect_deferred_external_sif_refresh_with_cache_storage;
+  std::function<std::optional<tide::TideWorkspaceRepublishJobV0>(shell_state::LspShellState&,
+                                                                 bool quiet)>
+      prepare_tide_workspace_republish_job = tide_republish::prepare_tide_workspace_republish_job;
+  std::function<void(tide::TideWorkspaceRepublishJobV0, const tide_republish::TideRepublishEmit&)>
+      collect_tide_workspace_republish = tide_republish::collect_tide_workspace_republish_streaming;
+  // Deferred diagnostics are not computed yet: a current item ends as a
+  // stale one does, with its completion alone.
+  LspPublishDeferredDiagnostics publish_deferred_diagnostics =
+      [](const diagnostics_schedule::DeferredDiagnosticsWorkV0&, framing::LspOutputLock&,
+         const scheduled_output::ScheduledOutputCoalescer&) -> base::Result<void> { return {}; };
 };
 
 /// Whether the value of "ZAVEL_LSP_REACTIVE_SHADOW" (null when unset) turns
@@ -58,7 +85,7 @@ bool reactive_shadow_requested(const char* value);
 ///
 /// Fails with the first error: a framing error, a body that is not JSON or is
 /// nested too deep, a failed write, a worker that exited early or ended badly
-/// ("query worker panicked", "workspace index worker failed: …"), or an
+/// ("query worker panicked", "diagnostics worker failed: …"), or an
 /// exception out of `handle_message` ("main loop panicked"). On an error the
 /// threads that still run are left running, unjoined (the reader may be
 /// blocked in a read, a worker in a write): the caller ends the process

@@ -13,8 +13,10 @@
 #include <cstdint>
 #include <optional>
 #include <set>
+#include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 namespace zavel_lsp_server::tide {
 
@@ -119,6 +121,20 @@ struct TideLedgerV0 {
   }
 
   bool operator==(const TideLedgerV0&) const = default;
+};
+
+/// One batch of style documents for the republish worker, moved to it.
+struct TideWorkspaceRepublishJobV0 {
+  std::vector<std::string> target_uris{};
+  uint64_t generation = 0;  // the republish lane's generation that flushed the batch
+};
+
+/// One message from the republish worker. Every job ends with exactly one
+/// final message, which carries the targets left unanswered, in target order.
+struct TideWorkspaceRepublishResultV0 {
+  std::vector<std::string> leftover_uris{};  // final message only
+  uint64_t generation = 0;                   // the job's
+  bool is_final = false;
 };
 
 }  // namespace zavel_lsp_server::tide

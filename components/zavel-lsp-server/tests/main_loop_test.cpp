@@ -3,24 +3,32 @@
 #include "zavel-lsp-server/src/framing.hpp"
 #include "zavel-lsp-server/src/query_lanes.hpp"
 #include "zavel-lsp-server/src/services/cache_operations.hpp"
+#include "zavel-lsp-server/src/tide_republish.hpp"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include <atomic>
+#include <bitset>
+#include <chrono>
 #include <future>
+#include <initializer_list>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
 namespace zavel_lsp_server::main_loop {
 namespace {
 
+using diagnostics_schedule::DeferredDiagnosticsWorkV0;
+using diagnostics_schedule::LspDeferredDiagnosticsDispatchV0;
 using dispatch::LspScheduledEffectsV0;
 using dispatch::LspScheduledOutputsOrDispatch;
 using nlohmann::ordered_json;
@@ -28,6 +36,7 @@ using scheduled_output::ScheduledLspOutput;
 using services::persistent_caches::LspWorkspaceIndexJobV0;
 using services::persistent_caches::LspWorkspaceIndexResultV0;
 using shell_state::LspShellState;
+using tide::TideWorkspaceRepublishJobV0;
 
 std::string frame(const std::string& body) {
   return "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
@@ -298,6 +307,220 @@ TEST(MainLoop, AQueryWorkerThatCannotWriteFailsTheShutdown) {
       out, LspShellState{}, handler);
   ASSERT_FALSE(outcome);
   EXPECT_EQ(outcome.error(), "query worker failed: failed to write a message");
+}
+
+LspDeferredDiagnosticsDispatchV0 deferred(LspShellState& state, const std::string& key) {
+  return {.render_inputs = state.query_snapshot(), .document_uri = key, .coalesce_key = key};
+}
+
+// The workers that can end badly, in the order the server joins them.
+enum Worker { Index, Refresh, Republish, Query, HeavyQuery, Diagnostics, WorkerCount };
+using Workers = std::bitset<WorkerCount>;
+
+Workers workers(std::initializer_list<Worker> listed) {
+  Workers set;
+  for (Worker worker : listed) set.set(worker);
+  return set;
+}
+
+TEST(MainLoop, GivesEveryWorkerItsWorkAndJoinsThemInOrder) {
+  struct Case {
+    const char* name;
+    Workers failing;
+    bool publish_returns_error;  // else a failing diagnostics worker throws
+    std::string error;           // empty: a clean shutdown
+  };
+  const Case cases[] = {
+      {"none fails", {}, false, ""},
+      {"republish throws", workers({Republish}), false, "tide republish worker panicked"},
+      {"diagnostics throws", workers({Diagnostics}), false, "diagnostics worker panicked"},
+      {"diagnostics fails", workers({Diagnostics}), true, "diagnostics worker failed: no room"},
+      // When several end badly, the first one joined is reported.
+      {"index before refresh", workers({Index, Refresh}), false, "workspace index worker panicked"},
+      {"refresh before republish", workers({Refresh, Republish}), false,
+       "external SIF refresh worker panicked"},
+      {"republish before query", workers({Republish, Query}), false,
+       "tide republish worker panicked"},
+      {"query before heavy query", workers({Query, HeavyQuery}), false,
+       "query worker failed: failed to write a message"},
+      {"heavy query before diagnostics", workers({HeavyQuery, Diagnostics}), false,
+       "heavy query worker failed: failed to write a message"},
+      {"all", Workers().set(), false, "workspace index worker panicked"},
+  };
+  const LspMessageHandler handler = [](LspShellState& state, const ordered_json& message) {
+    const std::string method = message["method"];
+    LspScheduledEffectsV0 effects;
+    if (method == "exit") {
+      state.should_exit = true;
+    } else if (method == "index") {
+      effects.workspace_index_jobs.push_back(
+          services::cache_operations::prepare_background_workspace_index_job(state));
+    } else if (method == "diagnose") {
+      effects.deferred_diagnostics.push_back(deferred(state, "file:///a.css"));
+    } else {
+      return LspScheduledOutputsOrDispatch{std::make_unique<query_lanes::LspQueryDispatchV0>(
+          query_lanes::LspQueryDispatchV0{.snapshot = state.query_snapshot(),
+                                          .token = state.in_flight_requests.register_request(
+                                              *query_lanes::lsp_request_key(message["id"])),
+                                          .message = message})};
+    }
+    return LspScheduledOutputsOrDispatch{std::move(effects)};
+  };
+  const std::string position = R"("params":{"textDocument":{"uri":"file:///a.css"}})";
+  for (const bool exits : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (exits ? ", exit" : ", end of input"));
+      std::atomic<int> republished = 0;
+      std::atomic<int> published = 0;
+      LspWorkerServices services;
+      const auto throws_if = [&](Worker worker) {
+        if (c.failing[worker]) throw std::runtime_error("bug");
+      };
+      services.collect_workspace_index = [&](const auto& job, const auto& storage) {
+        throws_if(Index);
+        return services::persistent_caches::collect_background_workspace_index_with_cache_storage(
+            job, storage);
+      };
+      services.collect_external_sif_refresh = [&](const auto& job, const auto& storage) {
+        throws_if(Refresh);
+        return services::persistent_caches::
+            collect_deferred_external_sif_refresh_with_cache_storage(job, storage);
+      };
+      services.prepare_tide_workspace_republish_job = [&](LspShellState&, bool) {
+        return republished == 0 ? std::optional<TideWorkspaceRepublishJobV0>(
+                                      {.target_uris = {"file:///a.css"}, .generation = 1})
+                                : std::nullopt;
+      };
+      services.collect_tide_workspace_republish = [&](TideWorkspaceRepublishJobV0 job,
+                                                      const auto& emit) {
+        ++republished;
+        throws_if(Republish);
+        tide_republish::collect_tide_workspace_republish_streaming(std::move(job), emit);
+      };
+      services.publish_deferred_diagnostics = [&](const auto&, auto&,
+                                                  const auto&) -> base::Result<void> {
+        ++published;
+        if (c.failing[Diagnostics] && c.publish_returns_error) {
+          return tl::make_unexpected(std::string("no room"));
+        }
+        throws_if(Diagnostics);
+        return {};
+      };
+      std::vector<std::string> bodies = {notification("index"), notification("diagnose")};
+      if (c.failing[Query]) {
+        bodies.push_back(R"({"jsonrpc":"2.0","id":1,"method":"textDocument/hover",)" + position +
+                         "}");
+      }
+      if (c.failing[HeavyQuery]) {
+        bodies.push_back(R"({"jsonrpc":"2.0","id":2,"method":"textDocument/codeLens",)" + position +
+                         "}");
+      }
+      if (exits) bodies.push_back(notification("exit"));
+      // Query workers fail by writing to a stream without a buffer.
+      const bool query_fails = c.failing[Query] || c.failing[HeavyQuery];
+      auto out = query_fails ? std::make_shared<std::ostream>(nullptr)
+                             : std::make_shared<std::ostringstream>();
+      const base::Result<void> outcome =
+          run_stdio_server_with_state(std::make_unique<std::istringstream>(framed(bodies)), out,
+                                      LspShellState{}, handler, services);
+      if (c.error.empty()) {
+        ASSERT_TRUE(outcome) << outcome.error();
+        EXPECT_EQ(republished, 1);
+        EXPECT_EQ(published, 1);
+      } else {
+        ASSERT_FALSE(outcome);
+        EXPECT_EQ(outcome.error(), c.error);
+      }
+    }
+  }
+}
+
+// A held back first item lets two more for one document queue up behind it:
+// the older of them is stale when its turn comes.
+TEST(MainLoop, TheDiagnosticsWorkerPublishesOnlyTheLatestWorkOfADocument) {
+  std::promise<void> second_message;
+  std::shared_future<void> second_seen = second_message.get_future().share();
+  const LspMessageHandler handler = [&](LspShellState& state, const ordered_json& message) {
+    LspScheduledEffectsV0 effects;
+    if (message["method"] == "first") {
+      for (const char* key : {"gate", "a", "a"}) {
+        effects.deferred_diagnostics.push_back(deferred(state, key));
+      }
+    } else {
+      second_message.set_value();
+    }
+    return LspScheduledOutputsOrDispatch{std::move(effects)};
+  };
+  std::mutex mutex;
+  std::vector<std::string> published;
+  LspWorkerServices services;
+  services.publish_deferred_diagnostics = [&](const DeferredDiagnosticsWorkV0& work, auto&,
+                                              const auto&) -> base::Result<void> {
+    if (work.dispatch.coalesce_key == "gate") second_seen.wait();
+    std::lock_guard lock(mutex);
+    published.push_back(work.dispatch.coalesce_key + "@" + std::to_string(work.generation));
+    return {};
+  };
+  const ServerRun run =
+      run_server(framed({notification("first"), notification("second")}), handler, services);
+  ASSERT_TRUE(run.outcome) << run.outcome.error();
+  EXPECT_EQ(published, (std::vector<std::string>{"gate@1", "a@2"}));
+}
+
+// More work in one message than the work channel and the worker's own
+// completions could hold if both made their sender wait.
+TEST(MainLoop, MuchDeferredWorkAtOnceNeitherBlocksTheLoopNorTheWorker) {
+  constexpr int DISPATCHES = 1000;
+  const LspMessageHandler handler = [](LspShellState& state, const ordered_json&) {
+    LspScheduledEffectsV0 effects;
+    for (int i = 0; i < DISPATCHES; ++i) {
+      effects.deferred_diagnostics.push_back(deferred(state, "file:///" + std::to_string(i)));
+    }
+    return LspScheduledOutputsOrDispatch{std::move(effects)};
+  };
+  std::atomic<int> published = 0;
+  LspWorkerServices services;
+  services.publish_deferred_diagnostics = [&](const auto&, auto&,
+                                              const auto&) -> base::Result<void> {
+    ++published;
+    return {};
+  };
+  const ServerRun run = run_server(frame(notification("diagnose")), handler, services);
+  ASSERT_TRUE(run.outcome) << run.outcome.error();
+  EXPECT_EQ(published, DISPATCHES);
+}
+
+TEST(MainLoop, AsksForTheNextRepublicationOnlyAfterTheLastOneEnded) {
+  constexpr int BATCHES = 3;
+  std::atomic<int> handed = 0;
+  std::atomic<int> finished = 0;
+  LspWorkerServices services;
+  services.prepare_tide_workspace_republish_job =
+      [&](LspShellState&, bool) -> std::optional<TideWorkspaceRepublishJobV0> {
+    EXPECT_EQ(handed, finished);
+    if (handed == BATCHES) return std::nullopt;
+    ++handed;
+    return TideWorkspaceRepublishJobV0{.target_uris = {"file:///a.css"},
+                                       .generation = static_cast<uint64_t>(handed.load())};
+  };
+  std::promise<void> all_ended;
+  std::shared_future<void> ended = all_ended.get_future().share();
+  services.collect_tide_workspace_republish = [&](TideWorkspaceRepublishJobV0 job,
+                                                  const auto& emit) {
+    // Time for a loop that does not wait for the batch to ask again.
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    if (++finished == BATCHES) all_ended.set_value();
+    tide_republish::collect_tide_workspace_republish_streaming(std::move(job), emit);
+  };
+  // The outstanding refresh keeps the server ticking until every batch ended.
+  services.collect_external_sif_refresh = [&](const auto& job, const auto& storage) {
+    ended.wait();
+    return services::persistent_caches::collect_deferred_external_sif_refresh_with_cache_storage(
+        job, storage);
+  };
+  const ServerRun run = run_server("", answer_with_method, services);
+  ASSERT_TRUE(run.outcome) << run.outcome.error();
+  EXPECT_EQ(finished, BATCHES);
 }
 
 TEST(ReactiveShadow, OnlyTheOneCharacterOneSwitchesItOn) {
