@@ -1,5 +1,6 @@
 #include "zavel-lsp-server/src/protocol.hpp"
 
+#include "base/src/hex.hpp"
 #include "zavel-syntax/src/utf8.hpp"
 
 #include <algorithm>
@@ -71,13 +72,6 @@ bool is_uri_path_byte(unsigned char byte) {
   static constexpr std::string_view KEPT = "!$&'*+,-./:;=@_~";
   return (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') ||
          (byte >= '0' && byte <= '9') || KEPT.find(static_cast<char>(byte)) != KEPT.npos;
-}
-
-std::optional<unsigned> hex_digit_value(char digit) {
-  if (digit >= '0' && digit <= '9') return static_cast<unsigned>(digit - '0');
-  if (digit >= 'a' && digit <= 'f') return static_cast<unsigned>(digit - 'a' + 10);
-  if (digit >= 'A' && digit <= 'F') return static_cast<unsigned>(digit - 'A' + 10);
-  return std::nullopt;
 }
 
 constexpr std::string_view FILE_SCHEME = "file://";
@@ -159,8 +153,8 @@ std::optional<std::string> percent_decode_uri_path(std::string_view text) {
       continue;
     }
     if (text.size() - at < 3) return std::nullopt;
-    const std::optional<unsigned> high = hex_digit_value(text[at + 1]);
-    const std::optional<unsigned> low = hex_digit_value(text[at + 2]);
+    const std::optional<unsigned> high = base::hex_digit_value(text[at + 1]);
+    const std::optional<unsigned> low = base::hex_digit_value(text[at + 2]);
     if (!high || !low) return std::nullopt;
     decoded.push_back(static_cast<char>(*high << 4 | *low));
     at += 2;

@@ -1,5 +1,6 @@
 #include "zavel-resolver/src/style_identity.hpp"
 
+#include "base/src/hex.hpp"
 #include "zavel-syntax/src/utf8.hpp"
 
 #include <algorithm>
@@ -106,13 +107,6 @@ void append_component(std::string& path, std::string_view name) {
   path += name;
 }
 
-std::optional<unsigned> hex_digit_value(char digit) {
-  if (digit >= '0' && digit <= '9') return static_cast<unsigned>(digit - '0');
-  if (digit >= 'a' && digit <= 'f') return static_cast<unsigned>(digit - 'a' + 10);
-  if (digit >= 'A' && digit <= 'F') return static_cast<unsigned>(digit - 'A' + 10);
-  return std::nullopt;
-}
-
 // `text` with each "%" and two hexadecimal digits decoded, or none when no
 // such escape occurs.
 std::optional<std::string> percent_decode(std::string_view text) {
@@ -122,8 +116,8 @@ std::optional<std::string> percent_decode(std::string_view text) {
   bool was_decoded = false;
   for (std::size_t at = 0; at < text.size(); ++at) {
     if (text[at] == '%' && at + 2 < text.size()) {
-      const std::optional<unsigned> high = hex_digit_value(text[at + 1]);
-      const std::optional<unsigned> low = hex_digit_value(text[at + 2]);
+      const std::optional<unsigned> high = base::hex_digit_value(text[at + 1]);
+      const std::optional<unsigned> low = base::hex_digit_value(text[at + 2]);
       if (high && low) {
         decoded += static_cast<char>(*high * 16 + *low);
         was_decoded = true;
