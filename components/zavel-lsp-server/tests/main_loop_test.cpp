@@ -370,37 +370,47 @@ TEST(MainLoop, GivesEveryWorkerItsWorkAndJoinsThemInOrder) {
   for (const bool exits : {false, true}) {
     for (const Case& c : cases) {
       SCOPED_TRACE(std::string(c.name) + (exits ? ", exit" : ", end of input"));
-      std::atomic<int> republished = 0;
-      std::atomic<int> published = 0;
-      LspWorkerServices services;
-      const auto throws_if = [&](Worker worker) {
-        if (c.failing[worker]) throw std::runtime_error("bug");
+      // A server that ends with an error leaves its threads running on their
+      // own, so everything its services touch lives as long as they do, not
+      // as long as this case: a straggler of an earlier case must not count
+      // into a later one, nor touch a case that has gone.
+      struct Counts {
+        std::atomic<int> republished = 0;
+        std::atomic<int> published = 0;
       };
-      services.collect_workspace_index = [&](const auto& job, const auto& storage) {
+      const auto counts = std::make_shared<Counts>();
+      const Workers failing = c.failing;
+      const bool publish_returns_error = c.publish_returns_error;
+      LspWorkerServices services;
+      const auto throws_if = [failing](Worker worker) {
+        if (failing[worker]) throw std::runtime_error("bug");
+      };
+      services.collect_workspace_index = [throws_if](const auto& job, const auto& storage) {
         throws_if(Index);
         return services::persistent_caches::collect_background_workspace_index_with_cache_storage(
             job, storage);
       };
-      services.collect_external_sif_refresh = [&](const auto& job, const auto& storage) {
+      services.collect_external_sif_refresh = [throws_if](const auto& job, const auto& storage) {
         throws_if(Refresh);
         return services::persistent_caches::
             collect_deferred_external_sif_refresh_with_cache_storage(job, storage);
       };
-      services.prepare_tide_workspace_republish_job = [&](LspShellState&, bool) {
-        return republished == 0 ? std::optional<TideWorkspaceRepublishJobV0>(
-                                      {.target_uris = {"file:///a.css"}, .generation = 1})
-                                : std::nullopt;
+      services.prepare_tide_workspace_republish_job = [counts](LspShellState&, bool) {
+        return counts->republished == 0 ? std::optional<TideWorkspaceRepublishJobV0>(
+                                              {.target_uris = {"file:///a.css"}, .generation = 1})
+                                        : std::nullopt;
       };
-      services.collect_tide_workspace_republish = [&](TideWorkspaceRepublishJobV0 job,
-                                                      const auto& emit) {
-        ++republished;
-        throws_if(Republish);
-        tide_republish::collect_tide_workspace_republish_streaming(std::move(job), emit);
-      };
-      services.publish_deferred_diagnostics = [&](const auto&, auto&,
-                                                  const auto&) -> base::Result<void> {
-        ++published;
-        if (c.failing[Diagnostics] && c.publish_returns_error) {
+      services.collect_tide_workspace_republish =
+          [counts, throws_if](TideWorkspaceRepublishJobV0 job, const auto& emit) {
+            ++counts->republished;
+            throws_if(Republish);
+            tide_republish::collect_tide_workspace_republish_streaming(std::move(job), emit);
+          };
+      services.publish_deferred_diagnostics =
+          [counts, throws_if, failing, publish_returns_error](const auto&, auto&,
+                                                              const auto&) -> base::Result<void> {
+        ++counts->published;
+        if (failing[Diagnostics] && publish_returns_error) {
           return tl::make_unexpected(std::string("no room"));
         }
         throws_if(Diagnostics);
@@ -425,8 +435,8 @@ TEST(MainLoop, GivesEveryWorkerItsWorkAndJoinsThemInOrder) {
                                       LspShellState{}, handler, services);
       if (c.error.empty()) {
         ASSERT_TRUE(outcome) << outcome.error();
-        EXPECT_EQ(republished, 1);
-        EXPECT_EQ(published, 1);
+        EXPECT_EQ(counts->republished, 1);
+        EXPECT_EQ(counts->published, 1);
       } else {
         ASSERT_FALSE(outcome);
         EXPECT_EQ(outcome.error(), c.error);
