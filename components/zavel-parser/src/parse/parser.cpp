@@ -5,6 +5,7 @@
 #include "zavel-syntax/src/kind_set.hpp"
 
 #include <algorithm>
+#include <set>
 #include <cassert>
 
 namespace zavel_parser::parse {
@@ -126,6 +127,10 @@ void Parser::report_unexplained_recoveries() {
   starts.reserve(diagnostics_.size());
   for (const lex::SyntaxDiagnostic& entry : diagnostics_) starts.push_back(entry.range.start);
   std::ranges::sort(starts);
+  // The starts of the diagnostics given here, in a tree: garbage input can
+  // leave many unexplained nodes, and inserting each into the sorted vector
+  // would cost a shift of all the starts after it.
+  std::set<uint32_t> given;
   // Inner nodes finish first: the diagnostic given to one explains the
   // nodes around it too.
   for (const Recovery& recovery : recoveries_) {
@@ -133,7 +138,9 @@ void Parser::report_unexplained_recoveries() {
     // where it should have stood.
     const auto found = std::ranges::lower_bound(starts, recovery.range.start);
     if (found != starts.end() && *found <= recovery.range.end) continue;
-    starts.insert(found, recovery.range.start);
+    const auto found_given = given.lower_bound(recovery.range.start);
+    if (found_given != given.end() && *found_given <= recovery.range.end) continue;
+    given.insert(recovery.range.start);
     const diagnostics::Entry& diagnostic = unexplained_recovery_diagnostic(recovery.kind);
     diagnostics_.push_back(
         lex::SyntaxDiagnostic{diagnostic.message, recovery.range, diagnostic.code});
