@@ -5,8 +5,8 @@
 #include "zavel-syntax/src/kind_set.hpp"
 
 #include <algorithm>
-#include <set>
 #include <cassert>
+#include <set>
 
 namespace zavel_parser::parse {
 
