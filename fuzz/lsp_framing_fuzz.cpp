@@ -8,17 +8,23 @@
 //   - a body longer than the input left for it (a body is exactly its
 //     declared bytes, so the bodies of one input never add up to more than
 //     the input);
-//   - a message read after "exit", which the main loop never reads.
+//   - a message read after "exit", which the main loop never reads;
+//   - a held document whose text is not UTF-8 after a message: texts come
+//     as JSON strings, which are UTF-8, so only an edit cut between the
+//     bytes of one code point (a UTF-16 position inside a surrogate pair,
+//     say) could make one.
 // The run also sets -malloc_limit_mb (see the Makefile), so a declared length
 // that the reader allocated up front instead of reading as the bytes come
 // would fail it.
 //
 // Build and run: as lex_fuzz.cpp says, with the target lsp-framing-fuzz and
-// the seeds in fuzz/seeds/lsp_framing (a recorded client session).
+// the seeds in fuzz/seeds/lsp_framing (a recorded client session, and
+// sessions that open, edit and close a document of each dialect).
 #include "zavel-lsp-server/src/dispatch.hpp"
 #include "zavel-lsp-server/src/framing.hpp"
 #include "zavel-lsp-server/src/query_lanes.hpp"
 #include "zavel-lsp-server/src/shell_state.hpp"
+#include "zavel-syntax/src/utf8.hpp"
 
 #include <cstddef>
 #include <cstdint>
@@ -38,6 +44,12 @@ namespace {
   std::abort();
 }
 
+void check_document_texts(const zavel_lsp_server::shell_state::LspShellState& state) {
+  for (const auto& [id, document] : state.documents) {
+    if (zavel_syntax::utf8::find_ill_formed(document->text)) fail("a document text is not UTF-8");
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
@@ -53,13 +65,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     auto message = framing::parse_lsp_message(**payload);
     if (!message) break;  // the server ends here, as on a framing error
     if (state.should_exit) fail("a message was read after exit");
-    auto outcome = dispatch::handle_lsp_message_scheduled_outputs_or_dispatch(
-        state, std::move(*message));
+    auto outcome =
+        dispatch::handle_lsp_message_scheduled_outputs_or_dispatch(state, std::move(*message));
     if (auto* sent = std::get_if<std::unique_ptr<query_lanes::LspQueryDispatchV0>>(&outcome)) {
       const query_lanes::LspQueryDispatchV0& query = **sent;
       query_lanes::complete_dispatched_query_response(
           query, query_lanes::resolve_dispatched_query_response(query));
     }
+    check_document_texts(state);
     if (state.should_exit) break;
   }
   return 0;
