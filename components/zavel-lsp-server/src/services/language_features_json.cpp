@@ -6,6 +6,7 @@
 #include "json_record/src/record.hpp"
 #include "zavel-parser/src/parse.hpp"
 #include "zavel-parser/src/spans.hpp"
+#include "zavel-query/src/style/language.hpp"
 
 #include <nlohmann/json.hpp>
 
@@ -100,14 +101,6 @@ ordered_json resolve_lsp_hover_trace(const LspQueryReadView&, const ordered_json
   return nullptr;
 }
 
-// The dialect of a path: its last five bytes, exactly, else CSS.
-static zavel_syntax::StyleDialect style_dialect_for_path(std::string_view path) {
-  if (path.ends_with(".sass")) return zavel_syntax::StyleDialect::Sass;
-  if (path.ends_with(".scss")) return zavel_syntax::StyleDialect::Scss;
-  if (path.ends_with(".less")) return zavel_syntax::StyleDialect::Less;
-  return zavel_syntax::StyleDialect::Css;
-}
-
 ordered_json resolve_style_diagnostics(const LspQueryReadView& view, const ordered_json* params) {
   return resolve_style_diagnostics_for_uri(view, protocol::document_uri_from_params(params));
 }
@@ -125,8 +118,8 @@ ordered_json resolve_style_diagnostics_for_uri(const LspQueryReadView& view,
   // of warning.
   const uint8_t configured = view.query_diagnostics().severity;
   const uint8_t severity = configured == 2 ? 1 : configured;
-  const zavel_parser::parse::ParseResult parsed =
-      zavel_parser::parse::parse(document->text, style_dialect_for_path(uri));
+  const zavel_parser::parse::ParseResult parsed = zavel_parser::parse::parse(
+      document->text, zavel_query::style::language::dialect_for_path(uri));
   for (const zavel_parser::lex::SyntaxDiagnostic& found : parsed.diagnostics) {
     ordered_json data = ordered_json::object();
     data["querySeverity"] = "error";
