@@ -3,6 +3,7 @@
 #include "zavel-lsp-server/src/loop_trace.hpp"
 #include "zavel-lsp-server/src/parallel_style_wave.hpp"
 #include "zavel-lsp-server/src/protocol.hpp"
+#include "zavel-lsp-server/src/responses.hpp"
 #include "zavel-lsp-server/src/reverse_dependencies.hpp"
 #include "zavel-lsp-server/src/services/diagnostics_preparation.hpp"
 #include "zavel-lsp-server/src/services/editor_features.hpp"
@@ -190,11 +191,7 @@ ordered_json publish_diagnostics_notification(const std::string& uri, ordered_js
   ordered_json params = ordered_json::object();
   params["uri"] = uri;
   params["diagnostics"] = std::move(diagnostics);
-  ordered_json notification = ordered_json::object();
-  notification["jsonrpc"] = "2.0";
-  notification["method"] = PUBLISH_DIAGNOSTICS_METHOD;
-  notification["params"] = std::move(params);
-  return notification;
+  return responses::lsp_notification(PUBLISH_DIAGNOSTICS_METHOD, std::move(params));
 }
 
 ScheduledLspOutput tier_output(const LspShellState& state, const std::string& uri,
