@@ -2,9 +2,17 @@
 // schedule event), and what it hands back (publications to write and
 // deferred work for the diagnostics worker).
 //
-// For now the schedule stays idle: it takes every event and schedules
-// nothing, so that the message dispatch already derives and hands over the
-// events that the tiered publication will act on.
+// Diagnostics go out in two tiers under one coalescing key per document. The
+// baseline tier, the diagnostics of a few codes that are cheap and certain, is
+// published at once; the optimizing tier, the complete list, follows 200 ms
+// later or from the diagnostics worker, so a further edit within that time
+// replaces it instead of adding to it. Every diagnostic is annotated with its
+// tier and the evidence behind it, and every publication carries a receipt,
+// so an array already delivered is not sent again.
+//
+// Invariant: keeps no state of its own between calls. It changes the shell
+// state in four places: a document's schedule count and optimizing-tier
+// feedback, the module interface projections, and the memo host.
 #pragma once
 
 #include "zavel-lsp-server/src/publish_digests.hpp"
@@ -12,9 +20,11 @@
 #include "zavel-lsp-server/src/scheduled_output.hpp"
 #include "zavel-lsp-server/src/services/language_features.hpp"
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -100,9 +110,58 @@ struct DiagnosticsScheduleEffectsV0 {
   std::vector<LspDeferredDiagnosticsDispatchV0> deferred_diagnostics{};
 };
 
-/// Schedules the diagnostics that `event` calls for, computing them now or,
-/// when `allow_deferral` is set, leaving complete lists to the worker. Idle
-/// for now: schedules nothing. Main loop only.
+/// The tier a diagnostic is published in.
+enum class DiagnosticsPipelineTier : uint8_t { Baseline, Optimizing };
+
+/// The most style documents whose module interface projection the schedule
+/// keeps.
+inline constexpr std::size_t MAX_MODULE_INTERFACE_PROJECTIONS = 2048;
+
+/// Baseline for an object whose "code" is exactly one of the eight baseline
+/// codes (missing modules, selectors, static classes, template prefixes,
+/// custom properties, resolved class values and domains); optimizing for
+/// anything else.
+DiagnosticsPipelineTier diagnostic_pipeline_tier(const nlohmann::ordered_json& diagnostic);
+
+/// `diagnostic` with "pipelineTier", "pipelineTierEvidence" and, for a
+/// baseline diagnostic with `feedback`, "pipelineTierFeedback" set in its
+/// "data" (made an empty object when missing; members set in place, new ones
+/// appended). Unchanged when it is not an object or its "data" is not one.
+nlohmann::ordered_json
+annotate_diagnostic_pipeline_tier(nlohmann::ordered_json diagnostic, DiagnosticsPipelineTier tier,
+                                  std::string_view evidence,
+                                  const std::optional<std::string>& feedback);
+
+/// The publications of the diagnostics `value` of `uri`: the baseline list at
+/// once and the complete list 200 ms later; the baseline list alone, at once,
+/// when it is the complete list; the complete list alone when the baseline
+/// is empty. A value that is not an array (a handler's error) goes out as it
+/// is, at once and without a receipt. Counts the schedule of the document.
+/// Main loop only.
+std::vector<scheduled_output::ScheduledLspOutput>
+publish_tiered_diagnostics_notifications(shell_state::LspShellState& state, const std::string& uri,
+                                         nlohmann::ordered_json value);
+
+/// The notification with which the diagnostics worker publishes the complete
+/// list of `value` (an empty list when it is not an array), annotated with
+/// `plan`. Thread-safe.
+nlohmann::ordered_json
+deferred_full_diagnostics_notification(const std::string& uri, const nlohmann::ordered_json& value,
+                                       const DiagnosticsPipelineTierPlan& plan);
+
+/// The publications of the documents `uris`, in order. With `allow_deferral`,
+/// each document is deferred when it can be and computed now otherwise;
+/// without it, the style documents are resolved in one wave and the rest now,
+/// and nothing is deferred. Main loop only.
+DiagnosticsScheduleEffectsV0
+diagnostics_effects_for_document_uris(shell_state::LspShellState& state,
+                                      const std::vector<std::string>& uris, bool allow_deferral);
+
+/// Schedules the diagnostics that `event` calls for: a document's own, then,
+/// for a style document whose text and module interface changed, those of the
+/// source and style documents that depend on it; every open document's after
+/// a configuration change or initialisation; the changed style documents'
+/// and their dependants' after a watched-files change. Main loop only.
 DiagnosticsScheduleEffectsV0 run_diagnostics_schedule_effects_with_deferral(
     shell_state::LspShellState& state, const DiagnosticsScheduleEvent& event, bool allow_deferral);
 

@@ -1,5 +1,6 @@
 #include "zavel-lsp-server/src/progress.hpp"
 
+#include "zavel-lsp-server/src/responses.hpp"
 #include "zavel-lsp-server/src/shell_state.hpp"
 
 #include "json_record/src/record.hpp"
@@ -21,11 +22,7 @@ ordered_json progress_notification(const std::string& token, ordered_json value)
   ordered_json params = ordered_json::object();
   params["token"] = token;
   params["value"] = std::move(value);
-  ordered_json message = ordered_json::object();
-  message["jsonrpc"] = "2.0";
-  message["method"] = "$/progress";
-  message["params"] = std::move(params);
-  return message;
+  return responses::lsp_notification("$/progress", std::move(params));
 }
 
 }  // namespace
@@ -77,11 +74,7 @@ static void write_json(json_writer::JsonSink& sink, const LspWorkspaceStatusV0& 
 }
 
 ordered_json workspace_status_notification(const LspWorkspaceStatusV0& status) {
-  ordered_json message = ordered_json::object();
-  message["jsonrpc"] = "2.0";
-  message["method"] = "zavel/status";
-  message["params"] = json_writer::to_tree(status);
-  return message;
+  return responses::lsp_notification("zavel/status", json_writer::to_tree(status));
 }
 
 }  // namespace zavel_lsp_server::progress

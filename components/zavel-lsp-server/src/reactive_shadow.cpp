@@ -15,6 +15,14 @@ bool ReactiveShadowObserverV0::module_interface_changed(
   return true;
 }
 
+std::optional<uint64_t> ReactiveShadowObserverV0::begin_flush(const ReactiveShadowGenerationV0&) {
+  return std::nullopt;
+}
+
+std::optional<uint64_t> ReactiveShadowObserverV0::current_flush_id() const { return std::nullopt; }
+
+void ReactiveShadowObserverV0::complete_flush(const ReactiveShadowFlushV0&) {}
+
 void ReactiveShadowObserverV0::forget_module_interface(const std::string& uri) {
   driver_->lock().value().module_interfaces.erase(uri);
 }

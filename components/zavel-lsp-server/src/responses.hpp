@@ -1,6 +1,6 @@
-// The JSON-RPC replies of the server: a result, or an error from the one
-// catalogue of error codes and messages that every reply draws on, so a code
-// never travels without its message.
+// The JSON-RPC messages of the server: replies, each a result or an error
+// from the one catalogue of error codes and messages that every reply draws
+// on, so a code never travels without its message; and notifications.
 #pragma once
 
 #include <string_view>
@@ -37,5 +37,8 @@ nlohmann::ordered_json lsp_error_response(const nlohmann::ordered_json& id, LspR
 nlohmann::ordered_json lsp_error_response_with_data(const nlohmann::ordered_json& id, int code,
                                                     std::string_view message,
                                                     nlohmann::ordered_json data);
+
+/// {"jsonrpc": "2.0", "method": `method`, "params": `params`}.
+nlohmann::ordered_json lsp_notification(std::string_view method, nlohmann::ordered_json params);
 
 }  // namespace zavel_lsp_server::responses

@@ -43,4 +43,12 @@ ordered_json lsp_error_response_with_data(const ordered_json& id, int code,
   return response;
 }
 
+ordered_json lsp_notification(std::string_view method, ordered_json params) {
+  ordered_json notification = ordered_json::object();
+  notification["jsonrpc"] = "2.0";
+  notification["method"] = method;
+  notification["params"] = std::move(params);
+  return notification;
+}
+
 }  // namespace zavel_lsp_server::responses

@@ -8,6 +8,7 @@
 
 #include "base/src/result.hpp"
 #include "zavel-lsp-server/src/framing.hpp"
+#include "zavel-lsp-server/src/publish_receipt.hpp"
 #include "zavel-lsp-server/src/worker_thread.hpp"
 
 #include <cstdint>
@@ -24,18 +25,7 @@
 
 namespace zavel_lsp_server::scheduled_output {
 
-/// What the write path asks of the receipt of a diagnostics publication.
-/// Both calls are made with the output lock held, so that the check and the
-/// write of one publication are atomic with respect to other writers.
-class LspPublishReceipt {
-public:
-  virtual ~LspPublishReceipt() = default;
-  /// Whether the publication is still to be written (it may have been
-  /// delivered already).
-  virtual bool should_deliver() const = 0;
-  /// Told once the publication was written successfully.
-  virtual void record_delivered() = 0;
-};
+using publish_receipt::LspPublishReceipt;
 
 /// One message to write, with its schedule. Built by the producers of
 /// outputs; consumed by `write_scheduled_lsp_output`.

@@ -161,5 +161,55 @@ TEST(StyleHoverCandidates, WriteTargetAndNamespaceOnlyWhenKnown) {
             R"("source":"css"}]})");
 }
 
+// The parser's diagnostic of a declaration without a value, as sent.
+constexpr std::string_view MISSING_VALUE =
+    R"([{"range":{"start":{"line":0,"character":11},"end":{"line":0,"character":12}},)"
+    R"("severity":SEVERITY,"code":"5","source":"zavel-css","message":"expected declaration value",)"
+    R"("data":{"querySeverity":"error","provenance":[]}}])";
+
+std::string missing_value_with_severity(char severity) {
+  std::string rendered(MISSING_VALUE);
+  rendered.replace(rendered.find("SEVERITY"), 8, 1, severity);
+  return rendered;
+}
+
+TEST(StyleDiagnostics, RenderTheParserDiagnosticsInThePathsDialect) {
+  struct Case {
+    std::string uri;
+    std::string text;
+    bool has_summary = true;
+    uint8_t severity_setting = 2;
+    std::string diagnostics;
+  };
+  const Case cases[] = {
+      {"file:///w/a.css", ".a { color: }", true, 2, missing_value_with_severity('1')},
+      {"file:///w/b.scss", ".a { color: }", true, 2, missing_value_with_severity('1')},
+      {"file:///w/c.less", ".a { color: }", true, 2, missing_value_with_severity('1')},
+      {"file:///w/a.css", ".a { color: }", true, 4, missing_value_with_severity('4')},
+      // A line comment is an error in CSS alone.
+      {"file:///w/a.css", "a { b: c } // x", true, 2,
+       R"([{"range":{"start":{"line":0,"character":13},"end":{"line":0,"character":14}},)"
+       R"("severity":1,"code":"2","source":"zavel-css","message":"expected selector component",)"
+       R"("data":{"querySeverity":"error","provenance":[]}}])"},
+      {"file:///w/b.scss", "a { b: c } // x", true, 2, "[]"},
+      // Indented Sass is a source document, which has no style summary.
+      {"file:///w/d.sass", ".a { color: }", false, 2, "[]"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.uri + " " + c.text);
+    shell_state::LspShellState state;
+    state.diagnostics.severity = c.severity_setting;
+    LspTextDocumentState document{.uri = c.uri, .text = c.text};
+    if (c.has_summary) document.style_summary.emplace();
+    state.insert_document(c.uri, document);
+    EXPECT_EQ(resolve_style_diagnostics_for_uri(state, c.uri).dump(), c.diagnostics);
+    const ordered_json params = params_for(c.uri);
+    EXPECT_EQ(resolve_style_diagnostics(state, &params).dump(), c.diagnostics);
+    EXPECT_EQ(resolve_source_diagnostics_for_uri(state, c.uri).dump(), "[]");
+  }
+  EXPECT_EQ(resolve_style_diagnostics_for_uri(shell_state::LspShellState(), "file:///w/a.css"),
+            ordered_json::array());
+}
+
 }  // namespace
 }  // namespace zavel_lsp_server::services::language_features

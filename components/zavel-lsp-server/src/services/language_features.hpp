@@ -94,17 +94,30 @@ LspFeatureHandler resolve_lsp_code_actions;
 LspFeatureHandler resolve_lsp_explain;
 /// "zavel/explainHoverTrace": the hover trace record, or null.
 LspFeatureHandler resolve_lsp_hover_trace;
-/// "zavel/veskStyleDiagnostics": the style diagnostics of the document; an
-/// empty array for none.
+/// "zavel/veskStyleDiagnostics": `resolve_style_diagnostics_for_uri` of
+/// params.textDocument.uri.
 LspFeatureHandler resolve_style_diagnostics;
-/// "zavel/veskSourceDiagnostics": the source diagnostics of the document; an
-/// empty array for none.
+/// "zavel/veskSourceDiagnostics": `resolve_source_diagnostics_for_uri` of
+/// params.textDocument.uri.
 LspFeatureHandler resolve_source_diagnostics;
 /// "zavel/veskCascadeAtPosition": the cascade at params.position, or null.
 LspFeatureHandler resolve_cascade_at_position;
 /// "zavel/veskStyleContextIndex": the style context index of the document, or
 /// null.
 LspFeatureHandler resolve_style_context_index;
+/// The diagnostics of the style document `uri` names, as the editor is sent
+/// them: an empty array when `view` holds no such document or it has no
+/// style summary. For now they are the diagnostics of parsing its text in
+/// the dialect its path ends in (".sass", ".scss", ".less", else CSS), each
+/// an error unless the diagnostics severity setting says otherwise.
+nlohmann::ordered_json resolve_style_diagnostics_for_uri(const LspQueryReadView& view,
+                                                         const std::string& uri);
+
+/// The diagnostics of the source document `uri` names; none for now, so an
+/// empty array.
+nlohmann::ordered_json resolve_source_diagnostics_for_uri(const LspQueryReadView& view,
+                                                          const std::string& uri);
+
 /// "textDocument/colorPresentation": the presentations of params.color; an
 /// empty array when the colour is missing. Reads no state.
 nlohmann::ordered_json resolve_lsp_color_presentation(const nlohmann::ordered_json* params);

@@ -4,6 +4,9 @@
 #include "zavel-lsp-server/src/query_view.hpp"
 
 #include "json_record/src/record.hpp"
+#include "zavel-parser/src/parse.hpp"
+#include "zavel-parser/src/spans.hpp"
+#include "zavel-query/src/style/language.hpp"
 
 #include <nlohmann/json.hpp>
 
@@ -98,11 +101,43 @@ ordered_json resolve_lsp_hover_trace(const LspQueryReadView&, const ordered_json
   return nullptr;
 }
 
-ordered_json resolve_style_diagnostics(const LspQueryReadView&, const ordered_json*) {
-  return ordered_json::array();
+ordered_json resolve_style_diagnostics(const LspQueryReadView& view, const ordered_json* params) {
+  return resolve_style_diagnostics_for_uri(view, protocol::document_uri_from_params(params));
 }
 
-ordered_json resolve_source_diagnostics(const LspQueryReadView&, const ordered_json*) {
+ordered_json resolve_source_diagnostics(const LspQueryReadView& view, const ordered_json* params) {
+  return resolve_source_diagnostics_for_uri(view, protocol::document_uri_from_params(params));
+}
+
+ordered_json resolve_style_diagnostics_for_uri(const LspQueryReadView& view,
+                                               const std::string& uri) {
+  ordered_json diagnostics = ordered_json::array();
+  const document_state::LspTextDocumentState* document = view.document(uri);
+  if (document == nullptr || !document->style_summary) return diagnostics;
+  // A parser diagnostic is an error; the setting overrides only its default
+  // of warning.
+  const uint8_t configured = view.query_diagnostics().severity;
+  const uint8_t severity = configured == 2 ? 1 : configured;
+  const zavel_parser::parse::ParseResult parsed = zavel_parser::parse::parse(
+      document->text, zavel_query::style::language::dialect_for_path(uri));
+  for (const zavel_parser::lex::SyntaxDiagnostic& found : parsed.diagnostics) {
+    ordered_json data = ordered_json::object();
+    data["querySeverity"] = "error";
+    data["provenance"] = ordered_json::array();
+    ordered_json diagnostic = ordered_json::object();
+    diagnostic["range"] = zavel_parser::spans::to_json(
+        protocol::parser_range_for_byte_span(document->text, found.range.start, found.range.end));
+    diagnostic["severity"] = severity;
+    diagnostic["code"] = std::to_string(found.code);
+    diagnostic["source"] = "zavel-css";
+    diagnostic["message"] = found.message;
+    diagnostic["data"] = std::move(data);
+    diagnostics.push_back(std::move(diagnostic));
+  }
+  return diagnostics;
+}
+
+ordered_json resolve_source_diagnostics_for_uri(const LspQueryReadView&, const std::string&) {
   return ordered_json::array();
 }
 
