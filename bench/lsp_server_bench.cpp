@@ -22,6 +22,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <charconv>
 #include <chrono>
@@ -374,8 +375,8 @@ int64_t utf16_length(std::string_view text) {
 
 // The sheet as the server holds it after the edits sent so far, and the
 // typing session's next edit. Edits never add or remove a line and touch
-// only declaration lines ("  name: value;" of a standard property; an empty
-// custom property value is valid, so those are left alone): an ordinary edit
+// only declaration lines ("  name: value;" of a property without a prefix;
+// an empty custom property value is valid, so those are left alone): an ordinary edit
 // types a short comment at a line's end, every tenth empties a value, which
 // the parser reports, and the one after types the value back.
 class TypingSession {
@@ -384,7 +385,8 @@ public:
     std::istringstream in(text);
     for (std::string line; std::getline(in, line);) {
       const std::size_t start = line.find_first_not_of(' ');
-      if (start != 0 && start != std::string::npos && line[start] != '-' &&
+      if (start != 0 && start != std::string::npos &&
+          std::islower(static_cast<unsigned char>(line[start])) &&
           line.find(": ") != std::string::npos && line.ends_with(';')) {
         declarations_.push_back(lines_.size());
       }
