@@ -6,6 +6,8 @@
 #pragma once
 
 #include "zavel-parser/src/spans.hpp"
+#include "zavel-query/src/style/analyzed_graph.hpp"
+#include "zavel-query/src/style/document_summary.hpp"
 
 #include <cstdint>
 #include <optional>
@@ -19,16 +21,8 @@ class JsonSink;
 namespace zavel_lsp_server::document_state {
 
 /// What a style document declares and uses, from its own text alone.
-struct LspStyleDocumentSummary {
-  std::string language{};  // "css", "scss", "sass" or "less"
-  std::vector<std::string> selector_names{};
-  std::vector<std::string> custom_property_decl_names{};
-  std::vector<std::string> custom_property_ref_names{};
-  std::vector<std::string> sass_module_use_sources{};
-  std::vector<std::string> sass_module_forward_sources{};
-  uint64_t diagnostic_count = 0;
-  bool operator==(const LspStyleDocumentSummary&) const = default;
-};
+using LspStyleDocumentSummary =
+    zavel_query::style::document_summary::ZavelQueryStyleDocumentSummaryV0;
 
 /// One place of a style document that hover, definition and completion
 /// answer for.
@@ -42,9 +36,11 @@ struct LspStyleHoverCandidate {
   bool operator==(const LspStyleHoverCandidate&) const = default;
 };
 
-/// What the optimizing diagnostics tier learned of a document version.
+/// What the optimizing diagnostics tier learned of a document version: its
+/// analyzed graph, computed once per version of a document being edited.
 struct LspOptimizingTierFeedback {
   int64_t document_version = 0;  // the document version it was computed for
+  zavel_query::style::analyzed_graph::AnalyzedGraphV0 analyzed_graph{};
   bool operator==(const LspOptimizingTierFeedback&) const = default;
 };
 
@@ -68,7 +64,6 @@ struct LspTextDocumentState {
   bool operator==(const LspTextDocumentState&) const = default;
 };
 
-void write_json(json_writer::JsonSink& sink, const LspStyleDocumentSummary& summary);
 void write_json(json_writer::JsonSink& sink, const LspStyleHoverCandidate& candidate);
 void write_json(json_writer::JsonSink& sink, const LspOptimizingTierFeedback& feedback);
 void write_json(json_writer::JsonSink& sink, const LspTextDocumentState& document);

@@ -8,14 +8,16 @@ using json_record::constant;
 using json_record::field;
 using json_writer::JsonSink;
 
-using Summary = LspStyleDocumentSummary;
-static constexpr auto SUMMARY = json_record::table<Summary>(
-    field("language", &Summary::language), field("selectorNames", &Summary::selector_names),
-    field("customPropertyDeclNames", &Summary::custom_property_decl_names),
-    field("customPropertyRefNames", &Summary::custom_property_ref_names),
-    field("sassModuleUseSources", &Summary::sass_module_use_sources),
-    field("sassModuleForwardSources", &Summary::sass_module_forward_sources),
-    field("diagnosticCount", &Summary::diagnostic_count));
+// A document nests its summary without the record's own header.
+struct SummaryWithoutHeader {
+  static void write(JsonSink& sink, const std::optional<LspStyleDocumentSummary>& summary) {
+    if (summary) {
+      zavel_query::style::document_summary::write_json_without_header(sink, *summary);
+    } else {
+      sink.null();
+    }
+  }
+};
 
 using Candidate = LspStyleHoverCandidate;
 static constexpr auto CANDIDATE = json_record::table<Candidate>(
@@ -29,19 +31,17 @@ static constexpr auto FEEDBACK = json_record::table<Feedback>(
     json_record::product_header("0", "zavel-lsp-server.optimizing-tier-feedback"),
     field("documentVersion", &Feedback::document_version),
     constant("policy", std::string_view("hotStyleDiagnosticsPrewarm")),
-    constant("consumer", std::string_view("diagnosticsPipelineTierPlanAndProviderRequests")));
+    constant("consumer", std::string_view("diagnosticsPipelineTierPlanAndProviderRequests")),
+    field("analyzedGraph", &Feedback::analyzed_graph));
 
 using Document = LspTextDocumentState;
 static constexpr auto DOCUMENT = json_record::table<Document>(
     field("uri", &Document::uri), field("workspaceFolderUri", &Document::workspace_folder_uri),
     field("languageId", &Document::language_id), field("version", &Document::version),
-    field("text", &Document::text), field("styleSummary", &Document::style_summary),
+    field("text", &Document::text),
+    field("styleSummary", &Document::style_summary, SummaryWithoutHeader{}),
     field("diagnosticsScheduleCount", &Document::diagnostics_schedule_count),
     field("optimizingTierFeedback", &Document::optimizing_tier_feedback));
-
-void write_json(JsonSink& sink, const LspStyleDocumentSummary& summary) {
-  json_record::write_object(sink, summary, SUMMARY);
-}
 
 void write_json(JsonSink& sink, const LspStyleHoverCandidate& candidate) {
   json_record::write_object(sink, candidate, CANDIDATE);

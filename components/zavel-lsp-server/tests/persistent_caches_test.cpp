@@ -5,6 +5,10 @@
 
 #include <filesystem>
 #include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 namespace zavel_lsp_server::services::persistent_caches {
 namespace {
@@ -43,6 +47,35 @@ TEST(CacheStorage, ParamsWithoutAStorageObjectChangeNothing) {
   LspCacheStorageConfigV0 config = configured();
   config.apply_initialization_options(nullptr);
   EXPECT_EQ(config, configured());
+}
+
+}  // namespace
+}  // namespace zavel_lsp_server::services::persistent_caches
+
+namespace zavel_lsp_server::services::persistent_caches {
+namespace {
+
+TEST(ReusableIndexes, StyleDocumentsGetTheirSummaryAndOtherDocumentsNone) {
+  const std::pair<const char*, std::optional<std::string_view>> cases[] = {
+      {"file:///w/a.module.scss", "scss"},
+      {"file:///w/a.less", "less"},
+      {"file:///w/a.sass", std::nullopt},  // indented Sass is read as a source
+      {"file:///w/a.tsx", std::nullopt},
+  };
+  for (const auto& [uri, language] : cases) {
+    SCOPED_TRACE(uri);
+    document_state::LspTextDocumentState document{.uri = uri, .text = ".a { color: }"};
+    document.optimizing_tier_feedback.emplace();
+    refresh_document_reusable_indexes(document, {});
+    EXPECT_FALSE(document.optimizing_tier_feedback);
+    EXPECT_TRUE(document.text_hash);
+    ASSERT_EQ(document.style_summary.has_value(), language.has_value());
+    if (language) {
+      EXPECT_EQ(document.style_summary->language, *language);
+      EXPECT_EQ(document.style_summary->selector_names, std::vector<std::string>{"a"});
+      EXPECT_EQ(document.style_summary->diagnostic_count, 1U);
+    }
+  }
 }
 
 }  // namespace

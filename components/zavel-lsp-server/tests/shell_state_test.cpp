@@ -276,16 +276,27 @@ TEST(ShellStateRecord, WritesADocumentWithItsSummaryAndFeedback) {
   document.version = -1;
   document.diagnostics_schedule_count = 2;
   document.style_summary = LspStyleDocumentSummary{.language = "css", .selector_names = {"a"}};
-  document.optimizing_tier_feedback = LspOptimizingTierFeedback{.document_version = -1};
-  EXPECT_EQ(compact_json(document),
-            R"({"uri":"file:///w/a.css","workspaceFolderUri":"file:///w","languageId":"css",)"
-            R"("version":-1,"text":"a{}","styleSummary":{"language":"css","selectorNames":["a"],)"
-            R"("customPropertyDeclNames":[],"customPropertyRefNames":[],"sassModuleUseSources":[],)"
-            R"("sassModuleForwardSources":[],"diagnosticCount":0},"diagnosticsScheduleCount":2,)"
-            R"("optimizingTierFeedback":{"schemaVersion":"0",)"
-            R"("product":"zavel-lsp-server.optimizing-tier-feedback","documentVersion":-1,)"
-            R"("policy":"hotStyleDiagnosticsPrewarm",)"
-            R"("consumer":"diagnosticsPipelineTierPlanAndProviderRequests"}})");
+  document.optimizing_tier_feedback = LspOptimizingTierFeedback{
+      .document_version = -1,
+      .analyzed_graph = zavel_query::style::analyzed_graph::summarize_zavel_query_analyzed_graph(
+          "file:///w/a.css", "a{}")};
+  EXPECT_EQ(
+      compact_json(document),
+      R"({"uri":"file:///w/a.css","workspaceFolderUri":"file:///w","languageId":"css",)"
+      R"("version":-1,"text":"a{}","styleSummary":{"language":"css","selectorNames":["a"],)"
+      R"("customPropertyDeclNames":[],"customPropertyRefNames":[],"sassModuleUseSources":[],)"
+      R"("sassModuleForwardSources":[],"diagnosticCount":0},"diagnosticsScheduleCount":2,)"
+      R"("optimizingTierFeedback":{"schemaVersion":"0",)"
+      R"("product":"zavel-lsp-server.optimizing-tier-feedback","documentVersion":-1,)"
+      R"("policy":"hotStyleDiagnosticsPrewarm",)"
+      R"("consumer":"diagnosticsPipelineTierPlanAndProviderRequests","analyzedGraph":{)"
+      R"("schemaVersion":"0","product":"zavel-query.analyzed-graph","tier":"analyzedGraphV0",)"
+      R"("stylePath":"file:///w/a.css","fastFacts":{"schemaVersion":"0",)"
+      R"("product":"zavel-query.fast-facts","tier":"fastFactsV0","stylePath":"file:///w/a.css",)"
+      R"("language":"css","selectorCount":0,"customPropertyCount":0,"sassSymbolCount":0,)"
+      R"("moduleEdgeCount":0,"parserErrorCount":0},"graphKinds":["selectorFacts",)"
+      R"("customPropertyFacts","cssModulesFacts","sassModuleFacts"],"nodeCount":0,)"
+      R"("edgeCount":0,"cycleCount":0}}})");
   EXPECT_EQ(compact_json(document_at("file:///w/b.css", "")),
             R"({"uri":"file:///w/b.css","workspaceFolderUri":null,"languageId":"css","version":0,)"
             R"("text":"","styleSummary":null,"diagnosticsScheduleCount":0,)"

@@ -13,6 +13,8 @@ TEST(StyleLanguage, ComesFromTheExactEndingOfThePath) {
   const std::pair<std::string_view, std::optional<StyleLanguage>> cases[] = {
       {"/w/a.css", StyleLanguage::Css},
       {"/w/a.module.scss", StyleLanguage::Scss},
+      {"/w/a.module.css", StyleLanguage::Css},
+      {"/w/a.LESS", std::nullopt},
       {"a.less", StyleLanguage::Less},
       {".css", StyleLanguage::Css},
       {"/w/a.sass", std::nullopt},

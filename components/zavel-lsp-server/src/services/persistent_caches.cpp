@@ -1,6 +1,8 @@
 #include "zavel-lsp-server/src/services/persistent_caches.hpp"
 
 #include "base/src/fnv1a.hpp"
+#include "zavel-query/src/style/document_summary.hpp"
+#include "zavel-query/src/style/language.hpp"
 
 namespace zavel_lsp_server::services::persistent_caches {
 
@@ -15,6 +17,16 @@ void refresh_document_reusable_indexes(
   base::Fnv1a64 hash;
   hash.add(document.text);
   document.text_hash = hash.state;
+  // Hover candidates come with the editor features; until then a style
+  // document has its summary and no candidate.
+  document.hover_candidates.clear();
+  if (zavel_query::style::language::from_module_path(document.uri)) {
+    document.style_summary =
+        zavel_query::style::document_summary::summarize_zavel_query_style_document(document.uri,
+                                                                                   document.text);
+  } else {
+    document.style_summary.reset();
+  }
 }
 
 void refresh_source_type_fact_candidates_for_document(shell_state::LspShellState& /*state*/,

@@ -138,8 +138,8 @@ void sweep_relocated_workspace_cache_roots(shell_state::LspShellState& state);
 
 /// Rebuilds what `document` keeps computed from its text, for the
 /// resolution inputs of its workspace folder: clears its optimizing-tier
-/// feedback and recomputes its content hash. Its summary and hover
-/// candidates come with the query layer.
+/// feedback, recomputes its content hash and, for a style document (one whose
+/// URI names a style module), its style summary; other documents have none.
 void refresh_document_reusable_indexes(
     document_state::LspTextDocumentState& document,
     const query_database::ZavelQueryStyleResolutionInputsV0& resolution_inputs);
