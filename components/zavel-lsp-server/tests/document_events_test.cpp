@@ -223,6 +223,21 @@ TEST(DidChange, AppliesEachEntryToTheTextThePreviousOneLeft) {
   }
 }
 
+TEST(DidChange, TheStyleSummaryFollowsTheText) {
+  LspShellState state;
+  notify(state, open(R"({"uri": "file:///w/a.scss", "text": ".a{}"})"));
+  notify(state, open(R"({"uri": "file:///w/a.ts", "text": ".a{}"})"));
+  EXPECT_EQ(state.document("file:///w/a.scss")->style_summary->selector_names,
+            std::vector<std::string>{"a"});
+  EXPECT_EQ(state.document("file:///w/a.ts")->style_summary, std::nullopt);
+  notify(state, {"textDocument/didChange",
+                 R"({"textDocument": {"uri": "file:///w/a.scss"},
+                     "contentChanges": [)" +
+                     edit(0, 1, 0, 2, "b").dump() + "]}"});
+  EXPECT_EQ(state.document("file:///w/a.scss")->style_summary->selector_names,
+            std::vector<std::string>{"b"});
+}
+
 TEST(DidChange, LeavesUnknownAndForeignDocumentsAlone) {
   LspShellState state;
   const std::string foreign = "file:///w/node_modules/p/a.css";
