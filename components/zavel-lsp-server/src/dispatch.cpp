@@ -1,5 +1,6 @@
 #include "zavel-lsp-server/src/dispatch.hpp"
 
+#include "zavel-lsp-server/src/document_events.hpp"
 #include "zavel-lsp-server/src/progress.hpp"
 #include "zavel-lsp-server/src/protocol.hpp"
 #include "zavel-lsp-server/src/responses.hpp"
@@ -181,10 +182,21 @@ struct NotificationRoute {
   void (*apply)(LspShellState& state, const ordered_json* params);
 };
 
+// Called outside the main loop's deferring path, a folder change indexes an
+// added folder on the spot.
+void change_workspace_folders_and_index(LspShellState& state, const ordered_json* params) {
+  document_events::did_change_workspace_folders(state, params, true);
+}
+
 constexpr std::array NOTIFICATION_ROUTES = {
     NotificationRoute{"$/cancelRequest", cancel_request},
     NotificationRoute{"exit", exit_server},
+    NotificationRoute{"textDocument/didOpen", document_events::did_open_text_document},
+    NotificationRoute{"textDocument/didChange", document_events::did_change_text_document},
+    NotificationRoute{"textDocument/didClose", document_events::did_close_text_document},
+    NotificationRoute{"workspace/didChangeWatchedFiles", document_events::did_change_watched_files},
     NotificationRoute{"workspace/didChangeConfiguration", settings::did_change_configuration},
+    NotificationRoute{"workspace/didChangeWorkspaceFolders", change_workspace_folders_and_index},
 };
 
 // A message with an "id": a request, or the editor's response to one of the
@@ -282,14 +294,23 @@ handle_lsp_message_scheduled_effects_with_deferral(LspShellState& state,
   const std::optional<DiagnosticsScheduleEvent> event =
       diagnostics_schedule_event_for_message(state, message);
   LspScheduledEffectsV0 effects;
-  if (!protocol::member(&message, "id") && protocol::message_method(message) == "initialized") {
-    // The workspace is indexed in the background, its progress shown when
-    // the editor can show it.
+  // The workspace is indexed in the background, its progress shown when the
+  // editor can show it.
+  const auto index_in_background = [&state, &effects] {
     services::persistent_caches::LspWorkspaceIndexJobV0 job =
         services::cache_operations::prepare_background_workspace_index_job(state);
     std::ranges::move(progress::workspace_index_progress_begin_outputs(state, job),
                       std::back_inserter(effects.outputs));
     effects.workspace_index_jobs.push_back(std::move(job));
+  };
+  const bool is_notification = !protocol::member(&message, "id");
+  const std::optional<std::string_view> method = protocol::message_method(message);
+  if (is_notification && method == "initialized") {
+    index_in_background();
+  } else if (is_notification && method == "workspace/didChangeWorkspaceFolders") {
+    if (document_events::did_change_workspace_folders(state, member(&message, "params"), false)) {
+      index_in_background();
+    }
   } else if (std::optional<ordered_json> response = handle_lsp_message(state, message)) {
     effects.outputs.push_back(immediate_output(std::move(*response)));
   }

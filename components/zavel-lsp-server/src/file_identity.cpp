@@ -47,4 +47,9 @@ std::optional<LspFileId> LspFileIdentityInterner::file_id_for_uri(const std::str
   return std::nullopt;
 }
 
+const std::string* LspFileIdentityInterner::stored_uri(LspFileId id) const {
+  const auto found = id_to_uri_.find(id);
+  return found == id_to_uri_.end() ? nullptr : &found->second;
+}
+
 }  // namespace zavel_lsp_server::file_identity

@@ -37,6 +37,11 @@ public:
   /// form; none for a file never interned. Adds nothing.
   std::optional<LspFileId> file_id_for_uri(const std::string& uri) const;
 
+  /// The URI stored for file `id` (its canonical URI, or the URI as first
+  /// given when it has none); null for an id never given. Lives until the
+  /// interner changes.
+  const std::string* stored_uri(LspFileId id) const;
+
   bool operator==(const LspFileIdentityInterner&) const = default;
 
 private:

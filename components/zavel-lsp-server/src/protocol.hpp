@@ -77,6 +77,14 @@ std::optional<std::string_view> message_method(const nlohmann::ordered_json& mes
 /// lacks the member. Chains: `member(member(params, "a"), "b")`.
 const nlohmann::ordered_json* member(const nlohmann::ordered_json* object, const char* key);
 
+/// `value` when it is an integer from 0 to the largest unsigned 64-bit
+/// value; none for null, a fraction or any other type.
+std::optional<uint64_t> non_negative_integer(const nlohmann::ordered_json* value);
+
+/// `value` when it is an integer within the signed 64-bit range; none for
+/// null, a fraction, a larger integer or any other type.
+std::optional<int64_t> signed_integer(const nlohmann::ordered_json* value);
+
 /// params.textDocument.uri, or the empty string.
 std::string document_uri_from_params(const nlohmann::ordered_json* params);
 

@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <limits>
+
 namespace zavel_lsp_server::protocol {
 
 using nlohmann::ordered_json;
@@ -20,8 +22,6 @@ std::optional<std::string_view> message_method(const ordered_json& message) {
   return std::string_view(method->get_ref<const std::string&>());
 }
 
-namespace {
-
 // A JSON number holds a non-negative integer as unsigned when it was read
 // from text, but as signed when it was built in code.
 std::optional<uint64_t> non_negative_integer(const ordered_json* value) {
@@ -31,6 +31,16 @@ std::optional<uint64_t> non_negative_integer(const ordered_json* value) {
   if (number < 0) return std::nullopt;
   return static_cast<uint64_t>(number);
 }
+
+std::optional<int64_t> signed_integer(const ordered_json* value) {
+  if (value == nullptr || !value->is_number_integer()) return std::nullopt;
+  if (!value->is_number_unsigned()) return value->get<int64_t>();
+  const auto number = value->get<uint64_t>();
+  if (number > static_cast<uint64_t>(std::numeric_limits<int64_t>::max())) return std::nullopt;
+  return static_cast<int64_t>(number);
+}
+
+namespace {
 
 std::optional<ParserPositionV0> position_from_value(const ordered_json* value) {
   const std::optional<uint64_t> line = non_negative_integer(member(value, "line"));

@@ -84,7 +84,22 @@ async function clientSession(temporary) {
   assert.deepEqual(Object.keys(statuses.at(-1)),
                    ['pendingFiles', 'indexedDocuments', 'settled', 'externalTokenSources']);
 
+  // The editor's view of a document: opened, edited in place, then asked for
+  // back in the state record, which sees every notification sent before it.
+  const sheet = pathToFileURL(join(workspace, 'a.css')).href;
+  connection.sendNotification('textDocument/didOpen', {
+    textDocument: { uri: sheet, languageId: 'css', version: 1, text: 'a{}' },
+  });
+  const at = { line: 0, character: 1 };
+  connection.sendNotification('textDocument/didChange', {
+    textDocument: { uri: sheet, version: 2 },
+    contentChanges: [{ range: { start: at, end: at }, text: ' ' }],
+  });
   const state = await connection.sendRequest('zavel/veskLspState', {});
+  assert.deepEqual(
+    state.documents.map(({ uri, workspaceFolderUri, version, text }) =>
+      ({ uri, workspaceFolderUri, version, text })),
+    [{ uri: sheet, workspaceFolderUri: pathToFileURL(workspace).href, version: 2, text: 'a {}' }]);
   assert.equal(state.shutdownRequested, false);
   assert.equal(state.cancelledRequestCount, 0);
   assert.equal(state.suppressedDispatchedResultCount, 0);

@@ -78,6 +78,8 @@ void apply_deferred_external_sif_refresh_result(
   if (result.generation == state.tide_sif_lane.generation) state.tide_sif_lane.in_flight.reset();
 }
 
+void index_workspace_style_files(shell_state::LspShellState&) {}
+
 LspCacheClearReportV0 clear_owned_cache_paths(shell_state::LspShellState&) { return {}; }
 
 }  // namespace zavel_lsp_server::services::cache_operations

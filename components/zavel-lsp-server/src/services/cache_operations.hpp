@@ -86,6 +86,12 @@ void apply_deferred_external_sif_refresh_result(
     shell_state::LspShellState& state,
     const persistent_caches::LspExternalSifRefreshResultV0& result);
 
+/// Indexes the style files of the registered workspace folders into the
+/// document map on the spot, for a folder change handled without the
+/// background index. Adds no document yet: the index lists no files. Main
+/// loop only.
+void index_workspace_style_files(shell_state::LspShellState& state);
+
 /// Removes the cache directories that the server owns for `state`'s
 /// workspace. Main loop only.
 LspCacheClearReportV0 clear_owned_cache_paths(shell_state::LspShellState& state);

@@ -1,0 +1,260 @@
+#include "zavel-lsp-server/src/document_events.hpp"
+
+#include "zavel-lsp-server/src/document_refresh.hpp"
+#include "zavel-lsp-server/src/loop_trace.hpp"
+#include "zavel-lsp-server/src/protocol.hpp"
+#include "zavel-lsp-server/src/services/cache_operations.hpp"
+#include "zavel-lsp-server/src/services/persistent_caches.hpp"
+#include "zavel-lsp-server/src/shell_state.hpp"
+#include "zavel-lsp-server/src/workspace_folders.hpp"
+
+#include "zavel-query/src/style/language.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include <chrono>
+#include <set>
+#include <utility>
+
+namespace zavel_lsp_server::document_events {
+
+using document_refresh::StyleExternalDependencySnapshot;
+using document_state::LspTextDocumentState;
+using nlohmann::ordered_json;
+using protocol::member;
+using shell_state::LspShellState;
+namespace caches = services::persistent_caches;
+namespace refresh = document_refresh;
+
+namespace {
+
+// The protocol's file change type of a deletion; 1 (created), 2 (changed)
+// and anything else are handled alike.
+constexpr uint64_t DELETED_FILE_CHANGE_TYPE = 3;
+
+bool is_style_document_uri(const std::string& uri) {
+  return zavel_query::style::language::from_module_path(uri).has_value();
+}
+
+// Member `key` of `object` when it is a string; null otherwise. The string
+// lives in `object`.
+const std::string* string_member(const ordered_json* object, const char* key) {
+  const ordered_json* value = member(object, key);
+  return value != nullptr && value->is_string() ? &value->get_ref<const std::string&>() : nullptr;
+}
+
+// Whole milliseconds since `start`, for the loop trace.
+uint64_t elapsed_ms(std::chrono::steady_clock::time_point start) {
+  return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                   std::chrono::steady_clock::now() - start)
+                                   .count());
+}
+
+// Brings a source document's type facts up to date after its text changed;
+// returns how long that took.
+uint64_t refresh_after_source_text_change(LspShellState& state, const std::string& uri) {
+  const auto start = std::chrono::steady_clock::now();
+  caches::refresh_source_type_fact_candidates_for_document(state, uri);
+  return elapsed_ms(start);
+}
+
+struct StyleRefreshTimes {
+  uint64_t external_ms = 0;
+  uint64_t source_index_ms = 0;
+};
+
+// Brings what depends on a style document up to date after its text
+// changed, given its external dependencies `before` the change.
+StyleRefreshTimes
+refresh_after_style_text_change(LspShellState& state, const std::string& uri,
+                                const std::optional<StyleExternalDependencySnapshot>& before) {
+  state.mark_style_workspace_snapshot_changed();
+  StyleRefreshTimes times;
+  auto start = std::chrono::steady_clock::now();
+  refresh::refresh_style_external_inputs_for_document_event(state, uri, before);
+  times.external_ms = elapsed_ms(start);
+  start = std::chrono::steady_clock::now();
+  refresh::refresh_source_indexes_for_style_document_change(state, uri);
+  times.source_index_ms = elapsed_ms(start);
+  return times;
+}
+
+// One watched file change of `uri` that is not a deletion when `is_deleted`
+// is false. The editor owns what it has open, except that a resolution
+// configuration file always counts.
+void apply_watched_file_change(LspShellState& state, const std::string& uri, bool is_deleted) {
+  const std::optional<file_identity::LspFileId> id = state.file_identity.file_id_for_uri(uri);
+  const bool is_open = id && state.open_document_uris.contains(*id);
+  if (is_style_document_uri(uri)) {
+    if (is_open) return;
+    if (is_deleted) {
+      state.remove_document_uri(uri);
+      refresh::refresh_source_indexes_for_style_document_change(state, uri);
+    } else if (refresh::reload_indexed_style_document_from_disk(state, uri)) {
+      refresh::admit_foreign_style_dependencies_for_style_uri(state, uri);
+      caches::refresh_external_sifs_for_state(state);
+      refresh::refresh_source_indexes_for_style_document_change(state, uri);
+    }
+    return;
+  }
+  if (refresh::is_resolution_config_document_uri(uri)) {
+    refresh::refresh_source_indexes_for_resolution_config_change(state, uri);
+    return;
+  }
+  if (is_open) return;
+  if (is_deleted) {
+    state.remove_document_uri(uri);
+  } else {
+    refresh::reload_indexed_source_document_from_disk(state, uri);
+  }
+}
+
+// Drops the closed documents that belonged to one of the `removed` folders
+// and that no remaining folder owns.
+void drop_documents_of_removed_folders(LspShellState& state, const std::set<std::string>& removed) {
+  std::erase_if(state.documents, [&](const auto& entry) {
+    const auto& [id, document] = entry;
+    if (state.open_document_uris.contains(id) || !document->workspace_folder_uri ||
+        !removed.contains(*document->workspace_folder_uri)) {
+      return false;
+    }
+    const std::string* stored = state.file_identity.stored_uri(id);
+    return !state.workspace_runtime_registry.resolve_owner_uri(stored ? *stored : document->uri);
+  });
+}
+
+}  // namespace
+
+void did_open_text_document(LspShellState& state, const ordered_json* params) {
+  const ordered_json* text_document = member(params, "textDocument");
+  const std::string* uri = string_member(text_document, "uri");
+  if (uri == nullptr) return;
+  state.open_document_uris.insert(state.file_identity.intern_uri(*uri).first);
+  std::optional<std::string> owner = state.workspace_runtime_registry.resolve_owner_uri(*uri);
+  const services::query_database::ZavelQueryStyleResolutionInputsV0 inputs =
+      workspace_folders::resolution_inputs_for_workspace_uri(state, owner);
+  const std::string* language_id = string_member(text_document, "languageId");
+  const std::string* text = string_member(text_document, "text");
+  state.insert_document(*uri,
+                        lsp_text_document_state(
+                            *uri, std::move(owner), language_id ? *language_id : "unknown",
+                            protocol::signed_integer(member(text_document, "version")).value_or(0),
+                            text ? *text : std::string(), inputs));
+  if (!is_style_document_uri(*uri)) {
+    const uint64_t type_fact_ms = refresh_after_source_text_change(state, *uri);
+    if (loop_trace::loop_trace_enabled()) {
+      loop_trace::write_loop_trace("did-open source uri=" + *uri +
+                                   " type_fact_ms=" + std::to_string(type_fact_ms));
+    }
+    return;
+  }
+  const StyleRefreshTimes times = refresh_after_style_text_change(state, *uri, std::nullopt);
+  if (loop_trace::loop_trace_enabled()) {
+    loop_trace::write_loop_trace("did-open style uri=" + *uri +
+                                 " external_ms=" + std::to_string(times.external_ms) +
+                                 " source_index_ms=" + std::to_string(times.source_index_ms));
+  }
+}
+
+void did_change_text_document(LspShellState& state, const ordered_json* params) {
+  const ordered_json* text_document = member(params, "textDocument");
+  const std::string* uri = string_member(text_document, "uri");
+  if (uri == nullptr) return;
+  const bool is_style = is_style_document_uri(*uri);
+  std::optional<StyleExternalDependencySnapshot> before;
+  if (is_style) before = refresh::style_external_dependency_snapshot(state, *uri);
+  LspTextDocumentState* document = state.document_mut(*uri);
+  if (document == nullptr) return;
+  const services::query_database::ZavelQueryStyleResolutionInputsV0 inputs =
+      workspace_folders::resolution_inputs_for_workspace_uri(state, document->workspace_folder_uri);
+  if (const std::optional<int64_t> version =
+          protocol::signed_integer(member(text_document, "version"))) {
+    document->version = *version;
+  }
+  bool is_applied = false;
+  const ordered_json* changes = member(params, "contentChanges");
+  if (changes != nullptr && changes->is_array()) {
+    for (const ordered_json& entry : *changes) {
+      const std::string* text = string_member(&entry, "text");
+      if (text == nullptr) continue;
+      const ordered_json* range = member(&entry, "range");
+      const LspTextDocumentContentChange change{
+          .range = range ? protocol::lsp_range_from_value(*range) : std::nullopt, .text = *text};
+      if (apply_content_change(document->text, change)) is_applied = true;
+    }
+  }
+  if (!is_applied) return;
+  caches::refresh_document_reusable_indexes(*document, inputs);
+  if (is_style) {
+    refresh_after_style_text_change(state, *uri, before);
+  } else {
+    refresh_after_source_text_change(state, *uri);
+  }
+}
+
+void did_close_text_document(LspShellState& state, const ordered_json* params) {
+  const std::string* uri = string_member(member(params, "textDocument"), "uri");
+  if (uri == nullptr) return;
+  invalidate_path_caches(state);
+  if (const std::optional<file_identity::LspFileId> id =
+          state.file_identity.file_id_for_uri(*uri)) {
+    state.open_document_uris.erase(*id);
+  }
+  if (!is_style_document_uri(*uri)) {
+    state.remove_document_uri(*uri);
+    return;
+  }
+  StyleExternalDependencySnapshot before = refresh::style_external_dependency_snapshot(state, *uri);
+  // The workspace index holds the file: it stays, with the text on disk.
+  if (refresh::reload_indexed_style_document_from_disk(state, *uri)) {
+    refresh::refresh_style_external_inputs_for_document_event(state, *uri, before);
+    refresh::refresh_source_indexes_for_style_document_change(state, *uri);
+    return;
+  }
+  state.remove_document_uri(*uri);
+  refresh::refresh_style_external_inputs_after_document_removal(state, *uri, std::move(before));
+  refresh::refresh_source_indexes_for_style_document_change(state, *uri);
+}
+
+void did_change_watched_files(LspShellState& state, const ordered_json* params) {
+  state.watched_files_observed = true;
+  const ordered_json* changes = member(params, "changes");
+  if (changes == nullptr || !changes->is_array()) return;
+  invalidate_path_caches(state);
+  for (const ordered_json& change : *changes) {
+    const std::string* uri = string_member(&change, "uri");
+    if (uri == nullptr) continue;
+    const uint64_t type = protocol::non_negative_integer(member(&change, "type")).value_or(0);
+    state.watched_file_changes.push_back({.uri = *uri, .change_type = type});
+    apply_watched_file_change(state, *uri, type == DELETED_FILE_CHANGE_TYPE);
+  }
+}
+
+bool did_change_workspace_folders(LspShellState& state, const ordered_json* params,
+                                  bool index_after_add) {
+  if (params == nullptr) return false;
+  const ordered_json* event = member(params, "event");
+  std::set<std::string> removed;
+  if (const ordered_json* entries = member(event, "removed"); entries && entries->is_array()) {
+    for (const ordered_json& entry : *entries) {
+      const std::string* uri = string_member(&entry, "uri");
+      if (uri == nullptr) continue;
+      state.workspace_runtime_registry.folders.erase(*uri);
+      removed.insert(*uri);
+    }
+  }
+  bool is_added = false;
+  if (const ordered_json* entries = member(event, "added"); entries && entries->is_array()) {
+    for (const ordered_json& entry : *entries)
+      workspace_folders::insert_workspace_folder(state, entry);
+    is_added = !entries->empty();
+  }
+  if (!removed.empty()) drop_documents_of_removed_folders(state, removed);
+  workspace_folders::refresh_document_workspace_owners(state);
+  workspace_folders::refresh_workspace_resolution_inputs(state);
+  caches::refresh_external_sifs_for_state(state);
+  if (index_after_add && is_added) services::cache_operations::index_workspace_style_files(state);
+  return is_added;
+}
+
+}  // namespace zavel_lsp_server::document_events
