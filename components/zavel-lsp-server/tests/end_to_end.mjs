@@ -1,7 +1,8 @@
 // The server driven over standard input and output as an editor drives it,
 // through the protocol client library editors build on (npm
 // vscode-languageserver-protocol and vscode-jsonrpc, pinned in the root
-// package.json), then fed raw bytes that end it.
+// package.json): a session that opens, edits and closes a document of each
+// dialect and follows their diagnostics, then raw bytes that end it.
 //
 // Usage: node end_to_end.mjs SERVER_PROGRAM
 // Exits 0 when every check holds; otherwise prints the failed check and
@@ -10,7 +11,7 @@ import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
 import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
-import { join } from 'node:path';
+import { basename, join } from 'node:path';
 import { pathToFileURL } from 'node:url';
 
 import rpc from '../../../node_modules/vscode-jsonrpc/lib/node/main.js';
@@ -45,28 +46,50 @@ async function until(condition, what) {
   }
 }
 
-async function clientSession(temporary) {
+// A server started in a fresh workspace folder, its connection listening and
+// recording what the checks look at: the progress tokens it asked to create,
+// progress, status and diagnostics notifications, in the order read.
+function connectClient(temporary) {
   const workspace = mkdtempSync(join(temporary, 'workspace-'));
   const { child, ended } = startServer(['--cache-dir', join(temporary, 'cache')]);
   const connection = protocol.createProtocolConnection(
     new rpc.StreamMessageReader(child.stdout), new rpc.StreamMessageWriter(child.stdin));
-  const created = [];
-  const progress = [];
-  const statuses = [];
+  const client = { connection, ended, workspace, created: [], progress: [], statuses: [],
+                   publications: [] };
   connection.onRequest('window/workDoneProgress/create', (params) => {
-    created.push(params.token);
+    client.created.push(params.token);
     return null;
   });
-  connection.onNotification('$/progress', (params) => progress.push(params));
-  connection.onNotification('zavel/status', (params) => statuses.push(params));
+  connection.onNotification('$/progress', (params) => client.progress.push(params));
+  connection.onNotification('zavel/status', (params) => client.statuses.push(params));
+  connection.onNotification('textDocument/publishDiagnostics',
+                            (params) => client.publications.push(params));
   connection.listen();
+  return client;
+}
 
-  const initialized = await connection.sendRequest('initialize', {
+function initialize({ connection, workspace }) {
+  return connection.sendRequest('initialize', {
     processId: process.pid,
     rootUri: null,
     capabilities: { window: { workDoneProgress: true } },
     workspaceFolders: [{ uri: pathToFileURL(workspace).href, name: 'workspace' }],
   });
+}
+
+// "shutdown" and "exit"; the server must end with status 0.
+async function shutDown({ connection, ended }) {
+  assert.equal(await connection.sendRequest('shutdown'), null);
+  connection.sendNotification('exit');
+  const { code, signal } = await ended;
+  connection.dispose();
+  assert.deepEqual({ code, signal }, { code: 0, signal: null });
+}
+
+async function clientSession(temporary) {
+  const client = connectClient(temporary);
+  const { connection, workspace, created, progress, statuses } = client;
+  const initialized = await initialize(client);
   assert.deepEqual(Object.keys(initialized), ['capabilities', 'serverInfo']);
   assert.deepEqual(Object.keys(initialized.capabilities), CAPABILITY_KEYS);
   assert.deepEqual(initialized.serverInfo, { name: 'zavel-css-vesk' });
@@ -106,11 +129,102 @@ async function clientSession(temporary) {
 
   await assert.rejects(connection.sendRequest('zavel/noSuchRequest', {}),
                        { code: -32601, message: 'Method not found' });
-  assert.equal(await connection.sendRequest('shutdown'), null);
-  connection.sendNotification('exit');
-  const { code, signal } = await ended;
-  connection.dispose();
-  assert.deepEqual({ code, signal }, { code: 0, signal: null });
+  await shutDown(client);
+}
+
+// The documents' events and their diagnostics. Each style document holds one
+// parser diagnostic until it is fixed; the indented Sass file is a source and
+// always gets an empty list. The loop probe answers after every message sent
+// before it has been handled, so what the server writes at once for a
+// message has been read by the time the probe's answer is.
+async function documentSession(temporary) {
+  const client = connectClient(temporary);
+  const { connection, workspace, publications } = client;
+  await initialize(client);
+  connection.sendNotification('initialized', {});
+  const BROKEN = '.a { color: }\n';
+  const FIXED = '.a { color: red }\n';
+  const documents = [
+    { name: 'a.css', languageId: 'css', text: BROKEN },
+    { name: 'b.scss', languageId: 'scss', text: BROKEN },
+    { name: 'c.less', languageId: 'less', text: BROKEN },
+    { name: 'd.sass', languageId: 'sass', text: '.a\n  color:\n' },
+  ].map((document) => ({ ...document, uri: pathToFileURL(join(workspace, document.name)).href }));
+  const styles = documents.slice(0, 3);
+  const sass = documents[3];
+  const probe = () => connection.sendRequest('zavel/runtimeLoopProbe', {});
+  const publishedFor = (uri) =>
+    publications.filter((publication) => publication.uri === uri)
+      .map((publication) => publication.diagnostics);
+  // The `count`th list published for `uri`, waiting for it.
+  const published = async (uri, count) => {
+    await until(() => publishedFor(uri).length >= count, `publication ${count} of ${uri}`);
+    return publishedFor(uri)[count - 1];
+  };
+  const styleDiagnostics = (uri) =>
+    connection.sendRequest('zavel/veskStyleDiagnostics', { textDocument: { uri } });
+  const change = (document, version, text) =>
+    connection.sendNotification('textDocument/didChange', {
+      textDocument: { uri: document.uri, version },
+      contentChanges: [{ text }],
+    });
+
+  for (const { uri, languageId, text } of documents) {
+    connection.sendNotification('textDocument/didOpen',
+                                { textDocument: { uri, languageId, version: 1, text } });
+  }
+  await probe();
+  // An empty list is not deferred.
+  assert.deepEqual(publishedFor(sass.uri), [[]]);
+  // The parser's diagnostics are optimizing-tier ones: published once, as
+  // the style diagnostics request gives them, annotated with their tier.
+  for (const { uri } of styles) {
+    const diagnostics = await published(uri, 1);
+    assert.equal(diagnostics.length, 1, uri);
+    const unannotated = diagnostics.map(({ data, ...diagnostic }) => {
+      const { pipelineTier, pipelineTierEvidence, ...rest } = data;
+      assert.equal(pipelineTier, 'optimizing', uri);
+      assert.equal(typeof pipelineTierEvidence, 'string', uri);
+      return { ...diagnostic, data: rest };
+    });
+    assert.deepEqual(unannotated, await styleDiagnostics(uri), uri);
+  }
+
+  const state = await connection.sendRequest('zavel/veskLspState', {});
+  const fields = ({ uri, languageId, version, text }) => ({ uri, languageId, version, text });
+  assert.deepEqual(state.documents.map(fields),
+                   documents.map((document) => fields({ ...document, version: 1 })));
+  for (const { uri, styleSummary } of state.documents) {
+    if (uri === sass.uri) assert.equal(styleSummary, null);
+    else assert.equal(styleSummary.diagnosticCount, 1, uri);
+  }
+
+  for (const document of styles) change(document, 2, FIXED);
+  for (const { uri } of styles) {
+    assert.deepEqual(await published(uri, 2), [], uri);
+    assert.deepEqual(await styleDiagnostics(uri), [], uri);
+  }
+
+  // Nothing to publish: the same text again, and a change to a source. A
+  // document opened after them with a diagnostic is published after the
+  // same delay that any of their publications would have waited, so its
+  // publication closes the window in which theirs would have come.
+  const seen = publications.length;
+  for (const document of styles) change(document, 3, FIXED);
+  change(sass, 2, '.a\n  color: red\n');
+  const marker = { uri: pathToFileURL(join(workspace, 'e.css')).href, languageId: 'css' };
+  connection.sendNotification('textDocument/didOpen',
+                              { textDocument: { ...marker, version: 1, text: BROKEN } });
+  assert.equal((await published(marker.uri, 1)).length, 1);
+  assert.deepEqual(publications.slice(seen).map(({ uri }) => basename(uri)), ['e.css']);
+
+  for (const { uri } of [...documents, marker]) {
+    connection.sendNotification('textDocument/didClose', { textDocument: { uri } });
+  }
+  await probe();
+  assert.deepEqual(publications.slice(seen + 1),
+                   [...documents, marker].map(({ uri }) => ({ uri, diagnostics: [] })));
+  await shutDown(client);
 }
 
 // Raw bytes on standard input; the server must end with status 1 and no
@@ -140,6 +254,7 @@ async function closedOutput() {
 const temporary = mkdtempSync(join(tmpdir(), 'zavel-lsp-end-to-end-'));
 try {
   await clientSession(temporary);
+  await documentSession(temporary);
   await rawInput('Content-Type: text/plain\r\n\r\n', 'Error: "missing Content-Length header"\n');
   await rawInput(framed('not json'));
   await rawInput(framed('['.repeat(100_000) + ']'.repeat(100_000)));
