@@ -1,5 +1,6 @@
 #include "zavel-lsp-server/src/diagnostics_schedule.hpp"
 
+#include "zavel-lsp-server/src/document_refresh.hpp"
 #include "zavel-lsp-server/src/loop_trace.hpp"
 #include "zavel-lsp-server/src/parallel_style_wave.hpp"
 #include "zavel-lsp-server/src/protocol.hpp"
@@ -307,6 +308,7 @@ bool store_module_interface_projection(LspShellState& state, const std::string& 
 std::vector<std::string> watched_file_republish_uris(const LspShellState& state,
                                                      const std::string& uri) {
   if (!is_style_document_uri(uri)) {
+    if (!document_refresh::is_resolution_config_document_uri(uri)) return {};
     return reverse_dependencies::document_uris_for_resolution_config_change_diagnostics(state, uri);
   }
   std::vector<std::string> uris{uri};

@@ -51,9 +51,8 @@ source_uris_for_style_change_projection(const shell_state::LspShellState& state,
 std::vector<std::string> peer_style_document_uris(const shell_state::LspShellState& state,
                                                   const std::string& style_uri);
 
-/// The documents whose diagnostics a change of `uri` may change when it is a
-/// resolution configuration file; none for any other file, and none for now.
-/// Main loop only.
+/// The documents whose diagnostics a change of the resolution configuration
+/// file `uri` may change. None for now. Main loop only.
 std::vector<std::string>
 document_uris_for_resolution_config_change_diagnostics(const shell_state::LspShellState& state,
                                                        const std::string& uri);

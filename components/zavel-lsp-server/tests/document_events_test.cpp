@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <filesystem>
 #include <optional>
 #include <set>
@@ -39,6 +40,15 @@ LspScheduledOutputsOrDispatch notify(LspShellState& state, const Notification& n
   ordered_json message = {{"jsonrpc", "2.0"}, {"method", notification.method}};
   message["params"] = ordered_json::parse(notification.params);
   return dispatch::handle_lsp_message_scheduled_outputs_or_dispatch(state, std::move(message));
+}
+
+// Whether `outcome` holds nothing but diagnostics publications: what the
+// schedule makes of a notification, never an answer.
+bool only_publications(const LspScheduledOutputsOrDispatch& outcome) {
+  const auto* outputs = std::get_if<LspScheduledOutputs>(&outcome);
+  return outputs != nullptr && std::ranges::all_of(*outputs, [](const auto& output) {
+           return output.message.value("method", "") == "textDocument/publishDiagnostics";
+         });
 }
 
 Notification open(std::string_view text_document) {
@@ -149,8 +159,8 @@ TEST(DocumentEvents, KeepTheDocumentsAsTheEditorSeesThem) {
     index_document(state, "file:///w/indexed.css", "css", "a{}");
     index_document(state, "file:///w/indexed.ts", "typescript", "let a");
     for (const Notification& notification : c.notifications) {
-      // A notification is never answered.
-      EXPECT_EQ(std::get<LspScheduledOutputs>(notify(state, notification)).size(), 0u);
+      // A notification is never answered; it may only cause publications.
+      EXPECT_TRUE(only_publications(notify(state, notification)));
     }
     EXPECT_EQ(describe(state), c.documents);
   }
@@ -210,10 +220,11 @@ TEST(DidChange, AppliesEachEntryToTheTextThePreviousOneLeft) {
     SCOPED_TRACE(params.dump());
     LspShellState state;
     notify(state, open(ordered_json{{"uri", uri}, {"version", 1}, {"text", c.text}}.dump()));
-    // Marks what a refresh of the document's indexes clears.
+    // Marks what a refresh of the document's indexes clears. The handler
+    // itself, since the diagnostics schedule after it keeps feedback of its own.
     state.document_mut(uri)->optimizing_tier_feedback = LspOptimizingTierFeedback{};
     const uint64_t revision = state.style_workspace_snapshot_revision_hint();
-    notify(state, {"textDocument/didChange", params.dump()});
+    did_change_text_document(state, &params);
     const LspTextDocumentState& document = *state.document(uri);
     EXPECT_EQ(document.text, c.changed);
     EXPECT_EQ(document.version, c.changed_version);
@@ -307,7 +318,7 @@ TEST(DidChangeWorkspaceFolders, DropsTheClosedDocumentsNoFolderOwnsAnyMore) {
                      R"({"event": {"removed": [{"uri": "file:///w/packages/a"},
                                                {"uri": "file:///v"}, {"uri": 1}],
                                    "added": []}})"});
-  EXPECT_EQ(std::get<LspScheduledOutputs>(removal).size(), 0u);
+  EXPECT_TRUE(only_publications(removal));
   EXPECT_EQ(describe(state), "#0 file:///w/packages/a/kept.css css v0 closed owner=file:///w \"\"\n"
                              "#2 file:///w/b.css css v0 closed owner=file:///w \"\"\n"
                              "#3 file:///v/open.css unknown v0 open owner=- \"\"\n");

@@ -4,6 +4,8 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
+#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -174,6 +176,35 @@ TEST(Program, AnErrorEndsTheProcessWithStatusOne) {
       EXPECT_EQ(process.err, c.error);
     }
   }
+}
+
+TEST(Program, LoopTraceFollowsDocumentEventsAndTheirSchedule) {
+  const std::string input =
+      frame(R"({"jsonrpc":"2.0","method":"textDocument/didOpen","params":{"textDocument":)"
+            R"({"uri":"file:///w/a.css","languageId":"css","version":1,"text":".a{}"}}})") +
+      frame(R"({"jsonrpc":"2.0","method":"textDocument/didOpen","params":{"textDocument":)"
+            R"({"uri":"file:///w/b.ts","languageId":"typescript","version":1,"text":""}}})") +
+      frame(R"({"jsonrpc":"2.0","method":"exit"})");
+  // The switch is read once per process, so only a process of its own shows
+  // the lines.
+  ASSERT_EQ(::setenv("ZAVEL_LOOP_TRACE", "1", 1), 0);
+  const Process process = run_program({}, input);
+  ::unsetenv("ZAVEL_LOOP_TRACE");
+  ASSERT_TRUE(WIFEXITED(process.wait_status));
+  EXPECT_EQ(WEXITSTATUS(process.wait_status), 0);
+  const char* const lines[] = {
+      R"(\] did-open style uri=file:///w/a\.css external_ms=\d+ source_index_ms=\d+\n)",
+      R"(\] sched-own-doc uri=file:///w/a\.css took_ms=\d+\n)",
+      R"(\] sched-source-fanout uri=file:///w/a\.css took_ms=\d+\n)",
+      R"(\] sched-peer-fanout uri=file:///w/a\.css took_ms=\d+\n)",
+      R"(\] did-open source uri=file:///w/b\.ts type_fact_ms=\d+\n)",
+      R"(\] sched-own-doc uri=file:///w/b\.ts took_ms=\d+\n)",
+  };
+  for (const char* line : lines) {
+    EXPECT_TRUE(std::regex_search(process.err, std::regex(line))) << line << "\n" << process.err;
+  }
+  // A source document fans out to nothing.
+  EXPECT_FALSE(std::regex_search(process.err, std::regex("fanout uri=file:///w/b")));
 }
 
 }  // namespace
