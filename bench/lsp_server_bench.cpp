@@ -302,9 +302,11 @@ void shut_down(ServerProcess& server) {
   server.notify("exit", nullptr);
 }
 
-// A workspace folder holding nothing but the sheet's name, and the cache
-// directory, both removed at the end.
+// What a benchmark's processes share: the sheet (none when the npm packages
+// are not installed), a workspace folder holding nothing but the sheet's name,
+// and the cache directory, both removed at the end.
 struct Sandbox {
+  std::optional<std::string> sheet = read_sheet();
   TemporaryDirectory temporary{};
   std::filesystem::path workspace = temporary.path() / "workspace";
   std::filesystem::path cache = temporary.path() / "cache";
@@ -312,18 +314,20 @@ struct Sandbox {
   Sandbox() { std::filesystem::create_directory(workspace); }
 };
 
+constexpr const char* NO_SHEET = "node_modules/bootstrap is not installed";
+
 struct OpenTimes {
   double from_open_ms = 0;
   double from_start_ms = 0;
 };
 
 // One process from its start to the sheet's first publication.
-OpenTimes open_once(const Sandbox& sandbox, const std::string& sheet) {
+OpenTimes open_once(const Sandbox& sandbox) {
   const Clock::time_point started = Clock::now();
   ServerProcess server(sandbox.cache);
   initialize(server, sandbox.workspace);
   const Clock::time_point opened = Clock::now();
-  open_sheet(server, sandbox.uri, sheet);
+  open_sheet(server, sandbox.uri, *sandbox.sheet);
   if (!server.receive(publication_for(sandbox.uri), opened + ANSWER_DEADLINE)) {
     throw std::runtime_error("the opened sheet was never published");
   }
@@ -334,17 +338,16 @@ OpenTimes open_once(const Sandbox& sandbox, const std::string& sheet) {
 }
 
 void BM_LspOpenToFirstPublication(benchmark::State& state) {
-  const std::optional<std::string> sheet = read_sheet();
-  if (!sheet) {
-    state.SkipWithError("node_modules/bootstrap is not installed");
+  const Sandbox sandbox;
+  if (!sandbox.sheet) {
+    state.SkipWithError(NO_SHEET);
     return;
   }
-  const Sandbox sandbox;
   std::vector<double> from_open;
   std::vector<double> from_start;
   for (auto _ : state) {
     try {
-      const OpenTimes times = open_once(sandbox, *sheet);
+      const OpenTimes times = open_once(sandbox);
       state.SetIterationTime(times.from_open_ms / 1000);
       from_open.push_back(times.from_open_ms);
       from_start.push_back(times.from_start_ms);
@@ -449,13 +452,13 @@ struct TypingFigures {
 };
 
 // One process: the sheet opened, then the typing session.
-TypingFigures type_once(const Sandbox& sandbox, const std::string& sheet) {
+TypingFigures type_once(const Sandbox& sandbox) {
   constexpr std::size_t EDITS = 1000;
   ServerProcess server(sandbox.cache);
   initialize(server, sandbox.workspace);
-  open_sheet(server, sandbox.uri, sheet);
+  open_sheet(server, sandbox.uri, *sandbox.sheet);
   if (!probe(server)) throw std::runtime_error("no answer to the loop probe after the open");
-  TypingSession session(sheet);
+  TypingSession session(*sandbox.sheet);
   TypingFigures figures;
   for (std::size_t edit = 0; edit < EDITS; ++edit) {
     const Clock::time_point sent = Clock::now();
@@ -477,16 +480,15 @@ TypingFigures type_once(const Sandbox& sandbox, const std::string& sheet) {
 }
 
 void BM_LspTypingSession(benchmark::State& state) {
-  const std::optional<std::string> sheet = read_sheet();
-  if (!sheet) {
-    state.SkipWithError("node_modules/bootstrap is not installed");
+  const Sandbox sandbox;
+  if (!sandbox.sheet) {
+    state.SkipWithError(NO_SHEET);
     return;
   }
-  const Sandbox sandbox;
   TypingFigures figures;
   for (auto _ : state) {
     try {
-      figures = type_once(sandbox, *sheet);
+      figures = type_once(sandbox);
     } catch (const std::exception& failure) {
       state.SkipWithError(failure.what());
       break;
