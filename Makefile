@@ -43,6 +43,7 @@ fuzz-configure: setup
 # part of the build the tests run, so nothing else would notice them break.
 # CI runs it.
 clang-syntax: fuzz-configure
+	@ninja -C build-fuzz build.ninja >/dev/null  # picks up sources added since configuring
 	@scripts/check-clang-syntax build-fuzz all zavel-bench
 
 # Builds the libFuzzer targets with clang and runs each for a minute.
