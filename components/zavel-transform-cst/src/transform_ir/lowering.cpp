@@ -1,0 +1,378 @@
+#include "zavel-transform-cst/src/transform_ir/lowering.hpp"
+
+#include "green_tree/src/cursor.hpp"
+#include "green_tree/src/red.hpp"
+#include "zavel-parser/src/cst.hpp"
+#include "zavel-parser/src/facts.hpp"
+#include "zavel-parser/src/parse.hpp"
+#include "zavel-parser/src/tree_kinds.hpp"
+#include "zavel-transform-cst/src/transform_ir/span_search.hpp"
+
+#include <algorithm>
+#include <numeric>
+#include <string>
+#include <utility>
+
+namespace zavel_transform_cst::transform_ir::lowering {
+namespace {
+
+using zavel_parser::facts::ParsedStyleFacts;
+using zavel_syntax::SyntaxKind;
+
+// What one walk of a tree gathers. Candidates and CSS Modules nodes come in
+// tree order; block spans as their nodes are left.
+struct TreeScan {
+  std::vector<IrBlockSpanV0> block_spans;
+  std::vector<IrLoweringCandidateV0> candidates;
+  CssModuleNodeSpansV0 css_module_nodes;
+};
+
+// The kind of the candidate that a node of the parser's typed views gives
+// (the views' families are disjoint); none for a node no view returns.
+std::optional<IrNodeKindV0> candidate_kind(SyntaxKind kind) {
+  namespace cst = zavel_parser::cst;
+  if (cst::is_rule_kind(kind)) return IrNodeKindV0::Rule;
+  if (cst::is_at_rule_kind(kind)) return IrNodeKindV0::AtRule;
+  if (cst::is_declaration_kind(kind)) return IrNodeKindV0::Declaration;
+  if (cst::is_selector_kind(kind)) return IrNodeKindV0::Selector;
+  if (cst::is_value_kind(kind)) return IrNodeKindV0::Value;
+  if (cst::is_url_value_kind(kind)) return IrNodeKindV0::UrlValue;
+  return std::nullopt;
+}
+
+// The visitor of the one walk. A node's first `{` is the first met while it
+// is open, and its last `}` the last met before it is left; so the nodes
+// still waiting for a `{` are always the innermost open ones, and each takes
+// one in constant time, however deep the tree.
+class ScanVisitor {
+public:
+  ScanVisitor(TreeScan& scan, bool collects_candidates)
+      : scan_(scan), collects_candidates_(collects_candidates) {}
+
+  bool enter(const green_tree::CursorNode& node) {
+    open_.push_back(OpenNode{.start = node.start, .closes_before = closes_seen_});
+    if (collects_candidates_) note_candidate(node);
+    return true;
+  }
+
+  bool token(const green_tree::CursorToken& token) {
+    const SyntaxKind kind = zavel_parser::tree_kinds::kind_of(token.green.kind());
+    if (kind == SyntaxKind::LeftBrace) {
+      for (; unopened_ < open_.size(); ++unopened_) {
+        open_[unopened_].open = IrByteSpanV0{token.start, token.end};
+      }
+    } else if (kind == SyntaxKind::RightBrace) {
+      ++closes_seen_;
+      last_close_ = IrByteSpanV0{token.start, token.end};
+    }
+    return true;
+  }
+
+  void leave(const green_tree::CursorNode&) {
+    const OpenNode node = open_.back();
+    open_.pop_back();
+    unopened_ = std::min(unopened_, open_.size());
+    if (!node.open || node.closes_before == closes_seen_) return;
+    if (last_close_.first < node.open->second) return;
+    scan_.block_spans.push_back(IrBlockSpanV0{.start = node.start,
+                                              .open_start = node.open->first,
+                                              .open_end = node.open->second,
+                                              .close_start = last_close_.first,
+                                              .close_end = last_close_.second});
+  }
+
+private:
+  struct OpenNode {
+    uint64_t start = 0;
+    uint64_t closes_before = 0;  // `}` met before the node was entered
+    std::optional<IrByteSpanV0> open{};
+  };
+
+  void note_candidate(const green_tree::CursorNode& node) {
+    const SyntaxKind kind = zavel_parser::tree_kinds::kind_of(node.green->kind());
+    if (const std::optional<IrNodeKindV0> candidate = candidate_kind(kind)) {
+      scan_.candidates.push_back({.start = node.start, .end = node.end, .kind = *candidate});
+    } else if (kind == SyntaxKind::CssModuleExportBlock ||
+               kind == SyntaxKind::CssModuleImportBlock) {
+      scan_.css_module_nodes.module_blocks.emplace_back(node.start, node.end);
+    } else if (kind == SyntaxKind::CssModuleComposesDeclaration) {
+      scan_.css_module_nodes.composes_declarations.emplace_back(node.start, node.end);
+    }
+  }
+
+  TreeScan& scan_;
+  bool collects_candidates_ = false;
+  std::vector<OpenNode> open_;
+  std::size_t unopened_ = 0;  // open_[unopened_..] have met no `{` yet
+  uint64_t closes_seen_ = 0;
+  IrByteSpanV0 last_close_{};
+};
+
+// Walks the tree `root`, whose text starts at `offset`, once.
+TreeScan scan_tree(const green_tree::GreenNode& root, uint32_t offset,
+                   const green_tree::TokenTexts& texts, bool collects_candidates) {
+  TreeScan scan;
+  green_tree::TreeCursor cursor(texts);
+  cursor.walk(root, offset, ScanVisitor(scan, collects_candidates));
+  return scan;
+}
+
+template <class T> std::vector<T> sorted_distinct(std::vector<T> items) {
+  std::ranges::sort(items);
+  items.erase(std::ranges::unique(items).begin(), items.end());
+  return items;
+}
+
+// A candidate of `kind` on the smallest of `nodes` that holds each of
+// `fact_spans`, in the order of the facts.
+std::vector<IrLoweringCandidateV0> candidates_on_nodes(std::span<const IrByteSpanV0> nodes,
+                                                       std::span<const IrByteSpanV0> fact_spans,
+                                                       IrNodeKindV0 kind) {
+  std::vector<IrLoweringCandidateV0> candidates;
+  for (const std::optional<std::size_t> holder : span_search::smallest_holding(nodes, fact_spans)) {
+    if (!holder) continue;
+    candidates.push_back(
+        {.start = nodes[*holder].first, .end = nodes[*holder].second, .kind = kind});
+  }
+  return candidates;
+}
+
+template <class Fact> IrByteSpanV0 span_of(const Fact& fact) { return {fact.start, fact.end}; }
+
+// Document order: by start, a container before what it holds, and on one
+// span the kinds by their lowering rank.
+bool comes_before(const IrLoweringCandidateV0& a, const IrLoweringCandidateV0& b) {
+  if (a.start != b.start) return a.start < b.start;
+  if (a.end != b.end) return a.end > b.end;
+  return lowering_rank(a.kind) < lowering_rank(b.kind);
+}
+
+}  // namespace
+
+TransformIrV0 lower_transform_ir_from_source(std::string_view source,
+                                             zavel_syntax::StyleDialect dialect,
+                                             std::string_view label) {
+  TransformIrV0 ir;
+  ir.source_label = std::string(label);
+  ir.source = std::string(source);
+  ir.language = std::string(zavel_syntax::dialect_name(dialect));
+  ir.source_len = ir.source.size();
+
+  const zavel_parser::parse::ParseResult parse =
+      zavel_parser::parse::parse_only(ir.source, dialect);
+  const ParsedStyleFacts facts = zavel_parser::facts::facts_from_cst(ir.source, parse);
+  TreeScan scan = scan_tree(*parse.green, parse.source_offset, parse.token_texts(), true);
+  ir.block_spans = sorted_distinct(std::move(scan.block_spans));
+
+  std::vector<IrLoweringCandidateV0> candidates = std::move(scan.candidates);
+  for (std::vector<IrLoweringCandidateV0> more :
+       {css_module_value_statement_candidates(facts, scan.css_module_nodes),
+        css_module_composes_declaration_candidates(facts, scan.css_module_nodes),
+        icss_module_block_candidates(facts, scan.css_module_nodes)}) {
+    candidates.insert(candidates.end(), more.begin(), more.end());
+  }
+  assign_candidate_block_spans(candidates, ir.block_spans);
+  std::ranges::sort(candidates, comes_before);
+  // Candidates of one kind and span hold the same blocks, so the copies of
+  // one are neighbours now.
+  candidates.erase(std::ranges::unique(candidates).begin(), candidates.end());
+
+  ir.nodes.reserve(candidates.size());
+  ir.origins.reserve(candidates.size());
+  for (const IrLoweringCandidateV0& candidate : candidates) {
+    const IrNodeIdV0 id = ir.nodes.size();
+    ir.nodes.push_back(IrNodeV0{.block = candidate.block,
+                                .enclosing_block = candidate.enclosing_block,
+                                .id = id,
+                                .start = candidate.start,
+                                .end = candidate.end,
+                                .origin = id,
+                                .order_key = id,
+                                .kind = candidate.kind});
+    ir.origins.emplace_back(OriginalTextOriginV0{ir.source_label, candidate.start, candidate.end});
+  }
+  assign_parent_links(ir.nodes);
+  for (const IrNodeV0& node : ir.nodes) {
+    if (!node.parent) ir.roots.push_back(node.id);
+  }
+
+  ir.parse_error_spans.reserve(parse.diagnostics.size());
+  for (const auto& diagnostic : parse.diagnostics) {
+    ir.parse_error_spans.emplace_back(diagnostic.range.start, diagnostic.range.end);
+  }
+  ir.parse_error_count = ir.parse_error_spans.size();
+  ir.original_node_count = ir.nodes.size();
+  return ir;
+}
+
+std::vector<IrBlockSpanV0> collect_structural_block_spans(const green_tree::SyntaxNode& root) {
+  return sorted_distinct(
+      scan_tree(root.green(), root.text_range().start, root.tree().token_texts(), false)
+          .block_spans);
+}
+
+std::vector<IrBlockSpanV0> structural_block_spans_for_source(std::string_view text,
+                                                             zavel_syntax::StyleDialect dialect) {
+  const zavel_parser::parse::ParseResult parse = zavel_parser::parse::parse_only(text, dialect);
+  return sorted_distinct(
+      scan_tree(*parse.green, parse.source_offset, parse.token_texts(), false).block_spans);
+}
+
+std::vector<IrBlockSpanV0> block_spans_for_ir_text(std::string_view language,
+                                                   std::string_view text) {
+  using zavel_syntax::StyleDialect;
+  for (const StyleDialect dialect :
+       {StyleDialect::Css, StyleDialect::Scss, StyleDialect::Sass, StyleDialect::Less}) {
+    if (zavel_syntax::dialect_name(dialect) == language) {
+      return structural_block_spans_for_source(text, dialect);
+    }
+  }
+  return {};
+}
+
+void assign_candidate_block_spans(std::span<IrLoweringCandidateV0> candidates,
+                                  std::span<const IrBlockSpanV0> block_spans) {
+  // Each block as the span from its owner's start to its `}`'s end, and as
+  // its body between the braces.
+  std::vector<IrByteSpanV0> extents;
+  std::vector<IrByteSpanV0> bodies;
+  extents.reserve(block_spans.size());
+  bodies.reserve(block_spans.size());
+  for (const IrBlockSpanV0& span : block_spans) {
+    extents.emplace_back(span.start, span.close_end);
+    bodies.emplace_back(span.open_end, span.close_start);
+  }
+  // The blocks by extent, the earlier in the list first among equal ones.
+  std::vector<std::size_t> by_extent(block_spans.size());
+  std::iota(by_extent.begin(), by_extent.end(), 0);
+  std::ranges::stable_sort(by_extent, {}, [&](std::size_t i) { return extents[i]; });
+
+  std::vector<IrLoweringCandidateV0*> placed;
+  std::vector<IrByteSpanV0> placed_spans;
+  for (IrLoweringCandidateV0& candidate : candidates) {
+    candidate.block.reset();
+    candidate.enclosing_block.reset();
+    if (candidate.start == candidate.end) continue;
+    placed.push_back(&candidate);
+    placed_spans.emplace_back(candidate.start, candidate.end);
+  }
+
+  const std::vector<std::optional<std::size_t>> enclosing =
+      span_search::smallest_holding(bodies, placed_spans);
+  std::vector<IrLoweringCandidateV0*> unmatched;
+  std::vector<IrByteSpanV0> unmatched_spans;
+  for (std::size_t k = 0; k < placed.size(); ++k) {
+    if (enclosing[k]) placed[k]->enclosing_block = block_spans[*enclosing[k]];
+    const auto match = std::ranges::lower_bound(by_extent, placed_spans[k], {},
+                                                [&](std::size_t i) { return extents[i]; });
+    if (match != by_extent.end() && extents[*match] == placed_spans[k]) {
+      placed[k]->block = block_spans[*match];
+    } else {
+      unmatched.push_back(placed[k]);
+      unmatched_spans.push_back(placed_spans[k]);
+    }
+  }
+  const std::vector<std::optional<std::size_t>> inside =
+      span_search::smallest_inside(extents, unmatched_spans);
+  for (std::size_t k = 0; k < unmatched.size(); ++k) {
+    if (inside[k]) unmatched[k]->block = block_spans[*inside[k]];
+  }
+}
+
+std::vector<IrLoweringCandidateV0>
+css_module_value_statement_candidates(const ParsedStyleFacts& facts,
+                                      const CssModuleNodeSpansV0& nodes) {
+  std::vector<IrByteSpanV0> fact_spans;
+  for (const auto& fact : facts.css_module_values) {
+    if (fact.kind == zavel_parser::facts::ParsedCssModuleValueFactKind::Reference) continue;
+    fact_spans.push_back(span_of(fact));
+  }
+  return candidates_on_nodes(nodes.module_blocks, fact_spans, IrNodeKindV0::AtRule);
+}
+
+std::vector<IrLoweringCandidateV0>
+css_module_composes_declaration_candidates(const ParsedStyleFacts& facts,
+                                           const CssModuleNodeSpansV0& nodes) {
+  std::vector<IrByteSpanV0> fact_spans;
+  std::ranges::transform(facts.css_module_composes, std::back_inserter(fact_spans),
+                         span_of<zavel_parser::facts::ParsedCssModuleComposesFact>);
+  return sorted_distinct(
+      candidates_on_nodes(nodes.composes_declarations, fact_spans, IrNodeKindV0::Declaration));
+}
+
+std::vector<IrLoweringCandidateV0> icss_module_block_candidates(const ParsedStyleFacts& facts,
+                                                                const CssModuleNodeSpansV0& nodes) {
+  std::vector<IrByteSpanV0> fact_spans;
+  std::ranges::transform(facts.icss, std::back_inserter(fact_spans),
+                         span_of<zavel_parser::facts::ParsedIcssFact>);
+  return sorted_distinct(candidates_on_nodes(nodes.module_blocks, fact_spans, IrNodeKindV0::Rule));
+}
+
+void assign_parent_links(std::vector<IrNodeV0>& nodes) {
+  for (IrNodeV0& node : nodes) {
+    node.parent.reset();
+    node.children.clear();
+  }
+  // Containers before what they hold; among nodes of one span, the lowest
+  // position first.
+  std::vector<std::size_t> order(nodes.size());
+  std::iota(order.begin(), order.end(), 0);
+  std::ranges::sort(order, [&](std::size_t a, std::size_t b) {
+    if (nodes[a].start != nodes[b].start) return nodes[a].start < nodes[b].start;
+    if (nodes[a].end != nodes[b].end) return nodes[a].end > nodes[b].end;
+    return a < b;
+  });
+
+  // A span that may hold the nodes still to come, and the lowest position
+  // among its nodes.
+  struct Holder {
+    uint64_t start = 0;
+    uint64_t end = 0;
+    std::size_t position = 0;
+    uint64_t length() const { return end - start; }
+  };
+  // The spans holding the current node, innermost last: since spans nest
+  // or are disjoint, a span that does not hold a node holds none after it.
+  std::vector<Holder> open;
+  // An empty node also lies in a span that ends where it stands, which the
+  // stack has let go of: the innermost such span, found as it is popped.
+  std::optional<Holder> innermost_ended;
+
+  for (std::size_t first = 0; first < order.size();) {
+    const IrNodeV0& head = nodes[order[first]];
+    std::size_t last = first + 1;
+    while (last < order.size() && nodes[order[last]].start == head.start &&
+           nodes[order[last]].end == head.end) {
+      ++last;
+    }
+    const bool is_empty = head.start == head.end;
+    while (!open.empty() &&
+           (is_empty ? open.back().end <= head.start : open.back().end < head.end)) {
+      if (open.back().end == head.start &&
+          (!innermost_ended || innermost_ended->end != head.start)) {
+        innermost_ended = open.back();
+      }
+      open.pop_back();
+    }
+    std::optional<Holder> parent;
+    if (!open.empty()) parent = open.back();
+    if (is_empty && innermost_ended && innermost_ended->end == head.start &&
+        (!parent || std::pair(innermost_ended->length(), innermost_ended->position) <
+                        std::pair(parent->length(), parent->position))) {
+      parent = innermost_ended;
+    }
+    for (std::size_t k = first; k < last; ++k) {
+      if (parent) nodes[order[k]].parent = parent->position;
+    }
+    // An empty span holds no node strictly longer than itself.
+    if (!is_empty) open.push_back({head.start, head.end, order[first]});
+    first = last;
+  }
+  for (std::size_t position = 0; position < nodes.size(); ++position) {
+    if (const std::optional<IrNodeIdV0> parent = nodes[position].parent) {
+      nodes[*parent].children.push_back(position);
+    }
+  }
+}
+
+}  // namespace zavel_transform_cst::transform_ir::lowering

@@ -1,0 +1,117 @@
+// Lowering: one style sheet parsed and turned into a fresh transform IR. The
+// tree's rules, at-rules, declarations, selectors, values and url() values,
+// and the nodes that the CSS Modules facts point at, become candidates; each
+// gets the block it owns and the innermost block around it; candidates of one
+// kind and span merge; the rest become nodes in document order, linked into a
+// forest by span containment.
+//
+// Invariant: lowering never fails. Text the parser cannot read lowers to what
+// its error-tolerant tree holds, and its diagnostics become the IR's
+// `parse_error_spans`. The tree is walked once; every search among spans is a
+// sort or a sweep, so lowering stays n log n in the size of the sheet.
+#pragma once
+
+#include "zavel-syntax/src/lib.hpp"
+#include "zavel-transform-cst/src/transform_ir.hpp"
+
+#include <compare>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string_view>
+#include <vector>
+
+namespace green_tree {
+class SyntaxNode;
+}  // namespace green_tree
+
+namespace zavel_parser::facts {
+struct ParsedStyleFacts;
+}  // namespace zavel_parser::facts
+
+namespace zavel_transform_cst::transform_ir::lowering {
+
+/// A node-to-be: a span of the source, its kind, and its blocks once
+/// `assign_candidate_block_spans` has given them.
+struct IrLoweringCandidateV0 {
+  std::optional<IrBlockSpanV0> block{};
+  std::optional<IrBlockSpanV0> enclosing_block{};
+  uint64_t start = 0;
+  uint64_t end = 0;  // exclusive
+  IrNodeKindV0 kind = IrNodeKindV0::Rule;
+  auto operator<=>(const IrLoweringCandidateV0&) const = default;
+};
+
+/// The IR of `source` read in `dialect`, lowered by the producer `label`.
+/// The IR owns copies of both texts. Never fails. Thread-safe.
+TransformIrV0 lower_transform_ir_from_source(std::string_view source,
+                                             zavel_syntax::StyleDialect dialect,
+                                             std::string_view label);
+
+/// Every brace-delimited block below and including `root`: for each node
+/// whose first `{` (in tree order) ends at or before its last `}` starts, the
+/// node's start and those two braces. Sorted, without duplicates; empty for a
+/// tree without braces, as indented Sass gives. Thread-safe.
+std::vector<IrBlockSpanV0> collect_structural_block_spans(const green_tree::SyntaxNode& root);
+
+/// The blocks of `text` read in `dialect` (a parse without fact
+/// collection). Thread-safe.
+std::vector<IrBlockSpanV0> structural_block_spans_for_source(std::string_view text,
+                                                             zavel_syntax::StyleDialect dialect);
+
+/// The blocks of `text` read in the dialect named `language`: "css", "scss",
+/// "sass" or "less", exactly. Empty for any other name. Thread-safe.
+std::vector<IrBlockSpanV0> block_spans_for_ir_text(std::string_view language,
+                                                   std::string_view text);
+
+/// Gives every candidate of `candidates` its blocks among `block_spans`
+/// (spans as `collect_structural_block_spans` gives them; on ties the
+/// earlier in the list wins):
+/// - `block`: the span that starts where the candidate starts and closes
+///   where it ends; failing that, the shortest span lying inside it;
+/// - `enclosing_block`: the span with the shortest body (from the end of its
+///   `{` to the start of its `}`) that holds the candidate.
+/// A candidate with an empty span gets neither. Replaces blocks given
+/// before.
+void assign_candidate_block_spans(std::span<IrLoweringCandidateV0> candidates,
+                                  std::span<const IrBlockSpanV0> block_spans);
+
+/// The spans of the nodes that CSS Modules facts are placed on, each list in
+/// tree order: `:export`/`:import` blocks (which also hold the `@value`
+/// statements), and `composes` declarations.
+struct CssModuleNodeSpansV0 {
+  std::vector<IrByteSpanV0> module_blocks{};
+  std::vector<IrByteSpanV0> composes_declarations{};
+  bool operator==(const CssModuleNodeSpansV0&) const = default;
+};
+
+// Each builder below places a fact on the smallest node of its list whose
+// span holds the fact's span, the first in tree order on ties; a fact that no
+// node holds gives no candidate. Candidates come without blocks.
+
+/// An `AtRule` candidate for every `@value` definition and import source, in
+/// the order of the facts (one per fact, so possibly repeated).
+std::vector<IrLoweringCandidateV0>
+css_module_value_statement_candidates(const zavel_parser::facts::ParsedStyleFacts& facts,
+                                      const CssModuleNodeSpansV0& nodes);
+
+/// A `Declaration` candidate for every `composes` declaration that holds a
+/// fact; sorted, distinct.
+std::vector<IrLoweringCandidateV0>
+css_module_composes_declaration_candidates(const zavel_parser::facts::ParsedStyleFacts& facts,
+                                           const CssModuleNodeSpansV0& nodes);
+
+/// A `Rule` candidate for every ICSS `:export`/`:import` block that holds a
+/// fact; sorted, distinct.
+std::vector<IrLoweringCandidateV0>
+icss_module_block_candidates(const zavel_parser::facts::ParsedStyleFacts& facts,
+                             const CssModuleNodeSpansV0& nodes);
+
+/// Links `nodes` into a forest: a node's parent is the shortest other node
+/// strictly longer than it whose span holds its span, the lowest position on
+/// ties; each parent's `children` list its children in ascending position.
+/// Replaces links given before. The spans must nest or be disjoint, as
+/// ranges of one tree's nodes do; a node's position is taken as its id.
+void assign_parent_links(std::vector<IrNodeV0>& nodes);
+
+}  // namespace zavel_transform_cst::transform_ir::lowering

@@ -1,0 +1,118 @@
+#include "zavel-transform-cst/src/transform_ir/span_search.hpp"
+
+#include <algorithm>
+#include <cassert>
+#include <compare>
+#include <cstdint>
+#include <numeric>
+
+namespace zavel_transform_cst::transform_ir::span_search {
+namespace {
+
+// What a search minimises: a span's length, then its index in the list.
+struct Rank {
+  uint64_t length = UINT64_MAX;
+  std::size_t index = SIZE_MAX;
+  auto operator<=>(const Rank&) const = default;
+};
+
+// Minima of the ranks stored at positions [0, count), over positions whose
+// rank only ever goes down (a Fenwick tree).
+class PrefixMinimum {
+public:
+  explicit PrefixMinimum(std::size_t size) : tree_(size) {}
+
+  void lower(std::size_t position, Rank rank) {
+    for (std::size_t i = position + 1; i <= tree_.size(); i += i & (~i + 1)) {
+      tree_[i - 1] = std::min(tree_[i - 1], rank);
+    }
+  }
+
+  Rank least_before(std::size_t count) const {
+    Rank least;
+    for (std::size_t i = count; i > 0; i -= i & (~i + 1)) least = std::min(least, tree_[i - 1]);
+    return least;
+  }
+
+private:
+  std::vector<Rank> tree_;
+};
+
+// A span seen as the two coordinates a search compares.
+struct Point {
+  uint64_t x = 0;
+  uint64_t y = 0;
+};
+
+// For each query q, the least rank among the points p with p.x <= q.x and
+// p.y >= q.y. Queries are swept in ascending x and points added as the sweep
+// passes them; the tree keeps the points by descending y, so that "y at least
+// q.y" is a prefix of it.
+std::vector<std::optional<std::size_t>> least_dominating(std::span<const Point> points,
+                                                         std::span<const uint64_t> lengths,
+                                                         std::span<const Point> queries) {
+  std::vector<uint64_t> ys(points.size());
+  std::ranges::transform(points, ys.begin(), &Point::y);
+  std::ranges::sort(ys);
+  ys.erase(std::ranges::unique(ys).begin(), ys.end());
+  // The number of distinct y values at least `y`: positions [0, that) of the
+  // tree hold them, the largest first.
+  const auto count_at_least = [&](uint64_t y) {
+    return static_cast<std::size_t>(ys.end() - std::ranges::lower_bound(ys, y));
+  };
+
+  std::vector<std::size_t> point_order(points.size());
+  std::iota(point_order.begin(), point_order.end(), 0);
+  std::ranges::sort(point_order, {}, [&](std::size_t i) { return points[i].x; });
+  std::vector<std::size_t> query_order(queries.size());
+  std::iota(query_order.begin(), query_order.end(), 0);
+  std::ranges::sort(query_order, {}, [&](std::size_t i) { return queries[i].x; });
+
+  PrefixMinimum minimum(ys.size());
+  std::vector<std::optional<std::size_t>> found(queries.size());
+  auto next_point = point_order.begin();
+  for (const std::size_t query : query_order) {
+    for (; next_point != point_order.end() && points[*next_point].x <= queries[query].x;
+         ++next_point) {
+      minimum.lower(count_at_least(points[*next_point].y) - 1,
+                    Rank{lengths[*next_point], *next_point});
+    }
+    const Rank least = minimum.least_before(count_at_least(queries[query].y));
+    if (least.index != SIZE_MAX) found[query] = least.index;
+  }
+  return found;
+}
+
+std::vector<uint64_t> lengths_of(std::span<const IrByteSpanV0> spans) {
+  std::vector<uint64_t> lengths(spans.size());
+  std::ranges::transform(spans, lengths.begin(), [](const IrByteSpanV0& span) {
+    assert(span.first <= span.second && "a span ends before it starts");
+    return span.second - span.first;
+  });
+  return lengths;
+}
+
+// Each span as (a, b) when `swapped` is false, as (b, a) when it is true.
+std::vector<Point> points_of(std::span<const IrByteSpanV0> spans, bool swapped) {
+  std::vector<Point> points(spans.size());
+  std::ranges::transform(spans, points.begin(), [&](const IrByteSpanV0& span) {
+    return swapped ? Point{span.second, span.first} : Point{span.first, span.second};
+  });
+  return points;
+}
+
+}  // namespace
+
+std::vector<std::optional<std::size_t>> smallest_holding(std::span<const IrByteSpanV0> spans,
+                                                         std::span<const IrByteSpanV0> queries) {
+  // Holding q: starts at or before q starts and ends at or after q ends.
+  return least_dominating(points_of(spans, false), lengths_of(spans), points_of(queries, false));
+}
+
+std::vector<std::optional<std::size_t>> smallest_inside(std::span<const IrByteSpanV0> spans,
+                                                        std::span<const IrByteSpanV0> queries) {
+  // Inside q: ends at or before q ends and starts at or after q starts.
+  return least_dominating(points_of(spans, true), lengths_of(spans), points_of(queries, true));
+}
+
+}  // namespace zavel_transform_cst::transform_ir::span_search

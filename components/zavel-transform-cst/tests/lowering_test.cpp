@@ -1,0 +1,234 @@
+#include "zavel-transform-cst/src/transform_ir/lowering.hpp"
+
+#include "zavel-parser/src/parse.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+namespace zavel_transform_cst::transform_ir::lowering {
+namespace {
+
+using zavel_syntax::StyleDialect;
+
+std::string kind_name(IrNodeKindV0 kind) {
+  switch (kind) {
+  case IrNodeKindV0::Rule:
+    return "Rule";
+  case IrNodeKindV0::AtRule:
+    return "AtRule";
+  case IrNodeKindV0::Declaration:
+    return "Declaration";
+  case IrNodeKindV0::Selector:
+    return "Selector";
+  case IrNodeKindV0::Value:
+    return "Value";
+  case IrNodeKindV0::UrlValue:
+    return "UrlValue";
+  }
+  return "?";
+}
+
+std::string block_text(const std::optional<IrBlockSpanV0>& block) {
+  if (!block) return "-";
+  return "{" + std::to_string(block->start) + "," + std::to_string(block->open_start) + "," +
+         std::to_string(block->open_end) + "," + std::to_string(block->close_start) + "," +
+         std::to_string(block->close_end) + "}";
+}
+
+// The nodes of an IR, one a line: "id Kind [start,end) ^parent block in
+// enclosing-block", "-" standing for what is absent.
+std::string outline(const TransformIrV0& ir) {
+  std::string text;
+  for (const IrNodeV0& node : ir.nodes) {
+    text += std::to_string(node.id) + " " + kind_name(node.kind) + " [" +
+            std::to_string(node.start) + "," + std::to_string(node.end) + ") ^" +
+            (node.parent ? std::to_string(*node.parent) : "-") + " " + block_text(node.block) +
+            " in " + block_text(node.enclosing_block) + "\n";
+  }
+  return text;
+}
+
+// What every freshly lowered IR keeps, whatever its source.
+void expect_lowered_invariants(const TransformIrV0& ir, std::string_view source,
+                               std::string_view label) {
+  EXPECT_EQ(ir.source, source);
+  EXPECT_EQ(ir.source_len, source.size());
+  EXPECT_EQ(ir.source_label, label);
+  EXPECT_EQ(ir.origins.size(), ir.nodes.size());
+  EXPECT_EQ(ir.original_node_count, ir.nodes.size());
+  EXPECT_EQ(ir.synthesized_node_count, 0u);
+  EXPECT_EQ(ir.revision, 0u);
+  EXPECT_EQ(ir.parse_error_count, ir.parse_error_spans.size());
+  EXPECT_TRUE(std::ranges::is_sorted(ir.block_spans));
+  EXPECT_EQ(std::ranges::adjacent_find(ir.block_spans), ir.block_spans.end());
+  std::vector<IrNodeIdV0> roots;
+  for (const IrNodeV0& node : ir.nodes) {
+    SCOPED_TRACE(node.id);
+    EXPECT_EQ(node.order_key, node.id);
+    EXPECT_EQ(node.origin, node.id);
+    EXPECT_FALSE(node.dirty || node.deleted || node.replacement_text);
+    EXPECT_EQ(ir.origins[node.id],
+              NodeTextOriginV0(OriginalTextOriginV0{std::string(label), node.start, node.end}));
+    if (!node.parent) roots.push_back(node.id);
+    std::vector<IrNodeIdV0> children;
+    for (const IrNodeV0& other : ir.nodes) {
+      if (other.parent == node.id) children.push_back(other.id);
+    }
+    EXPECT_EQ(node.children, children);
+  }
+  EXPECT_EQ(ir.roots, roots);
+}
+
+struct Case {
+  std::string_view source;
+  StyleDialect dialect;
+  std::string_view nodes;  // the outline
+};
+
+void check(const Case& c) {
+  const TransformIrV0 ir = lower_transform_ir_from_source(c.source, c.dialect, "test");
+  expect_lowered_invariants(ir, c.source, "test");
+  EXPECT_EQ(ir.language, zavel_syntax::dialect_name(c.dialect));
+  EXPECT_EQ(outline(ir), c.nodes);
+}
+
+TEST(Lowering, LowersNodesInDocumentOrderWithBlocksAndParents) {
+  const Case cases[] = {
+      // The rule owns its block; the declaration lies in the rule's block,
+      // not in the later-sorting span of the block node that starts at `{`.
+      {"a { color: red }", StyleDialect::Css,
+       "0 Rule [0,16) ^- {0,2,3,15,16} in -\n"
+       "1 Selector [0,2) ^0 - in -\n"
+       "2 Declaration [4,15) ^0 - in {0,2,3,15,16}\n"
+       "3 Value [10,15) ^2 - in {0,2,3,15,16}\n"},
+      // A value and a url() value of one span are siblings, the value first.
+      {"a{b:url(x)}", StyleDialect::Css,
+       "0 Rule [0,11) ^- {0,1,2,10,11} in -\n"
+       "1 Selector [0,1) ^0 - in -\n"
+       "2 Declaration [2,10) ^0 - in {0,1,2,10,11}\n"
+       "3 Value [4,10) ^2 - in {0,1,2,10,11}\n"
+       "4 UrlValue [4,10) ^2 - in {0,1,2,10,11}\n"},
+      // Between two braced rules, a selector lies in the body of the sheet's
+      // own block, from the first `{` to the last `}`.
+      {"a{} b{} ", StyleDialect::Css,
+       "0 Rule [0,3) ^- {0,1,2,2,3} in -\n"
+       "1 Selector [0,1) ^0 - in -\n"
+       "2 Rule [4,7) ^- {4,5,6,6,7} in -\n"
+       "3 Selector [4,5) ^2 - in {0,1,2,6,7}\n"},
+      // Nested rules are children of the rule around them. The outer body
+      // node, starting at 3, has the inner rule's braces as its first and
+      // last, so its block has the same body and wins by sorting first.
+      {"a { b { c: d } }", StyleDialect::Scss,
+       "0 Rule [0,16) ^- {0,2,3,15,16} in -\n"
+       "1 Selector [0,2) ^0 - in -\n"
+       "2 Rule [4,14) ^0 {4,6,7,13,14} in {0,2,3,15,16}\n"
+       "3 Selector [4,6) ^2 - in {0,2,3,15,16}\n"
+       "4 Declaration [8,13) ^2 - in {3,6,7,13,14}\n"
+       "5 Value [10,13) ^4 - in {3,6,7,13,14}\n"},
+      // Without braces there are no blocks.
+      {"a\n  color: red\n", StyleDialect::Sass,
+       "0 Rule [0,15) ^- - in -\n"
+       "1 Selector [0,4) ^0 - in -\n"
+       "2 Declaration [4,14) ^0 - in -\n"
+       "3 Value [10,14) ^2 - in -\n"},
+      // Two names of one `@value` statement give one node.
+      {"@value a, b from './x.css';", StyleDialect::Css, "0 AtRule [0,27) ^- - in -\n"},
+      // A CSS Modules sheet: a `@value` statement, a `composes` declaration
+      // and an ICSS import block.
+      {"@value x: 1px;\n"
+       ".a { composes: b from './c.css'; color: x }\n"
+       ":import('./d.css') { e: f }",
+       StyleDialect::Css,
+       "0 AtRule [0,14) ^- - in -\n"
+       "1 Value [9,13) ^0 - in -\n"
+       "2 Rule [15,58) ^- {15,18,19,57,58} in -\n"
+       "3 Selector [15,18) ^2 - in -\n"
+       "4 Declaration [20,47) ^2 - in {15,18,19,57,58}\n"
+       "5 Value [29,46) ^4 - in {15,18,19,57,58}\n"
+       "6 Declaration [48,57) ^2 - in {15,18,19,57,58}\n"
+       "7 Value [54,57) ^6 - in {15,18,19,57,58}\n"
+       "8 Rule [59,86) ^- {59,78,79,85,86} in -\n"
+       "9 Selector [59,78) ^8 - in {0,18,19,85,86}\n"
+       "10 Declaration [80,85) ^8 - in {59,78,79,85,86}\n"
+       "11 Value [82,85) ^10 - in {59,78,79,85,86}\n"},
+      {":export { a: b }", StyleDialect::Less,
+       "0 Rule [0,16) ^- {0,8,9,15,16} in -\n"
+       "1 Selector [0,8) ^0 - in -\n"
+       "2 Declaration [10,15) ^0 - in {0,8,9,15,16}\n"
+       "3 Value [12,15) ^2 - in {0,8,9,15,16}\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.source);
+    check(c);
+  }
+}
+
+TEST(Lowering, EmptySourceGivesAnEmptyIrInItsLanguage) {
+  const TransformIrV0 ir = lower_transform_ir_from_source("", StyleDialect::Scss, "empty");
+  expect_lowered_invariants(ir, "", "empty");
+  EXPECT_TRUE(ir.nodes.empty());
+  EXPECT_TRUE(ir.roots.empty());
+  EXPECT_TRUE(ir.block_spans.empty());
+  EXPECT_EQ(ir.language, "scss");
+}
+
+TEST(Lowering, UnbalancedBracesLowerWithTheDiagnosticsInParserOrder) {
+  // A declaration without a property, a stray `}`, and a block left open.
+  const std::string_view source = "a { : x; }\n} b { c: d";
+  const TransformIrV0 ir = lower_transform_ir_from_source(source, StyleDialect::Css, "test");
+  expect_lowered_invariants(ir, source, "test");
+  const std::vector<IrByteSpanV0> expected = {{4, 5}, {21, 21}};
+  EXPECT_EQ(ir.parse_error_spans, expected);
+  EXPECT_EQ(outline(ir), "0 Rule [0,10) ^- {0,2,3,9,10} in -\n"
+                         "1 Selector [0,2) ^0 - in -\n"
+                         "2 Declaration [4,8) ^0 - in {0,2,3,9,10}\n"
+                         "3 Value [5,7) ^2 - in {0,2,3,9,10}\n"
+                         "4 Rule [13,21) ^- - in -\n"
+                         "5 Selector [13,15) ^4 - in -\n"
+                         "6 Declaration [17,21) ^4 - in -\n"
+                         "7 Value [19,21) ^6 - in -\n");
+}
+
+TEST(Lowering, LabelsChangeOnlyTheLabelFields) {
+  const std::string_view source = "a { b: url(c) } @media x { d { e: f } }";
+  const TransformIrV0 first = lower_transform_ir_from_source(source, StyleDialect::Css, "one");
+  TransformIrV0 second = lower_transform_ir_from_source(source, StyleDialect::Css, "two");
+  EXPECT_NE(first, second);
+  second.source_label = "one";
+  for (NodeTextOriginV0& origin : second.origins)
+    std::get<OriginalTextOriginV0>(origin).label = "one";
+  EXPECT_EQ(first, second);
+}
+
+TEST(StructuralBlockSpans, CountFromTheStartOfTheSourceAfterAByteOrderMark) {
+  const std::string source = "\xEF\xBB\xBF"
+                             "a{}";
+  const std::vector<IrBlockSpanV0> expected = {{3, 4, 5, 5, 6}};
+  EXPECT_EQ(structural_block_spans_for_source(source, StyleDialect::Css), expected);
+  const zavel_parser::parse::ParseResult parse =
+      zavel_parser::parse::parse_only(source, StyleDialect::Css);
+  EXPECT_EQ(collect_structural_block_spans(parse.syntax()->root()), expected);
+}
+
+TEST(StructuralBlockSpans, ReadTheDialectFromItsExactName) {
+  const std::vector<IrBlockSpanV0> braces = {{0, 1, 2, 2, 3}};
+  struct LanguageCase {
+    std::string_view language;
+    std::vector<IrBlockSpanV0> spans;
+  };
+  const LanguageCase cases[] = {
+      {"css", braces}, {"scss", braces}, {"less", braces}, {"sass", braces},
+      {"CSS", {}},     {"", {}},         {"stylus", {}},
+  };
+  for (const LanguageCase& c : cases) {
+    SCOPED_TRACE(c.language);
+    EXPECT_EQ(block_spans_for_ir_text(c.language, "a{}"), c.spans);
+  }
+}
+
+}  // namespace
+}  // namespace zavel_transform_cst::transform_ir::lowering
