@@ -1,5 +1,6 @@
 #include "zavel-transform-cst/src/transform_ir/commit.hpp"
 
+#include "zavel-transform-cst/src/transform_ir/lowering.hpp"
 #include "zavel-transform-cst/src/transform_ir/sealed_metadata_refresh.hpp"
 #include "zavel-transform-cst/tests/ir_fixture.hpp"
 
@@ -265,6 +266,231 @@ TEST(IrCommit, TelemetryCountsPerThread) {
   EXPECT_EQ(transform_ir_metadata_telemetry_snapshot().materializations, 1u);
   reset_transform_ir_metadata_telemetry();
   EXPECT_EQ(transform_ir_metadata_telemetry_snapshot(), TransformIrMetadataTelemetryV0{});
+}
+
+}  // namespace
+}  // namespace commit_test
+}  // namespace zavel_transform_cst::transform_ir
+
+namespace zavel_transform_cst::transform_ir {
+namespace commit_test {
+namespace {
+
+using zavel_syntax::StyleDialect;
+
+/// A node rendered alone as the renderer prints untouched nodes and nodes
+/// whose children are untouched: nothing when deleted, the replacement when
+/// dirty, else its source text.
+IrRenderResultV0<std::string> render_without_nested_edits(const TransformIrV0& ir, IrNodeIdV0 id) {
+  const IrNodeV0& node = ir.nodes[id];
+  if (node.deleted) return std::string();
+  if (node.dirty) {
+    if (!node.replacement_text) {
+      return tl::make_unexpected(
+          IrRenderErrorV0{.kind = IrRenderErrorKindV0::MissingReplacementText, .numbers = {id}});
+    }
+    return *node.replacement_text;
+  }
+  return ir.source.substr(node.start, node.end - node.start);
+}
+
+/// The placed nodes of `spans`, one a line: "id [start,end)".
+std::string placed(const RenderedSpanTableV0& spans) {
+  std::string text;
+  for (size_t id = 0; id < spans.size(); ++id) {
+    if (!spans[id]) continue;
+    text += std::to_string(id) + " [" + std::to_string(spans[id]->first) + "," +
+            std::to_string(spans[id]->second) + ")\n";
+  }
+  return text;
+}
+
+TransformIrV0 lower(std::string_view source, StyleDialect dialect = StyleDialect::Scss) {
+  return lowering::lower_transform_ir_from_source(source, dialect, "test");
+}
+
+/// The id of the last node of `kind` in `ir`.
+IrNodeIdV0 last_of_kind(const TransformIrV0& ir, IrNodeKindV0 kind) {
+  IrNodeIdV0 last = 0;
+  for (const IrNodeV0& node : ir.nodes) {
+    if (node.kind == kind) last = node.id;
+  }
+  return last;
+}
+
+TEST(IrSpans, PlacesAReplacedDeclarationsValue) {
+  struct Case {
+    std::string_view replacement;
+    IrRenderResultV0<std::string> placed;
+  };
+  // «color: red » is node 2, its value « red » node 3.
+  const Case cases[] = {
+      {"color: blue", tl::make_unexpected(IrRenderErrorV0{
+                          .kind = IrRenderErrorKindV0::UnplacedChild, .numbers = {2, 3}})},
+      {"color:  red ;", "2 [0,13)\n3 [7,12)\n"},
+      {"color: blue;", "2 [0,12)\n3 [6,11)\n"},
+  };
+  const TransformIrV0 ir = lower("a { color: red }");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.replacement);
+    RenderedSpanTableV0 spans(ir.nodes.size());
+    const auto assigned = assign_rendered_subtree_spans(
+        ir, 2, 0, c.replacement.size(), c.replacement, spans, render_without_nested_edits);
+    EXPECT_EQ(assigned ? IrRenderResultV0<std::string>(placed(spans))
+                       : tl::make_unexpected(assigned.error()),
+              c.placed);
+  }
+}
+
+TEST(IrSpans, NestedRulesAreFoundByTheirExpandedSelectors) {
+  struct Case {
+    std::string_view source;
+    std::string_view flattened;
+    std::optional<IrByteSpanV0> last_rule;
+  };
+  const Case cases[] = {
+      {"a { b { } }", "a b { }", IrByteSpanV0{0, 7}},
+      {"a { b { } c { } }", "a b { }  a c { } ", IrByteSpanV0{9, 16}},
+      // Only a later sibling's selector ends the chunk.
+      {"a { c { } b { } }", "a b { }  a c { } ", IrByteSpanV0{0, 16}},
+      {"a { b { } }", "b { }", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.source);
+    const TransformIrV0 ir = lower(c.source);
+    const IrNodeIdV0 rule = last_of_kind(ir, IrNodeKindV0::Rule);
+    EXPECT_EQ(
+        style_rule_offsets_by_nested_selector_chunk(ir, ir.nodes[0].children, rule, c.flattened, 0),
+        c.last_rule);
+    EXPECT_EQ(rendered_node_start_hint(ir, rule, c.flattened, 0),
+              c.last_rule ? std::optional(c.last_rule->first) : std::nullopt);
+  }
+}
+
+TEST(IrSpans, ExpandsNestedSelectors) {
+  struct Case {
+    std::string_view source;
+    IrNodeKindV0 kind;
+    std::optional<std::string> expanded;
+  };
+  const Case cases[] = {
+      {"a { b { } }", Kind::Rule, "a b"},
+      {"a { &.x { } }", Kind::Rule, "a.x"},
+      {"a { @media x { b { } } }", Kind::Rule, "a b"},
+      {"@media x { b { } }", Kind::Rule, std::nullopt},
+      {"a { @nest .p & { } }", Kind::AtRule, ".p a"},
+      {"a { @media x { } }", Kind::AtRule, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.source);
+    const TransformIrV0 ir = lower(c.source);
+    const IrNodeIdV0 id = last_of_kind(ir, c.kind);
+    EXPECT_EQ(c.kind == Kind::Rule ? expanded_style_rule_selector(ir, id)
+                                   : expanded_nest_at_rule_selector(ir, id),
+              c.expanded);
+  }
+}
+
+TEST(IrSpans, LocatesARulesSelectorBeforeItsBlock) {
+  struct Case {
+    std::string_view rule_text;
+    uint64_t cursor;
+    std::optional<IrByteSpanV0> selector;
+  };
+  const Case cases[] = {
+      {"a { color: blue }", 0, IrByteSpanV0{0, 2}},
+      {"b { color: red }", 0, IrByteSpanV0{0, 2}},
+      {"b { color: red }", 1, IrByteSpanV0{1, 1}},
+      {"b { color: red }", 3, std::nullopt},
+      {"color: red", 0, std::nullopt},
+  };
+  const TransformIrV0 ir = lower("a { color: red }");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.rule_text);
+    EXPECT_EQ(style_rule_selector_offsets_for_child(ir, 1, c.rule_text, c.cursor,
+                                                    render_without_nested_edits),
+              c.selector);
+  }
+}
+
+TEST(IrSpans, PlacesUntouchedNodesInsideAReplacedAncestor) {
+  struct Case {
+    const char* name;
+    std::string_view source;
+    std::string_view replacement;
+    TextProjectionV0 projection;
+    IrNodeIdV0 node;
+    std::string placed;
+  };
+  const Case cases[] = {
+      {"through the shared prefix and tail",
+       "a { color: red; top: 0 }",
+       "a { color: blue; top: 0 }",
+       {11, 14, 15},
+       2,
+       "2 [104,116)\n3 [110,115)\n"},
+      {"past the change",
+       "a { color: red; top: 0 }",
+       "a { color: blue; top: 0 }",
+       {11, 14, 15},
+       4,
+       "4 [117,124)\n5 [121,124)\n"},
+      {"a selector before the first block",
+       "a { color: red; top: 0 }",
+       "b, c { top: 0 }",
+       {0, 15, 6},
+       1,
+       "1 [100,105)\n"},
+      {"a nested rule at its expanded selector",
+       "a { b { c: d } }",
+       "a { } a b{c:d;}",
+       {4, 15, 14},
+       2,
+       "2 [106,115)\n3 [106,109)\n4 [110,114)\n5 [112,113)\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const TransformIrV0 ir = lower(c.source);
+    RenderedSpanTableV0 spans(ir.nodes.size());
+    const auto assigned = assign_projected_original_subtree_spans(
+        ir, c.node, 100, c.projection, 0, c.replacement, spans, render_without_nested_edits);
+    ASSERT_TRUE(assigned) << static_cast<int>(assigned.error().kind);
+    EXPECT_EQ(placed(spans), c.placed);
+  }
+}
+
+TEST(IrSpans, CopiesAndDeletionsKeepTheSubtreeTogether) {
+  const TransformIrV0 ir = lower("a { color: red }");
+  RenderedSpanTableV0 spans(ir.nodes.size());
+  ASSERT_TRUE(assign_direct_original_subtree_spans(ir, 2, 50, 4, spans));
+  EXPECT_EQ(placed(spans), "2 [50,61)\n3 [56,61)\n");
+  EXPECT_EQ(assign_direct_original_subtree_spans(ir, 2, 50, 5, spans),
+            tl::make_unexpected(
+                IrRenderErrorV0{.kind = IrRenderErrorKindV0::UnplacedChild, .numbers = {2, 2}}));
+
+  RenderedSpanTableV0 deleted(ir.nodes.size());
+  assign_deleted_subtree_spans(ir, 2, 7, deleted);
+  EXPECT_EQ(placed(deleted), "2 [7,7)\n3 [7,7)\n");
+}
+
+TEST(IrSpans, DeclarationsAreFoundByProperty) {
+  struct Case {
+    std::string_view text;
+    uint64_t cursor;
+    std::optional<IrByteSpanV0> found;
+  };
+  // The declaration «color: red» of «a { color: red }».
+  const Case cases[] = {
+      {"x;color:blue;top:0;", 0, IrByteSpanV0{2, 13}},
+      {"color:blue;color:red;", 1, IrByteSpanV0{11, 21}},
+      {"color:blue", 0, std::nullopt},
+      {"top:0;", 0, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(declaration_offsets_by_property("a { color: red }", {4, 14}, c.text, c.cursor),
+              c.found);
+  }
 }
 
 }  // namespace
