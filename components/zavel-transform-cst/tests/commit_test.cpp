@@ -12,15 +12,9 @@
 #include <thread>
 #include <vector>
 
-namespace zavel_transform_cst::transform_ir {
+namespace zavel_transform_cst::transform_ir::testing {
 namespace commit_test {
 namespace {
-
-using testing::make_fixture_ir;
-using Kind = IrNodeKindV0;
-using ErrorKind = IrTransactionErrorKindV0;
-
-constexpr uint64_t WHOLE = std::numeric_limits<uint64_t>::max();
 
 /// «a { color: red } b { }»: rule 0, selector 1, declaration 2, value 3,
 /// rule 4, selector 5.
@@ -31,10 +25,6 @@ TransformIrV0 two_rules() {
                                                     {Kind::Value, "red", 2},
                                                     {Kind::Rule, "b { }"},
                                                     {Kind::Selector, "b", 4}});
-}
-
-IrTransactionErrorV0 error(ErrorKind kind, std::vector<uint64_t> numbers) {
-  return {.kind = kind, .numbers = std::move(numbers)};
 }
 
 /// An edit made in a transaction, or none when the edit should commit.
@@ -48,7 +38,7 @@ struct EditCase {
 /// the case's edit and commits; a refusal must leave `ir` as it was, a commit
 /// must count one revision.
 void check_commit(TransformIrV0 ir, const EditCase& c, uint64_t window_start = 0,
-                  uint64_t window_end = WHOLE) {
+                  uint64_t window_end = WHOLE_SOURCE) {
   SCOPED_TRACE(c.name);
   const TransformIrV0 before = ir;
   IrTransactionV0 transaction(ir, "pass", window_start, window_end);
@@ -159,9 +149,9 @@ TEST(IrCommit, DeclarationsNeedARuleAboveThemOutsideIcssAndLessMixins) {
     SCOPED_TRACE(c.name);
     // The declaration is a root whose enclosing block no node owns.
     TransformIrV0 ir = make_fixture_ir(c.source, {{Kind::Declaration, "a: b"}}, c.language);
-    ir.nodes[0].enclosing_block = testing::fixture_block(c.source, 0, c.source.size());
+    ir.nodes[0].enclosing_block = fixture_block(c.source, 0, c.source.size());
     const TransformIrV0 before = ir;
-    const auto committed = IrTransactionV0(ir, "pass", 0, WHOLE).commit();
+    const auto committed = IrTransactionV0(ir, "pass", 0, WHOLE_SOURCE).commit();
     if (c.accepted) {
       EXPECT_TRUE(committed);
     } else {
@@ -174,10 +164,10 @@ TEST(IrCommit, DeclarationsNeedARuleAboveThemOutsideIcssAndLessMixins) {
   // ancestors of other kinds; a declaration with a parent is never an orphan.
   TransformIrV0 nested = make_fixture_ir(
       "x: y { a: b }", {{Kind::Value, "x: y { a: b }"}, {Kind::Declaration, "a: b", 0}});
-  EXPECT_EQ(IrTransactionV0(nested, "pass", 0, WHOLE).commit(),
+  EXPECT_EQ(IrTransactionV0(nested, "pass", 0, WHOLE_SOURCE).commit(),
             tl::make_unexpected(error(ErrorKind::OrphanDeclaration, {1})));
   nested.nodes[0].kind = Kind::Selector;
-  EXPECT_TRUE(IrTransactionV0(nested, "pass", 0, WHOLE).commit());
+  EXPECT_TRUE(IrTransactionV0(nested, "pass", 0, WHOLE_SOURCE).commit());
 }
 
 TEST(IrCommit, MutatedNodesMustLieInTheWindow) {
@@ -227,7 +217,7 @@ TEST(IrCommit, EditsKeepTextTheParserFlagged) {
        [](IrTransactionV0& t) { ASSERT_TRUE(t.mark_node_synthesized(0, "a{colr#:red}", false)); },
        std::nullopt},
       {"delete an overlapping selector",
-       [](IrTransactionV0& t) { ASSERT_TRUE(t.mark_node_covering_span(1, "", true, 0, 6)); },
+       [](IrTransactionV0& t) { ASSERT_TRUE(t.mark_node_covering_span(1, "", true, 0, 9)); },
        error(ErrorKind::ParseErrorOverlap, {1})},
       {"delete the rule with a non-empty text",
        [](IrTransactionV0& t) { ASSERT_TRUE(t.mark_node_synthesized(0, "x", true)); },
@@ -242,7 +232,7 @@ TEST(IrCommit, EditsKeepTextTheParserFlagged) {
 TEST(IrCommit, TelemetryCountsPerThread) {
   reset_transform_ir_metadata_telemetry();
   TransformIrV0 ir = two_rules();
-  IrTransactionV0 transaction(ir, "pass", 0, WHOLE);
+  IrTransactionV0 transaction(ir, "pass", 0, WHOLE_SOURCE);
   ASSERT_TRUE(transaction.delete_node(4));
   ASSERT_TRUE(transaction.mark_node_synthesized(3, "blue", false));
   EXPECT_FALSE(transaction.delete_node(6)) << "a refused mark counts nothing";
@@ -267,14 +257,6 @@ TEST(IrCommit, TelemetryCountsPerThread) {
   reset_transform_ir_metadata_telemetry();
   EXPECT_EQ(transform_ir_metadata_telemetry_snapshot(), TransformIrMetadataTelemetryV0{});
 }
-
-}  // namespace
-}  // namespace commit_test
-}  // namespace zavel_transform_cst::transform_ir
-
-namespace zavel_transform_cst::transform_ir {
-namespace commit_test {
-namespace {
 
 using zavel_syntax::StyleDialect;
 
@@ -413,6 +395,15 @@ TEST(IrSpans, LocatesARulesSelectorBeforeItsBlock) {
   }
 }
 
+TEST(IrSpans, ProjectsOffsetsOfTheSharedPrefixAndTail) {
+  const TextProjectionV0 projection{
+      .prefix_len = 11, .old_suffix_start = 14, .new_suffix_start = 15};
+  EXPECT_EQ(project_text_offset(projection, 11), 11u);
+  EXPECT_EQ(project_text_offset(projection, 12), std::nullopt);
+  EXPECT_EQ(project_text_offset(projection, 13), std::nullopt);
+  EXPECT_EQ(project_text_offset(projection, 14), 15u);
+}
+
 TEST(IrSpans, PlacesUntouchedNodesInsideAReplacedAncestor) {
   struct Case {
     const char* name;
@@ -495,4 +486,4 @@ TEST(IrSpans, DeclarationsAreFoundByProperty) {
 
 }  // namespace
 }  // namespace commit_test
-}  // namespace zavel_transform_cst::transform_ir
+}  // namespace zavel_transform_cst::transform_ir::testing

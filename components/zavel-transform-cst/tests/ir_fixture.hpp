@@ -4,16 +4,29 @@
 #pragma once
 
 #include "zavel-transform-cst/src/transform_ir.hpp"
+#include "zavel-transform-cst/src/transform_ir/transaction.hpp"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace zavel_transform_cst::transform_ir::testing {
+
+using Kind = IrNodeKindV0;
+using ErrorKind = IrTransactionErrorKindV0;
+
+/// A transaction window that holds every node.
+inline constexpr uint64_t WHOLE_SOURCE = std::numeric_limits<uint64_t>::max();
+
+inline IrTransactionErrorV0 error(ErrorKind kind, std::vector<uint64_t> numbers) {
+  return {.kind = kind, .numbers = std::move(numbers)};
+}
 
 /// One node: its kind, its text (found in the source at or after the start
 /// of the node before it) and the index of its parent among the nodes.

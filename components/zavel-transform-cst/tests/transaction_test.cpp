@@ -5,21 +5,13 @@
 
 #include <gtest/gtest.h>
 
-#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
 
-namespace zavel_transform_cst::transform_ir {
+namespace zavel_transform_cst::transform_ir::testing {
 namespace transaction_test {
 namespace {
-
-using testing::FixtureNode;
-using testing::make_fixture_ir;
-using Kind = IrNodeKindV0;
-using ErrorKind = IrTransactionErrorKindV0;
-
-constexpr uint64_t WHOLE = std::numeric_limits<uint64_t>::max();
 
 /// «a { color: red }»: rule 0, selector 1, declaration 2, value 3.
 TransformIrV0 one_rule() {
@@ -37,14 +29,10 @@ TransformIrV0 two_rules() {
                                      {Kind::Selector, "y", 2}});
 }
 
-IrTransactionErrorV0 error(ErrorKind kind, std::vector<uint64_t> numbers) {
-  return {.kind = kind, .numbers = std::move(numbers)};
-}
-
 TEST(IrTransaction, MarkingGivesTheNodeAnOriginLabelledWithTheTransaction) {
   TransformIrV0 ir = one_rule();
   reset_transform_ir_metadata_telemetry();
-  IrTransactionV0 transaction(ir, "rule-deduplication", 0, WHOLE);
+  IrTransactionV0 transaction(ir, "rule-deduplication", 0, WHOLE_SOURCE);
 
   ASSERT_TRUE(transaction.delete_node(2));
   const IrNodeV0& deleted = transaction.working().nodes[2];
@@ -93,7 +81,7 @@ TEST(IrTransaction, RefusedMarksChangeNothing) {
     SCOPED_TRACE(c.name);
     TransformIrV0 ir = declaration_before_e_acute();
     const TransformIrV0 before = ir;
-    IrTransactionV0 transaction(ir, "pass", 0, WHOLE);
+    IrTransactionV0 transaction(ir, "pass", 0, WHOLE_SOURCE);
     EXPECT_EQ(transaction.mark_node_covering_span(c.id, "x", false, c.start, c.end),
               tl::make_unexpected(c.expected));
     EXPECT_EQ(transaction.working(), before);
@@ -103,7 +91,7 @@ TEST(IrTransaction, RefusedMarksChangeNothing) {
 
 TEST(IrTransaction, CoveringSpanWidensTheMarkedNode) {
   TransformIrV0 ir = declaration_before_e_acute();
-  IrTransactionV0 transaction(ir, "pass", 0, WHOLE);
+  IrTransactionV0 transaction(ir, "pass", 0, WHOLE_SOURCE);
   ASSERT_TRUE(transaction.mark_node_covering_span(2, "b: e", false, 4, 11));
   const IrNodeV0& node = transaction.working().nodes[2];
   EXPECT_EQ(std::pair(node.start, node.end), std::pair(uint64_t{4}, uint64_t{11}));
@@ -113,7 +101,7 @@ TEST(IrTransaction, CoveringSpanWidensTheMarkedNode) {
 
 TEST(IrTransaction, InsertsBeforeTheAnchorOrAtTheEnd) {
   TransformIrV0 ir = two_rules();
-  IrTransactionV0 transaction(ir, "pass", 0, WHOLE);
+  IrTransactionV0 transaction(ir, "pass", 0, WHOLE_SOURCE);
   TransformIrV0& working = transaction.working();
   working.nodes.push_back(IrNodeV0{.id = 4, .order_key = 4, .kind = Kind::Rule});
   working.nodes.push_back(IrNodeV0{.parent = 0, .id = 5, .order_key = 5, .kind = Kind::Selector});
@@ -132,7 +120,7 @@ TEST(IrTransaction, SplicedRootsCarryTheTextBeforeTheNextRoot) {
                                                                 {Kind::Rule, "b{}"},
                                                                 {Kind::Selector, "b", 2}});
   reset_transform_ir_metadata_telemetry();
-  IrTransactionV0 transaction(ir, "import-inline", 0, WHOLE);
+  IrTransactionV0 transaction(ir, "import-inline", 0, WHOLE_SOURCE);
 
   auto roots = transaction.insert_ir_roots_before(2, other);
   ASSERT_TRUE(roots) << static_cast<int>(roots.error().kind);
@@ -172,7 +160,7 @@ TEST(IrTransaction, SplicingSkipsDeletedRootsAndSubtrees) {
   other.nodes[1].deleted = true;
   other.nodes[2].deleted = true;
   TransformIrV0 ir = two_rules();
-  IrTransactionV0 transaction(ir, "pass", 0, WHOLE);
+  IrTransactionV0 transaction(ir, "pass", 0, WHOLE_SOURCE);
   auto roots = transaction.insert_ir_roots_before(0, other);
   ASSERT_TRUE(roots);
   EXPECT_EQ(*roots, (std::vector<IrNodeIdV0>{4}));
@@ -204,4 +192,4 @@ TEST(IrTransaction, SubtreeQueriesSeeDeletionAndMarks) {
 
 }  // namespace
 }  // namespace transaction_test
-}  // namespace zavel_transform_cst::transform_ir
+}  // namespace zavel_transform_cst::transform_ir::testing

@@ -3,34 +3,31 @@
 #include "base/src/saturating.hpp"
 #include "zavel-transform-cst/src/transform_ir.hpp"
 
+#include <array>
+#include <cstddef>
 #include <variant>
 
 namespace zavel_transform_cst::transform_ir {
 
+namespace {
+
 // Per thread because the pass runtime runs transforms on many threads at once
 // and reports, per run, only the work of the thread that ran it.
-namespace {
 thread_local TransformIrMetadataTelemetryV0 TRANSFORM_IR_METADATA_TELEMETRY;
+
+// The counter of each `TransformIrTelemetryCounter`, in enumerator order.
+constexpr std::array<uint64_t TransformIrMetadataTelemetryV0::*, 4> COUNTER_FIELDS = {
+    &TransformIrMetadataTelemetryV0::metadata_refreshes,
+    &TransformIrMetadataTelemetryV0::transaction_commits,
+    &TransformIrMetadataTelemetryV0::materializations,
+    &TransformIrMetadataTelemetryV0::mutations,
+};
+
 }  // namespace
 
 void count_transform_ir_event(TransformIrTelemetryCounter counter) {
-  TransformIrMetadataTelemetryV0& telemetry = TRANSFORM_IR_METADATA_TELEMETRY;
-  uint64_t* value = nullptr;
-  switch (counter) {
-  case TransformIrTelemetryCounter::MetadataRefreshes:
-    value = &telemetry.metadata_refreshes;
-    break;
-  case TransformIrTelemetryCounter::TransactionCommits:
-    value = &telemetry.transaction_commits;
-    break;
-  case TransformIrTelemetryCounter::Materializations:
-    value = &telemetry.materializations;
-    break;
-  case TransformIrTelemetryCounter::Mutations:
-    value = &telemetry.mutations;
-    break;
-  }
-  *value = base::saturating_increment(*value);
+  uint64_t& value = TRANSFORM_IR_METADATA_TELEMETRY.*COUNTER_FIELDS[static_cast<size_t>(counter)];
+  value = base::saturating_increment(value);
 }
 
 void reset_transform_ir_metadata_telemetry() { TRANSFORM_IR_METADATA_TELEMETRY = {}; }
