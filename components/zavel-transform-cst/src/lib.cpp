@@ -151,11 +151,8 @@ TransformPassContractV0 transform_pass_contract(TransformPassKind kind) {
 }
 
 std::vector<TransformPassContractV0> default_transform_pass_contracts() {
-  std::vector<TransformPassContractV0> contracts;
-  contracts.reserve(TRANSFORM_PASS_KIND_COUNT);
-  for (TransformPassKind kind : TRANSFORM_PASS_KINDS) {
-    contracts.push_back(transform_pass_contract(kind));
-  }
+  std::vector<TransformPassContractV0> contracts(TRANSFORM_PASS_KIND_COUNT);
+  std::ranges::transform(TRANSFORM_PASS_KINDS, contracts.begin(), transform_pass_contract);
   return contracts;
 }
 

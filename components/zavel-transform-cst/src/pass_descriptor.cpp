@@ -156,11 +156,10 @@ transform_pass_descriptor_with_edges(TransformPassKind kind,
 
 std::vector<TransformPassDescriptorV0> default_transform_pass_descriptors() {
   const std::vector<TransformPassDagEdgeV0> edges = default_transform_dag_edges();
-  std::vector<TransformPassDescriptorV0> descriptors;
-  descriptors.reserve(TRANSFORM_PASS_KIND_COUNT);
-  for (TransformPassKind kind : TRANSFORM_PASS_KINDS) {
-    descriptors.push_back(transform_pass_descriptor_with_edges(kind, edges));
-  }
+  std::vector<TransformPassDescriptorV0> descriptors(TRANSFORM_PASS_KIND_COUNT);
+  std::ranges::transform(TRANSFORM_PASS_KINDS, descriptors.begin(), [&](TransformPassKind kind) {
+    return transform_pass_descriptor_with_edges(kind, edges);
+  });
   return descriptors;
 }
 
@@ -192,11 +191,9 @@ MinifyPassClassificationV0 minify_pass_profile_classification(TransformPassKind 
 }
 
 std::vector<MinifyPassClassificationV0> default_minify_pass_classifications() {
-  std::vector<MinifyPassClassificationV0> classifications;
-  classifications.reserve(TRANSFORM_PASS_KIND_COUNT);
-  for (TransformPassKind kind : TRANSFORM_PASS_KINDS) {
-    classifications.push_back(minify_pass_profile_classification(kind));
-  }
+  std::vector<MinifyPassClassificationV0> classifications(TRANSFORM_PASS_KIND_COUNT);
+  std::ranges::transform(TRANSFORM_PASS_KINDS, classifications.begin(),
+                         minify_pass_profile_classification);
   return classifications;
 }
 

@@ -60,25 +60,30 @@ struct TransformVendorPrefixPolicyV0 {
 /// Writes the policy as a JSON object with the keys "webkit", "moz" and "ms".
 void write_json(json_writer::JsonSink& sink, const TransformVendorPrefixPolicyV0& policy);
 
-/// One edit inside a pass's rewrite. Source offsets are bytes of the
-/// execution's input, generated offsets bytes of its output.
-struct TransformProvenanceMutationSpanV0 {
-  std::string node_key{};
+/// Where a piece of an execution's output came from. Source offsets are
+/// bytes of the execution's input, generated offsets bytes of its output.
+struct TransformProvenanceSpanV0 {
   uint64_t source_span_start = 0;
   uint64_t source_span_end = 0;
   uint64_t generated_span_start = 0;
   uint64_t generated_span_end = 0;
+  bool operator==(const TransformProvenanceSpanV0&) const = default;
+};
+
+/// One edit inside a pass's rewrite, of the IR node `node_key`.
+struct TransformProvenanceMutationSpanV0 {
+  std::string node_key{};
+  TransformProvenanceSpanV0 span{};
   bool operator==(const TransformProvenanceMutationSpanV0&) const = default;
 };
 
-/// What one pass derived from which part of the input.
+/// What one pass derived from which part of the input: the whole of it in
+/// `span`, its single edits in `mutation_spans` (none when the pass recorded
+/// only the whole).
 struct TransformProvenanceDerivationNodeV0 {
   std::vector<TransformProvenanceMutationSpanV0> mutation_spans{};
   std::string pass_id{};
-  uint64_t source_span_start = 0;
-  uint64_t source_span_end = 0;
-  uint64_t generated_span_start = 0;
-  uint64_t generated_span_end = 0;
+  TransformProvenanceSpanV0 span{};
   bool operator==(const TransformProvenanceDerivationNodeV0&) const = default;
 };
 
