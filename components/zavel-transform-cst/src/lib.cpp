@@ -81,6 +81,12 @@ const PassRow& pass_row(TransformPassKind kind) {
   return PASSES[index];
 }
 
+const ContractRow& contract_row(TransformPassKind kind) {
+  const auto index = static_cast<std::size_t>(kind);
+  assert(index < std::size(CONTRACTS) && "unknown transform pass kind");
+  return CONTRACTS[index];
+}
+
 // Absent on every thread until a test installs one.
 thread_local std::optional<TransformPassSortOrdinalsV0> TRANSFORM_PASS_SORT_ORDINAL_OVERRIDES;
 
@@ -125,13 +131,12 @@ ScopedTransformPassSortOrdinalOverride::~ScopedTransformPassSortOrdinalOverride(
 // -- Contracts ----------------------------------------------------------------------
 
 std::string_view cascade_safe_obligation(TransformPassKind kind) {
-  return zavel_evidence_graph::descriptor(CONTRACTS[static_cast<std::size_t>(kind)].family)
-      .obligation;
+  return zavel_evidence_graph::descriptor(contract_row(kind).family).obligation;
 }
 
 TransformPassContractV0 transform_pass_contract(TransformPassKind kind) {
   const PassRow& pass = pass_row(kind);
-  const ContractRow& row = CONTRACTS[static_cast<std::size_t>(kind)];
+  const ContractRow& row = contract_row(kind);
   TransformPassContractV0 contract{.spec = {.pass_id = pass.id,
                                             .obligation = cascade_safe_obligation(kind),
                                             .catalog = "compile-time-exhaustive-pass-catalog"},

@@ -104,9 +104,9 @@ constexpr uint8_t RULE_STRUCTURE_AXIS = 2;
 constexpr uint8_t EMPTY_RULE_AXIS = 15;
 constexpr uint8_t REACHABILITY_WITNESS = 17;
 
-// Rewrites a strict run checks rule by rule: they change which rules exist,
-// but neither only drop empty ones nor rest on a reachability witness, which
-// is checked as a whole.
+// Rewrites a strict run checks rule by rule: those that change which rules
+// exist (axis 2), except empty-rule removal and tree shaking, whose own
+// witnesses already account for every rule they drop.
 bool is_strictly_verified(TransformPassKind kind) {
   if (minify_class(kind) == MinifyPassProfileClassV0::LocalRepresentation) return false;
   const ObservationRow& row = observation_row(kind);
