@@ -373,13 +373,15 @@ TEST(IrSpans, ExpandsNestedSelectors) {
   }
 }
 
+/// A locator's question, a new text searched from a cursor, and its answer.
+struct LocatorCase {
+  std::string_view text;
+  uint64_t cursor;
+  std::optional<IrByteSpanV0> found;
+};
+
 TEST(IrSpans, LocatesARulesSelectorBeforeItsBlock) {
-  struct Case {
-    std::string_view rule_text;
-    uint64_t cursor;
-    std::optional<IrByteSpanV0> selector;
-  };
-  const Case cases[] = {
+  const LocatorCase cases[] = {
       {"a { color: blue }", 0, IrByteSpanV0{0, 2}},
       {"b { color: red }", 0, IrByteSpanV0{0, 2}},
       {"b { color: red }", 1, IrByteSpanV0{1, 1}},
@@ -387,11 +389,11 @@ TEST(IrSpans, LocatesARulesSelectorBeforeItsBlock) {
       {"color: red", 0, std::nullopt},
   };
   const TransformIrV0 ir = lower("a { color: red }");
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.rule_text);
-    EXPECT_EQ(style_rule_selector_offsets_for_child(ir, 1, c.rule_text, c.cursor,
-                                                    render_without_nested_edits),
-              c.selector);
+  for (const LocatorCase& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(
+        style_rule_selector_offsets_for_child(ir, 1, c.text, c.cursor, render_without_nested_edits),
+        c.found);
   }
 }
 
@@ -465,19 +467,14 @@ TEST(IrSpans, CopiesAndDeletionsKeepTheSubtreeTogether) {
 }
 
 TEST(IrSpans, DeclarationsAreFoundByProperty) {
-  struct Case {
-    std::string_view text;
-    uint64_t cursor;
-    std::optional<IrByteSpanV0> found;
-  };
   // The declaration «color: red» of «a { color: red }».
-  const Case cases[] = {
+  const LocatorCase cases[] = {
       {"x;color:blue;top:0;", 0, IrByteSpanV0{2, 13}},
       {"color:blue;color:red;", 1, IrByteSpanV0{11, 21}},
       {"color:blue", 0, std::nullopt},
       {"top:0;", 0, std::nullopt},
   };
-  for (const Case& c : cases) {
+  for (const LocatorCase& c : cases) {
     SCOPED_TRACE(c.text);
     EXPECT_EQ(declaration_offsets_by_property("a { color: red }", {4, 14}, c.text, c.cursor),
               c.found);
