@@ -1,9 +1,12 @@
 #include "zavel-transform-cst/src/transform_ir/lowering.hpp"
 
 #include "zavel-parser/src/parse.hpp"
+#include "zavel-parser/tests/real_world_corpus.hpp"
+#include "zavel-transform-cst/src/transform_ir/span_search.hpp"
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -204,6 +207,32 @@ TEST(Lowering, LabelsChangeOnlyTheLabelFields) {
   EXPECT_EQ(first, second);
 }
 
+TEST(Lowering, OrdersCandidatesContainersFirstThenByRank) {
+  using Kind = IrNodeKindV0;
+  const auto at = [](uint64_t start, uint64_t end, Kind kind) {
+    return IrLoweringCandidateV0{.start = start, .end = end, .kind = kind};
+  };
+  const IrBlockSpanV0 block{0, 1, 2, 3, 4};
+  IrLoweringCandidateV0 owner = at(0, 4, Kind::Rule);
+  owner.block = block;
+  const std::vector<IrLoweringCandidateV0> given = {
+      at(2, 3, Kind::UrlValue),    at(2, 3, Kind::Value),
+      at(0, 2, Kind::Declaration), at(0, 2, Kind::Selector),
+      at(0, 2, Kind::Selector),    owner,
+      at(0, 4, Kind::Rule),        owner,
+  };
+  const std::vector<IrLoweringCandidateV0> expected = {
+      owner,
+      at(0, 4, Kind::Rule),  // differs in its block, so it stays
+      owner,
+      at(0, 2, Kind::Selector),
+      at(0, 2, Kind::Declaration),
+      at(2, 3, Kind::Value),
+      at(2, 3, Kind::UrlValue),
+  };
+  EXPECT_EQ(ordered_distinct_candidates(given), expected);
+}
+
 TEST(StructuralBlockSpans, CountFromTheStartOfTheSourceAfterAByteOrderMark) {
   const std::string source = "\xEF\xBB\xBF"
                              "a{}";
@@ -227,6 +256,181 @@ TEST(StructuralBlockSpans, ReadTheDialectFromItsExactName) {
   for (const LanguageCase& c : cases) {
     SCOPED_TRACE(c.language);
     EXPECT_EQ(block_spans_for_ir_text(c.language, "a{}"), c.spans);
+  }
+}
+
+// The definitions that lowering's sweeps must agree with, each query
+// scanning the whole list.
+
+void reference_assign_blocks(IrLoweringCandidateV0& candidate,
+                             std::span<const IrBlockSpanV0> spans) {
+  candidate.block.reset();
+  candidate.enclosing_block.reset();
+  if (candidate.start == candidate.end) return;
+  for (const IrBlockSpanV0& span : spans) {
+    if (span.start == candidate.start && span.close_end == candidate.end) {
+      candidate.block = span;
+      break;
+    }
+  }
+  const auto length = [](const IrBlockSpanV0& b) { return b.close_end - b.start; };
+  for (const IrBlockSpanV0& span : candidate.block ? std::span<const IrBlockSpanV0>() : spans) {
+    if (span.start < candidate.start || span.close_end > candidate.end) continue;
+    if (!candidate.block || length(span) < length(*candidate.block)) candidate.block = span;
+  }
+  for (const IrBlockSpanV0& span : spans) {
+    if (span.open_end > candidate.start || candidate.end > span.close_start) continue;
+    const auto body = [](const IrBlockSpanV0& b) { return b.close_start - b.open_end; };
+    if (!candidate.enclosing_block || body(span) < body(*candidate.enclosing_block)) {
+      candidate.enclosing_block = span;
+    }
+  }
+}
+
+std::vector<std::optional<IrNodeIdV0>> reference_parents(const std::vector<IrNodeV0>& nodes) {
+  std::vector<std::optional<IrNodeIdV0>> parents(nodes.size());
+  for (std::size_t p = 0; p < nodes.size(); ++p) {
+    const uint64_t length = nodes[p].end - nodes[p].start;
+    for (std::size_t q = 0; q < nodes.size(); ++q) {
+      const uint64_t q_length = nodes[q].end - nodes[q].start;
+      if (q == p || nodes[q].start > nodes[p].start || nodes[p].end > nodes[q].end ||
+          q_length <= length) {
+        continue;
+      }
+      if (!parents[p] || q_length < nodes[*parents[p]].end - nodes[*parents[p]].start) {
+        parents[p] = q;
+      }
+    }
+  }
+  return parents;
+}
+
+// Checks the IR's blocks and parents against the definitions.
+void expect_blocks_and_parents_as_defined(const TransformIrV0& ir) {
+  std::vector<IrNodeV0> relinked = ir.nodes;
+  for (IrNodeV0& node : relinked) {
+    IrLoweringCandidateV0 candidate{.start = node.start, .end = node.end, .kind = node.kind};
+    reference_assign_blocks(candidate, ir.block_spans);
+    EXPECT_EQ(node.block, candidate.block) << node.id;
+    EXPECT_EQ(node.enclosing_block, candidate.enclosing_block) << node.id;
+  }
+  const std::vector<std::optional<IrNodeIdV0>> parents = reference_parents(ir.nodes);
+  for (const IrNodeV0& node : ir.nodes) EXPECT_EQ(node.parent, parents[node.id]) << node.id;
+}
+
+TEST(LoweringDifferential, AgreesWithTheDefinitionsOnTheRealWorldCorpus) {
+  // The definitions are quadratic: files up to this size keep the test short.
+  constexpr std::size_t MAX_BYTES = 24 * 1024;
+  std::size_t checked = 0;
+  for (const zavel_parser::testing::CorpusFile& file :
+       zavel_parser::testing::real_world_corpus_files()) {
+    const std::string source = zavel_parser::testing::read_corpus_source(file);
+    if (source.size() > MAX_BYTES) continue;
+    SCOPED_TRACE(file.path);
+    const TransformIrV0 ir = lower_transform_ir_from_source(source, file.dialect, "corpus");
+    expect_blocks_and_parents_as_defined(ir);
+    if (::testing::Test::HasFailure()) return;
+    ++checked;
+  }
+  if (checked == 0) GTEST_SKIP() << "real-world corpus not installed (run scripts/setup)";
+}
+
+TEST(LoweringDifferential, AgreesWithTheDefinitionsOnGeneratedSheets) {
+  // Pieces that make nested, empty, unclosed and stray blocks.
+  const std::string_view pieces[] = {"a",
+                                     "{",
+                                     "}",
+                                     "}",
+                                     ":",
+                                     ";",
+                                     " ",
+                                     "url(x)",
+                                     "@media x",
+                                     ",",
+                                     "b:c",
+                                     "\n",
+                                     "@value v: 1px",
+                                     ":export"};
+  std::mt19937 random(7);
+  for (int round = 0; round < 400; ++round) {
+    std::string source;
+    const int count = std::uniform_int_distribution(0, 40)(random);
+    for (int i = 0; i < count; ++i) {
+      source +=
+          pieces[std::uniform_int_distribution<std::size_t>(0, std::size(pieces) - 1)(random)];
+    }
+    SCOPED_TRACE(source);
+    for (const StyleDialect dialect : {StyleDialect::Css, StyleDialect::Scss, StyleDialect::Less}) {
+      expect_blocks_and_parents_as_defined(
+          lower_transform_ir_from_source(source, dialect, "generated"));
+    }
+    if (::testing::Test::HasFailure()) return;
+  }
+}
+
+// Spans that nest or are disjoint, as a tree's nodes have: each span's
+// children split part of it, some of them empty, some repeated.
+void generate_nested(std::mt19937& random, uint64_t start, uint64_t end, int depth,
+                     std::vector<IrNodeV0>& nodes) {
+  nodes.push_back(IrNodeV0{.start = start, .end = end});
+  if (std::bernoulli_distribution(0.2)(random))
+    nodes.push_back(IrNodeV0{.start = start, .end = end});
+  if (depth == 0 || start == end) return;
+  uint64_t at = start;
+  while (at < end && std::bernoulli_distribution(0.7)(random)) {
+    const uint64_t child_start = std::uniform_int_distribution<uint64_t>(at, end)(random);
+    const uint64_t child_end = std::uniform_int_distribution<uint64_t>(child_start, end)(random);
+    generate_nested(random, child_start, child_end, depth - 1, nodes);
+    at = child_end == child_start ? child_end + 1 : child_end;
+  }
+}
+
+TEST(LoweringDifferential, ParentLinksAgreeWithTheDefinitionOnGeneratedNestings) {
+  std::mt19937 random(11);
+  for (int round = 0; round < 2000; ++round) {
+    std::vector<IrNodeV0> nodes;
+    generate_nested(random, 0, std::uniform_int_distribution<uint64_t>(0, 12)(random), 4, nodes);
+    std::shuffle(nodes.begin(), nodes.end(), random);
+    for (std::size_t i = 0; i < nodes.size(); ++i) nodes[i].id = i;
+    const std::vector<std::optional<IrNodeIdV0>> parents = reference_parents(nodes);
+    assign_parent_links(nodes);
+    for (const IrNodeV0& node : nodes) {
+      ASSERT_EQ(node.parent, parents[node.id]) << "round " << round << " node " << node.id;
+    }
+  }
+}
+
+TEST(SpanSearch, AgreesWithScanningEverySpan) {
+  std::mt19937 random(3);
+  const auto random_span = [&] {
+    const uint64_t a = std::uniform_int_distribution<uint64_t>(0, 16)(random);
+    const uint64_t b = std::uniform_int_distribution<uint64_t>(0, 16)(random);
+    return IrByteSpanV0{std::min(a, b), std::max(a, b)};
+  };
+  for (int round = 0; round < 500; ++round) {
+    std::vector<IrByteSpanV0> spans(std::uniform_int_distribution(0, 12)(random));
+    std::vector<IrByteSpanV0> queries(std::uniform_int_distribution(0, 12)(random));
+    std::ranges::generate(spans, random_span);
+    std::ranges::generate(queries, random_span);
+    const auto holding = span_search::smallest_holding(spans, queries);
+    const auto inside = span_search::smallest_inside(spans, queries);
+    for (std::size_t q = 0; q < queries.size(); ++q) {
+      std::optional<std::size_t> expected_holding;
+      std::optional<std::size_t> expected_inside;
+      const auto length = [&](std::size_t i) { return spans[i].second - spans[i].first; };
+      for (std::size_t i = 0; i < spans.size(); ++i) {
+        if (spans[i].first <= queries[q].first && queries[q].second <= spans[i].second &&
+            (!expected_holding || length(i) < length(*expected_holding))) {
+          expected_holding = i;
+        }
+        if (queries[q].first <= spans[i].first && spans[i].second <= queries[q].second &&
+            (!expected_inside || length(i) < length(*expected_inside))) {
+          expected_inside = i;
+        }
+      }
+      ASSERT_EQ(holding[q], expected_holding) << "round " << round << " query " << q;
+      ASSERT_EQ(inside[q], expected_inside) << "round " << round << " query " << q;
+    }
   }
 }
 

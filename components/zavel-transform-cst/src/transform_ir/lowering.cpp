@@ -6,6 +6,7 @@
 #include "zavel-parser/src/facts.hpp"
 #include "zavel-parser/src/parse.hpp"
 #include "zavel-parser/src/tree_kinds.hpp"
+#include "zavel-syntax/src/kind_set.hpp"
 #include "zavel-transform-cst/src/transform_ir/span_search.hpp"
 
 #include <algorithm>
@@ -19,11 +20,22 @@ namespace {
 using zavel_parser::facts::ParsedStyleFacts;
 using zavel_syntax::SyntaxKind;
 
-// What one walk of a tree gathers. Candidates and CSS Modules nodes come in
+// A candidate before it has blocks. Lowering sorts and merges these, and
+// gives blocks only to what is left: blocks depend on the span alone, so
+// merging first changes nothing, and a sheet's worth of small records moves
+// quickly.
+struct NodeSpan {
+  uint64_t start = 0;
+  uint64_t end = 0;
+  IrNodeKindV0 kind = IrNodeKindV0::Rule;
+  bool operator==(const NodeSpan&) const = default;
+};
+
+// What one walk of a tree gathers. Node spans and CSS Modules nodes come in
 // tree order; block spans as their nodes are left.
 struct TreeScan {
   std::vector<IrBlockSpanV0> block_spans;
-  std::vector<IrLoweringCandidateV0> candidates;
+  std::vector<NodeSpan> node_spans;
   CssModuleNodeSpansV0 css_module_nodes;
 };
 
@@ -38,6 +50,18 @@ std::optional<IrNodeKindV0> candidate_kind(SyntaxKind kind) {
   if (cst::is_value_kind(kind)) return IrNodeKindV0::Value;
   if (cst::is_url_value_kind(kind)) return IrNodeKindV0::UrlValue;
   return std::nullopt;
+}
+
+bool is_css_module_node_kind(SyntaxKind kind) {
+  return kind == SyntaxKind::CssModuleExportBlock || kind == SyntaxKind::CssModuleImportBlock ||
+         kind == SyntaxKind::CssModuleComposesDeclaration;
+}
+
+// The kinds of the nodes the walk notes: asked of every node, so one load.
+const zavel_syntax::KindSet& noted_kinds() {
+  static const zavel_syntax::KindSet kinds(
+      [](SyntaxKind kind) { return candidate_kind(kind) || is_css_module_node_kind(kind); });
+  return kinds;
 }
 
 // The visitor of the one walk. A node's first `{` is the first met while it
@@ -90,10 +114,11 @@ private:
 
   void note_candidate(const green_tree::CursorNode& node) {
     const SyntaxKind kind = zavel_parser::tree_kinds::kind_of(node.green->kind());
+    if (!noted_kinds().contains(kind)) return;
     if (const std::optional<IrNodeKindV0> candidate = candidate_kind(kind)) {
-      scan_.candidates.push_back({.start = node.start, .end = node.end, .kind = *candidate});
-    } else if (kind == SyntaxKind::CssModuleExportBlock ||
-               kind == SyntaxKind::CssModuleImportBlock) {
+      scan_.node_spans.push_back({.start = node.start, .end = node.end, .kind = *candidate});
+    }
+    if (kind == SyntaxKind::CssModuleExportBlock || kind == SyntaxKind::CssModuleImportBlock) {
       scan_.css_module_nodes.module_blocks.emplace_back(node.start, node.end);
     } else if (kind == SyntaxKind::CssModuleComposesDeclaration) {
       scan_.css_module_nodes.composes_declarations.emplace_back(node.start, node.end);
@@ -139,12 +164,140 @@ std::vector<IrLoweringCandidateV0> candidates_on_nodes(std::span<const IrByteSpa
 
 template <class Fact> IrByteSpanV0 span_of(const Fact& fact) { return {fact.start, fact.end}; }
 
-// Document order: by start, a container before what it holds, and on one
-// span the kinds by their lowering rank.
-bool comes_before(const IrLoweringCandidateV0& a, const IrLoweringCandidateV0& b) {
-  if (a.start != b.start) return a.start < b.start;
-  if (a.end != b.end) return a.end > b.end;
-  return lowering_rank(a.kind) < lowering_rank(b.kind);
+// Sorts `candidates` stably into document order (see
+// `ordered_distinct_candidates`) and drops each that equals the one before.
+template <class Candidate> void order_and_merge(std::vector<Candidate>& candidates) {
+  std::ranges::stable_sort(candidates, [](const Candidate& a, const Candidate& b) {
+    if (a.start != b.start) return a.start < b.start;
+    if (a.end != b.end) return a.end > b.end;
+    return lowering_rank(a.kind) < lowering_rank(b.kind);
+  });
+  candidates.erase(std::ranges::unique(candidates).begin(), candidates.end());
+}
+
+// The blocks of one span, as indices into the block span list.
+struct BlockChoice {
+  std::optional<std::size_t> block;
+  std::optional<std::size_t> enclosing;
+};
+
+// The blocks of each of `spans` among `block_spans`, as
+// `assign_candidate_block_spans` defines them.
+std::vector<BlockChoice> choose_blocks(std::span<const IrByteSpanV0> spans,
+                                       std::span<const IrBlockSpanV0> block_spans) {
+  // Each block as the span from its owner's start to its `}`'s end, and as
+  // its body between the braces.
+  std::vector<IrByteSpanV0> extents;
+  std::vector<IrByteSpanV0> bodies;
+  extents.reserve(block_spans.size());
+  bodies.reserve(block_spans.size());
+  for (const IrBlockSpanV0& block : block_spans) {
+    extents.emplace_back(block.start, block.close_end);
+    bodies.emplace_back(block.open_end, block.close_start);
+  }
+  // The blocks by extent, the earlier in the list first among equal ones.
+  std::vector<std::size_t> by_extent(block_spans.size());
+  std::iota(by_extent.begin(), by_extent.end(), 0);
+  std::ranges::stable_sort(by_extent, {}, [&](std::size_t i) { return extents[i]; });
+
+  std::vector<std::size_t> placed;
+  std::vector<IrByteSpanV0> placed_spans;
+  for (std::size_t k = 0; k < spans.size(); ++k) {
+    if (spans[k].first == spans[k].second) continue;
+    placed.push_back(k);
+    placed_spans.push_back(spans[k]);
+  }
+
+  std::vector<BlockChoice> choices(spans.size());
+  const std::vector<std::optional<std::size_t>> enclosing =
+      span_search::smallest_holding(bodies, placed_spans);
+  // Spans that own no block of their own extent and that some block starts
+  // inside: only those may hold a smaller one.
+  std::vector<std::size_t> unmatched;
+  std::vector<IrByteSpanV0> unmatched_spans;
+  const auto extent_of = [&](std::size_t i) { return extents[i]; };
+  for (std::size_t k = 0; k < placed.size(); ++k) {
+    const IrByteSpanV0 span = placed_spans[k];
+    choices[placed[k]].enclosing = enclosing[k];
+    const auto first_inside = std::ranges::lower_bound(
+        by_extent, span.first, {}, [&](std::size_t i) { return extents[i].first; });
+    const auto match = std::ranges::lower_bound(first_inside, by_extent.end(), span, {}, extent_of);
+    if (match != by_extent.end() && extents[*match] == span) {
+      choices[placed[k]].block = *match;
+    } else if (first_inside != by_extent.end() && extents[*first_inside].first <= span.second) {
+      unmatched.push_back(placed[k]);
+      unmatched_spans.push_back(span);
+    }
+  }
+  const std::vector<std::optional<std::size_t>> inside =
+      span_search::smallest_inside(extents, unmatched_spans);
+  for (std::size_t k = 0; k < unmatched.size(); ++k) choices[unmatched[k]].block = inside[k];
+  return choices;
+}
+
+std::optional<IrBlockSpanV0> block_at(std::span<const IrBlockSpanV0> block_spans,
+                                      std::optional<std::size_t> index) {
+  if (!index) return std::nullopt;
+  return block_spans[*index];
+}
+
+// The parent of each of `spans`, as `assign_parent_links` defines it.
+std::vector<std::optional<std::size_t>>
+parents_by_containment(std::span<const IrByteSpanV0> spans) {
+  // Containers before what they hold; among equal spans, the lowest position
+  // first. Lowered nodes come in this order already.
+  const auto comes_before = [&](std::size_t a, std::size_t b) {
+    if (spans[a].first != spans[b].first) return spans[a].first < spans[b].first;
+    if (spans[a].second != spans[b].second) return spans[a].second > spans[b].second;
+    return a < b;
+  };
+  std::vector<std::size_t> order(spans.size());
+  std::iota(order.begin(), order.end(), 0);
+  if (!std::ranges::is_sorted(order, comes_before)) std::ranges::sort(order, comes_before);
+
+  // A span that may hold the spans still to come, and the lowest position
+  // among its copies.
+  struct Holder {
+    IrByteSpanV0 span;
+    std::size_t position = 0;
+    uint64_t length() const { return span.second - span.first; }
+  };
+  // The spans holding the current one, innermost last: since spans nest or
+  // are disjoint, a span that does not hold one holds none after it.
+  std::vector<Holder> open;
+  // An empty span also lies in a span that ends where it stands, which the
+  // stack has let go of: the innermost such span, met first as they pop.
+  std::optional<Holder> innermost_ended;
+
+  std::vector<std::optional<std::size_t>> parents(spans.size());
+  for (std::size_t first = 0; first < order.size();) {
+    const IrByteSpanV0 head = spans[order[first]];
+    std::size_t last = first + 1;
+    while (last < order.size() && spans[order[last]] == head) ++last;
+    const bool is_empty = head.first == head.second;
+    while (!open.empty() && (is_empty ? open.back().span.second <= head.first
+                                      : open.back().span.second < head.second)) {
+      if (open.back().span.second == head.first &&
+          (!innermost_ended || innermost_ended->span.second != head.first)) {
+        innermost_ended = open.back();
+      }
+      open.pop_back();
+    }
+    std::optional<Holder> parent;
+    if (!open.empty()) parent = open.back();
+    if (is_empty && innermost_ended && innermost_ended->span.second == head.first &&
+        (!parent || std::pair(innermost_ended->length(), innermost_ended->position) <
+                        std::pair(parent->length(), parent->position))) {
+      parent = innermost_ended;
+    }
+    if (parent) {
+      for (std::size_t k = first; k < last; ++k) parents[order[k]] = parent->position;
+    }
+    // An empty span holds no span strictly longer than itself.
+    if (!is_empty) open.push_back({head, order[first]});
+    first = last;
+  }
+  return parents;
 }
 
 }  // namespace
@@ -160,29 +313,35 @@ TransformIrV0 lower_transform_ir_from_source(std::string_view source,
 
   const zavel_parser::parse::ParseResult parse =
       zavel_parser::parse::parse_only(ir.source, dialect);
-  const ParsedStyleFacts facts = zavel_parser::facts::facts_from_cst(ir.source, parse);
   TreeScan scan = scan_tree(*parse.green, parse.source_offset, parse.token_texts(), true);
   ir.block_spans = sorted_distinct(std::move(scan.block_spans));
 
-  std::vector<IrLoweringCandidateV0> candidates = std::move(scan.candidates);
-  for (std::vector<IrLoweringCandidateV0> more :
-       {css_module_value_statement_candidates(facts, scan.css_module_nodes),
-        css_module_composes_declaration_candidates(facts, scan.css_module_nodes),
-        icss_module_block_candidates(facts, scan.css_module_nodes)}) {
-    candidates.insert(candidates.end(), more.begin(), more.end());
+  std::vector<NodeSpan> candidates = std::move(scan.node_spans);
+  // The CSS Modules facts place candidates only on CSS Modules nodes; a
+  // sheet without any spares their collection.
+  if (scan.css_module_nodes != CssModuleNodeSpansV0{}) {
+    const ParsedStyleFacts facts = zavel_parser::facts::facts_from_cst(ir.source, parse);
+    for (const std::vector<IrLoweringCandidateV0>& more :
+         {css_module_value_statement_candidates(facts, scan.css_module_nodes),
+          css_module_composes_declaration_candidates(facts, scan.css_module_nodes),
+          icss_module_block_candidates(facts, scan.css_module_nodes)}) {
+      for (const IrLoweringCandidateV0& candidate : more) {
+        candidates.push_back({candidate.start, candidate.end, candidate.kind});
+      }
+    }
   }
-  assign_candidate_block_spans(candidates, ir.block_spans);
-  std::ranges::sort(candidates, comes_before);
-  // Candidates of one kind and span hold the same blocks, so the copies of
-  // one are neighbours now.
-  candidates.erase(std::ranges::unique(candidates).begin(), candidates.end());
+  order_and_merge(candidates);
 
+  std::vector<IrByteSpanV0> spans;
+  spans.reserve(candidates.size());
+  for (const NodeSpan& candidate : candidates) spans.emplace_back(candidate.start, candidate.end);
+  const std::vector<BlockChoice> blocks = choose_blocks(spans, ir.block_spans);
   ir.nodes.reserve(candidates.size());
   ir.origins.reserve(candidates.size());
-  for (const IrLoweringCandidateV0& candidate : candidates) {
-    const IrNodeIdV0 id = ir.nodes.size();
-    ir.nodes.push_back(IrNodeV0{.block = candidate.block,
-                                .enclosing_block = candidate.enclosing_block,
+  for (std::size_t id = 0; id < candidates.size(); ++id) {
+    const NodeSpan& candidate = candidates[id];
+    ir.nodes.push_back(IrNodeV0{.block = block_at(ir.block_spans, blocks[id].block),
+                                .enclosing_block = block_at(ir.block_spans, blocks[id].enclosing),
                                 .id = id,
                                 .start = candidate.start,
                                 .end = candidate.end,
@@ -232,51 +391,22 @@ std::vector<IrBlockSpanV0> block_spans_for_ir_text(std::string_view language,
 
 void assign_candidate_block_spans(std::span<IrLoweringCandidateV0> candidates,
                                   std::span<const IrBlockSpanV0> block_spans) {
-  // Each block as the span from its owner's start to its `}`'s end, and as
-  // its body between the braces.
-  std::vector<IrByteSpanV0> extents;
-  std::vector<IrByteSpanV0> bodies;
-  extents.reserve(block_spans.size());
-  bodies.reserve(block_spans.size());
-  for (const IrBlockSpanV0& span : block_spans) {
-    extents.emplace_back(span.start, span.close_end);
-    bodies.emplace_back(span.open_end, span.close_start);
+  std::vector<IrByteSpanV0> spans;
+  spans.reserve(candidates.size());
+  for (const IrLoweringCandidateV0& candidate : candidates) {
+    spans.emplace_back(candidate.start, candidate.end);
   }
-  // The blocks by extent, the earlier in the list first among equal ones.
-  std::vector<std::size_t> by_extent(block_spans.size());
-  std::iota(by_extent.begin(), by_extent.end(), 0);
-  std::ranges::stable_sort(by_extent, {}, [&](std::size_t i) { return extents[i]; });
+  const std::vector<BlockChoice> choices = choose_blocks(spans, block_spans);
+  for (std::size_t k = 0; k < candidates.size(); ++k) {
+    candidates[k].block = block_at(block_spans, choices[k].block);
+    candidates[k].enclosing_block = block_at(block_spans, choices[k].enclosing);
+  }
+}
 
-  std::vector<IrLoweringCandidateV0*> placed;
-  std::vector<IrByteSpanV0> placed_spans;
-  for (IrLoweringCandidateV0& candidate : candidates) {
-    candidate.block.reset();
-    candidate.enclosing_block.reset();
-    if (candidate.start == candidate.end) continue;
-    placed.push_back(&candidate);
-    placed_spans.emplace_back(candidate.start, candidate.end);
-  }
-
-  const std::vector<std::optional<std::size_t>> enclosing =
-      span_search::smallest_holding(bodies, placed_spans);
-  std::vector<IrLoweringCandidateV0*> unmatched;
-  std::vector<IrByteSpanV0> unmatched_spans;
-  for (std::size_t k = 0; k < placed.size(); ++k) {
-    if (enclosing[k]) placed[k]->enclosing_block = block_spans[*enclosing[k]];
-    const auto match = std::ranges::lower_bound(by_extent, placed_spans[k], {},
-                                                [&](std::size_t i) { return extents[i]; });
-    if (match != by_extent.end() && extents[*match] == placed_spans[k]) {
-      placed[k]->block = block_spans[*match];
-    } else {
-      unmatched.push_back(placed[k]);
-      unmatched_spans.push_back(placed_spans[k]);
-    }
-  }
-  const std::vector<std::optional<std::size_t>> inside =
-      span_search::smallest_inside(extents, unmatched_spans);
-  for (std::size_t k = 0; k < unmatched.size(); ++k) {
-    if (inside[k]) unmatched[k]->block = block_spans[*inside[k]];
-  }
+std::vector<IrLoweringCandidateV0>
+ordered_distinct_candidates(std::vector<IrLoweringCandidateV0> candidates) {
+  order_and_merge(candidates);
+  return candidates;
 }
 
 std::vector<IrLoweringCandidateV0>
@@ -309,69 +439,21 @@ std::vector<IrLoweringCandidateV0> icss_module_block_candidates(const ParsedStyl
 }
 
 void assign_parent_links(std::vector<IrNodeV0>& nodes) {
-  for (IrNodeV0& node : nodes) {
-    node.parent.reset();
-    node.children.clear();
-  }
-  // Containers before what they hold; among nodes of one span, the lowest
-  // position first.
-  std::vector<std::size_t> order(nodes.size());
-  std::iota(order.begin(), order.end(), 0);
-  std::ranges::sort(order, [&](std::size_t a, std::size_t b) {
-    if (nodes[a].start != nodes[b].start) return nodes[a].start < nodes[b].start;
-    if (nodes[a].end != nodes[b].end) return nodes[a].end > nodes[b].end;
-    return a < b;
-  });
-
-  // A span that may hold the nodes still to come, and the lowest position
-  // among its nodes.
-  struct Holder {
-    uint64_t start = 0;
-    uint64_t end = 0;
-    std::size_t position = 0;
-    uint64_t length() const { return end - start; }
-  };
-  // The spans holding the current node, innermost last: since spans nest
-  // or are disjoint, a span that does not hold a node holds none after it.
-  std::vector<Holder> open;
-  // An empty node also lies in a span that ends where it stands, which the
-  // stack has let go of: the innermost such span, found as it is popped.
-  std::optional<Holder> innermost_ended;
-
-  for (std::size_t first = 0; first < order.size();) {
-    const IrNodeV0& head = nodes[order[first]];
-    std::size_t last = first + 1;
-    while (last < order.size() && nodes[order[last]].start == head.start &&
-           nodes[order[last]].end == head.end) {
-      ++last;
-    }
-    const bool is_empty = head.start == head.end;
-    while (!open.empty() &&
-           (is_empty ? open.back().end <= head.start : open.back().end < head.end)) {
-      if (open.back().end == head.start &&
-          (!innermost_ended || innermost_ended->end != head.start)) {
-        innermost_ended = open.back();
-      }
-      open.pop_back();
-    }
-    std::optional<Holder> parent;
-    if (!open.empty()) parent = open.back();
-    if (is_empty && innermost_ended && innermost_ended->end == head.start &&
-        (!parent || std::pair(innermost_ended->length(), innermost_ended->position) <
-                        std::pair(parent->length(), parent->position))) {
-      parent = innermost_ended;
-    }
-    for (std::size_t k = first; k < last; ++k) {
-      if (parent) nodes[order[k]].parent = parent->position;
-    }
-    // An empty span holds no node strictly longer than itself.
-    if (!is_empty) open.push_back({head.start, head.end, order[first]});
-    first = last;
+  std::vector<IrByteSpanV0> spans;
+  spans.reserve(nodes.size());
+  for (const IrNodeV0& node : nodes) spans.emplace_back(node.start, node.end);
+  const std::vector<std::optional<std::size_t>> parents = parents_by_containment(spans);
+  std::vector<std::size_t> child_counts(nodes.size());
+  for (const std::optional<std::size_t> parent : parents) {
+    if (parent) ++child_counts[*parent];
   }
   for (std::size_t position = 0; position < nodes.size(); ++position) {
-    if (const std::optional<IrNodeIdV0> parent = nodes[position].parent) {
-      nodes[*parent].children.push_back(position);
-    }
+    nodes[position].parent = parents[position];
+    nodes[position].children.clear();
+    nodes[position].children.reserve(child_counts[position]);
+  }
+  for (std::size_t position = 0; position < nodes.size(); ++position) {
+    if (parents[position]) nodes[*parents[position]].children.push_back(position);
   }
 }
 

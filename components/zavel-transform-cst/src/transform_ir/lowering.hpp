@@ -76,6 +76,13 @@ std::vector<IrBlockSpanV0> block_spans_for_ir_text(std::string_view language,
 void assign_candidate_block_spans(std::span<IrLoweringCandidateV0> candidates,
                                   std::span<const IrBlockSpanV0> block_spans);
 
+/// `candidates` in document order: by start, a container before what it
+/// holds, and on one span the kinds by `lowering_rank` (a selector before a
+/// declaration), ties kept in the order given; then, of neighbours equal in
+/// everything, only the first.
+std::vector<IrLoweringCandidateV0>
+ordered_distinct_candidates(std::vector<IrLoweringCandidateV0> candidates);
+
 /// The spans of the nodes that CSS Modules facts are placed on, each list in
 /// tree order: `:export`/`:import` blocks (which also hold the `@value`
 /// statements), and `composes` declarations.
