@@ -149,9 +149,8 @@ IrTransactionResultV0<void> check_window(const TransformIrV0& ir,
   return {};
 }
 
-/// Whether `byte` belongs to a word that a parse error is widened to, so that
-/// a rewrite must keep a flagged token whole, not a piece of it.
-bool is_word_byte(char byte) {
+/// Whether `byte` belongs to a word that a parse error is widened to.
+bool is_parse_error_word_byte(char byte) {
   const auto value = static_cast<unsigned char>(byte);
   return (value >= 'a' && value <= 'z') || (value >= 'A' && value <= 'Z') ||
          (value >= '0' && value <= '9') || byte == '#' || byte == '$' || byte == '%' ||
@@ -162,14 +161,13 @@ bool is_word_byte(char byte) {
 /// `error_end`), widened to whole words inside the node, verbatim.
 bool keeps_flagged_text(const TransformIrV0& ir, const IrNodeV0& node, uint64_t error_start,
                         uint64_t error_end) {
-  const bool inside = node.start <= error_start && error_start <= error_end &&
-                      error_end <= node.end && error_end <= ir.source.size();
+  const bool inside = node.start <= error_start && error_end <= node.end;
   if (!inside) return false;
-  while (error_start > node.start && is_word_byte(ir.source[error_start - 1])) --error_start;
-  while (error_end < node.end && is_word_byte(ir.source[error_end])) ++error_end;
-  if (error_start == error_end || !is_text_range(ir.source, error_start, error_end)) return false;
+  const std::optional<IrByteSpanV0> widened =
+      parse_error_context_span(ir.source, node.start, node.end, error_start, error_end);
+  if (!widened || !is_text_range(ir.source, widened->first, widened->second)) return false;
   const std::string_view flagged =
-      std::string_view(ir.source).substr(error_start, error_end - error_start);
+      std::string_view(ir.source).substr(widened->first, widened->second - widened->first);
   return node.replacement_text->find(flagged) != std::string::npos;
 }
 
@@ -392,6 +390,21 @@ place_rule_by_expanded_selector(const TransformIrV0& ir, IrNodeIdV0 id, uint64_t
 }
 
 }  // namespace
+
+std::optional<IrByteSpanV0> parse_error_context_span(std::string_view source, uint64_t node_start,
+                                                     uint64_t node_end, uint64_t error_start,
+                                                     uint64_t error_end) {
+  if (error_start > error_end || error_end > source.size()) return std::nullopt;
+  while (error_start > node_start && is_parse_error_word_byte(source[error_start - 1])) {
+    --error_start;
+  }
+  while (error_end < node_end && error_end < source.size() &&
+         is_parse_error_word_byte(source[error_end])) {
+    ++error_end;
+  }
+  if (error_start == error_end) return std::nullopt;
+  return IrByteSpanV0{error_start, error_end};
+}
 
 std::optional<uint64_t> project_text_offset(TextProjectionV0 projection, uint64_t offset) {
   if (offset <= projection.prefix_len) return offset;

@@ -94,6 +94,16 @@ struct TextProjectionV0 {
 /// shared tail; none for an offset in the changed middle.
 std::optional<uint64_t> project_text_offset(TextProjectionV0 projection, uint64_t offset);
 
+/// The parse error [`error_start`, `error_end`) of `source` widened to whole
+/// words inside the node [`node_start`, `node_end`), so that a rewrite keeps
+/// or moves a flagged token whole, never a piece of it: its start moves left
+/// over word bytes (ASCII letters and digits and `#$%-./@\\_`) while after
+/// `node_start`, its end right while before `node_end`. None when the error is no ordered range of
+/// `source` or the widened span is empty.
+std::optional<IrByteSpanV0> parse_error_context_span(std::string_view source, uint64_t node_start,
+                                                     uint64_t node_end, uint64_t error_start,
+                                                     uint64_t error_end);
+
 /// Gives `id` and its whole subtree the empty span at `position`.
 void assign_deleted_subtree_spans(const TransformIrV0& ir, IrNodeIdV0 id, uint64_t position,
                                   RenderedSpanTableV0& spans);

@@ -1,0 +1,244 @@
+#include "zavel-transform-cst/src/transform_ir/materialize.hpp"
+
+#include "zavel-syntax/src/lib.hpp"
+#include "zavel-transform-cst/src/transform_ir/lowering.hpp"
+#include "zavel-transform-cst/src/transform_ir/render.hpp"
+#include "zavel-transform-cst/src/transform_ir/sealed_metadata_refresh.hpp"
+
+#include <algorithm>
+#include <array>
+#include <optional>
+#include <string_view>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+namespace zavel_transform_cst::transform_ir {
+namespace {
+
+tl::unexpected<IrRenderErrorV0> render_error(IrRenderErrorKindV0 kind,
+                                             std::vector<uint64_t> numbers) {
+  return tl::make_unexpected(IrRenderErrorV0{.kind = kind, .numbers = std::move(numbers)});
+}
+
+/// The source text [`start`, `end`) copied between roots on behalf of `id`.
+IrRenderResultV0<void> append_source(const TransformIrV0& ir, IrNodeIdV0 id, uint64_t start,
+                                     uint64_t end, std::string& output) {
+  if (!is_text_range(ir.source, start, end)) {
+    return render_error(IrRenderErrorKindV0::InvalidSourceSpan,
+                        {id, start, end, static_cast<uint64_t>(ir.source.size())});
+  }
+  output.append(ir.source, start, end - start);
+  return {};
+}
+
+/// The printed text of the whole IR: text before, between and after the
+/// roots verbatim (around deleted roots too), each root rendered with spans.
+IrRenderResultV0<std::string> render_roots(const TransformIrV0& ir, RenderedSpanTableV0& spans) {
+  std::string output;
+  output.reserve(ir.source.size());
+  uint64_t position = 0;
+  for (IrNodeIdV0 root : nodes_in_document_order(ir, ir.roots)) {
+    const IrNodeV0& node = ir.nodes[root];
+    if (position < node.start) {
+      if (auto copied = append_source(ir, root, position, node.start, output); !copied) {
+        return tl::make_unexpected(copied.error());
+      }
+    }
+    if (auto rendered = render_node_css_with_spans(ir, root, output, spans); !rendered) {
+      return tl::make_unexpected(rendered.error());
+    }
+    position = std::max(position, node.end);
+  }
+  if (auto copied = append_source(ir, 0, position, ir.source.size(), output); !copied) {
+    return tl::make_unexpected(copied.error());
+  }
+  return output;
+}
+
+/// Whether each node or one of its ancestors is deleted. A parent chain
+/// longer than the node list is a cycle; its nodes count as visible.
+std::vector<bool> hidden_nodes(const TransformIrV0& ir) {
+  enum class State : uint8_t { Unknown, Visible, Hidden };
+  std::vector<State> states(ir.nodes.size(), State::Unknown);
+  std::vector<IrNodeIdV0> chain;
+  for (const IrNodeV0& node : ir.nodes) {
+    chain.clear();
+    std::optional<IrNodeIdV0> at = node.id;
+    State found = State::Visible;
+    while (at && states[*at] == State::Unknown && chain.size() <= ir.nodes.size()) {
+      if (ir.nodes[*at].deleted) {
+        found = State::Hidden;
+        break;
+      }
+      chain.push_back(*at);
+      at = ir.nodes[*at].parent;
+    }
+    if (at && states[*at] != State::Unknown) found = states[*at];
+    for (IrNodeIdV0 id : chain) states[id] = found;
+    if (at && ir.nodes[*at].deleted) states[*at] = State::Hidden;
+  }
+  std::vector<bool> hidden(ir.nodes.size());
+  for (size_t id = 0; id < states.size(); ++id) hidden[id] = states[id] == State::Hidden;
+  return hidden;
+}
+
+/// The node whose printed text carries the parse error [`start`, `end`):
+/// the shortest rewritten or deleted node holding it, else the shortest
+/// untouched one; the lowest id on ties.
+std::optional<IrNodeIdV0> parse_error_carrier(const TransformIrV0& ir, uint64_t start,
+                                              uint64_t end) {
+  // Ranked by (untouched, length, id): edited nodes first, then the shortest.
+  std::optional<std::tuple<bool, uint64_t, IrNodeIdV0>> best;
+  for (const IrNodeV0& node : ir.nodes) {
+    if (node.start > start || end > node.end) continue;
+    const std::tuple rank{!(node.dirty || node.deleted), node.end - node.start, node.id};
+    if (!best || rank < *best) best = rank;
+  }
+  if (!best) return std::nullopt;
+  return std::get<2>(*best);
+}
+
+/// Where the parse error [`start`, `end`) inside the rewritten node `id`
+/// lands in its replacement text: through the node's projection, else where
+/// the flagged text, widened to whole words, occurs.
+std::optional<IrByteSpanV0> parse_error_in_replacement(const TransformIrV0& ir, IrNodeIdV0 id,
+                                                       uint64_t start, uint64_t end) {
+  const IrNodeV0& node = ir.nodes[id];
+  const std::string& replacement = *node.replacement_text;
+  const IrRenderResultV0<TextProjectionV0> projection =
+      dirty_node_text_projection(ir, id, replacement);
+  if (!projection) return std::nullopt;
+  const std::optional<uint64_t> mapped_start = project_text_offset(*projection, start - node.start);
+  const std::optional<uint64_t> mapped_end = project_text_offset(*projection, end - node.start);
+  if (mapped_start && mapped_end) return IrByteSpanV0{*mapped_start, *mapped_end};
+  const std::optional<IrByteSpanV0> widened =
+      parse_error_context_span(ir.source, node.start, node.end, start, end);
+  if (!widened || !is_text_range(ir.source, widened->first, widened->second)) return std::nullopt;
+  const size_t at = replacement.find(
+      std::string_view(ir.source).substr(widened->first, widened->second - widened->first));
+  if (at == std::string::npos) return std::nullopt;
+  const uint64_t moved_start = at + (start - widened->first);
+  return IrByteSpanV0{moved_start, moved_start + (end - start)};
+}
+
+/// The parse error spans of `ir` moved into `printed`, given every node's
+/// final span; none when one cannot be carried. Errors in hidden nodes are
+/// dropped, and so are those a rewrite moved out of reach.
+std::optional<std::vector<IrByteSpanV0>>
+carry_parse_errors(const TransformIrV0& ir, const std::vector<IrByteSpanV0>& final_spans,
+                   const std::vector<bool>& hidden, std::string_view printed) {
+  std::vector<IrByteSpanV0> carried;
+  for (const auto& [start, end] : ir.parse_error_spans) {
+    if (!is_text_range(ir.source, start, end)) return std::nullopt;
+    const std::optional<IrNodeIdV0> carrier = parse_error_carrier(ir, start, end);
+    if (!carrier) return std::nullopt;
+    if (hidden[*carrier]) continue;
+    const IrNodeV0& node = ir.nodes[*carrier];
+    const uint64_t printed_start = final_spans[*carrier].first;
+    if (!node.dirty) {
+      const IrByteSpanV0 moved{printed_start + (start - node.start),
+                               printed_start + (end - node.start)};
+      if (!is_text_range(printed, moved.first, moved.second)) return std::nullopt;
+      carried.push_back(moved);
+      continue;
+    }
+    const std::optional<IrByteSpanV0> inside = parse_error_in_replacement(ir, *carrier, start, end);
+    if (!inside) continue;
+    const IrByteSpanV0 moved{printed_start + inside->first, printed_start + inside->second};
+    if (is_text_range(printed, moved.first, moved.second)) carried.push_back(moved);
+  }
+  return carried;
+}
+
+/// Whether `language` names a dialect whose text can be parsed again.
+bool is_dialect_language(std::string_view language) {
+  using zavel_syntax::StyleDialect;
+  constexpr std::array dialects{StyleDialect::Css, StyleDialect::Scss, StyleDialect::Sass,
+                                StyleDialect::Less};
+  return std::ranges::any_of(dialects, [language](StyleDialect dialect) {
+    return zavel_syntax::dialect_name(dialect) == language;
+  });
+}
+
+/// Recomputes the blocks of the printed text and gives every visible node
+/// its own and its enclosing block in it, as lowering does.
+void reassign_blocks(TransformIrV0& ir) {
+  ir.block_spans = lowering::block_spans_for_ir_text(ir.language, ir.source);
+  std::vector<lowering::IrLoweringCandidateV0> candidates;
+  std::vector<IrNodeIdV0> ids;
+  for (IrNodeV0& node : ir.nodes) {
+    node.block.reset();
+    node.enclosing_block.reset();
+    if (node.deleted) continue;
+    candidates.push_back({.start = node.start, .end = node.end, .kind = node.kind});
+    ids.push_back(node.id);
+  }
+  lowering::assign_candidate_block_spans(candidates, ir.block_spans);
+  for (size_t at = 0; at < ids.size(); ++at) {
+    ir.nodes[ids[at]].block = candidates[at].block;
+    ir.nodes[ids[at]].enclosing_block = candidates[at].enclosing_block;
+  }
+}
+
+}  // namespace
+
+IrRenderResultV0<std::string>
+materialize_transform_ir_printed_source_without_metadata_refresh(TransformIrV0& ir) {
+  const uint64_t parse_error_count =
+      std::max<uint64_t>(ir.parse_error_count, ir.parse_error_spans.size());
+  if (ir.parse_error_count != 0 && ir.parse_error_spans.empty()) {
+    return render_error(IrRenderErrorKindV0::UnprojectedParseErrors, {parse_error_count});
+  }
+  if (auto valid = validate_node_origins(ir); !valid) return tl::make_unexpected(valid.error());
+
+  RenderedSpanTableV0 spans(ir.nodes.size());
+  IrRenderResultV0<std::string> printed = render_roots(ir, spans);
+  if (!printed) return printed;
+
+  const std::vector<bool> hidden = hidden_nodes(ir);
+  std::vector<IrByteSpanV0> final_spans(ir.nodes.size());
+  for (const IrNodeV0& node : ir.nodes) {
+    if (spans[node.id]) {
+      final_spans[node.id] = *spans[node.id];
+    } else if (!hidden[node.id]) {
+      return render_error(IrRenderErrorKindV0::UnrenderedNode, {node.id});
+    }
+  }
+  std::optional<std::vector<IrByteSpanV0>> parse_errors =
+      carry_parse_errors(ir, final_spans, hidden, *printed);
+  if (!parse_errors) {
+    return render_error(IrRenderErrorKindV0::UnprojectedParseErrors, {parse_error_count});
+  }
+
+  // Nothing can fail from here on: the IR is rebased in place.
+  std::vector<NodeTextOriginV0> origins;
+  origins.reserve(ir.nodes.size());
+  for (IrNodeV0& node : ir.nodes) {
+    std::tie(node.start, node.end) = final_spans[node.id];
+    origins.emplace_back(
+        OriginalTextOriginV0{.label = ir.source_label, .start = node.start, .end = node.end});
+    node.origin = origins.size() - 1;
+    node.dirty = false;
+    node.deleted = hidden[node.id];
+    node.replacement_text.reset();
+  }
+  ir.source = *printed;
+  ir.source_len = ir.source.size();
+  ir.origins = std::move(origins);
+  ir.parse_error_count = parse_errors->size();
+  ir.parse_error_spans = std::move(*parse_errors);
+  if (is_dialect_language(ir.language)) reassign_blocks(ir);
+  return printed;
+}
+
+IrRenderResultV0<std::string> materialize_transform_ir_printed_source(TransformIrV0& ir) {
+  IrRenderResultV0<std::string> printed =
+      materialize_transform_ir_printed_source_without_metadata_refresh(ir);
+  if (!printed) return printed;
+  count_transform_ir_event(TransformIrTelemetryCounter::Materializations);
+  refresh_transform_ir_metadata(ir);
+  return printed;
+}
+
+}  // namespace zavel_transform_cst::transform_ir

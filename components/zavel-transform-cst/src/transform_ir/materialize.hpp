@@ -1,0 +1,42 @@
+// Printed-source materialisation: after a commit, the IR is printed and then
+// rebased onto its printed text, so that the next transform works on a clean
+// IR of the current text. Every surviving node becomes an original node again
+// with its printed span, deleted subtrees stay in the node list (ids are
+// stable) but hidden for good, parse errors move with the text they flag, and
+// the structural blocks are recomputed from the printed text.
+//
+// Invariant: materialisation changes the IR only when it succeeds; on any
+// error the IR is as it was. After success no node is dirty and every
+// visible node's text is its span of the new `source`.
+#pragma once
+
+#include "zavel-transform-cst/src/transform_ir.hpp"
+#include "zavel-transform-cst/src/transform_ir/commit.hpp"
+
+#include <string>
+
+namespace zavel_transform_cst::transform_ir {
+
+/// Prints `ir` (text before, between and after its roots verbatim, each root
+/// rendered with spans) and rebases it onto the printed text; returns that
+/// text. Refusals, each leaving `ir` unchanged:
+/// - `UnprojectedParseErrors` {count}: a parse error count without spans, or
+///   a parse error that no node holds or that cannot be carried into the
+///   printed text of the untouched node holding it (one inside a rewritten
+///   node that cannot be found again is dropped instead);
+/// - `MissingOrigin`, `InvalidSourceSpan`: from `validate_node_origins` or a
+///   source range to copy;
+/// - `MissingReplacementText`, `UnplacedChild`: from rendering;
+/// - `UnrenderedNode` {node}: a visible node that printing did not place.
+/// The counts are left as they were; callers that commit use
+/// `materialize_transform_ir_printed_source`.
+IrRenderResultV0<std::string>
+materialize_transform_ir_printed_source_without_metadata_refresh(TransformIrV0& ir);
+
+/// As `materialize_transform_ir_printed_source_without_metadata_refresh`,
+/// and on success counts one materialisation in the calling thread's
+/// telemetry and refreshes the IR's counts. The entry transforms call after
+/// a commit.
+IrRenderResultV0<std::string> materialize_transform_ir_printed_source(TransformIrV0& ir);
+
+}  // namespace zavel_transform_cst::transform_ir

@@ -1,0 +1,477 @@
+#include "zavel-transform-cst/src/transform_ir/render.hpp"
+
+#include "zavel-syntax/src/utf8.hpp"
+#include "zavel-transform-cst/src/transform_ir/lowering.hpp"
+#include "zavel-transform-cst/src/transform_ir/transaction.hpp"
+
+#include <algorithm>
+#include <cassert>
+#include <optional>
+#include <variant>
+#include <vector>
+
+namespace zavel_transform_cst::transform_ir {
+namespace {
+
+using zavel_syntax::utf8::is_boundary;
+using zavel_syntax::utf8::trim_white_space;
+
+tl::unexpected<IrRenderErrorV0> render_error(IrRenderErrorKindV0 kind,
+                                             std::vector<uint64_t> numbers) {
+  return tl::make_unexpected(IrRenderErrorV0{.kind = kind, .numbers = std::move(numbers)});
+}
+
+/// The source text [`start`, `end`) copied on behalf of `id`.
+IrRenderResultV0<std::string_view> source_range(const TransformIrV0& ir, IrNodeIdV0 id,
+                                                uint64_t start, uint64_t end) {
+  if (!is_text_range(ir.source, start, end)) {
+    return render_error(IrRenderErrorKindV0::InvalidSourceSpan,
+                        {id, start, end, static_cast<uint64_t>(ir.source.size())});
+  }
+  return std::string_view(ir.source).substr(start, end - start);
+}
+
+/// A copy spliced in from another IR: it has no source text of its own, only
+/// its replacement.
+bool is_spliced_copy(const TransformIrV0& ir, const IrNodeV0& node) {
+  return node.start == node.end && node.origin < ir.origins.size() &&
+         std::holds_alternative<SynthesizedTextOriginV0>(ir.origins[node.origin]);
+}
+
+/// The children of `id` in printing order, without `id` itself, which a
+/// broken link could list.
+std::vector<IrNodeIdV0> printed_children(const TransformIrV0& ir, IrNodeIdV0 id) {
+  std::vector<IrNodeIdV0> children = nodes_in_document_order(ir, ir.nodes[id].children);
+  std::erase(children, id);
+  return children;
+}
+
+/// The offset in the replacement text of `offset` in the source, through the
+/// projection of a dirty node starting at `source_start`.
+std::optional<uint64_t> project_source_offset(TextProjectionV0 projection, uint64_t source_start,
+                                              uint64_t offset) {
+  if (offset < source_start) return std::nullopt;
+  return project_text_offset(projection, offset - source_start);
+}
+
+/// The first occurrence of `needle` in `text` at or after `from`.
+std::optional<uint64_t> find_from(std::string_view text, std::string_view needle, uint64_t from) {
+  if (from > text.size()) return std::nullopt;
+  const size_t at = text.find(needle, from);
+  if (at == std::string_view::npos) return std::nullopt;
+  return at;
+}
+
+/// The bytes of white space `text` starts with.
+uint64_t leading_white_space_length(std::string_view text) {
+  const std::string_view trimmed = trim_white_space(text);
+  return trimmed.empty() ? text.size() : static_cast<uint64_t>(trimmed.data() - text.data());
+}
+
+/// Appends the untouched node `id`: its source text with each child that
+/// starts after the previous one and lies inside it emitted by
+/// `emit_child(child)` in its place.
+template <class EmitChild>
+IrRenderResultV0<void> render_untouched(const TransformIrV0& ir, IrNodeIdV0 id, std::string& output,
+                                        EmitChild emit_child) {
+  const IrNodeV0& node = ir.nodes[id];
+  uint64_t position = node.start;
+  for (IrNodeIdV0 child : printed_children(ir, id)) {
+    const IrNodeV0& inner = ir.nodes[child];
+    if (inner.start < position || inner.end < inner.start || inner.end > node.end) continue;
+    const IrRenderResultV0<std::string_view> before = source_range(ir, id, position, inner.start);
+    if (!before) return tl::make_unexpected(before.error());
+    output += *before;
+    if (IrRenderResultV0<void> emitted = emit_child(child); !emitted) return emitted;
+    position = inner.end;
+  }
+  const IrRenderResultV0<std::string_view> rest = source_range(ir, id, position, node.end);
+  if (!rest) return tl::make_unexpected(rest.error());
+  output += *rest;
+  return {};
+}
+
+/// A dirty node rendered alone: its replacement text with the edited
+/// children that the projection places there rendered in their places.
+IrRenderResultV0<std::string> render_dirty_alone(const TransformIrV0& ir, IrNodeIdV0 id,
+                                                 const std::string& replacement) {
+  if (is_spliced_copy(ir, ir.nodes[id])) return replacement;
+  const IrRenderResultV0<TextProjectionV0> projection =
+      dirty_node_text_projection(ir, id, replacement);
+  if (!projection) return tl::make_unexpected(projection.error());
+  struct Placed {
+    IrNodeIdV0 child;
+    uint64_t start;
+    uint64_t end;
+  };
+  std::vector<Placed> placed;
+  uint64_t previous_end = 0;
+  for (IrNodeIdV0 child : printed_children(ir, id)) {
+    if (!node_subtree_has_mutation(ir, child)) continue;
+    const IrNodeV0& inner = ir.nodes[child];
+    const std::optional<uint64_t> start =
+        project_source_offset(*projection, ir.nodes[id].start, inner.start);
+    const std::optional<uint64_t> end =
+        project_source_offset(*projection, ir.nodes[id].start, inner.end);
+    // An edited child the replacement does not keep in place is taken to be
+    // rewritten by it.
+    if (!start || !end || *start < previous_end || !is_text_range(replacement, *start, *end)) {
+      return replacement;
+    }
+    placed.push_back({child, *start, *end});
+    previous_end = *end;
+  }
+  std::string text;
+  uint64_t position = 0;
+  for (const Placed& child : placed) {
+    const IrRenderResultV0<std::string> rendered = render_node_css(ir, child.child);
+    if (!rendered) return rendered;
+    text.append(replacement, position, child.start - position);
+    text += *rendered;
+    position = child.end;
+  }
+  text.append(replacement, position);
+  return text;
+}
+
+/// Offsets of child `id` in a replacement text that is, white space aside,
+/// exactly the source text of the parent's children [`first`, `last`).
+std::optional<IrByteSpanV0> group_offsets(const TransformIrV0& ir, IrNodeIdV0 id,
+                                          std::optional<IrByteSpanV0> children_range,
+                                          std::string_view replacement) {
+  if (!children_range || !is_text_range(ir.source, children_range->first, children_range->second)) {
+    return std::nullopt;
+  }
+  const std::string_view group = std::string_view(ir.source).substr(
+      children_range->first, children_range->second - children_range->first);
+  if (trim_white_space(group) != trim_white_space(replacement)) return std::nullopt;
+  const uint64_t group_start = children_range->first + leading_white_space_length(group);
+  const IrNodeV0& node = ir.nodes[id];
+  if (node.start < group_start || node.end > children_range->second || node.end < node.start) {
+    return std::nullopt;
+  }
+  const uint64_t shift = leading_white_space_length(replacement);
+  const IrByteSpanV0 offsets{node.start - group_start + shift, node.end - group_start + shift};
+  if (!is_text_range(replacement, offsets.first, offsets.second)) return std::nullopt;
+  return offsets;
+}
+
+/// The block of `text` whose prelude, after its leading white space, starts
+/// at `at` and is not blank.
+std::optional<IrBlockSpanV0> block_with_prelude_at(std::span<const IrBlockSpanV0> blocks,
+                                                   std::string_view text, uint64_t at) {
+  for (const IrBlockSpanV0& block : blocks) {
+    if (!is_text_range(text, block.start, block.open_start)) continue;
+    const std::string_view prelude = text.substr(block.start, block.open_start - block.start);
+    if (block.start + leading_white_space_length(prelude) == at &&
+        !trim_white_space(prelude).empty()) {
+      return block;
+    }
+  }
+  return std::nullopt;
+}
+
+/// Where rule or at-rule `id` sits in `text` by its trimmed source prelude,
+/// searched from `cursor`, up to the end of the block of `text` that the
+/// prelude opens.
+std::optional<IrByteSpanV0> offsets_by_prelude(const TransformIrV0& ir, IrNodeIdV0 id,
+                                               std::span<const IrBlockSpanV0> blocks,
+                                               std::string_view text, uint64_t cursor) {
+  const IrNodeV0& node = ir.nodes[id];
+  if (!node.block || !is_text_range(ir.source, node.start, node.block->open_start)) {
+    return std::nullopt;
+  }
+  const std::string_view prelude = trim_white_space(
+      std::string_view(ir.source).substr(node.start, node.block->open_start - node.start));
+  const std::optional<uint64_t> at = find_from(text, prelude, cursor);
+  if (!at) return std::nullopt;
+  const std::optional<IrBlockSpanV0> block = block_with_prelude_at(blocks, text, *at);
+  if (!block) return std::nullopt;
+  return IrByteSpanV0{*at, block->close_end};
+}
+
+/// Where nested rule `id` sits in `text`: as a chunk up to the next sibling's
+/// selector; by its block's source text opening a block of `text`; or by its
+/// prelude opening one.
+std::optional<IrByteSpanV0> rule_offsets(const TransformIrV0& ir, IrNodeIdV0 parent, IrNodeIdV0 id,
+                                         std::span<const IrBlockSpanV0> blocks,
+                                         std::string_view text, uint64_t cursor) {
+  if (std::optional<IrByteSpanV0> chunk = style_rule_offsets_by_nested_selector_chunk(
+          ir, ir.nodes[parent].children, id, text, cursor)) {
+    return chunk;
+  }
+  const IrNodeV0& node = ir.nodes[id];
+  if (!node.block) return std::nullopt;
+  if (is_text_range(ir.source, node.block->open_start, node.block->close_end)) {
+    const std::string_view body = std::string_view(ir.source).substr(
+        node.block->open_start, node.block->close_end - node.block->open_start);
+    if (const std::optional<uint64_t> open = find_from(text, body, cursor)) {
+      for (const IrBlockSpanV0& block : blocks) {
+        if (block.open_start != *open || !is_text_range(text, block.start, *open)) continue;
+        const uint64_t start =
+            block.start + leading_white_space_length(text.substr(block.start, *open - block.start));
+        return IrByteSpanV0{start, *open + body.size()};
+      }
+    }
+  }
+  return offsets_by_prelude(ir, id, blocks, text, cursor);
+}
+
+/// Where the `@nest` at-rule `id` sits in `text`: from its expanded selector
+/// to where a later sibling starts, or the end, without trailing white space.
+std::optional<IrByteSpanV0> nest_at_rule_offsets(const TransformIrV0& ir, IrNodeIdV0 parent,
+                                                 IrNodeIdV0 id, std::string_view text,
+                                                 uint64_t cursor) {
+  const std::optional<std::string> selector = expanded_nest_at_rule_selector(ir, id);
+  if (!selector) return std::nullopt;
+  const std::optional<uint64_t> at = find_from(text, *selector, cursor);
+  if (!at) return std::nullopt;
+  const IrNodeV0& node = ir.nodes[id];
+  uint64_t end = text.size();
+  for (IrNodeIdV0 sibling : ir.nodes[parent].children) {
+    const IrNodeV0& later = ir.nodes[sibling];
+    if (sibling == id || later.deleted || later.parent != node.parent ||
+        later.order_key <= node.order_key) {
+      continue;
+    }
+    if (const std::optional<uint64_t> hint = rendered_node_start_hint(ir, sibling, text, *at)) {
+      end = std::min(end, *hint);
+    }
+  }
+  const std::string_view chunk = trim_white_space(text.substr(*at, end - *at));
+  if (chunk.empty()) return IrByteSpanV0{*at, *at};
+  return IrByteSpanV0{*at, static_cast<uint64_t>(chunk.data() - text.data()) + chunk.size()};
+}
+
+/// How a child of a dirty node was found in its replacement text.
+struct ChildPlacement {
+  IrByteSpanV0 range{};
+  enum class By : uint8_t { Search, Projection, Group } by = By::Search;
+};
+
+/// Where child `child` of the dirty node `id` sits in `replacement`, at or
+/// after `cursor`.
+IrRenderResultV0<ChildPlacement> place_child(const TransformIrV0& ir, IrNodeIdV0 id,
+                                             IrNodeIdV0 child, std::string_view replacement,
+                                             uint64_t cursor, TextProjectionV0 projection,
+                                             std::optional<IrByteSpanV0> children_range,
+                                             std::span<const IrBlockSpanV0> blocks) {
+  const IrNodeV0& node = ir.nodes[id];
+  const IrNodeV0& inner = ir.nodes[child];
+  const std::optional<uint64_t> mapped_start =
+      project_source_offset(projection, node.start, inner.start);
+  const std::optional<uint64_t> mapped_end =
+      project_source_offset(projection, node.start, inner.end);
+  const std::optional<IrByteSpanV0> grouped = group_offsets(ir, child, children_range, replacement);
+
+  std::optional<IrByteSpanV0> found;
+  if (node.kind == IrNodeKindV0::Rule && inner.kind == IrNodeKindV0::Selector) {
+    found = style_rule_selector_offsets_for_child(ir, child, replacement, cursor, render_node_css);
+  } else {
+    const IrRenderResultV0<std::string> rendered = render_node_css(ir, child);
+    if (!rendered) return tl::make_unexpected(rendered.error());
+    if (const std::optional<uint64_t> at = find_from(replacement, *rendered, cursor)) {
+      found = IrByteSpanV0{*at, *at + rendered->size()};
+    } else if (inner.kind == IrNodeKindV0::Rule) {
+      found = rule_offsets(ir, id, child, blocks, replacement, cursor);
+    } else if (inner.kind == IrNodeKindV0::AtRule && inner.block) {
+      const bool is_nest = expanded_nest_at_rule_selector(ir, child).has_value();
+      found = is_nest ? nest_at_rule_offsets(ir, id, child, replacement, cursor)
+                      : offsets_by_prelude(ir, child, blocks, replacement, cursor);
+    } else if (inner.kind == IrNodeKindV0::Declaration) {
+      found =
+          declaration_offsets_by_property(ir.source, {inner.start, inner.end}, replacement, cursor);
+    }
+  }
+
+  // Locators know the statements and selectors better than offsets do; a
+  // value is trusted to a locator only inside its declaration.
+  const bool trusts_search =
+      inner.kind == IrNodeKindV0::Rule || inner.kind == IrNodeKindV0::Declaration ||
+      inner.kind == IrNodeKindV0::Selector ||
+      (inner.kind == IrNodeKindV0::Value && node.kind == IrNodeKindV0::Declaration);
+  std::optional<ChildPlacement> placement;
+  if (found && trusts_search) {
+    placement = ChildPlacement{*found, ChildPlacement::By::Search};
+  } else if (mapped_start && mapped_end) {
+    placement = ChildPlacement{{*mapped_start, *mapped_end}, ChildPlacement::By::Projection};
+  } else if (grouped) {
+    placement = ChildPlacement{*grouped, ChildPlacement::By::Group};
+  } else if (found) {
+    placement = ChildPlacement{*found, ChildPlacement::By::Search};
+  }
+  if (!placement || placement->range.first < cursor ||
+      !is_text_range(replacement, placement->range.first, placement->range.second)) {
+    return render_error(IrRenderErrorKindV0::UnplacedChild, {id, child});
+  }
+  return *placement;
+}
+
+/// The source range from the first to the end of the last child of `id`
+/// that is not deleted; none without such children.
+std::optional<IrByteSpanV0> visible_children_range(const TransformIrV0& ir,
+                                                   const std::vector<IrNodeIdV0>& children) {
+  std::optional<IrByteSpanV0> range;
+  for (IrNodeIdV0 child : children) {
+    const IrNodeV0& node = ir.nodes[child];
+    if (node.deleted) continue;
+    if (!range) range = IrByteSpanV0{node.start, node.end};
+    range->second = node.end;
+  }
+  return range;
+}
+
+}  // namespace
+
+IrRenderResultV0<TextProjectionV0>
+dirty_node_text_projection(const TransformIrV0& ir, IrNodeIdV0 id, std::string_view replacement) {
+  const IrNodeV0& node = ir.nodes[id];
+  const IrRenderResultV0<std::string_view> source = source_range(ir, id, node.start, node.end);
+  if (!source) return tl::make_unexpected(source.error());
+  if (source->empty()) return TextProjectionV0{.new_suffix_start = replacement.size()};
+  // Shared bytes are shared characters only up to the last boundary of both.
+  const auto shared_whole_characters = [&](uint64_t length, auto boundaries) {
+    while (length > 0 && !boundaries(length)) --length;
+    return length;
+  };
+  const auto [source_mismatch, replacement_mismatch] = std::ranges::mismatch(*source, replacement);
+  const uint64_t prefix = shared_whole_characters(
+      static_cast<uint64_t>(source_mismatch - source->begin()),
+      [&](uint64_t at) { return is_boundary(*source, at) && is_boundary(replacement, at); });
+  const uint64_t suffix_room = std::min(source->size(), replacement.size()) - prefix;
+  uint64_t suffix = 0;
+  while (suffix < suffix_room &&
+         (*source)[source->size() - 1 - suffix] == replacement[replacement.size() - 1 - suffix]) {
+    ++suffix;
+  }
+  suffix = shared_whole_characters(suffix, [&](uint64_t length) {
+    return is_boundary(*source, source->size() - length) &&
+           is_boundary(replacement, replacement.size() - length);
+  });
+  return TextProjectionV0{.prefix_len = prefix,
+                          .old_suffix_start = source->size() - suffix,
+                          .new_suffix_start = replacement.size() - suffix};
+}
+
+IrRenderResultV0<std::string> render_node_css(const TransformIrV0& ir, IrNodeIdV0 id) {
+  const IrNodeV0& node = ir.nodes[id];
+  if (node.deleted) return std::string();
+  if (node.dirty) {
+    if (!node.replacement_text) {
+      return render_error(IrRenderErrorKindV0::MissingReplacementText, {id});
+    }
+    return render_dirty_alone(ir, id, *node.replacement_text);
+  }
+  std::string text;
+  IrRenderResultV0<void> rendered = render_untouched(ir, id, text, [&](IrNodeIdV0 child) {
+    const IrRenderResultV0<std::string> inner = render_node_css(ir, child);
+    if (!inner) return IrRenderResultV0<void>(tl::make_unexpected(inner.error()));
+    text += *inner;
+    return IrRenderResultV0<void>();
+  });
+  if (!rendered) return tl::make_unexpected(rendered.error());
+  return text;
+}
+
+IrRenderResultV0<void> render_node_css_with_spans(const TransformIrV0& ir, IrNodeIdV0 id,
+                                                  std::string& output, RenderedSpanTableV0& spans) {
+  assert(spans.size() == ir.nodes.size() && "one span table entry per node");
+  const IrNodeV0& node = ir.nodes[id];
+  if (node.deleted) {
+    assign_deleted_subtree_spans(ir, id, output.size(), spans);
+    return {};
+  }
+  if (node.dirty) {
+    if (!node.replacement_text) {
+      return render_error(IrRenderErrorKindV0::MissingReplacementText, {id});
+    }
+    return render_dirty_node_with_children_and_spans(ir, id, *node.replacement_text, output, spans);
+  }
+  const uint64_t printed_start = output.size();
+  IrRenderResultV0<void> rendered = render_untouched(ir, id, output, [&](IrNodeIdV0 child) {
+    return render_node_css_with_spans(ir, child, output, spans);
+  });
+  if (!rendered) return rendered;
+  spans[id] = IrByteSpanV0{printed_start, output.size()};
+  return {};
+}
+
+IrRenderResultV0<void> render_dirty_node_with_children_and_spans(const TransformIrV0& ir,
+                                                                 IrNodeIdV0 id,
+                                                                 std::string_view replacement,
+                                                                 std::string& output,
+                                                                 RenderedSpanTableV0& spans) {
+  assert(spans.size() == ir.nodes.size() && "one span table entry per node");
+  const IrNodeV0& node = ir.nodes[id];
+  const uint64_t printed_start = output.size();
+  if (is_spliced_copy(ir, node)) {
+    output += replacement;
+    return assign_rendered_subtree_spans(ir, id, printed_start, output.size(), output, spans,
+                                         render_node_css);
+  }
+  const IrRenderResultV0<TextProjectionV0> projection =
+      dirty_node_text_projection(ir, id, replacement);
+  if (!projection) return tl::make_unexpected(projection.error());
+  const std::vector<IrNodeIdV0> children = printed_children(ir, id);
+  const std::optional<IrByteSpanV0> children_range = visible_children_range(ir, children);
+  const std::vector<IrBlockSpanV0> blocks =
+      children.empty() ? std::vector<IrBlockSpanV0>()
+                       : lowering::block_spans_for_ir_text(ir.language, replacement);
+  uint64_t cursor = 0;
+  for (IrNodeIdV0 child : children) {
+    const IrRenderResultV0<ChildPlacement> placement =
+        place_child(ir, id, child, replacement, cursor, *projection, children_range, blocks);
+    if (!placement) return tl::make_unexpected(placement.error());
+    const auto [start, end] = placement->range;
+    output += replacement.substr(cursor, start - cursor);
+    if (node_subtree_has_mutation(ir, child)) {
+      if (auto rendered = render_node_css_with_spans(ir, child, output, spans); !rendered) {
+        return rendered;
+      }
+    } else {
+      const uint64_t child_printed_start = output.size();
+      output += replacement.substr(start, end - start);
+      // Children rendered earlier may have changed length, so the child's
+      // place in the output, not in the replacement, anchors its subtree;
+      // `shifted_start + start` is that place (unsigned arithmetic wraps).
+      const uint64_t shifted_start = child_printed_start - start;
+      IrRenderResultV0<void> placed;
+      switch (placement->by) {
+      case ChildPlacement::By::Group:
+        placed = assign_direct_original_subtree_spans(ir, child, child_printed_start,
+                                                      ir.nodes[child].start, spans);
+        break;
+      case ChildPlacement::By::Search:
+        placed = assign_rendered_subtree_spans(ir, child, child_printed_start, output.size(),
+                                               output, spans, render_node_css);
+        break;
+      case ChildPlacement::By::Projection:
+        placed = assign_projected_original_subtree_spans(
+            ir, child, shifted_start, *projection, node.start, replacement, spans, render_node_css);
+        break;
+      }
+      if (!placed) return placed;
+    }
+    cursor = end;
+  }
+  output += replacement.substr(cursor);
+  spans[id] = IrByteSpanV0{printed_start, output.size()};
+  return {};
+}
+
+IrRenderResultV0<void> validate_node_origins(const TransformIrV0& ir) {
+  for (const IrNodeV0& node : ir.nodes) {
+    if (node.origin >= ir.origins.size()) {
+      return render_error(IrRenderErrorKindV0::MissingOrigin, {node.id});
+    }
+    const auto* original = std::get_if<OriginalTextOriginV0>(&ir.origins[node.origin]);
+    if (original) {
+      if (auto range = source_range(ir, node.id, original->start, original->end); !range) {
+        return tl::make_unexpected(range.error());
+      }
+    }
+  }
+  return {};
+}
+
+}  // namespace zavel_transform_cst::transform_ir

@@ -1,0 +1,354 @@
+#include "zavel-transform-cst/src/transform_ir/render.hpp"
+
+#include "zavel-transform-cst/src/transform_ir/lowering.hpp"
+#include "zavel-transform-cst/src/transform_ir/materialize.hpp"
+#include "zavel-transform-cst/src/transform_ir/sealed_metadata_refresh.hpp"
+#include "zavel-transform-cst/tests/ir_fixture.hpp"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <vector>
+
+namespace zavel_transform_cst::transform_ir::testing {
+namespace render_test {
+namespace {
+
+using lowering::lower_transform_ir_from_source;
+using zavel_syntax::StyleDialect;
+using RenderKind = IrRenderErrorKindV0;
+
+IrRenderErrorV0 render_error(RenderKind kind, std::vector<uint64_t> numbers) {
+  return {.kind = kind, .numbers = std::move(numbers)};
+}
+
+/// The first node of `kind` whose source text is `text`.
+IrNodeIdV0 node_with_text(const TransformIrV0& ir, IrNodeKindV0 kind, std::string_view text) {
+  for (const IrNodeV0& node : ir.nodes) {
+    if (node.kind == kind &&
+        std::string_view(ir.source).substr(node.start, node.end - node.start) == text) {
+      return node.id;
+    }
+  }
+  ADD_FAILURE() << "no node with text " << text;
+  return 0;
+}
+
+/// What the next lowering of a printed text must agree on: the kinds, spans
+/// and blocks of the visible nodes, in document order.
+using NodeShape = std::tuple<uint64_t, uint64_t, IrNodeKindV0, std::optional<IrBlockSpanV0>,
+                             std::optional<IrBlockSpanV0>>;
+
+std::vector<NodeShape> visible_shapes(const TransformIrV0& ir) {
+  std::vector<NodeShape> shapes;
+  for (const IrNodeV0& node : ir.nodes) {
+    if (node.deleted) continue;
+    shapes.emplace_back(node.start, node.end, node.kind, node.block, node.enclosing_block);
+  }
+  std::sort(shapes.begin(), shapes.end(), [](const NodeShape& a, const NodeShape& b) {
+    return std::tuple(std::get<0>(a), -std::get<1>(a), lowering_rank(std::get<2>(a))) <
+           std::tuple(std::get<0>(b), -std::get<1>(b), lowering_rank(std::get<2>(b)));
+  });
+  return shapes;
+}
+
+/// What a sealed materialisation promises of the IR it rebased: the printed
+/// text as source, no dirty node, every visible node an original node whose
+/// text is its span of the new source.
+void expect_rebased(const TransformIrV0& ir, std::string_view printed) {
+  EXPECT_EQ(ir.source, printed);
+  EXPECT_EQ(ir.source_len, printed.size());
+  ASSERT_EQ(ir.origins.size(), ir.nodes.size());
+  for (const IrNodeV0& node : ir.nodes) {
+    SCOPED_TRACE(node.id);
+    EXPECT_FALSE(node.dirty);
+    EXPECT_FALSE(node.replacement_text);
+    EXPECT_EQ(ir.origins[node.origin],
+              NodeTextOriginV0(OriginalTextOriginV0{
+                  .label = ir.source_label, .start = node.start, .end = node.end}));
+    if (node.deleted) continue;
+    ASSERT_TRUE(is_text_range(ir.source, node.start, node.end));
+    EXPECT_EQ(render_node_css(ir, node.id),
+              std::string(ir.source.substr(node.start, node.end - node.start)));
+  }
+}
+
+/// One edit of a lowered sheet and the text it prints.
+struct EditCase {
+  const char* name;
+  StyleDialect dialect;
+  std::string_view source;
+  std::function<void(IrTransactionV0&, const TransformIrV0&)> edit;
+  std::string_view printed;
+  bool relowers_alike = true;  // a new lowering of the printed text finds the same nodes
+};
+
+void check_edit(const EditCase& c) {
+  SCOPED_TRACE(c.name);
+  TransformIrV0 ir = lower_transform_ir_from_source(c.source, c.dialect, "test");
+  IrTransactionV0 transaction(ir, "pass", 0, WHOLE_SOURCE);
+  c.edit(transaction, ir);
+  ASSERT_TRUE(std::move(transaction).commit());
+  const TransformIrV0 committed = ir;
+  reset_transform_ir_metadata_telemetry();
+  const IrRenderResultV0<std::string> printed = materialize_transform_ir_printed_source(ir);
+  ASSERT_TRUE(printed) << "refused as kind " << static_cast<int>(printed.error().kind);
+  EXPECT_EQ(*printed, c.printed);
+  expect_rebased(ir, *printed);
+  EXPECT_EQ(ir.revision, committed.revision);
+  EXPECT_EQ(transform_ir_metadata_telemetry_snapshot(),
+            (TransformIrMetadataTelemetryV0{.metadata_refreshes = 1, .materializations = 1}));
+  if (c.relowers_alike) {
+    EXPECT_EQ(visible_shapes(ir),
+              visible_shapes(lower_transform_ir_from_source(*printed, c.dialect, "again")));
+  }
+}
+
+void replace(IrTransactionV0& t, const TransformIrV0& ir, IrNodeKindV0 kind, std::string_view text,
+             std::string replacement) {
+  ASSERT_TRUE(
+      t.mark_node_synthesized(node_with_text(ir, kind, text), std::move(replacement), false));
+}
+
+TEST(IrRender, AnUneditedSheetPrintsByteForByte) {
+  const std::pair<StyleDialect, std::string_view> sheets[] = {
+      {StyleDialect::Css, ""},
+      {StyleDialect::Css, "/* head */\na { color: red; }  /* mid */\n\n@media x { b{c:d} }\n"},
+      {StyleDialect::Css, "é { content: \"ü\" }   "},
+      {StyleDialect::Scss, "a { &:hover { b: c } .d { e: f } }\n// tail"},
+      {StyleDialect::Sass, "a\n  b: c\n  d\n    e: f\n"},
+      {StyleDialect::Less, ".m(@a) { b: @a }\n.n { .m(1); }"},
+  };
+  for (const auto& [dialect, source] : sheets) {
+    SCOPED_TRACE(source);
+    TransformIrV0 ir = lower_transform_ir_from_source(source, dialect, "test");
+    const TransformIrV0 lowered = ir;
+    ASSERT_TRUE(IrTransactionV0(ir, "pass", 0, 0).commit());
+    const IrRenderResultV0<std::string> printed = materialize_transform_ir_printed_source(ir);
+    ASSERT_TRUE(printed);
+    EXPECT_EQ(*printed, source);
+    expect_rebased(ir, *printed);
+    EXPECT_EQ(ir.block_spans, lowered.block_spans);
+    EXPECT_EQ(visible_shapes(ir), visible_shapes(lowered));
+  }
+}
+
+TEST(IrRender, PrintsEditsAndRebasesOntoThePrintedText) {
+  const EditCase cases[] = {
+      {"deleting the first rule keeps the text after it", StyleDialect::Css, "a{}\nb{}",
+       [](IrTransactionV0& t, const TransformIrV0& ir) {
+         ASSERT_TRUE(t.delete_node(node_with_text(ir, Kind::Rule, "a{}")));
+       },
+       "\nb{}"},
+      {"an untouched rule prints its replaced selector and declaration in place", StyleDialect::Css,
+       "a { color: red; margin: 0 }\n",
+       [](IrTransactionV0& t, const TransformIrV0& ir) {
+         replace(t, ir, Kind::Selector, "a ", "p > q ");
+         replace(t, ir, Kind::Declaration, "color: red;", "color: blue;");
+       },
+       "p > q { color: blue; margin: 0 }\n"},
+      {"a replaced rule places its replaced declaration through the shared tail", StyleDialect::Css,
+       "a { color: red; margin: 0 }",
+       [](IrTransactionV0& t, const TransformIrV0& ir) {
+         replace(t, ir, Kind::Rule, "a { color: red; margin: 0 }", "a.b { color: red; margin: 0 }");
+         replace(t, ir, Kind::Declaration, "margin: 0 ", "margin: 1px ");
+       },
+       "a.b { color: red; margin: 1px }"},
+      {"a deleted declaration prints as nothing", StyleDialect::Css, "a { color: red; margin: 0 }",
+       [](IrTransactionV0& t, const TransformIrV0& ir) {
+         ASSERT_TRUE(t.delete_node(node_with_text(ir, Kind::Declaration, "color: red;")));
+       },
+       "a {  margin: 0 }"},
+      {"a replaced value keeps the rest of the declaration", StyleDialect::Css, "a { color: red }",
+       [](IrTransactionV0& t, const TransformIrV0& ir) {
+         replace(t, ir, Kind::Declaration, "color: red ", "color: blue ");
+       },
+       "a { color: blue }"},
+      {"a flattened nested rule is found by its expanded selector", StyleDialect::Scss,
+       "a { b { c: d } }",
+       [](IrTransactionV0& t, const TransformIrV0& ir) {
+         replace(t, ir, Kind::Rule, "a { b { c: d } }", "a { } a b { c: d }");
+       },
+       "a { } a b { c: d }", false},
+      {"a spliced sheet prints before its anchor", StyleDialect::Css, "a{}",
+       [](IrTransactionV0& t, const TransformIrV0& ir) {
+         const TransformIrV0 other =
+             lower_transform_ir_from_source("b{c:d}", StyleDialect::Css, "other");
+         ASSERT_TRUE(t.insert_ir_roots_before(node_with_text(ir, Kind::Rule, "a{}"), other));
+       },
+       "b{c:d}a{}"},
+  };
+  for (const EditCase& c : cases) check_edit(c);
+}
+
+TEST(IrRender, ADeletedSubtreeCollapsesWhereItPrinted) {
+  TransformIrV0 ir = lower_transform_ir_from_source("a{b:c}\nd{}", StyleDialect::Css, "test");
+  const IrNodeIdV0 rule = node_with_text(ir, Kind::Rule, "a{b:c}");
+  IrTransactionV0 transaction(ir, "pass", 0, WHOLE_SOURCE);
+  ASSERT_TRUE(transaction.delete_node(rule));
+  ASSERT_TRUE(std::move(transaction).commit());
+  ASSERT_EQ(materialize_transform_ir_printed_source(ir), "\nd{}");
+  std::vector<IrNodeIdV0> subtree = {rule};
+  for (size_t at = 0; at < subtree.size(); ++at) {
+    const IrNodeV0& node = ir.nodes[subtree[at]];
+    SCOPED_TRACE(node.id);
+    EXPECT_TRUE(node.deleted);
+    EXPECT_EQ(std::pair(node.start, node.end), std::pair(uint64_t{0}, uint64_t{0}));
+    EXPECT_FALSE(node.block);
+    subtree.insert(subtree.end(), node.children.begin(), node.children.end());
+  }
+  EXPECT_EQ(subtree.size(), 4u) << "rule, selector, declaration and value";
+  EXPECT_EQ(ir.original_node_count, ir.nodes.size() - subtree.size());
+}
+
+TEST(IrRender, RefusalsLeaveTheIrAsItWas) {
+  struct Case {
+    const char* name;
+    std::function<void(TransformIrV0&)> edit;  // applied straight to the lowered IR
+    IrRenderErrorV0 error;
+  };
+  // «a { color: red } b{}»: rule 0, selector 1, declaration 2, value 3, rule 4, selector 5.
+  const Case cases[] = {
+      {"a replaced declaration that drops its untouched value",
+       [](TransformIrV0& ir) {
+         IrTransactionV0 t(ir, "pass", 0, WHOLE_SOURCE);
+         replace(t, ir, Kind::Declaration, "color: red ", "background: blue");
+         ASSERT_TRUE(std::move(t).commit());
+       },
+       render_error(RenderKind::UnplacedChild, {2, 3})},
+      {"a dirty node without replacement text", [](TransformIrV0& ir) { ir.nodes[2].dirty = true; },
+       render_error(RenderKind::MissingReplacementText, {2})},
+      {"a visible node that no root leads to", [](TransformIrV0& ir) { ir.roots.pop_back(); },
+       render_error(RenderKind::UnrenderedNode, {4})},
+      {"an origin that is no index", [](TransformIrV0& ir) { ir.nodes[3].origin = 99; },
+       render_error(RenderKind::MissingOrigin, {3})},
+      {"an original span past the source",
+       [](TransformIrV0& ir) { std::get<OriginalTextOriginV0>(ir.origins[5]).end = 40; },
+       render_error(RenderKind::InvalidSourceSpan, {5, 17, 40, 20})},
+      {"a node span past the source", [](TransformIrV0& ir) { ir.nodes[0].end = 30; },
+       render_error(RenderKind::InvalidSourceSpan, {0, 15, 30, 20})},
+      {"a parse error count without spans", [](TransformIrV0& ir) { ir.parse_error_count = 2; },
+       render_error(RenderKind::UnprojectedParseErrors, {2})},
+      {"a parse error outside every node",
+       [](TransformIrV0& ir) {
+         ir.parse_error_spans = {{16, 17}};
+         ir.parse_error_count = 1;
+       },
+       render_error(RenderKind::UnprojectedParseErrors, {1})},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TransformIrV0 ir =
+        lower_transform_ir_from_source("a { color: red } b{}", StyleDialect::Css, "test");
+    c.edit(ir);
+    const TransformIrV0 before = ir;
+    reset_transform_ir_metadata_telemetry();
+    EXPECT_EQ(materialize_transform_ir_printed_source(ir), tl::make_unexpected(c.error));
+    EXPECT_EQ(ir, before);
+    EXPECT_EQ(transform_ir_metadata_telemetry_snapshot(), TransformIrMetadataTelemetryV0{});
+  }
+}
+
+TEST(IrRender, RenderingANodeAloneShowsItsEdits) {
+  TransformIrV0 ir =
+      lower_transform_ir_from_source("a { color: red; top: 0 }", StyleDialect::Css, "test");
+  IrTransactionV0 transaction(ir, "pass", 0, WHOLE_SOURCE);
+  replace(transaction, ir, Kind::Value, " red", " blue");
+  replace(transaction, ir, Kind::Rule, "a { color: red; top: 0 }", "a { color: red; top: 1 }");
+  ASSERT_TRUE(std::move(transaction).commit());
+  EXPECT_EQ(render_node_css(ir, node_with_text(ir, Kind::Declaration, "color: red;")),
+            "color: blue;");
+  EXPECT_EQ(render_node_css(ir, 0), "a { color: blue; top: 1 }");
+  ir.nodes[0].replacement_text = "a{color:red;top:1}";
+  EXPECT_EQ(render_node_css(ir, 0), "a{color:red;top:1}")
+      << "an edited child the replacement does not keep in place is left to it";
+  EXPECT_EQ(ir.source, "a { color: red; top: 0 }") << "rendering never changes the IR";
+}
+
+TEST(IrRender, ProjectsInWholeCharacters) {
+  struct Case {
+    std::string_view source;
+    std::string_view replacement;
+    TextProjectionV0 projection;
+  };
+  const Case cases[] = {
+      {"a{b:c}", "a{b:c}", {6, 6, 6}},
+      {"a{b:c}", "a{b:dd}", {4, 5, 6}},
+      {"a{b:c}", "x", {0, 6, 1}},
+      {"aa", "aaa", {2, 2, 3}},             // the tail never overlaps the prefix
+      {"\xC3\xA9", "\xC3\xA8", {0, 2, 2}},  // «é» and «è» share a lead byte, no character
+      {"x\xC3\xA9", "y\xC3\xA9", {0, 1, 1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.replacement);
+    const TransformIrV0 ir = make_fixture_ir(std::string(c.source), {{Kind::Rule, c.source}});
+    EXPECT_EQ(dirty_node_text_projection(ir, 0, c.replacement), c.projection);
+  }
+  TransformIrV0 ir = make_fixture_ir("a{}", {{Kind::Rule, "a{}"}});
+  ir.nodes[0].start = 3;
+  EXPECT_EQ(dirty_node_text_projection(ir, 0, "xy"), (TextProjectionV0{0, 0, 2}));
+  ir.nodes[0].end = 9;
+  EXPECT_EQ(dirty_node_text_projection(ir, 0, "xy"),
+            tl::make_unexpected(render_error(RenderKind::InvalidSourceSpan, {0, 3, 9, 3})));
+}
+
+TEST(IrRender, CarriesParseErrorsWithTheTextTheyFlag) {
+  // The error «!» sits in rule «b»; the edits come before it or inside it.
+  struct Case {
+    const char* name;
+    std::function<void(IrTransactionV0&, const TransformIrV0&)> edit;
+    std::string_view printed;
+    std::vector<IrByteSpanV0> errors;
+  };
+  const Case cases[] = {
+      {"an untouched rule moves with the text before it",
+       [](IrTransactionV0& t, const TransformIrV0& ir) {
+         replace(t, ir, Kind::Selector, "a", "abc");
+       },
+       "abc{} b{c:d !}",
+       {{12, 13}}},
+      {"a rewrite that keeps the flagged word",
+       [](IrTransactionV0& t, const TransformIrV0& ir) {
+         replace(t, ir, Kind::Rule, "b{c:d !}", "b{e:f;c:d !}");
+       },
+       "a{} b{e:f;c:d !}",
+       {{14, 15}}},
+      {"a deleted rule drops it",
+       [](IrTransactionV0& t, const TransformIrV0& ir) {
+         ASSERT_TRUE(t.delete_node(node_with_text(ir, Kind::Rule, "b{c:d !}")));
+       },
+       "a{} ",
+       {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TransformIrV0 ir = lower_transform_ir_from_source("a{} b{c:d !}", StyleDialect::Css, "test");
+    ASSERT_EQ(ir.parse_error_spans, (std::vector<IrByteSpanV0>{{10, 11}}));
+    IrTransactionV0 transaction(ir, "pass", 0, WHOLE_SOURCE);
+    c.edit(transaction, ir);
+    ASSERT_TRUE(std::move(transaction).commit());
+    EXPECT_EQ(materialize_transform_ir_printed_source(ir), c.printed);
+    EXPECT_EQ(ir.parse_error_spans, c.errors);
+    EXPECT_EQ(ir.parse_error_count, c.errors.size());
+  }
+}
+
+TEST(IrRender, KeepsTheBlocksOfAnUnknownLanguage) {
+  TransformIrV0 ir = lower_transform_ir_from_source("a{}\nb{}", StyleDialect::Css, "test");
+  ir.language = "text";
+  const TransformIrV0 lowered = ir;
+  IrTransactionV0 transaction(ir, "pass", 0, WHOLE_SOURCE);
+  ASSERT_TRUE(transaction.delete_node(node_with_text(ir, Kind::Rule, "a{}")));
+  ASSERT_TRUE(std::move(transaction).commit());
+  ASSERT_EQ(materialize_transform_ir_printed_source_without_metadata_refresh(ir), "\nb{}");
+  EXPECT_EQ(ir.block_spans, lowered.block_spans);
+  EXPECT_EQ(ir.nodes[node_with_text(ir, Kind::Rule, "b{}")].block,
+            lowered.nodes[node_with_text(lowered, Kind::Rule, "b{}")].block);
+}
+
+}  // namespace
+}  // namespace render_test
+}  // namespace zavel_transform_cst::transform_ir::testing
