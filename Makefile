@@ -69,6 +69,8 @@ fuzz: fuzz-configure
 	@build-fuzz/fuzz/lsp-framing-fuzz build-fuzz/fuzz/lsp-framing-corpus fuzz/seeds/lsp_framing \
 		-max_len=16384 -timeout=10 -malloc_limit_mb=256 -max_total_time=60 \
 		-artifact_prefix=build-fuzz/fuzz/
+	@build-fuzz/fuzz/transform-ir-fuzz build-fuzz/fuzz/transform-ir-corpus fuzz/seeds/transform_ir \
+		-max_len=4096 -timeout=10 -max_total_time=60 -artifact_prefix=build-fuzz/fuzz/
 
 clean:
 	@rm -rf $(BUILD) build-fuzz

@@ -39,4 +39,17 @@ bool is_text_range(std::string_view text, uint64_t start, uint64_t end) {
          zavel_syntax::utf8::is_boundary(text, end);
 }
 
+std::optional<uint64_t> find_text_from(std::string_view text, std::string_view needle,
+                                       uint64_t from) {
+  if (from > text.size()) return std::nullopt;
+  const size_t at = text.find(needle, from);
+  if (at == std::string_view::npos) return std::nullopt;
+  return at;
+}
+
+uint64_t leading_white_space_length(std::string_view text) {
+  const std::string_view trimmed = zavel_syntax::utf8::trim_white_space(text);
+  return trimmed.empty() ? text.size() : static_cast<uint64_t>(trimmed.data() - text.data());
+}
+
 }  // namespace zavel_transform_cst::transform_ir

@@ -119,4 +119,12 @@ std::vector<IrNodeIdV0> nodes_in_document_order(const TransformIrV0& ir,
 /// boundaries (the end of the text counts as one).
 bool is_text_range(std::string_view text, uint64_t start, uint64_t end);
 
+/// The first occurrence of `needle` in `text` at or after `from`; none past
+/// the end of `text`.
+std::optional<uint64_t> find_text_from(std::string_view text, std::string_view needle,
+                                       uint64_t from);
+
+/// The bytes of white space `text` starts with (all of it when blank).
+uint64_t leading_white_space_length(std::string_view text);
+
 }  // namespace zavel_transform_cst::transform_ir

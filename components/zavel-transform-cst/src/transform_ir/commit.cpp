@@ -242,20 +242,6 @@ tl::unexpected<IrRenderErrorV0> unplaced(IrNodeIdV0 parent, IrNodeIdV0 child) {
       IrRenderErrorV0{.kind = IrRenderErrorKindV0::UnplacedChild, .numbers = {parent, child}});
 }
 
-/// The first occurrence of `needle` in `text` at or after `from`.
-std::optional<uint64_t> find_from(std::string_view text, std::string_view needle, uint64_t from) {
-  if (from > text.size()) return std::nullopt;
-  const size_t at = text.find(needle, from);
-  if (at == std::string_view::npos) return std::nullopt;
-  return at;
-}
-
-/// The bytes of white space `text` starts with.
-uint64_t leading_white_space_length(std::string_view text) {
-  const std::string_view trimmed = trim_white_space(text);
-  return trimmed.empty() ? text.size() : static_cast<uint64_t>(trimmed.data() - text.data());
-}
-
 /// Where the first block of `text` opens, parsed in the IR's language; none
 /// when it has no block.
 std::optional<uint64_t> first_block_open(const TransformIrV0& ir, std::string_view text) {
@@ -326,7 +312,7 @@ IrRenderResultV0<IrByteSpanV0> locate_child_in_region(const TransformIrV0& ir, I
   const IrRenderResultV0<std::string> rendered = render(ir, child);
   if (!rendered) return tl::make_unexpected(rendered.error());
   if (zavel_syntax::utf8::is_boundary(region, cursor)) {
-    if (const std::optional<uint64_t> at = find_from(region, *rendered, cursor)) {
+    if (const std::optional<uint64_t> at = find_text_from(region, *rendered, cursor)) {
       return IrByteSpanV0{*at, *at + rendered->size()};
     }
   }
@@ -361,35 +347,41 @@ place_rule_by_expanded_selector(const TransformIrV0& ir, IrNodeIdV0 id, uint64_t
                                 RenderedSpanTableV0& spans, RenderNodeTextFn render) {
   const std::optional<std::string> selector = expanded_style_rule_selector(ir, id);
   if (!selector) return std::nullopt;
-  const std::optional<uint64_t> at = find_from(replacement, *selector, from);
+  const std::optional<uint64_t> at = find_text_from(replacement, *selector, from);
   if (!at) return std::nullopt;
-  for (const IrBlockSpanV0& block : block_spans_for_ir_text(ir.language, replacement)) {
-    if (!is_text_range(replacement, block.start, block.open_start)) continue;
-    const std::string_view prelude =
-        replacement.substr(block.start, block.open_start - block.start);
-    if (block.start + leading_white_space_length(prelude) != *at ||
-        trim_white_space(prelude).empty()) {
-      continue;
-    }
-    // The rule is placed within the replacement text first, then moved to
-    // where that text was printed.
-    RenderedSpanTableV0 local(ir.nodes.size());
-    if (auto placed =
-            assign_rendered_subtree_spans(ir, id, *at, block.close_end, replacement, local, render);
-        !placed) {
-      return placed;
-    }
-    for (size_t node = 0; node < local.size(); ++node) {
-      if (!local[node]) continue;
-      spans[node] =
-          IrByteSpanV0{printed_start + local[node]->first, printed_start + local[node]->second};
-    }
-    return IrRenderResultV0<void>{};
+  const std::optional<IrBlockSpanV0> block =
+      block_with_prelude_at(block_spans_for_ir_text(ir.language, replacement), replacement, *at);
+  if (!block) return std::nullopt;
+  // The rule is placed within the replacement text first, then moved to
+  // where that text was printed.
+  RenderedSpanTableV0 local(ir.nodes.size());
+  if (auto placed =
+          assign_rendered_subtree_spans(ir, id, *at, block->close_end, replacement, local, render);
+      !placed) {
+    return placed;
   }
-  return std::nullopt;
+  for (size_t node = 0; node < local.size(); ++node) {
+    if (!local[node]) continue;
+    spans[node] =
+        IrByteSpanV0{printed_start + local[node]->first, printed_start + local[node]->second};
+  }
+  return IrRenderResultV0<void>{};
 }
 
 }  // namespace
+
+std::optional<IrBlockSpanV0> block_with_prelude_at(std::span<const IrBlockSpanV0> blocks,
+                                                   std::string_view text, uint64_t at) {
+  for (const IrBlockSpanV0& block : blocks) {
+    if (!is_text_range(text, block.start, block.open_start)) continue;
+    const std::string_view prelude = text.substr(block.start, block.open_start - block.start);
+    if (block.start + leading_white_space_length(prelude) == at &&
+        !trim_white_space(prelude).empty()) {
+      return block;
+    }
+  }
+  return std::nullopt;
+}
 
 std::optional<IrByteSpanV0> parse_error_context_span(std::string_view source, uint64_t node_start,
                                                      uint64_t node_end, uint64_t error_start,
@@ -480,8 +472,9 @@ assign_projected_original_subtree_spans(const TransformIrV0& ir, IrNodeIdV0 id,
                                   static_cast<uint64_t>(replacement.size())});
   const IrRenderResultV0<std::string> rendered = render(ir, id);
   if (!rendered) return tl::make_unexpected(rendered.error());
-  const std::optional<uint64_t> at =
-      rendered->empty() ? std::optional<uint64_t>(from) : find_from(replacement, *rendered, from);
+  const std::optional<uint64_t> at = rendered->empty()
+                                         ? std::optional<uint64_t>(from)
+                                         : find_text_from(replacement, *rendered, from);
   if (at)
     return assign_direct_original_subtree_spans(ir, id, printed_start + *at, node.start, spans);
   if (node.kind == IrNodeKindV0::Rule) {
@@ -570,7 +563,7 @@ std::optional<IrByteSpanV0> declaration_offsets_by_property(std::string_view sou
       source.substr(declaration.first, declaration.second - declaration.first);
   const std::string_view property = trim_white_space(written.substr(0, written.find(':')));
   if (property.empty()) return std::nullopt;
-  const std::optional<uint64_t> at = find_from(text, property, cursor);
+  const std::optional<uint64_t> at = find_text_from(text, property, cursor);
   if (!at) return std::nullopt;
   const size_t semicolon = text.find(';', *at + property.size());
   if (semicolon == std::string_view::npos) return std::nullopt;
@@ -623,7 +616,7 @@ style_rule_offsets_by_nested_selector_chunk(const TransformIrV0& ir,
                                             std::string_view text, uint64_t cursor) {
   const std::optional<std::string> selector = expanded_style_rule_selector(ir, id);
   if (!selector) return std::nullopt;
-  const std::optional<uint64_t> at = find_from(text, *selector, cursor);
+  const std::optional<uint64_t> at = find_text_from(text, *selector, cursor);
   if (!at) return std::nullopt;
   const IrNodeV0& rule = ir.nodes[id];
   uint64_t chunk_end = text.size();
@@ -635,7 +628,7 @@ style_rule_offsets_by_nested_selector_chunk(const TransformIrV0& ir,
     const std::optional<std::string> later_selector = expanded_style_rule_selector(ir, sibling);
     if (!later_selector) continue;
     if (const std::optional<uint64_t> next =
-            find_from(text, *later_selector, *at + selector->size())) {
+            find_text_from(text, *later_selector, *at + selector->size())) {
       chunk_end = std::min(chunk_end, *next);
     }
   }
@@ -665,7 +658,7 @@ std::optional<uint64_t> rendered_node_start_hint(const TransformIrV0& ir, IrNode
     if (!prelude) return std::nullopt;
     selector = std::string(*prelude);
   }
-  return find_from(text, *selector, cursor);
+  return find_text_from(text, *selector, cursor);
 }
 
 }  // namespace zavel_transform_cst::transform_ir

@@ -24,6 +24,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -93,6 +94,12 @@ struct TextProjectionV0 {
 /// The offset in T of `offset` in S, for offsets in the shared prefix or the
 /// shared tail; none for an offset in the changed middle.
 std::optional<uint64_t> project_text_offset(TextProjectionV0 projection, uint64_t offset);
+
+/// The block of `blocks` (blocks of `text`) whose prelude starts at `at`
+/// once its leading white space is skipped, and is not blank: the block a
+/// selector or prelude found at `at` opens. The first such in list order.
+std::optional<IrBlockSpanV0> block_with_prelude_at(std::span<const IrBlockSpanV0> blocks,
+                                                   std::string_view text, uint64_t at);
 
 /// The parse error [`error_start`, `error_end`) of `source` widened to whole
 /// words inside the node [`node_start`, `node_end`), so that a rewrite keeps

@@ -54,20 +54,6 @@ std::optional<uint64_t> project_source_offset(TextProjectionV0 projection, uint6
   return project_text_offset(projection, offset - source_start);
 }
 
-/// The first occurrence of `needle` in `text` at or after `from`.
-std::optional<uint64_t> find_from(std::string_view text, std::string_view needle, uint64_t from) {
-  if (from > text.size()) return std::nullopt;
-  const size_t at = text.find(needle, from);
-  if (at == std::string_view::npos) return std::nullopt;
-  return at;
-}
-
-/// The bytes of white space `text` starts with.
-uint64_t leading_white_space_length(std::string_view text) {
-  const std::string_view trimmed = trim_white_space(text);
-  return trimmed.empty() ? text.size() : static_cast<uint64_t>(trimmed.data() - text.data());
-}
-
 /// Appends the untouched node `id`: its source text with each child that
 /// starts after the previous one and lies inside it emitted by
 /// `emit_child(child)` in its place.
@@ -156,21 +142,6 @@ std::optional<IrByteSpanV0> group_offsets(const TransformIrV0& ir, IrNodeIdV0 id
   return offsets;
 }
 
-/// The block of `text` whose prelude, after its leading white space, starts
-/// at `at` and is not blank.
-std::optional<IrBlockSpanV0> block_with_prelude_at(std::span<const IrBlockSpanV0> blocks,
-                                                   std::string_view text, uint64_t at) {
-  for (const IrBlockSpanV0& block : blocks) {
-    if (!is_text_range(text, block.start, block.open_start)) continue;
-    const std::string_view prelude = text.substr(block.start, block.open_start - block.start);
-    if (block.start + leading_white_space_length(prelude) == at &&
-        !trim_white_space(prelude).empty()) {
-      return block;
-    }
-  }
-  return std::nullopt;
-}
-
 /// Where rule or at-rule `id` sits in `text` by its trimmed source prelude,
 /// searched from `cursor`, up to the end of the block of `text` that the
 /// prelude opens.
@@ -183,7 +154,7 @@ std::optional<IrByteSpanV0> offsets_by_prelude(const TransformIrV0& ir, IrNodeId
   }
   const std::string_view prelude = trim_white_space(
       std::string_view(ir.source).substr(node.start, node.block->open_start - node.start));
-  const std::optional<uint64_t> at = find_from(text, prelude, cursor);
+  const std::optional<uint64_t> at = find_text_from(text, prelude, cursor);
   if (!at) return std::nullopt;
   const std::optional<IrBlockSpanV0> block = block_with_prelude_at(blocks, text, *at);
   if (!block) return std::nullopt;
@@ -205,7 +176,7 @@ std::optional<IrByteSpanV0> rule_offsets(const TransformIrV0& ir, IrNodeIdV0 par
   if (is_text_range(ir.source, node.block->open_start, node.block->close_end)) {
     const std::string_view body = std::string_view(ir.source).substr(
         node.block->open_start, node.block->close_end - node.block->open_start);
-    if (const std::optional<uint64_t> open = find_from(text, body, cursor)) {
+    if (const std::optional<uint64_t> open = find_text_from(text, body, cursor)) {
       for (const IrBlockSpanV0& block : blocks) {
         if (block.open_start != *open || !is_text_range(text, block.start, *open)) continue;
         const uint64_t start =
@@ -224,7 +195,7 @@ std::optional<IrByteSpanV0> nest_at_rule_offsets(const TransformIrV0& ir, IrNode
                                                  uint64_t cursor) {
   const std::optional<std::string> selector = expanded_nest_at_rule_selector(ir, id);
   if (!selector) return std::nullopt;
-  const std::optional<uint64_t> at = find_from(text, *selector, cursor);
+  const std::optional<uint64_t> at = find_text_from(text, *selector, cursor);
   if (!at) return std::nullopt;
   const IrNodeV0& node = ir.nodes[id];
   uint64_t end = text.size();
@@ -270,7 +241,7 @@ IrRenderResultV0<ChildPlacement> place_child(const TransformIrV0& ir, IrNodeIdV0
   } else {
     const IrRenderResultV0<std::string> rendered = render_node_css(ir, child);
     if (!rendered) return tl::make_unexpected(rendered.error());
-    if (const std::optional<uint64_t> at = find_from(replacement, *rendered, cursor)) {
+    if (const std::optional<uint64_t> at = find_text_from(replacement, *rendered, cursor)) {
       found = IrByteSpanV0{*at, *at + rendered->size()};
     } else if (inner.kind == IrNodeKindV0::Rule) {
       found = rule_offsets(ir, id, child, blocks, replacement, cursor);

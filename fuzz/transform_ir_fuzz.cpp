@@ -1,0 +1,138 @@
+// Fuzz target for transform IR edits, commits and printed-source
+// materialisation. The first input byte picks the dialect (byte modulo 4:
+// Css, Scss, Sass, Less); the source runs from there to the first NUL byte
+// (or the end); what follows is a list of edits, each an operation byte, a
+// node byte (modulo the node count), a length byte and that many bytes of
+// text (fewer at the end of the input). The operation, modulo 4:
+//   0  replaces the node's text with the given text;
+//   1  deletes the node;
+//   2  replaces the node's text with its own source text with the given text
+//      inserted at (length modulo its size + 1), so its children can still
+//      be found;
+//   3  splices the roots of the given text, lowered in the same dialect,
+//      before the node.
+// All edits go into one transaction, which is committed and then
+// materialised. Besides crashes and sanitizer reports, a finding is any
+// break of:
+//   - a refused commit or a refused materialisation leaves the IR as it was;
+//   - after materialisation the printed text is the IR's source, no node is
+//     dirty, and every visible node's rendering is its span of that source.
+//
+// Build and run:
+//   cmake -S . -B build-fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang \
+//     -DZAVEL_BUILD_FUZZ=ON -DZAVEL_BUILD_TESTS=OFF -DZAVEL_BUILD_BENCH=OFF
+//   ninja -C build-fuzz transform-ir-fuzz
+//   build-fuzz/fuzz/transform-ir-fuzz build-fuzz/fuzz/transform-ir-corpus \
+//     fuzz/seeds/transform_ir -max_len=4096 -timeout=10 -max_total_time=600 \
+//     -artifact_prefix=build-fuzz/fuzz/
+#include "invariants.hpp"
+#include "zavel-transform-cst/src/transform_ir/lowering.hpp"
+#include "zavel-transform-cst/src/transform_ir/materialize.hpp"
+#include "zavel-transform-cst/src/transform_ir/render.hpp"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+namespace {
+
+namespace ir = zavel_transform_cst::transform_ir;
+using zavel_syntax::StyleDialect;
+
+constexpr const char* TARGET = "transform-ir-fuzz";
+
+/// Reads the edits from `input` and applies them to `transaction`; refused
+/// edits are skipped, as a transform would drop them.
+void apply_edits(ir::IrTransactionV0& transaction, std::string_view input, StyleDialect dialect) {
+  while (input.size() >= 3) {
+    const auto operation = static_cast<uint8_t>(input[0]);
+    const auto node_byte = static_cast<uint8_t>(input[1]);
+    const auto length = static_cast<uint8_t>(input[2]);
+    const std::string_view text = input.substr(3, length);
+    input.remove_prefix(std::min<size_t>(input.size(), 3 + length));
+    const ir::TransformIrV0& working = transaction.working();
+    if (working.nodes.empty()) return;
+    const ir::IrNodeIdV0 id = node_byte % working.nodes.size();
+    switch (operation % 4) {
+    case 0:
+      (void)transaction.mark_node_synthesized(id, std::string(text), false);
+      break;
+    case 1:
+      (void)transaction.delete_node(id);
+      break;
+    case 2: {
+      const ir::IrNodeV0& node = working.nodes[id];
+      if (!ir::is_text_range(working.source, node.start, node.end)) break;
+      std::string edited = working.source.substr(node.start, node.end - node.start);
+      edited.insert(length % (edited.size() + 1), text);
+      (void)transaction.mark_node_synthesized(id, std::move(edited), false);
+      break;
+    }
+    case 3:
+      (void)transaction.insert_ir_roots_before(
+          id, ir::lowering::lower_transform_ir_from_source(text, dialect, "splice"));
+      break;
+    }
+  }
+}
+
+void check_rebased(const ir::TransformIrV0& rebased, std::string_view printed) {
+  if (rebased.source != printed || rebased.source_len != printed.size()) {
+    zavel_fuzz::fail(TARGET, "the printed text is not the rebased IR's source");
+  }
+  for (const ir::IrNodeV0& node : rebased.nodes) {
+    if (node.dirty) zavel_fuzz::fail(TARGET, "a node is still dirty after materialisation");
+    if (node.deleted) continue;
+    if (!ir::is_text_range(rebased.source, node.start, node.end)) {
+      std::fprintf(stderr, "%s: node %llu spans %llu..%llu of %zu bytes\n", TARGET,
+                   static_cast<unsigned long long>(node.id),
+                   static_cast<unsigned long long>(node.start),
+                   static_cast<unsigned long long>(node.end), rebased.source.size());
+      zavel_fuzz::fail(TARGET, "a visible node's span is no range of the printed text");
+    }
+    const ir::IrRenderResultV0<std::string> rendered = ir::render_node_css(rebased, node.id);
+    if (!rendered || *rendered != printed.substr(node.start, node.end - node.start)) {
+      std::fprintf(stderr, "%s: node %llu at %llu..%llu\n", TARGET,
+                   static_cast<unsigned long long>(node.id),
+                   static_cast<unsigned long long>(node.start),
+                   static_cast<unsigned long long>(node.end));
+      zavel_fuzz::fail(TARGET, "a visible node does not render to its span");
+    }
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size == 0) return 0;
+  const std::string_view input(reinterpret_cast<const char*>(data), size);
+  const auto dialect = static_cast<StyleDialect>(static_cast<uint8_t>(input[0]) % 4);
+  const std::string_view rest = input.substr(1);
+  const size_t separator = std::min(rest.find('\0'), rest.size());
+  const std::string_view source = rest.substr(0, separator);
+  const std::string_view edits = rest.substr(std::min(rest.size(), separator + 1));
+
+  ir::TransformIrV0 transform_ir =
+      ir::lowering::lower_transform_ir_from_source(source, dialect, "fuzz");
+  const ir::TransformIrV0 lowered = transform_ir;
+  ir::IrTransactionV0 transaction(transform_ir, "edit", 0, UINT64_MAX);
+  apply_edits(transaction, edits, dialect);
+  if (!std::move(transaction).commit()) {
+    if (transform_ir != lowered) zavel_fuzz::fail(TARGET, "a refused commit changed the IR");
+    return 0;
+  }
+  const ir::TransformIrV0 committed = transform_ir;
+  const ir::IrRenderResultV0<std::string> printed =
+      ir::materialize_transform_ir_printed_source(transform_ir);
+  if (!printed) {
+    if (transform_ir != committed) {
+      zavel_fuzz::fail(TARGET, "a refused materialisation changed the IR");
+    }
+    return 0;
+  }
+  check_rebased(transform_ir, *printed);
+  return 0;
+}
