@@ -105,6 +105,7 @@ std::optional<IrNodeIdV0> parse_error_carrier(const TransformIrV0& ir, uint64_t 
 std::optional<IrByteSpanV0> parse_error_in_replacement(const TransformIrV0& ir, IrNodeIdV0 id,
                                                        uint64_t start, uint64_t end) {
   const IrNodeV0& node = ir.nodes[id];
+  if (!node.replacement_text) return std::nullopt;
   const std::string& replacement = *node.replacement_text;
   const IrRenderResultV0<TextProjectionV0> projection =
       dirty_node_text_projection(ir, id, replacement);
