@@ -335,8 +335,9 @@ TEST(LoweringDifferential, AgreesWithTheDefinitionsOnTheRealWorldCorpus) {
   if (checked == 0) GTEST_SKIP() << "real-world corpus not installed (run scripts/setup)";
 }
 
-TEST(LoweringDifferential, AgreesWithTheDefinitionsOnGeneratedSheets) {
-  // Pieces that make nested, empty, unclosed and stray blocks.
+// A random sheet of pieces that make nested, empty, unclosed and stray
+// blocks, CSS Modules statements among them.
+std::string generated_sheet(std::mt19937& random) {
   const std::string_view pieces[] = {"a",
                                      "{",
                                      "}",
@@ -350,21 +351,46 @@ TEST(LoweringDifferential, AgreesWithTheDefinitionsOnGeneratedSheets) {
                                      "b:c",
                                      "\n",
                                      "@value v: 1px",
-                                     ":export"};
+                                     ":export",
+                                     "composes: a"};
+  std::string source;
+  const int count = std::uniform_int_distribution(0, 40)(random);
+  for (int i = 0; i < count; ++i) {
+    source += pieces[std::uniform_int_distribution<std::size_t>(0, std::size(pieces) - 1)(random)];
+  }
+  return source;
+}
+
+TEST(LoweringDifferential, AgreesWithTheDefinitionsOnGeneratedSheets) {
   std::mt19937 random(7);
   for (int round = 0; round < 400; ++round) {
-    std::string source;
-    const int count = std::uniform_int_distribution(0, 40)(random);
-    for (int i = 0; i < count; ++i) {
-      source +=
-          pieces[std::uniform_int_distribution<std::size_t>(0, std::size(pieces) - 1)(random)];
-    }
+    const std::string source = generated_sheet(random);
     SCOPED_TRACE(source);
     for (const StyleDialect dialect : {StyleDialect::Css, StyleDialect::Scss, StyleDialect::Less}) {
       expect_blocks_and_parents_as_defined(
           lower_transform_ir_from_source(source, dialect, "generated"));
     }
     if (::testing::Test::HasFailure()) return;
+  }
+}
+
+TEST(LoweringDifferential, BlocksOfAnySpansInAnyOrderAgreeWithTheDefinition) {
+  std::mt19937 random(5);
+  for (int round = 0; round < 400; ++round) {
+    const std::string source = generated_sheet(random);
+    SCOPED_TRACE(source);
+    const std::vector<IrBlockSpanV0> blocks = block_spans_for_ir_text("css", source);
+    std::vector<IrLoweringCandidateV0> candidates(std::uniform_int_distribution(0, 30)(random));
+    for (IrLoweringCandidateV0& candidate : candidates) {
+      std::uniform_int_distribution<uint64_t> offset(0, source.size());
+      const uint64_t a = offset(random);
+      const uint64_t b = offset(random);
+      candidate = {.start = std::min(a, b), .end = std::max(a, b)};
+    }
+    std::vector<IrLoweringCandidateV0> expected = candidates;
+    for (IrLoweringCandidateV0& candidate : expected) reference_assign_blocks(candidate, blocks);
+    assign_candidate_block_spans(candidates, blocks);
+    ASSERT_EQ(candidates, expected);
   }
 }
 
