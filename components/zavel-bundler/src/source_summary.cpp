@@ -466,10 +466,10 @@ required_passes_for_source(std::string_view source_path, StyleDialect dialect,
     break;
   }
   if (is_css_module_file_name(source_path) && !facts.selectors.empty()) {
-    passes.push_back(TransformPassKind::CssModulesClassHashing);
+    passes.push_back(TransformPassKind::HashCssModuleClassNames);
   }
   if (!facts.css_module_composes_edges.empty()) {
-    passes.push_back(TransformPassKind::ComposesResolution);
+    passes.push_back(TransformPassKind::ResolveCssModulesComposes);
   }
   if (!facts.css_module_values.empty() || !facts.css_module_value_import_edges.empty()) {
     passes.push_back(TransformPassKind::ValueResolution);
@@ -479,10 +479,9 @@ required_passes_for_source(std::string_view source_path, StyleDialect dialect,
 
 // -- The summary -------------------------------------------------------------------
 
-TransformBundleSourceSummaryV0
-summarize_zavel_transform_bundle_from_source(std::string_view source_path, std::string_view source,
-                                             StyleDialect dialect,
-                                             const TransformServices& services) {
+TransformBundleSourceSummaryV0 summarize_zavel_transform_bundle_from_source(
+    std::string_view source_path, std::string_view source, StyleDialect dialect,
+    const TransformServices& services, const TransformPassRuntime& runtime) {
   TransformBundleSourceSummaryV0 summary{.source_path = std::string(source_path),
                                          .dialect = dialect};
   std::vector<TransformPassKind> passes;
@@ -496,25 +495,26 @@ summarize_zavel_transform_bundle_from_source(std::string_view source_path, std::
   summary.code_split_chunks =
       plan_bundle_code_split_chunks(source_path, summary.bundle_edges, summary.asset_urls);
 
-  std::stable_sort(passes.begin(), passes.end(), [&](TransformPassKind a, TransformPassKind b) {
-    return services.transform_pass_sort_ordinal(a) < services.transform_pass_sort_ordinal(b);
+  std::stable_sort(passes.begin(), passes.end(), [](TransformPassKind a, TransformPassKind b) {
+    return zavel_transform_cst::transform_pass_sort_ordinal(a) <
+           zavel_transform_cst::transform_pass_sort_ordinal(b);
   });
   passes.erase(std::unique(passes.begin(), passes.end()), passes.end());
   const auto required = [&](TransformPassKind kind) {
     return std::find(passes.begin(), passes.end(), kind) != passes.end();
   };
   for (TransformPassKind pass : passes) {
-    summary.required_pass_ids.emplace_back(transform_services::transform_pass_id(pass));
+    summary.required_pass_ids.emplace_back(zavel_transform_cst::transform_pass_id(pass));
   }
-  summary.pass_plan = services.plan_transform_passes(passes);
+  summary.pass_plan = runtime.plan_transform_passes(passes);
   summary.planned_pass_ids = summary.pass_plan.ordered_pass_ids;
 
   summary.import_inline_required = required(TransformPassKind::ImportInline);
   summary.module_evaluation_required = required(TransformPassKind::ScssModuleEvaluate) ||
                                        required(TransformPassKind::LessModuleEvaluate);
-  summary.class_hashing_required = required(TransformPassKind::CssModulesClassHashing);
+  summary.class_hashing_required = required(TransformPassKind::HashCssModuleClassNames);
   summary.css_modules_resolution_required =
-      summary.class_hashing_required || required(TransformPassKind::ComposesResolution);
+      summary.class_hashing_required || required(TransformPassKind::ResolveCssModulesComposes);
   summary.value_resolution_required = required(TransformPassKind::ValueResolution);
   summary.code_splitting_required = summary.code_split_chunks.size() > 1;
   return summary;

@@ -14,6 +14,8 @@
 
 #include "zavel-bundler/src/transform_services.hpp"
 #include "zavel-syntax/src/lib.hpp"
+#include "zavel-transform-cst/src/lib.hpp"
+#include "zavel-transform-cst/src/pass_runtime.hpp"
 
 #include <array>
 #include <cstdint>
@@ -32,9 +34,10 @@ struct ParsedStyleFacts;
 
 namespace zavel_bundler::source_summary {
 
-using transform_services::TransformPassKind;
-using transform_services::TransformPassPlanV0;
 using transform_services::TransformServices;
+using zavel_transform_cst::TransformPassKind;
+using zavel_transform_cst::pass_runtime::TransformPassPlanV0;
+using zavel_transform_cst::pass_runtime::TransformPassRuntime;
 
 /// What kind of import an edge is. The numbers are part of the records.
 enum class TransformBundleEdgeKind : uint8_t {
@@ -165,11 +168,11 @@ void write_json(json_writer::JsonSink& sink, const TransformBundleSourceSummaryV
 
 /// The bundle view of `source` at `source_path`, read in `dialect`: facts,
 /// edges, asset URLs, chunks and the planned passes, with `services` for the
-/// IR, the pass order and the planner.
-TransformBundleSourceSummaryV0
-summarize_zavel_transform_bundle_from_source(std::string_view source_path, std::string_view source,
-                                             zavel_syntax::StyleDialect dialect,
-                                             const TransformServices& services);
+/// IR and `runtime` for the planner. The required passes are sorted by the
+/// sort ordinals in force on the calling thread.
+TransformBundleSourceSummaryV0 summarize_zavel_transform_bundle_from_source(
+    std::string_view source_path, std::string_view source, zavel_syntax::StyleDialect dialect,
+    const TransformServices& services, const TransformPassRuntime& runtime);
 
 /// The edges of a source, one per Sass module edge, value import, composes
 /// edge and ICSS import fact, in that order and each family in fact order.

@@ -4,6 +4,7 @@
 #include "zavel-bundler/tests/fake_transform_services.hpp"
 #include "zavel-parser/src/facts.hpp"
 #include "zavel-parser/tests/marked_source.hpp"
+#include "zavel-transform-cst/tests/fake_pass_runtime.hpp"
 
 #include <gtest/gtest.h>
 
@@ -19,6 +20,17 @@ namespace {
 using testing::FakeTransformServices;
 using transform_services::TransformIrNodeKind;
 using zavel_syntax::StyleDialect;
+
+using zavel_transform_cst::TransformPassKind;
+
+// The summary with the fake planner, which plans the passes in the order
+// the summary hands them over.
+TransformBundleSourceSummaryV0 summarize(std::string_view path, std::string_view source,
+                                         StyleDialect dialect,
+                                         const FakeTransformServices& services = {}) {
+  const zavel_transform_cst::testing::FakeTransformPassRuntime runtime;
+  return summarize_zavel_transform_bundle_from_source(path, source, dialect, services, runtime);
+}
 
 template <class Record> std::string compact_json(const Record& record) {
   json_writer::TextWriter writer(json_writer::Layout::Compact);
@@ -246,9 +258,8 @@ TEST(BundleAssetUrls, SkipsDeletedOtherAndMisplacedNodes) {
 }
 
 TEST(BundleSummary, SourceWithoutImportsIsOneEntryChunk) {
-  const FakeTransformServices services;
-  const TransformBundleSourceSummaryV0 summary = summarize_zavel_transform_bundle_from_source(
-      "src/x.css", ".a { color: red }", StyleDialect::Css, services);
+  const TransformBundleSourceSummaryV0 summary =
+      summarize("src/x.css", ".a { color: red }", StyleDialect::Css);
   ASSERT_EQ(summary.code_split_chunks.size(), 1u);
   EXPECT_EQ(compact_json(summary.code_split_chunks.front()),
             R"j({"chunkId":"entry:src-x.css:src-x.css","kind":"entry","sourcePath":"src/x.css",)j"
@@ -261,8 +272,8 @@ TEST(BundleSummary, SourceWithoutImportsIsOneEntryChunk) {
 TEST(BundleSummary, ChunksAreDistinctAndSortedAfterTheEntry) {
   UrlFixture fixture = url_fixture("@import \"z.css\";\n@import \"z.css\";\n@import \"a.css\";\n"
                                    "a{b:^url(i.png)^;c:^url(i.png)^;d:^url(#f)^}");
-  const TransformBundleSourceSummaryV0 summary = summarize_zavel_transform_bundle_from_source(
-      "x.css", fixture.source, StyleDialect::Css, fixture.services);
+  const TransformBundleSourceSummaryV0 summary =
+      summarize("x.css", fixture.source, StyleDialect::Css, fixture.services);
   std::vector<std::string> ids;
   for (const TransformBundleChunkV0& chunk : summary.code_split_chunks)
     ids.push_back(chunk.chunk_id);
@@ -300,29 +311,54 @@ TEST(BundleSummary, RequiredPassesSortedByOrdinalAndPlanned) {
        StyleDialect::Less,
        "@import \"x.less\";",
        {"import-inline", "less-module-evaluate"}},
-      // The fake orders value resolution before everything else.
+      // The override orders value resolution before everything else.
       {"a.module.css",
        StyleDialect::Css,
        "@value c: red;\n.a { composes: b from \"./x.css\"; }",
        {"value-resolution", "import-inline", "css-modules-class-hashing", "composes-resolution"}},
   };
-  FakeTransformServices services;
-  services.ordinals[transform_services::TransformPassKind::ValueResolution] = 0;
-  services.ordinals[transform_services::TransformPassKind::ImportInline] = 1;
+  zavel_transform_cst::TransformPassSortOrdinalsV0 ordinals =
+      zavel_transform_cst::default_transform_pass_sort_ordinals();
+  const auto set_ordinal = [&](TransformPassKind kind, uint8_t ordinal) {
+    ordinals[zavel_transform_cst::transform_pass_catalog_ordinal(kind) - 1] = ordinal;
+  };
+  set_ordinal(TransformPassKind::ValueResolution, 0);
+  set_ordinal(TransformPassKind::ImportInline, 1);
+  const zavel_transform_cst::ScopedTransformPassSortOrdinalOverride override_ordinals(ordinals);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
-    const TransformBundleSourceSummaryV0 summary =
-        summarize_zavel_transform_bundle_from_source(c.path, c.source, c.dialect, services);
+    const TransformBundleSourceSummaryV0 summary = summarize(c.path, c.source, c.dialect);
     EXPECT_EQ(summary.required_pass_ids, c.pass_ids);
     EXPECT_EQ(summary.planned_pass_ids, summary.pass_plan.ordered_pass_ids);
     EXPECT_EQ(summary.pass_plan.requested_pass_ids, c.pass_ids);
   }
 }
 
+// The required passes follow the sort ordinals in force, not a fixed order.
+TEST(BundleSummary, RequiredPassesFollowAnOrdinalOverride) {
+  const std::string_view path = "a.module.css";
+  const std::string_view source = ".a { composes: b; }\n.b {}";
+  EXPECT_EQ(summarize(path, source, StyleDialect::Css).required_pass_ids,
+            (std::vector<std::string>{"css-modules-class-hashing", "composes-resolution"}));
+
+  zavel_transform_cst::TransformPassSortOrdinalsV0 swapped =
+      zavel_transform_cst::default_transform_pass_sort_ordinals();
+  std::swap(swapped[zavel_transform_cst::transform_pass_catalog_ordinal(
+                        TransformPassKind::HashCssModuleClassNames) -
+                    1],
+            swapped[zavel_transform_cst::transform_pass_catalog_ordinal(
+                        TransformPassKind::ResolveCssModulesComposes) -
+                    1]);
+  const zavel_transform_cst::ScopedTransformPassSortOrdinalOverride override_ordinals(swapped);
+  const TransformBundleSourceSummaryV0 summary = summarize(path, source, StyleDialect::Css);
+  EXPECT_EQ(summary.required_pass_ids,
+            (std::vector<std::string>{"composes-resolution", "css-modules-class-hashing"}));
+  EXPECT_EQ(summary.planned_pass_ids, summary.required_pass_ids);
+}
+
 TEST(BundleSummary, FlagsAndJsonKeyOrder) {
-  const FakeTransformServices services;
-  const TransformBundleSourceSummaryV0 summary = summarize_zavel_transform_bundle_from_source(
-      "a.module.css", ".a { composes: b; }\n.b {}", StyleDialect::Css, services);
+  const TransformBundleSourceSummaryV0 summary =
+      summarize("a.module.css", ".a { composes: b; }\n.b {}", StyleDialect::Css);
   EXPECT_EQ(
       compact_json(summary),
       R"j({"schemaVersion":"0","product":"zavel-transform-bundle.source","sourcePath":"a.module.css",)j"
@@ -346,8 +382,8 @@ TEST(BundleSummary, FlagsAndJsonKeyOrder) {
 
 TEST(BundleSummary, EdgeWithOrdinalWritesItAndAssetUrlKeys) {
   UrlFixture fixture = url_fixture("@import \"b.css\";\na{b:^url(i.png)^}");
-  const TransformBundleSourceSummaryV0 summary = summarize_zavel_transform_bundle_from_source(
-      "x.css", fixture.source, StyleDialect::Css, fixture.services);
+  const TransformBundleSourceSummaryV0 summary =
+      summarize("x.css", fixture.source, StyleDialect::Css, fixture.services);
   ASSERT_EQ(summary.bundle_edges.size(), 1u);
   ASSERT_EQ(summary.asset_urls.size(), 1u);
   EXPECT_EQ(

@@ -1,10 +1,10 @@
-#include "zavel-bundler/src/transform_services.hpp"
+#include "zavel-transform-cst/src/pass_runtime.hpp"
 
 #include "json_record/src/record.hpp"
 
 #include <string_view>
 
-namespace zavel_bundler::transform_services {
+namespace zavel_transform_cst::pass_runtime {
 
 using json_record::field;
 using json_writer::JsonSink;
@@ -43,4 +43,12 @@ void write_json(JsonSink& sink, const TransformPassPlanV0& plan) {
   json_record::write_object(sink, plan, PLAN);
 }
 
-}  // namespace zavel_bundler::transform_services
+using Policy = TransformVendorPrefixPolicyV0;
+static constexpr auto VENDOR_PREFIX_POLICY = json_record::table<Policy>(
+    field("webkit", &Policy::webkit), field("moz", &Policy::moz), field("ms", &Policy::ms));
+
+void write_json(JsonSink& sink, const TransformVendorPrefixPolicyV0& policy) {
+  json_record::write_object(sink, policy, VENDOR_PREFIX_POLICY);
+}
+
+}  // namespace zavel_transform_cst::pass_runtime

@@ -1,0 +1,121 @@
+// The transform pass runtime as the layers around it call it: the planner
+// that orders requested passes, the executor that runs them over a source,
+// and the ids of the passes it implements, behind one abstract class
+// (`TransformPassRuntime`). The runtime itself lives above this component;
+// tests use the fake in `tests/fake_pass_runtime.hpp`. Beside the class
+// stand the records it answers with and the registry's lookup of a pass by
+// its id, which needs no runtime.
+//
+// Invariant: records and one abstract class; no planning or execution logic
+// lives here.
+#pragma once
+
+#include "zavel-syntax/src/lib.hpp"
+#include "zavel-transform-cst/src/lib.hpp"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace json_writer {
+class JsonSink;
+}  // namespace json_writer
+
+namespace zavel_transform_cst::pass_runtime {
+
+/// The pass whose id is `pass_id`, compared byte for byte; none for an id
+/// that names no pass.
+std::optional<TransformPassKind> transform_pass_kind_from_id(std::string_view pass_id);
+
+/// The planner's answer for a list of requested passes.
+struct TransformPassPlanV0 {
+  std::string product{};
+  std::string build_profile{};
+  std::vector<std::string> requested_pass_ids{};
+  std::vector<std::string> ordered_pass_ids{};
+  uint64_t satisfied_dag_edge_count = 0;
+  uint64_t violated_dag_edge_count = 0;
+  bool all_requested_registered = false;
+  std::vector<std::pair<std::string, std::string>> conflicting_unordered_pass_pairs{};
+  bool operator==(const TransformPassPlanV0&) const = default;
+};
+
+/// Writes the plan as a JSON object with the keys "schemaVersion" ("0"),
+/// "product", "buildProfile", "requestedPassIds", "orderedPassIds",
+/// "satisfiedDagEdgeCount", "violatedDagEdgeCount", "allRequestedRegistered"
+/// and "conflictingUnorderedPassPairs" (each pair an array of two ids).
+void write_json(json_writer::JsonSink& sink, const TransformPassPlanV0& plan);
+
+/// Which vendor prefixes the targets still need.
+struct TransformVendorPrefixPolicyV0 {
+  bool webkit = false;
+  bool moz = false;
+  bool ms = false;
+  bool operator==(const TransformVendorPrefixPolicyV0&) const = default;
+};
+
+/// Writes the policy as a JSON object with the keys "webkit", "moz" and "ms".
+void write_json(json_writer::JsonSink& sink, const TransformVendorPrefixPolicyV0& policy);
+
+/// Where a piece of an execution's output came from. Source offsets are
+/// bytes of the execution's input, generated offsets bytes of its output.
+struct TransformProvenanceSpanV0 {
+  uint64_t source_span_start = 0;
+  uint64_t source_span_end = 0;
+  uint64_t generated_span_start = 0;
+  uint64_t generated_span_end = 0;
+  bool operator==(const TransformProvenanceSpanV0&) const = default;
+};
+
+/// One edit inside a pass's rewrite, of the IR node `node_key`.
+struct TransformProvenanceMutationSpanV0 {
+  std::string node_key{};
+  TransformProvenanceSpanV0 span{};
+  bool operator==(const TransformProvenanceMutationSpanV0&) const = default;
+};
+
+/// What one pass derived from which part of the input: the whole of it in
+/// `span`, its single edits in `mutation_spans` (none when the pass recorded
+/// only the whole).
+struct TransformProvenanceDerivationNodeV0 {
+  std::vector<TransformProvenanceMutationSpanV0> mutation_spans{};
+  std::string pass_id{};
+  TransformProvenanceSpanV0 span{};
+  bool operator==(const TransformProvenanceDerivationNodeV0&) const = default;
+};
+
+/// What printing and source maps read of an execution.
+struct TransformExecutionSummaryV0 {
+  std::string output_css{};
+  std::vector<TransformProvenanceDerivationNodeV0> provenance_derivation_forest{};
+  bool provenance_preserved = false;
+  bool operator==(const TransformExecutionSummaryV0&) const = default;
+};
+
+/// The pass runtime. Implementations are immutable after construction and
+/// may be called from any thread; every call is a pure function of its
+/// arguments and of the sort ordinals in force on the calling thread, and
+/// none fails.
+class TransformPassRuntime {
+public:
+  virtual ~TransformPassRuntime() = default;
+
+  /// The plan for `passes`, given in the order the caller wants them; no
+  /// passes give a plan with none.
+  virtual TransformPassPlanV0
+  plan_transform_passes(const std::vector<TransformPassKind>& passes) const = 0;
+
+  /// Runs `passes` over `source`, read in `dialect`. A pass the runtime
+  /// refuses or rolls back leaves its input unchanged.
+  virtual TransformExecutionSummaryV0 execute_transform_passes_on_source_with_dialect(
+      std::string_view source, zavel_syntax::StyleDialect dialect,
+      const std::vector<TransformPassKind>& passes) const = 0;
+
+  /// The ids of the passes the runtime implements, in its registry's order.
+  virtual std::vector<std::string> implemented_mutation_pass_ids() const = 0;
+};
+
+}  // namespace zavel_transform_cst::pass_runtime
