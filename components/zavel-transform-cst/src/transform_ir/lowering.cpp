@@ -144,7 +144,7 @@ TreeScan scan_tree(const green_tree::GreenNode& root, uint32_t offset,
 
 template <class T> std::vector<T> sorted_distinct(std::vector<T> items) {
   std::ranges::sort(items);
-  items.erase(std::ranges::unique(items).begin(), items.end());
+  items.erase(std::unique(items.begin(), items.end()), items.end());
   return items;
 }
 
@@ -177,7 +177,7 @@ template <class Candidate> void order_and_merge(std::vector<Candidate>& candidat
   if (!std::ranges::is_sorted(candidates, comes_before)) {
     std::ranges::stable_sort(candidates, comes_before);
   }
-  candidates.erase(std::ranges::unique(candidates).begin(), candidates.end());
+  candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
 }
 
 // The blocks of one span, as indices into the block span list.

@@ -64,7 +64,7 @@ std::vector<std::optional<std::size_t>> least_dominating(std::span<const Point> 
   std::vector<uint64_t> ys(points.size());
   std::ranges::transform(points, ys.begin(), &Point::y);
   std::ranges::sort(ys);
-  ys.erase(std::ranges::unique(ys).begin(), ys.end());
+  ys.erase(std::unique(ys.begin(), ys.end()), ys.end());
   // The number of distinct y values at least `y`: positions [0, that) of the
   // tree hold them, the largest first.
   const auto count_at_least = [&](uint64_t y) {
