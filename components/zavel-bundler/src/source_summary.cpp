@@ -4,6 +4,7 @@
 #include "zavel-parser/src/facts.hpp"
 #include "zavel-syntax/src/keyword.hpp"
 #include "zavel-syntax/src/utf8.hpp"
+#include "zavel-transform-cst/src/transform_ir/lowering.hpp"
 
 #include <algorithm>
 #include <array>
@@ -283,8 +284,8 @@ TransformBundleAssetUrlKind classify_asset_url(std::string_view url) {
 }
 
 std::optional<TransformBundleAssetUrlV0> read_asset_url(std::string_view source_path,
-                                                        std::string_view source, uint32_t start,
-                                                        uint32_t end) {
+                                                        std::string_view source, uint64_t start,
+                                                        uint64_t end) {
   if (start >= end || end > source.size() || !utf8::is_boundary(source, start) ||
       !utf8::is_boundary(source, end)) {
     return std::nullopt;
@@ -305,8 +306,9 @@ std::optional<TransformBundleAssetUrlV0> read_asset_url(std::string_view source_
                                   .raw_url = std::string(source.substr(start, end - start)),
                                   .normalized_url = std::string(url),
                                   .kind = classify_asset_url(url),
-                                  .range_start = start,
-                                  .range_end = end};
+                                  // Within the text, which the parser's spans keep below 4 GiB.
+                                  .range_start = static_cast<uint32_t>(start),
+                                  .range_end = static_cast<uint32_t>(end)};
   if (asset.kind == TransformBundleAssetUrlKind::AbsolutePath) {
     asset.resolved_path = asset.normalized_url;
   } else if (asset.kind == TransformBundleAssetUrlKind::Relative) {
@@ -319,15 +321,14 @@ std::optional<TransformBundleAssetUrlV0> read_asset_url(std::string_view source_
 }  // namespace
 
 std::vector<TransformBundleAssetUrlV0>
-collect_transform_ir_bundle_asset_urls(std::string_view source_path, std::string_view source,
-                                       StyleDialect dialect, const TransformServices& services) {
+collect_transform_ir_bundle_asset_urls(std::string_view source_path,
+                                       const zavel_transform_cst::transform_ir::TransformIrV0& ir) {
+  using zavel_transform_cst::transform_ir::IrNodeKindV0;
   std::vector<TransformBundleAssetUrlV0> urls;
-  const transform_services::TransformIrV0 ir =
-      services.lower_transform_ir_from_source(source, dialect, source_path);
-  for (const transform_services::TransformIrNodeV0& node : ir.nodes) {
-    if (node.deleted || node.kind != transform_services::TransformIrNodeKind::UrlValue) continue;
+  for (const zavel_transform_cst::transform_ir::IrNodeV0& node : ir.nodes) {
+    if (node.deleted || node.kind != IrNodeKindV0::UrlValue) continue;
     if (std::optional<TransformBundleAssetUrlV0> url =
-            read_asset_url(source_path, source, node.start, node.end)) {
+            read_asset_url(source_path, ir.source, node.start, node.end)) {
       urls.push_back(std::move(*url));
     }
   }
@@ -479,9 +480,10 @@ required_passes_for_source(std::string_view source_path, StyleDialect dialect,
 
 // -- The summary -------------------------------------------------------------------
 
-TransformBundleSourceSummaryV0 summarize_zavel_transform_bundle_from_source(
-    std::string_view source_path, std::string_view source, StyleDialect dialect,
-    const TransformServices& services, const TransformPassRuntime& runtime) {
+TransformBundleSourceSummaryV0
+summarize_zavel_transform_bundle_from_source(std::string_view source_path, std::string_view source,
+                                             StyleDialect dialect,
+                                             const TransformPassRuntime& runtime) {
   TransformBundleSourceSummaryV0 summary{.source_path = std::string(source_path),
                                          .dialect = dialect};
   std::vector<TransformPassKind> passes;
@@ -490,8 +492,9 @@ TransformBundleSourceSummaryV0 summarize_zavel_transform_bundle_from_source(
     summary.bundle_edges = collect_bundle_edges_from_facts(source_path, dialect, facts);
     passes = required_passes_for_source(source_path, dialect, facts, summary.bundle_edges);
   }
-  summary.asset_urls =
-      collect_transform_ir_bundle_asset_urls(source_path, source, dialect, services);
+  summary.asset_urls = collect_transform_ir_bundle_asset_urls(
+      source_path, zavel_transform_cst::transform_ir::lowering::lower_transform_ir_from_source(
+                       source, dialect, source_path));
   summary.code_split_chunks =
       plan_bundle_code_split_chunks(source_path, summary.bundle_edges, summary.asset_urls);
 

@@ -12,10 +12,10 @@
 // text order and stable sorts.
 #pragma once
 
-#include "zavel-bundler/src/transform_services.hpp"
 #include "zavel-syntax/src/lib.hpp"
 #include "zavel-transform-cst/src/lib.hpp"
 #include "zavel-transform-cst/src/pass_runtime.hpp"
+#include "zavel-transform-cst/src/transform_ir.hpp"
 
 #include <array>
 #include <cstdint>
@@ -34,7 +34,6 @@ struct ParsedStyleFacts;
 
 namespace zavel_bundler::source_summary {
 
-using transform_services::TransformServices;
 using zavel_transform_cst::TransformPassKind;
 using zavel_transform_cst::pass_runtime::TransformPassPlanV0;
 using zavel_transform_cst::pass_runtime::TransformPassRuntime;
@@ -167,12 +166,14 @@ void write_json(json_writer::JsonSink& sink, const TransformBundleAssetUrlV0& ur
 void write_json(json_writer::JsonSink& sink, const TransformBundleSourceSummaryV0& summary);
 
 /// The bundle view of `source` at `source_path`, read in `dialect`: facts,
-/// edges, asset URLs, chunks and the planned passes, with `services` for the
-/// IR and `runtime` for the planner. The required passes are sorted by the
+/// edges, asset URLs (from its transform IR, lowered with the path as
+/// producer label), chunks and the planned passes, with `runtime` for the
+/// planner. The required passes are sorted by the
 /// sort ordinals in force on the calling thread.
-TransformBundleSourceSummaryV0 summarize_zavel_transform_bundle_from_source(
-    std::string_view source_path, std::string_view source, zavel_syntax::StyleDialect dialect,
-    const TransformServices& services, const TransformPassRuntime& runtime);
+TransformBundleSourceSummaryV0
+summarize_zavel_transform_bundle_from_source(std::string_view source_path, std::string_view source,
+                                             zavel_syntax::StyleDialect dialect,
+                                             const TransformPassRuntime& runtime);
 
 /// The edges of a source, one per Sass module edge, value import, composes
 /// edge and ICSS import fact, in that order and each family in fact order.
@@ -183,14 +184,14 @@ std::vector<TransformBundleEdgeV0>
 collect_bundle_edges_from_facts(std::string_view source_path, zavel_syntax::StyleDialect dialect,
                                 const zavel_parser::facts::ParsedStyleFacts& facts);
 
-/// The `url()` references of `source`, in IR node order, from the live
-/// `url(` nodes of its IR. A node whose span is not a character-aligned
-/// range of the text, whose argument is empty or unterminated, or whose
-/// closing parenthesis is not the last byte of its span gives nothing.
+/// The `url()` references of the source of `ir`, which lies at
+/// `source_path`, in IR node order, from the `url(` value nodes not deleted.
+/// A node whose span is not a character-aligned range of the text, whose
+/// argument is empty or unterminated, or whose closing parenthesis is not the
+/// last byte of its span gives nothing.
 std::vector<TransformBundleAssetUrlV0>
-collect_transform_ir_bundle_asset_urls(std::string_view source_path, std::string_view source,
-                                       zavel_syntax::StyleDialect dialect,
-                                       const TransformServices& services);
+collect_transform_ir_bundle_asset_urls(std::string_view source_path,
+                                       const zavel_transform_cst::transform_ir::TransformIrV0& ir);
 
 /// The chunks of a bundle of `source_path`: the entry chunk, then one chunk
 /// per distinct style import and per distinct asset needing resolution,

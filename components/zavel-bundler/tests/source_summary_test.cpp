@@ -1,9 +1,9 @@
 #include "zavel-bundler/src/source_summary.hpp"
 
 #include "json_writer/src/json_writer.hpp"
-#include "zavel-bundler/tests/fake_transform_services.hpp"
 #include "zavel-parser/src/facts.hpp"
 #include "zavel-parser/tests/marked_source.hpp"
+#include "zavel-transform-cst/src/transform_ir.hpp"
 #include "zavel-transform-cst/tests/fake_pass_runtime.hpp"
 
 #include <gtest/gtest.h>
@@ -17,19 +17,19 @@
 namespace zavel_bundler::source_summary {
 namespace {
 
-using testing::FakeTransformServices;
-using transform_services::TransformIrNodeKind;
 using zavel_syntax::StyleDialect;
+using zavel_transform_cst::transform_ir::IrNodeKindV0;
+using zavel_transform_cst::transform_ir::IrNodeV0;
+using zavel_transform_cst::transform_ir::TransformIrV0;
 
 using zavel_transform_cst::TransformPassKind;
 
 // The summary with the fake planner, which plans the passes in the order
 // the summary hands them over.
 TransformBundleSourceSummaryV0 summarize(std::string_view path, std::string_view source,
-                                         StyleDialect dialect,
-                                         const FakeTransformServices& services = {}) {
+                                         StyleDialect dialect) {
   const zavel_transform_cst::testing::FakeTransformPassRuntime runtime;
-  return summarize_zavel_transform_bundle_from_source(path, source, dialect, services, runtime);
+  return summarize_zavel_transform_bundle_from_source(path, source, dialect, runtime);
 }
 
 template <class Record> std::string compact_json(const Record& record) {
@@ -183,21 +183,18 @@ TEST(BundleEdges, KindsOrdinalsAndNamesFromFacts) {
   }
 }
 
-// One `url(` node per pair of markers in `written`.
-struct UrlFixture {
-  std::string source;
-  FakeTransformServices services;
-};
-
-UrlFixture url_fixture(std::string_view written) {
+// An IR of the text of `written` holding one `url(` value node per pair of
+// markers, so that spans the lowering never makes can be tried too.
+TransformIrV0 url_ir(std::string_view written) {
   const zavel_parser::testing::Marked marked = zavel_parser::testing::marked(written);
-  UrlFixture fixture{.source = marked.text, .services = {}};
+  TransformIrV0 ir{.source = marked.text};
   for (std::size_t i = 0; i + 1 < marked.marks.size(); i += 2) {
-    fixture.services.ir.nodes.push_back({.kind = TransformIrNodeKind::UrlValue,
-                                         .start = static_cast<uint32_t>(marked.marks[i]),
-                                         .end = static_cast<uint32_t>(marked.marks[i + 1])});
+    ir.nodes.push_back({.id = ir.nodes.size(),
+                        .start = marked.marks[i],
+                        .end = marked.marks[i + 1],
+                        .kind = IrNodeKindV0::UrlValue});
   }
-  return fixture;
+  return ir;
 }
 
 TEST(BundleAssetUrls, ReadsAndClassifiesUrlNodes) {
@@ -227,10 +224,9 @@ TEST(BundleAssetUrls, ReadsAndClassifiesUrlNodes) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.written);
-    const UrlFixture fixture = url_fixture(c.written);
     std::vector<std::string> rows;
-    for (const TransformBundleAssetUrlV0& url : collect_transform_ir_bundle_asset_urls(
-             "src/x.css", fixture.source, StyleDialect::Css, fixture.services)) {
+    for (const TransformBundleAssetUrlV0& url :
+         collect_transform_ir_bundle_asset_urls("src/x.css", url_ir(c.written))) {
       rows.push_back(url.raw_url + "|" + url.normalized_url + "|" +
                      std::string(transform_bundle_asset_url_kind_name(url.kind)) + "|" +
                      url.resolved_path.value_or("-"));
@@ -241,20 +237,23 @@ TEST(BundleAssetUrls, ReadsAndClassifiesUrlNodes) {
 }
 
 TEST(BundleAssetUrls, SkipsDeletedOtherAndMisplacedNodes) {
-  UrlFixture fixture = url_fixture("a{b:^url(a.png)^}");
-  const transform_services::TransformIrNodeV0 node = fixture.services.ir.nodes.front();
-  fixture.services.ir.nodes = {
-      {.kind = TransformIrNodeKind::UrlValue,
-       .deleted = true,
-       .start = node.start,
-       .end = node.end},
-      {.kind = TransformIrNodeKind::Other, .start = node.start, .end = node.end},
-      {.kind = TransformIrNodeKind::UrlValue, .start = node.start, .end = 4000},
-      {.kind = TransformIrNodeKind::UrlValue, .start = node.end, .end = node.start},
+  TransformIrV0 ir = url_ir("a{b:^url(a.png)^}");
+  const IrNodeV0 node = ir.nodes.front();
+  ir.nodes = {
+      {.start = node.start, .end = node.end, .deleted = true, .kind = IrNodeKindV0::UrlValue},
+      {.start = node.start, .end = node.end, .kind = IrNodeKindV0::Value},
+      {.start = node.start, .end = 4000, .kind = IrNodeKindV0::UrlValue},
+      {.start = node.end, .end = node.start, .kind = IrNodeKindV0::UrlValue},
   };
-  EXPECT_TRUE(collect_transform_ir_bundle_asset_urls("x.css", fixture.source, StyleDialect::Css,
-                                                     fixture.services)
-                  .empty());
+  EXPECT_TRUE(collect_transform_ir_bundle_asset_urls("x.css", ir).empty());
+}
+
+TEST(BundleAssetUrls, ComeFromTheLoweredUrlValues) {
+  const TransformBundleSourceSummaryV0 summary =
+      summarize("src/x.css", "a{b:url( \"a.png\" )}", StyleDialect::Css);
+  ASSERT_EQ(summary.asset_urls.size(), 1u);
+  EXPECT_EQ(summary.asset_urls.front().normalized_url, "a.png");
+  EXPECT_EQ(transform_bundle_asset_url_kind_name(summary.asset_urls.front().kind), "relative");
 }
 
 TEST(BundleSummary, SourceWithoutImportsIsOneEntryChunk) {
@@ -270,10 +269,11 @@ TEST(BundleSummary, SourceWithoutImportsIsOneEntryChunk) {
 }
 
 TEST(BundleSummary, ChunksAreDistinctAndSortedAfterTheEntry) {
-  UrlFixture fixture = url_fixture("@import \"z.css\";\n@import \"z.css\";\n@import \"a.css\";\n"
-                                   "a{b:^url(i.png)^;c:^url(i.png)^;d:^url(#f)^}");
   const TransformBundleSourceSummaryV0 summary =
-      summarize("x.css", fixture.source, StyleDialect::Css, fixture.services);
+      summarize("x.css",
+                "@import \"z.css\";\n@import \"z.css\";\n@import \"a.css\";\n"
+                "a{b:url(i.png);c:url(i.png);d:url(#f)}",
+                StyleDialect::Css);
   std::vector<std::string> ids;
   for (const TransformBundleChunkV0& chunk : summary.code_split_chunks)
     ids.push_back(chunk.chunk_id);
@@ -381,9 +381,8 @@ TEST(BundleSummary, FlagsAndJsonKeyOrder) {
 }
 
 TEST(BundleSummary, EdgeWithOrdinalWritesItAndAssetUrlKeys) {
-  UrlFixture fixture = url_fixture("@import \"b.css\";\na{b:^url(i.png)^}");
   const TransformBundleSourceSummaryV0 summary =
-      summarize("x.css", fixture.source, StyleDialect::Css, fixture.services);
+      summarize("x.css", "@import \"b.css\";\na{b:url(i.png)}", StyleDialect::Css);
   ASSERT_EQ(summary.bundle_edges.size(), 1u);
   ASSERT_EQ(summary.asset_urls.size(), 1u);
   EXPECT_EQ(

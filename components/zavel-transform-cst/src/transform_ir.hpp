@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -107,5 +108,15 @@ struct TransformIrV0 {
   uint64_t revision = 0;                // committed transactions, saturating
   bool operator==(const TransformIrV0&) const = default;
 };
+
+/// `ids` ordered by the `start`, then the `order_key` of their nodes in `ir`:
+/// the order in which children are copied, placed and printed. Requires every
+/// id to be a node of `ir`.
+std::vector<IrNodeIdV0> nodes_in_document_order(const TransformIrV0& ir,
+                                                std::vector<IrNodeIdV0> ids);
+
+/// Whether [`start`, `end`) is a range of `text` whose ends are character
+/// boundaries (the end of the text counts as one).
+bool is_text_range(std::string_view text, uint64_t start, uint64_t end);
 
 }  // namespace zavel_transform_cst::transform_ir

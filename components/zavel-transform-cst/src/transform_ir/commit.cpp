@@ -1,0 +1,658 @@
+#include "zavel-transform-cst/src/transform_ir/commit.hpp"
+
+#include "base/src/saturating.hpp"
+#include "zavel-syntax/src/utf8.hpp"
+#include "zavel-transform-cst/src/transform_ir/lowering.hpp"
+#include "zavel-transform-cst/src/transform_ir/sealed_metadata_refresh.hpp"
+
+#include <algorithm>
+#include <cassert>
+#include <set>
+#include <string_view>
+#include <utility>
+#include <variant>
+
+namespace zavel_transform_cst::transform_ir {
+namespace {
+
+using Kind = IrTransactionErrorKindV0;
+
+tl::unexpected<IrTransactionErrorV0> refuse(Kind kind, std::vector<uint64_t> numbers) {
+  return tl::make_unexpected(IrTransactionErrorV0{.kind = kind, .numbers = std::move(numbers)});
+}
+
+IrTransactionResultV0<void> check_link_range(const TransformIrV0& ir) {
+  const uint64_t count = ir.nodes.size();
+  for (const IrNodeV0& node : ir.nodes) {
+    if (node.parent && *node.parent >= count) {
+      return refuse(Kind::DanglingLink, {node.id, *node.parent});
+    }
+    for (IrNodeIdV0 child : node.children) {
+      if (child >= count) return refuse(Kind::DanglingLink, {node.id, child});
+    }
+  }
+  return {};
+}
+
+IrTransactionResultV0<void> check_link_consistency(const TransformIrV0& ir) {
+  for (const IrNodeV0& node : ir.nodes) {
+    if (node.parent) {
+      const std::vector<IrNodeIdV0>& siblings = ir.nodes[*node.parent].children;
+      const bool listed = std::find(siblings.begin(), siblings.end(), node.id) != siblings.end();
+      if (*node.parent == node.id || !listed) {
+        return refuse(Kind::InconsistentLink, {node.id, *node.parent});
+      }
+    }
+    for (IrNodeIdV0 child : node.children) {
+      if (ir.nodes[child].parent != node.id) {
+        return refuse(Kind::InconsistentLink, {node.id, child});
+      }
+    }
+  }
+  return {};
+}
+
+bool is_ascii_white_space(char byte) {
+  return byte == ' ' || byte == '\t' || byte == '\n' || byte == '\f' || byte == '\r';
+}
+
+bool is_identifier_byte(char byte) {
+  const auto value = static_cast<unsigned char>(byte);
+  return (value >= 'a' && value <= 'z') || (value >= 'A' && value <= 'Z') ||
+         (value >= '0' && value <= '9') || byte == '_' || byte == '-' || byte == '\\';
+}
+
+/// Whether `prelude` opens a Less mixin definition with parameters: `.` or
+/// `#`, a name, optional white space and `(`.
+bool is_less_mixin_definition(std::string_view prelude) {
+  size_t at = 0;
+  while (at < prelude.size() && is_ascii_white_space(prelude[at])) ++at;
+  if (prelude.size() - at < 2 || (prelude[at] != '.' && prelude[at] != '#')) return false;
+  ++at;
+  while (at < prelude.size() && is_identifier_byte(prelude[at])) {
+    at += prelude[at] == '\\' ? 2 : 1;  // an escape takes the byte after it along
+  }
+  while (at < prelude.size() && is_ascii_white_space(prelude[at])) ++at;
+  return at < prelude.size() && prelude[at] == '(';
+}
+
+/// Whether a declaration with no rule, at-rule or selector above it may stay
+/// where it is: as a root in an ICSS block, or in a Less mixin definition.
+bool is_accepted_orphan_declaration(const TransformIrV0& ir, const IrNodeV0& declaration) {
+  if (declaration.parent || !declaration.enclosing_block) return false;
+  const IrBlockSpanV0& block = *declaration.enclosing_block;
+  if (!is_text_range(ir.source, block.start, block.open_start)) return false;
+  const std::string_view prelude =
+      std::string_view(ir.source).substr(block.start, block.open_start - block.start);
+  const std::string_view trimmed = zavel_syntax::utf8::trim_white_space(prelude);
+  if (trimmed == ":export" || (trimmed.size() > 7 && trimmed.starts_with(":import("))) {
+    return true;
+  }
+  return ir.language == "less" && is_less_mixin_definition(prelude);
+}
+
+IrTransactionResultV0<void> check_declaration_placement(const TransformIrV0& ir) {
+  for (const IrNodeV0& node : ir.nodes) {
+    if (node.kind != IrNodeKindV0::Declaration || node.deleted) continue;
+    bool placed = false;
+    // A parent chain longer than the node list is a cycle; it places nothing.
+    std::optional<IrNodeIdV0> ancestor = node.parent;
+    for (size_t steps = 0; ancestor && !placed && steps < ir.nodes.size(); ++steps) {
+      const IrNodeV0& above = ir.nodes[*ancestor];
+      placed = above.kind == IrNodeKindV0::Rule || above.kind == IrNodeKindV0::AtRule ||
+               above.kind == IrNodeKindV0::Selector;
+      ancestor = above.parent;
+    }
+    if (!placed && !is_accepted_orphan_declaration(ir, node)) {
+      return refuse(Kind::OrphanDeclaration, {node.id});
+    }
+  }
+  return {};
+}
+
+IrTransactionResultV0<void> check_order_keys(const TransformIrV0& ir) {
+  std::set<uint64_t> keys;
+  for (const IrNodeV0& node : ir.nodes) {
+    if (node.deleted) continue;
+    if (!keys.insert(node.order_key).second)
+      return refuse(Kind::DuplicateOrderKey, {node.order_key});
+  }
+  return {};
+}
+
+IrTransactionResultV0<void> check_origins(const TransformIrV0& ir) {
+  for (const IrNodeV0& node : ir.nodes) {
+    if (node.deleted) continue;
+    bool valid = node.origin < ir.origins.size();
+    if (valid) {
+      if (const auto* original = std::get_if<OriginalTextOriginV0>(&ir.origins[node.origin])) {
+        valid = is_text_range(ir.source, original->start, original->end);
+      } else {
+        valid = node.replacement_text.has_value();
+      }
+    }
+    if (!valid) return refuse(Kind::InvalidOrigin, {node.id});
+  }
+  return {};
+}
+
+IrTransactionResultV0<void> check_window(const TransformIrV0& ir,
+                                         const std::vector<IrNodeIdV0>& mutated,
+                                         uint64_t window_start, uint64_t window_end) {
+  for (IrNodeIdV0 id : mutated) {
+    if (id >= ir.nodes.size()) return refuse(Kind::NodeOutOfRange, {id});
+    const IrNodeV0& node = ir.nodes[id];
+    if (node.start < window_start || node.end > window_end) {
+      return refuse(Kind::OutsideWindow, {id, window_start, window_end});
+    }
+  }
+  return {};
+}
+
+/// Whether `byte` belongs to a word that a parse error is widened to, so that
+/// a rewrite must keep a flagged token whole, not a piece of it.
+bool is_word_byte(char byte) {
+  const auto value = static_cast<unsigned char>(byte);
+  return (value >= 'a' && value <= 'z') || (value >= 'A' && value <= 'Z') ||
+         (value >= '0' && value <= '9') || byte == '#' || byte == '$' || byte == '%' ||
+         byte == '-' || byte == '.' || byte == '/' || byte == '@' || byte == '\\' || byte == '_';
+}
+
+/// Whether a replaced node keeps the text of the parse error [`error_start`,
+/// `error_end`), widened to whole words inside the node, verbatim.
+bool keeps_flagged_text(const TransformIrV0& ir, const IrNodeV0& node, uint64_t error_start,
+                        uint64_t error_end) {
+  const bool inside = node.start <= error_start && error_start <= error_end &&
+                      error_end <= node.end && error_end <= ir.source.size();
+  if (!inside) return false;
+  while (error_start > node.start && is_word_byte(ir.source[error_start - 1])) --error_start;
+  while (error_end < node.end && is_word_byte(ir.source[error_end])) ++error_end;
+  if (error_start == error_end || !is_text_range(ir.source, error_start, error_end)) return false;
+  const std::string_view flagged =
+      std::string_view(ir.source).substr(error_start, error_end - error_start);
+  return node.replacement_text->find(flagged) != std::string::npos;
+}
+
+/// Whether the mutation of `node` may touch the parse error [`error_start`,
+/// `error_end`) that overlaps it.
+bool may_touch_parse_error(const TransformIrV0& ir, const IrNodeV0& node, uint64_t error_start,
+                           uint64_t error_end) {
+  if (!node.deleted) {
+    return node.replacement_text && keeps_flagged_text(ir, node, error_start, error_end);
+  }
+  // Only a plain deletion of a whole rule, at-rule or declaration around the
+  // error removes it without cutting into it.
+  const bool is_plain_deletion = node.replacement_text && node.replacement_text->empty();
+  const bool is_statement = node.kind == IrNodeKindV0::Rule || node.kind == IrNodeKindV0::AtRule ||
+                            node.kind == IrNodeKindV0::Declaration;
+  return is_plain_deletion && is_statement && node.start <= error_start && error_end <= node.end;
+}
+
+IrTransactionResultV0<void> check_parse_errors(const TransformIrV0& ir,
+                                               const std::vector<IrNodeIdV0>& mutated) {
+  for (IrNodeIdV0 id : mutated) {
+    const IrNodeV0& node = ir.nodes[id];
+    for (const auto& [error_start, error_end] : ir.parse_error_spans) {
+      const bool overlaps = error_start < node.end && node.start < error_end;
+      if (overlaps && !may_touch_parse_error(ir, node, error_start, error_end)) {
+        return refuse(Kind::ParseErrorOverlap, {id});
+      }
+    }
+  }
+  return {};
+}
+
+}  // namespace
+
+IrTransactionResultV0<void> check_transform_ir_commit(const TransformIrV0& working,
+                                                      const std::vector<IrNodeIdV0>& mutated,
+                                                      uint64_t window_start, uint64_t window_end) {
+  // Link checks come first: the later ones follow links.
+  return check_link_range(working)
+      .and_then([&] { return check_link_consistency(working); })
+      .and_then([&] { return check_declaration_placement(working); })
+      .and_then([&] { return check_order_keys(working); })
+      .and_then([&] { return check_origins(working); })
+      .and_then([&] { return check_window(working, mutated, window_start, window_end); })
+      .and_then([&] { return check_parse_errors(working, mutated); });
+}
+
+IrTransactionResultV0<void> IrTransactionV0::commit() && {
+  if (auto checked = check_transform_ir_commit(working_, mutated_, window_start_, window_end_);
+      !checked) {
+    return checked;
+  }
+  count_transform_ir_event(TransformIrTelemetryCounter::TransactionCommits);
+  refresh_transform_ir_metadata(working_);
+  working_.revision = base::saturating_increment(base_->revision);
+  *base_ = std::move(working_);
+  label_.clear();
+  mutated_.clear();
+  return {};
+}
+
+}  // namespace zavel_transform_cst::transform_ir
+
+namespace zavel_transform_cst::transform_ir {
+namespace {
+
+using lowering::block_spans_for_ir_text;
+using zavel_syntax::utf8::trim_white_space;
+
+tl::unexpected<IrRenderErrorV0> unplaced(IrNodeIdV0 parent, IrNodeIdV0 child) {
+  return tl::make_unexpected(
+      IrRenderErrorV0{.kind = IrRenderErrorKindV0::UnplacedChild, .numbers = {parent, child}});
+}
+
+/// The first occurrence of `needle` in `text` at or after `from`.
+std::optional<uint64_t> find_from(std::string_view text, std::string_view needle, uint64_t from) {
+  if (from > text.size()) return std::nullopt;
+  const size_t at = text.find(needle, from);
+  if (at == std::string_view::npos) return std::nullopt;
+  return at;
+}
+
+/// The bytes of white space `text` starts with.
+uint64_t leading_white_space_length(std::string_view text) {
+  const std::string_view trimmed = trim_white_space(text);
+  return trimmed.empty() ? text.size() : static_cast<uint64_t>(trimmed.data() - text.data());
+}
+
+/// Where the first block of `text` opens, parsed in the IR's language; none
+/// when it has no block.
+std::optional<uint64_t> first_block_open(const TransformIrV0& ir, std::string_view text) {
+  const std::vector<IrBlockSpanV0> blocks = block_spans_for_ir_text(ir.language, text);
+  if (blocks.empty()) return std::nullopt;
+  uint64_t open = blocks.front().open_start;
+  for (const IrBlockSpanV0& block : blocks) open = std::min(open, block.open_start);
+  return open;
+}
+
+/// The source text of `id` from its start to its block's `{`, trimmed (a
+/// view into the IR's source); none without a block or a valid range.
+std::optional<std::string_view> trimmed_source_prelude(const TransformIrV0& ir, IrNodeIdV0 id) {
+  const IrNodeV0& node = ir.nodes[id];
+  if (!node.block || !is_text_range(ir.source, node.start, node.block->open_start)) {
+    return std::nullopt;
+  }
+  return trim_white_space(
+      std::string_view(ir.source).substr(node.start, node.block->open_start - node.start));
+}
+
+/// The nearest rule above `id`, not counting `id` itself. A parent chain
+/// longer than the node list is a cycle and yields none.
+std::optional<IrNodeIdV0> nearest_rule_ancestor(const TransformIrV0& ir, IrNodeIdV0 id) {
+  std::optional<IrNodeIdV0> ancestor = ir.nodes[id].parent;
+  for (size_t steps = 0; ancestor && steps < ir.nodes.size(); ++steps) {
+    if (ir.nodes[*ancestor].kind == IrNodeKindV0::Rule) return ancestor;
+    ancestor = ir.nodes[*ancestor].parent;
+  }
+  return std::nullopt;
+}
+
+/// `selector` nested in `parent_selector`: each `&` stands for the parent;
+/// without one, the selector is a descendant of it.
+std::string join_nested_selector(std::string_view parent_selector, std::string_view selector) {
+  if (selector.find('&') == std::string_view::npos) {
+    return std::string(parent_selector) + " " + std::string(selector);
+  }
+  std::string joined;
+  for (char byte : selector) {
+    if (byte == '&') {
+      joined += parent_selector;
+    } else {
+      joined += byte;
+    }
+  }
+  return joined;
+}
+
+/// A declaration's value as the text between the first `:` of `text` and
+/// the next `;`.
+std::optional<IrByteSpanV0> value_between_colon_and_semicolon(std::string_view text) {
+  const size_t colon = text.find(':');
+  if (colon == std::string_view::npos) return std::nullopt;
+  const size_t semicolon = text.find(';', colon + 1);
+  if (semicolon == std::string_view::npos || semicolon == colon + 1 ||
+      !is_text_range(text, colon + 1, semicolon)) {
+    return std::nullopt;
+  }
+  return IrByteSpanV0{colon + 1, semicolon};
+}
+
+/// Where child `child` of `id` sits in `region`, the printed text of `id`,
+/// searching from `cursor`; relative to the region.
+IrRenderResultV0<IrByteSpanV0> locate_child_in_region(const TransformIrV0& ir, IrNodeIdV0 id,
+                                                      IrNodeIdV0 child, std::string_view region,
+                                                      uint64_t cursor, RenderNodeTextFn render) {
+  const IrRenderResultV0<std::string> rendered = render(ir, child);
+  if (!rendered) return tl::make_unexpected(rendered.error());
+  if (zavel_syntax::utf8::is_boundary(region, cursor)) {
+    if (const std::optional<uint64_t> at = find_from(region, *rendered, cursor)) {
+      return IrByteSpanV0{*at, *at + rendered->size()};
+    }
+  }
+  const IrNodeV0& node = ir.nodes[id];
+  const IrNodeV0& located = ir.nodes[child];
+  // An at-rule a rewrite dropped from the text leaves an empty span.
+  if (located.kind == IrNodeKindV0::AtRule && region.find(*rendered) == std::string_view::npos) {
+    return IrByteSpanV0{cursor, cursor};
+  }
+  std::optional<IrByteSpanV0> found;
+  if (located.kind == IrNodeKindV0::Rule) {
+    found = style_rule_offsets_by_nested_selector_chunk(ir, node.children, child, region, cursor);
+  } else if (node.kind == IrNodeKindV0::Rule && located.kind == IrNodeKindV0::Selector) {
+    found = style_rule_selector_offsets_for_child(ir, child, region, cursor, render);
+  } else if (located.kind == IrNodeKindV0::Declaration) {
+    found =
+        declaration_offsets_by_property(ir.source, {located.start, located.end}, region, cursor);
+  } else if (node.kind == IrNodeKindV0::Declaration && located.kind == IrNodeKindV0::Value) {
+    found = value_between_colon_and_semicolon(region);
+  } else if (node.kind == IrNodeKindV0::Selector && located.kind == IrNodeKindV0::Selector) {
+    found = cursor > 0 ? IrByteSpanV0{cursor, cursor} : IrByteSpanV0{0, region.size()};
+  }
+  if (!found) return unplaced(id, child);
+  return *found;
+}
+
+/// Places rule `id` at the block its expanded selector opens in
+/// `replacement`, searched from `from`; none when it opens none.
+std::optional<IrRenderResultV0<void>>
+place_rule_by_expanded_selector(const TransformIrV0& ir, IrNodeIdV0 id, uint64_t printed_start,
+                                std::string_view replacement, uint64_t from,
+                                RenderedSpanTableV0& spans, RenderNodeTextFn render) {
+  const std::optional<std::string> selector = expanded_style_rule_selector(ir, id);
+  if (!selector) return std::nullopt;
+  const std::optional<uint64_t> at = find_from(replacement, *selector, from);
+  if (!at) return std::nullopt;
+  for (const IrBlockSpanV0& block : block_spans_for_ir_text(ir.language, replacement)) {
+    if (!is_text_range(replacement, block.start, block.open_start)) continue;
+    const std::string_view prelude =
+        replacement.substr(block.start, block.open_start - block.start);
+    if (block.start + leading_white_space_length(prelude) != *at ||
+        trim_white_space(prelude).empty()) {
+      continue;
+    }
+    // The rule is placed within the replacement text first, then moved to
+    // where that text was printed.
+    RenderedSpanTableV0 local(ir.nodes.size());
+    if (auto placed =
+            assign_rendered_subtree_spans(ir, id, *at, block.close_end, replacement, local, render);
+        !placed) {
+      return placed;
+    }
+    for (size_t node = 0; node < local.size(); ++node) {
+      if (!local[node]) continue;
+      spans[node] =
+          IrByteSpanV0{printed_start + local[node]->first, printed_start + local[node]->second};
+    }
+    return IrRenderResultV0<void>{};
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<uint64_t> project_text_offset(TextProjectionV0 projection, uint64_t offset) {
+  if (offset <= projection.prefix_len) return offset;
+  if (offset >= projection.old_suffix_start) {
+    return offset - projection.old_suffix_start + projection.new_suffix_start;
+  }
+  return std::nullopt;
+}
+
+void assign_deleted_subtree_spans(const TransformIrV0& ir, IrNodeIdV0 id, uint64_t position,
+                                  RenderedSpanTableV0& spans) {
+  assert(spans.size() == ir.nodes.size() && "one span table entry per node");
+  spans[id] = IrByteSpanV0{position, position};
+  for (IrNodeIdV0 child : ir.nodes[id].children) {
+    assign_deleted_subtree_spans(ir, child, position, spans);
+  }
+}
+
+IrRenderResultV0<void> assign_direct_original_subtree_spans(const TransformIrV0& ir, IrNodeIdV0 id,
+                                                            uint64_t printed_start,
+                                                            uint64_t source_start,
+                                                            RenderedSpanTableV0& spans) {
+  assert(spans.size() == ir.nodes.size() && "one span table entry per node");
+  const IrNodeV0& node = ir.nodes[id];
+  if (node.start < source_start || node.end < source_start) return unplaced(id, id);
+  spans[id] = IrByteSpanV0{printed_start + (node.start - source_start),
+                           printed_start + (node.end - source_start)};
+  for (IrNodeIdV0 child : nodes_in_document_order(ir, node.children)) {
+    if (auto placed =
+            assign_direct_original_subtree_spans(ir, child, printed_start, source_start, spans);
+        !placed) {
+      return placed;
+    }
+  }
+  return {};
+}
+
+IrRenderResultV0<void>
+assign_projected_original_subtree_spans(const TransformIrV0& ir, IrNodeIdV0 id,
+                                        uint64_t printed_start, TextProjectionV0 projection,
+                                        uint64_t source_start, std::string_view replacement,
+                                        RenderedSpanTableV0& spans, RenderNodeTextFn render) {
+  assert(spans.size() == ir.nodes.size() && "one span table entry per node");
+  const IrNodeV0& node = ir.nodes[id];
+  const auto project = [&](uint64_t offset) -> std::optional<uint64_t> {
+    if (offset < source_start) return std::nullopt;
+    return project_text_offset(projection, offset - source_start);
+  };
+  const std::optional<uint64_t> start = project(node.start);
+  const std::optional<uint64_t> end = project(node.end);
+  if (start && end) {
+    if (*end > replacement.size() || *end < *start) return unplaced(id, id);
+    spans[id] = IrByteSpanV0{printed_start + *start, printed_start + *end};
+    for (IrNodeIdV0 child : nodes_in_document_order(ir, node.children)) {
+      if (auto placed = assign_projected_original_subtree_spans(
+              ir, child, printed_start, projection, source_start, replacement, spans, render);
+          !placed) {
+        return placed;
+      }
+    }
+    return {};
+  }
+  // A selector the rewrite moved is what comes before the first block.
+  if (node.kind == IrNodeKindV0::Selector) {
+    const std::optional<uint64_t> open = first_block_open(ir, replacement);
+    if (open && *open > 0 && zavel_syntax::utf8::is_boundary(replacement, *open)) {
+      spans[id] = IrByteSpanV0{printed_start, printed_start + *open};
+      return {};
+    }
+  }
+  // Past the shared prefix, the node's own text may still occur unchanged.
+  const uint64_t from = std::min({projection.prefix_len, projection.new_suffix_start,
+                                  static_cast<uint64_t>(replacement.size())});
+  const IrRenderResultV0<std::string> rendered = render(ir, id);
+  if (!rendered) return tl::make_unexpected(rendered.error());
+  const std::optional<uint64_t> at =
+      rendered->empty() ? std::optional<uint64_t>(from) : find_from(replacement, *rendered, from);
+  if (at)
+    return assign_direct_original_subtree_spans(ir, id, printed_start + *at, node.start, spans);
+  if (node.kind == IrNodeKindV0::Rule) {
+    if (auto placed = place_rule_by_expanded_selector(ir, id, printed_start, replacement, from,
+                                                      spans, render)) {
+      return *placed;
+    }
+  }
+  return unplaced(id, id);
+}
+
+IrRenderResultV0<void> assign_rendered_subtree_spans(const TransformIrV0& ir, IrNodeIdV0 id,
+                                                     uint64_t start, uint64_t end,
+                                                     std::string_view printed,
+                                                     RenderedSpanTableV0& spans,
+                                                     RenderNodeTextFn render) {
+  assert(spans.size() == ir.nodes.size() && "one span table entry per node");
+  if (end < start || end > printed.size()) return unplaced(id, id);
+  spans[id] = IrByteSpanV0{start, end};
+  const std::string_view region = printed.substr(start, end - start);
+  uint64_t cursor = 0;
+  for (IrNodeIdV0 child : nodes_in_document_order(ir, ir.nodes[id].children)) {
+    const IrRenderResultV0<IrByteSpanV0> located =
+        locate_child_in_region(ir, id, child, region, cursor, render);
+    if (!located) return tl::make_unexpected(located.error());
+    if (auto placed = assign_rendered_subtree_spans(
+            ir, child, start + located->first, start + located->second, printed, spans, render);
+        !placed) {
+      return placed;
+    }
+    cursor = located->second;
+  }
+  return {};
+}
+
+std::optional<std::string> expanded_style_rule_selector(const TransformIrV0& ir, IrNodeIdV0 id) {
+  const IrNodeV0& node = ir.nodes[id];
+  if (node.kind != IrNodeKindV0::Rule) return std::nullopt;
+  const std::optional<std::string_view> prelude = trimmed_source_prelude(ir, id);
+  if (!prelude || prelude->empty()) return std::nullopt;
+  if (!node.parent) return std::string(*prelude);
+  const IrNodeV0& parent = ir.nodes[*node.parent];
+  std::optional<std::string> parent_selector;
+  switch (parent.kind) {
+  case IrNodeKindV0::Rule:
+    parent_selector = expanded_style_rule_selector(ir, parent.id);
+    break;
+  case IrNodeKindV0::AtRule:
+    parent_selector = expanded_nest_at_rule_selector(ir, parent.id);
+    if (!parent_selector) {
+      if (const std::optional<IrNodeIdV0> rule = nearest_rule_ancestor(ir, parent.id)) {
+        parent_selector = expanded_style_rule_selector(ir, *rule);
+      }
+    }
+    break;
+  case IrNodeKindV0::Declaration:
+  case IrNodeKindV0::Selector:
+  case IrNodeKindV0::Value:
+  case IrNodeKindV0::UrlValue:
+    return std::string(*prelude);
+  }
+  if (!parent_selector) return std::nullopt;
+  return join_nested_selector(*parent_selector, *prelude);
+}
+
+std::optional<std::string> expanded_nest_at_rule_selector(const TransformIrV0& ir, IrNodeIdV0 id) {
+  const IrNodeV0& node = ir.nodes[id];
+  if (node.kind != IrNodeKindV0::AtRule || !node.parent) return std::nullopt;
+  const std::optional<std::string_view> prelude = trimmed_source_prelude(ir, id);
+  if (!prelude || prelude->size() <= 4 || !prelude->starts_with("@nest")) return std::nullopt;
+  const std::string_view selector = trim_white_space(prelude->substr(5));
+  if (selector.empty()) return std::nullopt;
+  const std::optional<IrNodeIdV0> rule = nearest_rule_ancestor(ir, id);
+  if (!rule) return std::nullopt;
+  const std::optional<std::string> rule_selector = expanded_style_rule_selector(ir, *rule);
+  if (!rule_selector) return std::nullopt;
+  return join_nested_selector(*rule_selector, selector);
+}
+
+std::optional<IrByteSpanV0> declaration_offsets_by_property(std::string_view source,
+                                                            IrByteSpanV0 declaration,
+                                                            std::string_view text,
+                                                            uint64_t cursor) {
+  if (!is_text_range(source, declaration.first, declaration.second)) return std::nullopt;
+  const std::string_view written =
+      source.substr(declaration.first, declaration.second - declaration.first);
+  const std::string_view property = trim_white_space(written.substr(0, written.find(':')));
+  if (property.empty()) return std::nullopt;
+  const std::optional<uint64_t> at = find_from(text, property, cursor);
+  if (!at) return std::nullopt;
+  const size_t semicolon = text.find(';', *at + property.size());
+  if (semicolon == std::string_view::npos) return std::nullopt;
+  return IrByteSpanV0{*at, semicolon + 1};
+}
+
+std::optional<IrByteSpanV0> style_rule_selector_offsets_for_child(const TransformIrV0& ir,
+                                                                  IrNodeIdV0 id,
+                                                                  std::string_view rule_text,
+                                                                  uint64_t cursor,
+                                                                  RenderNodeTextFn render) {
+  const IrNodeV0& selector = ir.nodes[id];
+  if (!is_text_range(ir.source, selector.start, selector.end)) return std::nullopt;
+  const std::string_view written = trim_white_space(
+      std::string_view(ir.source).substr(selector.start, selector.end - selector.start));
+  // CSS Modules scope markers print nothing of their own.
+  if (written == ":global" || written == ":local") return IrByteSpanV0{cursor, cursor};
+  const std::optional<uint64_t> open = first_block_open(ir, rule_text);
+  if (!open || *open == 0 || *open < cursor || !selector.parent ||
+      !is_text_range(rule_text, 0, *open)) {
+    return std::nullopt;
+  }
+  const std::string_view head = trim_white_space(rule_text.substr(0, *open));
+  const IrNodeIdV0 rule = *selector.parent;
+  std::optional<std::string> expected = expanded_style_rule_selector(ir, rule);
+  if (!expected) {
+    if (const std::optional<std::string_view> prelude = trimmed_source_prelude(ir, rule)) {
+      expected = std::string(*prelude);
+    }
+  }
+  if (expected) {
+    if (*expected == head) return IrByteSpanV0{0, *open};
+    // A changed prelude keeps no text of the selector once the cursor moved
+    // past it, or when nested rules carry the selector on.
+    const std::vector<IrNodeIdV0>& siblings = ir.nodes[rule].children;
+    const bool keeps_nested_rules =
+        std::any_of(siblings.begin(), siblings.end(), [&ir](IrNodeIdV0 sibling) {
+          return ir.nodes[sibling].kind == IrNodeKindV0::Rule && !ir.nodes[sibling].deleted;
+        });
+    return IrByteSpanV0{cursor, cursor > 0 || keeps_nested_rules ? cursor : *open};
+  }
+  const IrRenderResultV0<std::string> rendered = render(ir, id);
+  if (rendered && trim_white_space(*rendered) == head) return IrByteSpanV0{0, *open};
+  return std::nullopt;
+}
+
+std::optional<IrByteSpanV0>
+style_rule_offsets_by_nested_selector_chunk(const TransformIrV0& ir,
+                                            const std::vector<IrNodeIdV0>& siblings, IrNodeIdV0 id,
+                                            std::string_view text, uint64_t cursor) {
+  const std::optional<std::string> selector = expanded_style_rule_selector(ir, id);
+  if (!selector) return std::nullopt;
+  const std::optional<uint64_t> at = find_from(text, *selector, cursor);
+  if (!at) return std::nullopt;
+  const IrNodeV0& rule = ir.nodes[id];
+  uint64_t chunk_end = text.size();
+  for (IrNodeIdV0 sibling : siblings) {
+    const IrNodeV0& later = ir.nodes[sibling];
+    if (sibling == id || later.parent != rule.parent || later.order_key <= rule.order_key) {
+      continue;
+    }
+    const std::optional<std::string> later_selector = expanded_style_rule_selector(ir, sibling);
+    if (!later_selector) continue;
+    if (const std::optional<uint64_t> next =
+            find_from(text, *later_selector, *at + selector->size())) {
+      chunk_end = std::min(chunk_end, *next);
+    }
+  }
+  const std::string_view chunk = trim_white_space(text.substr(*at, chunk_end - *at));
+  if (chunk.empty()) return std::nullopt;
+  return IrByteSpanV0{*at, static_cast<uint64_t>(chunk.data() - text.data()) + chunk.size()};
+}
+
+std::optional<uint64_t> rendered_node_start_hint(const TransformIrV0& ir, IrNodeIdV0 id,
+                                                 std::string_view text, uint64_t cursor) {
+  std::optional<std::string> selector;
+  switch (ir.nodes[id].kind) {
+  case IrNodeKindV0::Rule:
+    selector = expanded_style_rule_selector(ir, id);
+    break;
+  case IrNodeKindV0::AtRule:
+    selector = expanded_nest_at_rule_selector(ir, id);
+    break;
+  case IrNodeKindV0::Declaration:
+  case IrNodeKindV0::Selector:
+  case IrNodeKindV0::Value:
+  case IrNodeKindV0::UrlValue:
+    return std::nullopt;
+  }
+  if (!selector) {
+    const std::optional<std::string_view> prelude = trimmed_source_prelude(ir, id);
+    if (!prelude) return std::nullopt;
+    selector = std::string(*prelude);
+  }
+  return find_from(text, *selector, cursor);
+}
+
+}  // namespace zavel_transform_cst::transform_ir

@@ -1,0 +1,195 @@
+#include "zavel-transform-cst/src/transform_ir/transaction.hpp"
+
+#include "zavel-transform-cst/src/transform_ir/sealed_metadata_refresh.hpp"
+
+#include <algorithm>
+#include <cassert>
+#include <utility>
+
+namespace zavel_transform_cst::transform_ir {
+namespace {
+
+IrTransactionErrorV0 transaction_error(IrTransactionErrorKindV0 kind,
+                                       std::vector<uint64_t> numbers) {
+  return {.kind = kind, .numbers = std::move(numbers)};
+}
+
+}  // namespace
+
+IrTransactionV0::IrTransactionV0(TransformIrV0& base, std::string label, uint64_t window_start,
+                                 uint64_t window_end)
+    : working_(base), label_(std::move(label)), base_(&base), window_start_(window_start),
+      window_end_(window_end) {}
+
+uint64_t IrTransactionV0::push_synthesized_origin(IrNodeIdV0 node) {
+  working_.origins.emplace_back(SynthesizedTextOriginV0{.label = label_, .sources = {node}});
+  return working_.origins.size() - 1;
+}
+
+IrTransactionResultV0<void>
+IrTransactionV0::mark_node_synthesized(IrNodeIdV0 id, std::string replacement_text, bool deleted) {
+  if (id >= working_.nodes.size()) {
+    return tl::make_unexpected(transaction_error(IrTransactionErrorKindV0::NodeOutOfRange, {id}));
+  }
+  const uint64_t origin = push_synthesized_origin(id);
+  IrNodeV0& node = working_.nodes[id];
+  node.origin = origin;
+  node.dirty = true;
+  node.deleted = deleted;
+  node.replacement_text = std::move(replacement_text);
+  mutated_.push_back(id);
+  record_transform_ir_mutation();
+  return {};
+}
+
+IrTransactionResultV0<void> IrTransactionV0::delete_node(IrNodeIdV0 id) {
+  return mark_node_synthesized(id, std::string(), true);
+}
+
+IrTransactionResultV0<void> IrTransactionV0::mark_node_covering_span(IrNodeIdV0 id,
+                                                                     std::string replacement_text,
+                                                                     bool deleted, uint64_t start,
+                                                                     uint64_t end) {
+  if (id >= working_.nodes.size()) {
+    return tl::make_unexpected(transaction_error(IrTransactionErrorKindV0::NodeOutOfRange, {id}));
+  }
+  const IrNodeV0& node = working_.nodes[id];
+  const bool covers = start <= node.start && node.end <= end && end <= working_.source_len &&
+                      is_text_range(working_.source, start, end);
+  if (!covers) {
+    return tl::make_unexpected(
+        transaction_error(IrTransactionErrorKindV0::InvalidSpan, {id, start, end}));
+  }
+  auto marked = mark_node_synthesized(id, std::move(replacement_text), deleted);
+  assert(marked && "the id was checked above");
+  working_.nodes[id].start = start;
+  working_.nodes[id].end = end;
+  return marked;
+}
+
+void IrTransactionV0::insert_node_in_parent(IrNodeIdV0 anchor, IrNodeIdV0 node) {
+  assert(node < working_.nodes.size() && "inserting a node the working copy does not have");
+  const std::optional<IrNodeIdV0> parent = working_.nodes[node].parent;
+  assert((!parent || *parent < working_.nodes.size()) && "inserting under a missing parent");
+  std::vector<IrNodeIdV0>& siblings = parent ? working_.nodes[*parent].children : working_.roots;
+  siblings.insert(std::find(siblings.begin(), siblings.end(), anchor), node);
+}
+
+IrTransactionResultV0<IrNodeIdV0> IrTransactionV0::copy_ir_subtree_before_anchor(
+    IrSubtreeCopyContextV0& context, IrNodeIdV0 source_id, std::optional<IrNodeIdV0> parent) {
+  const TransformIrV0& source = *context.source;
+  assert(source_id < source.nodes.size() && "copying a node the source IR does not have");
+  assert(context.anchor < working_.nodes.size() && "copying before a missing anchor");
+  if (context.copies.size() < source.nodes.size()) context.copies.resize(source.nodes.size());
+  if (context.copies[source_id]) return *context.copies[source_id];
+
+  const IrNodeV0& original = source.nodes[source_id];
+  std::string text;
+  if (auto override_text = context.overrides.find(source_id);
+      override_text != context.overrides.end()) {
+    text = override_text->second;
+  } else if (is_text_range(source.source, original.start, original.end)) {
+    text = source.source.substr(original.start, original.end - original.start);
+  } else {
+    return tl::make_unexpected(transaction_error(IrTransactionErrorKindV0::InvalidSpan,
+                                                 {source_id, original.start, original.end}));
+  }
+
+  const uint64_t origin = push_synthesized_origin(context.anchor);
+  const uint64_t anchor_start = working_.nodes[context.anchor].start;
+  const IrNodeIdV0 id = working_.nodes.size();
+  working_.nodes.push_back(IrNodeV0{.parent = parent,
+                                    .replacement_text = std::move(text),
+                                    .id = id,
+                                    .start = anchor_start,
+                                    .end = anchor_start,
+                                    .origin = origin,
+                                    .order_key = context.next_order_key++,
+                                    .dirty = true,
+                                    .kind = original.kind});
+  context.copies[source_id] = id;
+  context.created.push_back(id);
+
+  std::vector<IrNodeIdV0> children;
+  for (IrNodeIdV0 child : nodes_in_document_order(source, original.children)) {
+    if (source.nodes[child].deleted) continue;
+    auto copy = copy_ir_subtree_before_anchor(context, child, id);
+    if (!copy) return copy;
+    children.push_back(*copy);
+  }
+  working_.nodes[id].children = std::move(children);
+  return id;
+}
+
+IrTransactionResultV0<std::vector<IrNodeIdV0>>
+IrTransactionV0::insert_ir_roots_before(IrNodeIdV0 anchor, const TransformIrV0& other) {
+  if (anchor >= working_.nodes.size()) {
+    return tl::make_unexpected(
+        transaction_error(IrTransactionErrorKindV0::NodeOutOfRange, {anchor}));
+  }
+  std::vector<IrNodeIdV0> roots = nodes_in_document_order(other, other.roots);
+  std::erase_if(roots, [&other](IrNodeIdV0 root) { return other.nodes[root].deleted; });
+  if (roots.empty()) return std::vector<IrNodeIdV0>{};
+
+  // Open as many consecutive keys just before the anchor as there are nodes
+  // to copy, so that the copies sit between the anchor's predecessors and it.
+  uint64_t copied_count = 0;
+  for (IrNodeIdV0 root : roots) copied_count += active_subtree_node_count(other, root);
+  const uint64_t anchor_key = working_.nodes[anchor].order_key;
+  for (IrNodeV0& node : working_.nodes) {
+    if (node.order_key >= anchor_key) node.order_key += copied_count;
+  }
+
+  IrSubtreeCopyContextV0 context{.source = &other,
+                                 .copies =
+                                     std::vector<std::optional<IrNodeIdV0>>(other.nodes.size()),
+                                 .next_order_key = anchor_key,
+                                 .anchor = anchor};
+  context.created.reserve(copied_count);
+  for (size_t i = 0; i < roots.size(); ++i) {
+    const uint64_t start = i == 0 ? 0 : other.nodes[roots[i]].start;
+    const uint64_t end =
+        i + 1 < roots.size() ? other.nodes[roots[i + 1]].start : other.source.size();
+    if (!is_text_range(other.source, start, end)) {
+      return tl::make_unexpected(
+          transaction_error(IrTransactionErrorKindV0::InvalidSpan, {roots[i], start, end}));
+    }
+    context.overrides.emplace(roots[i], other.source.substr(start, end - start));
+  }
+
+  const std::optional<IrNodeIdV0> parent = working_.nodes[anchor].parent;
+  std::vector<IrNodeIdV0> new_roots;
+  new_roots.reserve(roots.size());
+  for (IrNodeIdV0 root : roots) {
+    auto copy = copy_ir_subtree_before_anchor(context, root, parent);
+    if (!copy) return tl::make_unexpected(std::move(copy.error()));
+    new_roots.push_back(*copy);
+  }
+  for (IrNodeIdV0 root : new_roots) insert_node_in_parent(anchor, root);
+  mutated_.insert(mutated_.end(), context.created.begin(), context.created.end());
+  record_transform_ir_mutation();
+  return new_roots;
+}
+
+uint64_t active_subtree_node_count(const TransformIrV0& ir, IrNodeIdV0 id) {
+  assert(id < ir.nodes.size() && "counting a node the IR does not have");
+  const IrNodeV0& node = ir.nodes[id];
+  if (node.deleted) return 0;
+  uint64_t count = 1;
+  for (IrNodeIdV0 child : node.children) count += active_subtree_node_count(ir, child);
+  return count;
+}
+
+bool node_subtree_has_mutation(const TransformIrV0& ir, IrNodeIdV0 id) {
+  assert(id < ir.nodes.size() && "inspecting a node the IR does not have");
+  const IrNodeV0& node = ir.nodes[id];
+  if (node.dirty || node.deleted) return true;
+  return std::any_of(node.children.begin(), node.children.end(),
+                     [&ir](IrNodeIdV0 child) { return node_subtree_has_mutation(ir, child); });
+}
+
+void record_transform_ir_mutation() {
+  count_transform_ir_event(TransformIrTelemetryCounter::Mutations);
+}
+
+}  // namespace zavel_transform_cst::transform_ir

@@ -1,0 +1,163 @@
+// Transactions: the only way a transform IR is edited. A transaction works on
+// a private copy of the IR; its owner marks nodes replaced or deleted, widens
+// a node to a covering span, or splices in the roots of another IR, and then
+// either commits, which checks the copy and puts it in place of the edited IR,
+// or drops the transaction, which leaves the edited IR as it was.
+//
+// Invariant: until a successful commit the edited IR is not touched; every
+// node a transaction marks or creates carries a synthesized origin labelled
+// with the transaction's label.
+#pragma once
+
+#include "zavel-transform-cst/src/transform_ir.hpp"
+
+#include <tl/expected.hpp>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace zavel_transform_cst::transform_ir {
+
+/// Why an edit or a commit was refused. The numbering is the record's.
+enum class IrTransactionErrorKindV0 : uint8_t {
+  DanglingLink = 0,       // node, the out-of-range id it links to
+  InconsistentLink = 1,   // the two node ids whose links disagree
+  OrphanDeclaration = 2,  // declaration
+  DuplicateOrderKey = 3,  // the key
+  InvalidOrigin = 4,      // node
+  OutsideWindow = 5,      // node, window start, window end
+  ParseErrorOverlap = 6,  // node
+  NodeOutOfRange = 7,     // node id
+  InvalidSpan = 8,        // node, start, end
+};
+
+/// A refused edit or commit: its kind and the numbers listed beside the kind.
+struct IrTransactionErrorV0 {
+  IrTransactionErrorKindV0 kind = IrTransactionErrorKindV0::DanglingLink;
+  std::vector<uint64_t> numbers{};
+  bool operator==(const IrTransactionErrorV0&) const = default;
+};
+
+/// The value of a transaction operation, or why it was refused.
+template <class T> using IrTransactionResultV0 = tl::expected<T, IrTransactionErrorV0>;
+
+/// One splice of nodes from another IR into a transaction's working copy.
+/// `source` must outlive the context.
+struct IrSubtreeCopyContextV0 {
+  const TransformIrV0* source = nullptr;
+  std::unordered_map<IrNodeIdV0, std::string> overrides{};  // copied text by source node id
+  std::vector<std::optional<IrNodeIdV0>> copies{};  // by source node id: its copy, once made
+  uint64_t next_order_key = 0;                      // the key of the next copy
+  IrNodeIdV0 anchor = 0;                            // the copies print where it starts
+  std::vector<IrNodeIdV0> created{};                // ids of the copies, in creation order
+};
+
+/// One edit of a transform IR, from opening to commit or drop.
+///
+/// One thread only: the transaction, its working copy and the edited IR
+/// belong to the thread that opened it. The edited IR must outlive the
+/// transaction and is read through `working()` meanwhile.
+class IrTransactionV0 {
+public:
+  /// Copies `base` whole (texts, nodes, origins, links, counters). Every node
+  /// mutated by the commit must lie in [`window_start`, `window_end`).
+  IrTransactionV0(TransformIrV0& base, std::string label, uint64_t window_start,
+                  uint64_t window_end);
+  IrTransactionV0(IrTransactionV0&&) = default;
+  IrTransactionV0& operator=(IrTransactionV0&&) = default;
+  IrTransactionV0(const IrTransactionV0&) = delete;
+  IrTransactionV0& operator=(const IrTransactionV0&) = delete;
+
+  /// The working copy. Edit routines may append ready-made nodes to it, link
+  /// them with `insert_node_in_parent`, name them in `add_mutated` and count
+  /// them with `record_transform_ir_mutation`; the commit checks whatever
+  /// they built.
+  TransformIrV0& working() { return working_; }
+  const TransformIrV0& working() const { return working_; }
+  const std::string& label() const { return label_; }
+  /// Every node marked or created, in the order of the operations; a node may
+  /// occur more than once.
+  const std::vector<IrNodeIdV0>& mutated() const { return mutated_; }
+  void add_mutated(IrNodeIdV0 id) { mutated_.push_back(id); }
+
+  /// Gives `id` a new synthesized origin, sets `dirty`, sets `deleted` to
+  /// `deleted` (so marking with it clear revives a node) and replaces its
+  /// `replacement_text`. Span, kind, blocks and links stay. `NodeOutOfRange`
+  /// when `id` is no node.
+  IrTransactionResultV0<void> mark_node_synthesized(IrNodeIdV0 id, std::string replacement_text,
+                                                    bool deleted);
+
+  /// Marks `id` deleted with an empty replacement text.
+  IrTransactionResultV0<void> delete_node(IrNodeIdV0 id);
+
+  /// Marks `id` as `mark_node_synthesized` does and widens its span to
+  /// [`start`, `end`), which must contain the current span, end within the
+  /// source and start and end on character boundaries; otherwise
+  /// `InvalidSpan` {id, start, end} and nothing changes.
+  IrTransactionResultV0<void> mark_node_covering_span(IrNodeIdV0 id, std::string replacement_text,
+                                                      bool deleted, uint64_t start, uint64_t end);
+
+  /// Puts `node` just before the first `anchor` in the list that holds it
+  /// (its parent's children, or the roots when it has none), or at the end
+  /// when `anchor` is not there. Requires `node` and its parent to be ids of
+  /// the working copy. Marks nothing.
+  void insert_node_in_parent(IrNodeIdV0 anchor, IrNodeIdV0 node);
+
+  /// Appends a synthesized origin labelled with the transaction's label whose
+  /// source is `node`; returns its index.
+  uint64_t push_synthesized_origin(IrNodeIdV0 node);
+
+  /// Copies node `source_id` of `context.source` and, in order of `start`
+  /// then `order_key`, its children that are not deleted, as dirty nodes with
+  /// an empty span where the anchor starts and the copied text as
+  /// replacement. A node copied before in `context` is not copied again: its
+  /// copy's id is returned. `InvalidSpan` when a node's text is no valid
+  /// range of the source; copies made before the error stay. Requires
+  /// `source_id` to be a node of `context.source`.
+  IrTransactionResultV0<IrNodeIdV0> copy_ir_subtree_before_anchor(IrSubtreeCopyContextV0& context,
+                                                                  IrNodeIdV0 source_id,
+                                                                  std::optional<IrNodeIdV0> parent);
+
+  /// Splices the roots of `other` that are not deleted, in order of `start`
+  /// then `order_key`, with their subtrees, just before `anchor`: the copies
+  /// take the anchor's order key and the following ones, and every node from
+  /// the anchor's key on moves up to make room. Each root carries the text
+  /// from its start to the next root's start (the first from the start of
+  /// the text, the last to its end), so text between roots travels with the
+  /// root before it. Returns the new root ids; none, and no change, when
+  /// `other` has no visible root. `NodeOutOfRange` when `anchor` is no node;
+  /// `InvalidSpan` {root, start, end} when a root's text is no valid range
+  /// (the keys stay shifted).
+  IrTransactionResultV0<std::vector<IrNodeIdV0>> insert_ir_roots_before(IrNodeIdV0 anchor,
+                                                                        const TransformIrV0& other);
+
+  /// Checks the working copy and, when every check passes, puts it in place
+  /// of the edited IR with its counts refreshed and its `revision` one
+  /// higher. A refusal leaves the edited IR as it was.
+  IrTransactionResultV0<void> commit() &&;
+
+private:
+  TransformIrV0 working_;
+  std::string label_;
+  std::vector<IrNodeIdV0> mutated_;
+  TransformIrV0* base_;
+  uint64_t window_start_ = 0;
+  uint64_t window_end_ = 0;
+};
+
+/// The nodes of `id`'s subtree that are not deleted; a deleted node hides its
+/// whole subtree. Requires `id` to be a node of `ir`.
+uint64_t active_subtree_node_count(const TransformIrV0& ir, IrNodeIdV0 id);
+
+/// Whether `id` or any of its descendants is dirty or deleted. Requires `id`
+/// to be a node of `ir`.
+bool node_subtree_has_mutation(const TransformIrV0& ir, IrNodeIdV0 id);
+
+/// Counts one mutation in the calling thread's IR telemetry, for owners that
+/// change a working copy directly.
+void record_transform_ir_mutation();
+
+}  // namespace zavel_transform_cst::transform_ir

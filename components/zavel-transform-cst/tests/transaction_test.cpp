@@ -1,0 +1,195 @@
+#include "zavel-transform-cst/src/transform_ir/transaction.hpp"
+
+#include "zavel-transform-cst/src/transform_ir/sealed_metadata_refresh.hpp"
+#include "zavel-transform-cst/tests/ir_fixture.hpp"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace zavel_transform_cst::transform_ir::testing {
+namespace transaction_test {
+namespace {
+
+/// «a { color: red }»: rule 0, selector 1, declaration 2, value 3.
+TransformIrV0 one_rule() {
+  return make_fixture_ir("a { color: red }", {{Kind::Rule, "a { color: red }"},
+                                              {Kind::Selector, "a", 0},
+                                              {Kind::Declaration, "color: red", 0},
+                                              {Kind::Value, "red", 2}});
+}
+
+/// «x{} y{}»: rule 0 with selector 1, rule 2 with selector 3.
+TransformIrV0 two_rules() {
+  return make_fixture_ir("x{} y{}", {{Kind::Rule, "x{}"},
+                                     {Kind::Selector, "x", 0},
+                                     {Kind::Rule, "y{}"},
+                                     {Kind::Selector, "y", 2}});
+}
+
+TEST(IrTransaction, MarkingGivesTheNodeAnOriginLabelledWithTheTransaction) {
+  TransformIrV0 ir = one_rule();
+  reset_transform_ir_metadata_telemetry();
+  IrTransactionV0 transaction(ir, "rule-deduplication", 0, WHOLE_SOURCE);
+
+  ASSERT_TRUE(transaction.delete_node(2));
+  const IrNodeV0& deleted = transaction.working().nodes[2];
+  EXPECT_TRUE(deleted.dirty);
+  EXPECT_TRUE(deleted.deleted);
+  EXPECT_EQ(deleted.replacement_text, "");
+  EXPECT_EQ(deleted.origin, 4u);
+  EXPECT_EQ(transaction.working().origins[4], NodeTextOriginV0(SynthesizedTextOriginV0{
+                                                  .label = "rule-deduplication", .sources = {2}}));
+  EXPECT_EQ(std::pair(deleted.start, deleted.end), std::pair(uint64_t{4}, uint64_t{14}));
+
+  // Marking again with the flag clear revives the node with the new text.
+  ASSERT_TRUE(transaction.mark_node_synthesized(2, "color: blue", false));
+  EXPECT_FALSE(transaction.working().nodes[2].deleted);
+  EXPECT_EQ(transaction.working().nodes[2].replacement_text, "color: blue");
+  EXPECT_EQ(transaction.mutated(), (std::vector<IrNodeIdV0>{2, 2}));
+  EXPECT_EQ(transform_ir_metadata_telemetry_snapshot().mutations, 2u);
+  EXPECT_EQ(ir, one_rule()) << "the edited IR changes only on commit";
+}
+
+/// «a { b: c é }»: the declaration «b: c» is node 2 at [4, 8); «é» takes
+/// bytes 9 and 10.
+TransformIrV0 declaration_before_e_acute() {
+  return make_fixture_ir("a { b: c é }", {{Kind::Rule, "a { b: c é }"},
+                                          {Kind::Selector, "a", 0},
+                                          {Kind::Declaration, "b: c", 0},
+                                          {Kind::Value, "c", 2}});
+}
+
+TEST(IrTransaction, RefusedMarksChangeNothing) {
+  struct Case {
+    const char* name;
+    IrNodeIdV0 id;
+    uint64_t start;
+    uint64_t end;
+    IrTransactionErrorV0 expected;
+  };
+  const Case cases[] = {
+      {"id equal to the node count", 4, 4, 8, error(ErrorKind::NodeOutOfRange, {4})},
+      {"starting inside the node", 2, 5, 8, error(ErrorKind::InvalidSpan, {2, 5, 8})},
+      {"ending before the node ends", 2, 4, 7, error(ErrorKind::InvalidSpan, {2, 4, 7})},
+      {"ending beyond the source", 2, 4, 14, error(ErrorKind::InvalidSpan, {2, 4, 14})},
+      {"splitting «é»", 2, 4, 10, error(ErrorKind::InvalidSpan, {2, 4, 10})},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TransformIrV0 ir = declaration_before_e_acute();
+    const TransformIrV0 before = ir;
+    IrTransactionV0 transaction(ir, "pass", 0, WHOLE_SOURCE);
+    EXPECT_EQ(transaction.mark_node_covering_span(c.id, "x", false, c.start, c.end),
+              tl::make_unexpected(c.expected));
+    EXPECT_EQ(transaction.working(), before);
+    EXPECT_TRUE(transaction.mutated().empty());
+  }
+}
+
+TEST(IrTransaction, CoveringSpanWidensTheMarkedNode) {
+  TransformIrV0 ir = declaration_before_e_acute();
+  IrTransactionV0 transaction(ir, "pass", 0, WHOLE_SOURCE);
+  ASSERT_TRUE(transaction.mark_node_covering_span(2, "b: e", false, 4, 11));
+  const IrNodeV0& node = transaction.working().nodes[2];
+  EXPECT_EQ(std::pair(node.start, node.end), std::pair(uint64_t{4}, uint64_t{11}));
+  EXPECT_TRUE(node.dirty);
+  EXPECT_EQ(node.replacement_text, "b: e");
+}
+
+TEST(IrTransaction, InsertsBeforeTheAnchorOrAtTheEnd) {
+  TransformIrV0 ir = two_rules();
+  IrTransactionV0 transaction(ir, "pass", 0, WHOLE_SOURCE);
+  TransformIrV0& working = transaction.working();
+  working.nodes.push_back(IrNodeV0{.id = 4, .order_key = 4, .kind = Kind::Rule});
+  working.nodes.push_back(IrNodeV0{.parent = 0, .id = 5, .order_key = 5, .kind = Kind::Selector});
+
+  transaction.insert_node_in_parent(2, 4);
+  EXPECT_EQ(working.roots, (std::vector<IrNodeIdV0>{0, 4, 2}));
+  transaction.insert_node_in_parent(2, 5);  // 2 is not a child of 0
+  EXPECT_EQ(working.nodes[0].children, (std::vector<IrNodeIdV0>{1, 5}));
+  EXPECT_TRUE(transaction.mutated().empty());
+}
+
+TEST(IrTransaction, SplicedRootsCarryTheTextBeforeTheNextRoot) {
+  TransformIrV0 ir = two_rules();
+  const TransformIrV0 other = make_fixture_ir("/*c*/ a{} b{}", {{Kind::Rule, "a{}"},
+                                                                {Kind::Selector, "a", 0},
+                                                                {Kind::Rule, "b{}"},
+                                                                {Kind::Selector, "b", 2}});
+  reset_transform_ir_metadata_telemetry();
+  IrTransactionV0 transaction(ir, "import-inline", 0, WHOLE_SOURCE);
+
+  auto roots = transaction.insert_ir_roots_before(2, other);
+  ASSERT_TRUE(roots) << static_cast<int>(roots.error().kind);
+  EXPECT_EQ(*roots, (std::vector<IrNodeIdV0>{4, 6}));
+  const TransformIrV0& working = transaction.working();
+  EXPECT_EQ(working.roots, (std::vector<IrNodeIdV0>{0, 4, 6, 2}));
+  EXPECT_EQ(working.nodes[4].replacement_text, "/*c*/ a{} ");
+  EXPECT_EQ(working.nodes[5].replacement_text, "a");
+  EXPECT_EQ(working.nodes[6].replacement_text, "b{}");
+  EXPECT_EQ(working.nodes[4].children, (std::vector<IrNodeIdV0>{5}));
+  EXPECT_EQ(working.nodes[5].parent, 4u);
+
+  // The copies take the anchor's old key onwards in preorder; the anchor and
+  // everything after it move up by the four spliced nodes.
+  std::vector<uint64_t> keys;
+  for (const IrNodeV0& node : working.nodes) keys.push_back(node.order_key);
+  EXPECT_EQ(keys, (std::vector<uint64_t>{0, 1, 6, 7, 2, 3, 4, 5}));
+  for (IrNodeIdV0 id = 4; id < 8; ++id) {
+    SCOPED_TRACE(id);
+    const IrNodeV0& copy = working.nodes[id];
+    EXPECT_EQ(std::pair(copy.start, copy.end), std::pair(uint64_t{4}, uint64_t{4}));
+    EXPECT_TRUE(copy.dirty);
+    EXPECT_EQ(working.origins[copy.origin],
+              NodeTextOriginV0(SynthesizedTextOriginV0{.label = "import-inline", .sources = {2}}));
+  }
+  EXPECT_EQ(transaction.mutated(), (std::vector<IrNodeIdV0>{4, 5, 6, 7}));
+  EXPECT_EQ(transform_ir_metadata_telemetry_snapshot().mutations, 1u);
+  EXPECT_TRUE(std::move(transaction).commit());
+  EXPECT_EQ(ir.synthesized_node_count, 4u);
+}
+
+TEST(IrTransaction, SplicingSkipsDeletedRootsAndSubtrees) {
+  TransformIrV0 other = make_fixture_ir("a{} b{}", {{Kind::Rule, "a{}"},
+                                                    {Kind::Selector, "a", 0},
+                                                    {Kind::Rule, "b{}"},
+                                                    {Kind::Selector, "b", 2}});
+  other.nodes[1].deleted = true;
+  other.nodes[2].deleted = true;
+  TransformIrV0 ir = two_rules();
+  IrTransactionV0 transaction(ir, "pass", 0, WHOLE_SOURCE);
+  auto roots = transaction.insert_ir_roots_before(0, other);
+  ASSERT_TRUE(roots);
+  EXPECT_EQ(*roots, (std::vector<IrNodeIdV0>{4}));
+  EXPECT_EQ(transaction.working().nodes[4].replacement_text, "a{} b{}");
+  EXPECT_TRUE(transaction.working().nodes[4].children.empty());
+
+  other.nodes[0].deleted = true;
+  const TransformIrV0 before = transaction.working();
+  auto none = transaction.insert_ir_roots_before(0, other);
+  ASSERT_TRUE(none);
+  EXPECT_TRUE(none->empty());
+  EXPECT_EQ(transaction.working(), before);
+  EXPECT_EQ(transaction.mutated(), (std::vector<IrNodeIdV0>{4}));
+
+  EXPECT_EQ(transaction.insert_ir_roots_before(9, other),
+            tl::make_unexpected(error(ErrorKind::NodeOutOfRange, {9})));
+}
+
+TEST(IrTransaction, SubtreeQueriesSeeDeletionAndMarks) {
+  TransformIrV0 ir = one_rule();
+  EXPECT_EQ(active_subtree_node_count(ir, 0), 4u);
+  EXPECT_FALSE(node_subtree_has_mutation(ir, 0));
+  ir.nodes[3].dirty = true;
+  EXPECT_TRUE(node_subtree_has_mutation(ir, 0));
+  EXPECT_FALSE(node_subtree_has_mutation(ir, 1));
+  ir.nodes[2].deleted = true;
+  EXPECT_EQ(active_subtree_node_count(ir, 0), 2u) << "a deleted node hides its subtree";
+}
+
+}  // namespace
+}  // namespace transaction_test
+}  // namespace zavel_transform_cst::transform_ir::testing
