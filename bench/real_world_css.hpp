@@ -13,6 +13,10 @@
 
 namespace zavel_bench {
 
+/// The size of one copy of the real-world sheet, for benchmarks that check
+/// they time the bytes they claim to.
+inline constexpr std::size_t REAL_WORLD_CSS_BYTES = 1'425'073;
+
 /// `copies` copies of the real-world sheet, one after another (1 gives the
 /// sheet itself, about 1.43 MB; more show how a run grows with its input).
 /// None when the list or one of its files cannot be read, as when the npm

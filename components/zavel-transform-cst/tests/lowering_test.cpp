@@ -1,5 +1,6 @@
 #include "zavel-transform-cst/src/transform_ir/lowering.hpp"
 
+#include "zavel-parser/src/facts.hpp"
 #include "zavel-parser/src/parse.hpp"
 #include "zavel-parser/tests/real_world_corpus.hpp"
 #include "zavel-transform-cst/src/transform_ir/span_search.hpp"
@@ -7,8 +8,10 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <set>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <variant>
 #include <vector>
 
@@ -335,8 +338,52 @@ TEST(LoweringDifferential, AgreesWithTheDefinitionsOnTheRealWorldCorpus) {
   if (checked == 0) GTEST_SKIP() << "real-world corpus not installed (run scripts/setup)";
 }
 
-TEST(LoweringDifferential, AgreesWithTheDefinitionsOnGeneratedSheets) {
-  // Pieces that make nested, empty, unclosed and stray blocks.
+using NodeKey = std::tuple<uint64_t, uint64_t, IrNodeKindV0>;
+
+template <class TypedNode>
+void insert_keys(std::set<NodeKey>& keys, const std::vector<TypedNode>& nodes, IrNodeKindV0 kind) {
+  for (const TypedNode& node : nodes) {
+    keys.emplace(node.syntax().text_range().start, node.syntax().text_range().end, kind);
+  }
+}
+
+// The one walk of lowering must find exactly the nodes of the parser's six
+// typed views; CSS Modules candidates may add more.
+TEST(LoweringDifferential, NodesAreThoseOfTheTypedViewsOnTheRealWorldCorpus) {
+  std::size_t checked = 0;
+  for (const zavel_parser::testing::CorpusFile& file :
+       zavel_parser::testing::real_world_corpus_files()) {
+    const std::string source = zavel_parser::testing::read_corpus_source(file);
+    SCOPED_TRACE(file.path);
+    const zavel_parser::cst::ParsedCst cst =
+        zavel_parser::parse::parse_only(source, file.dialect).cst();
+    std::set<NodeKey> from_views;
+    insert_keys(from_views, cst.rules(), IrNodeKindV0::Rule);
+    insert_keys(from_views, cst.at_rules(), IrNodeKindV0::AtRule);
+    insert_keys(from_views, cst.declarations(), IrNodeKindV0::Declaration);
+    insert_keys(from_views, cst.selectors(), IrNodeKindV0::Selector);
+    insert_keys(from_views, cst.values(), IrNodeKindV0::Value);
+    insert_keys(from_views, cst.url_values(), IrNodeKindV0::UrlValue);
+    std::set<NodeKey> lowered;
+    for (const IrNodeV0& node : lower_transform_ir_from_source(source, file.dialect, "c").nodes) {
+      lowered.emplace(node.start, node.end, node.kind);
+    }
+    const zavel_parser::facts::ParsedStyleFacts facts =
+        zavel_parser::parse::collect_style_facts(source, file.dialect);
+    if (facts.css_module_values.empty() && facts.css_module_composes.empty() &&
+        facts.icss.empty()) {
+      ASSERT_EQ(lowered, from_views);
+    } else {
+      ASSERT_TRUE(std::ranges::includes(lowered, from_views));
+    }
+    ++checked;
+  }
+  if (checked == 0) GTEST_SKIP() << "real-world corpus not installed (run scripts/setup)";
+}
+
+// A random sheet of pieces that make nested, empty, unclosed and stray
+// blocks, CSS Modules statements among them.
+std::string generated_sheet(std::mt19937& random) {
   const std::string_view pieces[] = {"a",
                                      "{",
                                      "}",
@@ -350,21 +397,46 @@ TEST(LoweringDifferential, AgreesWithTheDefinitionsOnGeneratedSheets) {
                                      "b:c",
                                      "\n",
                                      "@value v: 1px",
-                                     ":export"};
+                                     ":export",
+                                     "composes: a"};
+  std::string source;
+  const int count = std::uniform_int_distribution(0, 40)(random);
+  for (int i = 0; i < count; ++i) {
+    source += pieces[std::uniform_int_distribution<std::size_t>(0, std::size(pieces) - 1)(random)];
+  }
+  return source;
+}
+
+TEST(LoweringDifferential, AgreesWithTheDefinitionsOnGeneratedSheets) {
   std::mt19937 random(7);
   for (int round = 0; round < 400; ++round) {
-    std::string source;
-    const int count = std::uniform_int_distribution(0, 40)(random);
-    for (int i = 0; i < count; ++i) {
-      source +=
-          pieces[std::uniform_int_distribution<std::size_t>(0, std::size(pieces) - 1)(random)];
-    }
+    const std::string source = generated_sheet(random);
     SCOPED_TRACE(source);
     for (const StyleDialect dialect : {StyleDialect::Css, StyleDialect::Scss, StyleDialect::Less}) {
       expect_blocks_and_parents_as_defined(
           lower_transform_ir_from_source(source, dialect, "generated"));
     }
     if (::testing::Test::HasFailure()) return;
+  }
+}
+
+TEST(LoweringDifferential, BlocksOfAnySpansInAnyOrderAgreeWithTheDefinition) {
+  std::mt19937 random(5);
+  for (int round = 0; round < 400; ++round) {
+    const std::string source = generated_sheet(random);
+    SCOPED_TRACE(source);
+    const std::vector<IrBlockSpanV0> blocks = block_spans_for_ir_text("css", source);
+    std::vector<IrLoweringCandidateV0> candidates(std::uniform_int_distribution(0, 30)(random));
+    for (IrLoweringCandidateV0& candidate : candidates) {
+      std::uniform_int_distribution<uint64_t> offset(0, source.size());
+      const uint64_t a = offset(random);
+      const uint64_t b = offset(random);
+      candidate = {.start = std::min(a, b), .end = std::max(a, b)};
+    }
+    std::vector<IrLoweringCandidateV0> expected = candidates;
+    for (IrLoweringCandidateV0& candidate : expected) reference_assign_blocks(candidate, blocks);
+    assign_candidate_block_spans(candidates, blocks);
+    ASSERT_EQ(candidates, expected);
   }
 }
 

@@ -144,7 +144,7 @@ TreeScan scan_tree(const green_tree::GreenNode& root, uint32_t offset,
 
 template <class T> std::vector<T> sorted_distinct(std::vector<T> items) {
   std::ranges::sort(items);
-  items.erase(std::ranges::unique(items).begin(), items.end());
+  items.erase(std::unique(items.begin(), items.end()), items.end());
   return items;
 }
 
@@ -167,12 +167,17 @@ template <class Fact> IrByteSpanV0 span_of(const Fact& fact) { return {fact.star
 // Sorts `candidates` stably into document order (see
 // `ordered_distinct_candidates`) and drops each that equals the one before.
 template <class Candidate> void order_and_merge(std::vector<Candidate>& candidates) {
-  std::ranges::stable_sort(candidates, [](const Candidate& a, const Candidate& b) {
+  const auto comes_before = [](const Candidate& a, const Candidate& b) {
     if (a.start != b.start) return a.start < b.start;
     if (a.end != b.end) return a.end > b.end;
     return lowering_rank(a.kind) < lowering_rank(b.kind);
-  });
-  candidates.erase(std::ranges::unique(candidates).begin(), candidates.end());
+  };
+  // A tree's nodes in preorder are in this order already, unless CSS
+  // Modules candidates came after them.
+  if (!std::ranges::is_sorted(candidates, comes_before)) {
+    std::ranges::stable_sort(candidates, comes_before);
+  }
+  candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
 }
 
 // The blocks of one span, as indices into the block span list.
@@ -195,36 +200,49 @@ std::vector<BlockChoice> choose_blocks(std::span<const IrByteSpanV0> spans,
     extents.emplace_back(block.start, block.close_end);
     bodies.emplace_back(block.open_end, block.close_start);
   }
-  // The blocks by extent, the earlier in the list first among equal ones.
-  std::vector<std::size_t> by_extent(block_spans.size());
-  std::iota(by_extent.begin(), by_extent.end(), 0);
-  std::ranges::stable_sort(by_extent, {}, [&](std::size_t i) { return extents[i]; });
+  // The blocks by extent, each with its index in the list, the earlier
+  // first among equal extents.
+  std::vector<std::pair<IrByteSpanV0, std::size_t>> by_extent;
+  by_extent.reserve(block_spans.size());
+  for (std::size_t i = 0; i < block_spans.size(); ++i) by_extent.emplace_back(extents[i], i);
+  if (!std::ranges::is_sorted(by_extent)) std::ranges::sort(by_extent);
 
+  // The non-empty spans by ascending start (lowered nodes come so), so that
+  // the blocks starting at or right after each are found moving forward.
   std::vector<std::size_t> placed;
-  std::vector<IrByteSpanV0> placed_spans;
   for (std::size_t k = 0; k < spans.size(); ++k) {
-    if (spans[k].first == spans[k].second) continue;
-    placed.push_back(k);
-    placed_spans.push_back(spans[k]);
+    if (spans[k].first != spans[k].second) placed.push_back(k);
   }
+  const auto start_of = [&](std::size_t k) { return spans[k].first; };
+  if (!std::ranges::is_sorted(placed, {}, start_of)) std::ranges::stable_sort(placed, {}, start_of);
+  std::vector<IrByteSpanV0> placed_spans;
+  placed_spans.reserve(placed.size());
+  for (const std::size_t k : placed) placed_spans.push_back(spans[k]);
 
   std::vector<BlockChoice> choices(spans.size());
   const std::vector<std::optional<std::size_t>> enclosing =
       span_search::smallest_holding(bodies, placed_spans);
   // Spans that own no block of their own extent and that some block starts
-  // inside: only those may hold a smaller one.
+  // inside: only those may hold a smaller one. (A block is never empty: it
+  // holds at least its braces.)
   std::vector<std::size_t> unmatched;
   std::vector<IrByteSpanV0> unmatched_spans;
-  const auto extent_of = [&](std::size_t i) { return extents[i]; };
+  auto first_inside = by_extent.begin();  // the first block starting at or after the span
+  auto after_start = by_extent.begin();   // the first block starting after the span starts
   for (std::size_t k = 0; k < placed.size(); ++k) {
     const IrByteSpanV0 span = placed_spans[k];
     choices[placed[k]].enclosing = enclosing[k];
-    const auto first_inside = std::ranges::lower_bound(
-        by_extent, span.first, {}, [&](std::size_t i) { return extents[i].first; });
-    const auto match = std::ranges::lower_bound(first_inside, by_extent.end(), span, {}, extent_of);
-    if (match != by_extent.end() && extents[*match] == span) {
-      choices[placed[k]].block = *match;
-    } else if (first_inside != by_extent.end() && extents[*first_inside].first <= span.second) {
+    while (first_inside != by_extent.end() && first_inside->first.first < span.first) {
+      ++first_inside;
+    }
+    after_start = std::max(after_start, first_inside);
+    while (after_start != by_extent.end() && after_start->first.first == span.first) {
+      ++after_start;
+    }
+    const auto match = std::lower_bound(first_inside, after_start, std::pair(span, std::size_t{0}));
+    if (match != after_start && match->first == span) {
+      choices[placed[k]].block = match->second;
+    } else if (first_inside != by_extent.end() && first_inside->first.first < span.second) {
       unmatched.push_back(placed[k]);
       unmatched_spans.push_back(span);
     }

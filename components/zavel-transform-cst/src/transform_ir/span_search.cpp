@@ -44,6 +44,16 @@ struct Point {
   uint64_t y = 0;
 };
 
+// The indices of `points` by ascending x. Spans often come sorted already,
+// as lowering's do, which one look tells.
+std::vector<std::size_t> order_by_x(std::span<const Point> points) {
+  std::vector<std::size_t> order(points.size());
+  std::iota(order.begin(), order.end(), 0);
+  const auto x_of = [&](std::size_t i) { return points[i].x; };
+  if (!std::ranges::is_sorted(order, {}, x_of)) std::ranges::sort(order, {}, x_of);
+  return order;
+}
+
 // For each query q, the least rank among the points p with p.x <= q.x and
 // p.y >= q.y. Queries are swept in ascending x and points added as the sweep
 // passes them; the tree keeps the points by descending y, so that "y at least
@@ -54,19 +64,15 @@ std::vector<std::optional<std::size_t>> least_dominating(std::span<const Point> 
   std::vector<uint64_t> ys(points.size());
   std::ranges::transform(points, ys.begin(), &Point::y);
   std::ranges::sort(ys);
-  ys.erase(std::ranges::unique(ys).begin(), ys.end());
+  ys.erase(std::unique(ys.begin(), ys.end()), ys.end());
   // The number of distinct y values at least `y`: positions [0, that) of the
   // tree hold them, the largest first.
   const auto count_at_least = [&](uint64_t y) {
     return static_cast<std::size_t>(ys.end() - std::ranges::lower_bound(ys, y));
   };
 
-  std::vector<std::size_t> point_order(points.size());
-  std::iota(point_order.begin(), point_order.end(), 0);
-  std::ranges::sort(point_order, {}, [&](std::size_t i) { return points[i].x; });
-  std::vector<std::size_t> query_order(queries.size());
-  std::iota(query_order.begin(), query_order.end(), 0);
-  std::ranges::sort(query_order, {}, [&](std::size_t i) { return queries[i].x; });
+  const std::vector<std::size_t> point_order = order_by_x(points);
+  const std::vector<std::size_t> query_order = order_by_x(queries);
 
   PrefixMinimum minimum(ys.size());
   std::vector<std::optional<std::size_t>> found(queries.size());
