@@ -173,6 +173,17 @@ TEST(IrRender, PrintsEditsAndRebasesOntoThePrintedText) {
          replace(t, ir, Kind::Rule, "a { b { c: d } }", "a { } a b { c: d }");
        },
        "a { } a b { c: d }", false},
+      {"a replaced rule finds a nested rule by its block", StyleDialect::Scss, "a { b { c: d } }",
+       [](IrTransactionV0& t, const TransformIrV0& ir) {
+         replace(t, ir, Kind::Rule, "a { b { c: d } }", "a { b{ c: d } }");
+       },
+       "a { b{ c: d } }"},
+      {"a flattened @nest rule is found by its expanded selector", StyleDialect::Css,
+       "a { @nest .p & { c: d } }",
+       [](IrTransactionV0& t, const TransformIrV0& ir) {
+         replace(t, ir, Kind::Rule, "a { @nest .p & { c: d } }", "a { } .p a { c: d }");
+       },
+       "a { } .p a { c: d }", false},
       {"a spliced sheet prints before its anchor", StyleDialect::Css, "a{}",
        [](IrTransactionV0& t, const TransformIrV0& ir) {
          const TransformIrV0 other =
