@@ -79,27 +79,27 @@ void apply_edits(ir::IrTransactionV0& transaction, std::string_view input, Style
   }
 }
 
+/// Prints which node broke an invariant of the rebased IR, then stops.
+[[noreturn]] void fail_at(const ir::IrNodeV0& node, const char* what) {
+  std::fprintf(
+      stderr, "%s: node %llu (%llu..%llu)\n", TARGET, static_cast<unsigned long long>(node.id),
+      static_cast<unsigned long long>(node.start), static_cast<unsigned long long>(node.end));
+  zavel_fuzz::fail(TARGET, what);
+}
+
 void check_rebased(const ir::TransformIrV0& rebased, std::string_view printed) {
   if (rebased.source != printed || rebased.source_len != printed.size()) {
     zavel_fuzz::fail(TARGET, "the printed text is not the rebased IR's source");
   }
   for (const ir::IrNodeV0& node : rebased.nodes) {
-    if (node.dirty) zavel_fuzz::fail(TARGET, "a node is still dirty after materialisation");
+    if (node.dirty) fail_at(node, "a node is still dirty after materialisation");
     if (node.deleted) continue;
     if (!ir::is_text_range(rebased.source, node.start, node.end)) {
-      std::fprintf(stderr, "%s: node %llu spans %llu..%llu of %zu bytes\n", TARGET,
-                   static_cast<unsigned long long>(node.id),
-                   static_cast<unsigned long long>(node.start),
-                   static_cast<unsigned long long>(node.end), rebased.source.size());
-      zavel_fuzz::fail(TARGET, "a visible node's span is no range of the printed text");
+      fail_at(node, "a visible node's span is no range of the printed text");
     }
     const ir::IrRenderResultV0<std::string> rendered = ir::render_node_css(rebased, node.id);
     if (!rendered || *rendered != printed.substr(node.start, node.end - node.start)) {
-      std::fprintf(stderr, "%s: node %llu at %llu..%llu\n", TARGET,
-                   static_cast<unsigned long long>(node.id),
-                   static_cast<unsigned long long>(node.start),
-                   static_cast<unsigned long long>(node.end));
-      zavel_fuzz::fail(TARGET, "a visible node does not render to its span");
+      fail_at(node, "a visible node does not render to its span");
     }
   }
 }
