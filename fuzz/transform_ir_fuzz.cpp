@@ -16,7 +16,9 @@
 // break of:
 //   - a refused commit or a refused materialisation leaves the IR as it was;
 //   - after materialisation the printed text is the IR's source, no node is
-//     dirty, and every visible node's rendering is its span of that source.
+//     dirty, and, when the source and every text the edits brought in are
+//     well-formed UTF-8, every visible node's rendering is its span of that
+//     source.
 //
 // Build and run:
 //   cmake -S . -B build-fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang \
@@ -26,6 +28,7 @@
 //     fuzz/seeds/transform_ir -max_len=4096 -timeout=10 -max_total_time=600 \
 //     -artifact_prefix=build-fuzz/fuzz/
 #include "invariants.hpp"
+#include "zavel-syntax/src/utf8.hpp"
 #include "zavel-transform-cst/src/transform_ir/lowering.hpp"
 #include "zavel-transform-cst/src/transform_ir/materialize.hpp"
 #include "zavel-transform-cst/src/transform_ir/render.hpp"
@@ -44,9 +47,15 @@ using zavel_syntax::StyleDialect;
 
 constexpr const char* TARGET = "transform-ir-fuzz";
 
+bool is_well_formed(std::string_view text) {
+  return !zavel_syntax::utf8::find_ill_formed(text).has_value();
+}
+
 /// Reads the edits from `input` and applies them to `transaction`; refused
-/// edits are skipped, as a transform would drop them.
-void apply_edits(ir::IrTransactionV0& transaction, std::string_view input, StyleDialect dialect) {
+/// edits are skipped, as a transform would drop them. Returns whether every
+/// text the edits brought in is well-formed UTF-8.
+bool apply_edits(ir::IrTransactionV0& transaction, std::string_view input, StyleDialect dialect) {
+  bool well_formed = true;
   while (input.size() >= 3) {
     const auto operation = static_cast<uint8_t>(input[0]);
     const auto node_byte = static_cast<uint8_t>(input[1]);
@@ -54,10 +63,11 @@ void apply_edits(ir::IrTransactionV0& transaction, std::string_view input, Style
     const std::string_view text = input.substr(3, length);
     input.remove_prefix(std::min<size_t>(input.size(), 3 + length));
     const ir::TransformIrV0& working = transaction.working();
-    if (working.nodes.empty()) return;
+    if (working.nodes.empty()) break;
     const ir::IrNodeIdV0 id = node_byte % working.nodes.size();
     switch (operation % 4) {
     case 0:
+      well_formed = well_formed && is_well_formed(text);
       (void)transaction.mark_node_synthesized(id, std::string(text), false);
       break;
     case 1:
@@ -68,15 +78,18 @@ void apply_edits(ir::IrTransactionV0& transaction, std::string_view input, Style
       if (!ir::is_text_range(working.source, node.start, node.end)) break;
       std::string edited = working.source.substr(node.start, node.end - node.start);
       edited.insert(length % (edited.size() + 1), text);
+      well_formed = well_formed && is_well_formed(edited);
       (void)transaction.mark_node_synthesized(id, std::move(edited), false);
       break;
     }
     case 3:
+      well_formed = well_formed && is_well_formed(text);
       (void)transaction.insert_ir_roots_before(
           id, ir::lowering::lower_transform_ir_from_source(text, dialect, "splice"));
       break;
     }
   }
+  return well_formed;
 }
 
 /// Prints which node broke an invariant of the rebased IR, then stops.
@@ -87,13 +100,17 @@ void apply_edits(ir::IrTransactionV0& transaction, std::string_view input, Style
   zavel_fuzz::fail(TARGET, what);
 }
 
-void check_rebased(const ir::TransformIrV0& rebased, std::string_view printed) {
+/// `checks_spans`: whether every text that went into `printed` was
+/// well-formed UTF-8. Where one was not, joining pieces can fuse a stray lead
+/// byte with stray continuation bytes, so a span's ends may stop being
+/// character boundaries; that is the input's doing, not the printer's.
+void check_rebased(const ir::TransformIrV0& rebased, std::string_view printed, bool checks_spans) {
   if (rebased.source != printed || rebased.source_len != printed.size()) {
     zavel_fuzz::fail(TARGET, "the printed text is not the rebased IR's source");
   }
   for (const ir::IrNodeV0& node : rebased.nodes) {
     if (node.dirty) fail_at(node, "a node is still dirty after materialisation");
-    if (node.deleted) continue;
+    if (node.deleted || !checks_spans) continue;
     if (!ir::is_text_range(rebased.source, node.start, node.end)) {
       fail_at(node, "a visible node's span is no range of the printed text");
     }
@@ -119,7 +136,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       ir::lowering::lower_transform_ir_from_source(source, dialect, "fuzz");
   const ir::TransformIrV0 lowered = transform_ir;
   ir::IrTransactionV0 transaction(transform_ir, "edit", 0, UINT64_MAX);
-  apply_edits(transaction, edits, dialect);
+  const bool edits_well_formed = apply_edits(transaction, edits, dialect);
   if (!std::move(transaction).commit()) {
     if (transform_ir != lowered) zavel_fuzz::fail(TARGET, "a refused commit changed the IR");
     return 0;
@@ -133,6 +150,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     return 0;
   }
-  check_rebased(transform_ir, *printed);
+  check_rebased(transform_ir, *printed, is_well_formed(source) && edits_well_formed);
   return 0;
 }
