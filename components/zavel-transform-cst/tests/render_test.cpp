@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -184,6 +185,13 @@ TEST(IrRender, PrintsEditsAndRebasesOntoThePrintedText) {
          replace(t, ir, Kind::Rule, "a { @nest .p & { c: d } }", "a { } .p a { c: d }");
        },
        "a { } .p a { c: d }", false},
+      {"a child placed after a longer re-rendered sibling lands where it printed",
+       StyleDialect::Css, "a { b: url(x) url(y) }",
+       [](IrTransactionV0& t, const TransformIrV0& ir) {
+         replace(t, ir, Kind::Value, " url(x) url(y) ", " url(x) url(y) z ");
+         replace(t, ir, Kind::UrlValue, "url(x)", "url(long)");
+       },
+       "a { b: url(long) url(y) z }"},
       {"a spliced sheet prints before its anchor", StyleDialect::Css, "a{}",
        [](IrTransactionV0& t, const TransformIrV0& ir) {
          const TransformIrV0 other =
