@@ -4,7 +4,6 @@
 
 #include <cerrno>
 #include <csignal>
-#include <cstdlib>
 #include <regex>
 #include <string>
 #include <thread>
@@ -47,6 +46,9 @@ struct Process {
 struct Pipes {
   bool closes_output = false;     // nothing reads the program's standard output
   bool keeps_input_open = false;  // its standard input never ends while it runs
+  // "NAME=value" entries the program gets on top of this process's
+  // environment, which the test never changes: other threads may read it.
+  std::vector<std::string> extra_environment{};
 };
 
 // Runs the program with `args`, writing `input` to its standard input and
@@ -68,9 +70,14 @@ Process run_program(const std::vector<std::string>& args, const std::string& inp
   std::vector<char*> argv;
   for (std::string& word : words) argv.push_back(word.data());
   argv.push_back(nullptr);
+  std::vector<char*> envp;
+  for (char** entry = environ; *entry != nullptr; ++entry) envp.push_back(*entry);
+  for (std::string& entry : pipes.extra_environment) envp.push_back(entry.data());
+  envp.push_back(nullptr);
   pid_t child = 0;
   EXPECT_EQ(
-      ::posix_spawn(&child, ZAVEL_LSP_SERVER_PROGRAM, &actions, nullptr, argv.data(), environ), 0);
+      ::posix_spawn(&child, ZAVEL_LSP_SERVER_PROGRAM, &actions, nullptr, argv.data(), envp.data()),
+      0);
   posix_spawn_file_actions_destroy(&actions);
   ::close(out[1]);
   ::close(err[1]);
@@ -187,9 +194,7 @@ TEST(Program, LoopTraceFollowsDocumentEventsAndTheirSchedule) {
       frame(R"({"jsonrpc":"2.0","method":"exit"})");
   // The switch is read once per process, so only a process of its own shows
   // the lines.
-  ASSERT_EQ(::setenv("ZAVEL_LOOP_TRACE", "1", 1), 0);
-  const Process process = run_program({}, input);
-  ::unsetenv("ZAVEL_LOOP_TRACE");
+  const Process process = run_program({}, input, {.extra_environment = {"ZAVEL_LOOP_TRACE=1"}});
   ASSERT_TRUE(WIFEXITED(process.wait_status));
   EXPECT_EQ(WEXITSTATUS(process.wait_status), 0);
   const char* const lines[] = {
