@@ -252,17 +252,6 @@ std::optional<uint64_t> first_block_open(const TransformIrV0& ir, std::string_vi
   return open;
 }
 
-/// The source text of `id` from its start to its block's `{`, trimmed (a
-/// view into the IR's source); none without a block or a valid range.
-std::optional<std::string_view> trimmed_source_prelude(const TransformIrV0& ir, IrNodeIdV0 id) {
-  const IrNodeV0& node = ir.nodes[id];
-  if (!node.block || !is_text_range(ir.source, node.start, node.block->open_start)) {
-    return std::nullopt;
-  }
-  return trim_white_space(
-      std::string_view(ir.source).substr(node.start, node.block->open_start - node.start));
-}
-
 /// The nearest rule above `id`, not counting `id` itself. A parent chain
 /// longer than the node list is a cycle and yields none.
 std::optional<IrNodeIdV0> nearest_rule_ancestor(const TransformIrV0& ir, IrNodeIdV0 id) {
@@ -406,6 +395,12 @@ std::optional<uint64_t> project_text_offset(TextProjectionV0 projection, uint64_
   return std::nullopt;
 }
 
+std::optional<uint64_t> project_source_offset(TextProjectionV0 projection, uint64_t source_start,
+                                              uint64_t offset) {
+  if (offset < source_start) return std::nullopt;
+  return project_text_offset(projection, offset - source_start);
+}
+
 void assign_deleted_subtree_spans(const TransformIrV0& ir, IrNodeIdV0 id, uint64_t position,
                                   RenderedSpanTableV0& spans) {
   assert(spans.size() == ir.nodes.size() && "one span table entry per node");
@@ -441,12 +436,8 @@ assign_projected_original_subtree_spans(const TransformIrV0& ir, IrNodeIdV0 id,
                                         RenderedSpanTableV0& spans, RenderNodeTextFn render) {
   assert(spans.size() == ir.nodes.size() && "one span table entry per node");
   const IrNodeV0& node = ir.nodes[id];
-  const auto project = [&](uint64_t offset) -> std::optional<uint64_t> {
-    if (offset < source_start) return std::nullopt;
-    return project_text_offset(projection, offset - source_start);
-  };
-  const std::optional<uint64_t> start = project(node.start);
-  const std::optional<uint64_t> end = project(node.end);
+  const std::optional<uint64_t> start = project_source_offset(projection, source_start, node.start);
+  const std::optional<uint64_t> end = project_source_offset(projection, source_start, node.end);
   if (start && end) {
     if (*end > replacement.size() || *end < *start) return unplaced(id, id);
     spans[id] = IrByteSpanV0{printed_start + *start, printed_start + *end};
@@ -508,6 +499,15 @@ IrRenderResultV0<void> assign_rendered_subtree_spans(const TransformIrV0& ir, Ir
     cursor = located->second;
   }
   return {};
+}
+
+std::optional<std::string_view> trimmed_source_prelude(const TransformIrV0& ir, IrNodeIdV0 id) {
+  const IrNodeV0& node = ir.nodes[id];
+  if (!node.block || !is_text_range(ir.source, node.start, node.block->open_start)) {
+    return std::nullopt;
+  }
+  return trim_white_space(
+      std::string_view(ir.source).substr(node.start, node.block->open_start - node.start));
 }
 
 std::optional<std::string> expanded_style_rule_selector(const TransformIrV0& ir, IrNodeIdV0 id) {

@@ -95,6 +95,11 @@ struct TextProjectionV0 {
 /// shared tail; none for an offset in the changed middle.
 std::optional<uint64_t> project_text_offset(TextProjectionV0 projection, uint64_t offset);
 
+/// `project_text_offset` for an offset of the whole source, where the dirty
+/// node's text starts at `source_start`; none for an offset before it.
+std::optional<uint64_t> project_source_offset(TextProjectionV0 projection, uint64_t source_start,
+                                              uint64_t offset);
+
 /// The block of `blocks` (blocks of `text`) whose prelude starts at `at`
 /// once its leading white space is skipped, and is not blank: the block a
 /// selector or prelude found at `at` opens. The first such in list order.
@@ -151,6 +156,10 @@ IrRenderResultV0<void> assign_rendered_subtree_spans(const TransformIrV0& ir, Ir
                                                      std::string_view printed,
                                                      RenderedSpanTableV0& spans,
                                                      RenderNodeTextFn render);
+
+/// The source text of `id` from its start to its block's `{`, trimmed (a
+/// view into the IR's source); none without a block or a valid range.
+std::optional<std::string_view> trimmed_source_prelude(const TransformIrV0& ir, IrNodeIdV0 id);
 
 /// The selector rule `id` stands for once nesting is resolved: its trimmed
 /// prelude with every `&` replaced by the parent's selector, or the parent's

@@ -46,14 +46,6 @@ std::vector<IrNodeIdV0> printed_children(const TransformIrV0& ir, IrNodeIdV0 id)
   return children;
 }
 
-/// The offset in the replacement text of `offset` in the source, through the
-/// projection of a dirty node starting at `source_start`.
-std::optional<uint64_t> project_source_offset(TextProjectionV0 projection, uint64_t source_start,
-                                              uint64_t offset) {
-  if (offset < source_start) return std::nullopt;
-  return project_text_offset(projection, offset - source_start);
-}
-
 /// Appends the untouched node `id`: its source text with each child that
 /// starts after the previous one and lies inside it emitted by
 /// `emit_child(child)` in its place.
@@ -148,13 +140,9 @@ std::optional<IrByteSpanV0> group_offsets(const TransformIrV0& ir, IrNodeIdV0 id
 std::optional<IrByteSpanV0> offsets_by_prelude(const TransformIrV0& ir, IrNodeIdV0 id,
                                                std::span<const IrBlockSpanV0> blocks,
                                                std::string_view text, uint64_t cursor) {
-  const IrNodeV0& node = ir.nodes[id];
-  if (!node.block || !is_text_range(ir.source, node.start, node.block->open_start)) {
-    return std::nullopt;
-  }
-  const std::string_view prelude = trim_white_space(
-      std::string_view(ir.source).substr(node.start, node.block->open_start - node.start));
-  const std::optional<uint64_t> at = find_text_from(text, prelude, cursor);
+  const std::optional<std::string_view> prelude = trimmed_source_prelude(ir, id);
+  if (!prelude) return std::nullopt;
+  const std::optional<uint64_t> at = find_text_from(text, *prelude, cursor);
   if (!at) return std::nullopt;
   const std::optional<IrBlockSpanV0> block = block_with_prelude_at(blocks, text, *at);
   if (!block) return std::nullopt;
