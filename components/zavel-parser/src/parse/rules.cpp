@@ -484,9 +484,8 @@ const Parser::LessStatementScan& Parser::less_statement_scan() {
         (syntax_helpers::is_trivia(tokens_[i - 1].kind) ||
          tokens_[i - 1].kind == SyntaxKind::RightParen)) {
       scan.guard = i;
-    } else if (parens == 0 && kind == SyntaxKind::Colon) {
-      const std::size_t word = significant_from(i + 1);
-      scan.has_extend |= kind_at(word) == SyntaxKind::Ident && tokens_[word].text() == "extend";
+    } else if (parens == 0) {
+      scan.has_extend |= less_extend_at(i);
     }
     is_call =
         is_call &&

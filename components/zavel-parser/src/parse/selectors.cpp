@@ -620,11 +620,12 @@ void Parser::parse_pseudo_selector(SyntaxKind kind) {
 }
 
 void Parser::parse_pseudo_selector_argument(std::string_view name) {
-  const bool takes_selectors = name == "is" || name == "where" || name == "global" ||
-                               name == "local" || name == "not" || name == "has";
+  const bool takes_forgiving_list =
+      name == "is" || name == "where" || name == "global" || name == "local";
+  const bool takes_selectors = takes_forgiving_list || name == "not" || name == "has";
   if (takes_selectors && dialect_ == StyleDialect::Less && less_argument_is_raw()) {
     while (!at_end() && !ARGUMENT_KINDS.ends_item(current())) token_current();
-  } else if (name == "is" || name == "where" || name == "global" || name == "local") {
+  } else if (takes_forgiving_list) {
     parse_selector_list_until(ARGUMENT_STOPS);
   } else if (name == "not") {
     parse_strict_selector_list_until();
