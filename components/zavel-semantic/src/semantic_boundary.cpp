@@ -154,18 +154,10 @@ summarize_lossless_cst_contract(const parser_contract_facts::ParserLosslessCstFa
   };
 }
 
-StyleDialect style_dialect_for_boundary_path(std::string_view path) {
-  if (path.size() <= 4) return StyleDialect::Css;
-  if (path.ends_with(".sass")) return StyleDialect::Sass;
-  if (path.ends_with(".scss")) return StyleDialect::Scss;
-  if (path.ends_with(".less")) return StyleDialect::Less;
-  return StyleDialect::Css;
-}
-
 StyleSemanticBoundaryWithFactsV0
 summarize_zavel_parser_style_semantic_boundary_with_facts_from_source(std::string_view path,
                                                                       std::string_view source) {
-  const StyleDialect dialect = style_dialect_for_boundary_path(path);
+  const StyleDialect dialect = zavel_syntax::dialect_for_path(path);
   const zavel_parser::parse::ParseResult parsed = zavel_parser::parse::parse(source, dialect);
   StyleSemanticBoundaryWithFactsV0 result{.facts =
                                               zavel_parser::facts::facts_from_cst(source, parsed)};

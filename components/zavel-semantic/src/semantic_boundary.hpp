@@ -117,11 +117,6 @@ struct StyleRuntimeIndexFactsV0 {
 LosslessCstContractV0
 summarize_lossless_cst_contract(const parser_contract_facts::ParserLosslessCstFactsV0& facts);
 
-/// The dialect a boundary reads `path` in: a path longer than 4 bytes that
-/// ends exactly (case matters) in ".sass", ".scss" or ".less" selects that
-/// dialect; everything else, "x.SCSS" included, is CSS.
-zavel_syntax::StyleDialect style_dialect_for_boundary_path(std::string_view path);
-
 /// The boundary of `source`, read in the dialect of `path`, with the facts
 /// of its parse.
 StyleSemanticBoundaryWithFactsV0

@@ -90,4 +90,11 @@ std::string_view dialect_name(StyleDialect dialect) {
   return "css";
 }
 
+StyleDialect dialect_for_path(std::string_view path) {
+  if (path.ends_with(".sass")) return StyleDialect::Sass;
+  if (path.ends_with(".scss")) return StyleDialect::Scss;
+  if (path.ends_with(".less")) return StyleDialect::Less;
+  return StyleDialect::Css;
+}
+
 }  // namespace zavel_syntax

@@ -104,4 +104,9 @@ enum class StyleDialect : uint8_t {
 /// "css", "scss", "sass" or "less": the form products write for a dialect.
 std::string_view dialect_name(StyleDialect dialect);
 
+/// The dialect of a style file by its path alone: Sass, SCSS or Less when the
+/// path ends in exactly ".sass", ".scss" or ".less" (bytes, case-sensitive),
+/// CSS for any other path, "x.SCSS" included.
+StyleDialect dialect_for_path(std::string_view path);
+
 }  // namespace zavel_syntax

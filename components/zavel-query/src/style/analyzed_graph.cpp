@@ -1,7 +1,7 @@
 #include "zavel-query/src/style/analyzed_graph.hpp"
 
 #include "zavel-parser/src/facts.hpp"
-#include "zavel-query/src/style/language.hpp"
+#include "zavel-syntax/src/lib.hpp"
 
 #include <algorithm>
 
@@ -11,7 +11,7 @@ using zavel_parser::facts::ParsedVariableFactKind;
 
 AnalyzedGraphV0 summarize_zavel_query_analyzed_graph(std::string_view style_path,
                                                      std::string_view text) {
-  const zavel_syntax::StyleDialect dialect = language::dialect_for_path(style_path);
+  const zavel_syntax::StyleDialect dialect = zavel_syntax::dialect_for_path(style_path);
   const zavel_parser::facts::ParsedStyleFacts facts =
       zavel_parser::parse::collect_style_facts(text, dialect);
   const auto is_custom_property = [](const zavel_parser::facts::ParsedVariableFact& variable) {

@@ -39,7 +39,7 @@ struct AnalyzedGraphV0 {
 };
 
 /// The analyzed graph of `text`, read in the dialect of `style_path`'s
-/// ending (see `language::dialect_for_path`). Keeps no fact beyond the
+/// ending (see `zavel_syntax::dialect_for_path`). Keeps no fact beyond the
 /// counts. Never fails.
 AnalyzedGraphV0 summarize_zavel_query_analyzed_graph(std::string_view style_path,
                                                      std::string_view text);

@@ -1,7 +1,7 @@
 #include "zavel-query/src/style/document_summary.hpp"
 
 #include "zavel-parser/src/facts.hpp"
-#include "zavel-query/src/style/language.hpp"
+#include "zavel-syntax/src/lib.hpp"
 
 #include <set>
 
@@ -13,7 +13,7 @@ using zavel_parser::facts::ParsedVariableFactKind;
 
 ZavelQueryStyleDocumentSummaryV0 summarize_zavel_query_style_document(std::string_view path,
                                                                       std::string_view text) {
-  const zavel_syntax::StyleDialect dialect = language::dialect_for_path(path);
+  const zavel_syntax::StyleDialect dialect = zavel_syntax::dialect_for_path(path);
   zavel_parser::facts::ParsedStyleFacts facts =
       zavel_parser::parse::collect_style_facts(text, dialect);
   ZavelQueryStyleDocumentSummaryV0 summary{.language = zavel_syntax::dialect_name(dialect),

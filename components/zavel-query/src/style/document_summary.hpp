@@ -50,7 +50,7 @@ struct ZavelQueryStyleHoverCandidatesV0 {
 };
 
 /// The summary of `text`, read in the dialect of `path`'s ending (see
-/// `language::dialect_for_path`). Never fails: a text that does not parse
+/// `zavel_syntax::dialect_for_path`). Never fails: a text that does not parse
 /// counts its errors and lists what the recovered tree still shows.
 ZavelQueryStyleDocumentSummaryV0 summarize_zavel_query_style_document(std::string_view path,
                                                                       std::string_view text);

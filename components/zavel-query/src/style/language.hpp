@@ -3,8 +3,6 @@
 // so the answer depends on the path's ending alone.
 #pragma once
 
-#include "zavel-syntax/src/lib.hpp"
-
 #include <cstdint>
 #include <optional>
 #include <string_view>
@@ -18,10 +16,5 @@ enum class StyleLanguage : uint8_t { Css, Scss, Less };
 /// any other path. Indented Sass (".sass") is deliberately none: the server
 /// holds no style document of its own for it.
 std::optional<StyleLanguage> from_module_path(std::string_view path);
-
-/// The dialect a query entry that parses a document itself reads `path` in:
-/// Sass, SCSS or Less when the path ends in exactly ".sass", ".scss" or
-/// ".less" (bytes, case-sensitive), CSS for any other path.
-zavel_syntax::StyleDialect dialect_for_path(std::string_view path);
 
 }  // namespace zavel_query::style::language
