@@ -116,13 +116,10 @@ hover_substrate_warmup_dispatch(const shell_state::LspShellState& state) {
     ordered_json params = ordered_json::object();
     params["textDocument"] = std::move(text_document);
     params["position"] = std::move(position);
-    ordered_json notification = ordered_json::object();
-    notification["jsonrpc"] = "2.0";
-    notification["method"] = WARM_HOVER_METHOD;
-    notification["params"] = std::move(params);
-    return LspQueryDispatchV0{.snapshot = state.query_snapshot(),
-                              .token = std::nullopt,
-                              .message = std::move(notification)};
+    return LspQueryDispatchV0{
+        .snapshot = state.query_snapshot(),
+        .token = std::nullopt,
+        .message = responses::lsp_notification(WARM_HOVER_METHOD, std::move(params))};
   }
   return std::nullopt;
 }
