@@ -65,13 +65,6 @@ std::string coalesce_key_for(const std::string& uri) {
   return std::string(PUBLISH_DIAGNOSTICS_METHOD) + ":" + uri;
 }
 
-// The document stored under the file id of `uri`, not another spelling's.
-const document_state::LspTextDocumentState* interned_document(const LspShellState& state,
-                                                              const std::string& uri) {
-  const std::optional<file_identity::LspFileId> id = state.file_identity.file_id_for_uri(uri);
-  return id ? state.document_for_file_id(*id) : nullptr;
-}
-
 std::optional<uint64_t> current_flush_id(const LspShellState& state) {
   const auto& observer = state.publish_digests.observer;
   return observer ? observer->current_flush_id() : std::nullopt;
@@ -120,7 +113,7 @@ DiagnosticsPipelineTierPlan source_plan() {
 // summarise its text on every schedule.
 DiagnosticsPipelineTierPlan tier_plan_for_uri(const LspShellState& state, const std::string& uri) {
   if (!is_style_document_uri(uri)) return source_plan();
-  const document_state::LspTextDocumentState* document = interned_document(state, uri);
+  const document_state::LspTextDocumentState* document = state.document(uri);
   if (document == nullptr) return source_plan();
   if (has_current_feedback(*document)) {
     return style_plan(document->optimizing_tier_feedback->analyzed_graph,
@@ -277,7 +270,7 @@ DiagnosticsScheduleEffectsV0 publish_document(LspShellState& state, const std::s
 
 std::optional<services::editor_features::ZavelQueryModuleInterfaceChangeProjectionV0>
 module_interface_projection(const LspShellState& state, const std::string& uri) {
-  const document_state::LspTextDocumentState* document = interned_document(state, uri);
+  const document_state::LspTextDocumentState* document = state.document(uri);
   if (document == nullptr) return std::nullopt;
   return services::editor_features::summarize_zavel_query_module_interface_change_projection(
       uri, document->text);
