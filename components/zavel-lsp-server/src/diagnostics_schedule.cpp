@@ -76,17 +76,11 @@ reactive_shadow::ReactiveShadowGenerationV0 shadow_generation(const LspShellStat
           .republish_generation = state.tide_republish_lane.generation};
 }
 
-uint64_t elapsed_ms(std::chrono::steady_clock::time_point since) {
-  return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                   std::chrono::steady_clock::now() - since)
-                                   .count());
-}
-
 void trace_elapsed(std::string_view event, const std::string& uri,
                    std::chrono::steady_clock::time_point since) {
   if (!loop_trace::loop_trace_enabled()) return;
   loop_trace::write_loop_trace(std::string(event) + " uri=" + uri +
-                               " took_ms=" + std::to_string(elapsed_ms(since)));
+                               " took_ms=" + std::to_string(loop_trace::elapsed_ms(since)));
 }
 
 // Tier plans.

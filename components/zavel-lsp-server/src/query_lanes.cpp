@@ -63,9 +63,8 @@ const QueryRoute* query_route(const ordered_json& message) {
 // Traces `event` with the whole milliseconds since `start`.
 void trace_elapsed(std::string_view event, std::chrono::steady_clock::time_point start) {
   if (!loop_trace::loop_trace_enabled()) return;
-  const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
-      std::chrono::steady_clock::now() - start);
-  loop_trace::write_loop_trace(std::string(event) + " took_ms=" + std::to_string(took.count()));
+  loop_trace::write_loop_trace(std::string(event) +
+                               " took_ms=" + std::to_string(loop_trace::elapsed_ms(start)));
 }
 
 }  // namespace
