@@ -65,13 +65,6 @@ std::string coalesce_key_for(const std::string& uri) {
   return std::string(PUBLISH_DIAGNOSTICS_METHOD) + ":" + uri;
 }
 
-// The document stored under the file id of `uri`, not another spelling's.
-const document_state::LspTextDocumentState* interned_document(const LspShellState& state,
-                                                              const std::string& uri) {
-  const std::optional<file_identity::LspFileId> id = state.file_identity.file_id_for_uri(uri);
-  return id ? state.document_for_file_id(*id) : nullptr;
-}
-
 std::optional<uint64_t> current_flush_id(const LspShellState& state) {
   const auto& observer = state.publish_digests.observer;
   return observer ? observer->current_flush_id() : std::nullopt;
@@ -83,17 +76,11 @@ reactive_shadow::ReactiveShadowGenerationV0 shadow_generation(const LspShellStat
           .republish_generation = state.tide_republish_lane.generation};
 }
 
-uint64_t elapsed_ms(std::chrono::steady_clock::time_point since) {
-  return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                   std::chrono::steady_clock::now() - since)
-                                   .count());
-}
-
 void trace_elapsed(std::string_view event, const std::string& uri,
                    std::chrono::steady_clock::time_point since) {
   if (!loop_trace::loop_trace_enabled()) return;
   loop_trace::write_loop_trace(std::string(event) + " uri=" + uri +
-                               " took_ms=" + std::to_string(elapsed_ms(since)));
+                               " took_ms=" + std::to_string(loop_trace::elapsed_ms(since)));
 }
 
 // Tier plans.
@@ -120,7 +107,7 @@ DiagnosticsPipelineTierPlan source_plan() {
 // summarise its text on every schedule.
 DiagnosticsPipelineTierPlan tier_plan_for_uri(const LspShellState& state, const std::string& uri) {
   if (!is_style_document_uri(uri)) return source_plan();
-  const document_state::LspTextDocumentState* document = interned_document(state, uri);
+  const document_state::LspTextDocumentState* document = state.document(uri);
   if (document == nullptr) return source_plan();
   if (has_current_feedback(*document)) {
     return style_plan(document->optimizing_tier_feedback->analyzed_graph,
@@ -277,7 +264,7 @@ DiagnosticsScheduleEffectsV0 publish_document(LspShellState& state, const std::s
 
 std::optional<services::editor_features::ZavelQueryModuleInterfaceChangeProjectionV0>
 module_interface_projection(const LspShellState& state, const std::string& uri) {
-  const document_state::LspTextDocumentState* document = interned_document(state, uri);
+  const document_state::LspTextDocumentState* document = state.document(uri);
   if (document == nullptr) return std::nullopt;
   return services::editor_features::summarize_zavel_query_module_interface_change_projection(
       uri, document->text);

@@ -235,10 +235,7 @@ document_event(const LspShellState& state, std::string_view method, const ordere
   if (method == "textDocument/didOpen") {
     // Reopening with the text already held republishes nothing new.
     const ordered_json* text = member(text_document, "text");
-    const std::optional<file_identity::LspFileId> id =
-        state.file_identity.file_id_for_uri(event.uri);
-    const document_state::LspTextDocumentState* held =
-        id ? state.document_for_file_id(*id) : nullptr;
+    const document_state::LspTextDocumentState* held = state.document(event.uri);
     event.text_changed =
         !(held && text && text->is_string() && text->get_ref<const std::string&>() == held->text);
   }

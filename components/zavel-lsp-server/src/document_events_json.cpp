@@ -43,19 +43,12 @@ const std::string* string_member(const ordered_json* object, const char* key) {
   return value != nullptr && value->is_string() ? &value->get_ref<const std::string&>() : nullptr;
 }
 
-// Whole milliseconds since `start`, for the loop trace.
-uint64_t elapsed_ms(std::chrono::steady_clock::time_point start) {
-  return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                   std::chrono::steady_clock::now() - start)
-                                   .count());
-}
-
 // Brings a source document's type facts up to date after its text changed;
 // returns how long that took.
 uint64_t refresh_after_source_text_change(LspShellState& state, const std::string& uri) {
   const auto start = std::chrono::steady_clock::now();
   caches::refresh_source_type_fact_candidates_for_document(state, uri);
-  return elapsed_ms(start);
+  return loop_trace::elapsed_ms(start);
 }
 
 struct StyleRefreshTimes {
@@ -72,10 +65,10 @@ refresh_after_style_text_change(LspShellState& state, const std::string& uri,
   StyleRefreshTimes times;
   auto start = std::chrono::steady_clock::now();
   refresh::refresh_style_external_inputs_for_document_event(state, uri, before);
-  times.external_ms = elapsed_ms(start);
+  times.external_ms = loop_trace::elapsed_ms(start);
   start = std::chrono::steady_clock::now();
   refresh::refresh_source_indexes_for_style_document_change(state, uri);
-  times.source_index_ms = elapsed_ms(start);
+  times.source_index_ms = loop_trace::elapsed_ms(start);
   return times;
 }
 

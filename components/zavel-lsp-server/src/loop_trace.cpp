@@ -11,6 +11,12 @@ constexpr int TIME_FIELD_WIDTH = 10;
 
 }  // namespace
 
+uint64_t elapsed_ms(std::chrono::steady_clock::time_point start) {
+  return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                   std::chrono::steady_clock::now() - start)
+                                   .count());
+}
+
 bool loop_trace_enabled() {
   static const bool enabled = std::getenv("ZAVEL_LOOP_TRACE") != nullptr;
   return enabled;

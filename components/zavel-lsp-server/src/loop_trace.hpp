@@ -7,6 +7,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -20,6 +21,9 @@ bool loop_trace_enabled();
 /// since 1970-01-01 modulo 100000 with three decimals, right-aligned in ten
 /// characters (0.000 before 1970), "] ", `event` and a line feed.
 std::string loop_trace_line(std::chrono::system_clock::time_point now, std::string_view event);
+
+/// The whole milliseconds since `start`, as the trace reports durations.
+uint64_t elapsed_ms(std::chrono::steady_clock::time_point start);
 
 /// Writes the line of `event` to standard error when the trace is on;
 /// nothing otherwise. Thread-safe.

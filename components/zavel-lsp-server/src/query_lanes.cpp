@@ -63,9 +63,8 @@ const QueryRoute* query_route(const ordered_json& message) {
 // Traces `event` with the whole milliseconds since `start`.
 void trace_elapsed(std::string_view event, std::chrono::steady_clock::time_point start) {
   if (!loop_trace::loop_trace_enabled()) return;
-  const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
-      std::chrono::steady_clock::now() - start);
-  loop_trace::write_loop_trace(std::string(event) + " took_ms=" + std::to_string(took.count()));
+  loop_trace::write_loop_trace(std::string(event) +
+                               " took_ms=" + std::to_string(loop_trace::elapsed_ms(start)));
 }
 
 }  // namespace
@@ -116,13 +115,10 @@ hover_substrate_warmup_dispatch(const shell_state::LspShellState& state) {
     ordered_json params = ordered_json::object();
     params["textDocument"] = std::move(text_document);
     params["position"] = std::move(position);
-    ordered_json notification = ordered_json::object();
-    notification["jsonrpc"] = "2.0";
-    notification["method"] = WARM_HOVER_METHOD;
-    notification["params"] = std::move(params);
-    return LspQueryDispatchV0{.snapshot = state.query_snapshot(),
-                              .token = std::nullopt,
-                              .message = std::move(notification)};
+    return LspQueryDispatchV0{
+        .snapshot = state.query_snapshot(),
+        .token = std::nullopt,
+        .message = responses::lsp_notification(WARM_HOVER_METHOD, std::move(params))};
   }
   return std::nullopt;
 }

@@ -152,10 +152,8 @@ ordered_json resolve_style_context_index(const LspQueryReadView&, const ordered_
 tl::expected<ordered_json, ZavelSdkErrorEnvelopeV0>
 resolve_lsp_sdk_workflow(const LspQueryReadView&, const ordered_json* params) {
   std::string operation;
-  if (params && params->is_object()) {
-    const auto member = params->find("operation");
-    if (member != params->end() && member->is_string()) operation = member->get<std::string>();
-  }
+  const ordered_json* value = protocol::member(params, "operation");
+  if (value != nullptr && value->is_string()) operation = value->get<std::string>();
   return tl::make_unexpected(ZavelSdkErrorEnvelopeV0{
       .error = {.error_class = ZavelErrorClassV0::Unsupported,
                 .message = "unsupported SDK workflow operation " + operation,
