@@ -61,7 +61,7 @@ TEST(LessOracle, OurDiagnosticsAgreeWithTheLessParser) {
   const std::vector<CorpusFile> files = judged_files();
   std::vector<std::string> paths;
   for (const CorpusFile& file : files) paths.push_back(file.path);
-  const auto output = run_node_script("less_verdicts.mjs", paths);
+  const auto output = run_node_script("components/zavel-parser/tests/less_verdicts.mjs", paths);
   ASSERT_TRUE(output) << output.error();
   std::map<std::string, Verdict> verdicts;
   for (const std::string& text : *output) {

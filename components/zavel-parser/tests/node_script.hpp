@@ -1,5 +1,5 @@
-// Test support: runs one of the Node.js scripts beside the parser tests, which
-// ask the reference parsers and compilers from npm about corpus files.
+// Test support: runs one of the Node.js scripts beside the tests, which ask
+// the reference parsers and compilers from npm about corpus files or cases.
 #pragma once
 
 #include "base/src/result.hpp"
@@ -19,10 +19,9 @@ namespace zavel_parser::testing {
 /// Whether `node` is on `PATH`.
 inline bool node_on_path() { return std::system("command -v node >/dev/null 2>&1") == 0; }
 
-/// Runs `node SCRIPT LIST`, SCRIPT a file of `components/zavel-parser/tests`
-/// and LIST a temporary file holding `list_lines`, one a line; returns what
-/// the script writes to standard output, split into lines, or a message
-/// saying why it could not run.
+/// Runs `node SCRIPT LIST`, SCRIPT a path from the repository root and LIST a temporary file
+/// holding `list_lines`, one a line; returns what the script writes to standard output, split into
+/// lines, or a message saying why it could not run.
 inline base::Result<std::vector<std::string>>
 run_node_script(std::string_view script, const std::vector<std::string>& list_lines) {
   namespace fs = std::filesystem;
@@ -32,9 +31,8 @@ run_node_script(std::string_view script, const std::vector<std::string>& list_li
     std::ofstream out(list);
     for (const std::string& line : list_lines) out << line << '\n';
   }
-  const std::string command = "node '" + std::string(ZAVEL_SOURCE_DIR) +
-                              "/components/zavel-parser/tests/" + std::string(script) + "' '" +
-                              list.string() + "'";
+  const std::string command = "node '" + std::string(ZAVEL_SOURCE_DIR) + "/" + std::string(script) +
+                              "' '" + list.string() + "'";
   FILE* pipe = popen(command.c_str(), "r");
   std::string output;
   if (pipe != nullptr) {

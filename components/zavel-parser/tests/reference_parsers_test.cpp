@@ -172,7 +172,7 @@ read_with_reference_parsers(const std::vector<CorpusFile>& files) {
   for (const CorpusFile& file : files) {
     list.push_back(std::string(reference_dialect_name(file.dialect)) + ' ' + file.path);
   }
-  const auto output = run_node_script("reference_counts.mjs", list);
+  const auto output = run_node_script("components/zavel-parser/tests/reference_counts.mjs", list);
   if (!output) return tl::make_unexpected(output.error());
 
   std::map<std::string, ReferenceReading> readings;

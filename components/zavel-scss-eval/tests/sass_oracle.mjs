@@ -1,0 +1,52 @@
+// Asks the Sass compiler from npm what it makes of small SCSS cases, for the
+// differential tests of the SCSS evaluators. Only tests run it; the product
+// never does.
+//
+// Usage: node sass_oracle.mjs [LIST]
+// LIST (standard input when absent) holds one JSON case a line; for each case
+// one JSON line follows, in list order:
+//   {"value": EXPR}      compiles «a { b: EXPR }»      -> {"value": TEXT} or {"value": null}
+//                                                         (null: sass printed no declaration)
+//   {"condition": EXPR}  compiles «@if EXPR {…} @else {…}» -> {"truthy": true|false}
+//   {"source": SCSS}     compiles the whole text       -> {"css": TEXT}
+// A case sass refuses gives {"error": MESSAGE}. Output is sass's "expanded"
+// style; deprecation warnings are silenced, since the cases use the global
+// built-ins on purpose.
+import { readFileSync } from 'node:fs';
+
+import * as sass from 'sass';
+
+const quietLogger = { warn() {}, debug() {} };
+
+function compile(source) {
+  return sass.compileString(source, { style: 'expanded', logger: quietLogger }).css;
+}
+
+const DECLARATION = /^a \{\n {2}b: ([\s\S]*);\n\}$/;
+
+function answer(testCase) {
+  try {
+    if ('value' in testCase) {
+      const css = compile(`a { b: ${testCase.value}; }`);
+      if (css === '') return { value: null };
+      const match = DECLARATION.exec(css);
+      return match ? { value: match[1] } : { error: `unexpected output ${JSON.stringify(css)}` };
+    }
+    if ('condition' in testCase) {
+      const css = compile(`@if ${testCase.condition} { a { b: t; } } @else { a { b: f; } }`);
+      return { truthy: css.includes('b: t') };
+    }
+    if ('source' in testCase) return { css: compile(testCase.source) };
+    return { error: 'a case holds "value", "condition" or "source"' };
+  } catch (error) {
+    return { error: String(error.message ?? error).split('\n')[0] };
+  }
+}
+
+const input = readFileSync(process.argv[2] ?? 0, 'utf8');
+const lines = [];
+for (const line of input.split('\n')) {
+  if (line.trim() === '') continue;
+  lines.push(JSON.stringify(answer(JSON.parse(line))));
+}
+process.stdout.write(lines.length ? lines.join('\n') + '\n' : '');
