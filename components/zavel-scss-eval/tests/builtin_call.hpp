@@ -1,10 +1,14 @@
 // Test support: hands one built-in call to the handler of its row in the
-// value reducer's built-in function table, as the reducer would.
+// value reducer's built-in function table, as the reducer would, and checks
+// tables of calls with their expected results.
 #pragma once
 
 #include "zavel-scss-eval/src/value_eval.hpp"
 
+#include <gtest/gtest.h>
+
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -18,6 +22,24 @@ inline std::optional<std::string> handle_builtin_call(std::string_view call) {
     if (row.name == name) return row.handler(call);
   }
   return std::nullopt;
+}
+
+/// One built-in call and the handler's expected text, or nothing.
+struct BuiltinCallCase {
+  std::string_view call;
+  std::optional<std::string_view> expected;
+};
+
+inline void expect_builtin_call_results(std::span<const BuiltinCallCase> cases) {
+  for (const BuiltinCallCase& c : cases) {
+    SCOPED_TRACE(c.call);
+    const auto result = handle_builtin_call(c.call);
+    if (c.expected) {
+      EXPECT_EQ(result, std::string(*c.expected));
+    } else {
+      EXPECT_EQ(result, std::nullopt);
+    }
+  }
 }
 
 }  // namespace zavel_scss_eval::testing

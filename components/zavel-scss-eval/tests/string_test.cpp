@@ -11,24 +11,7 @@
 namespace zavel_scss_eval::value_eval::string_test {
 namespace {
 
-using testing::handle_builtin_call;
-
-struct Case {
-  std::string_view call;
-  std::optional<std::string_view> expected;
-};
-
-void check(std::span<const Case> cases) {
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.call);
-    const auto result = handle_builtin_call(c.call);
-    if (c.expected) {
-      EXPECT_EQ(result, std::string(*c.expected));
-    } else {
-      EXPECT_EQ(result, std::nullopt);
-    }
-  }
-}
+using Case = testing::BuiltinCallCase;
 
 TEST(StringBuiltins, QuoteAndUnquoteDecodeEscapesAsSassDoes) {
   const Case cases[] = {
@@ -58,7 +41,7 @@ TEST(StringBuiltins, QuoteAndUnquoteDecodeEscapesAsSassDoes) {
       {"unquote('null')", std::nullopt},   // would read back as null
       {"unquote('a(b)')", std::nullopt},
   };
-  check(cases);
+  testing::expect_builtin_call_results(cases);
 }
 
 TEST(StringBuiltins, LengthAndCaseCountCharactersAndMapAsciiLetters) {
@@ -69,7 +52,7 @@ TEST(StringBuiltins, LengthAndCaseCountCharactersAndMapAsciiLetters) {
       {"to-lower-case('ÄB')", R"("Äb")"},    {"string.to-upper-case('äb')", R"("äB")"},
       {"to-lower-case(NULL)", std::nullopt},  // "null" would read back as null
   };
-  check(cases);
+  testing::expect_builtin_call_results(cases);
 }
 
 TEST(StringBuiltins, IndexInsertAndSliceCountFromOneAndFromTheEnd) {
@@ -98,7 +81,7 @@ TEST(StringBuiltins, IndexInsertAndSliceCountFromOneAndFromTheEnd) {
       {"str-slice('abcd', 0)", std::nullopt},
       {"str-slice('abcd', 1, 0)", std::nullopt},
   };
-  check(cases);
+  testing::expect_builtin_call_results(cases);
 }
 
 TEST(StringBuiltins, StringArgumentTellsQuotedFromPlainIdentifier) {

@@ -9,12 +9,7 @@
 namespace zavel_scss_eval::value_eval::unit_test {
 namespace {
 
-using testing::handle_builtin_call;
-
-struct Case {
-  std::string_view call;
-  std::optional<std::string_view> expected;
-};
+using Case = testing::BuiltinCallCase;
 
 TEST(UnitBuiltins, ReadReducedNumbersWithSassUnitCompatibility) {
   const Case cases[] = {
@@ -54,15 +49,7 @@ TEST(UnitBuiltins, ReadReducedNumbersWithSassUnitCompatibility) {
       {"percentage(1/3)", std::nullopt},  // sass prints ten fraction digits
       {"percentage(1e25)", std::nullopt},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.call);
-    const auto result = handle_builtin_call(c.call);
-    if (c.expected) {
-      EXPECT_EQ(result, std::string(*c.expected));
-    } else {
-      EXPECT_EQ(result, std::nullopt);
-    }
-  }
+  testing::expect_builtin_call_results(cases);
 }
 
 }  // namespace
