@@ -128,6 +128,7 @@ constexpr std::array<std::string_view, 94> GLOBAL_BUILTIN_FUNCTIONS = {
     "variable-exists",
     "zip",
 };
+static_assert(std::ranges::is_sorted(GLOBAL_BUILTIN_FUNCTIONS), "looked up by binary search");
 
 bool is_name_character(char byte) {
   return is_ascii_letter(byte) || (byte >= '0' && byte <= '9') || byte == '-' || byte == '_';
@@ -280,8 +281,11 @@ bool static_scss_metadata_name_is_safe(std::string_view name) {
 }
 
 bool static_scss_known_global_builtin_function_exists(std::string_view name) {
-  return std::ranges::binary_search(GLOBAL_BUILTIN_FUNCTIONS,
-                                    metadata_name(zavel_value_lattice::trim_white_space(name)));
+  return std::ranges::binary_search(GLOBAL_BUILTIN_FUNCTIONS, metadata_name(name));
+}
+
+std::span<const std::string_view> static_scss_global_builtin_function_names() {
+  return GLOBAL_BUILTIN_FUNCTIONS;
 }
 
 std::optional<std::string>

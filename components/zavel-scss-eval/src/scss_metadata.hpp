@@ -16,6 +16,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -73,9 +74,12 @@ std::optional<std::string> parse_static_scss_metadata_name_argument(std::string_
 /// a name no declaration may be missed under.
 bool static_scss_metadata_name_is_safe(std::string_view name);
 
-/// Whether sass defines a global function of the trimmed `name` ("_" read as
-/// "-", letters compared exactly).
+/// Whether sass defines a global function of the name `name`, "_" read as
+/// "-" and every other character compared exactly (" darken" is none).
 bool static_scss_known_global_builtin_function_exists(std::string_view name);
+
+/// The names of sass's global functions, sorted; a static table.
+std::span<const std::string_view> static_scss_global_builtin_function_names();
 
 /// `text` with every existence call that `context` decides replaced by
 /// "true" or "false"; none when no call was replaced.

@@ -144,10 +144,11 @@ TEST(Truthiness, AgreesWithSassWhereItDecides) {
       "false", "null",  "\"true\"",  "a b"};
   std::vector<std::string> values = numbers;
   values.insert(values.end(), others.begin(), others.end());
-  std::vector<std::string> conditions = {"not false",  "not 0",        "true and null",
-                                         "false or a", "not (1 == 1)", "(1 < 2) and (2 < 3)",
-                                         "1 + 1 == 2", "not 1 == 2",   "null or false",
-                                         "1 != 1",     "a != \"a\"",   "1cm != 10mm"};
+  std::vector<std::string> conditions = {
+      "not false",           "not 0",      "true and null",  "false or a",      "not (1 == 1)",
+      "(1 < 2) and (2 < 3)", "not 1 == 2", "null or false",  "1 != 1",          "a != \"a\"",
+      "1cm != 10mm",         "1 + 1 == 2", "2px * 3 == 6px", "(1 + 2) * 2 > 5", "1/3 == 0.333333",
+      "0.1 + 0.2 == 0.3",    "1e-7 == 0",  "1 -1 == 0",      "10px/2 == 5px",   "1.0000001 > 1"};
   for (const std::string& left : values) {
     for (const std::string& right : values) conditions.push_back(left + " == " + right);
   }

@@ -9,8 +9,10 @@
 #include "zavel-syntax/src/keyword.hpp"
 #include "zavel-syntax/src/lib.hpp"
 #include "zavel-value-lattice/src/lib.hpp"
+#include "zavel-value-lattice/src/number.hpp"
 
 #include <cassert>
+#include <charconv>
 #include <compare>
 #include <cstdint>
 #include <vector>
@@ -132,6 +134,20 @@ std::optional<bool> either(std::optional<bool> left, std::optional<bool> right) 
 }
 std::optional<bool> both(std::optional<bool> left, std::optional<bool> right) {
   return negated(either(negated(left), negated(right)));
+}
+
+// The value of a whole numeric expression (a number with its unit, sums and
+// products, parentheses), written with as many digits as tell its double
+// apart: the reducer prints six fraction digits, but sass compares in full
+// precision, so 1 and 1.0000001 must stay apart.
+std::optional<std::string> exact_numeric_expression(std::string_view text) {
+  zavel_value_lattice::number::NumericExpressionParser parser(text);
+  const auto number = parser.parse_expression();
+  if (!number || !parser.at_end()) return std::nullopt;
+  char digits[32];
+  const auto written = std::to_chars(std::begin(digits), std::end(digits), number->value);
+  assert(written.ec == std::errc() && "a finite double fits in 32 characters");
+  return std::string(digits, written.ptr) + std::string(number->unit);
 }
 
 // A range of the source that tokens must lie within.
@@ -365,8 +381,9 @@ std::optional<std::string_view> truthiness_label(std::optional<bool> truthiness)
 }
 
 std::optional<std::string> static_scss_comparable_operand(std::string_view text) {
-  std::string reduced =
-      reduce_static_scss_value(std::string(zavel_value_lattice::trim_white_space(text)));
+  const std::string_view trimmed = zavel_value_lattice::trim_white_space(text);
+  if (auto exact = exact_numeric_expression(trimmed)) return exact;
+  std::string reduced = reduce_static_scss_value(std::string(trimmed));
   // A "$" is a variable the reduction could not replace; parentheses are
   // calls it could not fold, var() and env() among them.
   if (reduced.empty() || reduced.find_first_of("$()") != std::string::npos) return std::nullopt;

@@ -68,9 +68,11 @@ std::optional<bool> static_scss_comparison_operands_truthiness(std::string_view 
 /// false, none for unknown. A static text.
 std::optional<std::string_view> truthiness_label(std::optional<bool> truthiness);
 
-/// `text` reduced by `reduce_static_scss_value`, when the result can be
-/// compared: not empty, and with no "$" and no parentheses left (a variable,
-/// a call, var() or env() the reduction could not replace).
+/// The operand `text` as a value to compare: a whole numeric expression
+/// folded here at full precision (shortest round-trip digits, then its
+/// unit); any other text reduced by `reduce_static_scss_value`, when the
+/// result is not empty and has no "$" and no parentheses left (a variable, a
+/// call, var() or env() the reduction could not replace).
 std::optional<std::string> static_scss_comparable_operand(std::string_view text);
 
 }  // namespace zavel_scss_eval::value_eval::truthiness
