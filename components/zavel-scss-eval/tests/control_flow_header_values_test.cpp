@@ -206,8 +206,11 @@ TEST(ControlFlowHeaderValues, ExistenceCallsAreAnsweredWhereTheHeaderStands) {
            {"variable-exists(in) and $a == 1", 0, abstract_css_value_from_text("true")},
            {"variable-exists(in)", 1, abstract_css_value_from_text("false")},
            {"global-variable-exists(in)", 0, abstract_css_value_from_text("false")},
-           // A "$" in the name argument leaves the call undecided.
+           // Undecided calls make the header top: a "$" in the name argument,
+           // and a mixin declared nowhere in the source, since a module the
+           // source loads may declare it.
            {"variable-exists($a)", 0, TOP},
+           {"mixin-exists(foo)", 0, TOP},
        }) {
     const auto offset = static_cast<uint32_t>(marked.marks.at(c.mark));
     EXPECT_EQ(
