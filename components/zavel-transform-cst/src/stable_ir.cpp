@@ -144,11 +144,20 @@ std::vector<StableTransformIrNodeV0> nodes_of_facts(const facts::ParsedStyleFact
   return nodes;
 }
 
-// Numbers, seeds and anchors the sorted nodes. The occurrence counts only
-// earlier nodes with the same semantic key, which is what keeps the additive
-// keys of a name when unrelated names come and go.
+}  // namespace
+
 std::vector<TransformCstProvenanceAnchorV0>
-number_sorted_nodes(std::vector<StableTransformIrNodeV0>& nodes) {
+number_stable_ir_nodes(std::vector<StableTransformIrNodeV0>& nodes) {
+  // The key is total but for nodes equal in all four parts, which are
+  // interchangeable; the stable sort keeps even those in push order.
+  std::stable_sort(nodes.begin(), nodes.end(),
+                   [](const StableTransformIrNodeV0& a, const StableTransformIrNodeV0& b) {
+                     return std::tie(a.source_span_start, a.source_span_end, a.kind, a.label) <
+                            std::tie(b.source_span_start, b.source_span_end, b.kind, b.label);
+                   });
+  // The occurrence counts only earlier nodes with the same semantic key,
+  // which is what keeps the additive keys of a name when unrelated names
+  // come and go.
   std::vector<TransformCstProvenanceAnchorV0> anchors;
   anchors.reserve(nodes.size());
   // Views into the nodes' own semantic keys, which stay put while the
@@ -170,8 +179,6 @@ number_sorted_nodes(std::vector<StableTransformIrNodeV0>& nodes) {
   }
   return anchors;
 }
-
-}  // namespace
 
 std::string_view stable_ir_node_kind_id(StableTransformIrNodeKindV0 kind) {
   const auto index = static_cast<std::size_t>(kind);
@@ -231,14 +238,7 @@ StableTransformIrV0 build_stable_transform_ir_from_source(std::string_view sourc
   const facts::ParsedStyleFacts style_facts =
       zavel_parser::parse::collect_style_facts(source, dialect);
   std::vector<StableTransformIrNodeV0> nodes = nodes_of_facts(style_facts);
-  // The key is total but for nodes equal in all four parts, which are
-  // interchangeable; the stable sort keeps even those in push order.
-  std::stable_sort(nodes.begin(), nodes.end(),
-                   [](const StableTransformIrNodeV0& a, const StableTransformIrNodeV0& b) {
-                     return std::tie(a.source_span_start, a.source_span_end, a.kind, a.label) <
-                            std::tie(b.source_span_start, b.source_span_end, b.kind, b.label);
-                   });
-  std::vector<TransformCstProvenanceAnchorV0> anchors = number_sorted_nodes(nodes);
+  std::vector<TransformCstProvenanceAnchorV0> anchors = number_stable_ir_nodes(nodes);
   const uint64_t node_count = nodes.size();
   return StableTransformIrV0{.semantic_signature = std::string(semantic_signature),
                              .nodes = std::move(nodes),

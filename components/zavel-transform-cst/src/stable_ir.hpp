@@ -131,6 +131,14 @@ struct TransformCstProvenanceAnchorV0 {
   bool operator==(const TransformCstProvenanceAnchorV0&) const = default;
 };
 
+/// Sorts `nodes` stably by (span start, span end, kind, label bytes, a
+/// shorter label first), then gives node i the id "ir:" i, anchor index i and
+/// the seed (semantic key, number of earlier nodes with that key), and
+/// answers the anchors in node order: what the builder does with the nodes
+/// of a fact set, for callers that push nodes of their own.
+std::vector<TransformCstProvenanceAnchorV0>
+number_stable_ir_nodes(std::vector<StableTransformIrNodeV0>& nodes);
+
 /// The stable IR of one source (product "zavel-transform-cst.stable-ir",
 /// schema "0"). A built IR is consistent: node i has node id "ir:" i and
 /// anchor index i, anchor i repeats its node id, semantic key and span, and
