@@ -152,7 +152,7 @@ number_stable_ir_nodes(std::vector<StableTransformIrNodeV0>& nodes) {
   // The key is total but for nodes equal in all four parts, which are
   // interchangeable; the stable sort keeps even those in push order. It
   // sorts positions, and each node then moves once: a node is large, and
-  // moving nodes through the sort's merges took most of a build.
+  // moving nodes through the sort's merges cost a sixth of a build.
   std::vector<std::size_t> order(nodes.size());
   std::iota(order.begin(), order.end(), std::size_t{0});
   std::stable_sort(order.begin(), order.end(), [&nodes](std::size_t left, std::size_t right) {
@@ -165,13 +165,12 @@ number_stable_ir_nodes(std::vector<StableTransformIrNodeV0>& nodes) {
   sorted.reserve(nodes.size());
   for (const std::size_t at : order) sorted.push_back(std::move(nodes[at]));
   nodes = std::move(sorted);
-  // The occurrence counts only earlier nodes with the same semantic key,
-  // which is what keeps the additive keys of a name when unrelated names
-  // come and go.
   std::vector<TransformCstProvenanceAnchorV0> anchors;
   anchors.reserve(nodes.size());
-  // Views into the nodes' own semantic keys, which stay put while the
-  // walk only sets other fields.
+  // The occurrence counts only earlier nodes with the same semantic key,
+  // which is what keeps the additive keys of a name when unrelated names
+  // come and go. The map holds views into the nodes' own semantic keys,
+  // which stay put while the walk only sets other fields.
   std::unordered_map<std::string_view, uint64_t> occurrences;
   occurrences.reserve(nodes.size());
   for (std::size_t i = 0; i < nodes.size(); ++i) {
