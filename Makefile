@@ -71,6 +71,11 @@ fuzz: fuzz-configure
 		-artifact_prefix=build-fuzz/fuzz/
 	@build-fuzz/fuzz/transform-ir-fuzz build-fuzz/fuzz/transform-ir-corpus fuzz/seeds/transform_ir \
 		-max_len=4096 -timeout=10 -max_total_time=60 -artifact_prefix=build-fuzz/fuzz/
+	@build-fuzz/fuzz/scss-handlers-fuzz build-fuzz/fuzz/scss-handlers-corpus fuzz/seeds/scss_handlers \
+		-max_len=4096 -timeout=10 -max_total_time=60 -artifact_prefix=build-fuzz/fuzz/
+	@build-fuzz/fuzz/scss-truthiness-fuzz build-fuzz/fuzz/scss-truthiness-corpus \
+		fuzz/seeds/scss_truthiness -max_len=4096 -timeout=10 -max_total_time=60 \
+		-artifact_prefix=build-fuzz/fuzz/
 
 clean:
 	@rm -rf $(BUILD) build-fuzz

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cassert>
 
 namespace zavel_scss_eval::scss_metadata {
 namespace {
@@ -191,7 +192,28 @@ std::optional<std::string_view> decide_call(ScssMetadataCallKind kind, std::stri
   case MetadataExistence::Unknown:
     return std::nullopt;
   }
+  assert(false && "unhandled MetadataExistence");
   return std::nullopt;
+}
+
+// A decided call that begins at a position: what replaces it, and where its
+// ")" stands.
+struct DecidedCall {
+  std::string_view replacement;
+  std::size_t close = 0;
+};
+
+std::optional<DecidedCall> decided_call_at(std::string_view text, std::size_t position,
+                                           const ScssMetadataContext& context) {
+  const auto match = static_scss_metadata_call_at(text, position);
+  if (!match) return std::nullopt;
+  const std::size_t open = position + match->name.size();
+  const auto close = zavel_value_lattice::functions::matching_function_call_end(text, open);
+  if (!close) return std::nullopt;
+  const auto replacement =
+      decide_call(match->kind, text.substr(open + 1, *close - open - 1), context);
+  if (!replacement) return std::nullopt;
+  return DecidedCall{.replacement = *replacement, .close = *close};
 }
 
 // One pass over `text`: the rewritten text, or none when no call was
@@ -216,21 +238,14 @@ std::optional<std::string> rewrite_pass(std::string_view text, const ScssMetadat
       out += byte;
       continue;
     }
-    const auto match = static_scss_metadata_call_at(text, position);
-    const std::size_t open = match ? position + match->name.size() : 0;
-    const auto close = match
-                           ? zavel_value_lattice::functions::matching_function_call_end(text, open)
-                           : std::nullopt;
-    const auto decided =
-        close ? decide_call(match->kind, text.substr(open + 1, *close - open - 1), context)
-              : std::nullopt;
-    if (!decided) {
+    const auto call = decided_call_at(text, position, context);
+    if (!call) {
       out += byte;
       continue;
     }
-    out += *decided;
+    out += call->replacement;
     replaced = true;
-    position = *close;
+    position = call->close;
   }
   if (!replaced) return std::nullopt;
   return out;

@@ -55,7 +55,9 @@ std::string with_double_quotes(const std::string& printed) {
 }
 
 // Checks every decided call against sass; returns how many were decided.
-std::size_t check_against_sass(const std::vector<Call>& calls) {
+// `evaluate` gives a call's result, or nothing when it is left undecided.
+template <class Evaluate>
+std::size_t check_against_sass(const std::vector<Call>& calls, const Evaluate& evaluate) {
   std::vector<testing::SassCase> cases;
   for (const Call& call : calls) {
     cases.push_back({.key = call.uses_module ? "moduleValue" : "value", .text = call.text});
@@ -67,7 +69,7 @@ std::size_t check_against_sass(const std::vector<Call>& calls) {
   }
   std::size_t decided = 0;
   for (std::size_t index = 0; index < calls.size(); ++index) {
-    const auto result = testing::handle_builtin_call(calls[index].text);
+    const std::optional<std::string> result = evaluate(calls[index].text);
     if (!result) continue;
     ++decided;
     SCOPED_TRACE(calls[index].text + " gave " + *result + "; sass: " + (*answers)[index].dump());
@@ -116,7 +118,7 @@ TEST(BuiltinHandlersAgainstSass, StringFunctionsPrintWhatSassPrints) {
   slices.insert(slices.end(), with_end.begin(), with_end.end());
   add_calls(calls, "str-slice", "string.slice", slices);
 
-  const std::size_t decided = check_against_sass(calls);
+  const std::size_t decided = check_against_sass(calls, testing::handle_builtin_call);
   // Most shapes above are static strings: a handler that decides little is
   // broken, not cautious.
   EXPECT_GT(decided * 5, calls.size() * 3) << decided << " of " << calls.size() << " decided";
@@ -139,7 +141,32 @@ TEST(BuiltinHandlersAgainstSass, UnitFunctionsPrintWhatSassPrints) {
   add_calls(calls, "percentage", "math.percentage", numbers);
   add_calls(calls, "comparable", "math.compatible", cross(units, units));
 
-  const std::size_t decided = check_against_sass(calls);
+  const std::size_t decided = check_against_sass(calls, testing::handle_builtin_call);
+  EXPECT_GT(decided * 5, calls.size() * 4) << decided << " of " << calls.size() << " decided";
+}
+
+TEST(BuiltinHandlersAgainstSass, NestedCallsReduceToWhatSassPrints) {
+  if (!zavel_parser::testing::node_on_path()) GTEST_SKIP() << "node is not on PATH";
+  const std::vector<Call> calls = {
+      {.text = "to-upper-case(str-slice('abcd', 2))"},
+      {.text = "str-length(quote(abc)) + 1"},
+      {.text = "percentage(str-length('ab') / 4)"},
+      {.text = "unit(percentage(0.5))"},
+      {.text = "str-insert(to-lower-case('ABC'), unquote('x'), str-length('ab'))"},
+      {.text = "comparable(percentage(0.5), 1%)"},
+      {.text = "string.slice(string.quote(abc), string.length('ab'))", .uses_module = true},
+      {.text = "str-index(to-upper-case(abc), B) * 2px"},
+      {.text = "unitless(str-length('abc'))"},
+      {.text = "a quote(b) str-length('cd')"},
+  };
+  // The reducer always gives a text; one that still holds a call is only
+  // partly reduced, and left undecided.
+  const auto reduce = [](const std::string& call) -> std::optional<std::string> {
+    std::string reduced = value_eval::reduce_static_scss_value(call);
+    if (reduced.find('(') != std::string::npos) return std::nullopt;
+    return reduced;
+  };
+  const std::size_t decided = check_against_sass(calls, reduce);
   EXPECT_GT(decided * 5, calls.size() * 4) << decided << " of " << calls.size() << " decided";
 }
 

@@ -47,8 +47,8 @@ std::optional<NumericValueWithUnit> read_number(std::string_view text) {
   return number;
 }
 
-// A quoted string whose characters are its text: no escape, no
-// interpolation, no quote of its kind inside.
+// A quoted string whose characters are its bytes: no escape, no NUL (which
+// CSS reads as U+FFFD), no interpolation, no quote of its kind inside.
 std::optional<StringValue> read_quoted_string(std::string_view text) {
   if (text.size() < 2 || (text.front() != '"' && text.front() != '\'') ||
       text.back() != text.front())

@@ -63,13 +63,11 @@ bool is_trivia_kind(SyntaxKind kind) {
   return zavel_syntax::is_trivia(kind) || kind == SyntaxKind::SassIndentedNewline;
 }
 
-// A token met by a walk: its kind, its text (a view into the parse's
-// interner, or static) and its range.
+// A token met by a walk: its kind and its text (a view into the parse's
+// interner, or static).
 struct TokenText {
   SyntaxKind kind = SyntaxKind::Unknown;
   std::string_view text;
-  uint32_t start = 0;
-  uint32_t end = 0;
 };
 
 bool is_ascii_keyword(const TokenText& token, std::string_view keyword) {
@@ -281,7 +279,7 @@ private:
         if (token.start >= window.end) return false;
         const auto kind = zavel_parser::tree_kinds::kind_of(token.green.kind());
         if (is_trivia_kind(kind) || token.start < window.start) return true;
-        found.push_back(TokenText{kind, texts.text(token.green), token.start, token.end});
+        found.push_back(TokenText{kind, texts.text(token.green)});
         return found.size() < limit;
       }
     };
