@@ -172,7 +172,7 @@ public:
     if (open_.empty() || open_.back().green != node.green || open_.back().start != node.start) {
       return;
     }
-    const OpenConstruct construct = std::move(open_.back());
+    OpenConstruct construct = std::move(open_.back());
     open_.pop_back();
     awaiting_keyword_ = std::min(awaiting_keyword_, open_.size());
     awaiting_header_end_ = std::min(awaiting_header_end_, open_.size());
