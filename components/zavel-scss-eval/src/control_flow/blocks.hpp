@@ -32,15 +32,15 @@ model::StableNodeKeyV0 scss_eval_stable_node_key(std::string_view family, std::s
 
 /// The condition of an «@else if» header: `header` trimmed must start with
 /// "if" (ASCII case ignored) followed by white space; the rest, trimmed, is
-/// the condition (possibly empty only when nothing but white space follows,
-/// which trimming rules out). None for "if" alone, «iffy» and "if(".
+/// the condition, never empty. None for "if" alone, «iffy» and "if(".
 std::optional<std::string> scss_else_if_header_condition(std::string_view header);
 
 /// The blocks of the tree under `root`, whose source is `source`, read as
-/// `dialect`, in document order; empty for Less. A node that should make a
-/// block but lacks its at-keyword (or, for `if()`, its name, parentheses)
-/// makes none. One walk of the tree; `root` borrows its tree, which the
-/// caller keeps alive.
+/// `dialect`, in document order; empty for Less. A control rule without an
+/// at-keyword, or a call that does not open with "if" and "(" or never
+/// closes, makes no block; a header that does not slice the source between
+/// code points reads as empty. One walk of the tree; `root` borrows its
+/// tree, which the caller keeps alive.
 std::vector<model::ZavelScssEvalControlFlowBlockV0>
 collect_scss_control_flow_blocks(const green_tree::SyntaxNode& root, std::string_view source,
                                  zavel_syntax::StyleDialect dialect);
