@@ -115,6 +115,11 @@ TEST(ControlFlowBlocks, CssConditionalsAndIfCalls) {
         {"branchElse @else [supports(x: y)]", 2, 3, 1},
         {"branchElse @else []", 4, 5, 1}}},
       {"^@if media(print) { }^", StyleDialect::Css, {{"branchIf @if [media(print)]", 0, 1, 2}}},
+      // A header without a block runs to the first `;`, or else to the end of
+      // the rule.
+      {"^@when media(x);^ ^@else media(y)^",
+       StyleDialect::Css,
+       {{"branchIf @when [media(x)]", 0, 1, 2}, {"branchElse @else [media(y)]", 2, 3, 1}}},
       // The call node and the `if()` node inside it are one call; the name
       // is matched ASCII case ignored, and `iff()` is another function.
       {"a { b: ^if( media(x): 1px; else: 2px )^; c: ^IF(style(--x: 1): a)^; d: iff(x) }",
