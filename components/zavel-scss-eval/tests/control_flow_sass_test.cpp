@@ -25,12 +25,10 @@ std::string chain(const std::string& else_header, const char* condition) {
 TEST(ControlFlowSass, ElseIfHeadersAgreeWithSass) {
   if (!zavel_parser::testing::node_on_path()) GTEST_SKIP() << "node is not on the path";
   // Headers that sass reads as «@else if» with any spelling of "if" and any
-  // white space after it, and the plain else. A condition glued to the "if"
-  // (`if($c)`, `if/**/$c`) is left out: the header rule asks for white space
-  // after "if", and reads those as a plain else where sass does not.
+  // white space after it, or a condition glued to it, and the plain else.
   std::vector<std::string> headers{""};
   for (const char* keyword : {"if", "IF", "If", "iF"}) {
-    for (const char* space : {" ", "\t", "\n", "  ", "\f", "\r\n", " \n\t "}) {
+    for (const char* space : {" ", "\t", "\n", "  ", "\f", "\r\n", " \n\t ", "", "/**/"}) {
       for (const char* condition : {"$c", "not $c", "($c)", "$c == true"}) {
         headers.push_back(std::string(keyword) + space + condition);
       }

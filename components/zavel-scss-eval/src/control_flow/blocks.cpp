@@ -7,6 +7,7 @@
 #include "zavel-syntax/src/utf8.hpp"
 #include "zavel-value-lattice/src/lib.hpp"
 
+#include <cctype>
 #include <cstddef>
 #include <utility>
 
@@ -289,9 +290,15 @@ model::StableNodeKeyV0 scss_eval_stable_node_key(std::string_view family, std::s
 std::optional<std::string> scss_else_if_header_condition(std::string_view header) {
   const std::string_view trimmed = zavel_value_lattice::trim_white_space(header);
   if (trimmed.size() < 3 || !is_ascii_if(trimmed)) return std::nullopt;
-  if (!zavel_syntax::utf8::is_white_space(zavel_syntax::utf8::decode(trimmed, 2).value)) {
-    return std::nullopt;
-  }
+  // Sass reads the word "if" and then a condition, so anything that cannot
+  // continue the word ends it: white space, but also «(», a comment, «$» or
+  // a quote glued to it («@else if($c)»). A name character makes another
+  // word («iffy», «if-x»), and so does an escape.
+  const char32_t next = zavel_syntax::utf8::decode(trimmed, 2).value;
+  const bool continues_word = next == '-' || next == '_' || next == '\\' ||
+                              (next < 0x80 && std::isalnum(static_cast<int>(next)) != 0) ||
+                              (next >= 0x80 && !zavel_syntax::utf8::is_white_space(next));
+  if (continues_word) return std::nullopt;
   return std::string(zavel_value_lattice::trim_white_space(trimmed.substr(2)));
 }
 

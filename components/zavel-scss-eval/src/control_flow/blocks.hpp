@@ -31,8 +31,10 @@ model::StableNodeKeyV0 scss_eval_stable_node_key(std::string_view family, std::s
                                                  uint64_t start, uint64_t end);
 
 /// The condition of an «@else if» header: `header` trimmed must start with
-/// "if" (ASCII case ignored) followed by white space; the rest, trimmed, is
-/// the condition, never empty. None for "if" alone, «iffy» and "if(".
+/// the word "if" (ASCII case ignored), which anything but a name character or
+/// an escape ends, as sass reads it; the rest, trimmed, is the condition,
+/// never empty. None for "if" alone, «iffy» and «if-x»; «($c)» for
+/// «if($c)».
 std::optional<std::string> scss_else_if_header_condition(std::string_view header);
 
 /// The blocks of the tree under `root`, whose source is `source`, read as
