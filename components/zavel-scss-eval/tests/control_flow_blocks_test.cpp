@@ -167,15 +167,22 @@ TEST(ControlFlowBlocks, KeysAreStableUnderEditsAfterTheConstruct) {
 
 TEST(ControlFlowBlocks, ElseIfHeaderCondition) {
   const std::pair<std::string_view, std::optional<std::string>> cases[] = {
-      {"if $x", "$x"},        {"  IF\t$x > 1  ", "$x > 1"},
+      {"if $x", "$x"},
+      {"  IF\t$x > 1  ", "$x > 1"},
       {"if\xC2\xA0$x", "$x"},  // a no-break space is white space too
-      {"if", std::nullopt},   {"if   ", std::nullopt},
-      {"iffy", std::nullopt}, {"if-x $x", std::nullopt},
-      {"if\\41 $x", std::nullopt}, {"if\xC3\xA9 $x", std::nullopt},
+      {"if", std::nullopt},
+      {"if   ", std::nullopt},
+      {"iffy", std::nullopt},
+      {"if-x $x", std::nullopt},
+      {"if\\41 $x", std::nullopt},
+      {"if\xC3\xA9 $x", std::nullopt},
       // Sass ends the word "if" at anything that cannot continue a name.
-      {"if($x)", "($x)"},     {"if/**/$x", "/**/$x"},
-      {"if$x", "$x"},         {"if#{$x}", "#{$x}"},
-      {"", std::nullopt},     {"$x", std::nullopt},
+      {"if($x)", "($x)"},
+      {"if/**/$x", "/**/$x"},
+      {"if$x", "$x"},
+      {"if#{$x}", "#{$x}"},
+      {"", std::nullopt},
+      {"$x", std::nullopt},
   };
   for (const auto& [header, condition] : cases) {
     SCOPED_TRACE(header);
