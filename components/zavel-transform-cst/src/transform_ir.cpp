@@ -3,6 +3,8 @@
 #include "zavel-syntax/src/utf8.hpp"
 
 #include <algorithm>
+#include <cassert>
+#include <utility>
 
 namespace zavel_transform_cst::transform_ir {
 
@@ -22,6 +24,48 @@ uint8_t lowering_rank(IrNodeKindV0 kind) {
     return 5;
   }
   return 5;
+}
+
+namespace {
+
+std::optional<IrBlockSpanV0> block_at(const TransformIrV0& ir,
+                                      std::optional<IrBlockIndexV0> index) {
+  if (!index) return std::nullopt;
+  assert(*index < ir.block_spans.size() && "a block index past the IR's blocks");
+  return ir.block_spans[*index];
+}
+
+}  // namespace
+
+std::optional<IrBlockSpanV0> node_block(const TransformIrV0& ir, const IrNodeV0& node) {
+  return block_at(ir, node.block_index);
+}
+
+std::optional<IrBlockSpanV0> node_enclosing_block(const TransformIrV0& ir, const IrNodeV0& node) {
+  return block_at(ir, node.enclosing_block_index);
+}
+
+std::optional<std::string_view> node_replacement_text(const TransformIrV0& ir,
+                                                      const IrNodeV0& node) {
+  if (!node.replacement_index) return std::nullopt;
+  assert(*node.replacement_index < ir.replacement_texts.size() &&
+         "a replacement index past the IR's texts");
+  return ir.replacement_texts[*node.replacement_index];
+}
+
+void set_node_replacement_text(TransformIrV0& ir, IrNodeIdV0 id, std::string text) {
+  assert(id < ir.nodes.size() && "replacing the text of a node the IR does not have");
+  assert(ir.replacement_texts.size() < UINT32_MAX && "more replacement texts than an index holds");
+  ir.nodes[id].replacement_index = static_cast<IrTextIndexV0>(ir.replacement_texts.size());
+  ir.replacement_texts.push_back(std::move(text));
+}
+
+std::string_view origin_label(const TransformIrV0& ir, const NodeTextOriginV0& origin) {
+  if (const auto* synthesized = std::get_if<SynthesizedTextOriginV0>(&origin)) {
+    assert(synthesized->label < ir.producer_labels.size() && "a label index past the IR's labels");
+    return ir.producer_labels[synthesized->label];
+  }
+  return ir.source_label;
 }
 
 std::vector<IrNodeIdV0> nodes_in_document_order(const TransformIrV0& ir,

@@ -6,8 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <limits>
+#include <optional>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -108,7 +111,7 @@ TEST(IrCommit, RefusesBrokenLinksOriginsAndKeys) {
       {"synthesized without replacement text",
        [](IrTransactionV0& t) {
          ASSERT_TRUE(t.mark_node_synthesized(3, "blue", false));
-         t.working().nodes[3].replacement_text.reset();
+         t.working().nodes[3].replacement_index.reset();
        },
        error(ErrorKind::InvalidOrigin, {3})},
       {"a bad origin on a deleted node",
@@ -149,7 +152,8 @@ TEST(IrCommit, DeclarationsNeedARuleAboveThemOutsideIcssAndLessMixins) {
     SCOPED_TRACE(c.name);
     // The declaration is a root whose enclosing block no node owns.
     TransformIrV0 ir = make_fixture_ir(c.source, {{Kind::Declaration, "a: b"}}, c.language);
-    ir.nodes[0].enclosing_block = fixture_block(c.source, 0, c.source.size());
+    ir.block_spans = {*fixture_block(c.source, 0, c.source.size())};
+    ir.nodes[0].enclosing_block_index = 0;
     const TransformIrV0 before = ir;
     const auto committed = IrTransactionV0(ir, "pass", 0, WHOLE_SOURCE).commit();
     if (c.accepted) {
@@ -229,6 +233,122 @@ TEST(IrCommit, EditsKeepTextTheParserFlagged) {
   for (const EditCase& c : cases) check_commit(flagged(), c);
 }
 
+// The link, key and parse error checks answer from indices; these are their
+// definitions, each a scan over everything, against which many generated
+// faults are compared refusal for refusal.
+namespace by_definition {
+
+std::optional<IrTransactionErrorV0> link_refusal(const TransformIrV0& ir) {
+  for (const IrNodeV0& node : ir.nodes) {
+    if (node.parent) {
+      const std::vector<IrNodeIdV0>& siblings = ir.nodes[*node.parent].children;
+      if (*node.parent == node.id || std::ranges::find(siblings, node.id) == siblings.end()) {
+        return error(ErrorKind::InconsistentLink, {node.id, *node.parent});
+      }
+    }
+    for (IrNodeIdV0 child : node.children) {
+      if (ir.nodes[child].parent != node.id) {
+        return error(ErrorKind::InconsistentLink, {node.id, child});
+      }
+    }
+  }
+  return std::nullopt;
+}
+
+std::optional<IrTransactionErrorV0> key_refusal(const TransformIrV0& ir) {
+  std::vector<uint64_t> seen;
+  for (const IrNodeV0& node : ir.nodes) {
+    if (node.deleted) continue;
+    if (std::ranges::find(seen, node.order_key) != seen.end()) {
+      return error(ErrorKind::DuplicateOrderKey, {node.order_key});
+    }
+    seen.push_back(node.order_key);
+  }
+  return std::nullopt;
+}
+
+// For nodes replaced by a text that keeps no flagged word: the first mutated
+// node that overlaps any parse error.
+std::optional<IrTransactionErrorV0> overlap_refusal(const TransformIrV0& ir,
+                                                    const std::vector<IrNodeIdV0>& mutated) {
+  for (IrNodeIdV0 id : mutated) {
+    const IrNodeV0& node = ir.nodes[id];
+    for (const auto& [start, end] : ir.parse_error_spans) {
+      if (start < node.end && node.start < end) return error(ErrorKind::ParseErrorOverlap, {id});
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace by_definition
+
+std::optional<IrTransactionErrorV0> refusal_of(const TransformIrV0& ir,
+                                               const std::vector<IrNodeIdV0>& mutated) {
+  const IrTransactionResultV0<void> checked =
+      check_transform_ir_commit(ir, mutated, 0, WHOLE_SOURCE);
+  if (checked) return std::nullopt;
+  return checked.error();
+}
+
+TEST(IrCommit, IndexedChecksAnswerAsTheirDefinitions) {
+  const TransformIrV0 lowered = lowering::lower_transform_ir_from_source(
+      "a { b: c; d: e } f { g { h: i } j: k } @media x { l { m: n; o: p } } q, r { s: t }",
+      zavel_syntax::StyleDialect::Scss, "test");
+  const size_t count = lowered.nodes.size();
+  ASSERT_GT(count, 20u);
+  std::mt19937 random(7);
+  const auto below = [&random](uint64_t bound) { return random() % bound; };
+  for (int round = 0; round < 300; ++round) {
+    SCOPED_TRACE(round);
+    // Links: a few parents moved or dropped, children lists shuffled or cut.
+    TransformIrV0 links = lowered;
+    for (uint64_t faults = 1 + below(3); faults > 0; --faults) {
+      IrNodeV0& node = links.nodes[below(count)];
+      switch (below(4)) {
+      case 0:
+        node.parent = below(count);
+        break;
+      case 1:
+        node.parent.reset();
+        break;
+      case 2:
+        if (!node.children.empty())
+          node.children.erase(node.children.begin() + below(node.children.size()));
+        break;
+      case 3:
+        node.children.push_back(below(count));
+        break;
+      }
+    }
+    EXPECT_EQ(refusal_of(links, {}), by_definition::link_refusal(links));
+
+    // Keys: some repeated, some on deleted nodes.
+    TransformIrV0 keys = lowered;
+    for (uint64_t changes = below(4); changes > 0; --changes) {
+      IrNodeV0& node = keys.nodes[below(count)];
+      node.order_key = below(count);
+      node.deleted = below(2) == 0;
+    }
+    EXPECT_EQ(refusal_of(keys, {}), by_definition::key_refusal(keys));
+
+    // Parse errors, empty, short and long, against nodes replaced by a text
+    // that keeps none of the source.
+    TransformIrV0 errors = lowered;
+    for (uint64_t added = below(5); added > 0; --added) {
+      const uint64_t start = below(errors.source.size());
+      errors.parse_error_spans.emplace_back(start, start + below(below(3) == 0 ? 40 : 3));
+    }
+    std::vector<IrNodeIdV0> mutated;
+    for (uint64_t marked = 1 + below(4); marked > 0; --marked) {
+      const IrNodeIdV0 id = below(count);
+      set_node_replacement_text(errors, id, "~");
+      errors.nodes[id].dirty = true;
+      mutated.push_back(id);
+    }
+    EXPECT_EQ(refusal_of(errors, mutated), by_definition::overlap_refusal(errors, mutated));
+  }
+}
+
 TEST(IrCommit, TelemetryCountsPerThread) {
   reset_transform_ir_metadata_telemetry();
   TransformIrV0 ir = two_rules();
@@ -267,11 +387,12 @@ IrRenderResultV0<std::string> render_without_nested_edits(const TransformIrV0& i
   const IrNodeV0& node = ir.nodes[id];
   if (node.deleted) return std::string();
   if (node.dirty) {
-    if (!node.replacement_text) {
+    const std::optional<std::string_view> replacement = node_replacement_text(ir, node);
+    if (!replacement) {
       return tl::make_unexpected(
           IrRenderErrorV0{.kind = IrRenderErrorKindV0::MissingReplacementText, .numbers = {id}});
     }
-    return *node.replacement_text;
+    return std::string(*replacement);
   }
   return ir.source.substr(node.start, node.end - node.start);
 }

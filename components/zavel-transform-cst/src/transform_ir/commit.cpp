@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cassert>
-#include <set>
 #include <string_view>
 #include <utility>
 #include <variant>
@@ -35,13 +34,18 @@ IrTransactionResultV0<void> check_link_range(const TransformIrV0& ir) {
 }
 
 IrTransactionResultV0<void> check_link_consistency(const TransformIrV0& ir) {
+  // Whether each node is listed by its own parent, found in one pass over
+  // the child lists rather than by searching the parent's list per node.
+  // The ids are in range: `check_link_range` came first.
+  std::vector<bool> listed_by_parent(ir.nodes.size());
   for (const IrNodeV0& node : ir.nodes) {
-    if (node.parent) {
-      const std::vector<IrNodeIdV0>& siblings = ir.nodes[*node.parent].children;
-      const bool listed = std::find(siblings.begin(), siblings.end(), node.id) != siblings.end();
-      if (*node.parent == node.id || !listed) {
-        return refuse(Kind::InconsistentLink, {node.id, *node.parent});
-      }
+    for (IrNodeIdV0 child : node.children) {
+      if (ir.nodes[child].parent == node.id) listed_by_parent[child] = true;
+    }
+  }
+  for (const IrNodeV0& node : ir.nodes) {
+    if (node.parent && (*node.parent == node.id || !listed_by_parent[node.id])) {
+      return refuse(Kind::InconsistentLink, {node.id, *node.parent});
     }
     for (IrNodeIdV0 child : node.children) {
       if (ir.nodes[child].parent != node.id) {
@@ -79,8 +83,9 @@ bool is_less_mixin_definition(std::string_view prelude) {
 /// Whether a declaration with no rule, at-rule or selector above it may stay
 /// where it is: as a root in an ICSS block, or in a Less mixin definition.
 bool is_accepted_orphan_declaration(const TransformIrV0& ir, const IrNodeV0& declaration) {
-  if (declaration.parent || !declaration.enclosing_block) return false;
-  const IrBlockSpanV0& block = *declaration.enclosing_block;
+  const std::optional<IrBlockSpanV0> enclosing = node_enclosing_block(ir, declaration);
+  if (declaration.parent || !enclosing) return false;
+  const IrBlockSpanV0& block = *enclosing;
   if (!is_text_range(ir.source, block.start, block.open_start)) return false;
   const std::string_view prelude =
       std::string_view(ir.source).substr(block.start, block.open_start - block.start);
@@ -111,12 +116,24 @@ IrTransactionResultV0<void> check_declaration_placement(const TransformIrV0& ir)
 }
 
 IrTransactionResultV0<void> check_order_keys(const TransformIrV0& ir) {
-  std::set<uint64_t> keys;
+  // The visible nodes by key, then id: a node that repeats the key before
+  // it in this order repeats a key of a lower id, and the lowest such id is
+  // where a walk in id order would first meet a repeated key. One sort
+  // instead of a tree node per key.
+  std::vector<std::pair<uint64_t, IrNodeIdV0>> keys;
+  keys.reserve(ir.nodes.size());
   for (const IrNodeV0& node : ir.nodes) {
-    if (node.deleted) continue;
-    if (!keys.insert(node.order_key).second)
-      return refuse(Kind::DuplicateOrderKey, {node.order_key});
+    if (!node.deleted) keys.emplace_back(node.order_key, node.id);
   }
+  if (!std::ranges::is_sorted(keys)) std::ranges::sort(keys);
+  std::optional<std::pair<IrNodeIdV0, uint64_t>> first_repeat;  // id, key
+  for (size_t at = 1; at < keys.size(); ++at) {
+    if (keys[at].first != keys[at - 1].first) continue;
+    if (!first_repeat || keys[at].second < first_repeat->first) {
+      first_repeat = std::pair(keys[at].second, keys[at].first);
+    }
+  }
+  if (first_repeat) return refuse(Kind::DuplicateOrderKey, {first_repeat->second});
   return {};
 }
 
@@ -128,7 +145,7 @@ IrTransactionResultV0<void> check_origins(const TransformIrV0& ir) {
       if (const auto* original = std::get_if<OriginalTextOriginV0>(&ir.origins[node.origin])) {
         valid = is_text_range(ir.source, original->start, original->end);
       } else {
-        valid = node.replacement_text.has_value();
+        valid = node.replacement_index.has_value();
       }
     }
     if (!valid) return refuse(Kind::InvalidOrigin, {node.id});
@@ -168,7 +185,7 @@ bool keeps_flagged_text(const TransformIrV0& ir, const IrNodeV0& node, uint64_t 
   if (!widened || !is_text_range(ir.source, widened->first, widened->second)) return false;
   const std::string_view flagged =
       std::string_view(ir.source).substr(widened->first, widened->second - widened->first);
-  return node.replacement_text->find(flagged) != std::string::npos;
+  return node_replacement_text(ir, node)->find(flagged) != std::string_view::npos;
 }
 
 /// Whether the mutation of `node` may touch the parse error [`error_start`,
@@ -176,26 +193,60 @@ bool keeps_flagged_text(const TransformIrV0& ir, const IrNodeV0& node, uint64_t 
 bool may_touch_parse_error(const TransformIrV0& ir, const IrNodeV0& node, uint64_t error_start,
                            uint64_t error_end) {
   if (!node.deleted) {
-    return node.replacement_text && keeps_flagged_text(ir, node, error_start, error_end);
+    return node.replacement_index && keeps_flagged_text(ir, node, error_start, error_end);
   }
   // Only a plain deletion of a whole rule, at-rule or declaration around the
   // error removes it without cutting into it.
-  const bool is_plain_deletion = node.replacement_text && node.replacement_text->empty();
+  const std::optional<std::string_view> replacement = node_replacement_text(ir, node);
+  const bool is_plain_deletion = replacement && replacement->empty();
   const bool is_statement = node.kind == IrNodeKindV0::Rule || node.kind == IrNodeKindV0::AtRule ||
                             node.kind == IrNodeKindV0::Declaration;
   return is_plain_deletion && is_statement && node.start <= error_start && error_end <= node.end;
 }
 
+/// The parse error spans of an IR sorted by start, so that the errors
+/// overlapping a node are found without testing every error.
+class ParseErrorIndex {
+public:
+  explicit ParseErrorIndex(std::vector<IrByteSpanV0> spans) : spans_(std::move(spans)) {
+    std::ranges::sort(spans_);
+    ends_before_.reserve(spans_.size() + 1);
+    ends_before_.push_back(0);
+    for (const IrByteSpanV0& span : spans_) {
+      ends_before_.push_back(std::max(ends_before_.back(), span.second));
+    }
+  }
+
+  /// Calls `visit(start, end)` for every error that overlaps [`start`,
+  /// `end`), until it returns false; returns whether it never did.
+  template <class Visit> bool all_overlapping(uint64_t start, uint64_t end, Visit visit) const {
+    // Errors that start at or after `end` lie after it; the errors before
+    // the first whose running end passes `start` all end before it.
+    const auto last = std::ranges::lower_bound(spans_, end, {}, &IrByteSpanV0::first);
+    const auto first_reaching = std::ranges::upper_bound(ends_before_, start);
+    auto at = spans_.begin() + (first_reaching - ends_before_.begin() - 1);
+    for (; at < last; ++at) {
+      if (at->first < end && start < at->second && !visit(at->first, at->second)) return false;
+    }
+    return true;
+  }
+
+private:
+  std::vector<IrByteSpanV0> spans_;
+  std::vector<uint64_t> ends_before_;  // [i]: the greatest end among spans_[0, i)
+};
+
 IrTransactionResultV0<void> check_parse_errors(const TransformIrV0& ir,
                                                const std::vector<IrNodeIdV0>& mutated) {
+  if (mutated.empty() || ir.parse_error_spans.empty()) return {};
+  const ParseErrorIndex errors(ir.parse_error_spans);
   for (IrNodeIdV0 id : mutated) {
     const IrNodeV0& node = ir.nodes[id];
-    for (const auto& [error_start, error_end] : ir.parse_error_spans) {
-      const bool overlaps = error_start < node.end && node.start < error_end;
-      if (overlaps && !may_touch_parse_error(ir, node, error_start, error_end)) {
-        return refuse(Kind::ParseErrorOverlap, {id});
-      }
-    }
+    const bool may_touch_all =
+        errors.all_overlapping(node.start, node.end, [&](uint64_t error_start, uint64_t error_end) {
+          return may_touch_parse_error(ir, node, error_start, error_end);
+        });
+    if (!may_touch_all) return refuse(Kind::ParseErrorOverlap, {id});
   }
   return {};
 }
@@ -503,11 +554,10 @@ IrRenderResultV0<void> assign_rendered_subtree_spans(const TransformIrV0& ir, Ir
 
 std::optional<std::string_view> trimmed_source_prelude(const TransformIrV0& ir, IrNodeIdV0 id) {
   const IrNodeV0& node = ir.nodes[id];
-  if (!node.block || !is_text_range(ir.source, node.start, node.block->open_start)) {
-    return std::nullopt;
-  }
+  const std::optional<IrBlockSpanV0> block = node_block(ir, node);
+  if (!block || !is_text_range(ir.source, node.start, block->open_start)) return std::nullopt;
   return trim_white_space(
-      std::string_view(ir.source).substr(node.start, node.block->open_start - node.start));
+      std::string_view(ir.source).substr(node.start, block->open_start - node.start));
 }
 
 std::optional<std::string> expanded_style_rule_selector(const TransformIrV0& ir, IrNodeIdV0 id) {

@@ -64,6 +64,19 @@ std::vector<IrBlockSpanV0> structural_block_spans_for_source(std::string_view te
 std::vector<IrBlockSpanV0> block_spans_for_ir_text(std::string_view language,
                                                    std::string_view text);
 
+/// The blocks of one span, as indices into a block span list.
+struct IrBlockIndicesV0 {
+  std::optional<IrBlockIndexV0> block{};
+  std::optional<IrBlockIndexV0> enclosing_block{};
+  bool operator==(const IrBlockIndicesV0&) const = default;
+};
+
+/// The blocks of each of `spans` among `block_spans`, as
+/// `assign_candidate_block_spans` chooses them, by index into `block_spans`
+/// (fewer than 2^32 of them).
+std::vector<IrBlockIndicesV0> block_indices_for_spans(std::span<const IrByteSpanV0> spans,
+                                                      std::span<const IrBlockSpanV0> block_spans);
+
 /// Gives every candidate of `candidates` its blocks among `block_spans`
 /// (spans as `collect_structural_block_spans` gives them; on ties the
 /// earlier in the list wins):

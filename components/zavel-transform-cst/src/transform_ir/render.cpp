@@ -69,11 +69,17 @@ IrRenderResultV0<void> render_untouched(const TransformIrV0& ir, IrNodeIdV0 id, 
   return {};
 }
 
-/// A dirty node rendered alone: its replacement text with the edited
-/// children that the projection places there rendered in their places.
-IrRenderResultV0<std::string> render_dirty_alone(const TransformIrV0& ir, IrNodeIdV0 id,
-                                                 const std::string& replacement) {
-  if (is_spliced_copy(ir, ir.nodes[id])) return replacement;
+IrRenderResultV0<void> append_node_css(const TransformIrV0& ir, IrNodeIdV0 id, std::string& output);
+
+/// Appends the dirty node `id` rendered alone: its replacement text with the
+/// edited children that the projection places there rendered in their
+/// places.
+IrRenderResultV0<void> append_dirty_alone(const TransformIrV0& ir, IrNodeIdV0 id,
+                                          std::string_view replacement, std::string& output) {
+  if (is_spliced_copy(ir, ir.nodes[id])) {
+    output += replacement;
+    return {};
+  }
   const IrRenderResultV0<TextProjectionV0> projection =
       dirty_node_text_projection(ir, id, replacement);
   if (!projection) return tl::make_unexpected(projection.error());
@@ -94,22 +100,38 @@ IrRenderResultV0<std::string> render_dirty_alone(const TransformIrV0& ir, IrNode
     // An edited child the replacement does not keep in place is taken to be
     // rewritten by it.
     if (!start || !end || *start < previous_end || !is_text_range(replacement, *start, *end)) {
-      return replacement;
+      output += replacement;
+      return {};
     }
     placed.push_back({child, *start, *end});
     previous_end = *end;
   }
-  std::string text;
   uint64_t position = 0;
   for (const Placed& child : placed) {
-    const IrRenderResultV0<std::string> rendered = render_node_css(ir, child.child);
-    if (!rendered) return rendered;
-    text.append(replacement, position, child.start - position);
-    text += *rendered;
+    output.append(replacement, position, child.start - position);
+    if (IrRenderResultV0<void> rendered = append_node_css(ir, child.child, output); !rendered) {
+      return rendered;
+    }
     position = child.end;
   }
-  text.append(replacement, position);
-  return text;
+  output.append(replacement, position);
+  return {};
+}
+
+/// Appends the text `render_node_css` gives for `id` to `output`: every
+/// level of a subtree writes into the one buffer, so each byte is copied
+/// once however deep it sits.
+IrRenderResultV0<void> append_node_css(const TransformIrV0& ir, IrNodeIdV0 id,
+                                       std::string& output) {
+  const IrNodeV0& node = ir.nodes[id];
+  if (node.deleted) return {};
+  if (node.dirty) {
+    const std::optional<std::string_view> replacement = node_replacement_text(ir, node);
+    if (!replacement) return render_error(IrRenderErrorKindV0::MissingReplacementText, {id});
+    return append_dirty_alone(ir, id, *replacement, output);
+  }
+  return render_untouched(ir, id, output,
+                          [&](IrNodeIdV0 child) { return append_node_css(ir, child, output); });
 }
 
 /// Offsets of child `id` in a replacement text that is, white space aside,
@@ -159,11 +181,11 @@ std::optional<IrByteSpanV0> rule_offsets(const TransformIrV0& ir, IrNodeIdV0 par
           ir, ir.nodes[parent].children, id, text, cursor)) {
     return chunk;
   }
-  const IrNodeV0& node = ir.nodes[id];
-  if (!node.block) return std::nullopt;
-  if (is_text_range(ir.source, node.block->open_start, node.block->close_end)) {
+  const std::optional<IrBlockSpanV0> own_block = node_block(ir, ir.nodes[id]);
+  if (!own_block) return std::nullopt;
+  if (is_text_range(ir.source, own_block->open_start, own_block->close_end)) {
     const std::string_view body = std::string_view(ir.source).substr(
-        node.block->open_start, node.block->close_end - node.block->open_start);
+        own_block->open_start, own_block->close_end - own_block->open_start);
     if (const std::optional<uint64_t> open = find_text_from(text, body, cursor)) {
       for (const IrBlockSpanV0& block : blocks) {
         if (block.open_start != *open || !is_text_range(text, block.start, *open)) continue;
@@ -233,7 +255,7 @@ IrRenderResultV0<ChildPlacement> place_child(const TransformIrV0& ir, IrNodeIdV0
       found = IrByteSpanV0{*at, *at + rendered->size()};
     } else if (inner.kind == IrNodeKindV0::Rule) {
       found = rule_offsets(ir, id, child, blocks, replacement, cursor);
-    } else if (inner.kind == IrNodeKindV0::AtRule && inner.block) {
+    } else if (inner.kind == IrNodeKindV0::AtRule && inner.block_index) {
       const bool is_nest = expanded_nest_at_rule_selector(ir, child).has_value();
       found = is_nest ? nest_at_rule_offsets(ir, id, child, replacement, cursor)
                       : offsets_by_prelude(ir, child, blocks, replacement, cursor);
@@ -313,22 +335,10 @@ dirty_node_text_projection(const TransformIrV0& ir, IrNodeIdV0 id, std::string_v
 }
 
 IrRenderResultV0<std::string> render_node_css(const TransformIrV0& ir, IrNodeIdV0 id) {
-  const IrNodeV0& node = ir.nodes[id];
-  if (node.deleted) return std::string();
-  if (node.dirty) {
-    if (!node.replacement_text) {
-      return render_error(IrRenderErrorKindV0::MissingReplacementText, {id});
-    }
-    return render_dirty_alone(ir, id, *node.replacement_text);
-  }
   std::string text;
-  IrRenderResultV0<void> rendered = render_untouched(ir, id, text, [&](IrNodeIdV0 child) {
-    const IrRenderResultV0<std::string> inner = render_node_css(ir, child);
-    if (!inner) return IrRenderResultV0<void>(tl::make_unexpected(inner.error()));
-    text += *inner;
-    return IrRenderResultV0<void>();
-  });
-  if (!rendered) return tl::make_unexpected(rendered.error());
+  if (IrRenderResultV0<void> rendered = append_node_css(ir, id, text); !rendered) {
+    return tl::make_unexpected(rendered.error());
+  }
   return text;
 }
 
@@ -341,10 +351,9 @@ IrRenderResultV0<void> render_node_css_with_spans(const TransformIrV0& ir, IrNod
     return {};
   }
   if (node.dirty) {
-    if (!node.replacement_text) {
-      return render_error(IrRenderErrorKindV0::MissingReplacementText, {id});
-    }
-    return render_dirty_node_with_children_and_spans(ir, id, *node.replacement_text, output, spans);
+    const std::optional<std::string_view> replacement = node_replacement_text(ir, node);
+    if (!replacement) return render_error(IrRenderErrorKindV0::MissingReplacementText, {id});
+    return render_dirty_node_with_children_and_spans(ir, id, *replacement, output, spans);
   }
   const uint64_t printed_start = output.size();
   IrRenderResultV0<void> rendered = render_untouched(ir, id, output, [&](IrNodeIdV0 child) {

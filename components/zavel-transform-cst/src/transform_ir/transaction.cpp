@@ -22,7 +22,15 @@ IrTransactionV0::IrTransactionV0(TransformIrV0& base, std::string label, uint64_
       window_end_(window_end) {}
 
 uint64_t IrTransactionV0::push_synthesized_origin(IrNodeIdV0 node) {
-  working_.origins.emplace_back(SynthesizedTextOriginV0{.label = label_, .sources = {node}});
+  if (!label_index_) {
+    // Several transactions of one producer may edit an IR before it is
+    // materialised; they share one entry.
+    std::vector<std::string>& labels = working_.producer_labels;
+    label_index_ = static_cast<IrTextIndexV0>(std::find(labels.begin(), labels.end(), label_) -
+                                              labels.begin());
+    if (*label_index_ == labels.size()) labels.push_back(label_);
+  }
+  working_.origins.emplace_back(SynthesizedTextOriginV0{.label = *label_index_, .sources = {node}});
   return working_.origins.size() - 1;
 }
 
@@ -36,7 +44,7 @@ IrTransactionV0::mark_node_synthesized(IrNodeIdV0 id, std::string replacement_te
   node.origin = origin;
   node.dirty = true;
   node.deleted = deleted;
-  node.replacement_text = std::move(replacement_text);
+  set_node_replacement_text(working_, id, std::move(replacement_text));
   mutated_.push_back(id);
   record_transform_ir_mutation();
   return {};
@@ -99,7 +107,6 @@ IrTransactionResultV0<IrNodeIdV0> IrTransactionV0::copy_ir_subtree_before_anchor
   const uint64_t anchor_start = working_.nodes[context.anchor].start;
   const IrNodeIdV0 id = working_.nodes.size();
   working_.nodes.push_back(IrNodeV0{.parent = parent,
-                                    .replacement_text = std::move(text),
                                     .id = id,
                                     .start = anchor_start,
                                     .end = anchor_start,
@@ -107,6 +114,7 @@ IrTransactionResultV0<IrNodeIdV0> IrTransactionV0::copy_ir_subtree_before_anchor
                                     .order_key = context.next_order_key++,
                                     .dirty = true,
                                     .kind = original.kind});
+  set_node_replacement_text(working_, id, std::move(text));
   context.copies[source_id] = id;
   context.created.push_back(id);
 
