@@ -119,8 +119,8 @@ struct TransformIrV0 {
   std::vector<IrByteSpanV0> parse_error_spans{};  // the parser's diagnostics, in its order
   std::vector<IrNodeIdV0> roots{};                // ascending after lowering
   std::vector<IrNodeV0> nodes{};
-  std::vector<NodeTextOriginV0> origins{};       // one per node after lowering
-  std::vector<IrBlockSpanV0> block_spans{};      // every structural block, sorted, distinct
+  std::vector<NodeTextOriginV0> origins{};   // one per node after lowering
+  std::vector<IrBlockSpanV0> block_spans{};  // every structural block of `source`, sorted, distinct
   std::vector<std::string> replacement_texts{};  // by `IrNodeV0::replacement_index`
   std::vector<std::string> producer_labels{};    // by `SynthesizedTextOriginV0::label`
   std::string source{};                          // the text all original spans refer to

@@ -162,10 +162,13 @@ bool is_dialect_language(std::string_view language) {
   });
 }
 
-/// Recomputes the blocks of the printed text and gives every visible node
-/// its own and its enclosing block in it, as lowering does.
-void reassign_blocks(TransformIrV0& ir) {
-  ir.block_spans = lowering::block_spans_for_ir_text(ir.language, ir.source);
+/// Gives every visible node its own and its enclosing block in the printed
+/// text, as lowering does. The blocks are found again only when the text
+/// changed: `block_spans` are the blocks of the source, and a printed text
+/// equal to it has the same ones, so a pass that changed nothing costs no
+/// parse.
+void reassign_blocks(TransformIrV0& ir, bool source_changed) {
+  if (source_changed) ir.block_spans = lowering::block_spans_for_ir_text(ir.language, ir.source);
   std::vector<IrByteSpanV0> spans;
   std::vector<IrNodeIdV0> ids;
   for (IrNodeV0& node : ir.nodes) {
@@ -228,12 +231,13 @@ materialize_transform_ir_printed_source_without_metadata_refresh(TransformIrV0& 
   // referred to any more.
   ir.replacement_texts.clear();
   ir.producer_labels.clear();
+  const bool source_changed = ir.source != *printed;
   ir.source = *printed;
   ir.source_len = ir.source.size();
   ir.origins = std::move(origins);
   ir.parse_error_count = parse_errors->size();
   ir.parse_error_spans = std::move(*parse_errors);
-  if (is_dialect_language(ir.language)) reassign_blocks(ir);
+  if (is_dialect_language(ir.language)) reassign_blocks(ir, source_changed);
   return printed;
 }
 
