@@ -37,6 +37,25 @@ std::optional<IrBlockSpanV0> block_at(const TransformIrV0& ir,
 
 }  // namespace
 
+std::span<const IrNodeIdV0> node_children(const TransformIrV0& ir, const IrNodeV0& node) {
+  assert(node.child_list.first + uint64_t{node.child_list.count} <= ir.child_ids.size() &&
+         "a child list past the IR's child ids");
+  return std::span(ir.child_ids).subspan(node.child_list.first, node.child_list.count);
+}
+
+void set_node_children(TransformIrV0& ir, IrNodeIdV0 id, std::vector<IrNodeIdV0> children) {
+  assert(id < ir.nodes.size() && "setting the children of a node the IR does not have");
+  IrChildListV0& list = ir.nodes[id].child_list;
+  if (children.size() > list.count) {
+    assert(ir.child_ids.size() + children.size() <= UINT32_MAX &&
+           "more child ids than a list's start holds");
+    list.first = static_cast<uint32_t>(ir.child_ids.size());
+    ir.child_ids.resize(ir.child_ids.size() + children.size());
+  }
+  list.count = static_cast<uint32_t>(children.size());
+  std::ranges::copy(children, ir.child_ids.begin() + list.first);
+}
+
 std::optional<IrBlockSpanV0> node_block(const TransformIrV0& ir, const IrNodeV0& node) {
   return block_at(ir, node.block_index);
 }
@@ -69,13 +88,18 @@ std::string_view origin_label(const TransformIrV0& ir, const NodeTextOriginV0& o
 }
 
 std::vector<IrNodeIdV0> nodes_in_document_order(const TransformIrV0& ir,
-                                                std::vector<IrNodeIdV0> ids) {
-  std::stable_sort(ids.begin(), ids.end(), [&ir](IrNodeIdV0 a, IrNodeIdV0 b) {
+                                                std::span<const IrNodeIdV0> ids) {
+  std::vector<IrNodeIdV0> ordered(ids.begin(), ids.end());
+  const auto comes_before = [&ir](IrNodeIdV0 a, IrNodeIdV0 b) {
     const IrNodeV0& left = ir.nodes[a];
     const IrNodeV0& right = ir.nodes[b];
     return std::pair(left.start, left.order_key) < std::pair(right.start, right.order_key);
-  });
-  return ids;
+  };
+  // Lists of a lowered IR come in document order already.
+  if (!std::ranges::is_sorted(ordered, comes_before)) {
+    std::ranges::stable_sort(ordered, comes_before);
+  }
+  return ordered;
 }
 
 bool is_text_range(std::string_view text, uint64_t start, uint64_t end) {

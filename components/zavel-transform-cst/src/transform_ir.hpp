@@ -5,11 +5,12 @@
 // space and all other text live in the source only and are reproduced as they
 // are when the IR is printed.
 //
-// Memory: a sheet lowers to about one node per 10 bytes of source, so a node
-// holds no text and no copy of a block. Its blocks are indices into the IR's
-// `block_spans`, its replacement text an index into `replacement_texts`, an
-// original origin is labelled by the IR's `source_label` and a synthesized
-// one by an index into `producer_labels`. Read them through `node_block`,
+// Memory: a sheet lowers to about one node per 20 bytes of source, so a node
+// holds no text, no copy of a block and no list of its own. Its children are
+// a range of the IR's `child_ids`, its blocks indices into `block_spans`, its
+// replacement text an index into `replacement_texts`; an original origin is
+// labelled by the IR's `source_label` and a synthesized one by an index into
+// `producer_labels`. Read them through `node_children`, `node_block`,
 // `node_enclosing_block`, `node_replacement_text` and `origin_label`.
 //
 // Invariants: a node's id is its position in `nodes`; nodes are only
@@ -20,6 +21,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -57,6 +59,15 @@ struct IrBlockSpanV0 {
   auto operator<=>(const IrBlockSpanV0&) const = default;
 };
 
+/// Where a node's children sit in its IR's `child_ids`: `count` ids from
+/// `first`. All lists share that one array, so a node costs no allocation of
+/// its own.
+struct IrChildListV0 {
+  uint32_t first = 0;
+  uint32_t count = 0;
+  bool operator==(const IrChildListV0&) const = default;
+};
+
 /// A block's index in its IR's `block_spans`.
 using IrBlockIndexV0 = uint32_t;
 
@@ -88,7 +99,7 @@ using NodeTextOriginV0 = std::variant<OriginalTextOriginV0, SynthesizedTextOrigi
 /// a node read from one IR means nothing in another.
 struct IrNodeV0 {
   std::optional<IrNodeIdV0> parent{};  // none: a root
-  std::vector<IrNodeIdV0> children{};  // as inserted; ascending after lowering
+  IrChildListV0 child_list{};          // as inserted; ascending after lowering
   IrNodeIdV0 id = 0;
   uint64_t start = 0;  // byte span in the IR source, `end` exclusive
   uint64_t end = 0;
@@ -107,7 +118,7 @@ struct IrNodeV0 {
 };
 // Lowering makes one node per few bytes of source, so the node's size is the
 // IR's size.
-static_assert(sizeof(IrNodeV0) <= 112, "a node holds ids and indices, no texts or spans");
+static_assert(sizeof(IrNodeV0) <= 96, "a node holds ids and indices, no texts, spans or lists");
 
 /// A byte span of the source, `end` exclusive.
 using IrByteSpanV0 = std::pair<uint64_t, uint64_t>;
@@ -119,6 +130,7 @@ struct TransformIrV0 {
   std::vector<IrByteSpanV0> parse_error_spans{};  // the parser's diagnostics, in its order
   std::vector<IrNodeIdV0> roots{};                // ascending after lowering
   std::vector<IrNodeV0> nodes{};
+  std::vector<IrNodeIdV0> child_ids{};       // by `IrNodeV0::child_list`
   std::vector<NodeTextOriginV0> origins{};   // one per node after lowering
   std::vector<IrBlockSpanV0> block_spans{};  // every structural block of `source`, sorted, distinct
   std::vector<std::string> replacement_texts{};  // by `IrNodeV0::replacement_index`
@@ -132,6 +144,16 @@ struct TransformIrV0 {
   uint64_t revision = 0;                // committed transactions, saturating
   bool operator==(const TransformIrV0&) const = default;
 };
+
+/// The children of `node` of `ir`, as inserted: a view into `ir.child_ids`,
+/// valid until a child list of `ir` changes.
+std::span<const IrNodeIdV0> node_children(const TransformIrV0& ir, const IrNodeV0& node);
+
+/// Makes `children` the child list of node `id` of `ir`, in place when it
+/// fits where the old list was, else at the end of `ir.child_ids` (the old
+/// entries stay there unused). Links only one way: the children's `parent`
+/// is left as it is. Requires `id` to be a node of `ir`.
+void set_node_children(TransformIrV0& ir, IrNodeIdV0 id, std::vector<IrNodeIdV0> children);
 
 /// The block `node` of `ir` owns; none when it owns none.
 std::optional<IrBlockSpanV0> node_block(const TransformIrV0& ir, const IrNodeV0& node);
@@ -160,7 +182,7 @@ std::string_view origin_label(const TransformIrV0& ir, const NodeTextOriginV0& o
 /// the order in which children are copied, placed and printed. Requires every
 /// id to be a node of `ir`.
 std::vector<IrNodeIdV0> nodes_in_document_order(const TransformIrV0& ir,
-                                                std::vector<IrNodeIdV0> ids);
+                                                std::span<const IrNodeIdV0> ids);
 
 /// Whether [`start`, `end`) is a range of `text` whose ends are character
 /// boundaries (the end of the text counts as one).

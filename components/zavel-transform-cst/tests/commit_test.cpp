@@ -78,19 +78,21 @@ TEST(IrCommit, RefusesBrokenLinksOriginsAndKeys) {
       {"a parent that is no node", [](IrTransactionV0& t) { t.working().nodes[1].parent = 6; },
        error(ErrorKind::DanglingLink, {1, 6})},
       {"a child that is no node",
-       [](IrTransactionV0& t) { t.working().nodes[4].children.push_back(7); },
+       [](IrTransactionV0& t) {
+         set_node_children(t.working(), 4, {5, 7});
+       },
        error(ErrorKind::DanglingLink, {4, 7})},
       {"listed as a child without a parent",
        [](IrTransactionV0& t) { t.working().nodes[5].parent.reset(); },
        error(ErrorKind::InconsistentLink, {4, 5})},
       {"its own parent",
        [](IrTransactionV0& t) {
-         t.working().nodes[4].children.clear();
+         set_node_children(t.working(), 4, {});
          t.working().nodes[5].parent = 5;
        },
        error(ErrorKind::InconsistentLink, {5, 5})},
       {"a parent that does not list it",
-       [](IrTransactionV0& t) { t.working().nodes[4].children.clear(); },
+       [](IrTransactionV0& t) { set_node_children(t.working(), 4, {}); },
        error(ErrorKind::InconsistentLink, {5, 4})},
       {"a child whose parent is another node",
        [](IrTransactionV0& t) { t.working().nodes[5].parent = 0; },
@@ -241,12 +243,12 @@ namespace by_definition {
 std::optional<IrTransactionErrorV0> link_refusal(const TransformIrV0& ir) {
   for (const IrNodeV0& node : ir.nodes) {
     if (node.parent) {
-      const std::vector<IrNodeIdV0>& siblings = ir.nodes[*node.parent].children;
+      const std::span<const IrNodeIdV0> siblings = node_children(ir, ir.nodes[*node.parent]);
       if (*node.parent == node.id || std::ranges::find(siblings, node.id) == siblings.end()) {
         return error(ErrorKind::InconsistentLink, {node.id, *node.parent});
       }
     }
-    for (IrNodeIdV0 child : node.children) {
+    for (IrNodeIdV0 child : node_children(ir, node)) {
       if (ir.nodes[child].parent != node.id) {
         return error(ErrorKind::InconsistentLink, {node.id, child});
       }
@@ -303,22 +305,24 @@ TEST(IrCommit, IndexedChecksAnswerAsTheirDefinitions) {
     // Links: a few parents moved or dropped, children lists shuffled or cut.
     TransformIrV0 links = lowered;
     for (uint64_t faults = 1 + below(3); faults > 0; --faults) {
-      IrNodeV0& node = links.nodes[below(count)];
+      const IrNodeIdV0 id = below(count);
+      const std::span<const IrNodeIdV0> listed = node_children(links, links.nodes[id]);
+      std::vector<IrNodeIdV0> children(listed.begin(), listed.end());
       switch (below(4)) {
       case 0:
-        node.parent = below(count);
+        links.nodes[id].parent = below(count);
         break;
       case 1:
-        node.parent.reset();
+        links.nodes[id].parent.reset();
         break;
       case 2:
-        if (!node.children.empty())
-          node.children.erase(node.children.begin() + below(node.children.size()));
+        if (!children.empty()) children.erase(children.begin() + below(children.size()));
         break;
       case 3:
-        node.children.push_back(below(count));
+        children.push_back(below(count));
         break;
       }
+      set_node_children(links, id, std::move(children));
     }
     EXPECT_EQ(refusal_of(links, {}), by_definition::link_refusal(links));
 
@@ -462,9 +466,9 @@ TEST(IrSpans, NestedRulesAreFoundByTheirExpandedSelectors) {
     SCOPED_TRACE(c.source);
     const TransformIrV0 ir = lower(c.source);
     const IrNodeIdV0 rule = last_of_kind(ir, IrNodeKindV0::Rule);
-    EXPECT_EQ(
-        style_rule_offsets_by_nested_selector_chunk(ir, ir.nodes[0].children, rule, c.flattened, 0),
-        c.last_rule);
+    EXPECT_EQ(style_rule_offsets_by_nested_selector_chunk(ir, node_children(ir, ir.nodes[0]), rule,
+                                                          c.flattened, 0),
+              c.last_rule);
     EXPECT_EQ(rendered_node_start_hint(ir, rule, c.flattened, 0),
               c.last_rule ? std::optional(c.last_rule->first) : std::nullopt);
   }

@@ -53,6 +53,12 @@ inline std::optional<IrBlockSpanV0> fixture_block(std::string_view source, uint6
                        .close_end = start + close + 1};
 }
 
+/// The children of node `id` of `ir`, as a list to compare.
+inline std::vector<IrNodeIdV0> children_of(const TransformIrV0& ir, IrNodeIdV0 id) {
+  const std::span<const IrNodeIdV0> children = node_children(ir, ir.nodes[id]);
+  return {children.begin(), children.end()};
+}
+
 /// The IR a lowering of `source` would give for `nodes`: ids and order keys
 /// in list order, original origins, rules and at-rules owning their braces,
 /// every node enclosed by its parent's block, links both ways.
@@ -65,6 +71,7 @@ inline TransformIrV0 make_fixture_ir(std::string source, const std::vector<Fixtu
   // block list is sorted.
   std::vector<std::optional<IrBlockSpanV0>> blocks;
   std::vector<std::optional<IrBlockSpanV0>> enclosing_blocks;
+  std::vector<std::vector<IrNodeIdV0>> children(nodes.size());
   uint64_t search_from = 0;
   for (const FixtureNode& spec : nodes) {
     const size_t start = ir.source.find(spec.text, search_from);
@@ -88,7 +95,7 @@ inline TransformIrV0 make_fixture_ir(std::string source, const std::vector<Fixtu
     }
     if (spec.parent) {
       enclosing_blocks.push_back(blocks[*spec.parent]);
-      ir.nodes[*spec.parent].children.push_back(id);
+      children[*spec.parent].push_back(id);
     } else {
       enclosing_blocks.emplace_back();
       ir.roots.push_back(id);
@@ -112,6 +119,7 @@ inline TransformIrV0 make_fixture_ir(std::string source, const std::vector<Fixtu
   for (IrNodeV0& node : ir.nodes) {
     node.block_index = index_of(blocks[node.id]);
     node.enclosing_block_index = index_of(enclosing_blocks[node.id]);
+    set_node_children(ir, node.id, std::move(children[node.id]));
   }
   ir.original_node_count = ir.nodes.size();
   return ir;

@@ -85,7 +85,8 @@ void expect_lowered_invariants(const TransformIrV0& ir, std::string_view source,
     for (const IrNodeV0& other : ir.nodes) {
       if (other.parent == node.id) children.push_back(other.id);
     }
-    EXPECT_EQ(node.children, children);
+    const std::span<const IrNodeIdV0> listed = node_children(ir, node);
+    EXPECT_EQ(std::vector<IrNodeIdV0>(listed.begin(), listed.end()), children);
   }
   EXPECT_EQ(ir.roots, roots);
 }
@@ -464,8 +465,9 @@ TEST(LoweringDifferential, ParentLinksAgreeWithTheDefinitionOnGeneratedNestings)
     std::shuffle(nodes.begin(), nodes.end(), random);
     for (std::size_t i = 0; i < nodes.size(); ++i) nodes[i].id = i;
     const std::vector<std::optional<IrNodeIdV0>> parents = reference_parents(nodes);
-    assign_parent_links(nodes);
-    for (const IrNodeV0& node : nodes) {
+    TransformIrV0 ir{.nodes = std::move(nodes)};
+    assign_parent_links(ir);
+    for (const IrNodeV0& node : ir.nodes) {
       ASSERT_EQ(node.parent, parents[node.id]) << "round " << round << " node " << node.id;
     }
   }

@@ -217,7 +217,8 @@ TEST(IrRender, ADeletedSubtreeCollapsesWhereItPrinted) {
     EXPECT_TRUE(node.deleted);
     EXPECT_EQ(std::pair(node.start, node.end), std::pair(uint64_t{0}, uint64_t{0}));
     EXPECT_FALSE(node.block_index);
-    subtree.insert(subtree.end(), node.children.begin(), node.children.end());
+    const std::span<const IrNodeIdV0> children = node_children(ir, node);
+    subtree.insert(subtree.end(), children.begin(), children.end());
   }
   EXPECT_EQ(subtree.size(), 4u) << "rule, selector, declaration and value";
   EXPECT_EQ(ir.original_node_count, ir.nodes.size() - subtree.size());

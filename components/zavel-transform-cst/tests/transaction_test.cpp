@@ -112,7 +112,7 @@ TEST(IrTransaction, InsertsBeforeTheAnchorOrAtTheEnd) {
   transaction.insert_node_in_parent(2, 4);
   EXPECT_EQ(working.roots, (std::vector<IrNodeIdV0>{0, 4, 2}));
   transaction.insert_node_in_parent(2, 5);  // 2 is not a child of 0
-  EXPECT_EQ(working.nodes[0].children, (std::vector<IrNodeIdV0>{1, 5}));
+  EXPECT_EQ(children_of(working, 0), (std::vector<IrNodeIdV0>{1, 5}));
   EXPECT_TRUE(transaction.mutated().empty());
 }
 
@@ -133,7 +133,7 @@ TEST(IrTransaction, SplicedRootsCarryTheTextBeforeTheNextRoot) {
   EXPECT_EQ(node_replacement_text(working, working.nodes[4]), "/*c*/ a{} ");
   EXPECT_EQ(node_replacement_text(working, working.nodes[5]), "a");
   EXPECT_EQ(node_replacement_text(working, working.nodes[6]), "b{}");
-  EXPECT_EQ(working.nodes[4].children, (std::vector<IrNodeIdV0>{5}));
+  EXPECT_EQ(children_of(working, 4), (std::vector<IrNodeIdV0>{5}));
   EXPECT_EQ(working.nodes[5].parent, 4u);
 
   // The copies take the anchor's old key onwards in preorder; the anchor and
@@ -170,7 +170,7 @@ TEST(IrTransaction, SplicingSkipsDeletedRootsAndSubtrees) {
   EXPECT_EQ(*roots, (std::vector<IrNodeIdV0>{4}));
   EXPECT_EQ(node_replacement_text(transaction.working(), transaction.working().nodes[4]),
             "a{} b{}");
-  EXPECT_TRUE(transaction.working().nodes[4].children.empty());
+  EXPECT_TRUE(children_of(transaction.working(), 4).empty());
 
   other.nodes[0].deleted = true;
   const TransformIrV0 before = transaction.working();

@@ -26,7 +26,7 @@ IrTransactionResultV0<void> check_link_range(const TransformIrV0& ir) {
     if (node.parent && *node.parent >= count) {
       return refuse(Kind::DanglingLink, {node.id, *node.parent});
     }
-    for (IrNodeIdV0 child : node.children) {
+    for (IrNodeIdV0 child : node_children(ir, node)) {
       if (child >= count) return refuse(Kind::DanglingLink, {node.id, child});
     }
   }
@@ -39,7 +39,7 @@ IrTransactionResultV0<void> check_link_consistency(const TransformIrV0& ir) {
   // The ids are in range: `check_link_range` came first.
   std::vector<bool> listed_by_parent(ir.nodes.size());
   for (const IrNodeV0& node : ir.nodes) {
-    for (IrNodeIdV0 child : node.children) {
+    for (IrNodeIdV0 child : node_children(ir, node)) {
       if (ir.nodes[child].parent == node.id) listed_by_parent[child] = true;
     }
   }
@@ -47,7 +47,7 @@ IrTransactionResultV0<void> check_link_consistency(const TransformIrV0& ir) {
     if (node.parent && (*node.parent == node.id || !listed_by_parent[node.id])) {
       return refuse(Kind::InconsistentLink, {node.id, *node.parent});
     }
-    for (IrNodeIdV0 child : node.children) {
+    for (IrNodeIdV0 child : node_children(ir, node)) {
       if (ir.nodes[child].parent != node.id) {
         return refuse(Kind::InconsistentLink, {node.id, child});
       }
@@ -364,7 +364,8 @@ IrRenderResultV0<IrByteSpanV0> locate_child_in_region(const TransformIrV0& ir, I
   }
   std::optional<IrByteSpanV0> found;
   if (located.kind == IrNodeKindV0::Rule) {
-    found = style_rule_offsets_by_nested_selector_chunk(ir, node.children, child, region, cursor);
+    found = style_rule_offsets_by_nested_selector_chunk(ir, node_children(ir, node), child, region,
+                                                        cursor);
   } else if (node.kind == IrNodeKindV0::Rule && located.kind == IrNodeKindV0::Selector) {
     found = style_rule_selector_offsets_for_child(ir, child, region, cursor, render);
   } else if (located.kind == IrNodeKindV0::Declaration) {
@@ -456,7 +457,7 @@ void assign_deleted_subtree_spans(const TransformIrV0& ir, IrNodeIdV0 id, uint64
                                   RenderedSpanTableV0& spans) {
   assert(spans.size() == ir.nodes.size() && "one span table entry per node");
   spans[id] = IrByteSpanV0{position, position};
-  for (IrNodeIdV0 child : ir.nodes[id].children) {
+  for (IrNodeIdV0 child : node_children(ir, ir.nodes[id])) {
     assign_deleted_subtree_spans(ir, child, position, spans);
   }
 }
@@ -470,7 +471,7 @@ IrRenderResultV0<void> assign_direct_original_subtree_spans(const TransformIrV0&
   if (node.start < source_start || node.end < source_start) return unplaced(id, id);
   spans[id] = IrByteSpanV0{printed_start + (node.start - source_start),
                            printed_start + (node.end - source_start)};
-  for (IrNodeIdV0 child : nodes_in_document_order(ir, node.children)) {
+  for (IrNodeIdV0 child : nodes_in_document_order(ir, node_children(ir, node))) {
     if (auto placed =
             assign_direct_original_subtree_spans(ir, child, printed_start, source_start, spans);
         !placed) {
@@ -492,7 +493,7 @@ assign_projected_original_subtree_spans(const TransformIrV0& ir, IrNodeIdV0 id,
   if (start && end) {
     if (*end > replacement.size() || *end < *start) return unplaced(id, id);
     spans[id] = IrByteSpanV0{printed_start + *start, printed_start + *end};
-    for (IrNodeIdV0 child : nodes_in_document_order(ir, node.children)) {
+    for (IrNodeIdV0 child : nodes_in_document_order(ir, node_children(ir, node))) {
       if (auto placed = assign_projected_original_subtree_spans(
               ir, child, printed_start, projection, source_start, replacement, spans, render);
           !placed) {
@@ -538,7 +539,7 @@ IrRenderResultV0<void> assign_rendered_subtree_spans(const TransformIrV0& ir, Ir
   spans[id] = IrByteSpanV0{start, end};
   const std::string_view region = printed.substr(start, end - start);
   uint64_t cursor = 0;
-  for (IrNodeIdV0 child : nodes_in_document_order(ir, ir.nodes[id].children)) {
+  for (IrNodeIdV0 child : nodes_in_document_order(ir, node_children(ir, ir.nodes[id]))) {
     const IrRenderResultV0<IrByteSpanV0> located =
         locate_child_in_region(ir, id, child, region, cursor, render);
     if (!located) return tl::make_unexpected(located.error());
@@ -648,7 +649,7 @@ std::optional<IrByteSpanV0> style_rule_selector_offsets_for_child(const Transfor
     if (*expected == head) return IrByteSpanV0{0, *open};
     // A changed prelude keeps no text of the selector once the cursor moved
     // past it, or when nested rules carry the selector on.
-    const std::vector<IrNodeIdV0>& siblings = ir.nodes[rule].children;
+    const std::span<const IrNodeIdV0> siblings = node_children(ir, ir.nodes[rule]);
     const bool keeps_nested_rules =
         std::any_of(siblings.begin(), siblings.end(), [&ir](IrNodeIdV0 sibling) {
           return ir.nodes[sibling].kind == IrNodeKindV0::Rule && !ir.nodes[sibling].deleted;
@@ -662,7 +663,7 @@ std::optional<IrByteSpanV0> style_rule_selector_offsets_for_child(const Transfor
 
 std::optional<IrByteSpanV0>
 style_rule_offsets_by_nested_selector_chunk(const TransformIrV0& ir,
-                                            const std::vector<IrNodeIdV0>& siblings, IrNodeIdV0 id,
+                                            std::span<const IrNodeIdV0> siblings, IrNodeIdV0 id,
                                             std::string_view text, uint64_t cursor) {
   const std::optional<std::string> selector = expanded_style_rule_selector(ir, id);
   if (!selector) return std::nullopt;

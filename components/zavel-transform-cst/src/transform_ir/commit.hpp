@@ -199,7 +199,7 @@ std::optional<IrByteSpanV0> style_rule_selector_offsets_for_child(const Transfor
 /// white space. None without a selector, an occurrence or a non-empty chunk.
 std::optional<IrByteSpanV0>
 style_rule_offsets_by_nested_selector_chunk(const TransformIrV0& ir,
-                                            const std::vector<IrNodeIdV0>& siblings, IrNodeIdV0 id,
+                                            std::span<const IrNodeIdV0> siblings, IrNodeIdV0 id,
                                             std::string_view text, uint64_t cursor);
 
 /// Where a rule or at-rule `id` probably starts in `text`: the first

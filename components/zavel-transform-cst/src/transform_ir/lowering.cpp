@@ -316,7 +316,7 @@ TransformIrV0 lower_transform_ir_from_source(std::string_view source,
       ir.origins.emplace_back(OriginalTextOriginV0{candidate.start, candidate.end});
     }
   }
-  assign_parent_links(ir.nodes);
+  assign_parent_links(ir);
   for (const IrNodeV0& node : ir.nodes) {
     if (!node.parent) ir.roots.push_back(node.id);
   }
@@ -467,22 +467,28 @@ std::vector<IrLoweringCandidateV0> icss_module_block_candidates(const ParsedStyl
   return sorted_distinct(candidates_on_nodes(nodes.module_blocks, fact_spans, IrNodeKindV0::Rule));
 }
 
-void assign_parent_links(std::vector<IrNodeV0>& nodes) {
+void assign_parent_links(TransformIrV0& ir) {
   std::vector<IrByteSpanV0> spans;
-  spans.reserve(nodes.size());
-  for (const IrNodeV0& node : nodes) spans.emplace_back(node.start, node.end);
+  spans.reserve(ir.nodes.size());
+  for (const IrNodeV0& node : ir.nodes) spans.emplace_back(node.start, node.end);
   const std::vector<std::optional<std::size_t>> parents = parents_by_containment(spans);
-  std::vector<std::size_t> child_counts(nodes.size());
+  // The lists laid out one after another in parent order: each parent's
+  // list starts where the counts of the parents before it end.
+  std::vector<uint32_t> next_slot(ir.nodes.size());
   for (const std::optional<std::size_t> parent : parents) {
-    if (parent) ++child_counts[*parent];
+    if (parent) ++next_slot[*parent];
   }
-  for (std::size_t position = 0; position < nodes.size(); ++position) {
-    nodes[position].parent = parents[position];
-    nodes[position].children.clear();
-    nodes[position].children.reserve(child_counts[position]);
+  uint32_t first = 0;
+  for (std::size_t position = 0; position < ir.nodes.size(); ++position) {
+    const uint32_t count = next_slot[position];
+    ir.nodes[position].parent = parents[position];
+    ir.nodes[position].child_list = {.first = first, .count = count};
+    next_slot[position] = first;
+    first += count;
   }
-  for (std::size_t position = 0; position < nodes.size(); ++position) {
-    if (parents[position]) nodes[*parents[position]].children.push_back(position);
+  ir.child_ids.assign(first, 0);
+  for (std::size_t position = 0; position < ir.nodes.size(); ++position) {
+    if (parents[position]) ir.child_ids[next_slot[*parents[position]]++] = position;
   }
 }
 

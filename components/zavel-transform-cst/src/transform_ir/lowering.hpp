@@ -127,11 +127,12 @@ std::vector<IrLoweringCandidateV0>
 icss_module_block_candidates(const zavel_parser::facts::ParsedStyleFacts& facts,
                              const CssModuleNodeSpansV0& nodes);
 
-/// Links `nodes` into a forest: a node's parent is the shortest other node
-/// strictly longer than it whose span holds its span, the lowest position on
-/// ties; each parent's `children` list its children in ascending position.
-/// Replaces links given before. The spans must nest or be disjoint, as
-/// ranges of one tree's nodes do; a node's position is taken as its id.
-void assign_parent_links(std::vector<IrNodeV0>& nodes);
+/// Links the nodes of `ir` into a forest: a node's parent is the shortest
+/// other node strictly longer than it whose span holds its span, the lowest
+/// position on ties; each parent's children list its children in ascending
+/// position. Replaces links and `child_ids` given before. The spans must nest
+/// or be disjoint, as ranges of one tree's nodes do; a node's position is
+/// taken as its id.
+void assign_parent_links(TransformIrV0& ir);
 
 }  // namespace zavel_transform_cst::transform_ir::lowering

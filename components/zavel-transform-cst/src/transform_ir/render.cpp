@@ -41,7 +41,7 @@ bool is_spliced_copy(const TransformIrV0& ir, const IrNodeV0& node) {
 /// The children of `id` in printing order, without `id` itself, which a
 /// broken link could list.
 std::vector<IrNodeIdV0> printed_children(const TransformIrV0& ir, IrNodeIdV0 id) {
-  std::vector<IrNodeIdV0> children = nodes_in_document_order(ir, ir.nodes[id].children);
+  std::vector<IrNodeIdV0> children = nodes_in_document_order(ir, node_children(ir, ir.nodes[id]));
   std::erase(children, id);
   return children;
 }
@@ -178,7 +178,7 @@ std::optional<IrByteSpanV0> rule_offsets(const TransformIrV0& ir, IrNodeIdV0 par
                                          std::span<const IrBlockSpanV0> blocks,
                                          std::string_view text, uint64_t cursor) {
   if (std::optional<IrByteSpanV0> chunk = style_rule_offsets_by_nested_selector_chunk(
-          ir, ir.nodes[parent].children, id, text, cursor)) {
+          ir, node_children(ir, ir.nodes[parent]), id, text, cursor)) {
     return chunk;
   }
   const std::optional<IrBlockSpanV0> own_block = node_block(ir, ir.nodes[id]);
@@ -209,7 +209,7 @@ std::optional<IrByteSpanV0> nest_at_rule_offsets(const TransformIrV0& ir, IrNode
   if (!at) return std::nullopt;
   const IrNodeV0& node = ir.nodes[id];
   uint64_t end = text.size();
-  for (IrNodeIdV0 sibling : ir.nodes[parent].children) {
+  for (IrNodeIdV0 sibling : node_children(ir, ir.nodes[parent])) {
     const IrNodeV0& later = ir.nodes[sibling];
     if (sibling == id || later.deleted || later.parent != node.parent ||
         later.order_key <= node.order_key) {

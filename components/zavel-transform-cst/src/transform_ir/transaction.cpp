@@ -79,8 +79,14 @@ void IrTransactionV0::insert_node_in_parent(IrNodeIdV0 anchor, IrNodeIdV0 node) 
   assert(node < working_.nodes.size() && "inserting a node the working copy does not have");
   const std::optional<IrNodeIdV0> parent = working_.nodes[node].parent;
   assert((!parent || *parent < working_.nodes.size()) && "inserting under a missing parent");
-  std::vector<IrNodeIdV0>& siblings = parent ? working_.nodes[*parent].children : working_.roots;
-  siblings.insert(std::find(siblings.begin(), siblings.end(), anchor), node);
+  if (!parent) {
+    working_.roots.insert(std::ranges::find(working_.roots, anchor), node);
+    return;
+  }
+  const std::span<const IrNodeIdV0> siblings = node_children(working_, working_.nodes[*parent]);
+  std::vector<IrNodeIdV0> children(siblings.begin(), siblings.end());
+  children.insert(std::ranges::find(children, anchor), node);
+  set_node_children(working_, *parent, std::move(children));
 }
 
 IrTransactionResultV0<IrNodeIdV0> IrTransactionV0::copy_ir_subtree_before_anchor(
@@ -119,13 +125,13 @@ IrTransactionResultV0<IrNodeIdV0> IrTransactionV0::copy_ir_subtree_before_anchor
   context.created.push_back(id);
 
   std::vector<IrNodeIdV0> children;
-  for (IrNodeIdV0 child : nodes_in_document_order(source, original.children)) {
+  for (IrNodeIdV0 child : nodes_in_document_order(source, node_children(source, original))) {
     if (source.nodes[child].deleted) continue;
     auto copy = copy_ir_subtree_before_anchor(context, child, id);
     if (!copy) return copy;
     children.push_back(*copy);
   }
-  working_.nodes[id].children = std::move(children);
+  set_node_children(working_, id, std::move(children));
   return id;
 }
 
@@ -184,7 +190,7 @@ uint64_t active_subtree_node_count(const TransformIrV0& ir, IrNodeIdV0 id) {
   const IrNodeV0& node = ir.nodes[id];
   if (node.deleted) return 0;
   uint64_t count = 1;
-  for (IrNodeIdV0 child : node.children) count += active_subtree_node_count(ir, child);
+  for (IrNodeIdV0 child : node_children(ir, node)) count += active_subtree_node_count(ir, child);
   return count;
 }
 
@@ -192,8 +198,9 @@ bool node_subtree_has_mutation(const TransformIrV0& ir, IrNodeIdV0 id) {
   assert(id < ir.nodes.size() && "inspecting a node the IR does not have");
   const IrNodeV0& node = ir.nodes[id];
   if (node.dirty || node.deleted) return true;
-  return std::any_of(node.children.begin(), node.children.end(),
-                     [&ir](IrNodeIdV0 child) { return node_subtree_has_mutation(ir, child); });
+  return std::ranges::any_of(node_children(ir, node), [&ir](IrNodeIdV0 child) {
+    return node_subtree_has_mutation(ir, child);
+  });
 }
 
 void record_transform_ir_mutation() {
