@@ -35,6 +35,15 @@ std::optional<IrBlockSpanV0> block_at(const TransformIrV0& ir,
   return ir.block_spans[*index];
 }
 
+// Whether node `a` of `ir` comes before node `b` in document order.
+auto document_order(const TransformIrV0& ir) {
+  return [&ir](IrNodeIdV0 a, IrNodeIdV0 b) {
+    const IrNodeV0& left = ir.nodes[a];
+    const IrNodeV0& right = ir.nodes[b];
+    return std::pair(left.start, left.order_key) < std::pair(right.start, right.order_key);
+  };
+}
+
 }  // namespace
 
 std::span<const IrNodeIdV0> node_children(const TransformIrV0& ir, const IrNodeV0& node) {
@@ -87,18 +96,15 @@ std::string_view origin_label(const TransformIrV0& ir, const NodeTextOriginV0& o
   return ir.source_label;
 }
 
+bool is_in_document_order(const TransformIrV0& ir, std::span<const IrNodeIdV0> ids) {
+  return std::ranges::is_sorted(ids, document_order(ir));
+}
+
 std::vector<IrNodeIdV0> nodes_in_document_order(const TransformIrV0& ir,
                                                 std::span<const IrNodeIdV0> ids) {
   std::vector<IrNodeIdV0> ordered(ids.begin(), ids.end());
-  const auto comes_before = [&ir](IrNodeIdV0 a, IrNodeIdV0 b) {
-    const IrNodeV0& left = ir.nodes[a];
-    const IrNodeV0& right = ir.nodes[b];
-    return std::pair(left.start, left.order_key) < std::pair(right.start, right.order_key);
-  };
   // Lists of a lowered IR come in document order already.
-  if (!std::ranges::is_sorted(ordered, comes_before)) {
-    std::ranges::stable_sort(ordered, comes_before);
-  }
+  if (!is_in_document_order(ir, ordered)) std::ranges::stable_sort(ordered, document_order(ir));
   return ordered;
 }
 

@@ -178,6 +178,10 @@ void set_node_replacement_text(TransformIrV0& ir, IrNodeIdV0 id, std::string tex
 /// for a synthesized one. A view into `ir`.
 std::string_view origin_label(const TransformIrV0& ir, const NodeTextOriginV0& origin);
 
+/// Whether `ids` are in the order `nodes_in_document_order` gives them.
+/// Requires every id to be a node of `ir`.
+bool is_in_document_order(const TransformIrV0& ir, std::span<const IrNodeIdV0> ids);
+
 /// `ids` ordered by the `start`, then the `order_key` of their nodes in `ir`:
 /// the order in which children are copied, placed and printed. Requires every
 /// id to be a node of `ir`.

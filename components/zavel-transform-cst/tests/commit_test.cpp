@@ -516,9 +516,10 @@ TEST(IrSpans, LocatesARulesSelectorBeforeItsBlock) {
   const TransformIrV0 ir = lower("a { color: red }");
   for (const LocatorCase& c : cases) {
     SCOPED_TRACE(c.text);
-    EXPECT_EQ(
-        style_rule_selector_offsets_for_child(ir, 1, c.text, c.cursor, render_without_nested_edits),
-        c.found);
+    EXPECT_EQ(style_rule_selector_offsets_for_child(
+                  ir, 1, c.text, lowering::block_spans_for_ir_text("css", c.text), c.cursor,
+                  render_without_nested_edits),
+              c.found);
   }
 }
 
@@ -571,7 +572,9 @@ TEST(IrSpans, PlacesUntouchedNodesInsideAReplacedAncestor) {
     const TransformIrV0 ir = lower(c.source);
     RenderedSpanTableV0 spans(ir.nodes.size());
     const auto assigned = assign_projected_original_subtree_spans(
-        ir, c.node, 100, c.projection, 0, c.replacement, spans, render_without_nested_edits);
+        ir, c.node, 100, c.projection, 0, c.replacement,
+        lowering::block_spans_for_ir_text(ir.language, c.replacement), spans,
+        render_without_nested_edits);
     ASSERT_TRUE(assigned) << static_cast<int>(assigned.error().kind);
     EXPECT_EQ(placed(spans), c.placed);
   }

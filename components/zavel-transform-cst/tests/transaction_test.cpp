@@ -7,6 +7,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace zavel_transform_cst::transform_ir::testing {
@@ -63,6 +64,22 @@ TransformIrV0 declaration_before_e_acute() {
                                           {Kind::Selector, "a", 0},
                                           {Kind::Declaration, "b: c", 0},
                                           {Kind::Value, "c", 2}});
+}
+
+TEST(IrTransaction, TransactionsOfOneProducerShareItsLabel) {
+  TransformIrV0 ir = one_rule();
+  for (const char* label : {"minify", "minify", "merge"}) {
+    IrTransactionV0 transaction(ir, label, 0, WHOLE_SOURCE);
+    ASSERT_TRUE(transaction.mark_node_synthesized(3, "blue", false));
+    ASSERT_TRUE(transaction.mark_node_synthesized(1, "b", false));
+    ASSERT_TRUE(std::move(transaction).commit());
+  }
+  EXPECT_EQ(ir.producer_labels, (std::vector<std::string>{"minify", "merge"}));
+  std::vector<std::string_view> labels;
+  for (const NodeTextOriginV0& origin : ir.origins) labels.push_back(origin_label(ir, origin));
+  EXPECT_EQ(labels,
+            (std::vector<std::string_view>{"fixture", "fixture", "fixture", "fixture", "minify",
+                                           "minify", "minify", "minify", "merge", "merge"}));
 }
 
 TEST(IrTransaction, RefusedMarksChangeNothing) {

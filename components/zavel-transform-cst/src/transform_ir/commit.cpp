@@ -293,10 +293,9 @@ tl::unexpected<IrRenderErrorV0> unplaced(IrNodeIdV0 parent, IrNodeIdV0 child) {
       IrRenderErrorV0{.kind = IrRenderErrorKindV0::UnplacedChild, .numbers = {parent, child}});
 }
 
-/// Where the first block of `text` opens, parsed in the IR's language; none
-/// when it has no block.
-std::optional<uint64_t> first_block_open(const TransformIrV0& ir, std::string_view text) {
-  const std::vector<IrBlockSpanV0> blocks = block_spans_for_ir_text(ir.language, text);
+/// Where the first of `blocks`, the blocks of a text, opens; none without
+/// blocks.
+std::optional<uint64_t> first_block_open(std::span<const IrBlockSpanV0> blocks) {
   if (blocks.empty()) return std::nullopt;
   uint64_t open = blocks.front().open_start;
   for (const IrBlockSpanV0& block : blocks) open = std::min(open, block.open_start);
@@ -367,7 +366,8 @@ IrRenderResultV0<IrByteSpanV0> locate_child_in_region(const TransformIrV0& ir, I
     found = style_rule_offsets_by_nested_selector_chunk(ir, node_children(ir, node), child, region,
                                                         cursor);
   } else if (node.kind == IrNodeKindV0::Rule && located.kind == IrNodeKindV0::Selector) {
-    found = style_rule_selector_offsets_for_child(ir, child, region, cursor, render);
+    found = style_rule_selector_offsets_for_child(
+        ir, child, region, block_spans_for_ir_text(ir.language, region), cursor, render);
   } else if (located.kind == IrNodeKindV0::Declaration) {
     found =
         declaration_offsets_by_property(ir.source, {located.start, located.end}, region, cursor);
@@ -384,14 +384,15 @@ IrRenderResultV0<IrByteSpanV0> locate_child_in_region(const TransformIrV0& ir, I
 /// `replacement`, searched from `from`; none when it opens none.
 std::optional<IrRenderResultV0<void>>
 place_rule_by_expanded_selector(const TransformIrV0& ir, IrNodeIdV0 id, uint64_t printed_start,
-                                std::string_view replacement, uint64_t from,
+                                std::string_view replacement,
+                                std::span<const IrBlockSpanV0> replacement_blocks, uint64_t from,
                                 RenderedSpanTableV0& spans, RenderNodeTextFn render) {
   const std::optional<std::string> selector = expanded_style_rule_selector(ir, id);
   if (!selector) return std::nullopt;
   const std::optional<uint64_t> at = find_text_from(replacement, *selector, from);
   if (!at) return std::nullopt;
   const std::optional<IrBlockSpanV0> block =
-      block_with_prelude_at(block_spans_for_ir_text(ir.language, replacement), replacement, *at);
+      block_with_prelude_at(replacement_blocks, replacement, *at);
   if (!block) return std::nullopt;
   // The rule is placed within the replacement text first, then moved to
   // where that text was printed.
@@ -485,6 +486,7 @@ IrRenderResultV0<void>
 assign_projected_original_subtree_spans(const TransformIrV0& ir, IrNodeIdV0 id,
                                         uint64_t printed_start, TextProjectionV0 projection,
                                         uint64_t source_start, std::string_view replacement,
+                                        std::span<const IrBlockSpanV0> replacement_blocks,
                                         RenderedSpanTableV0& spans, RenderNodeTextFn render) {
   assert(spans.size() == ir.nodes.size() && "one span table entry per node");
   const IrNodeV0& node = ir.nodes[id];
@@ -495,7 +497,8 @@ assign_projected_original_subtree_spans(const TransformIrV0& ir, IrNodeIdV0 id,
     spans[id] = IrByteSpanV0{printed_start + *start, printed_start + *end};
     for (IrNodeIdV0 child : nodes_in_document_order(ir, node_children(ir, node))) {
       if (auto placed = assign_projected_original_subtree_spans(
-              ir, child, printed_start, projection, source_start, replacement, spans, render);
+              ir, child, printed_start, projection, source_start, replacement, replacement_blocks,
+              spans, render);
           !placed) {
         return placed;
       }
@@ -504,7 +507,7 @@ assign_projected_original_subtree_spans(const TransformIrV0& ir, IrNodeIdV0 id,
   }
   // A selector the rewrite moved is what comes before the first block.
   if (node.kind == IrNodeKindV0::Selector) {
-    const std::optional<uint64_t> open = first_block_open(ir, replacement);
+    const std::optional<uint64_t> open = first_block_open(replacement_blocks);
     if (open && *open > 0 && zavel_syntax::utf8::is_boundary(replacement, *open)) {
       spans[id] = IrByteSpanV0{printed_start, printed_start + *open};
       return {};
@@ -521,8 +524,8 @@ assign_projected_original_subtree_spans(const TransformIrV0& ir, IrNodeIdV0 id,
   if (at)
     return assign_direct_original_subtree_spans(ir, id, printed_start + *at, node.start, spans);
   if (node.kind == IrNodeKindV0::Rule) {
-    if (auto placed = place_rule_by_expanded_selector(ir, id, printed_start, replacement, from,
-                                                      spans, render)) {
+    if (auto placed = place_rule_by_expanded_selector(ir, id, printed_start, replacement,
+                                                      replacement_blocks, from, spans, render)) {
       return *placed;
     }
   }
@@ -621,18 +624,16 @@ std::optional<IrByteSpanV0> declaration_offsets_by_property(std::string_view sou
   return IrByteSpanV0{*at, semicolon + 1};
 }
 
-std::optional<IrByteSpanV0> style_rule_selector_offsets_for_child(const TransformIrV0& ir,
-                                                                  IrNodeIdV0 id,
-                                                                  std::string_view rule_text,
-                                                                  uint64_t cursor,
-                                                                  RenderNodeTextFn render) {
+std::optional<IrByteSpanV0> style_rule_selector_offsets_for_child(
+    const TransformIrV0& ir, IrNodeIdV0 id, std::string_view rule_text,
+    std::span<const IrBlockSpanV0> rule_text_blocks, uint64_t cursor, RenderNodeTextFn render) {
   const IrNodeV0& selector = ir.nodes[id];
   if (!is_text_range(ir.source, selector.start, selector.end)) return std::nullopt;
   const std::string_view written = trim_white_space(
       std::string_view(ir.source).substr(selector.start, selector.end - selector.start));
   // CSS Modules scope markers print nothing of their own.
   if (written == ":global" || written == ":local") return IrByteSpanV0{cursor, cursor};
-  const std::optional<uint64_t> open = first_block_open(ir, rule_text);
+  const std::optional<uint64_t> open = first_block_open(rule_text_blocks);
   if (!open || *open == 0 || *open < cursor || !selector.parent ||
       !is_text_range(rule_text, 0, *open)) {
     return std::nullopt;

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cassert>
 #include <optional>
+#include <span>
 #include <variant>
 #include <vector>
 
@@ -39,11 +40,18 @@ bool is_spliced_copy(const TransformIrV0& ir, const IrNodeV0& node) {
 }
 
 /// The children of `id` in printing order, without `id` itself, which a
-/// broken link could list.
-std::vector<IrNodeIdV0> printed_children(const TransformIrV0& ir, IrNodeIdV0 id) {
-  std::vector<IrNodeIdV0> children = nodes_in_document_order(ir, node_children(ir, ir.nodes[id]));
-  std::erase(children, id);
-  return children;
+/// broken link could list. A lowered IR's lists are in that order already
+/// and are read in place; any other is sorted into `sorted`, which the
+/// result then views.
+std::span<const IrNodeIdV0> printed_children(const TransformIrV0& ir, IrNodeIdV0 id,
+                                             std::vector<IrNodeIdV0>& sorted) {
+  const std::span<const IrNodeIdV0> children = node_children(ir, ir.nodes[id]);
+  if (is_in_document_order(ir, children) && std::ranges::find(children, id) == children.end()) {
+    return children;
+  }
+  sorted = nodes_in_document_order(ir, children);
+  std::erase(sorted, id);
+  return sorted;
 }
 
 /// Appends the untouched node `id`: its source text with each child that
@@ -54,7 +62,8 @@ IrRenderResultV0<void> render_untouched(const TransformIrV0& ir, IrNodeIdV0 id, 
                                         EmitChild emit_child) {
   const IrNodeV0& node = ir.nodes[id];
   uint64_t position = node.start;
-  for (IrNodeIdV0 child : printed_children(ir, id)) {
+  std::vector<IrNodeIdV0> sorted;
+  for (IrNodeIdV0 child : printed_children(ir, id, sorted)) {
     const IrNodeV0& inner = ir.nodes[child];
     if (inner.start < position || inner.end < inner.start || inner.end > node.end) continue;
     const IrRenderResultV0<std::string_view> before = source_range(ir, id, position, inner.start);
@@ -90,7 +99,8 @@ IrRenderResultV0<void> append_dirty_alone(const TransformIrV0& ir, IrNodeIdV0 id
   };
   std::vector<Placed> placed;
   uint64_t previous_end = 0;
-  for (IrNodeIdV0 child : printed_children(ir, id)) {
+  std::vector<IrNodeIdV0> sorted;
+  for (IrNodeIdV0 child : printed_children(ir, id, sorted)) {
     if (!node_subtree_has_mutation(ir, child)) continue;
     const IrNodeV0& inner = ir.nodes[child];
     const std::optional<uint64_t> start =
@@ -247,7 +257,8 @@ IrRenderResultV0<ChildPlacement> place_child(const TransformIrV0& ir, IrNodeIdV0
 
   std::optional<IrByteSpanV0> found;
   if (node.kind == IrNodeKindV0::Rule && inner.kind == IrNodeKindV0::Selector) {
-    found = style_rule_selector_offsets_for_child(ir, child, replacement, cursor, render_node_css);
+    found = style_rule_selector_offsets_for_child(ir, child, replacement, blocks, cursor,
+                                                  render_node_css);
   } else {
     const IrRenderResultV0<std::string> rendered = render_node_css(ir, child);
     if (!rendered) return tl::make_unexpected(rendered.error());
@@ -291,7 +302,7 @@ IrRenderResultV0<ChildPlacement> place_child(const TransformIrV0& ir, IrNodeIdV0
 /// The source range from the first to the end of the last child of `id`
 /// that is not deleted; none without such children.
 std::optional<IrByteSpanV0> visible_children_range(const TransformIrV0& ir,
-                                                   const std::vector<IrNodeIdV0>& children) {
+                                                   std::span<const IrNodeIdV0> children) {
   std::optional<IrByteSpanV0> range;
   for (IrNodeIdV0 child : children) {
     const IrNodeV0& node = ir.nodes[child];
@@ -380,7 +391,8 @@ IrRenderResultV0<void> render_dirty_node_with_children_and_spans(const Transform
   const IrRenderResultV0<TextProjectionV0> projection =
       dirty_node_text_projection(ir, id, replacement);
   if (!projection) return tl::make_unexpected(projection.error());
-  const std::vector<IrNodeIdV0> children = printed_children(ir, id);
+  std::vector<IrNodeIdV0> sorted;
+  const std::span<const IrNodeIdV0> children = printed_children(ir, id, sorted);
   const std::optional<IrByteSpanV0> children_range = visible_children_range(ir, children);
   const std::vector<IrBlockSpanV0> blocks =
       children.empty() ? std::vector<IrBlockSpanV0>()
@@ -414,8 +426,9 @@ IrRenderResultV0<void> render_dirty_node_with_children_and_spans(const Transform
                                                output, spans, render_node_css);
         break;
       case ChildPlacement::By::Projection:
-        placed = assign_projected_original_subtree_spans(
-            ir, child, shifted_start, *projection, node.start, replacement, spans, render_node_css);
+        placed = assign_projected_original_subtree_spans(ir, child, shifted_start, *projection,
+                                                         node.start, replacement, blocks, spans,
+                                                         render_node_css);
         break;
       }
       if (!placed) return placed;
