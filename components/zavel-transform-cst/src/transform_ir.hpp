@@ -116,8 +116,8 @@ struct IrNodeV0 {
   IrNodeKindV0 kind = IrNodeKindV0::Rule;
   bool operator==(const IrNodeV0&) const = default;
 };
-// Lowering makes one node per few bytes of source, so the node's size is the
-// IR's size.
+// Lowering makes a node for every 20 or so bytes of source, so the node's
+// size is most of the IR's.
 static_assert(sizeof(IrNodeV0) <= 96, "a node holds ids and indices, no texts, spans or lists");
 
 /// A byte span of the source, `end` exclusive.
