@@ -28,8 +28,10 @@ constexpr StopSet PRELUDE_GROUP_STOPS = {SyntaxKind::LeftBrace, SyntaxKind::Semi
 
 void Parser::parse_at_rule() {
   if (recover_if_too_deep()) return;
+  // The empty text names no at-rule, so the end of input needs no test of
+  // its own.
   const std::optional<extension::AtRuleSpec> spec =
-      at_end() ? std::nullopt : extension::at_rule_spec(current_text());
+      extension::at_rule_spec(at_end() ? std::string_view{} : current_text());
   if (!spec && current_text() == "@") {
     start_node(SyntaxKind::BogusAtRule);
     record_diagnostic(diagnostics::EXPECTED_AT_RULE_NAME);

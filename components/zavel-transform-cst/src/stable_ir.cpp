@@ -1,0 +1,269 @@
+#include "zavel-transform-cst/src/stable_ir.hpp"
+
+#include "base/src/fnv1a.hpp"
+#include "zavel-parser/src/facts.hpp"
+
+#include <algorithm>
+#include <cassert>
+#include <charconv>
+#include <tuple>
+#include <unordered_map>
+#include <utility>
+
+namespace zavel_transform_cst::stable_ir {
+
+namespace facts = zavel_parser::facts;
+using Kind = StableTransformIrNodeKindV0;
+
+namespace {
+
+constexpr std::string_view KIND_IDS[] = {
+#define ZAVEL_STABLE_IR_NODE_KIND(Name, json, id) id,
+#include "zavel-transform-cst/src/stable_ir_node_kinds.def"
+};
+static_assert(std::size(KIND_IDS) == STABLE_IR_NODE_KIND_COUNT);
+
+// The number keys' own starting state, so that they never coincide with the
+// plain FNV-1a hashes of the same texts elsewhere in the engine.
+constexpr uint64_t NODE_KEY_FNV_STATE = 0xdf39e52a0a73260a;
+constexpr unsigned char NODE_KEY_SEPARATOR = 0xFF;
+
+Kind variable_node_kind(facts::ParsedVariableFactKind kind) {
+  switch (kind) {
+  case facts::ParsedVariableFactKind::ScssDeclaration:
+    return Kind::ScssVariableDeclaration;
+  case facts::ParsedVariableFactKind::ScssReference:
+    return Kind::ScssVariableReference;
+  case facts::ParsedVariableFactKind::LessDeclaration:
+    return Kind::LessVariableDeclaration;
+  case facts::ParsedVariableFactKind::LessReference:
+    return Kind::LessVariableReference;
+  case facts::ParsedVariableFactKind::CustomDeclaration:
+    return Kind::CustomPropertyDeclaration;
+  case facts::ParsedVariableFactKind::CustomReference:
+    return Kind::CustomPropertyReference;
+  }
+  assert(false && "unknown variable fact kind");
+  return Kind::ScssVariableReference;
+}
+
+Kind sass_symbol_node_kind(facts::ParsedSassSymbolFactKind kind) {
+  switch (kind) {
+  case facts::ParsedSassSymbolFactKind::VariableDeclaration:
+  case facts::ParsedSassSymbolFactKind::MixinDeclaration:
+  case facts::ParsedSassSymbolFactKind::FunctionDeclaration:
+    return Kind::SassSymbolDeclaration;
+  case facts::ParsedSassSymbolFactKind::VariableReference:
+  case facts::ParsedSassSymbolFactKind::MixinInclude:
+  case facts::ParsedSassSymbolFactKind::FunctionCall:
+    return Kind::SassSymbolReference;
+  }
+  assert(false && "unknown Sass symbol fact kind");
+  return Kind::SassSymbolReference;
+}
+
+Kind css_module_value_node_kind(facts::ParsedCssModuleValueFactKind kind) {
+  switch (kind) {
+  case facts::ParsedCssModuleValueFactKind::Definition:
+    return Kind::CssModuleValueDefinition;
+  case facts::ParsedCssModuleValueFactKind::Reference:
+    return Kind::CssModuleValueReference;
+  case facts::ParsedCssModuleValueFactKind::ImportSource:
+    return Kind::CssModuleValueImportSource;
+  }
+  assert(false && "unknown @value fact kind");
+  return Kind::CssModuleValueReference;
+}
+
+Kind icss_node_kind(facts::ParsedIcssFactKind kind) {
+  switch (kind) {
+  case facts::ParsedIcssFactKind::ExportName:
+    return Kind::IcssExportName;
+  case facts::ParsedIcssFactKind::ImportLocalName:
+    return Kind::IcssImportLocalName;
+  case facts::ParsedIcssFactKind::ImportRemoteName:
+    return Kind::IcssImportRemoteName;
+  case facts::ParsedIcssFactKind::ImportSource:
+    return Kind::IcssImportSource;
+  }
+  assert(false && "unknown ICSS fact kind");
+  return Kind::IcssExportName;
+}
+
+// One node per name fact. Includes, extend targets, placeholder definitions
+// and the edge lists name nothing the other lists do not, so they give none.
+std::vector<StableTransformIrNodeV0> nodes_of_facts(const facts::ParsedStyleFacts& style_facts) {
+  std::vector<StableTransformIrNodeV0> nodes;
+  nodes.reserve(style_facts.selectors.size() + style_facts.variables.size() +
+                style_facts.sass_symbols.size() + style_facts.sass_module_edges.size() +
+                style_facts.animations.size() + style_facts.css_module_values.size() +
+                style_facts.css_module_composes.size() + style_facts.icss.size() +
+                style_facts.at_rules.size());
+  const auto push = [&nodes](Kind kind, std::string label, const auto& fact) {
+    push_ir_node(nodes, kind, std::move(label), fact.start, fact.end);
+  };
+  for (const facts::ParsedSelectorFact& fact : style_facts.selectors) {
+    const Kind kind = fact.kind == facts::ParsedSelectorFactKind::Class ? Kind::ClassSelector
+                      : fact.kind == facts::ParsedSelectorFactKind::Id  ? Kind::IdSelector
+                                                                        : Kind::PlaceholderSelector;
+    push(kind, fact.name, fact);
+  }
+  for (const facts::ParsedVariableFact& fact : style_facts.variables) {
+    push(variable_node_kind(fact.kind), fact.name, fact);
+  }
+  for (const facts::ParsedSassSymbolFact& fact : style_facts.sass_symbols) {
+    std::string label;
+    label.reserve(fact.symbol_kind.size() + 1 + fact.name.size());
+    label.append(fact.symbol_kind).append(":").append(fact.name);
+    push(sass_symbol_node_kind(fact.kind), std::move(label), fact);
+  }
+  for (const facts::ParsedSassModuleEdgeFact& fact : style_facts.sass_module_edges) {
+    push(Kind::SassModuleEdge, fact.source, fact);
+  }
+  for (const facts::ParsedAnimationFact& fact : style_facts.animations) {
+    push(fact.kind == facts::ParsedAnimationFactKind::KeyframesDeclaration
+             ? Kind::KeyframesDeclaration
+             : Kind::AnimationNameReference,
+         fact.name, fact);
+  }
+  for (const facts::ParsedCssModuleValueFact& fact : style_facts.css_module_values) {
+    push(css_module_value_node_kind(fact.kind), fact.name, fact);
+  }
+  for (const facts::ParsedCssModuleComposesFact& fact : style_facts.css_module_composes) {
+    push(fact.kind == facts::ParsedCssModuleComposesFactKind::Target
+             ? Kind::CssModuleComposesTarget
+             : Kind::CssModuleComposesImportSource,
+         fact.name, fact);
+  }
+  for (const facts::ParsedIcssFact& fact : style_facts.icss) {
+    push(icss_node_kind(fact.kind), fact.name, fact);
+  }
+  for (const facts::ParsedAtRuleFact& fact : style_facts.at_rules) {
+    push(Kind::AtRule, fact.name, fact);
+  }
+  return nodes;
+}
+
+}  // namespace
+
+std::vector<TransformCstProvenanceAnchorV0>
+number_stable_ir_nodes(std::vector<StableTransformIrNodeV0>& nodes) {
+  // The key is total but for nodes equal in all four parts, which are
+  // interchangeable; the stable sort keeps even those in push order.
+  std::stable_sort(nodes.begin(), nodes.end(),
+                   [](const StableTransformIrNodeV0& a, const StableTransformIrNodeV0& b) {
+                     return std::tie(a.source_span_start, a.source_span_end, a.kind, a.label) <
+                            std::tie(b.source_span_start, b.source_span_end, b.kind, b.label);
+                   });
+  // The occurrence counts only earlier nodes with the same semantic key,
+  // which is what keeps the additive keys of a name when unrelated names
+  // come and go.
+  std::vector<TransformCstProvenanceAnchorV0> anchors;
+  anchors.reserve(nodes.size());
+  // Views into the nodes' own semantic keys, which stay put while the
+  // walk only sets other fields.
+  std::unordered_map<std::string_view, uint64_t> occurrences;
+  occurrences.reserve(nodes.size());
+  for (std::size_t i = 0; i < nodes.size(); ++i) {
+    StableTransformIrNodeV0& node = nodes[i];
+    const auto [seen, is_first] = occurrences.try_emplace(node.semantic_key, 0);
+    if (!is_first) ++seen->second;
+    node.node_id = "ir:" + std::to_string(i);
+    node.set_additive_node_key_seed(seen->second);
+    node.provenance_anchor_index = i;
+    anchors.push_back({.node_id = node.node_id,
+                       .semantic_key = node.semantic_key,
+                       .anchor_index = i,
+                       .source_span_start = node.source_span_start,
+                       .source_span_end = node.source_span_end});
+  }
+  return anchors;
+}
+
+std::string_view stable_ir_node_kind_id(StableTransformIrNodeKindV0 kind) {
+  const auto index = static_cast<std::size_t>(kind);
+  assert(index < std::size(KIND_IDS) && "unknown stable IR node kind");
+  return KIND_IDS[index];
+}
+
+std::string StableNodeKeySeedV0::materialize_text() const {
+  return semantic_key + "#" + std::to_string(occurrence);
+}
+
+uint64_t StableNodeKeySeedV0::materialize_u64() const {
+  base::Fnv1a64 hash{.state = NODE_KEY_FNV_STATE};
+  hash.add(semantic_key);
+  hash.add_byte(NODE_KEY_SEPARATOR);
+  hash.add_byte('#');
+  hash.add_byte(NODE_KEY_SEPARATOR);
+  char digits[20];
+  const auto [end, error] = std::to_chars(std::begin(digits), std::end(digits), occurrence);
+  assert(error == std::errc() && "20 digits hold every 64-bit number");
+  hash.add(std::string_view(digits, static_cast<std::size_t>(end - digits)));
+  hash.add_byte(NODE_KEY_SEPARATOR);
+  return hash.state;
+}
+
+void StableTransformIrNodeV0::set_additive_node_key_seed(uint64_t occurrence) {
+  seed_ = StableNodeKeySeedV0{.semantic_key = semantic_key, .occurrence = occurrence};
+  node_key_.reset();
+  node_key_u64_.reset();
+}
+
+std::optional<std::string_view> StableTransformIrNodeV0::additive_node_key() const& {
+  if (!seed_) return std::nullopt;
+  return std::string_view(node_key_.get_or_init([this] { return seed_->materialize_text(); }));
+}
+
+std::optional<uint64_t> StableTransformIrNodeV0::additive_node_key_u64() const {
+  if (!seed_) return std::nullopt;
+  return node_key_u64_.get_or_init([this] { return seed_->materialize_u64(); });
+}
+
+void push_ir_node(std::vector<StableTransformIrNodeV0>& nodes, StableTransformIrNodeKindV0 kind,
+                  std::string label, uint64_t start, uint64_t end) {
+  StableTransformIrNodeV0& node = nodes.emplace_back();
+  const std::string_view kind_id = stable_ir_node_kind_id(kind);
+  node.semantic_key.reserve(kind_id.size() + 1 + label.size());
+  node.semantic_key.append(kind_id).append(":").append(label);
+  node.label = std::move(label);
+  node.source_span_start = start;
+  node.source_span_end = end;
+  node.kind = kind;
+}
+
+StableTransformIrV0 build_stable_transform_ir_from_source(std::string_view source,
+                                                          zavel_syntax::StyleDialect dialect,
+                                                          std::string_view semantic_signature) {
+  const facts::ParsedStyleFacts style_facts =
+      zavel_parser::parse::collect_style_facts(source, dialect);
+  std::vector<StableTransformIrNodeV0> nodes = nodes_of_facts(style_facts);
+  std::vector<TransformCstProvenanceAnchorV0> anchors = number_stable_ir_nodes(nodes);
+  const uint64_t node_count = nodes.size();
+  return StableTransformIrV0{.semantic_signature = std::string(semantic_signature),
+                             .nodes = std::move(nodes),
+                             .provenance_anchors = std::move(anchors),
+                             .source_byte_len = source.size(),
+                             .node_count = node_count,
+                             .parser_error_count = style_facts.parse_error_count,
+                             .dialect = dialect};
+}
+
+bool stable_ir_has_consistent_provenance(const StableTransformIrV0& ir) {
+  if (ir.node_count != ir.nodes.size() || ir.node_count != ir.provenance_anchors.size()) {
+    return false;
+  }
+  for (std::size_t i = 0; i < ir.nodes.size(); ++i) {
+    const StableTransformIrNodeV0& node = ir.nodes[i];
+    const TransformCstProvenanceAnchorV0& anchor = ir.provenance_anchors[i];
+    if (node.provenance_anchor_index != i || anchor.anchor_index != i ||
+        node.node_id != anchor.node_id || node.semantic_key != anchor.semantic_key ||
+        node.source_span_start != anchor.source_span_start ||
+        node.source_span_end != anchor.source_span_end) {
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace zavel_transform_cst::stable_ir

@@ -1,0 +1,262 @@
+#include "zavel-transform-cst/src/stable_ir.hpp"
+
+#include "json_writer/src/json_writer.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+namespace zavel_transform_cst::stable_ir {
+namespace stable_ir_test {
+namespace {
+
+using Kind = StableTransformIrNodeKindV0;
+using zavel_syntax::StyleDialect;
+using Texts = std::vector<std::string>;
+
+StableTransformIrV0 build(std::string_view source, StyleDialect dialect = StyleDialect::Css) {
+  return build_stable_transform_ir_from_source(source, dialect, "zavel-query-transform:test");
+}
+
+Texts semantic_keys(const StableTransformIrV0& ir) {
+  Texts keys;
+  for (const StableTransformIrNodeV0& node : ir.nodes) keys.push_back(node.semantic_key);
+  return keys;
+}
+
+Texts node_keys(const StableTransformIrV0& ir) {
+  Texts keys;
+  for (const StableTransformIrNodeV0& node : ir.nodes) {
+    keys.emplace_back(node.additive_node_key().value_or("<none>"));
+  }
+  return keys;
+}
+
+template <class Record> std::string compact_json(const Record& record) {
+  json_writer::TextWriter writer(json_writer::Layout::Compact);
+  write_json(writer, record);
+  return writer.take_text();
+}
+
+TEST(StableIr, RepeatedNamesCountTheirOccurrencesInSpanOrder) {
+  const StableTransformIrV0 ir = build(".a { color: red }\n.a { color: blue }");
+  ASSERT_EQ(ir.node_count, 2u);
+  EXPECT_EQ(semantic_keys(ir), (Texts{"class-selector:a", "class-selector:a"}));
+  EXPECT_EQ(node_keys(ir), (Texts{"class-selector:a#0", "class-selector:a#1"}));
+  EXPECT_LT(ir.nodes[0].source_span_start, ir.nodes[1].source_span_start);
+  EXPECT_EQ(ir.nodes[0].additive_node_key_u64(), 0x6551916381a073c9u);
+  EXPECT_EQ(ir.nodes[1].node_id, "ir:1");
+  EXPECT_TRUE(stable_ir_has_consistent_provenance(ir));
+}
+
+TEST(StableIr, NumberKeysHashTheSeedFromTheirOwnState) {
+  struct Case {
+    StableNodeKeySeedV0 seed;
+    uint64_t key;
+  };
+  const Case cases[] = {
+      {{"class-selector:a", 0}, 0x6551916381a073c9u},
+      {{"class-selector:b", 0}, 10500176770348040822u},
+      // A seed whose key and occurrence run together differently hashes
+      // differently: the separators keep them apart.
+      {{"class-selector:a1", 0}, 0x6d2f911cc981b8aeu},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.seed.materialize_text());
+    EXPECT_EQ(c.seed.materialize_u64(), c.key);
+  }
+  EXPECT_NE((StableNodeKeySeedV0{"class-selector:a", 10}.materialize_u64()),
+            (StableNodeKeySeedV0{"class-selector:a1", 0}.materialize_u64()));
+  EXPECT_EQ((StableNodeKeySeedV0{"at-rule:@media", 12}.materialize_text()), "at-rule:@media#12");
+}
+
+TEST(StableIr, AnUnrelatedInsertionMovesNodeIdsButKeepsAdditiveKeys) {
+  const StableTransformIrV0 before = build(".a {}\n.b {}\n.a {}");
+  const StableTransformIrV0 after = build(".x {}\n.a {}\n.x {}\n.b {}\n.a {}");
+  EXPECT_EQ(node_keys(before),
+            (Texts{"class-selector:a#0", "class-selector:b#0", "class-selector:a#1"}));
+  EXPECT_EQ(node_keys(after),
+            (Texts{"class-selector:x#0", "class-selector:a#0", "class-selector:x#1",
+                   "class-selector:b#0", "class-selector:a#1"}));
+  EXPECT_EQ(before.nodes[1].node_id, "ir:1");
+  EXPECT_EQ(after.nodes[3].node_id, "ir:3");
+}
+
+TEST(StableIr, EveryNameFactGivesANodeOfItsKind) {
+  struct Case {
+    std::string_view name;
+    StyleDialect dialect;
+    std::string_view source;
+    Texts keys;
+  };
+  const Case cases[] = {
+      {"scss",
+       StyleDialect::Scss,
+       "@use 'sass:math';\n$a: 1;\n@mixin btn { color: $a; }\n"
+       ".b { @include btn; --c: var(--d); }\n%p { x: y }\n"
+       "@keyframes spin {}\n.s { animation: spin 1s; }",
+       {"at-rule:@use", "sass-module-edge:sass:math", "scss-variable-declaration:$a",
+        "sass-symbol-declaration:variable:a", "at-rule:@mixin", "sass-symbol-declaration:mixin:btn",
+        "scss-variable-reference:$a", "sass-symbol-reference:variable:a", "class-selector:b",
+        "at-rule:@include", "sass-symbol-reference:mixin:btn", "custom-property-declaration:--c",
+        "custom-property-reference:--d", "placeholder-selector:p", "at-rule:@keyframes",
+        "keyframes-declaration:spin", "class-selector:s", "animation-name-reference:spin"}},
+      {"css modules",
+       StyleDialect::Css,
+       "@value primary: red;\n@value x from './a.css';\n"
+       ".a { composes: b from './b.css'; color: primary; }\n"
+       ":export { k: v }\n:import('./c.css') { l: r }\n#i {}",
+       {"at-rule:@value", "css-module-value-definition:primary", "at-rule:@value",
+        "css-module-value-definition:x", "css-module-value-import-source:./a.css",
+        "class-selector:a", "css-module-composes-target:b",
+        "css-module-composes-import-source:./b.css", "css-module-value-reference:primary",
+        "icss-export-name:k", "icss-import-source:./c.css", "icss-import-local-name:l",
+        "icss-import-remote-name:r", "id-selector:i"}},
+      {"less",
+       StyleDialect::Less,
+       "@a: 1;\n.b { w: @a; }",
+       {"less-variable-declaration:@a", "class-selector:b", "less-variable-reference:@a"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const StableTransformIrV0 ir = build(c.source, c.dialect);
+    EXPECT_EQ(semantic_keys(ir), c.keys);
+    EXPECT_EQ(ir.parser_error_count, 0u);
+    EXPECT_TRUE(stable_ir_has_consistent_provenance(ir));
+  }
+}
+
+TEST(StableIr, NodesSortBySpanThenKindThenLabelBytes) {
+  std::vector<StableTransformIrNodeV0> nodes;
+  push_ir_node(nodes, Kind::AtRule, "@media", 0, 6);
+  push_ir_node(nodes, Kind::ClassSelector, "\xC3\xA9", 4, 5);  // bytes compare unsigned
+  push_ir_node(nodes, Kind::ClassSelector, "b", 4, 5);
+  push_ir_node(nodes, Kind::ClassSelector, "ab", 4, 5);
+  push_ir_node(nodes, Kind::ClassSelector, "a", 4, 5);
+  push_ir_node(nodes, Kind::IdSelector, "a", 4, 5);
+  push_ir_node(nodes, Kind::ClassSelector, "z", 0, 2);
+  push_ir_node(nodes, Kind::AtRule, "@x", 0, 2);
+  const std::vector<TransformCstProvenanceAnchorV0> anchors = number_stable_ir_nodes(nodes);
+  Texts keys;
+  for (const StableTransformIrNodeV0& node : nodes) keys.push_back(node.semantic_key);
+  EXPECT_EQ(keys, (Texts{"class-selector:z", "at-rule:@x", "at-rule:@media", "class-selector:a",
+                         "class-selector:ab", "class-selector:b", "class-selector:\xC3\xA9",
+                         "id-selector:a"}));
+  ASSERT_EQ(anchors.size(), nodes.size());
+  EXPECT_EQ(anchors[3], (TransformCstProvenanceAnchorV0{.node_id = "ir:3",
+                                                        .semantic_key = "class-selector:a",
+                                                        .anchor_index = 3,
+                                                        .source_span_start = 4,
+                                                        .source_span_end = 5}));
+}
+
+TEST(StableIr, ParseErrorsFlagTheIrAndKeepTheFactsStillFound) {
+  struct Case {
+    std::string_view source;
+    uint64_t node_count;
+    bool is_clean;
+  };
+  const Case cases[] = {
+      {"", 0, true},
+      {".a { color: red", 1, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.source);
+    const StableTransformIrV0 ir = build(c.source);
+    EXPECT_EQ(ir.node_count, c.node_count);
+    EXPECT_EQ(ir.nodes.size(), c.node_count);
+    EXPECT_EQ(ir.parser_error_count == 0, c.is_clean);
+    EXPECT_EQ(ir.is_stable_post_semantic_ir(), c.is_clean);
+    EXPECT_EQ(ir.contains_bogus_or_trivia(), !c.is_clean);
+    EXPECT_TRUE(stable_ir_has_consistent_provenance(ir));
+  }
+}
+
+TEST(StableIr, ProvenanceIsInconsistentWhenAnAnchorOrCountDisagrees) {
+  const StableTransformIrV0 built = build(".a {}\n.b {}");
+  ASSERT_TRUE(stable_ir_has_consistent_provenance(built));
+  struct Case {
+    std::string_view name;
+    void (*edit)(StableTransformIrV0&);
+  };
+  const Case cases[] = {
+      {"a shortened anchor list",
+       [](StableTransformIrV0& ir) { ir.provenance_anchors.pop_back(); }},
+      {"an anchor naming another node",
+       [](StableTransformIrV0& ir) { ir.provenance_anchors[1].node_id = "ir:0"; }},
+      {"an anchor with another span",
+       [](StableTransformIrV0& ir) { ir.provenance_anchors[0].source_span_end += 1; }},
+      {"an anchor with another semantic key",
+       [](StableTransformIrV0& ir) { ir.provenance_anchors[0].semantic_key = "class-selector:x"; }},
+      {"a node pointing at another anchor",
+       [](StableTransformIrV0& ir) { ir.nodes[1].provenance_anchor_index = 0; }},
+      {"a node count off by one", [](StableTransformIrV0& ir) { ir.node_count += 1; }},
+      {"a node dropped with its anchor",
+       [](StableTransformIrV0& ir) {
+         ir.nodes.pop_back();
+         ir.provenance_anchors.pop_back();
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    StableTransformIrV0 ir = built;
+    c.edit(ir);
+    EXPECT_FALSE(stable_ir_has_consistent_provenance(ir));
+  }
+}
+
+TEST(StableIr, KeysFollowTheSeedAndAreComputedOnceAcrossThreads) {
+  std::vector<StableTransformIrNodeV0> nodes;
+  push_ir_node(nodes, Kind::ClassSelector, "a", 0, 1);
+  StableTransformIrNodeV0& node = nodes.front();
+  EXPECT_EQ(node.additive_node_key(), std::nullopt);
+  EXPECT_EQ(node.additive_node_key_u64(), std::nullopt);
+
+  node.set_additive_node_key_seed(0);
+  std::vector<const char*> seen(8);
+  std::vector<std::thread> readers;
+  for (std::size_t i = 0; i < seen.size(); ++i) {
+    readers.emplace_back([&node, &seen, i] { seen[i] = node.additive_node_key()->data(); });
+  }
+  for (std::thread& reader : readers) reader.join();
+  for (const char* text : seen) EXPECT_EQ(text, seen.front());
+  EXPECT_EQ(node.additive_node_key(), "class-selector:a#0");
+  EXPECT_EQ(node.additive_node_key_u64(), 0x6551916381a073c9u);
+
+  node.set_additive_node_key_seed(1);
+  EXPECT_EQ(node.additive_node_key(), "class-selector:a#1");
+  EXPECT_EQ(node.additive_node_key_u64(),
+            (StableNodeKeySeedV0{"class-selector:a", 1}.materialize_u64()));
+  // A copy carries the computed key and its seed along.
+  const StableTransformIrNodeV0 copy = node;
+  EXPECT_EQ(copy.additive_node_key(), "class-selector:a#1");
+  EXPECT_EQ(copy, node);
+}
+
+TEST(StableIr, JsonWritesNodeKeysOnlyForSeededNodes) {
+  std::vector<StableTransformIrNodeV0> nodes;
+  push_ir_node(nodes, Kind::SassSymbolDeclaration, "mixin:button", 3, 9);
+  EXPECT_EQ(compact_json(nodes.front()),
+            R"({"nodeId":"","kind":"sassSymbolDeclaration","kindId":"sass-symbol-declaration",)"
+            R"("label":"mixin:button","semanticKey":"sass-symbol-declaration:mixin:button",)"
+            R"("sourceSpanStart":3,"sourceSpanEnd":9,"provenanceAnchorIndex":0})");
+  EXPECT_EQ(compact_json(build("", StyleDialect::Less)),
+            R"({"schemaVersion":"0","product":"zavel-transform-cst.stable-ir","dialect":"less",)"
+            R"("sourceByteLen":0,"semanticSignature":"zavel-query-transform:test","nodeCount":0,)"
+            R"("parserErrorCount":0,"containsBogusOrTrivia":false,"stablePostSemanticIr":true,)"
+            R"("nodes":[],"provenanceAnchors":[]})");
+  EXPECT_EQ(compact_json(build(".a { color: red").nodes.front()),
+            R"({"nodeId":"ir:0","nodeKey":"class-selector:a#0","nodeKeyU64":7300776327506850761,)"
+            R"("kind":"classSelector","kindId":"class-selector","label":"a",)"
+            R"("semanticKey":"class-selector:a","sourceSpanStart":1,"sourceSpanEnd":2,)"
+            R"("provenanceAnchorIndex":0})");
+}
+
+}  // namespace
+}  // namespace stable_ir_test
+}  // namespace zavel_transform_cst::stable_ir
