@@ -651,14 +651,21 @@ std::vector<NodeReprint> reprinted_nodes(const transform_ir::TransformIrV0& ir,
       if (node->id == edit.node || node->end > edit.end || node->kind == IrNodeKindV0::Selector) {
         continue;
       }
-      const std::optional<uint64_t> start = output_start(node->start);
-      const std::optional<uint64_t> end = output_end(node->end);
+      // A span may carry white space at its ends; its printed text then
+      // takes the white space the output has there, which may be none.
+      const std::string_view written =
+          std::string_view(ir.source).substr(node->start, node->end - node->start);
+      const std::size_t first = written.find_first_not_of(WHITE_SPACE);
+      if (first == std::string_view::npos) continue;
+      const std::size_t last = written.find_last_not_of(WHITE_SPACE) + 1;
+      std::optional<uint64_t> start = output_start(node->start + first);
+      std::optional<uint64_t> end = output_end(node->start + last);
       if (!start || !end || *end < *start) continue;
-      const std::string_view printed =
-          std::string_view(edit.replacement).substr(*start, *end - *start);
-      if (printed == std::string_view(ir.source).substr(node->start, node->end - node->start)) {
-        continue;
-      }
+      const std::string_view output = edit.replacement;
+      while (first > 0 && *start > 0 && is_white_space(output[*start - 1])) --*start;
+      while (last < written.size() && *end < output.size() && is_white_space(output[*end])) ++*end;
+      const std::string_view printed = output.substr(*start, *end - *start);
+      if (printed == written) continue;
       reprints.push_back({.node = node->id, .text = std::string(printed)});
     }
   }

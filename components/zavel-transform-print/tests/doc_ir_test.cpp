@@ -40,6 +40,7 @@ TEST(PrettyPrint, LaysOutRulesDeclarationsAndBlocks) {
   const Case cases[] = {
       {"a{color:red;}", "a {\n  color: red;\n}\n"},
       {"a{color:red}", "a {\n  color: red\n}\n"},
+      {"a { color : red }", "a {\n  color: red\n}\n"},
       {"a , b{}", "a, b {}\n"},
       {"a{}\n\n\n\nb{}", "a {}\n\nb {}\n"},
       {"a{margin:0  1px ; padding : 0}", "a {\n  margin: 0  1px;\n  padding: 0\n}\n"},
