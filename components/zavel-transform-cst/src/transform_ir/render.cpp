@@ -373,9 +373,15 @@ IrRenderResultV0<void> render_dirty_node_with_children_and_spans(const Transform
   if (!projection) return tl::make_unexpected(projection.error());
   const std::vector<IrNodeIdV0> children = printed_children(ir, id);
   const std::optional<IrByteSpanV0> children_range = visible_children_range(ir, children);
+  // Only rules and at-rules are placed by their blocks; reading the blocks
+  // parses the replacement, which a node of declarations need not pay for.
+  const bool places_blocks = std::any_of(children.begin(), children.end(), [&ir](IrNodeIdV0 child) {
+    return ir.nodes[child].kind == IrNodeKindV0::Rule ||
+           ir.nodes[child].kind == IrNodeKindV0::AtRule;
+  });
   const std::vector<IrBlockSpanV0> blocks =
-      children.empty() ? std::vector<IrBlockSpanV0>()
-                       : lowering::block_spans_for_ir_text(ir.language, replacement);
+      places_blocks ? lowering::block_spans_for_ir_text(ir.language, replacement)
+                    : std::vector<IrBlockSpanV0>();
   uint64_t cursor = 0;
   for (IrNodeIdV0 child : children) {
     const IrRenderResultV0<ChildPlacement> placement =
