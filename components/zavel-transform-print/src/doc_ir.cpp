@@ -448,10 +448,10 @@ struct RenderState {
   // its segment); trimming that away must not leave anchors past the output.
   void clamp_anchors() {
     const uint64_t size = output.size();
-    for (auto anchor = anchors.rbegin(); anchor != anchors.rend() && anchor->output_end > size;
-         ++anchor) {
-      anchor->output_end = size;
-      anchor->output_start = std::min(anchor->output_start, size);
+    for (auto anchor = anchors.rbegin();
+         anchor != anchors.rend() && anchor->generated_span_end > size; ++anchor) {
+      anchor->generated_span_end = size;
+      anchor->generated_span_start = std::min(anchor->generated_span_start, size);
     }
   }
 };
@@ -514,10 +514,10 @@ void render_doc(const FormatDocV0& doc, bool break_mode, uint64_t indent, Render
     state.output.append(doc.text);
     state.column = base::saturating_add(state.column, character_count(doc.text));
     if (doc.anchor) {
-      state.anchors.push_back({.source_start = doc.anchor->source_start,
-                               .source_end = doc.anchor->source_end,
-                               .output_start = output_start,
-                               .output_end = state.output.size()});
+      state.anchors.push_back({.source_span_start = doc.anchor->source_start,
+                               .source_span_end = doc.anchor->source_end,
+                               .generated_span_start = output_start,
+                               .generated_span_end = state.output.size()});
     }
     return;
   }
@@ -630,18 +630,18 @@ std::vector<NodeReprint> reprinted_nodes(const transform_ir::TransformIrV0& ir,
   for (const FormatEditV0& edit : edits) {
     // The anchors of one edit are in output order, which is source order.
     by_end.assign(edit.anchors.begin(), edit.anchors.end());
-    std::ranges::sort(by_end, {}, &RenderedAnchorV0::source_end);
+    std::ranges::sort(by_end, {}, &RenderedAnchorV0::source_span_end);
     const auto output_start = [&](uint64_t offset) -> std::optional<uint64_t> {
       const auto found =
-          std::ranges::lower_bound(edit.anchors, offset, {}, &RenderedAnchorV0::source_start);
-      if (found == edit.anchors.end() || found->source_start != offset) return std::nullopt;
-      return found->output_start;
+          std::ranges::lower_bound(edit.anchors, offset, {}, &RenderedAnchorV0::source_span_start);
+      if (found == edit.anchors.end() || found->source_span_start != offset) return std::nullopt;
+      return found->generated_span_start;
     };
     const auto output_end = [&](uint64_t offset) -> std::optional<uint64_t> {
       const auto found =
-          std::ranges::lower_bound(by_end, offset, {}, &RenderedAnchorV0::source_end);
-      if (found == by_end.end() || found->source_end != offset) return std::nullopt;
-      return found->output_end;
+          std::ranges::lower_bound(by_end, offset, {}, &RenderedAnchorV0::source_span_end);
+      if (found == by_end.end() || found->source_span_end != offset) return std::nullopt;
+      return found->generated_span_end;
     };
     const auto first =
         std::ranges::lower_bound(ir.nodes, edit.start, {}, &transform_ir::IrNodeV0::start);
@@ -707,21 +707,22 @@ GeneratedOffsetLookupV0 generated_lookup_from_anchors(uint64_t source_length,
                                                       uint64_t printed_length,
                                                       std::vector<RenderedAnchorV0> anchors) {
   std::ranges::stable_sort(anchors, {}, [](const RenderedAnchorV0& anchor) {
-    return std::pair(anchor.source_start, anchor.source_end);
+    return std::pair(anchor.source_span_start, anchor.source_span_end);
   });
   GeneratedOffsetLookupV0 lookup(source_length + 1);
   uint64_t source_cursor = 0;
   uint64_t output_cursor = 0;
   for (const RenderedAnchorV0& anchor : anchors) {
-    if (anchor.source_start < source_cursor || anchor.source_end > source_length ||
-        anchor.source_end < anchor.source_start) {
+    if (anchor.source_span_start < source_cursor || anchor.source_span_end > source_length ||
+        anchor.source_span_end < anchor.source_span_start) {
       continue;
     }
-    interpolate(lookup, source_cursor, anchor.source_start, output_cursor, anchor.output_start);
-    interpolate(lookup, anchor.source_start, anchor.source_end, anchor.output_start,
-                anchor.output_end);
-    source_cursor = anchor.source_end;
-    output_cursor = anchor.output_end;
+    interpolate(lookup, source_cursor, anchor.source_span_start, output_cursor,
+                anchor.generated_span_start);
+    interpolate(lookup, anchor.source_span_start, anchor.source_span_end,
+                anchor.generated_span_start, anchor.generated_span_end);
+    source_cursor = anchor.source_span_end;
+    output_cursor = anchor.generated_span_end;
   }
   interpolate(lookup, source_cursor, source_length, output_cursor, printed_length);
   for (uint64_t i = 1; i < lookup.size(); ++i) {
@@ -791,9 +792,10 @@ PrettyPrintResultV0 render_pretty_css_through_transform_ir(std::string_view sour
   std::ranges::sort(verbatim_ranges, [](const auto& a, const auto& b) {
     return a.first != b.first ? a.first < b.first : a.second > b.second;
   });
-  const auto [duplicates, duplicates_end] = std::ranges::unique(
-      verbatim_ranges, [](const auto& a, const auto& b) { return a.first == b.first; });
-  verbatim_ranges.erase(duplicates, duplicates_end);
+  verbatim_ranges.erase(
+      std::unique(verbatim_ranges.begin(), verbatim_ranges.end(),
+                  [](const auto& a, const auto& b) { return a.first == b.first; }),
+      verbatim_ranges.end());
 
   // The sheet is cut into tokens once; each segment is a run of them.
   const FormatTokenizerOptionsV0 tokenizer_options{.dialect = dialect,
@@ -837,8 +839,10 @@ PrettyPrintResultV0 render_pretty_css_through_transform_ir(std::string_view sour
       rendered.text.pop_back();
     }
     for (RenderedAnchorV0& anchor : rendered.anchors) {
-      anchor.output_end = std::min<uint64_t>(anchor.output_end, rendered.text.size());
-      anchor.output_start = std::min<uint64_t>(anchor.output_start, rendered.text.size());
+      anchor.generated_span_end =
+          std::min<uint64_t>(anchor.generated_span_end, rendered.text.size());
+      anchor.generated_span_start =
+          std::min<uint64_t>(anchor.generated_span_start, rendered.text.size());
     }
     rendered.text.append(i + 1 < roots.size() ? "\n\n" : "\n");
     edits.push_back({.replacement = std::move(rendered.text),
@@ -902,10 +906,10 @@ PrettyPrintResultV0 render_pretty_css_through_transform_ir(std::string_view sour
                        std::string_view(*printed).substr(output_offset, edit.replacement.size()) ==
                            edit.replacement;
     for (const RenderedAnchorV0& anchor : edit.anchors) {
-      anchors.push_back({.source_start = anchor.source_start,
-                         .source_end = anchor.source_end,
-                         .output_start = anchor.output_start + output_offset,
-                         .output_end = anchor.output_end + output_offset});
+      anchors.push_back({.source_span_start = anchor.source_span_start,
+                         .source_span_end = anchor.source_span_end,
+                         .generated_span_start = anchor.generated_span_start + output_offset,
+                         .generated_span_end = anchor.generated_span_end + output_offset});
     }
     output_offset += edit.replacement.size();
     source_offset = edit.end;

@@ -16,6 +16,7 @@
 #pragma once
 
 #include "zavel-syntax/src/lib.hpp"
+#include "zavel-transform-cst/src/pass_runtime.hpp"
 
 #include <cstdint>
 #include <optional>
@@ -88,14 +89,9 @@ struct FormatDocV0 {
   bool operator==(const FormatDocV0&) const = default;
 };
 
-/// Where an anchored text landed: its source span and its output span.
-struct RenderedAnchorV0 {
-  uint64_t source_start = 0;
-  uint64_t source_end = 0;
-  uint64_t output_start = 0;
-  uint64_t output_end = 0;
-  bool operator==(const RenderedAnchorV0&) const = default;
-};
+/// Where an anchored text landed: its source span and, as the generated
+/// span, its span of the output.
+using RenderedAnchorV0 = zavel_transform_cst::pass_runtime::TransformProvenanceSpanV0;
 
 /// How one rule's text is cut: the dialect decides whether "//" starts a
 /// comment; verbatim ranges (value spans, by start, each with its end) are

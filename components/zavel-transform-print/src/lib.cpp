@@ -1,5 +1,6 @@
 #include "zavel-transform-print/src/lib.hpp"
 
+#include "base/src/sorted.hpp"
 #include "zavel-parser/src/public_product.hpp"
 
 #include <algorithm>
@@ -48,14 +49,14 @@ public:
   TransformSourceMapSegmentV0 segment(TransformSourceMapSpanV0 span,
                                       std::string_view pass_id) const {
     return {.source_path = std::string(source_path_),
-            .original_start = span.original_start,
-            .original_end = span.original_end,
-            .generated_start = span.generated_start,
-            .generated_end = span.generated_end,
-            .original_start_point = original_.point(span.original_start),
-            .original_end_point = original_.point(span.original_end),
-            .generated_start_point = generated_.point(span.generated_start),
-            .generated_end_point = generated_.point(span.generated_end),
+            .original_start = span.source_span_start,
+            .original_end = span.source_span_end,
+            .generated_start = span.generated_span_start,
+            .generated_end = span.generated_span_end,
+            .original_start_point = original_.point(span.source_span_start),
+            .original_end_point = original_.point(span.source_span_end),
+            .generated_start_point = generated_.point(span.generated_span_start),
+            .generated_end_point = generated_.point(span.generated_span_end),
             .pass_id = std::string(pass_id)};
   }
 
@@ -133,10 +134,10 @@ std::vector<TransformSourceMapSegmentV0> compose_source_map_segments_from_execut
     const auto carry = [&](uint64_t offset) {
       return lookup ? builder.carry(offset, lookup) : offset;
     };
-    segments.push_back(builder.segment({.original_start = span.source_span_start,
-                                        .original_end = span.source_span_end,
-                                        .generated_start = carry(span.generated_span_start),
-                                        .generated_end = carry(span.generated_span_end)},
+    segments.push_back(builder.segment({.source_span_start = span.source_span_start,
+                                        .source_span_end = span.source_span_end,
+                                        .generated_span_start = carry(span.generated_span_start),
+                                        .generated_span_end = carry(span.generated_span_end)},
                                        pass_id));
   };
   for (const pass_runtime::TransformProvenanceDerivationNodeV0& node :
@@ -156,10 +157,10 @@ std::vector<TransformSourceMapSegmentV0> compose_identity_source_map_segments(
   const SegmentBuilder builder(source_path, original, generated);
   std::vector<TransformSourceMapSegmentV0> segments;
   const auto add = [&](uint64_t start, uint64_t end) {
-    segments.push_back(builder.segment({.original_start = start,
-                                        .original_end = end,
-                                        .generated_start = builder.carry(start, lookup),
-                                        .generated_end = builder.carry(end, lookup)},
+    segments.push_back(builder.segment({.source_span_start = start,
+                                        .source_span_end = end,
+                                        .generated_span_start = builder.carry(start, lookup),
+                                        .generated_span_end = builder.carry(end, lookup)},
                                        pass_id));
   };
   for (const auto& anchor : artifact.stable_ir.provenance_anchors) {
@@ -170,9 +171,11 @@ std::vector<TransformSourceMapSegmentV0> compose_identity_source_map_segments(
   if (!segments.empty()) return segments;
   if (original.empty()) {
     const uint64_t first = lookup && !lookup->empty() ? builder.carry(0, lookup) : 0;
-    segments.push_back(builder.segment(
-        {.original_start = 0, .original_end = 0, .generated_start = first, .generated_end = first},
-        pass_id));
+    segments.push_back(builder.segment({.source_span_start = 0,
+                                        .source_span_end = 0,
+                                        .generated_span_start = first,
+                                        .generated_span_end = first},
+                                       pass_id));
     return segments;
   }
   for (std::size_t start = 0; start < original.size();) {
@@ -188,32 +191,30 @@ std::vector<TransformSourceMapSegmentV0> compose_identity_source_map_segments(
   return segments;
 }
 
+namespace {
+
+// The values of `member` over `segments`, sorted by bytes, without repeats.
+std::vector<std::string> sorted_distinct(std::span<const TransformSourceMapSegmentV0> segments,
+                                         std::string TransformSourceMapSegmentV0::*member) {
+  std::vector<std::string> values;
+  values.reserve(segments.size());
+  for (const TransformSourceMapSegmentV0& segment : segments) values.push_back(segment.*member);
+  base::sort_unique(values);
+  return values;
+}
+
+}  // namespace
+
 std::vector<std::string>
 collect_source_map_sources(std::string_view fallback,
                            std::span<const TransformSourceMapSegmentV0> segments) {
   if (segments.empty()) return {std::string(fallback)};
-  std::vector<std::string> sources;
-  for (const TransformSourceMapSegmentV0& segment : segments) {
-    if (sources.empty() || sources.back() != segment.source_path) {
-      sources.push_back(segment.source_path);
-    }
-  }
-  std::ranges::sort(sources);
-  sources.erase(std::ranges::unique(sources).begin(), sources.end());
-  return sources;
+  return sorted_distinct(segments, &TransformSourceMapSegmentV0::source_path);
 }
 
 std::vector<std::string>
 collect_source_map_pass_ids(std::span<const TransformSourceMapSegmentV0> segments) {
-  std::vector<std::string> pass_ids;
-  for (const TransformSourceMapSegmentV0& segment : segments) {
-    if (pass_ids.empty() || pass_ids.back() != segment.pass_id) {
-      pass_ids.push_back(segment.pass_id);
-    }
-  }
-  std::ranges::sort(pass_ids);
-  pass_ids.erase(std::ranges::unique(pass_ids).begin(), pass_ids.end());
-  return pass_ids;
+  return sorted_distinct(segments, &TransformSourceMapSegmentV0::pass_id);
 }
 
 std::string
@@ -252,7 +253,7 @@ std::string encode_source_map_v3_mappings(std::string_view generated,
   // sorting the whole tuple then orders as the sort keys ask and puts equal
   // mappings next to each other.
   std::ranges::sort(mappings);
-  mappings.erase(std::ranges::unique(mappings).begin(), mappings.end());
+  mappings.erase(std::unique(mappings.begin(), mappings.end()), mappings.end());
 
   const uint64_t group_count =
       std::max<uint64_t>(static_cast<uint64_t>(std::ranges::count(generated, '\n')), last_line) + 1;

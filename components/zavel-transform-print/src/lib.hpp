@@ -45,13 +45,7 @@ struct TransformSourceMapPointV0 {
 };
 
 /// An original byte span and the generated span printed from it.
-struct TransformSourceMapSpanV0 {
-  uint64_t original_start = 0;
-  uint64_t original_end = 0;
-  uint64_t generated_start = 0;
-  uint64_t generated_end = 0;
-  bool operator==(const TransformSourceMapSpanV0&) const = default;
-};
+using TransformSourceMapSpanV0 = zavel_transform_cst::pass_runtime::TransformProvenanceSpanV0;
 
 /// One mapped span: the offsets as given (not clamped), their points, and
 /// the pass that produced it ("print-css" for the printing step).

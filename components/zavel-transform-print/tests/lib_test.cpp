@@ -27,10 +27,10 @@ template <class T> std::string compact_json(const T& value) {
 TransformSourceMapSegmentV0 segment_at(std::string_view original, std::string_view generated,
                                        uint64_t original_start, uint64_t generated_start) {
   return source_map_segment("a.css", original, generated,
-                            {.original_start = original_start,
-                             .original_end = original_start,
-                             .generated_start = generated_start,
-                             .generated_end = generated_start},
+                            {.source_span_start = original_start,
+                             .source_span_end = original_start,
+                             .generated_span_start = generated_start,
+                             .generated_span_end = generated_start},
                             "print-css");
 }
 
