@@ -71,6 +71,8 @@ fuzz: fuzz-configure
 		-artifact_prefix=build-fuzz/fuzz/
 	@build-fuzz/fuzz/transform-ir-fuzz build-fuzz/fuzz/transform-ir-corpus fuzz/seeds/transform_ir \
 		-max_len=4096 -timeout=10 -max_total_time=60 -artifact_prefix=build-fuzz/fuzz/
+	@build-fuzz/fuzz/scss-handlers-fuzz build-fuzz/fuzz/scss-handlers-corpus fuzz/seeds/scss_handlers \
+		-max_len=4096 -timeout=10 -max_total_time=60 -artifact_prefix=build-fuzz/fuzz/
 	@build-fuzz/fuzz/pretty-print-fuzz build-fuzz/fuzz/pretty-print-corpus fuzz/seeds/pretty_print \
 		-max_len=4096 -timeout=10 -max_total_time=60 -artifact_prefix=build-fuzz/fuzz/
 

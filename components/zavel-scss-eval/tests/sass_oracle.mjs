@@ -7,11 +7,15 @@
 // one JSON line follows, in list order:
 //   {"value": EXPR}      compiles «a { b: EXPR }»      -> {"value": TEXT} or {"value": null}
 //                                                         (null: sass printed no declaration)
+//   {"moduleValue": EXPR} the same, after «@use» of every built-in module
+//                         ("sass:math", "sass:string", …), for calls such as
+//                         «string.index(…)»
 //   {"condition": EXPR}  compiles «@if EXPR {…} @else {…}» -> {"truthy": true|false}
 //   {"source": SCSS}     compiles the whole text       -> {"css": TEXT}
 // A case sass refuses gives {"error": MESSAGE}. Output is sass's "expanded"
-// style; deprecation warnings are silenced, since the cases use the global
-// built-ins on purpose.
+// style, without the @charset rule sass puts before non-ASCII output;
+// deprecation warnings are silenced, since the cases use the global built-ins
+// on purpose.
 import { readFileSync } from 'node:fs';
 
 import * as sass from 'sass';
@@ -22,22 +26,31 @@ function compile(source) {
   return sass.compileString(source, { style: 'expanded', logger: quietLogger }).css;
 }
 
-const DECLARATION = /^a \{\n {2}b: ([\s\S]*);\n\}$/;
+const DECLARATION = /^(?:@charset "UTF-8";\n)?a \{\n {2}b: ([\s\S]*);\n\}$/;
+
+const BUILTIN_MODULES = ['color', 'list', 'map', 'math', 'meta', 'selector', 'string']
+  .map((name) => `@use "sass:${name}";\n`)
+  .join('');
+
+function declarationValue(source) {
+  const css = compile(source);
+  if (css === '') return { value: null };
+  const match = DECLARATION.exec(css);
+  return match ? { value: match[1] } : { error: `unexpected output ${JSON.stringify(css)}` };
+}
 
 function answer(testCase) {
   try {
-    if ('value' in testCase) {
-      const css = compile(`a { b: ${testCase.value}; }`);
-      if (css === '') return { value: null };
-      const match = DECLARATION.exec(css);
-      return match ? { value: match[1] } : { error: `unexpected output ${JSON.stringify(css)}` };
+    if ('value' in testCase) return declarationValue(`a { b: ${testCase.value}; }`);
+    if ('moduleValue' in testCase) {
+      return declarationValue(`${BUILTIN_MODULES}a { b: ${testCase.moduleValue}; }`);
     }
     if ('condition' in testCase) {
       const css = compile(`@if ${testCase.condition} { a { b: t; } } @else { a { b: f; } }`);
       return { truthy: css.includes('b: t') };
     }
     if ('source' in testCase) return { css: compile(testCase.source) };
-    return { error: 'a case holds "value", "condition" or "source"' };
+    return { error: 'a case holds "value", "moduleValue", "condition" or "source"' };
   } catch (error) {
     return { error: String(error.message ?? error).split('\n')[0] };
   }

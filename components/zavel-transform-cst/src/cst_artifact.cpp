@@ -3,25 +3,38 @@
 #include "zavel-transform-cst/src/rewrite_verification.hpp"
 
 #include <algorithm>
+#include <cassert>
 #include <memory>
 #include <utility>
 
 namespace zavel_transform_cst::cst_artifact {
 
+namespace {
+
+// Whether every pass of `passes` is certified as an identity rewrite of the
+// source of `ir`. The verified rewrites share `ir` and are gone on return.
+bool identity_plan_preserves_provenance(std::shared_ptr<const stable_ir::StableTransformIrV0> ir,
+                                        std::span<const TransformPassKind> passes) {
+  const auto verified = rewrite_verification::verify_identity_rewrite_plan(ir, passes);
+  return verified && std::all_of(verified->begin(), verified->end(),
+                                 [](const rewrite_verification::VerifiedRewriteV0& rewrite) {
+                                   return rewrite.report.certified;
+                                 });
+}
+
+}  // namespace
+
 TransformCstArtifactV0 build_transform_cst_artifact_with_dialect(
     std::string_view source, zavel_syntax::StyleDialect dialect,
     std::string_view semantic_signature, std::span<const TransformPassKind> passes) {
-  // The artifact keeps the IR the verification reads, so it is built once
-  // and shared, then copied into the artifact.
-  const auto ir = std::make_shared<const stable_ir::StableTransformIrV0>(
+  // One IR serves the verification and the artifact: the verification
+  // shares it while it runs, and once its rewrites are gone the artifact
+  // takes it over, since copying it would cost a large part of a build.
+  auto ir = std::make_shared<stable_ir::StableTransformIrV0>(
       stable_ir::build_stable_transform_ir_from_source(source, dialect, semantic_signature));
-  const auto verified = rewrite_verification::verify_identity_rewrite_plan(ir, passes);
-  const bool is_preserved =
-      verified && std::all_of(verified->begin(), verified->end(),
-                              [](const rewrite_verification::VerifiedRewriteV0& rewrite) {
-                                return rewrite.report.certified;
-                              });
-  return TransformCstArtifactV0{.stable_ir = *ir,
+  const bool is_preserved = identity_plan_preserves_provenance(ir, passes);
+  assert(ir.use_count() == 1 && "no verified rewrite outlives the check");
+  return TransformCstArtifactV0{.stable_ir = std::move(*ir),
                                 .passes =
                                     std::vector<TransformPassKind>(passes.begin(), passes.end()),
                                 .provenance_preserved = is_preserved};

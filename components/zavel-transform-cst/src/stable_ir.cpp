@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cassert>
 #include <charconv>
+#include <numeric>
 #include <tuple>
 #include <unordered_map>
 #include <utility>
@@ -149,19 +150,27 @@ std::vector<StableTransformIrNodeV0> nodes_of_facts(const facts::ParsedStyleFact
 std::vector<TransformCstProvenanceAnchorV0>
 number_stable_ir_nodes(std::vector<StableTransformIrNodeV0>& nodes) {
   // The key is total but for nodes equal in all four parts, which are
-  // interchangeable; the stable sort keeps even those in push order.
-  std::stable_sort(nodes.begin(), nodes.end(),
-                   [](const StableTransformIrNodeV0& a, const StableTransformIrNodeV0& b) {
-                     return std::tie(a.source_span_start, a.source_span_end, a.kind, a.label) <
-                            std::tie(b.source_span_start, b.source_span_end, b.kind, b.label);
-                   });
-  // The occurrence counts only earlier nodes with the same semantic key,
-  // which is what keeps the additive keys of a name when unrelated names
-  // come and go.
+  // interchangeable; the stable sort keeps even those in push order. It
+  // sorts positions, and each node then moves once: a node is large, and
+  // moving nodes through the sort's merges cost a sixth of a build.
+  std::vector<std::size_t> order(nodes.size());
+  std::iota(order.begin(), order.end(), std::size_t{0});
+  std::stable_sort(order.begin(), order.end(), [&nodes](std::size_t left, std::size_t right) {
+    const StableTransformIrNodeV0& a = nodes[left];
+    const StableTransformIrNodeV0& b = nodes[right];
+    return std::tie(a.source_span_start, a.source_span_end, a.kind, a.label) <
+           std::tie(b.source_span_start, b.source_span_end, b.kind, b.label);
+  });
+  std::vector<StableTransformIrNodeV0> sorted;
+  sorted.reserve(nodes.size());
+  for (const std::size_t at : order) sorted.push_back(std::move(nodes[at]));
+  nodes = std::move(sorted);
   std::vector<TransformCstProvenanceAnchorV0> anchors;
   anchors.reserve(nodes.size());
-  // Views into the nodes' own semantic keys, which stay put while the
-  // walk only sets other fields.
+  // The occurrence counts only earlier nodes with the same semantic key,
+  // which is what keeps the additive keys of a name when unrelated names
+  // come and go. The map holds views into the nodes' own semantic keys,
+  // which stay put while the walk only sets other fields.
   std::unordered_map<std::string_view, uint64_t> occurrences;
   occurrences.reserve(nodes.size());
   for (std::size_t i = 0; i < nodes.size(); ++i) {

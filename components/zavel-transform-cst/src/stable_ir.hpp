@@ -77,11 +77,11 @@ struct StableNodeKeySeedV0 {
   bool operator==(const StableNodeKeySeedV0&) const = default;
 };
 
-/// One name of the source. The builder numbers it (node id, anchor index)
-/// and seeds it; a node fresh from `push_ir_node` has neither.
-///
 /// Threading: the key accessors may be called from several threads at once;
 /// `set_additive_node_key_seed` and every other mutation belong to the owner.
+///
+/// One name of the source. The builder numbers it (node id, anchor index)
+/// and seeds it; a node fresh from `push_ir_node` has neither.
 class StableTransformIrNodeV0 {
 public:
   std::string node_id{};  // "ir:" and the position; empty until numbered

@@ -1,6 +1,6 @@
 #include "zavel-transform-cst/src/cst_artifact.hpp"
 
-#include "json_writer/src/json_writer.hpp"
+#include "zavel-transform-cst/tests/compact_json.hpp"
 
 #include <gtest/gtest.h>
 
@@ -15,11 +15,7 @@ namespace {
 using Kind = TransformPassKind;
 using zavel_syntax::StyleDialect;
 
-std::string compact_json(const TransformCstArtifactV0& artifact) {
-  json_writer::TextWriter writer(json_writer::Layout::Compact);
-  write_json(writer, artifact);
-  return writer.take_text();
-}
+using zavel_transform_cst::testing::compact_json;
 
 TEST(CstArtifact, ProvenanceIsPreservedUnlessAPassIsRefused) {
   struct Case {

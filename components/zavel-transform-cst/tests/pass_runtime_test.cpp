@@ -1,6 +1,6 @@
 #include "zavel-transform-cst/src/pass_runtime.hpp"
 
-#include "json_writer/src/json_writer.hpp"
+#include "zavel-transform-cst/tests/compact_json.hpp"
 #include "zavel-transform-cst/tests/fake_pass_runtime.hpp"
 
 #include <gtest/gtest.h>
@@ -16,11 +16,7 @@ namespace {
 
 using Kind = TransformPassKind;
 
-template <class Record> std::string compact_json(const Record& record) {
-  json_writer::TextWriter writer(json_writer::Layout::Compact);
-  write_json(writer, record);
-  return writer.take_text();
-}
+using zavel_transform_cst::testing::compact_json;
 
 TEST(PassRegistry, KindFromIdScansTheIds) {
   for (Kind kind : TRANSFORM_PASS_KINDS) {

@@ -1,6 +1,6 @@
 #include "zavel-transform-cst/src/stable_ir.hpp"
 
-#include "json_writer/src/json_writer.hpp"
+#include "zavel-transform-cst/tests/compact_json.hpp"
 
 #include <gtest/gtest.h>
 
@@ -37,11 +37,7 @@ Texts node_keys(const StableTransformIrV0& ir) {
   return keys;
 }
 
-template <class Record> std::string compact_json(const Record& record) {
-  json_writer::TextWriter writer(json_writer::Layout::Compact);
-  write_json(writer, record);
-  return writer.take_text();
-}
+using zavel_transform_cst::testing::compact_json;
 
 TEST(StableIr, RepeatedNamesCountTheirOccurrencesInSpanOrder) {
   const StableTransformIrV0 ir = build(".a { color: red }\n.a { color: blue }");

@@ -1,0 +1,88 @@
+// The SCSS built-in handlers on a generated table of calls: every row of the
+// value reducer's built-in function table with a few argument shapes, quoted
+// and unquoted strings, indices, numbers with units and expressions to fold.
+// One benchmark hands each call straight to its handler (goal: at least
+// 500,000 calls a second on one core); the other reduces each call as a
+// whole value, the way callers reach the handlers.
+#include "zavel-scss-eval/src/value_eval.hpp"
+
+#include <benchmark/benchmark.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+namespace value_eval = zavel_scss_eval::value_eval;
+using zavel_value_lattice::functions::StaticFunctionHandler;
+
+struct GeneratedCall {
+  std::string text;
+  StaticFunctionHandler handler = nullptr;
+};
+
+// Argument lists by row name; a row's module name takes the same lists.
+std::vector<std::string_view> arguments_for(std::string_view name) {
+  const std::string_view function = name.substr(name.find('.') + 1);
+  if (function == "index" || function == "str-index") {
+    return {"'abcabc', 'c'", "héllo, l", "'a b c d e f', 'z'"};
+  }
+  if (function == "insert" || function == "str-insert") {
+    return {"'abcd', 'X', -1", "abcd, 'X Y', 2", "'héllo wörld', 'é', 1 + 2"};
+  }
+  if (function == "slice" || function == "str-slice") {
+    return {"'abcd', 2", "abcd, 1, 2", "'héllo wörld', -5, -2"};
+  }
+  if (function == "compatible" || function == "comparable") {
+    return {"1px, 1in", "1em, 2", "1deg, 1s"};
+  }
+  if (function == "percentage" || function == "unit" || function == "unitless" ||
+      function == "is-unitless") {
+    return {"0.5", "10px + 2px * 3", "calc(1em + 2em)"};
+  }
+  return {R"('a\'b c')", "abc-def", "'héllo wörld'"};
+}
+
+std::vector<GeneratedCall> generated_calls() {
+  std::vector<GeneratedCall> calls;
+  for (const auto& row : value_eval::static_scss_builtin_function_table()) {
+    for (const std::string_view arguments : arguments_for(row.name)) {
+      calls.push_back({.text = std::string(row.name) + "(" + std::string(arguments) + ")",
+                       .handler = row.handler});
+    }
+  }
+  return calls;
+}
+
+void BM_ScssBuiltinHandlers(benchmark::State& state) {
+  const std::vector<GeneratedCall> calls = generated_calls();
+  std::size_t bytes = 0;
+  for (const GeneratedCall& call : calls) bytes += call.text.size();
+  for (auto _ : state) {
+    for (const GeneratedCall& call : calls) {
+      auto result = call.handler(call.text);
+      benchmark::DoNotOptimize(result);
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(calls.size()));
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(bytes));
+}
+BENCHMARK(BM_ScssBuiltinHandlers);
+
+void BM_ReduceStaticScssValueOfBuiltinCalls(benchmark::State& state) {
+  const std::vector<GeneratedCall> calls = generated_calls();
+  std::size_t bytes = 0;
+  for (const GeneratedCall& call : calls) bytes += call.text.size();
+  for (auto _ : state) {
+    for (const GeneratedCall& call : calls) {
+      auto result = value_eval::reduce_static_scss_value(call.text);
+      benchmark::DoNotOptimize(result);
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(calls.size()));
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(bytes));
+}
+BENCHMARK(BM_ReduceStaticScssValueOfBuiltinCalls);
+
+}  // namespace

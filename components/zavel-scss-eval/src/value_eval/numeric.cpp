@@ -1,0 +1,73 @@
+#include "zavel-scss-eval/src/value_eval/numeric.hpp"
+
+#include "zavel-value-lattice/src/functions.hpp"
+#include "zavel-value-lattice/src/lib.hpp"
+#include "zavel-value-lattice/src/number.hpp"
+
+#include <optional>
+#include <string_view>
+
+namespace zavel_scss_eval::value_eval::numeric {
+namespace {
+
+namespace functions = zavel_value_lattice::functions;
+namespace number = zavel_value_lattice::number;
+using zavel_value_lattice::trim_white_space;
+
+constexpr functions::StaticFunctionRow LESS_NUMERIC_FUNCTIONS[] = {
+    {"min", number::parse_reducible_min_value},   {"max", number::parse_reducible_max_value},
+    {"abs", number::parse_reducible_abs_value},   {"mod", number::parse_reducible_mod_value},
+    {"sqrt", number::parse_reducible_sqrt_value}, {"pow", number::parse_reducible_pow_value},
+};
+
+// The trimmed text folded as one expression, or its inside when it is one
+// parenthesised group that does not fold whole.
+std::optional<std::string> fold_numeric_expression(std::string_view trimmed) {
+  if (auto folded = number::reduce_static_numeric_expression(trimmed)) return folded;
+  if (trimmed.size() > 1 && trimmed.front() == '(' && trimmed.back() == ')') {
+    return number::reduce_static_numeric_expression(
+        trim_white_space(trimmed.substr(1, trimmed.size() - 2)));
+  }
+  return std::nullopt;
+}
+
+// A lone number with its unit, shortest, but with the zero that Less keeps
+// before a leading point.
+std::optional<std::string> less_number_text(std::string_view trimmed) {
+  if (!number::parse_numeric_value_with_unit(trimmed)) return std::nullopt;
+  const auto end = number::numeric_prefix_end(trimmed);
+  if (!end) return std::nullopt;
+  std::string text = number::compress_number_prefix(trimmed.substr(0, *end));
+  if (text.starts_with('.')) {
+    text.insert(0, 1, '0');
+  } else if (text.starts_with("-.")) {
+    text.insert(1, 1, '0');
+  }
+  text += trimmed.substr(*end);
+  return text;
+}
+
+}  // namespace
+
+std::string reduce_static_numeric_value(std::string text) {
+  const std::string_view trimmed = trim_white_space(text);
+  if (auto substituted = functions::substitute_static_css_function_references_in_value_until_stable(
+          trimmed, number::static_math_function_table())) {
+    return std::move(*substituted);
+  }
+  if (auto folded = fold_numeric_expression(trimmed)) return std::move(*folded);
+  return text;
+}
+
+std::string reduce_static_less_numeric_value(std::string text) {
+  const std::string_view trimmed = trim_white_space(text);
+  if (auto substituted = functions::substitute_static_css_function_references_in_value_until_stable(
+          trimmed, LESS_NUMERIC_FUNCTIONS)) {
+    return std::move(*substituted);
+  }
+  if (auto number_text = less_number_text(trimmed)) return std::move(*number_text);
+  if (auto folded = fold_numeric_expression(trimmed)) return std::move(*folded);
+  return text;
+}
+
+}  // namespace zavel_scss_eval::value_eval::numeric

@@ -1,0 +1,45 @@
+// Test support: hands one built-in call to the handler of its row in the
+// value reducer's built-in function table, as the reducer would, and checks
+// tables of calls with their expected results.
+#pragma once
+
+#include "zavel-scss-eval/src/value_eval.hpp"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace zavel_scss_eval::testing {
+
+/// The handler's text for `call`, whose function name runs up to its first
+/// "("; nothing when the handler gives nothing or no row has that name.
+inline std::optional<std::string> handle_builtin_call(std::string_view call) {
+  const std::string_view name = call.substr(0, call.find('('));
+  for (const auto& row : value_eval::static_scss_builtin_function_table()) {
+    if (row.name == name) return row.handler(call);
+  }
+  return std::nullopt;
+}
+
+/// One built-in call and the handler's expected text, or nothing.
+struct BuiltinCallCase {
+  std::string_view call;
+  std::optional<std::string_view> expected;
+};
+
+inline void expect_builtin_call_results(std::span<const BuiltinCallCase> cases) {
+  for (const BuiltinCallCase& c : cases) {
+    SCOPED_TRACE(c.call);
+    const auto result = handle_builtin_call(c.call);
+    if (c.expected) {
+      EXPECT_EQ(result, std::string(*c.expected));
+    } else {
+      EXPECT_EQ(result, std::nullopt);
+    }
+  }
+}
+
+}  // namespace zavel_scss_eval::testing
