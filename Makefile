@@ -78,6 +78,8 @@ fuzz: fuzz-configure
 	@build-fuzz/fuzz/scss-truthiness-fuzz build-fuzz/fuzz/scss-truthiness-corpus \
 		fuzz/seeds/scss_truthiness -max_len=4096 -timeout=10 -max_total_time=60 \
 		-artifact_prefix=build-fuzz/fuzz/
+	@build-fuzz/fuzz/pretty-print-fuzz build-fuzz/fuzz/pretty-print-corpus fuzz/seeds/pretty_print \
+		-max_len=4096 -timeout=10 -max_total_time=60 -artifact_prefix=build-fuzz/fuzz/
 
 clean:
 	@rm -rf $(BUILD) build-fuzz

@@ -158,6 +158,13 @@ TEST(IrRender, PrintsEditsAndRebasesOntoThePrintedText) {
          replace(t, ir, Kind::Declaration, "margin: 0 ", "margin: 1px ");
        },
        "a.b { color: red; margin: 1px }"},
+      {"a replaced rule with an unchanged selector list places each selector", StyleDialect::Css,
+       "a, b { color: red }",
+       [](IrTransactionV0& t, const TransformIrV0& ir) {
+         replace(t, ir, Kind::Rule, "a, b { color: red }", "a, b {\n  color: red }");
+       },
+       // The list's selectors share its place: the first spans the prelude.
+       "a, b {\n  color: red }", false},
       {"a deleted declaration prints as nothing", StyleDialect::Css, "a { color: red; margin: 0 }",
        [](IrTransactionV0& t, const TransformIrV0& ir) {
          ASSERT_TRUE(t.delete_node(node_with_text(ir, Kind::Declaration, "color: red;")));

@@ -647,7 +647,9 @@ std::optional<IrByteSpanV0> style_rule_selector_offsets_for_child(
     }
   }
   if (expected) {
-    if (*expected == head) return IrByteSpanV0{0, *open};
+    // An unchanged prelude is the first selector's place; the selectors after
+    // it in a list sit, empty, where the cursor stands.
+    if (*expected == head && cursor == 0) return IrByteSpanV0{0, *open};
     // A changed prelude keeps no text of the selector once the cursor moved
     // past it, or when nested rules carry the selector on.
     const std::span<const IrNodeIdV0> siblings = node_children(ir, ir.nodes[rule]);

@@ -394,9 +394,18 @@ IrRenderResultV0<void> render_dirty_node_with_children_and_spans(const Transform
   std::vector<IrNodeIdV0> sorted;
   const std::span<const IrNodeIdV0> children = printed_children(ir, id, sorted);
   const std::optional<IrByteSpanV0> children_range = visible_children_range(ir, children);
+  // Rules and at-rules are placed by their blocks, and so are a rule's
+  // selectors (their list ends at its block); reading the blocks parses the
+  // replacement, which a node of declarations need not pay for.
+  const bool places_blocks =
+      std::any_of(children.begin(), children.end(), [&ir, &node](IrNodeIdV0 child) {
+        const IrNodeKindV0 kind = ir.nodes[child].kind;
+        return kind == IrNodeKindV0::Rule || kind == IrNodeKindV0::AtRule ||
+               (node.kind == IrNodeKindV0::Rule && kind == IrNodeKindV0::Selector);
+      });
   const std::vector<IrBlockSpanV0> blocks =
-      children.empty() ? std::vector<IrBlockSpanV0>()
-                       : lowering::block_spans_for_ir_text(ir.language, replacement);
+      places_blocks ? lowering::block_spans_for_ir_text(ir.language, replacement)
+                    : std::vector<IrBlockSpanV0>();
   uint64_t cursor = 0;
   for (IrNodeIdV0 child : children) {
     const IrRenderResultV0<ChildPlacement> placement =
