@@ -30,9 +30,9 @@ TEST(Truthiness, OnlyNullAndFalseAreFalse) {
   const Case cases[] = {
       {"null", false},
       {"false", false},
-      // A condition written so means the keyword, whatever sass makes of it.
-      {"NULL", false},
-      {"False", false},
+      // Sass's keywords are case-sensitive: these are strings, and true.
+      {"NULL", true},
+      {"False", true},
       {"true", true},
       {"0", true},
       {"\"\"", true},
@@ -72,6 +72,9 @@ TEST(Truthiness, LogicFollowsThreeValuedRules) {
       // Operators that are not read here.
       {"a = b", UNKNOWN},
       {"true || false", UNKNOWN},
+      // Operator words are lower case: «true AND false» is a list of three.
+      {"true AND false", UNKNOWN},
+      {"NOT true", UNKNOWN},
   };
   check(cases);
 }
@@ -144,11 +147,33 @@ TEST(Truthiness, AgreesWithSassWhereItDecides) {
       "false", "null",  "\"true\"",  "a b"};
   std::vector<std::string> values = numbers;
   values.insert(values.end(), others.begin(), others.end());
-  std::vector<std::string> conditions = {
-      "not false",           "not 0",      "true and null",  "false or a",      "not (1 == 1)",
-      "(1 < 2) and (2 < 3)", "not 1 == 2", "null or false",  "1 != 1",          "a != \"a\"",
-      "1cm != 10mm",         "1 + 1 == 2", "2px * 3 == 6px", "(1 + 2) * 2 > 5", "1/3 == 0.333333",
-      "0.1 + 0.2 == 0.3",    "1e-7 == 0",  "1 -1 == 0",      "10px/2 == 5px",   "1.0000001 > 1"};
+  std::vector<std::string> conditions = {"not false",
+                                         "not 0",
+                                         "true and null",
+                                         "false or a",
+                                         "not (1 == 1)",
+                                         "(1 < 2) and (2 < 3)",
+                                         "not 1 == 2",
+                                         "null or false",
+                                         "1 != 1",
+                                         "a != \"a\"",
+                                         "1cm != 10mm",
+                                         "1 + 1 == 2",
+                                         "2px * 3 == 6px",
+                                         "(1 + 2) * 2 > 5",
+                                         "1/3 == 0.333333",
+                                         "0.1 + 0.2 == 0.3",
+                                         "1e-7 == 0",
+                                         "1 -1 == 0",
+                                         "10px/2 == 5px",
+                                         "1.0000001 > 1",
+                                         "NULL",
+                                         "False",
+                                         "TRUE",
+                                         "true AND false",
+                                         "NOT true",
+                                         "false OR false",
+                                         "Null or false"};
   for (const std::string& left : values) {
     for (const std::string& right : values) conditions.push_back(left + " == " + right);
   }

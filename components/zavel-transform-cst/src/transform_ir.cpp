@@ -3,6 +3,8 @@
 #include "zavel-syntax/src/utf8.hpp"
 
 #include <algorithm>
+#include <cassert>
+#include <utility>
 
 namespace zavel_transform_cst::transform_ir {
 
@@ -24,14 +26,86 @@ uint8_t lowering_rank(IrNodeKindV0 kind) {
   return 5;
 }
 
-std::vector<IrNodeIdV0> nodes_in_document_order(const TransformIrV0& ir,
-                                                std::vector<IrNodeIdV0> ids) {
-  std::stable_sort(ids.begin(), ids.end(), [&ir](IrNodeIdV0 a, IrNodeIdV0 b) {
+namespace {
+
+std::optional<IrBlockSpanV0> block_at(const TransformIrV0& ir,
+                                      std::optional<IrBlockIndexV0> index) {
+  if (!index) return std::nullopt;
+  assert(*index < ir.block_spans.size() && "a block index past the IR's blocks");
+  return ir.block_spans[*index];
+}
+
+// Whether node `a` of `ir` comes before node `b` in document order.
+auto document_order(const TransformIrV0& ir) {
+  return [&ir](IrNodeIdV0 a, IrNodeIdV0 b) {
     const IrNodeV0& left = ir.nodes[a];
     const IrNodeV0& right = ir.nodes[b];
     return std::pair(left.start, left.order_key) < std::pair(right.start, right.order_key);
-  });
-  return ids;
+  };
+}
+
+}  // namespace
+
+std::span<const IrNodeIdV0> node_children(const TransformIrV0& ir, const IrNodeV0& node) {
+  assert(node.child_list.first + uint64_t{node.child_list.count} <= ir.child_ids.size() &&
+         "a child list past the IR's child ids");
+  return std::span(ir.child_ids).subspan(node.child_list.first, node.child_list.count);
+}
+
+void set_node_children(TransformIrV0& ir, IrNodeIdV0 id, std::vector<IrNodeIdV0> children) {
+  assert(id < ir.nodes.size() && "setting the children of a node the IR does not have");
+  IrChildListV0& list = ir.nodes[id].child_list;
+  if (children.size() > list.count) {
+    assert(ir.child_ids.size() + children.size() <= UINT32_MAX &&
+           "more child ids than a list's start holds");
+    list.first = static_cast<uint32_t>(ir.child_ids.size());
+    ir.child_ids.resize(ir.child_ids.size() + children.size());
+  }
+  list.count = static_cast<uint32_t>(children.size());
+  std::ranges::copy(children, ir.child_ids.begin() + list.first);
+}
+
+std::optional<IrBlockSpanV0> node_block(const TransformIrV0& ir, const IrNodeV0& node) {
+  return block_at(ir, node.block_index);
+}
+
+std::optional<IrBlockSpanV0> node_enclosing_block(const TransformIrV0& ir, const IrNodeV0& node) {
+  return block_at(ir, node.enclosing_block_index);
+}
+
+std::optional<std::string_view> node_replacement_text(const TransformIrV0& ir,
+                                                      const IrNodeV0& node) {
+  if (!node.replacement_index) return std::nullopt;
+  assert(*node.replacement_index < ir.replacement_texts.size() &&
+         "a replacement index past the IR's texts");
+  return ir.replacement_texts[*node.replacement_index];
+}
+
+void set_node_replacement_text(TransformIrV0& ir, IrNodeIdV0 id, std::string text) {
+  assert(id < ir.nodes.size() && "replacing the text of a node the IR does not have");
+  assert(ir.replacement_texts.size() < UINT32_MAX && "more replacement texts than an index holds");
+  ir.nodes[id].replacement_index = static_cast<IrTextIndexV0>(ir.replacement_texts.size());
+  ir.replacement_texts.push_back(std::move(text));
+}
+
+std::string_view origin_label(const TransformIrV0& ir, const NodeTextOriginV0& origin) {
+  if (const auto* synthesized = std::get_if<SynthesizedTextOriginV0>(&origin)) {
+    assert(synthesized->label < ir.producer_labels.size() && "a label index past the IR's labels");
+    return ir.producer_labels[synthesized->label];
+  }
+  return ir.source_label;
+}
+
+bool is_in_document_order(const TransformIrV0& ir, std::span<const IrNodeIdV0> ids) {
+  return std::ranges::is_sorted(ids, document_order(ir));
+}
+
+std::vector<IrNodeIdV0> nodes_in_document_order(const TransformIrV0& ir,
+                                                std::span<const IrNodeIdV0> ids) {
+  std::vector<IrNodeIdV0> ordered(ids.begin(), ids.end());
+  // Lists of a lowered IR come in document order already.
+  if (!is_in_document_order(ir, ordered)) std::ranges::stable_sort(ordered, document_order(ir));
+  return ordered;
 }
 
 bool is_text_range(std::string_view text, uint64_t start, uint64_t end) {

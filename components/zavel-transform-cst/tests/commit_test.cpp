@@ -6,8 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <limits>
+#include <optional>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -75,19 +78,21 @@ TEST(IrCommit, RefusesBrokenLinksOriginsAndKeys) {
       {"a parent that is no node", [](IrTransactionV0& t) { t.working().nodes[1].parent = 6; },
        error(ErrorKind::DanglingLink, {1, 6})},
       {"a child that is no node",
-       [](IrTransactionV0& t) { t.working().nodes[4].children.push_back(7); },
+       [](IrTransactionV0& t) {
+         set_node_children(t.working(), 4, {5, 7});
+       },
        error(ErrorKind::DanglingLink, {4, 7})},
       {"listed as a child without a parent",
        [](IrTransactionV0& t) { t.working().nodes[5].parent.reset(); },
        error(ErrorKind::InconsistentLink, {4, 5})},
       {"its own parent",
        [](IrTransactionV0& t) {
-         t.working().nodes[4].children.clear();
+         set_node_children(t.working(), 4, {});
          t.working().nodes[5].parent = 5;
        },
        error(ErrorKind::InconsistentLink, {5, 5})},
       {"a parent that does not list it",
-       [](IrTransactionV0& t) { t.working().nodes[4].children.clear(); },
+       [](IrTransactionV0& t) { set_node_children(t.working(), 4, {}); },
        error(ErrorKind::InconsistentLink, {5, 4})},
       {"a child whose parent is another node",
        [](IrTransactionV0& t) { t.working().nodes[5].parent = 0; },
@@ -108,7 +113,7 @@ TEST(IrCommit, RefusesBrokenLinksOriginsAndKeys) {
       {"synthesized without replacement text",
        [](IrTransactionV0& t) {
          ASSERT_TRUE(t.mark_node_synthesized(3, "blue", false));
-         t.working().nodes[3].replacement_text.reset();
+         t.working().nodes[3].replacement_index.reset();
        },
        error(ErrorKind::InvalidOrigin, {3})},
       {"a bad origin on a deleted node",
@@ -149,7 +154,8 @@ TEST(IrCommit, DeclarationsNeedARuleAboveThemOutsideIcssAndLessMixins) {
     SCOPED_TRACE(c.name);
     // The declaration is a root whose enclosing block no node owns.
     TransformIrV0 ir = make_fixture_ir(c.source, {{Kind::Declaration, "a: b"}}, c.language);
-    ir.nodes[0].enclosing_block = fixture_block(c.source, 0, c.source.size());
+    ir.block_spans = {*fixture_block(c.source, 0, c.source.size())};
+    ir.nodes[0].enclosing_block_index = 0;
     const TransformIrV0 before = ir;
     const auto committed = IrTransactionV0(ir, "pass", 0, WHOLE_SOURCE).commit();
     if (c.accepted) {
@@ -229,6 +235,124 @@ TEST(IrCommit, EditsKeepTextTheParserFlagged) {
   for (const EditCase& c : cases) check_commit(flagged(), c);
 }
 
+// The link, key and parse error checks answer from indices; these are their
+// definitions, each a scan over everything, against which many generated
+// faults are compared refusal for refusal.
+namespace by_definition {
+
+std::optional<IrTransactionErrorV0> link_refusal(const TransformIrV0& ir) {
+  for (const IrNodeV0& node : ir.nodes) {
+    if (node.parent) {
+      const std::span<const IrNodeIdV0> siblings = node_children(ir, ir.nodes[*node.parent]);
+      if (*node.parent == node.id || std::ranges::find(siblings, node.id) == siblings.end()) {
+        return error(ErrorKind::InconsistentLink, {node.id, *node.parent});
+      }
+    }
+    for (IrNodeIdV0 child : node_children(ir, node)) {
+      if (ir.nodes[child].parent != node.id) {
+        return error(ErrorKind::InconsistentLink, {node.id, child});
+      }
+    }
+  }
+  return std::nullopt;
+}
+
+std::optional<IrTransactionErrorV0> key_refusal(const TransformIrV0& ir) {
+  std::vector<uint64_t> seen;
+  for (const IrNodeV0& node : ir.nodes) {
+    if (node.deleted) continue;
+    if (std::ranges::find(seen, node.order_key) != seen.end()) {
+      return error(ErrorKind::DuplicateOrderKey, {node.order_key});
+    }
+    seen.push_back(node.order_key);
+  }
+  return std::nullopt;
+}
+
+// For nodes replaced by a text that keeps no flagged word: the first mutated
+// node that overlaps any parse error.
+std::optional<IrTransactionErrorV0> overlap_refusal(const TransformIrV0& ir,
+                                                    const std::vector<IrNodeIdV0>& mutated) {
+  for (IrNodeIdV0 id : mutated) {
+    const IrNodeV0& node = ir.nodes[id];
+    for (const auto& [start, end] : ir.parse_error_spans) {
+      if (start < node.end && node.start < end) return error(ErrorKind::ParseErrorOverlap, {id});
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace by_definition
+
+std::optional<IrTransactionErrorV0> refusal_of(const TransformIrV0& ir,
+                                               const std::vector<IrNodeIdV0>& mutated) {
+  const IrTransactionResultV0<void> checked =
+      check_transform_ir_commit(ir, mutated, 0, WHOLE_SOURCE);
+  if (checked) return std::nullopt;
+  return checked.error();
+}
+
+TEST(IrCommit, IndexedChecksAnswerAsTheirDefinitions) {
+  const TransformIrV0 lowered = lowering::lower_transform_ir_from_source(
+      "a { b: c; d: e } f { g { h: i } j: k } @media x { l { m: n; o: p } } q, r { s: t }",
+      zavel_syntax::StyleDialect::Scss, "test");
+  const size_t count = lowered.nodes.size();
+  ASSERT_GT(count, 20u);
+  std::mt19937 random(7);
+  const auto below = [&random](uint64_t bound) { return random() % bound; };
+  for (int round = 0; round < 300; ++round) {
+    SCOPED_TRACE(round);
+    // Links: a few parents moved or dropped, children lists shuffled or cut.
+    TransformIrV0 links = lowered;
+    for (uint64_t faults = 1 + below(3); faults > 0; --faults) {
+      const IrNodeIdV0 id = below(count);
+      const std::span<const IrNodeIdV0> listed = node_children(links, links.nodes[id]);
+      std::vector<IrNodeIdV0> children(listed.begin(), listed.end());
+      switch (below(4)) {
+      case 0:
+        links.nodes[id].parent = below(count);
+        break;
+      case 1:
+        links.nodes[id].parent.reset();
+        break;
+      case 2:
+        if (!children.empty()) children.erase(children.begin() + below(children.size()));
+        break;
+      case 3:
+        children.push_back(below(count));
+        break;
+      }
+      set_node_children(links, id, std::move(children));
+    }
+    EXPECT_EQ(refusal_of(links, {}), by_definition::link_refusal(links));
+
+    // Keys: some repeated, some on deleted nodes.
+    TransformIrV0 keys = lowered;
+    for (uint64_t changes = below(4); changes > 0; --changes) {
+      IrNodeV0& node = keys.nodes[below(count)];
+      node.order_key = below(count);
+      node.deleted = below(2) == 0;
+    }
+    EXPECT_EQ(refusal_of(keys, {}), by_definition::key_refusal(keys));
+
+    // Parse errors, empty, short and long, against nodes replaced by a text
+    // that keeps none of the source.
+    TransformIrV0 errors = lowered;
+    for (uint64_t added = below(5); added > 0; --added) {
+      const uint64_t start = below(errors.source.size());
+      errors.parse_error_spans.emplace_back(start, start + below(below(3) == 0 ? 40 : 3));
+    }
+    std::vector<IrNodeIdV0> mutated;
+    for (uint64_t marked = 1 + below(4); marked > 0; --marked) {
+      const IrNodeIdV0 id = below(count);
+      set_node_replacement_text(errors, id, "~");
+      errors.nodes[id].dirty = true;
+      mutated.push_back(id);
+    }
+    EXPECT_EQ(refusal_of(errors, mutated), by_definition::overlap_refusal(errors, mutated));
+  }
+}
+
 TEST(IrCommit, TelemetryCountsPerThread) {
   reset_transform_ir_metadata_telemetry();
   TransformIrV0 ir = two_rules();
@@ -267,11 +391,12 @@ IrRenderResultV0<std::string> render_without_nested_edits(const TransformIrV0& i
   const IrNodeV0& node = ir.nodes[id];
   if (node.deleted) return std::string();
   if (node.dirty) {
-    if (!node.replacement_text) {
+    const std::optional<std::string_view> replacement = node_replacement_text(ir, node);
+    if (!replacement) {
       return tl::make_unexpected(
           IrRenderErrorV0{.kind = IrRenderErrorKindV0::MissingReplacementText, .numbers = {id}});
     }
-    return *node.replacement_text;
+    return std::string(*replacement);
   }
   return ir.source.substr(node.start, node.end - node.start);
 }
@@ -341,9 +466,9 @@ TEST(IrSpans, NestedRulesAreFoundByTheirExpandedSelectors) {
     SCOPED_TRACE(c.source);
     const TransformIrV0 ir = lower(c.source);
     const IrNodeIdV0 rule = last_of_kind(ir, IrNodeKindV0::Rule);
-    EXPECT_EQ(
-        style_rule_offsets_by_nested_selector_chunk(ir, ir.nodes[0].children, rule, c.flattened, 0),
-        c.last_rule);
+    EXPECT_EQ(style_rule_offsets_by_nested_selector_chunk(ir, node_children(ir, ir.nodes[0]), rule,
+                                                          c.flattened, 0),
+              c.last_rule);
     EXPECT_EQ(rendered_node_start_hint(ir, rule, c.flattened, 0),
               c.last_rule ? std::optional(c.last_rule->first) : std::nullopt);
   }
@@ -391,9 +516,10 @@ TEST(IrSpans, LocatesARulesSelectorBeforeItsBlock) {
   const TransformIrV0 ir = lower("a { color: red }");
   for (const LocatorCase& c : cases) {
     SCOPED_TRACE(c.text);
-    EXPECT_EQ(
-        style_rule_selector_offsets_for_child(ir, 1, c.text, c.cursor, render_without_nested_edits),
-        c.found);
+    EXPECT_EQ(style_rule_selector_offsets_for_child(
+                  ir, 1, c.text, lowering::block_spans_for_ir_text("css", c.text), c.cursor,
+                  render_without_nested_edits),
+              c.found);
   }
 }
 
@@ -446,7 +572,9 @@ TEST(IrSpans, PlacesUntouchedNodesInsideAReplacedAncestor) {
     const TransformIrV0 ir = lower(c.source);
     RenderedSpanTableV0 spans(ir.nodes.size());
     const auto assigned = assign_projected_original_subtree_spans(
-        ir, c.node, 100, c.projection, 0, c.replacement, spans, render_without_nested_edits);
+        ir, c.node, 100, c.projection, 0, c.replacement,
+        lowering::block_spans_for_ir_text(ir.language, c.replacement), spans,
+        render_without_nested_edits);
     ASSERT_TRUE(assigned) << static_cast<int>(assigned.error().kind);
     EXPECT_EQ(placed(spans), c.placed);
   }

@@ -53,6 +53,12 @@ inline std::optional<IrBlockSpanV0> fixture_block(std::string_view source, uint6
                        .close_end = start + close + 1};
 }
 
+/// The children of node `id` of `ir`, as a list to compare.
+inline std::vector<IrNodeIdV0> children_of(const TransformIrV0& ir, IrNodeIdV0 id) {
+  const std::span<const IrNodeIdV0> children = node_children(ir, ir.nodes[id]);
+  return {children.begin(), children.end()};
+}
+
 /// The IR a lowering of `source` would give for `nodes`: ids and order keys
 /// in list order, original origins, rules and at-rules owning their braces,
 /// every node enclosed by its parent's block, links both ways.
@@ -61,6 +67,11 @@ inline TransformIrV0 make_fixture_ir(std::string source, const std::vector<Fixtu
   TransformIrV0 ir{
       .source_label = "fixture", .source = std::move(source), .language = std::move(language)};
   ir.source_len = ir.source.size();
+  // Each node's own block and enclosing block, turned into indices once the
+  // block list is sorted.
+  std::vector<std::optional<IrBlockSpanV0>> blocks;
+  std::vector<std::optional<IrBlockSpanV0>> enclosing_blocks;
+  std::vector<std::vector<IrNodeIdV0>> children(nodes.size());
   uint64_t search_from = 0;
   for (const FixtureNode& spec : nodes) {
     const size_t start = ir.source.find(spec.text, search_from);
@@ -77,23 +88,39 @@ inline TransformIrV0 make_fixture_ir(std::string source, const std::vector<Fixtu
                   .origin = id,
                   .order_key = id,
                   .kind = spec.kind};
+    std::optional<IrBlockSpanV0> block;
     if (spec.kind == IrNodeKindV0::Rule || spec.kind == IrNodeKindV0::AtRule) {
-      node.block = fixture_block(ir.source, node.start, node.end);
-      if (node.block) ir.block_spans.push_back(*node.block);
+      block = fixture_block(ir.source, node.start, node.end);
+      if (block) ir.block_spans.push_back(*block);
     }
     if (spec.parent) {
-      node.enclosing_block = ir.nodes[*spec.parent].block;
-      ir.nodes[*spec.parent].children.push_back(id);
+      enclosing_blocks.push_back(blocks[*spec.parent]);
+      children[*spec.parent].push_back(id);
     } else {
+      enclosing_blocks.emplace_back();
       ir.roots.push_back(id);
     }
-    ir.origins.emplace_back(
-        OriginalTextOriginV0{.label = ir.source_label, .start = node.start, .end = node.end});
+    blocks.push_back(block);
+    ir.origins.emplace_back(OriginalTextOriginV0{.start = node.start, .end = node.end});
     ir.nodes.push_back(std::move(node));
   }
   std::sort(ir.block_spans.begin(), ir.block_spans.end());
   ir.block_spans.erase(std::unique(ir.block_spans.begin(), ir.block_spans.end()),
                        ir.block_spans.end());
+  const auto index_of = [&ir](const std::optional<IrBlockSpanV0>& block) {
+    std::optional<IrBlockIndexV0> index;
+    if (block) {
+      index = static_cast<IrBlockIndexV0>(
+          std::lower_bound(ir.block_spans.begin(), ir.block_spans.end(), *block) -
+          ir.block_spans.begin());
+    }
+    return index;
+  };
+  for (IrNodeV0& node : ir.nodes) {
+    node.block_index = index_of(blocks[node.id]);
+    node.enclosing_block_index = index_of(enclosing_blocks[node.id]);
+    set_node_children(ir, node.id, std::move(children[node.id]));
+  }
   ir.original_node_count = ir.nodes.size();
   return ir;
 }

@@ -52,8 +52,9 @@ std::string outline(const TransformIrV0& ir) {
   for (const IrNodeV0& node : ir.nodes) {
     text += std::to_string(node.id) + " " + kind_name(node.kind) + " [" +
             std::to_string(node.start) + "," + std::to_string(node.end) + ") ^" +
-            (node.parent ? std::to_string(*node.parent) : "-") + " " + block_text(node.block) +
-            " in " + block_text(node.enclosing_block) + "\n";
+            (node.parent ? std::to_string(*node.parent) : "-") + " " +
+            block_text(node_block(ir, node)) + " in " + block_text(node_enclosing_block(ir, node)) +
+            "\n";
   }
   return text;
 }
@@ -76,15 +77,16 @@ void expect_lowered_invariants(const TransformIrV0& ir, std::string_view source,
     SCOPED_TRACE(node.id);
     EXPECT_EQ(node.order_key, node.id);
     EXPECT_EQ(node.origin, node.id);
-    EXPECT_FALSE(node.dirty || node.deleted || node.replacement_text);
-    EXPECT_EQ(ir.origins[node.id],
-              NodeTextOriginV0(OriginalTextOriginV0{std::string(label), node.start, node.end}));
+    EXPECT_FALSE(node.dirty || node.deleted || node.replacement_index);
+    EXPECT_EQ(ir.origins[node.id], NodeTextOriginV0(OriginalTextOriginV0{node.start, node.end}));
+    EXPECT_EQ(origin_label(ir, ir.origins[node.id]), label);
     if (!node.parent) roots.push_back(node.id);
     std::vector<IrNodeIdV0> children;
     for (const IrNodeV0& other : ir.nodes) {
       if (other.parent == node.id) children.push_back(other.id);
     }
-    EXPECT_EQ(node.children, children);
+    const std::span<const IrNodeIdV0> listed = node_children(ir, node);
+    EXPECT_EQ(std::vector<IrNodeIdV0>(listed.begin(), listed.end()), children);
   }
   EXPECT_EQ(ir.roots, roots);
 }
@@ -205,8 +207,6 @@ TEST(Lowering, LabelsChangeOnlyTheLabelFields) {
   TransformIrV0 second = lower_transform_ir_from_source(source, StyleDialect::Css, "two");
   EXPECT_NE(first, second);
   second.source_label = "one";
-  for (NodeTextOriginV0& origin : second.origins)
-    std::get<OriginalTextOriginV0>(origin).label = "one";
   EXPECT_EQ(first, second);
 }
 
@@ -314,8 +314,8 @@ void expect_blocks_and_parents_as_defined(const TransformIrV0& ir) {
   for (IrNodeV0& node : relinked) {
     IrLoweringCandidateV0 candidate{.start = node.start, .end = node.end, .kind = node.kind};
     reference_assign_blocks(candidate, ir.block_spans);
-    EXPECT_EQ(node.block, candidate.block) << node.id;
-    EXPECT_EQ(node.enclosing_block, candidate.enclosing_block) << node.id;
+    EXPECT_EQ(node_block(ir, node), candidate.block) << node.id;
+    EXPECT_EQ(node_enclosing_block(ir, node), candidate.enclosing_block) << node.id;
   }
   const std::vector<std::optional<IrNodeIdV0>> parents = reference_parents(ir.nodes);
   for (const IrNodeV0& node : ir.nodes) EXPECT_EQ(node.parent, parents[node.id]) << node.id;
@@ -465,8 +465,9 @@ TEST(LoweringDifferential, ParentLinksAgreeWithTheDefinitionOnGeneratedNestings)
     std::shuffle(nodes.begin(), nodes.end(), random);
     for (std::size_t i = 0; i < nodes.size(); ++i) nodes[i].id = i;
     const std::vector<std::optional<IrNodeIdV0>> parents = reference_parents(nodes);
-    assign_parent_links(nodes);
-    for (const IrNodeV0& node : nodes) {
+    TransformIrV0 ir{.nodes = std::move(nodes)};
+    assign_parent_links(ir);
+    for (const IrNodeV0& node : ir.nodes) {
       ASSERT_EQ(node.parent, parents[node.id]) << "round " << round << " node " << node.id;
     }
   }

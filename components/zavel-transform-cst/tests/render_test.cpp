@@ -47,7 +47,8 @@ std::vector<NodeShape> visible_shapes(const TransformIrV0& ir) {
   std::vector<NodeShape> shapes;
   for (const IrNodeV0& node : ir.nodes) {
     if (node.deleted) continue;
-    shapes.emplace_back(node.start, node.end, node.kind, node.block, node.enclosing_block);
+    shapes.emplace_back(node.start, node.end, node.kind, node_block(ir, node),
+                        node_enclosing_block(ir, node));
   }
   std::sort(shapes.begin(), shapes.end(), [](const NodeShape& a, const NodeShape& b) {
     return std::tuple(std::get<0>(a), -std::get<1>(a), lowering_rank(std::get<2>(a))) <
@@ -66,10 +67,9 @@ void expect_rebased(const TransformIrV0& ir, std::string_view printed) {
   for (const IrNodeV0& node : ir.nodes) {
     SCOPED_TRACE(node.id);
     EXPECT_FALSE(node.dirty);
-    EXPECT_FALSE(node.replacement_text);
+    EXPECT_FALSE(node.replacement_index);
     EXPECT_EQ(ir.origins[node.origin],
-              NodeTextOriginV0(OriginalTextOriginV0{
-                  .label = ir.source_label, .start = node.start, .end = node.end}));
+              NodeTextOriginV0(OriginalTextOriginV0{.start = node.start, .end = node.end}));
     if (node.deleted) continue;
     ASSERT_TRUE(is_text_range(ir.source, node.start, node.end));
     EXPECT_EQ(render_node_css(ir, node.id),
@@ -158,6 +158,13 @@ TEST(IrRender, PrintsEditsAndRebasesOntoThePrintedText) {
          replace(t, ir, Kind::Declaration, "margin: 0 ", "margin: 1px ");
        },
        "a.b { color: red; margin: 1px }"},
+      {"a replaced rule with an unchanged selector list places each selector", StyleDialect::Css,
+       "a, b { color: red }",
+       [](IrTransactionV0& t, const TransformIrV0& ir) {
+         replace(t, ir, Kind::Rule, "a, b { color: red }", "a, b {\n  color: red }");
+       },
+       // The list's selectors share its place: the first spans the prelude.
+       "a, b {\n  color: red }", false},
       {"a deleted declaration prints as nothing", StyleDialect::Css, "a { color: red; margin: 0 }",
        [](IrTransactionV0& t, const TransformIrV0& ir) {
          ASSERT_TRUE(t.delete_node(node_with_text(ir, Kind::Declaration, "color: red;")));
@@ -216,8 +223,9 @@ TEST(IrRender, ADeletedSubtreeCollapsesWhereItPrinted) {
     SCOPED_TRACE(node.id);
     EXPECT_TRUE(node.deleted);
     EXPECT_EQ(std::pair(node.start, node.end), std::pair(uint64_t{0}, uint64_t{0}));
-    EXPECT_FALSE(node.block);
-    subtree.insert(subtree.end(), node.children.begin(), node.children.end());
+    EXPECT_FALSE(node.block_index);
+    const std::span<const IrNodeIdV0> children = node_children(ir, node);
+    subtree.insert(subtree.end(), children.begin(), children.end());
   }
   EXPECT_EQ(subtree.size(), 4u) << "rule, selector, declaration and value";
   EXPECT_EQ(ir.original_node_count, ir.nodes.size() - subtree.size());
@@ -281,7 +289,7 @@ TEST(IrRender, RenderingANodeAloneShowsItsEdits) {
   EXPECT_EQ(render_node_css(ir, node_with_text(ir, Kind::Declaration, "color: red;")),
             "color: blue;");
   EXPECT_EQ(render_node_css(ir, 0), "a { color: blue; top: 1 }");
-  ir.nodes[0].replacement_text = "a{color:red;top:1}";
+  set_node_replacement_text(ir, 0, "a{color:red;top:1}");
   EXPECT_EQ(render_node_css(ir, 0), "a{color:red;top:1}")
       << "an edited child the replacement does not keep in place is left to it";
   EXPECT_EQ(ir.source, "a { color: red; top: 0 }") << "rendering never changes the IR";
@@ -364,8 +372,8 @@ TEST(IrRender, KeepsTheBlocksOfAnUnknownLanguage) {
   ASSERT_TRUE(std::move(transaction).commit());
   ASSERT_EQ(materialize_transform_ir_printed_source_without_metadata_refresh(ir), "\nb{}");
   EXPECT_EQ(ir.block_spans, lowered.block_spans);
-  EXPECT_EQ(ir.nodes[node_with_text(ir, Kind::Rule, "b{}")].block,
-            lowered.nodes[node_with_text(lowered, Kind::Rule, "b{}")].block);
+  EXPECT_EQ(node_block(ir, ir.nodes[node_with_text(ir, Kind::Rule, "b{}")]),
+            node_block(lowered, lowered.nodes[node_with_text(lowered, Kind::Rule, "b{}")]));
 }
 
 }  // namespace

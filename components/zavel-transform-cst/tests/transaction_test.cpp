@@ -7,6 +7,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace zavel_transform_cst::transform_ir::testing {
@@ -38,16 +39,19 @@ TEST(IrTransaction, MarkingGivesTheNodeAnOriginLabelledWithTheTransaction) {
   const IrNodeV0& deleted = transaction.working().nodes[2];
   EXPECT_TRUE(deleted.dirty);
   EXPECT_TRUE(deleted.deleted);
-  EXPECT_EQ(deleted.replacement_text, "");
+  EXPECT_EQ(node_replacement_text(transaction.working(), deleted), "");
   EXPECT_EQ(deleted.origin, 4u);
-  EXPECT_EQ(transaction.working().origins[4], NodeTextOriginV0(SynthesizedTextOriginV0{
-                                                  .label = "rule-deduplication", .sources = {2}}));
+  EXPECT_EQ(std::get<SynthesizedTextOriginV0>(transaction.working().origins[4]).sources,
+            (std::vector<IrNodeIdV0>{2}));
+  EXPECT_EQ(origin_label(transaction.working(), transaction.working().origins[4]),
+            "rule-deduplication");
   EXPECT_EQ(std::pair(deleted.start, deleted.end), std::pair(uint64_t{4}, uint64_t{14}));
 
   // Marking again with the flag clear revives the node with the new text.
   ASSERT_TRUE(transaction.mark_node_synthesized(2, "color: blue", false));
   EXPECT_FALSE(transaction.working().nodes[2].deleted);
-  EXPECT_EQ(transaction.working().nodes[2].replacement_text, "color: blue");
+  EXPECT_EQ(node_replacement_text(transaction.working(), transaction.working().nodes[2]),
+            "color: blue");
   EXPECT_EQ(transaction.mutated(), (std::vector<IrNodeIdV0>{2, 2}));
   EXPECT_EQ(transform_ir_metadata_telemetry_snapshot().mutations, 2u);
   EXPECT_EQ(ir, one_rule()) << "the edited IR changes only on commit";
@@ -60,6 +64,22 @@ TransformIrV0 declaration_before_e_acute() {
                                           {Kind::Selector, "a", 0},
                                           {Kind::Declaration, "b: c", 0},
                                           {Kind::Value, "c", 2}});
+}
+
+TEST(IrTransaction, TransactionsOfOneProducerShareItsLabel) {
+  TransformIrV0 ir = one_rule();
+  for (const char* label : {"minify", "minify", "merge"}) {
+    IrTransactionV0 transaction(ir, label, 0, WHOLE_SOURCE);
+    ASSERT_TRUE(transaction.mark_node_synthesized(3, "blue", false));
+    ASSERT_TRUE(transaction.mark_node_synthesized(1, "b", false));
+    ASSERT_TRUE(std::move(transaction).commit());
+  }
+  EXPECT_EQ(ir.producer_labels, (std::vector<std::string>{"minify", "merge"}));
+  std::vector<std::string_view> labels;
+  for (const NodeTextOriginV0& origin : ir.origins) labels.push_back(origin_label(ir, origin));
+  EXPECT_EQ(labels,
+            (std::vector<std::string_view>{"fixture", "fixture", "fixture", "fixture", "minify",
+                                           "minify", "minify", "minify", "merge", "merge"}));
 }
 
 TEST(IrTransaction, RefusedMarksChangeNothing) {
@@ -96,7 +116,7 @@ TEST(IrTransaction, CoveringSpanWidensTheMarkedNode) {
   const IrNodeV0& node = transaction.working().nodes[2];
   EXPECT_EQ(std::pair(node.start, node.end), std::pair(uint64_t{4}, uint64_t{11}));
   EXPECT_TRUE(node.dirty);
-  EXPECT_EQ(node.replacement_text, "b: e");
+  EXPECT_EQ(node_replacement_text(transaction.working(), node), "b: e");
 }
 
 TEST(IrTransaction, InsertsBeforeTheAnchorOrAtTheEnd) {
@@ -109,7 +129,7 @@ TEST(IrTransaction, InsertsBeforeTheAnchorOrAtTheEnd) {
   transaction.insert_node_in_parent(2, 4);
   EXPECT_EQ(working.roots, (std::vector<IrNodeIdV0>{0, 4, 2}));
   transaction.insert_node_in_parent(2, 5);  // 2 is not a child of 0
-  EXPECT_EQ(working.nodes[0].children, (std::vector<IrNodeIdV0>{1, 5}));
+  EXPECT_EQ(children_of(working, 0), (std::vector<IrNodeIdV0>{1, 5}));
   EXPECT_TRUE(transaction.mutated().empty());
 }
 
@@ -127,10 +147,10 @@ TEST(IrTransaction, SplicedRootsCarryTheTextBeforeTheNextRoot) {
   EXPECT_EQ(*roots, (std::vector<IrNodeIdV0>{4, 6}));
   const TransformIrV0& working = transaction.working();
   EXPECT_EQ(working.roots, (std::vector<IrNodeIdV0>{0, 4, 6, 2}));
-  EXPECT_EQ(working.nodes[4].replacement_text, "/*c*/ a{} ");
-  EXPECT_EQ(working.nodes[5].replacement_text, "a");
-  EXPECT_EQ(working.nodes[6].replacement_text, "b{}");
-  EXPECT_EQ(working.nodes[4].children, (std::vector<IrNodeIdV0>{5}));
+  EXPECT_EQ(node_replacement_text(working, working.nodes[4]), "/*c*/ a{} ");
+  EXPECT_EQ(node_replacement_text(working, working.nodes[5]), "a");
+  EXPECT_EQ(node_replacement_text(working, working.nodes[6]), "b{}");
+  EXPECT_EQ(children_of(working, 4), (std::vector<IrNodeIdV0>{5}));
   EXPECT_EQ(working.nodes[5].parent, 4u);
 
   // The copies take the anchor's old key onwards in preorder; the anchor and
@@ -143,8 +163,9 @@ TEST(IrTransaction, SplicedRootsCarryTheTextBeforeTheNextRoot) {
     const IrNodeV0& copy = working.nodes[id];
     EXPECT_EQ(std::pair(copy.start, copy.end), std::pair(uint64_t{4}, uint64_t{4}));
     EXPECT_TRUE(copy.dirty);
-    EXPECT_EQ(working.origins[copy.origin],
-              NodeTextOriginV0(SynthesizedTextOriginV0{.label = "import-inline", .sources = {2}}));
+    EXPECT_EQ(std::get<SynthesizedTextOriginV0>(working.origins[copy.origin]).sources,
+              (std::vector<IrNodeIdV0>{2}));
+    EXPECT_EQ(origin_label(working, working.origins[copy.origin]), "import-inline");
   }
   EXPECT_EQ(transaction.mutated(), (std::vector<IrNodeIdV0>{4, 5, 6, 7}));
   EXPECT_EQ(transform_ir_metadata_telemetry_snapshot().mutations, 1u);
@@ -164,8 +185,9 @@ TEST(IrTransaction, SplicingSkipsDeletedRootsAndSubtrees) {
   auto roots = transaction.insert_ir_roots_before(0, other);
   ASSERT_TRUE(roots);
   EXPECT_EQ(*roots, (std::vector<IrNodeIdV0>{4}));
-  EXPECT_EQ(transaction.working().nodes[4].replacement_text, "a{} b{}");
-  EXPECT_TRUE(transaction.working().nodes[4].children.empty());
+  EXPECT_EQ(node_replacement_text(transaction.working(), transaction.working().nodes[4]),
+            "a{} b{}");
+  EXPECT_TRUE(children_of(transaction.working(), 4).empty());
 
   other.nodes[0].deleted = true;
   const TransformIrV0 before = transaction.working();

@@ -36,15 +36,10 @@ using StaticValue = std::variant<NumericValueWithUnit, StringValue, SrgbColorWit
 bool is_ascii_digit(char byte) { return byte >= '0' && byte <= '9'; }
 
 // A number as sass writes one: `parse_numeric_value_with_unit` reads "1."
-// too, which sass refuses, so a point must come before a digit.
+// too, which sass refuses.
 std::optional<NumericValueWithUnit> read_number(std::string_view text) {
-  const auto number = zavel_value_lattice::number::parse_numeric_value_with_unit(text);
-  if (!number) return std::nullopt;
-  const std::size_t point = text.find('.');
-  if (point != std::string_view::npos &&
-      (point + 1 == text.size() || !is_ascii_digit(text[point + 1])))
-    return std::nullopt;
-  return number;
+  if (unit_conversion::has_point_without_digit_after(text)) return std::nullopt;
+  return zavel_value_lattice::number::parse_numeric_value_with_unit(text);
 }
 
 // A quoted string whose characters are its bytes: no escape, no NUL (which

@@ -6,7 +6,6 @@
 #include "zavel-parser/src/tree_kinds.hpp"
 #include "zavel-scss-eval/src/value_eval.hpp"
 #include "zavel-scss-eval/src/value_eval/equality.hpp"
-#include "zavel-syntax/src/keyword.hpp"
 #include "zavel-syntax/src/lib.hpp"
 #include "zavel-value-lattice/src/lib.hpp"
 #include "zavel-value-lattice/src/number.hpp"
@@ -70,13 +69,14 @@ struct TokenText {
   std::string_view text;
 };
 
-bool is_ascii_keyword(const TokenText& token, std::string_view keyword) {
-  return token.kind == SyntaxKind::Ident &&
-         zavel_syntax::keyword::CssKeywordText(token.text).equals(keyword);
+// Sass's operator words are case-sensitive: «AND» is an unquoted string, and
+// «true AND false» a list, which is true.
+bool is_keyword(const TokenText& token, std::string_view keyword) {
+  return token.kind == SyntaxKind::Ident && token.text == keyword;
 }
 
 bool is_not_operator(const TokenText& token) {
-  return token.kind == SyntaxKind::KeywordNot || is_ascii_keyword(token, "not");
+  return token.kind == SyntaxKind::KeywordNot || is_keyword(token, "not");
 }
 
 struct BinaryOperator {
@@ -95,10 +95,10 @@ std::optional<BinaryOperator> read_operator(const std::vector<TokenText>& tokens
     const TokenText& token = tokens[0];
     if (token.kind == SyntaxKind::LessThan) return comparison(ComparisonOperator::Less);
     if (token.kind == SyntaxKind::GreaterThan) return comparison(ComparisonOperator::Greater);
-    if (token.kind == SyntaxKind::KeywordOr || is_ascii_keyword(token, "or")) {
+    if (token.kind == SyntaxKind::KeywordOr || is_keyword(token, "or")) {
       return BinaryOperator{.kind = Kind::Or};
     }
-    if (token.kind == SyntaxKind::KeywordAnd || is_ascii_keyword(token, "and")) {
+    if (token.kind == SyntaxKind::KeywordAnd || is_keyword(token, "and")) {
       return BinaryOperator{.kind = Kind::And};
     }
     return std::nullopt;
@@ -337,8 +337,9 @@ std::optional<bool> static_scss_leaf_truthiness(std::string_view text) {
   const std::string_view trimmed = zavel_value_lattice::trim_white_space(text);
   if (trimmed.empty() || trimmed.front() == '$' || trimmed.find('(') != std::string_view::npos)
     return std::nullopt;
-  const zavel_syntax::keyword::CssKeywordText keyword(trimmed);
-  return !(keyword.equals("null") || keyword.equals("false"));
+  // Sass's keywords are case-sensitive: «NULL» and «False» are unquoted
+  // strings, which are true like every other string.
+  return trimmed != "null" && trimmed != "false";
 }
 
 std::optional<bool> static_scss_comparison_operands_truthiness(std::string_view left,

@@ -1,6 +1,7 @@
 #include "zavel-scss-eval/src/value_eval/unit.hpp"
 
 #include "zavel-scss-eval/src/value_eval.hpp"
+#include "zavel-scss-eval/src/value_eval/unit_conversion.hpp"
 #include "zavel-value-lattice/src/functions.hpp"
 #include "zavel-value-lattice/src/number.hpp"
 
@@ -13,51 +14,8 @@ namespace zavel_scss_eval::value_eval::unit {
 namespace {
 
 namespace number = zavel_value_lattice::number;
-
-enum class UnitFamily : uint8_t { Length, Angle, Time, Frequency, Resolution };
-
-struct ConvertibleUnit {
-  std::string_view unit;
-  UnitFamily family;
-};
-
-// The units sass converts into each other, spelt as sass spells them; any
-// other unit is comparable only with itself.
-constexpr ConvertibleUnit CONVERTIBLE_UNITS[] = {
-    {"in", UnitFamily::Length},       {"cm", UnitFamily::Length},
-    {"pc", UnitFamily::Length},       {"mm", UnitFamily::Length},
-    {"q", UnitFamily::Length},        {"pt", UnitFamily::Length},
-    {"px", UnitFamily::Length},       {"deg", UnitFamily::Angle},
-    {"grad", UnitFamily::Angle},      {"rad", UnitFamily::Angle},
-    {"turn", UnitFamily::Angle},      {"s", UnitFamily::Time},
-    {"ms", UnitFamily::Time},         {"Hz", UnitFamily::Frequency},
-    {"kHz", UnitFamily::Frequency},   {"dpi", UnitFamily::Resolution},
-    {"dpcm", UnitFamily::Resolution}, {"dppx", UnitFamily::Resolution},
-};
-
-std::optional<UnitFamily> unit_family(std::string_view unit) {
-  for (const ConvertibleUnit& row : CONVERTIBLE_UNITS) {
-    if (row.unit == unit) return row.family;
-  }
-  return std::nullopt;
-}
-
-bool units_are_compatible(std::string_view left, std::string_view right) {
-  if (left.empty() || right.empty() || left == right) return true;
-  const auto family = unit_family(left);
-  return family && family == unit_family(right);
-}
-
-// Sass reads no number with a point that no digit follows ("5." or "5.px");
-// the value lattice reads one, so such a text is refused here.
-bool has_point_without_digit_after(std::string_view text) {
-  for (std::size_t at = 0; at < text.size(); ++at) {
-    if (text[at] == '.' && (at + 1 == text.size() || text[at + 1] < '0' || text[at + 1] > '9')) {
-      return true;
-    }
-  }
-  return false;
-}
+using unit_conversion::has_point_without_digit_after;
+using unit_conversion::units_are_compatible;
 
 // The arguments of a whole call of `function_name`, each reduced with the
 // value reducer; nothing for another shape or another number of arguments,

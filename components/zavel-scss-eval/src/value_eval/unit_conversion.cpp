@@ -38,6 +38,22 @@ std::optional<ConvertibleUnit> convertible_unit(std::string_view unit) {
   return *row;
 }
 
+bool units_are_compatible(std::string_view left, std::string_view right) {
+  if (left.empty() || right.empty() || left == right) return true;
+  const auto left_row = convertible_unit(left);
+  const auto right_row = convertible_unit(right);
+  return left_row && right_row && left_row->family == right_row->family;
+}
+
+bool has_point_without_digit_after(std::string_view text) {
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    if (text[at] == '.' && (at + 1 == text.size() || text[at + 1] < '0' || text[at + 1] > '9')) {
+      return true;
+    }
+  }
+  return false;
+}
+
 std::optional<double> convert_unit_value(double value, std::string_view from, std::string_view to) {
   if (from == to) return value;
   const auto from_row = convertible_unit(from);

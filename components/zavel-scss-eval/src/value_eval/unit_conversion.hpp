@@ -34,6 +34,14 @@ std::span<const ConvertibleUnit> convertible_units();
 /// The row of `unit`; none for a unit that converts into nothing.
 std::optional<ConvertibleUnit> convertible_unit(std::string_view unit);
 
+/// Whether sass lets numbers of the units `left` and `right` meet: identical
+/// units, one side unitless, or two units of one family.
+bool units_are_compatible(std::string_view left, std::string_view right);
+
+/// Whether `text` holds a point that no digit follows ("5." or "5.px"): sass
+/// reads no such number, though the value lattice does.
+bool has_point_without_digit_after(std::string_view text);
+
 /// `value` in the unit `from` expressed in the unit `to`: the value itself
 /// when the units are identical, the converted value when both are of one
 /// family; none otherwise (an empty unit converts only into itself). The

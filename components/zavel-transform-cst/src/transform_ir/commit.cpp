@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cassert>
-#include <set>
 #include <string_view>
 #include <utility>
 #include <variant>
@@ -27,7 +26,7 @@ IrTransactionResultV0<void> check_link_range(const TransformIrV0& ir) {
     if (node.parent && *node.parent >= count) {
       return refuse(Kind::DanglingLink, {node.id, *node.parent});
     }
-    for (IrNodeIdV0 child : node.children) {
+    for (IrNodeIdV0 child : node_children(ir, node)) {
       if (child >= count) return refuse(Kind::DanglingLink, {node.id, child});
     }
   }
@@ -35,15 +34,20 @@ IrTransactionResultV0<void> check_link_range(const TransformIrV0& ir) {
 }
 
 IrTransactionResultV0<void> check_link_consistency(const TransformIrV0& ir) {
+  // Whether each node is listed by its own parent, found in one pass over
+  // the child lists rather than by searching the parent's list per node.
+  // The ids are in range: `check_link_range` came first.
+  std::vector<bool> listed_by_parent(ir.nodes.size());
   for (const IrNodeV0& node : ir.nodes) {
-    if (node.parent) {
-      const std::vector<IrNodeIdV0>& siblings = ir.nodes[*node.parent].children;
-      const bool listed = std::find(siblings.begin(), siblings.end(), node.id) != siblings.end();
-      if (*node.parent == node.id || !listed) {
-        return refuse(Kind::InconsistentLink, {node.id, *node.parent});
-      }
+    for (IrNodeIdV0 child : node_children(ir, node)) {
+      if (ir.nodes[child].parent == node.id) listed_by_parent[child] = true;
     }
-    for (IrNodeIdV0 child : node.children) {
+  }
+  for (const IrNodeV0& node : ir.nodes) {
+    if (node.parent && (*node.parent == node.id || !listed_by_parent[node.id])) {
+      return refuse(Kind::InconsistentLink, {node.id, *node.parent});
+    }
+    for (IrNodeIdV0 child : node_children(ir, node)) {
       if (ir.nodes[child].parent != node.id) {
         return refuse(Kind::InconsistentLink, {node.id, child});
       }
@@ -79,8 +83,9 @@ bool is_less_mixin_definition(std::string_view prelude) {
 /// Whether a declaration with no rule, at-rule or selector above it may stay
 /// where it is: as a root in an ICSS block, or in a Less mixin definition.
 bool is_accepted_orphan_declaration(const TransformIrV0& ir, const IrNodeV0& declaration) {
-  if (declaration.parent || !declaration.enclosing_block) return false;
-  const IrBlockSpanV0& block = *declaration.enclosing_block;
+  const std::optional<IrBlockSpanV0> enclosing = node_enclosing_block(ir, declaration);
+  if (declaration.parent || !enclosing) return false;
+  const IrBlockSpanV0& block = *enclosing;
   if (!is_text_range(ir.source, block.start, block.open_start)) return false;
   const std::string_view prelude =
       std::string_view(ir.source).substr(block.start, block.open_start - block.start);
@@ -111,12 +116,24 @@ IrTransactionResultV0<void> check_declaration_placement(const TransformIrV0& ir)
 }
 
 IrTransactionResultV0<void> check_order_keys(const TransformIrV0& ir) {
-  std::set<uint64_t> keys;
+  // The visible nodes by key, then id: a node that repeats the key before
+  // it in this order repeats a key of a lower id, and the lowest such id is
+  // where a walk in id order would first meet a repeated key. One sort
+  // instead of a tree node per key.
+  std::vector<std::pair<uint64_t, IrNodeIdV0>> keys;
+  keys.reserve(ir.nodes.size());
   for (const IrNodeV0& node : ir.nodes) {
-    if (node.deleted) continue;
-    if (!keys.insert(node.order_key).second)
-      return refuse(Kind::DuplicateOrderKey, {node.order_key});
+    if (!node.deleted) keys.emplace_back(node.order_key, node.id);
   }
+  if (!std::ranges::is_sorted(keys)) std::ranges::sort(keys);
+  std::optional<std::pair<IrNodeIdV0, uint64_t>> first_repeat;  // id, key
+  for (size_t at = 1; at < keys.size(); ++at) {
+    if (keys[at].first != keys[at - 1].first) continue;
+    if (!first_repeat || keys[at].second < first_repeat->first) {
+      first_repeat = std::pair(keys[at].second, keys[at].first);
+    }
+  }
+  if (first_repeat) return refuse(Kind::DuplicateOrderKey, {first_repeat->second});
   return {};
 }
 
@@ -128,7 +145,7 @@ IrTransactionResultV0<void> check_origins(const TransformIrV0& ir) {
       if (const auto* original = std::get_if<OriginalTextOriginV0>(&ir.origins[node.origin])) {
         valid = is_text_range(ir.source, original->start, original->end);
       } else {
-        valid = node.replacement_text.has_value();
+        valid = node.replacement_index.has_value();
       }
     }
     if (!valid) return refuse(Kind::InvalidOrigin, {node.id});
@@ -168,7 +185,7 @@ bool keeps_flagged_text(const TransformIrV0& ir, const IrNodeV0& node, uint64_t 
   if (!widened || !is_text_range(ir.source, widened->first, widened->second)) return false;
   const std::string_view flagged =
       std::string_view(ir.source).substr(widened->first, widened->second - widened->first);
-  return node.replacement_text->find(flagged) != std::string::npos;
+  return node_replacement_text(ir, node)->find(flagged) != std::string_view::npos;
 }
 
 /// Whether the mutation of `node` may touch the parse error [`error_start`,
@@ -176,26 +193,60 @@ bool keeps_flagged_text(const TransformIrV0& ir, const IrNodeV0& node, uint64_t 
 bool may_touch_parse_error(const TransformIrV0& ir, const IrNodeV0& node, uint64_t error_start,
                            uint64_t error_end) {
   if (!node.deleted) {
-    return node.replacement_text && keeps_flagged_text(ir, node, error_start, error_end);
+    return node.replacement_index && keeps_flagged_text(ir, node, error_start, error_end);
   }
   // Only a plain deletion of a whole rule, at-rule or declaration around the
   // error removes it without cutting into it.
-  const bool is_plain_deletion = node.replacement_text && node.replacement_text->empty();
+  const std::optional<std::string_view> replacement = node_replacement_text(ir, node);
+  const bool is_plain_deletion = replacement && replacement->empty();
   const bool is_statement = node.kind == IrNodeKindV0::Rule || node.kind == IrNodeKindV0::AtRule ||
                             node.kind == IrNodeKindV0::Declaration;
   return is_plain_deletion && is_statement && node.start <= error_start && error_end <= node.end;
 }
 
+/// The parse error spans of an IR sorted by start, so that the errors
+/// overlapping a node are found without testing every error.
+class ParseErrorIndex {
+public:
+  explicit ParseErrorIndex(std::vector<IrByteSpanV0> spans) : spans_(std::move(spans)) {
+    std::ranges::sort(spans_);
+    ends_before_.reserve(spans_.size() + 1);
+    ends_before_.push_back(0);
+    for (const IrByteSpanV0& span : spans_) {
+      ends_before_.push_back(std::max(ends_before_.back(), span.second));
+    }
+  }
+
+  /// Calls `visit(start, end)` for every error that overlaps [`start`,
+  /// `end`), until it returns false; returns whether it never did.
+  template <class Visit> bool all_overlapping(uint64_t start, uint64_t end, Visit visit) const {
+    // Errors that start at or after `end` lie after it; the errors before
+    // the first whose running end passes `start` all end before it.
+    const auto last = std::ranges::lower_bound(spans_, end, {}, &IrByteSpanV0::first);
+    const auto first_reaching = std::ranges::upper_bound(ends_before_, start);
+    auto at = spans_.begin() + (first_reaching - ends_before_.begin() - 1);
+    for (; at < last; ++at) {
+      if (at->first < end && start < at->second && !visit(at->first, at->second)) return false;
+    }
+    return true;
+  }
+
+private:
+  std::vector<IrByteSpanV0> spans_;
+  std::vector<uint64_t> ends_before_;  // [i]: the greatest end among spans_[0, i)
+};
+
 IrTransactionResultV0<void> check_parse_errors(const TransformIrV0& ir,
                                                const std::vector<IrNodeIdV0>& mutated) {
+  if (mutated.empty() || ir.parse_error_spans.empty()) return {};
+  const ParseErrorIndex errors(ir.parse_error_spans);
   for (IrNodeIdV0 id : mutated) {
     const IrNodeV0& node = ir.nodes[id];
-    for (const auto& [error_start, error_end] : ir.parse_error_spans) {
-      const bool overlaps = error_start < node.end && node.start < error_end;
-      if (overlaps && !may_touch_parse_error(ir, node, error_start, error_end)) {
-        return refuse(Kind::ParseErrorOverlap, {id});
-      }
-    }
+    const bool may_touch_all =
+        errors.all_overlapping(node.start, node.end, [&](uint64_t error_start, uint64_t error_end) {
+          return may_touch_parse_error(ir, node, error_start, error_end);
+        });
+    if (!may_touch_all) return refuse(Kind::ParseErrorOverlap, {id});
   }
   return {};
 }
@@ -242,10 +293,9 @@ tl::unexpected<IrRenderErrorV0> unplaced(IrNodeIdV0 parent, IrNodeIdV0 child) {
       IrRenderErrorV0{.kind = IrRenderErrorKindV0::UnplacedChild, .numbers = {parent, child}});
 }
 
-/// Where the first block of `text` opens, parsed in the IR's language; none
-/// when it has no block.
-std::optional<uint64_t> first_block_open(const TransformIrV0& ir, std::string_view text) {
-  const std::vector<IrBlockSpanV0> blocks = block_spans_for_ir_text(ir.language, text);
+/// Where the first of `blocks`, the blocks of a text, opens; none without
+/// blocks.
+std::optional<uint64_t> first_block_open(std::span<const IrBlockSpanV0> blocks) {
   if (blocks.empty()) return std::nullopt;
   uint64_t open = blocks.front().open_start;
   for (const IrBlockSpanV0& block : blocks) open = std::min(open, block.open_start);
@@ -313,9 +363,11 @@ IrRenderResultV0<IrByteSpanV0> locate_child_in_region(const TransformIrV0& ir, I
   }
   std::optional<IrByteSpanV0> found;
   if (located.kind == IrNodeKindV0::Rule) {
-    found = style_rule_offsets_by_nested_selector_chunk(ir, node.children, child, region, cursor);
+    found = style_rule_offsets_by_nested_selector_chunk(ir, node_children(ir, node), child, region,
+                                                        cursor);
   } else if (node.kind == IrNodeKindV0::Rule && located.kind == IrNodeKindV0::Selector) {
-    found = style_rule_selector_offsets_for_child(ir, child, region, cursor, render);
+    found = style_rule_selector_offsets_for_child(
+        ir, child, region, block_spans_for_ir_text(ir.language, region), cursor, render);
   } else if (located.kind == IrNodeKindV0::Declaration) {
     found =
         declaration_offsets_by_property(ir.source, {located.start, located.end}, region, cursor);
@@ -332,14 +384,15 @@ IrRenderResultV0<IrByteSpanV0> locate_child_in_region(const TransformIrV0& ir, I
 /// `replacement`, searched from `from`; none when it opens none.
 std::optional<IrRenderResultV0<void>>
 place_rule_by_expanded_selector(const TransformIrV0& ir, IrNodeIdV0 id, uint64_t printed_start,
-                                std::string_view replacement, uint64_t from,
+                                std::string_view replacement,
+                                std::span<const IrBlockSpanV0> replacement_blocks, uint64_t from,
                                 RenderedSpanTableV0& spans, RenderNodeTextFn render) {
   const std::optional<std::string> selector = expanded_style_rule_selector(ir, id);
   if (!selector) return std::nullopt;
   const std::optional<uint64_t> at = find_text_from(replacement, *selector, from);
   if (!at) return std::nullopt;
   const std::optional<IrBlockSpanV0> block =
-      block_with_prelude_at(block_spans_for_ir_text(ir.language, replacement), replacement, *at);
+      block_with_prelude_at(replacement_blocks, replacement, *at);
   if (!block) return std::nullopt;
   // The rule is placed within the replacement text first, then moved to
   // where that text was printed.
@@ -405,7 +458,7 @@ void assign_deleted_subtree_spans(const TransformIrV0& ir, IrNodeIdV0 id, uint64
                                   RenderedSpanTableV0& spans) {
   assert(spans.size() == ir.nodes.size() && "one span table entry per node");
   spans[id] = IrByteSpanV0{position, position};
-  for (IrNodeIdV0 child : ir.nodes[id].children) {
+  for (IrNodeIdV0 child : node_children(ir, ir.nodes[id])) {
     assign_deleted_subtree_spans(ir, child, position, spans);
   }
 }
@@ -419,7 +472,7 @@ IrRenderResultV0<void> assign_direct_original_subtree_spans(const TransformIrV0&
   if (node.start < source_start || node.end < source_start) return unplaced(id, id);
   spans[id] = IrByteSpanV0{printed_start + (node.start - source_start),
                            printed_start + (node.end - source_start)};
-  for (IrNodeIdV0 child : nodes_in_document_order(ir, node.children)) {
+  for (IrNodeIdV0 child : nodes_in_document_order(ir, node_children(ir, node))) {
     if (auto placed =
             assign_direct_original_subtree_spans(ir, child, printed_start, source_start, spans);
         !placed) {
@@ -433,6 +486,7 @@ IrRenderResultV0<void>
 assign_projected_original_subtree_spans(const TransformIrV0& ir, IrNodeIdV0 id,
                                         uint64_t printed_start, TextProjectionV0 projection,
                                         uint64_t source_start, std::string_view replacement,
+                                        std::span<const IrBlockSpanV0> replacement_blocks,
                                         RenderedSpanTableV0& spans, RenderNodeTextFn render) {
   assert(spans.size() == ir.nodes.size() && "one span table entry per node");
   const IrNodeV0& node = ir.nodes[id];
@@ -441,9 +495,10 @@ assign_projected_original_subtree_spans(const TransformIrV0& ir, IrNodeIdV0 id,
   if (start && end) {
     if (*end > replacement.size() || *end < *start) return unplaced(id, id);
     spans[id] = IrByteSpanV0{printed_start + *start, printed_start + *end};
-    for (IrNodeIdV0 child : nodes_in_document_order(ir, node.children)) {
+    for (IrNodeIdV0 child : nodes_in_document_order(ir, node_children(ir, node))) {
       if (auto placed = assign_projected_original_subtree_spans(
-              ir, child, printed_start, projection, source_start, replacement, spans, render);
+              ir, child, printed_start, projection, source_start, replacement, replacement_blocks,
+              spans, render);
           !placed) {
         return placed;
       }
@@ -452,7 +507,7 @@ assign_projected_original_subtree_spans(const TransformIrV0& ir, IrNodeIdV0 id,
   }
   // A selector the rewrite moved is what comes before the first block.
   if (node.kind == IrNodeKindV0::Selector) {
-    const std::optional<uint64_t> open = first_block_open(ir, replacement);
+    const std::optional<uint64_t> open = first_block_open(replacement_blocks);
     if (open && *open > 0 && zavel_syntax::utf8::is_boundary(replacement, *open)) {
       spans[id] = IrByteSpanV0{printed_start, printed_start + *open};
       return {};
@@ -469,8 +524,8 @@ assign_projected_original_subtree_spans(const TransformIrV0& ir, IrNodeIdV0 id,
   if (at)
     return assign_direct_original_subtree_spans(ir, id, printed_start + *at, node.start, spans);
   if (node.kind == IrNodeKindV0::Rule) {
-    if (auto placed = place_rule_by_expanded_selector(ir, id, printed_start, replacement, from,
-                                                      spans, render)) {
+    if (auto placed = place_rule_by_expanded_selector(ir, id, printed_start, replacement,
+                                                      replacement_blocks, from, spans, render)) {
       return *placed;
     }
   }
@@ -487,7 +542,7 @@ IrRenderResultV0<void> assign_rendered_subtree_spans(const TransformIrV0& ir, Ir
   spans[id] = IrByteSpanV0{start, end};
   const std::string_view region = printed.substr(start, end - start);
   uint64_t cursor = 0;
-  for (IrNodeIdV0 child : nodes_in_document_order(ir, ir.nodes[id].children)) {
+  for (IrNodeIdV0 child : nodes_in_document_order(ir, node_children(ir, ir.nodes[id]))) {
     const IrRenderResultV0<IrByteSpanV0> located =
         locate_child_in_region(ir, id, child, region, cursor, render);
     if (!located) return tl::make_unexpected(located.error());
@@ -503,11 +558,10 @@ IrRenderResultV0<void> assign_rendered_subtree_spans(const TransformIrV0& ir, Ir
 
 std::optional<std::string_view> trimmed_source_prelude(const TransformIrV0& ir, IrNodeIdV0 id) {
   const IrNodeV0& node = ir.nodes[id];
-  if (!node.block || !is_text_range(ir.source, node.start, node.block->open_start)) {
-    return std::nullopt;
-  }
+  const std::optional<IrBlockSpanV0> block = node_block(ir, node);
+  if (!block || !is_text_range(ir.source, node.start, block->open_start)) return std::nullopt;
   return trim_white_space(
-      std::string_view(ir.source).substr(node.start, node.block->open_start - node.start));
+      std::string_view(ir.source).substr(node.start, block->open_start - node.start));
 }
 
 std::optional<std::string> expanded_style_rule_selector(const TransformIrV0& ir, IrNodeIdV0 id) {
@@ -570,18 +624,16 @@ std::optional<IrByteSpanV0> declaration_offsets_by_property(std::string_view sou
   return IrByteSpanV0{*at, semicolon + 1};
 }
 
-std::optional<IrByteSpanV0> style_rule_selector_offsets_for_child(const TransformIrV0& ir,
-                                                                  IrNodeIdV0 id,
-                                                                  std::string_view rule_text,
-                                                                  uint64_t cursor,
-                                                                  RenderNodeTextFn render) {
+std::optional<IrByteSpanV0> style_rule_selector_offsets_for_child(
+    const TransformIrV0& ir, IrNodeIdV0 id, std::string_view rule_text,
+    std::span<const IrBlockSpanV0> rule_text_blocks, uint64_t cursor, RenderNodeTextFn render) {
   const IrNodeV0& selector = ir.nodes[id];
   if (!is_text_range(ir.source, selector.start, selector.end)) return std::nullopt;
   const std::string_view written = trim_white_space(
       std::string_view(ir.source).substr(selector.start, selector.end - selector.start));
   // CSS Modules scope markers print nothing of their own.
   if (written == ":global" || written == ":local") return IrByteSpanV0{cursor, cursor};
-  const std::optional<uint64_t> open = first_block_open(ir, rule_text);
+  const std::optional<uint64_t> open = first_block_open(rule_text_blocks);
   if (!open || *open == 0 || *open < cursor || !selector.parent ||
       !is_text_range(rule_text, 0, *open)) {
     return std::nullopt;
@@ -595,10 +647,12 @@ std::optional<IrByteSpanV0> style_rule_selector_offsets_for_child(const Transfor
     }
   }
   if (expected) {
-    if (*expected == head) return IrByteSpanV0{0, *open};
+    // An unchanged prelude is the first selector's place; the selectors after
+    // it in a list sit, empty, where the cursor stands.
+    if (*expected == head && cursor == 0) return IrByteSpanV0{0, *open};
     // A changed prelude keeps no text of the selector once the cursor moved
     // past it, or when nested rules carry the selector on.
-    const std::vector<IrNodeIdV0>& siblings = ir.nodes[rule].children;
+    const std::span<const IrNodeIdV0> siblings = node_children(ir, ir.nodes[rule]);
     const bool keeps_nested_rules =
         std::any_of(siblings.begin(), siblings.end(), [&ir](IrNodeIdV0 sibling) {
           return ir.nodes[sibling].kind == IrNodeKindV0::Rule && !ir.nodes[sibling].deleted;
@@ -612,7 +666,7 @@ std::optional<IrByteSpanV0> style_rule_selector_offsets_for_child(const Transfor
 
 std::optional<IrByteSpanV0>
 style_rule_offsets_by_nested_selector_chunk(const TransformIrV0& ir,
-                                            const std::vector<IrNodeIdV0>& siblings, IrNodeIdV0 id,
+                                            std::span<const IrNodeIdV0> siblings, IrNodeIdV0 id,
                                             std::string_view text, uint64_t cursor) {
   const std::optional<std::string> selector = expanded_style_rule_selector(ir, id);
   if (!selector) return std::nullopt;

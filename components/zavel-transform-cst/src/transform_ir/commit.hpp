@@ -135,12 +135,15 @@ IrRenderResultV0<void> assign_direct_original_subtree_spans(const TransformIrV0&
 /// through the projection where both ends map; for a selector, as the text
 /// before the first `{`; by searching the node's rendering after the shared
 /// prefix; for a rule, by searching its expanded selector and the block of
-/// the text it opens. `UnplacedChild` when none of these finds it; errors of
-/// `render` are passed on.
+/// the text it opens. `replacement_blocks` are the blocks of `replacement`
+/// as `lowering::block_spans_for_ir_text` gives them, found once by the
+/// caller for every node it places. `UnplacedChild` when none of these finds
+/// it; errors of `render` are passed on.
 IrRenderResultV0<void>
 assign_projected_original_subtree_spans(const TransformIrV0& ir, IrNodeIdV0 id,
                                         uint64_t printed_start, TextProjectionV0 projection,
                                         uint64_t source_start, std::string_view replacement,
+                                        std::span<const IrBlockSpanV0> replacement_blocks,
                                         RenderedSpanTableV0& spans, RenderNodeTextFn render);
 
 /// Places `id` at [`start`, `end`) of `printed` and locates its children, in
@@ -187,11 +190,11 @@ std::optional<IrByteSpanV0> declaration_offsets_by_property(std::string_view sou
 /// empty span at `cursor` for `:global` and `:local`, and for a changed
 /// prelude where the cursor has moved or the rule keeps nested rules. None
 /// when the text has no block or the block opens before `cursor`.
-std::optional<IrByteSpanV0> style_rule_selector_offsets_for_child(const TransformIrV0& ir,
-                                                                  IrNodeIdV0 id,
-                                                                  std::string_view rule_text,
-                                                                  uint64_t cursor,
-                                                                  RenderNodeTextFn render);
+/// `rule_text_blocks` are the blocks of `rule_text` as
+/// `lowering::block_spans_for_ir_text` gives them.
+std::optional<IrByteSpanV0> style_rule_selector_offsets_for_child(
+    const TransformIrV0& ir, IrNodeIdV0 id, std::string_view rule_text,
+    std::span<const IrBlockSpanV0> rule_text_blocks, uint64_t cursor, RenderNodeTextFn render);
 
 /// Where the nested rule `id` sits in `text`, its parent's new text: from its
 /// expanded selector, searched from `cursor`, up to where the expanded
@@ -199,7 +202,7 @@ std::optional<IrByteSpanV0> style_rule_selector_offsets_for_child(const Transfor
 /// white space. None without a selector, an occurrence or a non-empty chunk.
 std::optional<IrByteSpanV0>
 style_rule_offsets_by_nested_selector_chunk(const TransformIrV0& ir,
-                                            const std::vector<IrNodeIdV0>& siblings, IrNodeIdV0 id,
+                                            std::span<const IrNodeIdV0> siblings, IrNodeIdV0 id,
                                             std::string_view text, uint64_t cursor);
 
 /// Where a rule or at-rule `id` probably starts in `text`: the first

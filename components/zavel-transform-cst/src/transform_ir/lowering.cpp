@@ -10,6 +10,8 @@
 #include "zavel-transform-cst/src/transform_ir/span_search.hpp"
 
 #include <algorithm>
+#include <cassert>
+#include <cstdint>
 #include <numeric>
 #include <string>
 #include <utility>
@@ -180,83 +182,15 @@ template <class Candidate> void order_and_merge(std::vector<Candidate>& candidat
   candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
 }
 
-// The blocks of one span, as indices into the block span list.
-struct BlockChoice {
-  std::optional<std::size_t> block;
-  std::optional<std::size_t> enclosing;
-};
-
-// The blocks of each of `spans` among `block_spans`, as
-// `assign_candidate_block_spans` defines them.
-std::vector<BlockChoice> choose_blocks(std::span<const IrByteSpanV0> spans,
-                                       std::span<const IrBlockSpanV0> block_spans) {
-  // Each block as the span from its owner's start to its `}`'s end, and as
-  // its body between the braces.
-  std::vector<IrByteSpanV0> extents;
-  std::vector<IrByteSpanV0> bodies;
-  extents.reserve(block_spans.size());
-  bodies.reserve(block_spans.size());
-  for (const IrBlockSpanV0& block : block_spans) {
-    extents.emplace_back(block.start, block.close_end);
-    bodies.emplace_back(block.open_end, block.close_start);
-  }
-  // The blocks by extent, each with its index in the list, the earlier
-  // first among equal extents.
-  std::vector<std::pair<IrByteSpanV0, std::size_t>> by_extent;
-  by_extent.reserve(block_spans.size());
-  for (std::size_t i = 0; i < block_spans.size(); ++i) by_extent.emplace_back(extents[i], i);
-  if (!std::ranges::is_sorted(by_extent)) std::ranges::sort(by_extent);
-
-  // The non-empty spans by ascending start (lowered nodes come so), so that
-  // the blocks starting at or right after each are found moving forward.
-  std::vector<std::size_t> placed;
-  for (std::size_t k = 0; k < spans.size(); ++k) {
-    if (spans[k].first != spans[k].second) placed.push_back(k);
-  }
-  const auto start_of = [&](std::size_t k) { return spans[k].first; };
-  if (!std::ranges::is_sorted(placed, {}, start_of)) std::ranges::stable_sort(placed, {}, start_of);
-  std::vector<IrByteSpanV0> placed_spans;
-  placed_spans.reserve(placed.size());
-  for (const std::size_t k : placed) placed_spans.push_back(spans[k]);
-
-  std::vector<BlockChoice> choices(spans.size());
-  const std::vector<std::optional<std::size_t>> enclosing =
-      span_search::smallest_holding(bodies, placed_spans);
-  // Spans that own no block of their own extent and that some block starts
-  // inside: only those may hold a smaller one. (A block is never empty: it
-  // holds at least its braces.)
-  std::vector<std::size_t> unmatched;
-  std::vector<IrByteSpanV0> unmatched_spans;
-  auto first_inside = by_extent.begin();  // the first block starting at or after the span
-  auto after_start = by_extent.begin();   // the first block starting after the span starts
-  for (std::size_t k = 0; k < placed.size(); ++k) {
-    const IrByteSpanV0 span = placed_spans[k];
-    choices[placed[k]].enclosing = enclosing[k];
-    while (first_inside != by_extent.end() && first_inside->first.first < span.first) {
-      ++first_inside;
-    }
-    after_start = std::max(after_start, first_inside);
-    while (after_start != by_extent.end() && after_start->first.first == span.first) {
-      ++after_start;
-    }
-    const auto match = std::lower_bound(first_inside, after_start, std::pair(span, std::size_t{0}));
-    if (match != after_start && match->first == span) {
-      choices[placed[k]].block = match->second;
-    } else if (first_inside != by_extent.end() && first_inside->first.first < span.second) {
-      unmatched.push_back(placed[k]);
-      unmatched_spans.push_back(span);
-    }
-  }
-  const std::vector<std::optional<std::size_t>> inside =
-      span_search::smallest_inside(extents, unmatched_spans);
-  for (std::size_t k = 0; k < unmatched.size(); ++k) choices[unmatched[k]].block = inside[k];
-  return choices;
-}
-
 std::optional<IrBlockSpanV0> block_at(std::span<const IrBlockSpanV0> block_spans,
-                                      std::optional<std::size_t> index) {
+                                      std::optional<IrBlockIndexV0> index) {
   if (!index) return std::nullopt;
   return block_spans[*index];
+}
+
+std::optional<IrBlockIndexV0> block_index(std::optional<std::size_t> position) {
+  if (!position) return std::nullopt;
+  return static_cast<IrBlockIndexV0>(*position);
 }
 
 // The parent of each of `spans`, as `assign_parent_links` defines it.
@@ -318,21 +252,19 @@ parents_by_containment(std::span<const IrByteSpanV0> spans) {
   return parents;
 }
 
-}  // namespace
-
-TransformIrV0 lower_transform_ir_from_source(std::string_view source,
-                                             zavel_syntax::StyleDialect dialect,
-                                             std::string_view label) {
-  TransformIrV0 ir;
-  ir.source_label = std::string(label);
-  ir.source = std::string(source);
-  ir.language = std::string(zavel_syntax::dialect_name(dialect));
-  ir.source_len = ir.source.size();
-
+// Parses the source of `ir` and reads from the parse what lowering needs:
+// the IR's block spans and parse error spans, and the candidates in document
+// order, merged. The parse, the largest structure of a lowering, is gone once
+// this returns, before the nodes are made.
+std::vector<NodeSpan> read_candidates(TransformIrV0& ir, zavel_syntax::StyleDialect dialect) {
   const zavel_parser::parse::ParseResult parse =
       zavel_parser::parse::parse_only(ir.source, dialect);
   TreeScan scan = scan_tree(*parse.green, parse.source_offset, parse.token_texts(), true);
   ir.block_spans = sorted_distinct(std::move(scan.block_spans));
+  ir.parse_error_spans.reserve(parse.diagnostics.size());
+  for (const auto& diagnostic : parse.diagnostics) {
+    ir.parse_error_spans.emplace_back(diagnostic.range.start, diagnostic.range.end);
+  }
 
   std::vector<NodeSpan> candidates = std::move(scan.node_spans);
   // The CSS Modules facts place candidates only on CSS Modules nodes; a
@@ -349,33 +281,44 @@ TransformIrV0 lower_transform_ir_from_source(std::string_view source,
     }
   }
   order_and_merge(candidates);
+  return candidates;
+}
 
-  std::vector<IrByteSpanV0> spans;
-  spans.reserve(candidates.size());
-  for (const NodeSpan& candidate : candidates) spans.emplace_back(candidate.start, candidate.end);
-  const std::vector<BlockChoice> blocks = choose_blocks(spans, ir.block_spans);
+}  // namespace
+
+TransformIrV0 lower_transform_ir_from_source(std::string_view source,
+                                             zavel_syntax::StyleDialect dialect,
+                                             std::string_view label) {
+  TransformIrV0 ir;
+  ir.source_label = std::string(label);
+  ir.source = std::string(source);
+  ir.language = std::string(zavel_syntax::dialect_name(dialect));
+  ir.source_len = ir.source.size();
+
+  const std::vector<NodeSpan> candidates = read_candidates(ir, dialect);
   ir.nodes.reserve(candidates.size());
   ir.origins.reserve(candidates.size());
-  for (std::size_t id = 0; id < candidates.size(); ++id) {
-    const NodeSpan& candidate = candidates[id];
-    ir.nodes.push_back(IrNodeV0{.block = block_at(ir.block_spans, blocks[id].block),
-                                .enclosing_block = block_at(ir.block_spans, blocks[id].enclosing),
-                                .id = id,
-                                .start = candidate.start,
-                                .end = candidate.end,
-                                .origin = id,
-                                .order_key = id,
-                                .kind = candidate.kind});
-    ir.origins.emplace_back(OriginalTextOriginV0{ir.source_label, candidate.start, candidate.end});
+  {
+    std::vector<IrByteSpanV0> spans;
+    spans.reserve(candidates.size());
+    for (const NodeSpan& candidate : candidates) spans.emplace_back(candidate.start, candidate.end);
+    const std::vector<IrBlockIndicesV0> blocks = block_indices_for_spans(spans, ir.block_spans);
+    for (std::size_t id = 0; id < candidates.size(); ++id) {
+      const NodeSpan& candidate = candidates[id];
+      ir.nodes.push_back(IrNodeV0{.id = id,
+                                  .start = candidate.start,
+                                  .end = candidate.end,
+                                  .origin = id,
+                                  .order_key = id,
+                                  .block_index = blocks[id].block,
+                                  .enclosing_block_index = blocks[id].enclosing_block,
+                                  .kind = candidate.kind});
+      ir.origins.emplace_back(OriginalTextOriginV0{candidate.start, candidate.end});
+    }
   }
-  assign_parent_links(ir.nodes);
+  assign_parent_links(ir);
   for (const IrNodeV0& node : ir.nodes) {
     if (!node.parent) ir.roots.push_back(node.id);
-  }
-
-  ir.parse_error_spans.reserve(parse.diagnostics.size());
-  for (const auto& diagnostic : parse.diagnostics) {
-    ir.parse_error_spans.emplace_back(diagnostic.range.start, diagnostic.range.end);
   }
   ir.parse_error_count = ir.parse_error_spans.size();
   ir.original_node_count = ir.nodes.size();
@@ -407,6 +350,74 @@ std::vector<IrBlockSpanV0> block_spans_for_ir_text(std::string_view language,
   return {};
 }
 
+std::vector<IrBlockIndicesV0> block_indices_for_spans(std::span<const IrByteSpanV0> spans,
+                                                      std::span<const IrBlockSpanV0> block_spans) {
+  assert(block_spans.size() <= UINT32_MAX && "more blocks than an index holds");
+  // Each block as the span from its owner's start to its `}`'s end, and as
+  // its body between the braces.
+  std::vector<IrByteSpanV0> extents;
+  std::vector<IrByteSpanV0> bodies;
+  extents.reserve(block_spans.size());
+  bodies.reserve(block_spans.size());
+  for (const IrBlockSpanV0& block : block_spans) {
+    extents.emplace_back(block.start, block.close_end);
+    bodies.emplace_back(block.open_end, block.close_start);
+  }
+  // The blocks by extent, each with its index in the list, the earlier
+  // first among equal extents.
+  std::vector<std::pair<IrByteSpanV0, std::size_t>> by_extent;
+  by_extent.reserve(block_spans.size());
+  for (std::size_t i = 0; i < block_spans.size(); ++i) by_extent.emplace_back(extents[i], i);
+  if (!std::ranges::is_sorted(by_extent)) std::ranges::sort(by_extent);
+
+  // The non-empty spans by ascending start (lowered nodes come so), so that
+  // the blocks starting at or right after each are found moving forward.
+  std::vector<std::size_t> placed;
+  for (std::size_t k = 0; k < spans.size(); ++k) {
+    if (spans[k].first != spans[k].second) placed.push_back(k);
+  }
+  const auto start_of = [&](std::size_t k) { return spans[k].first; };
+  if (!std::ranges::is_sorted(placed, {}, start_of)) std::ranges::stable_sort(placed, {}, start_of);
+  std::vector<IrByteSpanV0> placed_spans;
+  placed_spans.reserve(placed.size());
+  for (const std::size_t k : placed) placed_spans.push_back(spans[k]);
+
+  std::vector<IrBlockIndicesV0> choices(spans.size());
+  const std::vector<std::optional<std::size_t>> enclosing =
+      span_search::smallest_holding(bodies, placed_spans);
+  // Spans that own no block of their own extent and that some block starts
+  // inside: only those may hold a smaller one. (A block is never empty: it
+  // holds at least its braces.)
+  std::vector<std::size_t> unmatched;
+  std::vector<IrByteSpanV0> unmatched_spans;
+  auto first_inside = by_extent.begin();  // the first block starting at or after the span
+  auto after_start = by_extent.begin();   // the first block starting after the span starts
+  for (std::size_t k = 0; k < placed.size(); ++k) {
+    const IrByteSpanV0 span = placed_spans[k];
+    choices[placed[k]].enclosing_block = block_index(enclosing[k]);
+    while (first_inside != by_extent.end() && first_inside->first.first < span.first) {
+      ++first_inside;
+    }
+    after_start = std::max(after_start, first_inside);
+    while (after_start != by_extent.end() && after_start->first.first == span.first) {
+      ++after_start;
+    }
+    const auto match = std::lower_bound(first_inside, after_start, std::pair(span, std::size_t{0}));
+    if (match != after_start && match->first == span) {
+      choices[placed[k]].block = block_index(match->second);
+    } else if (first_inside != by_extent.end() && first_inside->first.first < span.second) {
+      unmatched.push_back(placed[k]);
+      unmatched_spans.push_back(span);
+    }
+  }
+  const std::vector<std::optional<std::size_t>> inside =
+      span_search::smallest_inside(extents, unmatched_spans);
+  for (std::size_t k = 0; k < unmatched.size(); ++k) {
+    choices[unmatched[k]].block = block_index(inside[k]);
+  }
+  return choices;
+}
+
 void assign_candidate_block_spans(std::span<IrLoweringCandidateV0> candidates,
                                   std::span<const IrBlockSpanV0> block_spans) {
   std::vector<IrByteSpanV0> spans;
@@ -414,10 +425,10 @@ void assign_candidate_block_spans(std::span<IrLoweringCandidateV0> candidates,
   for (const IrLoweringCandidateV0& candidate : candidates) {
     spans.emplace_back(candidate.start, candidate.end);
   }
-  const std::vector<BlockChoice> choices = choose_blocks(spans, block_spans);
+  const std::vector<IrBlockIndicesV0> choices = block_indices_for_spans(spans, block_spans);
   for (std::size_t k = 0; k < candidates.size(); ++k) {
     candidates[k].block = block_at(block_spans, choices[k].block);
-    candidates[k].enclosing_block = block_at(block_spans, choices[k].enclosing);
+    candidates[k].enclosing_block = block_at(block_spans, choices[k].enclosing_block);
   }
 }
 
@@ -456,22 +467,28 @@ std::vector<IrLoweringCandidateV0> icss_module_block_candidates(const ParsedStyl
   return sorted_distinct(candidates_on_nodes(nodes.module_blocks, fact_spans, IrNodeKindV0::Rule));
 }
 
-void assign_parent_links(std::vector<IrNodeV0>& nodes) {
+void assign_parent_links(TransformIrV0& ir) {
   std::vector<IrByteSpanV0> spans;
-  spans.reserve(nodes.size());
-  for (const IrNodeV0& node : nodes) spans.emplace_back(node.start, node.end);
+  spans.reserve(ir.nodes.size());
+  for (const IrNodeV0& node : ir.nodes) spans.emplace_back(node.start, node.end);
   const std::vector<std::optional<std::size_t>> parents = parents_by_containment(spans);
-  std::vector<std::size_t> child_counts(nodes.size());
+  // The lists laid out one after another in parent order: each parent's
+  // list starts where the counts of the parents before it end.
+  std::vector<uint32_t> next_slot(ir.nodes.size());
   for (const std::optional<std::size_t> parent : parents) {
-    if (parent) ++child_counts[*parent];
+    if (parent) ++next_slot[*parent];
   }
-  for (std::size_t position = 0; position < nodes.size(); ++position) {
-    nodes[position].parent = parents[position];
-    nodes[position].children.clear();
-    nodes[position].children.reserve(child_counts[position]);
+  uint32_t first = 0;
+  for (std::size_t position = 0; position < ir.nodes.size(); ++position) {
+    const uint32_t count = next_slot[position];
+    ir.nodes[position].parent = parents[position];
+    ir.nodes[position].child_list = {.first = first, .count = count};
+    next_slot[position] = first;
+    first += count;
   }
-  for (std::size_t position = 0; position < nodes.size(); ++position) {
-    if (parents[position]) nodes[*parents[position]].children.push_back(position);
+  ir.child_ids.assign(first, 0);
+  for (std::size_t position = 0; position < ir.nodes.size(); ++position) {
+    if (parents[position]) ir.child_ids[next_slot[*parents[position]]++] = position;
   }
 }
 

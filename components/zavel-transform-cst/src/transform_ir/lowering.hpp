@@ -64,6 +64,19 @@ std::vector<IrBlockSpanV0> structural_block_spans_for_source(std::string_view te
 std::vector<IrBlockSpanV0> block_spans_for_ir_text(std::string_view language,
                                                    std::string_view text);
 
+/// The blocks of one span, as indices into a block span list.
+struct IrBlockIndicesV0 {
+  std::optional<IrBlockIndexV0> block{};
+  std::optional<IrBlockIndexV0> enclosing_block{};
+  bool operator==(const IrBlockIndicesV0&) const = default;
+};
+
+/// The blocks of each of `spans` among `block_spans`, as
+/// `assign_candidate_block_spans` chooses them, by index into `block_spans`
+/// (fewer than 2^32 of them).
+std::vector<IrBlockIndicesV0> block_indices_for_spans(std::span<const IrByteSpanV0> spans,
+                                                      std::span<const IrBlockSpanV0> block_spans);
+
 /// Gives every candidate of `candidates` its blocks among `block_spans`
 /// (spans as `collect_structural_block_spans` gives them; on ties the
 /// earlier in the list wins):
@@ -114,11 +127,12 @@ std::vector<IrLoweringCandidateV0>
 icss_module_block_candidates(const zavel_parser::facts::ParsedStyleFacts& facts,
                              const CssModuleNodeSpansV0& nodes);
 
-/// Links `nodes` into a forest: a node's parent is the shortest other node
-/// strictly longer than it whose span holds its span, the lowest position on
-/// ties; each parent's `children` list its children in ascending position.
-/// Replaces links given before. The spans must nest or be disjoint, as
-/// ranges of one tree's nodes do; a node's position is taken as its id.
-void assign_parent_links(std::vector<IrNodeV0>& nodes);
+/// Links the nodes of `ir` into a forest: a node's parent is the shortest
+/// other node strictly longer than it whose span holds its span, the lowest
+/// position on ties; each parent's children list its children in ascending
+/// position. Replaces links and `child_ids` given before. The spans must nest
+/// or be disjoint, as ranges of one tree's nodes do; a node's position is
+/// taken as its id.
+void assign_parent_links(TransformIrV0& ir);
 
 }  // namespace zavel_transform_cst::transform_ir::lowering

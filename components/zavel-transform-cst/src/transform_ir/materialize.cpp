@@ -105,10 +105,10 @@ std::optional<IrNodeIdV0> parse_error_carrier(const TransformIrV0& ir, uint64_t 
 std::optional<IrByteSpanV0> parse_error_in_replacement(const TransformIrV0& ir, IrNodeIdV0 id,
                                                        uint64_t start, uint64_t end) {
   const IrNodeV0& node = ir.nodes[id];
-  if (!node.replacement_text) return std::nullopt;
-  const std::string& replacement = *node.replacement_text;
+  const std::optional<std::string_view> replacement = node_replacement_text(ir, node);
+  if (!replacement) return std::nullopt;
   const IrRenderResultV0<TextProjectionV0> projection =
-      dirty_node_text_projection(ir, id, replacement);
+      dirty_node_text_projection(ir, id, *replacement);
   if (!projection) return std::nullopt;
   const std::optional<uint64_t> mapped_start = project_text_offset(*projection, start - node.start);
   const std::optional<uint64_t> mapped_end = project_text_offset(*projection, end - node.start);
@@ -116,9 +116,9 @@ std::optional<IrByteSpanV0> parse_error_in_replacement(const TransformIrV0& ir, 
   const std::optional<IrByteSpanV0> widened =
       parse_error_context_span(ir.source, node.start, node.end, start, end);
   if (!widened || !is_text_range(ir.source, widened->first, widened->second)) return std::nullopt;
-  const size_t at = replacement.find(
+  const size_t at = replacement->find(
       std::string_view(ir.source).substr(widened->first, widened->second - widened->first));
-  if (at == std::string::npos) return std::nullopt;
+  if (at == std::string_view::npos) return std::nullopt;
   const uint64_t moved_start = at + (start - widened->first);
   return IrByteSpanV0{moved_start, moved_start + (end - start)};
 }
@@ -162,23 +162,27 @@ bool is_dialect_language(std::string_view language) {
   });
 }
 
-/// Recomputes the blocks of the printed text and gives every visible node
-/// its own and its enclosing block in it, as lowering does.
-void reassign_blocks(TransformIrV0& ir) {
-  ir.block_spans = lowering::block_spans_for_ir_text(ir.language, ir.source);
-  std::vector<lowering::IrLoweringCandidateV0> candidates;
+/// Gives every visible node its own and its enclosing block in the printed
+/// text, as lowering does. The blocks are found again only when the text
+/// changed: `block_spans` are the blocks of the source, and a printed text
+/// equal to it has the same ones, so a pass that changed nothing costs no
+/// parse.
+void reassign_blocks(TransformIrV0& ir, bool source_changed) {
+  if (source_changed) ir.block_spans = lowering::block_spans_for_ir_text(ir.language, ir.source);
+  std::vector<IrByteSpanV0> spans;
   std::vector<IrNodeIdV0> ids;
   for (IrNodeV0& node : ir.nodes) {
-    node.block.reset();
-    node.enclosing_block.reset();
+    node.block_index.reset();
+    node.enclosing_block_index.reset();
     if (node.deleted) continue;
-    candidates.push_back({.start = node.start, .end = node.end, .kind = node.kind});
+    spans.emplace_back(node.start, node.end);
     ids.push_back(node.id);
   }
-  lowering::assign_candidate_block_spans(candidates, ir.block_spans);
+  const std::vector<lowering::IrBlockIndicesV0> blocks =
+      lowering::block_indices_for_spans(spans, ir.block_spans);
   for (size_t at = 0; at < ids.size(); ++at) {
-    ir.nodes[ids[at]].block = candidates[at].block;
-    ir.nodes[ids[at]].enclosing_block = candidates[at].enclosing_block;
+    ir.nodes[ids[at]].block_index = blocks[at].block;
+    ir.nodes[ids[at]].enclosing_block_index = blocks[at].enclosing_block;
   }
 }
 
@@ -217,19 +221,23 @@ materialize_transform_ir_printed_source_without_metadata_refresh(TransformIrV0& 
   origins.reserve(ir.nodes.size());
   for (IrNodeV0& node : ir.nodes) {
     std::tie(node.start, node.end) = final_spans[node.id];
-    origins.emplace_back(
-        OriginalTextOriginV0{.label = ir.source_label, .start = node.start, .end = node.end});
+    origins.emplace_back(OriginalTextOriginV0{.start = node.start, .end = node.end});
     node.origin = origins.size() - 1;
     node.dirty = false;
     node.deleted = hidden[node.id];
-    node.replacement_text.reset();
+    node.replacement_index.reset();
   }
+  // Every origin is original now: no replacement text or producer label is
+  // referred to any more.
+  ir.replacement_texts.clear();
+  ir.producer_labels.clear();
+  const bool source_changed = ir.source != *printed;
   ir.source = *printed;
   ir.source_len = ir.source.size();
   ir.origins = std::move(origins);
   ir.parse_error_count = parse_errors->size();
   ir.parse_error_spans = std::move(*parse_errors);
-  if (is_dialect_language(ir.language)) reassign_blocks(ir);
+  if (is_dialect_language(ir.language)) reassign_blocks(ir, source_changed);
   return printed;
 }
 

@@ -3,7 +3,8 @@
 // IR of the current text. Every surviving node becomes an original node again
 // with its printed span, deleted subtrees stay in the node list (ids are
 // stable) but hidden for good, parse errors move with the text they flag, and
-// the structural blocks are recomputed from the printed text.
+// the structural blocks are recomputed from the printed text when it
+// differs from the source they were found in.
 //
 // Invariant: materialisation changes the IR only when it succeeds; on any
 // error the IR is as it was. After success no node is dirty and every

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cassert>
 #include <optional>
+#include <span>
 #include <variant>
 #include <vector>
 
@@ -39,11 +40,18 @@ bool is_spliced_copy(const TransformIrV0& ir, const IrNodeV0& node) {
 }
 
 /// The children of `id` in printing order, without `id` itself, which a
-/// broken link could list.
-std::vector<IrNodeIdV0> printed_children(const TransformIrV0& ir, IrNodeIdV0 id) {
-  std::vector<IrNodeIdV0> children = nodes_in_document_order(ir, ir.nodes[id].children);
-  std::erase(children, id);
-  return children;
+/// broken link could list. A lowered IR's lists are in that order already
+/// and are read in place; any other is sorted into `sorted`, which the
+/// result then views.
+std::span<const IrNodeIdV0> printed_children(const TransformIrV0& ir, IrNodeIdV0 id,
+                                             std::vector<IrNodeIdV0>& sorted) {
+  const std::span<const IrNodeIdV0> children = node_children(ir, ir.nodes[id]);
+  if (is_in_document_order(ir, children) && std::ranges::find(children, id) == children.end()) {
+    return children;
+  }
+  sorted = nodes_in_document_order(ir, children);
+  std::erase(sorted, id);
+  return sorted;
 }
 
 /// Appends the untouched node `id`: its source text with each child that
@@ -54,7 +62,8 @@ IrRenderResultV0<void> render_untouched(const TransformIrV0& ir, IrNodeIdV0 id, 
                                         EmitChild emit_child) {
   const IrNodeV0& node = ir.nodes[id];
   uint64_t position = node.start;
-  for (IrNodeIdV0 child : printed_children(ir, id)) {
+  std::vector<IrNodeIdV0> sorted;
+  for (IrNodeIdV0 child : printed_children(ir, id, sorted)) {
     const IrNodeV0& inner = ir.nodes[child];
     if (inner.start < position || inner.end < inner.start || inner.end > node.end) continue;
     const IrRenderResultV0<std::string_view> before = source_range(ir, id, position, inner.start);
@@ -69,11 +78,17 @@ IrRenderResultV0<void> render_untouched(const TransformIrV0& ir, IrNodeIdV0 id, 
   return {};
 }
 
-/// A dirty node rendered alone: its replacement text with the edited
-/// children that the projection places there rendered in their places.
-IrRenderResultV0<std::string> render_dirty_alone(const TransformIrV0& ir, IrNodeIdV0 id,
-                                                 const std::string& replacement) {
-  if (is_spliced_copy(ir, ir.nodes[id])) return replacement;
+IrRenderResultV0<void> append_node_css(const TransformIrV0& ir, IrNodeIdV0 id, std::string& output);
+
+/// Appends the dirty node `id` rendered alone: its replacement text with the
+/// edited children that the projection places there rendered in their
+/// places.
+IrRenderResultV0<void> append_dirty_alone(const TransformIrV0& ir, IrNodeIdV0 id,
+                                          std::string_view replacement, std::string& output) {
+  if (is_spliced_copy(ir, ir.nodes[id])) {
+    output += replacement;
+    return {};
+  }
   const IrRenderResultV0<TextProjectionV0> projection =
       dirty_node_text_projection(ir, id, replacement);
   if (!projection) return tl::make_unexpected(projection.error());
@@ -84,7 +99,8 @@ IrRenderResultV0<std::string> render_dirty_alone(const TransformIrV0& ir, IrNode
   };
   std::vector<Placed> placed;
   uint64_t previous_end = 0;
-  for (IrNodeIdV0 child : printed_children(ir, id)) {
+  std::vector<IrNodeIdV0> sorted;
+  for (IrNodeIdV0 child : printed_children(ir, id, sorted)) {
     if (!node_subtree_has_mutation(ir, child)) continue;
     const IrNodeV0& inner = ir.nodes[child];
     const std::optional<uint64_t> start =
@@ -94,22 +110,38 @@ IrRenderResultV0<std::string> render_dirty_alone(const TransformIrV0& ir, IrNode
     // An edited child the replacement does not keep in place is taken to be
     // rewritten by it.
     if (!start || !end || *start < previous_end || !is_text_range(replacement, *start, *end)) {
-      return replacement;
+      output += replacement;
+      return {};
     }
     placed.push_back({child, *start, *end});
     previous_end = *end;
   }
-  std::string text;
   uint64_t position = 0;
   for (const Placed& child : placed) {
-    const IrRenderResultV0<std::string> rendered = render_node_css(ir, child.child);
-    if (!rendered) return rendered;
-    text.append(replacement, position, child.start - position);
-    text += *rendered;
+    output.append(replacement, position, child.start - position);
+    if (IrRenderResultV0<void> rendered = append_node_css(ir, child.child, output); !rendered) {
+      return rendered;
+    }
     position = child.end;
   }
-  text.append(replacement, position);
-  return text;
+  output.append(replacement, position);
+  return {};
+}
+
+/// Appends the text `render_node_css` gives for `id` to `output`: every
+/// level of a subtree writes into the one buffer, so each byte is copied
+/// once however deep it sits.
+IrRenderResultV0<void> append_node_css(const TransformIrV0& ir, IrNodeIdV0 id,
+                                       std::string& output) {
+  const IrNodeV0& node = ir.nodes[id];
+  if (node.deleted) return {};
+  if (node.dirty) {
+    const std::optional<std::string_view> replacement = node_replacement_text(ir, node);
+    if (!replacement) return render_error(IrRenderErrorKindV0::MissingReplacementText, {id});
+    return append_dirty_alone(ir, id, *replacement, output);
+  }
+  return render_untouched(ir, id, output,
+                          [&](IrNodeIdV0 child) { return append_node_css(ir, child, output); });
 }
 
 /// Offsets of child `id` in a replacement text that is, white space aside,
@@ -156,14 +188,14 @@ std::optional<IrByteSpanV0> rule_offsets(const TransformIrV0& ir, IrNodeIdV0 par
                                          std::span<const IrBlockSpanV0> blocks,
                                          std::string_view text, uint64_t cursor) {
   if (std::optional<IrByteSpanV0> chunk = style_rule_offsets_by_nested_selector_chunk(
-          ir, ir.nodes[parent].children, id, text, cursor)) {
+          ir, node_children(ir, ir.nodes[parent]), id, text, cursor)) {
     return chunk;
   }
-  const IrNodeV0& node = ir.nodes[id];
-  if (!node.block) return std::nullopt;
-  if (is_text_range(ir.source, node.block->open_start, node.block->close_end)) {
+  const std::optional<IrBlockSpanV0> own_block = node_block(ir, ir.nodes[id]);
+  if (!own_block) return std::nullopt;
+  if (is_text_range(ir.source, own_block->open_start, own_block->close_end)) {
     const std::string_view body = std::string_view(ir.source).substr(
-        node.block->open_start, node.block->close_end - node.block->open_start);
+        own_block->open_start, own_block->close_end - own_block->open_start);
     if (const std::optional<uint64_t> open = find_text_from(text, body, cursor)) {
       for (const IrBlockSpanV0& block : blocks) {
         if (block.open_start != *open || !is_text_range(text, block.start, *open)) continue;
@@ -187,7 +219,7 @@ std::optional<IrByteSpanV0> nest_at_rule_offsets(const TransformIrV0& ir, IrNode
   if (!at) return std::nullopt;
   const IrNodeV0& node = ir.nodes[id];
   uint64_t end = text.size();
-  for (IrNodeIdV0 sibling : ir.nodes[parent].children) {
+  for (IrNodeIdV0 sibling : node_children(ir, ir.nodes[parent])) {
     const IrNodeV0& later = ir.nodes[sibling];
     if (sibling == id || later.deleted || later.parent != node.parent ||
         later.order_key <= node.order_key) {
@@ -225,7 +257,8 @@ IrRenderResultV0<ChildPlacement> place_child(const TransformIrV0& ir, IrNodeIdV0
 
   std::optional<IrByteSpanV0> found;
   if (node.kind == IrNodeKindV0::Rule && inner.kind == IrNodeKindV0::Selector) {
-    found = style_rule_selector_offsets_for_child(ir, child, replacement, cursor, render_node_css);
+    found = style_rule_selector_offsets_for_child(ir, child, replacement, blocks, cursor,
+                                                  render_node_css);
   } else {
     const IrRenderResultV0<std::string> rendered = render_node_css(ir, child);
     if (!rendered) return tl::make_unexpected(rendered.error());
@@ -233,7 +266,7 @@ IrRenderResultV0<ChildPlacement> place_child(const TransformIrV0& ir, IrNodeIdV0
       found = IrByteSpanV0{*at, *at + rendered->size()};
     } else if (inner.kind == IrNodeKindV0::Rule) {
       found = rule_offsets(ir, id, child, blocks, replacement, cursor);
-    } else if (inner.kind == IrNodeKindV0::AtRule && inner.block) {
+    } else if (inner.kind == IrNodeKindV0::AtRule && inner.block_index) {
       const bool is_nest = expanded_nest_at_rule_selector(ir, child).has_value();
       found = is_nest ? nest_at_rule_offsets(ir, id, child, replacement, cursor)
                       : offsets_by_prelude(ir, child, blocks, replacement, cursor);
@@ -269,7 +302,7 @@ IrRenderResultV0<ChildPlacement> place_child(const TransformIrV0& ir, IrNodeIdV0
 /// The source range from the first to the end of the last child of `id`
 /// that is not deleted; none without such children.
 std::optional<IrByteSpanV0> visible_children_range(const TransformIrV0& ir,
-                                                   const std::vector<IrNodeIdV0>& children) {
+                                                   std::span<const IrNodeIdV0> children) {
   std::optional<IrByteSpanV0> range;
   for (IrNodeIdV0 child : children) {
     const IrNodeV0& node = ir.nodes[child];
@@ -313,22 +346,10 @@ dirty_node_text_projection(const TransformIrV0& ir, IrNodeIdV0 id, std::string_v
 }
 
 IrRenderResultV0<std::string> render_node_css(const TransformIrV0& ir, IrNodeIdV0 id) {
-  const IrNodeV0& node = ir.nodes[id];
-  if (node.deleted) return std::string();
-  if (node.dirty) {
-    if (!node.replacement_text) {
-      return render_error(IrRenderErrorKindV0::MissingReplacementText, {id});
-    }
-    return render_dirty_alone(ir, id, *node.replacement_text);
-  }
   std::string text;
-  IrRenderResultV0<void> rendered = render_untouched(ir, id, text, [&](IrNodeIdV0 child) {
-    const IrRenderResultV0<std::string> inner = render_node_css(ir, child);
-    if (!inner) return IrRenderResultV0<void>(tl::make_unexpected(inner.error()));
-    text += *inner;
-    return IrRenderResultV0<void>();
-  });
-  if (!rendered) return tl::make_unexpected(rendered.error());
+  if (IrRenderResultV0<void> rendered = append_node_css(ir, id, text); !rendered) {
+    return tl::make_unexpected(rendered.error());
+  }
   return text;
 }
 
@@ -341,10 +362,9 @@ IrRenderResultV0<void> render_node_css_with_spans(const TransformIrV0& ir, IrNod
     return {};
   }
   if (node.dirty) {
-    if (!node.replacement_text) {
-      return render_error(IrRenderErrorKindV0::MissingReplacementText, {id});
-    }
-    return render_dirty_node_with_children_and_spans(ir, id, *node.replacement_text, output, spans);
+    const std::optional<std::string_view> replacement = node_replacement_text(ir, node);
+    if (!replacement) return render_error(IrRenderErrorKindV0::MissingReplacementText, {id});
+    return render_dirty_node_with_children_and_spans(ir, id, *replacement, output, spans);
   }
   const uint64_t printed_start = output.size();
   IrRenderResultV0<void> rendered = render_untouched(ir, id, output, [&](IrNodeIdV0 child) {
@@ -371,11 +391,21 @@ IrRenderResultV0<void> render_dirty_node_with_children_and_spans(const Transform
   const IrRenderResultV0<TextProjectionV0> projection =
       dirty_node_text_projection(ir, id, replacement);
   if (!projection) return tl::make_unexpected(projection.error());
-  const std::vector<IrNodeIdV0> children = printed_children(ir, id);
+  std::vector<IrNodeIdV0> sorted;
+  const std::span<const IrNodeIdV0> children = printed_children(ir, id, sorted);
   const std::optional<IrByteSpanV0> children_range = visible_children_range(ir, children);
+  // Rules and at-rules are placed by their blocks, and so are a rule's
+  // selectors (their list ends at its block); reading the blocks parses the
+  // replacement, which a node of declarations need not pay for.
+  const bool places_blocks =
+      std::any_of(children.begin(), children.end(), [&ir, &node](IrNodeIdV0 child) {
+        const IrNodeKindV0 kind = ir.nodes[child].kind;
+        return kind == IrNodeKindV0::Rule || kind == IrNodeKindV0::AtRule ||
+               (node.kind == IrNodeKindV0::Rule && kind == IrNodeKindV0::Selector);
+      });
   const std::vector<IrBlockSpanV0> blocks =
-      children.empty() ? std::vector<IrBlockSpanV0>()
-                       : lowering::block_spans_for_ir_text(ir.language, replacement);
+      places_blocks ? lowering::block_spans_for_ir_text(ir.language, replacement)
+                    : std::vector<IrBlockSpanV0>();
   uint64_t cursor = 0;
   for (IrNodeIdV0 child : children) {
     const IrRenderResultV0<ChildPlacement> placement =
@@ -405,8 +435,9 @@ IrRenderResultV0<void> render_dirty_node_with_children_and_spans(const Transform
                                                output, spans, render_node_css);
         break;
       case ChildPlacement::By::Projection:
-        placed = assign_projected_original_subtree_spans(
-            ir, child, shifted_start, *projection, node.start, replacement, spans, render_node_css);
+        placed = assign_projected_original_subtree_spans(ir, child, shifted_start, *projection,
+                                                         node.start, replacement, blocks, spans,
+                                                         render_node_css);
         break;
       }
       if (!placed) return placed;

@@ -22,7 +22,15 @@ IrTransactionV0::IrTransactionV0(TransformIrV0& base, std::string label, uint64_
       window_end_(window_end) {}
 
 uint64_t IrTransactionV0::push_synthesized_origin(IrNodeIdV0 node) {
-  working_.origins.emplace_back(SynthesizedTextOriginV0{.label = label_, .sources = {node}});
+  if (!label_index_) {
+    // Several transactions of one producer may edit an IR before it is
+    // materialised; they share one entry.
+    std::vector<std::string>& labels = working_.producer_labels;
+    label_index_ = static_cast<IrTextIndexV0>(std::find(labels.begin(), labels.end(), label_) -
+                                              labels.begin());
+    if (*label_index_ == labels.size()) labels.push_back(label_);
+  }
+  working_.origins.emplace_back(SynthesizedTextOriginV0{.label = *label_index_, .sources = {node}});
   return working_.origins.size() - 1;
 }
 
@@ -36,7 +44,7 @@ IrTransactionV0::mark_node_synthesized(IrNodeIdV0 id, std::string replacement_te
   node.origin = origin;
   node.dirty = true;
   node.deleted = deleted;
-  node.replacement_text = std::move(replacement_text);
+  set_node_replacement_text(working_, id, std::move(replacement_text));
   mutated_.push_back(id);
   record_transform_ir_mutation();
   return {};
@@ -71,8 +79,14 @@ void IrTransactionV0::insert_node_in_parent(IrNodeIdV0 anchor, IrNodeIdV0 node) 
   assert(node < working_.nodes.size() && "inserting a node the working copy does not have");
   const std::optional<IrNodeIdV0> parent = working_.nodes[node].parent;
   assert((!parent || *parent < working_.nodes.size()) && "inserting under a missing parent");
-  std::vector<IrNodeIdV0>& siblings = parent ? working_.nodes[*parent].children : working_.roots;
-  siblings.insert(std::find(siblings.begin(), siblings.end(), anchor), node);
+  if (!parent) {
+    working_.roots.insert(std::ranges::find(working_.roots, anchor), node);
+    return;
+  }
+  const std::span<const IrNodeIdV0> siblings = node_children(working_, working_.nodes[*parent]);
+  std::vector<IrNodeIdV0> children(siblings.begin(), siblings.end());
+  children.insert(std::ranges::find(children, anchor), node);
+  set_node_children(working_, *parent, std::move(children));
 }
 
 IrTransactionResultV0<IrNodeIdV0> IrTransactionV0::copy_ir_subtree_before_anchor(
@@ -99,7 +113,6 @@ IrTransactionResultV0<IrNodeIdV0> IrTransactionV0::copy_ir_subtree_before_anchor
   const uint64_t anchor_start = working_.nodes[context.anchor].start;
   const IrNodeIdV0 id = working_.nodes.size();
   working_.nodes.push_back(IrNodeV0{.parent = parent,
-                                    .replacement_text = std::move(text),
                                     .id = id,
                                     .start = anchor_start,
                                     .end = anchor_start,
@@ -107,17 +120,18 @@ IrTransactionResultV0<IrNodeIdV0> IrTransactionV0::copy_ir_subtree_before_anchor
                                     .order_key = context.next_order_key++,
                                     .dirty = true,
                                     .kind = original.kind});
+  set_node_replacement_text(working_, id, std::move(text));
   context.copies[source_id] = id;
   context.created.push_back(id);
 
   std::vector<IrNodeIdV0> children;
-  for (IrNodeIdV0 child : nodes_in_document_order(source, original.children)) {
+  for (IrNodeIdV0 child : nodes_in_document_order(source, node_children(source, original))) {
     if (source.nodes[child].deleted) continue;
     auto copy = copy_ir_subtree_before_anchor(context, child, id);
     if (!copy) return copy;
     children.push_back(*copy);
   }
-  working_.nodes[id].children = std::move(children);
+  set_node_children(working_, id, std::move(children));
   return id;
 }
 
@@ -176,7 +190,7 @@ uint64_t active_subtree_node_count(const TransformIrV0& ir, IrNodeIdV0 id) {
   const IrNodeV0& node = ir.nodes[id];
   if (node.deleted) return 0;
   uint64_t count = 1;
-  for (IrNodeIdV0 child : node.children) count += active_subtree_node_count(ir, child);
+  for (IrNodeIdV0 child : node_children(ir, node)) count += active_subtree_node_count(ir, child);
   return count;
 }
 
@@ -184,8 +198,9 @@ bool node_subtree_has_mutation(const TransformIrV0& ir, IrNodeIdV0 id) {
   assert(id < ir.nodes.size() && "inspecting a node the IR does not have");
   const IrNodeV0& node = ir.nodes[id];
   if (node.dirty || node.deleted) return true;
-  return std::any_of(node.children.begin(), node.children.end(),
-                     [&ir](IrNodeIdV0 child) { return node_subtree_has_mutation(ir, child); });
+  return std::ranges::any_of(node_children(ir, node), [&ir](IrNodeIdV0 child) {
+    return node_subtree_has_mutation(ir, child);
+  });
 }
 
 void record_transform_ir_mutation() {

@@ -142,6 +142,7 @@ public:
 private:
   TransformIrV0 working_;
   std::string label_;
+  std::optional<IrTextIndexV0> label_index_;  // of `label_` in the working copy, once used
   std::vector<IrNodeIdV0> mutated_;
   TransformIrV0* base_;
   uint64_t window_start_ = 0;

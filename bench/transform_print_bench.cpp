@@ -1,0 +1,131 @@
+// Printing a transformed sheet, on the real-world sheet: pretty printing
+// through the transform IR, minified printing through the pass runtime (the
+// test fake, which strips comments and squeezes white space), the source map
+// of a printing step at one, two and four copies (MB/s that holds steady
+// shows it grows linearly), and the whole path a minified print takes:
+// lowering, planning and running the passes, printing and the map.
+#include "real_world_css.hpp"
+#include "zavel-transform-cst/src/cst_artifact.hpp"
+#include "zavel-transform-cst/src/transform_ir/lowering.hpp"
+#include "zavel-transform-cst/tests/fake_pass_runtime.hpp"
+#include "zavel-transform-print/src/doc_ir.hpp"
+#include "zavel-transform-print/src/lib.hpp"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace print = zavel_transform_print;
+using zavel_syntax::StyleDialect;
+using zavel_transform_cst::TransformPassKind;
+
+std::optional<std::string> sheet_or_skip(benchmark::State& state, std::size_t copies) {
+  std::optional<std::string> sheet = zavel_bench::read_real_world_css(copies);
+  if (!sheet || sheet->size() != copies * zavel_bench::REAL_WORLD_CSS_BYTES) {
+    state.SkipWithError("the real-world sheet is missing under node_modules/ (scripts/setup "
+                        "installs it) or is not the one these figures are for");
+    return std::nullopt;
+  }
+  return sheet;
+}
+
+void set_bytes(benchmark::State& state, const std::string& sheet) {
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                          static_cast<int64_t>(sheet.size()));
+}
+
+void BM_PrettyPrint(benchmark::State& state) {
+  const std::optional<std::string> sheet = sheet_or_skip(state, 1);
+  if (!sheet) return;
+  for (auto _ : state) {
+    print::doc_ir::PrettyPrintResultV0 printed =
+        print::doc_ir::render_pretty_css_through_transform_ir(*sheet, StyleDialect::Css,
+                                                              "bench.css", print::PRINT_LINE_WIDTH,
+                                                              print::PRINT_INDENT_WIDTH);
+    if (!printed.report.fallback_reasons.empty()) {
+      state.SkipWithError("the sheet fell back instead of printing pretty");
+      return;
+    }
+    benchmark::DoNotOptimize(printed.text.data());
+  }
+  set_bytes(state, *sheet);
+}
+BENCHMARK(BM_PrettyPrint)->Unit(benchmark::kMillisecond);
+
+void BM_MinifiedPrint(benchmark::State& state) {
+  const std::optional<std::string> sheet = sheet_or_skip(state, 1);
+  if (!sheet) return;
+  const zavel_transform_cst::testing::FakeTransformPassRuntime runtime;
+  for (auto _ : state) {
+    print::PrintedCssV0 printed = print::render_css_for_print_mode(
+        runtime, *sheet, StyleDialect::Css, "bench.css", print::TransformPrintModeV0::Minified,
+        print::PRINT_LINE_WIDTH, print::PRINT_INDENT_WIDTH);
+    benchmark::DoNotOptimize(printed.text.data());
+  }
+  set_bytes(state, *sheet);
+}
+BENCHMARK(BM_MinifiedPrint)->Unit(benchmark::kMillisecond);
+
+// The map of one pretty printing step: segments from the stable IR's anchors
+// through the printer's lookup, then the version-3 record with its mappings.
+void BM_SourceMapOfPrettyPrint(benchmark::State& state) {
+  const std::optional<std::string> sheet =
+      sheet_or_skip(state, static_cast<std::size_t>(state.range(0)));
+  if (!sheet) return;
+  const print::doc_ir::PrettyPrintResultV0 printed =
+      print::doc_ir::render_pretty_css_through_transform_ir(*sheet, StyleDialect::Css, "bench.css",
+                                                            print::PRINT_LINE_WIDTH,
+                                                            print::PRINT_INDENT_WIDTH);
+  const zavel_transform_cst::cst_artifact::TransformCstArtifactV0 artifact =
+      zavel_transform_cst::cst_artifact::build_transform_cst_artifact_with_dialect(
+          *sheet, StyleDialect::Css, "", {});
+  for (auto _ : state) {
+    const std::vector<print::TransformSourceMapSegmentV0> segments =
+        print::compose_identity_source_map_segments("bench.css", *sheet, printed.text, artifact,
+                                                    "print-css", printed.lookup);
+    print::TransformSourceMapV3V0 map = print::serialize_transform_source_map_v3(
+        "bench.css", printed.text, "bench.css", *sheet, segments);
+    benchmark::DoNotOptimize(map.mappings.data());
+  }
+  set_bytes(state, *sheet);
+}
+BENCHMARK(BM_SourceMapOfPrettyPrint)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond);
+
+// Lower the sheet, plan and run the minifying passes, print the result
+// minified and map it back to the sheet.
+void BM_MinifiedPrintPipeline(benchmark::State& state) {
+  const std::optional<std::string> sheet = sheet_or_skip(state, 1);
+  if (!sheet) return;
+  const zavel_transform_cst::testing::FakeTransformPassRuntime runtime;
+  const std::vector<TransformPassKind> passes = {TransformPassKind::CommentStrip,
+                                                 TransformPassKind::WhitespaceStrip,
+                                                 TransformPassKind::PrintCss};
+  for (auto _ : state) {
+    const zavel_transform_cst::transform_ir::TransformIrV0 ir =
+        zavel_transform_cst::transform_ir::lowering::lower_transform_ir_from_source(
+            *sheet, StyleDialect::Css, "bench.css");
+    benchmark::DoNotOptimize(ir.nodes.data());
+    const auto plan = runtime.plan_transform_passes(passes);
+    benchmark::DoNotOptimize(plan.ordered_pass_ids.data());
+    const auto execution =
+        runtime.execute_transform_passes_on_source_with_dialect(*sheet, StyleDialect::Css, passes);
+    const print::PrintedCssV0 printed = print::render_css_for_print_mode(
+        runtime, execution.output_css, StyleDialect::Css, "bench.css",
+        print::TransformPrintModeV0::Minified, print::PRINT_LINE_WIDTH, print::PRINT_INDENT_WIDTH);
+    const std::vector<print::TransformSourceMapSegmentV0> segments =
+        print::compose_source_map_segments_from_execution("bench.css", *sheet, printed.text,
+                                                          execution, printed.lookup);
+    print::TransformSourceMapV3V0 map = print::serialize_transform_source_map_v3(
+        "bench.css", printed.text, "bench.css", *sheet, segments);
+    benchmark::DoNotOptimize(map.mappings.data());
+  }
+  set_bytes(state, *sheet);
+}
+BENCHMARK(BM_MinifiedPrintPipeline)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,926 @@
+#include "zavel-transform-print/src/doc_ir.hpp"
+
+#include "base/src/saturating.hpp"
+#include "zavel-transform-cst/src/transform_ir.hpp"
+#include "zavel-transform-cst/src/transform_ir/lowering.hpp"
+#include "zavel-transform-cst/src/transform_ir/materialize.hpp"
+#include "zavel-transform-cst/src/transform_ir/transaction.hpp"
+
+#include <algorithm>
+#include <cassert>
+#include <iterator>
+#include <utility>
+
+namespace zavel_transform_print::doc_ir {
+
+namespace transform_ir = zavel_transform_cst::transform_ir;
+using transform_ir::IrNodeKindV0;
+using zavel_syntax::StyleDialect;
+using Kind = FormatTokenKindV0;
+using DocKind = FormatDocKindV0;
+
+namespace {
+
+// Blocks nested deeper than this print inline, as text inside brackets does:
+// the document parser and the layout recurse once per block level, and the
+// parser of the sheet gives up at the same depth.
+constexpr uint64_t MAX_BLOCK_DEPTH = 512;
+
+constexpr std::string_view WHITE_SPACE = " \t\n\f\r";
+
+bool is_white_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r'; }
+
+std::optional<Kind> punctuation_kind(char c) {
+  switch (c) {
+  case '{':
+    return Kind::OpenBrace;
+  case '}':
+    return Kind::CloseBrace;
+  case ';':
+    return Kind::Semicolon;
+  case ',':
+    return Kind::Comma;
+  case ':':
+    return Kind::Colon;
+  case '(':
+    return Kind::OpenParen;
+  case ')':
+    return Kind::CloseParen;
+  case '[':
+    return Kind::OpenBracket;
+  case ']':
+    return Kind::CloseBracket;
+  default:
+    return std::nullopt;
+  }
+}
+
+uint64_t character_count(std::string_view text) {
+  return static_cast<uint64_t>(
+      std::ranges::count_if(text, [](char c) { return (static_cast<uint8_t>(c) & 0xC0) != 0x80; }));
+}
+
+// Cuts one segment; `verbatim_` advances with the position, so the whole cut
+// is one pass over the segment and the ranges.
+class SegmentTokenizer {
+public:
+  SegmentTokenizer(std::string_view source, uint64_t end, const FormatTokenizerOptionsV0& options)
+      : source_(source), end_(end), options_(options) {}
+
+  std::vector<FormatTokenV0> run(uint64_t start) {
+    std::vector<FormatTokenV0> tokens;
+    uint64_t position = start;
+    while (position < end_) {
+      const auto [token_end, kind] = next_token(position);
+      tokens.push_back({.text = source_.substr(position, token_end - position),
+                        .start = position,
+                        .end = token_end,
+                        .kind = kind});
+      position = token_end;
+    }
+    return tokens;
+  }
+
+private:
+  // The end of the verbatim range that starts exactly at `position` and may
+  // be one token, if any.
+  std::optional<uint64_t> verbatim_end_at(uint64_t position) {
+    const auto& ranges = options_.verbatim_ranges;
+    while (verbatim_ < ranges.size() && ranges[verbatim_].first < position) ++verbatim_;
+    if (verbatim_ < ranges.size() && ranges[verbatim_].first == position &&
+        ranges[verbatim_].second > position && ranges[verbatim_].second <= end_) {
+      return ranges[verbatim_].second;
+    }
+    return std::nullopt;
+  }
+
+  // The next start of a verbatim range after `position` that may be a token.
+  uint64_t next_verbatim_start(uint64_t position) const {
+    for (std::size_t i = verbatim_; i < options_.verbatim_ranges.size(); ++i) {
+      const auto [start, end] = options_.verbatim_ranges[i];
+      if (start >= end_) break;
+      if (start > position && end > start && end <= end_) return start;
+    }
+    return end_;
+  }
+
+  bool starts_comment(uint64_t position) const {
+    if (position + 1 >= end_ || source_[position] != '/') return false;
+    if (source_[position + 1] == '*') return true;
+    return source_[position + 1] == '/' && options_.dialect != StyleDialect::Css &&
+           (position == 0 || source_[position - 1] != ':');
+  }
+
+  bool starts_interpolation(uint64_t position) const {
+    return (source_[position] == '#' || source_[position] == '@') && position + 1 < end_ &&
+           source_[position + 1] == '{';
+  }
+
+  // The end of the interpolation at `position`: after its matching `}`
+  // (braces nest, a backslash escapes the next byte), or the segment's end.
+  uint64_t interpolation_end(uint64_t position) const {
+    uint64_t depth = 0;
+    uint64_t end = position + 1;
+    while (end < end_) {
+      const char d = source_[end];
+      if (d == '\\') {
+        end += 2;
+        continue;
+      }
+      ++end;
+      if (d == '{') ++depth;
+      if (d == '}' && --depth == 0) break;
+    }
+    return std::min(end, end_);
+  }
+
+  std::pair<uint64_t, Kind> next_token(uint64_t position) {
+    if (const std::optional<uint64_t> verbatim = verbatim_end_at(position)) {
+      return {*verbatim, Kind::Text};
+    }
+    const char c = source_[position];
+    if (is_white_space(c)) {
+      uint64_t end = position + 1;
+      while (end < end_ && is_white_space(source_[end])) ++end;
+      return {end, Kind::Whitespace};
+    }
+    if (c == '"' || c == '\'') {
+      uint64_t end = position + 1;
+      while (end < end_ && source_[end] != c) end += source_[end] == '\\' ? 2 : 1;
+      return {std::min(end + 1, end_), Kind::Text};
+    }
+    if (starts_interpolation(position)) return {interpolation_end(position), Kind::Text};
+    if (starts_comment(position)) {
+      if (source_[position + 1] == '*') {
+        const std::size_t close = source_.substr(0, end_).find("*/", position + 2);
+        return {close == std::string_view::npos ? end_ : close + 2, Kind::Comment};
+      }
+      const std::size_t line_feed = source_.substr(0, end_).find('\n', position);
+      return {line_feed == std::string_view::npos ? end_ : line_feed, Kind::Comment};
+    }
+    if (const std::optional<Kind> kind = punctuation_kind(c)) return {position + 1, *kind};
+    const uint64_t limit = next_verbatim_start(position);
+    uint64_t end = position + 1;
+    while (end < limit) {
+      // An interpolation inside a word (`.a-#{$b}`) stays part of it.
+      if (starts_interpolation(end)) {
+        end = interpolation_end(end);
+        continue;
+      }
+      const char d = source_[end];
+      if (is_white_space(d) || d == '"' || d == '\'' || punctuation_kind(d) ||
+          starts_comment(end)) {
+        break;
+      }
+      ++end;
+    }
+    return {std::min(end, end_), Kind::Text};
+  }
+
+  std::string_view source_;
+  uint64_t end_;
+  const FormatTokenizerOptionsV0& options_;
+  std::size_t verbatim_ = 0;
+};
+
+FormatDocV0 text_doc(std::string_view text, std::optional<FormatAnchorV0> anchor = std::nullopt) {
+  return {.kind = DocKind::Text, .text = text, .anchor = anchor};
+}
+
+FormatDocV0 token_doc(const FormatTokenV0& token) {
+  return text_doc(token.text, FormatAnchorV0{.source_start = token.start, .source_end = token.end});
+}
+
+FormatDocV0 line_doc(DocKind kind) { return {.kind = kind}; }
+
+bool is_line(const FormatDocV0& doc) {
+  return doc.kind == DocKind::SoftLine || doc.kind == DocKind::HardLine;
+}
+
+void remove_trailing_soft_lines(std::vector<FormatDocV0>& documents) {
+  while (!documents.empty() && documents.back().kind == DocKind::SoftLine) documents.pop_back();
+}
+
+void push_hard_line(std::vector<FormatDocV0>& documents) {
+  remove_trailing_soft_lines(documents);
+  if (!documents.empty() && documents.back().kind == DocKind::HardLine) return;
+  documents.push_back(line_doc(DocKind::HardLine));
+}
+
+// The pending tokens of a statement become one group: spaces become soft
+// lines, and punctuation decides where a space may stand. A declaration
+// prints as name, colon, one space, value; other colons (selectors, media
+// features) get no space after them.
+class DocumentParser {
+public:
+  DocumentParser(std::span<const FormatTokenV0> tokens, std::span<const uint64_t> colons)
+      : tokens_(tokens), colons_(colons) {}
+
+  std::vector<FormatDocV0> parse_top_level() {
+    std::size_t position = 0;
+    return parse_document_sequence(position, 0).documents;
+  }
+
+private:
+  struct Sequence {
+    std::vector<FormatDocV0> documents;
+    const FormatTokenV0* closing_brace = nullptr;  // the `}` that ended a nested sequence
+  };
+
+  bool is_declaration_colon(uint64_t offset) const {
+    return std::ranges::binary_search(colons_, offset);
+  }
+
+  static std::span<const FormatTokenV0* const>
+  trim_inline_whitespace(std::span<const FormatTokenV0* const> tokens) {
+    while (!tokens.empty() && tokens.front()->kind == Kind::Whitespace) tokens = tokens.subspan(1);
+    while (!tokens.empty() && tokens.back()->kind == Kind::Whitespace) {
+      tokens = tokens.first(tokens.size() - 1);
+    }
+    return tokens;
+  }
+
+  void flush_inline(std::vector<FormatDocV0>& documents,
+                    std::vector<const FormatTokenV0*>& pending) const {
+    const std::span<const FormatTokenV0* const> tokens = trim_inline_whitespace(pending);
+    if (tokens.empty()) {
+      pending.clear();
+      return;
+    }
+    FormatDocV0 group{.kind = DocKind::Group};
+    std::vector<FormatDocV0>& children = group.children;
+    children.reserve(tokens.size());
+    bool suppress_space = false;
+    for (const FormatTokenV0* token : tokens) {
+      switch (token->kind) {
+      case Kind::Whitespace:
+        if (!suppress_space && (children.empty() || !is_line(children.back()))) {
+          children.push_back(line_doc(DocKind::SoftLine));
+        }
+        suppress_space = false;
+        break;
+      case Kind::Comma:
+        remove_trailing_soft_lines(children);
+        children.push_back(token_doc(*token));
+        children.push_back(line_doc(DocKind::SoftLine));
+        suppress_space = true;
+        break;
+      case Kind::Colon:
+        // A space before any other colon is a descendant combinator
+        // (`a :hover`), which must stay.
+        if (is_declaration_colon(token->start)) {
+          remove_trailing_soft_lines(children);
+          children.push_back(token_doc(*token));
+          children.push_back(line_doc(DocKind::SoftLine));
+        } else {
+          children.push_back(token_doc(*token));
+        }
+        suppress_space = true;
+        break;
+      case Kind::OpenParen:
+      case Kind::OpenBracket:
+        // A space before them stays too: `a [x]` is a descendant combinator,
+        // and `and (min-width)` would read as a function once joined.
+        children.push_back(token_doc(*token));
+        suppress_space = true;
+        break;
+      case Kind::CloseParen:
+      case Kind::CloseBracket:
+        remove_trailing_soft_lines(children);
+        children.push_back(token_doc(*token));
+        suppress_space = false;
+        break;
+      case Kind::Comment:
+        children.push_back(token_doc(*token));
+        // A line comment runs to the end of its line: whatever follows it
+        // inline would be commented out.
+        suppress_space = token->text.starts_with("//");
+        if (suppress_space) children.push_back(line_doc(DocKind::HardLine));
+        break;
+      case Kind::Text:
+      case Kind::OpenBrace:
+      case Kind::CloseBrace:
+      case Kind::Semicolon:
+        children.push_back(token_doc(*token));
+        suppress_space = false;
+        break;
+      }
+    }
+    remove_trailing_soft_lines(children);
+    documents.push_back(std::move(group));
+    pending.clear();
+  }
+
+  static void remove_trailing_lines(std::vector<FormatDocV0>& documents) {
+    while (!documents.empty() && is_line(documents.back())) documents.pop_back();
+  }
+
+  // A block: " {", its contents one level deeper, "}" on a line of its own;
+  // an empty block as " {}".
+  void push_block(std::vector<FormatDocV0>& documents, const FormatTokenV0& open,
+                  std::size_t& position, uint64_t depth) const {
+    documents.push_back(text_doc(" "));
+    documents.push_back(token_doc(open));
+    Sequence body = parse_document_sequence(position, depth + 1);
+    const FormatDocV0 close =
+        body.closing_brace != nullptr ? token_doc(*body.closing_brace) : text_doc("}");
+    if (!body.documents.empty()) {
+      FormatDocV0 indent{.kind = DocKind::Indent};
+      indent.children.reserve(body.documents.size() + 1);
+      indent.children.push_back(line_doc(DocKind::HardLine));
+      std::ranges::move(body.documents, std::back_inserter(indent.children));
+      documents.push_back(std::move(indent));
+      documents.push_back(line_doc(DocKind::HardLine));
+    }
+    documents.push_back(close);
+  }
+
+  Sequence parse_document_sequence(std::size_t& position, uint64_t depth) const {
+    const bool nested = depth > 0;
+    Sequence sequence;
+    std::vector<FormatDocV0>& documents = sequence.documents;
+    std::vector<const FormatTokenV0*> pending;
+    uint64_t paren_depth = 0;
+    uint64_t bracket_depth = 0;
+    uint64_t inline_brace_depth = 0;  // braces past `MAX_BLOCK_DEPTH`, printed inline
+    while (position < tokens_.size()) {
+      const FormatTokenV0& token = tokens_[position];
+      ++position;
+      switch (token.kind) {
+      case Kind::OpenParen:
+        ++paren_depth;
+        break;
+      case Kind::CloseParen:
+        paren_depth -= paren_depth > 0 ? 1 : 0;
+        break;
+      case Kind::OpenBracket:
+        ++bracket_depth;
+        break;
+      case Kind::CloseBracket:
+        bracket_depth -= bracket_depth > 0 ? 1 : 0;
+        break;
+      default:
+        break;
+      }
+      const bool is_structural = bracket_depth == 0 && inline_brace_depth == 0;
+      if (paren_depth > 0 && token.kind != Kind::Comment) {
+        pending.push_back(&token);
+      } else if (token.kind == Kind::Comment) {
+        if (std::ranges::all_of(pending, [](auto* t) { return t->kind == Kind::Whitespace; })) {
+          pending.clear();
+          documents.push_back(token_doc(token));
+          push_hard_line(documents);
+        } else {
+          pending.push_back(&token);
+        }
+      } else if (token.kind == Kind::OpenBrace && is_structural && depth < MAX_BLOCK_DEPTH) {
+        flush_inline(documents, pending);
+        push_block(documents, token, position, depth);
+        const bool ends_here =
+            position == tokens_.size() || (nested && tokens_[position].kind == Kind::CloseBrace);
+        if (!ends_here) push_hard_line(documents);
+        paren_depth = 0;
+        bracket_depth = 0;
+      } else if (token.kind == Kind::OpenBrace && bracket_depth == 0) {
+        ++inline_brace_depth;
+        pending.push_back(&token);
+      } else if (token.kind == Kind::CloseBrace && inline_brace_depth > 0 && bracket_depth == 0) {
+        --inline_brace_depth;
+        pending.push_back(&token);
+      } else if (token.kind == Kind::CloseBrace && is_structural) {
+        if (nested) {
+          flush_inline(documents, pending);
+          remove_trailing_lines(documents);
+          sequence.closing_brace = &token;
+          return sequence;
+        }
+        // A stray `}` at the top level is dropped.
+      } else if (token.kind == Kind::Semicolon && is_structural) {
+        flush_inline(documents, pending);
+        documents.push_back(token_doc(token));
+        push_hard_line(documents);
+      } else {
+        pending.push_back(&token);
+      }
+    }
+    flush_inline(documents, pending);
+    remove_trailing_lines(documents);
+    return sequence;
+  }
+
+  std::span<const FormatTokenV0> tokens_;
+  std::span<const uint64_t> colons_;
+};
+
+std::optional<uint64_t> flat_doc_width(const FormatDocV0& doc) {
+  switch (doc.kind) {
+  case DocKind::Text:
+    return character_count(doc.text);
+  case DocKind::SoftLine:
+    return 1;
+  case DocKind::HardLine:
+    return std::nullopt;
+  case DocKind::Concat:
+  case DocKind::Group:
+  case DocKind::Indent: {
+    uint64_t width = 0;
+    for (const FormatDocV0& child : doc.children) {
+      const std::optional<uint64_t> child_width = flat_doc_width(child);
+      if (!child_width) return std::nullopt;
+      width = base::saturating_add(width, *child_width);
+    }
+    return width;
+  }
+  }
+  assert(false && "every document kind has a width rule");
+  return std::nullopt;
+}
+
+struct RenderState {
+  std::string output{};
+  std::vector<RenderedAnchorV0> anchors{};
+  uint64_t column = 0;
+  uint64_t pending_indent = 0;
+  uint64_t line_width = 0;
+  uint64_t indent_width = 0;
+
+  // Anchored texts can end in white space (a comment that runs to the end of
+  // its segment); trimming that away must not leave anchors past the output.
+  void clamp_anchors() {
+    const uint64_t size = output.size();
+    for (auto anchor = anchors.rbegin();
+         anchor != anchors.rend() && anchor->generated_span_end > size; ++anchor) {
+      anchor->generated_span_end = size;
+      anchor->generated_span_start = std::min(anchor->generated_span_start, size);
+    }
+  }
+};
+
+void write_newline(uint64_t indent, RenderState& state) {
+  while (!state.output.empty() && (state.output.back() == ' ' || state.output.back() == '\t')) {
+    state.output.pop_back();
+  }
+  state.clamp_anchors();
+  if (state.output.empty() || state.output.back() != '\n') state.output.push_back('\n');
+  state.column = 0;
+  state.pending_indent = indent;
+}
+
+void render_soft_line(bool break_mode, uint64_t indent, uint64_t following_width,
+                      RenderState& state) {
+  if (break_mode && base::saturating_add(base::saturating_add(following_width, state.column), 1) >
+                        state.line_width) {
+    write_newline(indent, state);
+    return;
+  }
+  if (!state.output.empty() && (state.output.back() == ' ' || state.output.back() == '\n')) return;
+  state.output.push_back(' ');
+  ++state.column;
+}
+
+void render_doc(const FormatDocV0& doc, bool break_mode, uint64_t indent, RenderState& state);
+
+// The flat width of the run after a soft line, up to the next line.
+uint64_t following_width(std::span<const FormatDocV0> siblings) {
+  uint64_t width = 0;
+  for (const FormatDocV0& sibling : siblings) {
+    if (is_line(sibling)) break;
+    const std::optional<uint64_t> sibling_width = flat_doc_width(sibling);
+    if (!sibling_width) break;
+    width = base::saturating_add(width, *sibling_width);
+  }
+  return width;
+}
+
+void render_children(std::span<const FormatDocV0> children, bool break_mode, uint64_t indent,
+                     RenderState& state) {
+  for (std::size_t i = 0; i < children.size(); ++i) {
+    if (children[i].kind == DocKind::SoftLine) {
+      render_soft_line(break_mode, indent, following_width(children.subspan(i + 1)), state);
+    } else {
+      render_doc(children[i], break_mode, indent, state);
+    }
+  }
+}
+
+void render_doc(const FormatDocV0& doc, bool break_mode, uint64_t indent, RenderState& state) {
+  switch (doc.kind) {
+  case DocKind::Text: {
+    if (state.column == 0 && state.pending_indent > 0) {
+      state.output.append(state.pending_indent, ' ');
+      state.column = state.pending_indent;
+    }
+    const uint64_t output_start = state.output.size();
+    state.output.append(doc.text);
+    state.column = base::saturating_add(state.column, character_count(doc.text));
+    if (doc.anchor) {
+      state.anchors.push_back({.source_span_start = doc.anchor->source_start,
+                               .source_span_end = doc.anchor->source_end,
+                               .generated_span_start = output_start,
+                               .generated_span_end = state.output.size()});
+    }
+    return;
+  }
+  case DocKind::Concat:
+    render_children(doc.children, break_mode, indent, state);
+    return;
+  case DocKind::Indent:
+    render_children(doc.children, break_mode, base::saturating_add(indent, state.indent_width),
+                    state);
+    return;
+  case DocKind::Group: {
+    const std::optional<uint64_t> width = flat_doc_width(doc);
+    const uint64_t room = state.line_width > state.column ? state.line_width - state.column : 0;
+    render_children(doc.children, !width || room < *width, indent, state);
+    return;
+  }
+  case DocKind::SoftLine:
+    render_soft_line(break_mode, indent, 0, state);
+    return;
+  case DocKind::HardLine:
+    write_newline(indent, state);
+    return;
+  }
+  assert(false && "every document kind has a layout rule");
+}
+
+// Entries `from`..`to` of `lookup`, from `first` towards `last` linearly
+// (never downwards: a target below `first` keeps `first`).
+void interpolate(GeneratedOffsetLookupV0& lookup, uint64_t from, uint64_t to, uint64_t first,
+                 uint64_t last) {
+  if (from == to) {
+    lookup[from] = first;
+    return;
+  }
+  const auto rise = static_cast<unsigned __int128>(last > first ? last - first : 0);
+  const uint64_t length = to - from;
+  for (uint64_t i = 0; i <= length; ++i) {
+    const auto step = static_cast<uint64_t>(rise * i / length);
+    lookup[from + i] = base::saturating_add(first, step);
+  }
+}
+
+bool is_structured(IrNodeKindV0 kind) {
+  return kind == IrNodeKindV0::Rule || kind == IrNodeKindV0::AtRule ||
+         kind == IrNodeKindV0::Declaration || kind == IrNodeKindV0::Selector;
+}
+
+bool is_verbatim_leaf(IrNodeKindV0 kind) {
+  return kind == IrNodeKindV0::Value || kind == IrNodeKindV0::UrlValue;
+}
+
+// The offset of the first colon of `text` outside quoted strings.
+std::optional<uint64_t> first_unquoted_colon(std::string_view text) {
+  char quote = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (quote != 0) {
+      if (c == '\\') {
+        ++i;
+      } else if (c == quote) {
+        quote = 0;
+      }
+    } else if (c == '"' || c == '\'') {
+      quote = c;
+    } else if (c == ':') {
+      return i;
+    }
+  }
+  return std::nullopt;
+}
+
+// One top-level rule reprinted: the text that replaces its segment of the
+// source, with its anchors relative to that text.
+struct FormatEditV0 {
+  std::string replacement{};
+  std::vector<RenderedAnchorV0> anchors{};
+  transform_ir::IrNodeIdV0 node = 0;
+  uint64_t start = 0;
+  uint64_t end = 0;
+};
+
+// The starts of the tokens that stand outside every brace pair.
+std::vector<uint64_t> top_level_token_starts(std::span<const FormatTokenV0> tokens) {
+  std::vector<uint64_t> starts;
+  uint64_t depth = 0;
+  for (const FormatTokenV0& token : tokens) {
+    if (token.kind == Kind::CloseBrace) depth -= depth > 0 ? 1 : 0;
+    if (depth == 0) starts.push_back(token.start);
+    if (token.kind == Kind::OpenBrace) ++depth;
+  }
+  return starts;
+}
+
+// A node inside an edited rule whose printed text differs from its source
+// text, and that printed text.
+struct NodeReprint {
+  transform_ir::IrNodeIdV0 node = 0;
+  std::string text{};
+};
+
+// Rendering finds the nodes of a replaced rule in its replacement text by
+// their own text. A node the printer respaced is found only when it is
+// replaced too, by exactly the text it printed as: the output from the anchor
+// of its first token to that of its last. A node whose ends fall inside a
+// token or in white space keeps its text.
+std::vector<NodeReprint> reprinted_nodes(const transform_ir::TransformIrV0& ir,
+                                         std::span<const FormatEditV0> edits) {
+  std::vector<NodeReprint> reprints;
+  std::vector<RenderedAnchorV0> by_end;
+  for (const FormatEditV0& edit : edits) {
+    // The anchors of one edit are in output order, which is source order.
+    by_end.assign(edit.anchors.begin(), edit.anchors.end());
+    std::ranges::sort(by_end, {}, &RenderedAnchorV0::source_span_end);
+    const auto output_start = [&](uint64_t offset) -> std::optional<uint64_t> {
+      const auto found =
+          std::ranges::lower_bound(edit.anchors, offset, {}, &RenderedAnchorV0::source_span_start);
+      if (found == edit.anchors.end() || found->source_span_start != offset) return std::nullopt;
+      return found->generated_span_start;
+    };
+    const auto output_end = [&](uint64_t offset) -> std::optional<uint64_t> {
+      const auto found =
+          std::ranges::lower_bound(by_end, offset, {}, &RenderedAnchorV0::source_span_end);
+      if (found == by_end.end() || found->source_span_end != offset) return std::nullopt;
+      return found->generated_span_end;
+    };
+    const auto first =
+        std::ranges::lower_bound(ir.nodes, edit.start, {}, &transform_ir::IrNodeV0::start);
+    for (auto node = first; node != ir.nodes.end() && node->start < edit.end; ++node) {
+      // Selectors are placed by the prelude of their rule, never by their own
+      // text; a replaced selector would be printed in place of the whole list.
+      if (node->id == edit.node || node->end > edit.end || node->kind == IrNodeKindV0::Selector) {
+        continue;
+      }
+      // A span may carry white space at its ends; its printed text then
+      // takes the white space the output has there, which may be none.
+      const std::string_view written =
+          std::string_view(ir.source).substr(node->start, node->end - node->start);
+      const std::size_t first = written.find_first_not_of(WHITE_SPACE);
+      if (first == std::string_view::npos) continue;
+      const std::size_t last = written.find_last_not_of(WHITE_SPACE) + 1;
+      std::optional<uint64_t> start = output_start(node->start + first);
+      std::optional<uint64_t> end = output_end(node->start + last);
+      if (!start || !end || *end < *start) continue;
+      const std::string_view output = edit.replacement;
+      while (first > 0 && *start > 0 && is_white_space(output[*start - 1])) --*start;
+      while (last < written.size() && *end < output.size() && is_white_space(output[*end])) ++*end;
+      const std::string_view printed = output.substr(*start, *end - *start);
+      if (printed == written) continue;
+      reprints.push_back({.node = node->id, .text = std::string(printed)});
+    }
+  }
+  return reprints;
+}
+
+PrettyPrintResultV0 stable_result(std::string_view source, PrettyFormatReportV0 report,
+                                  PrettyFallbackReasonV0 reason) {
+  report.fallback_node_count = report.covered_node_count;
+  report.fallback_reasons = {std::string(pretty_fallback_reason_text(reason))};
+  GeneratedOffsetLookupV0 identity(source.size() + 1);
+  for (uint64_t i = 0; i < identity.size(); ++i) identity[i] = i;
+  return {.text = std::string(source), .lookup = std::move(identity), .report = std::move(report)};
+}
+
+}  // namespace
+
+std::vector<FormatTokenV0> tokenize_format_segment(std::string_view source, uint64_t start,
+                                                   uint64_t end,
+                                                   const FormatTokenizerOptionsV0& options) {
+  end = std::min<uint64_t>(end, source.size());
+  return SegmentTokenizer(source, end, options).run(std::min(start, end));
+}
+
+FormatDocV0 parse_format_document(std::span<const FormatTokenV0> tokens,
+                                  std::span<const uint64_t> declaration_colons) {
+  return {.kind = DocKind::Concat,
+          .children = DocumentParser(tokens, declaration_colons).parse_top_level()};
+}
+
+RenderedDocumentV0 render_format_document(const FormatDocV0& document, uint64_t line_width,
+                                          uint64_t indent_width) {
+  RenderState state{.line_width = line_width, .indent_width = indent_width};
+  render_doc(document, true, 0, state);
+  return {.text = std::move(state.output), .anchors = std::move(state.anchors)};
+}
+
+GeneratedOffsetLookupV0 generated_lookup_from_anchors(uint64_t source_length,
+                                                      uint64_t printed_length,
+                                                      std::vector<RenderedAnchorV0> anchors) {
+  std::ranges::stable_sort(anchors, {}, [](const RenderedAnchorV0& anchor) {
+    return std::pair(anchor.source_span_start, anchor.source_span_end);
+  });
+  GeneratedOffsetLookupV0 lookup(source_length + 1);
+  uint64_t source_cursor = 0;
+  uint64_t output_cursor = 0;
+  for (const RenderedAnchorV0& anchor : anchors) {
+    if (anchor.source_span_start < source_cursor || anchor.source_span_end > source_length ||
+        anchor.source_span_end < anchor.source_span_start) {
+      continue;
+    }
+    interpolate(lookup, source_cursor, anchor.source_span_start, output_cursor,
+                anchor.generated_span_start);
+    interpolate(lookup, anchor.source_span_start, anchor.source_span_end,
+                anchor.generated_span_start, anchor.generated_span_end);
+    source_cursor = anchor.source_span_end;
+    output_cursor = anchor.generated_span_end;
+  }
+  interpolate(lookup, source_cursor, source_length, output_cursor, printed_length);
+  for (uint64_t i = 1; i < lookup.size(); ++i) {
+    lookup[i] = std::min(printed_length, std::max(lookup[i], lookup[i - 1]));
+  }
+  return lookup;
+}
+
+std::string_view pretty_fallback_reason_text(PrettyFallbackReasonV0 reason) {
+  switch (reason) {
+  case PrettyFallbackReasonV0::IndentedSass:
+    return "indented-sass-stable-fallback";
+  case PrettyFallbackReasonV0::ParseError:
+    return "parse-error-stable-fallback";
+  case PrettyFallbackReasonV0::NoStructuredRoot:
+    return "no-structured-root-stable-fallback";
+  case PrettyFallbackReasonV0::EditPlan:
+    return "edit-plan-stable-fallback";
+  case PrettyFallbackReasonV0::Transaction:
+    return "transaction-stable-fallback";
+  case PrettyFallbackReasonV0::Materialization:
+    return "materialization-stable-fallback";
+  }
+  assert(false && "every fallback reason has a text");
+  return {};
+}
+
+PrettyPrintResultV0 render_pretty_css_through_transform_ir(std::string_view source,
+                                                           StyleDialect dialect,
+                                                           std::string_view source_path,
+                                                           uint64_t line_width,
+                                                           uint64_t indent_width) {
+  transform_ir::TransformIrV0 ir =
+      transform_ir::lowering::lower_transform_ir_from_source(source, dialect, source_path);
+  PrettyFormatReportV0 report{.line_width = line_width,
+                              .indent_width = indent_width,
+                              .covered_node_count = ir.nodes.size()};
+  std::vector<uint64_t> declaration_colons;
+  std::vector<std::pair<uint64_t, uint64_t>> verbatim_ranges;
+  for (const transform_ir::IrNodeV0& node : ir.nodes) {
+    const std::string_view text =
+        std::string_view(ir.source).substr(node.start, node.end - node.start);
+    if (is_structured(node.kind)) ++report.structured_node_count;
+    if (is_verbatim_leaf(node.kind)) {
+      ++report.verbatim_leaf_count;
+      const std::size_t first = text.find_first_not_of(WHITE_SPACE);
+      if (first != std::string_view::npos) {
+        const std::size_t last = text.find_last_not_of(WHITE_SPACE);
+        verbatim_ranges.emplace_back(node.start + first, node.start + last + 1);
+      }
+    }
+    if (node.kind == IrNodeKindV0::Declaration) {
+      if (const std::optional<uint64_t> colon = first_unquoted_colon(text)) {
+        declaration_colons.push_back(node.start + *colon);
+      }
+    }
+  }
+  if (dialect == StyleDialect::Sass) {
+    return stable_result(source, std::move(report), PrettyFallbackReasonV0::IndentedSass);
+  }
+  if (ir.parse_error_count != 0) {
+    return stable_result(source, std::move(report), PrettyFallbackReasonV0::ParseError);
+  }
+
+  std::ranges::sort(declaration_colons);
+  // Of the ranges that start at one offset, the longest.
+  std::ranges::sort(verbatim_ranges, [](const auto& a, const auto& b) {
+    return a.first != b.first ? a.first < b.first : a.second > b.second;
+  });
+  verbatim_ranges.erase(
+      std::unique(verbatim_ranges.begin(), verbatim_ranges.end(),
+                  [](const auto& a, const auto& b) { return a.first == b.first; }),
+      verbatim_ranges.end());
+
+  // The sheet is cut into tokens once; each segment is a run of them.
+  const FormatTokenizerOptionsV0 tokenizer_options{.dialect = dialect,
+                                                   .verbatim_ranges = verbatim_ranges};
+  const std::vector<FormatTokenV0> tokens =
+      tokenize_format_segment(source, 0, source.size(), tokenizer_options);
+  const std::vector<uint64_t> top_level_starts = top_level_token_starts(tokens);
+
+  // Rules and at-rules that start outside every block start the segments.
+  // Other roots (a top-level variable, a rule in the body of a mixin that no
+  // node holds) are printed as part of the segment they lie in.
+  std::vector<transform_ir::IrNodeIdV0> roots;
+  std::vector<transform_ir::IrNodeIdV0> inner_roots;
+  for (const transform_ir::IrNodeIdV0 id : ir.roots) {
+    const transform_ir::IrNodeV0& node = ir.nodes[id];
+    const bool is_rule = node.kind == IrNodeKindV0::Rule || node.kind == IrNodeKindV0::AtRule;
+    const bool is_top_level = std::ranges::binary_search(top_level_starts, node.start);
+    (is_rule && is_top_level ? roots : inner_roots).push_back(id);
+  }
+  std::ranges::sort(roots, {}, [&](transform_ir::IrNodeIdV0 id) {
+    return std::pair(ir.nodes[id].start, ir.nodes[id].end);
+  });
+
+  const auto token_at = [&](uint64_t offset) {
+    return static_cast<std::size_t>(
+        std::ranges::lower_bound(tokens, offset, {}, &FormatTokenV0::start) - tokens.begin());
+  };
+  std::vector<FormatEditV0> edits;
+  edits.reserve(roots.size());
+  for (std::size_t i = 0; i < roots.size(); ++i) {
+    const uint64_t start = i == 0 ? 0 : ir.nodes[roots[i]].start;
+    const uint64_t end = i + 1 < roots.size() ? ir.nodes[roots[i + 1]].start : source.size();
+    if (!transform_ir::is_text_range(source, start, end)) continue;
+    const std::span<const FormatTokenV0> segment =
+        std::span(tokens).subspan(token_at(start), token_at(end) - token_at(start));
+    RenderedDocumentV0 rendered = render_format_document(
+        parse_format_document(segment, declaration_colons), line_width, indent_width);
+    while (!rendered.text.empty() &&
+           (rendered.text.back() == ' ' || rendered.text.back() == '\t' ||
+            rendered.text.back() == '\n' || rendered.text.back() == '\r')) {
+      rendered.text.pop_back();
+    }
+    for (RenderedAnchorV0& anchor : rendered.anchors) {
+      anchor.generated_span_end =
+          std::min<uint64_t>(anchor.generated_span_end, rendered.text.size());
+      anchor.generated_span_start =
+          std::min<uint64_t>(anchor.generated_span_start, rendered.text.size());
+    }
+    rendered.text.append(i + 1 < roots.size() ? "\n\n" : "\n");
+    edits.push_back({.replacement = std::move(rendered.text),
+                     .anchors = std::move(rendered.anchors),
+                     .node = roots[i],
+                     .start = start,
+                     .end = end});
+  }
+  if (edits.empty()) {
+    return stable_result(source, std::move(report), PrettyFallbackReasonV0::NoStructuredRoot);
+  }
+  report.edit_count = edits.size();
+
+  transform_ir::IrTransactionV0 transaction(ir, "pretty-format", 0, source.size());
+  for (const FormatEditV0& edit : edits) {
+    if (!transaction.mark_node_covering_span(edit.node, edit.replacement, false, edit.start,
+                                             edit.end)) {
+      return stable_result(source, std::move(report), PrettyFallbackReasonV0::EditPlan);
+    }
+  }
+  // The replacements print the other roots' text already; rendered again in
+  // their own places they would print twice.
+  for (const transform_ir::IrNodeIdV0 id : inner_roots) {
+    if (!transaction.delete_node(id)) {
+      return stable_result(source, std::move(report), PrettyFallbackReasonV0::EditPlan);
+    }
+  }
+  for (NodeReprint& reprint : reprinted_nodes(ir, edits)) {
+    if (!transaction.mark_node_synthesized(reprint.node, std::move(reprint.text), false)) {
+      return stable_result(source, std::move(report), PrettyFallbackReasonV0::EditPlan);
+    }
+  }
+  if (!std::move(transaction).commit()) {
+    return stable_result(source, std::move(report), PrettyFallbackReasonV0::Transaction);
+  }
+  transform_ir::IrRenderResultV0<std::string> printed =
+      transform_ir::materialize_transform_ir_printed_source(ir);
+  if (!printed) {
+    return stable_result(source, std::move(report), PrettyFallbackReasonV0::Materialization);
+  }
+
+  // The printed text is the segments one after another: each edited one as
+  // its replacement, one left without an edit as it was. Anything else would
+  // make the anchors lie, so it counts as a failed materialisation.
+  std::vector<RenderedAnchorV0> anchors;
+  uint64_t output_offset = 0;
+  uint64_t source_offset = 0;
+  bool is_concatenation = true;
+  const auto keep_unedited = [&](uint64_t until) {
+    if (until <= source_offset) return;
+    const uint64_t length = until - source_offset;
+    is_concatenation =
+        is_concatenation && std::string_view(*printed).substr(output_offset, length) ==
+                                source.substr(source_offset, length);
+    anchors.push_back({source_offset, until, output_offset, output_offset + length});
+    output_offset += length;
+  };
+  for (const FormatEditV0& edit : edits) {
+    keep_unedited(edit.start);
+    is_concatenation = is_concatenation &&
+                       std::string_view(*printed).substr(output_offset, edit.replacement.size()) ==
+                           edit.replacement;
+    for (const RenderedAnchorV0& anchor : edit.anchors) {
+      anchors.push_back({.source_span_start = anchor.source_span_start,
+                         .source_span_end = anchor.source_span_end,
+                         .generated_span_start = anchor.generated_span_start + output_offset,
+                         .generated_span_end = anchor.generated_span_end + output_offset});
+    }
+    output_offset += edit.replacement.size();
+    source_offset = edit.end;
+  }
+  keep_unedited(source.size());
+  if (!is_concatenation || output_offset != printed->size()) {
+    return stable_result(source, std::move(report), PrettyFallbackReasonV0::Materialization);
+  }
+  GeneratedOffsetLookupV0 lookup =
+      generated_lookup_from_anchors(source.size(), printed->size(), std::move(anchors));
+  return {.text = std::move(*printed), .lookup = std::move(lookup), .report = std::move(report)};
+}
+
+}  // namespace zavel_transform_print::doc_ir

@@ -1,0 +1,357 @@
+#include "zavel-transform-print/src/lib.hpp"
+
+#include "base/src/sorted.hpp"
+#include "zavel-parser/src/public_product.hpp"
+
+#include <algorithm>
+#include <iterator>
+#include <tuple>
+
+namespace zavel_transform_print {
+
+namespace cst_artifact = zavel_transform_cst::cst_artifact;
+namespace pass_runtime = zavel_transform_cst::pass_runtime;
+using zavel_parser::public_product::SourceLineIndex;
+using zavel_transform_cst::TransformPassKind;
+
+namespace {
+
+constexpr std::string_view PRINT_PASS_ID = "print-css";
+
+// Points of one text, each in logarithmic time however long its lines are.
+class PointIndex {
+public:
+  explicit PointIndex(std::string_view text) : text_(text), lines_(text) {}
+
+  TransformSourceMapPointV0 point(uint64_t offset) const {
+    const uint64_t clamped = std::min<uint64_t>(offset, text_.size());
+    const zavel_parser::spans::ParserPositionV0 position =
+        lines_.position_for_byte_offset(text_, clamped);
+    return {.byte_offset = clamped,
+            .line = position.line,
+            .utf8_column = clamped - lines_.line_starts()[position.line],
+            .utf16_column = position.character};
+  }
+
+private:
+  std::string_view text_;
+  SourceLineIndex lines_;
+};
+
+// Segments between one original and one generated text, each indexed once.
+class SegmentBuilder {
+public:
+  SegmentBuilder(std::string_view source_path, std::string_view original,
+                 std::string_view generated)
+      : source_path_(source_path), original_(original), generated_(generated),
+        generated_size_(generated.size()) {}
+
+  TransformSourceMapSegmentV0 segment(TransformSourceMapSpanV0 span,
+                                      std::string_view pass_id) const {
+    return {.source_path = std::string(source_path_),
+            .original_start = span.source_span_start,
+            .original_end = span.source_span_end,
+            .generated_start = span.generated_span_start,
+            .generated_end = span.generated_span_end,
+            .original_start_point = original_.point(span.source_span_start),
+            .original_end_point = original_.point(span.source_span_end),
+            .generated_start_point = generated_.point(span.generated_span_start),
+            .generated_end_point = generated_.point(span.generated_span_end),
+            .pass_id = std::string(pass_id)};
+  }
+
+  // `offset` carried into the generated text: through `lookup` while it has
+  // an entry for it, then clamped to the generated text.
+  uint64_t carry(uint64_t offset, const std::optional<GeneratedOffsetLookupV0>& lookup) const {
+    if (lookup && offset < lookup->size()) offset = (*lookup)[offset];
+    return std::min(offset, generated_size_);
+  }
+
+private:
+  std::string_view source_path_;
+  PointIndex original_;
+  PointIndex generated_;
+  uint64_t generated_size_;
+};
+
+bool is_white_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r'; }
+
+void append_base64_vlq(std::string& out, int64_t value) {
+  static constexpr std::string_view DIGITS =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  uint64_t rest = value >= 0 ? static_cast<uint64_t>(value) << 1
+                             : (static_cast<uint64_t>(-(value + 1)) + 1) << 1 | 1;
+  do {
+    uint64_t digit = rest & 31;
+    rest >>= 5;
+    if (rest != 0) digit |= 32;
+    out.push_back(DIGITS[digit]);
+  } while (rest != 0);
+}
+
+int64_t delta(uint64_t value, uint64_t previous) {
+  return static_cast<int64_t>(value) - static_cast<int64_t>(previous);
+}
+
+}  // namespace
+
+TransformSourceMapSegmentV0 source_map_segment(std::string_view source_path,
+                                               std::string_view original,
+                                               std::string_view generated,
+                                               TransformSourceMapSpanV0 span,
+                                               std::string_view pass_id) {
+  return SegmentBuilder(source_path, original, generated).segment(span, pass_id);
+}
+
+GeneratedOffsetLookupV0
+generated_offset_lookup_for_deleted_subsequence(std::string_view original,
+                                                std::string_view generated) {
+  GeneratedOffsetLookupV0 lookup(original.size() + 1);
+  uint64_t cursor = 0;
+  for (std::size_t i = 0; i < original.size(); ++i) {
+    lookup[i] = cursor;
+    if (cursor < generated.size() && original[i] == generated[cursor]) ++cursor;
+  }
+  lookup[original.size()] = generated.size();
+  return lookup;
+}
+
+std::optional<GeneratedOffsetLookupV0>
+generated_offset_lookup_for_print_mode(std::string_view original, std::string_view generated) {
+  if (original == generated) return std::nullopt;
+  return generated_offset_lookup_for_deleted_subsequence(original, generated);
+}
+
+std::vector<TransformSourceMapSegmentV0> compose_source_map_segments_from_execution(
+    std::string_view source_path, std::string_view source_text, std::string_view printed_text,
+    const pass_runtime::TransformExecutionSummaryV0& execution,
+    const std::optional<GeneratedOffsetLookupV0>& lookup) {
+  const SegmentBuilder builder(source_path, source_text, printed_text);
+  std::vector<TransformSourceMapSegmentV0> segments;
+  const auto add = [&](const pass_runtime::TransformProvenanceSpanV0& span,
+                       std::string_view pass_id) {
+    // Without a lookup the generated offsets are already the printed text's.
+    const auto carry = [&](uint64_t offset) {
+      return lookup ? builder.carry(offset, lookup) : offset;
+    };
+    segments.push_back(builder.segment({.source_span_start = span.source_span_start,
+                                        .source_span_end = span.source_span_end,
+                                        .generated_span_start = carry(span.generated_span_start),
+                                        .generated_span_end = carry(span.generated_span_end)},
+                                       pass_id));
+  };
+  for (const pass_runtime::TransformProvenanceDerivationNodeV0& node :
+       execution.provenance_derivation_forest) {
+    if (node.mutation_spans.empty()) add(node.span, node.pass_id);
+    for (const pass_runtime::TransformProvenanceMutationSpanV0& mutation : node.mutation_spans) {
+      add(mutation.span, node.pass_id);
+    }
+  }
+  return segments;
+}
+
+std::vector<TransformSourceMapSegmentV0> compose_identity_source_map_segments(
+    std::string_view source_path, std::string_view original, std::string_view generated,
+    const cst_artifact::TransformCstArtifactV0& artifact, std::string_view pass_id,
+    const std::optional<GeneratedOffsetLookupV0>& lookup) {
+  const SegmentBuilder builder(source_path, original, generated);
+  std::vector<TransformSourceMapSegmentV0> segments;
+  const auto add = [&](uint64_t start, uint64_t end) {
+    segments.push_back(builder.segment({.source_span_start = start,
+                                        .source_span_end = end,
+                                        .generated_span_start = builder.carry(start, lookup),
+                                        .generated_span_end = builder.carry(end, lookup)},
+                                       pass_id));
+  };
+  for (const auto& anchor : artifact.stable_ir.provenance_anchors) {
+    if (anchor.source_span_end >= anchor.source_span_start) {
+      add(anchor.source_span_start, anchor.source_span_end);
+    }
+  }
+  if (!segments.empty()) return segments;
+  if (original.empty()) {
+    const uint64_t first = lookup && !lookup->empty() ? builder.carry(0, lookup) : 0;
+    segments.push_back(builder.segment({.source_span_start = 0,
+                                        .source_span_end = 0,
+                                        .generated_span_start = first,
+                                        .generated_span_end = first},
+                                       pass_id));
+    return segments;
+  }
+  for (std::size_t start = 0; start < original.size();) {
+    if (is_white_space(original[start])) {
+      ++start;
+      continue;
+    }
+    std::size_t end = start;
+    while (end < original.size() && !is_white_space(original[end])) ++end;
+    add(start, end);
+    start = end;
+  }
+  return segments;
+}
+
+namespace {
+
+// The values of `member` over `segments`, sorted by bytes, without repeats.
+std::vector<std::string> sorted_distinct(std::span<const TransformSourceMapSegmentV0> segments,
+                                         std::string TransformSourceMapSegmentV0::*member) {
+  std::vector<std::string> values;
+  values.reserve(segments.size());
+  for (const TransformSourceMapSegmentV0& segment : segments) values.push_back(segment.*member);
+  base::sort_unique(values);
+  return values;
+}
+
+}  // namespace
+
+std::vector<std::string>
+collect_source_map_sources(std::string_view fallback,
+                           std::span<const TransformSourceMapSegmentV0> segments) {
+  if (segments.empty()) return {std::string(fallback)};
+  return sorted_distinct(segments, &TransformSourceMapSegmentV0::source_path);
+}
+
+std::vector<std::string>
+collect_source_map_pass_ids(std::span<const TransformSourceMapSegmentV0> segments) {
+  return sorted_distinct(segments, &TransformSourceMapSegmentV0::pass_id);
+}
+
+std::string
+source_content_for_source_path(std::string_view source,
+                               std::span<const std::pair<std::string, std::string>> contents) {
+  for (const auto& [path, content] : contents) {
+    if (path == source) return content;
+  }
+  return "";
+}
+
+std::string encode_source_map_v3_mappings(std::string_view generated,
+                                          std::span<const std::string> sources,
+                                          std::span<const TransformSourceMapSegmentV0> segments) {
+  struct Mapping {
+    uint64_t line = 0;
+    uint64_t column = 0;
+    uint64_t source = 0;
+    uint64_t original_line = 0;
+    uint64_t original_column = 0;
+    auto operator<=>(const Mapping&) const = default;
+  };
+  std::vector<Mapping> mappings;
+  mappings.reserve(segments.size());
+  uint64_t last_line = 0;
+  for (const TransformSourceMapSegmentV0& segment : segments) {
+    const auto source = std::ranges::lower_bound(sources, segment.source_path);
+    mappings.push_back({.line = segment.generated_start_point.line,
+                        .column = segment.generated_start_point.utf16_column,
+                        .source = static_cast<uint64_t>(source - sources.begin()),
+                        .original_line = segment.original_start_point.line,
+                        .original_column = segment.original_start_point.utf16_column});
+    last_line = std::max(last_line, segment.generated_start_point.line);
+  }
+  // Sources are sorted by bytes, so their indices order as their paths do;
+  // sorting the whole tuple then orders as the sort keys ask and puts equal
+  // mappings next to each other.
+  std::ranges::sort(mappings);
+  mappings.erase(std::unique(mappings.begin(), mappings.end()), mappings.end());
+
+  const uint64_t group_count =
+      std::max<uint64_t>(static_cast<uint64_t>(std::ranges::count(generated, '\n')), last_line) + 1;
+  std::string out;
+  out.reserve(mappings.size() * 8 + group_count);
+  Mapping previous{};
+  auto mapping = mappings.begin();
+  for (uint64_t line = 0; line < group_count; ++line) {
+    if (line > 0) out.push_back(';');
+    uint64_t previous_column = 0;
+    for (bool first = true; mapping != mappings.end() && mapping->line == line;
+         ++mapping, first = false) {
+      if (!first) out.push_back(',');
+      append_base64_vlq(out, delta(mapping->column, previous_column));
+      append_base64_vlq(out, delta(mapping->source, previous.source));
+      append_base64_vlq(out, delta(mapping->original_line, previous.original_line));
+      append_base64_vlq(out, delta(mapping->original_column, previous.original_column));
+      previous_column = mapping->column;
+      previous = *mapping;
+    }
+  }
+  return out;
+}
+
+TransformSourceMapV3V0
+serialize_transform_source_map_v3(std::string_view file, std::string_view generated,
+                                  std::string_view source_path, std::string_view source_content,
+                                  std::span<const TransformSourceMapSegmentV0> segments) {
+  TransformSourceMapV3V0 map{.file = std::string(file),
+                             .sources = collect_source_map_sources(source_path, segments),
+                             .segment_count = segments.size(),
+                             .pass_ids = collect_source_map_pass_ids(segments)};
+  const std::pair<std::string, std::string> contents[] = {
+      {std::string(source_path), std::string(source_content)}};
+  for (const std::string& source : map.sources) {
+    map.sources_content.push_back(source_content_for_source_path(source, contents));
+  }
+  map.mappings = encode_source_map_v3_mappings(generated, map.sources, segments);
+  return map;
+}
+
+PrintedCssV0 render_css_for_print_mode(const pass_runtime::TransformPassRuntime& runtime,
+                                       std::string_view text, zavel_syntax::StyleDialect dialect,
+                                       std::string_view source_path, TransformPrintModeV0 mode,
+                                       uint64_t line_width, uint64_t indent_width) {
+  if (mode == TransformPrintModeV0::AsWritten) return {.text = std::string(text)};
+  if (mode == TransformPrintModeV0::Pretty) {
+    doc_ir::PrettyPrintResultV0 pretty = doc_ir::render_pretty_css_through_transform_ir(
+        text, dialect, source_path, line_width, indent_width);
+    return {.text = std::move(pretty.text),
+            .lookup = std::move(pretty.lookup),
+            .pretty_format_report = std::move(pretty.report)};
+  }
+  // Every other mode byte prints minified.
+  static constexpr TransformPassKind MINIFY_PASSES[] = {TransformPassKind::CommentStrip,
+                                                        TransformPassKind::WhitespaceStrip,
+                                                        TransformPassKind::PrintCss};
+  pass_runtime::TransformExecutionSummaryV0 minified =
+      runtime.execute_transform_passes_on_source_with_dialect(
+          text, dialect, {std::begin(MINIFY_PASSES), std::end(MINIFY_PASSES)});
+  GeneratedOffsetLookupV0 lookup =
+      generated_offset_lookup_for_deleted_subsequence(text, minified.output_css);
+  return {.text = std::move(minified.output_css), .lookup = std::move(lookup)};
+}
+
+TransformPrintArtifactV0 print_transform_execution_artifact_with_dialect_and_source(
+    const pass_runtime::TransformPassRuntime& runtime, std::string_view source_path,
+    std::string_view source_text, zavel_syntax::StyleDialect dialect,
+    std::string_view semantic_signature, std::span<const TransformPassKind> requested,
+    TransformPrintOptionsV0 options, const pass_runtime::TransformExecutionSummaryV0& execution) {
+  std::vector<TransformPassKind> passes(requested.begin(), requested.end());
+  if (std::ranges::find(passes, TransformPassKind::PrintCss) == passes.end()) {
+    passes.push_back(TransformPassKind::PrintCss);
+  }
+  TransformPrintArtifactV0 artifact{
+      .source_path = std::string(source_path),
+      .cst_artifact = cst_artifact::build_transform_cst_artifact_with_dialect(
+          execution.output_css, dialect, semantic_signature, passes),
+      .pass_plan = runtime.plan_transform_passes(passes),
+      .provenance_preserved = execution.provenance_preserved};
+  PrintedCssV0 printed =
+      render_css_for_print_mode(runtime, execution.output_css, dialect, source_path, options.mode,
+                                PRINT_LINE_WIDTH, PRINT_INDENT_WIDTH);
+  artifact.css = std::move(printed.text);
+  artifact.pretty_format_report = std::move(printed.pretty_format_report);
+  if (options.emit_source_map) {
+    // Pretty output moves tokens apart, which byte matching cannot follow; the
+    // printer's own lookup carries every token it printed.
+    const std::optional<GeneratedOffsetLookupV0> lookup =
+        options.mode == TransformPrintModeV0::Pretty
+            ? std::move(printed.lookup)
+            : generated_offset_lookup_for_print_mode(execution.output_css, artifact.css);
+    artifact.source_map_segments = compose_source_map_segments_from_execution(
+        source_path, source_text, artifact.css, execution, lookup);
+    artifact.source_map_v3 = serialize_transform_source_map_v3(
+        source_path, artifact.css, source_path, source_text, artifact.source_map_segments);
+  }
+  return artifact;
+}
+
+}  // namespace zavel_transform_print

@@ -1,0 +1,154 @@
+#include "zavel-transform-print/src/doc_ir.hpp"
+
+#include "json_writer/src/json_writer.hpp"
+#include "zavel-parser/src/parse.hpp"
+#include "zavel-transform-cst/src/transform_ir/lowering.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zavel_transform_print::doc_ir {
+namespace {
+
+using zavel_syntax::StyleDialect;
+
+PrettyPrintResultV0 pretty(std::string_view source, StyleDialect dialect = StyleDialect::Css,
+                           uint64_t line_width = 100) {
+  return render_pretty_css_through_transform_ir(source, dialect, "test.css", line_width, 2);
+}
+
+struct Case {
+  std::string_view source;
+  std::string_view printed;
+  StyleDialect dialect = StyleDialect::Css;
+  uint64_t line_width = 100;
+};
+
+void check_cases(std::span<const Case> cases) {
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.source);
+    const PrettyPrintResultV0 result = pretty(c.source, c.dialect, c.line_width);
+    EXPECT_EQ(result.text, c.printed);
+    EXPECT_EQ(result.report.fallback_reasons, std::vector<std::string>{});
+  }
+}
+
+TEST(PrettyPrint, LaysOutRulesDeclarationsAndBlocks) {
+  const Case cases[] = {
+      {"a{color:red;}", "a {\n  color: red;\n}\n"},
+      {"a{color:red}", "a {\n  color: red\n}\n"},
+      {"a { color : red }", "a {\n  color: red\n}\n"},
+      {"a , b{}", "a, b {}\n"},
+      {"a{}\n\n\n\nb{}", "a {}\n\nb {}\n"},
+      {"a{margin:0  1px ; padding : 0}", "a {\n  margin: 0  1px;\n  padding: 0\n}\n"},
+      {"a:hover , b [x] , c:not( .d ) , e :first-child{}",
+       "a:hover, b [x], c:not(.d), e :first-child {}\n"},
+      {"@media screen and (min-width : 1px){a{b:c}}",
+       "@media screen and (min-width :1px) {\n  a {\n    b: c\n  }\n}\n"},
+      {"a{b:c;/* alone */d:e}", "a {\n  b: c;\n  /* alone */\n  d: e\n}\n"},
+      {"a{b:c /* inline */;d:e}", "a {\n  b: c /* inline */;\n  d: e\n}\n"},
+      {"a//b{}", "a//b {}\n"},
+      {"a{// note\nb:c}", "a {\n  // note\n  b: c\n}\n", StyleDialect::Scss},
+      {"a{&:hover{b:c}d:e}", "a {\n  &:hover {\n    b: c\n  }\n  d: e\n}\n", StyleDialect::Scss},
+      {".aaaa, .bbbb, .cccc, .dddd{}", ".aaaa, .bbbb,\n.cccc, .dddd {}\n", StyleDialect::Css, 16},
+      {"a{b:\"x ; y\"}", "a {\n  b: \"x ; y\"\n}\n"},
+      {"a{@include x(1, // n\n2);}", "a {\n  @include x(1, // n\n  2);\n}\n", StyleDialect::Scss},
+      {".a-#{$b}-c{d:e}", ".a-#{$b}-c {\n  d: e\n}\n", StyleDialect::Scss},
+  };
+  check_cases(cases);
+}
+
+TEST(PrettyPrint, FallsBackToTheSourceUnchanged) {
+  struct FallbackCase {
+    std::string_view source;
+    StyleDialect dialect;
+    std::string_view reason;
+  };
+  const FallbackCase cases[] = {
+      {"a\n  color: red\n", StyleDialect::Sass, "indented-sass-stable-fallback"},
+      {"a { color: red; } }}} @", StyleDialect::Css, "parse-error-stable-fallback"},
+      {"/* only a comment */", StyleDialect::Css, "no-structured-root-stable-fallback"},
+  };
+  for (const FallbackCase& c : cases) {
+    SCOPED_TRACE(c.source);
+    const PrettyPrintResultV0 result = pretty(c.source, c.dialect);
+    const uint64_t node_count =
+        zavel_transform_cst::transform_ir::lowering::lower_transform_ir_from_source(c.source,
+                                                                                    c.dialect, "")
+            .nodes.size();
+    EXPECT_EQ(result.text, c.source);
+    EXPECT_EQ(result.report.fallback_reasons, std::vector<std::string>{std::string(c.reason)});
+    EXPECT_EQ(result.report.fallback_node_count, node_count);
+    EXPECT_EQ(result.report.covered_node_count, node_count);
+    ASSERT_EQ(result.lookup.size(), c.source.size() + 1);
+    for (uint64_t i = 0; i < result.lookup.size(); ++i) EXPECT_EQ(result.lookup[i], i);
+  }
+}
+
+// The lookup must carry every token of the source to the same text in the
+// printed output, not only the punctuation around it.
+TEST(PrettyPrint, LookupCarriesEveryTokenToItsPrintedText) {
+  const std::string_view sources[] = {
+      "a{color:red}",
+      "a , b{margin:0  1px;/* c */padding:calc( 1px + 2px )}",
+      "@media screen and (min-width : 1px){a:not( .x ){b:url( x.png )}}",
+      "a{b:\"\xF0\x9F\x98\x80\"}\n\n\nc{d:e}",
+  };
+  for (const std::string_view source : sources) {
+    SCOPED_TRACE(source);
+    const PrettyPrintResultV0 result = pretty(source);
+    ASSERT_EQ(result.lookup.size(), source.size() + 1);
+    EXPECT_TRUE(std::ranges::is_sorted(result.lookup));
+    EXPECT_LE(result.lookup.back(), result.text.size());
+    for (const auto& token : zavel_parser::parse::lex(source, StyleDialect::Css).tokens) {
+      if (zavel_syntax::is_trivia(token.kind)) continue;
+      const uint64_t start = result.lookup[token.range.start];
+      EXPECT_EQ(std::string_view(result.text).substr(start, token.text.size()), token.text)
+          << "token at " << token.range.start;
+    }
+  }
+}
+
+TEST(PrettyPrint, PrettyOutputIsAFixedPoint) {
+  const std::string_view sources[] = {
+      "a , b{margin:0  1px;/* c */padding:0}@media (x:y){c{d:e}}",
+      "a{&:hover{b:c}// n\nd:e}",
+  };
+  for (const std::string_view source : sources) {
+    SCOPED_TRACE(source);
+    const std::string once = pretty(source, StyleDialect::Scss).text;
+    EXPECT_EQ(pretty(once, StyleDialect::Scss).text, once);
+  }
+}
+
+TEST(PrettyPrint, LookupFromAnchorsInterpolatesGapsAndStaysMonotone) {
+  // Source "ab  cd" (6 bytes) printed as "ab cd" (5 bytes): both words anchored.
+  const GeneratedOffsetLookupV0 lookup =
+      generated_lookup_from_anchors(6, 5, {{4, 6, 3, 5}, {0, 2, 0, 2}, {1, 9, 0, 0}});
+  EXPECT_EQ(lookup, (GeneratedOffsetLookupV0{0, 1, 2, 2, 3, 4, 5}));
+  // An anchor whose output lies before the cursor never moves the lookup back.
+  EXPECT_EQ(generated_lookup_from_anchors(4, 3, {{0, 2, 2, 3}, {2, 4, 0, 1}}),
+            (GeneratedOffsetLookupV0{2, 2, 2, 2, 2}));
+}
+
+TEST(PrettyPrint, ReportRecord) {
+  const PrettyPrintResultV0 result = pretty("a{b:c}");
+  json_writer::TextWriter writer(json_writer::Layout::Compact);
+  write_json(writer, result.report);
+  EXPECT_EQ(writer.text(),
+            R"({"schemaVersion":"0","product":"zavel-transform-print.pretty-format-report",)"
+            R"("lineWidth":100,"indentWidth":2,"coveredNodeCount":4,"structuredNodeCount":3,)"
+            R"("verbatimLeafCount":1,"fallbackNodeCount":0,"editCount":1,"fallbackReasons":[],)"
+            R"("coverageManifest":[{"nodeKind":"style-rule","strategy":"structured"},)"
+            R"({"nodeKind":"at-rule","strategy":"structured"},)"
+            R"({"nodeKind":"declaration","strategy":"structured"},)"
+            R"({"nodeKind":"selector","strategy":"structured"},)"
+            R"({"nodeKind":"value","strategy":"verbatimLeaf"},)"
+            R"({"nodeKind":"url-value","strategy":"verbatimLeaf"}]})");
+}
+
+}  // namespace
+}  // namespace zavel_transform_print::doc_ir
