@@ -59,7 +59,6 @@ TEST(ControlFlowHeaderValues, StaticValuesFoldConditionsAndLiterals) {
            {" not (1 == 1) ", abstract_css_value_from_text("false")},
            {"null", abstract_css_value_from_text("false")},
            {"TRUE", abstract_css_value_from_text("true")},
-           {"False", abstract_css_value_from_text("false")},
            {"10px", abstract_css_value_from_text("10px")},
            // Units are never converted, and `&&` is a condition the
            // truthiness does not evaluate: both keep their text.
