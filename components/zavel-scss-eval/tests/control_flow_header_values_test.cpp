@@ -98,6 +98,28 @@ TEST(ControlFlowHeaderValues, BooleanShapeByNodeKind) {
   }
 }
 
+TEST(ControlFlowHeaderValues, FirstNonTriviaTokenAndNotOperator) {
+  struct Case {
+    std::string_view text;
+    std::optional<std::string> first;
+    bool is_not;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"/* c */ NOT a", "NOT", true},
+           {"  (not a)", "(", false},
+           {"nots a", "nots", false},
+           {"'x' == 1", "'x'", false},
+       }) {
+    const zavel_parser::parse::ParseResult parse = zavel_parser::parse::parse_entry_point(
+        c.text, zavel_syntax::StyleDialect::Scss, zavel_parser::parse::ParseEntryPoint::Value);
+    const std::optional<green_tree::SyntaxToken> first =
+        static_scss_header_first_non_trivia_token(parse.syntax()->root());
+    ASSERT_TRUE(first) << c.text;
+    EXPECT_EQ(static_scss_header_token_text(*first), c.first) << c.text;
+    EXPECT_EQ(static_scss_header_token_is_not_operator(*first), c.is_not) << c.text;
+  }
+}
+
 TEST(ControlFlowHeaderValues, SubstitutionTakesOnlySingleValues) {
   const ScssVariableBindings bindings{
       {"$exact", abstract_css_value_from_text("1px")},

@@ -1,6 +1,5 @@
 #include "zavel-scss-eval/src/control_flow/header_values.hpp"
 
-#include "green_tree/src/cursor.hpp"
 #include "zavel-abstract-value/src/property_value.hpp"
 #include "zavel-parser/src/parse.hpp"
 #include "zavel-scss-eval/src/scss_metadata.hpp"
@@ -122,55 +121,55 @@ std::vector<green_tree::SyntaxNode> expression_children(const green_tree::Syntax
   return children;
 }
 
-// One non-trivia token of a node: its kind, text and range.
-struct HeaderToken {
-  SyntaxKind kind = SyntaxKind::Unknown;
-  std::string_view text;
-  uint32_t start = 0;
-  uint32_t end = 0;
-};
+SyntaxKind kind_of(const green_tree::SyntaxToken& token) {
+  return zavel_syntax::from_raw(token.kind());
+}
 
-// The non-trivia tokens of `node` in preorder that lie within [from, to),
-// at most `limit` of them.
-std::vector<HeaderToken> non_trivia_tokens(const green_tree::SyntaxNode& node, uint32_t from,
-                                           uint32_t to, std::size_t limit) {
-  struct Visitor {
-    const green_tree::TokenTexts& texts;
-    uint32_t from;
-    uint32_t to;
-    std::size_t limit;
-    std::vector<HeaderToken> tokens;
+// Appends to `tokens` the non-trivia tokens of `node`, in preorder, that lie
+// within `window`, until it holds `limit`.
+void collect_non_trivia_tokens(const green_tree::SyntaxNode& node, green_tree::TextRange window,
+                               std::size_t limit, std::vector<green_tree::SyntaxToken>& tokens) {
+  for (const green_tree::SyntaxElement& element : node.children_with_tokens()) {
+    if (tokens.size() >= limit) return;
+    const green_tree::TextRange range = element.text_range();
+    if (const std::optional<green_tree::SyntaxNode> child = element.as_node()) {
+      if (range.end >= window.start && range.start <= window.end) {
+        collect_non_trivia_tokens(*child, window, limit, tokens);
+      }
+      continue;
+    }
+    const green_tree::SyntaxToken token = *element.as_token();
+    if (is_trivia_kind(kind_of(token)) || range.start < window.start || range.end > window.end) {
+      continue;
+    }
+    tokens.push_back(token);
+  }
+}
 
-    bool enter(const green_tree::CursorNode& entered) {
-      return entered.end >= from && entered.start <= to;
-    }
-    void leave(const green_tree::CursorNode&) {}
-    bool token(const green_tree::CursorToken& token) {
-      const SyntaxKind kind = zavel_syntax::from_raw(token.green.kind());
-      if (is_trivia_kind(kind) || token.start < from || token.end > to) return true;
-      tokens.push_back({kind, texts.text(token.green), token.start, token.end});
-      return tokens.size() < limit;
-    }
-  };
-  const green_tree::TokenTexts& texts = node.tree().token_texts();
-  Visitor visitor{texts, from, to, limit, {}};
-  green_tree::TreeCursor cursor(texts);
-  cursor.walk(node.green(), node.text_range().start, visitor);
-  return std::move(visitor.tokens);
+std::vector<green_tree::SyntaxToken> non_trivia_tokens(const green_tree::SyntaxNode& node,
+                                                       green_tree::TextRange window,
+                                                       std::size_t limit) {
+  std::vector<green_tree::SyntaxToken> tokens;
+  collect_non_trivia_tokens(node, window, limit, tokens);
+  return tokens;
 }
 
 bool first_token_is_not_operator(const green_tree::SyntaxNode& node) {
-  const green_tree::TextRange range = node.text_range();
-  const std::vector<HeaderToken> first = non_trivia_tokens(node, range.start, range.end, 1);
-  return !first.empty() &&
-         (first[0].kind == SyntaxKind::KeywordNot ||
-          (first[0].kind == SyntaxKind::Ident && equals_ignoring_ascii_case(first[0].text, "not")));
+  const std::optional<green_tree::SyntaxToken> first =
+      static_scss_header_first_non_trivia_token(node);
+  return first && static_scss_header_token_is_not_operator(*first);
 }
 
-bool is_condition_operator(const std::vector<HeaderToken>& tokens) {
+bool token_text_equals_ignoring_ascii_case(const green_tree::SyntaxToken& token,
+                                           std::string_view lower) {
+  const std::optional<std::string> text = static_scss_header_token_text(token);
+  return text && equals_ignoring_ascii_case(*text, lower);
+}
+
+bool is_condition_operator(const std::vector<green_tree::SyntaxToken>& tokens) {
   if (tokens.size() == 1) {
-    const HeaderToken& token = tokens.front();
-    switch (token.kind) {
+    const green_tree::SyntaxToken& token = tokens.front();
+    switch (kind_of(token)) {
     case SyntaxKind::GreaterThan:
     case SyntaxKind::LessThan:
     case SyntaxKind::DoubleAmpersand:
@@ -179,17 +178,17 @@ bool is_condition_operator(const std::vector<HeaderToken>& tokens) {
     case SyntaxKind::KeywordOr:
       return true;
     case SyntaxKind::Ident:
-      return equals_ignoring_ascii_case(token.text, "or") ||
-             equals_ignoring_ascii_case(token.text, "and");
+      return token_text_equals_ignoring_ascii_case(token, "or") ||
+             token_text_equals_ignoring_ascii_case(token, "and");
     default:
       return false;
     }
   }
-  if (tokens.size() != 2 || tokens[1].kind != SyntaxKind::Equals) return false;
-  const HeaderToken& first = tokens.front();
-  return first.kind == SyntaxKind::Equals || first.kind == SyntaxKind::GreaterThan ||
-         first.kind == SyntaxKind::LessThan ||
-         (first.kind == SyntaxKind::Delim && first.text == "!");
+  if (tokens.size() != 2 || kind_of(tokens[1]) != SyntaxKind::Equals) return false;
+  const SyntaxKind first = kind_of(tokens.front());
+  return first == SyntaxKind::Equals || first == SyntaxKind::GreaterThan ||
+         first == SyntaxKind::LessThan ||
+         (first == SyntaxKind::Delim && static_scss_header_token_text(tokens.front()) == "!");
 }
 
 scss_metadata::MetadataExistence existence_of(lexical::ExistenceAnswer answer) {
@@ -355,9 +354,8 @@ bool static_scss_header_boolean_expression_node(const green_tree::SyntaxNode& no
   case SyntaxKind::ParenthesizedExpression:
   case SyntaxKind::ScssCondition:
   case SyntaxKind::LessCondition: {
-    const green_tree::TextRange range = node.text_range();
     if (first_token_is_not_operator(node) &&
-        non_trivia_tokens(node, range.start, range.end, 2).size() == 2) {
+        non_trivia_tokens(node, node.text_range(), 2).size() == 2) {
       return true;
     }
     const std::vector<green_tree::SyntaxNode> children = expression_children(node);
@@ -369,13 +367,34 @@ bool static_scss_header_boolean_expression_node(const green_tree::SyntaxNode& no
     const std::vector<green_tree::SyntaxNode> children = expression_children(node);
     if (children.size() != 2) return false;
     return is_condition_operator(
-        non_trivia_tokens(node, children[0].text_range().end, children[1].text_range().start, 3));
+        non_trivia_tokens(node, {children[0].text_range().end, children[1].text_range().start}, 3));
   }
   case SyntaxKind::UnaryExpression:
     return first_token_is_not_operator(node);
   default:
     return false;
   }
+}
+
+std::optional<std::string> static_scss_header_token_text(const green_tree::SyntaxToken& token) {
+  // The tree gives a token its fixed text or the text it stores, and an
+  // empty text when it knows neither; no token it reads here is empty.
+  const std::string_view text = token.text();
+  if (text.empty()) return std::nullopt;
+  return std::string(text);
+}
+
+std::optional<green_tree::SyntaxToken>
+static_scss_header_first_non_trivia_token(const green_tree::SyntaxNode& node) {
+  std::vector<green_tree::SyntaxToken> first = non_trivia_tokens(node, node.text_range(), 1);
+  if (first.empty()) return std::nullopt;
+  return std::move(first.front());
+}
+
+bool static_scss_header_token_is_not_operator(const green_tree::SyntaxToken& token) {
+  return kind_of(token) == SyntaxKind::KeywordNot ||
+         (kind_of(token) == SyntaxKind::Ident &&
+          token_text_equals_ignoring_ascii_case(token, "not"));
 }
 
 }  // namespace zavel_scss_eval::control_flow::header_values
