@@ -82,7 +82,9 @@ TEST(ControlFlowHeaderValues, BooleanShapeByNodeKind) {
            {"a != b", true},
            {"not a", true},
            {"(1 == 2)", true},
-           {"a AND b", true},
+           {"a and b", true},
+           // Operator words are lower case; «a AND b» is a list.
+           {"a AND b", false},
            {"a || b", true},
            {"1 + 2", false},
            {"a b", false},
@@ -105,7 +107,8 @@ TEST(ControlFlowHeaderValues, FirstNonTriviaTokenAndNotOperator) {
     bool is_not;
   };
   for (const Case& c : std::vector<Case>{
-           {"/* c */ NOT a", "NOT", true},
+           {"/* c */ not a", "not", true},
+           {"NOT a", "NOT", false},
            {"  (not a)", "(", false},
            {"nots a", "nots", false},
            {"'x' == 1", "'x'", false},

@@ -5,6 +5,7 @@
 #include "zavel-scss-eval/src/scss_metadata.hpp"
 #include "zavel-scss-eval/src/value_eval.hpp"
 #include "zavel-scss-eval/src/value_eval/truthiness.hpp"
+#include "zavel-syntax/src/keyword.hpp"
 #include "zavel-syntax/src/lib.hpp"
 #include "zavel-value-lattice/src/lib.hpp"
 
@@ -19,6 +20,7 @@ using zavel_abstract_value::AbstractCssValueV0;
 using zavel_abstract_value::property_value::abstract_css_value_from_text;
 using zavel_abstract_value::property_value::join_abstract_css_values;
 using zavel_syntax::SyntaxKind;
+namespace truthiness = value_eval::truthiness;
 
 // The texts a bound value may stand for in one evaluation; none for bottom
 // and top, which cannot be enumerated.
@@ -77,46 +79,11 @@ bool header_has_boolean_shape(std::string_view header) {
          static_scss_header_boolean_expression_node(parse.syntax()->root());
 }
 
-bool equals_ignoring_ascii_case(std::string_view text, std::string_view lower) {
-  return std::ranges::equal(text, lower, [](char byte, char expected) {
-    return (byte >= 'A' && byte <= 'Z' ? static_cast<char>(byte - 'A' + 'a') : byte) == expected;
-  });
-}
-
-bool is_trivia_kind(SyntaxKind kind) {
-  return zavel_syntax::is_trivia(kind) || kind == SyntaxKind::SassIndentedNewline;
-}
-
-bool is_expression_kind(SyntaxKind kind) {
-  switch (kind) {
-  case SyntaxKind::IdentifierValue:
-  case SyntaxKind::StringValue:
-  case SyntaxKind::UnicodeRangeValue:
-  case SyntaxKind::NumberValue:
-  case SyntaxKind::PercentageValue:
-  case SyntaxKind::DimensionValue:
-  case SyntaxKind::ColorValue:
-  case SyntaxKind::UrlValue:
-  case SyntaxKind::ComponentValue:
-  case SyntaxKind::CustomPropertyValue:
-  case SyntaxKind::AttributeValue:
-  case SyntaxKind::Value:
-  case SyntaxKind::ParenthesizedExpression:
-  case SyntaxKind::ScssList:
-  case SyntaxKind::ScssCondition:
-  case SyntaxKind::LessCondition:
-  case SyntaxKind::BinaryExpression:
-  case SyntaxKind::UnaryExpression:
-    return true;
-  default:
-    return false;
-  }
-}
-
 std::vector<green_tree::SyntaxNode> expression_children(const green_tree::SyntaxNode& node) {
   std::vector<green_tree::SyntaxNode> children = node.children();
   std::erase_if(children, [](const green_tree::SyntaxNode& child) {
-    return !is_expression_kind(zavel_syntax::from_raw(child.kind()));
+    return truthiness::expression_class(zavel_syntax::from_raw(child.kind())) ==
+           truthiness::ExpressionClass::None;
   });
   return children;
 }
@@ -139,7 +106,8 @@ void collect_non_trivia_tokens(const green_tree::SyntaxNode& node, green_tree::T
       continue;
     }
     const green_tree::SyntaxToken token = *element.as_token();
-    if (is_trivia_kind(kind_of(token)) || range.start < window.start || range.end > window.end) {
+    if (truthiness::is_trivia_kind(kind_of(token)) || range.start < window.start ||
+        range.end > window.end) {
       continue;
     }
     tokens.push_back(token);
@@ -160,12 +128,6 @@ bool first_token_is_not_operator(const green_tree::SyntaxNode& node) {
   return first && static_scss_header_token_is_not_operator(*first);
 }
 
-bool token_text_equals_ignoring_ascii_case(const green_tree::SyntaxToken& token,
-                                           std::string_view lower) {
-  const std::optional<std::string> text = static_scss_header_token_text(token);
-  return text && equals_ignoring_ascii_case(*text, lower);
-}
-
 bool is_condition_operator(const std::vector<green_tree::SyntaxToken>& tokens) {
   if (tokens.size() == 1) {
     const green_tree::SyntaxToken& token = tokens.front();
@@ -178,8 +140,8 @@ bool is_condition_operator(const std::vector<green_tree::SyntaxToken>& tokens) {
     case SyntaxKind::KeywordOr:
       return true;
     case SyntaxKind::Ident:
-      return token_text_equals_ignoring_ascii_case(token, "or") ||
-             token_text_equals_ignoring_ascii_case(token, "and");
+      return truthiness::is_operator_word(SyntaxKind::Ident, token.text(), "or") ||
+             truthiness::is_operator_word(SyntaxKind::Ident, token.text(), "and");
     default:
       return false;
     }
@@ -304,9 +266,9 @@ scss_header_value_from_binding_combinations(std::string_view header,
 AbstractCssValueV0 static_scss_header_abstract_value(std::string_view text) {
   const std::string reduced(zavel_value_lattice::trim_white_space(
       value_eval::reduce_static_scss_value(std::string(text))));
-  const bool is_literal = equals_ignoring_ascii_case(reduced, "true") ||
-                          equals_ignoring_ascii_case(reduced, "false") ||
-                          equals_ignoring_ascii_case(reduced, "null");
+  const zavel_syntax::keyword::CssKeywordText keyword(reduced);
+  const bool is_literal =
+      keyword.equals("true") || keyword.equals("false") || keyword.equals("null");
   if (!is_literal) {
     const zavel_parser::parse::ParseResult parse = zavel_parser::parse::parse_entry_point(
         reduced, zavel_syntax::StyleDialect::Scss, zavel_parser::parse::ParseEntryPoint::Value);
@@ -377,24 +339,16 @@ bool static_scss_header_boolean_expression_node(const green_tree::SyntaxNode& no
 }
 
 std::optional<std::string> static_scss_header_token_text(const green_tree::SyntaxToken& token) {
-  // The tree gives a token its fixed text or the text it stores, and an
-  // empty text when it knows neither; no token it reads here is empty.
-  const std::string_view text = token.text();
-  if (text.empty()) return std::nullopt;
-  return std::string(text);
+  return truthiness::syntax_token_text(token);
 }
 
 std::optional<green_tree::SyntaxToken>
 static_scss_header_first_non_trivia_token(const green_tree::SyntaxNode& node) {
-  std::vector<green_tree::SyntaxToken> first = non_trivia_tokens(node, node.text_range(), 1);
-  if (first.empty()) return std::nullopt;
-  return std::move(first.front());
+  return truthiness::cst_node_first_non_trivia_token(node);
 }
 
 bool static_scss_header_token_is_not_operator(const green_tree::SyntaxToken& token) {
-  return kind_of(token) == SyntaxKind::KeywordNot ||
-         (kind_of(token) == SyntaxKind::Ident &&
-          token_text_equals_ignoring_ascii_case(token, "not"));
+  return truthiness::cst_token_is_not_operator(token);
 }
 
 }  // namespace zavel_scss_eval::control_flow::header_values
