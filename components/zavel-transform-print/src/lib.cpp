@@ -16,7 +16,6 @@ using zavel_transform_cst::TransformPassKind;
 
 namespace {
 
-
 // Points of one text, each in logarithmic time however long its lines are.
 class PointIndex {
 public:
