@@ -232,6 +232,47 @@ TEST(Planning, QueriesTheResolverRejectsAreUnknownConservative) {
   }
 }
 
+// Through the resolver: queries naming one browser version, and a broad one.
+TEST(Planning, ResolvesBrowserQueriesEndToEnd) {
+  struct Case {
+    std::string_view query;
+    std::string_view target;
+    bool supports_light_dark;
+    bool supports_css_scope;
+    TransformVendorPrefixPolicyV0 prefixes;
+  };
+  const Case cases[] = {
+      {"Safari 17.4", "safari 17.4", false, true, {.webkit = true}},
+      {"firefox 115", "firefox 115", false, false, {}},
+      {"firefox 60", "firefox 60", false, false, {.moz = true}},
+      {"ie 11", "ie 11", false, false, {.ms = true}},
+      {"chrome 124", "chrome 124", true, true, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.query);
+    const TargetFeatureResolutionV0 resolution =
+        target_feature_support_for_query(normalize_target_query(c.query));
+    ASSERT_EQ(resolution.profile_id, "browserslist-resolved")
+        << resolution.resolution_error.value_or("");
+    EXPECT_EQ(resolution.resolved_targets, Ids{std::string(c.target)});
+    EXPECT_EQ(resolution.support.supports_light_dark, c.supports_light_dark);
+    EXPECT_EQ(resolution.support.supports_css_scope, c.supports_css_scope);
+    EXPECT_EQ(resolution.vendor_prefix_policy, c.prefixes);
+  }
+  const TargetFeatureResolutionV0 ie = target_feature_support_for_query("ie 11");
+  EXPECT_EQ(ie.support, (TargetFeatureSupportV0{.vendor_prefix_required = true}));
+
+  // A broad query reaches old browsers that lack most features.
+  const TargetFeatureResolutionV0 broad =
+      target_feature_support_for_query("> 0.5%, last 2 versions, not dead");
+  EXPECT_EQ(broad.profile_id, "browserslist-resolved");
+  EXPECT_EQ(broad.target_data_source, RESOLVED_SOURCE);
+  EXPECT_GT(broad.resolved_targets.size(), 10U);
+  EXPECT_FALSE(broad.resolution_error.has_value());
+  EXPECT_EQ(broad.target_data_evidence.size(), 13U);
+  EXPECT_EQ(broad.target_data_evidence[0].resolved_targets.size(), broad.resolved_targets.size());
+}
+
 TEST(Planning, PlansRequiredAndBlockedPassesInSortOrder) {
   const zavel_transform_cst::testing::FakeTransformPassRuntime runtime;
   const TargetFeatureSupportV0 modern = target_feature_support_for_query("baseline 2024").support;
