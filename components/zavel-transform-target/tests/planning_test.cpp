@@ -98,6 +98,14 @@ TEST(Planning, TestsVersionTexts) {
 }
 
 TEST(Planning, ResolvedTargetsMeetTheThresholds) {
+  const TargetFeatureSupportV0 all_but_light_dark_and_relative_color{
+      .supports_color_mix = true,
+      .supports_oklch_oklab = true,
+      .supports_color_function = true,
+      .supports_logical_properties = true,
+      .supports_css_nesting = true,
+      .supports_css_scope = true,
+      .supports_cascade_layers = true};
   struct Case {
     Targets targets;
     TargetFeatureSupportV0 support;
@@ -105,15 +113,7 @@ TEST(Planning, ResolvedTargetsMeetTheThresholds) {
   };
   const Case cases[] = {
       // 17.4 is below light-dark's 17.5 but meets @scope's 17.4.
-      {{{"safari", "17.4"}},
-       {.supports_color_mix = true,
-        .supports_oklch_oklab = true,
-        .supports_color_function = true,
-        .supports_logical_properties = true,
-        .supports_css_nesting = true,
-        .supports_css_scope = true,
-        .supports_cascade_layers = true},
-       {.webkit = true}},
+      {{{"safari", "17.4"}}, all_but_light_dark_and_relative_color, {.webkit = true}},
       {{{"firefox", "115"}},
        {.supports_color_mix = true,
         .supports_oklch_oklab = true,
@@ -134,16 +134,8 @@ TEST(Planning, ResolvedTargetsMeetTheThresholds) {
       {{{"edge", "79"}, {"chrome", "130"}, {"opera", "TP"}},
        {.supports_logical_properties = true},
        {}},
-      // op_mob has no light-dark row, so light-dark counts as unsupported.
-      {{{"op_mob", "80"}},
-       {.supports_color_mix = true,
-        .supports_oklch_oklab = true,
-        .supports_color_function = true,
-        .supports_logical_properties = true,
-        .supports_css_nesting = true,
-        .supports_css_scope = true,
-        .supports_cascade_layers = true},
-       {}},
+      // op_mob has no light-dark or relative-colour row: both count as unsupported.
+      {{{"op_mob", "80"}}, all_but_light_dark_and_relative_color, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.targets.front().browser + " " + c.targets.front().version);
@@ -170,28 +162,18 @@ TEST(Planning, EvidenceNamesTheRowEachTargetMetOrMissed) {
   EXPECT_EQ(light_dark.caniuse_keys, Ids{"css-light-dark-function"});
   EXPECT_EQ(light_dark.source_quorum, (Ids{"caniuse", "web-features", "mdn-bcd"}));
   EXPECT_EQ(light_dark.last_verified, Ids{"2026-07-27"});
+  const auto light_dark_row = [](std::string browser, std::string min_version) {
+    return TransformTargetThresholdEvidenceV0{
+        .browser = std::move(browser),
+        .min_version = std::move(min_version),
+        .caniuse_key = "css-light-dark-function",
+        .source_quorum = {"caniuse", "web-features", "mdn-bcd"},
+        .last_verified = "2026-07-27"};
+  };
   const std::vector<TransformTargetResolvedTargetEvidenceV0> targets{
-      {.browser = "safari",
-       .version = "17.4",
-       .supported = false,
-       .matched_threshold =
-           TransformTargetThresholdEvidenceV0{
-               .browser = "safari",
-               .min_version = "17.5",
-               .caniuse_key = "css-light-dark-function",
-               .source_quorum = {"caniuse", "web-features", "mdn-bcd"},
-               .last_verified = "2026-07-27"}},
-      {.browser = "op_mob", .version = "80", .supported = false},
-      {.browser = "chrome",
-       .version = "124",
-       .supported = true,
-       .matched_threshold =
-           TransformTargetThresholdEvidenceV0{
-               .browser = "chrome",
-               .min_version = "123.0",
-               .caniuse_key = "css-light-dark-function",
-               .source_quorum = {"caniuse", "web-features", "mdn-bcd"},
-               .last_verified = "2026-07-27"}},
+      {"safari", "17.4", false, light_dark_row("safari", "17.5")},
+      {"op_mob", "80", false, std::nullopt},
+      {"chrome", "124", true, light_dark_row("chrome", "123.0")},
   };
   EXPECT_EQ(light_dark.resolved_targets, targets);
   EXPECT_FALSE(light_dark.all_resolved_targets_supported);
