@@ -88,14 +88,45 @@ TargetFeatureResolutionV0 static_resolution(std::string_view profile_id, bool is
   };
 }
 
-const BrowserFeatureThresholdV0* first_threshold_row(const BrowserThresholdDataV0& data,
-                                                     std::string_view browser,
-                                                     std::string_view table) {
-  const auto row = std::find_if(data.rows.begin(), data.rows.end(),
-                                [&](const BrowserFeatureThresholdV0& candidate) {
-                                  return candidate.table == table && candidate.browser == browser;
-                                });
-  return row == data.rows.end() ? nullptr : &*row;
+// The rows of one table, in file order: looked up once per table, so that
+// each target scans a table's rows, not the whole file.
+using TableRows = std::vector<const BrowserFeatureThresholdV0*>;
+
+TableRows table_rows(const BrowserThresholdDataV0& data, std::string_view table) {
+  TableRows rows;
+  for (const BrowserFeatureThresholdV0& row : data.rows) {
+    if (row.table == table) rows.push_back(&row);
+  }
+  return rows;
+}
+
+const BrowserFeatureThresholdV0* first_row_for_browser(const TableRows& rows,
+                                                       std::string_view browser) {
+  const auto row = std::find_if(rows.begin(), rows.end(), [&](const BrowserFeatureThresholdV0* r) {
+    return r->browser == browser;
+  });
+  return row == rows.end() ? nullptr : *row;
+}
+
+bool is_supported_by(const BrowserFeatureThresholdV0* row, const BrowserTarget& target) {
+  return row != nullptr && browser_version_at_least(target.version, row->min_major, row->min_minor);
+}
+
+TransformTargetResolvedTargetEvidenceV0 target_evidence(const TableRows& rows,
+                                                        const BrowserTarget& target) {
+  TransformTargetResolvedTargetEvidenceV0 evidence{.browser = target.browser,
+                                                   .version = target.version};
+  const BrowserFeatureThresholdV0* row = first_row_for_browser(rows, target.browser);
+  if (row == nullptr) return evidence;
+  evidence.supported = is_supported_by(row, target);
+  evidence.matched_threshold = TransformTargetThresholdEvidenceV0{
+      .browser = row->browser,
+      .min_version = std::to_string(row->min_major) + "." + std::to_string(row->min_minor),
+      .caniuse_key = row->caniuse_key,
+      .source_quorum = row->source_quorum,
+      .last_verified = row->last_verified,
+  };
+  return evidence;
 }
 
 bool is_below(const BrowserTarget& target, uint16_t major) {
@@ -130,9 +161,10 @@ std::vector<TransformTargetDataEvidenceV0> evidence(const BrowserThresholdDataV0
         .source_quorum = thresholds::source_quorum_for_table(data, binding.support_table),
         .last_verified = thresholds::last_verified_for_table(data, binding.support_table),
     });
+    const TableRows rows = table_rows(data, binding.support_table);
+    item.resolved_targets.reserve(targets.size());
     for (const BrowserTarget& target : targets) {
-      item.resolved_targets.push_back(
-          resolved_target_evidence_for_table(data, target, binding.support_table));
+      item.resolved_targets.push_back(target_evidence(rows, target));
     }
     item.all_resolved_targets_supported =
         !item.resolved_targets.empty() &&
@@ -277,30 +309,17 @@ bool browser_version_at_least(std::string_view version, uint16_t min_major, uint
 bool target_set_is_subset_of_browser_threshold_table(const BrowserThresholdDataV0& data,
                                                      const std::vector<BrowserTarget>& targets,
                                                      std::string_view table) {
+  const TableRows rows = table_rows(data, table);
   return !targets.empty() &&
          std::all_of(targets.begin(), targets.end(), [&](const BrowserTarget& target) {
-           const BrowserFeatureThresholdV0* row = first_threshold_row(data, target.browser, table);
-           return row != nullptr &&
-                  browser_version_at_least(target.version, row->min_major, row->min_minor);
+           return is_supported_by(first_row_for_browser(rows, target.browser), target);
          });
 }
 
 TransformTargetResolvedTargetEvidenceV0
 resolved_target_evidence_for_table(const BrowserThresholdDataV0& data, const BrowserTarget& target,
                                    std::string_view table) {
-  TransformTargetResolvedTargetEvidenceV0 evidence{.browser = target.browser,
-                                                   .version = target.version};
-  const BrowserFeatureThresholdV0* row = first_threshold_row(data, target.browser, table);
-  if (row == nullptr) return evidence;
-  evidence.supported = browser_version_at_least(target.version, row->min_major, row->min_minor);
-  evidence.matched_threshold = TransformTargetThresholdEvidenceV0{
-      .browser = row->browser,
-      .min_version = std::to_string(row->min_major) + "." + std::to_string(row->min_minor),
-      .caniuse_key = row->caniuse_key,
-      .source_quorum = row->source_quorum,
-      .last_verified = row->last_verified,
-  };
-  return evidence;
+  return target_evidence(table_rows(data, table), target);
 }
 
 void push_required_or_blocked(TransformPassKind pass, bool is_allowed,

@@ -176,6 +176,9 @@ TEST(Planning, EvidenceNamesTheRowEachTargetMetOrMissed) {
       {"chrome", "124", true, light_dark_row("chrome", "123.0")},
   };
   EXPECT_EQ(light_dark.resolved_targets, targets);
+  EXPECT_EQ(resolved_target_evidence_for_table(thresholds::embedded_browser_threshold_data(),
+                                               {"safari", "17.4"}, "light_dark"),
+            targets[0]);
   EXPECT_FALSE(light_dark.all_resolved_targets_supported);
   // Flexbox: every target meets it; the ninth binding is its stale-prefix one.
   EXPECT_EQ(resolution.target_data_evidence[8].pass_id, "stale-prefix-removal");
