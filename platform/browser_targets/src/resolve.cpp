@@ -38,30 +38,31 @@ tl::unexpected<std::string> error(std::string message) {
   return tl::make_unexpected(std::move(message));
 }
 
+// Where the run of digits starting at `at` ends.
+std::size_t digits_end(std::string_view text, std::size_t at) {
+  while (at < text.size() && text[at] >= '0' && text[at] <= '9') ++at;
+  return at;
+}
+
+double number_of(std::string_view text) {
+  double value = NOT_A_NUMBER;
+  if (!text.empty()) std::from_chars(text.data(), text.data() + text.size(), value);
+  return value;
+}
+
 // The number at the start of `text` as JavaScript's parseFloat reads a
 // version: digits, then "." and digits; not a number without a digit.
 double leading_number(std::string_view text) {
-  std::size_t end = 0;
-  while (end < text.size() && text[end] >= '0' && text[end] <= '9') ++end;
-  if (end < text.size() && text[end] == '.') {
-    std::size_t fraction = end + 1;
-    while (fraction < text.size() && text[fraction] >= '0' && text[fraction] <= '9') ++fraction;
-    if (fraction > end + 1) end = fraction;
+  std::size_t end = digits_end(text, 0);
+  if (end < text.size() && text[end] == '.' && digits_end(text, end + 1) > end + 1) {
+    end = digits_end(text, end + 1);
   }
-  if (end == 0) return NOT_A_NUMBER;
-  double value = NOT_A_NUMBER;
-  std::from_chars(text.data(), text.data() + end, value);
-  return value;
+  return number_of(text.substr(0, end));
 }
 
 // The leading digits of `text` as an integer, as parseInt reads them.
 double leading_integer(std::string_view text) {
-  std::size_t end = 0;
-  while (end < text.size() && text[end] >= '0' && text[end] <= '9') ++end;
-  if (end == 0) return NOT_A_NUMBER;
-  double value = NOT_A_NUMBER;
-  std::from_chars(text.data(), text.data() + end, value);
-  return value;
+  return number_of(text.substr(0, digits_end(text, 0)));
 }
 
 // The last `count` items of `list`: a count of zero keeps them all, as a
@@ -156,10 +157,21 @@ std::optional<std::string_view> known_version(const Agent& agent, std::string_vi
   return std::nullopt;
 }
 
-// Appends the agent's `versions` as names; Android and Opera Mobile jump from
-// their old line to the Chromium-based one, which counts as one version.
-void append_last(Names& names, const Agent& agent, std::vector<std::string_view> versions,
-                 double count) {
+// The last `count` versions of `versions`, or the versions of its last
+// `count` majors.
+std::vector<std::string_view> last_of(const std::vector<std::string_view>& versions, double count,
+                                      bool majors) {
+  if (majors) return last_majors(versions, count);
+  const auto kept = last_items(std::span<const std::string_view>(versions), count);
+  return {kept.begin(), kept.end()};
+}
+
+// Appends the agent's last `count` released versions (or majors) as names.
+// Android and Opera Mobile jump from their old line to the Chromium-based one,
+// which counts as one version: the jump spans the versions of Chrome that
+// Android follows, and the Opera Mobile majors from the first on Blink.
+void append_last(Names& names, const Agent& agent, double count, bool majors) {
+  std::vector<std::string_view> versions = last_of(released_versions(agent), count, majors);
   double jump = 0;
   if (agent.name == "android") {
     const auto chrome = released_versions(*find_agent("chrome"));
@@ -170,24 +182,14 @@ void append_last(Names& names, const Agent& agent, std::vector<std::string_view>
            OPERA_MOBILE_BLINK_FIRST + 1;
   }
   if (jump > 0 && !versions.empty()) {
-    const double keep = count <= jump ? 1 : count - jump + 1;
-    const auto kept = last_items(std::span<const std::string_view>(versions), keep);
-    versions.assign(kept.begin(), kept.end());
+    versions = last_of(versions, count <= jump ? 1 : count - jump + 1, false);
   }
   for (const std::string_view version : versions) names.push_back(join(agent.name, version));
 }
 
 Names last_versions(double count, bool majors) {
   Names names;
-  for (const Agent& agent : data::AGENTS) {
-    const auto released = released_versions(agent);
-    if (majors) {
-      append_last(names, agent, last_majors(released, count), count);
-    } else {
-      const auto kept = last_items(std::span<const std::string_view>(released), count);
-      append_last(names, agent, {kept.begin(), kept.end()}, count);
-    }
-  }
+  for (const Agent& agent : data::AGENTS) append_last(names, agent, count, majors);
   return names;
 }
 
@@ -195,13 +197,7 @@ Selected last_browser_versions(std::string_view browser, double count, bool majo
   auto agent = checked_agent(browser);
   if (!agent) return error(agent.error());
   Names names;
-  const auto released = released_versions(**agent);
-  if (majors) {
-    append_last(names, **agent, last_majors(released, count), count);
-  } else {
-    const auto kept = last_items(std::span<const std::string_view>(released), count);
-    append_last(names, **agent, {kept.begin(), kept.end()}, count);
-  }
+  append_last(names, **agent, count, majors);
   return names;
 }
 
@@ -359,10 +355,6 @@ double now_seconds() {
 
 // --- Node.js and Electron ---------------------------------------------------
 
-std::vector<std::string_view> node_versions() {
-  return {data::NODE_RELEASES.begin(), data::NODE_RELEASES.end()};
-}
-
 // Whether `version` is in the line `prefix` names: "18" names 18.20.0.
 bool version_matches(std::string_view version, std::string_view prefix) {
   return version.starts_with(prefix) &&
@@ -413,14 +405,11 @@ int compare_strictly(std::string_view version, std::string_view bound) {
 }
 
 Names node_ray(std::string_view sign, std::string_view version) {
+  // The release's order against the version, compared with zero.
+  const auto keep = comparison_filter(sign, 0);
   Names names;
   for (const std::string_view release : data::NODE_RELEASES) {
-    const int order = compare_strictly(release, version);
-    const bool keep = sign == ">"    ? order > 0
-                      : sign == ">=" ? order >= 0
-                      : sign == "<"  ? order < 0
-                                     : order <= 0;
-    if (keep) names.push_back(join("node", release));
+    if (keep(compare_strictly(release, version))) names.push_back(join("node", release));
   }
   return names;
 }
@@ -496,29 +485,20 @@ Names last_electron_versions(double count, bool majors) {
   for (const data::ElectronVersion& electron : data::ELECTRON_VERSIONS) {
     versions.push_back(electron.version);
   }
-  if (majors) {
-    versions = last_majors(versions, count);
-  } else {
-    const auto kept = last_items(std::span<const std::string_view>(versions), count);
-    versions.assign(kept.begin(), kept.end());
-  }
   Names names;
-  for (const std::string_view version : versions) {
+  for (const std::string_view version : last_of(versions, count, majors)) {
     names.push_back(join("chrome", *electron_chrome(version)));
   }
   return names;
 }
 
 Names last_node_versions(double count, bool majors) {
-  auto versions = node_versions();
-  if (majors) {
-    versions = last_majors(versions, count);
-  } else {
-    const auto kept = last_items(std::span<const std::string_view>(versions), count);
-    versions.assign(kept.begin(), kept.end());
-  }
+  const std::vector<std::string_view> versions(data::NODE_RELEASES.begin(),
+                                               data::NODE_RELEASES.end());
   Names names;
-  for (const std::string_view version : versions) names.push_back(join("node", version));
+  for (const std::string_view version : last_of(versions, count, majors)) {
+    names.push_back(join("node", version));
+  }
   return names;
 }
 
