@@ -50,16 +50,11 @@ bool is_keyword_separator(char byte) {
   return byte == ' ' || byte == '\t' || byte == '\n' || byte == '\f' || byte == '\r';
 }
 
-// The one text a value stands for: exact or raw text, or a one-member set.
+// The one text a value stands for, owned.
 std::optional<std::string> single_text(const AbstractCssValueV0& value) {
-  if (const auto* exact = std::get_if<AbstractCssValueV0::Exact>(&value.shape)) {
-    return exact->value;
-  }
-  if (const auto* raw = std::get_if<AbstractCssValueV0::Raw>(&value.shape)) return raw->value;
-  if (const auto* set = std::get_if<AbstractCssValueV0::FiniteSet>(&value.shape)) {
-    if (set->values.size() == 1) return set->values.front();
-  }
-  return std::nullopt;
+  const std::optional<std::string_view> text = header_values::single_substitution_text(value);
+  if (!text) return std::nullopt;
+  return std::string(*text);
 }
 
 // Whether the trimmed `text` is one "$" reference and nothing else.
@@ -102,16 +97,8 @@ AbstractCssValueV0 abstract_css_value_from_static_integers(const IntegerSet& int
 template <class ParseInteger>
 std::optional<std::vector<int32_t>> integers_of(const AbstractCssValueV0& value,
                                                 ParseInteger&& parse_integer) {
-  std::vector<std::string> texts;
-  if (const auto* set = std::get_if<AbstractCssValueV0::FiniteSet>(&value.shape)) {
-    texts = set->values;
-  } else if (const auto* exact = std::get_if<AbstractCssValueV0::Exact>(&value.shape)) {
-    texts = {exact->value};
-  } else if (const auto* raw = std::get_if<AbstractCssValueV0::Raw>(&value.shape)) {
-    texts = {raw->value};
-  } else {
-    return std::nullopt;
-  }
+  const std::vector<std::string> texts = header_values::candidate_texts(value);
+  if (texts.empty()) return std::nullopt;
   std::vector<int32_t> integers;
   for (const std::string& text : texts) {
     const std::optional<int32_t> integer = parse_integer(text);
