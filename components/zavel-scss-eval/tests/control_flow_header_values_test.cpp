@@ -59,7 +59,6 @@ TEST(ControlFlowHeaderValues, StaticValuesFoldConditionsAndLiterals) {
            {" not (1 == 1) ", abstract_css_value_from_text("false")},
            {"null", abstract_css_value_from_text("false")},
            {"TRUE", abstract_css_value_from_text("true")},
-           {"False", abstract_css_value_from_text("false")},
            {"10px", abstract_css_value_from_text("10px")},
            // Units are never converted, and `&&` is a condition the
            // truthiness does not evaluate: both keep their text.
@@ -83,7 +82,9 @@ TEST(ControlFlowHeaderValues, BooleanShapeByNodeKind) {
            {"a != b", true},
            {"not a", true},
            {"(1 == 2)", true},
-           {"a AND b", true},
+           {"a and b", true},
+           // Operator words are lower case; «a AND b» is a list.
+           {"a AND b", false},
            {"a || b", true},
            {"1 + 2", false},
            {"a b", false},
@@ -96,6 +97,29 @@ TEST(ControlFlowHeaderValues, BooleanShapeByNodeKind) {
     ASSERT_TRUE(parse.diagnostics.empty()) << c.text;
     EXPECT_EQ(static_scss_header_boolean_expression_node(parse.syntax()->root()), c.is_condition)
         << c.text;
+  }
+}
+
+TEST(ControlFlowHeaderValues, FirstNonTriviaTokenAndNotOperator) {
+  struct Case {
+    std::string_view text;
+    std::optional<std::string> first;
+    bool is_not;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"/* c */ not a", "not", true},
+           {"NOT a", "NOT", false},
+           {"  (not a)", "(", false},
+           {"nots a", "nots", false},
+           {"'x' == 1", "'x'", false},
+       }) {
+    const zavel_parser::parse::ParseResult parse = zavel_parser::parse::parse_entry_point(
+        c.text, zavel_syntax::StyleDialect::Scss, zavel_parser::parse::ParseEntryPoint::Value);
+    const std::optional<green_tree::SyntaxToken> first =
+        static_scss_header_first_non_trivia_token(parse.syntax()->root());
+    ASSERT_TRUE(first) << c.text;
+    EXPECT_EQ(static_scss_header_token_text(*first), c.first) << c.text;
+    EXPECT_EQ(static_scss_header_token_is_not_operator(*first), c.is_not) << c.text;
   }
 }
 

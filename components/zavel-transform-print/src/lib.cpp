@@ -16,8 +16,6 @@ using zavel_transform_cst::TransformPassKind;
 
 namespace {
 
-constexpr std::string_view PRINT_PASS_ID = "print-css";
-
 // Points of one text, each in logarithmic time however long its lines are.
 class PointIndex {
 public:

@@ -1,11 +1,11 @@
 #include "zavel-scss-eval/src/control_flow/header_values.hpp"
 
-#include "green_tree/src/cursor.hpp"
 #include "zavel-abstract-value/src/property_value.hpp"
 #include "zavel-parser/src/parse.hpp"
 #include "zavel-scss-eval/src/scss_metadata.hpp"
 #include "zavel-scss-eval/src/value_eval.hpp"
 #include "zavel-scss-eval/src/value_eval/truthiness.hpp"
+#include "zavel-syntax/src/keyword.hpp"
 #include "zavel-syntax/src/lib.hpp"
 #include "zavel-value-lattice/src/lib.hpp"
 
@@ -20,6 +20,7 @@ using zavel_abstract_value::AbstractCssValueV0;
 using zavel_abstract_value::property_value::abstract_css_value_from_text;
 using zavel_abstract_value::property_value::join_abstract_css_values;
 using zavel_syntax::SyntaxKind;
+namespace truthiness = value_eval::truthiness;
 
 // `text` with each "$" reference (a bare "$" too) replaced by what
 // `replacement_for` gives for its canonical name; none when it gives none.
@@ -53,99 +54,59 @@ bool header_has_boolean_shape(std::string_view header) {
          static_scss_header_boolean_expression_node(parse.syntax()->root());
 }
 
-bool equals_ignoring_ascii_case(std::string_view text, std::string_view lower) {
-  return std::ranges::equal(text, lower, [](char byte, char expected) {
-    return (byte >= 'A' && byte <= 'Z' ? static_cast<char>(byte - 'A' + 'a') : byte) == expected;
-  });
-}
-
-bool is_trivia_kind(SyntaxKind kind) {
-  return zavel_syntax::is_trivia(kind) || kind == SyntaxKind::SassIndentedNewline;
-}
-
-bool is_expression_kind(SyntaxKind kind) {
-  switch (kind) {
-  case SyntaxKind::IdentifierValue:
-  case SyntaxKind::StringValue:
-  case SyntaxKind::UnicodeRangeValue:
-  case SyntaxKind::NumberValue:
-  case SyntaxKind::PercentageValue:
-  case SyntaxKind::DimensionValue:
-  case SyntaxKind::ColorValue:
-  case SyntaxKind::UrlValue:
-  case SyntaxKind::ComponentValue:
-  case SyntaxKind::CustomPropertyValue:
-  case SyntaxKind::AttributeValue:
-  case SyntaxKind::Value:
-  case SyntaxKind::ParenthesizedExpression:
-  case SyntaxKind::ScssList:
-  case SyntaxKind::ScssCondition:
-  case SyntaxKind::LessCondition:
-  case SyntaxKind::BinaryExpression:
-  case SyntaxKind::UnaryExpression:
-    return true;
-  default:
-    return false;
-  }
-}
-
 std::vector<green_tree::SyntaxNode> expression_children(const green_tree::SyntaxNode& node) {
   std::vector<green_tree::SyntaxNode> children = node.children();
   std::erase_if(children, [](const green_tree::SyntaxNode& child) {
-    return !is_expression_kind(zavel_syntax::from_raw(child.kind()));
+    return truthiness::expression_class(zavel_syntax::from_raw(child.kind())) ==
+           truthiness::ExpressionClass::None;
   });
   return children;
 }
 
-// One non-trivia token of a node: its kind, text and range.
-struct HeaderToken {
-  SyntaxKind kind = SyntaxKind::Unknown;
-  std::string_view text;
-  uint32_t start = 0;
-  uint32_t end = 0;
-};
+SyntaxKind kind_of(const green_tree::SyntaxToken& token) {
+  return zavel_syntax::from_raw(token.kind());
+}
 
-// The non-trivia tokens of `node` in preorder that lie within [from, to),
-// at most `limit` of them.
-std::vector<HeaderToken> non_trivia_tokens(const green_tree::SyntaxNode& node, uint32_t from,
-                                           uint32_t to, std::size_t limit) {
-  struct Visitor {
-    const green_tree::TokenTexts& texts;
-    uint32_t from;
-    uint32_t to;
-    std::size_t limit;
-    std::vector<HeaderToken> tokens;
+// Appends to `tokens` the non-trivia tokens of `node`, in preorder, that lie
+// within `window`, until it holds `limit`.
+void collect_non_trivia_tokens(const green_tree::SyntaxNode& node, green_tree::TextRange window,
+                               std::size_t limit, std::vector<green_tree::SyntaxToken>& tokens) {
+  for (const green_tree::SyntaxElement& element : node.children_with_tokens()) {
+    if (tokens.size() >= limit) return;
+    const green_tree::TextRange range = element.text_range();
+    if (const std::optional<green_tree::SyntaxNode> child = element.as_node()) {
+      if (range.end >= window.start && range.start <= window.end) {
+        collect_non_trivia_tokens(*child, window, limit, tokens);
+      }
+      continue;
+    }
+    const green_tree::SyntaxToken token = *element.as_token();
+    if (truthiness::is_trivia_kind(kind_of(token)) || range.start < window.start ||
+        range.end > window.end) {
+      continue;
+    }
+    tokens.push_back(token);
+  }
+}
 
-    bool enter(const green_tree::CursorNode& entered) {
-      return entered.end >= from && entered.start <= to;
-    }
-    void leave(const green_tree::CursorNode&) {}
-    bool token(const green_tree::CursorToken& token) {
-      const SyntaxKind kind = zavel_syntax::from_raw(token.green.kind());
-      if (is_trivia_kind(kind) || token.start < from || token.end > to) return true;
-      tokens.push_back({kind, texts.text(token.green), token.start, token.end});
-      return tokens.size() < limit;
-    }
-  };
-  const green_tree::TokenTexts& texts = node.tree().token_texts();
-  Visitor visitor{texts, from, to, limit, {}};
-  green_tree::TreeCursor cursor(texts);
-  cursor.walk(node.green(), node.text_range().start, visitor);
-  return std::move(visitor.tokens);
+std::vector<green_tree::SyntaxToken> non_trivia_tokens(const green_tree::SyntaxNode& node,
+                                                       green_tree::TextRange window,
+                                                       std::size_t limit) {
+  std::vector<green_tree::SyntaxToken> tokens;
+  collect_non_trivia_tokens(node, window, limit, tokens);
+  return tokens;
 }
 
 bool first_token_is_not_operator(const green_tree::SyntaxNode& node) {
-  const green_tree::TextRange range = node.text_range();
-  const std::vector<HeaderToken> first = non_trivia_tokens(node, range.start, range.end, 1);
-  return !first.empty() &&
-         (first[0].kind == SyntaxKind::KeywordNot ||
-          (first[0].kind == SyntaxKind::Ident && equals_ignoring_ascii_case(first[0].text, "not")));
+  const std::optional<green_tree::SyntaxToken> first =
+      static_scss_header_first_non_trivia_token(node);
+  return first && static_scss_header_token_is_not_operator(*first);
 }
 
-bool is_condition_operator(const std::vector<HeaderToken>& tokens) {
+bool is_condition_operator(const std::vector<green_tree::SyntaxToken>& tokens) {
   if (tokens.size() == 1) {
-    const HeaderToken& token = tokens.front();
-    switch (token.kind) {
+    const green_tree::SyntaxToken& token = tokens.front();
+    switch (kind_of(token)) {
     case SyntaxKind::GreaterThan:
     case SyntaxKind::LessThan:
     case SyntaxKind::DoubleAmpersand:
@@ -154,17 +115,17 @@ bool is_condition_operator(const std::vector<HeaderToken>& tokens) {
     case SyntaxKind::KeywordOr:
       return true;
     case SyntaxKind::Ident:
-      return equals_ignoring_ascii_case(token.text, "or") ||
-             equals_ignoring_ascii_case(token.text, "and");
+      return truthiness::is_operator_word(SyntaxKind::Ident, token.text(), "or") ||
+             truthiness::is_operator_word(SyntaxKind::Ident, token.text(), "and");
     default:
       return false;
     }
   }
-  if (tokens.size() != 2 || tokens[1].kind != SyntaxKind::Equals) return false;
-  const HeaderToken& first = tokens.front();
-  return first.kind == SyntaxKind::Equals || first.kind == SyntaxKind::GreaterThan ||
-         first.kind == SyntaxKind::LessThan ||
-         (first.kind == SyntaxKind::Delim && first.text == "!");
+  if (tokens.size() != 2 || kind_of(tokens[1]) != SyntaxKind::Equals) return false;
+  const SyntaxKind first = kind_of(tokens.front());
+  return first == SyntaxKind::Equals || first == SyntaxKind::GreaterThan ||
+         first == SyntaxKind::LessThan ||
+         (first == SyntaxKind::Delim && static_scss_header_token_text(tokens.front()) == "!");
 }
 
 scss_metadata::MetadataExistence existence_of(lexical::ExistenceAnswer answer) {
@@ -302,9 +263,9 @@ scss_header_value_from_binding_combinations(std::string_view header,
 AbstractCssValueV0 static_scss_header_abstract_value(std::string_view text) {
   const std::string reduced(zavel_value_lattice::trim_white_space(
       value_eval::reduce_static_scss_value(std::string(text))));
-  const bool is_literal = equals_ignoring_ascii_case(reduced, "true") ||
-                          equals_ignoring_ascii_case(reduced, "false") ||
-                          equals_ignoring_ascii_case(reduced, "null");
+  const zavel_syntax::keyword::CssKeywordText keyword(reduced);
+  const bool is_literal =
+      keyword.equals("true") || keyword.equals("false") || keyword.equals("null");
   if (!is_literal) {
     const zavel_parser::parse::ParseResult parse = zavel_parser::parse::parse_entry_point(
         reduced, zavel_syntax::StyleDialect::Scss, zavel_parser::parse::ParseEntryPoint::Value);
@@ -352,9 +313,8 @@ bool static_scss_header_boolean_expression_node(const green_tree::SyntaxNode& no
   case SyntaxKind::ParenthesizedExpression:
   case SyntaxKind::ScssCondition:
   case SyntaxKind::LessCondition: {
-    const green_tree::TextRange range = node.text_range();
     if (first_token_is_not_operator(node) &&
-        non_trivia_tokens(node, range.start, range.end, 2).size() == 2) {
+        non_trivia_tokens(node, node.text_range(), 2).size() == 2) {
       return true;
     }
     const std::vector<green_tree::SyntaxNode> children = expression_children(node);
@@ -366,13 +326,26 @@ bool static_scss_header_boolean_expression_node(const green_tree::SyntaxNode& no
     const std::vector<green_tree::SyntaxNode> children = expression_children(node);
     if (children.size() != 2) return false;
     return is_condition_operator(
-        non_trivia_tokens(node, children[0].text_range().end, children[1].text_range().start, 3));
+        non_trivia_tokens(node, {children[0].text_range().end, children[1].text_range().start}, 3));
   }
   case SyntaxKind::UnaryExpression:
     return first_token_is_not_operator(node);
   default:
     return false;
   }
+}
+
+std::optional<std::string> static_scss_header_token_text(const green_tree::SyntaxToken& token) {
+  return truthiness::syntax_token_text(token);
+}
+
+std::optional<green_tree::SyntaxToken>
+static_scss_header_first_non_trivia_token(const green_tree::SyntaxNode& node) {
+  return truthiness::cst_node_first_non_trivia_token(node);
+}
+
+bool static_scss_header_token_is_not_operator(const green_tree::SyntaxToken& token) {
+  return truthiness::cst_token_is_not_operator(token);
 }
 
 }  // namespace zavel_scss_eval::control_flow::header_values

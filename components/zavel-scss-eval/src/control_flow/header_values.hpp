@@ -93,4 +93,17 @@ substitute_static_scss_header_variable_combination(std::string_view text,
 /// Variable references count as no operand.
 bool static_scss_header_boolean_expression_node(const green_tree::SyntaxNode& node);
 
+/// The text of `token`: the fixed text of its kind or the text the tree
+/// stores; none when it has neither.
+std::optional<std::string> static_scss_header_token_text(const green_tree::SyntaxToken& token);
+
+/// The first token below `node`, in preorder, that is no white space,
+/// comment or indented-syntax newline; none when there is none.
+std::optional<green_tree::SyntaxToken>
+static_scss_header_first_non_trivia_token(const green_tree::SyntaxNode& node);
+
+/// Whether `token` is `not`: the keyword, or an identifier that reads "not"
+/// in any ASCII case.
+bool static_scss_header_token_is_not_operator(const green_tree::SyntaxToken& token);
+
 }  // namespace zavel_scss_eval::control_flow::header_values

@@ -23,43 +23,8 @@ using green_tree::CursorNode;
 using green_tree::CursorToken;
 using zavel_syntax::SyntaxKind;
 
-enum class ExpressionClass : uint8_t { None, Leaf, Group, Binary, Unary };
-
-ExpressionClass expression_class(SyntaxKind kind) {
-  switch (kind) {
-  case SyntaxKind::IdentifierValue:
-  case SyntaxKind::StringValue:
-  case SyntaxKind::UnicodeRangeValue:
-  case SyntaxKind::NumberValue:
-  case SyntaxKind::PercentageValue:
-  case SyntaxKind::DimensionValue:
-  case SyntaxKind::ColorValue:
-  case SyntaxKind::UrlValue:
-  case SyntaxKind::ComponentValue:
-  case SyntaxKind::CustomPropertyValue:
-  case SyntaxKind::AttributeValue:
-    return ExpressionClass::Leaf;
-  case SyntaxKind::Value:
-  case SyntaxKind::ParenthesizedExpression:
-  case SyntaxKind::ScssList:
-  case SyntaxKind::ScssCondition:
-  case SyntaxKind::LessCondition:
-    return ExpressionClass::Group;
-  case SyntaxKind::BinaryExpression:
-    return ExpressionClass::Binary;
-  case SyntaxKind::UnaryExpression:
-    return ExpressionClass::Unary;
-  default:
-    return ExpressionClass::None;
-  }
-}
-
 SyntaxKind kind_of(const CursorNode& node) {
   return zavel_parser::tree_kinds::kind_of(node.green->kind());
-}
-
-bool is_trivia_kind(SyntaxKind kind) {
-  return zavel_syntax::is_trivia(kind) || kind == SyntaxKind::SassIndentedNewline;
 }
 
 // A token met by a walk: its kind and its text (a view into the parse's
@@ -69,14 +34,8 @@ struct TokenText {
   std::string_view text;
 };
 
-// Sass's operator words are case-sensitive: «AND» is an unquoted string, and
-// «true AND false» a list, which is true.
-bool is_keyword(const TokenText& token, std::string_view keyword) {
-  return token.kind == SyntaxKind::Ident && token.text == keyword;
-}
-
 bool is_not_operator(const TokenText& token) {
-  return token.kind == SyntaxKind::KeywordNot || is_keyword(token, "not");
+  return is_operator_word(token.kind, token.text, "not");
 }
 
 struct BinaryOperator {
@@ -95,10 +54,10 @@ std::optional<BinaryOperator> read_operator(const std::vector<TokenText>& tokens
     const TokenText& token = tokens[0];
     if (token.kind == SyntaxKind::LessThan) return comparison(ComparisonOperator::Less);
     if (token.kind == SyntaxKind::GreaterThan) return comparison(ComparisonOperator::Greater);
-    if (token.kind == SyntaxKind::KeywordOr || is_keyword(token, "or")) {
+    if (is_operator_word(token.kind, token.text, "or")) {
       return BinaryOperator{.kind = Kind::Or};
     }
-    if (token.kind == SyntaxKind::KeywordAnd || is_keyword(token, "and")) {
+    if (is_operator_word(token.kind, token.text, "and")) {
       return BinaryOperator{.kind = Kind::And};
     }
     return std::nullopt;
@@ -315,6 +274,73 @@ private:
 };
 
 }  // namespace
+
+ExpressionClass expression_class(SyntaxKind kind) {
+  switch (kind) {
+  case SyntaxKind::IdentifierValue:
+  case SyntaxKind::StringValue:
+  case SyntaxKind::UnicodeRangeValue:
+  case SyntaxKind::NumberValue:
+  case SyntaxKind::PercentageValue:
+  case SyntaxKind::DimensionValue:
+  case SyntaxKind::ColorValue:
+  case SyntaxKind::UrlValue:
+  case SyntaxKind::ComponentValue:
+  case SyntaxKind::CustomPropertyValue:
+  case SyntaxKind::AttributeValue:
+    return ExpressionClass::Leaf;
+  case SyntaxKind::Value:
+  case SyntaxKind::ParenthesizedExpression:
+  case SyntaxKind::ScssList:
+  case SyntaxKind::ScssCondition:
+  case SyntaxKind::LessCondition:
+    return ExpressionClass::Group;
+  case SyntaxKind::BinaryExpression:
+    return ExpressionClass::Binary;
+  case SyntaxKind::UnaryExpression:
+    return ExpressionClass::Unary;
+  default:
+    return ExpressionClass::None;
+  }
+}
+
+bool is_trivia_kind(SyntaxKind kind) {
+  return zavel_syntax::is_trivia(kind) || kind == SyntaxKind::SassIndentedNewline;
+}
+
+// Sass's operator words are case-sensitive: «AND» is an unquoted string, and
+// «true AND false» a list, which is true.
+bool is_operator_word(SyntaxKind kind, std::string_view text, std::string_view word) {
+  if (kind == SyntaxKind::Ident) return text == word;
+  if (word == "not") return kind == SyntaxKind::KeywordNot;
+  if (word == "and") return kind == SyntaxKind::KeywordAnd;
+  return word == "or" && kind == SyntaxKind::KeywordOr;
+}
+
+std::optional<std::string> syntax_token_text(const green_tree::SyntaxToken& token) {
+  // The tree gives a token its fixed text or the text it stores, and an
+  // empty text when it knows neither; no token it reads here is empty.
+  const std::string_view text = token.text();
+  if (text.empty()) return std::nullopt;
+  return std::string(text);
+}
+
+std::optional<green_tree::SyntaxToken>
+cst_node_first_non_trivia_token(const green_tree::SyntaxNode& node) {
+  for (const green_tree::SyntaxElement& element : node.children_with_tokens()) {
+    if (const std::optional<green_tree::SyntaxNode> child = element.as_node()) {
+      if (auto found = cst_node_first_non_trivia_token(*child)) return found;
+      continue;
+    }
+    const green_tree::SyntaxToken token = *element.as_token();
+    if (!is_trivia_kind(zavel_syntax::from_raw(token.kind()))) return token;
+  }
+  return std::nullopt;
+}
+
+bool cst_token_is_not_operator(const green_tree::SyntaxToken& token) {
+  return is_operator_word(zavel_syntax::from_raw(token.kind()), token.text(), "not");
+}
 
 std::optional<bool> static_scss_literal_truthiness(std::string_view text) {
   const std::string_view trimmed = zavel_value_lattice::trim_white_space(text);
