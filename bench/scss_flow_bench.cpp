@@ -6,6 +6,7 @@
 // transfer reads only the blocks around it, and bindings are looked up by
 // name and offset.
 #include "fixture.hpp"
+#include "zavel-scss-eval/src/control_flow/edge_ir.hpp"
 #include "zavel-scss-eval/src/control_flow/prune_reachability.hpp"
 #include "zavel-scss-eval/src/control_flow/value_analysis.hpp"
 
@@ -20,11 +21,14 @@ namespace {
 using namespace zavel_scss_eval::control_flow;
 using zavel_syntax::StyleDialect;
 
+// What a caller asking for both does: one graph, its analysis, its prune.
+// What a caller asking for both does: one graph, its analysis, its prune.
 void analyze_and_prune(benchmark::State& state, const std::string& source) {
   for (auto _ : state) {
-    auto analysis = value_analysis::analyze_scss_control_flow_values(source, StyleDialect::Scss);
-    auto prune =
-        prune_reachability::summarize_scss_control_flow_prune_reachability(source, StyleDialect::Scss);
+    const auto graph = edge_ir::build_scss_control_flow_graph(source, StyleDialect::Scss);
+    auto analysis = value_analysis::analyze_scss_control_flow_graph_values(
+        source, StyleDialect::Scss, *graph, {}, true);
+    auto prune = prune_reachability::prune_scss_control_flow_graph(*graph, analysis);
     benchmark::DoNotOptimize(analysis);
     benchmark::DoNotOptimize(prune);
   }
@@ -38,7 +42,8 @@ void BM_ScssFlowAppFixture(benchmark::State& state) {
     state.SkipWithError("fixture missing under bench/fixtures/");
     return;
   }
-  const auto analysis = value_analysis::analyze_scss_control_flow_values(*source, StyleDialect::Scss);
+  const auto analysis =
+      value_analysis::analyze_scss_control_flow_values(*source, StyleDialect::Scss);
   if (!analysis || analysis->blocks.empty()) {
     state.SkipWithError("the fixture has no control flow to measure");
     return;

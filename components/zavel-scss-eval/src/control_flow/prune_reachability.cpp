@@ -87,29 +87,36 @@ std::optional<Record> summarize_scss_control_flow_prune_reachability_with_initia
   const std::optional<model::ZavelScssEvalControlFlowGraphV0> graph =
       edge_ir::build_scss_control_flow_graph(source, dialect);
   if (!graph) return std::nullopt;
-  Record record{.dialect = graph->dialect, .block_count = graph->blocks.size()};
-  if (graph->blocks.empty()) return record;
-
+  if (graph->blocks.empty()) return prune_scss_control_flow_graph(*graph, {});
   const auto analysis = value_analysis::analyze_scss_control_flow_values_with_truthiness_consumer(
       source, dialect, initial_bindings, true);
   if (!analysis) return std::nullopt;
+  return prune_scss_control_flow_graph(*graph, *analysis);
+}
+
+Record prune_scss_control_flow_graph(
+    const model::ZavelScssEvalControlFlowGraphV0& graph,
+    const value_analysis::ZavelScssEvalControlFlowValueAnalysisV0& analysis) {
+  Record record{.dialect = graph.dialect, .block_count = graph.blocks.size()};
+  if (graph.blocks.empty()) return record;
+
   // The analysis lists the graph's blocks in the same order.
-  std::vector<std::optional<bool>> decided(graph->blocks.size());
-  for (uint32_t at = 0; at < analysis->blocks.size() && at < decided.size(); ++at) {
-    const std::optional<std::string_view> label = analysis->blocks[at].transfer_truthiness;
+  std::vector<std::optional<bool>> decided(graph.blocks.size());
+  for (uint32_t at = 0; at < analysis.blocks.size() && at < decided.size(); ++at) {
+    const std::optional<std::string_view> label = analysis.blocks[at].transfer_truthiness;
     if (label) decided[at] = *label == "truthy";
   }
 
   std::vector<model::ZavelScssEvalControlFlowBlockV0> blocks;
-  blocks.reserve(graph->blocks.size());
-  for (const model::ZavelScssEvalControlFlowGraphBlockV0& block : graph->blocks) {
+  blocks.reserve(graph.blocks.size());
+  for (const model::ZavelScssEvalControlFlowGraphBlockV0& block : graph.blocks) {
     blocks.push_back(block.block);
   }
   const std::vector<NestingEdge> edges = nesting_edges(blocks);
   record.original_edge_count = edges.size();
 
   const std::set<uint32_t> initial =
-      zavel_abstract_value::flow::reachable_control_flow_block_ids(*graph);
+      zavel_abstract_value::flow::reachable_control_flow_block_ids(graph);
   std::set<uint32_t> current = initial;
   uint64_t kept = 0;
   record.converged = false;
@@ -135,7 +142,7 @@ std::optional<Record> summarize_scss_control_flow_prune_reachability_with_initia
 
   record.pruned_edge_count =
       record.original_edge_count > kept ? record.original_edge_count - kept : 0;
-  for (uint32_t id = 0; id < graph->blocks.size(); ++id) {
+  for (uint32_t id = 0; id < graph.blocks.size(); ++id) {
     (current.contains(id) ? record.reachable_block_ids : record.unreachable_block_ids)
         .push_back(id);
   }

@@ -13,6 +13,8 @@
 // Pure functions, any thread.
 #pragma once
 
+#include "zavel-scss-eval/src/control_flow/model.hpp"
+#include "zavel-scss-eval/src/control_flow/value_analysis.hpp"
 #include "zavel-scss-eval/src/control_flow/variables.hpp"
 #include "zavel-syntax/src/lib.hpp"
 
@@ -67,6 +69,12 @@ std::optional<ZavelScssEvalControlFlowPruneReachabilityV0>
 summarize_scss_control_flow_prune_reachability_with_initial_bindings(
     std::string_view source, zavel_syntax::StyleDialect dialect,
     const variables::ScssVariableBindings& initial_bindings);
+
+/// The prune of `graph` under the conditions `analysis` (the value analysis
+/// of the same graph) decides, for a caller that holds both already.
+ZavelScssEvalControlFlowPruneReachabilityV0 prune_scss_control_flow_graph(
+    const model::ZavelScssEvalControlFlowGraphV0& graph,
+    const value_analysis::ZavelScssEvalControlFlowValueAnalysisV0& analysis);
 
 /// One JSON object, keys in field order.
 void write_json(json_writer::JsonSink& sink,

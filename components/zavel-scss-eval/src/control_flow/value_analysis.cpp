@@ -346,16 +346,25 @@ analyze_scss_control_flow_values_with_truthiness_consumer(
   const std::optional<model::ZavelScssEvalControlFlowGraphV0> graph =
       edge_ir::build_scss_control_flow_graph(source, dialect);
   if (!graph) return std::nullopt;
-  const std::size_t count = graph->blocks.size();
+  return analyze_scss_control_flow_graph_values(source, dialect, *graph, initial_bindings,
+                                                typed_truthiness);
+}
+
+ZavelScssEvalControlFlowValueAnalysisV0
+analyze_scss_control_flow_graph_values(std::string_view source, StyleDialect dialect,
+                                       const model::ZavelScssEvalControlFlowGraphV0& graph,
+                                       const variables::ScssVariableBindings& initial_bindings,
+                                       bool typed_truthiness) {
+  const std::size_t count = graph.blocks.size();
 
   std::vector<ZavelScssEvalControlFlowBlockV0> records;
   records.reserve(count);
-  for (const model::ZavelScssEvalControlFlowGraphBlockV0& block : graph->blocks) {
+  for (const model::ZavelScssEvalControlFlowGraphBlockV0& block : graph.blocks) {
     records.push_back(block.block);
   }
   // A block's id is its position in the list.
   std::vector<std::vector<uint32_t>> predecessors(count);
-  for (const model::ZavelScssEvalControlFlowEdgeV0& edge : graph->edges) {
+  for (const model::ZavelScssEvalControlFlowEdgeV0& edge : graph.edges) {
     if (!edge.target_block_id || *edge.target_block_id >= count || edge.source_block_id >= count) {
       continue;
     }
@@ -384,7 +393,7 @@ analyze_scss_control_flow_values_with_truthiness_consumer(
 
   transfer::ScssControlFlowFixpointResult fixpoint =
       transfer::run_scss_control_flow_fixpoint(nodes);
-  ZavelScssEvalControlFlowValueAnalysisV0 analysis{.dialect = graph->dialect,
+  ZavelScssEvalControlFlowValueAnalysisV0 analysis{.dialect = graph.dialect,
                                                    .converged = fixpoint.converged,
                                                    .iteration_count = fixpoint.iteration_count,
                                                    .block_count = count,

@@ -93,6 +93,14 @@ analyze_scss_control_flow_values_with_truthiness_consumer(
     std::string_view source, zavel_syntax::StyleDialect dialect,
     const variables::ScssVariableBindings& initial_bindings, bool typed_truthiness);
 
+/// The analysis of `graph`, the graph of `source` read as `dialect` (not
+/// Less), for a caller that holds the graph already.
+ZavelScssEvalControlFlowValueAnalysisV0
+analyze_scss_control_flow_graph_values(std::string_view source, zavel_syntax::StyleDialect dialect,
+                                       const model::ZavelScssEvalControlFlowGraphV0& graph,
+                                       const variables::ScssVariableBindings& initial_bindings,
+                                       bool typed_truthiness);
+
 /// The transfer of `block` of `source`: `earlier` are the records of the
 /// blocks before it (only those that enclose it, or that lead up to it in
 /// its own @if/@else chain, are read).
