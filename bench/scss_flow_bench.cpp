@@ -1,10 +1,10 @@
 // The control-flow value analysis and the prune of the application-sized SCSS
-// fixture, from source text: each parses the source, builds its graph and
-// lexical bindings and runs its fixpoint, as a caller asking for both would.
-// Goal: at least 10 MB/s on one core, parses included. The sibling-chain
-// series checks that n @if/@else chains cost no more than n log n: a block's
-// transfer reads only the blocks around it, and bindings are looked up by
-// name and offset.
+// fixture, from source text, as a caller asking for both runs them: one
+// graph (a parse), its analysis (a parse for the lexical bindings, and the
+// small parses of header values) and its prune. Goal: at least 10 MB/s on
+// one core, parses included. The sibling-chain series checks that n
+// @if/@else chains cost no more than n log n: a block's transfer reads only
+// the blocks around it, and bindings are looked up by name and offset.
 #include "fixture.hpp"
 #include "zavel-scss-eval/src/control_flow/edge_ir.hpp"
 #include "zavel-scss-eval/src/control_flow/prune_reachability.hpp"
