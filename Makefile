@@ -83,6 +83,9 @@ fuzz: fuzz-configure
 		-artifact_prefix=build-fuzz/fuzz/
 	@build-fuzz/fuzz/pretty-print-fuzz build-fuzz/fuzz/pretty-print-corpus fuzz/seeds/pretty_print \
 		-max_len=4096 -timeout=10 -max_total_time=60 -artifact_prefix=build-fuzz/fuzz/
+	@build-fuzz/fuzz/browser-query-fuzz build-fuzz/fuzz/browser-query-corpus \
+		fuzz/seeds/browser_query -max_len=1024 -timeout=10 -max_total_time=60 \
+		-artifact_prefix=build-fuzz/fuzz/
 
 clean:
 	@rm -rf $(BUILD) build-fuzz

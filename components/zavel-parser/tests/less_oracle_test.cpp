@@ -6,7 +6,7 @@
 // diagnostic. The files where the two disagree stand in a committed list with
 // the reason why; the list may only shrink. `less_verdicts.mjs` beside this
 // file asks the compiler; `scripts/regenerate-lists` rewrites the list.
-#include "zavel-parser/tests/node_script.hpp"
+#include "base/tests/node_script.hpp"
 #include "zavel-parser/tests/real_world_corpus.hpp"
 
 #include <gtest/gtest.h>
@@ -22,6 +22,8 @@ namespace less_oracle_test {
 namespace {
 
 using namespace zavel_parser::testing;
+using base::testing::node_on_path;
+using base::testing::run_node_script;
 using zavel_syntax::StyleDialect;
 
 constexpr std::string_view DIFFERENCES_LIST = "less_differences.txt";

@@ -6,7 +6,7 @@
 // `reference_counts.mjs` beside this file does the counting on their side;
 // `scripts/regenerate-lists` rewrites the list with the current differences.
 #include "base/src/result.hpp"
-#include "zavel-parser/tests/node_script.hpp"
+#include "base/tests/node_script.hpp"
 #include "zavel-parser/tests/real_world_corpus.hpp"
 
 #include <gtest/gtest.h>
@@ -23,6 +23,7 @@
 namespace {
 
 using namespace zavel_parser::testing;
+using base::testing::run_node_script;
 using zavel_parser::parse::ParseResult;
 using zavel_parser::public_product::NodeVisit;
 using zavel_syntax::StyleDialect;

@@ -2,7 +2,7 @@
 // pinned sass compiler: calls generated from tables of argument shapes, each
 // asked of sass in one batch. Wherever a handler gives a result, sass must
 // print the same text; a handler may always give nothing.
-#include "zavel-parser/tests/node_script.hpp"
+#include "base/tests/node_script.hpp"
 #include "zavel-scss-eval/tests/builtin_call.hpp"
 #include "zavel-scss-eval/tests/sass_oracle.hpp"
 
@@ -97,7 +97,7 @@ const std::vector<std::string> INDICES = {"1",   "-1",  "0",  "2",   "-2",     "
                                           "2px", "(2)", "+2", "2.0", "abs(-2)"};
 
 TEST(BuiltinHandlersAgainstSass, StringFunctionsPrintWhatSassPrints) {
-  if (!zavel_parser::testing::node_on_path()) GTEST_SKIP() << "node is not on PATH";
+  if (!base::testing::node_on_path()) GTEST_SKIP() << "node is not on PATH";
   std::vector<Call> calls;
   const std::vector<std::string> one = STRINGS;
   add_calls(calls, "quote", "string.quote", one);
@@ -125,7 +125,7 @@ TEST(BuiltinHandlersAgainstSass, StringFunctionsPrintWhatSassPrints) {
 }
 
 TEST(BuiltinHandlersAgainstSass, UnitFunctionsPrintWhatSassPrints) {
-  if (!zavel_parser::testing::node_on_path()) GTEST_SKIP() << "node is not on PATH";
+  if (!base::testing::node_on_path()) GTEST_SKIP() << "node is not on PATH";
   const std::vector<std::string> numbers = {
       "10px",  "50%",       "3",           "10PX",      "1e3px",   ".5",
       "-0",    "0.5",       "1/3",         "1px + 2px", "(2)",     "calc(1px + 2px)",
@@ -146,7 +146,7 @@ TEST(BuiltinHandlersAgainstSass, UnitFunctionsPrintWhatSassPrints) {
 }
 
 TEST(BuiltinHandlersAgainstSass, NestedCallsReduceToWhatSassPrints) {
-  if (!zavel_parser::testing::node_on_path()) GTEST_SKIP() << "node is not on PATH";
+  if (!base::testing::node_on_path()) GTEST_SKIP() << "node is not on PATH";
   const std::vector<Call> calls = {
       {.text = "to-upper-case(str-slice('abcd', 2))"},
       {.text = "str-length(quote(abc)) + 1"},

@@ -1,9 +1,9 @@
 #include "zavel-scss-eval/src/control_flow/header_values.hpp"
 
+#include "base/tests/node_script.hpp"
 #include "zavel-abstract-value/src/property_value.hpp"
 #include "zavel-parser/src/parse.hpp"
 #include "zavel-parser/tests/marked_source.hpp"
-#include "zavel-parser/tests/node_script.hpp"
 #include "zavel-scss-eval/src/control_flow/lexical.hpp"
 #include "zavel-scss-eval/tests/abstract_value_printer.hpp"
 #include "zavel-scss-eval/tests/sass_oracle.hpp"
@@ -248,7 +248,7 @@ TEST(ControlFlowHeaderValues, ExistenceCallsAreAnsweredWhereTheHeaderStands) {
 // @if whose header is one of `HEADERS`, at the root or in a block: where the
 // header's value is "true" or "false", sass takes the same branch.
 TEST(ControlFlowHeaderValues, DecidedHeadersAgreeWithSass) {
-  if (!zavel_parser::testing::node_on_path()) GTEST_SKIP() << "node is not on the path";
+  if (!base::testing::node_on_path()) GTEST_SKIP() << "node is not on the path";
   const std::vector<std::string_view> preludes{
       "$a: 1; $b_c: 2;",
       "$a: 3; .x { $b-c: 1; } @mixin m_x { } @function f-y() { @return 1; }",

@@ -23,7 +23,7 @@ std::string chain(const std::string& else_header, const char* condition) {
 }
 
 TEST(ControlFlowSass, ElseIfHeadersAgreeWithSass) {
-  if (!zavel_parser::testing::node_on_path()) GTEST_SKIP() << "node is not on the path";
+  if (!base::testing::node_on_path()) GTEST_SKIP() << "node is not on the path";
   // Headers that sass reads as «@else if» with any spelling of "if" and any
   // white space after it, or a condition glued to it, and the plain else.
   std::vector<std::string> headers{""};

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "base/src/result.hpp"
-#include "zavel-parser/tests/node_script.hpp"
+#include "base/tests/node_script.hpp"
 
 #include <nlohmann/json.hpp>
 
@@ -27,8 +27,8 @@ inline base::Result<std::vector<nlohmann::json>> ask_sass(const std::vector<Sass
   for (const SassCase& sass_case : cases) {
     lines.push_back(nlohmann::json{{sass_case.key, sass_case.text}}.dump());
   }
-  auto output = zavel_parser::testing::run_node_script(
-      "components/zavel-scss-eval/tests/sass_oracle.mjs", lines);
+  auto output =
+      base::testing::run_node_script("components/zavel-scss-eval/tests/sass_oracle.mjs", lines);
   if (!output) return tl::make_unexpected(output.error());
   if (output->size() != cases.size()) {
     return tl::make_unexpected("sass_oracle.mjs answered " + std::to_string(output->size()) +

@@ -133,7 +133,7 @@ TEST(ScssMetadata, FindsCallsOnlyAtANameBoundary) {
 
 // Every name of the table, asked of sass as a global function.
 TEST(ScssMetadata, KnownGlobalFunctionsAreSasss) {
-  if (!zavel_parser::testing::node_on_path()) GTEST_SKIP() << "the sass oracle needs Node.js";
+  if (!base::testing::node_on_path()) GTEST_SKIP() << "the sass oracle needs Node.js";
   // Quoted, since sass reads red, green and blue bare as colours.
   const auto ask = [](std::string_view name) {
     return testing::SassCase{"value", "function-exists(\"" + std::string(name) + "\")"};
@@ -160,7 +160,7 @@ TEST(ScssMetadata, KnownGlobalFunctionsAreSasss) {
 // Existence calls on a table of names, in a small source that declares some
 // of them: every rewrite must print what sass prints.
 TEST(ScssMetadata, AgreesWithSassWhereItRewrites) {
-  if (!zavel_parser::testing::node_on_path()) GTEST_SKIP() << "the sass oracle needs Node.js";
+  if (!base::testing::node_on_path()) GTEST_SKIP() << "the sass oracle needs Node.js";
   const std::string declarations =
       "@function my-fn() { @return 1; }\n@mixin my_mixin { c: d; }\n$my-var: 1;\n";
   const std::vector<std::string> functions = {"function-exists", "mixin-exists", "variable-exists",

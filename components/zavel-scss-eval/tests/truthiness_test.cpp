@@ -137,7 +137,7 @@ TEST(Truthiness, LabelsNameTheTwoKnownValues) {
 // Small conditions built from tables of operands, each judged by the
 // analysis and by sass: every decided truthiness must be sass's.
 TEST(Truthiness, AgreesWithSassWhereItDecides) {
-  if (!zavel_parser::testing::node_on_path()) GTEST_SKIP() << "the sass oracle needs Node.js";
+  if (!base::testing::node_on_path()) GTEST_SKIP() << "the sass oracle needs Node.js";
   const std::vector<std::string> numbers = {
       "0",   "-1",  ".5", "1e3",    "1000", "1px",  "0px",     "96px",  "1in",   "2.54cm", "1q",
       "1em", "1PX", "1%", "1000ms", "1s",   "1kHz", "400grad", "1turn", "96dpi", "1dppx",  "1x"};

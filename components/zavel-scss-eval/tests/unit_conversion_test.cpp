@@ -28,7 +28,7 @@ TEST(UnitConversion, ConvertsWithinAFamilyOnly) {
 // the first equals the converted value in the second: true within a family,
 // false across families.
 TEST(UnitConversion, EveryPairAgreesWithSass) {
-  if (!zavel_parser::testing::node_on_path()) GTEST_SKIP() << "the sass oracle needs Node.js";
+  if (!base::testing::node_on_path()) GTEST_SKIP() << "the sass oracle needs Node.js";
   std::vector<testing::SassCase> cases;
   std::vector<bool> convertible;
   for (const ConvertibleUnit& from : convertible_units()) {

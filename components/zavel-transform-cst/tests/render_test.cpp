@@ -119,6 +119,7 @@ TEST(IrRender, AnUneditedSheetPrintsByteForByte) {
       {StyleDialect::Css, ""},
       {StyleDialect::Css, "/* head */\na { color: red; }  /* mid */\n\n@media x { b{c:d} }\n"},
       {StyleDialect::Css, "é { content: \"ü\" }   "},
+      {StyleDialect::Css, "a{b:url(x)}"},
       {StyleDialect::Scss, "a { &:hover { b: c } .d { e: f } }\n// tail"},
       {StyleDialect::Sass, "a\n  b: c\n  d\n    e: f\n"},
       {StyleDialect::Less, ".m(@a) { b: @a }\n.n { .m(1); }"},
@@ -206,6 +207,38 @@ TEST(IrRender, PrintsEditsAndRebasesOntoThePrintedText) {
          ASSERT_TRUE(t.insert_ir_roots_before(node_with_text(ir, Kind::Rule, "a{}"), other));
        },
        "b{c:d}a{}"},
+  };
+  for (const EditCase& c : cases) check_edit(c);
+}
+
+// A value that is one url() lowers to two nodes of one span, the value and
+// the url() value, siblings in their declaration: the second is placed in
+// the text the first printed, whoever prints it.
+TEST(IrRender, PlacesSiblingsThatShareASpan) {
+  const EditCase cases[] = {
+      {"in an untouched rule beside an edit", StyleDialect::Css, "a{b:url(x)}c{}",
+       [](IrTransactionV0& t, const TransformIrV0& ir) {
+         replace(t, ir, Kind::Selector, "c", "d");
+       },
+       "a{b:url(x)}d{}"},
+      {"in a replaced declaration", StyleDialect::Css, "a{b:url(x);c:d}",
+       [](IrTransactionV0& t, const TransformIrV0& ir) {
+         replace(t, ir, Kind::Declaration, "b:url(x);", "b: url(x);");
+       },
+       // Lowered again, the value takes the space before the url().
+       "a{b: url(x);c:d}", false},
+      {"in a replaced rule", StyleDialect::Css, "a{b:url(\"x\");c:url(y)}",
+       [](IrTransactionV0& t, const TransformIrV0& ir) {
+         replace(t, ir, Kind::Rule, "a{b:url(\"x\");c:url(y)}",
+                 "a {\n  b:url(\"x\");\n  c:url(y)\n}");
+       },
+       // Lowered again, the last declaration takes the line break after it.
+       "a {\n  b:url(\"x\");\n  c:url(y)\n}", false},
+      {"in a replaced at-rule", StyleDialect::Css, "@media x{a{b:url(y)}}",
+       [](IrTransactionV0& t, const TransformIrV0& ir) {
+         replace(t, ir, Kind::AtRule, "@media x{a{b:url(y)}}", "@media x {\n  a{b:url(y)}\n}");
+       },
+       "@media x {\n  a{b:url(y)}\n}"},
   };
   for (const EditCase& c : cases) check_edit(c);
 }

@@ -552,10 +552,16 @@ void interpolate(GeneratedOffsetLookupV0& lookup, uint64_t from, uint64_t to, ui
     lookup[from] = first;
     return;
   }
-  const auto rise = static_cast<unsigned __int128>(last > first ? last - first : 0);
+  const uint64_t rise = last > first ? last - first : 0;
   const uint64_t length = to - from;
+  // Most spans print as long as they were written (every anchored token),
+  // and there each step is the index itself: no division per byte.
+  if (rise == length) {
+    for (uint64_t i = 0; i <= length; ++i) lookup[from + i] = base::saturating_add(first, i);
+    return;
+  }
   for (uint64_t i = 0; i <= length; ++i) {
-    const auto step = static_cast<uint64_t>(rise * i / length);
+    const auto step = static_cast<uint64_t>(static_cast<unsigned __int128>(rise) * i / length);
     lookup[from + i] = base::saturating_add(first, step);
   }
 }
@@ -706,9 +712,13 @@ RenderedDocumentV0 render_format_document(const FormatDocV0& document, uint64_t 
 GeneratedOffsetLookupV0 generated_lookup_from_anchors(uint64_t source_length,
                                                       uint64_t printed_length,
                                                       std::vector<RenderedAnchorV0> anchors) {
-  std::ranges::stable_sort(anchors, {}, [](const RenderedAnchorV0& anchor) {
+  // The printer hands its anchors over in source order already.
+  const auto source_span = [](const RenderedAnchorV0& anchor) {
     return std::pair(anchor.source_span_start, anchor.source_span_end);
-  });
+  };
+  if (!std::ranges::is_sorted(anchors, {}, source_span)) {
+    std::ranges::stable_sort(anchors, {}, source_span);
+  }
   GeneratedOffsetLookupV0 lookup(source_length + 1);
   uint64_t source_cursor = 0;
   uint64_t output_cursor = 0;

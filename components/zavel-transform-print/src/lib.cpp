@@ -154,6 +154,7 @@ std::vector<TransformSourceMapSegmentV0> compose_identity_source_map_segments(
     const std::optional<GeneratedOffsetLookupV0>& lookup) {
   const SegmentBuilder builder(source_path, original, generated);
   std::vector<TransformSourceMapSegmentV0> segments;
+  segments.reserve(artifact.stable_ir.provenance_anchors.size());
   const auto add = [&](uint64_t start, uint64_t end) {
     segments.push_back(builder.segment({.source_span_start = start,
                                         .source_span_end = end,
@@ -192,11 +193,15 @@ std::vector<TransformSourceMapSegmentV0> compose_identity_source_map_segments(
 namespace {
 
 // The values of `member` over `segments`, sorted by bytes, without repeats.
+// Neighbouring segments nearly always share their path and pass, so a value
+// is kept only where it changes: the sort then sees a handful of values, not
+// one per segment.
 std::vector<std::string> sorted_distinct(std::span<const TransformSourceMapSegmentV0> segments,
                                          std::string TransformSourceMapSegmentV0::*member) {
   std::vector<std::string> values;
-  values.reserve(segments.size());
-  for (const TransformSourceMapSegmentV0& segment : segments) values.push_back(segment.*member);
+  for (const TransformSourceMapSegmentV0& segment : segments) {
+    if (values.empty() || values.back() != segment.*member) values.push_back(segment.*member);
+  }
   base::sort_unique(values);
   return values;
 }

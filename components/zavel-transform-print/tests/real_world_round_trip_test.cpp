@@ -6,9 +6,9 @@
 #include "zavel-transform-print/src/doc_ir.hpp"
 #include "zavel-transform-print/src/lib.hpp"
 
+#include "base/tests/node_script.hpp"
 #include "json_writer/src/json_writer.hpp"
 #include "zavel-parser/src/parse.hpp"
-#include "zavel-parser/tests/node_script.hpp"
 #include "zavel-parser/tests/real_world_corpus.hpp"
 #include "zavel-transform-cst/tests/fake_pass_runtime.hpp"
 
@@ -129,10 +129,10 @@ TEST(RealWorldRoundTrip, PrettyPrintingKeepsEveryRule) {
   std::printf("%zu of %zu files printed pretty\n", map_cases.size(), files.size());
   EXPECT_EQ(broken, std::vector<std::string>{});
 
-  if (!zavel_parser::testing::node_on_path()) {
+  if (!base::testing::node_on_path()) {
     GTEST_SKIP() << "node is not on PATH: the source maps were not read back";
   }
-  const auto answers = zavel_parser::testing::run_node_script(
+  const auto answers = base::testing::run_node_script(
       "components/zavel-transform-print/tests/source_map_reader.mjs", map_cases);
   ASSERT_TRUE(answers) << answers.error();
   ASSERT_EQ(answers->size(), map_cases.size());

@@ -454,6 +454,13 @@ std::optional<uint64_t> project_source_offset(TextProjectionV0 projection, uint6
   return project_text_offset(projection, offset - source_start);
 }
 
+bool is_unedited_twin_of(const TransformIrV0& ir, IrNodeIdV0 earlier, IrNodeIdV0 child) {
+  const IrNodeV0& first = ir.nodes[earlier];
+  const IrNodeV0& second = ir.nodes[child];
+  return first.start < first.end && first.start == second.start && first.end == second.end &&
+         !node_subtree_has_mutation(ir, earlier) && !node_subtree_has_mutation(ir, child);
+}
+
 void assign_deleted_subtree_spans(const TransformIrV0& ir, IrNodeIdV0 id, uint64_t position,
                                   RenderedSpanTableV0& spans) {
   assert(spans.size() == ir.nodes.size() && "one span table entry per node");
@@ -542,10 +549,15 @@ IrRenderResultV0<void> assign_rendered_subtree_spans(const TransformIrV0& ir, Ir
   spans[id] = IrByteSpanV0{start, end};
   const std::string_view region = printed.substr(start, end - start);
   uint64_t cursor = 0;
+  std::optional<std::pair<IrNodeIdV0, IrByteSpanV0>> previous;
   for (IrNodeIdV0 child : nodes_in_document_order(ir, node_children(ir, ir.nodes[id]))) {
-    const IrRenderResultV0<IrByteSpanV0> located =
+    IrRenderResultV0<IrByteSpanV0> located =
         locate_child_in_region(ir, id, child, region, cursor, render);
+    if (!located && previous && is_unedited_twin_of(ir, previous->first, child)) {
+      located = previous->second;
+    }
     if (!located) return tl::make_unexpected(located.error());
+    previous = std::pair(child, *located);
     if (auto placed = assign_rendered_subtree_spans(
             ir, child, start + located->first, start + located->second, printed, spans, render);
         !placed) {

@@ -116,6 +116,12 @@ std::optional<IrByteSpanV0> parse_error_context_span(std::string_view source, ui
                                                      uint64_t node_end, uint64_t error_start,
                                                      uint64_t error_end);
 
+/// Whether `child` stands on the very span, not empty, of its earlier
+/// sibling `earlier` (a value that is one url(): two nodes of one text) and
+/// neither subtree is edited: both then print the same bytes, in one place,
+/// so the routines below place `child` where they placed `earlier`.
+bool is_unedited_twin_of(const TransformIrV0& ir, IrNodeIdV0 earlier, IrNodeIdV0 child);
+
 /// Gives `id` and its whole subtree the empty span at `position`.
 void assign_deleted_subtree_spans(const TransformIrV0& ir, IrNodeIdV0 id, uint64_t position,
                                   RenderedSpanTableV0& spans);

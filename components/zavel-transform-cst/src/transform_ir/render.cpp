@@ -56,20 +56,28 @@ std::span<const IrNodeIdV0> printed_children(const TransformIrV0& ir, IrNodeIdV0
 
 /// Appends the untouched node `id`: its source text with each child that
 /// starts after the previous one and lies inside it emitted by
-/// `emit_child(child)` in its place.
-template <class EmitChild>
+/// `emit_child(child)` in its place. A child on the span of the child
+/// emitted just before it prints within that one; `place_twin(child,
+/// emitted)` is told of it when the two are unedited twins.
+template <class EmitChild, class PlaceTwin>
 IrRenderResultV0<void> render_untouched(const TransformIrV0& ir, IrNodeIdV0 id, std::string& output,
-                                        EmitChild emit_child) {
+                                        EmitChild emit_child, PlaceTwin place_twin) {
   const IrNodeV0& node = ir.nodes[id];
   uint64_t position = node.start;
+  std::optional<IrNodeIdV0> emitted;
   std::vector<IrNodeIdV0> sorted;
   for (IrNodeIdV0 child : printed_children(ir, id, sorted)) {
     const IrNodeV0& inner = ir.nodes[child];
+    if (emitted && is_unedited_twin_of(ir, *emitted, child)) {
+      if (IrRenderResultV0<void> placed = place_twin(child, *emitted); !placed) return placed;
+      continue;
+    }
     if (inner.start < position || inner.end < inner.start || inner.end > node.end) continue;
     const IrRenderResultV0<std::string_view> before = source_range(ir, id, position, inner.start);
     if (!before) return tl::make_unexpected(before.error());
     output += *before;
-    if (IrRenderResultV0<void> emitted = emit_child(child); !emitted) return emitted;
+    if (IrRenderResultV0<void> written = emit_child(child); !written) return written;
+    emitted = child;
     position = inner.end;
   }
   const IrRenderResultV0<std::string_view> rest = source_range(ir, id, position, node.end);
@@ -140,8 +148,9 @@ IrRenderResultV0<void> append_node_css(const TransformIrV0& ir, IrNodeIdV0 id,
     if (!replacement) return render_error(IrRenderErrorKindV0::MissingReplacementText, {id});
     return append_dirty_alone(ir, id, *replacement, output);
   }
-  return render_untouched(ir, id, output,
-                          [&](IrNodeIdV0 child) { return append_node_css(ir, child, output); });
+  return render_untouched(
+      ir, id, output, [&](IrNodeIdV0 child) { return append_node_css(ir, child, output); },
+      [](IrNodeIdV0, IrNodeIdV0) { return IrRenderResultV0<void>{}; });
 }
 
 /// Offsets of child `id` in a replacement text that is, white space aside,
@@ -367,9 +376,14 @@ IrRenderResultV0<void> render_node_css_with_spans(const TransformIrV0& ir, IrNod
     return render_dirty_node_with_children_and_spans(ir, id, *replacement, output, spans);
   }
   const uint64_t printed_start = output.size();
-  IrRenderResultV0<void> rendered = render_untouched(ir, id, output, [&](IrNodeIdV0 child) {
-    return render_node_css_with_spans(ir, child, output, spans);
-  });
+  IrRenderResultV0<void> rendered = render_untouched(
+      ir, id, output,
+      [&](IrNodeIdV0 child) { return render_node_css_with_spans(ir, child, output, spans); },
+      [&](IrNodeIdV0 child, IrNodeIdV0 twin) {
+        // The twin printed its source text unchanged.
+        return assign_direct_original_subtree_spans(ir, child, spans[twin]->first,
+                                                    ir.nodes[child].start, spans);
+      });
   if (!rendered) return rendered;
   spans[id] = IrByteSpanV0{printed_start, output.size()};
   return {};
@@ -406,11 +420,49 @@ IrRenderResultV0<void> render_dirty_node_with_children_and_spans(const Transform
   const std::vector<IrBlockSpanV0> blocks =
       places_blocks ? lowering::block_spans_for_ir_text(ir.language, replacement)
                     : std::vector<IrBlockSpanV0>();
+  // An untouched child copied from the replacement: where it was found
+  // there, and where that copy printed.
+  struct CopiedChild {
+    IrNodeIdV0 id = 0;
+    ChildPlacement::By by = ChildPlacement::By::Search;
+    uint64_t start = 0;          // in the replacement
+    uint64_t printed_start = 0;  // in the output
+    uint64_t printed_end = 0;
+  };
+  const auto place_copy = [&](IrNodeIdV0 child, const CopiedChild& copy) {
+    switch (copy.by) {
+    case ChildPlacement::By::Group:
+      return assign_direct_original_subtree_spans(ir, child, copy.printed_start,
+                                                  ir.nodes[child].start, spans);
+    case ChildPlacement::By::Search:
+      return assign_rendered_subtree_spans(ir, child, copy.printed_start, copy.printed_end, output,
+                                           spans, render_node_css);
+    case ChildPlacement::By::Projection:
+      // Children rendered earlier may have changed length, so the child's
+      // place in the output, not in the replacement, anchors its subtree;
+      // the shifted start plus `copy.start` is that place (unsigned
+      // arithmetic wraps).
+      return assign_projected_original_subtree_spans(ir, child, copy.printed_start - copy.start,
+                                                     *projection, node.start, replacement, blocks,
+                                                     spans, render_node_css);
+    }
+    assert(false && "every placement has a rule for the subtree");
+    return IrRenderResultV0<void>{};
+  };
+  std::optional<CopiedChild> copied;
   uint64_t cursor = 0;
   for (IrNodeIdV0 child : children) {
     const IrRenderResultV0<ChildPlacement> placement =
         place_child(ir, id, child, replacement, cursor, *projection, children_range, blocks);
-    if (!placement) return tl::make_unexpected(placement.error());
+    if (!placement) {
+      // A twin of the child copied just before lies in that copy, as it.
+      if (copied && is_unedited_twin_of(ir, copied->id, child)) {
+        if (auto placed = place_copy(child, *copied); !placed) return placed;
+        continue;
+      }
+      return tl::make_unexpected(placement.error());
+    }
+    copied.reset();
     const auto [start, end] = placement->range;
     output += replacement.substr(cursor, start - cursor);
     if (node_subtree_has_mutation(ir, child)) {
@@ -418,29 +470,14 @@ IrRenderResultV0<void> render_dirty_node_with_children_and_spans(const Transform
         return rendered;
       }
     } else {
-      const uint64_t child_printed_start = output.size();
+      const uint64_t printed_start = output.size();
       output += replacement.substr(start, end - start);
-      // Children rendered earlier may have changed length, so the child's
-      // place in the output, not in the replacement, anchors its subtree;
-      // `shifted_start + start` is that place (unsigned arithmetic wraps).
-      const uint64_t shifted_start = child_printed_start - start;
-      IrRenderResultV0<void> placed;
-      switch (placement->by) {
-      case ChildPlacement::By::Group:
-        placed = assign_direct_original_subtree_spans(ir, child, child_printed_start,
-                                                      ir.nodes[child].start, spans);
-        break;
-      case ChildPlacement::By::Search:
-        placed = assign_rendered_subtree_spans(ir, child, child_printed_start, output.size(),
-                                               output, spans, render_node_css);
-        break;
-      case ChildPlacement::By::Projection:
-        placed = assign_projected_original_subtree_spans(ir, child, shifted_start, *projection,
-                                                         node.start, replacement, blocks, spans,
-                                                         render_node_css);
-        break;
-      }
-      if (!placed) return placed;
+      copied = CopiedChild{.id = child,
+                           .by = placement->by,
+                           .start = start,
+                           .printed_start = printed_start,
+                           .printed_end = output.size()};
+      if (auto placed = place_copy(child, *copied); !placed) return placed;
     }
     cursor = end;
   }

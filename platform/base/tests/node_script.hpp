@@ -1,5 +1,6 @@
 // Test support: runs one of the Node.js scripts beside the tests, which ask
-// the reference parsers and compilers from npm about corpus files or cases.
+// the reference tools from npm (parsers, compilers, the browser query
+// resolver) about corpus files or cases.
 #pragma once
 
 #include "base/src/result.hpp"
@@ -14,7 +15,7 @@
 #include <unistd.h>
 #include <vector>
 
-namespace zavel_parser::testing {
+namespace base::testing {
 
 /// Whether `node` is on `PATH`.
 inline bool node_on_path() { return std::system("command -v node >/dev/null 2>&1") == 0; }
@@ -59,4 +60,4 @@ run_node_script(std::string_view script, const std::vector<std::string>& list_li
   return lines;
 }
 
-}  // namespace zavel_parser::testing
+}  // namespace base::testing
