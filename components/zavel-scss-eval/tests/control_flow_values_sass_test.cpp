@@ -146,7 +146,7 @@ std::set<std::string> printed_loop_values(const std::string& css, uint32_t id) {
 }
 
 TEST(ControlFlowValuesSass, GeneratedProgramsAgreeWithSass) {
-  if (!zavel_parser::testing::node_on_path()) GTEST_SKIP() << "node is not on the path";
+  if (!base::testing::node_on_path()) GTEST_SKIP() << "node is not on the path";
   std::vector<Program> programs;
   std::vector<SassCase> cases;
   for (uint32_t seed = 1; seed <= 120; ++seed) {
