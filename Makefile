@@ -76,6 +76,8 @@ fuzz: fuzz-configure
 	@build-fuzz/fuzz/scss-control-flow-fuzz build-fuzz/fuzz/scss-control-flow-corpus \
 		fuzz/seeds/scss_control_flow -max_len=8192 -timeout=10 -max_total_time=60 \
 		-artifact_prefix=build-fuzz/fuzz/
+	@build-fuzz/fuzz/scss-flow-fuzz build-fuzz/fuzz/scss-flow-corpus fuzz/seeds/scss_flow \
+		-max_len=4096 -timeout=10 -max_total_time=60 -artifact_prefix=build-fuzz/fuzz/
 	@build-fuzz/fuzz/scss-truthiness-fuzz build-fuzz/fuzz/scss-truthiness-corpus \
 		fuzz/seeds/scss_truthiness -max_len=4096 -timeout=10 -max_total_time=60 \
 		-artifact_prefix=build-fuzz/fuzz/

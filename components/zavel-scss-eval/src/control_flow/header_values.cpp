@@ -22,31 +22,6 @@ using zavel_abstract_value::property_value::join_abstract_css_values;
 using zavel_syntax::SyntaxKind;
 namespace truthiness = value_eval::truthiness;
 
-// The texts a bound value may stand for in one evaluation; none for bottom
-// and top, which cannot be enumerated.
-std::vector<std::string> candidate_texts(const AbstractCssValueV0& value) {
-  if (const auto* exact = std::get_if<AbstractCssValueV0::Exact>(&value.shape)) {
-    return {exact->value};
-  }
-  if (const auto* raw = std::get_if<AbstractCssValueV0::Raw>(&value.shape)) return {raw->value};
-  if (const auto* set = std::get_if<AbstractCssValueV0::FiniteSet>(&value.shape)) {
-    return set->values;
-  }
-  return {};
-}
-
-// The one text a bound value stands for, when it has exactly one.
-std::optional<std::string_view> single_substitution_text(const AbstractCssValueV0& value) {
-  if (const auto* exact = std::get_if<AbstractCssValueV0::Exact>(&value.shape)) {
-    return exact->value;
-  }
-  if (const auto* raw = std::get_if<AbstractCssValueV0::Raw>(&value.shape)) return raw->value;
-  if (const auto* set = std::get_if<AbstractCssValueV0::FiniteSet>(&value.shape)) {
-    if (set->values.size() == 1) return set->values.front();
-  }
-  return std::nullopt;
-}
-
 // `text` with each "$" reference (a bare "$" too) replaced by what
 // `replacement_for` gives for its canonical name; none when it gives none.
 template <class ReplacementFor>
@@ -188,6 +163,28 @@ private:
 };
 
 }  // namespace
+
+std::vector<std::string> candidate_texts(const AbstractCssValueV0& value) {
+  if (const auto* exact = std::get_if<AbstractCssValueV0::Exact>(&value.shape)) {
+    return {exact->value};
+  }
+  if (const auto* raw = std::get_if<AbstractCssValueV0::Raw>(&value.shape)) return {raw->value};
+  if (const auto* set = std::get_if<AbstractCssValueV0::FiniteSet>(&value.shape)) {
+    return set->values;
+  }
+  return {};
+}
+
+std::optional<std::string_view> single_substitution_text(const AbstractCssValueV0& value) {
+  if (const auto* exact = std::get_if<AbstractCssValueV0::Exact>(&value.shape)) {
+    return exact->value;
+  }
+  if (const auto* raw = std::get_if<AbstractCssValueV0::Raw>(&value.shape)) return raw->value;
+  if (const auto* set = std::get_if<AbstractCssValueV0::FiniteSet>(&value.shape)) {
+    if (set->values.size() == 1) return set->values.front();
+  }
+  return std::nullopt;
+}
 
 AbstractCssValueV0
 scss_header_value_with_bindings(std::string_view header,

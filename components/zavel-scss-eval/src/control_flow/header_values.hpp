@@ -33,6 +33,16 @@ inline constexpr std::size_t MAX_HEADER_COMBINATIONS = 64;
 /// One candidate text per variable, keyed by canonical variable name.
 using ScssBindingCombination = std::map<std::string, std::string, std::less<>>;
 
+/// The texts `value` may stand for in one evaluation: the text of an exact
+/// or raw value, the members of a finite set; none for bottom and top,
+/// which cannot be enumerated.
+std::vector<std::string> candidate_texts(const zavel_abstract_value::AbstractCssValueV0& value);
+
+/// The one text `value` stands for, when it has exactly one (an exact or raw
+/// value, a one-member set); a view into `value`.
+std::optional<std::string_view>
+single_substitution_text(const zavel_abstract_value::AbstractCssValueV0& value);
+
 /// The value of `header` at `offset` of the source `lexical` describes, under
 /// `bindings`: its existence calls answered by the declarations visible at
 /// `offset` first; top when it holds one that stays undecided.

@@ -1,0 +1,459 @@
+#include "zavel-scss-eval/src/control_flow/value_analysis.hpp"
+
+#include "json_record/src/record.hpp"
+#include "json_writer/src/json_writer.hpp"
+#include "zavel-abstract-value/src/property_value.hpp"
+#include "zavel-cascade/src/supports.hpp"
+#include "zavel-scss-eval/src/control_flow/blocks.hpp"
+#include "zavel-scss-eval/src/control_flow/edge_ir.hpp"
+#include "zavel-scss-eval/src/control_flow/header_values.hpp"
+#include "zavel-scss-eval/src/control_flow/loop_values.hpp"
+#include "zavel-scss-eval/src/control_flow/nesting.hpp"
+#include "zavel-scss-eval/src/control_flow/typed_truthiness.hpp"
+#include "zavel-value-lattice/src/lib.hpp"
+
+#include <algorithm>
+#include <cctype>
+#include <utility>
+
+namespace zavel_scss_eval::control_flow::value_analysis {
+namespace {
+
+using model::ControlFlowBlockKind;
+using model::ZavelScssEvalControlFlowBlockV0;
+using transfer::ControlFlowTransferKind;
+using transfer::ScssControlFlowBlockTransfer;
+using zavel_abstract_value::AbstractCssValueV0;
+using zavel_abstract_value::property_value::abstract_css_value_from_text;
+using zavel_syntax::StyleDialect;
+using Blocks = std::span<const ZavelScssEvalControlFlowBlockV0>;
+
+const AbstractCssValueV0 TOP{AbstractCssValueV0::Top{}};
+
+std::string_view trim(std::string_view text) { return zavel_value_lattice::trim_white_space(text); }
+
+std::string lower_ascii(std::string_view text) {
+  std::string lower(text);
+  std::ranges::transform(lower, lower.begin(), [](char byte) {
+    return byte >= 'A' && byte <= 'Z' ? static_cast<char>(byte - 'A' + 'a') : byte;
+  });
+  return lower;
+}
+
+uint32_t position_of(const ZavelScssEvalControlFlowBlockV0& block) {
+  return static_cast<uint32_t>(block.source_span_start);
+}
+
+ScssControlFlowBlockTransfer branch_condition(AbstractCssValueV0 value) {
+  return {
+      .kind = ControlFlowTransferKind::BranchCondition, .bindings = {}, .value = std::move(value)};
+}
+
+// The value of the static @supports decision of a condition: "true",
+// "false", or top when undecided.
+AbstractCssValueV0 supports_condition_value(std::string_view condition) {
+  using zavel_cascade::supports::StaticSupportsEvalVerdictV0;
+  const auto witness = zavel_cascade::supports::evaluate_static_supports_condition(
+      normalize_supports_condition_for_native_css(condition),
+      zavel_cascade::supports::ModernBrowser{});
+  switch (witness.verdict) {
+  case StaticSupportsEvalVerdictV0::AlwaysTrue:
+    return abstract_css_value_from_text("true");
+  case StaticSupportsEvalVerdictV0::AlwaysFalse:
+    return abstract_css_value_from_text("false");
+  case StaticSupportsEvalVerdictV0::Unknown:
+    return TOP;
+  }
+  assert(false && "every verdict is handled");
+  return TOP;
+}
+
+// The value of the first branch of an `if()` call: "true" for «else», the
+// decision of a `supports()` test, top for anything else.
+AbstractCssValueV0 if_function_value(std::string_view header) {
+  std::size_t depth = 0;
+  for (std::size_t at = 0; at < header.size(); ++at) {
+    const char byte = header[at];
+    if (byte == '(') ++depth;
+    if (byte == ')' && depth > 0) --depth;
+    if (depth != 0) continue;
+    if (byte == ';') return TOP;
+    if (byte != ':') continue;
+    const std::string_view test = trim(header.substr(0, at));
+    if (lower_ascii(test) == "else") return abstract_css_value_from_text("true");
+    const std::optional<std::string_view> inner = extract_named_function_inner(test);
+    return inner ? supports_condition_value(*inner) : TOP;
+  }
+  return TOP;
+}
+
+// The index among `earlier[0, end)` of the block just before `block` in its
+// own body, passing over the blocks nested in that one; none when the walk
+// meets a block that holds `block` first.
+std::optional<std::size_t> previous_sibling_in(Blocks earlier, std::size_t end,
+                                               const ZavelScssEvalControlFlowBlockV0& block) {
+  std::optional<std::size_t> candidate;
+  for (std::size_t at = end; at-- > 0;) {
+    const ZavelScssEvalControlFlowBlockV0& before = earlier[at];
+    if (before.source_span_end > block.source_span_start) break;
+    if (candidate && before.source_span_end <= earlier[*candidate].source_span_start) break;
+    candidate = at;
+  }
+  return candidate;
+}
+
+// A plain @else runs when every condition of its chain is falsey: "false"
+// once one is truthy, "true" when all are falsey, top when some stay
+// undecided; a pass-through without a chain.
+ScssControlFlowBlockTransfer plain_else_transfer(const ZavelScssEvalControlFlowBlockV0& block,
+                                                 Blocks earlier,
+                                                 const lexical::LexicalScssBindings& lexical) {
+  std::vector<const ZavelScssEvalControlFlowBlockV0*> chain;
+  std::vector<std::string> conditions;
+  const ZavelScssEvalControlFlowBlockV0* current = &block;
+  std::size_t end = earlier.size();
+  while (const std::optional<std::size_t> previous = previous_sibling_in(earlier, end, *current)) {
+    const ZavelScssEvalControlFlowBlockV0& before = earlier[*previous];
+    const std::string name = lower_ascii(before.at_rule_name);
+    if (name == "@else") {
+      std::optional<std::string> condition =
+          blocks::scss_else_if_header_condition(before.header_text);
+      if (!condition) break;
+      chain.push_back(&before);
+      conditions.push_back(std::move(*condition));
+    } else if (name == "@if") {
+      chain.push_back(&before);
+      conditions.push_back(before.header_text);
+      break;
+    } else {
+      break;
+    }
+    current = &before;
+    end = *previous;
+  }
+  if (conditions.empty()) return {};
+  bool undecided = false;
+  for (std::size_t at = conditions.size(); at-- > 0;) {
+    const uint32_t position = position_of(*chain[at]);
+    const AbstractCssValueV0 value = header_values::scss_header_value_from_bindings(
+        conditions[at], lexical.visible_at(position));
+    const std::optional<std::string_view> label = transfer::scss_static_truthiness_label(value);
+    if (label == "truthy") return branch_condition(abstract_css_value_from_text("false"));
+    if (!label) undecided = true;
+  }
+  return branch_condition(undecided ? TOP : abstract_css_value_from_text("true"));
+}
+
+std::vector<ZavelScssEvalControlFlowBindingValueV0>
+binding_records(const std::vector<loop_values::ScssControlFlowBindingValue>& bindings) {
+  std::vector<ZavelScssEvalControlFlowBindingValueV0> records;
+  for (const loop_values::ScssControlFlowBindingValue& binding : bindings) {
+    records.push_back({.name = binding.name,
+                       .value = binding.value,
+                       .value_kind = transfer::abstract_css_value_kind_label(binding.value)});
+  }
+  return records;
+}
+
+std::optional<std::string_view> transfer_truthiness(const ScssControlFlowBlockTransfer& transfer,
+                                                    bool typed_truthiness) {
+  if (transfer.kind != ControlFlowTransferKind::BranchCondition &&
+      transfer.kind != ControlFlowTransferKind::LoopCondition) {
+    return std::nullopt;
+  }
+  if (typed_truthiness) {
+    if (auto label = typed_truthiness::typed_truthiness_label(transfer.value)) return label;
+  }
+  return transfer::scss_static_truthiness_label(transfer.value);
+}
+
+// The blocks a block's transfer reads among those before it: the blocks it
+// lies in, outermost first, and the blocks before it in its own @if/@else
+// chain. Handing over only these keeps the analysis from rescanning every
+// earlier block for every block.
+std::vector<ZavelScssEvalControlFlowBlockV0>
+relevant_earlier_blocks(Blocks blocks, const std::vector<nesting::ControlFlowBlockNesting>& nesting,
+                        uint32_t index) {
+  std::vector<uint32_t> picked;
+  for (std::optional<uint32_t> parent = nesting[index].parent; parent;
+       parent = nesting[*parent].parent) {
+    picked.push_back(*parent);
+  }
+  std::ranges::reverse(picked);
+  std::vector<uint32_t> chain;
+  uint32_t current = index;
+  while (const std::optional<uint32_t> previous = nesting[current].previous_sibling) {
+    if (!nesting::continues_chain(blocks[*previous], blocks[current])) break;
+    chain.push_back(*previous);
+    current = *previous;
+  }
+  picked.insert(picked.end(), chain.rbegin(), chain.rend());
+  std::vector<ZavelScssEvalControlFlowBlockV0> earlier;
+  earlier.reserve(picked.size());
+  for (const uint32_t at : picked) earlier.push_back(blocks[at]);
+  return earlier;
+}
+
+using json_record::field;
+
+constexpr auto BINDING_VALUE = json_record::table<ZavelScssEvalControlFlowBindingValueV0>(
+    field("name", &ZavelScssEvalControlFlowBindingValueV0::name),
+    field("value", &ZavelScssEvalControlFlowBindingValueV0::value),
+    field("valueKind", &ZavelScssEvalControlFlowBindingValueV0::value_kind));
+
+constexpr auto VALUE_BLOCK = json_record::table<ZavelScssEvalControlFlowValueBlockV0>(
+    field("nodeKey", &ZavelScssEvalControlFlowValueBlockV0::node_key),
+    field("kind", &ZavelScssEvalControlFlowValueBlockV0::kind),
+    field("transferKind", &ZavelScssEvalControlFlowValueBlockV0::transfer_kind),
+    field("transferValue", &ZavelScssEvalControlFlowValueBlockV0::transfer_value),
+    field("transferValueKind", &ZavelScssEvalControlFlowValueBlockV0::transfer_value_kind),
+    field("transferTruthiness", &ZavelScssEvalControlFlowValueBlockV0::transfer_truthiness),
+    field("predecessorNodeKeys", &ZavelScssEvalControlFlowValueBlockV0::predecessor_node_keys),
+    field("loopCarriedBindings", &ZavelScssEvalControlFlowValueBlockV0::loop_carried_bindings),
+    field("loopCarriedBindingValues",
+          &ZavelScssEvalControlFlowValueBlockV0::loop_carried_binding_values),
+    field("inputValue", &ZavelScssEvalControlFlowValueBlockV0::input_value),
+    field("inputValueKind", &ZavelScssEvalControlFlowValueBlockV0::input_value_kind),
+    field("outputValue", &ZavelScssEvalControlFlowValueBlockV0::output_value),
+    field("outputValueKind", &ZavelScssEvalControlFlowValueBlockV0::output_value_kind));
+
+constexpr auto VALUE_ANALYSIS = json_record::table<ZavelScssEvalControlFlowValueAnalysisV0>(
+    field("schemaVersion", &ZavelScssEvalControlFlowValueAnalysisV0::schema_version),
+    field("product", &ZavelScssEvalControlFlowValueAnalysisV0::product),
+    field("mode", &ZavelScssEvalControlFlowValueAnalysisV0::mode),
+    field("dialect", &ZavelScssEvalControlFlowValueAnalysisV0::dialect),
+    field("valueType", &ZavelScssEvalControlFlowValueAnalysisV0::value_type),
+    field("maxIterations", &ZavelScssEvalControlFlowValueAnalysisV0::max_iterations),
+    field("converged", &ZavelScssEvalControlFlowValueAnalysisV0::converged),
+    field("iterationCount", &ZavelScssEvalControlFlowValueAnalysisV0::iteration_count),
+    field("blockCount", &ZavelScssEvalControlFlowValueAnalysisV0::block_count),
+    field("backEdgeCount", &ZavelScssEvalControlFlowValueAnalysisV0::back_edge_count),
+    field("loopCarriedBindingCount",
+          &ZavelScssEvalControlFlowValueAnalysisV0::loop_carried_binding_count),
+    field("widenedToTopCount", &ZavelScssEvalControlFlowValueAnalysisV0::widened_to_top_count),
+    field("flatCssCfgBuilt", &ZavelScssEvalControlFlowValueAnalysisV0::flat_css_cfg_built),
+    field("mergedCrossFileGraph",
+          &ZavelScssEvalControlFlowValueAnalysisV0::merged_cross_file_graph),
+    field("blocks", &ZavelScssEvalControlFlowValueAnalysisV0::blocks));
+
+}  // namespace
+
+std::optional<std::string_view> extract_named_function_inner(std::string_view text) {
+  constexpr std::string_view NAME = "supports";
+  const std::string_view trimmed = trim(text);
+  if (trimmed.size() < NAME.size() || lower_ascii(trimmed.substr(0, NAME.size())) != NAME) {
+    return std::nullopt;
+  }
+  std::size_t open = NAME.size();
+  while (open < trimmed.size() && std::isspace(static_cast<unsigned char>(trimmed[open])) != 0) {
+    ++open;
+  }
+  if (open >= trimmed.size() || trimmed[open] != '(') return std::nullopt;
+  std::size_t depth = 0;
+  for (std::size_t at = open; at < trimmed.size(); ++at) {
+    if (trimmed[at] == '(') ++depth;
+    if (trimmed[at] != ')' || --depth != 0) continue;
+    if (!trim(trimmed.substr(at + 1)).empty()) return std::nullopt;
+    return trimmed.substr(open + 1, at - open - 1);
+  }
+  return std::nullopt;
+}
+
+std::string normalize_supports_condition_for_native_css(std::string_view text) {
+  const std::string_view trimmed = trim(text);
+  if (trimmed.starts_with('(')) return std::string(trimmed);
+  return "(" + std::string(trimmed) + ")";
+}
+
+AbstractCssValueV0 native_css_when_header_value(std::string_view header) {
+  const std::optional<std::string_view> inner = extract_named_function_inner(header);
+  return inner ? supports_condition_value(*inner) : TOP;
+}
+
+variables::ScssVariableBindings
+contextual_control_flow_bindings(std::string_view source, uint32_t position, Blocks earlier,
+                                 const lexical::LexicalScssBindings& lexical) {
+  variables::ScssVariableBindings bindings = lexical.visible_at(position);
+  for (const ZavelScssEvalControlFlowBlockV0& block : earlier) {
+    if (block.kind != ControlFlowBlockKind::Loop || block.source_span_start >= position ||
+        position >= block.source_span_end) {
+      continue;
+    }
+    const std::vector<loop_values::ScssControlFlowBindingValue> carried =
+        lower_ascii(block.at_rule_name) == "@while"
+            ? loop_values::while_loop_carried_binding_values(source, block, bindings)
+            : loop_values::loop_carried_binding_values(block.header_text, bindings);
+    for (const loop_values::ScssControlFlowBindingValue& binding : carried) {
+      bindings.insert_or_assign(variables::canonical_scss_variable_name(binding.name),
+                                binding.value);
+    }
+  }
+  return bindings;
+}
+
+ScssControlFlowBlockTransfer
+control_flow_transfer_for_block(std::string_view source, StyleDialect dialect,
+                                const ZavelScssEvalControlFlowBlockV0& block, Blocks earlier,
+                                const lexical::LexicalScssBindings& lexical) {
+  const uint32_t position = position_of(block);
+  const variables::ScssVariableBindings bindings =
+      contextual_control_flow_bindings(source, position, earlier, lexical);
+  const std::string name = lower_ascii(block.at_rule_name);
+  const bool is_css = dialect == StyleDialect::Css;
+  const auto header_value = [&](std::string_view header) {
+    return header_values::scss_header_value_with_bindings(header, lexical, position, bindings);
+  };
+  if (name == "@if") {
+    return branch_condition(is_css ? native_css_when_header_value(block.header_text)
+                                   : header_value(block.header_text));
+  }
+  if (name == "if()") {
+    if (!is_css) return {};
+    return branch_condition(if_function_value(block.header_text));
+  }
+  if (name == "@when") {
+    if (!is_css) return {};
+    return branch_condition(native_css_when_header_value(block.header_text));
+  }
+  if (name == "@else") {
+    if (is_css) return branch_condition(TOP);
+    if (const auto condition = blocks::scss_else_if_header_condition(block.header_text)) {
+      return branch_condition(header_value(*condition));
+    }
+    return plain_else_transfer(block, earlier, lexical);
+  }
+  if (name == "@for" || name == "@each") {
+    return {.kind = ControlFlowTransferKind::LoopCarriedBindings,
+            .bindings = loop_values::loop_carried_binding_values(block.header_text, bindings),
+            .value = loop_values::loop_carried_value(block.header_text, bindings)};
+  }
+  if (name == "@while") {
+    std::vector<loop_values::ScssControlFlowBindingValue> carried =
+        loop_values::while_loop_carried_binding_values(source, block, bindings);
+    AbstractCssValueV0 value = carried.empty() ? header_value(block.header_text) : TOP;
+    return {.kind = ControlFlowTransferKind::LoopCondition,
+            .bindings = std::move(carried),
+            .value = std::move(value)};
+  }
+  return {};
+}
+
+std::optional<ZavelScssEvalControlFlowValueAnalysisV0>
+analyze_scss_control_flow_values_with_truthiness_consumer(
+    std::string_view source, StyleDialect dialect,
+    const variables::ScssVariableBindings& initial_bindings, bool typed_truthiness) {
+  if (dialect == StyleDialect::Less) return std::nullopt;
+  const std::optional<model::ZavelScssEvalControlFlowGraphV0> graph =
+      edge_ir::build_scss_control_flow_graph(source, dialect);
+  if (!graph) return std::nullopt;
+  return analyze_scss_control_flow_graph_values(source, dialect, *graph, initial_bindings,
+                                                typed_truthiness);
+}
+
+ZavelScssEvalControlFlowValueAnalysisV0
+analyze_scss_control_flow_graph_values(std::string_view source, StyleDialect dialect,
+                                       const model::ZavelScssEvalControlFlowGraphV0& graph,
+                                       const variables::ScssVariableBindings& initial_bindings,
+                                       bool typed_truthiness) {
+  const std::size_t count = graph.blocks.size();
+
+  std::vector<ZavelScssEvalControlFlowBlockV0> records;
+  records.reserve(count);
+  for (const model::ZavelScssEvalControlFlowGraphBlockV0& block : graph.blocks) {
+    records.push_back(block.block);
+  }
+  // A block's id is its position in the list.
+  std::vector<std::vector<uint32_t>> predecessors(count);
+  for (const model::ZavelScssEvalControlFlowEdgeV0& edge : graph.edges) {
+    if (!edge.target_block_id || *edge.target_block_id >= count || edge.source_block_id >= count) {
+      continue;
+    }
+    predecessors[*edge.target_block_id].push_back(edge.source_block_id);
+  }
+  for (std::vector<uint32_t>& list : predecessors) {
+    std::ranges::sort(list);
+    list.erase(std::unique(list.begin(), list.end()), list.end());
+  }
+
+  lexical::LexicalScssBindings lexical = lexical::collect_lexical_scss_bindings(source, dialect);
+  for (const auto& [name, value] : initial_bindings) lexical.push(name, 0, 0, value);
+
+  const std::vector<nesting::ControlFlowBlockNesting> nesting =
+      nesting::control_flow_block_nesting(records);
+  std::vector<transfer::ScssControlFlowAnalysisNode> nodes;
+  nodes.reserve(count);
+  for (uint32_t at = 0; at < count; ++at) {
+    const std::vector<ZavelScssEvalControlFlowBlockV0> earlier =
+        relevant_earlier_blocks(records, nesting, at);
+    nodes.push_back({.transfer = control_flow_transfer_for_block(source, dialect, records[at],
+                                                                 earlier, lexical),
+                     .block = records[at],
+                     .predecessors = std::move(predecessors[at])});
+  }
+
+  transfer::ScssControlFlowFixpointResult fixpoint =
+      transfer::run_scss_control_flow_fixpoint(nodes);
+  ZavelScssEvalControlFlowValueAnalysisV0 analysis{.dialect = graph.dialect,
+                                                   .converged = fixpoint.converged,
+                                                   .iteration_count = fixpoint.iteration_count,
+                                                   .block_count = count,
+                                                   .widened_to_top_count =
+                                                       fixpoint.widened_to_top_count};
+  analysis.blocks.reserve(count);
+  for (uint32_t at = 0; at < count; ++at) {
+    const transfer::ScssControlFlowAnalysisNode& node = nodes[at];
+    const bool is_pass_through = node.transfer.kind == ControlFlowTransferKind::PassThrough;
+    ZavelScssEvalControlFlowValueBlockV0& block = analysis.blocks.emplace_back();
+    block.node_key = node.block.node_key;
+    block.kind = node.block.kind;
+    block.transfer_kind = node.transfer.kind;
+    if (!is_pass_through) {
+      block.transfer_value = node.transfer.value;
+      block.transfer_value_kind = transfer::abstract_css_value_kind_label(node.transfer.value);
+    }
+    block.transfer_truthiness = transfer_truthiness(node.transfer, typed_truthiness);
+    for (const uint32_t predecessor : node.predecessors) {
+      block.predecessor_node_keys.push_back(records[predecessor].node_key);
+    }
+    for (const loop_values::ScssControlFlowBindingValue& binding : node.transfer.bindings) {
+      block.loop_carried_bindings.push_back(binding.name);
+    }
+    block.loop_carried_binding_values = binding_records(node.transfer.bindings);
+    block.input_value = std::move(fixpoint.input_values[at]);
+    block.input_value_kind = transfer::abstract_css_value_kind_label(block.input_value);
+    block.output_value = std::move(fixpoint.output_values[at]);
+    block.output_value_kind = transfer::abstract_css_value_kind_label(block.output_value);
+    analysis.back_edge_count += node.block.has_back_edge ? 1 : 0;
+    analysis.loop_carried_binding_count += node.transfer.bindings.size();
+  }
+  return analysis;
+}
+
+std::optional<ZavelScssEvalControlFlowValueAnalysisV0>
+analyze_scss_control_flow_values(std::string_view source, StyleDialect dialect) {
+  return analyze_scss_control_flow_values_with_truthiness_consumer(source, dialect, {}, true);
+}
+
+std::string serialized_value_analysis_bytes(
+    const std::optional<ZavelScssEvalControlFlowValueAnalysisV0>& analysis) {
+  if (!analysis) return "null";
+  json_writer::TextWriter writer(json_writer::Layout::Compact);
+  write_json(writer, *analysis);
+  return writer.take_text();
+}
+
+void write_json(json_writer::JsonSink& sink,
+                const ZavelScssEvalControlFlowBindingValueV0& binding) {
+  json_record::write_object(sink, binding, BINDING_VALUE);
+}
+
+void write_json(json_writer::JsonSink& sink, const ZavelScssEvalControlFlowValueBlockV0& block) {
+  json_record::write_object(sink, block, VALUE_BLOCK);
+}
+
+void write_json(json_writer::JsonSink& sink,
+                const ZavelScssEvalControlFlowValueAnalysisV0& analysis) {
+  json_record::write_object(sink, analysis, VALUE_ANALYSIS);
+}
+
+}  // namespace zavel_scss_eval::control_flow::value_analysis

@@ -1,0 +1,142 @@
+// The value analysis of one SCSS, indented Sass or CSS source: every block
+// of its control-flow graph gets a transfer from its header (a condition's
+// value, the values a loop binds, the static truth of a CSS @when, @else or
+// if() branch), the bounded join fixpoint carries them along the graph, and
+// the record "zavel-scss-eval.control-flow-value-analysis" says per block
+// what flows in and out and whether its condition is truthy or falsey.
+//
+// Invariants: nothing fails; Less, and a source without a graph, give no
+// record; an undecidable header gives top, never a guess. The source is
+// parsed afresh on every call and nothing is kept. A block sees the values
+// of the loops it lies in, not of those before it. Pure functions, any
+// thread.
+#pragma once
+
+#include "zavel-abstract-value/src/types.hpp"
+#include "zavel-scss-eval/src/control_flow/lexical.hpp"
+#include "zavel-scss-eval/src/control_flow/model.hpp"
+#include "zavel-scss-eval/src/control_flow/transfer.hpp"
+#include "zavel-scss-eval/src/control_flow/variables.hpp"
+#include "zavel-syntax/src/lib.hpp"
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace json_writer {
+class JsonSink;
+}
+
+namespace zavel_scss_eval::control_flow::value_analysis {
+
+/// A loop-carried binding as the record writes it.
+struct ZavelScssEvalControlFlowBindingValueV0 {
+  std::string name{};
+  zavel_abstract_value::AbstractCssValueV0 value{};
+  std::string_view value_kind{};  // static text
+  bool operator==(const ZavelScssEvalControlFlowBindingValueV0&) const = default;
+};
+
+/// One block of the analysis.
+struct ZavelScssEvalControlFlowValueBlockV0 {
+  model::StableNodeKeyV0 node_key{};
+  model::ControlFlowBlockKind kind = model::ControlFlowBlockKind::BranchIf;
+  transfer::ControlFlowTransferKind transfer_kind = transfer::ControlFlowTransferKind::PassThrough;
+  std::optional<zavel_abstract_value::AbstractCssValueV0> transfer_value{};  // none: pass-through
+  std::optional<std::string_view> transfer_value_kind{};
+  /// "truthy" or "falsey" for a decided condition; conditions only.
+  std::optional<std::string_view> transfer_truthiness{};
+  std::vector<model::StableNodeKeyV0> predecessor_node_keys{};  // ascending block position
+  std::vector<std::string> loop_carried_bindings{};
+  std::vector<ZavelScssEvalControlFlowBindingValueV0> loop_carried_binding_values{};
+  zavel_abstract_value::AbstractCssValueV0 input_value{};
+  std::string_view input_value_kind{};
+  zavel_abstract_value::AbstractCssValueV0 output_value{};
+  std::string_view output_value_kind{};
+  bool operator==(const ZavelScssEvalControlFlowValueBlockV0&) const = default;
+};
+
+/// "zavel-scss-eval.control-flow-value-analysis".
+struct ZavelScssEvalControlFlowValueAnalysisV0 {
+  std::string_view schema_version = "0";
+  std::string_view product = "zavel-scss-eval.control-flow-value-analysis";
+  std::string_view mode = "oracleOnly";
+  std::string_view dialect{};  // "css", "scss" or "sass"
+  std::string_view value_type = "AbstractCssValueV0";
+  uint64_t max_iterations = transfer::MAX_CONTROL_FLOW_FIXPOINT_ITERATIONS;
+  bool converged = false;
+  uint64_t iteration_count = 0;
+  uint64_t block_count = 0;
+  uint64_t back_edge_count = 0;
+  uint64_t loop_carried_binding_count = 0;  // over both loop kinds of transfer
+  uint64_t widened_to_top_count = 0;
+  bool flat_css_cfg_built = true;
+  bool merged_cross_file_graph = false;
+  std::vector<ZavelScssEvalControlFlowValueBlockV0> blocks{};  // in block order
+  bool operator==(const ZavelScssEvalControlFlowValueAnalysisV0&) const = default;
+};
+
+/// The analysis of `source` read as `dialect`, without initial bindings and
+/// with typed truthiness read first.
+std::optional<ZavelScssEvalControlFlowValueAnalysisV0>
+analyze_scss_control_flow_values(std::string_view source, zavel_syntax::StyleDialect dialect);
+
+/// The analysis with `initial_bindings` (canonical names) overriding the
+/// source's own declarations of those names everywhere. `typed_truthiness`
+/// only chooses how "transferTruthiness" is read: from the value's typed
+/// payload first, or from its text alone.
+std::optional<ZavelScssEvalControlFlowValueAnalysisV0>
+analyze_scss_control_flow_values_with_truthiness_consumer(
+    std::string_view source, zavel_syntax::StyleDialect dialect,
+    const variables::ScssVariableBindings& initial_bindings, bool typed_truthiness);
+
+/// The analysis of `graph`, the graph of `source` read as `dialect` (not
+/// Less), for a caller that holds the graph already.
+ZavelScssEvalControlFlowValueAnalysisV0
+analyze_scss_control_flow_graph_values(std::string_view source, zavel_syntax::StyleDialect dialect,
+                                       const model::ZavelScssEvalControlFlowGraphV0& graph,
+                                       const variables::ScssVariableBindings& initial_bindings,
+                                       bool typed_truthiness);
+
+/// The transfer of `block` of `source`: `earlier` are the records of the
+/// blocks before it (only those that enclose it, or that lead up to it in
+/// its own @if/@else chain, are read).
+transfer::ScssControlFlowBlockTransfer
+control_flow_transfer_for_block(std::string_view source, zavel_syntax::StyleDialect dialect,
+                                const model::ZavelScssEvalControlFlowBlockV0& block,
+                                std::span<const model::ZavelScssEvalControlFlowBlockV0> earlier,
+                                const lexical::LexicalScssBindings& lexical);
+
+/// The bindings visible at `position`, with the values of the loops among
+/// `earlier` whose span holds it strictly, inner loops over outer ones.
+variables::ScssVariableBindings
+contextual_control_flow_bindings(std::string_view source, uint32_t position,
+                                 std::span<const model::ZavelScssEvalControlFlowBlockV0> earlier,
+                                 const lexical::LexicalScssBindings& lexical);
+
+/// The argument text of a whole `supports(…)` call (name in any ASCII case,
+/// white space before "("); none for anything else, text after the call
+/// included. A view into `text`.
+std::optional<std::string_view> extract_named_function_inner(std::string_view text);
+
+/// The value of a CSS @when header: "true" or "false" for a `supports()`
+/// call the static @supports evaluator decides, else top.
+zavel_abstract_value::AbstractCssValueV0 native_css_when_header_value(std::string_view header);
+
+/// `text` trimmed, wrapped in parentheses unless it starts with one.
+std::string normalize_supports_condition_for_native_css(std::string_view text);
+
+/// The record as compact JSON, or "null" without one.
+std::string serialized_value_analysis_bytes(
+    const std::optional<ZavelScssEvalControlFlowValueAnalysisV0>& analysis);
+
+/// One JSON object per record, keys in field order.
+void write_json(json_writer::JsonSink& sink, const ZavelScssEvalControlFlowBindingValueV0& binding);
+void write_json(json_writer::JsonSink& sink, const ZavelScssEvalControlFlowValueBlockV0& block);
+void write_json(json_writer::JsonSink& sink,
+                const ZavelScssEvalControlFlowValueAnalysisV0& analysis);
+
+}  // namespace zavel_scss_eval::control_flow::value_analysis
