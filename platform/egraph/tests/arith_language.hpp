@@ -5,6 +5,8 @@
 #pragma once
 
 #include "base/src/result.hpp"
+#include "egraph/src/egraph.hpp"
+#include "egraph/src/rewrite.hpp"
 #include "egraph/src/term.hpp"
 
 #include <array>
@@ -14,6 +16,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace egraph::testing {
 
@@ -78,6 +81,36 @@ public:
       }
     }
     return leaf;
+  }
+};
+
+/// Folds a sum of two numbers: reads "?a" and "?b", takes the first number
+/// e-node of each class, and merges the matched class with their sum. A sum
+/// past 64 bits, or a class without a number, changes nothing.
+class ArithFoldApplier final : public Applier {
+public:
+  std::vector<std::string> variables() const override { return {"?a", "?b"}; }
+
+  std::vector<ClassId> apply_one(EGraph& graph, ClassId matched,
+                                 std::span<const ClassId> bound) const override {
+    std::optional<int64_t> operands[2];
+    for (std::size_t i = 0; i < 2; ++i) {
+      for (const NodeId node : graph.class_nodes(bound[i])) {
+        if (graph.node(node).op == NUM) {
+          operands[i] = arith_number(graph.node(node).leaf);
+          break;
+        }
+      }
+    }
+    int64_t sum = 0;
+    if (!operands[0] || !operands[1] || __builtin_add_overflow(*operands[0], *operands[1], &sum)) {
+      return {};
+    }
+    const ClassId result = graph.add(NUM, std::to_string(sum));
+    if (!graph.union_classes(matched, result)) {
+      return {};
+    }
+    return {graph.find(matched)};
   }
 };
 
