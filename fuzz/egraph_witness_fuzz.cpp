@@ -1,13 +1,16 @@
-// Fuzz target for the e-graph rewrite witnesses. The input is a source and a
-// transformed output, any bytes, separated by the first NUL byte (without
-// one, the output is empty). All three witness passes run; the stale-prefix
-// collector hands back one candidate whose four range ends are the source's
-// first four bytes, so ranges outside the source and reversed ones occur.
-// Besides crashes and sanitizer reports, a finding is any break of:
+// Fuzz target for the e-graph rewrite witnesses and the rewrite terms they
+// are built of. The input is a source and a transformed output, any bytes,
+// separated by the first NUL byte (without one, the output is empty). The
+// source is also read as a term and converted to a proof-kernel term. All three witness passes run;
+// the stale-prefix collector hands back one candidate whose four range ends are the source's first
+// four bytes, so ranges outside the source and reversed ones occur. Besides crashes and sanitizer
+// reports, a finding is any break of:
 //   - a witness's before text is the source's text at its offset;
 //   - the output holds its after text and not its before text;
 //   - its execution is of its pass, and an accepted one matched its
-//     expected term.
+//     expected term;
+//   - a source that reads as a term prints as a text that reads back as the
+//     same term, and has a kernel term only when it read.
 //
 // Build and run:
 //   cmake -S . -B build-fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang \
@@ -16,7 +19,9 @@
 //   build-fuzz/fuzz/egraph-witness-fuzz build-fuzz/fuzz/egraph-witness-corpus \
 //     fuzz/seeds/egraph_witness -max_len=4096 -timeout=10 -max_total_time=600 \
 //     -artifact_prefix=build-fuzz/fuzz/
+#include "egraph/src/sexpr.hpp"
 #include "invariants.hpp"
+#include "zavel-transform-egraph/src/language.hpp"
 #include "zavel-transform-egraph/src/witnesses.hpp"
 
 #include <cstddef>
@@ -27,6 +32,7 @@
 
 namespace {
 
+namespace language = zavel_transform_egraph::language;
 namespace witnesses = zavel_transform_egraph::witnesses;
 
 constexpr const char* TARGET = "egraph-witness-fuzz";
@@ -56,6 +62,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   const std::string_view source = input.substr(0, split);
   const std::string_view output =
       split == std::string_view::npos ? std::string_view() : input.substr(split + 1);
+  const base::Result<egraph::Term> term = language::read_css_term(source);
+  if (term) {
+    const std::string printed = egraph::print_term(language::css_rewrite_language(), *term);
+    const base::Result<egraph::Term> again = language::read_css_term(printed);
+    if (source.find('"') == std::string_view::npos &&
+        (!again || !egraph::terms_equal(*term, *again))) {
+      zavel_fuzz::fail(TARGET, "a printed term does not read back as itself");
+    }
+  }
+  if (zavel_transform_egraph::checked_rewrite::selector_kernel_term_v0(source) && !term) {
+    zavel_fuzz::fail(TARGET, "a kernel term of a text that does not read");
+  }
   const RangeCollector collector;
   const std::vector<witnesses::EgraphRewriteSourceWitnessV0> found =
       witnesses::execute_egraph_rewrite_witnesses_for_css_source(

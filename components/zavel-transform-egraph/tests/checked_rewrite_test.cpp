@@ -289,5 +289,19 @@ TEST(Execution, AdmitsAndAcceptsAKernelCheckedSelectorRewrite) {
   EXPECT_EQ(execution.expected_after, "a");
 }
 
+TEST(Execution, TakesTermsOfAnyDepthWithoutCrashing) {
+  std::string deep;
+  for (int i = 0; i < 100'000; ++i) deep += "(is ";
+  deep += "a" + std::string(100'000, ')');
+  EXPECT_TRUE(selector_kernel_term_v0(deep).has_value());
+  // Far more matches and e-nodes than the runner allows: it stops at a limit.
+  const EgraphRewriteExecutionV0 execution = execute_egraph_rewrite_after_decision(
+      "selector-is-where-compression", deep, "a", {.accepted = true});
+  EXPECT_EQ(execution.iteration_limit, 8u);
+  EXPECT_LE(execution.iteration_count, 8u);
+  EXPECT_GE(execution.enode_count, 100'000u);
+  EXPECT_FALSE(selector_kernel_term_v0(std::string(100'000, '(')).has_value());
+}
+
 }  // namespace
 }  // namespace zavel_transform_egraph::checked_rewrite
