@@ -86,76 +86,80 @@ std::vector<std::string_view> split_white_space(std::string_view text, std::size
   return pieces;
 }
 
-// The selector candidates of one needle, appended in source order.
-void scan_selectors(std::string_view source, std::string_view needle, bool is_pseudo_is,
-                    std::vector<Pending>& pending) {
+// Calls `visit(start, text, inside)` for each occurrence of `needle` in
+// `source` and the first ")" after it, in source order: where it starts, the
+// text through the ")", and what stands between the two, trimmed. The next
+// search starts after the ")"; with no ")" left, the scan ends.
+template <class Visit>
+void for_each_call(std::string_view source, std::string_view needle, Visit visit) {
   std::size_t from = 0;
   while (true) {
-    const std::size_t match = source.find(needle, from);
-    if (match == std::string_view::npos) return;
-    const std::size_t close = source.find(')', match + needle.size());
+    const std::size_t start = source.find(needle, from);
+    if (start == std::string_view::npos) return;
+    const std::size_t inside = start + needle.size();
+    const std::size_t close = source.find(')', inside);
     if (close == std::string_view::npos) return;
     from = close + 1;
-    const std::string_view argument =
-        utf8::trim_white_space(source.substr(match + needle.size(), close - match - needle.size()));
-    Pending candidate{.group = Group::Selector,
-                      .byte_offset = match,
-                      .css_before = source.substr(match, close + 1 - match)};
-    if (const auto parts = is_pseudo_is ? selector_single_argument_parts(argument) : std::nullopt) {
-      candidate.source_kind = "selectorIs";
-      candidate.css_after = "." + parts->second;
-      candidate.before_term = "(is " + parts->first + ")";
-      candidate.after_term = parts->first;
-      pending.push_back(std::move(candidate));
-      continue;
-    }
-    const std::size_t comma = argument.find(',');
-    if (comma == std::string_view::npos ||
-        argument.find(',', comma + 1) != std::string_view::npos) {
-      continue;
-    }
-    const std::string_view left = utf8::trim_white_space(argument.substr(0, comma));
-    const std::string_view right = utf8::trim_white_space(argument.substr(comma + 1));
-    if (left.empty() || left != right) continue;
-    const auto parts = selector_single_argument_parts(left);
-    if (!parts) continue;
-    const std::string& symbol = parts->first;
-    if (is_pseudo_is) {
-      candidate.source_kind = "selectorIsDedup";
-      candidate.css_after = "." + parts->second;
-      candidate.before_term = "(is (list " + symbol + " " + symbol + "))";
-      candidate.after_term = symbol;
-    } else {
-      candidate.source_kind = "selectorWhereDedup";
-      candidate.css_after = ":where(." + parts->second + ")";
-      candidate.before_term = "(where (list " + symbol + " " + symbol + "))";
-      candidate.after_term = "(where " + symbol + ")";
-    }
-    pending.push_back(std::move(candidate));
+    visit(start, source.substr(start, from - start),
+          utf8::trim_white_space(source.substr(inside, close - inside)));
   }
 }
 
+// The selector candidates of one needle, appended in source order.
+void scan_selectors(std::string_view source, std::string_view needle, bool is_pseudo_is,
+                    std::vector<Pending>& pending) {
+  for_each_call(
+      source, needle, [&](std::size_t match, std::string_view text, std::string_view argument) {
+        Pending candidate{.group = Group::Selector, .byte_offset = match, .css_before = text};
+        if (const auto parts =
+                is_pseudo_is ? selector_single_argument_parts(argument) : std::nullopt) {
+          candidate.source_kind = "selectorIs";
+          candidate.css_after = "." + parts->second;
+          candidate.before_term = "(is " + parts->first + ")";
+          candidate.after_term = parts->first;
+          pending.push_back(std::move(candidate));
+          return;
+        }
+        const std::size_t comma = argument.find(',');
+        if (comma == std::string_view::npos ||
+            argument.find(',', comma + 1) != std::string_view::npos) {
+          return;
+        }
+        const std::string_view left = utf8::trim_white_space(argument.substr(0, comma));
+        const std::string_view right = utf8::trim_white_space(argument.substr(comma + 1));
+        if (left.empty() || left != right) return;
+        const auto parts = selector_single_argument_parts(left);
+        if (!parts) return;
+        const std::string& symbol = parts->first;
+        if (is_pseudo_is) {
+          candidate.source_kind = "selectorIsDedup";
+          candidate.css_after = "." + parts->second;
+          candidate.before_term = "(is (list " + symbol + " " + symbol + "))";
+          candidate.after_term = symbol;
+        } else {
+          candidate.source_kind = "selectorWhereDedup";
+          candidate.css_after = ":where(." + parts->second + ")";
+          candidate.before_term = "(where (list " + symbol + " " + symbol + "))";
+          candidate.after_term = "(where " + symbol + ")";
+        }
+        pending.push_back(std::move(candidate));
+      });
+}
+
 void scan_calcs(std::string_view source, std::vector<Pending>& pending) {
-  constexpr std::string_view NEEDLE = "calc(";
-  std::size_t from = 0;
-  while (true) {
-    const std::size_t match = source.find(NEEDLE, from);
-    if (match == std::string_view::npos) return;
-    const std::size_t close = source.find(')', match + NEEDLE.size());
-    if (close == std::string_view::npos) return;
-    from = close + 1;
-    std::optional<CalcRewriteCandidate> candidate = calc_rewrite_candidate(utf8::trim_white_space(
-        source.substr(match + NEEDLE.size(), close - match - NEEDLE.size())));
-    if (!candidate) continue;
-    pending.push_back({.group = Group::Calc,
-                       .source_kind = std::move(candidate->source_kind),
-                       .byte_offset = match,
-                       .css_before = source.substr(match, close + 1 - match),
-                       .css_after = std::move(candidate->after_css),
-                       .before_term = "(calc " + candidate->before_term + ")",
-                       .after_term = std::move(candidate->after_term),
-                       .cascade_claim = std::move(candidate->claim)});
-  }
+  for_each_call(source, "calc(",
+                [&](std::size_t match, std::string_view text, std::string_view inside) {
+                  std::optional<CalcRewriteCandidate> candidate = calc_rewrite_candidate(inside);
+                  if (!candidate) return;
+                  pending.push_back({.group = Group::Calc,
+                                     .source_kind = std::move(candidate->source_kind),
+                                     .byte_offset = match,
+                                     .css_before = text,
+                                     .css_after = std::move(candidate->after_css),
+                                     .before_term = "(calc " + candidate->before_term + ")",
+                                     .after_term = std::move(candidate->after_term),
+                                     .cascade_claim = std::move(candidate->claim)});
+                });
 }
 
 void collect_stale_prefixes(const StaleVendorPrefixCandidateCollector& collector,
