@@ -301,6 +301,10 @@ TEST(Execution, TakesTermsOfAnyDepthWithoutCrashing) {
   EXPECT_LE(execution.iteration_count, 8u);
   EXPECT_GE(execution.enode_count, 100'000u);
   EXPECT_FALSE(selector_kernel_term_v0(std::string(100'000, '(')).has_value());
+  CheckedEgraphRewriteProofV0 proof = selector_proof();
+  proof.before_term = deep;
+  EXPECT_EQ(decide_checked_egraph_rewrite(proof).blocked_reason,
+            "rewrite certificate token does not match candidate endpoints");
 }
 
 }  // namespace
