@@ -66,6 +66,29 @@ TEST(SelectorParts, AcceptOneClassName) {
   }
 }
 
+TEST(SelectorCertificates, GiveTokensBoundToTheCatalogueAndBothEndpoints) {
+  namespace kernel = zavel_cascade_proof::proof_kernel;
+  namespace certificate = zavel_cascade_proof::certificate;
+  const checked_rewrite::RewriteTermV0 a = checked_rewrite::RewriteTermV0::atom("a");
+  const std::optional<checked_rewrite::RewriteTermV0> before =
+      checked_rewrite::selector_kernel_term_v0("(is (list a a))");
+  ASSERT_TRUE(before);
+  // Deduplicate the list under "selectorIs", then unwrap the one argument.
+  const certificate::RewriteCertificateEnvelopeV0 envelope{
+      .root = certificate::RewriteCertificateV0::transitive(
+          certificate::RewriteCertificateV0::congruence(
+              "selectorIs", {selector_rule_application_v0("selector-list-deduplicate-v0", a)}),
+          selector_rule_application_v0("selector-is-single-v0", a)),
+      .max_depth = 8,
+      .max_nodes = 16};
+  const kernel::RewriteRuleCatalogV0 catalog = kernel::selector_rewrite_rule_catalog_v0();
+  const auto token = certificate::check_rewrite_certificate_v0(*before, a, catalog, envelope, {});
+  ASSERT_TRUE(token);
+  EXPECT_TRUE(token->matches_catalog_v0(catalog));
+  EXPECT_TRUE(token->matches_endpoints_v0(*before, a));
+  EXPECT_FALSE(token->matches_endpoints_v0(a, a));
+}
+
 TEST(Witnesses, CheckCalcRewritesTheOutputShows) {
   struct Case {
     std::string_view source;
