@@ -113,6 +113,11 @@ template <class Out> base::Result<Out> read_sexpr(const Language& language, std:
       }
     } else {
       while (at < text.size() && !ends_bare_leaf(text[at])) {
+        // Quotes cannot be escaped, so a leaf holding one could not always
+        // be printed back; only the printer's own quotes are allowed.
+        if (text[at] == '"') {
+          return tl::make_unexpected(at_byte("a double quote inside a leaf", at));
+        }
         ++at;
       }
       leaf = text.substr(start, at - start);

@@ -41,7 +41,6 @@ TEST(Sexpr, ReadsAndPrintsTerms) {
       {R"("{}")", R"("{}")"},
       {"\"tab\there\"", "\"tab\there\""},
       {"\"line\nfeed\"", "\"line\nfeed\""},
-      {R"(a"b)", R"(a"b)"},
       {"a\rb", "a\rb"},
   };
   for (const Case& c : cases) {
@@ -94,6 +93,8 @@ TEST(Sexpr, RejectsUnreadableText) {
       {"((+ 1 2) 3)", "a list must begin with its operator at byte 1"},
       {R"((+ "abc 1))", "unterminated quoted leaf at byte 3"},
       {R"("a"b)", "a quoted leaf must be followed by white space or a parenthesis at byte 3"},
+      {R"((+ a"b 1))", "a double quote inside a leaf at byte 4"},
+      {R"(%"+")", "a double quote inside a leaf at byte 1"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
