@@ -27,8 +27,8 @@ std::vector<egraph::Rule> arith_rules(bool with_associativity) {
                                      std::make_shared<egraph::testing::ArithFoldApplier>()));
   if (with_associativity) {
     rules.push_back(*egraph::read_rule(ARITH_LANGUAGE, "commute", "(+ ?a ?b)", "(+ ?b ?a)"));
-    rules.push_back(*egraph::read_rule(ARITH_LANGUAGE, "associate", "(+ (+ ?a ?b) ?c)",
-                                       "(+ ?a (+ ?b ?c))"));
+    rules.push_back(
+        *egraph::read_rule(ARITH_LANGUAGE, "associate", "(+ (+ ?a ?b) ?c)", "(+ ?a (+ ?b ?c))"));
   }
   return rules;
 }

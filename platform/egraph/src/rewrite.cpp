@@ -17,7 +17,7 @@ namespace {
 struct Instruction {
   enum class Kind : uint8_t { Bind, Compare };
   Kind kind = Kind::Bind;
-  uint32_t in = 0;  // Bind: the register of the class; Compare: the first register
+  uint32_t in = 0;     // Bind: the register of the class; Compare: the first register
   uint32_t other = 0;  // Compare: the second register
   Op op = 0;
   std::string_view leaf;
@@ -49,14 +49,13 @@ std::optional<Program> compile(const EGraph& graph, const Pattern& pattern) {
       if (bound == UNSEEN) {
         bound = reg;
       } else {
-        program.instructions.push_back(
-            Instruction{.kind = Instruction::Kind::Compare,
-                        .in = bound,
-                        .other = reg,
-                        .op = 0,
-                        .leaf = {},
-                        .arity = 0,
-                        .out = 0});
+        program.instructions.push_back(Instruction{.kind = Instruction::Kind::Compare,
+                                                   .in = bound,
+                                                   .other = reg,
+                                                   .op = 0,
+                                                   .leaf = {},
+                                                   .arity = 0,
+                                                   .out = 0});
       }
       continue;
     }
@@ -218,16 +217,14 @@ std::vector<ClassId> Rule::apply(EGraph& graph, const Match& match) const {
     }
     return {};
   }
-  return std::get<std::shared_ptr<const Applier>>(applier_)->apply_one(graph, match.eclass,
-                                                                      bound);
+  return std::get<std::shared_ptr<const Applier>>(applier_)->apply_one(graph, match.eclass, bound);
 }
 
 namespace {
 
 // Each name's index among the searcher's variables, or the error naming the
 // first one the searcher leaves unbound.
-base::Result<std::vector<uint32_t>> variable_slots(const std::string& rule,
-                                                   const Pattern& searcher,
+base::Result<std::vector<uint32_t>> variable_slots(const std::string& rule, const Pattern& searcher,
                                                    std::span<const std::string> names) {
   std::vector<uint32_t> slots;
   for (const std::string& name : names) {
@@ -272,8 +269,8 @@ base::Result<Rule> make_rule(std::string name, Pattern searcher,
   return rule;
 }
 
-base::Result<Rule> read_rule(const Language& language, std::string name,
-                             std::string_view searcher, std::string_view right) {
+base::Result<Rule> read_rule(const Language& language, std::string name, std::string_view searcher,
+                             std::string_view right) {
   base::Result<Pattern> left_pattern = read_pattern(language, searcher);
   if (!left_pattern) {
     return tl::make_unexpected("rule " + name + ": searcher: " + left_pattern.error());

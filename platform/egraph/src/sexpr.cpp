@@ -72,8 +72,8 @@ template <class Out> base::Result<Out> read_sexpr(const Language& language, std:
       if (!frames.empty() && !frames.back().op) {
         return tl::make_unexpected(at_byte("a list must begin with its operator", start));
       }
-      frames.push_back(Frame{.open_offset = start, .op = std::nullopt,
-                             .first_pending = pending.size()});
+      frames.push_back(
+          Frame{.open_offset = start, .op = std::nullopt, .first_pending = pending.size()});
       ++at;
       continue;
     }

@@ -11,8 +11,8 @@
 #include <random>
 #include <set>
 #include <string>
-#include <tuple>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 namespace egraph::egraph_test {

@@ -41,8 +41,8 @@ public:
 
 std::vector<Rule> endless_rules() {
   std::vector<Rule> rules;
-  rules.push_back(*make_rule("tick", *read_pattern(LANGUAGE, "tick"),
-                             std::make_shared<FreshSymbol>()));
+  rules.push_back(
+      *make_rule("tick", *read_pattern(LANGUAGE, "tick"), std::make_shared<FreshSymbol>()));
   return rules;
 }
 
@@ -101,9 +101,10 @@ TEST(Runner, BansARuleWithTooManyMatches) {
     const RunReport report =
         run_rules(graph, rules, RunLimits{.iteration_limit = iterations, .match_limit = 1});
     EXPECT_EQ(report.iteration_count, iterations);
-    const bool commuted = graph.lookup(testing::ADD, "",
-                                       std::vector<ClassId>{*graph.lookup(testing::SYMBOL, "y"),
-                                                            *graph.lookup(testing::SYMBOL, "x")})
+    const bool commuted = graph
+                              .lookup(testing::ADD, "",
+                                      std::vector<ClassId>{*graph.lookup(testing::SYMBOL, "y"),
+                                                           *graph.lookup(testing::SYMBOL, "x")})
                               .has_value();
     EXPECT_EQ(commuted, iterations == 6);
   }

@@ -142,8 +142,8 @@ TEST(Sexpr, ComparesTermsAsTrees) {
   EXPECT_TRUE(terms_equal(shared, *copied));
   EXPECT_EQ(print_term(LANGUAGE, shared), "(+ (neg x) (neg x))");
 
-  for (const std::string_view other : {"(+ (neg x) (neg y))", "(* (neg x) (neg x))",
-                                       "(+ (neg x) x)", "(neg x)"}) {
+  for (const std::string_view other :
+       {"(+ (neg x) (neg y))", "(* (neg x) (neg x))", "(+ (neg x) x)", "(neg x)"}) {
     SCOPED_TRACE(other);
     EXPECT_FALSE(terms_equal(shared, *read_term(LANGUAGE, other)));
   }
@@ -159,8 +159,7 @@ TEST(Sexpr, ReadsPatternVariables) {
   for (Term::Index node = 0; node < term.size(); ++node) {
     variables.push_back(pattern->variable_at(node));
   }
-  EXPECT_EQ(variables, (std::vector<std::optional<uint32_t>>{0, 1, 0, std::nullopt,
-                                                             std::nullopt}));
+  EXPECT_EQ(variables, (std::vector<std::optional<uint32_t>>{0, 1, 0, std::nullopt, std::nullopt}));
 
   // "?" alone is an ordinary leaf; a term never has variables.
   const base::Result<Pattern> question = read_pattern(LANGUAGE, "(+ ? 1)");
