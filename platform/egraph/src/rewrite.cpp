@@ -240,24 +240,9 @@ base::Result<std::vector<uint32_t>> variable_slots(const std::string& rule, cons
 
 }  // namespace
 
-base::Result<Rule> make_rule(std::string name, Pattern searcher, Pattern right) {
-  base::Result<std::vector<uint32_t>> slots = variable_slots(name, searcher, right.variables());
-  if (!slots) {
-    return tl::make_unexpected(std::move(slots.error()));
-  }
-  Rule rule;
-  rule.name_ = std::move(name);
-  rule.searcher_ = std::move(searcher);
-  rule.applier_ = std::move(right);
-  rule.variable_slots_ = std::move(*slots);
-  return rule;
-}
-
-base::Result<Rule> make_rule(std::string name, Pattern searcher,
-                             std::shared_ptr<const Applier> applier) {
-  assert(applier && "a custom applier is not null");
-  const std::vector<std::string> names = applier->variables();
-  base::Result<std::vector<uint32_t>> slots = variable_slots(name, searcher, names);
+base::Result<Rule> Rule::assemble(std::string name, Pattern searcher,
+                                  std::variant<Pattern, std::shared_ptr<const Applier>> applier,
+                                  base::Result<std::vector<uint32_t>> slots) {
   if (!slots) {
     return tl::make_unexpected(std::move(slots.error()));
   }
@@ -267,6 +252,18 @@ base::Result<Rule> make_rule(std::string name, Pattern searcher,
   rule.applier_ = std::move(applier);
   rule.variable_slots_ = std::move(*slots);
   return rule;
+}
+
+base::Result<Rule> make_rule(std::string name, Pattern searcher, Pattern right) {
+  base::Result<std::vector<uint32_t>> slots = variable_slots(name, searcher, right.variables());
+  return Rule::assemble(std::move(name), std::move(searcher), std::move(right), std::move(slots));
+}
+
+base::Result<Rule> make_rule(std::string name, Pattern searcher,
+                             std::shared_ptr<const Applier> applier) {
+  assert(applier && "a custom applier is not null");
+  base::Result<std::vector<uint32_t>> slots = variable_slots(name, searcher, applier->variables());
+  return Rule::assemble(std::move(name), std::move(searcher), std::move(applier), std::move(slots));
 }
 
 base::Result<Rule> read_rule(const Language& language, std::string name, std::string_view searcher,

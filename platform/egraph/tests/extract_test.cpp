@@ -81,12 +81,7 @@ TEST(Extract, SharesRepeatedClassesAndHandlesDepth) {
   EXPECT_EQ(print_term(LANGUAGE, shared->term), "(+ (neg x) (neg x))");
 
   constexpr int DEPTH = 100'000;
-  std::string text;
-  for (int i = 0; i < DEPTH; ++i) {
-    text += "(neg ";
-  }
-  text += "x";
-  text.append(DEPTH, ')');
+  const std::string text = testing::nested_negations(DEPTH);
   const ClassId deep = add_text(graph, text);
   graph.rebuild();
   const std::optional<Extracted> tower = extract_cheapest(graph, deep);

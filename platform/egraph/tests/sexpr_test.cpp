@@ -106,12 +106,7 @@ TEST(Sexpr, RejectsUnreadableText) {
 
 TEST(Sexpr, DeepNestingCostsNoNativeStack) {
   constexpr int DEPTH = 100'000;
-  std::string text;
-  for (int i = 0; i < DEPTH; ++i) {
-    text += "(neg ";
-  }
-  text += "x";
-  text.append(DEPTH, ')');
+  const std::string text = testing::nested_negations(DEPTH);
   const base::Result<Term> term = read_term(LANGUAGE, text);
   ASSERT_TRUE(term) << term.error();
   EXPECT_EQ(term->size(), DEPTH + 1u);
@@ -120,13 +115,8 @@ TEST(Sexpr, DeepNestingCostsNoNativeStack) {
 
   const std::string unclosed(DEPTH, '(');
   EXPECT_EQ(read_term(LANGUAGE, unclosed).error(), "a list must begin with its operator at byte 1");
-  const std::string open_lists = [&] {
-    std::string lists;
-    for (int i = 0; i < DEPTH; ++i) {
-      lists += "(neg ";
-    }
-    return lists + "x";
-  }();
+  // Every list open: the error names the innermost.
+  const std::string open_lists = text.substr(0, text.size() - DEPTH);
   EXPECT_EQ(read_term(LANGUAGE, open_lists).error(),
             "unclosed '(' at byte " + std::to_string(5 * (DEPTH - 1)));
 }
