@@ -79,17 +79,17 @@ std::optional<Program> compile(const EGraph& graph, const Pattern& pattern) {
   return program;
 }
 
-// Runs the program on one root class with an explicit stack of choice points
-// and appends its matches, stopping once `matches` holds more than `limit`.
-void run(const EGraph& graph, const Program& program, ClassId root, std::size_t limit,
-         std::vector<Match>& matches) {
+// Runs the program on each root class in turn, with an explicit stack of
+// choice points, and appends the matches, stopping once `matches` holds more
+// than `limit`. The registers and the stack serve every root.
+void run(const EGraph& graph, const Program& program, std::span<const ClassId> roots,
+         std::size_t limit, std::vector<Match>& matches) {
   struct Choice {
     uint32_t pc = 0;
     uint32_t next = 0;  // the position in the class to try next
   };
   std::vector<ClassId> regs(program.register_count);
   std::vector<Choice> choices;
-  regs[0] = root;
 
   // Binds the first fitting e-node at or after `from`, leaving a choice point.
   auto bind = [&](uint32_t pc, uint32_t from) {
@@ -123,35 +123,46 @@ void run(const EGraph& graph, const Program& program, ClassId root, std::size_t 
     return false;
   };
 
-  uint32_t pc = 0;
-  while (true) {
-    bool ok = true;
-    if (pc == program.instructions.size()) {
-      Match match{.eclass = root, .substitution = {}};
-      match.substitution.reserve(program.variable_registers.size());
-      for (const uint32_t reg : program.variable_registers) {
-        match.substitution.push_back(regs[reg]);
+  // Whether the matches of `root` took `matches` past the limit.
+  auto match_root = [&](ClassId root) {
+    regs[0] = root;
+    choices.clear();
+    uint32_t pc = 0;
+    while (true) {
+      bool ok = true;
+      if (pc == program.instructions.size()) {
+        Match match{.eclass = root, .substitution = {}};
+        match.substitution.reserve(program.variable_registers.size());
+        for (const uint32_t reg : program.variable_registers) {
+          match.substitution.push_back(regs[reg]);
+        }
+        matches.push_back(std::move(match));
+        if (matches.size() > limit) {
+          return true;
+        }
+        ok = false;
+      } else {
+        const Instruction& instruction = program.instructions[pc];
+        switch (instruction.kind) {
+        case Instruction::Kind::Compare:
+          ok = regs[instruction.in] == regs[instruction.other];
+          break;
+        case Instruction::Kind::Bind:
+          ok = bind(pc, 0);
+          break;
+        }
+        if (ok) {
+          ++pc;
+        }
       }
-      matches.push_back(std::move(match));
-      if (matches.size() > limit) {
-        return;
-      }
-      ok = false;
-    } else {
-      const Instruction& instruction = program.instructions[pc];
-      switch (instruction.kind) {
-      case Instruction::Kind::Compare:
-        ok = regs[instruction.in] == regs[instruction.other];
-        break;
-      case Instruction::Kind::Bind:
-        ok = bind(pc, 0);
-        break;
-      }
-      if (ok) {
-        ++pc;
+      if (!ok && !backtrack(pc)) {
+        return false;
       }
     }
-    if (!ok && !backtrack(pc)) {
+  };
+
+  for (const ClassId root : roots) {
+    if (match_root(root)) {
       return;
     }
   }
@@ -166,20 +177,15 @@ std::vector<Match> search_pattern(const EGraph& graph, const Pattern& pattern,
   if (!program) {
     return matches;
   }
-  const std::size_t cap = limit.value_or(SIZE_MAX - 1);
-  for (const ClassId eclass : graph.classes()) {
-    run(graph, *program, eclass, cap, matches);
-    if (matches.size() > cap) {
-      break;
-    }
-  }
+  run(graph, *program, graph.classes(), limit.value_or(SIZE_MAX - 1), matches);
   return matches;
 }
 
 std::vector<Match> search_class(const EGraph& graph, const Pattern& pattern, ClassId eclass) {
   std::vector<Match> matches;
   if (const std::optional<Program> program = compile(graph, pattern)) {
-    run(graph, *program, graph.find(eclass), SIZE_MAX - 1, matches);
+    const ClassId root = graph.find(eclass);
+    run(graph, *program, std::span<const ClassId>(&root, 1), SIZE_MAX - 1, matches);
   }
   return matches;
 }
