@@ -26,7 +26,7 @@ template <class Out> base::Result<Out> read_sexpr(const Language& language, std:
   constexpr bool READS_VARIABLES = std::is_same_v<Out, Pattern>;
   struct Frame {
     std::size_t open_offset = 0;
-    std::optional<std::string> op;
+    std::optional<std::string_view> op;  // a view into the text
     std::size_t first_pending = 0;  // this list's children in `pending`
   };
   Out out;
@@ -126,7 +126,7 @@ template <class Out> base::Result<Out> read_sexpr(const Language& language, std:
       if (READS_VARIABLES && is_variable_text(leaf)) {
         return tl::make_unexpected(at_byte("a pattern variable cannot head a list", start));
       }
-      frames.back().op = std::string(leaf);
+      frames.back().op = leaf;
       continue;
     }
     base::Result<Term::Index> node = add_leaf(leaf, start);
