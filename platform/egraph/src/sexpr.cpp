@@ -27,7 +27,7 @@ template <class Out> base::Result<Out> read_sexpr(const Language& language, std:
   struct Frame {
     std::size_t open_offset = 0;
     std::optional<std::string_view> op;  // a view into the text
-    std::size_t first_pending = 0;  // this list's children in `pending`
+    std::size_t first_pending = 0;       // this list's children in `pending`
   };
   Out out;
   std::vector<Frame> frames;
