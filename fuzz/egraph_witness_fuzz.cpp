@@ -17,7 +17,7 @@
 //     -DZAVEL_BUILD_FUZZ=ON -DZAVEL_BUILD_TESTS=OFF -DZAVEL_BUILD_BENCH=OFF
 //   ninja -C build-fuzz egraph-witness-fuzz
 //   build-fuzz/fuzz/egraph-witness-fuzz build-fuzz/fuzz/egraph-witness-corpus \
-//     fuzz/seeds/egraph_witness -max_len=4096 -timeout=10 -max_total_time=600 \
+//     fuzz/seeds/egraph_witness -max_len=700000 -timeout=10 -max_total_time=600 \
 //     -artifact_prefix=build-fuzz/fuzz/
 #include "egraph/src/sexpr.hpp"
 #include "invariants.hpp"

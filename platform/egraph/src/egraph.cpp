@@ -87,8 +87,8 @@ void EGraph::memo_insert(NodeId id) {
   // Keep the table at most half full, so probes stay short.
   if ((live_node_count_ + 1) * 2 > memo_slots_.size()) {
     std::vector<NodeId> old = std::exchange(
-        memo_slots_, std::vector<NodeId>(std::max<std::size_t>(16, memo_slots_.size() * 2),
-                                         EMPTY_SLOT));
+        memo_slots_,
+        std::vector<NodeId>(std::max<std::size_t>(16, memo_slots_.size() * 2), EMPTY_SLOT));
     const std::size_t mask = memo_slots_.size() - 1;
     for (const NodeId moved : old) {
       if (moved == EMPTY_SLOT) {
@@ -122,8 +122,8 @@ void EGraph::memo_erase(NodeId id) {
   for (std::size_t next = (hole + 1) & mask; memo_slots_[next] != EMPTY_SLOT;
        next = (next + 1) & mask) {
     const std::size_t home = nodes_[memo_slots_[next]].hash & mask;
-    const bool home_between = hole <= next ? (hole < home && home <= next)
-                                           : (hole < home || home <= next);
+    const bool home_between =
+        hole <= next ? (hole < home && home <= next) : (hole < home || home <= next);
     if (!home_between) {
       memo_slots_[hole] = memo_slots_[next];
       hole = next;

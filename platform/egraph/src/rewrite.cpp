@@ -17,7 +17,7 @@ namespace {
 struct Instruction {
   enum class Kind : uint8_t { Bind, Compare };
   Kind kind = Kind::Bind;
-  uint32_t in = 0;  // Bind: the register of the class; Compare: the first register
+  uint32_t in = 0;     // Bind: the register of the class; Compare: the first register
   uint32_t other = 0;  // Compare: the second register
   Op op = 0;
   std::string_view leaf;
@@ -49,14 +49,13 @@ std::optional<Program> compile(const EGraph& graph, const Pattern& pattern) {
       if (bound == UNSEEN) {
         bound = reg;
       } else {
-        program.instructions.push_back(
-            Instruction{.kind = Instruction::Kind::Compare,
-                        .in = bound,
-                        .other = reg,
-                        .op = 0,
-                        .leaf = {},
-                        .arity = 0,
-                        .out = 0});
+        program.instructions.push_back(Instruction{.kind = Instruction::Kind::Compare,
+                                                   .in = bound,
+                                                   .other = reg,
+                                                   .op = 0,
+                                                   .leaf = {},
+                                                   .arity = 0,
+                                                   .out = 0});
       }
       continue;
     }
@@ -80,17 +79,17 @@ std::optional<Program> compile(const EGraph& graph, const Pattern& pattern) {
   return program;
 }
 
-// Runs the program on one root class with an explicit stack of choice points
-// and appends its matches, stopping once `matches` holds more than `limit`.
-void run(const EGraph& graph, const Program& program, ClassId root, std::size_t limit,
-         std::vector<Match>& matches) {
+// Runs the program on each root class in turn, with an explicit stack of
+// choice points, and appends the matches, stopping once `matches` holds more
+// than `limit`. The registers and the stack serve every root.
+void run(const EGraph& graph, const Program& program, std::span<const ClassId> roots,
+         std::size_t limit, std::vector<Match>& matches) {
   struct Choice {
     uint32_t pc = 0;
     uint32_t next = 0;  // the position in the class to try next
   };
   std::vector<ClassId> regs(program.register_count);
   std::vector<Choice> choices;
-  regs[0] = root;
 
   // Binds the first fitting e-node at or after `from`, leaving a choice point.
   auto bind = [&](uint32_t pc, uint32_t from) {
@@ -124,35 +123,46 @@ void run(const EGraph& graph, const Program& program, ClassId root, std::size_t 
     return false;
   };
 
-  uint32_t pc = 0;
-  while (true) {
-    bool ok = true;
-    if (pc == program.instructions.size()) {
-      Match match{.eclass = root, .substitution = {}};
-      match.substitution.reserve(program.variable_registers.size());
-      for (const uint32_t reg : program.variable_registers) {
-        match.substitution.push_back(regs[reg]);
+  // Whether the matches of `root` took `matches` past the limit.
+  auto match_root = [&](ClassId root) {
+    regs[0] = root;
+    choices.clear();
+    uint32_t pc = 0;
+    while (true) {
+      bool ok = true;
+      if (pc == program.instructions.size()) {
+        Match match{.eclass = root, .substitution = {}};
+        match.substitution.reserve(program.variable_registers.size());
+        for (const uint32_t reg : program.variable_registers) {
+          match.substitution.push_back(regs[reg]);
+        }
+        matches.push_back(std::move(match));
+        if (matches.size() > limit) {
+          return true;
+        }
+        ok = false;
+      } else {
+        const Instruction& instruction = program.instructions[pc];
+        switch (instruction.kind) {
+        case Instruction::Kind::Compare:
+          ok = regs[instruction.in] == regs[instruction.other];
+          break;
+        case Instruction::Kind::Bind:
+          ok = bind(pc, 0);
+          break;
+        }
+        if (ok) {
+          ++pc;
+        }
       }
-      matches.push_back(std::move(match));
-      if (matches.size() > limit) {
-        return;
-      }
-      ok = false;
-    } else {
-      const Instruction& instruction = program.instructions[pc];
-      switch (instruction.kind) {
-      case Instruction::Kind::Compare:
-        ok = regs[instruction.in] == regs[instruction.other];
-        break;
-      case Instruction::Kind::Bind:
-        ok = bind(pc, 0);
-        break;
-      }
-      if (ok) {
-        ++pc;
+      if (!ok && !backtrack(pc)) {
+        return false;
       }
     }
-    if (!ok && !backtrack(pc)) {
+  };
+
+  for (const ClassId root : roots) {
+    if (match_root(root)) {
       return;
     }
   }
@@ -167,20 +177,15 @@ std::vector<Match> search_pattern(const EGraph& graph, const Pattern& pattern,
   if (!program) {
     return matches;
   }
-  const std::size_t cap = limit.value_or(SIZE_MAX - 1);
-  for (const ClassId eclass : graph.classes()) {
-    run(graph, *program, eclass, cap, matches);
-    if (matches.size() > cap) {
-      break;
-    }
-  }
+  run(graph, *program, graph.classes(), limit.value_or(SIZE_MAX - 1), matches);
   return matches;
 }
 
 std::vector<Match> search_class(const EGraph& graph, const Pattern& pattern, ClassId eclass) {
   std::vector<Match> matches;
   if (const std::optional<Program> program = compile(graph, pattern)) {
-    run(graph, *program, graph.find(eclass), SIZE_MAX - 1, matches);
+    const ClassId root = graph.find(eclass);
+    run(graph, *program, std::span<const ClassId>(&root, 1), SIZE_MAX - 1, matches);
   }
   return matches;
 }
@@ -218,16 +223,14 @@ std::vector<ClassId> Rule::apply(EGraph& graph, const Match& match) const {
     }
     return {};
   }
-  return std::get<std::shared_ptr<const Applier>>(applier_)->apply_one(graph, match.eclass,
-                                                                      bound);
+  return std::get<std::shared_ptr<const Applier>>(applier_)->apply_one(graph, match.eclass, bound);
 }
 
 namespace {
 
 // Each name's index among the searcher's variables, or the error naming the
 // first one the searcher leaves unbound.
-base::Result<std::vector<uint32_t>> variable_slots(const std::string& rule,
-                                                   const Pattern& searcher,
+base::Result<std::vector<uint32_t>> variable_slots(const std::string& rule, const Pattern& searcher,
                                                    std::span<const std::string> names) {
   std::vector<uint32_t> slots;
   for (const std::string& name : names) {
@@ -243,24 +246,9 @@ base::Result<std::vector<uint32_t>> variable_slots(const std::string& rule,
 
 }  // namespace
 
-base::Result<Rule> make_rule(std::string name, Pattern searcher, Pattern right) {
-  base::Result<std::vector<uint32_t>> slots = variable_slots(name, searcher, right.variables());
-  if (!slots) {
-    return tl::make_unexpected(std::move(slots.error()));
-  }
-  Rule rule;
-  rule.name_ = std::move(name);
-  rule.searcher_ = std::move(searcher);
-  rule.applier_ = std::move(right);
-  rule.variable_slots_ = std::move(*slots);
-  return rule;
-}
-
-base::Result<Rule> make_rule(std::string name, Pattern searcher,
-                             std::shared_ptr<const Applier> applier) {
-  assert(applier && "a custom applier is not null");
-  const std::vector<std::string> names = applier->variables();
-  base::Result<std::vector<uint32_t>> slots = variable_slots(name, searcher, names);
+base::Result<Rule> Rule::assemble(std::string name, Pattern searcher,
+                                  std::variant<Pattern, std::shared_ptr<const Applier>> applier,
+                                  base::Result<std::vector<uint32_t>> slots) {
   if (!slots) {
     return tl::make_unexpected(std::move(slots.error()));
   }
@@ -272,8 +260,20 @@ base::Result<Rule> make_rule(std::string name, Pattern searcher,
   return rule;
 }
 
-base::Result<Rule> read_rule(const Language& language, std::string name,
-                             std::string_view searcher, std::string_view right) {
+base::Result<Rule> make_rule(std::string name, Pattern searcher, Pattern right) {
+  base::Result<std::vector<uint32_t>> slots = variable_slots(name, searcher, right.variables());
+  return Rule::assemble(std::move(name), std::move(searcher), std::move(right), std::move(slots));
+}
+
+base::Result<Rule> make_rule(std::string name, Pattern searcher,
+                             std::shared_ptr<const Applier> applier) {
+  assert(applier && "a custom applier is not null");
+  base::Result<std::vector<uint32_t>> slots = variable_slots(name, searcher, applier->variables());
+  return Rule::assemble(std::move(name), std::move(searcher), std::move(applier), std::move(slots));
+}
+
+base::Result<Rule> read_rule(const Language& language, std::string name, std::string_view searcher,
+                             std::string_view right) {
   base::Result<Pattern> left_pattern = read_pattern(language, searcher);
   if (!left_pattern) {
     return tl::make_unexpected("rule " + name + ": searcher: " + left_pattern.error());

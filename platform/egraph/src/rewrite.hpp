@@ -85,6 +85,10 @@ private:
   friend base::Result<Rule> make_rule(std::string name, Pattern searcher,
                                       std::shared_ptr<const Applier> applier);
   Rule() = default;
+  // The rule, or the error of the slot lookup that failed.
+  static base::Result<Rule> assemble(std::string name, Pattern searcher,
+                                     std::variant<Pattern, std::shared_ptr<const Applier>> applier,
+                                     base::Result<std::vector<uint32_t>> slots);
 
   std::string name_;
   Pattern searcher_;

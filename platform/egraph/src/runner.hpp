@@ -6,9 +6,14 @@
 // scheduling keeps a rule that matches too often from flooding the e-graph: a
 // rule with more matches than its match limit in one iteration applies none
 // of them and is banned for its ban length; each ban doubles both the rule's
-// match limit and its ban length. An iteration that changed nothing ends the
-// run as saturated, unless rules are banned: then their bans are shortened so
-// the next of them is lifted at once, and the run goes on.
+// match limit and its ban length. An iteration that changed nothing (no
+// e-node added, no two classes merged; what appliers report does not count)
+// ends the run as saturated, unless rules are banned: then their bans are
+// shortened so the next of them is lifted at once, and the run goes on.
+//
+// Iterations are counted as they start searching: a run that stops at the
+// iteration limit reports exactly the limit, and a run that stops for another
+// reason counts the iteration in which it stopped.
 //
 // Invariants: deterministic apart from the time limit; hitting a limit is an
 // ordinary outcome, never an error. Runs on the caller's thread.

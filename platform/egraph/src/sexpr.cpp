@@ -26,8 +26,8 @@ template <class Out> base::Result<Out> read_sexpr(const Language& language, std:
   constexpr bool READS_VARIABLES = std::is_same_v<Out, Pattern>;
   struct Frame {
     std::size_t open_offset = 0;
-    std::optional<std::string> op;
-    std::size_t first_pending = 0;  // this list's children in `pending`
+    std::optional<std::string_view> op;  // a view into the text
+    std::size_t first_pending = 0;       // this list's children in `pending`
   };
   Out out;
   std::vector<Frame> frames;
@@ -72,8 +72,8 @@ template <class Out> base::Result<Out> read_sexpr(const Language& language, std:
       if (!frames.empty() && !frames.back().op) {
         return tl::make_unexpected(at_byte("a list must begin with its operator", start));
       }
-      frames.push_back(Frame{.open_offset = start, .op = std::nullopt,
-                             .first_pending = pending.size()});
+      frames.push_back(
+          Frame{.open_offset = start, .op = std::nullopt, .first_pending = pending.size()});
       ++at;
       continue;
     }
@@ -113,6 +113,11 @@ template <class Out> base::Result<Out> read_sexpr(const Language& language, std:
       }
     } else {
       while (at < text.size() && !ends_bare_leaf(text[at])) {
+        // Quotes cannot be escaped, so a leaf holding one could not always
+        // be printed back; only the printer's own quotes are allowed.
+        if (text[at] == '"') {
+          return tl::make_unexpected(at_byte("a double quote inside a leaf", at));
+        }
         ++at;
       }
       leaf = text.substr(start, at - start);
@@ -121,7 +126,7 @@ template <class Out> base::Result<Out> read_sexpr(const Language& language, std:
       if (READS_VARIABLES && is_variable_text(leaf)) {
         return tl::make_unexpected(at_byte("a pattern variable cannot head a list", start));
       }
-      frames.back().op = std::string(leaf);
+      frames.back().op = leaf;
       continue;
     }
     base::Result<Term::Index> node = add_leaf(leaf, start);

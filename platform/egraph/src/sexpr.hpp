@@ -6,12 +6,13 @@
 // double quotes, with nothing escaped inside. Reading takes spaces, tabs and
 // line feeds as white space; a leaf that begins with a double quote reads as
 // the text up to the next double quote; every other leaf runs to the next
-// white space or parenthesis. A parenthesised list is an inner node whose
+// white space or parenthesis and may hold no double quote, so that every term
+// read prints as a text that reads back as it. A parenthesised list is an inner node whose
 // first element, a leaf, is its operator text; the language decides what the
 // operator text and the child count make (`Language::read_node`).
 //
-// Known limit of the quoting: a leaf that begins with a double quote, or holds
-// one and needs quotes, has no text that reads back as it.
+// Known limit of the quoting: a leaf made in code that holds a double quote
+// has no text that reads back as it.
 //
 // Invariants: reading and printing keep explicit stacks, never recurse, so
 // nesting depth costs memory only; unreadable text is an error value, never
@@ -28,7 +29,8 @@ namespace egraph {
 
 /// Reads exactly one term; white space may surround it. Errors name what is
 /// wrong and the byte offset where it was found: empty text, an unbalanced
-/// parenthesis, an unterminated quote, a list without an operator leaf, text
+/// parenthesis, an unterminated quote, a double quote inside a bare leaf, a list
+/// without an operator leaf, text
 /// after the term, or the language's own refusal of a node.
 [[nodiscard]] base::Result<Term> read_term(const Language& language, std::string_view text);
 

@@ -114,6 +114,19 @@ public:
   }
 };
 
+/// "(neg (neg ... x))" with `depth` negations: deep enough to show that a
+/// walk keeps its stack on the heap.
+inline std::string nested_negations(int depth) {
+  std::string text;
+  text.reserve(6 * static_cast<std::size_t>(depth) + 1);
+  for (int i = 0; i < depth; ++i) {
+    text += "(neg ";
+  }
+  text += "x";
+  text.append(static_cast<std::size_t>(depth), ')');
+  return text;
+}
+
 /// One instance serves every test: the language is immutable.
 inline const ArithLanguage ARITH_LANGUAGE;
 

@@ -5,8 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
+#include <numeric>
+#include <random>
+#include <set>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 namespace egraph::egraph_test {
@@ -113,6 +119,119 @@ TEST(EGraph, CountsChanges) {
   EXPECT_EQ(graph.change_count(), after_add) << "nothing new, nothing merged";
   graph.union_classes(x, add_text(graph, "y"));
   EXPECT_EQ(graph.change_count(), after_add + 2);
+}
+
+}  // namespace egraph::egraph_test
+
+namespace egraph::egraph_test {
+
+// Congruence closure the slow way, as a yardstick: merge the given pairs of
+// ids, then merge any two e-nodes whose operators, leaves and merged children
+// agree, until nothing changes. Returns the representative of each id.
+std::vector<uint32_t> naive_closure(const std::vector<std::pair<Op, std::vector<uint32_t>>>& nodes,
+                                    const std::vector<std::pair<uint32_t, uint32_t>>& unions) {
+  std::vector<uint32_t> parent(nodes.size());
+  std::iota(parent.begin(), parent.end(), 0u);
+  auto find = [&](uint32_t id) {
+    while (parent[id] != id) {
+      id = parent[id];
+    }
+    return id;
+  };
+  for (const auto& [a, b] : unions) {
+    parent[find(a)] = find(b);
+  }
+  for (bool changed = true; changed;) {
+    changed = false;
+    std::map<std::pair<Op, std::vector<uint32_t>>, uint32_t> seen;
+    for (uint32_t id = 0; id < nodes.size(); ++id) {
+      std::vector<uint32_t> children;
+      for (const uint32_t child : nodes[id].second) {
+        children.push_back(find(child));
+      }
+      const auto [it, fresh] = seen.emplace(std::pair{nodes[id].first, children}, id);
+      if (!fresh && find(it->second) != find(id)) {
+        parent[find(id)] = find(it->second);
+        changed = true;
+      }
+    }
+  }
+  std::vector<uint32_t> representative(nodes.size());
+  for (uint32_t id = 0; id < nodes.size(); ++id) {
+    representative[id] = find(id);
+  }
+  return representative;
+}
+
+TEST(EGraph, RebuildAgreesWithNaiveCongruenceClosure) {
+  for (uint32_t seed = 1; seed <= 20; ++seed) {
+    SCOPED_TRACE(seed);
+    std::mt19937 random(seed);
+    auto below = [&](std::size_t n) { return static_cast<uint32_t>(random() % n); };
+    EGraph graph;
+    // Node i of the yardstick is the i-th add; leaves are told apart by op.
+    std::vector<std::pair<Op, std::vector<uint32_t>>> nodes;
+    std::vector<ClassId> added;
+    for (uint32_t i = 0; i < 8; ++i) {
+      nodes.push_back({100 + i, {}});
+      added.push_back(graph.add(100 + i, ""));
+    }
+    std::vector<std::pair<uint32_t, uint32_t>> unions;
+    for (int step = 0; step < 150; ++step) {
+      if (below(4) == 0) {
+        const uint32_t a = below(nodes.size());
+        const uint32_t b = below(nodes.size());
+        unions.emplace_back(a, b);
+        graph.union_classes(added[a], added[b]);
+        continue;
+      }
+      const bool unary = below(2) == 0;
+      std::vector<uint32_t> children{below(nodes.size())};
+      if (!unary) {
+        children.push_back(below(nodes.size()));
+      }
+      std::vector<ClassId> child_classes;
+      for (const uint32_t child : children) {
+        child_classes.push_back(added[child]);
+      }
+      const Op op = unary ? testing::NEG : testing::ADD;
+      nodes.push_back({op, children});
+      added.push_back(graph.add(op, "", child_classes));
+      // Rebuild now and then, as a runner does between iterations.
+      if (below(10) == 0) {
+        graph.rebuild();
+      }
+    }
+    graph.rebuild();
+
+    const std::vector<uint32_t> expected = naive_closure(nodes, unions);
+    for (uint32_t a = 0; a < nodes.size(); ++a) {
+      for (uint32_t b = a + 1; b < nodes.size(); ++b) {
+        ASSERT_EQ(expected[a] == expected[b], graph.find(added[a]) == graph.find(added[b]))
+            << "ids " << a << " and " << b;
+      }
+    }
+    std::set<std::tuple<Op, std::string_view, std::vector<ClassId>>> distinct;
+    std::size_t listed = 0;
+    for (const ClassId eclass : graph.classes()) {
+      const std::span<const NodeId> members = graph.class_nodes(eclass);
+      EXPECT_TRUE(std::is_sorted(members.begin(), members.end()));
+      for (const NodeId node : members) {
+        const ENodeView view = graph.node(node);
+        for (const ClassId child : view.children) {
+          EXPECT_EQ(graph.find(child), child);
+        }
+        EXPECT_TRUE(distinct
+                        .emplace(view.op, view.leaf,
+                                 std::vector<ClassId>(view.children.begin(), view.children.end()))
+                        .second)
+            << "two equal e-nodes after a rebuild";
+        ++listed;
+      }
+    }
+    EXPECT_EQ(listed, graph.node_count());
+    EXPECT_EQ(graph.classes().size(), graph.class_count());
+  }
 }
 
 }  // namespace egraph::egraph_test

@@ -105,8 +105,8 @@ TEST(Rewrite, CustomApplierGetsItsVariablesInItsOrder) {
   graph.rebuild();
   // The searcher names the variables the other way round; the applier still
   // gets "?a" first.
-  base::Result<Rule> fold = make_rule("fold", pattern("(+ ?b ?a)"),
-                                      std::make_shared<testing::ArithFoldApplier>());
+  base::Result<Rule> fold =
+      make_rule("fold", pattern("(+ ?b ?a)"), std::make_shared<testing::ArithFoldApplier>());
   ASSERT_TRUE(fold);
   for (const Match& match : search_pattern(graph, fold->searcher())) {
     fold->apply(graph, match);

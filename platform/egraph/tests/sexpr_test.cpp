@@ -41,7 +41,6 @@ TEST(Sexpr, ReadsAndPrintsTerms) {
       {R"("{}")", R"("{}")"},
       {"\"tab\there\"", "\"tab\there\""},
       {"\"line\nfeed\"", "\"line\nfeed\""},
-      {R"(a"b)", R"(a"b)"},
       {"a\rb", "a\rb"},
   };
   for (const Case& c : cases) {
@@ -94,6 +93,8 @@ TEST(Sexpr, RejectsUnreadableText) {
       {"((+ 1 2) 3)", "a list must begin with its operator at byte 1"},
       {R"((+ "abc 1))", "unterminated quoted leaf at byte 3"},
       {R"("a"b)", "a quoted leaf must be followed by white space or a parenthesis at byte 3"},
+      {R"((+ a"b 1))", "a double quote inside a leaf at byte 4"},
+      {R"(%"+")", "a double quote inside a leaf at byte 1"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -105,12 +106,7 @@ TEST(Sexpr, RejectsUnreadableText) {
 
 TEST(Sexpr, DeepNestingCostsNoNativeStack) {
   constexpr int DEPTH = 100'000;
-  std::string text;
-  for (int i = 0; i < DEPTH; ++i) {
-    text += "(neg ";
-  }
-  text += "x";
-  text.append(DEPTH, ')');
+  const std::string text = testing::nested_negations(DEPTH);
   const base::Result<Term> term = read_term(LANGUAGE, text);
   ASSERT_TRUE(term) << term.error();
   EXPECT_EQ(term->size(), DEPTH + 1u);
@@ -119,13 +115,8 @@ TEST(Sexpr, DeepNestingCostsNoNativeStack) {
 
   const std::string unclosed(DEPTH, '(');
   EXPECT_EQ(read_term(LANGUAGE, unclosed).error(), "a list must begin with its operator at byte 1");
-  const std::string open_lists = [&] {
-    std::string lists;
-    for (int i = 0; i < DEPTH; ++i) {
-      lists += "(neg ";
-    }
-    return lists + "x";
-  }();
+  // Every list open: the error names the innermost.
+  const std::string open_lists = text.substr(0, text.size() - DEPTH);
   EXPECT_EQ(read_term(LANGUAGE, open_lists).error(),
             "unclosed '(' at byte " + std::to_string(5 * (DEPTH - 1)));
 }
@@ -141,8 +132,8 @@ TEST(Sexpr, ComparesTermsAsTrees) {
   EXPECT_TRUE(terms_equal(shared, *copied));
   EXPECT_EQ(print_term(LANGUAGE, shared), "(+ (neg x) (neg x))");
 
-  for (const std::string_view other : {"(+ (neg x) (neg y))", "(* (neg x) (neg x))",
-                                       "(+ (neg x) x)", "(neg x)"}) {
+  for (const std::string_view other :
+       {"(+ (neg x) (neg y))", "(* (neg x) (neg x))", "(+ (neg x) x)", "(neg x)"}) {
     SCOPED_TRACE(other);
     EXPECT_FALSE(terms_equal(shared, *read_term(LANGUAGE, other)));
   }
@@ -158,8 +149,7 @@ TEST(Sexpr, ReadsPatternVariables) {
   for (Term::Index node = 0; node < term.size(); ++node) {
     variables.push_back(pattern->variable_at(node));
   }
-  EXPECT_EQ(variables, (std::vector<std::optional<uint32_t>>{0, 1, 0, std::nullopt,
-                                                             std::nullopt}));
+  EXPECT_EQ(variables, (std::vector<std::optional<uint32_t>>{0, 1, 0, std::nullopt, std::nullopt}));
 
   // "?" alone is an ordinary leaf; a term never has variables.
   const base::Result<Pattern> question = read_pattern(LANGUAGE, "(+ ? 1)");
