@@ -66,8 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   if (term) {
     const std::string printed = egraph::print_term(language::css_rewrite_language(), *term);
     const base::Result<egraph::Term> again = language::read_css_term(printed);
-    if (source.find('"') == std::string_view::npos &&
-        (!again || !egraph::terms_equal(*term, *again))) {
+    if (!again || !egraph::terms_equal(*term, *again)) {
       zavel_fuzz::fail(TARGET, "a printed term does not read back as itself");
     }
   }
