@@ -22,6 +22,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <span>
@@ -61,6 +62,10 @@ public:
   /// returns its canonical class: the existing one when an equal e-node is
   /// present, else a fresh class holding only it.
   ClassId add(Op op, std::string_view leaf, std::span<const ClassId> children = {});
+  /// As above, with the children listed in place: `add(op, "", {left, right})`.
+  ClassId add(Op op, std::string_view leaf, std::initializer_list<ClassId> children) {
+    return add(op, leaf, std::span<const ClassId>(children.begin(), children.size()));
+  }
 
   /// Adds every node of a non-empty term bottom-up and returns the canonical
   /// class of its root. An empty term is asserted against.

@@ -48,8 +48,18 @@ TEST(Rewrite, RepeatedVariableBindsOneClass) {
   EXPECT_EQ(search_pattern(graph, pattern("(+ (neg ?a) (neg ?a))")),
             (std::vector<Match>{{nested, {x}}}));
 
+  // The first negation of the merged class fails the repeated variable; the
+  // search backs up and takes the second.
+  const ClassId y = *graph.lookup(testing::SYMBOL, "y");
+  const ClassId neg_y = graph.add(testing::NEG, "", {y});
+  graph.union_classes(neg_x, neg_y);
+  const ClassId backtracking = graph.add(testing::ADD, "", {neg_y, y});
+  graph.rebuild();
+  EXPECT_EQ(search_pattern(graph, pattern("(+ (neg ?a) ?a)")),
+            (std::vector<Match>{{graph.find(backtracking), {y}}}));
+
   // Once x = y, the mixed sum is a sum of one class twice.
-  graph.union_classes(x, *graph.lookup(testing::SYMBOL, "y"));
+  graph.union_classes(x, y);
   graph.rebuild();
   EXPECT_EQ(graph.find(mixed), graph.find(same));
   EXPECT_EQ(search_pattern(graph, pattern("(+ ?a ?a)")).size(), 2u);
