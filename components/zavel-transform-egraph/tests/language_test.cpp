@@ -43,6 +43,8 @@ TEST(Language, ReadsAndPrintsTerms) {
       {"(unit 30 %)", "(unit 30 \"%\")"},
       {"(unit 3)", std::nullopt},
       {"(calc 1 2)", std::nullopt},
+      {"(unit)", std::nullopt},
+      {"(5)", std::nullopt},
       {"(frobnicate 1)", std::nullopt},
       {"(+ (unit 1 px) (unit 2 px))", "(+ (unit 1 px) (unit 2 px))"},
       {"(decl color red normal)", "(decl color red normal)"},

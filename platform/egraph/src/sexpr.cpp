@@ -88,6 +88,11 @@ template <class Out> base::Result<Out> read_sexpr(const Language& language, std:
       }
       const std::span<const Term::Index> children =
           std::span<const Term::Index>(pending).subspan(frame.first_pending);
+      // A node without children is written as a bare leaf; "(x)" read as the
+      // leaf x would let a malformed term through as a well-formed one.
+      if (children.empty()) {
+        return tl::make_unexpected(at_byte("a list without children", frame.open_offset));
+      }
       base::Result<NodeHead> head = language.read_node(*frame.op, children.size());
       if (!head) {
         return tl::make_unexpected(at_byte(std::move(head.error()), frame.open_offset));

@@ -43,9 +43,9 @@ class Language {
 public:
   virtual ~Language() = default;
 
-  /// Reads one node from its text and its number of children: a bare leaf or
-  /// a parenthesised list with no children arrives with `child_count` 0, the
-  /// list "(op a b)" as "op" with 2. The message of an error names the text and
+  /// Reads one node from its text and its number of children: a bare leaf
+  /// arrives with `child_count` 0, the list "(op a b)" as "op" with 2 (the
+  /// reader refuses a list without children). The message of an error names the text and
   /// the child count; it becomes the reader's error.
   [[nodiscard]] virtual base::Result<NodeHead> read_node(std::string_view text,
                                                          std::size_t child_count) const = 0;

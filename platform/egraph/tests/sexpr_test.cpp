@@ -30,7 +30,6 @@ TEST(Sexpr, ReadsAndPrintsTerms) {
       {"-7", "-7"},
       {"+5", "5"},
       {"9223372036854775808", "9223372036854775808"},
-      {"(x)", "x"},
       {"(+ (neg a)(neg b))", "(+ (neg a) (neg b))"},
       // Quoting: a leaf that would not read back bare is quoted, nothing
       // escaped; a quoted leaf that needs no quotes loses them.
@@ -90,6 +89,7 @@ TEST(Sexpr, RejectsUnreadableText) {
       {"(+ 1 2))", "text after the term at byte 7"},
       {"x y", "text after the term at byte 2"},
       {"()", "empty list at byte 0"},
+      {"(+ (x) 1)", "a list without children at byte 3"},
       {"((+ 1 2) 3)", "a list must begin with its operator at byte 1"},
       {R"((+ "abc 1))", "unterminated quoted leaf at byte 3"},
       {R"("a"b)", "a quoted leaf must be followed by white space or a parenthesis at byte 3"},
