@@ -186,6 +186,17 @@ bool has_more_than_one(const std::optional<std::vector<std::string>>& parts) {
   return parts && parts->size() > 1;
 }
 
+// sass reads "/" between literal numbers as a separator, not a division:
+// "16 / 9" of an aspect ratio, "1 / 3" of grid lines. Only parentheses or a
+// surrounding operation ("(16 / 9)", "1 + 4 / 2") make it divide.
+bool is_slash_separated_numbers(std::string_view text) {
+  const auto parts = collection::split_static_scss_top_level(text, '/');
+  return has_more_than_one(parts) &&
+         std::all_of(parts->begin(), parts->end(), [](const std::string& part) {
+           return zavel_value_lattice::number::parse_numeric_value_with_unit(part).has_value();
+         });
+}
+
 bool is_static_list_item(std::string_view item) {
   return !item.empty() && item.find('$') == std::string_view::npos &&
          static_scss_top_level_separator_index(item, ':').search == TopLevelSearch::NotFound;
@@ -219,6 +230,7 @@ std::string reduce_static_scss_value(std::string text) {
   for (const MathConstant& constant : MATH_CONSTANTS) {
     if (trimmed == constant.name) return std::string(constant.value);
   }
+  if (is_slash_separated_numbers(trimmed)) return std::string(trimmed);
   auto substituted = zavel_value_lattice::functions::
       substitute_static_css_function_references_in_value_until_stable(
           trimmed, static_scss_builtin_function_table());

@@ -26,7 +26,9 @@ namespace zavel_scss_eval::value_eval {
 /// module's exact constants ("math.$pi", "math.$e", the safe-integer bounds)
 /// written alone becomes its number; built-in calls are evaluated innermost
 /// first, each call's text handed to its row's handler and the handler's
-/// text put in its place; then static CSS math folds. What cannot be
+/// text put in its place; then static CSS math folds. Literal numbers
+/// joined by "/" alone ("16 / 9") are a slash-separated list, as sass
+/// prints them, and stay; in parentheses they divide. What cannot be
 /// reduced stays as written; never fails. "math.$epsilon" and
 /// "math.$min-number" stay as written: they are not zero, and no six-decimal
 /// text of theirs survives arithmetic.

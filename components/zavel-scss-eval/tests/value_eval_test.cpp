@@ -43,6 +43,14 @@ TEST(ReduceStaticScssValue, EvaluatesBuiltinCallsThenFoldsNumbers) {
       {"math.$PI", "math.$PI"},
       {"$pi", "$pi"},
       {"math.$pi * 2", "math.$pi * 2"},
+      // A slash between literal numbers separates; in parentheses, or as
+      // part of another operation, it divides.
+      {"16 / 9", "16 / 9"},
+      {"1 / 1 / 2 / 2", "1 / 1 / 2 / 2"},
+      {"12px/1.5", "12px/1.5"},
+      {"(10px / 2)", "5px"},
+      {"1 + 4 / 2", "3"},
+      {"calc(10px / 2)", "5px"},
       {"if(true, a, b)", "a"},
       {"if(null, a, b)", "b"},
       {"IF(1 == 1, str-length('ab'), b)", "2"},
