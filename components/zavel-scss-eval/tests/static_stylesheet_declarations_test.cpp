@@ -5,6 +5,8 @@
 #include "zavel-parser/src/facts.hpp"
 #include "zavel-parser/src/parse.hpp"
 
+#include "zavel-scss-eval/tests/fake_less_dynamic_values.hpp"
+
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -254,21 +256,13 @@ TEST(StaticStylesheetDeclarations, SassLocalsStayInTheirBlock) {
             (ScopedList{{"$top", "0", 0}, {"$a", "2", 1}}));
 }
 
-class NoDynamicLessValues final : public safety::LessDynamicValues {
-public:
-  std::optional<std::string>
-  preserve_static_less_dynamic_escaped_string_value(std::string_view) const override {
-    return std::nullopt;
-  }
-};
-
 std::optional<declarations::StaticLessVariableDeclarationMap>
 less_declarations(std::string_view source, std::vector<StaticStylesheetByteRange> excluded = {}) {
   const auto facts = zavel_parser::parse::collect_style_facts(source, StyleDialect::Less);
   const auto scopes = scopes::collect_static_stylesheet_scopes(source, StyleDialect::Less);
   if (!scopes) return std::nullopt;
   return declarations::collect_static_less_variable_declarations(
-      source, facts.variables, *scopes, excluded, NoDynamicLessValues());
+      source, facts.variables, *scopes, excluded, testing::FakeLessDynamicValues());
 }
 
 TEST(StaticStylesheetDeclarations, LessDeclarationsMergePerScope) {

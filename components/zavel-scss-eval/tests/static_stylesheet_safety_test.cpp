@@ -1,23 +1,13 @@
 #include "zavel-scss-eval/src/static_stylesheet/safety.hpp"
 
+#include "zavel-scss-eval/tests/fake_less_dynamic_values.hpp"
+
 #include <gtest/gtest.h>
 
 #include <string_view>
 
 namespace zavel_scss_eval::static_stylesheet::safety {
 namespace {
-
-// Stands in for the Less evaluator: keeps escaped strings that interpolate.
-class FakeLessDynamicValues final : public LessDynamicValues {
-public:
-  std::optional<std::string>
-  preserve_static_less_dynamic_escaped_string_value(std::string_view value) const override {
-    if (value.starts_with("~\"") && value.find("@{") != std::string_view::npos) {
-      return std::string(value);
-    }
-    return std::nullopt;
-  }
-};
 
 struct Case {
   std::string_view text;
@@ -82,7 +72,7 @@ TEST(StaticStylesheetSafety, DeclarationRemoval) {
                                                                    {"1 != 2", true},
                                                                    {"1 !important", false},
                                                                    {"'\\", true}});
-  const FakeLessDynamicValues less;
+  const testing::FakeLessDynamicValues less;
   const Case less_cases[] = {
       {"10px", true},     {"10px !important", false}, {"\"a;b\"", true},
       {"~\"a @{b}\"", true}, {"a != b", false},       {"'!'", true},
