@@ -1,5 +1,5 @@
 // The SCSS value reducer over every declaration value of the real-world SCSS
-// corpus (the ".scss" files of the pinned npm packages), as written: most
+// corpus (the SCSS files of the parser's real-world corpus), as written: most
 // values fold nothing, so this times the scan that finds out. Goal: at least
 // 10 MB/s of values on one core.
 #include "zavel-scss-eval/src/value_eval.hpp"
@@ -14,8 +14,8 @@
 namespace {
 
 void BM_ReduceRealWorldScssValues(benchmark::State& state) {
-  const std::vector<std::string> values = zavel_scss_eval::testing::real_world_scss_declaration_values(
-      zavel_scss_eval::testing::real_world_scss_paths());
+  const std::vector<std::string> values =
+      zavel_scss_eval::testing::real_world_scss_declaration_values();
   if (values.empty()) {
     state.SkipWithError("the SCSS packages are not installed (scripts/setup)");
     return;

@@ -7,9 +7,9 @@
 // one JSON line follows, in list order:
 //   {"source": LESS}  compiles the whole text  -> {"css": TEXT}
 // A case Less refuses gives {"error": MESSAGE}.
-import { readFileSync } from 'node:fs';
-
 import less from 'less';
+
+import { answerEachLine } from './oracle_lines.mjs';
 
 async function answer(testCase) {
   if (!('source' in testCase)) return { error: 'a case holds "source"' };
@@ -21,10 +21,4 @@ async function answer(testCase) {
   }
 }
 
-const input = readFileSync(process.argv[2] ?? 0, 'utf8');
-const lines = [];
-for (const line of input.split('\n')) {
-  if (line.trim() === '') continue;
-  lines.push(JSON.stringify(await answer(JSON.parse(line))));
-}
-process.stdout.write(lines.length ? lines.join('\n') + '\n' : '');
+await answerEachLine(answer);

@@ -132,9 +132,8 @@ TEST(ReducerAgainstSass, GeneratedValuesFoldAsSassPrintsThem) {
 TEST(ReducerAgainstSass, RealWorldDeclarationValuesFoldAsSassPrintsThem) {
   if (!base::testing::node_on_path()) GTEST_SKIP() << "node is not on PATH";
   std::set<std::string> unique;
-  for (const std::string_view package : {"bootstrap/scss", "bulma", "uikit", "@primer"}) {
-    for (std::string& value :
-         testing::real_world_scss_declaration_values(testing::real_world_scss_paths(package))) {
+  for (const std::string_view package : {"bootstrap/scss", "bulma/", "uikit", "@primer"}) {
+    for (std::string& value : testing::real_world_scss_declaration_values(package)) {
       if (value.find('$') == std::string::npos) unique.insert(std::move(value));
     }
   }

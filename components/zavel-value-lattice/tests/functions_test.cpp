@@ -83,6 +83,24 @@ TEST(StaticCssFunctionAt, FindsTheFirstRowWhoseNameStartsACall) {
   }
 }
 
+TEST(StaticFunctionTable, FindsTheFirstRowOfANameWithLettersFolded) {
+  const StaticFunctionRow rows[] = {{"Map.Get", decline},
+                                    {"map.get", fold_to_marker},
+                                    {"string.to-upper-case", fold_to_marker},
+                                    {"if", fold_to_marker}};
+  const StaticFunctionTable table(rows);
+  EXPECT_EQ(table.find("map.get"), rows[0]);
+  EXPECT_EQ(table.find("MAP.GET"), rows[0]);
+  EXPECT_EQ(table.find("String.To-Upper-Case"), rows[2]);
+  EXPECT_EQ(table.find("IF"), rows[3]);
+  EXPECT_EQ(table.find("i"), std::nullopt);
+  EXPECT_EQ(table.find("iff"), std::nullopt);
+  EXPECT_EQ(table.find("map.ge"), std::nullopt);
+  EXPECT_EQ(table.find("string.to-upper-case-x"), std::nullopt);
+  EXPECT_EQ(table.find(""), std::nullopt);
+  EXPECT_EQ(table.rows().size(), 4u);
+}
+
 struct SubstitutionCase {
   std::string_view value;
   std::optional<std::string_view> one_pass;

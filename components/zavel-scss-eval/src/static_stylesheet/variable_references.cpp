@@ -35,6 +35,33 @@ bool starts_include(std::string_view text, std::size_t at) {
 
 using References = std::vector<StaticStylesheetVariableReference>;
 
+// Walks `text` outside quoted strings: at each byte there `visit(at,
+// references)` gives where to go on, or none to refuse the text. A backslash
+// ending the text inside a string ends the walk with what was found.
+template <class Visit> std::optional<References> collect_outside_strings(std::string_view text,
+                                                                         const Visit& visit) {
+  References references;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    if (text[at] == '"' || text[at] == '\'') {
+      const auto after = after_string(text, at);
+      if (!after) return references;
+      at = *after;
+      continue;
+    }
+    const auto next = visit(at, references);
+    if (!next) return std::nullopt;
+    at = *next;
+  }
+  return references;
+}
+
+void append_reference(References& references, std::string_view text, std::size_t start,
+                      std::size_t end) {
+  references.push_back(
+      {.name = std::string(text.substr(start, end - start)), .start = start, .end = end});
+}
+
 }  // namespace
 
 std::size_t static_stylesheet_variable_name_end(std::string_view text, std::size_t position) {
@@ -92,75 +119,51 @@ bool static_stylesheet_variable_reference_is_named_argument_label(
 std::optional<References>
 collect_static_stylesheet_variable_references_with_options(std::string_view text,
                                                            VariableReferenceOptions options) {
-  References references;
   ParenthesisDepthScanner depths(text);
-  const auto append = [&](std::size_t start, std::size_t end) {
-    references.push_back({.name = std::string(text.substr(start, end - start)),
-                          .start = start,
-                          .end = end});
+  const auto is_label = [&](std::size_t start, std::size_t end) {
+    return static_stylesheet_variable_reference_is_named_argument_label(text, start, end, depths);
   };
-  std::size_t at = 0;
-  while (at < text.size()) {
-    const char c = text[at];
-    if (c == '"' || c == '\'') {
-      const auto after = after_string(text, at);
-      if (!after) return references;
-      at = *after;
-    } else if (c == '$' && !options.less) {
-      const std::size_t end = static_stylesheet_variable_name_end(text, at + 1);
-      if (end == at + 1) return std::nullopt;
-      const bool module_member = at > 0 && text[at - 1] == '.';
-      if (!module_member &&
-          !static_stylesheet_variable_reference_is_named_argument_label(text, at, end, depths)) {
-        append(at, end);
-      }
-      at = end;
-    } else if (c == '@' && !options.less) {
-      if (!options.admit_include || !starts_include(text, at)) return std::nullopt;
-      at += 8;
-    } else if (c == '@' && text.substr(at).starts_with("@@")) {
-      const std::size_t end = static_stylesheet_variable_name_end(text, at + 2);
-      if (end == at + 2) return std::nullopt;
-      append(at, end);
-      at = end;
-    } else if (c == '@') {
-      const std::size_t end = static_stylesheet_variable_name_end(text, at + 1);
-      if (end == at + 1) return std::nullopt;
-      if (!static_stylesheet_variable_reference_is_named_argument_label(text, at, end, depths)) {
-        append(at, end);
-      }
-      at = end;
-    } else if (c == '$') {
-      const std::size_t end = static_stylesheet_variable_name_end(text, at + 1);
-      if (!options.admit_less_property || end == at + 1) return std::nullopt;
-      at = end;
-    } else {
-      ++at;
-    }
-  }
-  return references;
+  return collect_outside_strings(
+      text, [&](std::size_t at, References& references) -> std::optional<std::size_t> {
+        const char c = text[at];
+        if (c == '$' && !options.less) {
+          const std::size_t end = static_stylesheet_variable_name_end(text, at + 1);
+          if (end == at + 1) return std::nullopt;
+          const bool module_member = at > 0 && text[at - 1] == '.';
+          if (!module_member && !is_label(at, end)) append_reference(references, text, at, end);
+          return end;
+        }
+        if (c == '@' && !options.less) {
+          if (!options.admit_include || !starts_include(text, at)) return std::nullopt;
+          return at + 8;
+        }
+        if (c == '@') {
+          // "@@name" names a variable by the value of another; it is never a label.
+          const bool indirect = text.substr(at).starts_with("@@");
+          const std::size_t name_start = at + (indirect ? 2 : 1);
+          const std::size_t end = static_stylesheet_variable_name_end(text, name_start);
+          if (end == name_start) return std::nullopt;
+          if (indirect || !is_label(at, end)) append_reference(references, text, at, end);
+          return end;
+        }
+        if (c == '$') {
+          const std::size_t end = static_stylesheet_variable_name_end(text, at + 1);
+          if (!options.admit_less_property || end == at + 1) return std::nullopt;
+          return end;
+        }
+        return at + 1;
+      });
 }
 
 std::optional<References> collect_static_less_property_variable_references(std::string_view text) {
-  References references;
-  std::size_t at = 0;
-  while (at < text.size()) {
-    const char c = text[at];
-    if (c == '"' || c == '\'') {
-      const auto after = after_string(text, at);
-      if (!after) return references;
-      at = *after;
-    } else if (c == '$') {
-      const std::size_t end = static_stylesheet_variable_name_end(text, at + 1);
-      if (end == at + 1) return std::nullopt;
-      references.push_back(
-          {.name = std::string(text.substr(at, end - at)), .start = at, .end = end});
-      at = end;
-    } else {
-      ++at;
-    }
-  }
-  return references;
+  return collect_outside_strings(
+      text, [&](std::size_t at, References& references) -> std::optional<std::size_t> {
+        if (text[at] != '$') return at + 1;
+        const std::size_t end = static_stylesheet_variable_name_end(text, at + 1);
+        if (end == at + 1) return std::nullopt;
+        append_reference(references, text, at, end);
+        return end;
+      });
 }
 
 }  // namespace zavel_scss_eval::static_stylesheet::variable_references
