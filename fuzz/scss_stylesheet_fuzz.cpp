@@ -137,10 +137,12 @@ void check_edits(std::string_view text, uint8_t selector) {
   const std::size_t b = (selector / 3) % (size + 2);
   std::vector<stylesheet::edits::StaticStylesheetEvaluationEdit> edits = {
       {"x", std::min(a, b), std::max(a, b)}, {"", b, b + (selector & 3)}, {"yz", a, a}};
-  const auto normalized = stylesheet::edits::normalize_static_stylesheet_evaluation_edits(text, edits);
+  const auto normalized =
+      stylesheet::edits::normalize_static_stylesheet_evaluation_edits(text, edits);
   if (!normalized) return;
   std::size_t expected = size;
-  for (const auto& edit : *normalized) expected += edit.replacement.size() - (edit.end - edit.start);
+  for (const auto& edit : *normalized)
+    expected += edit.replacement.size() - (edit.end - edit.start);
   if (stylesheet::edits::apply_normalized_static_stylesheet_evaluation_edits(text, *normalized)
           .size() != expected) {
     zavel_fuzz::fail(TARGET, "applied edits changed the length by more than they say");

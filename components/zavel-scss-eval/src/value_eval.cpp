@@ -310,7 +310,8 @@ std::optional<StaticScssListValue> parse_static_scss_list_value(std::string_view
   if (auto parts = collection::split_static_scss_top_level(items, ','); has_more_than_one(parts)) {
     list.items = std::move(*parts);
     list.separator = StaticScssListSeparator::Comma;
-  } else if (parts = collection::split_static_scss_top_level(items, '/'); has_more_than_one(parts)) {
+  } else if (parts = collection::split_static_scss_top_level(items, '/');
+             has_more_than_one(parts)) {
     list.items = std::move(*parts);
     list.separator = StaticScssListSeparator::Slash;
   } else if (parts = collection::split_static_scss_top_level_whitespace(items); parts) {

@@ -16,7 +16,8 @@ class FakeLessDynamicValues final : public static_stylesheet::safety::LessDynami
 public:
   std::optional<std::string>
   preserve_static_less_dynamic_escaped_string_value(std::string_view value) const override {
-    if (value.starts_with("~\"") && value.ends_with('"') && value.find("@{") != std::string_view::npos) {
+    if (value.starts_with("~\"") && value.ends_with('"') &&
+        value.find("@{") != std::string_view::npos) {
       return std::string(value);
     }
     return std::nullopt;

@@ -74,20 +74,17 @@ TEST(StaticStylesheetVariableReferences, LessReferences) {
     VariableReferenceOptions options;
     std::optional<Names> names;
   } cases[] = {
-      {"@a + @@b", less, Names{"@a", "@@b"}},
-      {".m(@a: 1; @b: 2)", less, Names{}},
-      {"@{x}", less, std::nullopt},
-      {"@", less, std::nullopt},
-      {"$width", less, std::nullopt},
-      {"$width @a", less_values, Names{"@a"}},
+      {"@a + @@b", less, Names{"@a", "@@b"}}, {".m(@a: 1; @b: 2)", less, Names{}},
+      {"@{x}", less, std::nullopt},           {"@", less, std::nullopt},
+      {"$width", less, std::nullopt},         {"$width @a", less_values, Names{"@a"}},
       {"$", less_values, std::nullopt},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
     EXPECT_EQ(reference_names(c.text, c.options), c.names);
   }
-  const auto properties = variable_references::collect_static_less_property_variable_references(
-      "$color '$no' $bg-1");
+  const auto properties =
+      variable_references::collect_static_less_property_variable_references("$color '$no' $bg-1");
   ASSERT_TRUE(properties.has_value());
   ASSERT_EQ(properties->size(), 2u);
   EXPECT_EQ((*properties)[1].name, "$bg-1");
@@ -214,9 +211,8 @@ std::optional<std::vector<Scoped>> scss_declarations(std::string_view source,
   const auto facts = zavel_parser::parse::collect_style_facts(source, dialect);
   const auto scopes = scopes::collect_static_stylesheet_scopes(source, dialect);
   if (!scopes) return std::nullopt;
-  const auto declarations =
-      declarations::collect_static_scss_variable_declarations(source, dialect, facts.variables,
-                                                              *scopes);
+  const auto declarations = declarations::collect_static_scss_variable_declarations(
+      source, dialect, facts.variables, *scopes);
   if (!declarations) return std::nullopt;
   std::vector<Scoped> scoped;
   for (const auto& declaration : *declarations) {
@@ -292,8 +288,8 @@ less_properties(std::string_view source, bool body_start = false) {
   const auto tokens = zavel_parser::parse::tokenize(source, StyleDialect::Less).tokens;
   const auto scopes = scopes::collect_static_stylesheet_scopes(source, StyleDialect::Less);
   if (!scopes) return std::nullopt;
-  return declarations::collect_static_less_property_declarations_with_body_start(source, tokens,
-                                                                                 *scopes, body_start);
+  return declarations::collect_static_less_property_declarations_with_body_start(
+      source, tokens, *scopes, body_start);
 }
 
 TEST(StaticStylesheetDeclarations, LessPropertyDeclarations) {

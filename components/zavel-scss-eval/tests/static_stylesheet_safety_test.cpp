@@ -51,11 +51,9 @@ TEST(StaticStylesheetSafety, Values) {
                                                   {"a !", false},
                                                   {"a;b", false},
                                                   {"'a;b'", false}});
-  check(static_stylesheet_composite_value_is_safe, {{"$a + $b", true},
-                                                    {"@x", true},
-                                                    {"$a;", false},
-                                                    {"a { b", false},
-                                                    {"$a !default", false}});
+  check(
+      static_stylesheet_composite_value_is_safe,
+      {{"$a + $b", true}, {"@x", true}, {"$a;", false}, {"a { b", false}, {"$a !default", false}});
   check(static_less_mixin_argument_value_is_safe, {{"@a", true},
                                                    {"10px", true},
                                                    {" ", true},
@@ -74,8 +72,8 @@ TEST(StaticStylesheetSafety, DeclarationRemoval) {
                                                                    {"'\\", true}});
   const testing::FakeLessDynamicValues less;
   const Case less_cases[] = {
-      {"10px", true},     {"10px !important", false}, {"\"a;b\"", true},
-      {"~\"a @{b}\"", true}, {"a != b", false},       {"'!'", true},
+      {"10px", true},        {"10px !important", false}, {"\"a;b\"", true},
+      {"~\"a @{b}\"", true}, {"a != b", false},          {"'!'", true},
   };
   for (const Case& c : less_cases) {
     SCOPED_TRACE(c.text);

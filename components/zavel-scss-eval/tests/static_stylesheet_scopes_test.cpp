@@ -38,8 +38,7 @@ TEST(StaticStylesheetScopes, BracePairsOutsideStringsAndComments) {
     std::string_view text;
     std::optional<Texts> scopes;
   } cases[] = {
-      {"a { b { } } c { }",
-       Texts{{-1, "a { b { } } c { }"}, {0, " b { } "}, {1, " "}, {0, " "}}},
+      {"a { b { } } c { }", Texts{{-1, "a { b { } } c { }"}, {0, " b { } "}, {1, " "}, {0, " "}}},
       {"a { content: '}'; }", Texts{{-1, "a { content: '}'; }"}, {0, " content: '}'; "}}},
       {"a { /* } */ }", Texts{{-1, "a { /* } */ }"}, {0, " /* } */ "}}},
       {"a { // }\n }", Texts{{-1, "a { // }\n }"}, {0, " // }\n "}}},
@@ -124,8 +123,12 @@ TEST(StaticStylesheetNames, CanonicalVariableAndPublicNames) {
     std::string_view name;
     std::optional<std::string_view> public_name;
   } cases[] = {
-      {"$_private", std::nullopt}, {"$-private", std::nullopt}, {"$brand_color", "brand-color"},
-      {"brand", std::nullopt},     {"$a", "a"},                 {"$", std::nullopt},
+      {"$_private", std::nullopt},
+      {"$-private", std::nullopt},
+      {"$brand_color", "brand-color"},
+      {"brand", std::nullopt},
+      {"$a", "a"},
+      {"$", std::nullopt},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

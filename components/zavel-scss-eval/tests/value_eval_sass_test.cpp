@@ -87,11 +87,12 @@ Differences compare_with_sass(const std::vector<std::string>& values, bool with_
     ++differences.folded;
     const std::string& reduced = reduced_values[index];
     const auto printed_reduced = printed_value((*answers)[2 * index + 1]);
-    if (same_value(reduced, *printed) || (printed_reduced && same_value(*printed_reduced, *printed))) {
+    if (same_value(reduced, *printed) ||
+        (printed_reduced && same_value(*printed_reduced, *printed))) {
       continue;
     }
-    differences.mismatches.push_back(folded_values[index] + " -> " + reduced + " (sass: " +
-                                     *printed + ")");
+    differences.mismatches.push_back(folded_values[index] + " -> " + reduced +
+                                     " (sass: " + *printed + ")");
   }
   return differences;
 }
@@ -99,12 +100,23 @@ Differences compare_with_sass(const std::vector<std::string>& values, bool with_
 TEST(ReducerAgainstSass, GeneratedValuesFoldAsSassPrintsThem) {
   if (!base::testing::node_on_path()) GTEST_SKIP() << "node is not on PATH";
   std::vector<std::string> values = {
-      "math.$pi", " math.$e ", "math.$max-safe-integer", "math.$min-safe-integer",
+      "math.$pi",      " math.$e ",        "math.$max-safe-integer", "math.$min-safe-integer",
       "math.$epsilon", "math.$min-number", "math.$epsilon * 1e16",
   };
   const std::vector<std::string> conditions = {
-      "true", "false", "null", "1 == 1", "1 != 1", "'a' == a", "0", "()", "1px < 2px",
-      "not true", "true and null", "false or 2", "str-length('ab') == 2",
+      "true",
+      "false",
+      "null",
+      "1 == 1",
+      "1 != 1",
+      "'a' == a",
+      "0",
+      "()",
+      "1px < 2px",
+      "not true",
+      "true and null",
+      "false or 2",
+      "str-length('ab') == 2",
   };
   for (const std::string& condition : conditions) {
     values.push_back("if(" + condition + ", a, b)");

@@ -119,8 +119,12 @@ TEST(StaticScssBangUsage, OnlyNotEqualsPasses) {
     std::string_view text;
     bool comparison_only;
   } cases[] = {
-      {"$a != $b", true},   {"1px", true},          {"", true},
-      {"a !default", false}, {"red !important", false}, {"a!", false},
+      {"$a != $b", true},
+      {"1px", true},
+      {"", true},
+      {"a !default", false},
+      {"red !important", false},
+      {"a!", false},
       {"a != b !global", false},
   };
   for (const auto& c : cases) {
@@ -144,8 +148,8 @@ TEST(StaticScssListValue, ParsesSplittingAtCommaThenSlashThenWhiteSpace) {
       {"a,,b", StaticScssListValue{.items = {"a,,b"}, .bracketed = false, .separator = Space}},
       {"()", StaticScssListValue{.items = {}, .bracketed = false, .separator = Space}},
       {"[]", StaticScssListValue{.items = {}, .bracketed = true, .separator = Space}},
-      {"'a, b' c", StaticScssListValue{.items = {"'a, b'", "c"}, .bracketed = false,
-                                       .separator = Space}},
+      {"'a, b' c",
+       StaticScssListValue{.items = {"'a, b'", "c"}, .bracketed = false, .separator = Space}},
       {"a: b", std::nullopt},
       {"a $b", std::nullopt},
       {"a (b", std::nullopt},
@@ -174,7 +178,7 @@ TEST(StaticScssListValue, RendersAndPreparesElements) {
     std::string_view text;
     std::optional<std::string_view> element;
   } elements[] = {
-      {"a b", "(a b)"}, {"(a b)", "(a b)"}, {" a ", "a"}, {"a, b", "(a, b)"},
+      {"a b", "(a b)"},       {"(a b)", "(a b)"},   {" a ", "a"},       {"a, b", "(a, b)"},
       {"a: b", std::nullopt}, {"$a", std::nullopt}, {"", std::nullopt}, {"(a", std::nullopt},
   };
   for (const auto& c : elements) {

@@ -160,11 +160,10 @@ StaticFunctionTable::StaticFunctionTable(std::span<const StaticFunctionRow> rows
   // A stable sort keeps the first row of a name first among its equals.
   std::stable_sort(index_.begin(), index_.end(),
                    [](const auto& left, const auto& right) { return left.first < right.first; });
-  index_.erase(std::unique(index_.begin(), index_.end(),
-                           [](const auto& left, const auto& right) {
-                             return left.first == right.first;
-                           }),
-               index_.end());
+  index_.erase(
+      std::unique(index_.begin(), index_.end(),
+                  [](const auto& left, const auto& right) { return left.first == right.first; }),
+      index_.end());
 }
 
 std::optional<StaticFunctionRow> StaticFunctionTable::find(std::string_view name) const {
@@ -234,8 +233,9 @@ substitute_static_css_function_references_in_value(std::string_view value,
   return output;
 }
 
-std::optional<std::string> substitute_static_css_function_references_in_value_until_stable(
-    std::string_view value, const StaticFunctionTable& table) {
+std::optional<std::string>
+substitute_static_css_function_references_in_value_until_stable(std::string_view value,
+                                                                const StaticFunctionTable& table) {
   auto current = substitute_static_css_function_references_in_value(value, table);
   if (!current || *current == value) return std::nullopt;
   for (std::size_t pass = 1; pass < MAX_SUBSTITUTION_PASSES; ++pass) {

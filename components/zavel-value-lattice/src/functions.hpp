@@ -114,8 +114,9 @@ substitute_static_css_function_references_in_value(std::string_view value,
 /// `MAX_SUBSTITUTION_PASSES` have run; the last text that differs from its
 /// input. Absent when the first pass changes nothing. So at most that many
 /// levels of nested calls fold in one call of this function.
-std::optional<std::string> substitute_static_css_function_references_in_value_until_stable(
-    std::string_view value, const StaticFunctionTable& table);
+std::optional<std::string>
+substitute_static_css_function_references_in_value_until_stable(std::string_view value,
+                                                                const StaticFunctionTable& table);
 
 /// How many passes the until-stable substitution runs at most.
 inline constexpr std::size_t MAX_SUBSTITUTION_PASSES = 8;

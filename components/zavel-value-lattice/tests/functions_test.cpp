@@ -69,13 +69,27 @@ TEST(StaticCssFunctionAt, FindsTheFirstRowWhoseNameStartsACall) {
     std::optional<StaticFunctionRow> row;
   };
   const Case cases[] = {
-      {"abs(1)", 0, rows[1]},        {"ABS(1)", 0, rows[1]},       {"(abs(1)", 1, rows[1]},
-      {"1 abs(", 2, rows[1]},        {"math.abs(1)", 0, rows[0]},  {"math.abs(1)", 5, std::nullopt},
-      {"Math.ABS(1)", 0, rows[0]},   {"math.absx(1)", 0, std::nullopt}, {"ab(1)", 0, std::nullopt},
-      {"math.abs.abs(1)", 0, std::nullopt}, {"\xc3\xa1" "abs(1)", 2, rows[1]},
-      {"x-abs(1)", 2, std::nullopt}, {"_abs(1)", 1, std::nullopt}, {"1abs(1)", 1, std::nullopt},
-      {"abs (1)", 0, std::nullopt},  {"abs", 0, std::nullopt},     {"a(1)", 0, rows[3]},
-      {"abs(1)", 6, std::nullopt},   {"abs(1)", 7, std::nullopt},
+      {"abs(1)", 0, rows[1]},
+      {"ABS(1)", 0, rows[1]},
+      {"(abs(1)", 1, rows[1]},
+      {"1 abs(", 2, rows[1]},
+      {"math.abs(1)", 0, rows[0]},
+      {"math.abs(1)", 5, std::nullopt},
+      {"Math.ABS(1)", 0, rows[0]},
+      {"math.absx(1)", 0, std::nullopt},
+      {"ab(1)", 0, std::nullopt},
+      {"math.abs.abs(1)", 0, std::nullopt},
+      {"\xc3\xa1"
+       "abs(1)",
+       2, rows[1]},
+      {"x-abs(1)", 2, std::nullopt},
+      {"_abs(1)", 1, std::nullopt},
+      {"1abs(1)", 1, std::nullopt},
+      {"abs (1)", 0, std::nullopt},
+      {"abs", 0, std::nullopt},
+      {"a(1)", 0, rows[3]},
+      {"abs(1)", 6, std::nullopt},
+      {"abs(1)", 7, std::nullopt},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.value);
@@ -107,8 +121,7 @@ struct SubstitutionCase {
   std::optional<std::string_view> until_stable;
 };
 
-void check_substitution(const StaticFunctionTable& table,
-                        std::span<const SubstitutionCase> cases) {
+void check_substitution(const StaticFunctionTable& table, std::span<const SubstitutionCase> cases) {
   for (const SubstitutionCase& c : cases) {
     SCOPED_TRACE(c.value);
     EXPECT_EQ(substitute_static_css_function_references_in_value(c.value, table), c.one_pass);

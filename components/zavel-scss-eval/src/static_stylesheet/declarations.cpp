@@ -146,8 +146,8 @@ std::vector<StaticStylesheetByteRange> block_at_rule_ranges(std::span<const Toke
     }
     std::size_t open = at + 1;
     while (open < tokens.size() && tokens[open].kind != opener &&
-           tokens[open].kind != SyntaxKind::SassDedent && tokens[open].kind != SyntaxKind::RightBrace &&
-           !is_statement_end(tokens[open].kind)) {
+           tokens[open].kind != SyntaxKind::SassDedent &&
+           tokens[open].kind != SyntaxKind::RightBrace && !is_statement_end(tokens[open].kind)) {
       ++open;
     }
     if (open == tokens.size() || tokens[open].kind != opener) continue;
@@ -172,8 +172,8 @@ extract_static_stylesheet_variable_declaration(std::string_view source, std::siz
                        ? std::optional<ValueEnd>(line_value_end(source, colon + 1))
                        : semicolon_value_end(source, colon + 1);
   if (!end) return std::nullopt;
-  std::string_view value = zavel_value_lattice::trim_white_space(
-      source.substr(colon + 1, end->value_end - colon - 1));
+  std::string_view value =
+      zavel_value_lattice::trim_white_space(source.substr(colon + 1, end->value_end - colon - 1));
   StaticStylesheetVariableDeclaration declaration{.value = {},
                                                   .ranges = {{start, end->statement_end}},
                                                   .start = start,
@@ -218,8 +218,8 @@ collect_static_scss_variable_declarations(std::string_view source, StyleDialect 
     }
     const auto scope = scopes::static_stylesheet_innermost_scope(scopes, fact.start);
     if (!scope) return std::nullopt;
-    auto declaration =
-        extract_static_stylesheet_variable_declaration(source, fact.start, fact.end, dialect, false);
+    auto declaration = extract_static_stylesheet_variable_declaration(source, fact.start, fact.end,
+                                                                      dialect, false);
     if (!declaration ||
         !safety::static_stylesheet_scss_declaration_value_is_removal_safe(declaration->value)) {
       return std::nullopt;
@@ -231,18 +231,17 @@ collect_static_scss_variable_declarations(std::string_view source, StyleDialect 
                             .ranges = std::move(ranges),
                             .scope = declared_scope});
   }
-  std::stable_sort(declarations.begin(), declarations.end(), [](const auto& left, const auto& right) {
-    return left.declaration.start < right.declaration.start;
-  });
+  std::stable_sort(declarations.begin(), declarations.end(),
+                   [](const auto& left, const auto& right) {
+                     return left.declaration.start < right.declaration.start;
+                   });
   return declarations;
 }
 
-std::optional<StaticLessVariableDeclarationMap>
-collect_static_less_variable_declarations(std::string_view source,
-                                          std::span<const ParsedVariableFact> facts,
-                                          std::span<const scopes::StaticStylesheetScope> scopes,
-                                          std::span<const StaticStylesheetByteRange> excluded,
-                                          const safety::LessDynamicValues& less) {
+std::optional<StaticLessVariableDeclarationMap> collect_static_less_variable_declarations(
+    std::string_view source, std::span<const ParsedVariableFact> facts,
+    std::span<const scopes::StaticStylesheetScope> scopes,
+    std::span<const StaticStylesheetByteRange> excluded, const safety::LessDynamicValues& less) {
   variable_references::ParenthesisDepthScanner depths(source);
   StaticLessVariableDeclarationMap declarations;
   for (const ParsedVariableFact& fact : facts) {
@@ -274,12 +273,12 @@ collect_static_less_variable_declarations(std::string_view source,
 
 bool static_stylesheet_position_is_inside_scoped_declaration(
     const StaticLessVariableDeclarationMap& map, std::size_t position) {
-  return std::any_of(map.begin(), map.end(), [&](const auto& entry) {
-    return inside_any(entry.second.ranges, position);
-  });
+  return std::any_of(map.begin(), map.end(),
+                     [&](const auto& entry) { return inside_any(entry.second.ranges, position); });
 }
 
-std::optional<StaticLessPropertyDeclarationMap> collect_static_less_property_declarations_with_body_start(
+std::optional<StaticLessPropertyDeclarationMap>
+collect_static_less_property_declarations_with_body_start(
     std::string_view source, std::span<const Token> tokens,
     std::span<const scopes::StaticStylesheetScope> scopes, bool body_start) {
   StaticLessPropertyDeclarationMap properties;
@@ -290,10 +289,10 @@ std::optional<StaticLessPropertyDeclarationMap> collect_static_less_property_dec
     if (!tokens::is_static_stylesheet_trivia(name.kind)) previous_significant = at;
     if (name.kind != SyntaxKind::Ident && name.kind != SyntaxKind::CustomPropertyName) continue;
     if (!safety::static_stylesheet_property_name_is_safe(name.text())) continue;
-    const bool starts_statement =
-        before ? (tokens[*before].kind == SyntaxKind::LeftBrace ||
-                  tokens[*before].kind == SyntaxKind::SassIndent || is_statement_end(tokens[*before].kind))
-               : body_start;
+    const bool starts_statement = before ? (tokens[*before].kind == SyntaxKind::LeftBrace ||
+                                            tokens[*before].kind == SyntaxKind::SassIndent ||
+                                            is_statement_end(tokens[*before].kind))
+                                         : body_start;
     if (!starts_statement) continue;
     const std::size_t colon = tokens::static_stylesheet_skip_trivia_tokens(tokens, at + 1);
     if (colon == tokens.size() || tokens[colon].kind != SyntaxKind::Colon) continue;

@@ -75,19 +75,15 @@ using StaticLessPropertyDeclarationMap = std::map<std::pair<std::size_t, std::st
 /// ";" follows, or a string or bracket is left open or closes unopened
 /// before it. Unless `plain_value`, trailing "!default" and "!global" set
 /// their flags when white space precedes them and something else is left.
-std::optional<StaticStylesheetVariableDeclaration>
-extract_static_stylesheet_variable_declaration(std::string_view source, std::size_t start,
-                                               std::size_t search_from,
-                                               zavel_syntax::StyleDialect dialect,
-                                               bool plain_value);
+std::optional<StaticStylesheetVariableDeclaration> extract_static_stylesheet_variable_declaration(
+    std::string_view source, std::size_t start, std::size_t search_from,
+    zavel_syntax::StyleDialect dialect, bool plain_value);
 
 /// The ranges of the blocks opened by the at-rule `keyword` ("@function",
 /// "@mixin"), each from its keyword to the end of its closing token; a block
 /// inside a recorded one is not recorded again.
-std::vector<StaticStylesheetByteRange>
-collect_static_scss_block_at_rule_ranges(std::string_view source,
-                                         zavel_syntax::StyleDialect dialect,
-                                         std::string_view keyword);
+std::vector<StaticStylesheetByteRange> collect_static_scss_block_at_rule_ranges(
+    std::string_view source, zavel_syntax::StyleDialect dialect, std::string_view keyword);
 
 /// The SCSS or Sass declarations of `source` (its variable facts and scope
 /// list given), sorted by start. Parameters and the locals of functions and
@@ -95,22 +91,20 @@ collect_static_scss_block_at_rule_ranges(std::string_view source,
 /// "!global" declaration belongs to the root. None when a declaration lies
 /// in no scope, cannot be extracted, or its statement is not safe to remove.
 std::optional<std::vector<StaticStylesheetScopedVariableDeclaration>>
-collect_static_scss_variable_declarations(std::string_view source,
-                                          zavel_syntax::StyleDialect dialect,
-                                          std::span<const zavel_parser::facts::ParsedVariableFact> facts,
-                                          std::span<const scopes::StaticStylesheetScope> scopes);
+collect_static_scss_variable_declarations(
+    std::string_view source, zavel_syntax::StyleDialect dialect,
+    std::span<const zavel_parser::facts::ParsedVariableFact> facts,
+    std::span<const scopes::StaticStylesheetScope> scopes);
 
 /// The Less variable declarations of `source` outside `excluded` ranges:
 /// one entry per name and scope, the last statement's value, the ranges of
 /// all its statements. Flags stay in the value. None when a declaration lies
 /// in no scope, cannot be extracted, or its value is not safe to remove
 /// (`less` answers for escaped strings).
-std::optional<StaticLessVariableDeclarationMap>
-collect_static_less_variable_declarations(std::string_view source,
-                                          std::span<const zavel_parser::facts::ParsedVariableFact> facts,
-                                          std::span<const scopes::StaticStylesheetScope> scopes,
-                                          std::span<const StaticStylesheetByteRange> excluded,
-                                          const safety::LessDynamicValues& less);
+std::optional<StaticLessVariableDeclarationMap> collect_static_less_variable_declarations(
+    std::string_view source, std::span<const zavel_parser::facts::ParsedVariableFact> facts,
+    std::span<const scopes::StaticStylesheetScope> scopes,
+    std::span<const StaticStylesheetByteRange> excluded, const safety::LessDynamicValues& less);
 
 /// Whether `position` lies in a statement of some declaration of `map`.
 bool static_stylesheet_position_is_inside_scoped_declaration(
@@ -121,7 +115,8 @@ bool static_stylesheet_position_is_inside_scoped_declaration(
 /// followed by ":"; the later of two in one scope wins. None when a value
 /// holds "!", ";" or a brace outside strings, a ")" or "]" closes nothing,
 /// a value never ends, or a name lies in no scope.
-std::optional<StaticLessPropertyDeclarationMap> collect_static_less_property_declarations_with_body_start(
+std::optional<StaticLessPropertyDeclarationMap>
+collect_static_less_property_declarations_with_body_start(
     std::string_view source, std::span<const zavel_parser::lex::Token> tokens,
     std::span<const scopes::StaticStylesheetScope> scopes, bool body_start);
 

@@ -36,9 +36,8 @@ normalize_static_stylesheet_evaluation_edits(std::string_view text,
 
 /// `text` with normalized `edits` applied; insertions at one offset come out
 /// in list order.
-std::string
-apply_normalized_static_stylesheet_evaluation_edits(std::string_view text,
-                                                    const std::vector<StaticStylesheetEvaluationEdit>& edits);
+std::string apply_normalized_static_stylesheet_evaluation_edits(
+    std::string_view text, const std::vector<StaticStylesheetEvaluationEdit>& edits);
 
 /// Normalizes then applies; none when normalizing refuses. No edits give a
 /// copy of `text`.

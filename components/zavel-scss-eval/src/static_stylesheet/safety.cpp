@@ -86,7 +86,7 @@ bool static_stylesheet_scss_declaration_value_is_removal_safe(std::string_view v
 }
 
 bool static_stylesheet_less_declaration_value_is_removal_safe(std::string_view value,
-                                                             const LessDynamicValues& less) {
+                                                              const LessDynamicValues& less) {
   if (less.preserve_static_less_dynamic_escaped_string_value(value)) return true;
   return !static_stylesheet_holds_outside_strings(value, "!;{}");
 }
@@ -98,7 +98,8 @@ bool static_scss_mixin_body_is_static_declaration_subset(std::string_view body) 
 }
 
 bool static_less_mixin_body_is_static_declaration_subset(std::string_view body) {
-  return !holds_any(body, "{}") && !holds_any_folded(body, {"when", ":extend", "@plugin", "@import"});
+  return !holds_any(body, "{}") &&
+         !holds_any_folded(body, {"when", ":extend", "@plugin", "@import"});
 }
 
 }  // namespace zavel_scss_eval::static_stylesheet::safety

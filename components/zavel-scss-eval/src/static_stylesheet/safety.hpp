@@ -59,7 +59,7 @@ bool static_stylesheet_scss_declaration_value_is_removal_safe(std::string_view v
 /// An escaped string the Less evaluator keeps (see `LessDynamicValues`), or
 /// none of "!", ";", "{", "}" outside quoted strings.
 bool static_stylesheet_less_declaration_value_is_removal_safe(std::string_view value,
-                                                             const LessDynamicValues& less);
+                                                              const LessDynamicValues& less);
 
 /// No braces, and none of the at-rules that make a body more than
 /// declarations ("@content", "@mixin", "@function", "@return", "@if",

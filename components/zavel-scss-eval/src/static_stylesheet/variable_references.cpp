@@ -38,8 +38,8 @@ using References = std::vector<StaticStylesheetVariableReference>;
 // Walks `text` outside quoted strings: at each byte there `visit(at,
 // references)` gives where to go on, or none to refuse the text. A backslash
 // ending the text inside a string ends the walk with what was found.
-template <class Visit> std::optional<References> collect_outside_strings(std::string_view text,
-                                                                         const Visit& visit) {
+template <class Visit>
+std::optional<References> collect_outside_strings(std::string_view text, const Visit& visit) {
   References references;
   std::size_t at = 0;
   while (at < text.size()) {
@@ -101,8 +101,10 @@ bool static_stylesheet_variable_reference_is_named_argument_label(std::string_vi
   return static_stylesheet_variable_reference_is_named_argument_label(text, start, end, depths);
 }
 
-bool static_stylesheet_variable_reference_is_named_argument_label(
-    std::string_view text, std::size_t start, std::size_t end, ParenthesisDepthScanner& depths) {
+bool static_stylesheet_variable_reference_is_named_argument_label(std::string_view text,
+                                                                  std::size_t start,
+                                                                  std::size_t end,
+                                                                  ParenthesisDepthScanner& depths) {
   std::size_t before = std::min(start, text.size());
   while (before > 0 && is_blank(text[before - 1])) --before;
   if (before == 0) return false;

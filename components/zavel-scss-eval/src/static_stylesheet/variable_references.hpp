@@ -31,9 +31,9 @@ std::size_t static_stylesheet_variable_name_end(std::string_view text, std::size
 
 /// What a reference scan admits besides plain references.
 struct VariableReferenceOptions {
-  bool less = false;                     // "@" references, not "$"
-  bool admit_include = false;            // SCSS: "@include" and white space is passed over
-  bool admit_less_property = false;      // Less: "$property" is passed over, not refused
+  bool less = false;                 // "@" references, not "$"
+  bool admit_include = false;        // SCSS: "@include" and white space is passed over
+  bool admit_less_property = false;  // Less: "$property" is passed over, not refused
   bool operator==(const VariableReferenceOptions&) const = default;
 };
 
@@ -72,8 +72,10 @@ bool static_stylesheet_variable_reference_is_named_argument_label(std::string_vi
                                                                   std::size_t end);
 
 /// The same, counting parentheses with `depths`, a scanner over `text`.
-bool static_stylesheet_variable_reference_is_named_argument_label(
-    std::string_view text, std::size_t start, std::size_t end, ParenthesisDepthScanner& depths);
+bool static_stylesheet_variable_reference_is_named_argument_label(std::string_view text,
+                                                                  std::size_t start,
+                                                                  std::size_t end,
+                                                                  ParenthesisDepthScanner& depths);
 
 /// The Less property references ("$color") in `text`; none for a "$" with no
 /// name after it.
