@@ -81,6 +81,8 @@ fuzz: fuzz-configure
 	@build-fuzz/fuzz/scss-stylesheet-fuzz build-fuzz/fuzz/scss-stylesheet-corpus \
 		fuzz/seeds/scss_stylesheet -max_len=1048576 -timeout=10 -max_total_time=60 \
 		-artifact_prefix=build-fuzz/fuzz/
+	@build-fuzz/fuzz/native-css-fuzz build-fuzz/fuzz/native-css-corpus fuzz/seeds/native_css \
+		-max_len=4096 -timeout=10 -max_total_time=60 -artifact_prefix=build-fuzz/fuzz/
 	@build-fuzz/fuzz/scss-truthiness-fuzz build-fuzz/fuzz/scss-truthiness-corpus \
 		fuzz/seeds/scss_truthiness -max_len=4096 -timeout=10 -max_total_time=60 \
 		-artifact_prefix=build-fuzz/fuzz/
@@ -91,6 +93,8 @@ fuzz: fuzz-configure
 		-artifact_prefix=build-fuzz/fuzz/
 	@build-fuzz/fuzz/target-toml-fuzz build-fuzz/fuzz/target-toml-corpus fuzz/seeds/target_toml \
 		-max_len=4096 -timeout=10 -max_total_time=60 -artifact_prefix=build-fuzz/fuzz/
+	@build-fuzz/fuzz/egraph-term-fuzz build-fuzz/fuzz/egraph-term-corpus fuzz/seeds/egraph_term \
+		-max_len=700000 -timeout=10 -max_total_time=60 -artifact_prefix=build-fuzz/fuzz/
 
 clean:
 	@rm -rf $(BUILD) build-fuzz
