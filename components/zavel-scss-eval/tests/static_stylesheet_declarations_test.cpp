@@ -147,6 +147,9 @@ TEST(StaticStylesheetDeclarations, ExtractsValueFlagsAndStatement) {
       {"$x:1!default;", StyleDialect::Scss, Extracted{"1!default", "$x:1!default;"}},
       {"$x: !default;", StyleDialect::Scss, Extracted{"!default", "$x: !default;"}},
       {"$x: 1 !DEFAULT;", StyleDialect::Scss, Extracted{"1 !DEFAULT", "$x: 1 !DEFAULT;"}},
+      {"$x: l\xc3\xa0!default;", StyleDialect::Scss,
+       Extracted{"l\xc3\xa0!default", "$x: l\xc3\xa0!default;"}},
+      {"$x: 1\t!global;", StyleDialect::Scss, Extracted{"1", "$x: 1\t!global;", false, true}},
       // The value ends at the first ";" outside strings and brackets.
       {"$i: url(\"a;b\"); c", StyleDialect::Scss, Extracted{"url(\"a;b\")", "$i: url(\"a;b\");"}},
       {"$s: \";\";", StyleDialect::Scss, Extracted{"\";\"", "$s: \";\";"}},

@@ -5,6 +5,7 @@
 #include "zavel-scss-eval/src/static_stylesheet/tokens.hpp"
 #include "zavel-scss-eval/src/static_stylesheet/variable_references.hpp"
 #include "zavel-syntax/src/keyword.hpp"
+#include "zavel-syntax/src/utf8.hpp"
 #include "zavel-value-lattice/src/lib.hpp"
 
 #include <algorithm>
@@ -17,10 +18,6 @@ using zavel_parser::facts::ParsedVariableFactKind;
 using zavel_parser::lex::Token;
 using zavel_syntax::StyleDialect;
 using zavel_syntax::SyntaxKind;
-
-bool is_ascii_white_space(char c) {
-  return c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' ';
-}
 
 struct ValueEnd {
   std::size_t value_end = 0;      // where the value text stops
@@ -82,10 +79,11 @@ ValueEnd line_value_end(std::string_view source, std::size_t from) {
 // Drops `flag` from the end of `value` when white space stands before it and
 // something is left.
 bool strip_flag(std::string_view& value, std::string_view flag) {
-  if (value.size() <= flag.size() || !value.ends_with(flag) ||
-      !is_ascii_white_space(value[value.size() - flag.size() - 1])) {
-    return false;
-  }
+  if (value.size() <= flag.size() || !value.ends_with(flag)) return false;
+  // The byte before the flag, read as a character only when it is ASCII:
+  // any other byte ends a character that is not white space ("à!default").
+  const auto before = static_cast<unsigned char>(value[value.size() - flag.size() - 1]);
+  if (before >= 0x80 || !zavel_syntax::utf8::is_white_space(before)) return false;
   value = zavel_value_lattice::trim_white_space(value.substr(0, value.size() - flag.size()));
   return true;
 }

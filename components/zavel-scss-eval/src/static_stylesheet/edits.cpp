@@ -1,17 +1,13 @@
 #include "zavel-scss-eval/src/static_stylesheet/edits.hpp"
 
+#include "zavel-syntax/src/utf8.hpp"
+
 #include <algorithm>
 #include <cassert>
 
 namespace zavel_scss_eval::static_stylesheet::edits {
-namespace {
 
-// A UTF-8 continuation byte never starts a character.
-bool is_character_boundary(std::string_view text, std::size_t offset) {
-  return offset == text.size() || (static_cast<unsigned char>(text[offset]) & 0xC0) != 0x80;
-}
-
-}  // namespace
+using zavel_syntax::utf8::is_boundary;
 
 std::optional<std::vector<StaticStylesheetEvaluationEdit>>
 normalize_static_stylesheet_evaluation_edits(std::string_view text,
@@ -24,7 +20,7 @@ normalize_static_stylesheet_evaluation_edits(std::string_view text,
     if (edit.start < previous_end || edit.end < edit.start || edit.end > text.size()) {
       return std::nullopt;
     }
-    if (!is_character_boundary(text, edit.start) || !is_character_boundary(text, edit.end)) {
+    if (!is_boundary(text, edit.start) || !is_boundary(text, edit.end)) {
       return std::nullopt;
     }
     previous_end = edit.end;

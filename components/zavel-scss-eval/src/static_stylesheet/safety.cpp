@@ -1,5 +1,6 @@
 #include "zavel-scss-eval/src/static_stylesheet/safety.hpp"
 
+#include "zavel-scss-eval/src/static_stylesheet/variable_references.hpp"
 #include "zavel-scss-eval/src/value_eval.hpp"
 #include "zavel-value-lattice/src/lib.hpp"
 
@@ -11,13 +12,10 @@ namespace {
 
 using zavel_value_lattice::trim_white_space;
 
-bool is_identifier_byte(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
-         c == '_';
-}
-
+// Non-empty and only the bytes a variable name is made of.
 bool is_identifier(std::string_view text) {
-  return !text.empty() && std::all_of(text.begin(), text.end(), is_identifier_byte);
+  return !text.empty() &&
+         variable_references::static_stylesheet_variable_name_end(text, 0) == text.size();
 }
 
 bool holds_any(std::string_view text, std::string_view bytes) {
