@@ -67,6 +67,18 @@ TEST(ReduceStaticScssValue, EvaluatesBuiltinCallsThenFoldsNumbers) {
   }
 }
 
+TEST(StaticScssBuiltinFunctionTable, EveryRowServesItsOwnName) {
+  // A name listed twice would leave its later row unreachable.
+  const auto& table = static_scss_builtin_function_table();
+  EXPECT_EQ(table.rows().size(), 134u);
+  EXPECT_EQ(table.rows().front().name, "if");
+  EXPECT_EQ(table.rows().back().name, "math.compatible");
+  for (const auto& row : table.rows()) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(table.find(row.name), row);
+  }
+}
+
 TEST(ReduceStaticScssValue, FoldsAtMostEightLevelsOfNesting) {
   std::string nine_levels = "'a'";
   for (int level = 0; level < 9; ++level) nine_levels = "quote(" + nine_levels + ")";
