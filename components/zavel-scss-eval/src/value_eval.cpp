@@ -270,6 +270,9 @@ std::optional<std::string_view> static_scss_value_type(std::string_view text) {
       entries && !entries->empty()) {
     return "map";
   }
+  // Numbers joined by "/" stay unfolded, but sass still counts them as one
+  // number ("16 / 9" is a number that prints with its slash).
+  if (is_slash_separated_numbers(reduced)) return "number";
   if (reduced == "()") return "list";
   const auto inside = strip_static_scss_outer_container(reduced);
   if (inside && reduced.starts_with('[')) return "list";

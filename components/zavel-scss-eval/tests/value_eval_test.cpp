@@ -104,6 +104,7 @@ TEST(StaticScssValueType, NamesTheKindOfTheReducedValue) {
       {"#fff", "color"},
       {"rgba(0, 0, 0, 0.5)", "color"},
       {"calc(1px + 2px)", "number"},
+      {"16 / 9", "number"},
       {"calc(1px + 2%)", "calculation"},
       {"str-length('abc')", "number"},
       {"$x", std::nullopt},
