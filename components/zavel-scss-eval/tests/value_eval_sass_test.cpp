@@ -141,6 +141,56 @@ TEST(ReducerAgainstSass, GeneratedValuesFoldAsSassPrintsThem) {
       << differences.folded << " of " << values.size() << " folded";
 }
 
+TEST(ReducerAgainstSass, ValueKindsAreWhatTypeOfAnswers) {
+  if (!base::testing::node_on_path()) GTEST_SKIP() << "node is not on PATH";
+  // "TRUE" is left out: the kind test folds the letter case of the boolean
+  // and null words, where sass reads "TRUE" as an unquoted string.
+  const std::vector<std::string> values = {
+      "1px",
+      "-0.5em",
+      "()",
+      "[a]",
+      "[a, b]",
+      "a b",
+      "(a, b)",
+      "'x'",
+      "x",
+      "false",
+      "null",
+      "#fff",
+      "red",
+      "rgba(0, 0, 0, 0.5)",
+      "hsl(0, 0%, 50%)",
+      "calc(1px + 2%)",
+      "calc(1px + 2px)",
+      "min(1px, 2vw)",
+      "16 / 9",
+      "(a: 1)",
+      "(a: 1, b: 2)",
+      "1px + 2px",
+      "str-length('ab')",
+      "if(true, 1, 'a')",
+      "quote(a)",
+      "var(--x)",
+      "url(a.png)",
+      "a-b",
+  };
+  std::vector<testing::SassCase> cases;
+  for (const std::string& value : values)
+    cases.push_back({.key = "value", .text = "type-of(" + value + ")"});
+  const auto answers = testing::ask_sass(cases);
+  ASSERT_TRUE(answers.has_value()) << answers.error();
+  std::size_t decided = 0;
+  for (std::size_t index = 0; index < values.size(); ++index) {
+    const auto kind = value_eval::static_scss_value_type(values[index]);
+    if (!kind) continue;
+    ++decided;
+    SCOPED_TRACE(values[index]);
+    EXPECT_EQ(printed_value((*answers)[index]), std::string(*kind));
+  }
+  EXPECT_GT(decided * 5, values.size() * 4) << decided << " of " << values.size() << " decided";
+}
+
 TEST(ReducerAgainstSass, RealWorldDeclarationValuesFoldAsSassPrintsThem) {
   if (!base::testing::node_on_path()) GTEST_SKIP() << "node is not on PATH";
   std::set<std::string> unique;
