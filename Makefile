@@ -78,6 +78,9 @@ fuzz: fuzz-configure
 		-artifact_prefix=build-fuzz/fuzz/
 	@build-fuzz/fuzz/scss-flow-fuzz build-fuzz/fuzz/scss-flow-corpus fuzz/seeds/scss_flow \
 		-max_len=4096 -timeout=10 -max_total_time=60 -artifact_prefix=build-fuzz/fuzz/
+	@build-fuzz/fuzz/scss-stylesheet-fuzz build-fuzz/fuzz/scss-stylesheet-corpus \
+		fuzz/seeds/scss_stylesheet -max_len=1048576 -timeout=10 -max_total_time=60 \
+		-artifact_prefix=build-fuzz/fuzz/
 	@build-fuzz/fuzz/native-css-fuzz build-fuzz/fuzz/native-css-corpus fuzz/seeds/native_css \
 		-max_len=4096 -timeout=10 -max_total_time=60 -artifact_prefix=build-fuzz/fuzz/
 	@build-fuzz/fuzz/scss-truthiness-fuzz build-fuzz/fuzz/scss-truthiness-corpus \

@@ -46,7 +46,7 @@ std::vector<std::string_view> arguments_for(std::string_view name) {
 
 std::vector<GeneratedCall> generated_calls() {
   std::vector<GeneratedCall> calls;
-  for (const auto& row : value_eval::static_scss_builtin_function_table()) {
+  for (const auto& row : value_eval::static_scss_builtin_function_table().rows()) {
     for (const std::string_view arguments : arguments_for(row.name)) {
       calls.push_back({.text = std::string(row.name) + "(" + std::string(arguments) + ")",
                        .handler = row.handler});

@@ -26,7 +26,7 @@ std::string nested_calc_calls(std::size_t levels, bool closed) {
 void BM_SubstituteOnePass(benchmark::State& state, bool closed) {
   // Five bytes a level, plus the closing parentheses when there are any.
   const std::string value = nested_calc_calls(closed ? 680 : 820, closed);
-  const auto table = zavel_value_lattice::number::static_math_function_table();
+  const auto& table = zavel_value_lattice::number::static_math_function_table();
   for (auto _ : state) {
     auto result = functions::substitute_static_css_function_references_in_value(value, table);
     benchmark::DoNotOptimize(result);
@@ -37,7 +37,7 @@ void BM_SubstituteOnePass(benchmark::State& state, bool closed) {
 
 void BM_SubstituteUntilStable(benchmark::State& state) {
   const std::string value = nested_calc_calls(680, true);
-  const auto table = zavel_value_lattice::number::static_math_function_table();
+  const auto& table = zavel_value_lattice::number::static_math_function_table();
   for (auto _ : state) {
     auto result =
         functions::substitute_static_css_function_references_in_value_until_stable(value, table);

@@ -35,7 +35,7 @@ namespace collection = zavel_scss_eval::value_eval::collection;
 constexpr const char* TARGET = "scss-handlers-fuzz";
 
 void check_handler(uint8_t selector, std::string_view arguments) {
-  const auto table = value_eval::static_scss_builtin_function_table();
+  const auto table = value_eval::static_scss_builtin_function_table().rows();
   const auto& row = table[selector % table.size()];
   const std::string call = std::string(row.name) + "(" + std::string(arguments) + ")";
   const auto result = row.handler(call);

@@ -18,10 +18,9 @@ namespace zavel_scss_eval::testing {
 /// "("; nothing when the handler gives nothing or no row has that name.
 inline std::optional<std::string> handle_builtin_call(std::string_view call) {
   const std::string_view name = call.substr(0, call.find('('));
-  for (const auto& row : value_eval::static_scss_builtin_function_table()) {
-    if (row.name == name) return row.handler(call);
-  }
-  return std::nullopt;
+  const auto row = value_eval::static_scss_builtin_function_table().find(name);
+  if (!row) return std::nullopt;
+  return row->handler(call);
 }
 
 /// One built-in call and the handler's expected text, or nothing.

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "base/src/result.hpp"
-#include "base/tests/node_script.hpp"
+#include "zavel-scss-eval/tests/node_oracle.hpp"
 
 #include <nlohmann/json.hpp>
 
@@ -22,22 +22,12 @@ struct SassCase {
 /// sass's answers to `cases`, in their order: one JSON object each, as
 /// `sass_oracle.mjs` describes, or a message saying why sass could not run.
 inline base::Result<std::vector<nlohmann::json>> ask_sass(const std::vector<SassCase>& cases) {
-  std::vector<std::string> lines;
-  lines.reserve(cases.size());
+  std::vector<nlohmann::json> questions;
+  questions.reserve(cases.size());
   for (const SassCase& sass_case : cases) {
-    lines.push_back(nlohmann::json{{sass_case.key, sass_case.text}}.dump());
+    questions.push_back(nlohmann::json{{sass_case.key, sass_case.text}});
   }
-  auto output =
-      base::testing::run_node_script("components/zavel-scss-eval/tests/sass_oracle.mjs", lines);
-  if (!output) return tl::make_unexpected(output.error());
-  if (output->size() != cases.size()) {
-    return tl::make_unexpected("sass_oracle.mjs answered " + std::to_string(output->size()) +
-                               " of " + std::to_string(cases.size()) + " cases");
-  }
-  std::vector<nlohmann::json> answers;
-  answers.reserve(output->size());
-  for (const std::string& line : *output) answers.push_back(nlohmann::json::parse(line));
-  return answers;
+  return ask_node_oracle("components/zavel-scss-eval/tests/sass_oracle.mjs", questions);
 }
 
 }  // namespace zavel_scss_eval::testing

@@ -16,9 +16,9 @@
 // style, without the @charset rule sass puts before non-ASCII output;
 // deprecation warnings are silenced, since the cases use the global built-ins
 // on purpose.
-import { readFileSync } from 'node:fs';
-
 import * as sass from 'sass';
+
+import { answerEachLine } from './oracle_lines.mjs';
 
 const quietLogger = { warn() {}, debug() {} };
 
@@ -56,10 +56,4 @@ function answer(testCase) {
   }
 }
 
-const input = readFileSync(process.argv[2] ?? 0, 'utf8');
-const lines = [];
-for (const line of input.split('\n')) {
-  if (line.trim() === '') continue;
-  lines.push(JSON.stringify(answer(JSON.parse(line))));
-}
-process.stdout.write(lines.length ? lines.join('\n') + '\n' : '');
+await answerEachLine(answer);

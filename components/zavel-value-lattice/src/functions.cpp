@@ -3,6 +3,7 @@
 #include "zavel-syntax/src/keyword.hpp"
 #include "zavel-value-lattice/src/lib.hpp"
 
+#include <algorithm>
 #include <cassert>
 
 namespace zavel_value_lattice::functions {
@@ -40,12 +41,14 @@ std::optional<std::size_t> string_end(std::string_view value, std::size_t open) 
   return value.size();
 }
 
+char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
 bool is_quote(char c) { return c == '"' || c == '\''; }
 
 // The start of the first call of `table` outside strings in `value` at or
 // after `from`.
 std::optional<std::size_t> next_table_call(std::string_view value, std::size_t from,
-                                           std::span<const StaticFunctionRow> table) {
+                                           const StaticFunctionTable& table) {
   std::size_t at = from;
   while (at < value.size()) {
     if (is_quote(value[at])) {
@@ -68,7 +71,7 @@ struct FoldedCall {
 // call starts there, it never closes, it holds another call (folded in a later
 // pass, after the scan meets the inner one), or its handler declines.
 std::optional<FoldedCall> fold_innermost_call_at(std::string_view value, std::size_t at,
-                                                 std::span<const StaticFunctionRow> table) {
+                                                 const StaticFunctionTable& table) {
   const auto row = static_css_function_at(value, at, table);
   if (!row) return std::nullopt;
   const std::size_t open = at + row->name.size();
@@ -141,18 +144,61 @@ std::optional<std::size_t> matching_function_call_end(std::string_view value,
   return std::nullopt;
 }
 
+StaticFunctionTable::StaticFunctionTable(std::span<const StaticFunctionRow> rows) : rows_(rows) {
+  index_.reserve(rows.size());
+  for (std::size_t row = 0; row < rows.size(); ++row) {
+    const std::string_view name = rows[row].name;
+    assert(!name.empty() && "a function table row without a name");
+    std::string folded(name);
+    for (char& c : folded) {
+      assert(continues_name(c) && "a function name of bytes that cannot start a call");
+      c = ascii_lower(c);
+    }
+    longest_name_ = std::max(longest_name_, folded.size());
+    index_.emplace_back(std::move(folded), row);
+  }
+  // A stable sort keeps the first row of a name first among its equals.
+  std::stable_sort(index_.begin(), index_.end(),
+                   [](const auto& left, const auto& right) { return left.first < right.first; });
+  index_.erase(
+      std::unique(index_.begin(), index_.end(),
+                  [](const auto& left, const auto& right) { return left.first == right.first; }),
+      index_.end());
+}
+
+std::optional<StaticFunctionRow> StaticFunctionTable::find(std::string_view name) const {
+  if (name.empty() || name.size() > longest_name_) return std::nullopt;
+  // Compares an indexed (lower-cased) name with `name` folded on the fly, so
+  // a look-up allocates nothing.
+  const auto folded_less = [](std::string_view lower, std::string_view text) {
+    const std::size_t common = std::min(lower.size(), text.size());
+    for (std::size_t at = 0; at < common; ++at) {
+      const char c = ascii_lower(text[at]);
+      if (lower[at] != c) return lower[at] < c;
+    }
+    return lower.size() < text.size();
+  };
+  const auto found = std::lower_bound(
+      index_.begin(), index_.end(), name,
+      [&](const auto& entry, std::string_view key) { return folded_less(entry.first, key); });
+  // Not less and not longer, of equal length: equal when no byte differs.
+  if (found == index_.end() || found->first.size() != name.size()) return std::nullopt;
+  for (std::size_t at = 0; at < name.size(); ++at) {
+    if (found->first[at] != ascii_lower(name[at])) return std::nullopt;
+  }
+  return rows_[found->second];
+}
+
 std::optional<StaticFunctionRow> static_css_function_at(std::string_view value,
                                                         std::size_t position,
-                                                        std::span<const StaticFunctionRow> table) {
+                                                        const StaticFunctionTable& table) {
   if (position >= value.size() || (position != 0 && continues_name(value[position - 1]))) {
     return std::nullopt;
   }
-  const zavel_syntax::keyword::CssKeywordText rest(value.substr(position));
-  for (const StaticFunctionRow& row : table) {
-    const auto after_name = rest.strip_prefix(row.name);
-    if (after_name && !after_name->empty() && after_name->front() == '(') return row;
-  }
-  return std::nullopt;
+  std::size_t name_end = position;
+  while (name_end < value.size() && continues_name(value[name_end])) ++name_end;
+  if (name_end == value.size() || value[name_end] != '(') return std::nullopt;
+  return table.find(value.substr(position, name_end - position));
 }
 
 // The scan steps byte by byte rather than by code point: names, quotes and
@@ -160,7 +206,7 @@ std::optional<StaticFunctionRow> static_css_function_at(std::string_view value,
 // or starts a name.
 std::optional<std::string>
 substitute_static_css_function_references_in_value(std::string_view value,
-                                                   std::span<const StaticFunctionRow> table) {
+                                                   const StaticFunctionTable& table) {
   std::string output;
   std::size_t copied = 0;
   bool replaced = false;
@@ -187,8 +233,9 @@ substitute_static_css_function_references_in_value(std::string_view value,
   return output;
 }
 
-std::optional<std::string> substitute_static_css_function_references_in_value_until_stable(
-    std::string_view value, std::span<const StaticFunctionRow> table) {
+std::optional<std::string>
+substitute_static_css_function_references_in_value_until_stable(std::string_view value,
+                                                                const StaticFunctionTable& table) {
   auto current = substitute_static_css_function_references_in_value(value, table);
   if (!current || *current == value) return std::nullopt;
   for (std::size_t pass = 1; pass < MAX_SUBSTITUTION_PASSES; ++pass) {

@@ -16,6 +16,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace zavel_value_lattice::functions {
@@ -61,6 +62,33 @@ struct StaticFunctionRow {
   bool operator==(const StaticFunctionRow&) const = default;
 };
 
+/// An ordered function table with an index of its names, so that finding
+/// the row that serves a call costs one read of the name and one look-up,
+/// however long the table. Immutable after construction, any thread. Build
+/// it once beside the rows it indexes: it borrows them, and they must
+/// outlive it.
+///
+/// Every row name is non-empty and made of name bytes (ASCII letters,
+/// digits, "-", "." and "_"), so a name followed by "(" is exactly the run
+/// of name bytes before that "(".
+class StaticFunctionTable {
+public:
+  explicit StaticFunctionTable(std::span<const StaticFunctionRow> rows);
+
+  std::span<const StaticFunctionRow> rows() const { return rows_; }
+
+  /// The first row whose name equals `name` with ASCII letters folded, or
+  /// none.
+  std::optional<StaticFunctionRow> find(std::string_view name) const;
+
+private:
+  std::span<const StaticFunctionRow> rows_;
+  // Lower-cased names with the index of the first row of that name, sorted
+  // by name.
+  std::vector<std::pair<std::string, std::size_t>> index_;
+  std::size_t longest_name_ = 0;
+};
+
 /// The first row of `table` whose name (ASCII case folded) starts a call at
 /// byte `position` of `value`: the name is followed there by "(". None when
 /// the byte before `position` is an ASCII letter, a digit, "-", "." or "_"
@@ -68,7 +96,7 @@ struct StaticFunctionRow {
 /// "math.abs("), or when `position` is past the end.
 std::optional<StaticFunctionRow> static_css_function_at(std::string_view value,
                                                         std::size_t position,
-                                                        std::span<const StaticFunctionRow> table);
+                                                        const StaticFunctionTable& table);
 
 /// One pass over `value` that replaces each innermost call of `table` outside
 /// quoted strings by its handler's text. A call that holds another call of the
@@ -79,15 +107,16 @@ std::optional<StaticFunctionRow> static_css_function_at(std::string_view value,
 /// they are, not scanned again in the same pass.
 std::optional<std::string>
 substitute_static_css_function_references_in_value(std::string_view value,
-                                                   std::span<const StaticFunctionRow> table);
+                                                   const StaticFunctionTable& table);
 
 /// Passes of `substitute_static_css_function_references_in_value`, each over
 /// the previous result, until one changes nothing or
 /// `MAX_SUBSTITUTION_PASSES` have run; the last text that differs from its
 /// input. Absent when the first pass changes nothing. So at most that many
 /// levels of nested calls fold in one call of this function.
-std::optional<std::string> substitute_static_css_function_references_in_value_until_stable(
-    std::string_view value, std::span<const StaticFunctionRow> table);
+std::optional<std::string>
+substitute_static_css_function_references_in_value_until_stable(std::string_view value,
+                                                                const StaticFunctionTable& table);
 
 /// How many passes the until-stable substitution runs at most.
 inline constexpr std::size_t MAX_SUBSTITUTION_PASSES = 8;

@@ -523,8 +523,8 @@ std::optional<std::string> parse_reducible_rem_value(std::string_view text) {
   return parse_reducible_positive_remainder_value(text, "rem");
 }
 
-std::span<const functions::StaticFunctionRow> static_math_function_table() {
-  static constexpr std::array<functions::StaticFunctionRow, 14> TABLE = {{
+const functions::StaticFunctionTable& static_math_function_table() {
+  static constexpr std::array<functions::StaticFunctionRow, 14> ROWS = {{
       {"calc", parse_reducible_calc_value},
       {"min", parse_reducible_min_value},
       {"max", parse_reducible_max_value},
@@ -540,6 +540,7 @@ std::span<const functions::StaticFunctionRow> static_math_function_table() {
       {"exp", parse_reducible_exp_value},
       {"log", parse_reducible_log_value},
   }};
+  static const functions::StaticFunctionTable TABLE(ROWS);
   return TABLE;
 }
 

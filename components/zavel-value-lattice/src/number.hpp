@@ -212,6 +212,6 @@ std::optional<std::string> parse_reducible_rem_value(std::string_view text);
 /// serves both of its forms: a call with one argument goes to
 /// `parse_reducible_round_to_integer_value`, one with two or three to
 /// `parse_reducible_round_value`. The table lives as long as the program.
-std::span<const functions::StaticFunctionRow> static_math_function_table();
+const functions::StaticFunctionTable& static_math_function_table();
 
 }  // namespace zavel_value_lattice::number

@@ -60,24 +60,59 @@ std::optional<std::string> decline(std::string_view) { return std::nullopt; }
 std::optional<std::string> fold_to_marker(std::string_view) { return "F"; }
 
 TEST(StaticCssFunctionAt, FindsTheFirstRowWhoseNameStartsACall) {
-  const StaticFunctionRow table[] = {
+  const StaticFunctionRow rows[] = {
       {"math.abs", decline}, {"abs", decline}, {"abs", fold_to_marker}, {"a", fold_to_marker}};
+  const StaticFunctionTable table(rows);
   struct Case {
     std::string_view value;
     std::size_t position;
     std::optional<StaticFunctionRow> row;
   };
   const Case cases[] = {
-      {"abs(1)", 0, table[1]},       {"ABS(1)", 0, table[1]},      {"(abs(1)", 1, table[1]},
-      {"1 abs(", 2, table[1]},       {"math.abs(1)", 0, table[0]}, {"math.abs(1)", 5, std::nullopt},
-      {"x-abs(1)", 2, std::nullopt}, {"_abs(1)", 1, std::nullopt}, {"1abs(1)", 1, std::nullopt},
-      {"abs (1)", 0, std::nullopt},  {"abs", 0, std::nullopt},     {"a(1)", 0, table[3]},
-      {"abs(1)", 6, std::nullopt},   {"abs(1)", 7, std::nullopt},
+      {"abs(1)", 0, rows[1]},
+      {"ABS(1)", 0, rows[1]},
+      {"(abs(1)", 1, rows[1]},
+      {"1 abs(", 2, rows[1]},
+      {"math.abs(1)", 0, rows[0]},
+      {"math.abs(1)", 5, std::nullopt},
+      {"Math.ABS(1)", 0, rows[0]},
+      {"math.absx(1)", 0, std::nullopt},
+      {"ab(1)", 0, std::nullopt},
+      {"math.abs.abs(1)", 0, std::nullopt},
+      {"\xc3\xa1"
+       "abs(1)",
+       2, rows[1]},
+      {"x-abs(1)", 2, std::nullopt},
+      {"_abs(1)", 1, std::nullopt},
+      {"1abs(1)", 1, std::nullopt},
+      {"abs (1)", 0, std::nullopt},
+      {"abs", 0, std::nullopt},
+      {"a(1)", 0, rows[3]},
+      {"abs(1)", 6, std::nullopt},
+      {"abs(1)", 7, std::nullopt},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.value);
     EXPECT_EQ(static_css_function_at(c.value, c.position, table), c.row);
   }
+}
+
+TEST(StaticFunctionTable, FindsTheFirstRowOfANameWithLettersFolded) {
+  const StaticFunctionRow rows[] = {{"Map.Get", decline},
+                                    {"map.get", fold_to_marker},
+                                    {"string.to-upper-case", fold_to_marker},
+                                    {"if", fold_to_marker}};
+  const StaticFunctionTable table(rows);
+  EXPECT_EQ(table.find("map.get"), rows[0]);
+  EXPECT_EQ(table.find("MAP.GET"), rows[0]);
+  EXPECT_EQ(table.find("String.To-Upper-Case"), rows[2]);
+  EXPECT_EQ(table.find("IF"), rows[3]);
+  EXPECT_EQ(table.find("i"), std::nullopt);
+  EXPECT_EQ(table.find("iff"), std::nullopt);
+  EXPECT_EQ(table.find("map.ge"), std::nullopt);
+  EXPECT_EQ(table.find("string.to-upper-case-x"), std::nullopt);
+  EXPECT_EQ(table.find(""), std::nullopt);
+  EXPECT_EQ(table.rows().size(), 4u);
 }
 
 struct SubstitutionCase {
@@ -86,8 +121,7 @@ struct SubstitutionCase {
   std::optional<std::string_view> until_stable;
 };
 
-void check_substitution(std::span<const StaticFunctionRow> table,
-                        std::span<const SubstitutionCase> cases) {
+void check_substitution(const StaticFunctionTable& table, std::span<const SubstitutionCase> cases) {
   for (const SubstitutionCase& c : cases) {
     SCOPED_TRACE(c.value);
     EXPECT_EQ(substitute_static_css_function_references_in_value(c.value, table), c.one_pass);
@@ -119,8 +153,9 @@ TEST(StaticFunctionSubstitution, FoldsMathCallsInnermostFirst) {
 }
 
 TEST(StaticFunctionSubstitution, NestingIsReadOutsideStringsAndDeclinedCallsStay) {
-  const StaticFunctionRow table[] = {
+  const StaticFunctionRow rows[] = {
       {"keep", decline}, {"f", fold_to_marker}, {"calc", number::parse_reducible_calc_value}};
+  const StaticFunctionTable table(rows);
   const SubstitutionCase cases[] = {
       {"keep(calc(1px + 1px), x)", "keep(2px, x)", "keep(2px, x)"},
       {"keep(a) keep(calc(1px))", "keep(a) keep(1px)", "keep(a) keep(1px)"},
@@ -146,7 +181,7 @@ std::string nested_calls(std::string_view name, std::size_t levels, std::string_
 }
 
 TEST(StaticFunctionSubstitution, FoldsAtMostOneLevelPerPassAndEightPasses) {
-  const auto table = number::static_math_function_table();
+  const StaticFunctionTable& table = number::static_math_function_table();
   EXPECT_EQ(substitute_static_css_function_references_in_value_until_stable(
                 nested_calls("calc", 8, "1px"), table),
             "1px");

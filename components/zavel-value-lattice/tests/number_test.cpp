@@ -285,7 +285,7 @@ TEST(ReduceStaticNumericExpression, ReadsTheWholeTextAsOneExpression) {
 
 TEST(StaticMathFunctionTable, ListsTheCssMathFunctionsAndRoundServesBothForms) {
   std::vector<std::string_view> names;
-  for (const functions::StaticFunctionRow& row : static_math_function_table()) {
+  for (const functions::StaticFunctionRow& row : static_math_function_table().rows()) {
     names.push_back(row.name);
   }
   EXPECT_EQ(names,

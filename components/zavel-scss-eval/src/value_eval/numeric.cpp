@@ -14,11 +14,16 @@ namespace functions = zavel_value_lattice::functions;
 namespace number = zavel_value_lattice::number;
 using zavel_value_lattice::trim_white_space;
 
-constexpr functions::StaticFunctionRow LESS_NUMERIC_FUNCTIONS[] = {
+constexpr functions::StaticFunctionRow LESS_NUMERIC_FUNCTION_ROWS[] = {
     {"min", number::parse_reducible_min_value},   {"max", number::parse_reducible_max_value},
     {"abs", number::parse_reducible_abs_value},   {"mod", number::parse_reducible_mod_value},
     {"sqrt", number::parse_reducible_sqrt_value}, {"pow", number::parse_reducible_pow_value},
 };
+
+const functions::StaticFunctionTable& less_numeric_functions() {
+  static const functions::StaticFunctionTable TABLE(LESS_NUMERIC_FUNCTION_ROWS);
+  return TABLE;
+}
 
 // The trimmed text folded as one expression, or its inside when it is one
 // parenthesised group that does not fold whole.
@@ -62,7 +67,7 @@ std::string reduce_static_numeric_value(std::string text) {
 std::string reduce_static_less_numeric_value(std::string text) {
   const std::string_view trimmed = trim_white_space(text);
   if (auto substituted = functions::substitute_static_css_function_references_in_value_until_stable(
-          trimmed, LESS_NUMERIC_FUNCTIONS)) {
+          trimmed, less_numeric_functions())) {
     return std::move(*substituted);
   }
   if (auto number_text = less_number_text(trimmed)) return std::move(*number_text);

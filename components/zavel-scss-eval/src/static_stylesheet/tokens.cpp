@@ -1,0 +1,69 @@
+#include "zavel-scss-eval/src/static_stylesheet/tokens.hpp"
+
+namespace zavel_scss_eval::static_stylesheet::tokens {
+
+using zavel_syntax::SyntaxKind;
+
+bool is_static_stylesheet_trivia(SyntaxKind kind) {
+  return kind == SyntaxKind::Whitespace || kind == SyntaxKind::LineComment ||
+         kind == SyntaxKind::BlockComment || kind == SyntaxKind::ScssSilentComment ||
+         kind == SyntaxKind::SassIndentedNewline;
+}
+
+std::size_t static_stylesheet_skip_trivia_tokens(std::span<const zavel_parser::lex::Token> tokens,
+                                                 std::size_t start) {
+  std::size_t at = start;
+  while (at < tokens.size() && is_static_stylesheet_trivia(tokens[at].kind)) ++at;
+  return at;
+}
+
+std::optional<std::size_t>
+static_stylesheet_value_end_token_until(std::span<const zavel_parser::lex::Token> tokens,
+                                        std::size_t start, std::size_t limit) {
+  std::size_t parentheses = 0;
+  std::size_t brackets = 0;
+  for (std::size_t at = start; at < limit && at < tokens.size(); ++at) {
+    switch (tokens[at].kind) {
+    case SyntaxKind::Semicolon:
+    case SyntaxKind::RightBrace:
+    case SyntaxKind::SassDedent:
+    case SyntaxKind::SassOptionalSemicolon:
+      if (parentheses == 0 && brackets == 0) return at;
+      break;
+    case SyntaxKind::LeftParen:
+      ++parentheses;
+      break;
+    case SyntaxKind::RightParen:
+      if (parentheses == 0) return std::nullopt;
+      --parentheses;
+      break;
+    case SyntaxKind::LeftBracket:
+      ++brackets;
+      break;
+    case SyntaxKind::RightBracket:
+      if (brackets == 0) return std::nullopt;
+      --brackets;
+      break;
+    default:
+      break;
+    }
+  }
+  return std::nullopt;
+}
+
+std::optional<std::size_t>
+static_stylesheet_matching_token_index(std::span<const zavel_parser::lex::Token> tokens,
+                                       std::size_t index, SyntaxKind open, SyntaxKind close) {
+  if (index >= tokens.size() || tokens[index].kind != open) return std::nullopt;
+  std::size_t depth = 1;
+  for (std::size_t at = index + 1; at < tokens.size(); ++at) {
+    if (tokens[at].kind == open) {
+      ++depth;
+    } else if (tokens[at].kind == close && --depth == 0) {
+      return at;
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace zavel_scss_eval::static_stylesheet::tokens

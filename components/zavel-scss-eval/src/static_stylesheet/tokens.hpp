@@ -1,0 +1,44 @@
+// Scans over a stylesheet's token list that every step of the static
+// evaluator shares: skipping trivia, finding where a value ends, and finding
+// the token that closes an opening one.
+//
+// Invariants: token indices index the list given; the lists are the views
+// of `zavel_parser::parse::tokenize`, read and never kept. Pure functions,
+// any thread.
+#pragma once
+
+#include "zavel-parser/src/lex.hpp"
+#include "zavel-syntax/src/lib.hpp"
+
+#include <cstddef>
+#include <optional>
+#include <span>
+
+namespace zavel_scss_eval::static_stylesheet::tokens {
+
+/// White space, the three comment kinds and the indented syntax's line
+/// breaks: what "the next significant token" passes over.
+bool is_static_stylesheet_trivia(zavel_syntax::SyntaxKind kind);
+
+/// The first index at or after `start` whose token is not trivia; the token
+/// count when none is; `start` itself when it is at or past the end.
+std::size_t static_stylesheet_skip_trivia_tokens(std::span<const zavel_parser::lex::Token> tokens,
+                                                 std::size_t start);
+
+/// The index of the token that ends a value starting at `start`: the first
+/// ";", "}", dedent or optional semicolon outside "()" and "[]". None when a
+/// ")" or "]" closes a group the value did not open, or `limit` comes first.
+/// `limit` is at most the token count.
+std::optional<std::size_t>
+static_stylesheet_value_end_token_until(std::span<const zavel_parser::lex::Token> tokens,
+                                        std::size_t start, std::size_t limit);
+
+/// The index of the `close` token that matches the `open` token at `index`,
+/// nested pairs counted; none when no `open` token is there or the list ends
+/// first.
+std::optional<std::size_t>
+static_stylesheet_matching_token_index(std::span<const zavel_parser::lex::Token> tokens,
+                                       std::size_t index, zavel_syntax::SyntaxKind open,
+                                       zavel_syntax::SyntaxKind close);
+
+}  // namespace zavel_scss_eval::static_stylesheet::tokens

@@ -1,0 +1,100 @@
+#include "zavel-scss-eval/src/static_stylesheet/safety.hpp"
+
+#include "zavel-scss-eval/tests/fake_less_dynamic_values.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string_view>
+
+namespace zavel_scss_eval::static_stylesheet::safety {
+namespace {
+
+struct Case {
+  std::string_view text;
+  bool safe;
+};
+
+void check(bool (*predicate)(std::string_view), std::initializer_list<Case> cases) {
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(predicate(c.text), c.safe);
+  }
+}
+
+TEST(StaticStylesheetSafety, Names) {
+  for (auto predicate : {static_scss_callable_name_is_safe, static_stylesheet_property_name_is_safe,
+                         static_less_mixin_name_part_is_safe}) {
+    check(predicate, {{"font-size", true},
+                      {"_private_2", true},
+                      {"", false},
+                      {"a b", false},
+                      {"a.b", false},
+                      {"caf\xc3\xa9", false}});
+  }
+  check(static_less_variable_name_is_safe, {{"@color", true},
+                                            {"@a-1", true},
+                                            {"@", false},
+                                            {"@@color", false},
+                                            {"color", false},
+                                            {"@col.or", false}});
+}
+
+TEST(StaticStylesheetSafety, Values) {
+  check(static_stylesheet_literal_value_is_safe, {{"10px", true},
+                                                  {" red ", true},
+                                                  {"1 != 2", true},
+                                                  {"", false},
+                                                  {"  ", false},
+                                                  {"$x", false},
+                                                  {"'a@b'", false},
+                                                  {"1 !important", false},
+                                                  {"a !", false},
+                                                  {"a;b", false},
+                                                  {"'a;b'", false}});
+  check(
+      static_stylesheet_composite_value_is_safe,
+      {{"$a + $b", true}, {"@x", true}, {"$a;", false}, {"a { b", false}, {"$a !default", false}});
+  check(static_less_mixin_argument_value_is_safe, {{"@a", true},
+                                                   {"10px", true},
+                                                   {" ", true},
+                                                   {"@rest...", false},
+                                                   {"a; b", false},
+                                                   {"", false}});
+}
+
+TEST(StaticStylesheetSafety, DeclarationRemoval) {
+  check(static_stylesheet_scss_declaration_value_is_removal_safe, {{"1px solid red", true},
+                                                                   {"\"a;b\"", true},
+                                                                   {"\"a!b\"", false},
+                                                                   {"(a: 1) {b}", false},
+                                                                   {"1 != 2", true},
+                                                                   {"1 !important", false},
+                                                                   {"'\\", true}});
+  const testing::FakeLessDynamicValues less;
+  const Case less_cases[] = {
+      {"10px", true},        {"10px !important", false}, {"\"a;b\"", true},
+      {"~\"a @{b}\"", true}, {"a != b", false},          {"'!'", true},
+  };
+  for (const Case& c : less_cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(static_stylesheet_less_declaration_value_is_removal_safe(c.text, less), c.safe);
+  }
+}
+
+TEST(StaticStylesheetSafety, MixinBodies) {
+  check(static_scss_mixin_body_is_static_declaration_subset, {{"color: red; margin: 0", true},
+                                                              {"@INCLUDE x;", true},
+                                                              {"@If $a", false},
+                                                              {"@content;", false},
+                                                              {"@forward 'a';", false},
+                                                              {"a { }", false}});
+  check(static_less_mixin_body_is_static_declaration_subset, {{"color: red", true},
+                                                              {"&:extend(.a);", false},
+                                                              {"@import 'a';", false},
+                                                              {"@plugin 'p';", false},
+                                                              {"content: whenever", false},
+                                                              {"}", false}});
+}
+
+}  // namespace
+}  // namespace zavel_scss_eval::static_stylesheet::safety

@@ -1,0 +1,211 @@
+// Differential tests of the value reducer against the pinned sass compiler:
+// generated values (constants, if(), arithmetic, calc()) and the "$"-free
+// declaration values of a slice of the real-world SCSS corpus, each compiled
+// as a declaration. Where the reducer folds a value, sass must print the
+// same value, up to white space and spelling that canonicalises alike.
+#include "base/tests/node_script.hpp"
+#include "zavel-scss-eval/src/value_eval.hpp"
+#include "zavel-scss-eval/tests/real_world_scss.hpp"
+#include "zavel-scss-eval/tests/sass_oracle.hpp"
+#include "zavel-value-lattice/src/lib.hpp"
+
+#include <gtest/gtest.h>
+
+#include <iostream>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zavel_scss_eval::value_eval_sass_test {
+namespace {
+
+// Runs of white space as one blank, none after "(" or "," or before ")".
+std::string normalize_white_space(std::string_view text) {
+  std::string normalized;
+  bool blank = false;
+  for (const char c : zavel_value_lattice::trim_white_space(text)) {
+    if (c == ' ' || c == '\n' || c == '\t' || c == '\r' || c == '\f') {
+      blank = true;
+      continue;
+    }
+    if (blank && c != ')' && c != ',' && !normalized.ends_with('(')) normalized += ' ';
+    blank = false;
+    normalized += c;
+  }
+  return normalized;
+}
+
+bool same_value(std::string_view ours, std::string_view sass) {
+  return normalize_white_space(ours) == normalize_white_space(sass) ||
+         zavel_value_lattice::css_values_canonically_equal(ours, sass);
+}
+
+struct Differences {
+  std::size_t folded = 0;   // values the reducer changed
+  std::size_t refused = 0;  // values sass rejects, skipped
+  std::vector<std::string> mismatches;
+};
+
+// What sass prints for `answer`, or none when it refused the value.
+std::optional<std::string> printed_value(const nlohmann::json& answer) {
+  if (!answer.contains("value")) return std::nullopt;
+  return answer["value"].is_null() ? "" : answer["value"].get<std::string>();
+}
+
+// Asks sass for every value the reducer changes, and for the reducer's
+// text of it (after `@use` of the built-in modules when `with_modules`). A
+// fold agrees with sass when it is what sass prints for the value, or, for a
+// partial fold, when sass prints the same for both texts.
+Differences compare_with_sass(const std::vector<std::string>& values, bool with_modules) {
+  std::vector<std::string> folded_values;
+  std::vector<std::string> reduced_values;
+  std::vector<testing::SassCase> cases;
+  const std::string key = with_modules ? "moduleValue" : "value";
+  for (const std::string& value : values) {
+    std::string reduced = value_eval::reduce_static_scss_value(value);
+    if (reduced == zavel_value_lattice::trim_white_space(value)) continue;
+    cases.push_back({.key = key, .text = value});
+    cases.push_back({.key = key, .text = reduced});
+    folded_values.push_back(value);
+    reduced_values.push_back(std::move(reduced));
+  }
+  Differences differences;
+  if (cases.empty()) return differences;
+  const auto answers = testing::ask_sass(cases);
+  if (!answers) {
+    ADD_FAILURE() << answers.error();
+    return differences;
+  }
+  for (std::size_t index = 0; index < folded_values.size(); ++index) {
+    const auto printed = printed_value((*answers)[2 * index]);
+    if (!printed) {
+      ++differences.refused;
+      continue;
+    }
+    ++differences.folded;
+    const std::string& reduced = reduced_values[index];
+    const auto printed_reduced = printed_value((*answers)[2 * index + 1]);
+    if (same_value(reduced, *printed) ||
+        (printed_reduced && same_value(*printed_reduced, *printed))) {
+      continue;
+    }
+    differences.mismatches.push_back(folded_values[index] + " -> " + reduced +
+                                     " (sass: " + *printed + ")");
+  }
+  return differences;
+}
+
+TEST(ReducerAgainstSass, GeneratedValuesFoldAsSassPrintsThem) {
+  if (!base::testing::node_on_path()) GTEST_SKIP() << "node is not on PATH";
+  std::vector<std::string> values = {
+      "math.$pi",      " math.$e ",        "math.$max-safe-integer", "math.$min-safe-integer",
+      "math.$epsilon", "math.$min-number", "math.$epsilon * 1e16",
+  };
+  const std::vector<std::string> conditions = {
+      "true",
+      "false",
+      "null",
+      "1 == 1",
+      "1 != 1",
+      "'a' == a",
+      "0",
+      "()",
+      "1px < 2px",
+      "not true",
+      "true and null",
+      "false or 2",
+      "str-length('ab') == 2",
+  };
+  for (const std::string& condition : conditions) {
+    values.push_back("if(" + condition + ", a, b)");
+    values.push_back("if(" + condition + ", 1px + 2px, str-length('abc'))");
+  }
+  const std::vector<std::string> numbers = {"1", "2px", "-3.5px", "0.5", "10%", "1e3", "(2 + 3)"};
+  for (const std::string& left : numbers) {
+    for (const std::string& right : numbers) {
+      for (const std::string_view op : {" + ", " - ", " * ", " / "}) {
+        values.push_back(left + std::string(op) + right);
+        values.push_back("calc(" + left + std::string(op) + right + ")");
+      }
+    }
+  }
+  for (const std::string_view inner : {"1px", "1px + 2px", "100% - 10px", "2 * (1px + 1px)"}) {
+    values.push_back("calc(" + std::string(inner) + ")");
+    values.push_back("min(" + std::string(inner) + ", 5px)");
+  }
+  const Differences differences = compare_with_sass(values, true);
+  for (const std::string& mismatch : differences.mismatches) ADD_FAILURE() << mismatch;
+  EXPECT_GT(differences.folded * 2, values.size())
+      << differences.folded << " of " << values.size() << " folded";
+}
+
+TEST(ReducerAgainstSass, ValueKindsAreWhatTypeOfAnswers) {
+  if (!base::testing::node_on_path()) GTEST_SKIP() << "node is not on PATH";
+  // "TRUE" is left out: the kind test folds the letter case of the boolean
+  // and null words, where sass reads "TRUE" as an unquoted string.
+  const std::vector<std::string> values = {
+      "1px",
+      "-0.5em",
+      "()",
+      "[a]",
+      "[a, b]",
+      "a b",
+      "(a, b)",
+      "'x'",
+      "x",
+      "false",
+      "null",
+      "#fff",
+      "red",
+      "rgba(0, 0, 0, 0.5)",
+      "hsl(0, 0%, 50%)",
+      "calc(1px + 2%)",
+      "calc(1px + 2px)",
+      "min(1px, 2vw)",
+      "16 / 9",
+      "(a: 1)",
+      "(a: 1, b: 2)",
+      "1px + 2px",
+      "str-length('ab')",
+      "if(true, 1, 'a')",
+      "quote(a)",
+      "var(--x)",
+      "url(a.png)",
+      "a-b",
+  };
+  std::vector<testing::SassCase> cases;
+  for (const std::string& value : values)
+    cases.push_back({.key = "value", .text = "type-of(" + value + ")"});
+  const auto answers = testing::ask_sass(cases);
+  ASSERT_TRUE(answers.has_value()) << answers.error();
+  std::size_t decided = 0;
+  for (std::size_t index = 0; index < values.size(); ++index) {
+    const auto kind = value_eval::static_scss_value_type(values[index]);
+    if (!kind) continue;
+    ++decided;
+    SCOPED_TRACE(values[index]);
+    EXPECT_EQ(printed_value((*answers)[index]), std::string(*kind));
+  }
+  EXPECT_GT(decided * 5, values.size() * 4) << decided << " of " << values.size() << " decided";
+}
+
+TEST(ReducerAgainstSass, RealWorldDeclarationValuesFoldAsSassPrintsThem) {
+  if (!base::testing::node_on_path()) GTEST_SKIP() << "node is not on PATH";
+  std::set<std::string> unique;
+  for (const std::string_view package : {"bootstrap/scss", "bulma/", "uikit", "@primer"}) {
+    for (std::string& value : testing::real_world_scss_declaration_values(package)) {
+      if (value.find('$') == std::string::npos) unique.insert(std::move(value));
+    }
+  }
+  if (unique.empty()) GTEST_SKIP() << "the SCSS packages are not installed";
+  const std::vector<std::string> values(unique.begin(), unique.end());
+  const Differences differences = compare_with_sass(values, true);
+  for (const std::string& mismatch : differences.mismatches) ADD_FAILURE() << mismatch;
+  std::cout << values.size() << " values, " << differences.folded << " folded, "
+            << differences.refused << " refused by sass\n";
+}
+
+}  // namespace
+}  // namespace zavel_scss_eval::value_eval_sass_test
