@@ -25,6 +25,10 @@
 #include <string_view>
 #include <vector>
 
+namespace zavel_parser::parse {
+struct ParseResult;
+}
+
 namespace zavel_scss_eval::control_flow::lexical {
 
 /// Whether something exists at an offset: true, certainly not (false), or
@@ -160,6 +164,10 @@ collect_lexical_scss_scopes_from_cst(uint32_t source_length, const green_tree::S
 /// balance.
 LexicalScssBindings collect_lexical_scss_bindings(std::string_view source,
                                                   zavel_syntax::StyleDialect dialect);
+
+/// The same over `parse`, the parse of `source` that the caller holds.
+LexicalScssBindings collect_lexical_scss_bindings(std::string_view source,
+                                                  const zavel_parser::parse::ParseResult& parse);
 
 /// The variables declared directly in the root scope of `source`, in
 /// document order; one declared in a block is not global, even with

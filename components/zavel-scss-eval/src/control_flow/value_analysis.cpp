@@ -4,6 +4,7 @@
 #include "json_writer/src/json_writer.hpp"
 #include "zavel-abstract-value/src/property_value.hpp"
 #include "zavel-cascade/src/supports.hpp"
+#include "zavel-parser/src/parse.hpp"
 #include "zavel-scss-eval/src/control_flow/blocks.hpp"
 #include "zavel-scss-eval/src/control_flow/edge_ir.hpp"
 #include "zavel-scss-eval/src/control_flow/header_values.hpp"
@@ -343,18 +344,21 @@ analyze_scss_control_flow_values_with_truthiness_consumer(
     std::string_view source, StyleDialect dialect,
     const variables::ScssVariableBindings& initial_bindings, bool typed_truthiness) {
   if (dialect == StyleDialect::Less) return std::nullopt;
+  const zavel_parser::parse::ParseResult parse = zavel_parser::parse::parse_only(source, dialect);
   const std::optional<model::ZavelScssEvalControlFlowGraphV0> graph =
-      edge_ir::build_scss_control_flow_graph(source, dialect);
+      edge_ir::build_scss_control_flow_graph(source, parse);
   if (!graph) return std::nullopt;
-  return analyze_scss_control_flow_graph_values(source, dialect, *graph, initial_bindings,
+  return analyze_scss_control_flow_graph_values(source, parse, *graph, initial_bindings,
                                                 typed_truthiness);
 }
 
 ZavelScssEvalControlFlowValueAnalysisV0
-analyze_scss_control_flow_graph_values(std::string_view source, StyleDialect dialect,
+analyze_scss_control_flow_graph_values(std::string_view source,
+                                       const zavel_parser::parse::ParseResult& parse,
                                        const model::ZavelScssEvalControlFlowGraphV0& graph,
                                        const variables::ScssVariableBindings& initial_bindings,
                                        bool typed_truthiness) {
+  const StyleDialect dialect = parse.dialect;
   const std::size_t count = graph.blocks.size();
 
   std::vector<ZavelScssEvalControlFlowBlockV0> records;
@@ -375,7 +379,7 @@ analyze_scss_control_flow_graph_values(std::string_view source, StyleDialect dia
     list.erase(std::unique(list.begin(), list.end()), list.end());
   }
 
-  lexical::LexicalScssBindings lexical = lexical::collect_lexical_scss_bindings(source, dialect);
+  lexical::LexicalScssBindings lexical = lexical::collect_lexical_scss_bindings(source, parse);
   for (const auto& [name, value] : initial_bindings) lexical.push(name, 0, 0, value);
 
   const std::vector<nesting::ControlFlowBlockNesting> nesting =

@@ -30,6 +30,10 @@ namespace json_writer {
 class JsonSink;
 }
 
+namespace zavel_parser::parse {
+struct ParseResult;
+}
+
 namespace zavel_scss_eval::control_flow::value_analysis {
 
 /// A loop-carried binding as the record writes it.
@@ -93,10 +97,12 @@ analyze_scss_control_flow_values_with_truthiness_consumer(
     std::string_view source, zavel_syntax::StyleDialect dialect,
     const variables::ScssVariableBindings& initial_bindings, bool typed_truthiness);
 
-/// The analysis of `graph`, the graph of `source` read as `dialect` (not
-/// Less), for a caller that holds the graph already.
+/// The analysis of `graph`, the graph of `source` built from `parse` (not
+/// Less), for a caller that holds both already: the analysis reads the
+/// source's declarations from that parse rather than parsing it again.
 ZavelScssEvalControlFlowValueAnalysisV0
-analyze_scss_control_flow_graph_values(std::string_view source, zavel_syntax::StyleDialect dialect,
+analyze_scss_control_flow_graph_values(std::string_view source,
+                                       const zavel_parser::parse::ParseResult& parse,
                                        const model::ZavelScssEvalControlFlowGraphV0& graph,
                                        const variables::ScssVariableBindings& initial_bindings,
                                        bool typed_truthiness);
