@@ -94,6 +94,13 @@ TEST(ValueAnalysis, LabelsTheLastBlock) {
        ControlFlowTransferKind::BranchCondition, std::nullopt, "falsey"},
       {"@each $x in null, false {} @if $x {}", StyleDialect::Scss,
        ControlFlowTransferKind::BranchCondition, TOP, std::nullopt},
+      // Existence calls read the callables declared before the header.
+      {"@mixin m {} @if mixin-exists(m) {}", StyleDialect::Scss,
+       ControlFlowTransferKind::BranchCondition, TRUE, "truthy"},
+      {"@function f() { @return 1; } @if false {} @else if Function-Exists(f) {}",
+       StyleDialect::Scss, ControlFlowTransferKind::BranchCondition, TRUE, "truthy"},
+      {"@if mixin-exists(later) {} @mixin later {}", StyleDialect::Scss,
+       ControlFlowTransferKind::BranchCondition, TOP, std::nullopt},
       {"@when supports(display: grid) { a { b: c } } @else { a { b: d } }", StyleDialect::Css,
        ControlFlowTransferKind::BranchCondition, TOP, std::nullopt},
       {"@when supports(display: grid) { a { b: c } }", StyleDialect::Css,

@@ -78,6 +78,25 @@ LexicalSource read_lexical_source(std::string_view source,
   return read;
 }
 
+// The mixin and function declarations of a parsed source, in the order of
+// their symbol facts.
+std::vector<LexicalScssCallableDeclaration>
+collect_callable_declarations(std::string_view source,
+                              const zavel_parser::parse::ParseResult& parse) {
+  using zavel_parser::facts::ParsedSassSymbolFactKind;
+  std::vector<LexicalScssCallableDeclaration> callables;
+  for (const auto& fact : zavel_parser::facts::sass::collect_sass_symbol_facts_from_cst(source, parse)) {
+    if (fact.kind != ParsedSassSymbolFactKind::MixinDeclaration &&
+        fact.kind != ParsedSassSymbolFactKind::FunctionDeclaration) {
+      continue;
+    }
+    callables.push_back({.name = variables::canonical_scss_callable_name(fact.name),
+                         .position = fact.start,
+                         .is_mixin = fact.kind == ParsedSassSymbolFactKind::MixinDeclaration});
+  }
+  return callables;
+}
+
 }  // namespace
 
 LexicalScssBindings::LexicalScssBindings(std::vector<LexicalScssScope> scopes,
@@ -227,20 +246,12 @@ LexicalScssBindings collect_lexical_scss_bindings(std::string_view source,
 }
 
 LexicalScssBindings collect_lexical_scss_bindings(std::string_view source,
-                                                  const zavel_parser::parse::ParseResult& parse) {
+                                                  const zavel_parser::parse::ParseResult& parse,
+                                                  bool read_callables) {
   LexicalSource read = read_lexical_source(source, parse);
   if (!read.scopes) return {};
   std::vector<LexicalScssCallableDeclaration> callables;
-  for (const auto& fact : zavel_parser::facts::sass::collect_sass_symbol_facts_from_cst(source, parse)) {
-    using zavel_parser::facts::ParsedSassSymbolFactKind;
-    if (fact.kind != ParsedSassSymbolFactKind::MixinDeclaration &&
-        fact.kind != ParsedSassSymbolFactKind::FunctionDeclaration) {
-      continue;
-    }
-    callables.push_back({.name = variables::canonical_scss_callable_name(fact.name),
-                         .position = fact.start,
-                         .is_mixin = fact.kind == ParsedSassSymbolFactKind::MixinDeclaration});
-  }
+  if (read_callables) callables = collect_callable_declarations(source, parse);
   LexicalScssBindings bindings(std::move(*read.scopes), std::move(callables));
   for (const symbol_candidates::VariableDeclarationParts& declaration : read.declarations) {
     if (declaration.value_text.empty()) continue;

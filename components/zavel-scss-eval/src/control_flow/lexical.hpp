@@ -166,8 +166,12 @@ LexicalScssBindings collect_lexical_scss_bindings(std::string_view source,
                                                   zavel_syntax::StyleDialect dialect);
 
 /// The same over `parse`, the parse of `source` that the caller holds.
+/// Without `read_callables`, no mixin or function declaration is read, so
+/// every callable existence question is unknown: for a caller that asks
+/// none, which spares it the pass over the source's Sass symbols.
 LexicalScssBindings collect_lexical_scss_bindings(std::string_view source,
-                                                  const zavel_parser::parse::ParseResult& parse);
+                                                  const zavel_parser::parse::ParseResult& parse,
+                                                  bool read_callables = true);
 
 /// The variables declared directly in the root scope of `source`, in
 /// document order; one declared in a block is not global, even with

@@ -379,7 +379,15 @@ analyze_scss_control_flow_graph_values(std::string_view source,
     list.erase(std::unique(list.begin(), list.end()), list.end());
   }
 
-  lexical::LexicalScssBindings lexical = lexical::collect_lexical_scss_bindings(source, parse);
+  // Declared mixins and functions answer only existence calls, which a
+  // header that passes no cheap test for one never holds; most sources have
+  // none, and reading their callables is a pass over every Sass symbol.
+  const bool asks_existence =
+      std::ranges::any_of(records, [](const ZavelScssEvalControlFlowBlockV0& block) {
+        return lexical::static_scss_metadata_exists_call_may_need_resolution(block.header_text);
+      });
+  lexical::LexicalScssBindings lexical =
+      lexical::collect_lexical_scss_bindings(source, parse, asks_existence);
   for (const auto& [name, value] : initial_bindings) lexical.push(name, 0, 0, value);
 
   const std::vector<nesting::ControlFlowBlockNesting> nesting =
