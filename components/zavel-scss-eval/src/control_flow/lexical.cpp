@@ -117,12 +117,45 @@ LexicalScssBindings::LexicalScssBindings(std::vector<LexicalScssScope> scopes,
 
 void LexicalScssBindings::push(std::string_view name, uint32_t position, uint32_t scope_index,
                                AbstractCssValueV0 value) {
-  const auto binding_index = static_cast<uint32_t>(bindings_.size());
   bindings_.push_back({.value = std::move(value),
                        .name = variables::canonical_scss_variable_name(name),
                        .position = position,
                        .scope_index = scope_index});
-  NameIndex& index = names_[bindings_.back().name];
+  value_texts_.emplace_back();
+  std::call_once(valued_once_->emplace_back(), [] {});
+  index_binding(static_cast<uint32_t>(bindings_.size() - 1));
+}
+
+void LexicalScssBindings::push_value_text(std::string_view name, uint32_t position,
+                                          uint32_t scope_index, std::string value_text) {
+  bindings_.push_back({.value = {},
+                       .name = variables::canonical_scss_variable_name(name),
+                       .position = position,
+                       .scope_index = scope_index});
+  value_texts_.push_back(std::move(value_text));
+  valued_once_->emplace_back();
+  index_binding(static_cast<uint32_t>(bindings_.size() - 1));
+}
+
+const AbstractCssValueV0& LexicalScssBindings::binding_value(uint32_t index) const {
+  std::call_once((*valued_once_)[index], [&] {
+    bindings_[index].value =
+        header_values::static_scss_header_abstract_value(value_texts_[index]);
+  });
+  return bindings_[index].value;
+}
+
+const std::vector<LexicalScssBinding>& LexicalScssBindings::bindings() const {
+  for (std::size_t index = 0; index < bindings_.size(); ++index) {
+    binding_value(static_cast<uint32_t>(index));
+  }
+  return bindings_;
+}
+
+void LexicalScssBindings::index_binding(uint32_t binding_index) {
+  const uint32_t position = bindings_[binding_index].position;
+  const uint32_t scope_index = bindings_[binding_index].scope_index;
+  NameIndex& index = names_[bindings_[binding_index].name];
 
   const auto [scope_entry, inserted] =
       index.first_position_by_scope.try_emplace(scope_index, position);
@@ -168,24 +201,47 @@ LexicalScssBindings::name_index(std::string_view canonical_name) const {
   return found == names_.end() ? nullptr : &found->second;
 }
 
+const AbstractCssValueV0* LexicalScssBindings::visible_value(const NameIndex& index,
+                                                             std::span<const uint32_t> chain,
+                                                             uint32_t offset) const {
+  static const AbstractCssValueV0 TOP{AbstractCssValueV0::Top{}};
+  const auto after =
+      std::ranges::upper_bound(index.by_position, offset, {}, &PositionedBinding::position);
+  if (after == index.by_position.begin()) return nullptr;
+  const uint32_t binding_index = std::prev(after)->latest_binding_index;
+  const uint32_t binding_scope = bindings_[binding_index].scope_index;
+  const bool encloses_offset = binding_scope < scopes_.size() &&
+                               scope_depths_[binding_scope] < chain.size() &&
+                               chain[scope_depths_[binding_scope]] == binding_scope;
+  return encloses_offset ? &binding_value(binding_index) : &TOP;
+}
+
 variables::ScssVariableBindings LexicalScssBindings::visible_at(uint32_t offset) const {
   variables::ScssVariableBindings visible;
   const std::optional<uint32_t> scope = innermost_scope_at(offset);
   if (!scope) return visible;
   const std::vector<uint32_t> chain = scope_chain(*scope);
-  const auto encloses_offset = [&](uint32_t binding_scope) {
-    return binding_scope < scopes_.size() && scope_depths_[binding_scope] < chain.size() &&
-           chain[scope_depths_[binding_scope]] == binding_scope;
-  };
   for (const auto& [name, index] : names_) {
-    const auto after =
-        std::ranges::upper_bound(index.by_position, offset, {}, &PositionedBinding::position);
-    if (after == index.by_position.begin()) continue;
-    const LexicalScssBinding& binding = bindings_[std::prev(after)->latest_binding_index];
-    visible.emplace_hint(visible.end(), name,
-                         encloses_offset(binding.scope_index)
-                             ? binding.value
-                             : AbstractCssValueV0{AbstractCssValueV0::Top{}});
+    if (const AbstractCssValueV0* value = visible_value(index, chain, offset)) {
+      visible.emplace_hint(visible.end(), name, *value);
+    }
+  }
+  return visible;
+}
+
+variables::ScssVariableBindings
+LexicalScssBindings::visible_at(uint32_t offset, std::span<const std::string> names) const {
+  variables::ScssVariableBindings visible;
+  const std::optional<uint32_t> scope = innermost_scope_at(offset);
+  if (!scope) return visible;
+  const std::vector<uint32_t> chain = scope_chain(*scope);
+  for (const std::string& name : names) {
+    std::string canonical = variables::canonical_scss_variable_name(name);
+    const NameIndex* index = name_index(canonical);
+    if (index == nullptr) continue;
+    if (const AbstractCssValueV0* value = visible_value(*index, chain, offset)) {
+      visible.insert_or_assign(std::move(canonical), *value);
+    }
   }
   return visible;
 }
@@ -253,12 +309,12 @@ LexicalScssBindings collect_lexical_scss_bindings(std::string_view source,
   std::vector<LexicalScssCallableDeclaration> callables;
   if (read_callables) callables = collect_callable_declarations(source, parse);
   LexicalScssBindings bindings(std::move(*read.scopes), std::move(callables));
-  for (const symbol_candidates::VariableDeclarationParts& declaration : read.declarations) {
+  for (symbol_candidates::VariableDeclarationParts& declaration : read.declarations) {
     if (declaration.value_text.empty()) continue;
     const std::optional<uint32_t> scope = bindings.innermost_scope_at(declaration.name_start);
     assert(scope && "the root scope covers every token");
-    bindings.push(declaration.name, declaration.name_start, *scope,
-                  header_values::static_scss_header_abstract_value(declaration.value_text));
+    bindings.push_value_text(declaration.name, declaration.name_start, *scope,
+                             std::move(declaration.value_text));
   }
   return bindings;
 }

@@ -17,8 +17,11 @@
 #include "zavel-syntax/src/lib.hpp"
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <string>
@@ -71,9 +74,11 @@ struct ScssGlobalVariableDeclaration {
   bool operator==(const ScssGlobalVariableDeclaration&) const = default;
 };
 
-/// The scopes, callables and bindings of one source, indexed by name.
-/// Immutable after construction apart from `push`; reading from several
-/// threads is safe while none pushes.
+/// The scopes, callables and bindings of one source, indexed by name. A
+/// binding pushed with its value text is valued on the first question that
+/// needs its value: a source declares many more variables than its headers
+/// read. Immutable after construction apart from the pushes; reading from
+/// several threads is safe while none pushes. Move-only.
 class LexicalScssBindings {
 public:
   /// No scopes, callables or bindings: what a source whose scopes do not
@@ -92,8 +97,15 @@ public:
   void push(std::string_view name, uint32_t position, uint32_t scope_index,
             zavel_abstract_value::AbstractCssValueV0 value);
 
+  /// The same for a binding valued by the static header value of
+  /// `value_text`, which is read only when a question needs it.
+  void push_value_text(std::string_view name, uint32_t position, uint32_t scope_index,
+                       std::string value_text);
+
   const std::vector<LexicalScssScope>& scopes() const { return scopes_; }
-  const std::vector<LexicalScssBinding>& bindings() const { return bindings_; }
+  /// Every binding in push order, each valued (those not valued yet are
+  /// valued first).
+  const std::vector<LexicalScssBinding>& bindings() const;
   const std::vector<LexicalScssCallableDeclaration>& callables() const { return callables_; }
 
   /// The scope of highest index that covers `offset` (the innermost one);
@@ -104,6 +116,12 @@ public:
   /// pushed last among those, or top when that binding's scope does not
   /// enclose `offset`. Empty when no scope covers `offset`.
   variables::ScssVariableBindings visible_at(uint32_t offset) const;
+
+  /// The entries of `visible_at(offset)` for `names` (any spelling) alone:
+  /// for a caller that knows which variables it reads, at a cost that grows
+  /// with those and not with every name of the source.
+  variables::ScssVariableBindings visible_at(uint32_t offset,
+                                             std::span<const std::string> names) const;
 
   /// Among the bindings of the root scope: true when one of `name` is at or
   /// before `offset`, unknown when one is only after it, false when none is.
@@ -136,6 +154,14 @@ private:
 
   // The scope indices from the root down to `scope`, by depth.
   std::vector<uint32_t> scope_chain(uint32_t scope) const;
+  // The value of the binding of `name` visible at `offset` whose scope
+  // chain is `chain`, as `visible_at` gives it; none when none is bound at
+  // or before `offset`.
+  const zavel_abstract_value::AbstractCssValueV0*
+  visible_value(const NameIndex& index, std::span<const uint32_t> chain, uint32_t offset) const;
+  // The value of `bindings_[index]`, valued from its text on first use.
+  const zavel_abstract_value::AbstractCssValueV0& binding_value(uint32_t index) const;
+  void index_binding(uint32_t binding_index);
   const NameIndex* name_index(std::string_view canonical_name) const;
   // Whether a binding in one of `scopes` is at or before `offset` (true),
   // only after it (unknown), or nowhere (false).
@@ -147,7 +173,14 @@ private:
   std::vector<LexicalScssCallableDeclaration> callables_;
   std::map<std::string, uint32_t, std::less<>> first_mixin_positions_;
   std::map<std::string, uint32_t, std::less<>> first_function_positions_;
-  std::vector<LexicalScssBinding> bindings_;  // in push order
+  // In push order. A value is written once, under its flag in
+  // `valued_once_`, before it is read.
+  mutable std::vector<LexicalScssBinding> bindings_;
+  std::vector<std::string> value_texts_;  // per binding; empty for a pushed value
+  // Per binding. A deque, as a flag never moves; behind a pointer, so that
+  // the bindings still move.
+  std::unique_ptr<std::deque<std::once_flag>> valued_once_ =
+      std::make_unique<std::deque<std::once_flag>>();
   std::map<std::string, NameIndex, std::less<>> names_;
 };
 

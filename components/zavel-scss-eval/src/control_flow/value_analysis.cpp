@@ -15,6 +15,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <iterator>
+#include <string>
 #include <utility>
 
 namespace zavel_scss_eval::control_flow::value_analysis {
@@ -137,12 +139,49 @@ ScssControlFlowBlockTransfer plain_else_transfer(const ZavelScssEvalControlFlowB
   for (std::size_t at = conditions.size(); at-- > 0;) {
     const uint32_t position = position_of(*chain[at]);
     const AbstractCssValueV0 value = header_values::scss_header_value_from_bindings(
-        conditions[at], lexical.visible_at(position));
+        conditions[at],
+        lexical.visible_at(position, variables::variable_names_in_text(conditions[at])));
     const std::optional<std::string_view> label = transfer::scss_static_truthiness_label(value);
     if (label == "truthy") return branch_condition(abstract_css_value_from_text("false"));
     if (!label) undecided = true;
   }
   return branch_condition(undecided ? TOP : abstract_css_value_from_text("true"));
+}
+
+bool is_while_loop(const ZavelScssEvalControlFlowBlockV0& block) {
+  return lower_ascii(block.at_rule_name) == "@while";
+}
+
+bool holds_strictly(const ZavelScssEvalControlFlowBlockV0& loop, uint32_t position) {
+  return loop.kind == ControlFlowBlockKind::Loop && loop.source_span_start < position &&
+         position < loop.source_span_end;
+}
+
+// The variables whose values the transfer of `block` may read, as written:
+// those its header refers to, and a @while's body, whose step it reads; the
+// same for each loop of `earlier` that holds it, whose values it sees.
+std::vector<std::string> variables_read_by_transfer(std::string_view source,
+                                                    const ZavelScssEvalControlFlowBlockV0& block,
+                                                    Blocks earlier) {
+  std::vector<std::string> names;
+  const auto add_names_in = [&](std::string_view text) {
+    std::ranges::move(variables::variable_names_in_text(text), std::back_inserter(names));
+  };
+  const auto add_names_of = [&](const ZavelScssEvalControlFlowBlockV0& reader) {
+    add_names_in(reader.header_text);
+    if (is_while_loop(reader) && reader.source_span_start <= reader.source_span_end &&
+        reader.source_span_end <= source.size()) {
+      add_names_in(source.substr(reader.source_span_start,
+                                 reader.source_span_end - reader.source_span_start));
+    }
+  };
+  add_names_of(block);
+  for (const ZavelScssEvalControlFlowBlockV0& loop : earlier) {
+    if (holds_strictly(loop, position_of(block))) add_names_of(loop);
+  }
+  std::ranges::sort(names);
+  names.erase(std::unique(names.begin(), names.end()), names.end());
+  return names;
 }
 
 std::vector<ZavelScssEvalControlFlowBindingValueV0>
@@ -273,15 +312,13 @@ AbstractCssValueV0 native_css_when_header_value(std::string_view header) {
 
 variables::ScssVariableBindings
 contextual_control_flow_bindings(std::string_view source, uint32_t position, Blocks earlier,
-                                 const lexical::LexicalScssBindings& lexical) {
-  variables::ScssVariableBindings bindings = lexical.visible_at(position);
+                                 const lexical::LexicalScssBindings& lexical,
+                                 std::span<const std::string> names) {
+  variables::ScssVariableBindings bindings = lexical.visible_at(position, names);
   for (const ZavelScssEvalControlFlowBlockV0& block : earlier) {
-    if (block.kind != ControlFlowBlockKind::Loop || block.source_span_start >= position ||
-        position >= block.source_span_end) {
-      continue;
-    }
+    if (!holds_strictly(block, position)) continue;
     const std::vector<loop_values::ScssControlFlowBindingValue> carried =
-        lower_ascii(block.at_rule_name) == "@while"
+        is_while_loop(block)
             ? loop_values::while_loop_carried_binding_values(source, block, bindings)
             : loop_values::loop_carried_binding_values(block.header_text, bindings);
     for (const loop_values::ScssControlFlowBindingValue& binding : carried) {
@@ -297,8 +334,8 @@ control_flow_transfer_for_block(std::string_view source, StyleDialect dialect,
                                 const ZavelScssEvalControlFlowBlockV0& block, Blocks earlier,
                                 const lexical::LexicalScssBindings& lexical) {
   const uint32_t position = position_of(block);
-  const variables::ScssVariableBindings bindings =
-      contextual_control_flow_bindings(source, position, earlier, lexical);
+  const variables::ScssVariableBindings bindings = contextual_control_flow_bindings(
+      source, position, earlier, lexical, variables_read_by_transfer(source, block, earlier));
   const std::string name = lower_ascii(block.at_rule_name);
   const bool is_css = dialect == StyleDialect::Css;
   const auto header_value = [&](std::string_view header) {

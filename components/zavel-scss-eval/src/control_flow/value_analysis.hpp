@@ -116,12 +116,15 @@ control_flow_transfer_for_block(std::string_view source, zavel_syntax::StyleDial
                                 std::span<const model::ZavelScssEvalControlFlowBlockV0> earlier,
                                 const lexical::LexicalScssBindings& lexical);
 
-/// The bindings visible at `position`, with the values of the loops among
-/// `earlier` whose span holds it strictly, inner loops over outer ones.
+/// The bindings of `names` (any spelling) visible at `position`, with the
+/// values of the loops among `earlier` whose span holds it strictly, inner
+/// loops over outer ones. A transfer reads only the variables its texts
+/// name, so it asks for those alone.
 variables::ScssVariableBindings
 contextual_control_flow_bindings(std::string_view source, uint32_t position,
                                  std::span<const model::ZavelScssEvalControlFlowBlockV0> earlier,
-                                 const lexical::LexicalScssBindings& lexical);
+                                 const lexical::LexicalScssBindings& lexical,
+                                 std::span<const std::string> names);
 
 /// The argument text of a whole `supports(…)` call (name in any ASCII case,
 /// white space before "("); none for anything else, text after the call
