@@ -2,10 +2,10 @@
 // fixture, from source text, as a caller asking for both runs them: one
 // parse, the graph built from it, its analysis (reading the lexical bindings
 // from the same parse, and making the small parses of header values) and
-// its prune. Goal: at least 10 MB/s on
-// one core, parses included. The sibling-chain series checks that n
-// @if/@else chains cost no more than n log n: a block's transfer reads only
-// the blocks around it, and bindings are looked up by name and offset.
+// its prune. Goal: at least 10 MB/s on one core, parses included. The
+// sibling-chain series checks that n @if/@else chains cost no more than
+// n log n: a block's transfer reads only the blocks around it, and bindings
+// are looked up by name and offset.
 #include "fixture.hpp"
 #include "zavel-parser/src/parse.hpp"
 #include "zavel-scss-eval/src/control_flow/edge_ir.hpp"

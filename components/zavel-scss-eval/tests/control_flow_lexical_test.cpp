@@ -307,8 +307,7 @@ TEST(ControlFlowLexical, IndexedAnswersEqualTheAnswersOverEveryBinding) {
         if (const auto found = visible.find(name); found != visible.end()) asked.insert(*found);
       }
       const std::vector<std::string> spellings{"v0_a", "$none", "$v0-a"};
-      ASSERT_EQ(with_callables.visible_at(offset, spellings), asked)
-          << source << " at " << offset;
+      ASSERT_EQ(with_callables.visible_at(offset, spellings), asked) << source << " at " << offset;
       for (const std::string_view name : names) {
         ASSERT_EQ(with_callables.global_variable_metadata_exists(name, offset),
                   direct.global(name, offset))

@@ -93,14 +93,13 @@ void Interner::reserve(std::size_t texts) {
 }
 
 void Interner::expect_text_length(std::size_t text_length) {
-  short_slot_bits_ = detail::direct_mapped_cache_bits(text_length, MAX_SHORT_SLOT_BITS);
+  short_slot_bits_ = detail::slot_bits_for(text_length, MAX_SHORT_SLOT_BITS);
   // The front cache is indexed by its size; a filled one is dropped rather
   // than rehashed, as it only caches what the table holds.
   short_slots_ = {};
   // At most half full with one text per byte.
   min_table_size_ = std::size_t{1}
-                    << detail::direct_mapped_cache_bits(
-                           text_length * 2, std::bit_width(LONG_TEXT_MIN_TABLE_SIZE) - 1);
+                    << detail::slot_bits_for(text_length * 2, LONG_TEXT_MIN_TABLE_BITS);
 }
 
 void Interner::grow_table(std::size_t texts) {

@@ -25,11 +25,11 @@ namespace green_tree {
 using TextKey = uint32_t;
 
 namespace detail {
-/// The number of index bits of a direct-mapped cache for about `entries`
+/// The number of index bits of a power-of-two table for about `entries`
 /// entries: enough bits for one slot per entry, at least 4 and at most
-/// `max_bits`. A cache sized so for a short text is cheap to clear and still
+/// `max_bits`. A table sized so for a short text is cheap to clear and still
 /// holds all of it.
-inline unsigned direct_mapped_cache_bits(std::size_t entries, unsigned max_bits) {
+inline unsigned slot_bits_for(std::size_t entries, unsigned max_bits) {
   const auto bits = static_cast<unsigned>(std::bit_width(entries > 1 ? entries - 1 : 1));
   return std::clamp(bits, 4u, max_bits);
 }
@@ -133,8 +133,9 @@ private:
   // grew with the text would cost a cache miss per token.
   static constexpr unsigned MAX_SHORT_SLOT_BITS = 12;
   static constexpr std::size_t MAX_SHORT_TEXT = 16;
-  // The smallest lookup table of a long text.
-  static constexpr std::size_t LONG_TEXT_MIN_TABLE_SIZE = 1024;
+  // The smallest lookup table of a long text has 2^LONG_TEXT_MIN_TABLE_BITS
+  // slots.
+  static constexpr unsigned LONG_TEXT_MIN_TABLE_BITS = 10;
 
   std::size_t short_slot_index(detail::ShortTextWords words, std::size_t size) const {
     const uint64_t mixed = (words.head * 0x9E3779B97F4A7C15u) ^ (words.tail + size);
@@ -166,7 +167,7 @@ private:
   };
   std::vector<ShortSlot> short_slots_;  // empty, or 2^short_slot_bits_ slots
   unsigned short_slot_bits_ = MAX_SHORT_SLOT_BITS;
-  std::size_t min_table_size_ = LONG_TEXT_MIN_TABLE_SIZE;  // a power of two
+  std::size_t min_table_size_ = std::size_t{1} << LONG_TEXT_MIN_TABLE_BITS;  // a power of two
   // The key of each one-byte text interned so far, 0 for the others.
   std::array<TextKey, 256> single_byte_keys_{};
 };

@@ -95,7 +95,7 @@ TEST(Interner, TablesSizedForAShortTextStillServeALongOne) {
     for (std::size_t i = 0; i < 3'000; ++i) {
       if (i == c.announced_at) interner.expect_text_length(c.text_length);
       // One-byte, short and long texts take different lookup paths.
-      const std::string text = i % 3 == 0 ? std::string(1, static_cast<char>(i / 3 % 256))
+      const std::string text = i % 3 == 0   ? std::string(1, static_cast<char>(i / 3 % 256))
                                : i % 3 == 1 ? "s" + std::to_string(i)
                                             : std::string(20, 'x') + std::to_string(i);
       const TextKey key = interner.get_or_intern(text);

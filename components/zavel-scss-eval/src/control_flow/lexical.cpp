@@ -85,7 +85,8 @@ collect_callable_declarations(std::string_view source,
                               const zavel_parser::parse::ParseResult& parse) {
   using zavel_parser::facts::ParsedSassSymbolFactKind;
   std::vector<LexicalScssCallableDeclaration> callables;
-  for (const auto& fact : zavel_parser::facts::sass::collect_sass_symbol_facts_from_cst(source, parse)) {
+  for (const auto& fact :
+       zavel_parser::facts::sass::collect_sass_symbol_facts_from_cst(source, parse)) {
     if (fact.kind != ParsedSassSymbolFactKind::MixinDeclaration &&
         fact.kind != ParsedSassSymbolFactKind::FunctionDeclaration) {
       continue;
@@ -139,8 +140,7 @@ void LexicalScssBindings::push_value_text(std::string_view name, uint32_t positi
 
 const AbstractCssValueV0& LexicalScssBindings::binding_value(uint32_t index) const {
   std::call_once((*valued_once_)[index], [&] {
-    bindings_[index].value =
-        header_values::static_scss_header_abstract_value(value_texts_[index]);
+    bindings_[index].value = header_values::static_scss_header_abstract_value(value_texts_[index]);
   });
   return bindings_[index].value;
 }

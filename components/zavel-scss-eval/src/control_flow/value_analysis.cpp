@@ -389,12 +389,10 @@ analyze_scss_control_flow_values_with_truthiness_consumer(
                                                 typed_truthiness);
 }
 
-ZavelScssEvalControlFlowValueAnalysisV0
-analyze_scss_control_flow_graph_values(std::string_view source,
-                                       const zavel_parser::parse::ParseResult& parse,
-                                       const model::ZavelScssEvalControlFlowGraphV0& graph,
-                                       const variables::ScssVariableBindings& initial_bindings,
-                                       bool typed_truthiness) {
+ZavelScssEvalControlFlowValueAnalysisV0 analyze_scss_control_flow_graph_values(
+    std::string_view source, const zavel_parser::parse::ParseResult& parse,
+    const model::ZavelScssEvalControlFlowGraphV0& graph,
+    const variables::ScssVariableBindings& initial_bindings, bool typed_truthiness) {
   const StyleDialect dialect = parse.dialect;
   const std::size_t count = graph.blocks.size();
 

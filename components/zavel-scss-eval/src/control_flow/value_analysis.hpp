@@ -100,12 +100,10 @@ analyze_scss_control_flow_values_with_truthiness_consumer(
 /// The analysis of `graph`, the graph of `source` built from `parse` (not
 /// Less), for a caller that holds both already: the analysis reads the
 /// source's declarations from that parse rather than parsing it again.
-ZavelScssEvalControlFlowValueAnalysisV0
-analyze_scss_control_flow_graph_values(std::string_view source,
-                                       const zavel_parser::parse::ParseResult& parse,
-                                       const model::ZavelScssEvalControlFlowGraphV0& graph,
-                                       const variables::ScssVariableBindings& initial_bindings,
-                                       bool typed_truthiness);
+ZavelScssEvalControlFlowValueAnalysisV0 analyze_scss_control_flow_graph_values(
+    std::string_view source, const zavel_parser::parse::ParseResult& parse,
+    const model::ZavelScssEvalControlFlowGraphV0& graph,
+    const variables::ScssVariableBindings& initial_bindings, bool typed_truthiness);
 
 /// The transfer of `block` of `source`: `earlier` are the records of the
 /// blocks before it (only those that enclose it, or that lead up to it in
