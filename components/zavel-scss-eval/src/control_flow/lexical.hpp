@@ -154,9 +154,9 @@ private:
 
   // The scope indices from the root down to `scope`, by depth.
   std::vector<uint32_t> scope_chain(uint32_t scope) const;
-  // The value of the binding of `name` visible at `offset` whose scope
-  // chain is `chain`, as `visible_at` gives it; none when none is bound at
-  // or before `offset`.
+  // The value `visible_at` gives at `offset`, whose scope chain is `chain`,
+  // for the name `index` indexes; none when none of its bindings is at or
+  // before `offset`. Top comes from a static the function owns.
   const zavel_abstract_value::AbstractCssValueV0*
   visible_value(const NameIndex& index, std::span<const uint32_t> chain, uint32_t offset) const;
   // The value of `bindings_[index]`, valued from its text on first use.
