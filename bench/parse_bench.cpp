@@ -12,10 +12,12 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace {
 
 using zavel_bench::HeapWindow;
+using zavel_parser::parse::ParseEntryPoint;
 using zavel_syntax::StyleDialect;
 
 void BM_Parse(benchmark::State& state, std::string_view fixture, StyleDialect dialect) {
@@ -47,6 +49,31 @@ void BM_Parse(benchmark::State& state, std::string_view fixture, StyleDialect di
 BENCHMARK_CAPTURE(BM_Parse, css, "app.css", StyleDialect::Css);
 BENCHMARK_CAPTURE(BM_Parse, scss, "app.scss", StyleDialect::Scss);
 BENCHMARK_CAPTURE(BM_Parse, less, "app.less", StyleDialect::Less);
+
+// Short texts parsed one by one, as the value analysis parses variable values
+// and control-flow headers: here the fixed cost of a parse (its lookup
+// tables, its first arena block) weighs more than its bytes. The stylesheet
+// case is a one-rule sheet, the value case a mix of value shapes.
+void BM_ParseShortTexts(benchmark::State& state, ParseEntryPoint entry,
+                        std::vector<std::string_view> texts) {
+  int64_t bytes = 0;
+  for (auto _ : state) {
+    for (const std::string_view text : texts) {
+      zavel_parser::parse::ParseResult result =
+          zavel_parser::parse::parse_entry_point(text, StyleDialect::Scss, entry);
+      benchmark::DoNotOptimize(result);
+      bytes += static_cast<int64_t>(text.size());
+    }
+  }
+  state.SetBytesProcessed(bytes);
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * texts.size()));
+}
+
+BENCHMARK_CAPTURE(BM_ParseShortTexts, value, ParseEntryPoint::Value,
+                  {"10px", "#fff", "$a == 1", "1px solid rgba(0, 0, 0, 0.5)", "true",
+                   "map-get($theme, primary)", "$i < 3 and not $done", "(small: 4px, large: 8px)"});
+BENCHMARK_CAPTURE(BM_ParseShortTexts, stylesheet, ParseEntryPoint::Stylesheet,
+                  {".a { color: red }", "$x: 1; @if $x { .b { y: z } }"});
 
 // A block of `state.range(0)` declarations without the semicolons between
 // them (`a{b:c b:c …}`): invalid, but a parse of any input must stay linear.

@@ -1,11 +1,13 @@
 // The control-flow value analysis and the prune of the application-sized SCSS
 // fixture, from source text, as a caller asking for both runs them: one
-// graph (a parse), its analysis (a parse for the lexical bindings, and the
-// small parses of header values) and its prune. Goal: at least 10 MB/s on
-// one core, parses included. The sibling-chain series checks that n
-// @if/@else chains cost no more than n log n: a block's transfer reads only
-// the blocks around it, and bindings are looked up by name and offset.
+// parse, the graph built from it, its analysis (reading the lexical bindings
+// from the same parse, and making the small parses of header values) and
+// its prune. Goal: at least 10 MB/s on one core, parses included. The
+// sibling-chain series checks that n @if/@else chains cost no more than
+// n log n: a block's transfer reads only the blocks around it, and bindings
+// are looked up by name and offset.
 #include "fixture.hpp"
+#include "zavel-parser/src/parse.hpp"
 #include "zavel-scss-eval/src/control_flow/edge_ir.hpp"
 #include "zavel-scss-eval/src/control_flow/prune_reachability.hpp"
 #include "zavel-scss-eval/src/control_flow/value_analysis.hpp"
@@ -21,13 +23,14 @@ namespace {
 using namespace zavel_scss_eval::control_flow;
 using zavel_syntax::StyleDialect;
 
-// What a caller asking for both does: one graph, its analysis, its prune.
-// What a caller asking for both does: one graph, its analysis, its prune.
+// What a caller asking for both does: one parse, its graph, the graph's
+// analysis, its prune.
 void analyze_and_prune(benchmark::State& state, const std::string& source) {
   for (auto _ : state) {
-    const auto graph = edge_ir::build_scss_control_flow_graph(source, StyleDialect::Scss);
-    auto analysis = value_analysis::analyze_scss_control_flow_graph_values(
-        source, StyleDialect::Scss, *graph, {}, true);
+    const auto parse = zavel_parser::parse::parse_only(source, StyleDialect::Scss);
+    const auto graph = edge_ir::build_scss_control_flow_graph(source, parse);
+    auto analysis =
+        value_analysis::analyze_scss_control_flow_graph_values(source, parse, *graph, {}, true);
     auto prune = prune_reachability::prune_scss_control_flow_graph(*graph, analysis);
     benchmark::DoNotOptimize(analysis);
     benchmark::DoNotOptimize(prune);

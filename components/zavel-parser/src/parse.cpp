@@ -74,7 +74,7 @@ struct TreeTokens {
 
 TreeTokens tokenize_for_tree(std::string_view source, zavel_syntax::StyleDialect dialect,
                              ParseEntryPoint entry) {
-  green_tree::NodeCache cache;
+  green_tree::NodeCache cache(source.size());
   // Style sheets average three to four bytes a token, and repeat their
   // texts: about one token in 25 brings a new one. Sizing the interner for
   // them up front spares the rehashing of its growth.

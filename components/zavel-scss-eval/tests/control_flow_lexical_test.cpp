@@ -299,8 +299,15 @@ TEST(ControlFlowLexical, IndexedAnswersEqualTheAnswersOverEveryBinding) {
     for (uint32_t offset = 0; offset <= length + 1; ++offset) {
       ASSERT_EQ(with_callables.innermost_scope_at(offset), direct.innermost(offset))
           << source << " at " << offset;
-      ASSERT_EQ(with_callables.visible_at(offset), direct.visible_at(offset))
-          << source << " at " << offset;
+      const variables::ScssVariableBindings visible = direct.visible_at(offset);
+      ASSERT_EQ(with_callables.visible_at(offset), visible) << source << " at " << offset;
+      // Asked for some names, in any spelling: those among the visible ones.
+      variables::ScssVariableBindings asked;
+      for (const std::string_view name : {"$v0-a", "$none"}) {
+        if (const auto found = visible.find(name); found != visible.end()) asked.insert(*found);
+      }
+      const std::vector<std::string> spellings{"v0_a", "$none", "$v0-a"};
+      ASSERT_EQ(with_callables.visible_at(offset, spellings), asked) << source << " at " << offset;
       for (const std::string_view name : names) {
         ASSERT_EQ(with_callables.global_variable_metadata_exists(name, offset),
                   direct.global(name, offset))

@@ -94,6 +94,13 @@ TEST(ValueAnalysis, LabelsTheLastBlock) {
        ControlFlowTransferKind::BranchCondition, std::nullopt, "falsey"},
       {"@each $x in null, false {} @if $x {}", StyleDialect::Scss,
        ControlFlowTransferKind::BranchCondition, TOP, std::nullopt},
+      // Existence calls read the callables declared before the header.
+      {"@mixin m {} @if mixin-exists(m) {}", StyleDialect::Scss,
+       ControlFlowTransferKind::BranchCondition, TRUE, "truthy"},
+      {"@function f() { @return 1; } @if false {} @else if Function-Exists(f) {}",
+       StyleDialect::Scss, ControlFlowTransferKind::BranchCondition, TRUE, "truthy"},
+      {"@if mixin-exists(later) {} @mixin later {}", StyleDialect::Scss,
+       ControlFlowTransferKind::BranchCondition, TOP, std::nullopt},
       {"@when supports(display: grid) { a { b: c } } @else { a { b: d } }", StyleDialect::Css,
        ControlFlowTransferKind::BranchCondition, TOP, std::nullopt},
       {"@when supports(display: grid) { a { b: c } }", StyleDialect::Css,
@@ -126,6 +133,29 @@ TEST(ValueAnalysis, CountsLoopBindingsAndBackEdges) {
   EXPECT_EQ(analysis.back_edge_count, 2u);
   EXPECT_EQ(analysis.loop_carried_binding_count, 3u);
   EXPECT_EQ(analysis.blocks[1].loop_carried_bindings, (std::vector<std::string>{"$k", "$v"}));
+}
+
+// A transfer sees the variables its header names, those a @while's body
+// steps by, and those of the loops around it, wherever they are declared.
+TEST(ValueAnalysis, ReadsEveryVariableItsLoopsAndHeadersName) {
+  struct Case {
+    std::string_view source;
+    std::string_view truthiness;  // of the last block
+  };
+  const Case cases[] = {
+      {"$n: 3; @for $i from 1 through $n { @if $i > 5 {} }", "falsey"},
+      {"$n: 3; @for $i from 1 through $n { @if $i < 4 {} }", "truthy"},
+      {"$on: true; @each $x in a, b { @if $on { .y { z: w } } }", "truthy"},
+      {"$limit: 2; $i: 0; @while $i < $limit { @if $i == 5 {} $i: $i + 1; }", "falsey"},
+      {"$step: 2; $i: 0; @while $i < 6 { @if $i == 3 {} $i: $i + $step; }", "falsey"},
+      {"$step: 2; $i: 0; @while $i < 6 { @if $i < 6 {} $i: $i + $step; }", "truthy"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.source);
+    const auto analysis = analyze(c.source);
+    ASSERT_FALSE(analysis.blocks.empty());
+    EXPECT_EQ(analysis.blocks.back().transfer_truthiness, c.truthiness);
+  }
 }
 
 TEST(ValueAnalysis, InitialBindingsOverrideTheSource) {

@@ -4,7 +4,13 @@ namespace green_tree {
 
 NodeCache::NodeCache()
     : arena_(std::make_shared<Arena>()), interner_(std::make_shared<Interner>()),
-      single_child_slots_(std::size_t{1} << SINGLE_CHILD_SLOT_BITS) {}
+      single_child_slots_(std::size_t{1} << single_child_slot_bits_) {}
+NodeCache::NodeCache(std::size_t text_length)
+    : arena_(std::make_shared<Arena>()), interner_(std::make_shared<Interner>()),
+      single_child_slot_bits_(detail::slot_bits_for(text_length, MAX_SINGLE_CHILD_SLOT_BITS)),
+      single_child_slots_(std::size_t{1} << single_child_slot_bits_) {
+  interner_->expect_text_length(text_length);
+}
 NodeCache::NodeCache(NodeCache&&) noexcept = default;
 NodeCache& NodeCache::operator=(NodeCache&&) noexcept = default;
 NodeCache::~NodeCache() = default;

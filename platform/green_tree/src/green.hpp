@@ -106,7 +106,13 @@ inline RawKind GreenChild::kind() const {
 /// serves one tree. Move-only; single-threaded while nodes are made.
 class NodeCache {
 public:
+  /// A cache sized for a long text.
   NodeCache();
+  /// A cache, and an interner, sized for a tree over `text_length` bytes of
+  /// text: a short text gets small tables, so that its parse does not clear
+  /// tables it cannot fill, which for a parse of a few bytes costs more than
+  /// the parse itself.
+  explicit NodeCache(std::size_t text_length);
   NodeCache(NodeCache&&) noexcept;
   NodeCache& operator=(NodeCache&&) noexcept;
   ~NodeCache();
@@ -154,7 +160,7 @@ private:
   // The sharing table is direct-mapped and small enough to stay in a fast
   // cache level: a table that grew with the tree would cost a cache miss per
   // node.
-  static constexpr unsigned SINGLE_CHILD_SLOT_BITS = 12;
+  static constexpr unsigned MAX_SINGLE_CHILD_SLOT_BITS = 12;
 
   // Recently made nodes of one child. The slot holds the whole key, so a hit
   // reads no node.
@@ -163,9 +169,9 @@ private:
     RawKind kind = 0;
     const GreenNode* node = nullptr;
   };
-  static std::size_t single_child_slot_index(RawKind kind, GreenChild child) {
+  std::size_t single_child_slot_index(RawKind kind, GreenChild child) const {
     const uint64_t key = child.word() ^ (static_cast<uint64_t>(kind) * 0x9E3779B97F4A7C15u);
-    return static_cast<std::size_t>((key * 0xD6E8FEB86659FD93u) >> (64 - SINGLE_CHILD_SLOT_BITS));
+    return static_cast<std::size_t>((key * 0xD6E8FEB86659FD93u) >> (64 - single_child_slot_bits_));
   }
   const GreenNode* make_single_child_node(SingleChildSlot& slot, RawKind kind, GreenChild child,
                                           uint32_t text_len);
@@ -181,7 +187,10 @@ private:
 
   std::shared_ptr<Arena> arena_;
   std::shared_ptr<Interner> interner_;
-  std::vector<SingleChildSlot> single_child_slots_;
+  // A text has no more nodes of one token child than tokens, nor tokens
+  // than bytes, so a short one needs few slots.
+  unsigned single_child_slot_bits_ = MAX_SINGLE_CHILD_SLOT_BITS;
+  std::vector<SingleChildSlot> single_child_slots_;  // 2^single_child_slot_bits_ slots
 };
 
 }  // namespace green_tree

@@ -48,7 +48,7 @@ TextKey Interner::get_or_intern_slow(std::string_view text) {
     return key;
   }
   if (size > MAX_SHORT_TEXT || size == 0) return intern_in_table(text);
-  if (short_slots_.empty()) short_slots_.resize(std::size_t{1} << SHORT_SLOT_BITS);
+  if (short_slots_.empty()) short_slots_.resize(std::size_t{1} << short_slot_bits_);
   // A miss of the front cache takes the slot over.
   const detail::ShortTextWords words = detail::short_text_words(text.data(), size);
   ShortSlot& slot = short_slots_[short_slot_index(words, size)];
@@ -92,8 +92,18 @@ void Interner::reserve(std::size_t texts) {
   if (texts * 2 > slots_.size()) grow_table(texts);
 }
 
+void Interner::expect_text_length(std::size_t text_length) {
+  short_slot_bits_ = detail::slot_bits_for(text_length, MAX_SHORT_SLOT_BITS);
+  // The front cache is indexed by its size; a filled one is dropped rather
+  // than rehashed, as it only caches what the table holds.
+  short_slots_ = {};
+  // At most half full with one text per byte.
+  min_table_size_ = std::size_t{1}
+                    << detail::slot_bits_for(text_length * 2, LONG_TEXT_MIN_TABLE_BITS);
+}
+
 void Interner::grow_table(std::size_t texts) {
-  std::size_t size = std::max<std::size_t>(slots_.size() * 2, 1024);
+  std::size_t size = std::max<std::size_t>(slots_.size() * 2, min_table_size_);
   while (size < texts * 2) size *= 2;
   std::vector<Slot> slots(size);
   const std::size_t mask = size - 1;

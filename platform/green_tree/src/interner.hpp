@@ -8,7 +8,9 @@
 
 #include "green_tree/src/arena.hpp"
 
+#include <algorithm>
 #include <array>
+#include <bit>
 #include <cassert>
 #include <cstdint>
 #include <cstring>
@@ -23,6 +25,15 @@ namespace green_tree {
 using TextKey = uint32_t;
 
 namespace detail {
+/// The number of index bits of a power-of-two table for about `entries`
+/// entries: enough bits for one slot per entry, at least 4 and at most
+/// `max_bits`. A table sized so for a short text is cheap to clear and still
+/// holds all of it.
+inline unsigned slot_bits_for(std::size_t entries, unsigned max_bits) {
+  const auto bits = static_cast<unsigned>(std::bit_width(entries > 1 ? entries - 1 : 1));
+  return std::clamp(bits, 4u, max_bits);
+}
+
 /// A word that determines a text of one to eight bytes among the texts of
 /// its length: two overlapping loads, or three single bytes for the shortest.
 inline uint64_t short_text_word(const char* p, std::size_t size) {
@@ -102,6 +113,14 @@ public:
   /// interning that many rehashes nothing.
   void reserve(std::size_t texts);
 
+  /// Sizes the lookup tables for the tokens of a text of `text_length`
+  /// bytes, which has at most about that many distinct texts: a short text
+  /// gets small tables, so that interning its few tokens does not first
+  /// clear tables it cannot fill. Without a call, the tables are sized for a
+  /// long text. Keys and texts interned so far stay; a call after interning
+  /// has begun only empties the front cache.
+  void expect_text_length(std::size_t text_length);
+
   /// Bytes held for texts, entries and the lookup tables.
   std::size_t bytes_reserved() const;
 
@@ -110,12 +129,17 @@ public:
   void release_lookup_tables();
 
 private:
-  static constexpr unsigned SHORT_SLOT_BITS = 12;
+  // The front cache stays small enough for a fast cache level: a table that
+  // grew with the text would cost a cache miss per token.
+  static constexpr unsigned MAX_SHORT_SLOT_BITS = 12;
   static constexpr std::size_t MAX_SHORT_TEXT = 16;
+  // The smallest lookup table of a long text has 2^LONG_TEXT_MIN_TABLE_BITS
+  // slots.
+  static constexpr unsigned LONG_TEXT_MIN_TABLE_BITS = 10;
 
-  static std::size_t short_slot_index(detail::ShortTextWords words, std::size_t size) {
+  std::size_t short_slot_index(detail::ShortTextWords words, std::size_t size) const {
     const uint64_t mixed = (words.head * 0x9E3779B97F4A7C15u) ^ (words.tail + size);
-    return static_cast<std::size_t>((mixed * 0xD6E8FEB86659FD93u) >> (64 - SHORT_SLOT_BITS));
+    return static_cast<std::size_t>((mixed * 0xD6E8FEB86659FD93u) >> (64 - short_slot_bits_));
   }
   TextKey get_or_intern_slow(std::string_view text);
   // Grows the table to hold at least `texts` texts.
@@ -141,7 +165,9 @@ private:
     uint32_t size = 0;
     TextKey key = 0;
   };
-  std::vector<ShortSlot> short_slots_;
+  std::vector<ShortSlot> short_slots_;  // empty, or 2^short_slot_bits_ slots
+  unsigned short_slot_bits_ = MAX_SHORT_SLOT_BITS;
+  std::size_t min_table_size_ = std::size_t{1} << LONG_TEXT_MIN_TABLE_BITS;  // a power of two
   // The key of each one-byte text interned so far, 0 for the others.
   std::array<TextKey, 256> single_byte_keys_{};
 };

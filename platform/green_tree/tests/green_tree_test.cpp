@@ -80,6 +80,31 @@ TEST(Interner, SurvivesGrowingAndKeepsEveryText) {
   }
 }
 
+// Tables sized for a short text are only caches of a smaller size: a text
+// longer than announced, or an announcement after interning has begun,
+// keeps every key and text.
+TEST(Interner, TablesSizedForAShortTextStillServeALongOne) {
+  struct Case {
+    std::size_t announced_at;  // texts interned before the announcement
+    std::size_t text_length;
+  };
+  const Case cases[] = {{0, 0}, {0, 4}, {0, 100'000}, {1'500, 8}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.announced_at << " " << c.text_length);
+    Interner interner;
+    for (std::size_t i = 0; i < 3'000; ++i) {
+      if (i == c.announced_at) interner.expect_text_length(c.text_length);
+      // One-byte, short and long texts take different lookup paths.
+      const std::string text = i % 3 == 0   ? std::string(1, static_cast<char>(i / 3 % 256))
+                               : i % 3 == 1 ? "s" + std::to_string(i)
+                                            : std::string(20, 'x') + std::to_string(i);
+      const TextKey key = interner.get_or_intern(text);
+      ASSERT_EQ(interner.get_or_intern(text), key);
+      ASSERT_EQ(interner.try_resolve(key), text);
+    }
+  }
+}
+
 TEST(Interner, ReservingMidwayKeepsKeysAndTexts) {
   Interner interner;
   for (int i = 0; i < 3'000; ++i) interner.get_or_intern("t" + std::to_string(i));
@@ -159,6 +184,34 @@ TEST(GreenTree, EqualNodesOfOneChildAreShared) {
   EXPECT_EQ(children[0].as_node(), children[1].as_node());
   EXPECT_EQ(children[1].as_node(), children[2].as_node());
   EXPECT_EQ(built.green->text_len(), 3u);
+}
+
+// A cache sized for a short text is a smaller sharing table, no limit: a
+// text holding more tokens than announced still gets every node right.
+TEST(GreenTree, CacheSizedForAShortTextBuildsEveryNode) {
+  for (const std::size_t text_length : {std::size_t{1}, std::size_t{3}, std::size_t{1} << 20}) {
+    SCOPED_TRACE(text_length);
+    GreenNodeBuilder builder{NodeCache(text_length)};
+    builder.start_node(ROOT);
+    for (int i = 0; i < 200; ++i) {
+      builder.start_node(LIST);
+      word(builder, "w" + std::to_string(i % 100));
+      builder.finish_node();
+    }
+    builder.finish_node();
+    Built built = finish(std::move(builder));
+    const auto children = built.green->children();
+    ASSERT_EQ(children.size(), 200u);
+    for (std::size_t i = 0; i < children.size(); ++i) {
+      const GreenNode* node = children[i].as_node();
+      ASSERT_NE(node, nullptr);
+      EXPECT_EQ(node->kind(), LIST);
+      ASSERT_EQ(node->children().size(), 1u);
+      EXPECT_EQ(built.interner->try_resolve(node->children()[0].token_key()),
+                "w" + std::to_string(i % 100));
+    }
+    EXPECT_EQ(built.green->text_len(), 580u);
+  }
 }
 
 TEST(GreenTree, CheckpointWrapsChildrenAddedSince) {

@@ -79,7 +79,14 @@ block_control_flow_edges(ZavelScssEvalControlFlowBlockIdV0 source, std::size_t i
 std::optional<model::ZavelScssEvalControlFlowGraphV0>
 build_scss_control_flow_graph(std::string_view source, zavel_syntax::StyleDialect dialect) {
   if (dialect == zavel_syntax::StyleDialect::Less) return std::nullopt;
-  const zavel_parser::parse::ParseResult parse = zavel_parser::parse::parse_only(source, dialect);
+  return build_scss_control_flow_graph(source, zavel_parser::parse::parse_only(source, dialect));
+}
+
+std::optional<model::ZavelScssEvalControlFlowGraphV0>
+build_scss_control_flow_graph(std::string_view source,
+                              const zavel_parser::parse::ParseResult& parse) {
+  const zavel_syntax::StyleDialect dialect = parse.dialect;
+  if (dialect == zavel_syntax::StyleDialect::Less) return std::nullopt;
   std::vector<ZavelScssEvalControlFlowBlockV0> blocks =
       blocks::collect_scss_control_flow_blocks(parse.syntax()->root(), source, dialect);
   if (dialect == zavel_syntax::StyleDialect::Css && blocks.empty()) return std::nullopt;

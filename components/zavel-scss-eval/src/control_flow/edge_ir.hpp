@@ -17,6 +17,10 @@
 #include <string_view>
 #include <vector>
 
+namespace zavel_parser::parse {
+struct ParseResult;
+}
+
 namespace zavel_scss_eval::control_flow::edge_ir {
 
 /// The edges leaving `blocks[index]`, all from `source`; empty when `index`
@@ -38,5 +42,12 @@ block_control_flow_edges(model::ZavelScssEvalControlFlowBlockIdV0 source, std::s
 /// flow gives a graph without blocks or edges.
 std::optional<model::ZavelScssEvalControlFlowGraphV0>
 build_scss_control_flow_graph(std::string_view source, zavel_syntax::StyleDialect dialect);
+
+/// The same over `parse`, the parse of `source` in its dialect that the
+/// caller holds, so that the graph and the analysis of one source share one
+/// parse.
+std::optional<model::ZavelScssEvalControlFlowGraphV0>
+build_scss_control_flow_graph(std::string_view source,
+                              const zavel_parser::parse::ParseResult& parse);
 
 }  // namespace zavel_scss_eval::control_flow::edge_ir

@@ -2,7 +2,7 @@
 
 #include "green_tree/src/cursor.hpp"
 #include "zavel-parser/src/cst.hpp"
-#include "zavel-parser/src/facts.hpp"
+#include "zavel-parser/src/facts/sass.hpp"
 #include "zavel-parser/src/parse.hpp"
 #include "zavel-scss-eval/src/control_flow/header_values.hpp"
 #include "zavel-scss-eval/src/control_flow/symbol_candidates.hpp"
@@ -54,21 +54,20 @@ ExistenceAnswer existence_from_first_position(std::optional<uint32_t> first_posi
   return std::nullopt;
 }
 
-// One parse of a source with its scopes, and the parts of its SCSS variable
+// The scopes of a parsed source, and the parts of its SCSS variable
 // declarations in document order.
 struct LexicalSource {
-  zavel_parser::parse::ParseResult parse;
   std::optional<std::vector<LexicalScssScope>> scopes;
   std::vector<symbol_candidates::VariableDeclarationParts> declarations;
 };
 
-LexicalSource read_lexical_source(std::string_view source, zavel_syntax::StyleDialect dialect) {
-  LexicalSource read{
-      .parse = zavel_parser::parse::parse_only(source, dialect), .scopes = {}, .declarations = {}};
-  read.scopes = collect_lexical_scss_scopes_from_cst(static_cast<uint32_t>(source.size()),
-                                                     read.parse.syntax()->root());
+LexicalSource read_lexical_source(std::string_view source,
+                                  const zavel_parser::parse::ParseResult& parse) {
+  LexicalSource read{.scopes = collect_lexical_scss_scopes_from_cst(
+                         static_cast<uint32_t>(source.size()), parse.syntax()->root()),
+                     .declarations = {}};
   if (!read.scopes) return read;
-  const zavel_parser::cst::ParsedCst cst = read.parse.cst();
+  const zavel_parser::cst::ParsedCst cst = parse.cst();
   for (const zavel_parser::cst::VariableDeclarationCstNode& node : cst.variable_declarations()) {
     const green_tree::SyntaxNode syntax = node.syntax();
     if (zavel_syntax::from_raw(syntax.kind()) != SyntaxKind::ScssVariableDeclaration) continue;
@@ -77,6 +76,26 @@ LexicalSource read_lexical_source(std::string_view source, zavel_syntax::StyleDi
     }
   }
   return read;
+}
+
+// The mixin and function declarations of a parsed source, in the order of
+// their symbol facts.
+std::vector<LexicalScssCallableDeclaration>
+collect_callable_declarations(std::string_view source,
+                              const zavel_parser::parse::ParseResult& parse) {
+  using zavel_parser::facts::ParsedSassSymbolFactKind;
+  std::vector<LexicalScssCallableDeclaration> callables;
+  for (const auto& fact :
+       zavel_parser::facts::sass::collect_sass_symbol_facts_from_cst(source, parse)) {
+    if (fact.kind != ParsedSassSymbolFactKind::MixinDeclaration &&
+        fact.kind != ParsedSassSymbolFactKind::FunctionDeclaration) {
+      continue;
+    }
+    callables.push_back({.name = variables::canonical_scss_callable_name(fact.name),
+                         .position = fact.start,
+                         .is_mixin = fact.kind == ParsedSassSymbolFactKind::MixinDeclaration});
+  }
+  return callables;
 }
 
 }  // namespace
@@ -99,12 +118,44 @@ LexicalScssBindings::LexicalScssBindings(std::vector<LexicalScssScope> scopes,
 
 void LexicalScssBindings::push(std::string_view name, uint32_t position, uint32_t scope_index,
                                AbstractCssValueV0 value) {
-  const auto binding_index = static_cast<uint32_t>(bindings_.size());
   bindings_.push_back({.value = std::move(value),
                        .name = variables::canonical_scss_variable_name(name),
                        .position = position,
                        .scope_index = scope_index});
-  NameIndex& index = names_[bindings_.back().name];
+  value_texts_.emplace_back();
+  std::call_once(valued_once_->emplace_back(), [] {});
+  index_binding(static_cast<uint32_t>(bindings_.size() - 1));
+}
+
+void LexicalScssBindings::push_value_text(std::string_view name, uint32_t position,
+                                          uint32_t scope_index, std::string value_text) {
+  bindings_.push_back({.value = {},
+                       .name = variables::canonical_scss_variable_name(name),
+                       .position = position,
+                       .scope_index = scope_index});
+  value_texts_.push_back(std::move(value_text));
+  valued_once_->emplace_back();
+  index_binding(static_cast<uint32_t>(bindings_.size() - 1));
+}
+
+const AbstractCssValueV0& LexicalScssBindings::binding_value(uint32_t index) const {
+  std::call_once((*valued_once_)[index], [&] {
+    bindings_[index].value = header_values::static_scss_header_abstract_value(value_texts_[index]);
+  });
+  return bindings_[index].value;
+}
+
+const std::vector<LexicalScssBinding>& LexicalScssBindings::bindings() const {
+  for (std::size_t index = 0; index < bindings_.size(); ++index) {
+    binding_value(static_cast<uint32_t>(index));
+  }
+  return bindings_;
+}
+
+void LexicalScssBindings::index_binding(uint32_t binding_index) {
+  const uint32_t position = bindings_[binding_index].position;
+  const uint32_t scope_index = bindings_[binding_index].scope_index;
+  NameIndex& index = names_[bindings_[binding_index].name];
 
   const auto [scope_entry, inserted] =
       index.first_position_by_scope.try_emplace(scope_index, position);
@@ -150,24 +201,47 @@ LexicalScssBindings::name_index(std::string_view canonical_name) const {
   return found == names_.end() ? nullptr : &found->second;
 }
 
+const AbstractCssValueV0* LexicalScssBindings::visible_value(const NameIndex& index,
+                                                             std::span<const uint32_t> chain,
+                                                             uint32_t offset) const {
+  static const AbstractCssValueV0 TOP{AbstractCssValueV0::Top{}};
+  const auto after =
+      std::ranges::upper_bound(index.by_position, offset, {}, &PositionedBinding::position);
+  if (after == index.by_position.begin()) return nullptr;
+  const uint32_t binding_index = std::prev(after)->latest_binding_index;
+  const uint32_t binding_scope = bindings_[binding_index].scope_index;
+  const bool encloses_offset = binding_scope < scopes_.size() &&
+                               scope_depths_[binding_scope] < chain.size() &&
+                               chain[scope_depths_[binding_scope]] == binding_scope;
+  return encloses_offset ? &binding_value(binding_index) : &TOP;
+}
+
 variables::ScssVariableBindings LexicalScssBindings::visible_at(uint32_t offset) const {
   variables::ScssVariableBindings visible;
   const std::optional<uint32_t> scope = innermost_scope_at(offset);
   if (!scope) return visible;
   const std::vector<uint32_t> chain = scope_chain(*scope);
-  const auto encloses_offset = [&](uint32_t binding_scope) {
-    return binding_scope < scopes_.size() && scope_depths_[binding_scope] < chain.size() &&
-           chain[scope_depths_[binding_scope]] == binding_scope;
-  };
   for (const auto& [name, index] : names_) {
-    const auto after =
-        std::ranges::upper_bound(index.by_position, offset, {}, &PositionedBinding::position);
-    if (after == index.by_position.begin()) continue;
-    const LexicalScssBinding& binding = bindings_[std::prev(after)->latest_binding_index];
-    visible.emplace_hint(visible.end(), name,
-                         encloses_offset(binding.scope_index)
-                             ? binding.value
-                             : AbstractCssValueV0{AbstractCssValueV0::Top{}});
+    if (const AbstractCssValueV0* value = visible_value(index, chain, offset)) {
+      visible.emplace_hint(visible.end(), name, *value);
+    }
+  }
+  return visible;
+}
+
+variables::ScssVariableBindings
+LexicalScssBindings::visible_at(uint32_t offset, std::span<const std::string> names) const {
+  variables::ScssVariableBindings visible;
+  const std::optional<uint32_t> scope = innermost_scope_at(offset);
+  if (!scope) return visible;
+  const std::vector<uint32_t> chain = scope_chain(*scope);
+  for (const std::string& name : names) {
+    std::string canonical = variables::canonical_scss_variable_name(name);
+    const NameIndex* index = name_index(canonical);
+    if (index == nullptr) continue;
+    if (const AbstractCssValueV0* value = visible_value(*index, chain, offset)) {
+      visible.insert_or_assign(std::move(canonical), *value);
+    }
   }
   return visible;
 }
@@ -224,26 +298,23 @@ collect_lexical_scss_scopes_from_cst(uint32_t source_length, const green_tree::S
 
 LexicalScssBindings collect_lexical_scss_bindings(std::string_view source,
                                                   zavel_syntax::StyleDialect dialect) {
-  LexicalSource read = read_lexical_source(source, dialect);
+  return collect_lexical_scss_bindings(source, zavel_parser::parse::parse_only(source, dialect));
+}
+
+LexicalScssBindings collect_lexical_scss_bindings(std::string_view source,
+                                                  const zavel_parser::parse::ParseResult& parse,
+                                                  bool read_callables) {
+  LexicalSource read = read_lexical_source(source, parse);
   if (!read.scopes) return {};
   std::vector<LexicalScssCallableDeclaration> callables;
-  for (const auto& fact : zavel_parser::facts::facts_from_cst(source, read.parse).sass_symbols) {
-    using zavel_parser::facts::ParsedSassSymbolFactKind;
-    if (fact.kind != ParsedSassSymbolFactKind::MixinDeclaration &&
-        fact.kind != ParsedSassSymbolFactKind::FunctionDeclaration) {
-      continue;
-    }
-    callables.push_back({.name = variables::canonical_scss_callable_name(fact.name),
-                         .position = fact.start,
-                         .is_mixin = fact.kind == ParsedSassSymbolFactKind::MixinDeclaration});
-  }
+  if (read_callables) callables = collect_callable_declarations(source, parse);
   LexicalScssBindings bindings(std::move(*read.scopes), std::move(callables));
-  for (const symbol_candidates::VariableDeclarationParts& declaration : read.declarations) {
+  for (symbol_candidates::VariableDeclarationParts& declaration : read.declarations) {
     if (declaration.value_text.empty()) continue;
     const std::optional<uint32_t> scope = bindings.innermost_scope_at(declaration.name_start);
     assert(scope && "the root scope covers every token");
-    bindings.push(declaration.name, declaration.name_start, *scope,
-                  header_values::static_scss_header_abstract_value(declaration.value_text));
+    bindings.push_value_text(declaration.name, declaration.name_start, *scope,
+                             std::move(declaration.value_text));
   }
   return bindings;
 }
@@ -251,7 +322,8 @@ LexicalScssBindings collect_lexical_scss_bindings(std::string_view source,
 std::vector<ScssGlobalVariableDeclaration>
 collect_scss_global_variable_declarations(std::string_view source,
                                           zavel_syntax::StyleDialect dialect) {
-  LexicalSource read = read_lexical_source(source, dialect);
+  LexicalSource read =
+      read_lexical_source(source, zavel_parser::parse::parse_only(source, dialect));
   if (!read.scopes) return {};
   const LexicalScssBindings scopes(std::move(*read.scopes), {});
   std::vector<ScssGlobalVariableDeclaration> declarations;

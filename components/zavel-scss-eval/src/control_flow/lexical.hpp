@@ -17,13 +17,20 @@
 #include "zavel-syntax/src/lib.hpp"
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
+
+namespace zavel_parser::parse {
+struct ParseResult;
+}
 
 namespace zavel_scss_eval::control_flow::lexical {
 
@@ -67,9 +74,11 @@ struct ScssGlobalVariableDeclaration {
   bool operator==(const ScssGlobalVariableDeclaration&) const = default;
 };
 
-/// The scopes, callables and bindings of one source, indexed by name.
-/// Immutable after construction apart from `push`; reading from several
-/// threads is safe while none pushes.
+/// The scopes, callables and bindings of one source, indexed by name. A
+/// binding pushed with its value text is valued on the first question that
+/// needs its value: a source declares many more variables than its headers
+/// read. Immutable after construction apart from the pushes; reading from
+/// several threads is safe while none pushes. Move-only.
 class LexicalScssBindings {
 public:
   /// No scopes, callables or bindings: what a source whose scopes do not
@@ -88,8 +97,15 @@ public:
   void push(std::string_view name, uint32_t position, uint32_t scope_index,
             zavel_abstract_value::AbstractCssValueV0 value);
 
+  /// The same for a binding valued by the static header value of
+  /// `value_text`, which is read only when a question needs it.
+  void push_value_text(std::string_view name, uint32_t position, uint32_t scope_index,
+                       std::string value_text);
+
   const std::vector<LexicalScssScope>& scopes() const { return scopes_; }
-  const std::vector<LexicalScssBinding>& bindings() const { return bindings_; }
+  /// Every binding in push order, each valued (those not valued yet are
+  /// valued first).
+  const std::vector<LexicalScssBinding>& bindings() const;
   const std::vector<LexicalScssCallableDeclaration>& callables() const { return callables_; }
 
   /// The scope of highest index that covers `offset` (the innermost one);
@@ -100,6 +116,12 @@ public:
   /// pushed last among those, or top when that binding's scope does not
   /// enclose `offset`. Empty when no scope covers `offset`.
   variables::ScssVariableBindings visible_at(uint32_t offset) const;
+
+  /// The entries of `visible_at(offset)` for `names` (any spelling) alone:
+  /// for a caller that knows which variables it reads, at a cost that grows
+  /// with those and not with every name of the source.
+  variables::ScssVariableBindings visible_at(uint32_t offset,
+                                             std::span<const std::string> names) const;
 
   /// Among the bindings of the root scope: true when one of `name` is at or
   /// before `offset`, unknown when one is only after it, false when none is.
@@ -132,6 +154,14 @@ private:
 
   // The scope indices from the root down to `scope`, by depth.
   std::vector<uint32_t> scope_chain(uint32_t scope) const;
+  // The value `visible_at` gives at `offset`, whose scope chain is `chain`,
+  // for the name `index` indexes; none when none of its bindings is at or
+  // before `offset`. Top comes from a static the function owns.
+  const zavel_abstract_value::AbstractCssValueV0*
+  visible_value(const NameIndex& index, std::span<const uint32_t> chain, uint32_t offset) const;
+  // The value of `bindings_[index]`, valued from its text on first use.
+  const zavel_abstract_value::AbstractCssValueV0& binding_value(uint32_t index) const;
+  void index_binding(uint32_t binding_index);
   const NameIndex* name_index(std::string_view canonical_name) const;
   // Whether a binding in one of `scopes` is at or before `offset` (true),
   // only after it (unknown), or nowhere (false).
@@ -143,7 +173,14 @@ private:
   std::vector<LexicalScssCallableDeclaration> callables_;
   std::map<std::string, uint32_t, std::less<>> first_mixin_positions_;
   std::map<std::string, uint32_t, std::less<>> first_function_positions_;
-  std::vector<LexicalScssBinding> bindings_;  // in push order
+  // In push order. A value is written once, under its flag in
+  // `valued_once_`, before it is read.
+  mutable std::vector<LexicalScssBinding> bindings_;
+  std::vector<std::string> value_texts_;  // per binding; empty for a pushed value
+  // Per binding. A deque, as a flag never moves; behind a pointer, so that
+  // the bindings still move.
+  std::unique_ptr<std::deque<std::once_flag>> valued_once_ =
+      std::make_unique<std::deque<std::once_flag>>();
   std::map<std::string, NameIndex, std::less<>> names_;
 };
 
@@ -160,6 +197,14 @@ collect_lexical_scss_scopes_from_cst(uint32_t source_length, const green_tree::S
 /// balance.
 LexicalScssBindings collect_lexical_scss_bindings(std::string_view source,
                                                   zavel_syntax::StyleDialect dialect);
+
+/// The same over `parse`, the parse of `source` that the caller holds.
+/// Without `read_callables`, no mixin or function declaration is read, so
+/// every callable existence question is unknown: for a caller that asks
+/// none, which spares it the pass over the source's Sass symbols.
+LexicalScssBindings collect_lexical_scss_bindings(std::string_view source,
+                                                  const zavel_parser::parse::ParseResult& parse,
+                                                  bool read_callables = true);
 
 /// The variables declared directly in the root scope of `source`, in
 /// document order; one declared in a block is not global, even with

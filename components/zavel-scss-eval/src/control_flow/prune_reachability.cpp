@@ -2,6 +2,7 @@
 
 #include "json_record/src/record.hpp"
 #include "zavel-abstract-value/src/flow.hpp"
+#include "zavel-parser/src/parse.hpp"
 #include "zavel-scss-eval/src/control_flow/edge_ir.hpp"
 #include "zavel-scss-eval/src/control_flow/nesting.hpp"
 #include "zavel-scss-eval/src/control_flow/value_analysis.hpp"
@@ -84,14 +85,16 @@ constexpr auto PRUNE = json_record::table<Record>(
 std::optional<Record> summarize_scss_control_flow_prune_reachability_with_initial_bindings(
     std::string_view source, zavel_syntax::StyleDialect dialect,
     const variables::ScssVariableBindings& initial_bindings) {
+  if (dialect == zavel_syntax::StyleDialect::Less) return std::nullopt;
+  // One parse serves the graph and the declarations its analysis reads.
+  const zavel_parser::parse::ParseResult parse = zavel_parser::parse::parse_only(source, dialect);
   const std::optional<model::ZavelScssEvalControlFlowGraphV0> graph =
-      edge_ir::build_scss_control_flow_graph(source, dialect);
+      edge_ir::build_scss_control_flow_graph(source, parse);
   if (!graph) return std::nullopt;
   if (graph->blocks.empty()) return prune_scss_control_flow_graph(*graph, {});
-  const auto analysis = value_analysis::analyze_scss_control_flow_values_with_truthiness_consumer(
-      source, dialect, initial_bindings, true);
-  if (!analysis) return std::nullopt;
-  return prune_scss_control_flow_graph(*graph, *analysis);
+  return prune_scss_control_flow_graph(
+      *graph, value_analysis::analyze_scss_control_flow_graph_values(source, parse, *graph,
+                                                                     initial_bindings, true));
 }
 
 Record prune_scss_control_flow_graph(

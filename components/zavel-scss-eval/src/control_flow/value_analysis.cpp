@@ -4,6 +4,7 @@
 #include "json_writer/src/json_writer.hpp"
 #include "zavel-abstract-value/src/property_value.hpp"
 #include "zavel-cascade/src/supports.hpp"
+#include "zavel-parser/src/parse.hpp"
 #include "zavel-scss-eval/src/control_flow/blocks.hpp"
 #include "zavel-scss-eval/src/control_flow/edge_ir.hpp"
 #include "zavel-scss-eval/src/control_flow/header_values.hpp"
@@ -14,6 +15,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <iterator>
+#include <string>
 #include <utility>
 
 namespace zavel_scss_eval::control_flow::value_analysis {
@@ -136,12 +139,49 @@ ScssControlFlowBlockTransfer plain_else_transfer(const ZavelScssEvalControlFlowB
   for (std::size_t at = conditions.size(); at-- > 0;) {
     const uint32_t position = position_of(*chain[at]);
     const AbstractCssValueV0 value = header_values::scss_header_value_from_bindings(
-        conditions[at], lexical.visible_at(position));
+        conditions[at],
+        lexical.visible_at(position, variables::variable_names_in_text(conditions[at])));
     const std::optional<std::string_view> label = transfer::scss_static_truthiness_label(value);
     if (label == "truthy") return branch_condition(abstract_css_value_from_text("false"));
     if (!label) undecided = true;
   }
   return branch_condition(undecided ? TOP : abstract_css_value_from_text("true"));
+}
+
+bool is_while_loop(const ZavelScssEvalControlFlowBlockV0& block) {
+  return lower_ascii(block.at_rule_name) == "@while";
+}
+
+bool holds_strictly(const ZavelScssEvalControlFlowBlockV0& loop, uint32_t position) {
+  return loop.kind == ControlFlowBlockKind::Loop && loop.source_span_start < position &&
+         position < loop.source_span_end;
+}
+
+// The variables whose values the transfer of `block` may read, as written:
+// those its header refers to, and a @while's body, whose step it reads; the
+// same for each loop of `earlier` that holds it, whose values it sees.
+std::vector<std::string> variables_read_by_transfer(std::string_view source,
+                                                    const ZavelScssEvalControlFlowBlockV0& block,
+                                                    Blocks earlier) {
+  std::vector<std::string> names;
+  const auto add_names_in = [&](std::string_view text) {
+    std::ranges::move(variables::variable_names_in_text(text), std::back_inserter(names));
+  };
+  const auto add_names_of = [&](const ZavelScssEvalControlFlowBlockV0& reader) {
+    add_names_in(reader.header_text);
+    if (is_while_loop(reader) && reader.source_span_start <= reader.source_span_end &&
+        reader.source_span_end <= source.size()) {
+      add_names_in(source.substr(reader.source_span_start,
+                                 reader.source_span_end - reader.source_span_start));
+    }
+  };
+  add_names_of(block);
+  for (const ZavelScssEvalControlFlowBlockV0& loop : earlier) {
+    if (holds_strictly(loop, position_of(block))) add_names_of(loop);
+  }
+  std::ranges::sort(names);
+  names.erase(std::unique(names.begin(), names.end()), names.end());
+  return names;
 }
 
 std::vector<ZavelScssEvalControlFlowBindingValueV0>
@@ -272,15 +312,13 @@ AbstractCssValueV0 native_css_when_header_value(std::string_view header) {
 
 variables::ScssVariableBindings
 contextual_control_flow_bindings(std::string_view source, uint32_t position, Blocks earlier,
-                                 const lexical::LexicalScssBindings& lexical) {
-  variables::ScssVariableBindings bindings = lexical.visible_at(position);
+                                 const lexical::LexicalScssBindings& lexical,
+                                 std::span<const std::string> names) {
+  variables::ScssVariableBindings bindings = lexical.visible_at(position, names);
   for (const ZavelScssEvalControlFlowBlockV0& block : earlier) {
-    if (block.kind != ControlFlowBlockKind::Loop || block.source_span_start >= position ||
-        position >= block.source_span_end) {
-      continue;
-    }
+    if (!holds_strictly(block, position)) continue;
     const std::vector<loop_values::ScssControlFlowBindingValue> carried =
-        lower_ascii(block.at_rule_name) == "@while"
+        is_while_loop(block)
             ? loop_values::while_loop_carried_binding_values(source, block, bindings)
             : loop_values::loop_carried_binding_values(block.header_text, bindings);
     for (const loop_values::ScssControlFlowBindingValue& binding : carried) {
@@ -296,8 +334,8 @@ control_flow_transfer_for_block(std::string_view source, StyleDialect dialect,
                                 const ZavelScssEvalControlFlowBlockV0& block, Blocks earlier,
                                 const lexical::LexicalScssBindings& lexical) {
   const uint32_t position = position_of(block);
-  const variables::ScssVariableBindings bindings =
-      contextual_control_flow_bindings(source, position, earlier, lexical);
+  const variables::ScssVariableBindings bindings = contextual_control_flow_bindings(
+      source, position, earlier, lexical, variables_read_by_transfer(source, block, earlier));
   const std::string name = lower_ascii(block.at_rule_name);
   const bool is_css = dialect == StyleDialect::Css;
   const auto header_value = [&](std::string_view header) {
@@ -343,18 +381,19 @@ analyze_scss_control_flow_values_with_truthiness_consumer(
     std::string_view source, StyleDialect dialect,
     const variables::ScssVariableBindings& initial_bindings, bool typed_truthiness) {
   if (dialect == StyleDialect::Less) return std::nullopt;
+  const zavel_parser::parse::ParseResult parse = zavel_parser::parse::parse_only(source, dialect);
   const std::optional<model::ZavelScssEvalControlFlowGraphV0> graph =
-      edge_ir::build_scss_control_flow_graph(source, dialect);
+      edge_ir::build_scss_control_flow_graph(source, parse);
   if (!graph) return std::nullopt;
-  return analyze_scss_control_flow_graph_values(source, dialect, *graph, initial_bindings,
+  return analyze_scss_control_flow_graph_values(source, parse, *graph, initial_bindings,
                                                 typed_truthiness);
 }
 
-ZavelScssEvalControlFlowValueAnalysisV0
-analyze_scss_control_flow_graph_values(std::string_view source, StyleDialect dialect,
-                                       const model::ZavelScssEvalControlFlowGraphV0& graph,
-                                       const variables::ScssVariableBindings& initial_bindings,
-                                       bool typed_truthiness) {
+ZavelScssEvalControlFlowValueAnalysisV0 analyze_scss_control_flow_graph_values(
+    std::string_view source, const zavel_parser::parse::ParseResult& parse,
+    const model::ZavelScssEvalControlFlowGraphV0& graph,
+    const variables::ScssVariableBindings& initial_bindings, bool typed_truthiness) {
+  const StyleDialect dialect = parse.dialect;
   const std::size_t count = graph.blocks.size();
 
   std::vector<ZavelScssEvalControlFlowBlockV0> records;
@@ -375,7 +414,15 @@ analyze_scss_control_flow_graph_values(std::string_view source, StyleDialect dia
     list.erase(std::unique(list.begin(), list.end()), list.end());
   }
 
-  lexical::LexicalScssBindings lexical = lexical::collect_lexical_scss_bindings(source, dialect);
+  // Declared mixins and functions answer only existence calls, which a
+  // header that passes no cheap test for one never holds; most sources have
+  // none, and reading their callables is a pass over every Sass symbol.
+  const bool asks_existence =
+      std::ranges::any_of(records, [](const ZavelScssEvalControlFlowBlockV0& block) {
+        return lexical::static_scss_metadata_exists_call_may_need_resolution(block.header_text);
+      });
+  lexical::LexicalScssBindings lexical =
+      lexical::collect_lexical_scss_bindings(source, parse, asks_existence);
   for (const auto& [name, value] : initial_bindings) lexical.push(name, 0, 0, value);
 
   const std::vector<nesting::ControlFlowBlockNesting> nesting =

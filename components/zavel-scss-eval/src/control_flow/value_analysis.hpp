@@ -30,6 +30,10 @@ namespace json_writer {
 class JsonSink;
 }
 
+namespace zavel_parser::parse {
+struct ParseResult;
+}
+
 namespace zavel_scss_eval::control_flow::value_analysis {
 
 /// A loop-carried binding as the record writes it.
@@ -93,13 +97,13 @@ analyze_scss_control_flow_values_with_truthiness_consumer(
     std::string_view source, zavel_syntax::StyleDialect dialect,
     const variables::ScssVariableBindings& initial_bindings, bool typed_truthiness);
 
-/// The analysis of `graph`, the graph of `source` read as `dialect` (not
-/// Less), for a caller that holds the graph already.
-ZavelScssEvalControlFlowValueAnalysisV0
-analyze_scss_control_flow_graph_values(std::string_view source, zavel_syntax::StyleDialect dialect,
-                                       const model::ZavelScssEvalControlFlowGraphV0& graph,
-                                       const variables::ScssVariableBindings& initial_bindings,
-                                       bool typed_truthiness);
+/// The analysis of `graph`, the graph of `source` built from `parse` (not
+/// Less), for a caller that holds both already: the analysis reads the
+/// source's declarations from that parse rather than parsing it again.
+ZavelScssEvalControlFlowValueAnalysisV0 analyze_scss_control_flow_graph_values(
+    std::string_view source, const zavel_parser::parse::ParseResult& parse,
+    const model::ZavelScssEvalControlFlowGraphV0& graph,
+    const variables::ScssVariableBindings& initial_bindings, bool typed_truthiness);
 
 /// The transfer of `block` of `source`: `earlier` are the records of the
 /// blocks before it (only those that enclose it, or that lead up to it in
@@ -110,12 +114,15 @@ control_flow_transfer_for_block(std::string_view source, zavel_syntax::StyleDial
                                 std::span<const model::ZavelScssEvalControlFlowBlockV0> earlier,
                                 const lexical::LexicalScssBindings& lexical);
 
-/// The bindings visible at `position`, with the values of the loops among
-/// `earlier` whose span holds it strictly, inner loops over outer ones.
+/// The bindings of `names` (any spelling) visible at `position`, with the
+/// values of the loops among `earlier` whose span holds it strictly, inner
+/// loops over outer ones. A transfer reads only the variables its texts
+/// name, so it asks for those alone.
 variables::ScssVariableBindings
 contextual_control_flow_bindings(std::string_view source, uint32_t position,
                                  std::span<const model::ZavelScssEvalControlFlowBlockV0> earlier,
-                                 const lexical::LexicalScssBindings& lexical);
+                                 const lexical::LexicalScssBindings& lexical,
+                                 std::span<const std::string> names);
 
 /// The argument text of a whole `supports(…)` call (name in any ASCII case,
 /// white space before "("); none for anything else, text after the call
