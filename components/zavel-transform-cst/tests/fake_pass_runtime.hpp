@@ -1,9 +1,8 @@
 // Test support: the pass runtime as a fake, for this component's tests and
 // for those of the components that call the runtime. The planner keeps the
-// order it is handed (its build profile "test" lists them so); the executor implements two passes, comment-strip
-// (drops every comment) and whitespace-strip (collapses each run of white
-// space to one space), both outside quoted strings, and leaves the text as
-// it is for every other pass.
+// order it is handed (its build profile "test" lists them so); the executor implements two passes,
+// comment-strip (drops every comment) and whitespace-strip (collapses each run of white space to
+// one space), both outside quoted strings, and leaves the text as it is for every other pass.
 #pragma once
 
 #include "zavel-transform-cst/src/pass_runtime.hpp"

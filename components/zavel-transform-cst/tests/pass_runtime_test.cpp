@@ -29,14 +29,15 @@ TEST(PassRegistry, KindFromIdScansTheIds) {
 }
 
 TEST(PassRuntimeRecords, PlanAndVendorPolicyJson) {
-  const TransformPassPlanV0 plan{.product = "p",
-                                 .build_profile = {.pass_ids = {"print-css"}, .profile_id = "b"},
-                                 .requested_pass_ids = {"print-css"},
-                                 .ordered_pass_ids = {"print-css"},
-                                 .satisfied_dag_edge_count = 2,
-                                 .violated_dag_edge_count = 1,
-                                 .all_requested_registered = true,
-                                 .conflicting_unordered_pass_pairs = {{.pass_a = "a", .pass_b = "b"}}};
+  const TransformPassPlanV0 plan{
+      .product = "p",
+      .build_profile = {.pass_ids = {"print-css"}, .profile_id = "b"},
+      .requested_pass_ids = {"print-css"},
+      .ordered_pass_ids = {"print-css"},
+      .satisfied_dag_edge_count = 2,
+      .violated_dag_edge_count = 1,
+      .all_requested_registered = true,
+      .conflicting_unordered_pass_pairs = {{.pass_a = "a", .pass_b = "b"}}};
   EXPECT_EQ(compact_json(plan),
             R"j({"schemaVersion":"0","product":"p","buildProfile":{"schemaVersion":"0",)j"
             R"j("product":"zavel-transform-cst.build-profile","profileId":"b",)j"

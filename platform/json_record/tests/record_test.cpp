@@ -31,7 +31,7 @@ struct Label {
   Corner corner = Corner::TopLeft;
   std::vector<Point> points{};
   std::map<std::string, uint32_t> counts{};  // always written; absent reads as empty
-  std::string anchor{};  // written only for the bottom-right corner
+  std::string anchor{};                      // written only for the bottom-right corner
   bool operator==(const Label&) const = default;
 };
 

@@ -1,16 +1,17 @@
 #include "zavel-transform-passes/src/runtime/planner.hpp"
 
 #include <algorithm>
-#include <cassert>
 #include <array>
+#include <cassert>
 #include <cstddef>
 #include <optional>
 #include <tuple>
+#include <utility>
 
 namespace zavel_transform_passes::runtime::planner {
 
-using zavel_transform_cst::TRANSFORM_PASS_KIND_COUNT;
 using zavel_transform_cst::transform_pass_id;
+using zavel_transform_cst::TRANSFORM_PASS_KIND_COUNT;
 using zavel_transform_cst::TransformPassQueryClass;
 using zavel_transform_cst::pass_descriptor::transform_build_profile_from_passes;
 
@@ -69,6 +70,30 @@ RegistryKey registry_key(const TransformPassRegistryEntryV0* entry) {
   return {entry->descriptor.phase, entry->descriptor.sort_ordinal, entry->descriptor.pass_id};
 }
 
+// The kinds of the registered passes by id, for the many look-ups of one
+// plan: a sorted list searched by halves rather than a scan per id.
+class KindById {
+public:
+  explicit KindById(const TransformPassRegistryV0& registry) {
+    ids_.reserve(registry.entries.size());
+    for (const TransformPassRegistryEntryV0& entry : registry.entries) {
+      ids_.emplace_back(entry.descriptor.pass_id, entry.descriptor.kind);
+    }
+    std::ranges::sort(ids_);
+  }
+
+  std::optional<TransformPassKind> find(std::string_view id) const {
+    const auto found = std::ranges::lower_bound(
+        ids_, id, {},
+        [](const std::pair<std::string_view, TransformPassKind>& entry) { return entry.first; });
+    if (found == ids_.end() || found->first != id) return std::nullopt;
+    return found->second;
+  }
+
+private:
+  std::vector<std::pair<std::string_view, TransformPassKind>> ids_;
+};
+
 bool lists_id(const std::vector<std::string>& ids, std::string_view id) {
   return std::find(ids.begin(), ids.end(), id) != ids.end();
 }
@@ -100,7 +125,8 @@ unordered_conflicts(const std::vector<TransformPassKind>& kinds, const EntryByKi
 // are all placed already (a predecessor that is no pass, or not requested,
 // holds nothing back), else the first left.
 std::vector<TransformPassKind> predecessor_respecting_order(std::vector<TransformPassKind> sorted,
-                                                            const EntryByKind& entries) {
+                                                            const EntryByKind& entries,
+                                                            const KindById& kind_by_id) {
   std::array<bool, TRANSFORM_PASS_KIND_COUNT> is_remaining{};
   for (TransformPassKind kind : sorted) is_remaining[index_of(kind)] = true;
   std::array<std::vector<TransformPassKind>, TRANSFORM_PASS_KIND_COUNT> predecessors;
@@ -108,7 +134,7 @@ std::vector<TransformPassKind> predecessor_respecting_order(std::vector<Transfor
     const TransformPassRegistryEntryV0* entry = entries[index_of(kind)];
     if (entry == nullptr) continue;
     for (const std::string& id : entry->descriptor.after) {
-      const std::optional<TransformPassKind> predecessor = transform_pass_kind_from_id(id);
+      const std::optional<TransformPassKind> predecessor = kind_by_id.find(id);
       if (predecessor && *predecessor != kind) predecessors[index_of(kind)].push_back(*predecessor);
     }
   }
@@ -161,7 +187,9 @@ std::vector<std::string> implemented_mutation_pass_ids() {
 TransformPassPlanV0 plan_transform_passes(std::span<const TransformPassKind> requested) {
   const TransformPassRegistryV0 registry = default_transform_pass_registry();
   const EntryByKind entries = entries_by_kind(registry);
-  const std::vector<TransformPassDagEdgeV0> edges = zavel_transform_cst::default_transform_dag_edges();
+  const KindById kind_by_id(registry);
+  const std::vector<TransformPassDagEdgeV0> edges =
+      zavel_transform_cst::default_transform_dag_edges();
 
   TransformPassPlanV0 plan;
   std::vector<TransformPassKind> distinct;
@@ -177,7 +205,7 @@ TransformPassPlanV0 plan_transform_passes(std::span<const TransformPassKind> req
     return registry_key(entries[index_of(a)]) < registry_key(entries[index_of(b)]);
   });
   const std::vector<TransformPassKind> ordered =
-      predecessor_respecting_order(std::move(distinct), entries);
+      predecessor_respecting_order(std::move(distinct), entries, kind_by_id);
 
   std::array<std::optional<std::size_t>, TRANSFORM_PASS_KIND_COUNT> position{};
   for (std::size_t i = 0; i < ordered.size(); ++i) {
@@ -185,7 +213,7 @@ TransformPassPlanV0 plan_transform_passes(std::span<const TransformPassKind> req
     position[index_of(ordered[i])] = i;
   }
   const auto position_of = [&](std::string_view id) -> std::optional<std::size_t> {
-    const std::optional<TransformPassKind> kind = transform_pass_kind_from_id(id);
+    const std::optional<TransformPassKind> kind = kind_by_id.find(id);
     return kind ? position[index_of(*kind)] : std::nullopt;
   };
   for (const TransformPassDagEdgeV0& edge : edges) {
