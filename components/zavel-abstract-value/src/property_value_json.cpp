@@ -163,7 +163,7 @@ static void read_sequence(JsonReader& reader, AbstractCssValueV0& value) {
   fields.finish();
 }
 
-static void read_json(JsonReader& reader, AbstractCssValueV0& value) {
+void read_json(JsonReader& reader, AbstractCssValueV0& value) {
   if (reader.peek_kind() == JsonValueKind::Array) return read_sequence(reader, value);
   json_record::read_tagged(reader, value.shape, CSS_VALUE_FORM, CSS_VALUE_EXPECTATION);
 }

@@ -509,4 +509,7 @@ void write_json(json_writer::JsonSink& sink, const AbstractPropertyValueNarrowin
 /// struct variant AbstractCssValueV0::Exact"). Never throws.
 base::Result<AbstractCssValueV0> read_abstract_css_value(std::string_view json_text);
 
+/// The same, for a value nested in a record read through `json_record`.
+void read_json(json_reader::JsonReader& reader, AbstractCssValueV0& value);
+
 }  // namespace zavel_abstract_value

@@ -26,6 +26,10 @@
 #include <variant>
 #include <vector>
 
+namespace json_reader {
+class JsonReader;
+}  // namespace json_reader
+
 namespace json_writer {
 class JsonSink;
 }
@@ -207,6 +211,7 @@ void write_json(json_writer::JsonSink& sink, const StaticSupportsEvalWitnessV0& 
 
 /// Reads a capability object. Every flag must be present and boolean; keys
 /// it does not know are ignored. The message names the first bad key.
+void read_json(json_reader::JsonReader& reader, SupportsTargetCapabilityV0& capability);
 base::Result<SupportsTargetCapabilityV0>
 read_supports_target_capability_v0(std::string_view json_text);
 

@@ -42,7 +42,7 @@ void write_json(json_writer::JsonSink& sink, const SupportsTargetCapabilityV0& c
   json_record::write_object(sink, capability, TARGET_CAPABILITY);
 }
 
-static void read_json(JsonReader& reader, SupportsTargetCapabilityV0& capability) {
+void read_json(JsonReader& reader, SupportsTargetCapabilityV0& capability) {
   json_record::read_object(reader, capability, TARGET_CAPABILITY);
 }
 

@@ -12,6 +12,7 @@
 
 #include "zavel-syntax/src/lib.hpp"
 #include "zavel-transform-cst/src/lib.hpp"
+#include "zavel-transform-cst/src/pass_descriptor.hpp"
 
 #include <cstdint>
 #include <optional>
@@ -19,6 +20,10 @@
 #include <string_view>
 #include <utility>
 #include <vector>
+
+namespace json_reader {
+class JsonReader;
+}  // namespace json_reader
 
 namespace json_writer {
 class JsonSink;
@@ -30,26 +35,42 @@ namespace zavel_transform_cst::pass_runtime {
 /// that names no pass.
 std::optional<TransformPassKind> transform_pass_kind_from_id(std::string_view pass_id);
 
+/// Two requested passes that must not run unordered with each other while
+/// no ordering edge puts one before the other; `pass_a` was requested first.
+struct TransformPlanPassConflictV0 {
+  std::string pass_a{};
+  std::string pass_b{};
+  bool operator==(const TransformPlanPassConflictV0&) const = default;
+};
+
 /// The planner's answer for a list of requested passes.
 struct TransformPassPlanV0 {
-  std::string product{};
-  std::string build_profile{};
+  static constexpr std::string_view PRODUCT = "zavel-transform-passes.plan";
+
+  /// The real planner's product id; a test double names itself here.
+  std::string product{PRODUCT};
+  /// The ordered passes as a build profile.
+  pass_descriptor::TransformBuildProfileV0 build_profile{};
+  /// In request order, repeats kept.
   std::vector<std::string> requested_pass_ids{};
   std::vector<std::string> ordered_pass_ids{};
+  /// Ordering edges between two planned passes that the order keeps or breaks.
   uint64_t satisfied_dag_edge_count = 0;
   uint64_t violated_dag_edge_count = 0;
   bool all_requested_registered = false;
-  std::vector<std::pair<std::string, std::string>> conflicting_unordered_pass_pairs{};
+  std::vector<TransformPlanPassConflictV0> conflicting_unordered_pass_pairs{};
   bool operator==(const TransformPassPlanV0&) const = default;
 };
 
 /// Writes the plan as a JSON object with the keys "schemaVersion" ("0"),
-/// "product", "buildProfile", "requestedPassIds", "orderedPassIds",
-/// "satisfiedDagEdgeCount", "violatedDagEdgeCount", "allRequestedRegistered"
-/// and "conflictingUnorderedPassPairs" (each pair an array of two ids).
+/// "product", "buildProfile" (the profile's own object), "requestedPassIds",
+/// "orderedPassIds", "satisfiedDagEdgeCount", "violatedDagEdgeCount",
+/// "allRequestedRegistered" and "conflictingUnorderedPassPairs" (each pair
+/// an object {"passA", "passB"}).
+void write_json(json_writer::JsonSink& sink, const TransformPlanPassConflictV0& conflict);
 void write_json(json_writer::JsonSink& sink, const TransformPassPlanV0& plan);
 
-/// Which vendor prefixes the targets still need.
+/// Which vendor prefixes the vendor-prefixing pass may add.
 struct TransformVendorPrefixPolicyV0 {
   bool webkit = false;
   bool moz = false;
@@ -57,8 +78,11 @@ struct TransformVendorPrefixPolicyV0 {
   bool operator==(const TransformVendorPrefixPolicyV0&) const = default;
 };
 
-/// Writes the policy as a JSON object with the keys "webkit", "moz" and "ms".
+/// Writes the policy as a JSON object with the keys "webkit", "moz" and "ms";
+/// reading requires all three ("struct TransformVendorPrefixPolicyV0" in
+/// failures).
 void write_json(json_writer::JsonSink& sink, const TransformVendorPrefixPolicyV0& policy);
+void read_json(json_reader::JsonReader& reader, TransformVendorPrefixPolicyV0& policy);
 
 /// Where a piece of an execution's output came from. Source offsets are
 /// bytes of the execution's input, generated offsets bytes of its output.

@@ -9,24 +9,13 @@ namespace zavel_transform_cst::pass_runtime {
 using json_record::field;
 using json_writer::JsonSink;
 
-namespace {
+using Conflict = TransformPlanPassConflictV0;
+static constexpr auto CONFLICT = json_record::table<Conflict>(field("passA", &Conflict::pass_a),
+                                                              field("passB", &Conflict::pass_b));
 
-// Irregular: each pair is an array of its two pass ids, a shape no record
-// table describes.
-struct PassPairs {
-  static void write(JsonSink& sink, const std::vector<std::pair<std::string, std::string>>& pairs) {
-    sink.begin_array();
-    for (const auto& [first, second] : pairs) {
-      sink.begin_array();
-      sink.string(first);
-      sink.string(second);
-      sink.end_array();
-    }
-    sink.end_array();
-  }
-};
-
-}  // namespace
+void write_json(JsonSink& sink, const TransformPlanPassConflictV0& conflict) {
+  json_record::write_object(sink, conflict, CONFLICT);
+}
 
 using Plan = TransformPassPlanV0;
 static constexpr auto PLAN = json_record::table<Plan>(
@@ -37,18 +26,23 @@ static constexpr auto PLAN = json_record::table<Plan>(
     field("satisfiedDagEdgeCount", &Plan::satisfied_dag_edge_count),
     field("violatedDagEdgeCount", &Plan::violated_dag_edge_count),
     field("allRequestedRegistered", &Plan::all_requested_registered),
-    field("conflictingUnorderedPassPairs", &Plan::conflicting_unordered_pass_pairs, PassPairs{}));
+    field("conflictingUnorderedPassPairs", &Plan::conflicting_unordered_pass_pairs));
 
 void write_json(JsonSink& sink, const TransformPassPlanV0& plan) {
   json_record::write_object(sink, plan, PLAN);
 }
 
 using Policy = TransformVendorPrefixPolicyV0;
-static constexpr auto VENDOR_PREFIX_POLICY = json_record::table<Policy>(
-    field("webkit", &Policy::webkit), field("moz", &Policy::moz), field("ms", &Policy::ms));
+static constexpr auto VENDOR_PREFIX_POLICY = json_record::named_table<Policy>(
+    "struct TransformVendorPrefixPolicyV0", field("webkit", &Policy::webkit),
+    field("moz", &Policy::moz), field("ms", &Policy::ms));
 
 void write_json(JsonSink& sink, const TransformVendorPrefixPolicyV0& policy) {
   json_record::write_object(sink, policy, VENDOR_PREFIX_POLICY);
+}
+
+void read_json(json_reader::JsonReader& reader, TransformVendorPrefixPolicyV0& policy) {
+  json_record::read_object(reader, policy, VENDOR_PREFIX_POLICY);
 }
 
 }  // namespace zavel_transform_cst::pass_runtime

@@ -1,9 +1,8 @@
 // Test support: the pass runtime as a fake, for this component's tests and
 // for those of the components that call the runtime. The planner keeps the
-// order it is handed; the executor implements two passes, comment-strip
-// (drops every comment) and whitespace-strip (collapses each run of white
-// space to one space), both outside quoted strings, and leaves the text as
-// it is for every other pass.
+// order it is handed (its build profile "test" lists them so); the executor implements two passes,
+// comment-strip (drops every comment) and whitespace-strip (collapses each run of white space to
+// one space), both outside quoted strings, and leaves the text as it is for every other pass.
 #pragma once
 
 #include "zavel-transform-cst/src/pass_runtime.hpp"
@@ -19,7 +18,9 @@ namespace zavel_transform_cst::testing {
 struct FakeTransformPassRuntime final : pass_runtime::TransformPassRuntime {
   pass_runtime::TransformPassPlanV0
   plan_transform_passes(const std::vector<TransformPassKind>& passes) const override {
-    pass_runtime::TransformPassPlanV0 plan{.product = "fake.plan", .build_profile = "test"};
+    pass_runtime::TransformPassPlanV0 plan{
+        .product = "fake.plan",
+        .build_profile = pass_descriptor::transform_build_profile_from_passes("test", passes)};
     for (TransformPassKind pass : passes) {
       plan.requested_pass_ids.emplace_back(transform_pass_id(pass));
     }

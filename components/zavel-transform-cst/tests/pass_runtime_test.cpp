@@ -29,19 +29,23 @@ TEST(PassRegistry, KindFromIdScansTheIds) {
 }
 
 TEST(PassRuntimeRecords, PlanAndVendorPolicyJson) {
-  const TransformPassPlanV0 plan{.product = "p",
-                                 .build_profile = "b",
-                                 .requested_pass_ids = {"print-css"},
-                                 .ordered_pass_ids = {"print-css"},
-                                 .satisfied_dag_edge_count = 2,
-                                 .violated_dag_edge_count = 1,
-                                 .all_requested_registered = true,
-                                 .conflicting_unordered_pass_pairs = {{"a", "b"}}};
+  const TransformPassPlanV0 plan{
+      .product = "p",
+      .build_profile = {.pass_ids = {"print-css"}, .profile_id = "b"},
+      .requested_pass_ids = {"print-css"},
+      .ordered_pass_ids = {"print-css"},
+      .satisfied_dag_edge_count = 2,
+      .violated_dag_edge_count = 1,
+      .all_requested_registered = true,
+      .conflicting_unordered_pass_pairs = {{.pass_a = "a", .pass_b = "b"}}};
   EXPECT_EQ(compact_json(plan),
-            R"j({"schemaVersion":"0","product":"p","buildProfile":"b",)j"
+            R"j({"schemaVersion":"0","product":"p","buildProfile":{"schemaVersion":"0",)j"
+            R"j("product":"zavel-transform-cst.build-profile","profileId":"b",)j"
+            R"j("passIds":["print-css"]},)j"
             R"j("requestedPassIds":["print-css"],"orderedPassIds":["print-css"],)j"
             R"j("satisfiedDagEdgeCount":2,"violatedDagEdgeCount":1,)j"
-            R"j("allRequestedRegistered":true,"conflictingUnorderedPassPairs":[["a","b"]]})j");
+            R"j("allRequestedRegistered":true,)j"
+            R"j("conflictingUnorderedPassPairs":[{"passA":"a","passB":"b"}]})j");
   EXPECT_EQ(compact_json(TransformVendorPrefixPolicyV0{.webkit = true, .ms = true}),
             R"j({"webkit":true,"moz":false,"ms":true})j");
 }

@@ -85,7 +85,9 @@ TEST(Plan, RequestsTheSelectorPassBeforeTheCalcPass) {
   EXPECT_EQ(compact_json(plan_egraph_rewrite_passes(runtime, false, true)),
             R"j({"schemaVersion":"0","product":"zavel-transform-egraph.plan",)j"
             R"j("requestedPassIds":["calc-reduction"],"plannedPassIds":["calc-reduction"],)j"
-            R"j("passPlan":{"schemaVersion":"0","product":"fake.plan","buildProfile":"test",)j"
+            R"j("passPlan":{"schemaVersion":"0","product":"fake.plan","buildProfile":{)j"
+            R"j("schemaVersion":"0","product":"zavel-transform-cst.build-profile",)j"
+            R"j("profileId":"test","passIds":["calc-reduction"]},)j"
             R"j("requestedPassIds":["calc-reduction"],"orderedPassIds":["calc-reduction"],)j"
             R"j("satisfiedDagEdgeCount":0,"violatedDagEdgeCount":0,"allRequestedRegistered":true,)j"
             R"j("conflictingUnorderedPassPairs":[]}})j");

@@ -225,6 +225,9 @@ enum class Presence : uint8_t {
   /// Only when the member differs from a value-initialised one (false, 0, an
   /// empty list); absent reads as that value.
   OmittedWhenDefault,
+  /// Always; absent reads as a value-initialised member, for input records
+  /// whose keys may all be left out.
+  DefaultedWhenAbsent,
 };
 
 /// A key and the member it holds. `Codec` has static `write(JsonSink&, const
@@ -271,6 +274,12 @@ omit_absent(std::string_view key, Member Record::*member) {
 template <class Record, class Member>
 constexpr MemberField<Record, Member, Presence::OmittedWhenDefault, ValueCodec>
 omit_default(std::string_view key, Member Record::*member) {
+  return {PlainKey(key), member};
+}
+
+template <class Record, class Member>
+constexpr MemberField<Record, Member, Presence::DefaultedWhenAbsent, ValueCodec>
+defaulted(std::string_view key, Member Record::*member) {
   return {PlainKey(key), member};
 }
 
@@ -478,6 +487,10 @@ template <class Record, class Member>
 inline constexpr bool
     is_unsigned_integer_field<MemberField<Record, Member, Presence::Always, ValueCodec>> =
         (Integer<Member> && std::is_unsigned_v<Member>);
+template <class Record, class Member>
+inline constexpr bool is_unsigned_integer_field<
+    MemberField<Record, Member, Presence::DefaultedWhenAbsent, ValueCodec>> =
+    (Integer<Member> && std::is_unsigned_v<Member>);
 
 }  // namespace detail
 

@@ -30,8 +30,8 @@ struct Label {
   bool is_bold = false;               // left out when false
   Corner corner = Corner::TopLeft;
   std::vector<Point> points{};
-  std::map<std::string, uint32_t> counts{};
-  std::string anchor{};  // written only for the bottom-right corner
+  std::map<std::string, uint32_t> counts{};  // always written; absent reads as empty
+  std::string anchor{};                      // written only for the bottom-right corner
   bool operator==(const Label&) const = default;
 };
 
@@ -50,7 +50,7 @@ constexpr auto LABEL = json_record::named_table<Label>(
     json_record::field("corner", &Label::corner), json_record::field("points", &Label::points),
     json_record::computed("pointCount",
                           [](const Label& label) { return uint64_t(label.points.size()); }),
-    json_record::field("counts", &Label::counts),
+    json_record::defaulted("counts", &Label::counts),
     json_record::when([](const Label& label) { return label.corner == Corner::BottomRight; },
                       json_record::field("anchor", &Label::anchor)));
 
@@ -160,6 +160,7 @@ TEST(JsonRecord, ReadsInAnyKeyOrderWithOptionalKeysLeftOut) {
            R"({"points":[{"y":2,"x":1}],"counts":{},"corner":"topLeft","text":"t"})",
            R"({"text":"t","note":null,"weight":null,"corner":"topLeft","points":[{"x":1,"y":2}],
               "counts":{},"unknown":[{"deep":[1,2,{"x":null}]}],"pointCount":"ignored"})",
+           R"({"text":"t","corner":"topLeft","points":[{"x":1,"y":2}]})",
        }) {
     SCOPED_TRACE(json);
     EXPECT_EQ(json_record::read_record<Label>(json), expected);
