@@ -1,6 +1,7 @@
 #include "zavel-scss-eval/src/control_flow/symbol_candidates.hpp"
 
 #include "green_tree/src/cursor.hpp"
+#include "zavel-parser/src/syntax_helpers.hpp"
 #include "zavel-scss-eval/src/control_flow/arguments.hpp"
 #include "zavel-syntax/src/lib.hpp"
 #include "zavel-syntax/src/utf8.hpp"
@@ -81,12 +82,6 @@ using call_return_nodes::ScssCallReturnCandidate;
 using zavel_parser::facts::ParsedSassSymbolFact;
 using zavel_parser::facts::ParsedSassSymbolFactKind;
 
-bool is_skipped_before_group(SyntaxKind kind) {
-  return kind == SyntaxKind::Whitespace || kind == SyntaxKind::LineComment ||
-         kind == SyntaxKind::BlockComment || kind == SyntaxKind::ScssSilentComment ||
-         kind == SyntaxKind::SassIndentedNewline;
-}
-
 bool is_loop_kind(SyntaxKind kind) {
   return kind == SyntaxKind::ScssControlEach || kind == SyntaxKind::ScssControlFor ||
          kind == SyntaxKind::ScssControlWhile;
@@ -113,7 +108,7 @@ struct ArgumentGroupVisitor {
     if (token.start < offset) return true;
     const SyntaxKind kind = zavel_syntax::from_raw(token.green.kind());
     if (!opened) {
-      if (is_skipped_before_group(kind)) return true;
+      if (zavel_parser::syntax_helpers::is_trivia(kind)) return true;
       if (kind != SyntaxKind::LeftParen) {
         refused = true;
         return false;
