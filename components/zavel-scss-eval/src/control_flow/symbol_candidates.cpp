@@ -461,11 +461,11 @@ call_return_candidates_from_sass_symbols_cst(std::string_view source,
                                              std::span<const ParsedSassSymbolFact> facts,
                                              const green_tree::SyntaxNode& root) {
   std::vector<ScssCallReturnCandidate> candidates;
-  const bool has_callable = std::ranges::any_of(
+  const auto callable_count = std::ranges::count_if(
       facts, [](const ParsedSassSymbolFact& fact) { return node_kind_of(fact.kind).has_value(); });
-  if (!has_callable) return candidates;
+  if (callable_count == 0) return candidates;
   const SymbolNodeIndex index(root);
-  candidates.reserve(facts.size());
+  candidates.reserve(static_cast<std::size_t>(callable_count));
   for (const ParsedSassSymbolFact& fact : facts) {
     if (const std::optional<CallReturnNodeKind> kind = node_kind_of(fact.kind)) {
       fill_candidate_from_fact(candidates.emplace_back(), source, fact, *kind, index);
