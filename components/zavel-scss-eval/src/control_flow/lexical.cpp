@@ -322,8 +322,14 @@ LexicalScssBindings collect_lexical_scss_bindings(std::string_view source,
 std::vector<ScssGlobalVariableDeclaration>
 collect_scss_global_variable_declarations(std::string_view source,
                                           zavel_syntax::StyleDialect dialect) {
-  LexicalSource read =
-      read_lexical_source(source, zavel_parser::parse::parse_only(source, dialect));
+  return collect_scss_global_variable_declarations(
+      source, zavel_parser::parse::parse_only(source, dialect));
+}
+
+std::vector<ScssGlobalVariableDeclaration>
+collect_scss_global_variable_declarations(std::string_view source,
+                                          const zavel_parser::parse::ParseResult& parse) {
+  LexicalSource read = read_lexical_source(source, parse);
   if (!read.scopes) return {};
   const LexicalScssBindings scopes(std::move(*read.scopes), {});
   std::vector<ScssGlobalVariableDeclaration> declarations;

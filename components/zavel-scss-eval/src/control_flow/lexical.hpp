@@ -212,6 +212,10 @@ LexicalScssBindings collect_lexical_scss_bindings(std::string_view source,
 std::vector<ScssGlobalVariableDeclaration>
 collect_scss_global_variable_declarations(std::string_view source,
                                           zavel_syntax::StyleDialect dialect);
+/// The same, over `parse`, a parse of `source` the caller holds already.
+std::vector<ScssGlobalVariableDeclaration>
+collect_scss_global_variable_declarations(std::string_view source,
+                                          const zavel_parser::parse::ParseResult& parse);
 
 /// Among `declarations`: true when one of `name` is at or before `offset`,
 /// unknown when one is only after it, false when none is.
