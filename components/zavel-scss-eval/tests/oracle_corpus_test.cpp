@@ -1,3 +1,6 @@
+#include "zavel-scss-eval/src/control_flow/oracle_corpus.hpp"
+
+#include "json_writer/src/json_writer.hpp"
 #include "zavel-scss-eval/src/control_flow/corpus_fixtures.hpp"
 
 #include <gtest/gtest.h>
@@ -74,6 +77,25 @@ TEST(OracleCorpus, SassRowsIndentTheScssStatements) {
   EXPECT_NE(row_with_id(rows, "sass.static-each-tuple-function-source-return")
                 .source.find("in zip(1px 2px, solid dashed)"),
             std::string::npos);
+}
+
+template <class Record> std::string compact_json(const Record& record) {
+  json_writer::TextWriter writer(json_writer::Layout::Compact);
+  write_json(writer, record);
+  return writer.take_text();
+}
+
+TEST(OracleCorpus, PropagationDepthWitnessSettlesInOneSweepAndOneCheck) {
+  EXPECT_EQ(
+      compact_json(summarize_scss_control_flow_propagation_depth_witness()),
+      R"({"schemaVersion":"0","product":"zavel-scss-eval.control-flow-propagation-depth-witness","mode":"oracleOnly","valueType":"AbstractCssValueV0","policy":"reversePostorderBoundedJoinFixpoint","maxIterations":32,"nodeCount":40,"converged":true,"iterationCount":2,"widenedToTopCount":0,"outputTopCount":0})");
+}
+
+TEST(OracleCorpus, AscendingChainWitnessWidensAtTheLoopHeader) {
+  // "item-" followed by any number of "x": the header keeps the prefix.
+  EXPECT_EQ(
+      compact_json(summarize_scss_control_flow_ascending_chain_witness()),
+      R"({"schemaVersion":"0","product":"zavel-scss-eval.control-flow-ascending-chain-witness","mode":"oracleOnly","valueType":"AbstractClassValueV0","policy":"loopHeaderPrefixWideningAndNarrowing","maxIterations":32,"nodeCount":3,"converged":true,"iterationCount":12,"solverProduct":"zavel-abstract-value.flow-analysis","contextSensitivity":"perSuppliedGraph","resultNodeId":"loop-header","resultKind":"prefix","resultValue":{"kind":"prefix","prefix":"item-"},"outputTopCount":0})");
 }
 
 }  // namespace
