@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -66,5 +67,13 @@ std::optional<call_return_nodes::ScssCallReturnCandidate>
 call_return_candidate_from_sass_symbol_cst(std::string_view source,
                                            const zavel_parser::facts::ParsedSassSymbolFact& fact,
                                            const green_tree::SyntaxNode& root);
+
+/// The candidates of `facts`, in their order, variables left out: what
+/// `call_return_candidate_from_sass_symbol_cst` gives for each, with the
+/// syntax nodes of all of them found in one walk of the tree.
+std::vector<call_return_nodes::ScssCallReturnCandidate>
+call_return_candidates_from_sass_symbols_cst(
+    std::string_view source, std::span<const zavel_parser::facts::ParsedSassSymbolFact> facts,
+    const green_tree::SyntaxNode& root);
 
 }  // namespace zavel_scss_eval::control_flow::symbol_candidates

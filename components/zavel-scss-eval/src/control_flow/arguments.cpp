@@ -1,0 +1,138 @@
+#include "zavel-scss-eval/src/control_flow/arguments.hpp"
+
+#include "zavel-abstract-value/src/property_value.hpp"
+#include "zavel-scss-eval/src/control_flow/variables.hpp"
+#include "zavel-scss-eval/src/value_eval.hpp"
+#include "zavel-value-lattice/src/lib.hpp"
+
+#include <cstddef>
+
+namespace zavel_scss_eval::control_flow::arguments {
+
+namespace {
+
+std::string_view trim(std::string_view text) { return zavel_value_lattice::trim_white_space(text); }
+
+// Quotes, parentheses and brackets of an argument text, read one byte at a
+// time: a backslash in a quote escapes the next byte, only the opening
+// quote closes it, and a closing bracket without an opening one breaks the
+// scan.
+class NestingScan {
+public:
+  // Reads `byte`; false when it closes a bracket that is not open.
+  bool step(char byte) {
+    if (quote_ != 0) {
+      if (escaped_) {
+        escaped_ = false;
+      } else if (byte == '\\') {
+        escaped_ = true;
+      } else if (byte == quote_) {
+        quote_ = 0;
+      }
+      return true;
+    }
+    switch (byte) {
+    case '"':
+    case '\'':
+      quote_ = byte;
+      return true;
+    case '(':
+      ++parentheses_;
+      return true;
+    case '[':
+      ++brackets_;
+      return true;
+    case ')':
+      if (parentheses_ == 0) return false;
+      --parentheses_;
+      return true;
+    case ']':
+      if (brackets_ == 0) return false;
+      --brackets_;
+      return true;
+    default:
+      return true;
+    }
+  }
+  // Whether the byte just read stands outside quotes and brackets.
+  bool at_top_level() const { return quote_ == 0 && parentheses_ == 0 && brackets_ == 0; }
+  bool is_closed() const { return at_top_level(); }
+
+private:
+  char quote_ = 0;
+  bool escaped_ = false;
+  std::size_t parentheses_ = 0;
+  std::size_t brackets_ = 0;
+};
+
+}  // namespace
+
+bool static_scss_bang_usage_is_comparison_only(std::string_view text) {
+  for (std::size_t at = text.find('!'); at != std::string_view::npos; at = text.find('!', at + 1)) {
+    if (at + 1 >= text.size() || text[at + 1] != '=') return false;
+  }
+  return true;
+}
+
+bool scss_call_argument_is_safe(std::string_view text) {
+  return !text.empty() && text.find("...") == std::string_view::npos &&
+         text.find_first_of(";{}") == std::string_view::npos &&
+         static_scss_bang_usage_is_comparison_only(text);
+}
+
+std::optional<std::vector<std::string>> split_scss_call_arguments(std::string_view text) {
+  text = trim(text);
+  std::vector<std::string> pieces;
+  if (text.empty()) return pieces;
+  NestingScan scan;
+  std::size_t piece_start = 0;
+  const auto take_piece = [&](std::size_t end) {
+    const std::string_view piece = trim(text.substr(piece_start, end - piece_start));
+    if (!scss_call_argument_is_safe(piece)) return false;
+    pieces.emplace_back(piece);
+    piece_start = end + 1;
+    return true;
+  };
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    const char byte = text[at];
+    if (!scan.step(byte)) return std::nullopt;
+    if (byte == ',' && scan.at_top_level() && !take_piece(at)) return std::nullopt;
+  }
+  if (!scan.is_closed() || !take_piece(text.size())) return std::nullopt;
+  return pieces;
+}
+
+ScssNamedValueSplit scss_named_value_from_text(std::string_view text) {
+  NestingScan scan;
+  std::optional<std::size_t> colon;
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    const char byte = text[at];
+    if (!scan.step(byte)) return ScssRejectedValue{};
+    if (byte == ':' && !colon && scan.at_top_level()) colon = at;
+  }
+  if (!scan.is_closed()) return ScssRejectedValue{};
+  if (!colon) return ScssPositionalValue{};
+  const std::string_view name = trim(text.substr(0, *colon));
+  const std::string_view value = trim(text.substr(*colon + 1));
+  const bool is_variable = name.size() > 1 && name.front() == '$' &&
+                           variables::variable_name_end(name, 1) == name.size();
+  if (!is_variable || !scss_call_argument_is_safe(value)) return ScssRejectedValue{};
+  return ScssNamedValue{.name = std::string(name), .value = std::string(value)};
+}
+
+std::optional<std::string> scss_parameter_name_from_text(std::string_view text) {
+  text = trim(text);
+  if (text.empty() || text.front() != '$' || text.find("...") != std::string_view::npos) {
+    return std::nullopt;
+  }
+  const std::size_t end = variables::variable_name_end(text, 1);
+  if (end <= 1) return std::nullopt;
+  return std::string(text.substr(0, end));
+}
+
+zavel_abstract_value::AbstractCssValueV0 static_scss_return_abstract_value(std::string_view text) {
+  return zavel_abstract_value::property_value::abstract_css_value_from_text(
+      value_eval::reduce_static_scss_value(std::string(text)));
+}
+
+}  // namespace zavel_scss_eval::control_flow::arguments
