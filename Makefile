@@ -88,6 +88,9 @@ fuzz: fuzz-configure
 		-artifact_prefix=build-fuzz/fuzz/
 	@build-fuzz/fuzz/target-toml-fuzz build-fuzz/fuzz/target-toml-corpus fuzz/seeds/target_toml \
 		-max_len=4096 -timeout=10 -max_total_time=60 -artifact_prefix=build-fuzz/fuzz/
+	@build-fuzz/fuzz/scss-call-return-fuzz build-fuzz/fuzz/scss-call-return-corpus \
+		fuzz/seeds/scss_call_return fuzz/seeds/scss_control_flow -max_len=8192 -timeout=10 \
+		-max_total_time=60 -artifact_prefix=build-fuzz/fuzz/
 
 clean:
 	@rm -rf $(BUILD) build-fuzz

@@ -1,6 +1,8 @@
 #include "zavel-scss-eval/src/control_flow/arguments.hpp"
 
+#include "green_tree/src/cursor.hpp"
 #include "zavel-abstract-value/src/property_value.hpp"
+#include "zavel-parser/src/parse.hpp"
 #include "zavel-scss-eval/src/control_flow/variables.hpp"
 #include "zavel-scss-eval/src/value_eval.hpp"
 #include "zavel-value-lattice/src/lib.hpp"
@@ -64,6 +66,31 @@ private:
   std::size_t parentheses_ = 0;
   std::size_t brackets_ = 0;
 };
+
+// Finds an operation the reducer left standing: sass would evaluate it (or
+// refuse it), so the text as written is not the value sass prints.
+struct OperationVisitor {
+  bool has_operation = false;
+
+  bool enter(const green_tree::CursorNode& node) {
+    const zavel_syntax::SyntaxKind kind = zavel_syntax::from_raw(node.green->kind());
+    has_operation = has_operation || kind == zavel_syntax::SyntaxKind::BinaryExpression ||
+                    kind == zavel_syntax::SyntaxKind::UnaryExpression;
+    return !has_operation;
+  }
+  void leave(const green_tree::CursorNode&) {}
+  bool token(const green_tree::CursorToken&) { return !has_operation; }
+};
+
+bool holds_unfolded_operation(std::string_view text) {
+  const zavel_parser::parse::ParseResult parse = zavel_parser::parse::parse_entry_point(
+      text, zavel_syntax::StyleDialect::Scss, zavel_parser::parse::ParseEntryPoint::Value);
+  if (!parse.diagnostics.empty()) return true;
+  green_tree::TreeCursor cursor(parse.token_texts());
+  OperationVisitor visitor;
+  cursor.walk(*parse.green, parse.source_offset, visitor);
+  return visitor.has_operation;
+}
 
 }  // namespace
 
@@ -131,8 +158,16 @@ std::optional<std::string> scss_parameter_name_from_text(std::string_view text) 
 }
 
 zavel_abstract_value::AbstractCssValueV0 static_scss_return_abstract_value(std::string_view text) {
-  return zavel_abstract_value::property_value::abstract_css_value_from_text(
-      value_eval::reduce_static_scss_value(std::string(text)));
+  using zavel_abstract_value::AbstractCssValueV0;
+  const std::string reduced = value_eval::reduce_static_scss_value(std::string(text));
+  AbstractCssValueV0 value =
+      zavel_abstract_value::property_value::abstract_css_value_from_text(reduced);
+  // The canonical writer accepts «1px - 4» as it stands; sass prints -3px.
+  if (std::holds_alternative<AbstractCssValueV0::Exact>(value.shape) &&
+      holds_unfolded_operation(reduced)) {
+    return AbstractCssValueV0{AbstractCssValueV0::Raw{.value = std::string(trim(reduced))}};
+  }
+  return value;
 }
 
 }  // namespace zavel_scss_eval::control_flow::arguments

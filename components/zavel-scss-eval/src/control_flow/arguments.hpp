@@ -63,9 +63,11 @@ ScssNamedValueSplit scss_named_value_from_text(std::string_view text);
 std::optional<std::string> scss_parameter_name_from_text(std::string_view text);
 
 /// The static value of a return, argument or default text: the text reduced
-/// by the SCSS value reducer, then read as an abstract CSS value. A text the
-/// reducer cannot fold keeps its variables and calls, and reads as raw, not
-/// exact, whenever the canonical value writer refuses it.
+/// by the SCSS value reducer, then read as an abstract CSS value. Exact only
+/// when the reduced text is what sass prints: one that still holds an
+/// operation (a binary or unary expression, «1px - 4», «not a»), or that
+/// does not parse as a value, reads as raw, as does one the canonical value
+/// writer refuses (variables, say).
 zavel_abstract_value::AbstractCssValueV0 static_scss_return_abstract_value(std::string_view text);
 inline zavel_abstract_value::AbstractCssValueV0
 static_scss_argument_abstract_value(std::string_view text) {
