@@ -215,7 +215,8 @@ constexpr AdvisoryComparison TYPED_WITNESS_COMPARISONS[] = {
     {"1em", zavel_abstract_value::CssValueComparison::Equal, "16px"},
 };
 
-// Whether some block's condition value is decided by its typed payload.
+// Whether the typed payload of some block's transfer value decides its
+// truthiness.
 bool has_typed_decided_block(const ZavelScssEvalControlFlowValueAnalysisV0& analysis) {
   return std::ranges::any_of(
       analysis.blocks, [](const ZavelScssEvalControlFlowValueBlockV0& block) {
