@@ -82,7 +82,21 @@ struct OperationVisitor {
   bool token(const green_tree::CursorToken&) { return !has_operation; }
 };
 
+// Whether `text` may hold an operation at all: every operator has one of
+// these characters or is one of these words, and most values have neither,
+// which spares them the parse.
+bool may_hold_operation(std::string_view text) {
+  if (text.find_first_of("+-*/%=<>!") != std::string_view::npos) return true;
+  std::string lower(text);
+  for (char& byte : lower) {
+    if (byte >= 'A' && byte <= 'Z') byte = static_cast<char>(byte - 'A' + 'a');
+  }
+  return lower.find("and") != std::string::npos || lower.find("or") != std::string::npos ||
+         lower.find("not") != std::string::npos;
+}
+
 bool holds_unfolded_operation(std::string_view text) {
+  if (!may_hold_operation(text)) return false;
   const zavel_parser::parse::ParseResult parse = zavel_parser::parse::parse_entry_point(
       text, zavel_syntax::StyleDialect::Scss, zavel_parser::parse::ParseEntryPoint::Value);
   if (!parse.diagnostics.empty()) return true;

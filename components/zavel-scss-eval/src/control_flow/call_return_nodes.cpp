@@ -113,13 +113,22 @@ bool is_call_kind(CallReturnNodeKind kind) {
 }
 
 void sort_call_return_candidates(std::vector<ScssCallReturnCandidate>& candidates) {
+  // Candidates are large: sort their positions, then move each once.
+  std::vector<std::size_t> order(candidates.size());
+  for (std::size_t at = 0; at < order.size(); ++at) order[at] = at;
+  const auto key = [&candidates](std::size_t at) {
+    const ScssCallReturnCandidate& candidate = candidates[at];
+    // An absent name sorts first, as `std::optional` compares.
+    return std::tuple<uint64_t, uint64_t, std::string_view, const std::optional<std::string>&>(
+        candidate.source_span_start, candidate.source_span_end, base::enum_text(candidate.kind),
+        candidate.name);
+  };
   std::ranges::stable_sort(
-      candidates, [](const ScssCallReturnCandidate& left, const ScssCallReturnCandidate& right) {
-        // An absent name sorts first, as `std::optional` compares.
-        return std::tuple(left.source_span_start, left.source_span_end, base::enum_text(left.kind),
-                          left.name) < std::tuple(right.source_span_start, right.source_span_end,
-                                                  base::enum_text(right.kind), right.name);
-      });
+      order, [&](std::size_t left, std::size_t right) { return key(left) < key(right); });
+  std::vector<ScssCallReturnCandidate> sorted;
+  sorted.reserve(candidates.size());
+  for (const std::size_t at : order) sorted.push_back(std::move(candidates[at]));
+  candidates = std::move(sorted);
 }
 
 ZavelScssEvalCallReturnNodeV0 call_return_node_from_candidate(ScssCallReturnCandidate candidate) {

@@ -54,21 +54,20 @@ ExistenceAnswer existence_from_first_position(std::optional<uint32_t> first_posi
   return std::nullopt;
 }
 
-// One parse of a source with its scopes, and the parts of its SCSS variable
+// The scopes of a parsed source, and the parts of its SCSS variable
 // declarations in document order.
 struct LexicalSource {
-  zavel_parser::parse::ParseResult parse;
   std::optional<std::vector<LexicalScssScope>> scopes;
   std::vector<symbol_candidates::VariableDeclarationParts> declarations;
 };
 
-LexicalSource read_lexical_source(std::string_view source, zavel_syntax::StyleDialect dialect) {
-  LexicalSource read{
-      .parse = zavel_parser::parse::parse_only(source, dialect), .scopes = {}, .declarations = {}};
-  read.scopes = collect_lexical_scss_scopes_from_cst(static_cast<uint32_t>(source.size()),
-                                                     read.parse.syntax()->root());
+LexicalSource read_lexical_source(std::string_view source,
+                                  const zavel_parser::parse::ParseResult& parse) {
+  LexicalSource read{.scopes = collect_lexical_scss_scopes_from_cst(
+                         static_cast<uint32_t>(source.size()), parse.syntax()->root()),
+                     .declarations = {}};
   if (!read.scopes) return read;
-  const zavel_parser::cst::ParsedCst cst = read.parse.cst();
+  const zavel_parser::cst::ParsedCst cst = parse.cst();
   for (const zavel_parser::cst::VariableDeclarationCstNode& node : cst.variable_declarations()) {
     const green_tree::SyntaxNode syntax = node.syntax();
     if (zavel_syntax::from_raw(syntax.kind()) != SyntaxKind::ScssVariableDeclaration) continue;
@@ -224,10 +223,11 @@ collect_lexical_scss_scopes_from_cst(uint32_t source_length, const green_tree::S
 
 LexicalScssBindings collect_lexical_scss_bindings(std::string_view source,
                                                   zavel_syntax::StyleDialect dialect) {
-  LexicalSource read = read_lexical_source(source, dialect);
+  const zavel_parser::parse::ParseResult parse = zavel_parser::parse::parse_only(source, dialect);
+  LexicalSource read = read_lexical_source(source, parse);
   if (!read.scopes) return {};
   std::vector<LexicalScssCallableDeclaration> callables;
-  for (const auto& fact : zavel_parser::facts::facts_from_cst(source, read.parse).sass_symbols) {
+  for (const auto& fact : zavel_parser::facts::facts_from_cst(source, parse).sass_symbols) {
     using zavel_parser::facts::ParsedSassSymbolFactKind;
     if (fact.kind != ParsedSassSymbolFactKind::MixinDeclaration &&
         fact.kind != ParsedSassSymbolFactKind::FunctionDeclaration) {
@@ -251,7 +251,14 @@ LexicalScssBindings collect_lexical_scss_bindings(std::string_view source,
 std::vector<ScssGlobalVariableDeclaration>
 collect_scss_global_variable_declarations(std::string_view source,
                                           zavel_syntax::StyleDialect dialect) {
-  LexicalSource read = read_lexical_source(source, dialect);
+  return collect_scss_global_variable_declarations(
+      source, zavel_parser::parse::parse_only(source, dialect));
+}
+
+std::vector<ScssGlobalVariableDeclaration>
+collect_scss_global_variable_declarations(std::string_view source,
+                                          const zavel_parser::parse::ParseResult& parse) {
+  LexicalSource read = read_lexical_source(source, parse);
   if (!read.scopes) return {};
   const LexicalScssBindings scopes(std::move(*read.scopes), {});
   std::vector<ScssGlobalVariableDeclaration> declarations;

@@ -25,6 +25,10 @@
 #include <string_view>
 #include <vector>
 
+namespace zavel_parser::parse {
+struct ParseResult;
+}
+
 namespace zavel_scss_eval::control_flow::lexical {
 
 /// Whether something exists at an offset: true, certainly not (false), or
@@ -167,6 +171,10 @@ LexicalScssBindings collect_lexical_scss_bindings(std::string_view source,
 std::vector<ScssGlobalVariableDeclaration>
 collect_scss_global_variable_declarations(std::string_view source,
                                           zavel_syntax::StyleDialect dialect);
+/// The same, over `parse`, a parse of `source` the caller holds already.
+std::vector<ScssGlobalVariableDeclaration>
+collect_scss_global_variable_declarations(std::string_view source,
+                                          const zavel_parser::parse::ParseResult& parse);
 
 /// Among `declarations`: true when one of `name` is at or before `offset`,
 /// unknown when one is only after it, false when none is.

@@ -1,14 +1,16 @@
 #include "zavel-scss-eval/src/control_flow/summaries.hpp"
 
 #include "json_record/src/record.hpp"
-#include "zavel-parser/src/facts.hpp"
+#include "zavel-parser/src/facts/sass.hpp"
 #include "zavel-parser/src/parse.hpp"
 #include "zavel-scss-eval/src/control_flow/blocks.hpp"
 #include "zavel-scss-eval/src/control_flow/lexical.hpp"
 #include "zavel-scss-eval/src/control_flow/return_candidates.hpp"
 #include "zavel-scss-eval/src/control_flow/symbol_candidates.hpp"
 
+#include <algorithm>
 #include <cassert>
+#include <iterator>
 #include <utility>
 
 namespace zavel_scss_eval::control_flow::summaries {
@@ -101,26 +103,27 @@ summarize_scss_call_return_ir(std::string_view source, StyleDialect dialect,
   if (dialect != StyleDialect::Scss && dialect != StyleDialect::Sass) return std::nullopt;
   const zavel_parser::parse::ParseResult parse = zavel_parser::parse::parse_only(source, dialect);
   const green_tree::SyntaxNode root = parse.syntax()->root();
+  // The Sass symbols are the only facts read: their collector alone spares
+  // the walks of every other fact list.
   const std::vector<zavel_parser::facts::ParsedSassSymbolFact> symbols =
-      zavel_parser::facts::facts_from_cst(source, parse).sass_symbols;
+      zavel_parser::facts::sass::collect_sass_symbol_facts_from_cst(source, parse);
 
   std::vector<call_return_nodes::ScssCallReturnCandidate> candidates =
       symbol_candidates::call_return_candidates_from_sass_symbols_cst(source, symbols, root);
-  for (auto& candidate :
-       return_candidates::collect_scss_return_candidates_from_cst(source, root, dialect)) {
-    candidates.push_back(std::move(candidate));
-  }
+  std::vector<call_return_nodes::ScssCallReturnCandidate> returns =
+      return_candidates::collect_scss_return_candidates_from_cst(source, root, dialect);
+  candidates.reserve(candidates.size() + returns.size());
+  std::ranges::move(returns, std::back_inserter(candidates));
   call_return_nodes::sort_call_return_candidates(candidates);
 
-  ZavelScssEvalCallReturnIrSummaryV0 summary{.dialect = zavel_syntax::dialect_name(dialect)};
-  summary.nodes.reserve(candidates.size());
-  for (auto& candidate : candidates) {
-    summary.nodes.push_back(
-        call_return_nodes::call_return_node_from_candidate(std::move(candidate)));
+  ZavelScssEvalCallReturnIrSummaryV0 summary{.dialect = zavel_syntax::dialect_name(dialect),
+                                             .nodes = std::move(candidates)};
+  for (ZavelScssEvalCallReturnNodeV0& node : summary.nodes) {
+    node = call_return_nodes::call_return_node_from_candidate(std::move(node));
   }
   call_return_nodes::stamp_containing_declarations_from_cst(summary.nodes, root);
   const std::vector<lexical::ScssGlobalVariableDeclaration> globals =
-      lexical::collect_scss_global_variable_declarations(source, dialect);
+      lexical::collect_scss_global_variable_declarations(source, parse);
   call_resolution::stamp_contextual_return_values(summary.nodes, globals);
   summary.edges = call_resolution::build_call_return_edges(summary.nodes);
   stamper.stamp_call_resolved_return_values(summary.nodes, summary.edges, globals);

@@ -469,6 +469,7 @@ call_return_candidates_from_sass_symbols_cst(std::string_view source,
       facts, [](const ParsedSassSymbolFact& fact) { return node_kind_of(fact.kind).has_value(); });
   if (!has_callable) return candidates;
   const SymbolNodeIndex index(root);
+  candidates.reserve(facts.size());
   for (const ParsedSassSymbolFact& fact : facts) {
     if (const std::optional<CallReturnNodeKind> kind = node_kind_of(fact.kind)) {
       candidates.push_back(candidate_from_fact(source, fact, *kind, index));
