@@ -78,6 +78,8 @@ fuzz: fuzz-configure
 		-artifact_prefix=build-fuzz/fuzz/
 	@build-fuzz/fuzz/scss-flow-fuzz build-fuzz/fuzz/scss-flow-corpus fuzz/seeds/scss_flow \
 		-max_len=4096 -timeout=10 -max_total_time=60 -artifact_prefix=build-fuzz/fuzz/
+	@build-fuzz/fuzz/native-css-fuzz build-fuzz/fuzz/native-css-corpus fuzz/seeds/native_css \
+		-max_len=4096 -timeout=10 -max_total_time=60 -artifact_prefix=build-fuzz/fuzz/
 	@build-fuzz/fuzz/scss-truthiness-fuzz build-fuzz/fuzz/scss-truthiness-corpus \
 		fuzz/seeds/scss_truthiness -max_len=4096 -timeout=10 -max_total_time=60 \
 		-artifact_prefix=build-fuzz/fuzz/
@@ -88,6 +90,11 @@ fuzz: fuzz-configure
 		-artifact_prefix=build-fuzz/fuzz/
 	@build-fuzz/fuzz/target-toml-fuzz build-fuzz/fuzz/target-toml-corpus fuzz/seeds/target_toml \
 		-max_len=4096 -timeout=10 -max_total_time=60 -artifact_prefix=build-fuzz/fuzz/
+	@build-fuzz/fuzz/egraph-witness-fuzz build-fuzz/fuzz/egraph-witness-corpus \
+		fuzz/seeds/egraph_witness -max_len=700000 -timeout=10 -max_total_time=60 \
+		-artifact_prefix=build-fuzz/fuzz/
+	@build-fuzz/fuzz/egraph-term-fuzz build-fuzz/fuzz/egraph-term-corpus fuzz/seeds/egraph_term \
+		-max_len=700000 -timeout=10 -max_total_time=60 -artifact_prefix=build-fuzz/fuzz/
 	@build-fuzz/fuzz/scss-call-return-fuzz build-fuzz/fuzz/scss-call-return-corpus \
 		fuzz/seeds/scss_call_return fuzz/seeds/scss_control_flow -max_len=8192 -timeout=10 \
 		-max_total_time=60 -artifact_prefix=build-fuzz/fuzz/

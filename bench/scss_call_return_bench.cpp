@@ -82,9 +82,9 @@ void BM_ScssReturnChains(benchmark::State& state) {
   run_call_return_summary(state, source);
 }
 BENCHMARK(BM_ScssReturnChains)
-    ->Arg(250)
     ->Arg(1000)
     ->Arg(4000)
+    ->Arg(16000)
     ->Unit(benchmark::kMillisecond)
     ->Complexity(benchmark::oNLogN);
 
@@ -102,9 +102,9 @@ void BM_ScssFunctionsCallingTheNextTwo(benchmark::State& state) {
   run_call_return_summary(state, source);
 }
 BENCHMARK(BM_ScssFunctionsCallingTheNextTwo)
-    ->Arg(250)
     ->Arg(1000)
     ->Arg(4000)
+    ->Arg(16000)
     ->Unit(benchmark::kMillisecond)
     ->Complexity(benchmark::oNLogN);
 

@@ -1,5 +1,6 @@
 #include "zavel-scss-eval/src/control_flow/arguments.hpp"
 #include "zavel-scss-eval/src/control_flow/call_resolution.hpp"
+#include "zavel-scss-eval/src/control_flow/cst_tokens.hpp"
 #include "zavel-scss-eval/src/control_flow/summaries.hpp"
 
 #include "base/src/enum_text.hpp"
@@ -441,3 +442,30 @@ TEST(CallResolution, ValueCallsFunction) {
 
 }  // namespace
 }  // namespace zavel_scss_eval::control_flow::call_resolution
+
+namespace zavel_scss_eval::control_flow::cst_tokens {
+namespace {
+
+TEST(CstTokens, MatchingRightParenthesis) {
+  using zavel_syntax::SyntaxKind;
+  const auto token = [](SyntaxKind kind) { return CstTokenRange{.text = "", .kind = kind}; };
+  // f ( a ( b ) ) )
+  const std::vector<CstTokenRange> tokens{
+      token(SyntaxKind::Ident),      token(SyntaxKind::LeftParen), token(SyntaxKind::Ident),
+      token(SyntaxKind::LeftParen),  token(SyntaxKind::Ident),     token(SyntaxKind::RightParen),
+      token(SyntaxKind::RightParen), token(SyntaxKind::RightParen)};
+  struct Case {
+    std::size_t start;
+    std::optional<std::size_t> match;
+  };
+  const Case cases[] = {{0, 6},           {1, 6}, {3, 5}, {4, std::nullopt}, {7, std::nullopt},
+                        {8, std::nullopt}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.start);
+    EXPECT_EQ(cst_matching_right_paren_token_index(tokens, c.start), c.match);
+  }
+  EXPECT_EQ(cst_matching_right_paren_token_index(std::span(tokens).first(5), 0), std::nullopt);
+}
+
+}  // namespace
+}  // namespace zavel_scss_eval::control_flow::cst_tokens

@@ -5,6 +5,7 @@
 #include "zavel-parser/src/parse.hpp"
 #include "zavel-scss-eval/src/control_flow/variables.hpp"
 #include "zavel-scss-eval/src/value_eval.hpp"
+#include "zavel-syntax/src/keyword.hpp"
 #include "zavel-value-lattice/src/lib.hpp"
 
 #include <cstddef>
@@ -87,12 +88,8 @@ struct OperationVisitor {
 // which spares them the parse.
 bool may_hold_operation(std::string_view text) {
   if (text.find_first_of("+-*/%=<>!") != std::string_view::npos) return true;
-  std::string lower(text);
-  for (char& byte : lower) {
-    if (byte >= 'A' && byte <= 'Z') byte = static_cast<char>(byte - 'A' + 'a');
-  }
-  return lower.find("and") != std::string::npos || lower.find("or") != std::string::npos ||
-         lower.find("not") != std::string::npos;
+  const zavel_syntax::keyword::CssKeywordText words(text);
+  return words.contains("and") || words.contains("or") || words.contains("not");
 }
 
 bool holds_unfolded_operation(std::string_view text) {

@@ -2,6 +2,7 @@
 
 #include "graph/src/graph.hpp"
 #include "zavel-parser/src/parse.hpp"
+#include "zavel-parser/src/syntax_helpers.hpp"
 #include "zavel-scss-eval/src/control_flow/arguments.hpp"
 #include "zavel-scss-eval/src/control_flow/cst_tokens.hpp"
 #include "zavel-scss-eval/src/control_flow/variables.hpp"
@@ -285,11 +286,6 @@ bool static_scss_value_contains_function_call(std::string_view value,
   const std::optional<std::vector<cst_tokens::CstTokenRange>> tokens =
       cst_tokens::cst_token_ranges(parse.syntax()->root());
   if (!tokens) return false;
-  const auto is_skipped = [](SyntaxKind kind) {
-    return kind == SyntaxKind::Whitespace || kind == SyntaxKind::LineComment ||
-           kind == SyntaxKind::BlockComment || kind == SyntaxKind::ScssSilentComment ||
-           kind == SyntaxKind::SassIndentedNewline;
-  };
   for (std::size_t at = 0; at < tokens->size(); ++at) {
     const cst_tokens::CstTokenRange& token = (*tokens)[at];
     if (token.kind != SyntaxKind::Ident ||
@@ -297,7 +293,8 @@ bool static_scss_value_contains_function_call(std::string_view value,
       continue;
     }
     std::size_t next = at + 1;
-    while (next < tokens->size() && is_skipped((*tokens)[next].kind)) ++next;
+    while (next < tokens->size() && zavel_parser::syntax_helpers::is_trivia((*tokens)[next].kind))
+      ++next;
     if (next < tokens->size() && (*tokens)[next].kind == SyntaxKind::LeftParen) return true;
   }
   return false;

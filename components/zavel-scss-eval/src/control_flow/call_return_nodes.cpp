@@ -113,7 +113,7 @@ bool is_call_kind(CallReturnNodeKind kind) {
 }
 
 void sort_call_return_candidates(std::vector<ScssCallReturnCandidate>& candidates) {
-  // Candidates are large: sort their positions, then move each once.
+  // Candidates are large: sort their positions, then move each in place.
   std::vector<std::size_t> order(candidates.size());
   for (std::size_t at = 0; at < order.size(); ++at) order[at] = at;
   const auto key = [&candidates](std::size_t at) {
@@ -125,10 +125,21 @@ void sort_call_return_candidates(std::vector<ScssCallReturnCandidate>& candidate
   };
   std::ranges::stable_sort(
       order, [&](std::size_t left, std::size_t right) { return key(left) < key(right); });
-  std::vector<ScssCallReturnCandidate> sorted;
-  sorted.reserve(candidates.size());
-  for (const std::size_t at : order) sorted.push_back(std::move(candidates[at]));
-  candidates = std::move(sorted);
+  // Follows each cycle of the permutation, so that no second list of
+  // candidates is made: position `at` receives the candidate `order[at]`.
+  for (std::size_t start = 0; start < order.size(); ++start) {
+    if (order[start] == start) continue;
+    ScssCallReturnCandidate held = std::move(candidates[start]);
+    std::size_t at = start;
+    while (order[at] != start) {
+      const std::size_t from = order[at];
+      candidates[at] = std::move(candidates[from]);
+      order[at] = at;
+      at = from;
+    }
+    candidates[at] = std::move(held);
+    order[at] = at;
+  }
 }
 
 ZavelScssEvalCallReturnNodeV0 call_return_node_from_candidate(ScssCallReturnCandidate candidate) {

@@ -1,10 +1,12 @@
 #include "zavel-scss-eval/src/control_flow/return_candidates.hpp"
 
 #include "green_tree/src/cursor.hpp"
+#include "zavel-parser/src/syntax_helpers.hpp"
 #include "zavel-scss-eval/src/control_flow/arguments.hpp"
 #include "zavel-scss-eval/src/control_flow/blocks.hpp"
 #include "zavel-scss-eval/src/control_flow/loop_values.hpp"
 #include "zavel-scss-eval/src/control_flow/nesting.hpp"
+#include "zavel-syntax/src/keyword.hpp"
 #include "zavel-syntax/src/utf8.hpp"
 #include "zavel-value-lattice/src/lib.hpp"
 
@@ -24,23 +26,14 @@ using model::ControlFlowBlockKind;
 using model::ZavelScssEvalControlFlowBlockV0;
 using zavel_syntax::SyntaxKind;
 
+// What may stand between two branches of one chain.
 bool is_gap_trivia(SyntaxKind kind) {
-  return kind == SyntaxKind::Whitespace || kind == SyntaxKind::LineComment ||
-         kind == SyntaxKind::BlockComment || kind == SyntaxKind::ScssSilentComment ||
-         kind == SyntaxKind::SassIndentedNewline || kind == SyntaxKind::SassDedent;
+  return zavel_parser::syntax_helpers::is_trivia(kind) || kind == SyntaxKind::SassDedent;
 }
 
 bool ends_return_text(SyntaxKind kind) {
   return kind == SyntaxKind::Semicolon || kind == SyntaxKind::RightBrace ||
          kind == SyntaxKind::SassIndentedNewline || kind == SyntaxKind::SassOptionalSemicolon;
-}
-
-std::string lower_ascii(std::string_view text) {
-  std::string lower(text);
-  std::ranges::transform(lower, lower.begin(), [](char byte) {
-    return byte >= 'A' && byte <= 'Z' ? static_cast<char>(byte - 'A' + 'a') : byte;
-  });
-  return lower;
 }
 
 // One `@return` rule of the tree, and the significant tokens of the whole
@@ -94,12 +87,15 @@ struct ReturnTokenVisitor {
 
 // A branch block as a return's condition reads it.
 struct BranchContext {
-  std::string at_rule_name;  // ASCII lower case
+  bool is_if = false;  // «@if» in any ASCII case
+  bool is_else = false;
   std::optional<std::string> condition;
 };
 
 BranchContext branch_context(const ZavelScssEvalControlFlowBlockV0& block) {
-  BranchContext context{.at_rule_name = lower_ascii(block.at_rule_name), .condition = {}};
+  const zavel_syntax::keyword::CssKeywordText name(block.at_rule_name);
+  BranchContext context{
+      .is_if = name.equals("@if"), .is_else = name.equals("@else"), .condition = {}};
   if (block.kind == ControlFlowBlockKind::BranchIf) {
     if (!block.header_text.empty()) context.condition = block.header_text;
   } else {
@@ -146,7 +142,7 @@ public:
     if (!branch) return;
     const BranchContext context = branch_context(blocks_[*branch]);
     candidate.return_condition_text = context.condition;
-    if (context.at_rule_name == "@else") {
+    if (context.is_else) {
       candidate.return_negated_condition_texts = negated_conditions(*branch);
     }
   }
@@ -201,7 +197,7 @@ private:
       if (!previous) return {};
       const BranchContext context = branch_context(blocks_[*previous]);
       if (context.condition) conditions.push_back(*context.condition);
-      if (context.at_rule_name == "@if") break;
+      if (context.is_if) break;
       current = *previous;
     }
     std::ranges::reverse(conditions);

@@ -1,6 +1,7 @@
 #include "zavel-scss-eval/src/control_flow/symbol_candidates.hpp"
 
 #include "green_tree/src/cursor.hpp"
+#include "zavel-parser/src/syntax_helpers.hpp"
 #include "zavel-scss-eval/src/control_flow/arguments.hpp"
 #include "zavel-syntax/src/lib.hpp"
 #include "zavel-syntax/src/utf8.hpp"
@@ -81,12 +82,6 @@ using call_return_nodes::ScssCallReturnCandidate;
 using zavel_parser::facts::ParsedSassSymbolFact;
 using zavel_parser::facts::ParsedSassSymbolFactKind;
 
-bool is_skipped_before_group(SyntaxKind kind) {
-  return kind == SyntaxKind::Whitespace || kind == SyntaxKind::LineComment ||
-         kind == SyntaxKind::BlockComment || kind == SyntaxKind::ScssSilentComment ||
-         kind == SyntaxKind::SassIndentedNewline;
-}
-
 bool is_loop_kind(SyntaxKind kind) {
   return kind == SyntaxKind::ScssControlEach || kind == SyntaxKind::ScssControlFor ||
          kind == SyntaxKind::ScssControlWhile;
@@ -113,7 +108,7 @@ struct ArgumentGroupVisitor {
     if (token.start < offset) return true;
     const SyntaxKind kind = zavel_syntax::from_raw(token.green.kind());
     if (!opened) {
-      if (is_skipped_before_group(kind)) return true;
+      if (zavel_parser::syntax_helpers::is_trivia(kind)) return true;
       if (kind != SyntaxKind::LeftParen) {
         refused = true;
         return false;
@@ -360,17 +355,19 @@ private:
   std::array<std::vector<Entry>, SYMBOL_NODE_KINDS.size()> entries_;
 };
 
-ScssCallReturnCandidate candidate_from_fact(std::string_view source,
-                                            const ParsedSassSymbolFact& fact,
-                                            CallReturnNodeKind kind, const SymbolNodeIndex& index) {
-  ScssCallReturnCandidate candidate{.kind = kind,
-                                    .name = fact.name,
-                                    .namespace_name = fact.namespace_name,
-                                    .source_span_start = fact.start,
-                                    .source_span_end = fact.end};
+// Fills `candidate`, a fresh one in its list: candidates are large, and one
+// filled where it stays is never moved.
+void fill_candidate_from_fact(ScssCallReturnCandidate& candidate, std::string_view source,
+                              const ParsedSassSymbolFact& fact, CallReturnNodeKind kind,
+                              const SymbolNodeIndex& index) {
+  candidate.kind = kind;
+  candidate.name = fact.name;
+  candidate.namespace_name = fact.namespace_name;
+  candidate.source_span_start = fact.start;
+  candidate.source_span_end = fact.end;
   const std::optional<green_tree::SyntaxNode> node =
       index.covering(syntax_kind_of(kind), fact.start, fact.end);
-  if (!node) return candidate;
+  if (!node) return;
   if (call_return_nodes::is_declaration_kind(kind)) {
     if (const auto texts = cst_parenthesized_argument_texts_after_symbol(source, *node, fact.end)) {
       for (const std::string& text : *texts) {
@@ -393,7 +390,7 @@ ScssCallReturnCandidate candidate_from_fact(std::string_view source,
     if (kind == CallReturnNodeKind::FunctionDeclaration) {
       candidate.local_binding_values = local_binding_values(source, *node);
     }
-    return candidate;
+    return;
   }
   std::optional<std::vector<std::string>> texts =
       cst_parenthesized_argument_texts_after_symbol(source, *node, fact.end);
@@ -406,7 +403,6 @@ ScssCallReturnCandidate candidate_from_fact(std::string_view source,
     }
   }
   candidate.argument_values = argument_values(texts);
-  return candidate;
 }
 
 }  // namespace
@@ -472,7 +468,7 @@ call_return_candidates_from_sass_symbols_cst(std::string_view source,
   candidates.reserve(facts.size());
   for (const ParsedSassSymbolFact& fact : facts) {
     if (const std::optional<CallReturnNodeKind> kind = node_kind_of(fact.kind)) {
-      candidates.push_back(candidate_from_fact(source, fact, *kind, index));
+      fill_candidate_from_fact(candidates.emplace_back(), source, fact, *kind, index);
     }
   }
   return candidates;
