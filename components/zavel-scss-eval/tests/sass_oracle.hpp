@@ -12,8 +12,9 @@
 
 namespace zavel_scss_eval::testing {
 
-/// One question for sass: the key names what is asked ("value", "condition"
-/// or "source"), the text is the SCSS it is asked about.
+/// One question for sass: the key names what is asked ("value", "condition",
+/// "source" or "indented"), the text is the SCSS (or indented Sass) it is
+/// asked about.
 struct SassCase {
   std::string key;
   std::string text;

@@ -12,6 +12,7 @@
 //                         «string.index(…)»
 //   {"condition": EXPR}  compiles «@if EXPR {…} @else {…}» -> {"truthy": true|false}
 //   {"source": SCSS}     compiles the whole text       -> {"css": TEXT}
+//   {"indented": SASS}   the same for a text in the indented syntax
 // A case sass refuses gives {"error": MESSAGE}. Output is sass's "expanded"
 // style, without the @charset rule sass puts before non-ASCII output;
 // deprecation warnings are silenced, since the cases use the global built-ins
@@ -22,8 +23,8 @@ import { answerEachLine } from './oracle_lines.mjs';
 
 const quietLogger = { warn() {}, debug() {} };
 
-function compile(source) {
-  return sass.compileString(source, { style: 'expanded', logger: quietLogger }).css;
+function compile(source, syntax = 'scss') {
+  return sass.compileString(source, { syntax, style: 'expanded', logger: quietLogger }).css;
 }
 
 const DECLARATION = /^(?:@charset "UTF-8";\n)?a \{\n {2}b: ([\s\S]*);\n\}$/;
@@ -50,7 +51,8 @@ function answer(testCase) {
       return { truthy: css.includes('b: t') };
     }
     if ('source' in testCase) return { css: compile(testCase.source) };
-    return { error: 'a case holds "value", "moduleValue", "condition" or "source"' };
+    if ('indented' in testCase) return { css: compile(testCase.indented, 'indented') };
+    return { error: 'a case holds "value", "moduleValue", "condition", "source" or "indented"' };
   } catch (error) {
     return { error: String(error.message ?? error).split('\n')[0] };
   }

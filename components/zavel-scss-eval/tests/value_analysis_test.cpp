@@ -1,5 +1,6 @@
 #include "zavel-scss-eval/src/control_flow/value_analysis.hpp"
 
+#include "json_writer/src/json_writer.hpp"
 #include "zavel-abstract-value/src/property_value.hpp"
 #include "zavel-scss-eval/tests/abstract_value_printer.hpp"
 
@@ -188,6 +189,18 @@ TEST(ValueAnalysis, WritesTheRecord) {
   EXPECT_EQ(
       serialized_value_analysis_bytes(analyze("@for $i from 1 to 2 {}")),
       R"({"schemaVersion":"0","product":"zavel-scss-eval.control-flow-value-analysis","mode":"oracleOnly","dialect":"scss","valueType":"AbstractCssValueV0","maxIterations":32,"converged":true,"iterationCount":3,"blockCount":1,"backEdgeCount":1,"loopCarriedBindingCount":1,"widenedToTopCount":0,"flatCssCfgBuilt":true,"mergedCrossFileGraph":false,"blocks":[{"nodeKey":"scss-control:loop@0..22","kind":"loop","transferKind":"loopCarriedBindings","transferValue":{"kind":"exact","value":"1"},"transferValueKind":"exact","transferTruthiness":null,"predecessorNodeKeys":["scss-control:loop@0..22"],"loopCarriedBindings":["$i"],"loopCarriedBindingValues":[{"name":"$i","value":{"kind":"exact","value":"1"},"valueKind":"exact"}],"inputValue":{"kind":"exact","value":"1"},"inputValueKind":"exact","outputValue":{"kind":"exact","value":"1"},"outputValueKind":"exact"}]})");
+}
+
+TEST(TypedValueLatticeWitness, CountsSamplesComparisonsAndCorpusDivergence) {
+  // Five of the six samples carry a payload (var() stays raw, and a zero
+  // length reads as the integer 0); 1em against 16px cannot be decided; the
+  // typed and the textual truthiness agree on every fixture.
+  const ZavelScssEvalTypedValueLatticeWitnessV0 witness = summarize_typed_value_lattice_witness();
+  json_writer::TextWriter writer(json_writer::Layout::Compact);
+  write_json(writer, witness);
+  EXPECT_EQ(
+      writer.take_text(),
+      R"({"schemaVersion":"1","product":"zavel-scss-eval.typed-value-lattice-witness","mode":"typedPayloadConsumerPreservationWitness","valueType":"AbstractCssValueV0","payloadType":"AbstractCssTypedValueV0","policy":"typedPayloadConsumerStringOutputPreserved","sampleValueCount":6,"typedPayloadCount":5,"rawValueCount":1,"untypedExactOrFiniteCount":0,"typedCoverageBasisPoints":8333,"typedAdvisoryComparisonCount":2,"typedAdvisoryTrueCount":2,"divergenceCount":0,"corpusFixtureCount":69,"typedDecidedFixtureCount":18,"typedPruneConsumerEnabled":true,"typeKindCounts":[{"kind":"color","count":1},{"kind":"dimension:percentage","count":1},{"kind":"integer","count":1},{"kind":"keyword","count":1},{"kind":"quotedString","count":1}]})");
 }
 
 TEST(ExtractNamedFunctionInner, TakesOneWholeSupportsCall) {

@@ -37,13 +37,13 @@ struct PayloadTruthiness {
   std::optional<bool> operator()(const Typed::Top&) const { return std::nullopt; }
 };
 
+}  // namespace
+
 const std::optional<Typed>* typed_payload(const Value& value) {
   if (const auto* exact = std::get_if<Value::Exact>(&value.shape)) return &exact->typed;
   if (const auto* set = std::get_if<Value::FiniteSet>(&value.shape)) return &set->typed;
   return nullptr;
 }
-
-}  // namespace
 
 std::optional<std::string_view> typed_truthiness_label(const Value& value) {
   const std::optional<Typed>* typed = typed_payload(value);

@@ -11,9 +11,15 @@
 namespace zavel_abstract_value {
 struct AbstractCssValueV0;
 struct AbstractCssTypedScalarValueV0;
+struct AbstractCssTypedValueV0;
 }  // namespace zavel_abstract_value
 
 namespace zavel_scss_eval::control_flow::typed_truthiness {
+
+/// The typed payload slot of an exact or finite-set `value` (holding none
+/// when it has no payload); null for the other kinds. Points into `value`.
+const std::optional<zavel_abstract_value::AbstractCssTypedValueV0>*
+typed_payload(const zavel_abstract_value::AbstractCssValueV0& value);
 
 /// The truthiness label ("truthy", "falsey") of the typed payload of an exact
 /// or finite-set `value`: a scalar's truthiness, or the one truthiness all

@@ -3,9 +3,11 @@
 #include "json_record/src/record.hpp"
 #include "json_writer/src/json_writer.hpp"
 #include "zavel-abstract-value/src/property_value.hpp"
+#include "zavel-abstract-value/src/typed_value.hpp"
 #include "zavel-cascade/src/supports.hpp"
 #include "zavel-parser/src/parse.hpp"
 #include "zavel-scss-eval/src/control_flow/blocks.hpp"
+#include "zavel-scss-eval/src/control_flow/corpus_fixtures.hpp"
 #include "zavel-scss-eval/src/control_flow/edge_ir.hpp"
 #include "zavel-scss-eval/src/control_flow/header_values.hpp"
 #include "zavel-scss-eval/src/control_flow/loop_values.hpp"
@@ -234,6 +236,35 @@ relevant_earlier_blocks(Blocks blocks, const std::vector<nesting::ControlFlowBlo
   return earlier;
 }
 
+// The samples cover a length, a percentage, a colour, a keyword, a quoted
+// string and a value only the browser knows.
+constexpr std::string_view TYPED_WITNESS_SAMPLES[] = {"0px",  "50%",       "red",
+                                                      "true", "\"hello\"", "var(--gap)"};
+
+struct AdvisoryComparison {
+  std::string_view left;
+  zavel_abstract_value::CssValueComparison comparison;
+  std::string_view right;
+};
+
+// One comparison across convertible units, one within a unit, and one the
+// typed payloads cannot decide (a font-relative length).
+constexpr AdvisoryComparison TYPED_WITNESS_COMPARISONS[] = {
+    {"1in", zavel_abstract_value::CssValueComparison::Equal, "96px"},
+    {"2px", zavel_abstract_value::CssValueComparison::Greater, "1px"},
+    {"1em", zavel_abstract_value::CssValueComparison::Equal, "16px"},
+};
+
+// Whether the typed payload of some block's transfer value decides its
+// truthiness.
+bool has_typed_decided_block(const ZavelScssEvalControlFlowValueAnalysisV0& analysis) {
+  return std::ranges::any_of(
+      analysis.blocks, [](const ZavelScssEvalControlFlowValueBlockV0& block) {
+        return block.transfer_value &&
+               typed_truthiness::typed_truthiness_label(*block.transfer_value).has_value();
+      });
+}
+
 using json_record::field;
 
 constexpr auto BINDING_VALUE = json_record::table<ZavelScssEvalControlFlowBindingValueV0>(
@@ -275,6 +306,28 @@ constexpr auto VALUE_ANALYSIS = json_record::table<ZavelScssEvalControlFlowValue
     field("mergedCrossFileGraph",
           &ZavelScssEvalControlFlowValueAnalysisV0::merged_cross_file_graph),
     field("blocks", &ZavelScssEvalControlFlowValueAnalysisV0::blocks));
+
+constexpr auto TYPED_KIND_COUNT = json_record::table<ZavelScssEvalTypedValueKindCountV0>(
+    field("kind", &ZavelScssEvalTypedValueKindCountV0::kind),
+    field("count", &ZavelScssEvalTypedValueKindCountV0::count));
+
+using TypedWitness = ZavelScssEvalTypedValueLatticeWitnessV0;
+constexpr auto TYPED_WITNESS = json_record::table<TypedWitness>(
+    field("schemaVersion", &TypedWitness::schema_version), field("product", &TypedWitness::product),
+    field("mode", &TypedWitness::mode), field("valueType", &TypedWitness::value_type),
+    field("payloadType", &TypedWitness::payload_type), field("policy", &TypedWitness::policy),
+    field("sampleValueCount", &TypedWitness::sample_value_count),
+    field("typedPayloadCount", &TypedWitness::typed_payload_count),
+    field("rawValueCount", &TypedWitness::raw_value_count),
+    field("untypedExactOrFiniteCount", &TypedWitness::untyped_exact_or_finite_count),
+    field("typedCoverageBasisPoints", &TypedWitness::typed_coverage_basis_points),
+    field("typedAdvisoryComparisonCount", &TypedWitness::typed_advisory_comparison_count),
+    field("typedAdvisoryTrueCount", &TypedWitness::typed_advisory_true_count),
+    field("divergenceCount", &TypedWitness::divergence_count),
+    field("corpusFixtureCount", &TypedWitness::corpus_fixture_count),
+    field("typedDecidedFixtureCount", &TypedWitness::typed_decided_fixture_count),
+    field("typedPruneConsumerEnabled", &TypedWitness::typed_prune_consumer_enabled),
+    field("typeKindCounts", &TypedWitness::type_kind_counts));
 
 }  // namespace
 
@@ -487,6 +540,73 @@ std::string serialized_value_analysis_bytes(
   json_writer::TextWriter writer(json_writer::Layout::Compact);
   write_json(writer, *analysis);
   return writer.take_text();
+}
+
+ZavelScssEvalTypedValueLatticeWitnessV0 summarize_typed_value_lattice_witness() {
+  using zavel_abstract_value::typed_value::abstract_css_typed_value_kind_label;
+  TypedWitness witness;
+  for (const std::string_view sample : TYPED_WITNESS_SAMPLES) {
+    const AbstractCssValueV0 value = abstract_css_value_from_text(sample);
+    ++witness.sample_value_count;
+    if (std::holds_alternative<AbstractCssValueV0::Raw>(value.shape)) ++witness.raw_value_count;
+    const auto* typed = typed_truthiness::typed_payload(value);
+    if (typed == nullptr) continue;
+    if (!*typed) {
+      ++witness.untyped_exact_or_finite_count;
+      continue;
+    }
+    ++witness.typed_payload_count;
+    const std::string_view kind = abstract_css_typed_value_kind_label(**typed);
+    const auto counted = std::ranges::find(witness.type_kind_counts, kind,
+                                           &ZavelScssEvalTypedValueKindCountV0::kind);
+    if (counted != witness.type_kind_counts.end()) {
+      ++counted->count;
+    } else {
+      witness.type_kind_counts.push_back({.kind = kind, .count = 1});
+    }
+  }
+  std::ranges::sort(witness.type_kind_counts, {}, &ZavelScssEvalTypedValueKindCountV0::kind);
+  uint64_t scaled = 0;
+  if (witness.sample_value_count > 0 &&
+      !__builtin_mul_overflow(witness.typed_payload_count, uint64_t{10000}, &scaled)) {
+    witness.typed_coverage_basis_points = scaled / witness.sample_value_count;
+  }
+
+  for (const AdvisoryComparison& comparison : TYPED_WITNESS_COMPARISONS) {
+    const std::optional<bool> decided =
+        zavel_abstract_value::typed_value::compare_abstract_css_values_with_typed_payloads(
+            abstract_css_value_from_text(comparison.left), comparison.comparison,
+            abstract_css_value_from_text(comparison.right));
+    if (!decided) continue;
+    ++witness.typed_advisory_comparison_count;
+    if (*decided) ++witness.typed_advisory_true_count;
+  }
+
+  for (const corpus_fixtures::ScssControlFlowCorpusRowV0& row :
+       corpus_fixtures::scss_control_flow_oracle_corpus_rows()) {
+    ++witness.corpus_fixture_count;
+    const auto untyped = analyze_scss_control_flow_values_with_truthiness_consumer(
+        row.source, row.dialect, {}, false);
+    const auto typed = analyze_scss_control_flow_values_with_truthiness_consumer(
+        row.source, row.dialect, {}, true);
+    if (serialized_value_analysis_bytes(untyped) != serialized_value_analysis_bytes(typed)) {
+      ++witness.divergence_count;
+    }
+    if (typed && has_typed_decided_block(*typed)) ++witness.typed_decided_fixture_count;
+  }
+  return witness;
+}
+
+zavel_abstract_value::ExternalStringTypeFactsV0 exact_string_type_facts(std::string_view text) {
+  return {.kind = "exact", .values = std::vector<std::string>{std::string(text)}};
+}
+
+void write_json(json_writer::JsonSink& sink, const ZavelScssEvalTypedValueKindCountV0& count) {
+  json_record::write_object(sink, count, TYPED_KIND_COUNT);
+}
+
+void write_json(json_writer::JsonSink& sink, const TypedWitness& witness) {
+  json_record::write_object(sink, witness, TYPED_WITNESS);
 }
 
 void write_json(json_writer::JsonSink& sink,

@@ -136,6 +136,51 @@ zavel_abstract_value::AbstractCssValueV0 native_css_when_header_value(std::strin
 /// `text` trimmed, wrapped in parentheses unless it starts with one.
 std::string normalize_supports_condition_for_native_css(std::string_view text);
 
+/// How many samples of the typed-value witness carry one typed payload kind.
+struct ZavelScssEvalTypedValueKindCountV0 {
+  std::string_view kind{};  // a typed-value kind label; static text
+  uint64_t count = 0;
+  bool operator==(const ZavelScssEvalTypedValueKindCountV0&) const = default;
+};
+
+/// "zavel-scss-eval.typed-value-lattice-witness": how many fixed sample
+/// values carry a typed payload, a few comparisons decided across units, and
+/// over the control-flow corpus whether reading truthiness off typed
+/// payloads changes an analysis.
+struct ZavelScssEvalTypedValueLatticeWitnessV0 {
+  std::string_view schema_version = "1";
+  std::string_view product = "zavel-scss-eval.typed-value-lattice-witness";
+  std::string_view mode = "typedPayloadConsumerPreservationWitness";
+  std::string_view value_type = "AbstractCssValueV0";
+  std::string_view payload_type = "AbstractCssTypedValueV0";
+  std::string_view policy = "typedPayloadConsumerStringOutputPreserved";
+  uint64_t sample_value_count = 0;
+  uint64_t typed_payload_count = 0;  // exact or finite-set samples with a payload
+  uint64_t raw_value_count = 0;
+  uint64_t untyped_exact_or_finite_count = 0;
+  /// typed × 10000 / samples, rounded down; 0 without samples.
+  uint64_t typed_coverage_basis_points = 0;
+  uint64_t typed_advisory_comparison_count = 0;  // decided comparisons
+  uint64_t typed_advisory_true_count = 0;
+  /// Corpus fixtures whose analysis differs with and without the typed
+  /// truthiness consumer.
+  uint64_t divergence_count = 0;
+  uint64_t corpus_fixture_count = 0;
+  /// Corpus fixtures with a block decided by a typed payload.
+  uint64_t typed_decided_fixture_count = 0;
+  bool typed_prune_consumer_enabled = true;
+  std::vector<ZavelScssEvalTypedValueKindCountV0> type_kind_counts{};  // ascending by kind
+  bool operator==(const ZavelScssEvalTypedValueLatticeWitnessV0&) const = default;
+};
+
+/// The typed-value witness; the same on every call. Runs the value
+/// analysis twice over every corpus fixture.
+ZavelScssEvalTypedValueLatticeWitnessV0 summarize_typed_value_lattice_witness();
+
+/// The string-type facts of kind "exact" whose single value is `text`,
+/// every other fact absent: a node that assigns or appends that text.
+zavel_abstract_value::ExternalStringTypeFactsV0 exact_string_type_facts(std::string_view text);
+
 /// The record as compact JSON, or "null" without one.
 std::string serialized_value_analysis_bytes(
     const std::optional<ZavelScssEvalControlFlowValueAnalysisV0>& analysis);
@@ -145,5 +190,8 @@ void write_json(json_writer::JsonSink& sink, const ZavelScssEvalControlFlowBindi
 void write_json(json_writer::JsonSink& sink, const ZavelScssEvalControlFlowValueBlockV0& block);
 void write_json(json_writer::JsonSink& sink,
                 const ZavelScssEvalControlFlowValueAnalysisV0& analysis);
+void write_json(json_writer::JsonSink& sink, const ZavelScssEvalTypedValueKindCountV0& count);
+void write_json(json_writer::JsonSink& sink,
+                const ZavelScssEvalTypedValueLatticeWitnessV0& witness);
 
 }  // namespace zavel_scss_eval::control_flow::value_analysis
