@@ -262,9 +262,9 @@ std::optional<std::string_view> static_scss_value_type(std::string_view text) {
   if (trimmed.empty() || trimmed.find('$') != std::string_view::npos) return std::nullopt;
   const std::string reduced_text = reduce_static_scss_value(std::string(trimmed));
   const std::string_view reduced = trim_white_space(reduced_text);
-  const std::string lower = ascii_lower(reduced);
-  if (lower == "true" || lower == "false") return "bool";
-  if (lower == "null") return "null";
+  // sass's keywords are lower case: "TRUE" and "Null" are unquoted strings.
+  if (reduced == "true" || reduced == "false") return "bool";
+  if (reduced == "null") return "null";
   if (string::static_scss_quoted_string_text(reduced)) return "string";
   if (const auto entries = collection::parse_static_scss_map_entries(reduced);
       entries && !entries->empty()) {

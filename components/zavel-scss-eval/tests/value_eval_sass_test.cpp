@@ -123,12 +123,15 @@ TEST(ReducerAgainstSass, GeneratedValuesFoldAsSassPrintsThem) {
     values.push_back("if(" + condition + ", 1px + 2px, str-length('abc'))");
   }
   const std::vector<std::string> numbers = {"1", "2px", "-3.5px", "0.5", "10%", "1e3", "(2 + 3)"};
+  std::vector<std::string> signed_items;
   for (const std::string& left : numbers) {
     for (const std::string& right : numbers) {
       for (const std::string_view op : {" + ", " - ", " * ", " / "}) {
         values.push_back(left + std::string(op) + right);
         values.push_back("calc(" + left + std::string(op) + right + ")");
       }
+      // A sign after white space: a space-separated list, not a difference.
+      signed_items.push_back(left + " -" + right);
     }
   }
   for (const std::string_view inner : {"1px", "1px + 2px", "100% - 10px", "2 * (1px + 1px)"}) {
@@ -139,13 +142,16 @@ TEST(ReducerAgainstSass, GeneratedValuesFoldAsSassPrintsThem) {
   for (const std::string& mismatch : differences.mismatches) ADD_FAILURE() << mismatch;
   EXPECT_GT(differences.folded * 2, values.size())
       << differences.folded << " of " << values.size() << " folded";
+  for (const std::string& mismatch : compare_with_sass(signed_items, true).mismatches) {
+    ADD_FAILURE() << mismatch;
+  }
 }
 
 TEST(ReducerAgainstSass, ValueKindsAreWhatTypeOfAnswers) {
   if (!base::testing::node_on_path()) GTEST_SKIP() << "node is not on PATH";
-  // "TRUE" is left out: the kind test folds the letter case of the boolean
-  // and null words, where sass reads "TRUE" as an unquoted string.
   const std::vector<std::string> values = {
+      "TRUE",
+      "Null",
       "1px",
       "-0.5em",
       "()",

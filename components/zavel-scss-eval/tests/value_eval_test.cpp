@@ -99,7 +99,9 @@ TEST(StaticScssValueType, NamesTheKindOfTheReducedValue) {
       {"a/b", "list"},
       {"'x'", "string"},
       {"x", "string"},
-      {"TRUE", "bool"},
+      {"true", "bool"},
+      {"TRUE", "string"},
+      {"Null", "string"},
       {"null", "null"},
       {"#fff", "color"},
       {"rgba(0, 0, 0, 0.5)", "color"},
@@ -233,6 +235,14 @@ TEST(StaticNumericReduction, FoldsScssAndLessTexts) {
       {"min(1px, 3px) + 1", "1px + 1"},
       {"( 2px * 3 )", "6px"},
       {"1px + 2px", "3px"},
+      // A "-" after white space and before a number starts a list item.
+      {"1px -2px", "1px -2px"},
+      {"-15px -15px", "-15px -15px"},
+      {"(1px) -2px", "(1px) -2px"},
+      {"1px - 2px", "-1px"},
+      {"1px-2px", "-1px"},
+      {"2 * -3", "-6"},
+      {"1px - -2px", "3px"},
   };
   for (const Case& c : scss) {
     SCOPED_TRACE(c.input);

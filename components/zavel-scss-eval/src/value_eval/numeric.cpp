@@ -4,6 +4,7 @@
 #include "zavel-value-lattice/src/lib.hpp"
 #include "zavel-value-lattice/src/number.hpp"
 
+#include <cctype>
 #include <optional>
 #include <string_view>
 
@@ -12,6 +13,7 @@ namespace {
 
 namespace functions = zavel_value_lattice::functions;
 namespace number = zavel_value_lattice::number;
+using zavel_value_lattice::is_white_space;
 using zavel_value_lattice::trim_white_space;
 
 constexpr functions::StaticFunctionRow LESS_NUMERIC_FUNCTION_ROWS[] = {
@@ -52,6 +54,23 @@ std::optional<std::string> less_number_text(std::string_view trimmed) {
   return text;
 }
 
+// sass reads a "-" with white space before it and a number right after it as
+// the sign of a new list item when an operand ends before it: "1px -2px" is
+// a two-item list, not a difference, and "-15px -15px" stays as written,
+// while "1px - 2px", "1px-2px" and "2 * -3" are arithmetic.
+bool has_signed_list_item(std::string_view text) {
+  for (std::size_t i = 1; i + 1 < text.size(); ++i) {
+    if (text[i] != '-' || !is_white_space(static_cast<unsigned char>(text[i - 1]))) continue;
+    const char next = text[i + 1];
+    if (!std::isdigit(static_cast<unsigned char>(next)) && next != '.') continue;
+    const std::string_view before = trim_white_space(text.substr(0, i));
+    if (before.empty()) continue;
+    const char last = before.back();
+    if (std::isalnum(static_cast<unsigned char>(last)) || last == '%' || last == ')') return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 std::string reduce_static_numeric_value(std::string text) {
@@ -60,6 +79,7 @@ std::string reduce_static_numeric_value(std::string text) {
           trimmed, number::static_math_function_table())) {
     return std::move(*substituted);
   }
+  if (has_signed_list_item(trimmed)) return text;
   if (auto folded = fold_numeric_expression(trimmed)) return std::move(*folded);
   return text;
 }
