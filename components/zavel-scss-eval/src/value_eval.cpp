@@ -215,14 +215,6 @@ std::string_view separator_text(StaticScssListSeparator separator) {
   return " ";
 }
 
-std::string ascii_lower(std::string_view text) {
-  std::string lower(text);
-  for (char& c : lower) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return lower;
-}
-
 }  // namespace
 
 std::string reduce_static_scss_value(std::string text) {
