@@ -163,13 +163,22 @@ TEST(StaticScssReturnClauses, RecordsEnclosingLoops) {
 }
 
 TEST(StaticScssReturnClauses, DeepNestingIsRefusedNotRecursedThrough) {
-  const std::size_t levels = scss_return_clauses::MAX_STATIC_SCSS_CONTROL_NESTING + 1;
+  // Past the bound, and far past what the stack would hold.
+  const std::size_t levels = 100000;
   std::string body;
   for (std::size_t at = 0; at < levels; ++at) body += "@if a { ";
   body += "@return 1; ";
   for (std::size_t at = 0; at < levels; ++at) body += "} ";
   EXPECT_EQ(function_text("@function f() { " + body + "}"), "none");
-  EXPECT_NE(function_text("@function f() { @if a { @if b { @return 1; } } }"), "none");
+  std::string bounded;
+  for (std::size_t at = 0; at < scss_return_clauses::MAX_STATIC_SCSS_CONTROL_NESTING; ++at) {
+    bounded += "@if a { ";
+  }
+  bounded += "@return 1; ";
+  for (std::size_t at = 0; at < scss_return_clauses::MAX_STATIC_SCSS_CONTROL_NESTING; ++at) {
+    bounded += "} ";
+  }
+  EXPECT_NE(function_text("@function f() { " + bounded + "}"), "none");
 }
 
 // The locals of the only function in `source` as "name=value@scope" where

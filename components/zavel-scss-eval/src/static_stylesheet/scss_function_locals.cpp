@@ -14,46 +14,6 @@ using zavel_parser::lex::Token;
 using zavel_syntax::SyntaxKind;
 using zavel_syntax::utf8::trim_white_space;
 
-constexpr std::size_t NO_PARTNER = static_cast<std::size_t>(-1);
-
-// The partner of every "{" and indent from `first` on: the "}" or dedent
-// that closes it, same kinds counted apart (as a nesting-aware search
-// would pair them), NO_PARTNER when the list ends first. One pass instead
-// of a search per opener keeps deeply nested bodies linear; the pass stops
-// at `limit` once nothing is open.
-std::vector<std::size_t> block_partners(std::span<const Token> tokens, std::size_t first,
-                                        std::size_t limit) {
-  std::vector<std::size_t> partners;
-  std::vector<std::size_t> braces;
-  std::vector<std::size_t> indents;
-  for (std::size_t at = first; at < tokens.size(); ++at) {
-    if (at >= limit && braces.empty() && indents.empty()) break;
-    partners.push_back(NO_PARTNER);
-    const auto close = [&](std::vector<std::size_t>& open) {
-      if (open.empty()) return;
-      partners[open.back() - first] = at;
-      open.pop_back();
-    };
-    switch (tokens[at].kind) {
-    case SyntaxKind::LeftBrace:
-      braces.push_back(at);
-      break;
-    case SyntaxKind::SassIndent:
-      indents.push_back(at);
-      break;
-    case SyntaxKind::RightBrace:
-      close(braces);
-      break;
-    case SyntaxKind::SassDedent:
-      close(indents);
-      break;
-    default:
-      break;
-    }
-  }
-  return partners;
-}
-
 struct OpenBlock {
   std::size_t closer = 0;
   std::size_t body_start = 0;
@@ -72,7 +32,8 @@ collect_static_scss_function_local_variables(std::string_view source,
   const std::size_t scope_end = tokens[close < tokens.size() ? close : first].range.start;
   std::vector<StaticScssFunctionLocalVariable> locals;
   if (first >= close) return locals;
-  const std::vector<std::size_t> partners = block_partners(tokens, first, close);
+  const std::vector<std::size_t> partners =
+      tokens::static_stylesheet_block_partners(tokens, first, close);
   std::vector<OpenBlock> open;
   std::size_t at = first;
   while (at < close && at < tokens.size()) {
@@ -82,7 +43,7 @@ collect_static_scss_function_local_variables(std::string_view source,
     case SyntaxKind::LeftBrace:
     case SyntaxKind::SassIndent: {
       const std::size_t closer = partners[at - first];
-      if (closer == NO_PARTNER) return std::nullopt;
+      if (closer == tokens::NO_BLOCK_PARTNER) return std::nullopt;
       open.push_back({.closer = closer,
                       .body_start = token.range.end,
                       .body_end = tokens[closer].range.start});

@@ -46,6 +46,44 @@ std::string negated_chain(const std::vector<std::string>& chain, const std::stri
   return text;
 }
 
+using Block = std::tuple<std::string, std::size_t, std::size_t>;
+
+// The header and block of the control keyword at `keyword`, the opener's
+// closer given by `closer_of(opener index)`.
+template <class CloserOf>
+std::optional<Block> control_block(std::string_view source, std::span<const Token> tokens,
+                                   std::size_t keyword, std::size_t end, CloserOf closer_of) {
+  if (keyword >= tokens.size()) return std::nullopt;
+  for (std::size_t at = keyword + 1; at < end && at < tokens.size(); ++at) {
+    const SyntaxKind kind = tokens[at].kind;
+    if (kind != SyntaxKind::LeftBrace && kind != SyntaxKind::SassIndent) continue;
+    const std::optional<std::size_t> closer = closer_of(at);
+    if (!closer || *closer >= end) return std::nullopt;
+    const std::string_view header = trim_white_space(
+        source_between(source, tokens[keyword].range.end, tokens[at].range.start));
+    return Block{std::string(header), at, *closer};
+  }
+  return std::nullopt;
+}
+
+// What one collection reads besides the range: the partners of its blocks,
+// found once, from token `first` on.
+struct Body {
+  std::string_view source;
+  std::span<const Token> tokens;
+  std::size_t first = 0;
+  std::vector<std::size_t> partners;
+
+  std::optional<Block> block(std::size_t keyword, std::size_t end) const {
+    return control_block(source, tokens, keyword, end,
+                         [&](std::size_t opener) -> std::optional<std::size_t> {
+                           const std::size_t closer = partners[opener - first];
+                           if (closer == tokens::NO_BLOCK_PARTNER) return std::nullopt;
+                           return closer;
+                         });
+  }
+};
+
 bool clause_text_is_safe(std::string_view text) {
   text = trim_white_space(text);
   return !text.empty() && text.find_first_of(";{}") == std::string_view::npos &&
@@ -53,9 +91,10 @@ bool clause_text_is_safe(std::string_view text) {
 }
 
 std::optional<std::vector<StaticScssFunctionReturnClause>>
-collect_in_range(std::string_view source, std::span<const Token> tokens, std::size_t first,
-                 std::size_t end, const std::vector<StaticScssLoopHeader>& loops,
-                 std::size_t depth) {
+collect_in_range(const Body& body_of, std::size_t first, std::size_t end,
+                 const std::vector<StaticScssLoopHeader>& loops, std::size_t depth) {
+  const std::string_view source = body_of.source;
+  const std::span<const Token> tokens = body_of.tokens;
   if (depth > MAX_STATIC_SCSS_CONTROL_NESTING) return std::nullopt;
   std::vector<StaticScssFunctionReturnClause> clauses;
   // The conditions of the current @if / @else if chain, in order.
@@ -63,10 +102,10 @@ collect_in_range(std::string_view source, std::span<const Token> tokens, std::si
   std::size_t at = first;
   const auto take_body = [&](std::size_t keyword, const std::vector<StaticScssLoopHeader>& inner)
       -> std::optional<std::pair<std::string, std::vector<StaticScssFunctionReturnClause>>> {
-    auto block = static_scss_control_block_header_and_body(source, tokens, keyword, end);
+    auto block = body_of.block(keyword, end);
     if (!block) return std::nullopt;
     auto& [header, opener, closer] = *block;
-    auto body = collect_in_range(source, tokens, opener + 1, closer, inner, depth + 1);
+    auto body = collect_in_range(body_of, opener + 1, closer, inner, depth + 1);
     if (!body) return std::nullopt;
     at = closer + 1;
     return std::pair{std::move(header), std::move(*body)};
@@ -120,7 +159,7 @@ collect_in_range(std::string_view source, std::span<const Token> tokens, std::si
       break;
     }
     case ControlKeyword::Loop: {
-      auto block = static_scss_control_block_header_and_body(source, tokens, at, end);
+      auto block = body_of.block(at, end);
       if (!block) return std::nullopt;
       const auto& [header, opener, closer] = *block;
       std::vector<StaticScssLoopHeader> inner = loops;
@@ -146,20 +185,12 @@ collect_in_range(std::string_view source, std::span<const Token> tokens, std::si
 std::optional<std::tuple<std::string, std::size_t, std::size_t>>
 static_scss_control_block_header_and_body(std::string_view source, std::span<const Token> tokens,
                                           std::size_t keyword, std::size_t end) {
-  if (keyword >= tokens.size()) return std::nullopt;
-  for (std::size_t at = keyword + 1; at < end && at < tokens.size(); ++at) {
-    const SyntaxKind kind = tokens[at].kind;
-    if (kind != SyntaxKind::LeftBrace && kind != SyntaxKind::SassIndent) continue;
-    const SyntaxKind close =
-        kind == SyntaxKind::LeftBrace ? SyntaxKind::RightBrace : SyntaxKind::SassDedent;
-    const std::optional<std::size_t> closer =
-        tokens::static_stylesheet_matching_token_index(tokens, at, kind, close);
-    if (!closer || *closer >= end) return std::nullopt;
-    const std::string_view header = trim_white_space(
-        source_between(source, tokens[keyword].range.end, tokens[at].range.start));
-    return std::tuple{std::string(header), at, *closer};
-  }
-  return std::nullopt;
+  return control_block(source, tokens, keyword, end, [&](std::size_t opener) {
+    const SyntaxKind close = tokens[opener].kind == SyntaxKind::LeftBrace ? SyntaxKind::RightBrace
+                                                                          : SyntaxKind::SassDedent;
+    return tokens::static_stylesheet_matching_token_index(tokens, opener, tokens[opener].kind,
+                                                          close);
+  });
 }
 
 std::optional<std::string> static_scss_else_if_condition(std::string_view header) {
@@ -201,14 +232,18 @@ std::optional<std::vector<StaticScssFunctionReturnClause>>
 collect_static_scss_function_return_clauses_in_range(
     std::string_view source, std::span<const Token> tokens, std::size_t first, std::size_t end,
     const std::vector<StaticScssLoopHeader>& loops) {
-  return collect_in_range(source, tokens, first, end, loops, 0);
+  const Body body{.source = source,
+                  .tokens = tokens,
+                  .first = first,
+                  .partners = tokens::static_stylesheet_block_partners(tokens, first, end)};
+  return collect_in_range(body, first, end, loops, 0);
 }
 
 std::optional<std::vector<StaticScssFunctionReturnClause>>
 collect_static_scss_function_return_clauses(std::string_view source,
                                             std::span<const Token> tokens, std::size_t first,
                                             std::size_t close) {
-  auto clauses = collect_in_range(source, tokens, first, close, {}, 0);
+  auto clauses = collect_static_scss_function_return_clauses_in_range(source, tokens, first, close, {});
   if (!clauses || clauses->empty()) return std::nullopt;
   return clauses;
 }
