@@ -112,6 +112,33 @@ TEST(ValueResolutionAnswer, RawAnswerKeepsTheTextAndReasonAsGiven) {
                         .reason = StaticValueResolutionReason::FuelExhausted}));
 }
 
+TEST(ValueResolutionAnswer, CallableKeepingAnswerShowsTheCallAsWritten) {
+  using value_resolution_model::resolved_static_abstract_value;
+  using value_resolution_model::resolved_static_abstract_value_preserving_callable_raw;
+  struct Case {
+    std::string_view name;
+    std::string_view source;
+    std::string_view value;
+    StaticStylesheetAbstractResolution expected;
+  };
+  const Case cases[] = {
+      {"a raw value that still calls a function reports the source", "double($w) + 1px",
+       "double(2px) + 1px",
+       value_resolution_model::raw_static_abstract_value(
+           "double($w) + 1px", StaticValueResolutionReason::UnsupportedDynamic)},
+      {"a call to if() alone is no call", "if($c, a, b) +", "if(true, a, b) +",
+       resolved_static_abstract_value("if(true, a, b) +")},
+      {"a value that is not raw is answered from the value", "scale($x)", "4px",
+       resolved_static_abstract_value("4px")},
+      {"a raw value without a call", "$a +", "1px +", resolved_static_abstract_value("1px +")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(resolved_static_abstract_value_preserving_callable_raw(c.source, c.value),
+              c.expected);
+  }
+}
+
 TEST(ValueResolutionRecord, TopAnswerHasNoRenderedValue) {
   const StaticStylesheetAbstractResolution top{.abstract_value = Value{Value::Top{}},
                                                .rendered_value = std::nullopt,
