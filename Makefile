@@ -104,6 +104,12 @@ fuzz: fuzz-configure
 	@build-fuzz/fuzz/scss-call-return-fuzz build-fuzz/fuzz/scss-call-return-corpus \
 		fuzz/seeds/scss_call_return fuzz/seeds/scss_control_flow -max_len=8192 -timeout=10 \
 		-max_total_time=60 -artifact_prefix=build-fuzz/fuzz/
+	@build-fuzz/fuzz/scss-callables-fuzz build-fuzz/fuzz/scss-callables-corpus \
+		fuzz/seeds/scss_callables -max_len=1048576 -timeout=10 -max_total_time=60 \
+		-artifact_prefix=build-fuzz/fuzz/
+	@build-fuzz/fuzz/value-oracle-fuzz build-fuzz/fuzz/value-oracle-corpus \
+		fuzz/seeds/value_oracle -max_len=65536 -timeout=10 -max_total_time=60 \
+		-artifact_prefix=build-fuzz/fuzz/
 
 clean:
 	@rm -rf $(BUILD) build-fuzz

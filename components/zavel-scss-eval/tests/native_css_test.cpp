@@ -4,6 +4,7 @@
 #include "json_writer/src/json_writer.hpp"
 #include "json_writer/src/tree.hpp"
 #include "zavel-parser/src/lex.hpp"
+#include "zavel-scss-eval/tests/record_json.hpp"
 #include "zavel-syntax/src/lib.hpp"
 
 #include <gtest/gtest.h>
@@ -17,6 +18,7 @@
 namespace zavel_scss_eval::native_css {
 namespace {
 
+using testing::json_text;
 using zavel_abstract_value::registered_property::split_native_css_function_parameter;
 using zavel_cascade::supports::ModernBrowser;
 using zavel_cascade::supports::StaticSupportsEvalVerdictV0;
@@ -28,16 +30,6 @@ std::vector<Token> lex_css(std::string_view text) {
   zavel_parser::lex::Tokenizer<> tokenizer(text, zavel_syntax::StyleDialect::Css);
   tokenizer.tokenize();
   return tokenizer.take_tokens();
-}
-
-// The record as compact JSON text; the value tree of the same record must
-// give the same text, keys in the same order.
-template <class Record> std::string json_text(const Record& record) {
-  json_writer::TextWriter writer(json_writer::Layout::Compact);
-  write_json(writer, record);
-  std::string text = writer.take_text();
-  EXPECT_EQ(json_writer::to_tree(record).dump(), text);
-  return text;
 }
 
 // The parameter that `text` (one parameter of a parameter list) declares.

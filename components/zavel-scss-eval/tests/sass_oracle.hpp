@@ -13,8 +13,8 @@
 namespace zavel_scss_eval::testing {
 
 /// One question for sass: the key names what is asked ("value", "condition",
-/// "source" or "indented"), the text is the SCSS (or indented Sass) it is
-/// asked about.
+/// "source", "indented" or "file"), the text is the SCSS (or indented Sass)
+/// it is asked about, or for "file" the absolute path of an SCSS file.
 struct SassCase {
   std::string key;
   std::string text;

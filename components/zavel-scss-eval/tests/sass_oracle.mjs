@@ -13,6 +13,9 @@
 //   {"condition": EXPR}  compiles «@if EXPR {…} @else {…}» -> {"truthy": true|false}
 //   {"source": SCSS}     compiles the whole text       -> {"css": TEXT}
 //   {"indented": SASS}   the same for a text in the indented syntax
+//   {"file": PATH}       compiles the SCSS file at PATH (absolute), its imports
+//                        found beside it and in the node_modules holding it
+//                                                      -> {"css": TEXT}
 // A case sass refuses gives {"error": MESSAGE}. Output is sass's "expanded"
 // style, without the @charset rule sass puts before non-ASCII output;
 // deprecation warnings are silenced, since the cases use the global built-ins
@@ -22,6 +25,13 @@ import * as sass from 'sass';
 import { answerEachLine } from './oracle_lines.mjs';
 
 const quietLogger = { warn() {}, debug() {} };
+
+function compileFile(file) {
+  const marker = '/node_modules/';
+  const at = file.lastIndexOf(marker);
+  const loadPaths = at < 0 ? [] : [file.slice(0, at + marker.length - 1)];
+  return sass.compile(file, { style: 'expanded', logger: quietLogger, loadPaths }).css;
+}
 
 function compile(source, syntax = 'scss') {
   return sass.compileString(source, { syntax, style: 'expanded', logger: quietLogger }).css;
@@ -52,7 +62,10 @@ function answer(testCase) {
     }
     if ('source' in testCase) return { css: compile(testCase.source) };
     if ('indented' in testCase) return { css: compile(testCase.indented, 'indented') };
-    return { error: 'a case holds "value", "moduleValue", "condition", "source" or "indented"' };
+    if ('file' in testCase) return { css: compileFile(testCase.file) };
+    return {
+      error: 'a case holds "value", "moduleValue", "condition", "source", "indented" or "file"',
+    };
   } catch (error) {
     return { error: String(error.message ?? error).split('\n')[0] };
   }

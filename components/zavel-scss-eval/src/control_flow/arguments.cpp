@@ -16,58 +16,6 @@ namespace {
 
 std::string_view trim(std::string_view text) { return zavel_value_lattice::trim_white_space(text); }
 
-// Quotes, parentheses and brackets of an argument text, read one byte at a
-// time: a backslash in a quote escapes the next byte, only the opening
-// quote closes it, and a closing bracket without an opening one breaks the
-// scan.
-class NestingScan {
-public:
-  // Reads `byte`; false when it closes a bracket that is not open.
-  bool step(char byte) {
-    if (quote_ != 0) {
-      if (escaped_) {
-        escaped_ = false;
-      } else if (byte == '\\') {
-        escaped_ = true;
-      } else if (byte == quote_) {
-        quote_ = 0;
-      }
-      return true;
-    }
-    switch (byte) {
-    case '"':
-    case '\'':
-      quote_ = byte;
-      return true;
-    case '(':
-      ++parentheses_;
-      return true;
-    case '[':
-      ++brackets_;
-      return true;
-    case ')':
-      if (parentheses_ == 0) return false;
-      --parentheses_;
-      return true;
-    case ']':
-      if (brackets_ == 0) return false;
-      --brackets_;
-      return true;
-    default:
-      return true;
-    }
-  }
-  // Whether the byte just read stands outside quotes and brackets.
-  bool at_top_level() const { return quote_ == 0 && parentheses_ == 0 && brackets_ == 0; }
-  bool is_closed() const { return at_top_level(); }
-
-private:
-  char quote_ = 0;
-  bool escaped_ = false;
-  std::size_t parentheses_ = 0;
-  std::size_t brackets_ = 0;
-};
-
 // Finds an operation the reducer left standing: sass would evaluate it (or
 // refuse it), so the text as written is not the value sass prints.
 struct OperationVisitor {
@@ -122,7 +70,7 @@ std::optional<std::vector<std::string>> split_scss_call_arguments(std::string_vi
   text = trim(text);
   std::vector<std::string> pieces;
   if (text.empty()) return pieces;
-  NestingScan scan;
+  ScssArgumentNestingScan scan;
   std::size_t piece_start = 0;
   const auto take_piece = [&](std::size_t end) {
     const std::string_view piece = trim(text.substr(piece_start, end - piece_start));
@@ -141,7 +89,7 @@ std::optional<std::vector<std::string>> split_scss_call_arguments(std::string_vi
 }
 
 ScssNamedValueSplit scss_named_value_from_text(std::string_view text) {
-  NestingScan scan;
+  ScssArgumentNestingScan scan;
   std::optional<std::size_t> colon;
   for (std::size_t at = 0; at < text.size(); ++at) {
     const char byte = text[at];

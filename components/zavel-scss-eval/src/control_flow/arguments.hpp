@@ -12,6 +12,7 @@
 
 #include "zavel-abstract-value/src/types.hpp"
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -19,6 +20,58 @@
 #include <vector>
 
 namespace zavel_scss_eval::control_flow::arguments {
+
+/// Quotes, parentheses and brackets of an argument text, read one byte at a
+/// time: a backslash in a quote escapes the next byte, only the opening
+/// quote closes it, and a closing bracket without an opening one breaks the
+/// scan. One value per scan; any thread.
+class ScssArgumentNestingScan {
+public:
+  // Reads `byte`; false when it closes a bracket that is not open.
+  bool step(char byte) {
+    if (quote_ != 0) {
+      if (escaped_) {
+        escaped_ = false;
+      } else if (byte == '\\') {
+        escaped_ = true;
+      } else if (byte == quote_) {
+        quote_ = 0;
+      }
+      return true;
+    }
+    switch (byte) {
+    case '"':
+    case '\'':
+      quote_ = byte;
+      return true;
+    case '(':
+      ++parentheses_;
+      return true;
+    case '[':
+      ++brackets_;
+      return true;
+    case ')':
+      if (parentheses_ == 0) return false;
+      --parentheses_;
+      return true;
+    case ']':
+      if (brackets_ == 0) return false;
+      --brackets_;
+      return true;
+    default:
+      return true;
+    }
+  }
+  // Whether the byte just read stands outside quotes and brackets.
+  bool at_top_level() const { return quote_ == 0 && parentheses_ == 0 && brackets_ == 0; }
+  bool is_closed() const { return at_top_level(); }
+
+private:
+  char quote_ = 0;
+  bool escaped_ = false;
+  std::size_t parentheses_ = 0;
+  std::size_t brackets_ = 0;
+};
 
 /// Whether every `!` of `text` is the first character of "!=": a text with
 /// an `!important` or `!default` flag is none.

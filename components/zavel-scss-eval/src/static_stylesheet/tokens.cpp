@@ -66,4 +66,38 @@ static_stylesheet_matching_token_index(std::span<const zavel_parser::lex::Token>
   return std::nullopt;
 }
 
+std::vector<std::size_t>
+static_stylesheet_block_partners(std::span<const zavel_parser::lex::Token> tokens,
+                                 std::size_t first, std::size_t limit) {
+  std::vector<std::size_t> partners;
+  std::vector<std::size_t> braces;
+  std::vector<std::size_t> indents;
+  for (std::size_t at = first; at < tokens.size(); ++at) {
+    if (at >= limit && braces.empty() && indents.empty()) break;
+    partners.push_back(NO_BLOCK_PARTNER);
+    const auto close = [&](std::vector<std::size_t>& open) {
+      if (open.empty()) return;
+      partners[open.back() - first] = at;
+      open.pop_back();
+    };
+    switch (tokens[at].kind) {
+    case SyntaxKind::LeftBrace:
+      braces.push_back(at);
+      break;
+    case SyntaxKind::SassIndent:
+      indents.push_back(at);
+      break;
+    case SyntaxKind::RightBrace:
+      close(braces);
+      break;
+    case SyntaxKind::SassDedent:
+      close(indents);
+      break;
+    default:
+      break;
+    }
+  }
+  return partners;
+}
+
 }  // namespace zavel_scss_eval::static_stylesheet::tokens

@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <optional>
 #include <span>
+#include <vector>
 
 namespace zavel_scss_eval::static_stylesheet::tokens {
 
@@ -40,5 +41,19 @@ std::optional<std::size_t>
 static_stylesheet_matching_token_index(std::span<const zavel_parser::lex::Token> tokens,
                                        std::size_t index, zavel_syntax::SyntaxKind open,
                                        zavel_syntax::SyntaxKind close);
+
+/// Marks a "{" or indent without a partner in `static_stylesheet_block_partners`.
+inline constexpr std::size_t NO_BLOCK_PARTNER = static_cast<std::size_t>(-1);
+
+/// For every token from `first` on (entry `index - first`), the index of the
+/// "}" or dedent that closes it when it is a "{" or indent, paired as
+/// `static_stylesheet_matching_token_index` pairs them (each kind counted
+/// apart); `NO_BLOCK_PARTNER` for any other token and for an opener the
+/// list does not close. One pass instead of a search per opener keeps deep
+/// nesting linear. Reads up to `limit`, and past it only while a block is
+/// open, so the table may end before `limit` when the list does.
+std::vector<std::size_t>
+static_stylesheet_block_partners(std::span<const zavel_parser::lex::Token> tokens,
+                                 std::size_t first, std::size_t limit);
 
 }  // namespace zavel_scss_eval::static_stylesheet::tokens

@@ -1,0 +1,157 @@
+// The records a whole-stylesheet evaluation ends in: the evaluation itself,
+// its native edits, the variable and call replacements that went into it,
+// and the value-resolution report with its entries.
+//
+// Invariant: a record keeps only what cannot be derived; counts, kind texts
+// and fixed texts are written from the members when the record is written,
+// so they never disagree with the lists they count. Both writers (text and
+// value tree) come from one field table per record.
+#pragma once
+
+#include "zavel-abstract-value/src/types.hpp"
+#include "zavel-scss-eval/src/lib.hpp"
+#include "zavel-syntax/src/lib.hpp"
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace json_writer {
+class JsonSink;
+}
+
+namespace zavel_scss_eval::static_stylesheet::model {
+
+/// How far a value resolution got.
+enum class StaticValueResolutionOutcome : uint8_t {
+  Resolved,  // a known abstract value
+  Raw,       // kept as its written text
+  Top,       // nothing known
+};
+constexpr std::array<std::string_view, 3> enum_texts(StaticValueResolutionOutcome) {
+  return {"resolved", "raw", "top"};
+}
+
+/// Why a value resolution stopped where it did.
+enum class StaticValueResolutionReason : uint8_t {
+  Resolved,             // nothing stopped it
+  Cycle,                // it reached a variable already being resolved
+  FuelExhausted,        // it ran out of nesting budget
+  UnresolvedReference,  // a referenced name has no visible declaration
+  UnsupportedDynamic,   // the value holds what is not evaluated statically
+};
+constexpr std::array<std::string_view, 5> enum_texts(StaticValueResolutionReason) {
+  return {"resolved", "cycle", "fuelExhausted", "unresolvedReference", "unsupportedDynamic"};
+}
+
+/// What a native edit did.
+enum class StaticStylesheetNativeEditKind : uint8_t {
+  ValueReplacement,
+  StructuralRemoval,
+  StructuralReplacement,
+};
+constexpr std::array<std::string_view, 3> enum_texts(StaticStylesheetNativeEditKind) {
+  return {"valueReplacement", "structuralRemoval", "structuralReplacement"};
+}
+
+/// The nesting budget of every value resolution, reported with the results.
+inline constexpr uint64_t STATIC_VALUE_RESOLUTION_FUEL_LIMIT = 128;
+
+/// One variable reference (or folded call) replaced by its value. `name` is
+/// the variable as written with its sigil, or a label such as "function:"
+/// and the call's name; offsets are into the evaluated stylesheet.
+/// "abstractValueKind" is written from `abstract_value`.
+struct ZavelScssEvalResolvedReplacementV0 {
+  std::string name{};
+  uint64_t start = 0;
+  uint64_t end = 0;  // exclusive
+  std::string text{};
+  std::optional<std::string> rendered_value{};
+  zavel_abstract_value::AbstractCssValueV0 abstract_value{};
+  bool operator==(const ZavelScssEvalResolvedReplacementV0&) const = default;
+};
+
+/// One resolved value of a value-resolution report.
+struct ZavelScssEvalStaticValueResolutionV0 {
+  std::string name{};
+  uint64_t start = 0;
+  uint64_t end = 0;  // exclusive
+  std::string source_text{};
+  std::optional<std::string> rendered_value{};
+  zavel_abstract_value::AbstractCssValueV0 abstract_value{};
+  StaticValueResolutionOutcome outcome = StaticValueResolutionOutcome::Resolved;
+  StaticValueResolutionReason reason = StaticValueResolutionReason::Resolved;
+  bool operator==(const ZavelScssEvalStaticValueResolutionV0&) const = default;
+};
+
+/// "zavel-scss-eval.static-value-resolution": the values in the caller's
+/// order under the caller's dialect text. The counts by outcome and reason
+/// are written from `values`; raw and top are counted by the kind of the
+/// abstract value, not by the outcome.
+struct ZavelScssEvalStaticValueResolutionReportV0 {
+  std::string dialect{};
+  std::vector<ZavelScssEvalStaticValueResolutionV0> values{};
+  bool operator==(const ZavelScssEvalStaticValueResolutionReportV0&) const = default;
+};
+
+/// One native edit as reported; only a value replacement carries an
+/// abstract value (and with it a kind text).
+struct ZavelScssEvalStaticStylesheetNativeEditV0 {
+  uint64_t start = 0;
+  uint64_t end = 0;  // exclusive
+  std::string replacement{};
+  StaticStylesheetNativeEditKind edit_kind = StaticStylesheetNativeEditKind::ValueReplacement;
+  std::optional<zavel_abstract_value::AbstractCssValueV0> abstract_value{};
+  bool operator==(const ZavelScssEvalStaticStylesheetNativeEditV0&) const = default;
+};
+
+/// "zavel-scss-eval.static-stylesheet-evaluation": the result of evaluating
+/// one stylesheet. The evaluator name follows the dialect (Less has its
+/// own); the edit and replacement counts, the unreflected count and the
+/// flag whether both outputs agree are written from the members.
+/// `reflected_replacement_count` is how many replacements the evaluated CSS
+/// reflects, which takes a parse of that CSS and so is counted by the
+/// builder.
+struct ZavelScssEvalStaticStylesheetEvaluationV0 {
+  zavel_syntax::StyleDialect dialect = zavel_syntax::StyleDialect::Scss;
+  std::string evaluated_css{};
+  std::string native_edit_output{};
+  uint64_t reflected_replacement_count = 0;
+  // What was left as written.
+  uint64_t preserved_dynamic_branch_count = 0;
+  uint64_t preserved_dynamic_loop_count = 0;
+  uint64_t preserved_raw_call_count = 0;
+  uint64_t preserved_raw_include_count = 0;
+  uint64_t preserved_dynamic_interpolation_count = 0;
+  // The counters of `@if` selection.
+  uint64_t control_flow_value_truthiness_count = 0;
+  uint64_t control_flow_contextual_truthiness_fallback_count = 0;
+  uint64_t control_flow_contextual_truthiness_conflict_count = 0;
+  std::vector<ZavelScssEvalResolvedReplacementV0> resolved_replacements{};
+  std::vector<ZavelScssEvalStaticStylesheetNativeEditV0> native_edits{};
+  ZavelScssEvalStaticValueResolutionReportV0 value_resolution{};
+  ZavelScssEvalOracleReportV0 oracle{};
+  bool operator==(const ZavelScssEvalStaticStylesheetEvaluationV0&) const = default;
+};
+
+/// Both writers of the records, key order fixed, every key written, null
+/// for an absent optional.
+void write_json(json_writer::JsonSink& sink, const ZavelScssEvalResolvedReplacementV0& record);
+void write_json(json_writer::JsonSink& sink, const ZavelScssEvalStaticValueResolutionV0& record);
+void write_json(json_writer::JsonSink& sink,
+                const ZavelScssEvalStaticValueResolutionReportV0& record);
+void write_json(json_writer::JsonSink& sink,
+                const ZavelScssEvalStaticStylesheetNativeEditV0& record);
+void write_json(json_writer::JsonSink& sink,
+                const ZavelScssEvalStaticStylesheetEvaluationV0& record);
+
+/// The text a resolved value would be written as: empty for bottom (present,
+/// not absent), the canonical text of an exact value, the first member of a
+/// finite set, the text of a raw value; none for top and an empty set.
+std::optional<std::string>
+rendered_static_value(const zavel_abstract_value::AbstractCssValueV0& value);
+
+}  // namespace zavel_scss_eval::static_stylesheet::model
