@@ -61,8 +61,7 @@ void BM_ScssCallablesRealWorld(benchmark::State& state) {
       benchmark::DoNotOptimize(lex_and_collect_callables(source));
     }
   }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
-                          static_cast<int64_t>(bytes));
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(bytes));
 }
 BENCHMARK(BM_ScssCallablesRealWorld)->Unit(benchmark::kMillisecond);
 

@@ -23,12 +23,10 @@ struct OpenBlock {
 }  // namespace
 
 std::optional<std::vector<StaticScssFunctionLocalVariable>>
-collect_static_scss_function_local_variables(std::string_view source,
-                                             std::span<const Token> tokens, std::size_t first,
-                                             std::size_t close) {
+collect_static_scss_function_local_variables(std::string_view source, std::span<const Token> tokens,
+                                             std::size_t first, std::size_t close) {
   if (first >= tokens.size() && close >= tokens.size()) return std::nullopt;
-  const std::size_t scope_start =
-      tokens[first < tokens.size() ? first : close].range.start;
+  const std::size_t scope_start = tokens[first < tokens.size() ? first : close].range.start;
   const std::size_t scope_end = tokens[close < tokens.size() ? close : first].range.start;
   std::vector<StaticScssFunctionLocalVariable> locals;
   if (first >= close) return locals;
