@@ -53,9 +53,17 @@ void BM_ScssCallablesRealWorld(benchmark::State& state) {
     return;
   }
   std::size_t found = 0;
-  for (const std::string& source : sources) found += lex_and_collect_callables(source);
+  std::size_t refused = 0;
+  for (const std::string& source : sources) {
+    found += lex_and_collect_callables(source);
+    const auto tokens = zavel_parser::parse::tokenize(source, StyleDialect::Scss).tokens;
+    refused += !scss_declarations::collect_static_scss_function_declarations(
+        source, StyleDialect::Scss, tokens);
+  }
   state.counters["files"] = static_cast<double>(sources.size());
   state.counters["callables"] = static_cast<double>(found);
+  // Files whose functions the evaluator leaves as written as a whole.
+  state.counters["function_files_refused"] = static_cast<double>(refused);
   for (auto _ : state) {
     for (const std::string& source : sources) {
       benchmark::DoNotOptimize(lex_and_collect_callables(source));

@@ -211,6 +211,8 @@ TEST(StaticScssFunctionLocals, ScopesEachAssignmentByItsInnermostBlock) {
       {"@function f() { @each $k in a { $t: $k } @return 1; }", "t=$k@ $t: $k "},
       {"@function f() { $a: (1; @return 1; }", "none"},
       {"@function f() { @return fn($a, $b); }", ""},
+      {"@function f($v) { $m: (k: $v); @return ch($v, $space: rgb); }",
+       "m=(k: $v)@ $m: (k: $v); @return ch($v, $space: rgb); "},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.source);

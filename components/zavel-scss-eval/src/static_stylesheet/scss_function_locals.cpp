@@ -33,6 +33,9 @@ collect_static_scss_function_local_variables(std::string_view source, std::span<
   const std::vector<std::size_t> partners =
       tokens::static_stylesheet_block_partners(tokens, first, close);
   std::vector<OpenBlock> open;
+  // A `$name:` inside parentheses is a keyword argument or a map key, not
+  // an assignment: `@return fn($space: rgb)` assigns nothing.
+  std::size_t parentheses = 0;
   std::size_t at = first;
   while (at < close && at < tokens.size()) {
     while (!open.empty() && open.back().closer < at) open.pop_back();
@@ -53,7 +56,19 @@ collect_static_scss_function_local_variables(std::string_view source, std::span<
       if (!open.empty() && open.back().closer == at) open.pop_back();
       ++at;
       continue;
+    case SyntaxKind::LeftParen:
+      ++parentheses;
+      ++at;
+      continue;
+    case SyntaxKind::RightParen:
+      if (parentheses > 0) --parentheses;
+      ++at;
+      continue;
     case SyntaxKind::ScssVariable:
+      if (parentheses > 0) {
+        ++at;
+        continue;
+      }
       break;
     default:
       ++at;
