@@ -43,8 +43,8 @@ constexpr const char* TARGET = "scss-callables-fuzz";
 
 void check_block(std::size_t source_size, std::size_t start, std::size_t body_start,
                  std::size_t body_end, std::size_t end, std::size_t& previous_end) {
-  if (!(previous_end <= start && start <= body_start && body_start <= body_end &&
-        body_end <= end && end <= source_size)) {
+  if (!(previous_end <= start && start <= body_start && body_start <= body_end && body_end <= end &&
+        end <= source_size)) {
     zavel_fuzz::fail(TARGET, "a declaration's offsets are out of order or overlap");
   }
   previous_end = end;
@@ -94,14 +94,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   std::unordered_set<std::string> known;
   std::size_t previous_end = 0;
   for (const auto& function : *functions) {
-    check_block(source.size(), function.start, function.body_start, function.body_end,
-                function.end, previous_end);
+    check_block(source.size(), function.start, function.body_start, function.body_end, function.end,
+                previous_end);
     check_function(function);
     known.insert(function.name);
     for (const auto& clause : function.return_clauses) {
       scss_callable_dependencies::static_scss_callable_names_in_value(clause.expression, known);
-      scss_callable_dependencies::static_scss_function_value_contains_callable_to(
-          clause.expression, function.name);
+      scss_callable_dependencies::static_scss_function_value_contains_callable_to(clause.expression,
+                                                                                  function.name);
     }
   }
   const auto calls = scss_calls::collect_static_scss_function_calls(source, tokens, *functions);

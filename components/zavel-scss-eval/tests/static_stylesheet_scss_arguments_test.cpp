@@ -143,9 +143,9 @@ TEST(StaticScssArguments, ContentParametersHaveNoDefaults) {
     while (tokens[open].kind != zavel_syntax::SyntaxKind::LeftParen) ++open;
     std::size_t close = open;
     while (tokens[close].kind != zavel_syntax::SyntaxKind::RightParen) ++close;
-    EXPECT_EQ(scss_arguments::collect_static_scss_content_parameters(c.include, tokens, open + 1,
-                                                                     close),
-              c.names);
+    EXPECT_EQ(
+        scss_arguments::collect_static_scss_content_parameters(c.include, tokens, open + 1, close),
+        c.names);
   }
 }
 
@@ -179,14 +179,10 @@ TEST(StaticScssArgumentBinding, BindsPositionalKeywordAndDefaultArguments) {
     std::string_view arguments;
     std::string_view bound;
   } cases[] = {
-      {"1", "a=1, b=2"},
-      {"$b: 3, $a: 4", "a=4, b=3"},
-      {"1, $b: 3", "a=1, b=3"},
-      {"$b: 3, 1", "fail"},
-      {"1, $a: 2", "fail"},
-      {"1, 2, 3", "fail"},
-      {"$c: 1", "fail"},
-      {"", "fail"},
+      {"1", "a=1, b=2"},        {"$b: 3, $a: 4", "a=4, b=3"},
+      {"1, $b: 3", "a=1, b=3"}, {"$b: 3, 1", "fail"},
+      {"1, $a: 2", "fail"},     {"1, 2, 3", "fail"},
+      {"$c: 1", "fail"},        {"", "fail"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.arguments);
@@ -197,19 +193,16 @@ TEST(StaticScssArgumentBinding, BindsPositionalKeywordAndDefaultArguments) {
 TEST(StaticScssArgumentBinding, PatternsAndVariadicRest) {
   const std::vector<StaticScssFunctionParameter> rest = {
       parameter("a", std::nullopt), parameter("rest", std::nullopt, std::nullopt, true)};
-  const std::vector<StaticScssFunctionParameter> pattern = {
-      parameter("", std::nullopt, " dark "), parameter("x", std::nullopt)};
+  const std::vector<StaticScssFunctionParameter> pattern = {parameter("", std::nullopt, " dark "),
+                                                            parameter("x", std::nullopt)};
   const struct {
     const std::vector<StaticScssFunctionParameter>* parameters;
     std::string_view arguments;
     std::string_view bound;
   } cases[] = {
-      {&rest, "1, 2, 3", "a=1, rest=2, 3"},
-      {&rest, "1", "fail"},
-      {&rest, "1, 2, $rest: 3", "fail"},
-      {&pattern, "dark, 1", "x=1"},
-      {&pattern, "light, 1", "fail"},
-      {&pattern, "$x: 1", "fail"},
+      {&rest, "1, 2, 3", "a=1, rest=2, 3"}, {&rest, "1", "fail"},
+      {&rest, "1, 2, $rest: 3", "fail"},    {&pattern, "dark, 1", "x=1"},
+      {&pattern, "light, 1", "fail"},       {&pattern, "$x: 1", "fail"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.arguments);

@@ -19,9 +19,8 @@ using zavel_syntax::StyleDialect;
 // Each call as its source text and argument count, joined with " | ".
 std::string call_text(std::string_view source) {
   const auto tokens = zavel_parser::parse::tokenize(source, StyleDialect::Scss).tokens;
-  const auto functions =
-      scss_declarations::collect_static_scss_function_declarations(source, StyleDialect::Scss,
-                                                                   tokens);
+  const auto functions = scss_declarations::collect_static_scss_function_declarations(
+      source, StyleDialect::Scss, tokens);
   if (!functions) return "no functions";
   const auto calls = scss_calls::collect_static_scss_function_calls(source, tokens, *functions);
   if (!calls) return "none";
@@ -59,16 +58,11 @@ TEST(StaticScssCallableDependencies, CallTestsOnValueTexts) {
     bool any_call;
     bool calls_my_fn;
   } cases[] = {
-      {"rgba(0, 0, 0, 0.5)", true, false},
-      {"if(true, a, b)", false, false},
-      {"IF(true, a, b)", false, false},
-      {"my-fn(1)", true, true},
-      {"my_fn (1)", true, true},
-      {"my-fn /* x */ (1)", true, true},
-      {"my-fn, (1)", false, false},
-      {"my-fn 'a' (1)", false, false},
-      {"1px solid", false, false},
-      {"'my-fn(1)'", false, false},
+      {"rgba(0, 0, 0, 0.5)", true, false}, {"if(true, a, b)", false, false},
+      {"IF(true, a, b)", false, false},    {"my-fn(1)", true, true},
+      {"my_fn (1)", true, true},           {"my-fn /* x */ (1)", true, true},
+      {"my-fn, (1)", false, false},        {"my-fn 'a' (1)", false, false},
+      {"1px solid", false, false},         {"'my-fn(1)'", false, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.value);

@@ -93,8 +93,7 @@ TEST(StaticScssDeclarations, CollectsFunctionsWithSafeReturnClauses) {
   } cases[] = {
       {"@function add($a, $b) { @return $a + $b; }", "add: $a + $b"},
       {"@function f { @return 1; } @function g() { @return 2; }", "g: 2"},
-      {"@function f() { @return 1 !important; } @function g() { @return 1 != 2; }",
-       "g: 1 != 2"},
+      {"@function f() { @return 1 !important; } @function g() { @return 1 != 2; }", "g: 1 != 2"},
       {"@function f() { @return 1 }", "none"},
       {"@function f() { $x: 1; }", "none"},
       {"@function f() { @return 1;", "none"},
@@ -108,9 +107,9 @@ TEST(StaticScssDeclarations, CollectsFunctionsWithSafeReturnClauses) {
 }
 
 TEST(StaticScssDeclarations, ReadsIndentedSyntaxBlocks) {
-  EXPECT_EQ(function_text("@function f($a)\n  @if $a\n    @return 1\n  @return 2\n",
-                          StyleDialect::Sass),
-            "f: [$a] 1 2");
+  EXPECT_EQ(
+      function_text("@function f($a)\n  @if $a\n    @return 1\n  @return 2\n", StyleDialect::Sass),
+      "f: [$a] 1 2");
   EXPECT_EQ(mixin_text("@mixin m($x)\n  color: $x\n", StyleDialect::Sass), "m(x): color: $x\n");
 }
 
@@ -124,8 +123,7 @@ TEST(StaticScssReturnClauses, CombinesBranchConditions) {
       {"@if A { @return a; } @else if B { @return b; } @else if C { @return c; }",
        "f: [A] a [not (A) and B] b [not (A) and not (B) and C] c"},
       {"@else { @return z; }", "none"},
-      {"@if $x { @return 1; } @else if($x) { @return 2; } @return 3;",
-       "f: [$x] 1 [not ($x)] 2 3"},
+      {"@if $x { @return 1; } @else if($x) { @return 2; } @return 3;", "f: [$x] 1 [not ($x)] 2 3"},
       {"@if $x { @return 1; } @ELSE IF $y { @return 2; }", "f: [$x] 1 [not ($x) and $y] 2"},
       // One word is no else-if: its block is walked as a plain block.
       {"@if $x { @return 1; } @elseif $y { @return 2; }", "f: [$x] 1 2"},
@@ -143,9 +141,8 @@ TEST(StaticScssReturnClauses, RecordsEnclosingLoops) {
       "@function f() { @for $i from 1 through 3 { @if $i == 2 { @each $x in a, b { @return $x; "
       "} } } @return 0; }";
   const auto tokens = zavel_parser::parse::tokenize(source, StyleDialect::Scss).tokens;
-  const auto functions =
-      scss_declarations::collect_static_scss_function_declarations(source, StyleDialect::Scss,
-                                                                   tokens);
+  const auto functions = scss_declarations::collect_static_scss_function_declarations(
+      source, StyleDialect::Scss, tokens);
   ASSERT_TRUE(functions);
   ASSERT_EQ(functions->size(), 1u);
   const auto& clauses = functions->front().return_clauses;
@@ -154,9 +151,9 @@ TEST(StaticScssReturnClauses, RecordsEnclosingLoops) {
   EXPECT_EQ(clauses[0].loop_headers[0].text, "@for $i from 1 through 3");
   EXPECT_EQ(clauses[0].loop_headers[1].text, "@each $x in a, b");
   EXPECT_EQ(clauses[0].condition, "$i == 2");
-  EXPECT_EQ(slice(source, clauses[0].loop_headers[1].body_start,
-                  clauses[0].loop_headers[1].body_end),
-            " @return $x; ");
+  EXPECT_EQ(
+      slice(source, clauses[0].loop_headers[1].body_start, clauses[0].loop_headers[1].body_end),
+      " @return $x; ");
   EXPECT_EQ(source.substr(clauses[0].start, 7), "@return");
   EXPECT_TRUE(clauses[1].loop_headers.empty());
   EXPECT_EQ(clauses[1].condition, std::nullopt);
@@ -214,6 +211,8 @@ TEST(StaticScssFunctionLocals, ScopesEachAssignmentByItsInnermostBlock) {
       {"@function f() { @each $k in a { $t: $k } @return 1; }", "t=$k@ $t: $k "},
       {"@function f() { $a: (1; @return 1; }", "none"},
       {"@function f() { @return fn($a, $b); }", ""},
+      {"@function f($v) { $m: (k: $v); @return ch($v, $space: rgb); }",
+       "m=(k: $v)@ $m: (k: $v); @return ch($v, $space: rgb); "},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.source);

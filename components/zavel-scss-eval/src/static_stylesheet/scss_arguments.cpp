@@ -42,7 +42,8 @@ bool static_scss_function_argument_is_safe(std::string_view value) {
          value.find(':') == std::string_view::npos;
 }
 
-std::optional<StaticScssFunctionArgument> parse_static_scss_function_argument(std::string_view text) {
+std::optional<StaticScssFunctionArgument>
+parse_static_scss_function_argument(std::string_view text) {
   text = trim_white_space(text);
   if (text.empty()) return std::nullopt;
   const StaticScssTopLevelColon colon = static_scss_top_level_colon_index(text);

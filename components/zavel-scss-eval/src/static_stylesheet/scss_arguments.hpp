@@ -89,7 +89,8 @@ split_static_scss_function_arguments(std::string_view text);
 /// when it reads `$name: value` with an ASCII name. None for blank text, a
 /// label that is not a `$` variable, or a value that
 /// `static_scss_function_argument_is_safe` refuses.
-std::optional<StaticScssFunctionArgument> parse_static_scss_function_argument(std::string_view text);
+std::optional<StaticScssFunctionArgument>
+parse_static_scss_function_argument(std::string_view text);
 
 /// The first ":" of `text` outside quotes, parentheses and brackets; blank
 /// text has none.

@@ -14,8 +14,7 @@ using zavel_syntax::SyntaxKind;
 // Calls `visit` with the text of each called identifier in `value`, in
 // order, until it returns false.
 template <class Visit> void for_each_called_name(std::string_view value, Visit visit) {
-  const auto tokens =
-      zavel_parser::parse::tokenize(value, zavel_syntax::StyleDialect::Scss).tokens;
+  const auto tokens = zavel_parser::parse::tokenize(value, zavel_syntax::StyleDialect::Scss).tokens;
   for (std::size_t at = 0; at < tokens.size(); ++at) {
     if (tokens[at].kind != SyntaxKind::Ident) continue;
     const std::size_t next = tokens::static_stylesheet_skip_trivia_tokens(tokens, at + 1);

@@ -16,8 +16,9 @@ namespace zavel_scss_eval::static_stylesheet::scss_callable_dependencies {
 /// The canonical names of the calls in `value` that are in `known`, in
 /// order of appearance, repeats kept; "if" (the native conditional, any
 /// case) is never one.
-std::vector<std::string> static_scss_callable_names_in_value(std::string_view value,
-                                                             const std::unordered_set<std::string>& known);
+std::vector<std::string>
+static_scss_callable_names_in_value(std::string_view value,
+                                    const std::unordered_set<std::string>& known);
 
 /// Whether `value` calls `function`.
 bool static_scss_function_value_contains_callable_to(std::string_view value,

@@ -55,9 +55,10 @@ std::optional<std::vector<StaticScssFunctionCall>> collect_static_scss_function_
                      .start = start,
                      .end = tokens[*close].range.end});
   }
-  std::ranges::stable_sort(calls, [](const StaticScssFunctionCall& a, const StaticScssFunctionCall& b) {
-    return a.start != b.start ? a.start < b.start : a.end < b.end;
-  });
+  std::ranges::stable_sort(calls,
+                           [](const StaticScssFunctionCall& a, const StaticScssFunctionCall& b) {
+                             return a.start != b.start ? a.start < b.start : a.end < b.end;
+                           });
   return calls;
 }
 

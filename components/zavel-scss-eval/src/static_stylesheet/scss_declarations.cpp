@@ -29,21 +29,28 @@ bool is_keyword(const Token& token, std::string_view keyword) {
          zavel_syntax::keyword::CssKeywordText(token.text()).equals(keyword);
 }
 
-// What follows a declaration keyword: the name token's index, or why none.
-enum class NameRead : uint8_t { Found, Missing, PassOver };
-struct Name {
-  NameRead read = NameRead::Missing;
-  std::size_t index = 0;
+// The next declaration from token `at` on: its keyword and name tokens.
+// Keywords followed by no plain name are passed over; one followed by
+// nothing at all breaks the collection.
+enum class HeadRead : uint8_t { End, Broken, Found };
+struct Head {
+  HeadRead read = HeadRead::End;
+  std::size_t keyword = 0;
+  std::size_t name = 0;
 };
 
-Name read_name(std::span<const Token> tokens, std::size_t keyword) {
-  const std::size_t at = tokens::static_stylesheet_skip_trivia_tokens(tokens, keyword + 1);
-  if (at >= tokens.size()) return {};
-  if (tokens[at].kind != SyntaxKind::Ident ||
-      !safety::static_scss_callable_name_is_safe(tokens[at].text())) {
-    return {.read = NameRead::PassOver};
+Head next_declaration_head(std::span<const Token> tokens, std::size_t at,
+                           std::string_view keyword) {
+  for (; at < tokens.size(); ++at) {
+    if (!is_keyword(tokens[at], keyword)) continue;
+    const std::size_t name = tokens::static_stylesheet_skip_trivia_tokens(tokens, at + 1);
+    if (name >= tokens.size()) return {.read = HeadRead::Broken};
+    if (tokens[name].kind == SyntaxKind::Ident &&
+        safety::static_scss_callable_name_is_safe(tokens[name].text())) {
+      return {.read = HeadRead::Found, .keyword = at, .name = name};
+    }
   }
-  return {.read = NameRead::Found, .index = at};
+  return {};
 }
 
 // The parameters in the parentheses at `open`, and the index after them.
@@ -53,8 +60,7 @@ struct ParameterList {
 };
 
 std::optional<ParameterList> read_parameter_list(std::string_view source,
-                                                 std::span<const Token> tokens,
-                                                 std::size_t open) {
+                                                 std::span<const Token> tokens, std::size_t open) {
   const std::optional<std::size_t> close = tokens::static_stylesheet_matching_token_index(
       tokens, open, SyntaxKind::LeftParen, SyntaxKind::RightParen);
   if (!close) return std::nullopt;
@@ -71,15 +77,11 @@ collect_static_scss_mixin_declarations(std::string_view source, zavel_syntax::St
                                        std::span<const Token> tokens) {
   const BlockKinds kinds = block_kinds(dialect);
   std::vector<StaticScssMixinDeclaration> mixins;
-  std::size_t at = 0;
-  while (at < tokens.size()) {
-    const std::size_t keyword = at++;
-    if (!is_keyword(tokens[keyword], "@mixin")) continue;
-    const Name name = read_name(tokens, keyword);
-    if (name.read == NameRead::Missing) return std::nullopt;
-    if (name.read == NameRead::PassOver) continue;
+  for (Head head = next_declaration_head(tokens, 0, "@mixin"); head.read != HeadRead::End;
+       head = next_declaration_head(tokens, head.keyword + 1, "@mixin")) {
+    if (head.read == HeadRead::Broken) return std::nullopt;
     std::vector<StaticScssFunctionParameter> parameters;
-    std::size_t search = name.index + 1;
+    std::size_t search = head.name + 1;
     const std::size_t next = tokens::static_stylesheet_skip_trivia_tokens(tokens, search);
     if (next < tokens.size() && tokens[next].kind == SyntaxKind::LeftParen) {
       std::optional<ParameterList> list = read_parameter_list(source, tokens, next);
@@ -103,31 +105,26 @@ collect_static_scss_mixin_declarations(std::string_view source, zavel_syntax::St
     const std::optional<std::size_t> closer =
         tokens::static_stylesheet_matching_token_index(tokens, *opener, kinds.open, kinds.close);
     if (!closer) continue;
-    mixins.push_back({.name = std::string(tokens[name.index].text()),
+    mixins.push_back({.name = std::string(tokens[head.name].text()),
                       .parameters = std::move(parameters),
-                      .start = tokens[keyword].range.start,
+                      .start = tokens[head.keyword].range.start,
                       .end = tokens[*closer].range.end,
                       .body_start = tokens[*opener].range.end,
                       .body_end = tokens[*closer].range.start});
-    at = *closer + 1;
+    // Declarations nested in the body are not collected.
+    head.keyword = *closer;
   }
   return mixins;
 }
 
-std::optional<std::vector<StaticScssFunctionDeclaration>>
-collect_static_scss_function_declarations(std::string_view source,
-                                          zavel_syntax::StyleDialect dialect,
-                                          std::span<const Token> tokens) {
+std::optional<std::vector<StaticScssFunctionDeclaration>> collect_static_scss_function_declarations(
+    std::string_view source, zavel_syntax::StyleDialect dialect, std::span<const Token> tokens) {
   const BlockKinds kinds = block_kinds(dialect);
   std::vector<StaticScssFunctionDeclaration> functions;
-  std::size_t at = 0;
-  while (at < tokens.size()) {
-    const std::size_t keyword = at++;
-    if (!is_keyword(tokens[keyword], "@function")) continue;
-    const Name name = read_name(tokens, keyword);
-    if (name.read == NameRead::Missing) return std::nullopt;
-    if (name.read == NameRead::PassOver) continue;
-    const std::size_t open = tokens::static_stylesheet_skip_trivia_tokens(tokens, name.index + 1);
+  for (Head head = next_declaration_head(tokens, 0, "@function"); head.read != HeadRead::End;
+       head = next_declaration_head(tokens, head.keyword + 1, "@function")) {
+    if (head.read == HeadRead::Broken) return std::nullopt;
+    const std::size_t open = tokens::static_stylesheet_skip_trivia_tokens(tokens, head.name + 1);
     if (open >= tokens.size() || tokens[open].kind != SyntaxKind::LeftParen) continue;
     std::optional<ParameterList> list = read_parameter_list(source, tokens, open);
     if (!list) return std::nullopt;
@@ -142,9 +139,10 @@ collect_static_scss_function_declarations(std::string_view source,
     auto locals = scss_function_locals::collect_static_scss_function_local_variables(
         source, tokens, opener + 1, *closer);
     if (!locals) return std::nullopt;
-    at = *closer + 1;
+    const std::size_t keyword = head.keyword;
+    head.keyword = *closer;
     if (!scss_return_clauses::static_scss_function_return_clauses_are_safe(*clauses)) continue;
-    functions.push_back({.name = std::string(tokens[name.index].text()),
+    functions.push_back({.name = std::string(tokens[head.name].text()),
                          .parameters = std::move(list->parameters),
                          .local_variables = std::move(*locals),
                          .return_clauses = std::move(*clauses),

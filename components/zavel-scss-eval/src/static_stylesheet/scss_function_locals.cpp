@@ -23,18 +23,19 @@ struct OpenBlock {
 }  // namespace
 
 std::optional<std::vector<StaticScssFunctionLocalVariable>>
-collect_static_scss_function_local_variables(std::string_view source,
-                                             std::span<const Token> tokens, std::size_t first,
-                                             std::size_t close) {
+collect_static_scss_function_local_variables(std::string_view source, std::span<const Token> tokens,
+                                             std::size_t first, std::size_t close) {
   if (first >= tokens.size() && close >= tokens.size()) return std::nullopt;
-  const std::size_t scope_start =
-      tokens[first < tokens.size() ? first : close].range.start;
+  const std::size_t scope_start = tokens[first < tokens.size() ? first : close].range.start;
   const std::size_t scope_end = tokens[close < tokens.size() ? close : first].range.start;
   std::vector<StaticScssFunctionLocalVariable> locals;
   if (first >= close) return locals;
   const std::vector<std::size_t> partners =
       tokens::static_stylesheet_block_partners(tokens, first, close);
   std::vector<OpenBlock> open;
+  // A `$name:` inside parentheses is a keyword argument or a map key, not
+  // an assignment: `@return fn($space: rgb)` assigns nothing.
+  std::size_t parentheses = 0;
   std::size_t at = first;
   while (at < close && at < tokens.size()) {
     while (!open.empty() && open.back().closer < at) open.pop_back();
@@ -55,7 +56,19 @@ collect_static_scss_function_local_variables(std::string_view source,
       if (!open.empty() && open.back().closer == at) open.pop_back();
       ++at;
       continue;
+    case SyntaxKind::LeftParen:
+      ++parentheses;
+      ++at;
+      continue;
+    case SyntaxKind::RightParen:
+      if (parentheses > 0) --parentheses;
+      ++at;
+      continue;
     case SyntaxKind::ScssVariable:
+      if (parentheses > 0) {
+        ++at;
+        continue;
+      }
       break;
     default:
       ++at;

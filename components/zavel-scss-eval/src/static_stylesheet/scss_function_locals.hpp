@@ -35,7 +35,8 @@ struct StaticScssFunctionLocalVariable {
   bool operator==(const StaticScssFunctionLocalVariable&) const = default;
 };
 
-/// The assignments among the tokens [`first`, `close`) in source order. An
+/// The assignments among the tokens [`first`, `close`) in source order; a
+/// `$name:` inside parentheses (a keyword argument, a map key) is none. An
 /// empty list when `first` is not before `close`. None when both indices
 /// are past the list, a block opener has no closer, an assignment is not
 /// terminated inside the range, or its name holds other than ASCII letters,

@@ -59,8 +59,8 @@ std::optional<Block> control_block(std::string_view source, std::span<const Toke
     if (kind != SyntaxKind::LeftBrace && kind != SyntaxKind::SassIndent) continue;
     const std::optional<std::size_t> closer = closer_of(at);
     if (!closer || *closer >= end) return std::nullopt;
-    const std::string_view header = trim_white_space(
-        source_between(source, tokens[keyword].range.end, tokens[at].range.start));
+    const std::string_view header =
+        trim_white_space(source_between(source, tokens[keyword].range.end, tokens[at].range.start));
     return Block{std::string(header), at, *closer};
   }
   return std::nullopt;
@@ -195,7 +195,8 @@ static_scss_control_block_header_and_body(std::string_view source, std::span<con
 
 std::optional<std::string> static_scss_else_if_condition(std::string_view header) {
   header = trim_white_space(header);
-  if (header.size() < 3 || !zavel_syntax::keyword::CssKeywordText(header.substr(0, 2)).equals("if")) {
+  if (header.size() < 3 ||
+      !zavel_syntax::keyword::CssKeywordText(header.substr(0, 2)).equals("if")) {
     return std::nullopt;
   }
   // The blank after "if" may be any white space code point.
@@ -209,9 +210,9 @@ std::optional<std::string> static_scss_else_if_condition(std::string_view header
 StaticScssFunctionReturnClause
 static_scss_return_clause_with_condition(StaticScssFunctionReturnClause clause,
                                          std::string_view condition) {
-  clause.condition = clause.condition ? "(" + std::string(condition) + ") and (" +
-                                            *clause.condition + ")"
-                                      : std::string(condition);
+  clause.condition = clause.condition
+                         ? "(" + std::string(condition) + ") and (" + *clause.condition + ")"
+                         : std::string(condition);
   return clause;
 }
 
@@ -240,10 +241,10 @@ collect_static_scss_function_return_clauses_in_range(
 }
 
 std::optional<std::vector<StaticScssFunctionReturnClause>>
-collect_static_scss_function_return_clauses(std::string_view source,
-                                            std::span<const Token> tokens, std::size_t first,
-                                            std::size_t close) {
-  auto clauses = collect_static_scss_function_return_clauses_in_range(source, tokens, first, close, {});
+collect_static_scss_function_return_clauses(std::string_view source, std::span<const Token> tokens,
+                                            std::size_t first, std::size_t close) {
+  auto clauses =
+      collect_static_scss_function_return_clauses_in_range(source, tokens, first, close, {});
   if (!clauses || clauses->empty()) return std::nullopt;
   return clauses;
 }
