@@ -244,6 +244,22 @@ std::string_view unquoted_option(std::string_view text) {
   return trimmed;
 }
 
+// A list argument of the list built-ins. Sass divides where a "/" is
+// written between values ("a / b" is the one string a/b), and only
+// list.slash makes a slash list, so a written "/" is no separator here. An
+// item holding a top-level "," is a list with a trailing comma ("(a,)"),
+// which the splitting does not model.
+std::optional<StaticScssListValue> list_argument(std::string_view text) {
+  auto list = parse_static_scss_list_value(text);
+  if (!list || list->separator == StaticScssListSeparator::Slash) return std::nullopt;
+  for (const std::string& item : list->items) {
+    if (static_scss_top_level_separator_index(item, ',').search != TopLevelSearch::NotFound) {
+      return std::nullopt;
+    }
+  }
+  return list;
+}
+
 // The item a 1-based `index` names, counted from the end when negative.
 std::optional<std::size_t> list_position(std::size_t size, int64_t index) {
   const uint64_t magnitude =
@@ -260,7 +276,7 @@ struct ListItem {
 };
 
 std::optional<ListItem> list_item(std::string_view list_text, std::string_view index_text) {
-  auto list = parse_static_scss_list_value(list_text);
+  auto list = list_argument(list_text);
   const auto index = parse_static_scss_list_index(index_text);
   if (!list || !index) return std::nullopt;
   const auto position = list_position(list->items.size(), *index);
@@ -310,6 +326,16 @@ std::optional<double> angle_in_radians(double value, std::string_view unit) {
   return std::nullopt;
 }
 
+// Whether sass gives the value kind `kind` too. Its booleans are the
+// lower-case keywords only ("TRUE" is a string to it), and a "/" written
+// between values divides rather than separates ("a/b" is one string).
+bool is_kind_as_sass_reads_it(std::string_view kind, std::string_view argument) {
+  const std::string reduced = reduce_static_scss_value(std::string(argument));
+  if (kind == "bool") return reduced == "true" || reduced == "false";
+  if (kind == "list") return list_argument(reduced).has_value();
+  return true;
+}
+
 using CssReducer = std::optional<std::string> (*)(std::string_view);
 
 // A number built-in that is a CSS math function under another name: the
@@ -330,10 +356,10 @@ std::optional<std::string_view> calculation_name(std::string_view text) {
 }
 
 // The features every sass has had since the function existed; any other name
-// is one it does not know.
-constexpr std::string_view KNOWN_SASS_FEATURES[] = {"at-error", "units-level3", "custom-property",
-                                                    "global-variable-shadowing",
-                                                    "extend-selector-pseudoclass"};
+// is one it does not know. "units-level3" is missing on purpose: it was one,
+// and the sass in use answers false, so that call stays as written.
+constexpr std::string_view KNOWN_SASS_FEATURES[] = {
+    "at-error", "custom-property", "global-variable-shadowing", "extend-selector-pseudoclass"};
 
 }  // namespace
 
@@ -449,6 +475,18 @@ std::string static_scss_render_list_value(const StaticScssListValue& list) {
   return joined;
 }
 
+std::optional<std::string> static_scss_render_list_result(const StaticScssListValue& list) {
+  if (!list.bracketed && list.items.size() == 1) {
+    const std::string& item = list.items.front();
+    const auto reread = parse_static_scss_list_value(item);
+    if (strip_static_scss_outer_container(item) || !reread || reread->items.size() != 1 ||
+        reread->items.front() != item) {
+      return std::nullopt;
+    }
+  }
+  return static_scss_render_list_value(list);
+}
+
 std::optional<std::string> static_scss_list_append_item_text(std::string_view text) {
   const std::string_view trimmed = trim_white_space(text);
   if (!is_static_list_item(trimmed)) return std::nullopt;
@@ -511,7 +549,7 @@ parse_static_scss_length_value_with_name(std::string_view call, std::string_view
   if (const auto entries = collection::parse_static_scss_map_entries((*arguments)[0])) {
     return std::to_string(entries->size());
   }
-  if (const auto list = parse_static_scss_list_value((*arguments)[0])) {
+  if (const auto list = list_argument((*arguments)[0])) {
     return std::to_string(list->items.size());
   }
   return std::nullopt;
@@ -521,7 +559,7 @@ std::optional<std::string> parse_static_scss_index_value_with_name(std::string_v
                                                                    std::string_view function_name) {
   const auto arguments = exact_arguments(call, function_name, 2);
   if (!arguments) return std::nullopt;
-  const auto list = parse_static_scss_list_value((*arguments)[0]);
+  const auto list = list_argument((*arguments)[0]);
   const auto value = collection::static_scss_comparable_collection_value((*arguments)[1]);
   if (!list || !value) return std::nullopt;
   for (std::size_t at = 0; at < list->items.size(); ++at) {
@@ -539,9 +577,18 @@ parse_static_scss_list_separator_value_with_name(std::string_view call,
                                                  std::string_view function_name) {
   const auto arguments = exact_arguments(call, function_name, 1);
   if (!arguments) return std::nullopt;
-  const auto separator = collection::static_scss_list_separator((*arguments)[0]);
-  if (!separator) return std::nullopt;
-  return "\"" + std::string(*separator) + "\"";
+  // Sass names the separator with an unquoted string.
+  const auto list = list_argument((*arguments)[0]);
+  if (!list || list->items.empty()) return std::nullopt;
+  switch (list->separator) {
+  case StaticScssListSeparator::Space:
+    return "space";
+  case StaticScssListSeparator::Comma:
+    return "comma";
+  case StaticScssListSeparator::Slash:
+    return "slash";
+  }
+  return std::nullopt;
 }
 
 std::optional<std::string>
@@ -557,7 +604,7 @@ std::optional<std::string>
 parse_static_scss_append_value_with_name(std::string_view call, std::string_view function_name) {
   const auto arguments = parse_whole_function_value_arguments(call, function_name);
   if (!arguments || arguments->size() < 2 || arguments->size() > 3) return std::nullopt;
-  auto list = parse_static_scss_list_value((*arguments)[0]);
+  auto list = list_argument((*arguments)[0]);
   auto item = static_scss_list_append_item_text((*arguments)[1]);
   if (!list || !item) return std::nullopt;
   if (arguments->size() == 3) {
@@ -579,15 +626,15 @@ parse_static_scss_append_value_with_name(std::string_view call, std::string_view
     list->separator = *separator;
   }
   list->items.push_back(std::move(*item));
-  return static_scss_render_list_value(*list);
+  return static_scss_render_list_result(*list);
 }
 
 std::optional<std::string> parse_static_scss_join_value_with_name(std::string_view call,
                                                                   std::string_view function_name) {
   const auto arguments = parse_whole_function_value_arguments(call, function_name);
   if (!arguments || arguments->size() < 2 || arguments->size() > 4) return std::nullopt;
-  auto joined = parse_static_scss_list_value((*arguments)[0]);
-  auto second = parse_static_scss_list_value((*arguments)[1]);
+  auto joined = list_argument((*arguments)[0]);
+  auto second = list_argument((*arguments)[1]);
   if (!joined || !second) return std::nullopt;
   StaticScssListSeparator fallback = StaticScssListSeparator::Space;
   if (joined->items.size() > 1) {
@@ -624,7 +671,7 @@ std::optional<std::string> parse_static_scss_join_value_with_name(std::string_vi
     }
   }
   for (std::string& item : second->items) joined->items.push_back(std::move(item));
-  return static_scss_render_list_value(*joined);
+  return static_scss_render_list_result(*joined);
 }
 
 std::optional<std::string>
@@ -635,7 +682,7 @@ parse_static_scss_set_nth_value_with_name(std::string_view call, std::string_vie
   auto value = static_scss_list_append_item_text((*arguments)[2]);
   if (!item || !value) return std::nullopt;
   item->list.items[item->position] = std::move(*value);
-  return static_scss_render_list_value(item->list);
+  return static_scss_render_list_result(item->list);
 }
 
 std::optional<std::string> parse_static_scss_zip_value_with_name(std::string_view call,
@@ -646,7 +693,7 @@ std::optional<std::string> parse_static_scss_zip_value_with_name(std::string_vie
   lists.reserve(arguments->size());
   std::size_t rows = SIZE_MAX;
   for (const std::string& argument : *arguments) {
-    auto list = parse_static_scss_list_value(argument);
+    auto list = list_argument(argument);
     if (!list) return std::nullopt;
     rows = std::min(rows, list->items.size());
     lists.push_back(std::move(*list));
@@ -660,7 +707,7 @@ std::optional<std::string> parse_static_scss_zip_value_with_name(std::string_vie
       zipped.items[row] += list.items[row];
     }
   }
-  return static_scss_render_list_value(zipped);
+  return static_scss_render_list_result(zipped);
 }
 
 std::optional<std::string> parse_static_scss_nth_value(std::string_view call) {
@@ -728,7 +775,7 @@ std::optional<std::string> parse_static_scss_list_slash_value(std::string_view c
     if (!element) return std::nullopt;
     slashed.items.push_back(std::move(*element));
   }
-  return static_scss_render_list_value(slashed);
+  return static_scss_render_list_result(slashed);
 }
 
 namespace number = zavel_value_lattice::number;
@@ -855,7 +902,7 @@ parse_static_scss_type_of_value_with_name(std::string_view call, std::string_vie
   const auto arguments = exact_arguments(call, function_name, 1);
   if (!arguments) return std::nullopt;
   const auto kind = static_scss_value_type((*arguments)[0]);
-  if (!kind) return std::nullopt;
+  if (!kind || !is_kind_as_sass_reads_it(*kind, (*arguments)[0])) return std::nullopt;
   return std::string(*kind);
 }
 
@@ -876,7 +923,7 @@ parse_static_scss_feature_exists_value_with_name(std::string_view call,
   const auto arguments = exact_arguments(call, function_name, 1);
   if (!arguments) return std::nullopt;
   const auto feature = string::parse_static_scss_string_argument((*arguments)[0]);
-  if (!feature) return std::nullopt;
+  if (!feature || feature->text == "units-level3") return std::nullopt;
   return std::ranges::find(KNOWN_SASS_FEATURES, feature->text) != std::end(KNOWN_SASS_FEATURES)
              ? "true"
              : "false";
@@ -918,9 +965,14 @@ std::optional<std::string> parse_static_scss_meta_calc_args_value(std::string_vi
   if (!name || *name == "calc") return std::nullopt;
   const auto inside = parse_whole_function_value_inner((*arguments)[0], *name);
   auto parts = collection::split_static_scss_top_level(*inside, ',');
-  if (!parts || parts->size() < 2 ||
-      !std::all_of(parts->begin(), parts->end(),
-                   collection::static_scss_collection_member_is_static)) {
+  // An argument with an operator ("50% + 1px") is handed out by sass as an
+  // unquoted string; written back as text it would be computed again.
+  const auto is_single_value = [](const std::string& part) {
+    const auto components = collection::split_static_scss_top_level_whitespace(part);
+    return collection::static_scss_collection_member_is_static(part) && components &&
+           components->size() == 1;
+  };
+  if (!parts || parts->size() < 2 || !std::all_of(parts->begin(), parts->end(), is_single_value)) {
     return std::nullopt;
   }
   return static_scss_render_list_value({.items = std::move(*parts),

@@ -82,6 +82,12 @@ std::optional<StaticScssListValue> parse_static_scss_list_value(std::string_view
 /// "()", an empty unbracketed list as "()".
 std::string static_scss_render_list_value(const StaticScssListValue& list);
 
+/// The text of a list that a built-in gives: `static_scss_render_list_value`,
+/// except absent for an unbracketed list of one item that is itself a list,
+/// a group or a map ("(x y)", "((a: 1))"): that text would read back as the
+/// item, not as a list holding it.
+std::optional<std::string> static_scss_render_list_result(const StaticScssListValue& list);
+
 /// `text` as one element of a list: wrapped in "()" when it is a list of two
 /// or more items, as it is when already wrapped or a single item. None when
 /// it is empty, holds "$" or a top-level ":", or does not balance.

@@ -42,11 +42,21 @@ TEST(MapEntryOperations, SetMergeAndRemoveByCanonicalKey) {
   EXPECT_EQ(static_scss_deep_merge_map_entries(Entries{{"(k", "1"}}, entries_of("(a: 1)")),
             std::nullopt);
 
+  const auto nested = [](std::size_t depth) {
+    std::string map = "1";
+    for (std::size_t level = 0; level < depth; ++level) map = "(a: " + map + ")";
+    return entries_of(map);
+  };
+  EXPECT_NE(static_scss_deep_merge_map_entries(nested(200), nested(200)), std::nullopt);
+  EXPECT_EQ(static_scss_deep_merge_map_entries(nested(300), nested(300)), std::nullopt);
+
   const std::vector<std::string> a_b{"a", "b"};
   EXPECT_EQ(static_scss_deep_remove_map_entries(entries_of("(a: (b: 1, c: 2))"), a_b),
             (Entries{{"a", "(c: 2)"}}));
   EXPECT_EQ(static_scss_deep_remove_map_entries(entries_of("(a: 1)"), a_b), (Entries{{"a", "1"}}));
-  EXPECT_EQ(static_scss_deep_remove_map_entries(entries_of("(x: 1)"), a_b), (Entries{{"x", "1"}}));
+  EXPECT_EQ(static_scss_deep_remove_map_entries(entries_of("(x: 1)"), a_b), std::nullopt);
+  EXPECT_EQ(static_scss_deep_remove_map_entries(entries_of("(x: 1)"), {{"a"}}),
+            (Entries{{"x", "1"}}));
   EXPECT_EQ(static_scss_deep_remove_map_entries(Entries{{"a", "(b"}}, a_b), std::nullopt);
   EXPECT_EQ(static_scss_deep_remove_map_entries(entries_of("(a: 1)"), {}), std::nullopt);
 }
@@ -68,6 +78,8 @@ TEST(MapBuiltins, ReadValuesKeysAndPresence) {
       {"map-has-key((a: 1), $k)", std::nullopt},
       {"map-keys((a: 1, 'b': 2))", "(a, 'b')"},
       {"map.values((a: 1, b: x y))", "(1, x y)"},
+      {"map-values((a: x y))", std::nullopt},
+      {"map-keys((a: 1))", "(a)"},
       {"map-values(())", "()"},
       {"map-keys(a b)", std::nullopt},
   };

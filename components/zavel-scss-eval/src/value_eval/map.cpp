@@ -1,5 +1,6 @@
 #include "zavel-scss-eval/src/value_eval/map.hpp"
 
+#include "zavel-scss-eval/src/value_eval.hpp"
 #include "zavel-value-lattice/src/functions.hpp"
 #include "zavel-value-lattice/src/lib.hpp"
 
@@ -44,10 +45,40 @@ std::optional<std::string> entry_texts(std::string_view call, std::string_view f
   if (!arguments || arguments->size() != 1) return std::nullopt;
   const auto entries = parse_static_scss_map_entries((*arguments)[0]);
   if (!entries) return std::nullopt;
-  std::vector<std::string> texts;
-  texts.reserve(entries->size());
-  for (const StaticScssMapEntry& entry : *entries) texts.push_back(entry.*field);
-  return collection::static_scss_render_comma_list(texts);
+  StaticScssListValue texts{
+      .items = {}, .bracketed = false, .separator = StaticScssListSeparator::Comma};
+  texts.items.reserve(entries->size());
+  for (const StaticScssMapEntry& entry : *entries) texts.items.push_back(entry.*field);
+  return static_scss_render_list_result(texts);
+}
+
+// Maps nested deeper than this in both arguments are not merged: the call
+// stays rather than recursing once per level of a hostile text.
+constexpr std::size_t MAX_DEEP_MERGE_DEPTH = 256;
+
+std::optional<Entries> deep_merge(Entries entries, std::span<const StaticScssMapEntry> other,
+                                  std::size_t depth) {
+  for (const StaticScssMapEntry& entry : other) {
+    const auto canonical_key = canonical_static_scss_map_key(entry.key);
+    if (!canonical_key) return std::nullopt;
+    const MapEntryLookup lookup = static_scss_map_entry_index(entries, *canonical_key);
+    if (lookup.kind == MapEntryLookup::Kind::Unknown) return std::nullopt;
+    std::string value = entry.value;
+    if (lookup.kind == MapEntryLookup::Kind::Found) {
+      auto existing = parse_static_scss_map_entries(entries[lookup.index].value);
+      const auto incoming = parse_static_scss_map_entries(entry.value);
+      if (existing && incoming) {
+        if (depth == MAX_DEEP_MERGE_DEPTH) return std::nullopt;
+        auto merged = deep_merge(std::move(*existing), *incoming, depth + 1);
+        if (!merged) return std::nullopt;
+        value = static_scss_render_map_entries(*merged);
+      }
+      entries[lookup.index].value = std::move(value);
+    } else {
+      entries.push_back({.key = entry.key, .value = std::move(value)});
+    }
+  }
+  return entries;
 }
 
 }  // namespace
@@ -94,29 +125,9 @@ std::optional<Entries> static_scss_merge_map_entries(Entries entries,
   return entries;
 }
 
-// The recursion is as deep as the maps nest in the call text.
 std::optional<Entries>
 static_scss_deep_merge_map_entries(Entries entries, std::span<const StaticScssMapEntry> other) {
-  for (const StaticScssMapEntry& entry : other) {
-    const auto canonical_key = canonical_static_scss_map_key(entry.key);
-    if (!canonical_key) return std::nullopt;
-    const MapEntryLookup lookup = static_scss_map_entry_index(entries, *canonical_key);
-    if (lookup.kind == MapEntryLookup::Kind::Unknown) return std::nullopt;
-    std::string value = entry.value;
-    if (lookup.kind == MapEntryLookup::Kind::Found) {
-      auto existing = parse_static_scss_map_entries(entries[lookup.index].value);
-      const auto incoming = parse_static_scss_map_entries(entry.value);
-      if (existing && incoming) {
-        auto merged = static_scss_deep_merge_map_entries(std::move(*existing), *incoming);
-        if (!merged) return std::nullopt;
-        value = static_scss_render_map_entries(*merged);
-      }
-      entries[lookup.index].value = std::move(value);
-    } else {
-      entries.push_back({.key = entry.key, .value = std::move(value)});
-    }
-  }
-  return entries;
+  return deep_merge(std::move(entries), other, 0);
 }
 
 std::optional<Entries> static_scss_deep_remove_map_entries(Entries entries,
@@ -129,6 +140,9 @@ std::optional<Entries> static_scss_deep_remove_map_entries(Entries entries,
   case MapEntryLookup::Kind::Unknown:
     return std::nullopt;
   case MapEntryLookup::Kind::NotFound:
+    // Sass adds the missing key with a null value on the way to a deeper
+    // key; the call stays rather than lose that entry.
+    if (path.size() > 1) return std::nullopt;
     return entries;
   case MapEntryLookup::Kind::Found:
     break;

@@ -41,16 +41,17 @@ static_scss_merge_map_entries(std::vector<StaticScssMapEntry> entries,
 
 /// As `static_scss_merge_map_entries`, except that where both the existing
 /// and the other value are maps they are merged the same way, recursively,
-/// and written back.
+/// and written back. Absent, besides, where both nest maps more than 256
+/// levels deep.
 std::optional<std::vector<StaticScssMapEntry>>
 static_scss_deep_merge_map_entries(std::vector<StaticScssMapEntry> entries,
                                    std::span<const StaticScssMapEntry> other);
 
 /// `entries` without the entry at the end of `path` (one or more keys): a
-/// key missing on the way, or a static single value where a map was looked
-/// for, changes nothing. Absent for an empty path, a key without canonical
-/// form, an unknown lookup, or a value on the way that is neither a map nor a
-/// static single value.
+/// missing last key, or a static single value where a map was looked for,
+/// changes nothing. Absent for an empty path, a key without canonical form,
+/// an unknown lookup, a key missing before the last, or a value on the way
+/// that is neither a map nor a static single value.
 std::optional<std::vector<StaticScssMapEntry>>
 static_scss_deep_remove_map_entries(std::vector<StaticScssMapEntry> entries,
                                     std::span<const std::string> path);
