@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace zavel_scss_eval::builtin_handlers_sass_test {
@@ -56,6 +57,18 @@ std::string with_double_quotes(const std::string& printed) {
   return requoted + "\"";
 }
 
+// sass's answers to `cases`, or nothing after a failure saying why sass could
+// not run.
+std::optional<std::vector<nlohmann::json>>
+sass_answers(const std::vector<testing::SassCase>& cases) {
+  auto answers = testing::ask_sass(cases);
+  if (!answers) {
+    ADD_FAILURE() << answers.error();
+    return std::nullopt;
+  }
+  return std::move(*answers);
+}
+
 // Checks every decided call against sass; returns how many were decided.
 // `evaluate` gives a call's result, or nothing when it is left undecided.
 template <class Evaluate>
@@ -64,11 +77,8 @@ std::size_t check_against_sass(const std::vector<Call>& calls, const Evaluate& e
   for (const Call& call : calls) {
     cases.push_back({.key = call.uses_module ? "moduleValue" : "value", .text = call.text});
   }
-  const auto answers = testing::ask_sass(cases);
-  if (!answers) {
-    ADD_FAILURE() << answers.error();
-    return 0;
-  }
+  const auto answers = sass_answers(cases);
+  if (!answers) return 0;
   std::size_t decided = 0;
   for (std::size_t index = 0; index < calls.size(); ++index) {
     const std::optional<std::string> result = evaluate(calls[index].text);
@@ -204,11 +214,8 @@ std::size_t check_results_against_sass(const std::vector<std::string>& calls) {
     cases.push_back({.key = "moduleValue", .text = call});
     cases.push_back({.key = "moduleValue", .text = *results.back()});
   }
-  const auto answers = testing::ask_sass(cases);
-  if (!answers) {
-    ADD_FAILURE() << answers.error();
-    return 0;
-  }
+  const auto answers = sass_answers(cases);
+  if (!answers) return 0;
   std::size_t decided = 0;
   for (std::size_t index = 0; index < calls.size(); ++index) {
     if (!results[index]) continue;
