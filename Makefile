@@ -72,7 +72,7 @@ fuzz: fuzz-configure
 	@build-fuzz/fuzz/transform-ir-fuzz build-fuzz/fuzz/transform-ir-corpus fuzz/seeds/transform_ir \
 		-max_len=4096 -timeout=10 -max_total_time=60 -artifact_prefix=build-fuzz/fuzz/
 	@build-fuzz/fuzz/scss-handlers-fuzz build-fuzz/fuzz/scss-handlers-corpus fuzz/seeds/scss_handlers \
-		-max_len=4096 -timeout=10 -max_total_time=60 -artifact_prefix=build-fuzz/fuzz/
+		-max_len=1048576 -timeout=10 -max_total_time=60 -artifact_prefix=build-fuzz/fuzz/
 	@build-fuzz/fuzz/scss-control-flow-fuzz build-fuzz/fuzz/scss-control-flow-corpus \
 		fuzz/seeds/scss_control_flow -max_len=8192 -timeout=10 -max_total_time=60 \
 		-artifact_prefix=build-fuzz/fuzz/

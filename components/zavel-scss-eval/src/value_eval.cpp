@@ -2,6 +2,7 @@
 
 #include "zavel-scss-eval/src/value_eval/collection.hpp"
 #include "zavel-scss-eval/src/value_eval/color.hpp"
+#include "zavel-scss-eval/src/value_eval/map.hpp"
 #include "zavel-scss-eval/src/value_eval/numeric.hpp"
 #include "zavel-scss-eval/src/value_eval/string.hpp"
 #include "zavel-scss-eval/src/value_eval/truthiness.hpp"
@@ -12,6 +13,7 @@
 #include <algorithm>
 #include <cassert>
 #include <charconv>
+#include <cmath>
 #include <iterator>
 
 namespace zavel_scss_eval::value_eval {
@@ -30,33 +32,33 @@ std::optional<std::string> decline_unbuilt_call(std::string_view) { return std::
 
 constexpr StaticFunctionRow STATIC_SCSS_BUILTIN_FUNCTIONS[] = {
     {"if", parse_static_scss_if_value},
-    {"type-of", decline_unbuilt_call},
-    {"meta.type-of", decline_unbuilt_call},
-    {"inspect", decline_unbuilt_call},
-    {"meta.inspect", decline_unbuilt_call},
-    {"meta.calc-args", decline_unbuilt_call},
-    {"meta.calc-name", decline_unbuilt_call},
-    {"feature-exists", decline_unbuilt_call},
-    {"meta.feature-exists", decline_unbuilt_call},
-    {"nth", decline_unbuilt_call},
-    {"list.nth", decline_unbuilt_call},
-    {"length", decline_unbuilt_call},
-    {"list.length", decline_unbuilt_call},
-    {"index", decline_unbuilt_call},
-    {"list.index", decline_unbuilt_call},
-    {"list-separator", decline_unbuilt_call},
-    {"list.separator", decline_unbuilt_call},
-    {"is-bracketed", decline_unbuilt_call},
-    {"list.is-bracketed", decline_unbuilt_call},
-    {"append", decline_unbuilt_call},
-    {"list.append", decline_unbuilt_call},
-    {"join", decline_unbuilt_call},
-    {"list.join", decline_unbuilt_call},
-    {"set-nth", decline_unbuilt_call},
-    {"list.set-nth", decline_unbuilt_call},
-    {"zip", decline_unbuilt_call},
-    {"list.zip", decline_unbuilt_call},
-    {"list.slash", decline_unbuilt_call},
+    {"type-of", parse_static_scss_type_of_value},
+    {"meta.type-of", parse_static_scss_meta_type_of_value},
+    {"inspect", parse_static_scss_inspect_value},
+    {"meta.inspect", parse_static_scss_meta_inspect_value},
+    {"meta.calc-args", parse_static_scss_meta_calc_args_value},
+    {"meta.calc-name", parse_static_scss_meta_calc_name_value},
+    {"feature-exists", parse_static_scss_feature_exists_value},
+    {"meta.feature-exists", parse_static_scss_meta_feature_exists_value},
+    {"nth", parse_static_scss_nth_value},
+    {"list.nth", parse_static_scss_list_nth_value},
+    {"length", parse_static_scss_length_value},
+    {"list.length", parse_static_scss_list_length_value},
+    {"index", parse_static_scss_index_value},
+    {"list.index", parse_static_scss_list_index_value},
+    {"list-separator", parse_static_scss_list_separator_legacy_value},
+    {"list.separator", parse_static_scss_list_separator_value},
+    {"is-bracketed", parse_static_scss_list_is_bracketed_legacy_value},
+    {"list.is-bracketed", parse_static_scss_list_is_bracketed_value},
+    {"append", parse_static_scss_append_value},
+    {"list.append", parse_static_scss_list_append_value},
+    {"join", parse_static_scss_join_value},
+    {"list.join", parse_static_scss_list_join_value},
+    {"set-nth", parse_static_scss_set_nth_value},
+    {"list.set-nth", parse_static_scss_list_set_nth_value},
+    {"zip", parse_static_scss_zip_value},
+    {"list.zip", parse_static_scss_list_zip_value},
+    {"list.slash", parse_static_scss_list_slash_value},
     {"quote", string::parse_static_scss_quote_value},
     {"string.quote", string::parse_static_scss_string_quote_value},
     {"unquote", string::parse_static_scss_unquote_value},
@@ -73,47 +75,47 @@ constexpr StaticFunctionRow STATIC_SCSS_BUILTIN_FUNCTIONS[] = {
     {"string.to-upper-case", string::parse_static_scss_string_to_upper_case_value},
     {"to-lower-case", string::parse_static_scss_to_lower_case_value},
     {"string.to-lower-case", string::parse_static_scss_string_to_lower_case_value},
-    {"map-get", decline_unbuilt_call},
-    {"map.get", decline_unbuilt_call},
-    {"map-has-key", decline_unbuilt_call},
-    {"map.has-key", decline_unbuilt_call},
-    {"map-keys", decline_unbuilt_call},
-    {"map.keys", decline_unbuilt_call},
-    {"map-values", decline_unbuilt_call},
-    {"map.values", decline_unbuilt_call},
-    {"map-merge", decline_unbuilt_call},
-    {"map.merge", decline_unbuilt_call},
-    {"map.deep-merge", decline_unbuilt_call},
-    {"map-remove", decline_unbuilt_call},
-    {"map.remove", decline_unbuilt_call},
-    {"map.deep-remove", decline_unbuilt_call},
-    {"map.set", decline_unbuilt_call},
-    {"ceil", decline_unbuilt_call},
-    {"floor", decline_unbuilt_call},
-    {"round", decline_unbuilt_call},
-    {"math.div", decline_unbuilt_call},
-    {"math.min", decline_unbuilt_call},
-    {"math.max", decline_unbuilt_call},
-    {"math.abs", decline_unbuilt_call},
-    {"math.sign", decline_unbuilt_call},
-    {"math.ceil", decline_unbuilt_call},
-    {"math.floor", decline_unbuilt_call},
-    {"math.round", decline_unbuilt_call},
-    {"math.clamp", decline_unbuilt_call},
-    {"math.mod", decline_unbuilt_call},
-    {"math.rem", decline_unbuilt_call},
-    {"math.hypot", decline_unbuilt_call},
-    {"math.sqrt", decline_unbuilt_call},
-    {"math.pow", decline_unbuilt_call},
-    {"math.exp", decline_unbuilt_call},
-    {"math.log", decline_unbuilt_call},
-    {"math.sin", decline_unbuilt_call},
-    {"math.cos", decline_unbuilt_call},
-    {"math.tan", decline_unbuilt_call},
-    {"math.asin", decline_unbuilt_call},
-    {"math.acos", decline_unbuilt_call},
-    {"math.atan", decline_unbuilt_call},
-    {"math.atan2", decline_unbuilt_call},
+    {"map-get", map::parse_static_scss_map_get_value},
+    {"map.get", map::parse_static_scss_map_get_namespaced_value},
+    {"map-has-key", map::parse_static_scss_map_has_key_value},
+    {"map.has-key", map::parse_static_scss_map_has_key_namespaced_value},
+    {"map-keys", map::parse_static_scss_map_keys_value},
+    {"map.keys", map::parse_static_scss_map_keys_namespaced_value},
+    {"map-values", map::parse_static_scss_map_values_value},
+    {"map.values", map::parse_static_scss_map_values_namespaced_value},
+    {"map-merge", map::parse_static_scss_map_merge_value},
+    {"map.merge", map::parse_static_scss_map_merge_namespaced_value},
+    {"map.deep-merge", map::parse_static_scss_map_deep_merge_namespaced_value},
+    {"map-remove", map::parse_static_scss_map_remove_value},
+    {"map.remove", map::parse_static_scss_map_remove_namespaced_value},
+    {"map.deep-remove", map::parse_static_scss_map_deep_remove_namespaced_value},
+    {"map.set", map::parse_static_scss_map_set_value},
+    {"ceil", parse_static_scss_ceil_value},
+    {"floor", parse_static_scss_floor_value},
+    {"round", parse_static_scss_round_value},
+    {"math.div", parse_static_scss_math_div_value},
+    {"math.min", parse_static_scss_math_min_value},
+    {"math.max", parse_static_scss_math_max_value},
+    {"math.abs", parse_static_scss_math_abs_value},
+    {"math.sign", parse_static_scss_math_sign_value},
+    {"math.ceil", parse_static_scss_math_ceil_value},
+    {"math.floor", parse_static_scss_math_floor_value},
+    {"math.round", parse_static_scss_math_round_value},
+    {"math.clamp", parse_static_scss_math_clamp_value},
+    {"math.mod", parse_static_scss_math_mod_value},
+    {"math.rem", parse_static_scss_math_rem_value},
+    {"math.hypot", parse_static_scss_math_hypot_value},
+    {"math.sqrt", parse_static_scss_math_sqrt_value},
+    {"math.pow", parse_static_scss_math_pow_value},
+    {"math.exp", parse_static_scss_math_exp_value},
+    {"math.log", parse_static_scss_math_log_value},
+    {"math.sin", parse_static_scss_math_sin_value},
+    {"math.cos", parse_static_scss_math_cos_value},
+    {"math.tan", parse_static_scss_math_tan_value},
+    {"math.asin", parse_static_scss_math_asin_value},
+    {"math.acos", parse_static_scss_math_acos_value},
+    {"math.atan", parse_static_scss_math_atan_value},
+    {"math.atan2", parse_static_scss_math_atan2_value},
     {"mix", decline_unbuilt_call},
     {"color.mix", decline_unbuilt_call},
     {"color.channel", decline_unbuilt_call},
@@ -215,6 +217,150 @@ std::string_view separator_text(StaticScssListSeparator separator) {
   return " ";
 }
 
+std::string ascii_lower(std::string_view text) {
+  std::string lower(text);
+  for (char& c : lower) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return lower;
+}
+
+using zavel_value_lattice::functions::parse_whole_function_value_arguments;
+using zavel_value_lattice::functions::parse_whole_function_value_inner;
+
+// The arguments of a whole call of `function_name` when there are exactly
+// `count` of them.
+std::optional<std::vector<std::string>>
+exact_arguments(std::string_view call, std::string_view function_name, std::size_t count) {
+  auto arguments = parse_whole_function_value_arguments(call, function_name);
+  if (!arguments || arguments->size() != count) return std::nullopt;
+  return arguments;
+}
+
+// An option text with one pair of enclosing quotes taken off.
+std::string_view unquoted_option(std::string_view text) {
+  const std::string_view trimmed = trim_white_space(text);
+  if (const auto inside = string::static_scss_quoted_string_text(trimmed)) return *inside;
+  return trimmed;
+}
+
+// A list argument of the list built-ins. Sass divides where a "/" is
+// written between values ("a / b" is the one string a/b), and only
+// list.slash makes a slash list, so a written "/" is no separator here. An
+// item holding a top-level "," is a list with a trailing comma ("(a,)"),
+// which the splitting does not model.
+std::optional<StaticScssListValue> list_argument(std::string_view text) {
+  auto list = parse_static_scss_list_value(text);
+  if (!list || list->separator == StaticScssListSeparator::Slash) return std::nullopt;
+  for (const std::string& item : list->items) {
+    if (static_scss_top_level_separator_index(item, ',').search != TopLevelSearch::NotFound) {
+      return std::nullopt;
+    }
+  }
+  return list;
+}
+
+// The item a 1-based `index` names, counted from the end when negative.
+std::optional<std::size_t> list_position(std::size_t size, int64_t index) {
+  const uint64_t magnitude =
+      index < 0 ? uint64_t{0} - static_cast<uint64_t>(index) : static_cast<uint64_t>(index);
+  if (magnitude > size) return std::nullopt;
+  return index > 0 ? static_cast<std::size_t>(magnitude - 1)
+                   : size - static_cast<std::size_t>(magnitude);
+}
+
+// The list and the item position of a list and index argument pair.
+struct ListItem {
+  StaticScssListValue list;
+  std::size_t position = 0;
+};
+
+std::optional<ListItem> list_item(std::string_view list_text, std::string_view index_text) {
+  auto list = list_argument(list_text);
+  const auto index = parse_static_scss_list_index(index_text);
+  if (!list || !index) return std::nullopt;
+  const auto position = list_position(list->items.size(), *index);
+  if (!position) return std::nullopt;
+  return ListItem{.list = std::move(*list), .position = *position};
+}
+
+// A number computed here, written as sass writes it: what is below 1e-10 in
+// magnitude is rounding noise around zero (sin of pi) and is written "0".
+std::optional<std::string> computed_number_text(double value, std::string_view unit) {
+  if (!std::isfinite(value)) return std::nullopt;
+  if (std::fabs(value) < 1e-10) value = 0;
+  std::string text = zavel_value_lattice::number::format_css_number(value);
+  // A small negative value rounds to "-0" at six decimals; sass never
+  // writes a negative zero.
+  if (text == "-0") text = "0";
+  return text + std::string(unit);
+}
+
+constexpr double DEGREES_PER_RADIAN = 57.29577951308232;
+
+// The one argument of a math call read as one number: as written when it is
+// one already (reducing would round it to six decimals first, and sin(pi)
+// would no longer be 0), otherwise reduced.
+struct ArgumentNumber {
+  double value = 0;
+  std::string unit;
+};
+
+std::optional<ArgumentNumber> argument_number(std::string_view argument) {
+  auto number = zavel_value_lattice::number::parse_numeric_value_with_unit(argument);
+  if (number) return ArgumentNumber{.value = number->value, .unit = std::string(number->unit)};
+  const std::string reduced = reduce_static_scss_value(std::string(argument));
+  number = zavel_value_lattice::number::parse_numeric_value_with_unit(reduced);
+  if (!number) return std::nullopt;
+  return ArgumentNumber{.value = number->value, .unit = std::string(number->unit)};
+}
+
+// An angle in radians from its value and unit; absent for a unit that is no
+// angle.
+std::optional<double> angle_in_radians(double value, std::string_view unit) {
+  const std::string lower = ascii_lower(unit);
+  if (lower.empty() || lower == "rad") return value;
+  if (lower == "deg") return value * 0.017453292519943295;
+  if (lower == "grad") return value * (3.141592653589793 / 200);
+  if (lower == "turn") return value * 6.283185307179586;
+  return std::nullopt;
+}
+
+// Whether sass gives the value kind `kind` too. Its booleans are the
+// lower-case keywords only ("TRUE" is a string to it), and a "/" written
+// between values divides rather than separates ("a/b" is one string).
+bool is_kind_as_sass_reads_it(std::string_view kind, std::string_view argument) {
+  const std::string reduced = reduce_static_scss_value(std::string(argument));
+  if (kind == "bool") return reduced == "true" || reduced == "false";
+  if (kind == "list") return list_argument(reduced).has_value();
+  return true;
+}
+
+using CssReducer = std::optional<std::string> (*)(std::string_view);
+
+// A number built-in that is a CSS math function under another name: the
+// inside of the call, as written, becomes that CSS call for its reducer.
+std::optional<std::string> fold_as_css_call(std::string_view call, std::string_view scss_name,
+                                            std::string_view css_name, CssReducer reducer) {
+  const auto inside = parse_whole_function_value_inner(call, scss_name);
+  if (!inside) return std::nullopt;
+  return reducer(std::string(css_name) + "(" + std::string(*inside) + ")");
+}
+
+// The name of the calculation the text is one whole call of.
+std::optional<std::string_view> calculation_name(std::string_view text) {
+  for (const std::string_view name : {"calc", "clamp", "min", "max"}) {
+    if (parse_whole_function_value_inner(text, name)) return name;
+  }
+  return std::nullopt;
+}
+
+// The features every sass has had since the function existed; any other name
+// is one it does not know. "units-level3" is missing on purpose: it was one,
+// and the sass in use answers false, so that call stays as written.
+constexpr std::string_view KNOWN_SASS_FEATURES[] = {
+    "at-error", "custom-property", "global-variable-shadowing", "extend-selector-pseudoclass"};
+
 }  // namespace
 
 std::string reduce_static_scss_value(std::string text) {
@@ -282,10 +428,7 @@ std::optional<std::string_view> static_scss_value_type(std::string_view text) {
 }
 
 bool static_scss_value_is_calculation(std::string_view text) {
-  for (const std::string_view name : {"calc", "clamp", "min", "max"}) {
-    if (zavel_value_lattice::functions::parse_whole_function_value_inner(text, name)) return true;
-  }
-  return false;
+  return calculation_name(text).has_value();
 }
 
 bool static_scss_bang_usage_is_comparison_only(std::string_view text) {
@@ -332,6 +475,18 @@ std::string static_scss_render_list_value(const StaticScssListValue& list) {
   return joined;
 }
 
+std::optional<std::string> static_scss_render_list_result(const StaticScssListValue& list) {
+  if (!list.bracketed && list.items.size() == 1) {
+    const std::string& item = list.items.front();
+    const auto reread = parse_static_scss_list_value(item);
+    if (strip_static_scss_outer_container(item) || !reread || reread->items.size() != 1 ||
+        reread->items.front() != item) {
+      return std::nullopt;
+    }
+  }
+  return static_scss_render_list_value(list);
+}
+
 std::optional<std::string> static_scss_list_append_item_text(std::string_view text) {
   const std::string_view trimmed = trim_white_space(text);
   if (!is_static_list_item(trimmed)) return std::nullopt;
@@ -360,6 +515,469 @@ std::optional<int64_t> parse_static_scss_list_index(std::string_view text) {
     return std::nullopt;
   }
   return index;
+}
+
+std::optional<StaticScssListSeparator>
+parse_static_scss_list_separator_option(std::string_view text, StaticScssListSeparator fallback) {
+  const std::string option = ascii_lower(unquoted_option(text));
+  if (option == "space") return StaticScssListSeparator::Space;
+  if (option == "comma") return StaticScssListSeparator::Comma;
+  if (option == "slash") return StaticScssListSeparator::Slash;
+  if (option == "auto") return fallback;
+  return std::nullopt;
+}
+
+std::optional<bool> parse_static_scss_list_bracketed_option(std::string_view text, bool fallback) {
+  const std::string_view option = unquoted_option(text);
+  if (ascii_lower(option) == "auto") return fallback;
+  return truthiness::static_scss_literal_truthiness(option);
+}
+
+std::optional<std::string> parse_static_scss_nth_value_with_name(std::string_view call,
+                                                                 std::string_view function_name) {
+  const auto arguments = exact_arguments(call, function_name, 2);
+  if (!arguments) return std::nullopt;
+  auto item = list_item((*arguments)[0], (*arguments)[1]);
+  if (!item) return std::nullopt;
+  return std::move(item->list.items[item->position]);
+}
+
+std::optional<std::string>
+parse_static_scss_length_value_with_name(std::string_view call, std::string_view function_name) {
+  const auto arguments = exact_arguments(call, function_name, 1);
+  if (!arguments) return std::nullopt;
+  if (const auto entries = collection::parse_static_scss_map_entries((*arguments)[0])) {
+    return std::to_string(entries->size());
+  }
+  if (const auto list = list_argument((*arguments)[0])) {
+    return std::to_string(list->items.size());
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> parse_static_scss_index_value_with_name(std::string_view call,
+                                                                   std::string_view function_name) {
+  const auto arguments = exact_arguments(call, function_name, 2);
+  if (!arguments) return std::nullopt;
+  const auto list = list_argument((*arguments)[0]);
+  const auto value = collection::static_scss_comparable_collection_value((*arguments)[1]);
+  if (!list || !value) return std::nullopt;
+  for (std::size_t at = 0; at < list->items.size(); ++at) {
+    const auto item = collection::static_scss_comparable_collection_value(list->items[at]);
+    if (item &&
+        (*item == *value || zavel_value_lattice::css_values_canonically_equal(*item, *value))) {
+      return std::to_string(at + 1);
+    }
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string>
+parse_static_scss_list_separator_value_with_name(std::string_view call,
+                                                 std::string_view function_name) {
+  const auto arguments = exact_arguments(call, function_name, 1);
+  if (!arguments) return std::nullopt;
+  // Sass names the separator with an unquoted string.
+  const auto list = list_argument((*arguments)[0]);
+  if (!list || list->items.empty()) return std::nullopt;
+  switch (list->separator) {
+  case StaticScssListSeparator::Space:
+    return "space";
+  case StaticScssListSeparator::Comma:
+    return "comma";
+  case StaticScssListSeparator::Slash:
+    return "slash";
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string>
+parse_static_scss_list_is_bracketed_value_with_name(std::string_view call,
+                                                    std::string_view function_name) {
+  const auto arguments = exact_arguments(call, function_name, 1);
+  if (!arguments) return std::nullopt;
+  const std::string_view list = trim_white_space((*arguments)[0]);
+  return list.starts_with('[') && strip_static_scss_outer_container(list) ? "true" : "false";
+}
+
+std::optional<std::string>
+parse_static_scss_append_value_with_name(std::string_view call, std::string_view function_name) {
+  const auto arguments = parse_whole_function_value_arguments(call, function_name);
+  if (!arguments || arguments->size() < 2 || arguments->size() > 3) return std::nullopt;
+  auto list = list_argument((*arguments)[0]);
+  auto item = static_scss_list_append_item_text((*arguments)[1]);
+  if (!list || !item) return std::nullopt;
+  if (arguments->size() == 3) {
+    const collection::StaticScssArgument option =
+        collection::static_scss_named_argument((*arguments)[2]);
+    std::string_view option_text = (*arguments)[2];
+    switch (option.kind) {
+    case collection::StaticScssArgument::Kind::Malformed:
+      return std::nullopt;
+    case collection::StaticScssArgument::Kind::Named:
+      if (option.name != "separator") return std::nullopt;
+      option_text = option.value;
+      break;
+    case collection::StaticScssArgument::Kind::Positional:
+      break;
+    }
+    const auto separator = parse_static_scss_list_separator_option(option_text, list->separator);
+    if (!separator) return std::nullopt;
+    list->separator = *separator;
+  }
+  list->items.push_back(std::move(*item));
+  return static_scss_render_list_result(*list);
+}
+
+std::optional<std::string> parse_static_scss_join_value_with_name(std::string_view call,
+                                                                  std::string_view function_name) {
+  const auto arguments = parse_whole_function_value_arguments(call, function_name);
+  if (!arguments || arguments->size() < 2 || arguments->size() > 4) return std::nullopt;
+  auto joined = list_argument((*arguments)[0]);
+  auto second = list_argument((*arguments)[1]);
+  if (!joined || !second) return std::nullopt;
+  StaticScssListSeparator fallback = StaticScssListSeparator::Space;
+  if (joined->items.size() > 1) {
+    fallback = joined->separator;
+  } else if (second->items.size() > 1) {
+    fallback = second->separator;
+  }
+  joined->separator = fallback;
+  for (std::size_t at = 2; at < arguments->size(); ++at) {
+    const collection::StaticScssArgument option =
+        collection::static_scss_named_argument((*arguments)[at]);
+    std::string_view option_text = (*arguments)[at];
+    bool is_separator = at == 2;
+    switch (option.kind) {
+    case collection::StaticScssArgument::Kind::Malformed:
+      return std::nullopt;
+    case collection::StaticScssArgument::Kind::Named:
+      if (option.name != "separator" && option.name != "bracketed") return std::nullopt;
+      is_separator = option.name == "separator";
+      option_text = option.value;
+      break;
+    case collection::StaticScssArgument::Kind::Positional:
+      break;
+    }
+    if (is_separator) {
+      const auto separator = parse_static_scss_list_separator_option(option_text, fallback);
+      if (!separator) return std::nullopt;
+      joined->separator = *separator;
+    } else {
+      const auto bracketed =
+          parse_static_scss_list_bracketed_option(option_text, joined->bracketed);
+      if (!bracketed) return std::nullopt;
+      joined->bracketed = *bracketed;
+    }
+  }
+  for (std::string& item : second->items) joined->items.push_back(std::move(item));
+  return static_scss_render_list_result(*joined);
+}
+
+std::optional<std::string>
+parse_static_scss_set_nth_value_with_name(std::string_view call, std::string_view function_name) {
+  const auto arguments = exact_arguments(call, function_name, 3);
+  if (!arguments) return std::nullopt;
+  auto item = list_item((*arguments)[0], (*arguments)[1]);
+  auto value = static_scss_list_append_item_text((*arguments)[2]);
+  if (!item || !value) return std::nullopt;
+  item->list.items[item->position] = std::move(*value);
+  return static_scss_render_list_result(item->list);
+}
+
+std::optional<std::string> parse_static_scss_zip_value_with_name(std::string_view call,
+                                                                 std::string_view function_name) {
+  const auto arguments = parse_whole_function_value_arguments(call, function_name);
+  if (!arguments) return std::nullopt;
+  std::vector<StaticScssListValue> lists;
+  lists.reserve(arguments->size());
+  std::size_t rows = SIZE_MAX;
+  for (const std::string& argument : *arguments) {
+    auto list = list_argument(argument);
+    if (!list) return std::nullopt;
+    rows = std::min(rows, list->items.size());
+    lists.push_back(std::move(*list));
+  }
+  StaticScssListValue zipped{.items = std::vector<std::string>(rows),
+                             .bracketed = false,
+                             .separator = StaticScssListSeparator::Comma};
+  for (std::size_t row = 0; row < rows; ++row) {
+    for (const StaticScssListValue& list : lists) {
+      if (!zipped.items[row].empty()) zipped.items[row] += ' ';
+      zipped.items[row] += list.items[row];
+    }
+  }
+  return static_scss_render_list_result(zipped);
+}
+
+std::optional<std::string> parse_static_scss_nth_value(std::string_view call) {
+  return parse_static_scss_nth_value_with_name(call, "nth");
+}
+std::optional<std::string> parse_static_scss_list_nth_value(std::string_view call) {
+  return parse_static_scss_nth_value_with_name(call, "list.nth");
+}
+std::optional<std::string> parse_static_scss_length_value(std::string_view call) {
+  return parse_static_scss_length_value_with_name(call, "length");
+}
+std::optional<std::string> parse_static_scss_list_length_value(std::string_view call) {
+  return parse_static_scss_length_value_with_name(call, "list.length");
+}
+std::optional<std::string> parse_static_scss_index_value(std::string_view call) {
+  return parse_static_scss_index_value_with_name(call, "index");
+}
+std::optional<std::string> parse_static_scss_list_index_value(std::string_view call) {
+  return parse_static_scss_index_value_with_name(call, "list.index");
+}
+std::optional<std::string> parse_static_scss_list_separator_legacy_value(std::string_view call) {
+  return parse_static_scss_list_separator_value_with_name(call, "list-separator");
+}
+std::optional<std::string> parse_static_scss_list_separator_value(std::string_view call) {
+  return parse_static_scss_list_separator_value_with_name(call, "list.separator");
+}
+std::optional<std::string> parse_static_scss_list_is_bracketed_legacy_value(std::string_view call) {
+  return parse_static_scss_list_is_bracketed_value_with_name(call, "is-bracketed");
+}
+std::optional<std::string> parse_static_scss_list_is_bracketed_value(std::string_view call) {
+  return parse_static_scss_list_is_bracketed_value_with_name(call, "list.is-bracketed");
+}
+std::optional<std::string> parse_static_scss_append_value(std::string_view call) {
+  return parse_static_scss_append_value_with_name(call, "append");
+}
+std::optional<std::string> parse_static_scss_list_append_value(std::string_view call) {
+  return parse_static_scss_append_value_with_name(call, "list.append");
+}
+std::optional<std::string> parse_static_scss_join_value(std::string_view call) {
+  return parse_static_scss_join_value_with_name(call, "join");
+}
+std::optional<std::string> parse_static_scss_list_join_value(std::string_view call) {
+  return parse_static_scss_join_value_with_name(call, "list.join");
+}
+std::optional<std::string> parse_static_scss_set_nth_value(std::string_view call) {
+  return parse_static_scss_set_nth_value_with_name(call, "set-nth");
+}
+std::optional<std::string> parse_static_scss_list_set_nth_value(std::string_view call) {
+  return parse_static_scss_set_nth_value_with_name(call, "list.set-nth");
+}
+std::optional<std::string> parse_static_scss_zip_value(std::string_view call) {
+  return parse_static_scss_zip_value_with_name(call, "zip");
+}
+std::optional<std::string> parse_static_scss_list_zip_value(std::string_view call) {
+  return parse_static_scss_zip_value_with_name(call, "list.zip");
+}
+
+std::optional<std::string> parse_static_scss_list_slash_value(std::string_view call) {
+  const auto arguments = parse_whole_function_value_arguments(call, "list.slash");
+  if (!arguments) return std::nullopt;
+  StaticScssListValue slashed{
+      .items = {}, .bracketed = false, .separator = StaticScssListSeparator::Slash};
+  for (const std::string& argument : *arguments) {
+    auto element = static_scss_list_append_item_text(argument);
+    if (!element) return std::nullopt;
+    slashed.items.push_back(std::move(*element));
+  }
+  return static_scss_render_list_result(slashed);
+}
+
+namespace number = zavel_value_lattice::number;
+
+std::optional<std::string> parse_static_scss_ceil_value(std::string_view call) {
+  return fold_as_css_call(call, "ceil", "ceil", number::parse_reducible_ceil_value);
+}
+std::optional<std::string> parse_static_scss_floor_value(std::string_view call) {
+  return fold_as_css_call(call, "floor", "floor", number::parse_reducible_floor_value);
+}
+std::optional<std::string> parse_static_scss_round_value(std::string_view call) {
+  return fold_as_css_call(call, "round", "round", number::parse_reducible_round_to_integer_value);
+}
+std::optional<std::string> parse_static_scss_math_min_value(std::string_view call) {
+  return fold_as_css_call(call, "math.min", "min", number::parse_reducible_min_value);
+}
+std::optional<std::string> parse_static_scss_math_max_value(std::string_view call) {
+  return fold_as_css_call(call, "math.max", "max", number::parse_reducible_max_value);
+}
+std::optional<std::string> parse_static_scss_math_abs_value(std::string_view call) {
+  return fold_as_css_call(call, "math.abs", "abs", number::parse_reducible_abs_value);
+}
+std::optional<std::string> parse_static_scss_math_sign_value(std::string_view call) {
+  return fold_as_css_call(call, "math.sign", "sign", number::parse_reducible_sign_value);
+}
+std::optional<std::string> parse_static_scss_math_ceil_value(std::string_view call) {
+  return fold_as_css_call(call, "math.ceil", "ceil", number::parse_reducible_ceil_value);
+}
+std::optional<std::string> parse_static_scss_math_floor_value(std::string_view call) {
+  return fold_as_css_call(call, "math.floor", "floor", number::parse_reducible_floor_value);
+}
+std::optional<std::string> parse_static_scss_math_round_value(std::string_view call) {
+  return fold_as_css_call(call, "math.round", "round",
+                          number::parse_reducible_round_to_integer_value);
+}
+std::optional<std::string> parse_static_scss_math_clamp_value(std::string_view call) {
+  return fold_as_css_call(call, "math.clamp", "clamp", number::parse_reducible_clamp_value);
+}
+std::optional<std::string> parse_static_scss_math_mod_value(std::string_view call) {
+  return fold_as_css_call(call, "math.mod", "mod", number::parse_reducible_mod_value);
+}
+std::optional<std::string> parse_static_scss_math_rem_value(std::string_view call) {
+  return fold_as_css_call(call, "math.rem", "rem", number::parse_reducible_rem_value);
+}
+std::optional<std::string> parse_static_scss_math_hypot_value(std::string_view call) {
+  return fold_as_css_call(call, "math.hypot", "hypot", number::parse_reducible_hypot_value);
+}
+std::optional<std::string> parse_static_scss_math_sqrt_value(std::string_view call) {
+  return fold_as_css_call(call, "math.sqrt", "sqrt", number::parse_reducible_sqrt_value);
+}
+std::optional<std::string> parse_static_scss_math_pow_value(std::string_view call) {
+  return fold_as_css_call(call, "math.pow", "pow", number::parse_reducible_pow_value);
+}
+std::optional<std::string> parse_static_scss_math_exp_value(std::string_view call) {
+  return fold_as_css_call(call, "math.exp", "exp", number::parse_reducible_exp_value);
+}
+std::optional<std::string> parse_static_scss_math_log_value(std::string_view call) {
+  return fold_as_css_call(call, "math.log", "log", number::parse_reducible_log_value);
+}
+
+std::optional<std::string> parse_static_scss_math_div_value(std::string_view call) {
+  const auto arguments = exact_arguments(call, "math.div", 2);
+  if (!arguments) return std::nullopt;
+  return number::reduce_static_numeric_expression("(" + (*arguments)[0] + ") / (" +
+                                                  (*arguments)[1] + ")");
+}
+
+std::optional<std::string> parse_static_scss_math_trig_value(std::string_view call,
+                                                             std::string_view function_name,
+                                                             StaticScssMathOperation operation) {
+  const auto arguments = exact_arguments(call, function_name, 1);
+  if (!arguments) return std::nullopt;
+  const auto angle = argument_number((*arguments)[0]);
+  if (!angle) return std::nullopt;
+  const auto radians = angle_in_radians(angle->value, angle->unit);
+  if (!radians || !std::isfinite(*radians)) return std::nullopt;
+  return computed_number_text(operation(*radians), "");
+}
+
+std::optional<std::string>
+parse_static_scss_math_inverse_trig_value(std::string_view call, std::string_view function_name,
+                                          StaticScssMathOperation operation, bool test_domain) {
+  const auto arguments = exact_arguments(call, function_name, 1);
+  if (!arguments) return std::nullopt;
+  const auto ratio = argument_number((*arguments)[0]);
+  if (!ratio || !ratio->unit.empty()) return std::nullopt;
+  if (test_domain && std::fabs(ratio->value) > 1) return std::nullopt;
+  return computed_number_text(operation(ratio->value) * DEGREES_PER_RADIAN, "deg");
+}
+
+std::optional<std::string> parse_static_scss_math_sin_value(std::string_view call) {
+  return parse_static_scss_math_trig_value(call, "math.sin", [](double x) { return std::sin(x); });
+}
+std::optional<std::string> parse_static_scss_math_cos_value(std::string_view call) {
+  return parse_static_scss_math_trig_value(call, "math.cos", [](double x) { return std::cos(x); });
+}
+std::optional<std::string> parse_static_scss_math_tan_value(std::string_view call) {
+  return parse_static_scss_math_trig_value(call, "math.tan", [](double x) { return std::tan(x); });
+}
+std::optional<std::string> parse_static_scss_math_asin_value(std::string_view call) {
+  return parse_static_scss_math_inverse_trig_value(
+      call, "math.asin", [](double x) { return std::asin(x); }, true);
+}
+std::optional<std::string> parse_static_scss_math_acos_value(std::string_view call) {
+  return parse_static_scss_math_inverse_trig_value(
+      call, "math.acos", [](double x) { return std::acos(x); }, true);
+}
+std::optional<std::string> parse_static_scss_math_atan_value(std::string_view call) {
+  return parse_static_scss_math_inverse_trig_value(
+      call, "math.atan", [](double x) { return std::atan(x); }, false);
+}
+
+std::optional<std::string> parse_static_scss_math_atan2_value(std::string_view call) {
+  const auto arguments = exact_arguments(call, "math.atan2", 2);
+  if (!arguments) return std::nullopt;
+  const auto y = argument_number((*arguments)[0]);
+  const auto x = argument_number((*arguments)[1]);
+  if (!y || !x || ascii_lower(y->unit) != ascii_lower(x->unit)) return std::nullopt;
+  return computed_number_text(std::atan2(y->value, x->value) * DEGREES_PER_RADIAN, "deg");
+}
+
+std::optional<std::string>
+parse_static_scss_type_of_value_with_name(std::string_view call, std::string_view function_name) {
+  const auto arguments = exact_arguments(call, function_name, 1);
+  if (!arguments) return std::nullopt;
+  const auto kind = static_scss_value_type((*arguments)[0]);
+  if (!kind || !is_kind_as_sass_reads_it(*kind, (*arguments)[0])) return std::nullopt;
+  return std::string(*kind);
+}
+
+std::optional<std::string>
+parse_static_scss_inspect_value_with_name(std::string_view call, std::string_view function_name) {
+  auto arguments = exact_arguments(call, function_name, 1);
+  if (!arguments) return std::nullopt;
+  std::string reduced = reduce_static_scss_value(std::move((*arguments)[0]));
+  const auto kind = static_scss_value_type(reduced);
+  // sass writes a map's keys and values in forms of its own; leave it.
+  if (!kind || *kind == "map") return std::nullopt;
+  return reduced;
+}
+
+std::optional<std::string>
+parse_static_scss_feature_exists_value_with_name(std::string_view call,
+                                                 std::string_view function_name) {
+  const auto arguments = exact_arguments(call, function_name, 1);
+  if (!arguments) return std::nullopt;
+  const auto feature = string::parse_static_scss_string_argument((*arguments)[0]);
+  if (!feature || feature->text == "units-level3") return std::nullopt;
+  return std::ranges::find(KNOWN_SASS_FEATURES, feature->text) != std::end(KNOWN_SASS_FEATURES)
+             ? "true"
+             : "false";
+}
+
+std::optional<std::string> parse_static_scss_type_of_value(std::string_view call) {
+  return parse_static_scss_type_of_value_with_name(call, "type-of");
+}
+std::optional<std::string> parse_static_scss_meta_type_of_value(std::string_view call) {
+  return parse_static_scss_type_of_value_with_name(call, "meta.type-of");
+}
+std::optional<std::string> parse_static_scss_inspect_value(std::string_view call) {
+  return parse_static_scss_inspect_value_with_name(call, "inspect");
+}
+std::optional<std::string> parse_static_scss_meta_inspect_value(std::string_view call) {
+  return parse_static_scss_inspect_value_with_name(call, "meta.inspect");
+}
+std::optional<std::string> parse_static_scss_feature_exists_value(std::string_view call) {
+  return parse_static_scss_feature_exists_value_with_name(call, "feature-exists");
+}
+std::optional<std::string> parse_static_scss_meta_feature_exists_value(std::string_view call) {
+  return parse_static_scss_feature_exists_value_with_name(call, "meta.feature-exists");
+}
+
+std::optional<std::string> parse_static_scss_meta_calc_name_value(std::string_view call) {
+  const auto arguments = exact_arguments(call, "meta.calc-name", 1);
+  if (!arguments) return std::nullopt;
+  const auto name = calculation_name((*arguments)[0]);
+  if (!name) return std::nullopt;
+  return string::static_scss_quote_string(*name);
+}
+
+std::optional<std::string> parse_static_scss_meta_calc_args_value(std::string_view call) {
+  const auto arguments = exact_arguments(call, "meta.calc-args", 1);
+  if (!arguments) return std::nullopt;
+  const auto name = calculation_name((*arguments)[0]);
+  // A calc() holds one expression, which sass hands out as a value of its
+  // own kind; nothing here writes that.
+  if (!name || *name == "calc") return std::nullopt;
+  const auto inside = parse_whole_function_value_inner((*arguments)[0], *name);
+  auto parts = collection::split_static_scss_top_level(*inside, ',');
+  // An argument with an operator ("50% + 1px") is handed out by sass as an
+  // unquoted string; written back as text it would be computed again.
+  const auto is_single_value = [](const std::string& part) {
+    const auto components = collection::split_static_scss_top_level_whitespace(part);
+    return collection::static_scss_collection_member_is_static(part) && components &&
+           components->size() == 1;
+  };
+  if (!parts || parts->size() < 2 || !std::all_of(parts->begin(), parts->end(), is_single_value)) {
+    return std::nullopt;
+  }
+  return static_scss_render_list_value({.items = std::move(*parts),
+                                        .bracketed = false,
+                                        .separator = StaticScssListSeparator::Comma});
 }
 
 }  // namespace zavel_scss_eval::value_eval

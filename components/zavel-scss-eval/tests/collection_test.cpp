@@ -198,19 +198,7 @@ TEST(StaticScssCollection, SetsAndMergesEntriesAlongAPathOfKeys) {
       static_scss_update_nested_map_entries(entries_of("(a: (b: (c: 1)))"), path_a_b, "d", "2"),
       (Entries{{"a", "(b: (c: 1, d: 2))"}}));
 
-  EXPECT_EQ(static_scss_set_map_entry(entries_of("(a: 1)"), "'a'", "2"), (Entries{{"a", "2"}}));
-  EXPECT_EQ(static_scss_set_map_entry(entries_of("(a: 1)"), " b ", "2"),
-            (Entries{{"a", "1"}, {"b", "2"}}));
-  EXPECT_EQ(static_scss_set_map_entry(entries_of("(a: 1)"), "b", "$x"), std::nullopt);
-  EXPECT_EQ(static_scss_set_map_entry(entries_of("(a: 1)"), "b", "c: d"), std::nullopt);
-  EXPECT_EQ(static_scss_set_map_entry(entries_of("(a: 1)"), "b", " "), std::nullopt);
-  EXPECT_EQ(static_scss_set_map_entry(entries_of("(a: 1)"), "b:c", "2"), std::nullopt);
-
   const Entries other{{"'a'", "9"}, {"c", "3"}};
-  EXPECT_EQ(static_scss_merge_map_entries(entries_of("(a: 1, b: 2)"), other),
-            (Entries{{"a", "9"}, {"b", "2"}, {"c", "3"}}));
-  EXPECT_EQ(static_scss_merge_map_entries(entries_of("(a: 1)"), Entries{{"$k", "1"}}),
-            std::nullopt);
   EXPECT_EQ(static_scss_update_nested_map_entries(entries_of("(x: 0)"), path_a, other),
             (Entries{{"x", "0"}, {"a", "('a': 9, c: 3)"}}));
 }

@@ -200,7 +200,7 @@ TEST(TypedValueLatticeWitness, CountsSamplesComparisonsAndCorpusDivergence) {
   write_json(writer, witness);
   EXPECT_EQ(
       writer.take_text(),
-      R"({"schemaVersion":"1","product":"zavel-scss-eval.typed-value-lattice-witness","mode":"typedPayloadConsumerPreservationWitness","valueType":"AbstractCssValueV0","payloadType":"AbstractCssTypedValueV0","policy":"typedPayloadConsumerStringOutputPreserved","sampleValueCount":6,"typedPayloadCount":5,"rawValueCount":1,"untypedExactOrFiniteCount":0,"typedCoverageBasisPoints":8333,"typedAdvisoryComparisonCount":2,"typedAdvisoryTrueCount":2,"divergenceCount":0,"corpusFixtureCount":69,"typedDecidedFixtureCount":18,"typedPruneConsumerEnabled":true,"typeKindCounts":[{"kind":"color","count":1},{"kind":"dimension:percentage","count":1},{"kind":"integer","count":1},{"kind":"keyword","count":1},{"kind":"quotedString","count":1}]})");
+      R"({"schemaVersion":"1","product":"zavel-scss-eval.typed-value-lattice-witness","mode":"typedPayloadConsumerPreservationWitness","valueType":"AbstractCssValueV0","payloadType":"AbstractCssTypedValueV0","policy":"typedPayloadConsumerStringOutputPreserved","sampleValueCount":6,"typedPayloadCount":5,"rawValueCount":1,"untypedExactOrFiniteCount":0,"typedCoverageBasisPoints":8333,"typedAdvisoryComparisonCount":2,"typedAdvisoryTrueCount":2,"divergenceCount":0,"corpusFixtureCount":69,"typedDecidedFixtureCount":20,"typedPruneConsumerEnabled":true,"typeKindCounts":[{"kind":"color","count":1},{"kind":"dimension:percentage","count":1},{"kind":"integer","count":1},{"kind":"keyword","count":1},{"kind":"quotedString","count":1}]})");
 }
 
 TEST(ExtractNamedFunctionInner, TakesOneWholeSupportsCall) {

@@ -1,6 +1,7 @@
 #include "zavel-scss-eval/src/value_eval.hpp"
 
 #include "zavel-scss-eval/src/value_eval/numeric.hpp"
+#include "zavel-scss-eval/tests/builtin_call.hpp"
 
 #include <gtest/gtest.h>
 
@@ -57,9 +58,11 @@ TEST(ReduceStaticScssValue, EvaluatesBuiltinCallsThenFoldsNumbers) {
       {"if(true, a)", "if(true, a)"},
       {"if($x, a, b)", "if($x, a, b)"},
       {"x-if(true, a, b)", "x-if(true, a, b)"},
-      // A call whose folding is not built stays, and so does the call around it.
-      {"str-length(nth(a b, 1))", "str-length(nth(a b, 1))"},
-      {"if(true, nth(a b, 1), b)", "if(true, nth(a b, 1), b)"},
+      // An inner call folds first, then the call around it; one that cannot
+      // fold stays, and so does the call around it.
+      {"str-length(nth(a b, 1))", "1"},
+      {"if(true, nth(a b, 1), b)", "a"},
+      {"str-length(nth(a b, 3))", "str-length(nth(a b, 3))"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.input);
@@ -256,6 +259,215 @@ TEST(StaticNumericReduction, FoldsScssAndLessTexts) {
   for (const Case& c : less) {
     SCOPED_TRACE(c.input);
     EXPECT_EQ(numeric::reduce_static_less_numeric_value(std::string(c.input)), c.expected);
+  }
+}
+
+using testing::BuiltinCallCase;
+using testing::expect_builtin_call_results;
+
+TEST(ListBuiltins, ReadItemsByIndexLengthAndValue) {
+  const BuiltinCallCase cases[] = {
+      {"nth(a b c, -1)", "c"},
+      {"list.nth((a, (b c), d), 2)", "(b c)"},
+      {"nth((a b), 1)", "a"},
+      {"nth(a b c, 1 + 1)", "b"},
+      {"nth(a b c, 0)", std::nullopt},
+      {"nth(a b c, 4)", std::nullopt},
+      {"nth(a b c, -4)", std::nullopt},
+      {"nth(a b c, -9223372036854775808)", std::nullopt},
+      {"nth(a $b, 1)", std::nullopt},
+      {"nth(a b c)", std::nullopt},
+      {"length(a b c)", "3"},
+      {"length(a)", "1"},
+      {"length(())", "0"},
+      {"list.length((a: 1, b: 2))", "2"},
+      {"length([a, b])", "2"},
+      {"length($x)", std::nullopt},
+      {"index(a b c, b)", "2"},
+      {"index(a 'b' c, b)", "2"},
+      {"list.index(1px 2px, 2px)", "2"},
+      {"index(a b, z)", std::nullopt},
+      {"index(a b, $z)", std::nullopt},
+      {"list-separator((a, b))", "comma"},
+      {"list.separator([a, b])", "comma"},
+      {"list-separator(a)", "space"},
+      // A written "/" divides, and "(a,)" is a one-item comma list.
+      {"length(a / b)", std::nullopt},
+      {"nth((a,), 1)", std::nullopt},
+      {"list-separator((a,))", std::nullopt},
+      {"list-separator(())", std::nullopt},
+      {"list-separator(a, b)", std::nullopt},
+      {"is-bracketed([a b])", "true"},
+      {"list.is-bracketed(a)", "false"},
+      {"is-bracketed([a] [b])", "false"},
+  };
+  expect_builtin_call_results(cases);
+}
+
+TEST(ListBuiltins, BuildListsWithTheirSeparatorAndBrackets) {
+  const BuiltinCallCase cases[] = {
+      {"append(a b, c)", "a b c"},
+      {"append((a, b), c)", "(a, b, c)"},
+      {"append(a, b c)", "a (b c)"},
+      {"append([a], b)", "[a b]"},
+      {"list.append(a, b, $separator: comma)", "(a, b)"},
+      {"append(a b, c, slash)", "a / b / c"},
+      {"append(a, b, 'COMMA')", "(a, b)"},
+      {"append(a, b, $foo: comma)", std::nullopt},
+      {"append(a, b, dots)", std::nullopt},
+      {"append(a, b: c)", std::nullopt},
+      {"join(a, (b, c))", "(a, b, c)"},
+      {"join(a, b)", "a b"},
+      {"join(a b, c d, comma)", "(a, b, c, d)"},
+      {"join(a, b, auto, true)", "[a b]"},
+      {"list.join([a], b, $bracketed: false)", "a b"},
+      {"join(a, b, $separator: slash)", "a / b"},
+      {"join(a, b, $bracketed: auto, $separator: comma)", "(a, b)"},
+      {"join(a, b, auto, maybe)", "[a b]"},
+      {"join(a, b, auto, $b)", std::nullopt},
+      {"join(a, b, $Separator: comma)", std::nullopt},
+      {"join(a, b, comma, true, x)", std::nullopt},
+      {"set-nth(a b c, 2, x y)", "a (x y) c"},
+      {"list.set-nth([a, b], -1, c)", "[a, c]"},
+      {"set-nth(a b c, 4, x)", std::nullopt},
+      {"set-nth(a b c, 1, $x)", std::nullopt},
+      {"zip(1px 2px, solid dashed)", "(1px solid, 2px dashed)"},
+      {"list.zip(a b c, d e f)", "(a d, b e, c f)"},
+      // One row would read back as the row itself, not as a list holding it.
+      {"zip(a b c, d)", std::nullopt},
+      {"append((), x y)", std::nullopt},
+      {"append((), x)", "x"},
+      {"zip(a b, ())", "()"},
+      {"zip(a b, c: d)", std::nullopt},
+      {"list.slash(a, b c)", "a / (b c)"},
+      {"list.slash(a, $b)", std::nullopt},
+  };
+  expect_builtin_call_results(cases);
+}
+
+TEST(ListBuiltins, OptionReadersTakeAutoQuotesAndCase) {
+  using Separator = StaticScssListSeparator;
+  EXPECT_EQ(parse_static_scss_list_separator_option(" 'Slash' ", Separator::Space),
+            Separator::Slash);
+  EXPECT_EQ(parse_static_scss_list_separator_option("auto", Separator::Comma), Separator::Comma);
+  EXPECT_EQ(parse_static_scss_list_separator_option("", Separator::Comma), std::nullopt);
+  EXPECT_EQ(parse_static_scss_list_bracketed_option("\"AUTO\"", true), true);
+  EXPECT_EQ(parse_static_scss_list_bracketed_option("null", true), false);
+  EXPECT_EQ(parse_static_scss_list_bracketed_option("$b", true), std::nullopt);
+}
+
+TEST(MathBuiltins, FoldAsTheirCssFunctions) {
+  const BuiltinCallCase cases[] = {
+      {"math.div(1, 3)", "0.333333"},
+      {"math.div(10px, 4)", "2.5px"},
+      {"math.div(1px + 2px, 2)", "1.5px"},
+      {"math.div(10px, 2px)", std::nullopt},
+      {"math.div(1, 0)", std::nullopt},
+      {"math.div(1)", std::nullopt},
+      {"math.round(2.5)", "3"},
+      {"math.round(-2.5)", "-3"},
+      {"ROUND(1.4px)", "1px"},
+      {"round(up, 1.5, 1)", std::nullopt},
+      {"math.ceil(1.2px)", "2px"},
+      {"floor(-1.2)", "-2"},
+      {"math.abs(-3px)", "3px"},
+      {"math.sign(-3px)", "-1"},
+      {"math.sqrt(2)", "1.414214"},
+      {"math.sqrt(-1)", std::nullopt},
+      {"math.sqrt(4px)", std::nullopt},
+      {"math.pow(2, 10)", "1024"},
+      {"math.exp(0)", "1"},
+      {"math.log(8, 2)", "3"},
+      {"math.log(0)", std::nullopt},
+      {"math.min(1px, 2px)", "1px"},
+      {"math.max(1px, 3px, 2px)", "3px"},
+      {"math.min(1px, 2em)", std::nullopt},
+      {"math.min(1px + 1px, 3px)", std::nullopt},
+      {"math.clamp(1px, 5px, 3px)", "3px"},
+      {"math.hypot(3px, 4px)", "5px"},
+      {"math.mod(7, 3)", "1"},
+      {"math.rem(7px, 2px)", "1px"},
+      {"math.mod(-7, 3)", std::nullopt},
+  };
+  expect_builtin_call_results(cases);
+}
+
+TEST(MathBuiltins, ComputeAnglesInDegreesAndSnapNoiseToZero) {
+  const BuiltinCallCase cases[] = {
+      {"math.sin(90deg)", "1"},
+      {"math.sin(3.141592653589793)", "0"},
+      {"math.sin(-3.141592653589793)", "0"},
+      {"math.sin(3.141593)", "0"},
+      {"math.tan(45deg)", "1"},
+      {"math.cos(1turn)", "1"},
+      {"math.cos(200GRAD)", "-1"},
+      {"math.sin(1rad)", "0.841471"},
+      {"math.sin(45deg + 45deg)", "1"},
+      {"math.sin(1px)", std::nullopt},
+      {"math.sin(a)", std::nullopt},
+      {"math.asin(1)", "90deg"},
+      {"math.acos(0.5)", "60deg"},
+      {"math.acos(2)", std::nullopt},
+      {"math.asin(1px)", std::nullopt},
+      {"math.atan(1)", "45deg"},
+      {"math.atan(-1e308 * 10)", std::nullopt},
+      {"math.atan2(1, 1)", "45deg"},
+      {"math.atan2(-1, -1)", "-135deg"},
+      {"math.atan2(1px, 1PX)", "45deg"},
+      {"math.atan2(-0, 1)", "0deg"},
+      {"math.atan2(1px, 1em)", std::nullopt},
+      {"math.atan2(1)", std::nullopt},
+  };
+  expect_builtin_call_results(cases);
+}
+
+TEST(MetaBuiltins, NameKindsWriteValuesAndKnowFeatures) {
+  const BuiltinCallCase cases[] = {
+      {"type-of(1px + 2px)", "number"},
+      {"meta.type-of((a, b))", "list"},
+      {"type-of((a: 1))", "map"},
+      {"type-of(true)", "bool"},
+      {"type-of(TRUE)", std::nullopt},
+      {"type-of(a/b)", std::nullopt},
+      {"type-of(a, b)", std::nullopt},
+      {"type-of($x)", std::nullopt},
+      {"inspect(1px + 2px)", "3px"},
+      {"meta.inspect('x')", "'x'"},
+      {"inspect(null)", "null"},
+      {"inspect((a: 1))", std::nullopt},
+      {"feature-exists(at-error)", "true"},
+      {"meta.feature-exists('custom-property')", "true"},
+      {"feature-exists(AT-ERROR)", "false"},
+      {"feature-exists(flexbox)", "false"},
+      {"feature-exists(units-level3)", std::nullopt},
+      {"feature-exists($f)", std::nullopt},
+      {"meta.calc-name(CLAMP(1px, 2px, 3px))", R"("clamp")"},
+      {"meta.calc-name(calc(1px + 2%))", R"("calc")"},
+      {"meta.calc-name(1px)", std::nullopt},
+      {"meta.calc-args(min(1px, 2px))", "(1px, 2px)"},
+      {"meta.calc-args(clamp(1px, 50%, 3px))", "(1px, 50%, 3px)"},
+      {"meta.calc-args(clamp(1px, 50% + 1px, 3px))", std::nullopt},
+      {"meta.calc-args(calc(1px + 2px))", std::nullopt},
+      {"meta.calc-args(min(1px))", std::nullopt},
+      {"meta.calc-args(max(1px, $a))", std::nullopt},
+  };
+  expect_builtin_call_results(cases);
+}
+
+TEST(ReduceStaticScssValue, FoldsNestedListMapAndMathCalls) {
+  const Case cases[] = {
+      {"length(nth(a b, 1) c)", "2"},
+      {"length(map-get($m, a))", "length(map-get($m, a))"},
+      {"NTH(a b c, 2)", "b"},
+      {"x-nth(a b c, 2)", "x-nth(a b c, 2)"},
+      {"nth(map-keys((a: 1, b: 2)), 2)", "b"},
+      {"math.div(length(a b c), 2)", "1.5"},
+      {"type-of(nth(1px a, 1))", "number"},
+      {"map-get(map.set((a: 1), b, c, 2), b, c)", "2"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.input);
+    EXPECT_EQ(reduce_static_scss_value(std::string(c.input)), c.expected);
   }
 }
 

@@ -1,5 +1,7 @@
 #include "zavel-scss-eval/src/value_eval/collection.hpp"
 
+#include "zavel-scss-eval/src/value_eval/map.hpp"
+
 #include "zavel-value-lattice/src/lib.hpp"
 
 #include <utility>
@@ -314,55 +316,11 @@ std::string static_scss_render_map_entries(std::span<const StaticScssMapEntry> e
 }
 
 std::optional<std::vector<StaticScssMapEntry>>
-static_scss_set_map_entry(std::vector<StaticScssMapEntry> entries, std::string_view key,
-                          std::string_view value) {
-  const auto canonical_key = canonical_static_scss_map_key(key);
-  const std::string_view trimmed_value = trim_white_space(value);
-  if (!canonical_key || trimmed_value.empty() || !is_static_single_value(trimmed_value)) {
-    return std::nullopt;
-  }
-  const MapEntryLookup lookup = static_scss_map_entry_index(entries, *canonical_key);
-  switch (lookup.kind) {
-  case MapEntryLookup::Kind::Unknown:
-    return std::nullopt;
-  case MapEntryLookup::Kind::Found:
-    entries[lookup.index].value = std::string(trimmed_value);
-    return entries;
-  case MapEntryLookup::Kind::NotFound:
-    entries.push_back(
-        {.key = std::string(trim_white_space(key)), .value = std::string(trimmed_value)});
-    return entries;
-  }
-  return std::nullopt;
-}
-
-std::optional<std::vector<StaticScssMapEntry>>
-static_scss_merge_map_entries(std::vector<StaticScssMapEntry> entries,
-                              std::span<const StaticScssMapEntry> other) {
-  for (const StaticScssMapEntry& entry : other) {
-    const auto canonical_key = canonical_static_scss_map_key(entry.key);
-    if (!canonical_key) return std::nullopt;
-    const MapEntryLookup lookup = static_scss_map_entry_index(entries, *canonical_key);
-    switch (lookup.kind) {
-    case MapEntryLookup::Kind::Unknown:
-      return std::nullopt;
-    case MapEntryLookup::Kind::Found:
-      entries[lookup.index].value = entry.value;
-      break;
-    case MapEntryLookup::Kind::NotFound:
-      entries.push_back(entry);
-      break;
-    }
-  }
-  return entries;
-}
-
-std::optional<std::vector<StaticScssMapEntry>>
 static_scss_update_nested_map_entries(std::vector<StaticScssMapEntry> entries,
                                       std::span<const std::string> path, std::string_view key,
                                       std::string_view value) {
   return update_nested(std::move(entries), path, [&](std::vector<StaticScssMapEntry> nested) {
-    return static_scss_set_map_entry(std::move(nested), key, value);
+    return map::static_scss_set_map_entry(std::move(nested), key, value);
   });
 }
 
@@ -371,7 +329,7 @@ static_scss_update_nested_map_entries(std::vector<StaticScssMapEntry> entries,
                                       std::span<const std::string> path,
                                       std::span<const StaticScssMapEntry> other) {
   return update_nested(std::move(entries), path, [&](std::vector<StaticScssMapEntry> nested) {
-    return static_scss_merge_map_entries(std::move(nested), other);
+    return map::static_scss_merge_map_entries(std::move(nested), other);
   });
 }
 

@@ -163,24 +163,7 @@ bool static_scss_map_contains_key(std::string_view map_text, std::string_view ca
 /// none.
 std::string static_scss_render_map_entries(std::span<const StaticScssMapEntry> entries);
 
-/// `entries` with `key` set to `value`: the entry whose canonical key matches
-/// gets the trimmed value in place, otherwise {trimmed key, trimmed value} is
-/// appended. Absent when the key has no canonical form, the value is empty,
-/// dynamic or holds a top-level ":" (or is unbalanced), or the lookup is
-/// unknown.
-std::optional<std::vector<StaticScssMapEntry>>
-static_scss_set_map_entry(std::vector<StaticScssMapEntry> entries, std::string_view key,
-                          std::string_view value);
-
-/// `entries` with every entry of `other` merged in, in order: a matching
-/// canonical key takes the other value in place, otherwise the other entry is
-/// appended. Absent when a key of `other` has no canonical form or a lookup
-/// is unknown.
-std::optional<std::vector<StaticScssMapEntry>>
-static_scss_merge_map_entries(std::vector<StaticScssMapEntry> entries,
-                              std::span<const StaticScssMapEntry> other);
-
-/// `static_scss_set_map_entry` applied to the map nested at the end of
+/// `map::static_scss_set_map_entry` applied to the map nested at the end of
 /// `path`: each key of the path selects (or appends) an entry whose value is
 /// a map literal, parsed, updated and written back in its place. A static
 /// single value on the path is replaced by a new map; any other value that is
@@ -191,7 +174,7 @@ static_scss_update_nested_map_entries(std::vector<StaticScssMapEntry> entries,
                                       std::span<const std::string> path, std::string_view key,
                                       std::string_view value);
 
-/// `static_scss_merge_map_entries` of `other` applied at the end of `path`,
+/// `map::static_scss_merge_map_entries` of `other` applied at the end of `path`,
 /// as the set form above walks it.
 std::optional<std::vector<StaticScssMapEntry>>
 static_scss_update_nested_map_entries(std::vector<StaticScssMapEntry> entries,
