@@ -326,14 +326,11 @@ std::optional<double> angle_in_radians(double value, std::string_view unit) {
   return std::nullopt;
 }
 
-// Whether sass gives the value kind `kind` too. Its booleans are the
-// lower-case keywords only ("TRUE" is a string to it), and a "/" written
-// between values divides rather than separates ("a/b" is one string).
+// Whether sass gives the value kind `kind` too: a "/" written between values
+// divides rather than separates ("a/b" is one string).
 bool is_kind_as_sass_reads_it(std::string_view kind, std::string_view argument) {
-  const std::string reduced = reduce_static_scss_value(std::string(argument));
-  if (kind == "bool") return reduced == "true" || reduced == "false";
-  if (kind == "list") return list_argument(reduced).has_value();
-  return true;
+  if (kind != "list") return true;
+  return list_argument(reduce_static_scss_value(std::string(argument))).has_value();
 }
 
 using CssReducer = std::optional<std::string> (*)(std::string_view);

@@ -427,7 +427,7 @@ TEST(MetaBuiltins, NameKindsWriteValuesAndKnowFeatures) {
       {"meta.type-of((a, b))", "list"},
       {"type-of((a: 1))", "map"},
       {"type-of(true)", "bool"},
-      {"type-of(TRUE)", std::nullopt},
+      {"type-of(TRUE)", "string"},
       {"type-of(a/b)", std::nullopt},
       {"type-of(a, b)", std::nullopt},
       {"type-of($x)", std::nullopt},
