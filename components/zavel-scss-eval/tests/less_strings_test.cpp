@@ -115,7 +115,9 @@ TEST(LessStrings, ReplaceLiteralPatterns) {
       {"replace('abc', '', 'x', 'g')", std::nullopt},
       {"replace('abc', 'b', 'x', 'gg')", std::nullopt},
       {"replace('abc', 'b', 'x', 'y')", std::nullopt},
-      {"replace('\xC3\xA9" "b', 'b', 'x', 'i')", std::nullopt},
+      {"replace('\xC3\xA9"
+       "b', 'b', 'x', 'i')",
+       std::nullopt},
       {"replace('abc', 'b')", std::nullopt},
   };
   check(parse_static_less_replace_value, cases);

@@ -64,10 +64,14 @@ std::optional<double> parse_fraction(std::string_view text) {
   return std::nullopt;
 }
 
+// The channels as the compiler's own HSL arithmetic takes them: the hue in
+// degrees, saturation and lightness as fractions. The operations below add
+// to these fractions in the compiler's order, so that results on a rounding
+// edge (a channel of x.5) round the same way.
 struct Hsl {
   double hue = 0;         // degrees, 0 up to 360
-  double saturation = 0;  // percent
-  double lightness = 0;   // percent
+  double saturation = 0;  // 0..1
+  double lightness = 0;   // 0..1
 };
 
 Hsl hsl_of(SrgbColor color) {
@@ -78,18 +82,27 @@ Hsl hsl_of(SrgbColor color) {
   const double min = std::min({r, g, b});
   const double lightness = (max + min) / 2;
   const double d = max - min;
-  if (d == 0) return Hsl{.lightness = lightness * 100};
-  const double saturation = d / (1 - std::abs(2 * lightness - 1));
-  double hue = 0;
+  if (d == 0) return Hsl{.hue = 0, .saturation = 0, .lightness = lightness};
+  const double saturation = lightness > 0.5 ? d / (2 - max - min) : d / (max + min);
+  double sixths = 0;
   if (max == r) {
-    hue = std::fmod((g - b) / d, 6.0);
-    if (hue < 0) hue += 6;
+    sixths = (g - b) / d + (g < b ? 6 : 0);
   } else if (max == g) {
-    hue = (b - r) / d + 2;
+    sixths = (b - r) / d + 2;
   } else {
-    hue = (r - g) / d + 4;
+    sixths = (r - g) / d + 4;
   }
-  return Hsl{.hue = hue * 60, .saturation = saturation * 100, .lightness = lightness * 100};
+  return Hsl{.hue = sixths / 6 * 360, .saturation = saturation, .lightness = lightness};
+}
+
+// One channel of the HSL to RGB conversion, `hue` in turns.
+double hsl_channel(double hue, double low, double high) {
+  if (hue < 0) hue += 1;
+  if (hue > 1) hue -= 1;
+  if (hue * 6 < 1) return low + (high - low) * hue * 6;
+  if (hue * 2 < 1) return high;
+  if (hue * 3 < 2) return low + (high - low) * (2.0 / 3 - hue) * 6;
+  return low;
 }
 
 double linearised(uint8_t byte) {
@@ -104,6 +117,20 @@ double luma_of(SrgbColor color) {
 
 std::string percent_text(double value) { return format_static_less_channel_number(value) + "%"; }
 
+// The integral channels of a whole rgb() or rgba() call: the compiler keeps
+// fractional channels ("rgb(50%, 0, 0)" has the red 127.5), which 8-bit
+// channels cannot carry.
+bool has_integral_channels(std::string_view text) {
+  auto inner = functions::parse_whole_function_value_inner(text, "rgb");
+  if (!inner) inner = functions::parse_whole_function_value_inner(text, "rgba");
+  if (!inner) return false;
+  const auto list = color::split_static_color_channels_with_optional_alpha(*inner);
+  return list && std::ranges::all_of(list->channels, [](std::string_view channel) {
+           const auto value = number::parse_numeric_value_with_unit(channel);
+           return value && value->unit.empty() && value->value == std::trunc(value->value);
+         });
+}
+
 // One colour argument, read and answered by `answer`.
 template <class Answer>
 std::optional<std::string> with_one_color(std::string_view call, std::string_view name,
@@ -115,8 +142,8 @@ std::optional<std::string> with_one_color(std::string_view call, std::string_vie
   return answer(*color);
 }
 
-// An alpha operation: the new alpha from the colour's alpha, the amount as a
-// fraction clamped to 0..1, and the relative flag.
+// An alpha operation: the new alpha (clamped to 0..1 afterwards) from the
+// colour's alpha, the amount as a fraction and the relative flag.
 template <class Alpha>
 std::optional<std::string> with_new_alpha(std::string_view call, std::string_view name,
                                           Alpha new_alpha) {
@@ -125,9 +152,9 @@ std::optional<std::string> with_new_alpha(std::string_view call, std::string_vie
   const auto color = parse_static_less_color_argument(arguments->color);
   const auto amount = parse_amount(arguments->amount);
   if (!color || !amount) return std::nullopt;
-  const double fraction = std::clamp(*amount / 100, 0.0, 1.0);
   return format_static_less_color_with_alpha(
-      color->color, new_alpha(alpha_of(*color), fraction, arguments->relative));
+      color->color,
+      std::clamp(new_alpha(alpha_of(*color), *amount / 100, arguments->relative), 0.0, 1.0));
 }
 
 // An HSL operation: `change` edits the channels with the amount and the
@@ -146,11 +173,11 @@ std::optional<std::string> with_new_hsl(std::string_view call, std::string_view 
                                                     alpha_of(*color));
 }
 
-// The channel `percent` moved by `amount` (or by that share of itself when
-// relative), `sign` giving the direction, clamped to 0..100.
-double shifted_percent(double percent, double amount, bool relative, double sign) {
-  const double change = relative ? percent * amount / 100 : amount;
-  return std::clamp(percent + sign * change, 0.0, 100.0);
+// The fraction `channel` moved by `amount` percent (of itself when
+// relative), `sign` giving the direction, clamped to 0..1.
+double shifted_fraction(double channel, double amount, bool relative, double sign) {
+  const double change = relative ? channel * amount / 100 : amount / 100;
+  return std::clamp(channel + sign * change, 0.0, 1.0);
 }
 
 template <class Blend>
@@ -179,17 +206,13 @@ std::optional<std::string> blended(std::string_view call, std::string_view name,
 }  // namespace
 
 std::optional<SrgbColorWithAlpha> parse_static_less_color_argument(std::string_view text) {
-  if (auto color = color::parse_static_srgb_or_function_color_with_alpha(text)) return color;
-  for (const auto lower : {color::parse_color_function_value, color::parse_color_mix_value,
-                           color::parse_oklab_oklch_value}) {
-    if (const auto lowered = lower(text)) {
-      return color::parse_static_srgb_or_function_color_with_alpha(*lowered);
-    }
-  }
-  return std::nullopt;
+  if (auto color = color::parse_static_srgb_color_with_alpha(text)) return color;
+  if (!has_integral_channels(text)) return std::nullopt;
+  return color::parse_static_rgb_function_color_with_alpha(text);
 }
 
 std::string format_static_less_color_with_alpha(SrgbColor color, double alpha) {
+  alpha = std::clamp(alpha, 0.0, 1.0);
   if (std::abs(alpha - 1) < EPSILON) {
     std::string text = "#";
     for (const uint8_t channel : {color.red, color.green, color.blue}) {
@@ -207,19 +230,21 @@ std::optional<std::string> format_static_less_color_from_hsl_channels(double hue
   if (!std::isfinite(hue) || !std::isfinite(saturation) || !std::isfinite(lightness)) {
     return std::nullopt;
   }
-  double reduced = std::fmod(hue, 360.0);
-  if (reduced < 0) reduced += 360;
-  const std::string hsl = "hsl(" + format_static_less_channel_number(reduced) + ", " +
-                          percent_text(std::clamp(saturation, 0.0, 100.0)) + ", " +
-                          percent_text(std::clamp(lightness, 0.0, 100.0)) + ")";
-  const auto color = color::parse_static_hsl_function_color_with_alpha(hsl);
-  if (!color) return std::nullopt;
-  return format_static_less_color_with_alpha(color->color, alpha);
+  double turns = std::fmod(hue, 360.0) / 360;
+  if (turns < 0) turns += 1;
+  const double s = std::clamp(saturation, 0.0, 1.0);
+  const double l = std::clamp(lightness, 0.0, 1.0);
+  const double high = l <= 0.5 ? l * (s + 1) : l + s - l * s;
+  const double low = l * 2 - high;
+  const SrgbColor color{.red = round_channel(hsl_channel(turns + 1.0 / 3, low, high)),
+                        .green = round_channel(hsl_channel(turns, low, high)),
+                        .blue = round_channel(hsl_channel(turns - 1.0 / 3, low, high))};
+  return format_static_less_color_with_alpha(color, alpha);
 }
 
 std::string format_static_less_mixed_color(SrgbColorWithAlpha first, SrgbColorWithAlpha second,
                                            double weight) {
-  const double p = std::clamp(weight, 0.0, 100.0) / 100;
+  const double p = weight / 100;
   const double a1 = alpha_of(first);
   const double a2 = alpha_of(second);
   double t = 2 * p - 1;
@@ -239,18 +264,11 @@ std::string format_static_less_mixed_color(SrgbColorWithAlpha first, SrgbColorWi
 std::optional<double> parse_static_less_angle_degrees(std::string_view text) {
   const auto angle = number::parse_numeric_value_with_unit(text);
   if (!angle) return std::nullopt;
+  // The compiler adds the bare number whatever its unit, so a hue in any
+  // other unit is left to it rather than converted.
   const CssKeywordText unit(angle->unit);
   if (unit.equals("") || unit.equals("deg")) return angle->value;
-  double degrees = 0;
-  if (unit.equals("grad")) {
-    degrees = angle->value * 0.9;
-  } else if (unit.equals("rad")) {
-    degrees = angle->value * 57.29577951308232;
-  } else {
-    return std::nullopt;
-  }
-  if (!std::isfinite(degrees)) return std::nullopt;
-  return degrees;
+  return std::nullopt;
 }
 
 std::optional<StaticLessColorTransformArguments>
@@ -336,13 +354,13 @@ std::optional<std::string> parse_static_less_hue_value(std::string_view call) {
 
 std::optional<std::string> parse_static_less_saturation_value(std::string_view call) {
   return with_one_color(call, "saturation", [](const SrgbColorWithAlpha& c) {
-    return std::optional(percent_text(hsl_of(c.color).saturation));
+    return std::optional(percent_text(hsl_of(c.color).saturation * 100));
   });
 }
 
 std::optional<std::string> parse_static_less_lightness_value(std::string_view call) {
   return with_one_color(call, "lightness", [](const SrgbColorWithAlpha& c) {
-    return std::optional(percent_text(hsl_of(c.color).lightness));
+    return std::optional(percent_text(hsl_of(c.color).lightness * 100));
   });
 }
 
@@ -445,25 +463,25 @@ std::optional<std::string> parse_static_less_fadeout_value(std::string_view call
 
 std::optional<std::string> parse_static_less_lighten_value(std::string_view call) {
   return with_new_hsl(call, "lighten", [](Hsl& hsl, double amount, bool relative) {
-    hsl.lightness = shifted_percent(hsl.lightness, amount, relative, 1);
+    hsl.lightness = shifted_fraction(hsl.lightness, amount, relative, 1);
   });
 }
 
 std::optional<std::string> parse_static_less_darken_value(std::string_view call) {
   return with_new_hsl(call, "darken", [](Hsl& hsl, double amount, bool relative) {
-    hsl.lightness = shifted_percent(hsl.lightness, amount, relative, -1);
+    hsl.lightness = shifted_fraction(hsl.lightness, amount, relative, -1);
   });
 }
 
 std::optional<std::string> parse_static_less_saturate_value(std::string_view call) {
   return with_new_hsl(call, "saturate", [](Hsl& hsl, double amount, bool relative) {
-    hsl.saturation = shifted_percent(hsl.saturation, amount, relative, 1);
+    hsl.saturation = shifted_fraction(hsl.saturation, amount, relative, 1);
   });
 }
 
 std::optional<std::string> parse_static_less_desaturate_value(std::string_view call) {
   return with_new_hsl(call, "desaturate", [](Hsl& hsl, double amount, bool relative) {
-    hsl.saturation = shifted_percent(hsl.saturation, amount, relative, -1);
+    hsl.saturation = shifted_fraction(hsl.saturation, amount, relative, -1);
   });
 }
 

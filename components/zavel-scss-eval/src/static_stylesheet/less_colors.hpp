@@ -21,30 +21,33 @@ namespace zavel_scss_eval::static_stylesheet::less_colors {
 using zavel_value_lattice::color::SrgbColor;
 using zavel_value_lattice::color::SrgbColorWithAlpha;
 
-/// A hexadecimal or named colour, an rgb(a)(), hsl(a)() or hwb() call, or a
-/// static color(), color-mix(), oklab() or oklch() call lowered to sRGB;
-/// none for anything else. The alpha is present only when it is not 1.
+/// A hexadecimal or named colour, or an rgb() or rgba() call with integral
+/// channels; none for anything else. The compiler reads hsl() and fractional
+/// channels as fractional bytes, which 8-bit channels cannot carry, and knows
+/// no hwb(), color(), color-mix(), oklab() or oklch(). The alpha is present
+/// only when it is not 1.
 std::optional<SrgbColorWithAlpha> parse_static_less_color_argument(std::string_view text);
 
-/// "#rrggbb" (lower case, never shortened) when `alpha` is within 2^-52 of 1,
-/// else "rgba(r, g, b, alpha)" with the alpha as channel text.
+/// "#rrggbb" (lower case, never shortened) when `alpha` (clamped to 0..1) is
+/// within 2^-52 of 1, else "rgba(r, g, b, alpha)" with the alpha as channel
+/// text.
 std::string format_static_less_color_with_alpha(SrgbColor color, double alpha);
 
 /// The colour of hue `hue` (degrees, any finite value), saturation and
-/// lightness (percent, clamped to 0..100), written with `alpha`; none when
+/// lightness (fractions, clamped to 0..1), written with `alpha`; none when
 /// the channels are not finite.
 std::optional<std::string> format_static_less_color_from_hsl_channels(double hue, double saturation,
                                                                       double lightness,
                                                                       double alpha);
 
-/// `first` and `second` mixed with `weight` percent (clamped to 0..100) of
-/// the first, the weight shifted by the difference of their alphas.
+/// `first` and `second` mixed with `weight` percent of the first, the weight
+/// shifted by the difference of their alphas. A weight outside 0..100
+/// extrapolates, as the compiler does; channels and alpha are clamped.
 std::string format_static_less_mixed_color(SrgbColorWithAlpha first, SrgbColorWithAlpha second,
                                            double weight);
 
-/// A finite angle in degrees: unitless or "deg" as written, "grad" and "rad"
-/// converted (units ASCII case folded); none for any other unit, "turn"
-/// included.
+/// A finite angle in degrees: unitless or "deg" (ASCII case folded); none
+/// for any other unit, since the compiler would add the bare number.
 std::optional<double> parse_static_less_angle_degrees(std::string_view text);
 
 /// The arguments of an alpha or HSL operation.

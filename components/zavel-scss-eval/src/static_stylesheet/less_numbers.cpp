@@ -180,6 +180,12 @@ std::optional<std::string> parse_static_less_percentage_value(std::string_view c
   if (!arguments) return std::nullopt;
   const auto value = number::parse_numeric_value_with_unit(arguments->front());
   if (!value || !std::isfinite(value->value * 100)) return std::nullopt;
+  // The compiler first brings a convertible unit to px, s or rad; only those
+  // and the units it does not convert keep their value.
+  const auto convertible = static_less_convertible_unit(value->unit);
+  if (convertible && value->unit != "px" && value->unit != "s" && value->unit != "rad") {
+    return std::nullopt;
+  }
   return format_static_less_number(value->value * 100) + "%";
 }
 

@@ -52,7 +52,8 @@ std::optional<std::string> parse_static_less_get_unit_value(std::string_view cal
 /// convert(number, unit): the value in the target unit when both units are
 /// of one family, else the value in its own unit; a "%" target declines.
 std::optional<std::string> parse_static_less_convert_value(std::string_view call);
-/// percentage(number): the value times 100 and "%".
+/// percentage(number): the value times 100 and "%"; a convertible unit
+/// other than px, s and rad declines.
 std::optional<std::string> parse_static_less_percentage_value(std::string_view call);
 /// round(number[, places]): halves away from zero, the unit kept; at most 100
 /// places.

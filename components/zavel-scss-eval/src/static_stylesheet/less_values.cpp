@@ -148,7 +148,10 @@ const functions::StaticFunctionTable& static_less_functions() {
   return TABLE;
 }
 
-StaticLessValueText reduce_static_less_value_with_escape_flag(std::string value) {
+namespace {
+
+// The escapes of a whole value: e(), "~" and a quoted string, escape().
+std::optional<StaticLessValueText> reduce_static_less_escape(const std::string& value) {
   if (auto escaped = less_strings::parse_static_less_escape_value(value)) {
     return StaticLessValueText{.text = std::move(*escaped), .escaped = true};
   }
@@ -158,14 +161,31 @@ StaticLessValueText reduce_static_less_value_with_escape_flag(std::string value)
       return StaticLessValueText{.text = std::move(quoted->content), .escaped = true};
     }
   }
+  // A call inside escape() is folded first; its text is encoded after.
+  const auto inner = functions::parse_whole_function_value_inner(value, "escape");
+  if (inner && !less_strings::static_less_quoted_string(*inner) &&
+      inner->find('(') != std::string_view::npos) {
+    return std::nullopt;
+  }
   if (auto encoded = less_strings::parse_static_less_url_escape_value(value)) {
     return StaticLessValueText{.text = std::move(*encoded)};
   }
-  std::string text = is_list_or_unparenthesised_division(trimmed)
-                         ? std::move(value)
-                         : value_eval::numeric::reduce_static_less_numeric_value(std::move(value));
+  return std::nullopt;
+}
+
+}  // namespace
+
+StaticLessValueText reduce_static_less_value_with_escape_flag(std::string value) {
+  if (auto escaped = reduce_static_less_escape(value)) return std::move(*escaped);
+  std::string text =
+      is_list_or_unparenthesised_division(zavel_value_lattice::trim_white_space(value))
+          ? std::move(value)
+          : value_eval::numeric::reduce_static_less_numeric_value(std::move(value));
   if (auto substituted = functions::substitute_static_css_function_references_in_value_until_stable(
           text, static_less_functions())) {
+    // An escape whose argument was a call ("e(%('%d', 1))") applies once
+    // the call is folded.
+    if (auto escaped = reduce_static_less_escape(*substituted)) return std::move(*escaped);
     text = std::move(*substituted);
   }
   if (const auto color = zavel_value_lattice::color::parse_static_rgb_function_color_with_alpha(

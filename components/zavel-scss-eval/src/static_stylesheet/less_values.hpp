@@ -37,7 +37,8 @@ const zavel_value_lattice::functions::StaticFunctionTable& static_less_functions
 /// `value` reduced, first rule that applies: a whole e() call (escaped); "~"
 /// and a quoted string, its content (escaped); a whole escape() call, its
 /// percent-encoded text; else the numbers folded, the built-in calls replaced
-/// innermost first, and a whole static rgb()/rgba() written as a Less colour.
+/// innermost first (an escape whose argument was a call applies to the
+/// folded text), and a whole static rgb()/rgba() written as a Less colour.
 /// A value that reads as a list of numbers ("-15px -15px", a sign after white
 /// space directly before a number) or holds a "/" outside parentheses is not
 /// folded as arithmetic, as Less keeps both.
