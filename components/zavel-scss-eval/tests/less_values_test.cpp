@@ -82,15 +82,26 @@ TEST(LessValueReduction, ReplacesBuiltInCallsInnermostFirst) {
   check(cases);
 }
 
-TEST(LessValueReduction, DeepNestingKeepsOuterLevelsAndEndsFast) {
-  std::string value;
-  for (int i = 0; i < 100000; ++i) value += "lighten(";
-  value += "#000";
-  for (int i = 0; i < 100000; ++i) value += ", 1%)";
-  const StaticLessValueText reduced = reduce_static_less_value_with_escape_flag(value);
-  EXPECT_FALSE(reduced.escaped);
-  EXPECT_TRUE(reduced.text.starts_with("lighten(lighten("));
-  EXPECT_LT(reduced.text.size(), value.size());
+TEST(LessValueReduction, DeepNestingKeepsOuterLevelsAndEnds) {
+  const struct {
+    std::string_view open;
+    std::string_view inner;
+    std::string_view close;
+  } cases[] = {
+      {"lighten(", "#000", ", 1%)"},
+      {"%(", "'%d'", ", 1)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.open);
+    std::string value;
+    for (int i = 0; i < 100000; ++i) value += c.open;
+    value += c.inner;
+    for (int i = 0; i < 100000; ++i) value += c.close;
+    const StaticLessValueText reduced = reduce_static_less_value_with_escape_flag(value);
+    EXPECT_FALSE(reduced.escaped);
+    EXPECT_TRUE(reduced.text.starts_with(std::string(c.open) + std::string(c.open)));
+    EXPECT_LT(reduced.text.size(), value.size());
+  }
 }
 
 TEST(LessNumberWriters, SixAndEightDecimalsTrimmed) {
