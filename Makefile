@@ -110,6 +110,8 @@ fuzz: fuzz-configure
 	@build-fuzz/fuzz/value-oracle-fuzz build-fuzz/fuzz/value-oracle-corpus \
 		fuzz/seeds/value_oracle -max_len=65536 -timeout=10 -max_total_time=60 \
 		-artifact_prefix=build-fuzz/fuzz/
+	@build-fuzz/fuzz/less-values-fuzz build-fuzz/fuzz/less-values-corpus fuzz/seeds/less_values \
+		-max_len=8192 -timeout=10 -max_total_time=60 -artifact_prefix=build-fuzz/fuzz/
 
 clean:
 	@rm -rf $(BUILD) build-fuzz

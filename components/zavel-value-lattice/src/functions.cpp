@@ -151,7 +151,8 @@ StaticFunctionTable::StaticFunctionTable(std::span<const StaticFunctionRow> rows
     assert(!name.empty() && "a function table row without a name");
     std::string folded(name);
     for (char& c : folded) {
-      assert(continues_name(c) && "a function name of bytes that cannot start a call");
+      assert((continues_name(c) || name == "%") &&
+             "a function name of bytes that cannot start a call");
       c = ascii_lower(c);
     }
     longest_name_ = std::max(longest_name_, folded.size());
@@ -196,7 +197,11 @@ std::optional<StaticFunctionRow> static_css_function_at(std::string_view value,
     return std::nullopt;
   }
   std::size_t name_end = position;
-  while (name_end < value.size() && continues_name(value[name_end])) ++name_end;
+  if (value[position] == '%') {
+    ++name_end;
+  } else {
+    while (name_end < value.size() && continues_name(value[name_end])) ++name_end;
+  }
   if (name_end == value.size() || value[name_end] != '(') return std::nullopt;
   return table.find(value.substr(position, name_end - position));
 }

@@ -70,7 +70,8 @@ struct StaticFunctionRow {
 ///
 /// Every row name is non-empty and made of name bytes (ASCII letters,
 /// digits, "-", "." and "_"), so a name followed by "(" is exactly the run
-/// of name bytes before that "(".
+/// of name bytes before that "("; or it is the lone "%" of Less's format
+/// function, which no name byte continues.
 class StaticFunctionTable {
 public:
   explicit StaticFunctionTable(std::span<const StaticFunctionRow> rows);

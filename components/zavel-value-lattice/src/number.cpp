@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cassert>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -308,12 +309,17 @@ std::optional<NumericValueWithUnit> parse_numeric_value_with_unit(std::string_vi
 }
 
 std::string format_css_number(double value) {
-  // Six fraction digits of the largest double still fit with room to spare:
-  // its integer part has 309 digits.
+  return format_css_number_with_fraction_digits(value, 6);
+}
+
+std::string format_css_number_with_fraction_digits(double value, int fraction_digits) {
+  assert(fraction_digits >= 0 && fraction_digits <= 17 && "fraction digits out of range");
+  // Seventeen fraction digits of the largest double still fit with room to
+  // spare: its integer part has 309 digits.
   std::array<char, 400> buffer;
   const bool integral = value - std::trunc(value) == 0;
   const auto [end, error] = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value,
-                                          std::chars_format::fixed, integral ? 0 : 6);
+                                          std::chars_format::fixed, integral ? 0 : fraction_digits);
   (void)error;
   std::string_view text(buffer.data(), static_cast<std::size_t>(end - buffer.data()));
   if (!integral) {

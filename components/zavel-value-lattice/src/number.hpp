@@ -96,6 +96,9 @@ std::optional<NumericValueWithUnit> parse_numeric_value_with_unit(std::string_vi
 /// (1/3 is "0.333333", 0.1 + 0.2 is "0.3"). Requires a finite value.
 std::string format_css_number(double value);
 
+/// As `format_css_number` with `fraction_digits` (0 to 17) in place of six.
+std::string format_css_number_with_fraction_digits(double value, int fraction_digits);
+
 /// `format_css_number` of the value followed by the unit as written.
 std::string format_numeric_value_with_unit(NumericValueWithUnit number);
 

@@ -1,0 +1,161 @@
+#include "zavel-scss-eval/src/static_stylesheet/less_colors.hpp"
+
+#include "zavel-scss-eval/src/static_stylesheet/less_values.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+
+namespace zavel_scss_eval::static_stylesheet::less_colors {
+namespace {
+
+struct Case {
+  std::string_view value;
+  std::string_view expected;  // the value itself when the call must stay
+};
+
+// Through the reducer, so that every row is reached by its table name.
+void check(std::span<const Case> cases) {
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value);
+    EXPECT_EQ(less_values::reduce_static_less_value_with_escape_flag(std::string(c.value)).text,
+              c.expected);
+  }
+}
+
+TEST(LessColors, ChannelAndPropertyReaders) {
+  const Case cases[] = {
+      {"red(#ff8000)", "255"},
+      {"green(#ff8000)", "128"},
+      {"blue(rgb(1, 2, 3))", "3"},
+      {"alpha(#ff000080)", "0.501961"},
+      {"alpha(red)", "1"},
+      {"hue(#00ff00)", "120"},
+      {"hue(#ff00ff)", "300"},
+      {"red(hsl(0, 100%, 50%))", "red(hsl(0, 100%, 50%))"},
+      {"red(rgb(50%, 0, 0))", "red(rgb(50%, 0, 0))"},
+      {"saturation(#808080)", "0%"},
+      {"lightness(#808080)", "50.19607843%"},
+      {"hsvhue(#0000ff)", "240"},
+      {"hsvsaturation(#ff8080)", "49.80392157%"},
+      {"hsvsaturation(#000)", "0%"},
+      {"hsvvalue(#808080)", "50.19607843%"},
+      {"luma(#fff)", "100%"},
+      {"luma(rgba(255, 255, 255, 0.5))", "50%"},
+      {"luminance(#808080)", "50.19607843%"},
+      {"red(foo)", "red(foo)"},
+      {"red(#f00, #0f0)", "red(#f00, #0f0)"},
+  };
+  check(cases);
+}
+
+TEST(LessColors, ConstructorsAndConverters) {
+  const Case cases[] = {
+      {"hsv(90, 100%, 50%)", "#408000"},
+      {"hsv(-10, 1, 1)", "hsv(-10, 1, 1)"},
+      {"hsv(90, 50, 1)", "hsv(90, 50, 1)"},
+      {"hsv(450, 1, 1)", "#80ff00"},
+      {"hsva(0, 1, 1, 0.5)", "rgba(255, 0, 0, 0.5)"},
+      {"argb(rgba(255, 0, 0, 0.5))", "#80ff0000"},
+      {"argb(red)", "#ffff0000"},
+      {"color('#abc')", "#abc"},
+      {"color('red')", "#ff0000"},
+      {"color(#abc)", "#aabbcc"},
+      {"color('#abcde')", "color('#abcde')"},
+      {"color('nonsense')", "color('nonsense')"},
+  };
+  check(cases);
+}
+
+TEST(LessColors, AlphaAndHslOperations) {
+  const Case cases[] = {
+      {"fade(red, 50%)", "rgba(255, 0, 0, 0.5)"},
+      {"fade(red, 50)", "rgba(255, 0, 0, 0.5)"},
+      {"fade(red, 150%)", "#ff0000"},
+      {"fadeout(red, 10%)", "rgba(255, 0, 0, 0.9)"},
+      {"fadein(rgba(255, 0, 0, 0.5), 10%, relative)", "rgba(255, 0, 0, 0.55)"},
+      {"fadein(rgba(255, 0, 0, 0.5), 10%, absolute)",
+       "fadein(rgba(255, 0, 0, 0.5), 10%, absolute)"},
+      {"fade(red, 5px)", "fade(red, 5px)"},
+      {"darken(#fff, 10%)", "#e6e6e6"},
+      {"lighten(#000, 150%)", "#ffffff"},
+      {"lighten(#cc0000, 50%, relative)", "#ff3333"},
+      {"lighten(#abc, 10%)", "#cad5df"},
+      {"lighten(#999999, 50, relative)", "#e5e5e5"},
+      {"fadein(#abc, -2.5)", "rgba(170, 187, 204, 0.975)"},
+      {"saturate(#808080, 20%)", "#996767"},
+      {"desaturate(#ff0000, 100%)", "#808080"},
+      {"greyscale(#ff0000)", "#808080"},
+      {"darken(rgba(255, 255, 255, 0.5), 10%)", "rgba(230, 230, 230, 0.5)"},
+      {"spin(red, 360)", "#ff0000"},
+      {"spin(red, -120)", "#0000ff"},
+      {"spin(red, 2turn)", "spin(red, 2turn)"},
+      {"spin(red, 1.5rad)", "spin(red, 1.5rad)"},
+  };
+  check(cases);
+}
+
+TEST(LessColors, MixingAndContrast) {
+  const Case cases[] = {
+      {"mix(#ff0000, #0000ff)", "#800080"},
+      {"mix(#ff0000, #0000ff, 150%)", "#ff0000"},
+      {"mix(#ff0000, #0000ff, 25%)", "#4000bf"},
+      {"mix(rgba(255, 0, 0, 0.5), #0000ff)", "rgba(64, 0, 191, 0.75)"},
+      {"mix(rgba(255, 0, 0, 0.2), blue, 150%)", "rgba(0, 0, 255, 0)"},
+      {"tint(#abc, -2.5)", "#a8b9cb"},
+      {"tint(#000, 50%)", "#808080"},
+      {"shade(#fff, 50%)", "#808080"},
+      {"tint(#000)", "tint(#000)"},
+      {"contrast(#000)", "#ffffff"},
+      {"contrast(#fff)", "#000000"},
+      {"contrast(#777, #fff, #000)", "#ffffff"},
+      {"contrast(#777, #000, #fff, 10%)", "#000000"},
+      {"contrast(#777, #000, #fff, 1px)", "contrast(#777, #000, #fff, 1px)"},
+  };
+  check(cases);
+}
+
+TEST(LessColors, BlendingModes) {
+  const Case cases[] = {
+      {"multiply(#ff6600, #999999)", "#993d00"},
+      {"screen(#ff6600, #999999)", "#ffc299"},
+      {"overlay(#ff6600, #999999)", "#ff7a00"},
+      {"softlight(#ff6600, #999999)", "#ff7200"},
+      {"hardlight(#ff6600, #999999)", "#ff8533"},
+      {"difference(#ff6600, #333333)", "#cc3333"},
+      {"exclusion(#ff6600, #333333)", "#cc7033"},
+      {"average(#ff6600, #000000)", "#803300"},
+      {"negation(#ff6600, #333333)", "#cc9933"},
+      {"multiply(rgba(255, 0, 0, 0.5), rgba(0, 0, 255, 0.5))", "rgba(85, 0, 85, 0.75)"},
+      {"multiply(rgba(255, 255, 255, 0), rgba(255, 255, 255, 0))", "rgba(255, 255, 255, 0)"},
+      {"multiply(red)", "multiply(red)"},
+      {"multiply(red, foo)", "multiply(red, foo)"},
+  };
+  check(cases);
+}
+
+TEST(LessColors, WritersAndAngles) {
+  EXPECT_EQ(format_static_less_color_with_alpha({.red = 1, .green = 2, .blue = 255}, 1), "#0102ff");
+  EXPECT_EQ(format_static_less_color_with_alpha({.red = 1, .green = 2, .blue = 3}, 1.0 / 3),
+            "rgba(1, 2, 3, 0.33333333)");
+  const struct {
+    std::string_view text;
+    std::optional<double> degrees;
+  } angles[] = {
+      {"90", 90},
+      {"90DEG", 90},
+      {"-10deg", -10},
+      {"100grad", std::nullopt},
+      {"1rad", std::nullopt},
+      {"1turn", std::nullopt},
+      {"90%", std::nullopt},
+  };
+  for (const auto& c : angles) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(parse_static_less_angle_degrees(c.text), c.degrees);
+  }
+}
+
+}  // namespace
+}  // namespace zavel_scss_eval::static_stylesheet::less_colors
