@@ -17,8 +17,10 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace zavel_scss_eval::value_eval::color {
 
@@ -60,6 +62,18 @@ enum class StaticScssColorChannel : uint8_t {
   Saturation = 5,
   Lightness = 6,
 };
+
+/// `arguments` bound to `parameters` as sass binds a built-in's arguments:
+/// "$name: value" to the parameter of that exact name (a later one replaces
+/// an earlier one), the others in order to the first `positional_count`
+/// parameters, each to its position's parameter unless that was named (the
+/// argument is then dropped). One entry per parameter, none where nothing was
+/// bound. Nothing for a malformed argument, an unknown name, or more
+/// positional arguments than `positional_count`.
+std::optional<std::vector<std::optional<std::string>>>
+bind_static_scss_color_arguments(const std::vector<std::string>& arguments,
+                                 std::span<const std::string_view> parameters,
+                                 std::size_t positional_count);
 
 /// True when `text`, as given (not trimmed), is a colour: a hexadecimal
 /// colour or colour keyword, or one whole rgb(), rgba(), hsl(), hsla(),
