@@ -204,10 +204,14 @@ constexpr StaticFunctionHandler WHOLE_VALUE_CHANNEL_EDITS[] = {
     color_adjust::parse_static_scss_scale_color_value,
 };
 constexpr StaticFunctionHandler WHOLE_VALUE_ACCESSORS[] = {
-    color::parse_static_scss_global_opacity_value,   color::parse_static_scss_color_opacity_alias_value,
-    color::parse_static_scss_global_hue_value,       color::parse_static_scss_color_hue_value,
-    color::parse_static_scss_global_saturation_value, color::parse_static_scss_color_saturation_value,
-    color::parse_static_scss_global_lightness_value, color::parse_static_scss_color_lightness_value,
+    color::parse_static_scss_global_opacity_value,
+    color::parse_static_scss_color_opacity_alias_value,
+    color::parse_static_scss_global_hue_value,
+    color::parse_static_scss_color_hue_value,
+    color::parse_static_scss_global_saturation_value,
+    color::parse_static_scss_color_saturation_value,
+    color::parse_static_scss_global_lightness_value,
+    color::parse_static_scss_color_lightness_value,
 };
 constexpr std::span<const StaticFunctionHandler> WHOLE_VALUE_COLOR_GROUPS[] = {
     WHOLE_VALUE_CONSTRUCTORS,

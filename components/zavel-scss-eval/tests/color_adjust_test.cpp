@@ -97,7 +97,10 @@ TEST(ColorChannelEdits, AdjustChangeAndScaleTheNamedChannels) {
       {"color.change(red, $lightness: 25%)", "rgb(127.5, 0, 0)"},
       {"change-color(red, $hue: 480)", "#0f0"},
       {"color.change(red, $alpha: 50%)", "rgba(255, 0, 0, 0.5)"},
-      {"color.change(red, $saturation: -10%)", "rgb(127.5, 127.5, 127.5)"},
+      // sass keeps a saturation or lightness beyond its range.
+      {"color.change(red, $saturation: -10%)", std::nullopt},
+      {"color.adjust(red, $saturation: 20%)", std::nullopt},
+      {"color.adjust(#369, $lightness: -45%)", std::nullopt},
       {"color.change(red, $alpha: 2)", std::nullopt},
       {"color.scale(red, $lightness: 30%)", "rgb(255, 76.5, 76.5)"},
       {"scale-color(red, $lightness: -30%)", "rgb(178.5, 0, 0)"},

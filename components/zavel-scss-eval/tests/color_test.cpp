@@ -20,10 +20,13 @@ TEST(ColorAccessors, PrintTheChannelOfTheReducedColour) {
       {"red(#369)", "51"},
       {"GREEN(#369)", "102"},
       {"color.blue(#369)", "153"},
-      {"color.red(rgb(50%, 0, 0))", "127.5"},
+      // The one-argument accessors answer whole channels.
+      {"color.red(rgb(50%, 0, 0))", "128"},
+      {"green(rgb(0, 25.5, 0))", "26"},
       {"hue(#f80)", "32deg"},
       {"hue(rgb(255, 128, 0))", "30.117647deg"},
-      {"color.hue(hsl(120, 50%, 50%))", "120deg"},
+      {"color.hue(hsl(120, 100%, 50%))", "120deg"},
+      {"lightness(rgb(50%, 0, 0))", "25%"},
       {"saturation(#369)", "50%"},
       {"lightness(#369)", "40%"},
       {"hue(#888)", "0deg"},
@@ -34,7 +37,11 @@ TEST(ColorAccessors, PrintTheChannelOfTheReducedColour) {
       {"color.opacity(rgba(255, 0, 0))", "1"},
       // The argument is reduced before it is read.
       {"red(if(true, #f00, blue))", "255"},
-      {"alpha(color(srgb 1 0 0 / 0.5))", "0.5"},
+      // Colours of another space are sass's to compute: hsl() with channels that
+      // are no bytes, hwb(), color().
+      {"lightness(hsl(120, 100%, 25%))", std::nullopt},
+      {"hue(hwb(120 10% 20%))", std::nullopt},
+      {"alpha(color(srgb 1 0 0 / 0.5))", std::nullopt},
       // Not colours: a CSS filter amount, an out-of-range channel, two
       // arguments, a named argument.
       {"opacity(50%)", std::nullopt},
@@ -69,12 +76,9 @@ TEST(ColorChannel, ReadsAQuotedChannelOfItsSpace) {
 
 TEST(IeHexStr, PrintsAlphaThenChannelsInUpperCase) {
   const BuiltinCallCase cases[] = {
-      {"ie-hex-str(#abc)", "#FFAABBCC"},
-      {"ie-hex-str(rgba(#abc, 0.5))", "#80AABBCC"},
-      {"ie-hex-str(transparent)", "#00000000"},
-      {"ie-hex-str(rgb(127.5, 0, 0))", std::nullopt},
-      {"ie-hex-str(foo)", std::nullopt},
-      {"ie-hex-str(#abc, #def)", std::nullopt},
+      {"ie-hex-str(#abc)", "#FFAABBCC"},        {"ie-hex-str(rgba(#abc, 0.5))", "#80AABBCC"},
+      {"ie-hex-str(transparent)", "#00000000"}, {"ie-hex-str(rgb(127.5, 0, 0))", std::nullopt},
+      {"ie-hex-str(foo)", std::nullopt},        {"ie-hex-str(#abc, #def)", std::nullopt},
   };
   expect_builtin_call_results(cases);
 }
@@ -91,7 +95,10 @@ TEST(WholeValueColorForms, FoldOnlyAsTheWholeValue) {
       {"rgba(rgba(0, 0, 255, 0.2), 1)", "#00f"},
       {"hsl(210, 50%, 40%)", "#369"},
       {"hsla(0, 100%, 50%, 0.5)", "rgba(255, 0, 0, 0.5)"},
-      {"  HSL(120, 100%, 25%)  ", "green"},
+      {"  HSL(120, 100%, 50%)  ", "#0f0"},
+      // Its exact channels are no bytes (127.5 green): rounding would change
+      // the colour.
+      {"hsl(120, 100%, 25%)", "hsl(120, 100%, 25%)"},
       // CSS colours stay as written.
       {"rgb(255, 0, 0)", "rgb(255, 0, 0)"},
       {"rgba(255, 0, 0, 0.5)", "rgba(255, 0, 0, 0.5)"},
@@ -104,7 +111,7 @@ TEST(WholeValueColorForms, FoldOnlyAsTheWholeValue) {
       // The table folds the adjusters and accessors inside a value too.
       {"1px solid darken(#369, 20%)", "1px solid rgb(25.5, 51, 76.5)"},
       {"lighten(rgba(#369, 0.5), 20%)", "rgba(102, 153, 204, 0.5)"},
-      {"red(mix(#f00, #00f))", "127.5"},
+      {"red(mix(#f00, #00f))", "128"},
   };
   for (const ReduceCase& c : cases) {
     SCOPED_TRACE(c.value);
@@ -157,17 +164,14 @@ TEST(ColorReaders, ReadChannelsAlphaAndHueAsSassWritesThem) {
   EXPECT_EQ(parse_static_scss_srgb_color_argument("rgb(255 0 0/50%)"), std::nullopt);
   EXPECT_EQ(parse_static_scss_srgb_color_argument("#f008"),
             (StaticScssSrgbColorValue{.red = 255, .alpha = 136.0 / 255}));
-  EXPECT_EQ(parse_static_scss_srgb_color_argument("hsl(0 100% 50%)"),
-            (StaticScssSrgbColorValue{.red = 255}));
+  EXPECT_EQ(parse_static_scss_srgb_color_argument("hsl(0 100% 50%)"), std::nullopt);
   EXPECT_EQ(parse_static_scss_srgb_color_argument("oklch(0.5 0.4 400)"), std::nullopt);
 }
 
 TEST(ColorConversion, HslRoundTripKeepsTheColour) {
   const StaticScssSrgbColorValue colors[] = {
-      {.red = 51, .green = 102, .blue = 153},
-      {.red = 255, .green = 128, .blue = 0, .alpha = 0.3},
-      {.red = 10, .green = 200, .blue = 90},
-      {.red = 200, .green = 10, .blue = 150},
+      {.red = 51, .green = 102, .blue = 153},  {.red = 255, .green = 128, .blue = 0, .alpha = 0.3},
+      {.red = 10, .green = 200, .blue = 90},   {.red = 200, .green = 10, .blue = 150},
       {.red = 136, .green = 136, .blue = 136},
   };
   for (const StaticScssSrgbColorValue& color : colors) {
@@ -186,8 +190,7 @@ TEST(ColorConversion, HslRoundTripKeepsTheColour) {
 TEST(ColorArgumentBinding, NamesReplacePositionsAndUnknownNamesRefuse) {
   constexpr std::string_view PARAMETERS[] = {"color", "amount"};
   using Bound = std::vector<std::optional<std::string>>;
-  EXPECT_EQ(bind_static_scss_color_arguments({"red", "10%"}, PARAMETERS, 2),
-            (Bound{"red", "10%"}));
+  EXPECT_EQ(bind_static_scss_color_arguments({"red", "10%"}, PARAMETERS, 2), (Bound{"red", "10%"}));
   EXPECT_EQ(bind_static_scss_color_arguments({"$amount: 10%", "red"}, PARAMETERS, 2),
             (Bound{"red", "10%"}));
   EXPECT_EQ(bind_static_scss_color_arguments({"$color: red", "10%"}, PARAMETERS, 2),

@@ -78,15 +78,6 @@ std::string format_channel(double value) {
   return text;
 }
 
-// A reader of the lattice whose colour comes back as rgb() text, read again
-// as a colour here.
-std::optional<StaticScssSrgbColorValue>
-read_converted(std::optional<std::string> (*convert)(std::string_view), std::string_view text) {
-  const auto converted = convert(text);
-  if (!converted) return std::nullopt;
-  return parse_static_scss_rgb_function_color(*converted);
-}
-
 constexpr std::array<std::string_view, 3> CHANNEL_PARAMETERS = {"color", "channel", "space"};
 
 // The channel of color.channel's quoted name, ASCII case folded; the rgb
@@ -184,22 +175,16 @@ bool static_scss_value_is_color(std::string_view text) {
          lattice::parse_oklab_oklch_value(text);
 }
 
-std::optional<StaticScssSrgbColorValue> parse_static_scss_srgb_color_argument(std::string_view text) {
+std::optional<StaticScssSrgbColorValue>
+parse_static_scss_srgb_color_argument(std::string_view text) {
   const std::string_view trimmed = trim_white_space(text);
   if (auto color = parse_static_scss_rgb_function_color(trimmed)) return color;
   if (const auto color = lattice::parse_static_srgb_color_with_alpha(trimmed)) return widen(*color);
-  if (const auto color = lattice::parse_static_hsl_function_color_with_alpha(trimmed)) {
-    return widen(*color);
-  }
-  if (const auto color = lattice::parse_static_hwb_function_color_with_alpha(trimmed)) {
-    return widen(*color);
-  }
-  if (auto color = read_converted(lattice::parse_color_function_value, trimmed)) return color;
-  if (auto color = read_converted(lattice::parse_color_mix_value, trimmed)) return color;
-  return read_converted(lattice::parse_oklab_oklch_value, trimmed);
+  return std::nullopt;
 }
 
-std::optional<StaticScssSrgbColorValue> parse_static_scss_rgb_function_color(std::string_view text) {
+std::optional<StaticScssSrgbColorValue>
+parse_static_scss_rgb_function_color(std::string_view text) {
   auto inside = parse_whole_function_value_inner(text, "rgb");
   if (!inside) inside = parse_whole_function_value_inner(text, "rgba");
   if (!inside) return std::nullopt;
@@ -310,7 +295,8 @@ parse_static_scss_sass_color_constructor_value_with_name(std::string_view value,
                                                          std::string_view name) {
   const auto arguments = parse_whole_function_value_arguments(value, name);
   if (!arguments || arguments->size() != 2) return std::nullopt;
-  const auto color = parse_static_scss_srgb_color_argument(reduce_static_scss_value((*arguments)[0]));
+  const auto color =
+      parse_static_scss_srgb_color_argument(reduce_static_scss_value((*arguments)[0]));
   const auto alpha = parse_static_scss_alpha_channel((*arguments)[1]);
   if (!color || !alpha) return std::nullopt;
   return render_static_scss_sass_color_constructor(*color, *alpha);
@@ -324,16 +310,34 @@ parse_static_scss_sass_hsl_color_constructor_value_with_name(std::string_view va
   const std::string rebuilt = std::string(name) + "(" + std::string(*inside) + ")";
   const auto color = lattice::parse_static_hsl_function_color_with_alpha(rebuilt);
   if (!color) return std::nullopt;
-  const StaticScssSrgbColorValue widened = widen(*color);
-  return render_static_scss_sass_color_constructor(widened, widened.alpha);
+  // The lattice rounds the channels to bytes. Only an hsl() whose exact
+  // channels are bytes is replaced: any other would turn into a slightly
+  // different colour, and sass keeps it in hsl() unrounded.
+  const auto channels = lattice::split_static_color_channels_with_optional_alpha(*inside);
+  if (!channels) return std::nullopt;
+  const auto hue = lattice::parse_hue_degrees(trim_white_space(channels->channels[0]));
+  const auto saturation = lattice::parse_bounded_percentage(channels->channels[1]);
+  const auto lightness = lattice::parse_bounded_percentage(channels->channels[2]);
+  if (!hue || !saturation || !lightness) return std::nullopt;
+  const StaticScssHslColorValue exact{
+      .hue = *hue, .saturation = *saturation, .lightness = *lightness};
+  if (!byte_channels(exact.to_srgb())) return std::nullopt;
+  return render_static_scss_sass_color_constructor(widen(*color), color->alpha.value_or(1.0));
 }
 
-std::optional<std::string> parse_static_scss_legacy_color_channel_value(
-    std::string_view call, std::string_view name, StaticScssColorChannel channel) {
+std::optional<std::string>
+parse_static_scss_legacy_color_channel_value(std::string_view call, std::string_view name,
+                                             StaticScssColorChannel channel) {
   const auto arguments = parse_whole_function_value_arguments(call, name);
   if (!arguments || arguments->size() != 1) return std::nullopt;
-  const auto color = parse_static_scss_srgb_color_argument(reduce_static_scss_value((*arguments)[0]));
+  auto color = parse_static_scss_srgb_color_argument(reduce_static_scss_value((*arguments)[0]));
   if (!color) return std::nullopt;
+  // The one-argument accessors answer whole channels ("red(rgb(50%, 0, 0))"
+  // is 128); color.channel answers the channel as it is.
+  if (channel == StaticScssColorChannel::Red || channel == StaticScssColorChannel::Green ||
+      channel == StaticScssColorChannel::Blue) {
+    for (double* rgb : {&color->red, &color->green, &color->blue}) *rgb = std::round(*rgb);
+  }
   return render_static_scss_color_channel(*color, channel);
 }
 
@@ -360,7 +364,8 @@ std::optional<std::string> parse_static_scss_color_channel_value(std::string_vie
 std::optional<std::string> parse_static_scss_ie_hex_str_value(std::string_view call) {
   const auto arguments = parse_whole_function_value_arguments(call, "ie-hex-str");
   if (!arguments || arguments->size() != 1) return std::nullopt;
-  const auto color = parse_static_scss_srgb_color_argument(reduce_static_scss_value((*arguments)[0]));
+  const auto color =
+      parse_static_scss_srgb_color_argument(reduce_static_scss_value((*arguments)[0]));
   if (!color) return std::nullopt;
   const auto bytes = byte_channels(*color);
   const auto alpha = static_scss_ie_hex_alpha_channel(color->alpha);

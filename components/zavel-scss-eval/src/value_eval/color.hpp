@@ -81,10 +81,13 @@ bind_static_scss_color_arguments(const std::vector<std::string>& arguments,
 bool static_scss_value_is_color(std::string_view text);
 
 /// A colour argument, trimmed: an rgb() or rgba() of unrounded channels
-/// (`parse_static_scss_rgb_function_color`), then a hexadecimal colour,
-/// keyword or "transparent", hsl(), hwb(), and color(), color-mix(),
-/// oklab() or oklch() within the sRGB gamut. Nothing for anything else.
-std::optional<StaticScssSrgbColorValue> parse_static_scss_srgb_color_argument(std::string_view text);
+/// (`parse_static_scss_rgb_function_color`), a hexadecimal colour, a keyword
+/// or "transparent". Colours written in another space (hsl(), hwb(),
+/// color(), oklab(), oklch()) are refused: sass computes and prints them in
+/// their own space, and their byte-rounded sRGB would answer other channels
+/// and print another text. Nothing for anything else.
+std::optional<StaticScssSrgbColorValue>
+parse_static_scss_srgb_color_argument(std::string_view text);
 
 /// One whole rgb() or rgba() call (either name takes either shape): three or
 /// four comma-separated arguments, or three space-separated ones with an
@@ -131,10 +134,11 @@ parse_static_scss_sass_hsl_color_constructor_value_with_name(std::string_view va
                                                              std::string_view name);
 
 /// A one-argument accessor call of `name`: the argument, reduced, read as a
-/// colour and its `channel` printed.
-std::optional<std::string> parse_static_scss_legacy_color_channel_value(std::string_view call,
-                                                                        std::string_view name,
-                                                                        StaticScssColorChannel channel);
+/// colour and its `channel` printed, red, green and blue rounded to whole
+/// numbers (halves up), as sass answers them.
+std::optional<std::string>
+parse_static_scss_legacy_color_channel_value(std::string_view call, std::string_view name,
+                                             StaticScssColorChannel channel);
 
 /// color.channel($color, $channel, $space): the channel a quoted string,
 /// "red", "green", "blue" or "alpha" without a space or in "rgb", "hue",

@@ -76,8 +76,8 @@ enum class ChannelEdit : uint8_t { Adjust, Change, Scale };
 // refuses refuses the call.
 std::optional<std::string> edit_channels(std::string_view call, std::string_view name,
                                          ChannelEdit edit) {
-  const auto arguments = zavel_value_lattice::functions::parse_whole_function_value_arguments(
-      call, name);
+  const auto arguments =
+      zavel_value_lattice::functions::parse_whole_function_value_arguments(call, name);
   if (!arguments) return std::nullopt;
   const auto bound = parse_static_scss_color_named_channel_arguments(*arguments);
   if (!bound || (!bound->hue && !bound->saturation && !bound->lightness && !bound->alpha)) {
@@ -99,15 +99,18 @@ std::optional<std::string> edit_channels(std::string_view call, std::string_view
     if (!amount) return std::nullopt;
     switch (edit) {
     case ChannelEdit::Adjust:
-      *channel = clamp_unit(*channel + *amount);
+      *channel += *amount;
       break;
     case ChannelEdit::Change:
-      *channel = clamp_unit(*amount);
+      *channel = *amount;
       break;
     case ChannelEdit::Scale:
       *channel = scale_towards_bound(*channel, *amount);
       break;
     }
+    // sass keeps a saturation or lightness beyond its range and prints the
+    // colour in hsl() with it; clamping would print another colour.
+    if (*channel < 0 || *channel > 1) return std::nullopt;
   }
   if (bound->alpha) {
     switch (edit) {
@@ -136,7 +139,7 @@ std::optional<std::string> edit_channels(std::string_view call, std::string_view
 
 // The $color and $amount of a whole call of `name`.
 std::optional<StaticScssColorAmountArguments> bind_amount_call(std::string_view call,
-                                                              std::string_view name) {
+                                                               std::string_view name) {
   const auto arguments =
       zavel_value_lattice::functions::parse_whole_function_value_arguments(call, name);
   if (!arguments) return std::nullopt;
@@ -208,21 +211,18 @@ std::optional<double> parse_static_scss_alpha_scale_percent(std::string_view tex
   return *percent / 100;
 }
 
-std::optional<std::string> parse_static_scss_lightness_delta_value(std::string_view call,
-                                                                   std::string_view name,
-                                                                   int sign) {
+std::optional<std::string>
+parse_static_scss_lightness_delta_value(std::string_view call, std::string_view name, int sign) {
   return move_hsl_channel(call, name, sign, &StaticScssHslColorValue::lightness);
 }
 
-std::optional<std::string> parse_static_scss_saturation_delta_value(std::string_view call,
-                                                                    std::string_view name,
-                                                                    int sign) {
+std::optional<std::string>
+parse_static_scss_saturation_delta_value(std::string_view call, std::string_view name, int sign) {
   return move_hsl_channel(call, name, sign, &StaticScssHslColorValue::saturation);
 }
 
-std::optional<std::string> parse_static_scss_color_alpha_delta_value(std::string_view call,
-                                                                     std::string_view name,
-                                                                     int sign) {
+std::optional<std::string>
+parse_static_scss_color_alpha_delta_value(std::string_view call, std::string_view name, int sign) {
   const auto bound = bind_amount_call(call, name);
   if (!bound) return std::nullopt;
   auto color = read_color(bound->color);

@@ -68,15 +68,13 @@ std::optional<std::string> parse_static_scss_lightness_delta_value(std::string_v
                                                                    std::string_view name, int sign);
 
 /// saturate ($sign +1) and desaturate: saturation moved likewise.
-std::optional<std::string> parse_static_scss_saturation_delta_value(std::string_view call,
-                                                                    std::string_view name,
-                                                                    int sign);
+std::optional<std::string>
+parse_static_scss_saturation_delta_value(std::string_view call, std::string_view name, int sign);
 
 /// opacify and fade-in ($sign +1), transparentize and fade-out: alpha moved
 /// by a plain number from 0 to 1 and clamped.
-std::optional<std::string> parse_static_scss_color_alpha_delta_value(std::string_view call,
-                                                                     std::string_view name,
-                                                                     int sign);
+std::optional<std::string>
+parse_static_scss_color_alpha_delta_value(std::string_view call, std::string_view name, int sign);
 
 /// adjust-hue($color, $degrees).
 std::optional<std::string> parse_static_scss_adjust_hue_value(std::string_view call);
