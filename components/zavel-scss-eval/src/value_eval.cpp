@@ -220,7 +220,25 @@ constexpr std::span<const StaticFunctionHandler> WHOLE_VALUE_COLOR_GROUPS[] = {
     WHOLE_VALUE_ACCESSORS,
 };
 
+// Every whole-value colour form reduces its colour argument, which may be a
+// whole-value form again: past this many nested brackets the forms are not
+// tried, so that the recursion stays shallow and a value costs linear time.
+constexpr std::size_t MAX_WHOLE_VALUE_COLOR_NESTING = 64;
+
+bool brackets_nest_deeper_than(std::string_view text, std::size_t limit) {
+  std::size_t depth = 0;
+  for (const char c : text) {
+    if (c == '(' || c == '[') {
+      if (++depth > limit) return true;
+    } else if ((c == ')' || c == ']') && depth > 0) {
+      --depth;
+    }
+  }
+  return false;
+}
+
 void fold_whole_value_color_forms(std::string& text) {
+  if (brackets_nest_deeper_than(text, MAX_WHOLE_VALUE_COLOR_NESTING)) return;
   for (const std::span<const StaticFunctionHandler> group : WHOLE_VALUE_COLOR_GROUPS) {
     for (const StaticFunctionHandler attempt : group) {
       if (auto folded = attempt(text)) {

@@ -202,5 +202,16 @@ TEST(ColorArgumentBinding, NamesReplacePositionsAndUnknownNamesRefuse) {
   EXPECT_EQ(bind_static_scss_color_arguments({"a: b"}, PARAMETERS, 2), std::nullopt);
 }
 
+TEST(WholeValueColorForms, DeepNestingEndsWithoutExhaustingTheStack) {
+  for (const std::string_view name : {"rgba(", "lighten(", "hue("}) {
+    SCOPED_TRACE(name);
+    std::string nested;
+    for (int level = 0; level < 100000; ++level) nested += name;
+    nested += "red, 0.5";
+    nested += std::string(100000, ')');
+    EXPECT_FALSE(reduce_static_scss_value(nested).empty());
+  }
+}
+
 }  // namespace
 }  // namespace zavel_scss_eval::value_eval::color::color_test
