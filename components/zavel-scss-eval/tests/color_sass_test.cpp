@@ -5,6 +5,7 @@
 // sass must print the same colour or number (up to spelling that
 // canonicalises alike and to the reducer's six decimals).
 #include "base/tests/node_script.hpp"
+#include "zavel-scss-eval/tests/builtin_call.hpp"
 #include "zavel-scss-eval/tests/reducer_sass_comparison.hpp"
 
 #include <gtest/gtest.h>
@@ -15,6 +16,8 @@
 
 namespace zavel_scss_eval::color_sass_test {
 namespace {
+
+using testing::cross;
 
 const std::vector<std::string> COLORS = {
     "#369",
@@ -44,15 +47,6 @@ std::vector<std::string> calls_of(std::string_view name,
     calls.push_back(std::string(name) + "(" + arguments + ")");
   }
   return calls;
-}
-
-std::vector<std::string> cross(const std::vector<std::string>& left,
-                               const std::vector<std::string>& right) {
-  std::vector<std::string> lists;
-  for (const std::string& a : left) {
-    for (const std::string& b : right) lists.push_back(a + ", " + b);
-  }
-  return lists;
 }
 
 void append(std::vector<std::string>& values, const std::vector<std::string>& more) {
