@@ -2,6 +2,7 @@
 
 #include "zavel-scss-eval/src/value_eval/collection.hpp"
 #include "zavel-scss-eval/src/value_eval/color.hpp"
+#include "zavel-scss-eval/src/value_eval/color_adjust.hpp"
 #include "zavel-scss-eval/src/value_eval/map.hpp"
 #include "zavel-scss-eval/src/value_eval/numeric.hpp"
 #include "zavel-scss-eval/src/value_eval/string.hpp"
@@ -15,6 +16,7 @@
 #include <charconv>
 #include <cmath>
 #include <iterator>
+#include <span>
 
 namespace zavel_scss_eval::value_eval {
 namespace {
@@ -25,10 +27,6 @@ using collection::TopLevelSearch;
 using zavel_value_lattice::trim_white_space;
 using zavel_value_lattice::functions::StaticFunctionRow;
 using zavel_value_lattice::functions::StaticFunctionTable;
-
-// The handler of a built-in whose folding is not built yet: the call stays as
-// written, and so does every call around it.
-std::optional<std::string> decline_unbuilt_call(std::string_view) { return std::nullopt; }
 
 constexpr StaticFunctionRow STATIC_SCSS_BUILTIN_FUNCTIONS[] = {
     {"if", parse_static_scss_if_value},
@@ -116,47 +114,47 @@ constexpr StaticFunctionRow STATIC_SCSS_BUILTIN_FUNCTIONS[] = {
     {"math.acos", parse_static_scss_math_acos_value},
     {"math.atan", parse_static_scss_math_atan_value},
     {"math.atan2", parse_static_scss_math_atan2_value},
-    {"mix", decline_unbuilt_call},
-    {"color.mix", decline_unbuilt_call},
-    {"color.channel", decline_unbuilt_call},
-    {"transparentize", decline_unbuilt_call},
-    {"fade-out", decline_unbuilt_call},
-    {"opacify", decline_unbuilt_call},
-    {"fade-in", decline_unbuilt_call},
-    {"color.adjust", decline_unbuilt_call},
-    {"adjust-color", decline_unbuilt_call},
-    {"color.change", decline_unbuilt_call},
-    {"change-color", decline_unbuilt_call},
-    {"color.scale", decline_unbuilt_call},
-    {"scale-color", decline_unbuilt_call},
-    {"adjust-hue", decline_unbuilt_call},
-    {"complement", decline_unbuilt_call},
-    {"color.complement", decline_unbuilt_call},
-    {"lighten", decline_unbuilt_call},
-    {"darken", decline_unbuilt_call},
-    {"saturate", decline_unbuilt_call},
-    {"desaturate", decline_unbuilt_call},
-    {"grayscale", decline_unbuilt_call},
-    {"color.grayscale", decline_unbuilt_call},
-    {"invert", decline_unbuilt_call},
-    {"color.invert", decline_unbuilt_call},
-    {"red", decline_unbuilt_call},
-    {"green", decline_unbuilt_call},
-    {"blue", decline_unbuilt_call},
-    {"alpha", decline_unbuilt_call},
-    {"opacity", decline_unbuilt_call},
-    {"color.red", decline_unbuilt_call},
-    {"color.green", decline_unbuilt_call},
-    {"color.blue", decline_unbuilt_call},
-    {"color.alpha", decline_unbuilt_call},
-    {"color.opacity", decline_unbuilt_call},
-    {"hue", decline_unbuilt_call},
-    {"color.hue", decline_unbuilt_call},
-    {"saturation", decline_unbuilt_call},
-    {"color.saturation", decline_unbuilt_call},
-    {"lightness", decline_unbuilt_call},
-    {"color.lightness", decline_unbuilt_call},
-    {"ie-hex-str", decline_unbuilt_call},
+    {"mix", color_adjust::parse_static_scss_global_mix_value},
+    {"color.mix", color_adjust::parse_static_scss_color_mix_value},
+    {"color.channel", color::parse_static_scss_color_channel_value},
+    {"transparentize", color_adjust::parse_static_scss_transparentize_value},
+    {"fade-out", color_adjust::parse_static_scss_fade_out_value},
+    {"opacify", color_adjust::parse_static_scss_opacify_value},
+    {"fade-in", color_adjust::parse_static_scss_fade_in_value},
+    {"color.adjust", color_adjust::parse_static_scss_color_adjust_alias_value},
+    {"adjust-color", color_adjust::parse_static_scss_adjust_color_value},
+    {"color.change", color_adjust::parse_static_scss_color_change_alias_value},
+    {"change-color", color_adjust::parse_static_scss_change_color_value},
+    {"color.scale", color_adjust::parse_static_scss_color_scale_alias_value},
+    {"scale-color", color_adjust::parse_static_scss_scale_color_value},
+    {"adjust-hue", color_adjust::parse_static_scss_adjust_hue_value},
+    {"complement", color_adjust::parse_static_scss_complement_value},
+    {"color.complement", color_adjust::parse_static_scss_color_complement_value},
+    {"lighten", color_adjust::parse_static_scss_lighten_value},
+    {"darken", color_adjust::parse_static_scss_darken_value},
+    {"saturate", color_adjust::parse_static_scss_saturate_value},
+    {"desaturate", color_adjust::parse_static_scss_desaturate_value},
+    {"grayscale", color_adjust::parse_static_scss_grayscale_value},
+    {"color.grayscale", color_adjust::parse_static_scss_color_grayscale_value},
+    {"invert", color_adjust::parse_static_scss_invert_value},
+    {"color.invert", color_adjust::parse_static_scss_color_invert_value},
+    {"red", color::parse_static_scss_global_red_value},
+    {"green", color::parse_static_scss_global_green_value},
+    {"blue", color::parse_static_scss_global_blue_value},
+    {"alpha", color::parse_static_scss_global_alpha_value},
+    {"opacity", color::parse_static_scss_global_opacity_value},
+    {"color.red", color::parse_static_scss_color_red_value},
+    {"color.green", color::parse_static_scss_color_green_value},
+    {"color.blue", color::parse_static_scss_color_blue_value},
+    {"color.alpha", color::parse_static_scss_color_alpha_value},
+    {"color.opacity", color::parse_static_scss_color_opacity_alias_value},
+    {"hue", color::parse_static_scss_global_hue_value},
+    {"color.hue", color::parse_static_scss_color_hue_value},
+    {"saturation", color::parse_static_scss_global_saturation_value},
+    {"color.saturation", color::parse_static_scss_color_saturation_value},
+    {"lightness", color::parse_static_scss_global_lightness_value},
+    {"color.lightness", color::parse_static_scss_color_lightness_value},
+    {"ie-hex-str", color::parse_static_scss_ie_hex_str_value},
     {"percentage", unit::parse_static_scss_percentage_value},
     {"math.percentage", unit::parse_static_scss_math_percentage_value},
     {"unit", unit::parse_static_scss_unit_value},
@@ -167,6 +165,86 @@ constexpr StaticFunctionRow STATIC_SCSS_BUILTIN_FUNCTIONS[] = {
     {"math.compatible", unit::parse_static_scss_math_compatible_value},
 };
 static_assert(std::size(STATIC_SCSS_BUILTIN_FUNCTIONS) == 134);
+
+// The colour forms the reducer offers the whole value once the built-in
+// pass is done, in groups: within a group the first form that reads the
+// value replaces it. The rgb() and hsl() constructors are no rows of the
+// built-in table, since inside another call they are colours already.
+using zavel_value_lattice::functions::StaticFunctionHandler;
+
+constexpr StaticFunctionHandler WHOLE_VALUE_CONSTRUCTORS[] = {
+    [](std::string_view value) {
+      return color::parse_static_scss_sass_color_constructor_value_with_name(value, "rgb");
+    },
+    [](std::string_view value) {
+      return color::parse_static_scss_sass_color_constructor_value_with_name(value, "rgba");
+    },
+    [](std::string_view value) {
+      return color::parse_static_scss_sass_hsl_color_constructor_value_with_name(value, "hsl");
+    },
+    [](std::string_view value) {
+      return color::parse_static_scss_sass_hsl_color_constructor_value_with_name(value, "hsla");
+    },
+};
+constexpr StaticFunctionHandler WHOLE_VALUE_ALPHA_DELTAS[] = {
+    color_adjust::parse_static_scss_transparentize_value,
+    color_adjust::parse_static_scss_fade_out_value,
+    color_adjust::parse_static_scss_opacify_value,
+    color_adjust::parse_static_scss_fade_in_value,
+};
+constexpr StaticFunctionHandler WHOLE_VALUE_CHANNEL_EDITS[] = {
+    color_adjust::parse_static_scss_color_adjust_alias_value,
+    color_adjust::parse_static_scss_adjust_color_value,
+    color_adjust::parse_static_scss_color_change_alias_value,
+    color_adjust::parse_static_scss_change_color_value,
+    color_adjust::parse_static_scss_color_scale_alias_value,
+    color_adjust::parse_static_scss_scale_color_value,
+};
+constexpr StaticFunctionHandler WHOLE_VALUE_ACCESSORS[] = {
+    color::parse_static_scss_global_opacity_value,
+    color::parse_static_scss_color_opacity_alias_value,
+    color::parse_static_scss_global_hue_value,
+    color::parse_static_scss_color_hue_value,
+    color::parse_static_scss_global_saturation_value,
+    color::parse_static_scss_color_saturation_value,
+    color::parse_static_scss_global_lightness_value,
+    color::parse_static_scss_color_lightness_value,
+};
+constexpr std::span<const StaticFunctionHandler> WHOLE_VALUE_COLOR_GROUPS[] = {
+    WHOLE_VALUE_CONSTRUCTORS,
+    WHOLE_VALUE_ALPHA_DELTAS,
+    WHOLE_VALUE_CHANNEL_EDITS,
+    WHOLE_VALUE_ACCESSORS,
+};
+
+// Every whole-value colour form reduces its colour argument, which may be a
+// whole-value form again: past this many nested brackets the forms are not
+// tried, so that the recursion stays shallow and a value costs linear time.
+constexpr std::size_t MAX_WHOLE_VALUE_COLOR_NESTING = 64;
+
+bool brackets_nest_deeper_than(std::string_view text, std::size_t limit) {
+  std::size_t depth = 0;
+  for (const char c : text) {
+    if (c == '(' || c == '[') {
+      if (++depth > limit) return true;
+    } else if ((c == ')' || c == ']') && depth > 0) {
+      --depth;
+    }
+  }
+  return false;
+}
+
+void fold_whole_value_color_forms(std::string& text) {
+  if (brackets_nest_deeper_than(text, MAX_WHOLE_VALUE_COLOR_NESTING)) return;
+  for (const std::span<const StaticFunctionHandler> group : WHOLE_VALUE_COLOR_GROUPS) {
+    for (const StaticFunctionHandler attempt : group) {
+      if (auto folded = attempt(text)) {
+        text = std::move(*folded);
+        break;
+      }
+    }
+  }
+}
 
 struct MathConstant {
   std::string_view name;
@@ -369,8 +447,9 @@ std::string reduce_static_scss_value(std::string text) {
   auto substituted = zavel_value_lattice::functions::
       substitute_static_css_function_references_in_value_until_stable(
           trimmed, static_scss_builtin_function_table());
-  std::string reduced = numeric::reduce_static_numeric_value(substituted ? std::move(*substituted)
-                                                                         : std::string(trimmed));
+  std::string value = substituted ? std::move(*substituted) : std::string(trimmed);
+  fold_whole_value_color_forms(value);
+  std::string reduced = numeric::reduce_static_numeric_value(std::move(value));
   // A call replaced by an empty text (an empty unquoted string) may leave
   // white space at either end.
   const std::string_view reduced_trimmed = trim_white_space(reduced);
@@ -492,6 +571,15 @@ std::optional<std::string> static_scss_list_append_item_text(std::string_view te
   if (!list) return std::nullopt;
   if (list->items.size() > 1) return "(" + std::string(trimmed) + ")";
   return std::string(trimmed);
+}
+
+std::optional<double> parse_static_scss_percent_adjustment(std::string_view text) {
+  std::string_view number = trim_white_space(text);
+  if (number.ends_with('%')) number = trim_white_space(number.substr(0, number.size() - 1));
+  if (number.find('%') != std::string_view::npos) return std::nullopt;
+  const auto percent = zavel_value_lattice::number::parse_decimal(number);
+  if (!percent || std::abs(*percent / 100) > 1) return std::nullopt;
+  return *percent / 100;
 }
 
 std::optional<int64_t> parse_static_scss_list_index(std::string_view text) {

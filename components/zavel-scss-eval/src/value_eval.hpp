@@ -57,6 +57,11 @@ bool static_scss_value_is_calculation(std::string_view text);
 /// "!=" but carries no flag ("!important", "!default", "!global").
 bool static_scss_bang_usage_is_comparison_only(std::string_view text);
 
+/// A percentage amount of the colour built-ins, trimmed: a finite number
+/// with an optional "%" after it (white space allowed between), from -100
+/// to 100, as a fraction: "10%", "10 %" and "10" all give 0.1.
+std::optional<double> parse_static_scss_percent_adjustment(std::string_view text);
+
 enum class StaticScssListSeparator : uint8_t {
   Space = 0,
   Comma = 1,

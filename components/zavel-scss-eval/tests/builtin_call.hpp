@@ -1,6 +1,7 @@
 // Test support: hands one built-in call to the handler of its row in the
-// value reducer's built-in function table, as the reducer would, and checks
-// tables of calls with their expected results.
+// value reducer's built-in function table, as the reducer would, checks
+// tables of calls with their expected results, and builds the argument
+// lists of generated calls.
 #pragma once
 
 #include "zavel-scss-eval/src/value_eval.hpp"
@@ -11,6 +12,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace zavel_scss_eval::testing {
 
@@ -39,6 +41,17 @@ inline void expect_builtin_call_results(std::span<const BuiltinCallCase> cases) 
       EXPECT_EQ(result, std::nullopt);
     }
   }
+}
+
+/// Every argument list of `left` followed by one of `right`, joined by ", ",
+/// in the order of `left`, then `right`.
+inline std::vector<std::string> cross(const std::vector<std::string>& left,
+                                      const std::vector<std::string>& right) {
+  std::vector<std::string> lists;
+  for (const std::string& a : left) {
+    for (const std::string& b : right) lists.push_back(a + ", " + b);
+  }
+  return lists;
 }
 
 }  // namespace zavel_scss_eval::testing

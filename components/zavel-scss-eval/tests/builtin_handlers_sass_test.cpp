@@ -19,6 +19,8 @@
 namespace zavel_scss_eval::builtin_handlers_sass_test {
 namespace {
 
+using testing::cross;
+
 struct Call {
   std::string text;
   bool uses_module = false;  // a "string." or "math." name, asked after @use
@@ -33,15 +35,6 @@ void add_calls(std::vector<Call>& calls, std::string_view global_name, std::stri
     calls.push_back(
         {.text = std::string(module_name) + "(" + arguments + ")", .uses_module = true});
   }
-}
-
-std::vector<std::string> cross(const std::vector<std::string>& left,
-                               const std::vector<std::string>& right) {
-  std::vector<std::string> lists;
-  for (const std::string& a : left) {
-    for (const std::string& b : right) lists.push_back(a + ", " + b);
-  }
-  return lists;
 }
 
 // Sass writes a quoted string in single quotes when it holds a double quote

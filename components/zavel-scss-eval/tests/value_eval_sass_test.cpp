@@ -6,8 +6,8 @@
 #include "base/tests/node_script.hpp"
 #include "zavel-scss-eval/src/value_eval.hpp"
 #include "zavel-scss-eval/tests/real_world_scss.hpp"
+#include "zavel-scss-eval/tests/reducer_sass_comparison.hpp"
 #include "zavel-scss-eval/tests/sass_oracle.hpp"
-#include "zavel-value-lattice/src/lib.hpp"
 
 #include <gtest/gtest.h>
 
@@ -21,81 +21,9 @@
 namespace zavel_scss_eval::value_eval_sass_test {
 namespace {
 
-// Runs of white space as one blank, none after "(" or "," or before ")".
-std::string normalize_white_space(std::string_view text) {
-  std::string normalized;
-  bool blank = false;
-  for (const char c : zavel_value_lattice::trim_white_space(text)) {
-    if (c == ' ' || c == '\n' || c == '\t' || c == '\r' || c == '\f') {
-      blank = true;
-      continue;
-    }
-    if (blank && c != ')' && c != ',' && !normalized.ends_with('(')) normalized += ' ';
-    blank = false;
-    normalized += c;
-  }
-  return normalized;
-}
-
-bool same_value(std::string_view ours, std::string_view sass) {
-  return normalize_white_space(ours) == normalize_white_space(sass) ||
-         zavel_value_lattice::css_values_canonically_equal(ours, sass);
-}
-
-struct Differences {
-  std::size_t folded = 0;   // values the reducer changed
-  std::size_t refused = 0;  // values sass rejects, skipped
-  std::vector<std::string> mismatches;
-};
-
-// What sass prints for `answer`, or none when it refused the value.
-std::optional<std::string> printed_value(const nlohmann::json& answer) {
-  if (!answer.contains("value")) return std::nullopt;
-  return answer["value"].is_null() ? "" : answer["value"].get<std::string>();
-}
-
-// Asks sass for every value the reducer changes, and for the reducer's
-// text of it (after `@use` of the built-in modules when `with_modules`). A
-// fold agrees with sass when it is what sass prints for the value, or, for a
-// partial fold, when sass prints the same for both texts.
-Differences compare_with_sass(const std::vector<std::string>& values, bool with_modules) {
-  std::vector<std::string> folded_values;
-  std::vector<std::string> reduced_values;
-  std::vector<testing::SassCase> cases;
-  const std::string key = with_modules ? "moduleValue" : "value";
-  for (const std::string& value : values) {
-    std::string reduced = value_eval::reduce_static_scss_value(value);
-    if (reduced == zavel_value_lattice::trim_white_space(value)) continue;
-    cases.push_back({.key = key, .text = value});
-    cases.push_back({.key = key, .text = reduced});
-    folded_values.push_back(value);
-    reduced_values.push_back(std::move(reduced));
-  }
-  Differences differences;
-  if (cases.empty()) return differences;
-  const auto answers = testing::ask_sass(cases);
-  if (!answers) {
-    ADD_FAILURE() << answers.error();
-    return differences;
-  }
-  for (std::size_t index = 0; index < folded_values.size(); ++index) {
-    const auto printed = printed_value((*answers)[2 * index]);
-    if (!printed) {
-      ++differences.refused;
-      continue;
-    }
-    ++differences.folded;
-    const std::string& reduced = reduced_values[index];
-    const auto printed_reduced = printed_value((*answers)[2 * index + 1]);
-    if (same_value(reduced, *printed) ||
-        (printed_reduced && same_value(*printed_reduced, *printed))) {
-      continue;
-    }
-    differences.mismatches.push_back(folded_values[index] + " -> " + reduced +
-                                     " (sass: " + *printed + ")");
-  }
-  return differences;
-}
+using testing::compare_with_sass;
+using testing::Differences;
+using testing::printed_value;
 
 TEST(ReducerAgainstSass, GeneratedValuesFoldAsSassPrintsThem) {
   if (!base::testing::node_on_path()) GTEST_SKIP() << "node is not on PATH";
