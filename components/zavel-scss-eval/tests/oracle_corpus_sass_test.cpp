@@ -47,7 +47,9 @@ TEST(OracleCorpusSass, DerivedSassRowsCompileAsTheirScssRows) {
     ASSERT_TRUE(sass.contains("css")) << sass.dump();
     // Two SCSS rows call module functions without «@use»; sass refuses
     // them, while their indented rows call the global names.
-    if (scss.contains("css")) EXPECT_EQ(sass, scss);
+    if (scss.contains("css")) {
+      EXPECT_EQ(sass, scss);
+    }
   }
 }
 
