@@ -388,6 +388,30 @@ IrHelperResult<void> apply_target(IrTransactionV0& transaction, const Target& ta
   return {};
 }
 
+// Validates resolved targets, applies them in order as one transaction over
+// the span their nodes (and cover spans) take, and commits; the recorded
+// spans are the targets' replacement spans.
+IrHelperResult<uint64_t> apply_targets(TransformIrV0& ir, std::string_view pass_id,
+                                       std::span<const Target> targets, uint64_t count) {
+  if (auto valid = validate_targets(ir, targets); !valid) return tl::make_unexpected(valid.error());
+  std::vector<IrByteSpanV0> node_spans;
+  std::vector<IrByteSpanV0> spans;
+  for (const Target& target : targets) {
+    node_spans.push_back(target.node_span);
+    if (target.operation == Operation::ReplaceTextCoveringSpan) node_spans.push_back(target.cover_span);
+    spans.push_back(target.replacement_span);
+  }
+  const uint64_t old_length = ir.source.size();
+  const IrByteSpanV0 affected = affected_span(ir, node_spans);
+  IrTransactionV0 transaction(ir, std::string(pass_id), affected.first, affected.second);
+  for (const Target& target : targets) {
+    if (auto applied = apply_target(transaction, target); !applied) {
+      return tl::make_unexpected(applied.error());
+    }
+  }
+  return commit_and_record(ir, std::move(transaction), old_length, spans, count);
+}
+
 bool is_white_space_only(std::string_view text) {
   return zavel_syntax::utf8::trim_white_space(text).empty();
 }
@@ -526,20 +550,7 @@ IrHelperResult<uint64_t> replace_ir_nodes_in_ir(TransformIrV0& ir, std::string_v
     if (!target) return tl::make_unexpected(target.error());
     targets.push_back(std::move(*target));
   }
-  if (auto valid = validate_targets(ir, targets); !valid) return tl::make_unexpected(valid.error());
-  std::vector<IrByteSpanV0> node_spans;
-  std::vector<IrByteSpanV0> spans;
-  for (const Target& target : targets) {
-    node_spans.push_back(span_of(ir.nodes[target.node_id]));
-    spans.push_back(target.replacement_span);
-  }
-  const uint64_t old_length = ir.source.size();
-  const IrByteSpanV0 affected = affected_span(ir, node_spans);
-  IrTransactionV0 transaction(ir, std::string(pass_id), affected.first, affected.second);
-  for (const Target& target : targets) {
-    if (auto applied = apply_target(transaction, target); !applied) return tl::make_unexpected(applied.error());
-  }
-  return commit_and_record(ir, std::move(transaction), old_length, spans, kept.size());
+  return apply_targets(ir, pass_id, targets, kept.size());
 }
 
 IrHelperResult<uint64_t> replace_ir_node_spans_in_ir(TransformIrV0& ir, std::string_view pass_id,
@@ -592,21 +603,7 @@ IrHelperResult<uint64_t> replace_ir_node_spans_in_ir(TransformIrV0& ir, std::str
     merged.replacement_span = r.node_span;
     forward.push_back(std::move(merged));
   }
-  if (auto valid = validate_targets(ir, forward); !valid) return tl::make_unexpected(valid.error());
-  std::vector<IrByteSpanV0> node_spans;
-  std::vector<IrByteSpanV0> spans;
-  for (const Target& target : forward) {
-    node_spans.push_back(target.node_span);
-    if (target.operation == Operation::ReplaceTextCoveringSpan) node_spans.push_back(target.cover_span);
-    spans.push_back(target.replacement_span);
-  }
-  const uint64_t old_length = ir.source.size();
-  const IrByteSpanV0 affected = affected_span(ir, node_spans);
-  IrTransactionV0 transaction(ir, std::string(pass_id), affected.first, affected.second);
-  for (const Target& target : forward) {
-    if (auto applied = apply_target(transaction, target); !applied) return tl::make_unexpected(applied.error());
-  }
-  return commit_and_record(ir, std::move(transaction), old_length, spans, kept.size());
+  return apply_targets(ir, pass_id, forward, kept.size());
 }
 
 IrHelperResult<uint64_t> replace_ir_node_with_inserted_nodes_in_ir(
