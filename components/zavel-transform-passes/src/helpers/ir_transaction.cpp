@@ -10,6 +10,7 @@
 #include <limits>
 #include <optional>
 #include <tuple>
+#include <type_traits>
 #include <utility>
 
 namespace zavel_transform_passes::helpers::ir_transaction {
@@ -388,6 +389,23 @@ IrHelperResult<void> apply_target(IrTransactionV0& transaction, const Target& ta
   return {};
 }
 
+// Every kept edit resolved in order to its targets; the first failure wins.
+template <class Resolve>
+IrHelperResult<std::vector<Target>> resolve_edits(std::span<const Edit> kept, Resolve resolve) {
+  std::vector<Target> targets;
+  targets.reserve(kept.size());
+  for (const Edit& edit : kept) {
+    auto found = resolve(edit);
+    if (!found) return tl::make_unexpected(found.error());
+    if constexpr (std::is_same_v<std::decay_t<decltype(*found)>, Target>) {
+      targets.push_back(std::move(*found));
+    } else {
+      for (Target& target : *found) targets.push_back(std::move(target));
+    }
+  }
+  return targets;
+}
+
 // Validates resolved targets, applies them in order as one transaction over
 // the span their nodes (and cover spans) take, and commits; the recorded
 // spans are the targets' replacement spans.
@@ -544,13 +562,10 @@ IrHelperResult<uint64_t> replace_ir_nodes_in_ir(TransformIrV0& ir, std::string_v
   if (edits.empty()) return 0;
   const std::vector<Edit> kept = non_overlapping_replacements(edits);
   TargetIndexes indexes(ir);
-  std::vector<Target> targets;
-  for (const Edit& edit : kept) {
-    IrHelperResult<Target> target = exact_replacement_node_target(indexes, ir, edit);
-    if (!target) return tl::make_unexpected(target.error());
-    targets.push_back(std::move(*target));
-  }
-  return apply_targets(ir, pass_id, targets, kept.size());
+  IrHelperResult<std::vector<Target>> targets = resolve_edits(
+      kept, [&](const Edit& edit) { return exact_replacement_node_target(indexes, ir, edit); });
+  if (!targets) return tl::make_unexpected(targets.error());
+  return apply_targets(ir, pass_id, *targets, kept.size());
 }
 
 IrHelperResult<uint64_t> replace_ir_node_spans_in_ir(TransformIrV0& ir, std::string_view pass_id,
@@ -558,12 +573,10 @@ IrHelperResult<uint64_t> replace_ir_node_spans_in_ir(TransformIrV0& ir, std::str
   if (edits.empty()) return 0;
   const std::vector<Edit> kept = non_overlapping_replacements(edits);
   TargetIndexes indexes(ir);
-  std::vector<Target> targets;
-  for (const Edit& edit : kept) {
-    IrHelperResult<std::vector<Target>> found = find_replacement_targets(indexes, ir, edit);
-    if (!found) return tl::make_unexpected(found.error());
-    for (Target& target : *found) targets.push_back(std::move(target));
-  }
+  IrHelperResult<std::vector<Target>> resolved = resolve_edits(
+      kept, [&](const Edit& edit) { return find_replacement_targets(indexes, ir, edit); });
+  if (!resolved) return tl::make_unexpected(resolved.error());
+  const std::vector<Target>& targets = *resolved;
   const std::vector<std::size_t> roots = coalescing_roots(targets);
   std::vector<std::vector<std::size_t>> groups(targets.size());
   for (std::size_t i = 0; i < targets.size(); ++i) groups[roots[i]].push_back(i);
