@@ -112,6 +112,8 @@ fuzz: fuzz-configure
 		-artifact_prefix=build-fuzz/fuzz/
 	@build-fuzz/fuzz/less-values-fuzz build-fuzz/fuzz/less-values-corpus fuzz/seeds/less_values \
 		-max_len=8192 -timeout=10 -max_total_time=60 -artifact_prefix=build-fuzz/fuzz/
+	@build-fuzz/fuzz/lex-cache-fuzz build-fuzz/fuzz/lex-cache-corpus fuzz/seeds/lex_cache \
+		-max_len=4096 -timeout=10 -max_total_time=60 -artifact_prefix=build-fuzz/fuzz/
 
 clean:
 	@rm -rf $(BUILD) build-fuzz

@@ -1,0 +1,13 @@
+// White-space normalisation of short texts.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace zavel_transform_passes::helpers::ascii {
+
+/// The non-empty pieces of `text` between runs of white space (the Unicode
+/// White_Space set), joined with one space; empty for a blank text.
+std::string normalize_ascii_whitespace(std::string_view text);
+
+}  // namespace zavel_transform_passes::helpers::ascii

@@ -1,0 +1,14 @@
+// Small list operations the passes share.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace zavel_transform_passes::helpers::collections {
+
+/// Appends `value` to `list` unless a string with the same bytes is already
+/// there; the first occurrence keeps its place. A linear scan: for the short
+/// name lists of one rule or declaration.
+void push_unique_string(std::vector<std::string>& list, std::string value);
+
+}  // namespace zavel_transform_passes::helpers::collections

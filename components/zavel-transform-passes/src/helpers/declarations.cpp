@@ -1,0 +1,147 @@
+#include "zavel-transform-passes/src/helpers/declarations.hpp"
+
+#include "zavel-transform-passes/src/helpers/tokens.hpp"
+#include "zavel-syntax/src/utf8.hpp"
+
+#include <algorithm>
+
+namespace zavel_transform_passes::helpers::declarations {
+namespace {
+
+using zavel_syntax::SyntaxKind;
+
+bool is_comment(SyntaxKind kind) {
+  return kind == SyntaxKind::LineComment || kind == SyntaxKind::BlockComment ||
+         kind == SyntaxKind::ScssSilentComment;
+}
+
+std::string ascii_lowercase(std::string_view text) {
+  std::string lower(text);
+  for (char& c : lower) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return lower;
+}
+
+}  // namespace
+
+std::optional<SimpleDeclarationSlice> build_simple_declaration_slice(
+    std::string property, uint32_t property_start, std::span<const LexedToken> value_tokens,
+    uint64_t end, uint32_t index, uint64_t next_token_index) {
+  std::string value;
+  bool important = false;
+  for (const LexedToken& token : value_tokens) {
+    if (is_comment(token.kind)) return std::nullopt;
+    important = important || token.kind == SyntaxKind::Important;
+    value += token.text;
+  }
+  const std::string_view trimmed = zavel_syntax::utf8::trim_white_space(value);
+  if (trimmed.empty()) return std::nullopt;
+  return SimpleDeclarationSlice{.property = std::move(property),
+                                .value = std::string(trimmed),
+                                .start = property_start,
+                                .end = end,
+                                .index = index,
+                                .important = important,
+                                .next_token_index = next_token_index};
+}
+
+std::vector<SimpleDeclarationSlice> collect_simple_declarations_in_block(
+    const LexTokenList& tokens, std::size_t left, std::size_t right) {
+  std::vector<SimpleDeclarationSlice> slices;
+  right = std::min(right, tokens.size());
+  std::size_t i = left + 1;
+  while (i < right) {
+    const LexedToken& token = tokens[i];
+    if (token.kind == SyntaxKind::Whitespace) {
+      ++i;
+      continue;
+    }
+    if (token.kind == SyntaxKind::LeftBrace) {
+      const std::optional<std::size_t> match = tokens::matching_right_brace_index(tokens, i);
+      i = match ? *match + 1 : i + 1;
+      continue;
+    }
+    if (token.kind != SyntaxKind::Ident && token.kind != SyntaxKind::CustomPropertyName) {
+      ++i;
+      continue;
+    }
+    std::size_t colon = i + 1;
+    while (colon < right && tokens[colon].kind == SyntaxKind::Whitespace) ++colon;
+    if (colon >= right || tokens[colon].kind != SyntaxKind::Colon) {
+      ++i;
+      continue;
+    }
+    std::size_t k = colon + 1;
+    bool abandoned = false;
+    for (; k < right && tokens[k].kind != SyntaxKind::Semicolon; ++k) {
+      const SyntaxKind kind = tokens[k].kind;
+      if (kind == SyntaxKind::LeftBrace || kind == SyntaxKind::RightBrace ||
+          (kind == SyntaxKind::Colon && k + 1 == right)) {
+        abandoned = true;
+        break;
+      }
+    }
+    std::optional<SimpleDeclarationSlice> slice;
+    if (!abandoned) {
+      const std::span<const LexedToken> value(tokens.data() + colon + 1, k - colon - 1);
+      std::string property = token.kind == SyntaxKind::Ident ? ascii_lowercase(token.text)
+                                                             : token.text;
+      const bool has_semicolon = k < right;
+      const uint64_t end = has_semicolon ? tokens[k].range.end
+                                         : (value.empty() ? token.range.end : value.back().range.end);
+      slice = build_simple_declaration_slice(std::move(property), token.range.start, value, end,
+                                             static_cast<uint32_t>(slices.size()),
+                                             has_semicolon ? k + 1 : right);
+    }
+    if (!slice) {
+      ++i;
+      continue;
+    }
+    i = slice->next_token_index;
+    slices.push_back(std::move(*slice));
+  }
+  return slices;
+}
+
+bool declaration_ranges_are_adjacent(const LexTokenList& tokens,
+                                     std::span<const SimpleDeclarationSlice> declarations) {
+  for (std::size_t d = 1; d < declarations.size(); ++d) {
+    const uint64_t from = declarations[d - 1].end;
+    const uint64_t to = declarations[d].start;
+    auto token = std::lower_bound(tokens.begin(), tokens.end(), from,
+                                  [](const LexedToken& t, uint64_t at) {
+                                    return t.range.start < at;
+                                  });
+    for (; token != tokens.end() && token->range.start < to; ++token) {
+      if (token->range.end <= to && token->kind != SyntaxKind::Whitespace) return false;
+    }
+  }
+  return true;
+}
+
+std::string format_replacement_declaration_like_source(std::string_view source,
+                                                       const SimpleDeclarationSlice& declaration,
+                                                       std::string_view value) {
+  std::string_view text;
+  if (declaration.start <= declaration.end && declaration.end <= source.size() &&
+      !(declaration.start < source.size() &&
+        zavel_syntax::utf8::is_continuation_byte(source[declaration.start])) &&
+      !(declaration.end < source.size() &&
+        zavel_syntax::utf8::is_continuation_byte(source[declaration.end]))) {
+    text = source.substr(declaration.start, declaration.end - declaration.start);
+  }
+  std::string_view separator = ":";
+  const std::size_t colon = text.find(':');
+  if (colon != std::string_view::npos && colon + 1 < text.size() &&
+      zavel_syntax::utf8::is_white_space(zavel_syntax::utf8::decode(text, colon + 1).value)) {
+    separator = ": ";
+  }
+  std::string out = declaration.property;
+  out += separator;
+  out += value;
+  if (zavel_syntax::utf8::trim_white_space(text).ends_with(';')) out += ';';
+  return out;
+}
+
+}  // namespace zavel_transform_passes::helpers::declarations

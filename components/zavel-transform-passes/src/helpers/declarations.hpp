@@ -1,0 +1,58 @@
+// The simple declarations of a block (a property, a colon, a value and an
+// optional semicolon) read from its tokens, and a replacement declaration
+// written in the spelling of the one it replaces.
+//
+// Invariant: pure; token indexes and offsets come from one token list and its
+// source, and the caller keeps them in range.
+#pragma once
+
+#include "zavel-transform-passes/src/runtime/lex_cache.hpp"
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zavel_transform_passes::helpers::declarations {
+
+using runtime::lex_cache::LexedToken;
+using runtime::lex_cache::LexTokenList;
+
+/// One simple declaration of a block.
+struct SimpleDeclarationSlice {
+  std::string property{};  // an identifier ASCII-lowercased, a custom property as written
+  std::string value{};     // the value tokens' texts, trimmed of white space
+  uint32_t start = 0;      // of the property token
+  uint64_t end = 0;        // of the semicolon, or of the last value token without one
+  uint32_t index = 0;      // among the slices of its block
+  bool important = false;
+  uint64_t next_token_index = 0;  // where scanning resumes
+  bool operator==(const SimpleDeclarationSlice&) const = default;
+};
+
+/// The simple declarations between the braces at `left` and `right`. Nested
+/// blocks are skipped; a candidate without a colon, with a brace in its
+/// value, or whose value holds a comment or is empty is left out.
+std::vector<SimpleDeclarationSlice> collect_simple_declarations_in_block(
+    const LexTokenList& tokens, std::size_t left, std::size_t right);
+
+/// A slice from its parts; none when a value token is a comment or the value
+/// is empty.
+std::optional<SimpleDeclarationSlice> build_simple_declaration_slice(
+    std::string property, uint32_t property_start, std::span<const LexedToken> value_tokens,
+    uint64_t end, uint32_t index, uint64_t next_token_index);
+
+/// Whether only white space lies between each declaration and the next.
+bool declaration_ranges_are_adjacent(const LexTokenList& tokens,
+                                     std::span<const SimpleDeclarationSlice> declarations);
+
+/// `declaration` with `value` as its value, spelled as it is in `source`:
+/// ": " when its colon is followed by white space, ";" when it ends with one.
+std::string format_replacement_declaration_like_source(std::string_view source,
+                                                       const SimpleDeclarationSlice& declaration,
+                                                       std::string_view value);
+
+}  // namespace zavel_transform_passes::helpers::declarations

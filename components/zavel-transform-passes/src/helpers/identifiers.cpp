@@ -1,0 +1,33 @@
+#include "zavel-transform-passes/src/helpers/identifiers.hpp"
+
+#include "zavel-syntax/src/ident.hpp"
+#include "zavel-syntax/src/utf8.hpp"
+
+#include <string>
+
+namespace zavel_transform_passes::helpers::identifiers {
+
+bool css_identifier_names_match(std::string_view a, std::string_view b) {
+  const std::optional<std::string> decoded_a = zavel_syntax::ident::decode_css_identifier_escapes(a);
+  const std::optional<std::string> decoded_b = zavel_syntax::ident::decode_css_identifier_escapes(b);
+  return std::string_view(decoded_a ? *decoded_a : a) ==
+         std::string_view(decoded_b ? *decoded_b : b);
+}
+
+bool css_identifier_text_is_plain(std::string_view text) {
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    const bool plain = byte >= 0x80 || c == '-' || c == '_' || (c >= 'a' && c <= 'z') ||
+                       (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+    if (!plain) return false;
+  }
+  return true;
+}
+
+std::optional<std::string_view> normalize_custom_property_name(std::string_view text) {
+  const std::string_view trimmed = zavel_syntax::utf8::trim_white_space(text);
+  if (trimmed.size() < 3 || !trimmed.starts_with("--")) return std::nullopt;
+  return trimmed;
+}
+
+}  // namespace zavel_transform_passes::helpers::identifiers

@@ -1,0 +1,707 @@
+#include "zavel-transform-passes/src/helpers/ir_transaction.hpp"
+
+#include "zavel-transform-cst/src/transform_ir/lowering.hpp"
+#include "zavel-transform-cst/src/transform_ir/materialize.hpp"
+#include "zavel-transform-passes/src/helpers/source_rewrite.hpp"
+#include "zavel-syntax/src/utf8.hpp"
+
+#include <algorithm>
+#include <array>
+#include <limits>
+#include <optional>
+#include <tuple>
+#include <type_traits>
+#include <utility>
+
+namespace zavel_transform_passes::helpers::ir_transaction {
+namespace {
+
+using zavel_transform_cst::transform_ir::IrNodeV0;
+using zavel_transform_cst::transform_ir::IrTransactionErrorKindV0;
+using zavel_transform_cst::transform_ir::IrTransactionV0;
+using zavel_transform_cst::transform_ir::is_text_range;
+using Edit = TransformIrSourceReplacementV0;
+using Target = TransformIrReplacementTargetV0;
+using Operation = IrReplacementOperationV0;
+
+thread_local TransformStructuralIrTransactionTelemetryV0 STRUCTURAL_IR_TRANSACTION_TELEMETRY;
+thread_local std::vector<std::vector<TransformProvenanceMutationSpanV0>>
+    STRUCTURAL_IR_TRANSACTION_MUTATION_SPAN_BATCHES;
+
+tl::unexpected<IrTransactionHelperError> fail(auto shape) {
+  return tl::make_unexpected(IrTransactionHelperError{std::move(shape)});
+}
+
+tl::unexpected<IrTransactionHelperError> unknown_node(IrNodeIdV0 id) {
+  return fail(TransactionFailure{{IrTransactionErrorKindV0::NodeOutOfRange, {id}}});
+}
+
+// The IR node kind an edit's target kind names; the helpers swap selector
+// and declaration relative to the IR's numbering.
+std::optional<IrNodeKindV0> node_kind_of(uint8_t target_kind) {
+  switch (target_kind) {
+  case 0:
+    return IrNodeKindV0::Rule;
+  case 1:
+    return IrNodeKindV0::AtRule;
+  case 2:
+    return IrNodeKindV0::Selector;
+  case 3:
+    return IrNodeKindV0::Declaration;
+  default:
+    return std::nullopt;
+  }
+}
+
+IrByteSpanV0 span_of(const IrNodeV0& node) { return {node.start, node.end}; }
+
+bool contains(IrByteSpanV0 outer, IrByteSpanV0 inner) {
+  return outer.first <= inner.first && inner.second <= outer.second;
+}
+
+// The live nodes of one kind sorted by (start, end, id), with the largest
+// end up to each: the nodes holding a span are found walking back from the
+// last one starting at or before it until no earlier node reaches its end.
+class KindIndex {
+public:
+  KindIndex(const TransformIrV0& ir, IrNodeKindV0 kind) : ir_(ir) {
+    for (const IrNodeV0& node : ir.nodes) {
+      if (!node.deleted && node.kind == kind) ids_.push_back(node.id);
+    }
+    std::sort(ids_.begin(), ids_.end(), [&](IrNodeIdV0 l, IrNodeIdV0 r) {
+      return std::tuple(ir.nodes[l].start, ir.nodes[l].end, l) <
+             std::tuple(ir.nodes[r].start, ir.nodes[r].end, r);
+    });
+    uint64_t largest = 0;
+    running_end_.reserve(ids_.size());
+    for (IrNodeIdV0 id : ids_) {
+      largest = std::max(largest, ir.nodes[id].end);
+      running_end_.push_back(largest);
+    }
+  }
+
+  // The first node in node order on exactly `span`.
+  std::optional<IrNodeIdV0> exact(IrByteSpanV0 span) const {
+    const auto found = std::lower_bound(ids_.begin(), ids_.end(), span, [&](IrNodeIdV0 id, IrByteSpanV0 at) {
+      return span_of(ir_.nodes[id]) < at;
+    });
+    if (found == ids_.end() || span_of(ir_.nodes[*found]) != span) return std::nullopt;
+    return *found;  // equal spans sort by id
+  }
+
+  // The shortest node holding `span`, the first in node order on a tie.
+  std::optional<IrNodeIdV0> innermost_covering(IrByteSpanV0 span) const {
+    std::size_t i = upper_start(span.first);
+    std::optional<IrNodeIdV0> best;
+    while (i > 0 && running_end_[i - 1] >= span.second) {
+      const IrNodeIdV0 id = ids_[--i];
+      const IrByteSpanV0 node = span_of(ir_.nodes[id]);
+      if (!contains(node, span)) continue;
+      if (!best || length(node) < length(span_of(ir_.nodes[*best])) ||
+          (length(node) == length(span_of(ir_.nodes[*best])) && id < *best)) {
+        best = id;
+      }
+    }
+    return best;
+  }
+
+  // The nodes lying wholly inside `span`, by start, end and document order,
+  // without those inside a longer one of them.
+  std::vector<IrNodeIdV0> outermost_contained(IrByteSpanV0 span) const {
+    std::vector<IrNodeIdV0> inside;
+    const auto first = std::lower_bound(ids_.begin(), ids_.end(), span.first,
+                                        [&](IrNodeIdV0 id, uint64_t at) {
+                                          return ir_.nodes[id].start < at;
+                                        });
+    for (auto it = first; it != ids_.end() && ir_.nodes[*it].start <= span.second; ++it) {
+      if (ir_.nodes[*it].end <= span.second) inside.push_back(*it);
+    }
+    std::stable_sort(inside.begin(), inside.end(), [&](IrNodeIdV0 l, IrNodeIdV0 r) {
+      const IrNodeV0& a = ir_.nodes[l];
+      const IrNodeV0& b = ir_.nodes[r];
+      return std::tuple(a.start, a.end, a.order_key) < std::tuple(b.start, b.end, b.order_key);
+    });
+    // A node is inside a longer one when one starting before it reaches its
+    // end, or one starting with it ends later.
+    std::vector<IrNodeIdV0> outermost;
+    uint64_t before_end = 0;
+    bool any_before = false;
+    for (std::size_t i = 0; i < inside.size();) {
+      std::size_t group_end = i;
+      uint64_t group_max = 0;
+      while (group_end < inside.size() &&
+             ir_.nodes[inside[group_end]].start == ir_.nodes[inside[i]].start) {
+        group_max = std::max(group_max, ir_.nodes[inside[group_end]].end);
+        ++group_end;
+      }
+      for (std::size_t j = i; j < group_end; ++j) {
+        const uint64_t end = ir_.nodes[inside[j]].end;
+        const bool nested = (any_before && before_end >= end) || group_max > end;
+        if (!nested) outermost.push_back(inside[j]);
+      }
+      before_end = any_before ? std::max(before_end, group_max) : group_max;
+      any_before = true;
+      i = group_end;
+    }
+    return outermost;
+  }
+
+  std::vector<IrByteSpanV0> candidate_spans() const {
+    std::vector<IrNodeIdV0> by_id = ids_;
+    std::sort(by_id.begin(), by_id.end());
+    std::vector<IrByteSpanV0> spans;
+    spans.reserve(by_id.size());
+    for (IrNodeIdV0 id : by_id) spans.push_back(span_of(ir_.nodes[id]));
+    return spans;
+  }
+
+private:
+  static uint64_t length(IrByteSpanV0 span) {
+    return span.second > span.first ? span.second - span.first : 0;
+  }
+  std::size_t upper_start(uint64_t at) const {
+    return static_cast<std::size_t>(
+        std::upper_bound(ids_.begin(), ids_.end(), at,
+                         [&](uint64_t value, IrNodeIdV0 id) { return value < ir_.nodes[id].start; }) -
+        ids_.begin());
+  }
+
+  const TransformIrV0& ir_;
+  std::vector<IrNodeIdV0> ids_;
+  std::vector<uint64_t> running_end_;
+};
+
+// One index per kind, built on first use for the edits of one request.
+class TargetIndexes {
+public:
+  explicit TargetIndexes(const TransformIrV0& ir) : ir_(ir) {}
+  const KindIndex& of(IrNodeKindV0 kind) {
+    std::optional<KindIndex>& index = indexes_[static_cast<std::size_t>(kind)];
+    if (!index) index.emplace(ir_, kind);
+    return *index;
+  }
+
+private:
+  const TransformIrV0& ir_;
+  std::array<std::optional<KindIndex>, 6> indexes_{};
+};
+
+bool edit_is_range(const TransformIrV0& ir, const Edit& edit) {
+  return edit.start <= edit.end && edit.end <= ir.source.size();
+}
+
+tl::unexpected<IrTransactionHelperError> no_target(TargetIndexes& indexes, const Edit& edit) {
+  const std::optional<IrNodeKindV0> kind = node_kind_of(edit.target_kind);
+  return fail(NoReplacementTarget{kind ? indexes.of(*kind).candidate_spans() : std::vector<IrByteSpanV0>{},
+                                  edit.start, edit.end, edit.target_kind});
+}
+
+// The node of the edit's kind on exactly its span.
+IrHelperResult<IrNodeIdV0> exact_node(TargetIndexes& indexes, const TransformIrV0& ir,
+                                      const Edit& edit) {
+  const std::optional<IrNodeKindV0> kind = node_kind_of(edit.target_kind);
+  if (!kind || !edit_is_range(ir, edit)) return no_target(indexes, edit);
+  const std::optional<IrNodeIdV0> id = indexes.of(*kind).exact({edit.start, edit.end});
+  if (!id) return no_target(indexes, edit);
+  return *id;
+}
+
+IrHelperResult<Target> exact_replacement_node_target(TargetIndexes& indexes,
+                                                     const TransformIrV0& ir, const Edit& edit) {
+  const IrHelperResult<IrNodeIdV0> id = exact_node(indexes, ir, edit);
+  if (!id) return tl::make_unexpected(id.error());
+  return Target{.operation = Operation::ReplaceText,
+                .replacement_text = edit.text,
+                .node_text = edit.text,
+                .handle = {*id, ir.revision},
+                .node_id = *id,
+                .node_span = {edit.start, edit.end},
+                .replacement_span = {edit.start, edit.end}};
+}
+
+IrHelperResult<Target> target_for_node(const TransformIrV0& ir, const Edit& edit, IrNodeIdV0 id) {
+  const IrNodeV0& node = ir.nodes[id];
+  IrHelperResult<std::string> text = canonical_text_for_node_span(ir.source, edit, node.start, node.end);
+  if (!text) return tl::make_unexpected(text.error());
+  const bool deleted = text->empty();
+  return Target{.operation = deleted ? Operation::Delete : Operation::ReplaceText,
+                .replacement_text = edit.text,
+                .node_text = std::move(*text),
+                .handle = {id, ir.revision},
+                .node_id = id,
+                .node_span = span_of(node),
+                .replacement_span = {edit.start, edit.end}};
+}
+
+std::optional<IrNodeIdV0> parent_of(const TransformIrV0& ir, IrNodeIdV0 id) {
+  return ir.nodes[id].parent;
+}
+
+IrHelperResult<std::vector<Target>> find_replacement_targets(TargetIndexes& indexes,
+                                                              const TransformIrV0& ir,
+                                                              const Edit& edit) {
+  const std::optional<IrNodeKindV0> kind = node_kind_of(edit.target_kind);
+  if (!kind || !edit_is_range(ir, edit)) return no_target(indexes, edit);
+  const KindIndex& index = indexes.of(*kind);
+  const IrByteSpanV0 edit_span{edit.start, edit.end};
+  std::optional<IrNodeIdV0> node = index.exact(edit_span);
+  if (!node) node = index.innermost_covering(edit_span);
+  if (node) {
+    IrHelperResult<Target> target = target_for_node(ir, edit, *node);
+    if (!target) return tl::make_unexpected(target.error());
+    return std::vector<Target>{std::move(*target)};
+  }
+  const std::vector<IrNodeIdV0> contained = index.outermost_contained(edit_span);
+  if (contained.empty()) return no_target(indexes, edit);
+  for (IrNodeIdV0 id : contained) {
+    if (parent_of(ir, id) != parent_of(ir, contained.front())) {
+      return fail(ReplacementSpanMismatch{edit_span, span_of(ir.nodes[contained.front()])});
+    }
+  }
+  if (contained.size() == 1) {
+    IrHelperResult<Target> target = target_for_node(ir, edit, contained.front());
+    if (!target) return tl::make_unexpected(target.error());
+    return std::vector<Target>{std::move(*target)};
+  }
+  // Several siblings: one receives the whole edit, the others go.
+  std::optional<IrNodeIdV0> receiving;
+  if (edit.target_kind == 1 && !edit.text.empty()) {
+    for (IrNodeIdV0 id : contained) {
+      const IrNodeV0& candidate = ir.nodes[id];
+      if (ir.source.substr(candidate.start, candidate.end - candidate.start).find(edit.text) !=
+          std::string::npos) {
+        receiving = id;
+        break;
+      }
+    }
+  }
+  std::vector<Target> targets;
+  for (IrNodeIdV0 id : contained) {
+    const IrByteSpanV0 own = span_of(ir.nodes[id]);
+    const bool receives = receiving ? id == *receiving : id == contained.front();
+    if (receives) {
+      targets.push_back({.operation = Operation::ReplaceTextCoveringSpan,
+                         .cover_span = edit_span,
+                         .replacement_text = edit.text,
+                         .node_text = edit.text,
+                         .handle = {id, ir.revision},
+                         .node_id = id,
+                         .node_span = receiving ? own : edit_span,
+                         .replacement_span = edit_span});
+    } else {
+      targets.push_back({.operation = Operation::Delete,
+                         .replacement_text = edit.text,
+                         .handle = {id, ir.revision},
+                         .node_id = id,
+                         .node_span = own,
+                         .replacement_span = own});
+    }
+  }
+  return targets;
+}
+
+// For every target, the replace-text target with the longest node span
+// holding its replacement span (the lowest index on a tie), or itself.
+std::vector<std::size_t> coalescing_roots(std::span<const Target> targets) {
+  std::vector<std::size_t> replacing;
+  for (std::size_t i = 0; i < targets.size(); ++i) {
+    if (targets[i].operation == Operation::ReplaceText) replacing.push_back(i);
+  }
+  std::stable_sort(replacing.begin(), replacing.end(), [&](std::size_t l, std::size_t r) {
+    return targets[l].node_span.first < targets[r].node_span.first;
+  });
+  std::vector<uint64_t> running_end;
+  running_end.reserve(replacing.size());
+  uint64_t largest = 0;
+  for (std::size_t i : replacing) {
+    largest = std::max(largest, targets[i].node_span.second);
+    running_end.push_back(largest);
+  }
+  std::vector<std::size_t> roots(targets.size());
+  for (std::size_t index = 0; index < targets.size(); ++index) {
+    const IrByteSpanV0 span = targets[index].replacement_span;
+    std::size_t i = static_cast<std::size_t>(
+        std::upper_bound(replacing.begin(), replacing.end(), span.first,
+                         [&](uint64_t at, std::size_t t) { return at < targets[t].node_span.first; }) -
+        replacing.begin());
+    std::optional<std::size_t> best;
+    const auto length = [&](std::size_t t) {
+      return targets[t].node_span.second - std::min(targets[t].node_span.first, targets[t].node_span.second);
+    };
+    while (i > 0 && running_end[i - 1] >= span.second) {
+      const std::size_t t = replacing[--i];
+      if (!contains(targets[t].node_span, span)) continue;
+      if (!best || length(t) > length(*best) || (length(t) == length(*best) && t < *best)) best = t;
+    }
+    roots[index] = best.value_or(index);
+  }
+  return roots;
+}
+
+IrHelperResult<void> validate_targets(const TransformIrV0& ir, std::span<const Target> targets) {
+  for (const Target& target : targets) {
+    if (target.handle.revision != ir.revision) {
+      return fail(StaleReplacementTarget{target.handle.revision, ir.revision});
+    }
+    if (target.node_id >= ir.nodes.size()) return unknown_node(target.node_id);
+  }
+  return {};
+}
+
+// Commits, re-materialises and records: the end every helper shares.
+IrHelperResult<uint64_t> commit_and_record(TransformIrV0& ir, IrTransactionV0 transaction,
+                                           uint64_t old_length,
+                                           std::span<const IrByteSpanV0> spans, uint64_t count) {
+  if (auto committed = std::move(transaction).commit(); !committed) {
+    return fail(TransactionFailure{committed.error()});
+  }
+  const auto printed = zavel_transform_cst::transform_ir::materialize_transform_ir_printed_source(ir);
+  if (!printed) return fail(MaterializationFailure{printed.error()});
+  record_ir_transaction_commit_with_spans(old_length, printed->size(), spans);
+  return count;
+}
+
+// From the smallest start (at most the source length) to the largest end.
+IrByteSpanV0 affected_span(const TransformIrV0& ir, std::span<const IrByteSpanV0> spans) {
+  IrByteSpanV0 affected{ir.source.size(), 0};
+  for (const IrByteSpanV0& span : spans) {
+    affected.first = std::min(affected.first, span.first);
+    affected.second = std::max(affected.second, span.second);
+  }
+  return affected;
+}
+
+IrHelperResult<void> apply_target(IrTransactionV0& transaction, const Target& target) {
+  zavel_transform_cst::transform_ir::IrTransactionResultV0<void> applied;
+  switch (target.operation) {
+  case Operation::ReplaceText:
+    applied = transaction.mark_node_synthesized(target.node_id, target.node_text, false);
+    break;
+  case Operation::ReplaceTextCoveringSpan:
+    applied = transaction.mark_node_covering_span(target.node_id, target.node_text, false,
+                                                  target.cover_span.first, target.cover_span.second);
+    break;
+  case Operation::Delete:
+    applied = transaction.delete_node(target.node_id);
+    break;
+  }
+  if (!applied) return fail(TransactionFailure{applied.error()});
+  return {};
+}
+
+// Every kept edit resolved in order to its targets; the first failure wins.
+template <class Resolve>
+IrHelperResult<std::vector<Target>> resolve_edits(std::span<const Edit> kept, Resolve resolve) {
+  std::vector<Target> targets;
+  targets.reserve(kept.size());
+  for (const Edit& edit : kept) {
+    auto found = resolve(edit);
+    if (!found) return tl::make_unexpected(found.error());
+    if constexpr (std::is_same_v<std::decay_t<decltype(*found)>, Target>) {
+      targets.push_back(std::move(*found));
+    } else {
+      for (Target& target : *found) targets.push_back(std::move(target));
+    }
+  }
+  return targets;
+}
+
+// Validates resolved targets, applies them in order as one transaction over
+// the span their nodes (and cover spans) take, and commits; the recorded
+// spans are the targets' replacement spans.
+IrHelperResult<uint64_t> apply_targets(TransformIrV0& ir, std::string_view pass_id,
+                                       std::span<const Target> targets, uint64_t count) {
+  if (auto valid = validate_targets(ir, targets); !valid) return tl::make_unexpected(valid.error());
+  std::vector<IrByteSpanV0> node_spans;
+  std::vector<IrByteSpanV0> spans;
+  for (const Target& target : targets) {
+    node_spans.push_back(target.node_span);
+    if (target.operation == Operation::ReplaceTextCoveringSpan) node_spans.push_back(target.cover_span);
+    spans.push_back(target.replacement_span);
+  }
+  const uint64_t old_length = ir.source.size();
+  const IrByteSpanV0 affected = affected_span(ir, node_spans);
+  IrTransactionV0 transaction(ir, std::string(pass_id), affected.first, affected.second);
+  for (const Target& target : targets) {
+    if (auto applied = apply_target(transaction, target); !applied) {
+      return tl::make_unexpected(applied.error());
+    }
+  }
+  return commit_and_record(ir, std::move(transaction), old_length, spans, count);
+}
+
+bool is_white_space_only(std::string_view text) {
+  return zavel_syntax::utf8::trim_white_space(text).empty();
+}
+
+// Whether the parsed fragment is a clean list of top-level nodes that can
+// stand in the anchor's place: at least one, no at-rule among several, in
+// order, with only white space around and between them.
+bool is_structural_fragment(const TransformIrV0& fragment, std::span<const IrNodeIdV0> roots) {
+  if (roots.empty()) return false;
+  uint64_t cursor = 0;
+  for (IrNodeIdV0 id : roots) {
+    const IrNodeV0& root = fragment.nodes[id];
+    if (roots.size() >= 2 && root.kind == IrNodeKindV0::AtRule) return false;
+    if (root.start < cursor || root.end > fragment.source.size()) return false;
+    if (!is_white_space_only(std::string_view(fragment.source).substr(cursor, root.start - cursor))) {
+      return false;
+    }
+    cursor = root.end;
+  }
+  return is_white_space_only(std::string_view(fragment.source).substr(cursor));
+}
+
+}  // namespace
+
+void record_ir_transaction_commit_with_spans(uint64_t old_length, uint64_t new_length,
+                                             std::span<const IrByteSpanV0> spans) {
+  uint64_t& count = STRUCTURAL_IR_TRANSACTION_TELEMETRY.transaction_commit_count;
+  if (count < std::numeric_limits<uint64_t>::max()) ++count;
+  std::vector<TransformProvenanceMutationSpanV0> batch;
+  const bool all_empty = std::all_of(spans.begin(), spans.end(),
+                                     [](const IrByteSpanV0& s) { return s.first == s.second; });
+  if (!spans.empty() && !(old_length == new_length && all_empty)) {
+    uint64_t start = std::numeric_limits<uint64_t>::max();
+    uint64_t end = 0;
+    for (const IrByteSpanV0& span : spans) {
+      start = std::min(start, span.first);
+      end = std::max(end, span.second);
+    }
+    const __int128 generated_end = static_cast<__int128>(end) + new_length - static_cast<__int128>(old_length);
+    batch.push_back({.source_span_start = start,
+                     .source_span_end = end,
+                     .generated_span_start = start,
+                     .generated_span_end = generated_end < 0 ? 0
+                                           : generated_end > std::numeric_limits<uint64_t>::max()
+                                               ? std::numeric_limits<uint64_t>::max()
+                                               : static_cast<uint64_t>(generated_end)});
+  }
+  STRUCTURAL_IR_TRANSACTION_MUTATION_SPAN_BATCHES.push_back(std::move(batch));
+}
+
+TransformStructuralIrTransactionTelemetryV0 structural_ir_transaction_telemetry() {
+  return STRUCTURAL_IR_TRANSACTION_TELEMETRY;
+}
+
+void reset_structural_ir_transaction_telemetry() {
+  STRUCTURAL_IR_TRANSACTION_TELEMETRY = {};
+  STRUCTURAL_IR_TRANSACTION_MUTATION_SPAN_BATCHES.clear();
+}
+
+std::vector<std::vector<TransformProvenanceMutationSpanV0>>
+take_structural_ir_transaction_mutation_span_batches() {
+  return std::exchange(STRUCTURAL_IR_TRANSACTION_MUTATION_SPAN_BATCHES, {});
+}
+
+std::vector<Edit> non_overlapping_replacements(std::span<const Edit> edits) {
+  std::vector<Edit> sorted(edits.begin(), edits.end());
+  std::stable_sort(sorted.begin(), sorted.end(),
+                   [](const Edit& l, const Edit& r) { return l.start < r.start; });
+  std::vector<Edit> kept;
+  kept.reserve(sorted.size());
+  uint64_t running_end = 0;
+  for (Edit& edit : sorted) {
+    if (edit.start < running_end) continue;
+    running_end = edit.end;
+    kept.push_back(std::move(edit));
+  }
+  return kept;
+}
+
+IrHelperResult<std::string> canonical_text_for_node_span(std::string_view source,
+                                                         const Edit& edit, uint64_t node_start,
+                                                         uint64_t node_end) {
+  const IrByteSpanV0 edit_span{edit.start, edit.end};
+  const IrByteSpanV0 node_span{node_start, node_end};
+  const auto mismatch = [&] { return fail(ReplacementSpanMismatch{edit_span, node_span}); };
+  if (!is_text_range(source, edit.start, edit.end) || !is_text_range(source, node_start, node_end)) {
+    return mismatch();
+  }
+  if (edit.text.empty() && contains(edit_span, node_span)) return std::string();
+  if (contains(node_span, edit_span)) {
+    std::string text(source.substr(node_start, edit.start - node_start));
+    text += edit.text;
+    text += source.substr(edit.end, node_end - edit.end);
+    return text;
+  }
+  if (contains(edit_span, node_span)) {
+    const std::string_view before = source.substr(edit.start, node_start - edit.start);
+    const std::string_view after = source.substr(node_end, edit.end - node_end);
+    const std::string_view text = edit.text;
+    if (before.size() + after.size() <= text.size() && text.starts_with(before) &&
+        text.ends_with(after)) {
+      return std::string(text.substr(before.size(), text.size() - before.size() - after.size()));
+    }
+  }
+  return mismatch();
+}
+
+IrHelperResult<uint64_t> delete_ir_nodes_in_ir(TransformIrV0& ir, std::string_view pass_id,
+                                               std::span<const IrNodeIdV0> ids) {
+  if (ids.empty()) return 0;
+  std::vector<IrNodeIdV0> sorted(ids.begin(), ids.end());
+  std::sort(sorted.begin(), sorted.end());
+  sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
+  std::vector<IrByteSpanV0> spans;
+  for (IrNodeIdV0 id : sorted) {
+    if (id >= ir.nodes.size()) return unknown_node(id);
+    spans.push_back(span_of(ir.nodes[id]));
+  }
+  const uint64_t old_length = ir.source.size();
+  const IrByteSpanV0 affected = affected_span(ir, spans);
+  IrTransactionV0 transaction(ir, std::string(pass_id), affected.first, affected.second);
+  for (IrNodeIdV0 id : sorted) {
+    if (auto deleted = transaction.delete_node(id); !deleted) return fail(TransactionFailure{deleted.error()});
+  }
+  return commit_and_record(ir, std::move(transaction), old_length, spans, sorted.size());
+}
+
+IrHelperResult<uint64_t> replace_ir_nodes_in_ir(TransformIrV0& ir, std::string_view pass_id,
+                                                std::span<const Edit> edits) {
+  if (edits.empty()) return 0;
+  const std::vector<Edit> kept = non_overlapping_replacements(edits);
+  TargetIndexes indexes(ir);
+  IrHelperResult<std::vector<Target>> targets = resolve_edits(
+      kept, [&](const Edit& edit) { return exact_replacement_node_target(indexes, ir, edit); });
+  if (!targets) return tl::make_unexpected(targets.error());
+  return apply_targets(ir, pass_id, *targets, kept.size());
+}
+
+IrHelperResult<uint64_t> replace_ir_node_spans_in_ir(TransformIrV0& ir, std::string_view pass_id,
+                                                     std::span<const Edit> edits) {
+  if (edits.empty()) return 0;
+  const std::vector<Edit> kept = non_overlapping_replacements(edits);
+  TargetIndexes indexes(ir);
+  IrHelperResult<std::vector<Target>> resolved = resolve_edits(
+      kept, [&](const Edit& edit) { return find_replacement_targets(indexes, ir, edit); });
+  if (!resolved) return tl::make_unexpected(resolved.error());
+  const std::vector<Target>& targets = *resolved;
+  const std::vector<std::size_t> roots = coalescing_roots(targets);
+  std::vector<std::vector<std::size_t>> groups(targets.size());
+  for (std::size_t i = 0; i < targets.size(); ++i) groups[roots[i]].push_back(i);
+  std::vector<Target> forward;
+  for (std::size_t root = 0; root < targets.size(); ++root) {
+    const std::vector<std::size_t>& group = groups[root];
+    if (roots[root] != root) continue;
+    if (group.size() == 1) {
+      forward.push_back(targets[root]);
+      continue;
+    }
+    const Target& r = targets[root];
+    const bool mergeable =
+        is_text_range(ir.source, r.node_span.first, r.node_span.second) &&
+        std::all_of(group.begin(), group.end(), [&](std::size_t m) {
+          return targets[m].operation == Operation::ReplaceText &&
+                 contains(r.node_span, targets[m].replacement_span);
+        });
+    if (!mergeable) {
+      // Applying the root alone would lose the other members' edits while
+      // counting them: refuse the request whole instead.
+      const std::size_t left_out = group[0] == root ? group[1] : group[0];
+      return fail(ReplacementSpanMismatch{targets[left_out].replacement_span, r.node_span});
+    }
+    std::vector<source_rewrite::SourceReplacement> member_edits;
+    for (std::size_t m : group) {
+      member_edits.push_back({targets[m].replacement_span.first - r.node_span.first,
+                              targets[m].replacement_span.second - r.node_span.first,
+                              targets[m].replacement_text});
+    }
+    Target merged = r;
+    merged.node_text = source_rewrite::replace_source_ranges(
+                           std::string_view(ir.source).substr(r.node_span.first,
+                                                              r.node_span.second - r.node_span.first),
+                           member_edits)
+                           .text;
+    merged.replacement_span = r.node_span;
+    forward.push_back(std::move(merged));
+  }
+  return apply_targets(ir, pass_id, forward, kept.size());
+}
+
+IrHelperResult<uint64_t> replace_ir_node_with_inserted_nodes_in_ir(
+    TransformIrV0& ir, std::string_view pass_id, IrNodeIdV0 id, IrNodeKindV0 kind,
+    std::span<const std::string> texts) {
+  if (texts.empty()) return 0;
+  if (id >= ir.nodes.size()) return unknown_node(id);
+  const IrByteSpanV0 span = span_of(ir.nodes[id]);
+  const uint64_t old_length = ir.source.size();
+  IrTransactionV0 transaction(ir, std::string(pass_id), std::min<uint64_t>(span.first, old_length),
+                              span.second);
+  TransformIrV0& working = transaction.working();
+  for (const std::string& text : texts) {
+    const uint64_t position = working.nodes[id].order_key;
+    for (IrNodeV0& node : working.nodes) {
+      if (node.order_key >= position) ++node.order_key;
+    }
+    const uint64_t origin = transaction.push_synthesized_origin(id);
+    IrNodeV0 inserted{.parent = working.nodes[id].parent,
+                      .id = working.nodes.size(),
+                      .start = working.nodes[id].start,
+                      .end = working.nodes[id].start,
+                      .origin = origin,
+                      .order_key = position,
+                      .dirty = true,
+                      .deleted = false,
+                      .kind = kind};
+    working.nodes.push_back(inserted);
+    zavel_transform_cst::transform_ir::set_node_replacement_text(working, inserted.id, text);
+    transaction.insert_node_in_parent(id, inserted.id);
+    transaction.add_mutated(inserted.id);
+    zavel_transform_cst::transform_ir::record_transform_ir_mutation();
+  }
+  if (auto deleted = transaction.delete_node(id); !deleted) return fail(TransactionFailure{deleted.error()});
+  const IrByteSpanV0 spans[] = {span};
+  return commit_and_record(ir, std::move(transaction), old_length, spans, 1);
+}
+
+IrHelperResult<uint64_t> replace_ir_nodes_with_inserted_ir_roots_in_ir(
+    TransformIrV0& ir, std::string_view pass_id, std::span<const Edit> edits,
+    zavel_syntax::StyleDialect dialect) {
+  std::vector<Edit> kept = non_overlapping_replacements(edits);
+  std::erase_if(kept, [](const Edit& edit) { return edit.text.empty(); });
+  if (kept.empty()) return 0;
+  TargetIndexes indexes(ir);
+  std::vector<IrNodeIdV0> anchors;
+  for (const Edit& edit : kept) {
+    IrHelperResult<IrNodeIdV0> anchor = exact_node(indexes, ir, edit);
+    if (!anchor) return tl::make_unexpected(anchor.error());
+    anchors.push_back(*anchor);
+  }
+  std::vector<TransformIrV0> fragments;
+  for (std::size_t i = 0; i < kept.size(); ++i) {
+    fragments.push_back(zavel_transform_cst::transform_ir::lowering::lower_transform_ir_from_source(
+        kept[i].text, dialect,
+        "zavel-transform-passes." + std::string(pass_id) + ".inserted-" + std::to_string(i)));
+  }
+  std::vector<IrByteSpanV0> spans;
+  for (IrNodeIdV0 anchor : anchors) spans.push_back(span_of(ir.nodes[anchor]));
+  const uint64_t old_length = ir.source.size();
+  const IrByteSpanV0 affected = affected_span(ir, spans);
+  IrTransactionV0 transaction(ir, std::string(pass_id), affected.first, affected.second);
+  for (std::size_t i = 0; i < kept.size(); ++i) {
+    const TransformIrV0& fragment = fragments[i];
+    std::vector<IrNodeIdV0> roots;
+    for (IrNodeIdV0 root : fragment.roots) {
+      if (root < fragment.nodes.size() && !fragment.nodes[root].deleted) roots.push_back(root);
+    }
+    std::sort(roots.begin(), roots.end(), [&](IrNodeIdV0 l, IrNodeIdV0 r) {
+      return std::pair(fragment.nodes[l].start, fragment.nodes[l].order_key) <
+             std::pair(fragment.nodes[r].start, fragment.nodes[r].order_key);
+    });
+    if (is_structural_fragment(fragment, roots)) {
+      if (auto inserted = transaction.insert_ir_roots_before(anchors[i], fragment); !inserted) {
+        return fail(TransactionFailure{inserted.error()});
+      }
+      if (auto deleted = transaction.delete_node(anchors[i]); !deleted) {
+        return fail(TransactionFailure{deleted.error()});
+      }
+    } else if (auto marked = transaction.mark_node_synthesized(anchors[i], kept[i].text, false);
+               !marked) {
+      return fail(TransactionFailure{marked.error()});
+    }
+  }
+  return commit_and_record(ir, std::move(transaction), old_length, spans, kept.size());
+}
+
+}  // namespace zavel_transform_passes::helpers::ir_transaction

@@ -1,0 +1,188 @@
+// The five ways a structural pass edits the transform IR: it describes the
+// change (node deletions, span replacements, a node replaced by new sibling
+// nodes, nodes replaced by parsed fragments) and one helper resolves it
+// against the IR, applies it as one IR transaction, commits, re-materialises
+// the printed source and records the committed span in per-thread telemetry
+// for the executor's provenance.
+//
+// Invariant: a helper commits its whole request or leaves the IR, the
+// transaction counter and the span batches as they were and answers with an
+// error; edits that overlap an earlier kept edit are dropped and not counted.
+// Threading: the telemetry is per thread; an IR belongs to one thread.
+#pragma once
+
+#include "zavel-syntax/src/lib.hpp"
+#include "zavel-transform-cst/src/transform_ir.hpp"
+#include "zavel-transform-cst/src/transform_ir/commit.hpp"
+#include "zavel-transform-cst/src/transform_ir/transaction.hpp"
+#include "zavel-transform-passes/src/model.hpp"
+
+#include <tl/expected.hpp>
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+namespace zavel_transform_passes::helpers::ir_transaction {
+
+using model::TransformProvenanceMutationSpanV0;
+using model::TransformStructuralIrTransactionTelemetryV0;
+using zavel_transform_cst::transform_ir::IrByteSpanV0;
+using zavel_transform_cst::transform_ir::IrNodeIdV0;
+using zavel_transform_cst::transform_ir::IrNodeKindV0;
+using zavel_transform_cst::transform_ir::IrRenderErrorV0;
+using zavel_transform_cst::transform_ir::IrTransactionErrorV0;
+using zavel_transform_cst::transform_ir::TransformIrV0;
+
+/// One requested edit: `text` replaces [`start`, `end`) of the IR's current
+/// source. `target_kind` names the node kind the edit belongs to in this
+/// numbering: 0 rule, 1 at-rule, 2 selector, 3 declaration; 4 and above name
+/// none, and such an edit never finds a target.
+struct TransformIrSourceReplacementV0 {
+  std::string text{};
+  uint64_t start = 0;
+  uint64_t end = 0;
+  uint8_t target_kind = 0;
+  bool operator==(const TransformIrSourceReplacementV0&) const = default;
+};
+
+/// What a resolved edit does to its node.
+enum class IrReplacementOperationV0 : uint8_t {
+  ReplaceText = 0,
+  ReplaceTextCoveringSpan = 1,  // and widen the node to the cover span
+  Delete = 2,
+};
+
+/// A node and the IR revision at which it was resolved.
+struct IrNodeHandleV0 {
+  IrNodeIdV0 id = 0;
+  uint64_t revision = 0;
+  bool operator==(const IrNodeHandleV0&) const = default;
+};
+
+/// One resolved edit on one node.
+struct TransformIrReplacementTargetV0 {
+  IrReplacementOperationV0 operation = IrReplacementOperationV0::ReplaceText;
+  IrByteSpanV0 cover_span{};  // for `ReplaceTextCoveringSpan`
+  std::string replacement_text{};
+  std::string node_text{};  // the node's whole new text; empty for a deletion
+  IrNodeHandleV0 handle{};
+  IrNodeIdV0 node_id = 0;
+  IrByteSpanV0 node_span{};
+  IrByteSpanV0 replacement_span{};
+  bool operator==(const TransformIrReplacementTargetV0&) const = default;
+};
+
+/// No live node of the requested kind fits the edit.
+struct NoReplacementTarget {
+  std::vector<IrByteSpanV0> candidates{};  // the live nodes of the kind, in node order
+  uint64_t start = 0;
+  uint64_t end = 0;
+  uint8_t target_kind = 0;
+  bool operator==(const NoReplacementTarget&) const = default;
+};
+
+/// An edit that reaches a node but whose text cannot be fitted to it, or
+/// whose nodes do not share one parent, or that a merged edit would lose.
+struct ReplacementSpanMismatch {
+  IrByteSpanV0 edit_span{};
+  IrByteSpanV0 node_span{};
+  bool operator==(const ReplacementSpanMismatch&) const = default;
+};
+
+/// A target resolved at another revision of the IR.
+struct StaleReplacementTarget {
+  uint64_t target_revision = 0;
+  uint64_t ir_revision = 0;
+  bool operator==(const StaleReplacementTarget&) const = default;
+};
+
+/// An IR operation or the commit refused.
+struct TransactionFailure {
+  IrTransactionErrorV0 error{};
+  bool operator==(const TransactionFailure&) const = default;
+};
+
+/// Printing the committed IR failed; the commit stands.
+struct MaterializationFailure {
+  IrRenderErrorV0 error{};
+  bool operator==(const MaterializationFailure&) const = default;
+};
+
+/// Why a helper refused.
+struct IrTransactionHelperError {
+  std::variant<NoReplacementTarget, ReplacementSpanMismatch, StaleReplacementTarget,
+               TransactionFailure, MaterializationFailure>
+      shape{};
+  bool operator==(const IrTransactionHelperError&) const = default;
+};
+
+template <class T> using IrHelperResult = tl::expected<T, IrTransactionHelperError>;
+
+/// Deletes the nodes `ids` (duplicates once); answers their number.
+IrHelperResult<uint64_t> delete_ir_nodes_in_ir(TransformIrV0& ir, std::string_view pass_id,
+                                               std::span<const IrNodeIdV0> ids);
+
+/// Each edit replaces the whole text of the first live node of its kind on
+/// exactly its span; answers the number of edits kept.
+IrHelperResult<uint64_t> replace_ir_nodes_in_ir(
+    TransformIrV0& ir, std::string_view pass_id,
+    std::span<const TransformIrSourceReplacementV0> edits);
+
+/// Each edit replaces any span: it goes to the node of its kind on its span,
+/// else the innermost one holding it, else the outermost ones inside it.
+/// Edits inside one node merge into one replacement of that node; a merge
+/// that would have to leave an edit out refuses the whole request. Answers
+/// the number of edits kept.
+IrHelperResult<uint64_t> replace_ir_node_spans_in_ir(
+    TransformIrV0& ir, std::string_view pass_id,
+    std::span<const TransformIrSourceReplacementV0> edits);
+
+/// Replaces node `id` by new sibling nodes of `kind`, one per text, in order;
+/// answers 1 (0 without texts).
+IrHelperResult<uint64_t> replace_ir_node_with_inserted_nodes_in_ir(
+    TransformIrV0& ir, std::string_view pass_id, IrNodeIdV0 id, IrNodeKindV0 kind,
+    std::span<const std::string> texts);
+
+/// Each edit names a node (its kind on exactly its span) and a fragment in
+/// `dialect`: the fragment's top-level rules take the node's place, or its
+/// text does when it is not a clean list of rules. Answers the number of
+/// edits with text kept.
+IrHelperResult<uint64_t> replace_ir_nodes_with_inserted_ir_roots_in_ir(
+    TransformIrV0& ir, std::string_view pass_id,
+    std::span<const TransformIrSourceReplacementV0> edits, zavel_syntax::StyleDialect dialect);
+
+/// Counts one structural transaction and appends its span batch: nothing
+/// when `spans` is empty or only empty spans changed nothing, else one span
+/// over them all whose generated end moves by the length change.
+void record_ir_transaction_commit_with_spans(uint64_t old_length, uint64_t new_length,
+                                             std::span<const IrByteSpanV0> spans);
+
+/// The calling thread's structural transaction counters.
+TransformStructuralIrTransactionTelemetryV0 structural_ir_transaction_telemetry();
+
+/// Zeroes the calling thread's counters and empties its span batches: when
+/// a run starts.
+void reset_structural_ir_transaction_telemetry();
+
+/// Moves out the calling thread's span batches, one per recorded commit,
+/// leaving none: after each structural pass.
+std::vector<std::vector<TransformProvenanceMutationSpanV0>>
+take_structural_ir_transaction_mutation_span_batches();
+
+/// The edits that do not overlap an earlier one, by start (equal starts in
+/// request order); an empty edit at the previous end is kept.
+std::vector<TransformIrSourceReplacementV0> non_overlapping_replacements(
+    std::span<const TransformIrSourceReplacementV0> edits);
+
+/// The text a node on [`node_start`, `node_end`) has after `edit`; empty when
+/// the edit deletes it.
+IrHelperResult<std::string> canonical_text_for_node_span(std::string_view source,
+                                                         const TransformIrSourceReplacementV0& edit,
+                                                         uint64_t node_start, uint64_t node_end);
+
+}  // namespace zavel_transform_passes::helpers::ir_transaction

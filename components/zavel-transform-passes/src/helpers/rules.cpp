@@ -1,0 +1,130 @@
+#include "zavel-transform-passes/src/helpers/rules.hpp"
+
+#include "zavel-syntax/src/utf8.hpp"
+
+#include <limits>
+#include <optional>
+#include <utility>
+
+namespace zavel_transform_passes::helpers::rules {
+namespace {
+
+using zavel_syntax::SyntaxKind;
+
+constexpr std::size_t NO_MATCH = std::numeric_limits<std::size_t>::max();
+
+bool is_comment(SyntaxKind kind) {
+  return kind == SyntaxKind::LineComment || kind == SyntaxKind::BlockComment ||
+         kind == SyntaxKind::ScssSilentComment;
+}
+
+// The matching `}` of every `{`, by token index, in one pass.
+std::vector<std::size_t> brace_matches(const LexTokenList& tokens) {
+  std::vector<std::size_t> matches(tokens.size(), NO_MATCH);
+  std::vector<std::size_t> open;
+  for (std::size_t i = 0; i < tokens.size(); ++i) {
+    if (tokens[i].kind == SyntaxKind::LeftBrace) {
+      open.push_back(i);
+    } else if (tokens[i].kind == SyntaxKind::RightBrace && !open.empty()) {
+      matches[open.back()] = i;
+      open.pop_back();
+    }
+  }
+  return matches;
+}
+
+enum class RuleWalk : uint8_t { AnyDepth, TopLevel, Declaration };
+
+std::string trimmed_text(std::string_view source, uint64_t start, uint64_t end) {
+  if (start >= end || end > source.size()) return {};
+  return std::string(zavel_syntax::utf8::trim_white_space(source.substr(start, end - start)));
+}
+
+bool block_is_flat(const LexTokenList& tokens, std::size_t left, std::size_t right) {
+  for (std::size_t i = left + 1; i < right; ++i) {
+    const SyntaxKind kind = tokens[i].kind;
+    if (is_comment(kind) || kind == SyntaxKind::LeftBrace || kind == SyntaxKind::RightBrace) {
+      return false;
+    }
+  }
+  return true;
+}
+
+std::vector<SimpleRuleSlice> collect_rule_slices(std::string_view source,
+                                                 const LexTokenList& tokens, RuleWalk walk) {
+  const std::vector<std::size_t> matches = brace_matches(tokens);
+  std::vector<SimpleRuleSlice> slices;
+  std::vector<std::size_t> prelude_start = {0};
+  std::vector<std::pair<uint64_t, uint64_t>> contexts = {{0, source.size()}};
+  std::size_t depth = 0;
+  for (std::size_t i = 0; i < tokens.size(); ++i) {
+    const SyntaxKind kind = tokens[i].kind;
+    if (kind == SyntaxKind::Semicolon) {
+      prelude_start[depth] = i + 1;
+    } else if (kind == SyntaxKind::RightBrace) {
+      if (depth > 0) --depth;
+      prelude_start[depth] = i + 1;
+    } else if (kind == SyntaxKind::LeftBrace) {
+      const std::size_t first = prelude_start[depth];
+      const std::size_t right = matches[i];
+      const bool considered = right != NO_MATCH && (walk != RuleWalk::TopLevel || depth == 0) &&
+                              is_ordinary_top_level_rule_prelude(tokens, first, i) &&
+                              (walk == RuleWalk::AnyDepth || block_is_flat(tokens, i, right));
+      if (considered) {
+        std::size_t significant = first;
+        // The prelude holds no comment, so only white space comes first.
+        while (tokens[significant].kind == SyntaxKind::Whitespace) ++significant;
+        SimpleRuleSlice slice{
+            .selector = trimmed_text(source, tokens[significant].range.start, tokens[i].range.start),
+            .block = trimmed_text(source, tokens[i].range.end, tokens[right].range.start),
+            .start = tokens[significant].range.start,
+            .end = tokens[right].range.end,
+            .block_start = tokens[i].range.start,
+            .block_end = tokens[right].range.start,
+            .context_start = walk == RuleWalk::Declaration ? contexts[depth].first : 0,
+            .context_end = walk == RuleWalk::Declaration ? contexts[depth].second : source.size()};
+        const bool keep = !slice.selector.empty() && (walk == RuleWalk::AnyDepth || !slice.block.empty());
+        if (keep) slices.push_back(std::move(slice));
+      }
+      ++depth;
+      if (prelude_start.size() <= depth) {
+        prelude_start.resize(depth + 1);
+        contexts.resize(depth + 1);
+      }
+      prelude_start[depth] = i + 1;
+      contexts[depth] = {tokens[i].range.start,
+                         right != NO_MATCH ? tokens[right].range.end : tokens[i].range.end};
+    }
+  }
+  return slices;
+}
+
+}  // namespace
+
+bool is_ordinary_top_level_rule_prelude(const LexTokenList& tokens, std::size_t first,
+                                        std::size_t end) {
+  bool significant = false;
+  for (std::size_t i = first; i < end; ++i) {
+    const SyntaxKind kind = tokens[i].kind;
+    if (is_comment(kind) || kind == SyntaxKind::AtKeyword) return false;
+    significant = significant || kind != SyntaxKind::Whitespace;
+  }
+  return significant;
+}
+
+std::vector<SimpleRuleSlice> collect_ordinary_rule_selector_slices(std::string_view source,
+                                                                   const LexTokenList& tokens) {
+  return collect_rule_slices(source, tokens, RuleWalk::AnyDepth);
+}
+
+std::vector<SimpleRuleSlice> collect_top_level_ordinary_rule_slices(std::string_view source,
+                                                                    const LexTokenList& tokens) {
+  return collect_rule_slices(source, tokens, RuleWalk::TopLevel);
+}
+
+std::vector<SimpleRuleSlice> collect_declaration_ordinary_rule_slices(
+    std::string_view source, const LexTokenList& tokens) {
+  return collect_rule_slices(source, tokens, RuleWalk::Declaration);
+}
+
+}  // namespace zavel_transform_passes::helpers::rules

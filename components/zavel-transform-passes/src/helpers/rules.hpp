@@ -1,0 +1,53 @@
+// The ordinary rules of a token list (a selector prelude and a block) as
+// slices of the source.
+//
+// Invariant: each collector walks the tokens once, with the brace matches
+// found in one pass beforehand.
+#pragma once
+
+#include "zavel-transform-passes/src/runtime/lex_cache.hpp"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zavel_transform_passes::helpers::rules {
+
+using runtime::lex_cache::LexTokenList;
+
+/// One ordinary rule. Offsets are bytes of the source.
+struct SimpleRuleSlice {
+  std::string selector{};  // from the first significant prelude token to the `{`, trimmed
+  std::string block{};     // between the braces, trimmed
+  uint64_t start = 0;      // of the first significant prelude token
+  uint64_t end = 0;        // of the `}`
+  uint64_t block_start = 0;    // of the `{`
+  uint64_t block_end = 0;      // start of the `}`
+  uint64_t context_start = 0;  // the enclosing block's range; the whole source at the top
+  uint64_t context_end = 0;
+  bool operator==(const SimpleRuleSlice&) const = default;
+};
+
+/// Whether the tokens from `first` to `end` (exclusive) are a selector
+/// prelude: some significant token, and no comment or at-keyword.
+bool is_ordinary_top_level_rule_prelude(const LexTokenList& tokens, std::size_t first,
+                                        std::size_t end);
+
+/// Every rule at any depth whose `{` has a match and whose prelude is
+/// ordinary and not blank; its block may hold anything.
+std::vector<SimpleRuleSlice> collect_ordinary_rule_selector_slices(std::string_view source,
+                                                                   const LexTokenList& tokens);
+
+/// The top-level rules whose block holds no comment and no brace, with a
+/// selector and a block that are not blank.
+std::vector<SimpleRuleSlice> collect_top_level_ordinary_rule_slices(std::string_view source,
+                                                                    const LexTokenList& tokens);
+
+/// The rules of `collect_top_level_ordinary_rule_slices` at every depth, each
+/// with the range of the block that encloses it as its context.
+std::vector<SimpleRuleSlice> collect_declaration_ordinary_rule_slices(
+    std::string_view source, const LexTokenList& tokens);
+
+}  // namespace zavel_transform_passes::helpers::rules

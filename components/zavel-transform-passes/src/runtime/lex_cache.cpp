@@ -1,0 +1,379 @@
+#include "zavel-transform-passes/src/runtime/lex_cache.hpp"
+
+#include "zavel-parser/src/parse.hpp"
+#include "zavel-syntax/src/utf8.hpp"
+#include "zavel-transform-passes/src/model.hpp"
+
+#include <algorithm>
+#include <limits>
+#include <map>
+#include <string>
+
+namespace zavel_transform_passes::runtime::lex_cache {
+namespace {
+
+using zavel_syntax::SyntaxKind;
+using zavel_syntax::utf8::is_continuation_byte;
+
+struct CacheKey {
+  StyleDialect dialect = StyleDialect::Css;
+  std::string text;
+};
+
+struct CacheKeyView {
+  StyleDialect dialect = StyleDialect::Css;
+  std::string_view text;
+};
+
+// Dialect first, then the bytes; transparent, so that a lookup by view
+// copies nothing.
+struct CacheKeyLess {
+  using is_transparent = void;
+  template <class A, class B> bool operator()(const A& a, const B& b) const {
+    if (a.dialect != b.dialect) return a.dialect < b.dialect;
+    return std::string_view(a.text) < std::string_view(b.text);
+  }
+};
+
+using Cache = std::map<CacheKey, SharedLexTokens, CacheKeyLess>;
+
+// The stack of the calling thread's executions; only the innermost cache is
+// read or written.
+thread_local std::vector<Cache> ACTIVE_TRANSFORM_LEX_CACHES;
+
+Cache* innermost_cache() {
+  return ACTIVE_TRANSFORM_LEX_CACHES.empty() ? nullptr : &ACTIVE_TRANSFORM_LEX_CACHES.back();
+}
+
+SharedLexTokens lookup_or_lex(Cache& cache, std::string_view text, StyleDialect dialect) {
+  const auto found = cache.find(CacheKeyView{dialect, text});
+  if (found != cache.end()) return found->second;
+  auto tokens = std::make_shared<const LexTokenList>(materialize_lex_tokens(text, dialect));
+  cache.emplace(CacheKey{dialect, std::string(text)}, tokens);
+  return tokens;
+}
+
+uint64_t back_to_boundary(std::string_view text, uint64_t at) {
+  while (at > 0 && at < text.size() && is_continuation_byte(text[at])) --at;
+  return at;
+}
+
+uint64_t forward_to_boundary(std::string_view text, uint64_t at) {
+  while (at < text.size() && is_continuation_byte(text[at])) ++at;
+  return at;
+}
+
+uint64_t saturating_sub(uint64_t a, uint64_t b) { return a > b ? a - b : 0; }
+
+uint64_t saturating_add(uint64_t a, uint64_t b) {
+  return b > std::numeric_limits<uint64_t>::max() - a ? std::numeric_limits<uint64_t>::max()
+                                                      : a + b;
+}
+
+bool same_token_text(const LexedToken& a, const LexedToken& b) {
+  return a.kind == b.kind && a.text == b.text;
+}
+
+// Whether no token of `text` depends on lexer state carried from far before
+// it: interpolation depth, Less at-names and escapes (which read the
+// statement and parenthesis context) and the branch semicolons of `if(`.
+// Such state may reach into a window from anywhere in the text, so the whole
+// text is searched: far cheaper than the lex the splice saves.
+bool text_is_context_free(std::string_view text, StyleDialect dialect) {
+  if (text.find("#{") != std::string_view::npos) return false;
+  if (text.find("if(") != std::string_view::npos) return false;
+  if (dialect == StyleDialect::Less) {
+    if (text.find_first_of("@$()`~") != std::string_view::npos) return false;
+  }
+  return true;
+}
+
+// How far past a token's end the lexer may look to decide where it ends
+// (three code points, ASCII wherever the answer depends on them), with room.
+constexpr std::size_t LEXER_LOOKAHEAD_BYTES = 4;
+// Bytes whose presence alone ends the token before them, whatever follows.
+// Not "(": after "url" what follows it decides the token.
+constexpr char ENDS_ANY_TOKEN_BEFORE[] = ":;{})[],\"'";
+
+// Whether a token of `kind` ends where it does whatever follows its next
+// byte: white space and single delimiters.
+bool ends_at_next_byte(SyntaxKind kind) {
+  switch (kind) {
+  case SyntaxKind::Whitespace:
+  case SyntaxKind::Colon:
+  case SyntaxKind::Semicolon:
+  case SyntaxKind::Comma:
+  case SyntaxKind::LeftBrace:
+  case SyntaxKind::RightBrace:
+  case SyntaxKind::LeftParen:
+  case SyntaxKind::RightParen:
+  case SyntaxKind::LeftBracket:
+  case SyntaxKind::RightBracket:
+    return true;
+  default:
+    return false;
+  }
+}
+
+// The indexes of the first and the last old token inside a window; none
+// when the window does not begin and end on token boundaries of the old list.
+std::optional<std::pair<std::size_t, std::size_t>>
+window_edge_tokens(const LexTokenList& tokens, const RestartWindow& window) {
+  const auto first = std::lower_bound(tokens.begin(), tokens.end(), window.old_start,
+                                      [](const LexedToken& t, uint64_t at) {
+                                        return t.range.start < at;
+                                      });
+  if (first == tokens.end() || first->range.start != window.old_start) return std::nullopt;
+  const auto last = std::lower_bound(first, tokens.end(), window.old_end,
+                                     [](const LexedToken& t, uint64_t at) {
+                                       return t.range.end < at;
+                                     });
+  if (last == tokens.end() || last->range.end != window.old_end) return std::nullopt;
+  return std::pair(static_cast<std::size_t>(first - tokens.begin()),
+                   static_cast<std::size_t>(last - tokens.begin()));
+}
+
+// Whether the text outside the windows is the same in both texts, piece by
+// piece: only then are the old tokens there the new text's tokens. Spans of
+// a line-wise diff whose lines shifted can give windows that are not.
+bool windows_leave_same_text(std::string_view old_text, std::string_view new_text,
+                             std::span<const RestartWindow> windows) {
+  uint64_t old_cursor = 0;
+  uint64_t new_cursor = 0;
+  const auto same_piece = [&](uint64_t old_end, uint64_t new_end) {
+    return old_end >= old_cursor && new_end >= new_cursor &&
+           old_text.substr(old_cursor, old_end - old_cursor) ==
+               new_text.substr(new_cursor, new_end - new_cursor);
+  };
+  for (const RestartWindow& window : windows) {
+    if (!same_piece(window.old_start, window.new_start)) return false;
+    old_cursor = window.old_end;
+    new_cursor = window.new_end;
+  }
+  return same_piece(old_text.size(), new_text.size());
+}
+
+// Whether the tokens of a window lexed on their own equal those a full lex
+// of the new text gives there: the window must begin where the token before
+// it still ends, and end with an untouched token (so the old list resumes
+// after it).
+bool window_splices_exactly(std::string_view old_text, std::string_view new_text,
+                            StyleDialect dialect, const LexTokenList& old_tokens,
+                            const RestartWindow& window, const LexTokenList& relexed) {
+  if (old_tokens.empty()) return window.old_end == old_text.size() && window.new_start == 0 &&
+                                 window.new_end == new_text.size();
+  const std::optional<std::pair<std::size_t, std::size_t>> edges =
+      window_edge_tokens(old_tokens, window);
+  if (!edges) return false;
+  const auto [first, last] = *edges;
+  const bool at_text_start = window.old_start == 0 && window.new_start == 0;
+  const bool at_text_end = window.old_end == old_text.size() && window.new_end == new_text.size();
+  if (relexed.empty()) return at_text_start && at_text_end;
+  // The token before the window ended where the window starts after looking
+  // at the bytes there; it ends there again when those bytes are the same,
+  // or when the first of them alone decides it.
+  if (!at_text_start) {
+    const std::string_view old_ahead = old_text.substr(window.old_start, LEXER_LOOKAHEAD_BYTES);
+    const std::string_view new_ahead = new_text.substr(window.new_start, LEXER_LOOKAHEAD_BYTES);
+    const bool same_lookahead =
+        old_ahead == new_ahead || (first > 0 && ends_at_next_byte(old_tokens[first - 1].kind)) ||
+        (!old_ahead.empty() && !new_ahead.empty() && old_ahead[0] == new_ahead[0] &&
+         std::string_view(ENDS_ANY_TOKEN_BEFORE).find(old_ahead[0]) != std::string_view::npos);
+    if (!same_lookahead || relexed.front().range.start != 0) return false;
+  }
+  // The window's last token, lexed at the end of its range, must come out as
+  // it was: then the old tokens after it follow it in the new text too.
+  if (!at_text_end && (!same_token_text(relexed.back(), old_tokens[last]) ||
+                       relexed.back().range.end != window.new_end - window.new_start)) {
+    return false;
+  }
+  return true;
+}
+
+// The splice itself, with the tokens of each window's new range (lexed on
+// their own, offsets from the window's new start) given.
+std::optional<LexTokenList> splice_relexed_windows(const LexTokenList& old_tokens,
+                                                   std::span<const RestartWindow> windows,
+                                                   std::span<const LexTokenList> relexed) {
+  LexTokenList spliced;
+  spliced.reserve(old_tokens.size());
+  bool shift_fails = false;
+  const auto push_shifted = [&](const LexedToken& token, int64_t by) {
+    const int64_t start = static_cast<int64_t>(token.range.start) + by;
+    const int64_t end = static_cast<int64_t>(token.range.end) + by;
+    if (start < 0 || end < 0 || end > std::numeric_limits<uint32_t>::max()) {
+      shift_fails = true;
+      return;
+    }
+    LexedToken& copy = spliced.emplace_back(token);
+    copy.range = {static_cast<uint32_t>(start), static_cast<uint32_t>(end)};
+  };
+  // Old tokens start in order, so the copy of every gap is one forward walk.
+  std::size_t next = 0;
+  uint64_t cursor = 0;
+  int64_t delta = 0;
+  for (std::size_t w = 0; w < windows.size(); ++w) {
+    const RestartWindow& window = windows[w];
+    while (next < old_tokens.size() && old_tokens[next].range.start < cursor) ++next;
+    for (; next < old_tokens.size() && old_tokens[next].range.end <= window.old_start; ++next) {
+      push_shifted(old_tokens[next], delta);
+    }
+    for (const LexedToken& token : relexed[w]) {
+      push_shifted(token, static_cast<int64_t>(window.new_start));
+    }
+    cursor = window.old_end;
+    delta = static_cast<int64_t>(window.new_end) - static_cast<int64_t>(window.old_end);
+  }
+  while (next < old_tokens.size() && old_tokens[next].range.start < cursor) ++next;
+  for (; next < old_tokens.size(); ++next) push_shifted(old_tokens[next], delta);
+  if (shift_fails) return std::nullopt;
+  return spliced;
+}
+
+}  // namespace
+
+LexTokenList materialize_lex_tokens(std::string_view text, StyleDialect dialect) {
+  return zavel_parser::parse::lex(text, dialect).tokens;
+}
+
+TransformLexCacheScope::TransformLexCacheScope() { ACTIVE_TRANSFORM_LEX_CACHES.emplace_back(); }
+
+TransformLexCacheScope::~TransformLexCacheScope() { ACTIVE_TRANSFORM_LEX_CACHES.pop_back(); }
+
+SharedLexTokens active_lex_tokens(std::string_view text, StyleDialect dialect) {
+  Cache* cache = innermost_cache();
+  if (cache == nullptr) {
+    return std::make_shared<const LexTokenList>(materialize_lex_tokens(text, dialect));
+  }
+  return lookup_or_lex(*cache, text, dialect);
+}
+
+SharedLexTokens cached_lex_tokens(std::string_view text, StyleDialect dialect) {
+  Cache* cache = innermost_cache();
+  if (cache == nullptr) return nullptr;
+  const auto found = cache->find(CacheKeyView{dialect, text});
+  return found == cache->end() ? nullptr : found->second;
+}
+
+std::optional<RestartWindow> restart_window_for_mutation_span(
+    std::string_view old_text, std::string_view new_text, const LexTokenList& old_tokens,
+    const TransformProvenanceMutationSpanV0& span) {
+  const uint64_t old_len = old_text.size();
+  const uint64_t new_len = new_text.size();
+  const uint64_t ss = std::min(span.source_span_start, old_len);
+  const uint64_t se = std::min(span.source_span_end, old_len);
+  const uint64_t gs = std::min(span.generated_span_start, new_len);
+  const uint64_t ge = std::min(span.generated_span_end, new_len);
+  if (span.source_span_end < ss || span.generated_span_end < gs) return std::nullopt;
+
+  uint64_t a = 0;
+  uint64_t b = old_len;
+  if (!old_tokens.empty()) {
+    const std::size_t count = old_tokens.size();
+    // Tokens cover the text in order, so starts and ends are both sorted.
+    const auto first_it = std::upper_bound(
+        old_tokens.begin(), old_tokens.end(), ss,
+        [](uint64_t at, const LexedToken& t) { return t.range.end > at; });
+    const std::size_t first =
+        first_it == old_tokens.end() ? count - 1 : static_cast<std::size_t>(first_it - old_tokens.begin());
+    const auto after_it = std::lower_bound(
+        old_tokens.begin(), old_tokens.end(), se,
+        [](const LexedToken& t, uint64_t at) { return t.range.start < at; });
+    const std::size_t after = after_it == old_tokens.begin()
+                                  ? first + 1
+                                  : static_cast<std::size_t>(after_it - old_tokens.begin());
+    const LexedToken& start_token = old_tokens[first > 0 ? first - 1 : 0];
+    const LexedToken& end_token = old_tokens[std::min(after, count - 1)];
+    a = std::min<uint64_t>(start_token.range.start, old_len);
+    if (a != 0) a = back_to_boundary(old_text, a);
+    b = std::min<uint64_t>(end_token.range.end, old_len);
+    if (end_token.range.end < old_len && b != 0) b = forward_to_boundary(old_text, b);
+  }
+  const uint64_t prefix = saturating_sub(ss, a);
+  const uint64_t suffix = saturating_sub(b, se);
+  const uint64_t x = gs > prefix ? back_to_boundary(new_text, gs - prefix) : 0;
+  const uint64_t y0 = saturating_add(ge, suffix);
+  uint64_t y = std::min(y0, new_len);
+  if (y0 < new_len && y != 0) y = forward_to_boundary(new_text, y);
+  if (x > y) return std::nullopt;
+  return RestartWindow{a, b, x, y};
+}
+
+std::optional<std::vector<RestartWindow>> restart_windows_for_mutation_spans(
+    std::string_view old_text, std::string_view new_text, const LexTokenList& old_tokens,
+    std::span<const TransformProvenanceMutationSpanV0> spans) {
+  std::vector<RestartWindow> windows;
+  windows.reserve(spans.size());
+  for (const TransformProvenanceMutationSpanV0& span : spans) {
+    std::optional<RestartWindow> window =
+        restart_window_for_mutation_span(old_text, new_text, old_tokens, span);
+    if (!window) return std::nullopt;
+    windows.push_back(*window);
+  }
+  std::stable_sort(windows.begin(), windows.end(),
+                   [](const RestartWindow& l, const RestartWindow& r) {
+                     return std::pair(l.old_start, l.old_end) < std::pair(r.old_start, r.old_end);
+                   });
+  std::vector<RestartWindow> merged;
+  merged.reserve(windows.size());
+  for (const RestartWindow& window : windows) {
+    if (merged.empty() || (merged.back().old_end < window.old_start &&
+                           merged.back().new_end < window.new_start)) {
+      merged.push_back(window);
+      continue;
+    }
+    RestartWindow& last = merged.back();
+    last.old_end = std::max(last.old_end, window.old_end);
+    last.new_end = std::max(last.new_end, window.new_end);
+  }
+  return merged;
+}
+
+std::optional<LexTokenList> spliced_tokens_for_windows(std::string_view new_text,
+                                                       StyleDialect dialect,
+                                                       const LexTokenList& old_tokens,
+                                                       std::span<const RestartWindow> windows) {
+  std::vector<LexTokenList> relexed;
+  relexed.reserve(windows.size());
+  for (const RestartWindow& window : windows) {
+    const uint64_t new_end = std::min<uint64_t>(window.new_end, new_text.size());
+    const uint64_t new_start = std::min(window.new_start, new_end);
+    relexed.push_back(
+        materialize_lex_tokens(new_text.substr(new_start, new_end - new_start), dialect));
+  }
+  return splice_relexed_windows(old_tokens, windows, relexed);
+}
+
+void splice_active_lex_cache(StyleDialect dialect, std::string_view old_text,
+                             std::string_view new_text,
+                             std::span<const TransformProvenanceMutationSpanV0> spans) {
+  Cache* cache = innermost_cache();
+  if (cache == nullptr) return;
+  const SharedLexTokens old_tokens = lookup_or_lex(*cache, old_text, dialect);
+  // Line breaks carry the indentation state of the whole sheet.
+  if (dialect == StyleDialect::Sass) return;
+  if (!text_is_context_free(old_text, dialect) || !text_is_context_free(new_text, dialect)) return;
+  const std::optional<std::vector<RestartWindow>> windows =
+      restart_windows_for_mutation_spans(old_text, new_text, *old_tokens, spans);
+  if (!windows) return;
+  if (!windows_leave_same_text(old_text, new_text, *windows)) return;
+  uint64_t relexed_bytes = 0;
+  for (const RestartWindow& window : *windows) relexed_bytes += window.new_end - window.new_start;
+  if (relexed_bytes >= new_text.size()) return;
+  std::vector<LexTokenList> relexed;
+  relexed.reserve(windows->size());
+  for (const RestartWindow& window : *windows) {
+    relexed.push_back(materialize_lex_tokens(
+        new_text.substr(window.new_start, window.new_end - window.new_start), dialect));
+    if (!window_splices_exactly(old_text, new_text, dialect, *old_tokens, window,
+                                relexed.back())) {
+      return;
+    }
+  }
+  std::optional<LexTokenList> spliced = splice_relexed_windows(*old_tokens, *windows, relexed);
+  if (!spliced) return;
+  (*cache)[CacheKey{dialect, std::string(new_text)}] =
+      std::make_shared<const LexTokenList>(std::move(*spliced));
+}
+
+}  // namespace zavel_transform_passes::runtime::lex_cache

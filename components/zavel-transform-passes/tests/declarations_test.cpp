@@ -1,0 +1,114 @@
+#include "zavel-transform-passes/src/helpers/declarations.hpp"
+
+#include "zavel-transform-passes/src/helpers/blocks.hpp"
+#include "zavel-transform-passes/src/helpers/tokens.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zavel_transform_passes::helpers::declarations {
+namespace declarations_test {
+namespace {
+
+using runtime::lex_cache::materialize_lex_tokens;
+using zavel_syntax::StyleDialect;
+
+struct Brief {
+  std::string property;
+  std::string value;
+  uint32_t index = 0;
+  bool important = false;
+  bool operator==(const Brief&) const = default;
+};
+
+// The declarations of the block that opens at the first `{` of `source`.
+std::vector<Brief> declarations_of(std::string_view source) {
+  const LexTokenList tokens = materialize_lex_tokens(source, StyleDialect::Css);
+  std::size_t left = 0;
+  while (tokens[left].kind != zavel_syntax::SyntaxKind::LeftBrace) ++left;
+  const auto right = tokens::matching_right_brace_index(tokens, left);
+  EXPECT_TRUE(right);
+  std::vector<Brief> briefs;
+  for (const SimpleDeclarationSlice& slice :
+       collect_simple_declarations_in_block(tokens, left, right.value_or(tokens.size()))) {
+    briefs.push_back({slice.property, slice.value, slice.index, slice.important});
+  }
+  return briefs;
+}
+
+TEST(Declarations, CollectsTheSimpleDeclarationsOfABlock) {
+  struct Case {
+    std::string_view source;
+    std::vector<Brief> declarations;
+  };
+  const Case cases[] = {
+      {".a{color: red; --Brand: Blue; background: a /*c*/ b}",
+       {{"color", "red", 0}, {"--Brand", "Blue", 1}}},
+      {".a{COLOR:red !important}", {{"color", "red !important", 0, true}}},
+      {".a{x:1; .b{y:2} z:3}", {{"x", "1", 0}, {"z", "3", 1}}},  // nested block skipped
+      {".a{x 1; y:2}", {{"y", "2", 0}}},                          // no colon
+      {".a{x:; y:2;}", {{"y", "2", 0}}},                          // empty value
+      {".a{}", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.source);
+    EXPECT_EQ(declarations_of(c.source), c.declarations);
+  }
+}
+
+TEST(Declarations, SlicesCarryTheirOffsets) {
+  const std::string_view source = ".a{ x:1 ;y:2}";
+  const LexTokenList tokens = materialize_lex_tokens(source, StyleDialect::Css);
+  const auto right = tokens::matching_right_brace_index(tokens, 2);
+  ASSERT_TRUE(right);
+  const auto slices = collect_simple_declarations_in_block(tokens, 2, *right);
+  ASSERT_EQ(slices.size(), 2u);
+  EXPECT_EQ(source.substr(slices[0].start, slices[0].end - slices[0].start), "x:1 ;");
+  EXPECT_EQ(source.substr(slices[1].start, slices[1].end - slices[1].start), "y:2");
+  EXPECT_EQ(slices[1].next_token_index, *right);
+  EXPECT_TRUE(declaration_ranges_are_adjacent(tokens, slices));
+  const std::string_view commented = ".a{x:1;/*c*/y:2}";
+  const LexTokenList commented_tokens = materialize_lex_tokens(commented, StyleDialect::Css);
+  const auto commented_slices =
+      collect_simple_declarations_in_block(commented_tokens, 2, commented_tokens.size() - 1);
+  ASSERT_EQ(commented_slices.size(), 2u);
+  EXPECT_FALSE(declaration_ranges_are_adjacent(commented_tokens, commented_slices));
+}
+
+TEST(Declarations, FormatsAReplacementLikeTheSource) {
+  struct Case {
+    std::string_view declaration;
+    std::string_view replaced;
+  };
+  const Case cases[] = {
+      {"color:red", "color:blue"},
+      {"color: red;", "color: blue;"},
+      {"color:\tred ; ", "color: blue;"},
+      {"color;red", "color:blue"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.declaration);
+    const SimpleDeclarationSlice slice{
+        .property = "color", .value = "red", .start = 0, .end = c.declaration.size()};
+    EXPECT_EQ(format_replacement_declaration_like_source(c.declaration, slice, "blue"), c.replaced);
+  }
+}
+
+TEST(Blocks, FindsTheBlockOfAnAtRule) {
+  const LexTokenList block = materialize_lex_tokens("@media x{.a{b:c}}", StyleDialect::Css);
+  const auto indexes = blocks::at_rule_block_indexes(block, 0);
+  ASSERT_TRUE(indexes);
+  EXPECT_EQ(block[indexes->first].range.start, 8u);
+  EXPECT_EQ(block[indexes->second].range.start, 16u);
+  const LexTokenList statement = materialize_lex_tokens("@import x; .a{}", StyleDialect::Css);
+  EXPECT_EQ(blocks::at_rule_block_indexes(statement, 0), std::nullopt);
+  const LexTokenList open = materialize_lex_tokens("@media x{", StyleDialect::Css);
+  EXPECT_EQ(blocks::at_rule_block_indexes(open, 0), std::nullopt);
+}
+
+}  // namespace
+}  // namespace declarations_test
+}  // namespace zavel_transform_passes::helpers::declarations

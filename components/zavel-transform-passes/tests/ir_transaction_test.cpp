@@ -1,0 +1,225 @@
+#include "zavel-transform-passes/src/helpers/ir_transaction.hpp"
+
+#include "zavel-transform-cst/src/transform_ir/lowering.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zavel_transform_passes::helpers::ir_transaction {
+namespace ir_transaction_test {
+namespace {
+
+using zavel_syntax::StyleDialect;
+using Edits = std::vector<TransformIrSourceReplacementV0>;
+using Batches = std::vector<std::vector<TransformProvenanceMutationSpanV0>>;
+
+constexpr uint8_t RULE = 0;
+constexpr uint8_t AT_RULE = 1;
+constexpr uint8_t DECLARATION = 3;
+
+TransformIrV0 lower(std::string_view source) {
+  return zavel_transform_cst::transform_ir::lowering::lower_transform_ir_from_source(
+      source, StyleDialect::Css, "test");
+}
+
+// The id of the live node of `kind` whose text is `text`.
+IrNodeIdV0 node_with_text(const TransformIrV0& ir, IrNodeKindV0 kind, std::string_view text) {
+  for (const auto& node : ir.nodes) {
+    if (!node.deleted && node.kind == kind &&
+        std::string_view(ir.source).substr(node.start, node.end - node.start) == text) {
+      return node.id;
+    }
+  }
+  ADD_FAILURE() << "no node " << text;
+  return 0;
+}
+
+// Offsets of `needle` in `source`.
+TransformIrSourceReplacementV0 edit(std::string_view source, std::string_view needle,
+                                    std::string text, uint8_t kind) {
+  const uint64_t at = source.find(needle);
+  EXPECT_NE(at, std::string_view::npos) << needle;
+  return {std::move(text), at, at + needle.size(), kind};
+}
+
+class IrTransactionHelpers : public testing::Test {
+protected:
+  void SetUp() override { reset_structural_ir_transaction_telemetry(); }
+  uint64_t commits() const { return structural_ir_transaction_telemetry().transaction_commit_count; }
+};
+
+TEST_F(IrTransactionHelpers, EmptyRequestsChangeNothing) {
+  TransformIrV0 ir = lower(".a{x:1}");
+  const TransformIrV0 before = ir;
+  EXPECT_EQ(delete_ir_nodes_in_ir(ir, "p", {}), 0u);
+  EXPECT_EQ(replace_ir_nodes_in_ir(ir, "p", {}), 0u);
+  EXPECT_EQ(replace_ir_node_spans_in_ir(ir, "p", {}), 0u);
+  EXPECT_EQ(replace_ir_node_with_inserted_nodes_in_ir(ir, "p", 0, IrNodeKindV0::Rule, {}), 0u);
+  const Edits empty_text = {{"", 0, 7, RULE}};
+  EXPECT_EQ(replace_ir_nodes_with_inserted_ir_roots_in_ir(ir, "p", empty_text, StyleDialect::Css),
+            0u);
+  EXPECT_EQ(ir, before);
+  EXPECT_EQ(commits(), 0u);
+  EXPECT_TRUE(take_structural_ir_transaction_mutation_span_batches().empty());
+}
+
+TEST(IrTransactionOverlap, KeepsTheFirstOfOverlappingEdits) {
+  struct Case {
+    const char* name;
+    Edits edits;
+    Edits kept;
+  };
+  const Case cases[] = {
+      {"same offset", {{"a", 5, 8, 0}, {"b", 5, 6, 0}}, {{"a", 5, 8, 0}}},
+      {"first empty", {{"a", 5, 5, 0}, {"b", 5, 6, 0}}, {{"a", 5, 5, 0}, {"b", 5, 6, 0}}},
+      {"by start", {{"b", 6, 9, 0}, {"a", 1, 7, 0}}, {{"a", 1, 7, 0}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(non_overlapping_replacements(c.edits), c.kept);
+  }
+}
+
+TEST_F(IrTransactionHelpers, AnEmptyEditOnADeclarationDeletesOnlyThroughSpans) {
+  const std::string_view source = ".a{x:1;y:2}";
+  TransformIrV0 by_spans = lower(source);
+  const IrNodeIdV0 x = node_with_text(by_spans, IrNodeKindV0::Declaration, "x:1;");
+  const Edits edits = {edit(source, "x:1;", "", DECLARATION)};
+  ASSERT_EQ(replace_ir_node_spans_in_ir(by_spans, "p", edits), 1u);
+  EXPECT_EQ(by_spans.source, ".a{y:2}");
+  EXPECT_TRUE(by_spans.nodes[x].deleted);
+  EXPECT_EQ(commits(), 1u);
+
+  // The node helper keeps the declaration with an empty text; its value
+  // then has no place in the printed text, which printing refuses.
+  TransformIrV0 by_nodes = lower(source);
+  const auto kept = replace_ir_nodes_in_ir(by_nodes, "p", edits);
+  ASSERT_FALSE(kept);
+  EXPECT_TRUE(std::holds_alternative<MaterializationFailure>(kept.error().shape));
+  EXPECT_FALSE(by_nodes.nodes[x].deleted);
+  EXPECT_EQ(zavel_transform_cst::transform_ir::node_replacement_text(by_nodes, by_nodes.nodes[x]),
+            "");
+  EXPECT_EQ(commits(), 1u);
+}
+
+TEST_F(IrTransactionHelpers, MergesEditsInsideOneNode) {
+  const std::string_view source = ".a{margin:1px 2px}";
+  TransformIrV0 ir = lower(source);
+  const Edits edits = {edit(source, "1px", "0", DECLARATION), edit(source, "2px", "3em", DECLARATION)};
+  ASSERT_EQ(replace_ir_node_spans_in_ir(ir, "p", edits), 2u);
+  EXPECT_EQ(ir.source, ".a{margin:0 3em}");
+  const Batches batches = take_structural_ir_transaction_mutation_span_batches();
+  ASSERT_EQ(batches.size(), 1u);
+  ASSERT_EQ(batches[0].size(), 1u);
+  // One replacement of the whole declaration.
+  EXPECT_EQ(batches[0][0].source_span_start, 3u);
+  EXPECT_EQ(batches[0][0].source_span_end, 17u);
+  EXPECT_EQ(batches[0][0].generated_span_end, 15u);
+}
+
+TEST_F(IrTransactionHelpers, GivesAnEditOverSiblingsToTheFirst) {
+  const std::string_view source = ".a{x:1}.b{y:2}.c{z:3}";
+  TransformIrV0 ir = lower(source);
+  const IrNodeIdV0 b = node_with_text(ir, IrNodeKindV0::Rule, ".b{y:2}");
+  const IrNodeIdV0 c = node_with_text(ir, IrNodeKindV0::Rule, ".c{z:3}");
+  const Edits edits = {{".a{x:1;y:2}", 0, source.size(), RULE}};
+  ASSERT_EQ(replace_ir_node_spans_in_ir(ir, "p", edits), 1u);
+  EXPECT_EQ(ir.source, ".a{x:1;y:2}");
+  EXPECT_TRUE(ir.nodes[b].deleted);
+  EXPECT_TRUE(ir.nodes[c].deleted);
+}
+
+TEST_F(IrTransactionHelpers, RefusesAMergeThatWouldLoseAnEdit) {
+  const std::string_view source = ".a{x:1;y:2}";
+  TransformIrV0 ir = lower(source);
+  const TransformIrV0 before = ir;
+  const Edits edits = {edit(source, "x:1", "x:3", RULE), edit(source, "y:2", "", DECLARATION)};
+  const auto result = replace_ir_node_spans_in_ir(ir, "p", edits);
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error(),
+            (IrTransactionHelperError{ReplacementSpanMismatch{{7, 10}, {0, source.size()}}}));
+  EXPECT_EQ(ir, before);
+  EXPECT_EQ(commits(), 0u);
+  EXPECT_TRUE(take_structural_ir_transaction_mutation_span_batches().empty());
+}
+
+TEST_F(IrTransactionHelpers, ReportsEditsWithoutTargets) {
+  const std::string_view source = ".a{x:1}";
+  TransformIrV0 ir = lower(source);
+  const Edits no_kind = {{"y", 3, 6, 7}};
+  EXPECT_EQ(replace_ir_node_spans_in_ir(ir, "p", no_kind).error(),
+            (IrTransactionHelperError{NoReplacementTarget{{}, 3, 6, 7}}));
+  const Edits no_at_rule = {{"y", 3, 6, AT_RULE}};
+  EXPECT_TRUE(std::holds_alternative<NoReplacementTarget>(
+      replace_ir_nodes_in_ir(ir, "p", no_at_rule).error().shape));
+  const IrNodeIdV0 ids[] = {999};
+  EXPECT_EQ(delete_ir_nodes_in_ir(ir, "p", ids).error(),
+            (IrTransactionHelperError{TransactionFailure{
+                {zavel_transform_cst::transform_ir::IrTransactionErrorKindV0::NodeOutOfRange, {999}}}}));
+  EXPECT_EQ(commits(), 0u);
+}
+
+TEST_F(IrTransactionHelpers, DeletesNodes) {
+  const std::string_view source = ".a{x:1}\n.b{y:2}";
+  TransformIrV0 ir = lower(source);
+  const IrNodeIdV0 b = node_with_text(ir, IrNodeKindV0::Rule, ".b{y:2}");
+  const IrNodeIdV0 ids[] = {b, b};
+  ASSERT_EQ(delete_ir_nodes_in_ir(ir, "p", ids), 1u);
+  EXPECT_EQ(ir.source, ".a{x:1}\n");
+}
+
+TEST_F(IrTransactionHelpers, InsertsSiblingNodesInTextOrder) {
+  const std::string_view source = ".a{x:1}";
+  TransformIrV0 ir = lower(source);
+  const IrNodeIdV0 a = node_with_text(ir, IrNodeKindV0::Rule, ".a{x:1}");
+  const std::vector<std::string> texts = {".a{x:1}", ".b{y:2}"};
+  ASSERT_EQ(replace_ir_node_with_inserted_nodes_in_ir(ir, "p", a, IrNodeKindV0::Rule, texts), 1u);
+  EXPECT_EQ(ir.source, ".a{x:1}.b{y:2}");
+}
+
+TEST_F(IrTransactionHelpers, InsertsParsedFragments) {
+  struct Case {
+    std::string_view fragment;
+    std::string_view printed;
+    bool anchor_kept;
+  };
+  const Case cases[] = {
+      {".m{a:1}\n.n{b:2}", ".x{}\n.m{a:1}\n.n{b:2}\n.z{}", false},
+      {".m{a:1} /* c */", ".x{}\n.m{a:1} /* c */\n.z{}", true},
+      {"@media x{.m{a:1}}\n.n{b:2}", ".x{}\n@media x{.m{a:1}}\n.n{b:2}\n.z{}", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fragment);
+    const std::string_view source = ".x{}\n.y{}\n.z{}";
+    TransformIrV0 ir = lower(source);
+    const IrNodeIdV0 anchor = node_with_text(ir, IrNodeKindV0::Rule, ".y{}");
+    const Edits edits = {edit(source, ".y{}", std::string(c.fragment), RULE)};
+    ASSERT_EQ(replace_ir_nodes_with_inserted_ir_roots_in_ir(ir, "p", edits, StyleDialect::Css), 1u);
+    EXPECT_EQ(ir.source, c.printed);
+    EXPECT_EQ(!ir.nodes[anchor].deleted, c.anchor_kept);
+  }
+}
+
+TEST_F(IrTransactionHelpers, RecordsOneSpanPerCommit) {
+  const std::vector<IrByteSpanV0> shrinking = {{2, 5}, {0, 1}};
+  record_ir_transaction_commit_with_spans(20, 10, shrinking);
+  const std::vector<IrByteSpanV0> empty_spans = {{3, 3}};
+  record_ir_transaction_commit_with_spans(8, 8, empty_spans);
+  EXPECT_EQ(commits(), 2u);
+  const Batches batches = take_structural_ir_transaction_mutation_span_batches();
+  ASSERT_EQ(batches.size(), 2u);
+  EXPECT_EQ(batches[0], (std::vector<TransformProvenanceMutationSpanV0>{
+                            {.source_span_start = 0,
+                             .source_span_end = 5,
+                             .generated_span_start = 0,
+                             .generated_span_end = 0}}));
+  EXPECT_TRUE(batches[1].empty());
+  EXPECT_TRUE(take_structural_ir_transaction_mutation_span_batches().empty());
+}
+
+}  // namespace
+}  // namespace ir_transaction_test
+}  // namespace zavel_transform_passes::helpers::ir_transaction

@@ -1,0 +1,173 @@
+#include "zavel-transform-passes/src/runtime/lex_cache.hpp"
+
+#include "zavel-transform-passes/src/helpers/tokens.hpp"
+#include "zavel-transform-passes/src/model.hpp"
+#include "zavel-transform-passes/src/runtime/provenance.hpp"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zavel_transform_passes::runtime::lex_cache {
+namespace lex_cache_test {
+namespace {
+
+using Span = TransformProvenanceMutationSpanV0;
+
+Span span(uint64_t ss, uint64_t se, uint64_t gs, uint64_t ge) {
+  return {.source_span_start = ss,
+          .source_span_end = se,
+          .generated_span_start = gs,
+          .generated_span_end = ge};
+}
+
+TEST(LexCache, SharesListsOnlyInsideACache) {
+  const std::string_view text = ".a { color: red }";
+  const SharedLexTokens first = active_lex_tokens(text, StyleDialect::Css);
+  const SharedLexTokens second = active_lex_tokens(text, StyleDialect::Css);
+  EXPECT_NE(first, second);
+  EXPECT_EQ(*first, *second);
+  EXPECT_EQ(cached_lex_tokens(text, StyleDialect::Css), nullptr);
+
+  with_transform_lex_cache([&] {
+    const SharedLexTokens outer = active_lex_tokens(text, StyleDialect::Css);
+    EXPECT_EQ(active_lex_tokens(text, StyleDialect::Css), outer);
+    EXPECT_NE(active_lex_tokens(text, StyleDialect::Scss), outer) << "a dialect is its own entry";
+    with_transform_lex_cache([&] {
+      EXPECT_EQ(cached_lex_tokens(text, StyleDialect::Css), nullptr);
+      EXPECT_NE(active_lex_tokens(text, StyleDialect::Css), outer);
+      active_lex_tokens(".inner{}", StyleDialect::Css);
+    });
+    EXPECT_EQ(active_lex_tokens(text, StyleDialect::Css), outer);
+    EXPECT_EQ(cached_lex_tokens(".inner{}", StyleDialect::Css), nullptr);
+  });
+  EXPECT_EQ(cached_lex_tokens(text, StyleDialect::Css), nullptr);
+}
+
+TEST(LexCache, PopsTheCacheWhenTheBodyThrows) {
+  EXPECT_THROW(with_transform_lex_cache([]() -> int { throw 1; }), int);
+  EXPECT_EQ(cached_lex_tokens("a", StyleDialect::Css), nullptr);
+  with_transform_lex_cache([] {
+    active_lex_tokens("a", StyleDialect::Css);
+    EXPECT_NE(cached_lex_tokens("a", StyleDialect::Css), nullptr);
+  });
+}
+
+TEST(LexCache, RestartWindowWidensByOneTokenEachSide) {
+  struct Case {
+    std::string_view old_text;
+    std::string_view new_text;
+    Span span;
+    std::optional<RestartWindow> window;
+  };
+  const Case cases[] = {
+      // Inside the comment, the second of three tokens: from the start of
+      // `a` to the end of `b`, the same distances in the new text.
+      {"a/*xyz*/b", "a/*xQQz*/b", span(3, 4, 3, 5), RestartWindow{0, 9, 0, 10}},
+      // A text of only a byte order mark has no tokens: the whole old text.
+      {"\xEF\xBB\xBF", "\xEF\xBB\xBF" "a", span(3, 3, 3, 4), RestartWindow{0, 3, 0, 4}},
+      {"a b c", "a b c", span(3, 2, 3, 3), std::nullopt},
+      {"a b c", "a b c", span(2, 3, 3, 2), std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.old_text);
+    const LexTokenList tokens = materialize_lex_tokens(c.old_text, StyleDialect::Css);
+    EXPECT_EQ(restart_window_for_mutation_span(c.old_text, c.new_text, tokens, c.span), c.window);
+  }
+}
+
+TEST(LexCache, MergesWindowsThatTouch) {
+  const std::string_view old_text = ".a{x:1;y:2}\n\n\n.b{z:3}";
+  const std::string_view new_text = ".a{x:10;y:20}\n\n\n.b{z:30}";
+  const LexTokenList tokens = materialize_lex_tokens(old_text, StyleDialect::Css);
+  const std::vector<Span> spans = provenance::derive_transform_mutation_spans(old_text, new_text);
+  ASSERT_EQ(spans.size(), 2u);
+  const auto windows = restart_windows_for_mutation_spans(old_text, new_text, tokens, spans);
+  ASSERT_TRUE(windows);
+  EXPECT_EQ(*windows, (std::vector<RestartWindow>{{5, 11, 5, 13}, {19, 21, 21, 24}}));
+  // Two edits a token apart in the first rule: their windows overlap.
+  const std::vector<Span> same_rule = {span(5, 6, 5, 7), span(7, 8, 8, 9)};
+  const auto merged = restart_windows_for_mutation_spans(old_text, new_text, tokens, same_rule);
+  ASSERT_TRUE(merged);
+  EXPECT_EQ(merged->size(), 1u);
+}
+
+TEST(LexCache, SpliceStoresTheFullLexOrNothing) {
+  struct Case {
+    std::string_view old_text;
+    std::string_view new_text;
+    StyleDialect dialect;
+    bool stored;
+  };
+  const Case cases[] = {
+      {".a{color:red}\n.b{color:blue}\n.c{margin:0}", ".a{color:red}\n.b{color:#00f}\n.c{margin:0}",
+       StyleDialect::Css, true},
+      // Two distant rules: the tokens between are copied, shifted.
+      {".a{x:1}\n.m{}\n.n{}\n.b{y:2}", ".a{x:100}\n.m{}\n.n{}\n.b{y:2px}", StyleDialect::Css, true},
+      // A deletion at the very start shifts every later token down.
+      {"xx .a{color:red} .b{}", " .a{color:red} .b{}", StyleDialect::Css, true},
+      // The windows cover the whole new text.
+      {"a", "b", StyleDialect::Css, false},
+      // An opened string or comment swallows the tokens after the window.
+      {".a{x:1}\n.b{y:2}\n.c{z:3}", ".a{x:\"1}\n.b{y:2}\n.c{z:3}", StyleDialect::Css, false},
+      {".a{x:1}\n.b{y:2}\n.c{z:3}", ".a{x:/*1}\n.b{y:2}\n.c{z:3}", StyleDialect::Css, false},
+      // Interpolation and indentation read state from outside any window.
+      {".a{x:1}\n.b{y:2}\n.c{z:3}", ".a{x:#{1}\n.b{y:2}\n.c{z:3}", StyleDialect::Scss, false},
+      {".a\n  x: 1\n.b\n  y: 2\n", ".a\n  x: 10\n.b\n  y: 2\n", StyleDialect::Sass, false},
+      {".a{x:1}\n.b{y:2}\n.c{z:3}", ".a{x:@{v}}\n.b{y:2}\n.c{z:3}", StyleDialect::Less, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.new_text);
+    with_transform_lex_cache([&] {
+      const std::vector<Span> spans =
+          provenance::derive_transform_mutation_spans(c.old_text, c.new_text);
+      splice_active_lex_cache(c.dialect, c.old_text, c.new_text, spans);
+      const SharedLexTokens cached = cached_lex_tokens(c.new_text, c.dialect);
+      EXPECT_EQ(cached != nullptr, c.stored);
+      if (cached) {
+        EXPECT_EQ(*cached, materialize_lex_tokens(c.new_text, c.dialect));
+      }
+      EXPECT_NE(cached_lex_tokens(c.old_text, c.dialect), nullptr);
+    });
+  }
+}
+
+TEST(LexCache, SplicedTokensShiftTheGapsBetweenWindows) {
+  const std::string_view new_text = "ab c";
+  const LexTokenList old_tokens = materialize_lex_tokens("a c", StyleDialect::Css);
+  const std::vector<RestartWindow> windows = {{0, 1, 0, 2}};
+  const auto spliced = spliced_tokens_for_windows(new_text, StyleDialect::Css, old_tokens, windows);
+  ASSERT_TRUE(spliced);
+  EXPECT_EQ(*spliced, materialize_lex_tokens(new_text, StyleDialect::Css));
+}
+
+TEST(Tokens, MatchesBracesAndParentheses) {
+  struct Case {
+    std::string_view text;
+    std::size_t start;
+    std::optional<std::size_t> brace;
+  };
+  const Case cases[] = {
+      {"{a{b}c}", 0, 6},  // the outer `}`
+      {"{a{b}c}", 4, std::nullopt},
+      {"a{b}", 0, 3},
+      {"a}", 0, std::nullopt},
+      {"a{b}", 4, std::nullopt},
+      {"", 0, std::nullopt},
+      {"{a", 0, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    const LexTokenList tokens = materialize_lex_tokens(c.text, StyleDialect::Css);
+    EXPECT_EQ(helpers::tokens::matching_right_brace_index(tokens, c.start), c.brace);
+  }
+  const LexTokenList parens = materialize_lex_tokens("(a(b)c)", StyleDialect::Css);
+  EXPECT_EQ(helpers::tokens::matching_right_paren_index(parens, 0), 6u);
+}
+
+}  // namespace
+}  // namespace lex_cache_test
+}  // namespace zavel_transform_passes::runtime::lex_cache
