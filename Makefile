@@ -104,6 +104,9 @@ fuzz: fuzz-configure
 	@build-fuzz/fuzz/scss-call-return-fuzz build-fuzz/fuzz/scss-call-return-corpus \
 		fuzz/seeds/scss_call_return fuzz/seeds/scss_control_flow -max_len=8192 -timeout=10 \
 		-max_total_time=60 -artifact_prefix=build-fuzz/fuzz/
+	@build-fuzz/fuzz/native-css-eval-fuzz build-fuzz/fuzz/native-css-eval-corpus \
+		fuzz/seeds/native_css -max_len=1048576 -timeout=10 -max_total_time=60 \
+		-artifact_prefix=build-fuzz/fuzz/
 
 clean:
 	@rm -rf $(BUILD) build-fuzz

@@ -122,5 +122,20 @@ TEST(NativeCssCallEvaluation, DeclarationNamesAndDashedNamesWithoutCallsAreNoCal
             std::nullopt);
 }
 
+TEST(NativeCssCallEvaluation, CallsNestedPastTheDepthBoundAreLeftAsWritten) {
+  std::string calls = "a { b: ";
+  std::string ifs = "a { b: ";
+  for (int level = 0; level < 1000; ++level) {
+    calls += "--f(";
+    ifs += "if(else: ";
+  }
+  calls += "1px" + std::string(1000, ')') + "; }";
+  ifs += "1px" + std::string(1000, ')') + "; }";
+  EXPECT_EQ(calls_of(calls).size(), MAX_NATIVE_CSS_CALL_DEPTH + 1);
+  const auto decisions = summarize_native_css_if_function_decisions(ifs, StyleDialect::Css);
+  ASSERT_TRUE(decisions.has_value());
+  EXPECT_EQ(decisions->functions.size(), MAX_NATIVE_CSS_CALL_DEPTH + 1);
+}
+
 }  // namespace
 }  // namespace zavel_scss_eval::native_css::evaluator

@@ -109,6 +109,19 @@ void append_value_fold_edits(std::span<const ZavelScssEvalNativeCssIfFunctionDec
   }
 }
 
+// The truthiness maps of `text`, but none when nothing could use them: no
+// conditional rule and no if() that folds. The control-flow analysis behind
+// them is the costliest step of a plan.
+if_decisions::NativeCssBranchTruthinessMaps
+truthiness_maps_for(std::string_view text,
+                    std::span<const ZavelScssEvalNativeCssIfFunctionDecisionV0> decisions) {
+  const zavel_syntax::keyword::CssKeywordText keywords(text);
+  const bool folds_an_if = std::ranges::any_of(
+      decisions, [](const auto& decision) { return decision.selected_value.has_value(); });
+  if (!folds_an_if && !keywords.contains("@when") && !keywords.contains("@if")) return {};
+  return if_decisions::native_css_branch_truthiness_maps(text);
+}
+
 std::optional<ZavelScssEvalNativeCssStaticEditPlanV0> plan_of(std::string_view text, Edits edits) {
   std::optional<Edits> normalized = normalize_native_css_static_edits(text, std::move(edits));
   if (!normalized) return std::nullopt;
@@ -221,12 +234,12 @@ summarize_native_css_static_edit_plan(std::string_view text, zavel_syntax::Style
   if (dialect != zavel_syntax::StyleDialect::Css) return std::nullopt;
   const std::vector<Token> tokens = functions::lex_css(text);
   const std::vector<Function> declared = functions::collect_native_css_functions(text, tokens);
-  const evaluator::NativeCssEvaluator evaluator(declared);
+  const evaluator::DeclarationIndex index = evaluator::index_declarations(declared);
+  const evaluator::NativeCssEvaluator evaluator(tokens, declared, index);
   const auto decisions = collect_native_css_if_function_decisions(tokens, text, evaluator);
   const auto calls =
       collect_native_css_function_call_evaluations(tokens, text, declared, evaluator);
-  const if_decisions::NativeCssBranchTruthinessMaps maps =
-      if_decisions::native_css_branch_truthiness_maps(text);
+  const if_decisions::NativeCssBranchTruthinessMaps maps = truthiness_maps_for(text, decisions);
   Edits edits = if_decisions::native_css_conditional_rule_static_edits(
       text, tokens, "@when", NativeCssStaticEditKindV0::WhenRuleBranchFold, maps.when_rules);
   std::ranges::move(
@@ -261,7 +274,7 @@ summarize_native_css_static_edit_plan_from_transform_ir(const TransformIrV0& ir,
   }
   std::vector<Function> declared;
   for (auto& [key, function] : functions_by_span) declared.push_back(std::move(function));
-  const evaluator::NativeCssEvaluator evaluator(declared);
+  const evaluator::DeclarationIndex index = evaluator::index_declarations(declared);
 
   std::map<std::pair<uint32_t, uint32_t>, ZavelScssEvalNativeCssIfFunctionDecisionV0> decisions;
   std::map<std::tuple<uint32_t, uint32_t, std::string>,
@@ -271,6 +284,7 @@ summarize_native_css_static_edit_plan_from_transform_ir(const TransformIrV0& ir,
     if (!reads_values(*node)) continue;
     const auto tokens = lex_native_css_transform_ir_span(text, node->start, node->end);
     if (!tokens) continue;
+    const evaluator::NativeCssEvaluator evaluator(*tokens, declared, index);
     for (auto& decision : collect_native_css_if_function_decisions(*tokens, text, evaluator)) {
       auto key = std::pair{decision.source_span_start, decision.source_span_end};
       decisions.try_emplace(key, std::move(decision));
@@ -288,8 +302,7 @@ summarize_native_css_static_edit_plan_from_transform_ir(const TransformIrV0& ir,
   std::vector<ZavelScssEvalNativeCssFunctionCallEvaluationV0> call_list;
   for (auto& [key, call] : calls) call_list.push_back(std::move(call));
 
-  const if_decisions::NativeCssBranchTruthinessMaps maps =
-      if_decisions::native_css_branch_truthiness_maps(text);
+  const if_decisions::NativeCssBranchTruthinessMaps maps = truthiness_maps_for(text, decision_list);
   Edits edits = conditional_rule_edits_from_nodes(
       text, nodes, "@when", NativeCssStaticEditKindV0::WhenRuleBranchFold, maps.when_rules);
   std::ranges::move(conditional_rule_edits_from_nodes(text, nodes, "@if",

@@ -157,7 +157,8 @@ evaluate_native_css_function_result_value(std::string_view value,
     constexpr std::string_view PREFIX = ".native-result { value: ";
     const std::string embedding = std::string(PREFIX) + std::string(trimmed) + "; }";
     const std::vector<Token> tokens = functions::lex_css(embedding);
-    const NativeCssEvaluator evaluator({});
+    const DeclarationIndex no_declarations;
+    const NativeCssEvaluator evaluator(tokens, {}, no_declarations);
     const auto decisions = collect_native_css_if_function_decisions(tokens, embedding, evaluator);
     if (decisions.size() == 1 && decisions.front().selected_value &&
         decisions.front().source_span_start == PREFIX.size() &&
@@ -249,17 +250,44 @@ std::optional<Evaluation> collect_native_css_function_call_evaluation(std::strin
   return call;
 }
 
-NativeCssEvaluator::NativeCssEvaluator(Declarations declared)
-    : declared_(declared), index_(index_declarations(declared)) {}
+namespace {
+
+// The parenthesis depth at each token, a stray ")" never taking it below
+// zero.
+std::vector<uint32_t> parenthesis_depths(Tokens tokens) {
+  std::vector<uint32_t> depths;
+  depths.reserve(tokens.size());
+  uint32_t depth = 0;
+  for (const Token& token : tokens) {
+    depths.push_back(depth);
+    if (token.kind == SyntaxKind::LeftParen) ++depth;
+    if (token.kind == SyntaxKind::RightParen && depth > 0) --depth;
+  }
+  return depths;
+}
+
+}  // namespace
+
+NativeCssEvaluator::NativeCssEvaluator(Tokens tokens, Declarations declared,
+                                       const DeclarationIndex& index)
+    : tokens_(tokens), depths_(parenthesis_depths(tokens)), declared_(declared), index_(index) {}
+
+bool NativeCssEvaluator::is_too_deep(Tokens tokens, std::size_t index) const {
+  if (tokens.data() == tokens_.data() && tokens.size() == tokens_.size())
+    return depths_[index] > MAX_NATIVE_CSS_CALL_DEPTH;
+  return parenthesis_depths(tokens.first(index + 1))[index] > MAX_NATIVE_CSS_CALL_DEPTH;
+}
 
 std::optional<ZavelScssEvalNativeCssIfFunctionDecisionV0>
 NativeCssEvaluator::collect_native_css_if_function_decision(Tokens tokens, std::string_view text,
                                                             std::size_t index) const {
+  if (is_too_deep(tokens, index)) return std::nullopt;
   return if_decisions::collect_native_css_if_function_decision(text, tokens, index);
 }
 
 std::optional<Evaluation> NativeCssEvaluator::collect_native_css_function_call_evaluation(
     Tokens tokens, std::string_view text, Declarations declared, std::size_t index) const {
+  if (is_too_deep(tokens, index)) return std::nullopt;
   if (declared.data() == declared_.data() && declared.size() == declared_.size()) {
     return evaluator::collect_native_css_function_call_evaluation(text, tokens, declared, index_,
                                                                   index);
@@ -278,7 +306,8 @@ summarize_native_css_if_function_decisions(std::string_view text,
                                            zavel_syntax::StyleDialect dialect) {
   if (dialect != zavel_syntax::StyleDialect::Css) return std::nullopt;
   const std::vector<Token> tokens = functions::lex_css(text);
-  const NativeCssEvaluator evaluator({});
+  const DeclarationIndex no_declarations;
+  const NativeCssEvaluator evaluator(tokens, {}, no_declarations);
   return ZavelScssEvalNativeCssIfFunctionDecisionSurfaceV0{
       .functions = collect_native_css_if_function_decisions(tokens, text, evaluator)};
 }
@@ -289,7 +318,8 @@ summarize_native_css_function_call_evaluations(std::string_view text,
   if (dialect != zavel_syntax::StyleDialect::Css) return std::nullopt;
   const std::vector<Token> tokens = functions::lex_css(text);
   const auto declared = functions::collect_native_css_functions(text, tokens);
-  const NativeCssEvaluator evaluator(declared);
+  const DeclarationIndex index = index_declarations(declared);
+  const NativeCssEvaluator evaluator(tokens, declared, index);
   return ZavelScssEvalNativeCssFunctionCallEvaluationSurfaceV0{
       .calls = collect_native_css_function_call_evaluations(tokens, text, declared, evaluator)};
 }

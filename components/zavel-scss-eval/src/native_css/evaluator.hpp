@@ -16,6 +16,7 @@
 #include "zavel-syntax/src/lib.hpp"
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
@@ -80,12 +81,21 @@ collect_native_css_function_call_evaluation(std::string_view text, Tokens tokens
                                             Declarations declared, const DeclarationIndex& index,
                                             std::size_t at);
 
-/// The evaluator of one text's candidates, holding the index of the
-/// declarations it is made with (a view: they must outlive it). Asked
-/// about other declarations, it indexes those for the one call.
+/// How many parentheses deep a candidate may sit and still be evaluated.
+/// Each record holds the text of its arguments or branches, so a call
+/// nested n deep repeats the text inside it n times over: past this depth a
+/// candidate is left as written, which keeps the work linear in the text
+/// times this bound.
+inline constexpr uint32_t MAX_NATIVE_CSS_CALL_DEPTH = 32;
+
+/// The evaluator of the candidates of one token list, against declarations
+/// indexed once by the caller (views: the tokens, the declarations and the
+/// index must outlive it). Asked about another token list it measures the
+/// candidate's depth by a walk from that list's start; asked about other
+/// declarations, it indexes those for the one call.
 class NativeCssEvaluator final : public NativeCssTokenEvaluator {
 public:
-  explicit NativeCssEvaluator(Declarations declared);
+  NativeCssEvaluator(Tokens tokens, Declarations declared, const DeclarationIndex& index);
 
   std::optional<ZavelScssEvalNativeCssIfFunctionDecisionV0>
   collect_native_css_if_function_decision(Tokens tokens, std::string_view text,
@@ -100,8 +110,12 @@ public:
                                                std::size_t index) const override;
 
 private:
+  bool is_too_deep(Tokens tokens, std::size_t index) const;
+
+  Tokens tokens_;
+  std::vector<uint32_t> depths_;  // of parentheses, at each of `tokens_`
   Declarations declared_;
-  DeclarationIndex index_;
+  const DeclarationIndex& index_;
 };
 
 /// The if() decisions of `text`, in token order; none unless `dialect` is
