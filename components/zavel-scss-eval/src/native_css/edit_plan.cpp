@@ -43,19 +43,23 @@ bool carry_inner_edits(std::string_view text, Edit& outer, std::span<const Edit>
   }
   const uint64_t block_start = outer.start + found;
   const uint64_t block_end = block_start + outer.replacement.size();
-  // Carried from the last to the first so that earlier offsets hold; one
-  // that overlaps an edit already carried would garble it and is dropped.
-  uint64_t carried_from = block_end;
-  for (auto edit = inner.rbegin(); edit != inner.rend(); ++edit) {
-    if (edit->start < block_start || edit->end > carried_from) continue;
-    const std::size_t start = edit->start - block_start;
-    const std::size_t end = edit->end - block_start;
+  // An inner edit nested in an earlier inner one goes with it, as at the
+  // top level; the rest are carried from the last to the first so that
+  // earlier offsets hold.
+  std::vector<const Edit*> carried;
+  for (const Edit& edit : inner) {
+    if (edit.start < block_start || edit.end > block_end) continue;
+    if (!carried.empty() && edit.start < carried.back()->end) continue;
+    carried.push_back(&edit);
+  }
+  for (auto edit = carried.rbegin(); edit != carried.rend(); ++edit) {
+    const std::size_t start = (*edit)->start - block_start;
+    const std::size_t end = (*edit)->end - block_start;
     if (!zavel_syntax::utf8::is_boundary(outer.replacement, start) ||
         !zavel_syntax::utf8::is_boundary(outer.replacement, end)) {
       return false;
     }
-    outer.replacement.replace(start, end - start, edit->replacement);
-    carried_from = edit->start;
+    outer.replacement.replace(start, end - start, (*edit)->replacement);
   }
   return true;
 }
