@@ -204,11 +204,14 @@ TEST(TypedValueLatticeWitness, CountsSamplesComparisonsAndCorpusDivergence) {
 }
 
 TEST(ExtractNamedFunctionInner, TakesOneWholeSupportsCall) {
-  EXPECT_EQ(extract_named_function_inner(" SUPPORTS (display: grid) "), "display: grid");
-  EXPECT_EQ(extract_named_function_inner("supports((a: b) or (c: d))"), "(a: b) or (c: d)");
-  EXPECT_EQ(extract_named_function_inner("supports(a: b) and supports(c: d)"), std::nullopt);
-  EXPECT_EQ(extract_named_function_inner("supports(a: b"), std::nullopt);
-  EXPECT_EQ(extract_named_function_inner("media(a: b)"), std::nullopt);
+  EXPECT_EQ(extract_named_function_inner(" SUPPORTS (display: grid) ", "supports"),
+            "display: grid");
+  EXPECT_EQ(extract_named_function_inner("supports((a: b) or (c: d))", "supports"),
+            "(a: b) or (c: d)");
+  EXPECT_EQ(extract_named_function_inner("supports(a: b) and supports(c: d)", "supports"),
+            std::nullopt);
+  EXPECT_EQ(extract_named_function_inner("supports(a: b", "supports"), std::nullopt);
+  EXPECT_EQ(extract_named_function_inner("media(a: b)", "supports"), std::nullopt);
   EXPECT_EQ(normalize_supports_condition_for_native_css(" a: b "), "(a: b)");
   EXPECT_EQ(normalize_supports_condition_for_native_css("(a: b) or (c: d)"), "(a: b) or (c: d)");
 }

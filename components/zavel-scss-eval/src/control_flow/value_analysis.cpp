@@ -13,6 +13,7 @@
 #include "zavel-scss-eval/src/control_flow/loop_values.hpp"
 #include "zavel-scss-eval/src/control_flow/nesting.hpp"
 #include "zavel-scss-eval/src/control_flow/typed_truthiness.hpp"
+#include "zavel-syntax/src/keyword.hpp"
 #include "zavel-value-lattice/src/lib.hpp"
 
 #include <algorithm>
@@ -86,7 +87,7 @@ AbstractCssValueV0 if_function_value(std::string_view header) {
     if (byte != ':') continue;
     const std::string_view test = trim(header.substr(0, at));
     if (lower_ascii(test) == "else") return abstract_css_value_from_text("true");
-    const std::optional<std::string_view> inner = extract_named_function_inner(test);
+    const std::optional<std::string_view> inner = extract_named_function_inner(test, "supports");
     return inner ? supports_condition_value(*inner) : TOP;
   }
   return TOP;
@@ -331,13 +332,11 @@ constexpr auto TYPED_WITNESS = json_record::table<TypedWitness>(
 
 }  // namespace
 
-std::optional<std::string_view> extract_named_function_inner(std::string_view text) {
-  constexpr std::string_view NAME = "supports";
+std::optional<std::string_view> extract_named_function_inner(std::string_view text,
+                                                             std::string_view name) {
   const std::string_view trimmed = trim(text);
-  if (trimmed.size() < NAME.size() || lower_ascii(trimmed.substr(0, NAME.size())) != NAME) {
-    return std::nullopt;
-  }
-  std::size_t open = NAME.size();
+  if (!zavel_syntax::keyword::CssKeywordText(trimmed).strip_prefix(name)) return std::nullopt;
+  std::size_t open = name.size();
   while (open < trimmed.size() && std::isspace(static_cast<unsigned char>(trimmed[open])) != 0) {
     ++open;
   }
@@ -359,7 +358,7 @@ std::string normalize_supports_condition_for_native_css(std::string_view text) {
 }
 
 AbstractCssValueV0 native_css_when_header_value(std::string_view header) {
-  const std::optional<std::string_view> inner = extract_named_function_inner(header);
+  const std::optional<std::string_view> inner = extract_named_function_inner(header, "supports");
   return inner ? supports_condition_value(*inner) : TOP;
 }
 

@@ -124,10 +124,11 @@ contextual_control_flow_bindings(std::string_view source, uint32_t position,
                                  const lexical::LexicalScssBindings& lexical,
                                  std::span<const std::string> names);
 
-/// The argument text of a whole `supports(…)` call (name in any ASCII case,
-/// white space before "("); none for anything else, text after the call
+/// The argument text of a whole call of `name` (in any ASCII case, white
+/// space before "("), untrimmed; none for anything else, text after the call
 /// included. A view into `text`.
-std::optional<std::string_view> extract_named_function_inner(std::string_view text);
+std::optional<std::string_view> extract_named_function_inner(std::string_view text,
+                                                             std::string_view name);
 
 /// The value of a CSS @when header: "true" or "false" for a `supports()`
 /// call the static @supports evaluator decides, else top.

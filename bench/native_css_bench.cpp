@@ -1,0 +1,51 @@
+// The native CSS static edit plan of a text with n "@function" declarations
+// and 10n rules, each calling one of them and holding one if(): goal for
+// n = 1,000 (10,000 calls and 10,000 if()s) the whole plan under 100 ms on
+// one core, growing no faster than n log n.
+#include "zavel-scss-eval/src/native_css/edit_plan.hpp"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <string>
+
+namespace {
+
+using zavel_scss_eval::native_css::edit_plan::summarize_native_css_static_edit_plan;
+
+std::string functions_and_calls(int64_t count) {
+  std::string source;
+  for (int64_t function = 0; function < count; ++function) {
+    source += "@function --f" + std::to_string(function) +
+              "(--x <length>: 1px) returns <length> { result: var(--x); }\n";
+  }
+  for (int64_t rule = 0; rule < 10 * count; ++rule) {
+    source += ".r" + std::to_string(rule) + " { width: --f" + std::to_string(rule % count) +
+              "(2px); height: if(supports(display: grid): 1px; else: 2px); }\n";
+  }
+  return source;
+}
+
+void BM_NativeCssStaticEditPlan(benchmark::State& state) {
+  const std::string source = functions_and_calls(state.range(0));
+  const auto plan = summarize_native_css_static_edit_plan(source, zavel_syntax::StyleDialect::Css);
+  if (!plan || plan->edits.size() != static_cast<std::size_t>(20 * state.range(0))) {
+    state.SkipWithError("the text does not fold every call and if()");
+    return;
+  }
+  for (auto _ : state) {
+    auto made = summarize_native_css_static_edit_plan(source, zavel_syntax::StyleDialect::Css);
+    benchmark::DoNotOptimize(made);
+  }
+  state.SetComplexityN(state.range(0));
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                          static_cast<int64_t>(source.size()));
+}
+BENCHMARK(BM_NativeCssStaticEditPlan)
+    ->Arg(250)
+    ->Arg(1000)
+    ->Arg(4000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oNLogN);
+
+}  // namespace
