@@ -117,17 +117,15 @@ bool ends_at_next_byte(SyntaxKind kind) {
 
 // The indexes of the first and the last old token inside a window; none
 // when the window does not begin and end on token boundaries of the old list.
-std::optional<std::pair<std::size_t, std::size_t>>
-window_edge_tokens(const LexTokenList& tokens, const RestartWindow& window) {
-  const auto first = std::lower_bound(tokens.begin(), tokens.end(), window.old_start,
-                                      [](const LexedToken& t, uint64_t at) {
-                                        return t.range.start < at;
-                                      });
+std::optional<std::pair<std::size_t, std::size_t>> window_edge_tokens(const LexTokenList& tokens,
+                                                                      const RestartWindow& window) {
+  const auto first =
+      std::lower_bound(tokens.begin(), tokens.end(), window.old_start,
+                       [](const LexedToken& t, uint64_t at) { return t.range.start < at; });
   if (first == tokens.end() || first->range.start != window.old_start) return std::nullopt;
-  const auto last = std::lower_bound(first, tokens.end(), window.old_end,
-                                     [](const LexedToken& t, uint64_t at) {
-                                       return t.range.end < at;
-                                     });
+  const auto last =
+      std::lower_bound(first, tokens.end(), window.old_end,
+                       [](const LexedToken& t, uint64_t at) { return t.range.end < at; });
   if (last == tokens.end() || last->range.end != window.old_end) return std::nullopt;
   return std::pair(static_cast<std::size_t>(first - tokens.begin()),
                    static_cast<std::size_t>(last - tokens.begin()));
@@ -158,10 +156,11 @@ bool windows_leave_same_text(std::string_view old_text, std::string_view new_tex
 // it still ends, and end with an untouched token (so the old list resumes
 // after it).
 bool window_splices_exactly(std::string_view old_text, std::string_view new_text,
-                            StyleDialect dialect, const LexTokenList& old_tokens,
-                            const RestartWindow& window, const LexTokenList& relexed) {
-  if (old_tokens.empty()) return window.old_end == old_text.size() && window.new_start == 0 &&
-                                 window.new_end == new_text.size();
+                            const LexTokenList& old_tokens, const RestartWindow& window,
+                            const LexTokenList& relexed) {
+  if (old_tokens.empty())
+    return window.old_end == old_text.size() && window.new_start == 0 &&
+           window.new_end == new_text.size();
   const std::optional<std::pair<std::size_t, std::size_t>> edges =
       window_edge_tokens(old_tokens, window);
   if (!edges) return false;
@@ -255,9 +254,10 @@ SharedLexTokens cached_lex_tokens(std::string_view text, StyleDialect dialect) {
   return found == cache->end() ? nullptr : found->second;
 }
 
-std::optional<RestartWindow> restart_window_for_mutation_span(
-    std::string_view old_text, std::string_view new_text, const LexTokenList& old_tokens,
-    const TransformProvenanceMutationSpanV0& span) {
+std::optional<RestartWindow>
+restart_window_for_mutation_span(std::string_view old_text, std::string_view new_text,
+                                 const LexTokenList& old_tokens,
+                                 const TransformProvenanceMutationSpanV0& span) {
   const uint64_t old_len = old_text.size();
   const uint64_t new_len = new_text.size();
   const uint64_t ss = std::min(span.source_span_start, old_len);
@@ -271,14 +271,15 @@ std::optional<RestartWindow> restart_window_for_mutation_span(
   if (!old_tokens.empty()) {
     const std::size_t count = old_tokens.size();
     // Tokens cover the text in order, so starts and ends are both sorted.
-    const auto first_it = std::upper_bound(
-        old_tokens.begin(), old_tokens.end(), ss,
-        [](uint64_t at, const LexedToken& t) { return t.range.end > at; });
-    const std::size_t first =
-        first_it == old_tokens.end() ? count - 1 : static_cast<std::size_t>(first_it - old_tokens.begin());
-    const auto after_it = std::lower_bound(
-        old_tokens.begin(), old_tokens.end(), se,
-        [](const LexedToken& t, uint64_t at) { return t.range.start < at; });
+    const auto first_it =
+        std::upper_bound(old_tokens.begin(), old_tokens.end(), ss,
+                         [](uint64_t at, const LexedToken& t) { return t.range.end > at; });
+    const std::size_t first = first_it == old_tokens.end()
+                                  ? count - 1
+                                  : static_cast<std::size_t>(first_it - old_tokens.begin());
+    const auto after_it =
+        std::lower_bound(old_tokens.begin(), old_tokens.end(), se,
+                         [](const LexedToken& t, uint64_t at) { return t.range.start < at; });
     const std::size_t after = after_it == old_tokens.begin()
                                   ? first + 1
                                   : static_cast<std::size_t>(after_it - old_tokens.begin());
@@ -299,9 +300,10 @@ std::optional<RestartWindow> restart_window_for_mutation_span(
   return RestartWindow{a, b, x, y};
 }
 
-std::optional<std::vector<RestartWindow>> restart_windows_for_mutation_spans(
-    std::string_view old_text, std::string_view new_text, const LexTokenList& old_tokens,
-    std::span<const TransformProvenanceMutationSpanV0> spans) {
+std::optional<std::vector<RestartWindow>>
+restart_windows_for_mutation_spans(std::string_view old_text, std::string_view new_text,
+                                   const LexTokenList& old_tokens,
+                                   std::span<const TransformProvenanceMutationSpanV0> spans) {
   std::vector<RestartWindow> windows;
   windows.reserve(spans.size());
   for (const TransformProvenanceMutationSpanV0& span : spans) {
@@ -317,8 +319,8 @@ std::optional<std::vector<RestartWindow>> restart_windows_for_mutation_spans(
   std::vector<RestartWindow> merged;
   merged.reserve(windows.size());
   for (const RestartWindow& window : windows) {
-    if (merged.empty() || (merged.back().old_end < window.old_start &&
-                           merged.back().new_end < window.new_start)) {
+    if (merged.empty() ||
+        (merged.back().old_end < window.old_start && merged.back().new_end < window.new_start)) {
       merged.push_back(window);
       continue;
     }
@@ -365,8 +367,7 @@ void splice_active_lex_cache(StyleDialect dialect, std::string_view old_text,
   for (const RestartWindow& window : *windows) {
     relexed.push_back(materialize_lex_tokens(
         new_text.substr(window.new_start, window.new_end - window.new_start), dialect));
-    if (!window_splices_exactly(old_text, new_text, dialect, *old_tokens, window,
-                                relexed.back())) {
+    if (!window_splices_exactly(old_text, new_text, *old_tokens, window, relexed.back())) {
       return;
     }
   }
