@@ -1,6 +1,6 @@
 #include "zavel-scss-eval/src/static_stylesheet/less_colors.hpp"
 
-#include "zavel-scss-eval/src/static_stylesheet/less_values.hpp"
+#include "zavel-scss-eval/tests/less_reduction_cases.hpp"
 
 #include <gtest/gtest.h>
 
@@ -10,19 +10,8 @@
 namespace zavel_scss_eval::static_stylesheet::less_colors {
 namespace {
 
-struct Case {
-  std::string_view value;
-  std::string_view expected;  // the value itself when the call must stay
-};
-
-// Through the reducer, so that every row is reached by its table name.
-void check(std::span<const Case> cases) {
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.value);
-    EXPECT_EQ(less_values::reduce_static_less_value_with_escape_flag(std::string(c.value)).text,
-              c.expected);
-  }
-}
+using Case = zavel_scss_eval::testing::LessReductionCase;
+using zavel_scss_eval::testing::check_less_reductions;
 
 TEST(LessColors, ChannelAndPropertyReaders) {
   const Case cases[] = {
@@ -47,7 +36,7 @@ TEST(LessColors, ChannelAndPropertyReaders) {
       {"red(foo)", "red(foo)"},
       {"red(#f00, #0f0)", "red(#f00, #0f0)"},
   };
-  check(cases);
+  check_less_reductions(cases);
 }
 
 TEST(LessColors, ConstructorsAndConverters) {
@@ -65,7 +54,7 @@ TEST(LessColors, ConstructorsAndConverters) {
       {"color('#abcde')", "color('#abcde')"},
       {"color('nonsense')", "color('nonsense')"},
   };
-  check(cases);
+  check_less_reductions(cases);
 }
 
 TEST(LessColors, AlphaAndHslOperations) {
@@ -93,7 +82,7 @@ TEST(LessColors, AlphaAndHslOperations) {
       {"spin(red, 2turn)", "spin(red, 2turn)"},
       {"spin(red, 1.5rad)", "spin(red, 1.5rad)"},
   };
-  check(cases);
+  check_less_reductions(cases);
 }
 
 TEST(LessColors, MixingAndContrast) {
@@ -113,7 +102,7 @@ TEST(LessColors, MixingAndContrast) {
       {"contrast(#777, #000, #fff, 10%)", "#000000"},
       {"contrast(#777, #000, #fff, 1px)", "contrast(#777, #000, #fff, 1px)"},
   };
-  check(cases);
+  check_less_reductions(cases);
 }
 
 TEST(LessColors, BlendingModes) {
@@ -132,7 +121,7 @@ TEST(LessColors, BlendingModes) {
       {"multiply(red)", "multiply(red)"},
       {"multiply(red, foo)", "multiply(red, foo)"},
   };
-  check(cases);
+  check_less_reductions(cases);
 }
 
 TEST(LessColors, WritersAndAngles) {

@@ -1,6 +1,6 @@
 #include "zavel-scss-eval/src/static_stylesheet/less_numbers.hpp"
 
-#include "zavel-scss-eval/src/static_stylesheet/less_values.hpp"
+#include "zavel-scss-eval/tests/less_reduction_cases.hpp"
 
 #include <gtest/gtest.h>
 
@@ -10,19 +10,8 @@
 namespace zavel_scss_eval::static_stylesheet::less_numbers {
 namespace {
 
-struct Case {
-  std::string_view value;
-  std::string_view expected;  // the value itself when the call must stay
-};
-
-// Through the reducer, so that every row is reached by its table name.
-void check(std::span<const Case> cases) {
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.value);
-    EXPECT_EQ(less_values::reduce_static_less_value_with_escape_flag(std::string(c.value)).text,
-              c.expected);
-  }
-}
+using Case = zavel_scss_eval::testing::LessReductionCase;
+using zavel_scss_eval::testing::check_less_reductions;
 
 TEST(LessNumbers, UnitsAndConversion) {
   const Case cases[] = {
@@ -47,7 +36,7 @@ TEST(LessNumbers, UnitsAndConversion) {
       {"convert(5px, '%')", "convert(5px, '%')"},
       {"convert(5px, %)", "convert(5px, %)"},
   };
-  check(cases);
+  check_less_reductions(cases);
 }
 
 TEST(LessNumbers, RoundingAndTrigonometry) {
@@ -72,7 +61,7 @@ TEST(LessNumbers, RoundingAndTrigonometry) {
       {"acos(0)", "1.57079633rad"},
       {"atan(1)", "0.78539816rad"},
   };
-  check(cases);
+  check_less_reductions(cases);
 }
 
 TEST(LessNumbers, Lists) {
@@ -92,7 +81,7 @@ TEST(LessNumbers, Lists) {
       {"range(1, 5, 0)", "range(1, 5, 0)"},
       {"range(1, 2000)", "range(1, 2000)"},
   };
-  check(cases);
+  check_less_reductions(cases);
   const std::string all =
       less_values::reduce_static_less_value_with_escape_flag("range(1, 1024)").text;
   EXPECT_TRUE(all.ends_with(" 1023 1024"));
