@@ -132,7 +132,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   }
   const std::string initial(reinterpret_cast<const char*>(data + 2 + 3 * edit_count),
                             size - 2 - 3 * edit_count);
-  executor::TransformSpanCoordinateMapV0 map{{{0, initial.size(), 0}}};
+  // An empty text has no segment to map.
+  executor::TransformSpanCoordinateMapV0 map;
+  if (!initial.empty()) map.segments.push_back({0, initial.size(), 0});
   lex_cache::with_transform_lex_cache([&] {
     std::string current = initial;
     for (std::size_t round = 0; round < 2; ++round) {
