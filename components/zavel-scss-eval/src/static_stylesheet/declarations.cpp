@@ -1,6 +1,7 @@
 #include "zavel-scss-eval/src/static_stylesheet/declarations.hpp"
 
 #include "zavel-parser/src/parse.hpp"
+#include "zavel-scss-eval/src/control_flow/arguments.hpp"
 #include "zavel-scss-eval/src/static_stylesheet/safety.hpp"
 #include "zavel-scss-eval/src/static_stylesheet/tokens.hpp"
 #include "zavel-scss-eval/src/static_stylesheet/variable_references.hpp"
@@ -28,44 +29,11 @@ struct ValueEnd {
 // strings and brackets. None when there is none, or a bracket closes that
 // the value did not open.
 std::optional<ValueEnd> semicolon_value_end(std::string_view source, std::size_t from) {
-  std::size_t parentheses = 0;
-  std::size_t brackets = 0;
-  char quote = 0;
+  control_flow::arguments::ScssArgumentNestingScan scan;
   for (std::size_t at = from; at < source.size(); ++at) {
-    const char c = source[at];
-    if (quote != 0) {
-      if (c == '\\') {
-        ++at;
-      } else if (c == quote) {
-        quote = 0;
-      }
-      continue;
-    }
-    switch (c) {
-    case '"':
-    case '\'':
-      quote = c;
-      break;
-    case '(':
-      ++parentheses;
-      break;
-    case '[':
-      ++brackets;
-      break;
-    case ')':
-      if (parentheses == 0) return std::nullopt;
-      --parentheses;
-      break;
-    case ']':
-      if (brackets == 0) return std::nullopt;
-      --brackets;
-      break;
-    case ';':
-      if (parentheses == 0 && brackets == 0) return ValueEnd{at, at + 1};
-      break;
-    default:
-      break;
-    }
+    // A ";" changes no nesting, so the state before it decides.
+    if (source[at] == ';' && scan.at_top_level()) return ValueEnd{at, at + 1};
+    if (!scan.step(source[at])) return std::nullopt;
   }
   return std::nullopt;
 }
