@@ -124,10 +124,31 @@ TEST(LessColors, BlendingModes) {
   check_less_reductions(cases);
 }
 
+// The compiler carries unrounded channels from a colour call to the call
+// around it and rounds only the printed colour.
+TEST(LessColors, NestedCallsReadUnroundedChannels) {
+  const Case cases[] = {
+      {"lighten(darken(#808080, 10%), 5%)", "#737373"},
+      {"darken(#808080, 10%)", "#676767"},
+      {"red(darken(#808080, 10%))", "102.5"},
+      {"fade(mix(red, blue), 50%)", "rgba(128, 0, 127, 0.5)"},
+      {"1px solid darken(#808080, 10%)", "1px solid #676767"},
+      {"lighten(rgb(102.5, 102.5, 102.5), 5%)", "#737373"},
+      {"1px rgb(102.5, 0, 0)", "1px rgb(102.5, 0, 0)"},
+  };
+  check_less_reductions(cases);
+}
+
 TEST(LessColors, WritersAndAngles) {
-  EXPECT_EQ(format_static_less_color_with_alpha({.red = 1, .green = 2, .blue = 255}, 1), "#0102ff");
-  EXPECT_EQ(format_static_less_color_with_alpha({.red = 1, .green = 2, .blue = 3}, 1.0 / 3),
+  EXPECT_EQ(format_static_less_color({.red = 1, .green = 2, .blue = 255}), "#0102ff");
+  EXPECT_EQ(format_static_less_color({.red = 1, .green = 2, .blue = 3, .alpha = 1.0 / 3}),
             "rgba(1, 2, 3, 0.33333333)");
+  EXPECT_EQ(format_static_less_color({.red = 102.5, .green = 0.4, .blue = 300}), "#6700ff");
+  // Between calls a colour keeps its exact channels, and reads back as them.
+  const StaticLessColor fractional{.red = 102.5, .green = 1.0 / 3, .blue = 7, .alpha = 0.25};
+  const std::string carried = format_static_less_unrounded_color(fractional);
+  EXPECT_EQ(parse_static_less_color_argument(carried), fractional) << carried;
+  EXPECT_EQ(format_static_less_unrounded_color({.red = 1, .green = 2, .blue = 3}), "#010203");
   const struct {
     std::string_view text;
     std::optional<double> degrees;

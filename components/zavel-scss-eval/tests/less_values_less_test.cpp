@@ -181,8 +181,11 @@ bool same_number(std::string_view ours, std::string_view theirs) {
 bool same_color(std::string_view ours, std::string_view theirs) {
   const auto left = less_colors::parse_static_less_color_argument(ours);
   const auto right = less_colors::parse_static_less_color_argument(theirs);
-  return left && right && left->color == right->color &&
-         std::abs(left->alpha.value_or(1) - right->alpha.value_or(1)) < 1e-6;
+  const auto bytes = [](const less_colors::StaticLessColor& color) {
+    return less_colors::format_static_less_color({color.red, color.green, color.blue, 1});
+  };
+  return left && right && bytes(*left) == bytes(*right) &&
+         std::abs(left->alpha - right->alpha) < 1e-6;
 }
 
 bool same_output(const std::string& ours, const std::string& theirs) {

@@ -3,11 +3,14 @@
 #include "zavel-scss-eval/src/static_stylesheet/less_strings.hpp"
 #include "zavel-scss-eval/src/static_stylesheet/less_values.hpp"
 #include "zavel-syntax/src/keyword.hpp"
+#include "zavel-value-lattice/src/color.hpp"
 #include "zavel-value-lattice/src/color_names.hpp"
 #include "zavel-value-lattice/src/functions.hpp"
 #include "zavel-value-lattice/src/number.hpp"
 
 #include <algorithm>
+#include <array>
+#include <charconv>
 #include <cctype>
 #include <cmath>
 #include <cstdint>
@@ -42,10 +45,57 @@ void append_hex_byte(std::string& text, uint8_t byte) {
   text += HEX[byte & 0xF];
 }
 
-double alpha_of(const SrgbColorWithAlpha& color) { return color.alpha.value_or(1.0); }
+using zavel_value_lattice::color::SrgbColorWithAlpha;
 
-uint8_t round_channel(double fraction) {
-  return static_cast<uint8_t>(std::clamp(std::round(fraction * 255), 0.0, 255.0));
+constexpr StaticLessColor WHITE{.red = 255, .green = 255, .blue = 255};
+constexpr StaticLessColor BLACK{};
+
+uint8_t round_channel(double channel) {
+  return static_cast<uint8_t>(std::clamp(std::round(channel), 0.0, 255.0));
+}
+
+double clamp_channel(double channel) { return std::clamp(channel, 0.0, 255.0); }
+
+StaticLessColor less_color_of(const SrgbColorWithAlpha& color) {
+  return StaticLessColor{.red = double(color.color.red),
+                         .green = double(color.color.green),
+                         .blue = double(color.color.blue),
+                         .alpha = color.alpha.value_or(1.0)};
+}
+
+// The channels and alpha of an rgb() or rgba() call, each a plain number;
+// none when any is missing, has a unit or lies outside its range.
+std::optional<StaticLessColor> parse_plain_rgb_call(std::string_view text) {
+  auto inner = functions::parse_whole_function_value_inner(text, "rgb");
+  if (!inner) inner = functions::parse_whole_function_value_inner(text, "rgba");
+  if (!inner) return std::nullopt;
+  const auto arguments = functions::split_top_level_value_arguments(*inner);
+  if (!arguments || arguments->size() < 3 || arguments->size() > 4) return std::nullopt;
+  std::array<double, 4> values{0, 0, 0, 1};
+  for (std::size_t at = 0; at < arguments->size(); ++at) {
+    const auto value = number::parse_numeric_value_with_unit((*arguments)[at]);
+    const double maximum = at == 3 ? 1 : 255;
+    if (!value || !value->unit.empty() || !std::isfinite(value->value) || value->value < 0 ||
+        value->value > maximum) {
+      return std::nullopt;
+    }
+    values[at] = value->value;
+  }
+  return StaticLessColor{
+      .red = values[0], .green = values[1], .blue = values[2], .alpha = values[3]};
+}
+
+bool has_integral_channels(const StaticLessColor& color) {
+  return std::ranges::all_of(std::array{color.red, color.green, color.blue},
+                             [](double channel) { return channel == std::trunc(channel); });
+}
+
+// The shortest text that reads back as exactly `channel`.
+std::string exact_number_text(double channel) {
+  std::array<char, 64> buffer{};
+  const auto written =
+      std::to_chars(buffer.data(), buffer.data() + buffer.size(), channel, std::chars_format::fixed);
+  return std::string(buffer.data(), written.ptr);
 }
 
 // A number whose unit is empty or "%", both read as the same number.
@@ -74,7 +124,7 @@ struct Hsl {
   double lightness = 0;   // 0..1
 };
 
-Hsl hsl_of(SrgbColor color) {
+Hsl hsl_of(const StaticLessColor& color) {
   const double r = color.red / 255.0;
   const double g = color.green / 255.0;
   const double b = color.blue / 255.0;
@@ -105,31 +155,17 @@ double hsl_channel(double hue, double low, double high) {
   return low;
 }
 
-double linearised(uint8_t byte) {
-  const double c = byte / 255.0;
+double linearised(double channel) {
+  const double c = channel / 255.0;
   return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
 }
 
-double luma_of(SrgbColor color) {
+double luma_of(const StaticLessColor& color) {
   return 0.2126 * linearised(color.red) + 0.7152 * linearised(color.green) +
          0.0722 * linearised(color.blue);
 }
 
 std::string percent_text(double value) { return format_static_less_channel_number(value) + "%"; }
-
-// The integral channels of a whole rgb() or rgba() call: the compiler keeps
-// fractional channels ("rgb(50%, 0, 0)" has the red 127.5), which 8-bit
-// channels cannot carry.
-bool has_integral_channels(std::string_view text) {
-  auto inner = functions::parse_whole_function_value_inner(text, "rgb");
-  if (!inner) inner = functions::parse_whole_function_value_inner(text, "rgba");
-  if (!inner) return false;
-  const auto list = color::split_static_color_channels_with_optional_alpha(*inner);
-  return list && std::ranges::all_of(list->channels, [](std::string_view channel) {
-           const auto value = number::parse_numeric_value_with_unit(channel);
-           return value && value->unit.empty() && value->value == std::trunc(value->value);
-         });
-}
 
 // One colour argument, read and answered by `answer`.
 template <class Answer>
@@ -152,9 +188,12 @@ std::optional<std::string> with_new_alpha(std::string_view call, std::string_vie
   const auto color = parse_static_less_color_argument(arguments->color);
   const auto amount = parse_amount(arguments->amount);
   if (!color || !amount) return std::nullopt;
-  return format_static_less_color_with_alpha(
-      color->color,
-      std::clamp(new_alpha(alpha_of(*color), *amount / 100, arguments->relative), 0.0, 1.0));
+  // The compiler rebuilds the colour from its HSL channels, which moves an
+  // unrounded channel by a rounding error (a mixed 127.5 prints as 127).
+  const Hsl hsl = hsl_of(*color);
+  return format_static_less_color_from_hsl_channels(
+      hsl.hue, hsl.saturation, hsl.lightness,
+      std::clamp(new_alpha(color->alpha, *amount / 100, arguments->relative), 0.0, 1.0));
 }
 
 // An HSL operation: `change` edits the channels with the amount and the
@@ -167,10 +206,10 @@ std::optional<std::string> with_new_hsl(std::string_view call, std::string_view 
   const auto color = parse_static_less_color_argument(arguments->color);
   const auto amount = parse_amount(arguments->amount);
   if (!color || !amount) return std::nullopt;
-  Hsl hsl = hsl_of(color->color);
+  Hsl hsl = hsl_of(*color);
   change(hsl, *amount, arguments->relative);
   return format_static_less_color_from_hsl_channels(hsl.hue, hsl.saturation, hsl.lightness,
-                                                    alpha_of(*color));
+                                                    color->alpha);
 }
 
 // The fraction `channel` moved by `amount` percent (of itself when
@@ -187,41 +226,78 @@ std::optional<std::string> blended(std::string_view call, std::string_view name,
   const auto backdrop = parse_static_less_color_argument((*arguments)[0]);
   const auto source = parse_static_less_color_argument((*arguments)[1]);
   if (!backdrop || !source) return std::nullopt;
-  const double ab = alpha_of(*backdrop);
-  const double as = alpha_of(*source);
+  const double ab = backdrop->alpha;
+  const double as = source->alpha;
   const double ar = as + ab * (1 - as);
-  const auto channel = [&](uint8_t backdrop_byte, uint8_t source_byte) {
-    const double cb = backdrop_byte / 255.0;
-    const double cs = source_byte / 255.0;
+  const auto channel = [&](double backdrop_channel, double source_channel) {
+    const double cb = backdrop_channel / 255;
+    const double cs = source_channel / 255;
     double cr = blend(cb, cs);
     if (ar > 0) cr = (as * cs + ab * (cb - as * (cb + cs - cr))) / ar;
-    return round_channel(cr);
+    return cr * 255;
   };
-  const SrgbColor mixed{.red = channel(backdrop->color.red, source->color.red),
-                        .green = channel(backdrop->color.green, source->color.green),
-                        .blue = channel(backdrop->color.blue, source->color.blue)};
-  return format_static_less_color_with_alpha(mixed, ar);
+  return format_static_less_unrounded_color(
+      StaticLessColor{.red = channel(backdrop->red, source->red),
+                      .green = channel(backdrop->green, source->green),
+                      .blue = channel(backdrop->blue, source->blue),
+                      .alpha = ar});
 }
 
 }  // namespace
 
-std::optional<SrgbColorWithAlpha> parse_static_less_color_argument(std::string_view text) {
-  if (auto color = color::parse_static_srgb_color_with_alpha(text)) return color;
-  if (!has_integral_channels(text)) return std::nullopt;
-  return color::parse_static_rgb_function_color_with_alpha(text);
+std::optional<StaticLessColor> parse_static_less_color_argument(std::string_view text) {
+  if (const auto color = color::parse_static_srgb_color_with_alpha(text)) {
+    return less_color_of(*color);
+  }
+  if (auto color = parse_plain_rgb_call(text)) return color;
+  // The other rgb() forms (space-separated, a percentage alpha) only with
+  // integral channels.
+  auto inner = functions::parse_whole_function_value_inner(text, "rgb");
+  if (!inner) inner = functions::parse_whole_function_value_inner(text, "rgba");
+  if (!inner) return std::nullopt;
+  const auto list = color::split_static_color_channels_with_optional_alpha(*inner);
+  const bool integral =
+      list && std::ranges::all_of(list->channels, [](std::string_view channel) {
+        const auto value = number::parse_numeric_value_with_unit(channel);
+        return value && value->unit.empty() && value->value == std::trunc(value->value);
+      });
+  if (!integral) return std::nullopt;
+  const auto color = color::parse_static_rgb_function_color_with_alpha(text);
+  if (!color) return std::nullopt;
+  return less_color_of(*color);
 }
 
-std::string format_static_less_color_with_alpha(SrgbColor color, double alpha) {
-  alpha = std::clamp(alpha, 0.0, 1.0);
+std::string format_static_less_color(StaticLessColor color) {
+  const double alpha = std::clamp(color.alpha, 0.0, 1.0);
+  const std::array<uint8_t, 3> bytes{round_channel(color.red), round_channel(color.green),
+                                     round_channel(color.blue)};
   if (std::abs(alpha - 1) < EPSILON) {
     std::string text = "#";
-    for (const uint8_t channel : {color.red, color.green, color.blue}) {
-      append_hex_byte(text, channel);
-    }
+    for (const uint8_t byte : bytes) append_hex_byte(text, byte);
     return text;
   }
-  return "rgba(" + std::to_string(color.red) + ", " + std::to_string(color.green) + ", " +
-         std::to_string(color.blue) + ", " + format_static_less_channel_number(alpha) + ")";
+  return "rgba(" + std::to_string(bytes[0]) + ", " + std::to_string(bytes[1]) + ", " +
+         std::to_string(bytes[2]) + ", " + format_static_less_channel_number(alpha) + ")";
+}
+
+std::string format_static_less_unrounded_color(StaticLessColor color) {
+  color.red = clamp_channel(color.red);
+  color.green = clamp_channel(color.green);
+  color.blue = clamp_channel(color.blue);
+  if (has_integral_channels(color)) return format_static_less_color(color);
+  const double alpha = std::clamp(color.alpha, 0.0, 1.0);
+  const bool opaque = std::abs(alpha - 1) < EPSILON;
+  std::string text = opaque ? "rgb(" : "rgba(";
+  text += exact_number_text(color.red) + ", " + exact_number_text(color.green) + ", " +
+          exact_number_text(color.blue);
+  if (!opaque) text += ", " + exact_number_text(alpha);
+  return text + ")";
+}
+
+std::optional<std::string> round_static_less_unrounded_color(std::string_view call) {
+  const auto color = parse_plain_rgb_call(call);
+  if (!color || has_integral_channels(*color)) return std::nullopt;
+  return format_static_less_color(*color);
 }
 
 std::optional<std::string> format_static_less_color_from_hsl_channels(double hue, double saturation,
@@ -236,29 +312,29 @@ std::optional<std::string> format_static_less_color_from_hsl_channels(double hue
   const double l = std::clamp(lightness, 0.0, 1.0);
   const double high = l <= 0.5 ? l * (s + 1) : l + s - l * s;
   const double low = l * 2 - high;
-  const SrgbColor color{.red = round_channel(hsl_channel(turns + 1.0 / 3, low, high)),
-                        .green = round_channel(hsl_channel(turns, low, high)),
-                        .blue = round_channel(hsl_channel(turns - 1.0 / 3, low, high))};
-  return format_static_less_color_with_alpha(color, alpha);
+  return format_static_less_unrounded_color(
+      StaticLessColor{.red = hsl_channel(turns + 1.0 / 3, low, high) * 255,
+                      .green = hsl_channel(turns, low, high) * 255,
+                      .blue = hsl_channel(turns - 1.0 / 3, low, high) * 255,
+                      .alpha = alpha});
 }
 
-std::string format_static_less_mixed_color(SrgbColorWithAlpha first, SrgbColorWithAlpha second,
+std::string format_static_less_mixed_color(StaticLessColor first, StaticLessColor second,
                                            double weight) {
   const double p = weight / 100;
-  const double a1 = alpha_of(first);
-  const double a2 = alpha_of(second);
+  const double a1 = first.alpha;
+  const double a2 = second.alpha;
   double t = 2 * p - 1;
   const double denominator = t * (a1 - a2) + 1;
   if (std::abs(denominator) >= EPSILON) t = (t + (a1 - a2)) / denominator;
   const double w1 = (t + 1) / 2;
   const double w2 = 1 - w1;
-  const auto channel = [&](uint8_t left, uint8_t right) {
-    return static_cast<uint8_t>(std::clamp(std::round(w1 * left + w2 * right), 0.0, 255.0));
-  };
-  const SrgbColor mixed{.red = channel(first.color.red, second.color.red),
-                        .green = channel(first.color.green, second.color.green),
-                        .blue = channel(first.color.blue, second.color.blue)};
-  return format_static_less_color_with_alpha(mixed, p * a1 + (1 - p) * a2);
+  const auto channel = [&](double left, double right) { return w1 * left + w2 * right; };
+  return format_static_less_unrounded_color(
+      StaticLessColor{.red = channel(first.red, second.red),
+                      .green = channel(first.green, second.green),
+                      .blue = channel(first.blue, second.blue),
+                      .alpha = p * a1 + (1 - p) * a2});
 }
 
 std::optional<double> parse_static_less_angle_degrees(std::string_view text) {
@@ -303,10 +379,10 @@ std::optional<std::string> parse_static_less_hsv_color(std::string_view hue,
   const double t = *v * (1 - (1 - f) * *s);
   const double channels[6][3] = {{*v, t, p}, {q, *v, p}, {p, *v, t},
                                  {p, q, *v}, {t, p, *v}, {*v, p, q}};
-  const SrgbColor color{.red = round_channel(channels[i][0]),
-                        .green = round_channel(channels[i][1]),
-                        .blue = round_channel(channels[i][2])};
-  return format_static_less_color_with_alpha(color, *a);
+  return format_static_less_unrounded_color(StaticLessColor{.red = channels[i][0] * 255,
+                                                           .green = channels[i][1] * 255,
+                                                           .blue = channels[i][2] * 255,
+                                                           .alpha = *a});
 }
 
 std::optional<std::string> parse_static_less_tone_mix_value(std::string_view call,
@@ -314,87 +390,86 @@ std::optional<std::string> parse_static_less_tone_mix_value(std::string_view cal
                                                             std::string_view base_color) {
   const auto arguments = arguments_of(call, function_name, 2, 2);
   if (!arguments) return std::nullopt;
-  const auto base = zavel_value_lattice::color_names::parse_basic_named_srgb_color(base_color);
+  const auto base = parse_static_less_color_argument(base_color);
   const auto color = parse_static_less_color_argument((*arguments)[0]);
   const auto weight = parse_amount((*arguments)[1]);
   if (!base || !color || !weight) return std::nullopt;
-  return format_static_less_mixed_color(SrgbColorWithAlpha{.color = *base, .alpha = std::nullopt},
-                                        *color, *weight);
+  return format_static_less_mixed_color(*base, *color, *weight);
 }
 
 std::optional<std::string> parse_static_less_red_value(std::string_view call) {
-  return with_one_color(call, "red", [](const SrgbColorWithAlpha& c) {
-    return std::optional(std::to_string(c.color.red));
+  return with_one_color(call, "red", [](const StaticLessColor& c) {
+    return std::optional(format_static_less_number(c.red));
   });
 }
 
 std::optional<std::string> parse_static_less_green_value(std::string_view call) {
-  return with_one_color(call, "green", [](const SrgbColorWithAlpha& c) {
-    return std::optional(std::to_string(c.color.green));
+  return with_one_color(call, "green", [](const StaticLessColor& c) {
+    return std::optional(format_static_less_number(c.green));
   });
 }
 
 std::optional<std::string> parse_static_less_blue_value(std::string_view call) {
-  return with_one_color(call, "blue", [](const SrgbColorWithAlpha& c) {
-    return std::optional(std::to_string(c.color.blue));
+  return with_one_color(call, "blue", [](const StaticLessColor& c) {
+    return std::optional(format_static_less_number(c.blue));
   });
 }
 
 std::optional<std::string> parse_static_less_alpha_value(std::string_view call) {
-  return with_one_color(call, "alpha", [](const SrgbColorWithAlpha& c) {
-    return std::optional(format_static_less_number(alpha_of(c)));
+  return with_one_color(call, "alpha", [](const StaticLessColor& c) {
+    return std::optional(format_static_less_number(c.alpha));
   });
 }
 
 std::optional<std::string> parse_static_less_hue_value(std::string_view call) {
-  return with_one_color(call, "hue", [](const SrgbColorWithAlpha& c) {
-    return std::optional(format_static_less_channel_number(hsl_of(c.color).hue));
+  return with_one_color(call, "hue", [](const StaticLessColor& c) {
+    return std::optional(format_static_less_channel_number(hsl_of(c).hue));
   });
 }
 
 std::optional<std::string> parse_static_less_saturation_value(std::string_view call) {
-  return with_one_color(call, "saturation", [](const SrgbColorWithAlpha& c) {
-    return std::optional(percent_text(hsl_of(c.color).saturation * 100));
+  return with_one_color(call, "saturation", [](const StaticLessColor& c) {
+    return std::optional(percent_text(hsl_of(c).saturation * 100));
   });
 }
 
 std::optional<std::string> parse_static_less_lightness_value(std::string_view call) {
-  return with_one_color(call, "lightness", [](const SrgbColorWithAlpha& c) {
-    return std::optional(percent_text(hsl_of(c.color).lightness * 100));
+  return with_one_color(call, "lightness", [](const StaticLessColor& c) {
+    return std::optional(percent_text(hsl_of(c).lightness * 100));
   });
 }
 
 std::optional<std::string> parse_static_less_hsvhue_value(std::string_view call) {
-  return with_one_color(call, "hsvhue", [](const SrgbColorWithAlpha& c) {
-    return std::optional(format_static_less_channel_number(hsl_of(c.color).hue));
+  return with_one_color(call, "hsvhue", [](const StaticLessColor& c) {
+    return std::optional(format_static_less_channel_number(hsl_of(c).hue));
   });
 }
 
 std::optional<std::string> parse_static_less_hsvsaturation_value(std::string_view call) {
-  return with_one_color(call, "hsvsaturation", [](const SrgbColorWithAlpha& c) {
-    const double max = std::max({c.color.red, c.color.green, c.color.blue}) / 255.0;
-    const double min = std::min({c.color.red, c.color.green, c.color.blue}) / 255.0;
+  return with_one_color(call, "hsvsaturation", [](const StaticLessColor& c) {
+    const double max = std::max({c.red, c.green, c.blue}) / 255.0;
+    const double min = std::min({c.red, c.green, c.blue}) / 255.0;
     return std::optional(percent_text(max == 0 ? 0 : (max - min) / max * 100));
   });
 }
 
 std::optional<std::string> parse_static_less_hsvvalue_value(std::string_view call) {
-  return with_one_color(call, "hsvvalue", [](const SrgbColorWithAlpha& c) {
+  return with_one_color(call, "hsvvalue", [](const StaticLessColor& c) {
     return std::optional(
-        percent_text(std::max({c.color.red, c.color.green, c.color.blue}) / 255.0 * 100));
+        percent_text(std::max({c.red, c.green, c.blue}) / 255.0 * 100));
   });
 }
 
 std::optional<std::string> parse_static_less_luma_value(std::string_view call) {
-  return with_one_color(call, "luma", [](const SrgbColorWithAlpha& c) {
-    return std::optional(percent_text(alpha_of(c) * luma_of(c.color) * 100));
+  return with_one_color(call, "luma", [](const StaticLessColor& c) {
+    return std::optional(percent_text(c.alpha * luma_of(c) * 100));
   });
 }
 
 std::optional<std::string> parse_static_less_luminance_value(std::string_view call) {
-  return with_one_color(call, "luminance", [](const SrgbColorWithAlpha& c) {
-    const double sum = 0.2126 * c.color.red + 0.7152 * c.color.green + 0.0722 * c.color.blue;
-    return std::optional(percent_text(alpha_of(c) * (sum / 255) * 100));
+  return with_one_color(call, "luminance", [](const StaticLessColor& c) {
+    const double sum = 0.2126 * c.red + 0.7152 * c.green + 0.0722 * c.blue;
+    return std::optional(percent_text(c.alpha * (sum / 255) * 100));
   });
 }
 
@@ -412,11 +487,11 @@ std::optional<std::string> parse_static_less_hsva_value(std::string_view call) {
 }
 
 std::optional<std::string> parse_static_less_argb_value(std::string_view call) {
-  return with_one_color(call, "argb", [](const SrgbColorWithAlpha& c) {
+  return with_one_color(call, "argb", [](const StaticLessColor& c) {
     std::string text = "#";
-    append_hex_byte(text, round_channel(std::clamp(alpha_of(c), 0.0, 1.0)));
-    for (const uint8_t channel : {c.color.red, c.color.green, c.color.blue}) {
-      append_hex_byte(text, channel);
+    append_hex_byte(text, round_channel(std::clamp(c.alpha, 0.0, 1.0) * 255));
+    for (const double channel : {c.red, c.green, c.blue}) {
+      append_hex_byte(text, round_channel(channel));
     }
     return std::optional(std::move(text));
   });
@@ -438,11 +513,11 @@ std::optional<std::string> parse_static_less_color_value(std::string_view call) 
     }
     const auto named = zavel_value_lattice::color_names::parse_basic_named_srgb_color(content);
     if (!named) return std::nullopt;
-    return format_static_less_color_with_alpha(*named, 1);
+    return format_static_less_color(less_color_of(SrgbColorWithAlpha{.color = *named, .alpha = std::nullopt}));
   }
   const auto color = parse_static_less_color_argument(argument);
   if (!color) return std::nullopt;
-  return format_static_less_color_with_alpha(color->color, alpha_of(*color));
+  return format_static_less_unrounded_color(*color);
 }
 
 std::optional<std::string> parse_static_less_fade_value(std::string_view call) {
@@ -491,15 +566,15 @@ std::optional<std::string> parse_static_less_spin_value(std::string_view call) {
   const auto color = parse_static_less_color_argument((*arguments)[0]);
   const auto angle = parse_static_less_angle_degrees((*arguments)[1]);
   if (!color || !angle) return std::nullopt;
-  const Hsl hsl = hsl_of(color->color);
+  const Hsl hsl = hsl_of(*color);
   return format_static_less_color_from_hsl_channels(hsl.hue + *angle, hsl.saturation, hsl.lightness,
-                                                    alpha_of(*color));
+                                                    color->alpha);
 }
 
 std::optional<std::string> parse_static_less_greyscale_value(std::string_view call) {
-  return with_one_color(call, "greyscale", [](const SrgbColorWithAlpha& c) {
-    const Hsl hsl = hsl_of(c.color);
-    return format_static_less_color_from_hsl_channels(hsl.hue, 0, hsl.lightness, alpha_of(c));
+  return with_one_color(call, "greyscale", [](const StaticLessColor& c) {
+    const Hsl hsl = hsl_of(c);
+    return format_static_less_color_from_hsl_channels(hsl.hue, 0, hsl.lightness, c.alpha);
   });
 }
 
@@ -526,16 +601,13 @@ std::optional<std::string> parse_static_less_contrast_value(std::string_view cal
   if (!arguments) return std::nullopt;
   const auto color = parse_static_less_color_argument((*arguments)[0]);
   auto dark = arguments->size() > 1 ? parse_static_less_color_argument((*arguments)[1])
-                                    : SrgbColorWithAlpha{};
-  auto light = arguments->size() > 2
-                   ? parse_static_less_color_argument((*arguments)[2])
-                   : SrgbColorWithAlpha{.color = {.red = 255, .green = 255, .blue = 255},
-                                        .alpha = std::nullopt};
+                                    : std::optional(BLACK);
+  auto light = arguments->size() > 2 ? parse_static_less_color_argument((*arguments)[2])
+                                     : std::optional(WHITE);
   const auto threshold = arguments->size() > 3 ? parse_fraction((*arguments)[3]) : 0.43;
   if (!color || !dark || !light || !threshold) return std::nullopt;
-  if (luma_of(dark->color) > luma_of(light->color)) std::swap(dark, light);
-  const SrgbColorWithAlpha& chosen = luma_of(color->color) < *threshold ? *light : *dark;
-  return format_static_less_color_with_alpha(chosen.color, alpha_of(chosen));
+  if (luma_of(*dark) > luma_of(*light)) std::swap(dark, light);
+  return format_static_less_unrounded_color(luma_of(*color) < *threshold ? *light : *dark);
 }
 
 std::optional<std::string> parse_static_less_multiply_value(std::string_view call) {

@@ -3,14 +3,13 @@
 // the nine blending modes; with the colour reader, the colour writers and the
 // mixing formula they share.
 //
-// Invariants: arithmetic is on doubles; channels are rounded half away from
-// zero and clamped to 0..255. An argument that is not a static colour, an
+// Invariants: arithmetic is on doubles; channels stay unrounded between
+// calls and are rounded half away from zero and clamped to 0..255 when
+// printed. An argument that is not a static colour, an
 // amount or angle in another unit, or a value out of a function's domain
 // makes the handler decline, and the call stays as written. Every handler
 // takes the whole call text (name to closing ")"). Pure functions, any thread.
 #pragma once
-
-#include "zavel-value-lattice/src/color.hpp"
 
 #include <optional>
 #include <string>
@@ -18,32 +17,52 @@
 
 namespace zavel_scss_eval::static_stylesheet::less_colors {
 
-using zavel_value_lattice::color::SrgbColor;
-using zavel_value_lattice::color::SrgbColorWithAlpha;
+/// A colour as the compiler carries it from one call to the next: channels
+/// from 0 to 255 not rounded (darkening #808080 by 10% gives 102.5), alpha
+/// from 0 to 1. Only the printed colour rounds its channels.
+struct StaticLessColor {
+  double red = 0;
+  double green = 0;
+  double blue = 0;
+  double alpha = 1;
+  bool operator==(const StaticLessColor&) const = default;
+};
 
-/// A hexadecimal or named colour, or an rgb() or rgba() call with integral
-/// channels; none for anything else. The compiler reads hsl() and fractional
-/// channels as fractional bytes, which 8-bit channels cannot carry, and knows
-/// no hwb(), color(), color-mix(), oklab() or oklch(). The alpha is present
-/// only when it is not 1.
-std::optional<SrgbColorWithAlpha> parse_static_less_color_argument(std::string_view text);
+/// A hexadecimal or named colour, or an rgb() or rgba() call whose channels
+/// are integral or plain numbers from 0 to 255 (the unrounded form a folded
+/// call writes); none for anything else. The compiler reads hsl() and
+/// percentage channels as fractional bytes, which are left to it, and knows
+/// no hwb(), color(), color-mix(), oklab() or oklch().
+std::optional<StaticLessColor> parse_static_less_color_argument(std::string_view text);
 
-/// "#rrggbb" (lower case, never shortened) when `alpha` (clamped to 0..1) is
-/// within 2^-52 of 1, else "rgba(r, g, b, alpha)" with the alpha as channel
-/// text.
-std::string format_static_less_color_with_alpha(SrgbColor color, double alpha);
+/// The printed colour: channels rounded half away from zero and clamped;
+/// "#rrggbb" (lower case, never shortened) when the alpha (clamped to 0..1)
+/// is within 2^-52 of 1, else "rgba(r, g, b, alpha)" with the alpha as
+/// channel text.
+std::string format_static_less_color(StaticLessColor color);
+
+/// The colour a handler answers: as printed when every channel is integral,
+/// else "rgb(r, g, b)" or "rgba(r, g, b, alpha)" with the channels unrounded,
+/// so that a call around this one reads the colour the compiler would. The
+/// reduction prints what is left of this form with `format_static_less_color`.
+std::string format_static_less_unrounded_color(StaticLessColor color);
+
+/// An rgb() or rgba() call with a fractional channel, as printed; none for
+/// any other text. Rounds what the handlers leave unrounded.
+std::optional<std::string> round_static_less_unrounded_color(std::string_view call);
 
 /// The colour of hue `hue` (degrees, any finite value), saturation and
-/// lightness (fractions, clamped to 0..1), written with `alpha`; none when
-/// the channels are not finite.
+/// lightness (fractions, clamped to 0..1), written unrounded with `alpha`;
+/// none when the channels are not finite.
 std::optional<std::string> format_static_less_color_from_hsl_channels(double hue, double saturation,
                                                                       double lightness,
                                                                       double alpha);
 
 /// `first` and `second` mixed with `weight` percent of the first, the weight
-/// shifted by the difference of their alphas. A weight outside 0..100
-/// extrapolates, as the compiler does; channels and alpha are clamped.
-std::string format_static_less_mixed_color(SrgbColorWithAlpha first, SrgbColorWithAlpha second,
+/// shifted by the difference of their alphas, written unrounded. A weight
+/// outside 0..100 extrapolates, as the compiler does; channels and alpha are
+/// clamped.
+std::string format_static_less_mixed_color(StaticLessColor first, StaticLessColor second,
                                            double weight);
 
 /// A finite angle in degrees: unitless or "deg" (ASCII case folded); none

@@ -150,6 +150,16 @@ const functions::StaticFunctionTable& static_less_functions() {
 
 namespace {
 
+constexpr StaticFunctionRow UNROUNDED_COLORS[] = {
+    {"rgb", round_static_less_unrounded_color},
+    {"rgba", round_static_less_unrounded_color},
+};
+
+const functions::StaticFunctionTable& unrounded_colors() {
+  static const functions::StaticFunctionTable TABLE(UNROUNDED_COLORS);
+  return TABLE;
+}
+
 // The escapes of a whole value: e(), "~" and a quoted string, escape().
 std::optional<StaticLessValueText> reduce_static_less_escape(const std::string& value) {
   if (auto escaped = less_strings::parse_static_less_escape_value(value)) {
@@ -187,10 +197,19 @@ StaticLessValueText reduce_static_less_value_with_escape_flag(std::string value)
     // the call is folded.
     if (auto escaped = reduce_static_less_escape(*substituted)) return std::move(*escaped);
     text = std::move(*substituted);
+    // The folded colours are printed only now, so that each call read the
+    // unrounded colour of the call inside it.
+    if (auto rounded = functions::substitute_static_css_function_references_in_value(
+            text, unrounded_colors())) {
+      text = std::move(*rounded);
+    }
   }
   if (const auto color = zavel_value_lattice::color::parse_static_rgb_function_color_with_alpha(
           zavel_value_lattice::trim_white_space(text))) {
-    text = format_static_less_color_with_alpha(color->color, color->alpha.value_or(1));
+    text = format_static_less_color(StaticLessColor{.red = double(color->color.red),
+                                                    .green = double(color->color.green),
+                                                    .blue = double(color->color.blue),
+                                                    .alpha = color->alpha.value_or(1)});
   }
   return StaticLessValueText{.text = std::move(text)};
 }
