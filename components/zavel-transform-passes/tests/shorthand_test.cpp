@@ -46,7 +46,10 @@ constexpr Family PLACE = place_axis_replacement_for_declarations;
 constexpr Family FLEX = flex_longhand_replacement_for_declarations;
 constexpr Family FLEX_FLOW = flex_flow_replacement_for_declarations;
 constexpr Family RADIUS = border_radius_shorthand_replacement_for_declarations;
-constexpr Family IMAGE = border_image_shorthand_replacement_for_declarations;
+constexpr Family IMAGE = [](const LexTokenList& tokens, std::span<const SimpleDeclarationSlice> w) {
+  return border_image_shorthand_replacement_for_declarations(tokens, w,
+                                                             zavel_syntax::StyleDialect::Css);
+};
 
 TEST(Shorthand, MergesBoxInsetAndGapWindows) {
   const Case cases[] = {
@@ -72,6 +75,11 @@ TEST(Shorthand, MergesBoxInsetAndGapWindows) {
       {BOX, "a{margin-top:0;margin-right:0;margin-bottom:0;margin-right:0}", "none"},
       // a comment between two sides
       {BOX, "a{margin-top:0;margin-right:0;/**/margin-bottom:0;margin-left:0}", "none"},
+      // a side of two components would be read back as two sides
+      {BOX,
+       "a{margin-top:1px 2px;margin-right:1px 2px;margin-bottom:1px 2px;"
+       "margin-left:1px 2px}",
+       "none"},
       {INSET, "a{top:0;right:0;bottom:0;left:0}", "inset: 0;"},
       {INSET, "a{top:1px;right:auto;bottom:1px;left:auto}", "inset: 1px auto;"},
       {INSET, "a{top:0!important;right:0!important;bottom:0!important;left:0!important}", "none"},
@@ -210,6 +218,28 @@ TEST(Shorthand, MergesBorderRadiusAndBorderImageWindows) {
        "none"},
   };
   check(cases);
+}
+
+TEST(Shorthand, WritesAnEmptyBorderImageWidthOnlyWhereDoubleSlashIsNoComment) {
+  const std::string_view source =
+      "a{border-image-source:url(a.png);border-image-slice:30;border-image-width:1;"
+      "border-image-outset:1;border-image-repeat:stretch}";
+  struct DialectCase {
+    zavel_syntax::StyleDialect dialect;
+    std::string expected;
+  };
+  const DialectCase cases[] = {
+      {zavel_syntax::StyleDialect::Css, "border-image: url(a.png) 30//1;"},
+      {zavel_syntax::StyleDialect::Scss, "border-image: url(a.png) 30/1/1;"},
+      {zavel_syntax::StyleDialect::Less, "border-image: url(a.png) 30/1/1;"},
+  };
+  const shorthand_block::Block block = block_of(source);
+  for (const DialectCase& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.dialect));
+    EXPECT_EQ(text_or_none(border_image_shorthand_replacement_for_declarations(
+                  block.tokens, block.declarations, c.dialect)),
+              c.expected);
+  }
 }
 
 TEST(Shorthand, NeverMergesBackgroundOverOtherRulesResets) {

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <initializer_list>
 #include <vector>
 
 namespace zavel_transform_passes::domains::shorthand {
@@ -22,6 +23,7 @@ using helpers::ascii::normalize_ascii_whitespace;
 using helpers::declarations::declaration_ranges_are_adjacent;
 using shorthand_logical::compressed_two_axis_shorthand_value;
 using shorthand_logical::IMPORTANT_SUFFIX;
+using shorthand_logical::merged_declaration;
 using shorthand_logical::single_component_value_without_important;
 using zavel_syntax::keyword::AsciiLowerCased;
 using zavel_syntax::keyword::CssKeywordText;
@@ -111,10 +113,6 @@ bool is_one_of(std::string_view text, const std::array<std::string_view, N>& set
 
 std::string lower(std::string_view text) { return std::string(AsciiLowerCased(text).view()); }
 
-std::string_view important_suffix(bool important) {
-  return important ? IMPORTANT_SUFFIX : std::string_view{};
-}
-
 bool flags_are_uniform(std::span<const SimpleDeclarationSlice> window) {
   return std::all_of(window.begin(), window.end(), [&](const SimpleDeclarationSlice& d) {
     return d.important == window.front().important;
@@ -151,15 +149,6 @@ bool is_pair(std::span<const SimpleDeclarationSlice> window, std::string_view fi
                                 (window[0].property == second && window[1].property == first));
 }
 
-SourceReplacement merged_declaration(std::span<const SimpleDeclarationSlice> window,
-                                     std::string_view shorthand, std::string_view value,
-                                     bool important) {
-  std::string text(shorthand);
-  text.append(": ").append(value).append(important_suffix(important));
-  text += ';';
-  return {.start = window.front().start, .end = window.back().end, .text = std::move(text)};
-}
-
 // One to four components expanded to (top, right, bottom, left).
 std::optional<Components> expand_sides(Components components) {
   switch (components.size()) {
@@ -185,9 +174,40 @@ std::string join_with_spaces(std::span<const std::string> parts) {
   return joined;
 }
 
+// `parts` joined by "/"; an empty part leaves "//". None when a part starts
+// with "/" or "*" or ends with "/": the join would then open a comment
+// ("/*", or "//" in the dialects with line comments) and swallow the rest of
+// the sheet.
+std::optional<std::string> slash_joined(std::initializer_list<std::string_view> parts) {
+  std::string joined;
+  bool first = true;
+  for (std::string_view part : parts) {
+    if (!part.empty() && (part.front() == '/' || part.front() == '*' || part.back() == '/')) {
+      return std::nullopt;
+    }
+    if (!first) joined += '/';
+    joined.append(part);
+    first = false;
+  }
+  return joined;
+}
+
 bool is_single_component_other_than_slash(std::string_view value) {
   const std::optional<Components> components = split_top_level_whitespace_value_components(value);
   return components && components->size() == 1 && components->front() != "/";
+}
+
+// The compressed box value of four side declarations. A side of more than
+// one component is refused: the merged shorthand would read its parts as
+// further sides.
+std::optional<std::string>
+compressed_single_component_sides(std::span<const SimpleDeclarationSlice> window) {
+  Components values;
+  for (const SimpleDeclarationSlice& declaration : window) {
+    if (!is_single_component_other_than_slash(declaration.value)) return std::nullopt;
+    values.push_back(declaration.value);
+  }
+  return compress_box_shorthand_values(values);
 }
 
 }  // namespace
@@ -267,9 +287,7 @@ box_shorthand_replacement_for_declarations(const LexTokenList& tokens,
   if (!zavel_cascade::proofs::prove_longhand_merge(*shorthand, expected, inputs).accepted) {
     return std::nullopt;
   }
-  Components values;
-  for (const SimpleDeclarationSlice& declaration : window) values.push_back(declaration.value);
-  const std::optional<std::string> value = compress_box_shorthand_values(values);
+  const std::optional<std::string> value = compressed_single_component_sides(window);
   if (!value) return std::nullopt;
   return merged_declaration(window, *shorthand, *value, false);
 }
@@ -281,9 +299,7 @@ inset_shorthand_replacement_for_declarations(const LexTokenList& tokens,
       !declaration_ranges_are_adjacent(tokens, window)) {
     return std::nullopt;
   }
-  Components values;
-  for (const SimpleDeclarationSlice& declaration : window) values.push_back(declaration.value);
-  const std::optional<std::string> value = compress_box_shorthand_values(values);
+  const std::optional<std::string> value = compressed_single_component_sides(window);
   if (!value) return std::nullopt;
   return merged_declaration(window, "inset", *value, false);
 }
@@ -544,7 +560,9 @@ std::optional<SourceReplacement> border_radius_shorthand_replacement_for_declara
   const std::optional<std::string> h = compress_box_shorthand_values(horizontal);
   const std::optional<std::string> v = compress_box_shorthand_values(vertical);
   if (!h || !v) return std::nullopt;
-  return merged_declaration(window, "border-radius", *h == *v ? *h : *h + '/' + *v, false);
+  const std::optional<std::string> value = *h == *v ? h : slash_joined({*h, *v});
+  if (!value) return std::nullopt;
+  return merged_declaration(window, "border-radius", *value, false);
 }
 
 std::optional<std::string> normalize_border_image_source_value(std::string_view value) {
@@ -581,31 +599,37 @@ std::optional<std::string> normalize_border_image_repeat_value(std::string_view 
   return compressed_two_axis_shorthand_value(components->front(), components->back());
 }
 
-std::optional<std::string> compressed_border_image_value(std::string_view source,
-                                                         std::string_view slice,
-                                                         std::string_view width,
-                                                         std::string_view outset,
-                                                         std::string_view repeat) {
+std::optional<std::string>
+compressed_border_image_value(std::string_view source, std::string_view slice,
+                              std::string_view width, std::string_view outset,
+                              std::string_view repeat, bool may_write_double_slash) {
   Components parts;
   if (!CssKeywordText(source).equals("none")) parts.emplace_back(source);
   const bool initial_width = width == "1";
   const bool initial_outset = outset == "0";
+  std::optional<std::string> sizes;
   if (initial_width && initial_outset) {
-    if (slice != "100%") parts.emplace_back(slice);
+    if (slice != "100%") sizes = std::string(slice);
   } else if (!initial_width && !initial_outset) {
-    parts.push_back(std::string(slice) + '/' + std::string(width) + '/' + std::string(outset));
+    sizes = slash_joined({slice, width, outset});
+    if (!sizes) return std::nullopt;
   } else if (initial_width) {
-    parts.push_back(std::string(slice) + "//" + std::string(outset));
+    sizes = slash_joined({slice, may_write_double_slash ? "" : "1", outset});
+    if (!sizes) return std::nullopt;
   } else {
-    parts.push_back(std::string(slice) + '/' + std::string(width));
+    sizes = slash_joined({slice, width});
+    if (!sizes) return std::nullopt;
   }
+  if (sizes) parts.push_back(std::move(*sizes));
   if (!CssKeywordText(repeat).equals("stretch")) parts.emplace_back(repeat);
   if (parts.empty()) return std::nullopt;
   return join_with_spaces(parts);
 }
 
-std::optional<SourceReplacement> border_image_shorthand_replacement_for_declarations(
-    const LexTokenList& tokens, std::span<const SimpleDeclarationSlice> window) {
+std::optional<SourceReplacement>
+border_image_shorthand_replacement_for_declarations(const LexTokenList& tokens,
+                                                    std::span<const SimpleDeclarationSlice> window,
+                                                    zavel_syntax::StyleDialect dialect) {
   if (!names_are(window, BORDER_IMAGE_LONGHANDS) || !flags_are_uniform(window) ||
       !declaration_ranges_are_adjacent(tokens, window)) {
     return std::nullopt;
@@ -627,8 +651,8 @@ std::optional<SourceReplacement> border_image_shorthand_replacement_for_declarat
   const std::optional<std::string> outset = normalize_border_image_axis_value(values[3], false);
   const std::optional<std::string> repeat = normalize_border_image_repeat_value(values[4]);
   if (!source || !slice || !width || !outset || !repeat) return std::nullopt;
-  const std::optional<std::string> value =
-      compressed_border_image_value(*source, *slice, *width, *outset, *repeat);
+  const std::optional<std::string> value = compressed_border_image_value(
+      *source, *slice, *width, *outset, *repeat, dialect == zavel_syntax::StyleDialect::Css);
   if (!value) return std::nullopt;
   return merged_declaration(window, "border-image", *value, important);
 }

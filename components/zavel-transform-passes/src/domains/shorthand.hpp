@@ -13,6 +13,7 @@
 // ASCII case-insensitively.
 #pragma once
 
+#include "zavel-syntax/src/lib.hpp"
 #include "zavel-transform-passes/src/helpers/declarations.hpp"
 #include "zavel-transform-passes/src/helpers/source_rewrite.hpp"
 
@@ -149,17 +150,20 @@ std::optional<std::string> normalize_border_image_axis_value(std::string_view va
 std::optional<std::string> normalize_border_image_repeat_value(std::string_view value);
 
 /// The `border-image` value of normalised parts without the initial ones;
-/// none when every part is initial.
-std::optional<std::string> compressed_border_image_value(std::string_view source,
-                                                         std::string_view slice,
-                                                         std::string_view width,
-                                                         std::string_view outset,
-                                                         std::string_view repeat);
+/// none when every part is initial. A width of "1" between a slice and an
+/// outset is left empty ("30//1") only when `may_write_double_slash`: in the
+/// dialects where "//" opens a line comment it is written out ("30/1/1").
+std::optional<std::string>
+compressed_border_image_value(std::string_view source, std::string_view slice,
+                              std::string_view width, std::string_view outset,
+                              std::string_view repeat, bool may_write_double_slash);
 
-/// The five border-image longhands in order as `border-image`.
+/// The five border-image longhands in order as `border-image`, spelled so
+/// that the text reads back in `dialect`.
 std::optional<SourceReplacement>
 border_image_shorthand_replacement_for_declarations(const LexTokenList& tokens,
-                                                    std::span<const SimpleDeclarationSlice> window);
+                                                    std::span<const SimpleDeclarationSlice> window,
+                                                    zavel_syntax::StyleDialect dialect);
 
 // Background.
 

@@ -65,8 +65,12 @@ constexpr std::array<LogicalFamily, 8> LOGICAL_FAMILIES{{
      "border-width"},
 }};
 
-std::string_view important_suffix(bool important) {
-  return important ? IMPORTANT_SUFFIX : std::string_view{};
+// `text` as the replacement of `window`, unless it is longer.
+std::optional<SourceReplacement> window_replacement(std::span<const SimpleDeclarationSlice> window,
+                                                    std::string text) {
+  if (text.size() > window.back().end - window.front().start) return std::nullopt;
+  return SourceReplacement{
+      .start = window.front().start, .end = window.back().end, .text = std::move(text)};
 }
 
 bool flags_are_uniform(std::span<const SimpleDeclarationSlice> window) {
@@ -105,26 +109,19 @@ four_longhand_replacement(const LexTokenList& tokens,
     if (!value) return std::nullopt;
     values[side] = std::move(*value);
   }
-  const std::string_view suffix = important_suffix(important);
-  std::string text;
   const bool all_equal = std::all_of(values.begin(), values.end(),
                                      [&](const std::string& v) { return v == values[0]; });
   if (!family->combined_shorthand.empty() && all_equal) {
-    text.append(family->combined_shorthand).append(": ").append(values[0]).append(suffix);
-    text += ';';
-  } else {
-    text.append(family->block_shorthand)
-        .append(": ")
-        .append(compressed_two_axis_shorthand_value(values[0], values[1]))
-        .append(suffix)
-        .append("; ")
-        .append(family->inline_shorthand)
-        .append(": ")
-        .append(compressed_two_axis_shorthand_value(values[2], values[3]))
-        .append(suffix);
-    text += ';';
+    return merged_declaration(window, family->combined_shorthand, values[0], important);
   }
-  return SourceReplacement{.start = window.front().start, .end = window.back().end, .text = text};
+  const std::optional<std::string> block = shorthand_declaration_text(
+      family->block_shorthand, compressed_two_axis_shorthand_value(values[0], values[1]),
+      important);
+  const std::optional<std::string> inline_axis = shorthand_declaration_text(
+      family->inline_shorthand, compressed_two_axis_shorthand_value(values[2], values[3]),
+      important);
+  if (!block || !inline_axis) return std::nullopt;
+  return window_replacement(window, *block + ' ' + *inline_axis);
 }
 
 std::optional<SourceReplacement> pair_replacement(const LexTokenList& tokens,
@@ -147,13 +144,9 @@ std::optional<SourceReplacement> pair_replacement(const LexTokenList& tokens,
       const std::optional<std::string> end_value =
           single_component_value_without_important(end.value, important);
       if (!start_value || !end_value) return std::nullopt;
-      std::string text(axis == 0 ? family.block_shorthand : family.inline_shorthand);
-      text.append(": ")
-          .append(compressed_two_axis_shorthand_value(*start_value, *end_value))
-          .append(important_suffix(important));
-      text += ';';
-      return SourceReplacement{
-          .start = window[0].start, .end = window[1].end, .text = std::move(text)};
+      return merged_declaration(
+          window, axis == 0 ? family.block_shorthand : family.inline_shorthand,
+          compressed_two_axis_shorthand_value(*start_value, *end_value), important);
     }
   }
   return std::nullopt;
@@ -184,6 +177,24 @@ std::optional<std::string> single_component_value_without_important(std::string_
   strip_important_marker(*components, important);
   if (components->size() != 1) return std::nullopt;
   return std::move(components->front());
+}
+
+std::optional<std::string> shorthand_declaration_text(std::string_view shorthand,
+                                                      std::string_view value, bool important) {
+  if (value.ends_with('\\')) return std::nullopt;
+  std::string text(shorthand);
+  text.append(": ").append(value);
+  if (important) text.append(IMPORTANT_SUFFIX);
+  text += ';';
+  return text;
+}
+
+std::optional<SourceReplacement> merged_declaration(std::span<const SimpleDeclarationSlice> window,
+                                                    std::string_view shorthand,
+                                                    std::string_view value, bool important) {
+  std::optional<std::string> text = shorthand_declaration_text(shorthand, value, important);
+  if (!text) return std::nullopt;
+  return window_replacement(window, std::move(*text));
 }
 
 std::string compressed_two_axis_shorthand_value(std::string_view first, std::string_view second) {

@@ -41,6 +41,20 @@ std::optional<std::string> single_component_value_without_important(std::string_
 /// `first` when the two are byte for byte equal, otherwise "first second".
 std::string compressed_two_axis_shorthand_value(std::string_view first, std::string_view second);
 
+/// "shorthand: value" with the important marker when `important`, and ";".
+/// None when the value ends with a backslash, which would escape the marker
+/// or the ";" after it.
+std::optional<std::string> shorthand_declaration_text(std::string_view shorthand,
+                                                      std::string_view value, bool important);
+
+/// The declaration text of `shorthand_declaration_text` as a replacement of
+/// `window`, from its first declaration's start to its last one's end; none
+/// when the text is longer than that range (a value repeated across axes can
+/// make it so), since a merge must never grow the sheet.
+std::optional<SourceReplacement> merged_declaration(std::span<const SimpleDeclarationSlice> window,
+                                                    std::string_view shorthand,
+                                                    std::string_view value, bool important);
+
 /// `single_component_value_without_important` of the first of `declarations`
 /// named exactly `longhand`; none when no declaration has that name.
 std::optional<std::string>

@@ -78,15 +78,6 @@ std::string join_with_spaces(std::span<const std::string> parts) {
   return joined;
 }
 
-SourceReplacement merged_declaration(std::span<const SimpleDeclarationSlice> window,
-                                     std::string_view shorthand, std::string_view value) {
-  std::string text(shorthand);
-  text.append(": ").append(value);
-  if (window.front().important) text.append(shorthand_logical::IMPORTANT_SUFFIX);
-  text += ';';
-  return {.start = window.front().start, .end = window.back().end, .text = std::move(text)};
-}
-
 using LayerCompressor = std::optional<std::string> (*)(std::string_view);
 
 std::optional<std::string> compress_layers(std::string_view value, LayerCompressor compress) {
@@ -185,7 +176,8 @@ animation_shorthand_replacement_for_declarations(const LexTokenList& tokens,
   }
   const std::string joined = join_with_spaces(*values);
   const std::optional<std::string> shortened = compress_single_animation_value(joined);
-  return merged_declaration(window, "animation", shortened ? *shortened : joined);
+  return shorthand_logical::merged_declaration(window, "animation", shortened ? *shortened : joined,
+                                               window.front().important);
 }
 
 std::optional<SourceReplacement>
@@ -200,7 +192,8 @@ transition_shorthand_replacement_for_declarations(const LexTokenList& tokens,
   const std::optional<std::string> value =
       compress_single_transition_value(join_with_spaces(*values));
   if (!value) return std::nullopt;
-  return merged_declaration(window, "transition", *value);
+  return shorthand_logical::merged_declaration(window, "transition", *value,
+                                               window.front().important);
 }
 
 }  // namespace zavel_transform_passes::domains::shorthand_motion
