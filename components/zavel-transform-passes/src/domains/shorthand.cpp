@@ -394,14 +394,13 @@ std::string compressed_place_axis_value(std::string_view shorthand, std::string_
 std::optional<SourceReplacement>
 place_axis_replacement_for_declarations(const LexTokenList& tokens,
                                         std::span<const SimpleDeclarationSlice> window) {
-  if (window.size() != 2 || !flags_are_uniform(window) ||
-      !declaration_ranges_are_adjacent(tokens, window)) {
-    return std::nullopt;
-  }
   const auto pair = std::find_if(PLACE_PAIRS.begin(), PLACE_PAIRS.end(), [&](const PlacePair& p) {
     return is_pair(window, p.align, p.justify);
   });
-  if (pair == PLACE_PAIRS.end()) return std::nullopt;
+  if (pair == PLACE_PAIRS.end() || !flags_are_uniform(window) ||
+      !declaration_ranges_are_adjacent(tokens, window)) {
+    return std::nullopt;
+  }
   const SimpleDeclarationSlice& align_declaration = *named(window, pair->align);
   const SimpleDeclarationSlice& justify_declaration = *named(window, pair->justify);
   const std::optional<std::string> align = normalize_place_axis_value(
@@ -478,18 +477,20 @@ std::optional<std::string> compressed_flex_flow_components(std::string_view dire
 std::optional<SourceReplacement>
 flex_longhand_replacement_for_declarations(const LexTokenList& tokens,
                                            std::span<const SimpleDeclarationSlice> window) {
-  if (window.size() != FLEX_LONGHANDS.size() || !flags_are_uniform(window) ||
+  const bool each_once =
+      window.size() == FLEX_LONGHANDS.size() &&
+      std::all_of(FLEX_LONGHANDS.begin(), FLEX_LONGHANDS.end(), [&](std::string_view name) {
+        return std::count_if(window.begin(), window.end(), [&](const SimpleDeclarationSlice& d) {
+                 return d.property == name;
+               }) == 1;
+      });
+  if (!each_once || !flags_are_uniform(window) ||
       !declaration_ranges_are_adjacent(tokens, window)) {
     return std::nullopt;
   }
   const bool important = window.front().important;
   std::array<std::optional<std::string>, 3> values;
   for (std::size_t i = 0; i < FLEX_LONGHANDS.size(); ++i) {
-    const auto count =
-        std::count_if(window.begin(), window.end(), [&](const SimpleDeclarationSlice& d) {
-          return d.property == FLEX_LONGHANDS[i];
-        });
-    if (count != 1) return std::nullopt;
     values[i] = single_component_value_without_important(named(window, FLEX_LONGHANDS[i])->value,
                                                          important);
     if (!values[i]) return std::nullopt;

@@ -93,14 +93,15 @@ bool window_holds_each_longhand_once(const LogicalFamily& family,
 std::optional<SourceReplacement>
 four_longhand_replacement(const LexTokenList& tokens,
                           std::span<const SimpleDeclarationSlice> window) {
-  if (!flags_are_uniform(window) || !declaration_ranges_are_adjacent(tokens, window)) {
-    return std::nullopt;
-  }
+  // Names first: they rule out nearly every window without a token lookup.
   const auto family =
       std::find_if(LOGICAL_FAMILIES.begin(), LOGICAL_FAMILIES.end(), [&](const LogicalFamily& row) {
         return window_holds_each_longhand_once(row, window);
       });
-  if (family == LOGICAL_FAMILIES.end()) return std::nullopt;
+  if (family == LOGICAL_FAMILIES.end() || !flags_are_uniform(window) ||
+      !declaration_ranges_are_adjacent(tokens, window)) {
+    return std::nullopt;
+  }
   const bool important = window.front().important;
   std::array<std::string, 4> values;
   for (std::size_t side = 0; side < values.size(); ++side) {
@@ -126,9 +127,6 @@ four_longhand_replacement(const LexTokenList& tokens,
 
 std::optional<SourceReplacement> pair_replacement(const LexTokenList& tokens,
                                                   std::span<const SimpleDeclarationSlice> window) {
-  if (!flags_are_uniform(window) || !declaration_ranges_are_adjacent(tokens, window)) {
-    return std::nullopt;
-  }
   for (const LogicalFamily& family : LOGICAL_FAMILIES) {
     for (std::size_t axis = 0; axis < 2; ++axis) {
       const std::string_view start_name = family.longhands[axis * 2];
@@ -136,6 +134,9 @@ std::optional<SourceReplacement> pair_replacement(const LexTokenList& tokens,
       const bool in_order = window[0].property == start_name && window[1].property == end_name;
       const bool reversed = window[0].property == end_name && window[1].property == start_name;
       if (!in_order && !reversed) continue;
+      if (!flags_are_uniform(window) || !declaration_ranges_are_adjacent(tokens, window)) {
+        return std::nullopt;
+      }
       const SimpleDeclarationSlice& start = in_order ? window[0] : window[1];
       const SimpleDeclarationSlice& end = in_order ? window[1] : window[0];
       const bool important = window[0].important;
@@ -224,13 +225,25 @@ collect_logical_two_axis_replacements(const LexTokenList& tokens,
       replacements.push_back(std::move(*replacement));
     }
   }
+  // The four-longhand results come in window order, so both their starts and
+  // their ends ascend: the only one a pair can overlap is the first that ends
+  // after the pair starts. Of the pairs kept, also in order, only the last
+  // can overlap the next.
+  const std::size_t four_count = replacements.size();
   for (std::size_t i = 0; i + 2 <= declarations.size(); ++i) {
     std::optional<SourceReplacement> replacement =
         pair_replacement(tokens, declarations.subspan(i, 2));
-    if (replacement &&
-        !helpers::source_rewrite::replacement_overlaps_any(replacements, *replacement)) {
-      replacements.push_back(std::move(*replacement));
-    }
+    if (!replacement) continue;
+    const auto fours = std::span(replacements).first(four_count);
+    const auto after =
+        std::partition_point(fours.begin(), fours.end(), [&](const SourceReplacement& r) {
+          return r.end <= replacement->start;
+        });
+    const bool overlaps_a_four = after != fours.end() && after->start < replacement->end;
+    const bool overlaps_last_pair =
+        replacements.size() > four_count && replacements.back().end > replacement->start;
+    if (overlaps_a_four || overlaps_last_pair) continue;
+    replacements.push_back(std::move(*replacement));
   }
   return replacements;
 }

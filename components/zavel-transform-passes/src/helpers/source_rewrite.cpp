@@ -44,13 +44,6 @@ RewriteResult remove_source_ranges(std::string_view source, std::span<const Byte
       [](const ByteRange& r) { return r.second; }, [](std::string&, const ByteRange&) {});
 }
 
-bool replacement_overlaps_any(std::span<const SourceReplacement> replacements,
-                              const SourceReplacement& candidate) {
-  return std::any_of(replacements.begin(), replacements.end(), [&](const SourceReplacement& r) {
-    return r.start < candidate.end && candidate.start < r.end;
-  });
-}
-
 RewriteResult replace_source_ranges(std::string_view source,
                                     std::span<const SourceReplacement> replacements) {
   return rewrite_ranges(
@@ -59,9 +52,8 @@ RewriteResult replace_source_ranges(std::string_view source,
       [](std::string& out, const SourceReplacement& r) { out += r.text; });
 }
 
-std::string
-apply_text_local_window_rewrites(std::string_view source,
-                                 std::span<const TransformTextLocalWindowRewriteV0> rewrites) {
+std::string apply_text_local_window_rewrites(
+    std::string_view source, std::span<const TransformTextLocalWindowRewriteV0> rewrites) {
   std::string output;
   output.reserve(source.size());
   uint64_t cursor = 0;
@@ -82,14 +74,12 @@ RewriteResult rewrite_lexer_tokens(std::string_view source, zavel_syntax::StyleD
   result.text.reserve(source.size());
   uint64_t cursor = 0;
   for (const zavel_parser::lex::LexedToken& token : *tokens) {
-    if (cursor < token.range.start)
-      result.text.append(source.substr(cursor, token.range.start - cursor));
+    if (cursor < token.range.start) result.text.append(source.substr(cursor, token.range.start - cursor));
     const bool is_numeric = token.kind == SyntaxKind::Number ||
                             token.kind == SyntaxKind::Percentage ||
                             token.kind == SyntaxKind::Dimension;
     std::optional<std::string> compressed;
-    if (is_numeric)
-      compressed = zavel_value_lattice::number::compress_numeric_token_text(token.text);
+    if (is_numeric) compressed = zavel_value_lattice::number::compress_numeric_token_text(token.text);
     if (compressed) {
       if (*compressed != token.text) ++result.count;
       result.text += *compressed;

@@ -44,11 +44,6 @@ struct TransformTextLocalWindowRewriteV0 {
   bool operator==(const TransformTextLocalWindowRewriteV0&) const = default;
 };
 
-/// Whether `candidate` overlaps a replacement of `replacements`: each starts
-/// before the other ends (ranges that only touch do not overlap).
-bool replacement_overlaps_any(std::span<const SourceReplacement> replacements,
-                              const SourceReplacement& candidate);
-
 /// `source` without `ranges`, taken in order of start (equal starts in list
 /// order); the count is the number of ranges removed.
 RewriteResult remove_source_ranges(std::string_view source, std::span<const ByteRange> ranges);
@@ -60,9 +55,8 @@ RewriteResult replace_source_ranges(std::string_view source,
 
 /// `source` with each rewrite's window replaced, in list order; a rewrite
 /// starting before the end of the previous one is skipped.
-std::string
-apply_text_local_window_rewrites(std::string_view source,
-                                 std::span<const TransformTextLocalWindowRewriteV0> rewrites);
+std::string apply_text_local_window_rewrites(
+    std::string_view source, std::span<const TransformTextLocalWindowRewriteV0> rewrites);
 
 /// `source` with every number, percentage and dimension token in its
 /// shortest spelling; the count is the number of tokens whose text changed.
