@@ -6,6 +6,7 @@
 #include "zavel-syntax/src/utf8.hpp"
 #include "zavel-transform-passes/src/domains/shorthand_logical.hpp"
 #include "zavel-transform-passes/src/helpers/ascii.hpp"
+#include "zavel-transform-passes/src/helpers/collections.hpp"
 #include "zavel-value-lattice/src/functions.hpp"
 #include "zavel-value-lattice/src/lib.hpp"
 #include "zavel-value-lattice/src/number.hpp"
@@ -20,11 +21,14 @@ namespace zavel_transform_passes::domains::shorthand {
 namespace {
 
 using helpers::ascii::normalize_ascii_whitespace;
+using helpers::collections::join_with_spaces;
 using helpers::declarations::declaration_ranges_are_adjacent;
 using shorthand_logical::compressed_two_axis_shorthand_value;
+using shorthand_logical::importance_is_uniform;
 using shorthand_logical::IMPORTANT_SUFFIX;
 using shorthand_logical::merged_declaration;
 using shorthand_logical::single_component_value_without_important;
+using shorthand_logical::window_names_are;
 using zavel_syntax::keyword::AsciiLowerCased;
 using zavel_syntax::keyword::CssKeywordText;
 using zavel_value_lattice::functions::split_top_level_value_arguments;
@@ -113,24 +117,9 @@ bool is_one_of(std::string_view text, const std::array<std::string_view, N>& set
 
 std::string lower(std::string_view text) { return std::string(AsciiLowerCased(text).view()); }
 
-bool flags_are_uniform(std::span<const SimpleDeclarationSlice> window) {
-  return std::all_of(window.begin(), window.end(), [&](const SimpleDeclarationSlice& d) {
-    return d.important == window.front().important;
-  });
-}
-
 bool any_important(std::span<const SimpleDeclarationSlice> window) {
   return std::any_of(window.begin(), window.end(),
                      [](const SimpleDeclarationSlice& d) { return d.important; });
-}
-
-template <std::size_t N>
-bool names_are(std::span<const SimpleDeclarationSlice> window,
-               const std::array<std::string_view, N>& names) {
-  return window.size() == N && std::equal(window.begin(), window.end(), names.begin(),
-                                          [](const SimpleDeclarationSlice& d, std::string_view n) {
-                                            return d.property == n;
-                                          });
 }
 
 // The declaration of a two-declaration window named `name`, or null.
@@ -163,15 +152,6 @@ std::optional<Components> expand_sides(Components components) {
   default:
     return std::nullopt;
   }
-}
-
-std::string join_with_spaces(std::span<const std::string> parts) {
-  std::string joined;
-  for (const std::string& part : parts) {
-    if (!joined.empty()) joined += ' ';
-    joined += part;
-  }
-  return joined;
 }
 
 // `parts` joined by "/"; an empty part leaves "//". None when a part starts
@@ -295,7 +275,7 @@ box_shorthand_replacement_for_declarations(const LexTokenList& tokens,
 std::optional<SourceReplacement>
 inset_shorthand_replacement_for_declarations(const LexTokenList& tokens,
                                              std::span<const SimpleDeclarationSlice> window) {
-  if (!names_are(window, INSET_LONGHANDS) || any_important(window) ||
+  if (!window_names_are(window, INSET_LONGHANDS) || any_important(window) ||
       !declaration_ranges_are_adjacent(tokens, window)) {
     return std::nullopt;
   }
@@ -307,7 +287,7 @@ inset_shorthand_replacement_for_declarations(const LexTokenList& tokens,
 std::optional<SourceReplacement>
 gap_axis_replacement_for_declarations(const LexTokenList& tokens,
                                       std::span<const SimpleDeclarationSlice> window) {
-  if (!is_pair(window, "row-gap", "column-gap") || !flags_are_uniform(window) ||
+  if (!is_pair(window, "row-gap", "column-gap") || !importance_is_uniform(window) ||
       !declaration_ranges_are_adjacent(tokens, window)) {
     return std::nullopt;
   }
@@ -397,7 +377,7 @@ place_axis_replacement_for_declarations(const LexTokenList& tokens,
   const auto pair = std::find_if(PLACE_PAIRS.begin(), PLACE_PAIRS.end(), [&](const PlacePair& p) {
     return is_pair(window, p.align, p.justify);
   });
-  if (pair == PLACE_PAIRS.end() || !flags_are_uniform(window) ||
+  if (pair == PLACE_PAIRS.end() || !importance_is_uniform(window) ||
       !declaration_ranges_are_adjacent(tokens, window)) {
     return std::nullopt;
   }
@@ -484,7 +464,7 @@ flex_longhand_replacement_for_declarations(const LexTokenList& tokens,
                  return d.property == name;
                }) == 1;
       });
-  if (!each_once || !flags_are_uniform(window) ||
+  if (!each_once || !importance_is_uniform(window) ||
       !declaration_ranges_are_adjacent(tokens, window)) {
     return std::nullopt;
   }
@@ -504,7 +484,7 @@ flex_longhand_replacement_for_declarations(const LexTokenList& tokens,
 std::optional<SourceReplacement>
 flex_flow_replacement_for_declarations(const LexTokenList& tokens,
                                        std::span<const SimpleDeclarationSlice> window) {
-  if (!is_pair(window, "flex-direction", "flex-wrap") || !flags_are_uniform(window) ||
+  if (!is_pair(window, "flex-direction", "flex-wrap") || !importance_is_uniform(window) ||
       !declaration_ranges_are_adjacent(tokens, window)) {
     return std::nullopt;
   }
@@ -545,7 +525,7 @@ std::optional<std::string> compress_border_radius_axis_values(std::span<const st
 
 std::optional<SourceReplacement> border_radius_shorthand_replacement_for_declarations(
     const LexTokenList& tokens, std::span<const SimpleDeclarationSlice> window) {
-  if (!names_are(window, CORNER_LONGHANDS) || any_important(window) ||
+  if (!window_names_are(window, CORNER_LONGHANDS) || any_important(window) ||
       !declaration_ranges_are_adjacent(tokens, window)) {
     return std::nullopt;
   }
@@ -631,7 +611,7 @@ std::optional<SourceReplacement>
 border_image_shorthand_replacement_for_declarations(const LexTokenList& tokens,
                                                     std::span<const SimpleDeclarationSlice> window,
                                                     zavel_syntax::StyleDialect dialect) {
-  if (!names_are(window, BORDER_IMAGE_LONGHANDS) || !flags_are_uniform(window) ||
+  if (!window_names_are(window, BORDER_IMAGE_LONGHANDS) || !importance_is_uniform(window) ||
       !declaration_ranges_are_adjacent(tokens, window)) {
     return std::nullopt;
   }
@@ -753,7 +733,7 @@ std::optional<std::string> written_background_repeat(std::string_view repeat) {
 std::optional<SourceReplacement> background_component_shorthand_replacement_for_declarations(
     const LexTokenList& tokens, std::span<const SimpleDeclarationSlice> block,
     std::span<const SimpleDeclarationSlice> window) {
-  if (!names_are(window, BACKGROUND_LONGHANDS) || !flags_are_uniform(window) ||
+  if (!window_names_are(window, BACKGROUND_LONGHANDS) || !importance_is_uniform(window) ||
       !declaration_ranges_are_adjacent(tokens, window) ||
       block_has_other_background_reset_sensitive_declarations(block, window) ||
       !shorthand_resets_are_redeclared_later("background", block, window)) {

@@ -73,12 +73,6 @@ std::optional<SourceReplacement> window_replacement(std::span<const SimpleDeclar
       .start = window.front().start, .end = window.back().end, .text = std::move(text)};
 }
 
-bool flags_are_uniform(std::span<const SimpleDeclarationSlice> window) {
-  return std::all_of(window.begin(), window.end(), [&](const SimpleDeclarationSlice& d) {
-    return d.important == window.front().important;
-  });
-}
-
 // Whether each longhand of `family` names exactly one declaration of
 // `window`; with four declarations and four distinct names that makes the
 // window those longhands in some order.
@@ -98,7 +92,7 @@ four_longhand_replacement(const LexTokenList& tokens,
       std::find_if(LOGICAL_FAMILIES.begin(), LOGICAL_FAMILIES.end(), [&](const LogicalFamily& row) {
         return window_holds_each_longhand_once(row, window);
       });
-  if (family == LOGICAL_FAMILIES.end() || !flags_are_uniform(window) ||
+  if (family == LOGICAL_FAMILIES.end() || !importance_is_uniform(window) ||
       !declaration_ranges_are_adjacent(tokens, window)) {
     return std::nullopt;
   }
@@ -134,7 +128,7 @@ std::optional<SourceReplacement> pair_replacement(const LexTokenList& tokens,
       const bool in_order = window[0].property == start_name && window[1].property == end_name;
       const bool reversed = window[0].property == end_name && window[1].property == start_name;
       if (!in_order && !reversed) continue;
-      if (!flags_are_uniform(window) || !declaration_ranges_are_adjacent(tokens, window)) {
+      if (!importance_is_uniform(window) || !declaration_ranges_are_adjacent(tokens, window)) {
         return std::nullopt;
       }
       const SimpleDeclarationSlice& start = in_order ? window[0] : window[1];
@@ -178,6 +172,21 @@ std::optional<std::string> single_component_value_without_important(std::string_
   strip_important_marker(*components, important);
   if (components->size() != 1) return std::nullopt;
   return std::move(components->front());
+}
+
+bool importance_is_uniform(std::span<const SimpleDeclarationSlice> window) {
+  return std::all_of(window.begin(), window.end(), [&](const SimpleDeclarationSlice& d) {
+    return d.important == window.front().important;
+  });
+}
+
+bool window_names_are(std::span<const SimpleDeclarationSlice> window,
+                      std::span<const std::string_view> names) {
+  return window.size() == names.size() &&
+         std::equal(window.begin(), window.end(), names.begin(),
+                    [](const SimpleDeclarationSlice& d, std::string_view name) {
+                      return d.property == name;
+                    });
 }
 
 std::optional<std::string> shorthand_declaration_text(std::string_view shorthand,

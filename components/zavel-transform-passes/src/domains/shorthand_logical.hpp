@@ -41,6 +41,13 @@ std::optional<std::string> single_component_value_without_important(std::string_
 /// `first` when the two are byte for byte equal, otherwise "first second".
 std::string compressed_two_axis_shorthand_value(std::string_view first, std::string_view second);
 
+/// Whether every declaration of `window` has the first one's important flag.
+bool importance_is_uniform(std::span<const SimpleDeclarationSlice> window);
+
+/// Whether `window` is declarations named exactly `names`, in that order.
+bool window_names_are(std::span<const SimpleDeclarationSlice> window,
+                      std::span<const std::string_view> names);
+
 /// "shorthand: value" with the important marker when `important`, and ";".
 /// None when the value ends with a backslash, which would escape the marker
 /// or the ";" after it.

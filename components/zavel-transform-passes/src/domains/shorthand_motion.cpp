@@ -3,6 +3,7 @@
 #include "zavel-syntax/src/keyword.hpp"
 #include "zavel-transform-passes/src/domains/shorthand_logical.hpp"
 #include "zavel-transform-passes/src/helpers/ascii.hpp"
+#include "zavel-transform-passes/src/helpers/collections.hpp"
 #include "zavel-value-lattice/src/functions.hpp"
 #include "zavel-value-lattice/src/number.hpp"
 
@@ -13,6 +14,7 @@
 namespace zavel_transform_passes::domains::shorthand_motion {
 namespace {
 
+using helpers::collections::join_with_spaces;
 using helpers::declarations::declaration_ranges_are_adjacent;
 using zavel_syntax::keyword::CssKeywordText;
 using zavel_value_lattice::functions::split_top_level_value_arguments;
@@ -45,37 +47,22 @@ bool keyword_is(std::string_view text, std::string_view keyword) {
   return CssKeywordText(text).equals(keyword);
 }
 
-template <std::size_t N>
-bool names_match(std::span<const SimpleDeclarationSlice> window,
-                 const std::array<std::string_view, N>& longhands) {
-  return window.size() == N && std::equal(window.begin(), window.end(), longhands.begin(),
-                                          [](const SimpleDeclarationSlice& d,
-                                             std::string_view name) { return d.property == name; });
-}
-
 // The single values of a window that is adjacent and uniform in importance,
 // in window order; none when a declaration has no single value.
 std::optional<std::vector<std::string>>
 uniform_single_values(const LexTokenList& tokens, std::span<const SimpleDeclarationSlice> window) {
-  if (!declaration_ranges_are_adjacent(tokens, window)) return std::nullopt;
+  if (!shorthand_logical::importance_is_uniform(window) ||
+      !declaration_ranges_are_adjacent(tokens, window)) {
+    return std::nullopt;
+  }
   std::vector<std::string> values;
   values.reserve(window.size());
   for (const SimpleDeclarationSlice& declaration : window) {
-    if (declaration.important != window.front().important) return std::nullopt;
     std::optional<std::string> value = single_motion_longhand_value_without_important(declaration);
     if (!value) return std::nullopt;
     values.push_back(std::move(*value));
   }
   return values;
-}
-
-std::string join_with_spaces(std::span<const std::string> parts) {
-  std::string joined;
-  for (const std::string& part : parts) {
-    if (!joined.empty()) joined += ' ';
-    joined += part;
-  }
-  return joined;
 }
 
 using LayerCompressor = std::optional<std::string> (*)(std::string_view);
@@ -164,7 +151,8 @@ std::optional<SourceReplacement>
 animation_shorthand_replacement_for_declarations(const LexTokenList& tokens,
                                                  std::span<const SimpleDeclarationSlice> window,
                                                  std::size_t window_length) {
-  if (window_length != ANIMATION_LONGHANDS.size() || !names_match(window, ANIMATION_LONGHANDS)) {
+  if (window_length != ANIMATION_LONGHANDS.size() ||
+      !shorthand_logical::window_names_are(window, ANIMATION_LONGHANDS)) {
     return std::nullopt;
   }
   const std::optional<std::vector<std::string>> values = uniform_single_values(tokens, window);
@@ -184,7 +172,8 @@ std::optional<SourceReplacement>
 transition_shorthand_replacement_for_declarations(const LexTokenList& tokens,
                                                   std::span<const SimpleDeclarationSlice> window,
                                                   std::size_t window_length) {
-  if (window_length != TRANSITION_LONGHANDS.size() || !names_match(window, TRANSITION_LONGHANDS)) {
+  if (window_length != TRANSITION_LONGHANDS.size() ||
+      !shorthand_logical::window_names_are(window, TRANSITION_LONGHANDS)) {
     return std::nullopt;
   }
   const std::optional<std::vector<std::string>> values = uniform_single_values(tokens, window);
