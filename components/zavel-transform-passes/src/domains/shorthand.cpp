@@ -138,6 +138,24 @@ bool is_pair(std::span<const SimpleDeclarationSlice> window, std::string_view fi
                                 (window[0].property == second && window[1].property == first));
 }
 
+// The single values of `first` and `second`, in that order, from a window
+// of the two in either order that is adjacent and uniform in importance.
+std::optional<std::pair<std::string, std::string>>
+pair_single_values(const LexTokenList& tokens, std::span<const SimpleDeclarationSlice> window,
+                   std::string_view first, std::string_view second) {
+  if (!is_pair(window, first, second) || !importance_is_uniform(window) ||
+      !declaration_ranges_are_adjacent(tokens, window)) {
+    return std::nullopt;
+  }
+  const bool important = window.front().important;
+  std::optional<std::string> a =
+      single_component_value_without_important(named(window, first)->value, important);
+  std::optional<std::string> b =
+      single_component_value_without_important(named(window, second)->value, important);
+  if (!a || !b) return std::nullopt;
+  return std::pair{std::move(*a), std::move(*b)};
+}
+
 // One to four components expanded to (top, right, bottom, left).
 std::optional<Components> expand_sides(Components components) {
   switch (components.size()) {
@@ -287,18 +305,12 @@ inset_shorthand_replacement_for_declarations(const LexTokenList& tokens,
 std::optional<SourceReplacement>
 gap_axis_replacement_for_declarations(const LexTokenList& tokens,
                                       std::span<const SimpleDeclarationSlice> window) {
-  if (!is_pair(window, "row-gap", "column-gap") || !importance_is_uniform(window) ||
-      !declaration_ranges_are_adjacent(tokens, window)) {
-    return std::nullopt;
-  }
+  const std::optional<std::pair<std::string, std::string>> values =
+      pair_single_values(tokens, window, "row-gap", "column-gap");
+  if (!values) return std::nullopt;
   const bool important = window.front().important;
-  const std::optional<std::string> row =
-      single_component_value_without_important(named(window, "row-gap")->value, important);
-  const std::optional<std::string> column =
-      single_component_value_without_important(named(window, "column-gap")->value, important);
-  if (!row || !column) return std::nullopt;
-  return merged_declaration(window, "gap", compressed_two_axis_shorthand_value(*row, *column),
-                            important);
+  return merged_declaration(
+      window, "gap", compressed_two_axis_shorthand_value(values->first, values->second), important);
 }
 
 std::optional<std::string> normalize_overflow_axis_keyword(std::string_view value) {
@@ -484,19 +496,13 @@ flex_longhand_replacement_for_declarations(const LexTokenList& tokens,
 std::optional<SourceReplacement>
 flex_flow_replacement_for_declarations(const LexTokenList& tokens,
                                        std::span<const SimpleDeclarationSlice> window) {
-  if (!is_pair(window, "flex-direction", "flex-wrap") || !importance_is_uniform(window) ||
-      !declaration_ranges_are_adjacent(tokens, window)) {
-    return std::nullopt;
-  }
-  const bool important = window.front().important;
-  const std::optional<std::string> direction =
-      single_component_value_without_important(named(window, "flex-direction")->value, important);
-  const std::optional<std::string> wrap =
-      single_component_value_without_important(named(window, "flex-wrap")->value, important);
-  if (!direction || !wrap) return std::nullopt;
-  const std::optional<std::string> value = compressed_flex_flow_components(*direction, *wrap);
+  const std::optional<std::pair<std::string, std::string>> values =
+      pair_single_values(tokens, window, "flex-direction", "flex-wrap");
+  if (!values) return std::nullopt;
+  const std::optional<std::string> value =
+      compressed_flex_flow_components(values->first, values->second);
   if (!value) return std::nullopt;
-  return merged_declaration(window, "flex-flow", *value, important);
+  return merged_declaration(window, "flex-flow", *value, window.front().important);
 }
 
 std::optional<std::pair<std::string, std::string>>

@@ -47,11 +47,15 @@ bool keyword_is(std::string_view text, std::string_view keyword) {
   return CssKeywordText(text).equals(keyword);
 }
 
-// The single values of a window that is adjacent and uniform in importance,
-// in window order; none when a declaration has no single value.
+// The single values of a window of `longhands` in canonical order
+// (`window_length` of them) that is adjacent and uniform in importance, in
+// window order; none when a declaration has no single value.
 std::optional<std::vector<std::string>>
-uniform_single_values(const LexTokenList& tokens, std::span<const SimpleDeclarationSlice> window) {
-  if (!shorthand_logical::importance_is_uniform(window) ||
+motion_longhand_values(const LexTokenList& tokens, std::span<const SimpleDeclarationSlice> window,
+                       std::size_t window_length, std::span<const std::string_view> longhands) {
+  if (window_length != longhands.size() ||
+      !shorthand_logical::window_names_are(window, longhands) ||
+      !shorthand_logical::importance_is_uniform(window) ||
       !declaration_ranges_are_adjacent(tokens, window)) {
     return std::nullopt;
   }
@@ -151,11 +155,8 @@ std::optional<SourceReplacement>
 animation_shorthand_replacement_for_declarations(const LexTokenList& tokens,
                                                  std::span<const SimpleDeclarationSlice> window,
                                                  std::size_t window_length) {
-  if (window_length != ANIMATION_LONGHANDS.size() ||
-      !shorthand_logical::window_names_are(window, ANIMATION_LONGHANDS)) {
-    return std::nullopt;
-  }
-  const std::optional<std::vector<std::string>> values = uniform_single_values(tokens, window);
+  const std::optional<std::vector<std::string>> values =
+      motion_longhand_values(tokens, window, window_length, ANIMATION_LONGHANDS);
   if (!values) return std::nullopt;
   const std::string& name = values->front();
   if (std::any_of(ANIMATION_KEYWORDS_BEFORE_NAME.begin(), ANIMATION_KEYWORDS_BEFORE_NAME.end(),
@@ -172,11 +173,8 @@ std::optional<SourceReplacement>
 transition_shorthand_replacement_for_declarations(const LexTokenList& tokens,
                                                   std::span<const SimpleDeclarationSlice> window,
                                                   std::size_t window_length) {
-  if (window_length != TRANSITION_LONGHANDS.size() ||
-      !shorthand_logical::window_names_are(window, TRANSITION_LONGHANDS)) {
-    return std::nullopt;
-  }
-  const std::optional<std::vector<std::string>> values = uniform_single_values(tokens, window);
+  const std::optional<std::vector<std::string>> values =
+      motion_longhand_values(tokens, window, window_length, TRANSITION_LONGHANDS);
   if (!values) return std::nullopt;
   const std::optional<std::string> value =
       compress_single_transition_value(join_with_spaces(*values));
