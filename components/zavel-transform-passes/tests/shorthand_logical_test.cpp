@@ -81,6 +81,8 @@ TEST(ShorthandLogical, LeavesUnreadableWindowsAlone) {
       "a{margin-block-start:1px 2px;margin-block-end:1px}",
       // a comment between two sides blocks both the four and the pair merge
       "a{margin-block-start:1px;/*x*/margin-block-end:1px}",
+      // a CSS-wide keyword beside other values
+      "a{inset-block-start:revert-layer;inset-block-end:2px}",
       // mixed importance
       "a{inset-block-start:1px!important;inset-block-end:2px}",
       // start and end of different axes

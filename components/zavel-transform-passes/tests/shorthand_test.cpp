@@ -80,6 +80,9 @@ TEST(Shorthand, MergesBoxInsetAndGapWindows) {
        "a{margin-top:1px 2px;margin-right:1px 2px;margin-bottom:1px 2px;"
        "margin-left:1px 2px}",
        "none"},
+      // a CSS-wide keyword is only valid alone in a shorthand
+      {BOX, "a{margin-top:inherit;margin-right:0;margin-bottom:0;margin-left:0}", "none"},
+      {GAP, "a{row-gap:1px;column-gap:UNSET}", "none"},
       {INSET, "a{top:0;right:0;bottom:0;left:0}", "inset: 0;"},
       {INSET, "a{top:1px;right:auto;bottom:1px;left:auto}", "inset: 1px auto;"},
       {INSET, "a{top:0!important;right:0!important;bottom:0!important;left:0!important}", "none"},

@@ -167,8 +167,8 @@ border_image_shorthand_replacement_for_declarations(const LexTokenList& tokens,
 
 // Background.
 
-/// `value` without a final "!important" (any case) and the white space
-/// before it; none when it has no such marker or is blank.
+/// `value`, trimmed, without a final "!important" (any case) and the white
+/// space before it; none when it has no such marker or is blank.
 std::optional<std::string> declaration_value_without_important(std::string_view value);
 
 /// The one layer of a background longhand value, white space normalised;

@@ -1,5 +1,6 @@
 #include "zavel-transform-passes/src/domains/shorthand_logical.hpp"
 
+#include "zavel-abstract-value/src/registered_property.hpp"
 #include "zavel-syntax/src/keyword.hpp"
 #include "zavel-value-lattice/src/functions.hpp"
 
@@ -65,10 +66,20 @@ constexpr std::array<LogicalFamily, 8> LOGICAL_FAMILIES{{
      "border-width"},
 }};
 
-// `text` as the replacement of `window`, unless it is longer.
+// `text` as the replacement of `window`, unless it is longer or a longhand
+// of the window holds a CSS-wide keyword ("inherit", "unset", ...): such a
+// keyword stands only alone in a shorthand, so beside other values it would
+// make the whole merged declaration invalid.
 std::optional<SourceReplacement> window_replacement(std::span<const SimpleDeclarationSlice> window,
                                                     std::string text) {
   if (text.size() > window.back().end - window.front().start) return std::nullopt;
+  for (const SimpleDeclarationSlice& declaration : window) {
+    const std::optional<std::string> value =
+        single_component_value_without_important(declaration.value, declaration.important);
+    if (value && zavel_abstract_value::registered_property::is_css_wide_keyword_value(*value)) {
+      return std::nullopt;
+    }
+  }
   return SourceReplacement{
       .start = window.front().start, .end = window.back().end, .text = std::move(text)};
 }
