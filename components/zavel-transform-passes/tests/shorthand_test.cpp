@@ -211,6 +211,11 @@ TEST(Shorthand, MergesBorderRadiusAndBorderImageWindows) {
        "a{border-image-source:url(a.png);border-image-slice:30;border-image-width:fill;"
        "border-image-outset:0;border-image-repeat:stretch}",
        "none"},
+      // a lone slash would become a separator of the shorthand
+      {IMAGE,
+       "a{border-image-source:url(a.png);border-image-slice:30 / 2;border-image-width:1;"
+       "border-image-outset:0;border-image-repeat:stretch}",
+       "none"},
       {IMAGE,
        "a{border-image-source:none;border-image-slice:100%;border-image-width:1;"
        "border-image-outset:0;border-image-repeat:stretch}",

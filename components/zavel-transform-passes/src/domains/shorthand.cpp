@@ -564,6 +564,9 @@ std::optional<std::string> normalize_border_image_axis_value(std::string_view va
   if (!components || components->empty()) return std::nullopt;
   bool has_fill = false;
   for (std::string& component : *components) {
+    // A lone "/" separates slice, width and outset in the shorthand (and
+    // divides in the dialects with arithmetic), so it cannot move there.
+    if (component == "/") return std::nullopt;
     if (!CssKeywordText(component).equals("fill")) continue;
     if (!fill_allowed) return std::nullopt;
     component = "fill";

@@ -142,7 +142,8 @@ std::optional<SourceReplacement> border_radius_shorthand_replacement_for_declara
 std::optional<std::string> normalize_border_image_source_value(std::string_view value);
 
 /// A slice, width or outset value with "fill" lower-cased (refused unless
-/// `fill_allowed`) and, without "fill", its sides compressed.
+/// `fill_allowed`) and, without "fill", its sides compressed; none for a
+/// value with a lone "/" component.
 std::optional<std::string> normalize_border_image_axis_value(std::string_view value,
                                                              bool fill_allowed);
 
