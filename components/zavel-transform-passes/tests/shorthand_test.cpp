@@ -278,6 +278,13 @@ TEST(Shorthand, NeverMergesBackgroundOverOtherRulesResets) {
       shorthand_resets_are_redeclared_later("background", alone.declarations, alone.declarations));
   EXPECT_FALSE(block_has_other_background_reset_sensitive_declarations(alone.declarations,
                                                                        alone.declarations));
+  // An important window needs its resets redeclared as important.
+  const shorthand_block::Block important = block_of(
+      "a{background-image:none!important;background-repeat:repeat!important;"
+      "background-color:red!important;background-position:0 0;background-size:auto;"
+      "background-origin:padding-box;background-clip:border-box;background-attachment:scroll}");
+  EXPECT_FALSE(shorthand_resets_are_redeclared_later("background", important.declarations,
+                                                     std::span(important.declarations).first(3)));
 }
 
 TEST(Shorthand, ShortensSingleValues) {
