@@ -9,4 +9,13 @@ void push_unique_string(std::vector<std::string>& list, std::string value) {
   list.push_back(std::move(value));
 }
 
+std::string join_with_spaces(std::span<const std::string> parts) {
+  std::string joined;
+  for (const std::string& part : parts) {
+    if (!joined.empty()) joined += ' ';
+    joined += part;
+  }
+  return joined;
+}
+
 }  // namespace zavel_transform_passes::helpers::collections

@@ -1,6 +1,7 @@
 // Small list operations the passes share.
 #pragma once
 
+#include <span>
 #include <string>
 #include <vector>
 
@@ -10,5 +11,8 @@ namespace zavel_transform_passes::helpers::collections {
 /// there; the first occurrence keeps its place. A linear scan: for the short
 /// name lists of one rule or declaration.
 void push_unique_string(std::vector<std::string>& list, std::string value);
+
+/// `parts` joined with one space; empty for no parts.
+std::string join_with_spaces(std::span<const std::string> parts);
 
 }  // namespace zavel_transform_passes::helpers::collections

@@ -1,0 +1,347 @@
+#include "zavel-transform-passes/src/domains/shorthand.hpp"
+
+#include "zavel-transform-passes/tests/shorthand_block.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zavel_transform_passes::domains::shorthand {
+namespace shorthand_test {
+namespace {
+
+using shorthand_block::block_of;
+using shorthand_block::text_or_none;
+
+using Family = std::optional<SourceReplacement> (*)(const LexTokenList&,
+                                                    std::span<const SimpleDeclarationSlice>);
+
+struct Case {
+  Family family;
+  std::string_view source;  // one block, all of whose declarations form the window
+  std::string expected;     // the replacement text, or "none"
+};
+
+void check(std::span<const Case> cases) {
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.source);
+    const shorthand_block::Block block = block_of(c.source);
+    const std::optional<SourceReplacement> replacement = c.family(block.tokens, block.declarations);
+    EXPECT_EQ(text_or_none(replacement), c.expected);
+    if (replacement) {
+      // The replacement covers the window exactly.
+      EXPECT_EQ(replacement->start, block.declarations.front().start);
+      EXPECT_EQ(replacement->end, block.declarations.back().end);
+    }
+  }
+}
+
+constexpr Family BOX = box_shorthand_replacement_for_declarations;
+constexpr Family INSET = inset_shorthand_replacement_for_declarations;
+constexpr Family GAP = gap_axis_replacement_for_declarations;
+constexpr Family OVERFLOW = overflow_axis_replacement_for_declarations;
+constexpr Family PLACE = place_axis_replacement_for_declarations;
+constexpr Family FLEX = flex_longhand_replacement_for_declarations;
+constexpr Family FLEX_FLOW = flex_flow_replacement_for_declarations;
+constexpr Family RADIUS = border_radius_shorthand_replacement_for_declarations;
+constexpr Family IMAGE = [](const LexTokenList& tokens, std::span<const SimpleDeclarationSlice> w) {
+  return border_image_shorthand_replacement_for_declarations(tokens, w,
+                                                             zavel_syntax::StyleDialect::Css);
+};
+
+TEST(Shorthand, MergesBoxInsetAndGapWindows) {
+  const Case cases[] = {
+      {BOX, "a{margin-top:0;margin-right:0;margin-bottom:0;margin-left:0}", "margin: 0;"},
+      {BOX, "a{padding-top:1px; padding-right:2px; padding-bottom:1px; padding-left:2px}",
+       "padding: 1px 2px;"},
+      {BOX, "a{margin-top:1px;margin-right:2px;margin-bottom:3px;margin-left:2px}",
+       "margin: 1px 2px 3px;"},
+      {BOX, "a{margin-top:1px;margin-right:2px;margin-bottom:3px;margin-left:4px}",
+       "margin: 1px 2px 3px 4px;"},
+      // a side spelled differently but equal is written canonically
+      {BOX,
+       "a{border-top-width:0px;border-right-width:0;border-bottom-width:0;"
+       "border-left-width:0}",
+       "border-width: 0;"},
+      {BOX,
+       "a{border-top-color:red;border-right-color:#f00;border-bottom-color:red;"
+       "border-left-color:red}",
+       "border-color: red;"},
+      // the merge proof refuses: an important side, sides out of order
+      {BOX, "a{margin-top:0;margin-right:0!important;margin-bottom:0;margin-left:0}", "none"},
+      {BOX, "a{padding-right:0;padding-top:0;padding-bottom:0;padding-left:0}", "none"},
+      {BOX, "a{margin-top:0;margin-right:0;margin-bottom:0;margin-right:0}", "none"},
+      // a comment between two sides
+      {BOX, "a{margin-top:0;margin-right:0;/**/margin-bottom:0;margin-left:0}", "none"},
+      // a side of two components would be read back as two sides
+      {BOX,
+       "a{margin-top:1px 2px;margin-right:1px 2px;margin-bottom:1px 2px;"
+       "margin-left:1px 2px}",
+       "none"},
+      // a CSS-wide keyword is only valid alone in a shorthand
+      {BOX, "a{margin-top:inherit;margin-right:0;margin-bottom:0;margin-left:0}", "none"},
+      {GAP, "a{row-gap:1px;column-gap:UNSET}", "none"},
+      {INSET, "a{top:0;right:0;bottom:0;left:0}", "inset: 0;"},
+      {INSET, "a{top:1px;right:auto;bottom:1px;left:auto}", "inset: 1px auto;"},
+      {INSET, "a{top:0!important;right:0!important;bottom:0!important;left:0!important}", "none"},
+      {INSET, "a{top:0;left:0;bottom:0;right:0}", "none"},
+      {GAP, "a{row-gap:1px !important;column-gap:2px !important}", "gap: 1px 2px!important;"},
+      {GAP, "a{column-gap:2px;row-gap:2px}", "gap: 2px;"},
+      {GAP, "a{column-gap:2px;row-gap:1px}", "gap: 1px 2px;"},
+      {GAP, "a{row-gap:1px!important;column-gap:2px}", "none"},
+      {GAP, "a{row-gap:1px 2px;column-gap:2px}", "none"},
+  };
+  check(cases);
+}
+
+TEST(Shorthand, MergesOverflowAndPlacePairs) {
+  const Case cases[] = {
+      {OVERFLOW, "a{overflow-y:SCROLL;overflow-x:hidden}", "overflow: hidden scroll;"},
+      {OVERFLOW, "a{overflow-x:auto;overflow-y:auto}", "overflow: auto;"},
+      {OVERFLOW, "a{overflow-x:overlay;overflow-y:auto}", "none"},
+      {OVERFLOW, "a{overflow-x:auto!important;overflow-y:auto!important}", "none"},
+      {PLACE, "a{align-self:stretch;justify-self:stretch}", "place-self: stretch stretch;"},
+      {PLACE, "a{align-content:center;justify-content:center}", "place-content: center;"},
+      {PLACE, "a{align-items:normal;justify-items:legacy left}",
+       "place-items: normal legacy left;"},
+      {PLACE, "a{justify-items:Center;align-items:first baseline}",
+       "place-items: baseline center;"},
+      {PLACE, "a{align-items:center !important;justify-items:center !important}",
+       "place-items: center!important;"},
+      {PLACE, "a{align-items:center!important;justify-items:center!important}",
+       "place-items: center!important;"},
+      {PLACE, "a{align-self:safe center;justify-self:unsafe end}",
+       "place-self: safe center unsafe end;"},
+      {PLACE, "a{align-items:normal;justify-items:left legacy}", "none"},
+      {PLACE, "a{align-items:legacy left;justify-items:normal}", "none"},
+      {PLACE, "a{align-content:safe center;justify-content:center}", "none"},
+      {PLACE, "a{align-self:center;justify-items:center}", "none"},
+  };
+  check(cases);
+}
+
+TEST(Shorthand, MergesFlexAndFlexFlowWindows) {
+  const Case cases[] = {
+      {FLEX, "a{flex-grow:1;flex-shrink:1;flex-basis:auto}", "flex: auto;"},
+      {FLEX, "a{flex-grow:0;flex-shrink:0;flex-basis:auto}", "flex: none;"},
+      {FLEX, "a{flex-grow:0;flex-shrink:1;flex-basis:auto}", "flex: 0 auto;"},
+      {FLEX, "a{flex-grow:2;flex-shrink:1;flex-basis:AUTO}", "flex: 2 auto;"},
+      {FLEX, "a{flex-grow:0;flex-shrink:2;flex-basis:auto}", "none"},
+      {FLEX, "a{flex-grow:1;flex-shrink:1;flex-basis:0%}", "flex: 1;"},
+      {FLEX, "a{flex-grow:1;flex-shrink:0;flex-basis:0%}", "flex: 1 0;"},
+      {FLEX, "a{flex-grow:1;flex-shrink:1;flex-basis:0px}", "flex: 1 1 0;"},
+      {FLEX, "a{flex-grow:1.50;flex-shrink:1;flex-basis:10PX}", "flex: 1.5 10px;"},
+      {FLEX, "a{flex-grow:2;flex-shrink:1;flex-basis:10px}", "flex: 2 10px;"},
+      {FLEX, "a{flex-grow:1;flex-shrink:2;flex-basis:10px}", "none"},
+      {FLEX, "a{flex-basis:auto;flex-shrink:1;flex-grow:1}", "flex: auto;"},
+      {FLEX, "a{flex-grow:1!important;flex-shrink:1!important;flex-basis:auto!important}",
+       "flex: auto!important;"},
+      {FLEX, "a{flex-grow:1;flex-grow:1;flex-basis:auto}", "none"},
+      {FLEX, "a{flex-grow:1!important;flex-shrink:1;flex-basis:auto}", "none"},
+      {FLEX, "a{flex-grow:1;flex-shrink:1;flex-basis:content}", "none"},
+      {FLEX, "a{flex-grow:1;flex-shrink:1;flex-basis:calc(10px + 1em)}", "none"},
+      {FLEX, "a{flex-grow:1;flex-shrink:1;flex-basis:10}", "none"},
+      {FLEX, "a{flex-grow:1;flex-shrink:1;flex-basis:-5px}", "none"},
+      {FLEX, "a{flex-grow:-1;flex-shrink:1;flex-basis:auto}", "none"},
+      {FLEX, "a{flex-grow:1x;flex-shrink:1;flex-basis:auto}", "none"},
+      {FLEX_FLOW, "a{flex-direction:row;flex-wrap:nowrap}", "flex-flow: row;"},
+      {FLEX_FLOW, "a{flex-direction:row;flex-wrap:wrap}", "flex-flow: wrap;"},
+      {FLEX_FLOW, "a{flex-wrap:wrap;flex-direction:column}", "flex-flow: column wrap;"},
+      {FLEX_FLOW, "a{flex-direction:Column-Reverse;flex-wrap:nowrap}",
+       "flex-flow: column-reverse;"},
+      {FLEX_FLOW, "a{flex-direction:row;flex-wrap:balance}", "none"},
+  };
+  check(cases);
+}
+
+TEST(Shorthand, MergesBorderRadiusAndBorderImageWindows) {
+  const Case cases[] = {
+      {RADIUS,
+       "a{border-top-left-radius:4px;border-top-right-radius:4px;"
+       "border-bottom-right-radius:4px;border-bottom-left-radius:4px}",
+       "border-radius: 4px;"},
+      {RADIUS,
+       "a{border-top-left-radius:4px 2px;border-top-right-radius:4px 2px;"
+       "border-bottom-right-radius:4px 2px;border-bottom-left-radius:4px 2px}",
+       "border-radius: 4px/2px;"},
+      {RADIUS,
+       "a{border-top-left-radius:1px;border-top-right-radius:2px;"
+       "border-bottom-right-radius:1px;border-bottom-left-radius:2px}",
+       "border-radius: 1px 2px;"},
+      {RADIUS,
+       "a{border-top-left-radius:4px / 2px;border-top-right-radius:4px;"
+       "border-bottom-right-radius:4px;border-bottom-left-radius:4px}",
+       "none"},
+      {RADIUS,
+       "a{border-top-left-radius:4px!important;border-top-right-radius:4px;"
+       "border-bottom-right-radius:4px;border-bottom-left-radius:4px}",
+       "none"},
+      {IMAGE,
+       "a{border-image-source:url(a.png);border-image-slice:30;border-image-width:1;"
+       "border-image-outset:0;border-image-repeat:stretch}",
+       "border-image: url(a.png) 30;"},
+      {IMAGE,
+       "a{border-image-source:url(a.png);border-image-slice:100%;border-image-width:1;"
+       "border-image-outset:0;border-image-repeat:stretch}",
+       "border-image: url(a.png);"},
+      {IMAGE,
+       "a{border-image-source:url(a.png);border-image-slice:30;border-image-width:2;"
+       "border-image-outset:1;border-image-repeat:stretch}",
+       "border-image: url(a.png) 30/2/1;"},
+      {IMAGE,
+       "a{border-image-source:url(a.png);border-image-slice:30;border-image-width:1;"
+       "border-image-outset:1;border-image-repeat:stretch}",
+       "border-image: url(a.png) 30//1;"},
+      {IMAGE,
+       "a{border-image-source:url(a.png);border-image-slice:30 30 30 30;"
+       "border-image-width:2;border-image-outset:0;border-image-repeat:Round Round}",
+       "border-image: url(a.png) 30/2 round;"},
+      {IMAGE,
+       "a{border-image-source:none;border-image-slice:30% FILL;border-image-width:1;"
+       "border-image-outset:0;border-image-repeat:round space}",
+       "border-image: 30% fill round space;"},
+      {IMAGE,
+       "a{border-image-source:url(a.png)!important;border-image-slice:30!important;"
+       "border-image-width:1 !important;border-image-outset:0!important;"
+       "border-image-repeat:stretch!important}",
+       "border-image: url(a.png) 30!important;"},
+      {IMAGE,
+       "a{border-image-source:url(a.png);border-image-slice:30;border-image-width:fill;"
+       "border-image-outset:0;border-image-repeat:stretch}",
+       "none"},
+      // a lone slash would become a separator of the shorthand
+      {IMAGE,
+       "a{border-image-source:url(a.png);border-image-slice:30 / 2;border-image-width:1;"
+       "border-image-outset:0;border-image-repeat:stretch}",
+       "none"},
+      {IMAGE,
+       "a{border-image-source:none;border-image-slice:100%;border-image-width:1;"
+       "border-image-outset:0;border-image-repeat:stretch}",
+       "none"},
+      {IMAGE,
+       "a{border-image-source:none;border-image-slice:1;border-image-width:1;"
+       "border-image-outset:0;border-image-repeat:stretch!important}",
+       "none"},
+  };
+  check(cases);
+}
+
+TEST(Shorthand, WritesAnEmptyBorderImageWidthOnlyWhereDoubleSlashIsNoComment) {
+  const std::string_view source =
+      "a{border-image-source:url(a.png);border-image-slice:30;border-image-width:1;"
+      "border-image-outset:1;border-image-repeat:stretch}";
+  struct DialectCase {
+    zavel_syntax::StyleDialect dialect;
+    std::string expected;
+  };
+  const DialectCase cases[] = {
+      {zavel_syntax::StyleDialect::Css, "border-image: url(a.png) 30//1;"},
+      {zavel_syntax::StyleDialect::Scss, "border-image: url(a.png) 30/1/1;"},
+      {zavel_syntax::StyleDialect::Less, "border-image: url(a.png) 30/1/1;"},
+  };
+  const shorthand_block::Block block = block_of(source);
+  for (const DialectCase& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.dialect));
+    EXPECT_EQ(text_or_none(border_image_shorthand_replacement_for_declarations(
+                  block.tokens, block.declarations, c.dialect)),
+              c.expected);
+  }
+}
+
+TEST(Shorthand, NeverMergesBackgroundOverOtherRulesResets) {
+  const std::string_view sources[] = {
+      "a{background-image:none;background-repeat:repeat no-repeat;background-color:red}",
+      "a{background-image:none;background-repeat:repeat;background-color:red;"
+      "background-position:0 0;background-size:auto;background-origin:padding-box;"
+      "background-clip:border-box;background-attachment:scroll}",
+      "a{background-position:0 0;background-image:none;background-repeat:repeat;"
+      "background-color:red}",
+  };
+  for (std::string_view source : sources) {
+    SCOPED_TRACE(source);
+    const shorthand_block::Block block = block_of(source);
+    const auto window = std::span(block.declarations).first(3);
+    EXPECT_FALSE(background_component_shorthand_replacement_for_declarations(
+        block.tokens, block.declarations, window));
+  }
+  // The block with every reset redeclared later passes the reset rule, and
+  // is refused only for holding other background declarations.
+  const shorthand_block::Block redeclared = block_of(sources[1]);
+  const auto window = std::span(redeclared.declarations).first(3);
+  EXPECT_TRUE(shorthand_resets_are_redeclared_later("background", redeclared.declarations, window));
+  EXPECT_TRUE(
+      block_has_other_background_reset_sensitive_declarations(redeclared.declarations, window));
+  const shorthand_block::Block alone = block_of(sources[0]);
+  EXPECT_FALSE(
+      shorthand_resets_are_redeclared_later("background", alone.declarations, alone.declarations));
+  EXPECT_FALSE(block_has_other_background_reset_sensitive_declarations(alone.declarations,
+                                                                       alone.declarations));
+  // An important window needs its resets redeclared as important.
+  const shorthand_block::Block important = block_of(
+      "a{background-image:none!important;background-repeat:repeat!important;"
+      "background-color:red!important;background-position:0 0;background-size:auto;"
+      "background-origin:padding-box;background-clip:border-box;background-attachment:scroll}");
+  EXPECT_FALSE(shorthand_resets_are_redeclared_later("background", important.declarations,
+                                                     std::span(important.declarations).first(3)));
+}
+
+TEST(Shorthand, ShortensSingleValues) {
+  struct ValueCase {
+    std::string_view input;
+    std::optional<std::string> (*shorten)(std::string_view);
+    std::string expected;
+  };
+  const ValueCase cases[] = {
+      {"repeat no-repeat", compress_background_repeat_value, "repeat-x"},
+      {"NO-REPEAT repeat", compress_background_repeat_value, "repeat-y"},
+      {"space space", compress_background_repeat_value, "space"},
+      {"round space", compress_background_repeat_value, "none"},
+      {"repeat", compress_background_repeat_value, "none"},
+      {"0 0 0 0", compress_box_shorthand_value, "0"},
+      {"1px  2px 1px 2px", compress_box_shorthand_value, "1px 2px"},
+      {"0", compress_box_shorthand_value, "none"},
+      {"1px 2px 3px 4px 5px", compress_box_shorthand_value, "none"},
+      {"1px 2px", compress_box_shorthand_value, "none"},
+      {"red !IMPORTANT", declaration_value_without_important, "red"},
+      {"red", declaration_value_without_important, "none"},
+      {" Scroll ", normalize_overflow_axis_keyword, "none"},
+      {"Scroll", normalize_overflow_axis_keyword, "scroll"},
+      {"+01.50", normalize_flex_number, "1.5"},
+      {"-0", normalize_flex_number, "0"},
+      {"1e400", normalize_flex_number, "none"},
+  };
+  for (const ValueCase& c : cases) {
+    SCOPED_TRACE(c.input);
+    EXPECT_EQ(text_or_none(c.shorten(c.input)), c.expected);
+  }
+}
+
+TEST(Shorthand, NormalisesPlaceAxisValuesPerShorthand) {
+  struct PlaceCase {
+    std::string_view shorthand;
+    int axis;
+    std::string_view value;
+    std::string expected;
+  };
+  const PlaceCase cases[] = {
+      {"place-items", 1, "legacy LEFT", "legacy left"},
+      {"place-items", 1, "legacy right", "legacy right"},
+      {"place-items", 0, "last baseline", "last baseline"},
+      {"place-content", 0, "last baseline", "none"},
+      {"place-content", 0, "space-between", "space-between"},
+      {"place-self", 0, "unsafe flex-end", "unsafe flex-end"},
+      {"place-self", 0, "safe stretch", "none"},
+      {"place-self", 0, "a b c", "none"},
+  };
+  for (const PlaceCase& c : cases) {
+    SCOPED_TRACE(c.value);
+    EXPECT_EQ(text_or_none(normalize_place_axis_value(c.shorthand, c.axis, c.value, false)),
+              c.expected);
+  }
+}
+
+}  // namespace
+}  // namespace shorthand_test
+}  // namespace zavel_transform_passes::domains::shorthand
