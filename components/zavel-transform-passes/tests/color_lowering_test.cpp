@@ -66,6 +66,31 @@ TEST(LightDarkLowering, AddsADarkRuleAfterTheRule) {
   }
 }
 
+TEST(LightDarkLowering, KeepsRulesOfTheDialectsThatCannotMoveUnderAQuery) {
+  struct DialectCase {
+    StyleDialect dialect;
+    Case c;
+  };
+  const DialectCase cases[] = {
+      {StyleDialect::Less, {".m(@a){color:light-dark(#fff,#000)}", ""}},
+      {StyleDialect::Less,
+       {".a:not(.b){color:light-dark(#fff,#000)}",
+        ".a:not(.b){color: #fff;} @media (prefers-color-scheme: dark) "
+        "{ .a:not(.b) { color: #000; } }",
+        1}},
+      {StyleDialect::Scss, {"%p{color:light-dark(#fff,#000)}", ""}},
+      {StyleDialect::Scss,
+       {".a{&:hover{color:light-dark(#fff,#000)}}",
+        ".a{&:hover{color: #fff;} @media (prefers-color-scheme: dark) "
+        "{ &:hover { color: #000; } }}",
+        1}},
+  };
+  for (const DialectCase& dc : cases) {
+    SCOPED_TRACE(dc.c.input);
+    expect_result(dc.c, lower_css_light_dark_with_lexer(dc.c.input, dc.dialect));
+  }
+}
+
 TEST(ColorFunctionLowering, LowersStaticCallsOfThePassTable) {
   struct PassCase {
     std::string_view pass_id;

@@ -21,7 +21,6 @@ namespace {
 
 namespace lattice = zavel_value_lattice;
 using helpers::declarations::SimpleDeclarationSlice;
-using helpers::source_rewrite::ByteRange;
 using helpers::source_rewrite::SourceReplacement;
 using lattice::color::SrgbColor;
 using lattice::color::SrgbColorWithAlpha;
@@ -127,19 +126,18 @@ std::optional<std::string> shortest_hex_token_text(std::string_view token) {
   return shortest_hex_text(color->color);
 }
 
-// Phase 1: every hexadecimal colour token of a declaration value. A token is
-// taken for part of a value by where it stands (after a property name and a
-// colon), which also matches selectors such as "a:hover #abc" in a nested
-// rule; so the edits of a statement are kept only when it ends in ";" or "}"
-// (or the text ends), never when it turns out to open a block.
-RewriteResult compress_hex_tokens(std::string_view text, StyleDialect dialect) {
-  const runtime::lex_cache::SharedLexTokens tokens =
-      runtime::lex_cache::active_lex_tokens(text, dialect);
+// The shortest spelling of every hexadecimal colour token of a declaration
+// value, in text order, whatever the property. A token is taken for part of
+// a value by where it stands (after a property name and a colon), which also
+// matches selectors such as "a:hover #abc" in a nested rule; so the edits of
+// a statement are kept only when it ends in ";" or "}" (or the text ends),
+// never when it turns out to open a block.
+std::vector<SourceReplacement> hex_token_edits(const LexTokenList& tokens) {
   std::vector<SourceReplacement> edits;
   std::size_t statement_edits = 0;  // edits of the statement still open, at the end of `edits`
   bool at_property_start = false;
   bool in_value = false;
-  for (const zavel_parser::lex::LexedToken& token : *tokens) {
+  for (const zavel_parser::lex::LexedToken& token : tokens) {
     switch (token.kind) {
     case SyntaxKind::Semicolon:
     case SyntaxKind::RightBrace:
@@ -174,7 +172,7 @@ RewriteResult compress_hex_tokens(std::string_view text, StyleDialect dialect) {
         {.start = token.range.start, .end = token.range.end, .text = std::move(*shortest)});
     ++statement_edits;
   }
-  return helpers::source_rewrite::replace_source_ranges(text, edits);
+  return edits;
 }
 
 bool starts_word(char c) {
@@ -263,8 +261,8 @@ std::optional<std::string> rewrite_color_words(std::string_view value, std::stri
 
 // The value of a colour declaration with every colour in its shortest text
 // and its gradients without default arguments; none when nothing changes.
-std::optional<std::string> compress_color_declaration_value(const SimpleDeclarationSlice& slice) {
-  std::string value = slice.value;
+std::optional<std::string> compress_color_declaration_value(std::string value,
+                                                            std::string_view property) {
   bool changed = false;
   const auto take = [&](std::optional<std::string> next) {
     if (!next) return false;
@@ -272,13 +270,17 @@ std::optional<std::string> compress_color_declaration_value(const SimpleDeclarat
     changed = true;
     return true;
   };
-  if (!take(lattice::functions::substitute_static_css_function_references_in_value(
-          value, static_color_compression_function_table()))) {
+  // Without a parenthesis there is no call for either table to fold.
+  const bool has_call = value.find('(') != std::string::npos;
+  if (!has_call || !take(lattice::functions::substitute_static_css_function_references_in_value(
+                       value, static_color_compression_function_table()))) {
     take(compress_static_color_value(value));
   }
-  if (!value.empty()) take(rewrite_color_words(value, slice.property));
-  take(lattice::functions::substitute_static_css_function_references_in_value(
-      value, static_default_gradient_function_table()));
+  if (!value.empty()) take(rewrite_color_words(value, property));
+  if (has_call) {
+    take(lattice::functions::substitute_static_css_function_references_in_value(
+        value, static_default_gradient_function_table()));
+  }
   if (!changed) return std::nullopt;
   return value;
 }
@@ -288,54 +290,66 @@ bool is_compressible_color_declaration(const SimpleDeclarationSlice& slice) {
          is_static_color_reference_property(slice.property);
 }
 
-// Phase 2: the colour declarations of every block, nested blocks included.
-RewriteResult compress_color_declarations(std::string_view text, StyleDialect dialect) {
-  const runtime::lex_cache::SharedLexTokens tokens =
-      runtime::lex_cache::active_lex_tokens(text, dialect);
-  const std::vector<std::size_t> matches = helpers::tokens::matching_right_brace_indexes(*tokens);
-  std::vector<SourceReplacement> edits;
-  for (std::size_t i = 0; i < tokens->size(); ++i) {
-    if (matches[i] == helpers::tokens::NO_MATCHING_BRACE) continue;
-    for (const SimpleDeclarationSlice& slice :
-         helpers::declarations::collect_simple_declarations_in_block(*tokens, i, matches[i])) {
-      if (!is_compressible_color_declaration(slice)) continue;
-      const std::optional<std::string> value = compress_color_declaration_value(slice);
-      if (!value) continue;
-      edits.push_back({.start = slice.start,
-                       .end = slice.end,
-                       .text = helpers::declarations::format_replacement_declaration_like_source(
-                           text, slice, *value)});
-    }
+// The value of `slice` as written in `text`, with the hexadecimal edits that
+// fall inside it applied.
+std::string value_with_hex_edits(std::string_view text, const SimpleDeclarationSlice& slice,
+                                 std::span<const SourceReplacement> hex_edits) {
+  const std::string_view declaration = text.substr(slice.start, slice.end - slice.start);
+  const std::size_t found = declaration.find(slice.value, declaration.find(':') + 1);
+  if (found == std::string_view::npos) return slice.value;
+  const uint64_t start = slice.start + found;
+  const uint64_t end = start + slice.value.size();
+  auto edit =
+      std::lower_bound(hex_edits.begin(), hex_edits.end(), start,
+                       [](const SourceReplacement& e, uint64_t at) { return e.start < at; });
+  if (edit == hex_edits.end() || edit->start >= end) return slice.value;
+  std::string value;
+  uint64_t copied = start;
+  for (; edit != hex_edits.end() && edit->end <= end; ++edit) {
+    value.append(text.substr(copied, edit->start - copied));
+    value += edit->text;
+    copied = edit->end;
   }
-  return helpers::source_rewrite::replace_source_ranges(text, edits);
+  value.append(text.substr(copied, end - copied));
+  return value;
 }
 
-// Phase 3: a colour declaration that repeats the one right before it, in the
-// outermost blocks.
-RewriteResult remove_adjacent_duplicate_color_declarations(std::string_view text,
-                                                           StyleDialect dialect) {
-  const runtime::lex_cache::SharedLexTokens tokens =
-      runtime::lex_cache::active_lex_tokens(text, dialect);
-  const std::vector<std::size_t> matches = helpers::tokens::matching_right_brace_indexes(*tokens);
-  std::vector<ByteRange> removals;
-  for (std::size_t i = 0; i < tokens->size(); ++i) {
-    if (matches[i] == helpers::tokens::NO_MATCHING_BRACE) continue;
-    const std::vector<SimpleDeclarationSlice> slices =
-        helpers::declarations::collect_simple_declarations_in_block(*tokens, i, matches[i]);
-    for (std::size_t d = 1; d < slices.size(); ++d) {
-      const SimpleDeclarationSlice& earlier = slices[d - 1];
-      const SimpleDeclarationSlice& later = slices[d];
-      if (earlier.important || later.important || earlier.property != later.property ||
-          earlier.value != later.value || !is_static_color_reference_property(later.property) ||
-          !helpers::declarations::declaration_ranges_are_adjacent(
-              *tokens, std::span(slices).subspan(d - 1, 2))) {
-        continue;
+// What becomes of one declaration: its value after the hexadecimal edits and
+// the colour rewrite, whether the rewrite changed it, and whether it goes as
+// a repeat of the one before it.
+struct DeclarationOutcome {
+  std::string value;
+  bool rewritten = false;
+  bool removed = false;
+};
+
+// The outcomes of the simple declarations of one block. The repeats are
+// looked for only in outermost blocks (`outermost`).
+std::vector<DeclarationOutcome>
+compress_block_declarations(std::string_view text, const LexTokenList& tokens,
+                            std::span<const SimpleDeclarationSlice> slices,
+                            std::span<const SourceReplacement> hex_edits, bool outermost) {
+  std::vector<DeclarationOutcome> outcomes(slices.size());
+  for (std::size_t d = 0; d < slices.size(); ++d) {
+    const SimpleDeclarationSlice& slice = slices[d];
+    DeclarationOutcome& outcome = outcomes[d];
+    outcome.value = value_with_hex_edits(text, slice, hex_edits);
+    if (is_compressible_color_declaration(slice)) {
+      if (std::optional<std::string> value =
+              compress_color_declaration_value(outcome.value, slice.property)) {
+        outcome.value = std::move(*value);
+        outcome.rewritten = true;
       }
-      removals.emplace_back(later.start, later.end);
     }
-    i = matches[i];
+    if (!outermost || d == 0) continue;
+    const SimpleDeclarationSlice& earlier = slices[d - 1];
+    outcome.removed =
+        !earlier.important && !slice.important && earlier.property == slice.property &&
+        outcomes[d - 1].value == outcome.value &&
+        is_static_color_reference_property(slice.property) &&
+        helpers::declarations::declaration_ranges_are_adjacent(tokens, slices.subspan(d - 1, 2));
   }
-  return helpers::source_rewrite::remove_source_ranges(text, removals);
+  return outcomes;
 }
 
 // ---- Gradients -------------------------------------------------------------
@@ -424,13 +438,46 @@ const StaticFunctionTable& static_default_gradient_function_table() {
   return TABLE;
 }
 
+// The pass runs as three phases, each over the text the one before wrote:
+// hexadecimal tokens, colour declarations, repeated declarations. Since the
+// first two rewrite only value texts and leave every brace, colon and
+// semicolon where it was, all three are found from one token list, and the
+// text is copied once.
 RewriteResult compress_css_colors_with_lexer(std::string_view text, StyleDialect dialect) {
-  RewriteResult hex = compress_hex_tokens(text, dialect);
-  RewriteResult declarations = compress_color_declarations(hex.text, dialect);
-  RewriteResult duplicates =
-      remove_adjacent_duplicate_color_declarations(declarations.text, dialect);
-  duplicates.count += hex.count + declarations.count;
-  return duplicates;
+  const runtime::lex_cache::SharedLexTokens shared =
+      runtime::lex_cache::active_lex_tokens(text, dialect);
+  const LexTokenList& tokens = *shared;
+  const std::vector<SourceReplacement> hex_edits = hex_token_edits(tokens);
+  uint64_t count = hex_edits.size();
+  std::vector<SourceReplacement> edits;
+  const std::vector<std::size_t> matches = helpers::tokens::matching_right_brace_indexes(tokens);
+  std::size_t next_outermost = 0;  // the first token after the outermost block visited last
+  for (std::size_t i = 0; i < tokens.size(); ++i) {
+    if (matches[i] == helpers::tokens::NO_MATCHING_BRACE) continue;
+    const bool outermost = i >= next_outermost;
+    if (outermost) next_outermost = matches[i] + 1;
+    const std::vector<SimpleDeclarationSlice> slices =
+        helpers::declarations::collect_simple_declarations_in_block(tokens, i, matches[i]);
+    const std::vector<DeclarationOutcome> outcomes =
+        compress_block_declarations(text, tokens, slices, hex_edits, outermost);
+    for (std::size_t d = 0; d < slices.size(); ++d) {
+      const DeclarationOutcome& outcome = outcomes[d];
+      count += static_cast<uint64_t>(outcome.rewritten) + static_cast<uint64_t>(outcome.removed);
+      if (!outcome.rewritten && !outcome.removed) continue;
+      // An edit of a whole declaration hides the hexadecimal edits inside it.
+      edits.push_back(
+          {.start = slices[d].start,
+           .end = slices[d].end,
+           .text = outcome.removed
+                       ? std::string()
+                       : helpers::declarations::format_replacement_declaration_like_source(
+                             text, slices[d], outcome.value)});
+    }
+  }
+  edits.insert(edits.end(), hex_edits.begin(), hex_edits.end());
+  RewriteResult result = helpers::source_rewrite::replace_source_ranges(text, edits);
+  result.count = count;
+  return result;
 }
 
 std::optional<std::string> compress_static_default_gradient_direction(std::string_view call,

@@ -117,6 +117,29 @@ std::optional<std::size_t> token_starting_at(const LexTokenList& tokens, uint64_
   return static_cast<std::size_t>(found - tokens.begin());
 }
 
+// Whether a copy of the rule may stand inside an @media rule. A Less mixin
+// definition (".name(" or "#name(") would be defined again under the query,
+// and a Sass placeholder ("%name") could no longer be extended from outside
+// it; both stay as written.
+bool may_copy_rule_into_media(std::string_view selector, StyleDialect dialect) {
+  if ((dialect == StyleDialect::Scss || dialect == StyleDialect::Sass) &&
+      selector.find('%') != std::string_view::npos) {
+    return false;
+  }
+  if (dialect != StyleDialect::Less || selector.empty() ||
+      (selector.front() != '.' && selector.front() != '#')) {
+    return true;
+  }
+  std::size_t at = 1;
+  while (at < selector.size() && (zavel_syntax::keyword::is_ascii_letter(selector[at]) ||
+                                  (selector[at] >= '0' && selector[at] <= '9') ||
+                                  selector[at] == '-' || selector[at] == '_')) {
+    ++at;
+  }
+  while (at < selector.size() && (selector[at] == ' ' || selector[at] == '\t')) ++at;
+  return at == selector.size() || selector[at] != '(';
+}
+
 // Whether setting `later` also sets `earlier`: the same property, or one is a
 // shorthand of the other ("border" and "border-color").
 bool sets_same_property(std::string_view later, std::string_view earlier) {
@@ -125,6 +148,28 @@ bool sets_same_property(std::string_view later, std::string_view earlier) {
            longhand[shorthand.size()] == '-';
   };
   return later == earlier || is_part_of(later, earlier) || is_part_of(earlier, later);
+}
+
+// Whether `value` names a function of `table` anywhere: most colour values
+// hold none, and this look is cheaper than the substitution's scan.
+bool mentions_table_function(std::string_view value, const StaticFunctionTable& table) {
+  const zavel_syntax::keyword::CssKeywordText text(value);
+  return std::any_of(table.rows().begin(), table.rows().end(),
+                     [&](const StaticFunctionRow& row) { return text.contains(row.name); });
+}
+
+// For each token index k (and the list's end), how many calls of `table`
+// (a name followed by "(") start before token k.
+std::vector<uint32_t> table_calls_before(const LexTokenList& tokens,
+                                         const StaticFunctionTable& table) {
+  std::vector<uint32_t> calls(tokens.size() + 1, 0);
+  for (std::size_t k = 0; k < tokens.size(); ++k) {
+    const bool call = tokens[k].kind == SyntaxKind::Ident && k + 1 < tokens.size() &&
+                      tokens[k + 1].kind == SyntaxKind::LeftParen &&
+                      table.find(tokens[k].text).has_value();
+    calls[k + 1] = calls[k] + static_cast<uint32_t>(call);
+  }
+  return calls;
 }
 
 struct ColorFunctionLoweringRow {
@@ -144,7 +189,9 @@ RewriteResult lower_css_light_dark_with_lexer(std::string_view text, StyleDialec
   for (const SimpleRuleSlice& rule :
        helpers::rules::collect_declaration_ordinary_rule_slices(text, *tokens)) {
     // A dark rule inside @keyframes would be no keyframe at all.
-    if (lies_in(keyframes, rule.block_start)) continue;
+    if (lies_in(keyframes, rule.block_start) || !may_copy_rule_into_media(rule.selector, dialect)) {
+      continue;
+    }
     const std::optional<std::size_t> left = token_starting_at(*tokens, rule.block_start);
     const std::optional<std::size_t> right = token_starting_at(*tokens, rule.block_end);
     if (!left || !right) continue;
@@ -183,13 +230,24 @@ RewriteResult lower_static_color_function_references_with_lexer(std::string_view
                                                                 bool skip_nested_blocks) {
   const runtime::lex_cache::SharedLexTokens tokens =
       runtime::lex_cache::active_lex_tokens(text, dialect);
+  // Most blocks call no function of the table: counting the calls once lets
+  // the walk pass them by without reading their declarations.
+  const std::vector<uint32_t> calls_before = table_calls_before(*tokens, table);
+  if (calls_before.back() == 0) return {.text = std::string(text), .count = 0};
   const std::vector<std::size_t> matches = helpers::tokens::matching_right_brace_indexes(*tokens);
   std::vector<SourceReplacement> edits;
   for (std::size_t i = 0; i < tokens->size(); ++i) {
     if (matches[i] == helpers::tokens::NO_MATCHING_BRACE) continue;
+    if (calls_before[matches[i]] == calls_before[i]) {
+      i = matches[i];
+      continue;
+    }
     for (const SimpleDeclarationSlice& slice :
          helpers::declarations::collect_simple_declarations_in_block(*tokens, i, matches[i])) {
-      if (!color::is_static_color_reference_property(slice.property)) continue;
+      if (!color::is_static_color_reference_property(slice.property) ||
+          !mentions_table_function(slice.value, table)) {
+        continue;
+      }
       const std::optional<std::string> value =
           lattice::functions::substitute_static_css_function_references_in_value(slice.value,
                                                                                  table);
