@@ -150,14 +150,6 @@ bool sets_same_property(std::string_view later, std::string_view earlier) {
   return later == earlier || is_part_of(later, earlier) || is_part_of(earlier, later);
 }
 
-// Whether `value` names a function of `table` anywhere: most colour values
-// hold none, and this look is cheaper than the substitution's scan.
-bool mentions_table_function(std::string_view value, const StaticFunctionTable& table) {
-  const zavel_syntax::keyword::CssKeywordText text(value);
-  return std::any_of(table.rows().begin(), table.rows().end(),
-                     [&](const StaticFunctionRow& row) { return text.contains(row.name); });
-}
-
 // For each token index k (and the list's end), how many calls of `table`
 // (a name followed by "(") start before token k.
 std::vector<uint32_t> table_calls_before(const LexTokenList& tokens,
@@ -242,12 +234,15 @@ RewriteResult lower_static_color_function_references_with_lexer(std::string_view
       i = matches[i];
       continue;
     }
+    // The tokens from the end of one declaration to the end of the next
+    // hold that declaration; no call among them, nothing to lower.
+    std::size_t previous_end = i + 1;
     for (const SimpleDeclarationSlice& slice :
          helpers::declarations::collect_simple_declarations_in_block(*tokens, i, matches[i])) {
-      if (!color::is_static_color_reference_property(slice.property) ||
-          !mentions_table_function(slice.value, table)) {
-        continue;
-      }
+      const std::size_t end = slice.next_token_index;
+      const bool holds_call = calls_before[end] != calls_before[previous_end];
+      previous_end = end;
+      if (!holds_call || !color::is_static_color_reference_property(slice.property)) continue;
       const std::optional<std::string> value =
           lattice::functions::substitute_static_css_function_references_in_value(slice.value,
                                                                                  table);
