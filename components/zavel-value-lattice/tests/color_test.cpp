@@ -323,6 +323,58 @@ TEST(RelativeColors, FormsAndChannelNames) {
   EXPECT_EQ(resolve_relative_alpha_channel("ALPHA", 0.5), std::nullopt);
 }
 
+// The answers the colour compression and lowering passes build on, each read
+// the way those passes read it: a colour text to its shortest spelling, a
+// modern form to its rgb() text.
+TEST(ColorPassAnswers, ShortestAndLoweredTexts) {
+  using Reader = Text (*)(std::string_view);
+  const Reader shortest = [](std::string_view text) -> Text {
+    const Color color = parse_static_srgb_or_function_color_with_alpha(text);
+    if (!color) return std::nullopt;
+    return shortest_static_srgb_color_with_alpha_text(*color);
+  };
+  struct Case {
+    Reader reader;
+    std::string_view text;
+    Text expected;
+  };
+  const Case cases[] = {
+      {shortest, "#FFF", "#fff"},
+      {shortest, "#FF0000", "red"},
+      {shortest, "#ffffff", "#fff"},
+      {shortest, "#000080", "navy"},
+      {shortest, "rgb(128,128,128)", "gray"},
+      {shortest, "#ff0000ff", "red"},
+      {shortest, "#00000000", "#0000"},
+      {shortest, "transparent", "#0000"},
+      {shortest, "rgb(50% 0 0)", "maroon"},
+      {shortest, "hsl(120 100 50)", std::nullopt},
+      {shortest, "hsla(120 100% 50% / 1)", "#0f0"},
+      {shortest, "hsl(120, 100%, 50% / .5)", std::nullopt},
+      {shortest, "hsl(-30deg 100% 50%)", "#ff0080"},
+      {shortest, "hsl(330deg 100% 50%)", "#ff0080"},
+      {shortest, "hsl(200grad 100% 50%)", "#0ff"},
+      {shortest, "hsl(3.14159rad 100% 50%)", "#0ff"},
+      {shortest, "hwb(0 60% 60%)", "gray"},
+      {shortest, "#12 345", std::nullopt},
+      {parse_oklab_oklch_value, "oklch(1 0 0)", "rgb(255 255 255)"},
+      {parse_oklab_oklch_value, "oklab(0.5 0 0)", "rgb(99 99 99)"},
+      {parse_oklab_oklch_value, "oklch(0.6 0.1 30)", "rgb(180 104 92)"},
+      {parse_oklab_oklch_value, "oklch(0.628 0.2577 29.23)", std::nullopt},
+      {parse_oklab_oklch_value, "oklch(0.7 0.4 150)", std::nullopt},
+      {parse_oklab_oklch_value, "oklab(0.5 0.4 0)", std::nullopt},
+      {parse_color_function_value, "color(srgb 1 0 0 / 1)", "rgb(255 0 0)"},
+      {parse_color_function_value, "color(display-p3 1 0 0)", std::nullopt},
+      {parse_color_mix_value, "color-mix(in srgb, red 30%, blue 30%)", "rgb(128 0 128 / .6)"},
+      {parse_color_mix_value, "color-mix(in srgb, red 0%, blue 0%)", std::nullopt},
+      {parse_relative_color_value, "rgb(from #f00 r g b / .5)", "rgb(255 0 0 / .5)"},
+      {parse_relative_color_value, "rgb(from var(--x) r g b)", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.reader(c.text), c.expected) << c.text;
+  }
+}
+
 // Hostile input: deeply nested brackets are refused in time linear in their
 // length, without recursing.
 TEST(ColorReaders, RefuseDeeplyNestedInput) {

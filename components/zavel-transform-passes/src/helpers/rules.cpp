@@ -1,8 +1,8 @@
 #include "zavel-transform-passes/src/helpers/rules.hpp"
 
 #include "zavel-syntax/src/utf8.hpp"
+#include "zavel-transform-passes/src/helpers/tokens.hpp"
 
-#include <limits>
 #include <optional>
 #include <utility>
 
@@ -11,26 +11,9 @@ namespace {
 
 using zavel_syntax::SyntaxKind;
 
-constexpr std::size_t NO_MATCH = std::numeric_limits<std::size_t>::max();
-
 bool is_comment(SyntaxKind kind) {
   return kind == SyntaxKind::LineComment || kind == SyntaxKind::BlockComment ||
          kind == SyntaxKind::ScssSilentComment;
-}
-
-// The matching `}` of every `{`, by token index, in one pass.
-std::vector<std::size_t> brace_matches(const LexTokenList& tokens) {
-  std::vector<std::size_t> matches(tokens.size(), NO_MATCH);
-  std::vector<std::size_t> open;
-  for (std::size_t i = 0; i < tokens.size(); ++i) {
-    if (tokens[i].kind == SyntaxKind::LeftBrace) {
-      open.push_back(i);
-    } else if (tokens[i].kind == SyntaxKind::RightBrace && !open.empty()) {
-      matches[open.back()] = i;
-      open.pop_back();
-    }
-  }
-  return matches;
 }
 
 enum class RuleWalk : uint8_t { AnyDepth, TopLevel, Declaration };
@@ -52,7 +35,7 @@ bool block_is_flat(const LexTokenList& tokens, std::size_t left, std::size_t rig
 
 std::vector<SimpleRuleSlice> collect_rule_slices(std::string_view source,
                                                  const LexTokenList& tokens, RuleWalk walk) {
-  const std::vector<std::size_t> matches = brace_matches(tokens);
+  const std::vector<std::size_t> matches = tokens::matching_right_brace_indexes(tokens);
   std::vector<SimpleRuleSlice> slices;
   std::vector<std::size_t> prelude_start = {0};
   std::vector<std::pair<uint64_t, uint64_t>> contexts = {{0, source.size()}};
@@ -67,7 +50,8 @@ std::vector<SimpleRuleSlice> collect_rule_slices(std::string_view source,
     } else if (kind == SyntaxKind::LeftBrace) {
       const std::size_t first = prelude_start[depth];
       const std::size_t right = matches[i];
-      const bool considered = right != NO_MATCH && (walk != RuleWalk::TopLevel || depth == 0) &&
+      const bool considered = right != tokens::NO_MATCHING_BRACE &&
+                              (walk != RuleWalk::TopLevel || depth == 0) &&
                               is_ordinary_top_level_rule_prelude(tokens, first, i) &&
                               (walk == RuleWalk::AnyDepth || block_is_flat(tokens, i, right));
       if (considered) {
@@ -75,7 +59,8 @@ std::vector<SimpleRuleSlice> collect_rule_slices(std::string_view source,
         // The prelude holds no comment, so only white space comes first.
         while (tokens[significant].kind == SyntaxKind::Whitespace) ++significant;
         SimpleRuleSlice slice{
-            .selector = trimmed_text(source, tokens[significant].range.start, tokens[i].range.start),
+            .selector =
+                trimmed_text(source, tokens[significant].range.start, tokens[i].range.start),
             .block = trimmed_text(source, tokens[i].range.end, tokens[right].range.start),
             .start = tokens[significant].range.start,
             .end = tokens[right].range.end,
@@ -83,7 +68,8 @@ std::vector<SimpleRuleSlice> collect_rule_slices(std::string_view source,
             .block_end = tokens[right].range.start,
             .context_start = walk == RuleWalk::Declaration ? contexts[depth].first : 0,
             .context_end = walk == RuleWalk::Declaration ? contexts[depth].second : source.size()};
-        const bool keep = !slice.selector.empty() && (walk == RuleWalk::AnyDepth || !slice.block.empty());
+        const bool keep =
+            !slice.selector.empty() && (walk == RuleWalk::AnyDepth || !slice.block.empty());
         if (keep) slices.push_back(std::move(slice));
       }
       ++depth;
@@ -92,8 +78,9 @@ std::vector<SimpleRuleSlice> collect_rule_slices(std::string_view source,
         contexts.resize(depth + 1);
       }
       prelude_start[depth] = i + 1;
-      contexts[depth] = {tokens[i].range.start,
-                         right != NO_MATCH ? tokens[right].range.end : tokens[i].range.end};
+      contexts[depth] = {tokens[i].range.start, right != tokens::NO_MATCHING_BRACE
+                                                    ? tokens[right].range.end
+                                                    : tokens[i].range.end};
     }
   }
   return slices;
@@ -122,8 +109,8 @@ std::vector<SimpleRuleSlice> collect_top_level_ordinary_rule_slices(std::string_
   return collect_rule_slices(source, tokens, RuleWalk::TopLevel);
 }
 
-std::vector<SimpleRuleSlice> collect_declaration_ordinary_rule_slices(
-    std::string_view source, const LexTokenList& tokens) {
+std::vector<SimpleRuleSlice> collect_declaration_ordinary_rule_slices(std::string_view source,
+                                                                      const LexTokenList& tokens) {
   return collect_rule_slices(source, tokens, RuleWalk::Declaration);
 }
 

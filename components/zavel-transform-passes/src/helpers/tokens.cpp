@@ -33,4 +33,18 @@ std::optional<std::size_t> matching_right_paren_index(const LexTokenList& tokens
   return matching_close_index(tokens, start, SyntaxKind::LeftParen, SyntaxKind::RightParen);
 }
 
+std::vector<std::size_t> matching_right_brace_indexes(const LexTokenList& tokens) {
+  std::vector<std::size_t> matches(tokens.size(), NO_MATCHING_BRACE);
+  std::vector<std::size_t> open;
+  for (std::size_t i = 0; i < tokens.size(); ++i) {
+    if (tokens[i].kind == SyntaxKind::LeftBrace) {
+      open.push_back(i);
+    } else if (tokens[i].kind == SyntaxKind::RightBrace && !open.empty()) {
+      matches[open.back()] = i;
+      open.pop_back();
+    }
+  }
+  return matches;
+}
+
 }  // namespace zavel_transform_passes::helpers::tokens

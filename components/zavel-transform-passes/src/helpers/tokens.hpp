@@ -7,7 +7,9 @@
 #include "zavel-transform-passes/src/runtime/lex_cache.hpp"
 
 #include <cstddef>
+#include <limits>
 #include <optional>
+#include <vector>
 
 namespace zavel_transform_passes::helpers::tokens {
 
@@ -23,5 +25,14 @@ std::optional<std::size_t> matching_right_brace_index(const LexTokenList& tokens
 /// The same for `(` and `)`.
 std::optional<std::size_t> matching_right_paren_index(const LexTokenList& tokens,
                                                       std::size_t start);
+
+/// The entry of `matching_right_brace_indexes` for a token that is no `{`
+/// or whose `{` has no match.
+inline constexpr std::size_t NO_MATCHING_BRACE = std::numeric_limits<std::size_t>::max();
+
+/// For every token, the index of the `}` matching it when it is a `{`, else
+/// `NO_MATCHING_BRACE`; one pass over the list, so walkers that visit every
+/// block pay nothing per block to find its end.
+std::vector<std::size_t> matching_right_brace_indexes(const LexTokenList& tokens);
 
 }  // namespace zavel_transform_passes::helpers::tokens

@@ -47,6 +47,19 @@ std::optional<uint64_t> matching_function_end(std::string_view text, uint64_t st
   return std::nullopt;
 }
 
+std::size_t quoted_string_end(std::string_view text, std::size_t open) {
+  const char quote = text[open];
+  std::size_t at = open + 1;
+  while (at < text.size()) {
+    if (text[at] == '\\') {
+      at += 2;
+    } else if (text[at++] == quote) {
+      return at;
+    }
+  }
+  return text.size();
+}
+
 std::optional<std::string> static_css_string_value(std::string_view text) {
   const std::string_view trimmed = zavel_syntax::utf8::trim_white_space(text);
   if (trimmed.size() < 2) return std::nullopt;

@@ -4,6 +4,7 @@
 // Invariant: pure; unreadable input gives an ordinary "none".
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -15,6 +16,11 @@ namespace zavel_transform_passes::helpers::values {
 /// quoted strings (with backslash escapes) are skipped. None when `start` is
 /// not inside the text, the text ends first, or a ")" comes before any "(".
 std::optional<uint64_t> matching_function_end(std::string_view text, uint64_t start);
+
+/// The offset just past the quoted string that the quote at `open` opens:
+/// after its closing quote (a backslash escapes the next byte), or the end
+/// of the text when it never closes.
+std::size_t quoted_string_end(std::string_view text, std::size_t open);
 
 /// The inside of a text that is one quoted string (white space around it
 /// allowed) with no escape and no line break; none otherwise.
