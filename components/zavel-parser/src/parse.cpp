@@ -66,7 +66,7 @@ lex::LexResult lex(std::string_view source, zavel_syntax::StyleDialect dialect) 
 namespace {
 
 TokenizedStyleSheet tokenize_for_tree(std::string_view source, zavel_syntax::StyleDialect dialect,
-                             ParseEntryPoint entry) {
+                                      ParseEntryPoint entry) {
   green_tree::NodeCache cache(source.size());
   // Style sheets average three to four bytes a token, and repeat their
   // texts: about one token in 25 brings a new one. Sizing the interner for
@@ -133,8 +133,7 @@ TokenizedStyleSheet tokenize_style_sheet(std::string_view source,
   return tokenize_for_tree(source, dialect, ParseEntryPoint::Stylesheet);
 }
 
-ParseResult parse_tokenized_style_sheet(std::string_view source,
-                                        zavel_syntax::StyleDialect dialect,
+ParseResult parse_tokenized_style_sheet(std::string_view source, zavel_syntax::StyleDialect dialect,
                                         TokenizedStyleSheet tokens) {
   return parse_tokens(source, std::move(tokens), dialect, ParseEntryPoint::Stylesheet);
 }

@@ -142,8 +142,7 @@ TokenizedStyleSheet tokenize_style_sheet(std::string_view source,
 
 /// What `parse` gives for `source`, from its tokens as
 /// `tokenize_style_sheet` gave them for the same source and dialect.
-ParseResult parse_tokenized_style_sheet(std::string_view source,
-                                        zavel_syntax::StyleDialect dialect,
+ParseResult parse_tokenized_style_sheet(std::string_view source, zavel_syntax::StyleDialect dialect,
                                         TokenizedStyleSheet tokens);
 
 /// Parses `source` in `dialect` from `entry`.

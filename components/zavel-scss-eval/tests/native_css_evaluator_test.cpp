@@ -106,9 +106,9 @@ TEST(NativeCssCallEvaluation, RepeatedCallsKeepTheOutcomeOfTheirArguments) {
                               "b: --id(2px); c: --id(red); d: --id(2px); e: --id(3px, 4px); "
                               "f: --id(3px); g: --id(2px, 3px, 4px); h: --id(red) }");
   const std::pair<Reason, std::optional<std::string>> expected[] = {
-      {Reason::StaticResult, "2px"},     {Reason::ArgumentSyntaxMismatch, {}},
-      {Reason::StaticResult, "2px"},     {Reason::StaticResult, "3px"},
-      {Reason::StaticResult, "3px"},     {Reason::TooManyArguments, {}},
+      {Reason::StaticResult, "2px"},        {Reason::ArgumentSyntaxMismatch, {}},
+      {Reason::StaticResult, "2px"},        {Reason::StaticResult, "3px"},
+      {Reason::StaticResult, "3px"},        {Reason::TooManyArguments, {}},
       {Reason::ArgumentSyntaxMismatch, {}},
   };
   ASSERT_EQ(calls.size(), std::size(expected));

@@ -84,8 +84,8 @@ collect_native_css_function_call_evaluation(std::string_view text, Tokens tokens
 /// The outcome of a call (its reason, and its value when it folds) by the
 /// declaration it matched and the texts of its arguments.
 using NativeCssCallOutcomes =
-    std::unordered_map<std::string, std::pair<NativeCssFunctionCallReasonV0,
-                                              std::optional<std::string>>>;
+    std::unordered_map<std::string,
+                       std::pair<NativeCssFunctionCallReasonV0, std::optional<std::string>>>;
 
 /// How many parentheses deep a candidate may sit and still be evaluated.
 /// Each record holds the text of its arguments or branches, so a call

@@ -87,16 +87,15 @@ std::vector<SimpleDeclarationSlice> collect_simple_declarations_in_block(
     }
     std::optional<SimpleDeclarationSlice> slice;
     if (!abandoned) {
-      std::string property = token.kind == SyntaxKind::Ident ? ascii_lowercase(token.text)
-                                                             : std::string(token.text);
+      std::string property =
+          token.kind == SyntaxKind::Ident ? ascii_lowercase(token.text) : std::string(token.text);
       const bool has_semicolon = k < right;
-      const uint64_t end = has_semicolon  ? tokens[k].range.end
+      const uint64_t end = has_semicolon    ? tokens[k].range.end
                            : k == colon + 1 ? token.range.end
                                             : tokens[k - 1].range.end;
-      slice = build_simple_declaration_slice(std::move(property), token.range.start, tokens,
-                                             colon + 1, k, end,
-                                             static_cast<uint32_t>(slices.size()),
-                                             has_semicolon ? k + 1 : right);
+      slice = build_simple_declaration_slice(
+          std::move(property), token.range.start, tokens, colon + 1, k, end,
+          static_cast<uint32_t>(slices.size()), has_semicolon ? k + 1 : right);
     }
     if (!slice) {
       ++i;
@@ -113,10 +112,9 @@ bool declaration_ranges_are_adjacent(const LexTokenList& tokens,
   for (std::size_t d = 1; d < declarations.size(); ++d) {
     const uint64_t from = declarations[d - 1].end;
     const uint64_t to = declarations[d].start;
-    auto token = std::lower_bound(tokens.begin(), tokens.end(), from,
-                                  [](const LexToken& t, uint64_t at) {
-                                    return t.range.start < at;
-                                  });
+    auto token =
+        std::lower_bound(tokens.begin(), tokens.end(), from,
+                         [](const LexToken& t, uint64_t at) { return t.range.start < at; });
     for (; token != tokens.end() && token->range.start < to; ++token) {
       if (token->range.end <= to && token->kind != SyntaxKind::Whitespace) return false;
     }

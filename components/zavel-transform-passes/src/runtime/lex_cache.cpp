@@ -126,10 +126,10 @@ constexpr std::size_t CONTEXT_PATTERN_REACH = 2;
 bool windows_are_context_free(std::string_view new_text, std::span<const RestartWindow> windows,
                               StyleDialect dialect) {
   for (const RestartWindow& window : windows) {
-    const uint64_t start = window.new_start - std::min<uint64_t>(window.new_start,
-                                                                 CONTEXT_PATTERN_REACH);
-    const uint64_t end = std::min<uint64_t>(window.new_end + CONTEXT_PATTERN_REACH,
-                                            new_text.size());
+    const uint64_t start =
+        window.new_start - std::min<uint64_t>(window.new_start, CONTEXT_PATTERN_REACH);
+    const uint64_t end =
+        std::min<uint64_t>(window.new_end + CONTEXT_PATTERN_REACH, new_text.size());
     if (!text_is_context_free(new_text.substr(start, end - start), dialect)) return false;
   }
   return true;
@@ -272,10 +272,9 @@ struct LexTokenListBuilder {
   // Appends tokens [from, to) of `source` with their offsets moved by `by`.
   void append(const LexTokenList& source, std::size_t from, std::size_t to, int64_t by) {
     if (from >= to) return;
-    auto run = std::upper_bound(source.runs_.begin(), source.runs_.end(), from,
-                                [](std::size_t at, const LexTokenList::Run& r) {
-                                  return at < r.index;
-                                });
+    auto run =
+        std::upper_bound(source.runs_.begin(), source.runs_.end(), from,
+                         [](std::size_t at, const LexTokenList::Run& r) { return at < r.index; });
     --run;
     for (; from < to; ++run) {
       const std::size_t skip = from - run->index;
