@@ -65,26 +65,19 @@ lex::LexResult lex(std::string_view source, zavel_syntax::StyleDialect dialect) 
 
 namespace {
 
-// The tokens of a source about to be parsed, and the node cache of its tree,
-// whose interner holds their texts.
-struct TreeTokens {
-  green_tree::NodeCache cache;
-  TokenizeResult tokenized;
-};
-
-TreeTokens tokenize_for_tree(std::string_view source, zavel_syntax::StyleDialect dialect,
-                             ParseEntryPoint entry) {
+TokenizedStyleSheet tokenize_for_tree(std::string_view source, zavel_syntax::StyleDialect dialect,
+                                      ParseEntryPoint entry) {
   green_tree::NodeCache cache(source.size());
   // Style sheets average three to four bytes a token, and repeat their
   // texts: about one token in 25 brings a new one. Sizing the interner for
   // them up front spares the rehashing of its growth.
   cache.interner().reserve(source.size() / 100);
   TokenizeResult tokenized = tokenize(source, dialect, &cache.interner(), source_start_of(entry));
-  return TreeTokens{.cache = std::move(cache), .tokenized = std::move(tokenized)};
+  return TokenizedStyleSheet{.cache = std::move(cache), .tokenized = std::move(tokenized)};
 }
 
 // The parse of the tokens of `source` from `entry`.
-ParseResult parse_tokens(std::string_view source, TreeTokens tokens,
+ParseResult parse_tokens(std::string_view source, TokenizedStyleSheet tokens,
                          zavel_syntax::StyleDialect dialect, ParseEntryPoint entry) {
   TokenizeResult& tokenized = tokens.tokenized;
   const uint64_t token_count = tokenized.tokens.size();
@@ -133,6 +126,16 @@ ParseResult parse_entry_point(std::string_view source, zavel_syntax::StyleDialec
 
 ParseResult parse(std::string_view source, zavel_syntax::StyleDialect dialect) {
   return parse_entry_point(source, dialect, ParseEntryPoint::Stylesheet);
+}
+
+TokenizedStyleSheet tokenize_style_sheet(std::string_view source,
+                                         zavel_syntax::StyleDialect dialect) {
+  return tokenize_for_tree(source, dialect, ParseEntryPoint::Stylesheet);
+}
+
+ParseResult parse_tokenized_style_sheet(std::string_view source, zavel_syntax::StyleDialect dialect,
+                                        TokenizedStyleSheet tokens) {
+  return parse_tokens(source, std::move(tokens), dialect, ParseEntryPoint::Stylesheet);
 }
 
 ParseResult parse_only(std::string_view source, zavel_syntax::StyleDialect dialect) {
@@ -187,7 +190,7 @@ void ParseResult::release_token_views() {
 }
 
 ParseResult parse_with_token_views(std::string_view source, zavel_syntax::StyleDialect dialect) {
-  TreeTokens tokens = tokenize_for_tree(source, dialect, ParseEntryPoint::Stylesheet);
+  TokenizedStyleSheet tokens = tokenize_for_tree(source, dialect, ParseEntryPoint::Stylesheet);
   // A style sheet's tree holds every token of the lexer, unchanged and in
   // order, so the views are the tokens' kinds and ranges; reading them here
   // is far cheaper than a walk over the finished tree.

@@ -127,6 +127,24 @@ struct ParseResult {
   std::shared_ptr<LazyViews> lazy = make_lazy_views();
 };
 
+/// The tokens of a whole style sheet ready for `parse_tokenized_style_sheet`:
+/// views into the source, their texts interned in the node cache the tree
+/// will be built with. A caller that reads the tokens itself before parsing
+/// lexes the source once instead of twice.
+struct TokenizedStyleSheet {
+  green_tree::NodeCache cache;
+  TokenizeResult tokenized;
+};
+
+/// The tokens `parse` would read from `source`.
+TokenizedStyleSheet tokenize_style_sheet(std::string_view source,
+                                         zavel_syntax::StyleDialect dialect);
+
+/// What `parse` gives for `source`, from its tokens as
+/// `tokenize_style_sheet` gave them for the same source and dialect.
+ParseResult parse_tokenized_style_sheet(std::string_view source, zavel_syntax::StyleDialect dialect,
+                                        TokenizedStyleSheet tokens);
+
 /// Parses `source` in `dialect` from `entry`.
 ParseResult parse_entry_point(std::string_view source, zavel_syntax::StyleDialect dialect,
                               ParseEntryPoint entry);

@@ -505,7 +505,8 @@ TEST(ParseInvariants, LargeStyleSheetsParseLosslessly) {
 
 // The fact collectors take their token views from the lexer rather than from
 // a walk over the tree; that is only sound while the tree holds every lexer
-// token unchanged and in order, recovery and the nesting limit included.
+// token unchanged and in order, recovery and the nesting limit included. A
+// sheet tokenized ahead of its parse gives the same tree as a plain parse.
 TEST(ParseInvariants, LexerTokenViewsEqualTheTreeWalk) {
   std::vector<std::pair<std::string, D>> sources = {
       {"\xEF\xBB\xBF.a{b:c}", D::Css},
@@ -535,6 +536,11 @@ TEST(ParseInvariants, LexerTokenViewsEqualTheTreeWalk) {
     const ParseResult from_lexer = zavel_parser::parse::parse_with_token_views(source, dialect);
     const ParseResult from_tree = zavel_parser::parse::parse(source, dialect);
     EXPECT_EQ(from_lexer.token_views(), from_tree.token_views());
+    const ParseResult from_tokens = zavel_parser::parse::parse_tokenized_style_sheet(
+        source, dialect, zavel_parser::parse::tokenize_style_sheet(source, dialect));
+    EXPECT_EQ(zavel_parser::testing::tree_text(from_tokens),
+              zavel_parser::testing::tree_text(from_tree));
+    EXPECT_EQ(diagnostics_text(from_tokens), diagnostics_text(from_tree));
   }
 }
 

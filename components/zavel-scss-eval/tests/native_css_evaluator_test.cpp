@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace zavel_scss_eval::native_css::evaluator {
@@ -95,6 +96,26 @@ TEST(NativeCssCallEvaluation, FirstApplyingRowDecides) {
     EXPECT_EQ(call.evaluated_value, c.value) << css;
     EXPECT_EQ(css.substr(call.source_span_start, call.source_span_end - call.source_span_start),
               c.call);
+  }
+}
+
+// A call with the declaration and argument texts of one before it takes that
+// one's outcome; every other list of arguments is decided on its own.
+TEST(NativeCssCallEvaluation, RepeatedCallsKeepTheOutcomeOfTheirArguments) {
+  const auto calls = calls_of("@function --id(--x <length>, --y: 1px) { result: var(--x); } a { "
+                              "b: --id(2px); c: --id(red); d: --id(2px); e: --id(3px, 4px); "
+                              "f: --id(3px); g: --id(2px, 3px, 4px); h: --id(red) }");
+  const std::pair<Reason, std::optional<std::string>> expected[] = {
+      {Reason::StaticResult, "2px"},        {Reason::ArgumentSyntaxMismatch, {}},
+      {Reason::StaticResult, "2px"},        {Reason::StaticResult, "3px"},
+      {Reason::StaticResult, "3px"},        {Reason::TooManyArguments, {}},
+      {Reason::ArgumentSyntaxMismatch, {}},
+  };
+  ASSERT_EQ(calls.size(), std::size(expected));
+  for (std::size_t at = 0; at < calls.size(); ++at) {
+    SCOPED_TRACE(at);
+    EXPECT_EQ(calls[at].reason, expected[at].first) << base::enum_text(calls[at].reason);
+    EXPECT_EQ(calls[at].evaluated_value, expected[at].second);
   }
 }
 

@@ -118,6 +118,9 @@ TEST(LexCache, SpliceStoresTheFullLexOrNothing) {
       {".a{x:1}\n.b{y:2}\n.c{z:3}", ".a{x:#{1}\n.b{y:2}\n.c{z:3}", StyleDialect::Scss, false},
       {".a\n  x: 1\n.b\n  y: 2\n", ".a\n  x: 10\n.b\n  y: 2\n", StyleDialect::Sass, false},
       {".a{x:1}\n.b{y:2}\n.c{z:3}", ".a{x:@{v}}\n.b{y:2}\n.c{z:3}", StyleDialect::Less, false},
+      {".a{x:#{1}}\n.b{y:2}\n.c{z:3}", ".a{x:#{1}}\n.b{y:20}\n.c{z:3}", StyleDialect::Scss, false},
+      // An `if(` whose name was there before the change.
+      {".a{x:if}\n.b{y:2}\n.c{z:3}", ".a{x:if(1)}\n.b{y:2}\n.c{z:3}", StyleDialect::Css, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.new_text);
@@ -133,6 +136,31 @@ TEST(LexCache, SpliceStoresTheFullLexOrNothing) {
       EXPECT_NE(cached_lex_tokens(c.old_text, c.dialect), nullptr);
     });
   }
+}
+
+// Each splice starts from the list the one before stored, so the lists are
+// made of ever more runs of older lists, until a splice makes one run again.
+TEST(LexCache, ChainedSplicesReadAsTheFullLex) {
+  std::string text;
+  for (int rule = 0; rule < 100; ++rule) text += ".r" + std::to_string(rule) + "{color:red}\n";
+  const std::string_view values[] = {"#123456", "b", "", "blue"};
+  with_transform_lex_cache([&] {
+    for (int round = 0; round < 80; ++round) {
+      SCOPED_TRACE(round);
+      const std::size_t rule = text.find(".r" + std::to_string(round * 37 % 100) + "{");
+      const std::size_t value = text.find(':', rule) + 1;
+      const std::string new_text = text.substr(0, value) + std::string(values[round % 4]) +
+                                   text.substr(text.find('}', value));
+      splice_active_lex_cache(StyleDialect::Css, text, new_text,
+                              provenance::derive_transform_mutation_spans(text, new_text));
+      const SharedLexTokens cached = cached_lex_tokens(new_text, StyleDialect::Css);
+      ASSERT_NE(cached, nullptr);
+      const LexTokenList full = materialize_lex_tokens(new_text, StyleDialect::Css);
+      ASSERT_EQ(*cached, full);
+      for (std::size_t at = 0; at < full.size(); at += 7) ASSERT_EQ((*cached)[at], full[at]);
+      text = new_text;
+    }
+  });
 }
 
 TEST(LexCache, SplicedTokensShiftTheGapsBetweenWindows) {

@@ -1,5 +1,6 @@
 #include "zavel-scss-eval/src/native_css/edit_plan.hpp"
 
+#include "zavel-parser/src/parse.hpp"
 #include "zavel-scss-eval/src/native_css/evaluator.hpp"
 #include "zavel-scss-eval/src/native_css/functions.hpp"
 #include "zavel-scss-eval/src/native_css/if_decisions.hpp"
@@ -113,16 +114,23 @@ void append_value_fold_edits(std::span<const ZavelScssEvalNativeCssIfFunctionDec
   }
 }
 
+bool folds_an_if(std::span<const ZavelScssEvalNativeCssIfFunctionDecisionV0> decisions) {
+  return std::ranges::any_of(
+      decisions, [](const auto& decision) { return decision.selected_value.has_value(); });
+}
+
+bool has_conditional_rules(std::string_view text) {
+  const zavel_syntax::keyword::CssKeywordText keywords(text);
+  return keywords.contains("@when") || keywords.contains("@if");
+}
+
 // The truthiness maps of `text`, but none when nothing could use them: no
 // conditional rule and no if() that folds. The control-flow analysis behind
 // them is the costliest step of a plan.
 if_decisions::NativeCssBranchTruthinessMaps
 truthiness_maps_for(std::string_view text,
                     std::span<const ZavelScssEvalNativeCssIfFunctionDecisionV0> decisions) {
-  const zavel_syntax::keyword::CssKeywordText keywords(text);
-  const bool folds_an_if = std::ranges::any_of(
-      decisions, [](const auto& decision) { return decision.selected_value.has_value(); });
-  if (!folds_an_if && !keywords.contains("@when") && !keywords.contains("@if")) return {};
+  if (!folds_an_if(decisions) && !has_conditional_rules(text)) return {};
   return if_decisions::native_css_branch_truthiness_maps(text);
 }
 
@@ -236,19 +244,31 @@ std::optional<std::vector<Token>> lex_native_css_transform_ir_span(std::string_v
 std::optional<ZavelScssEvalNativeCssStaticEditPlanV0>
 summarize_native_css_static_edit_plan(std::string_view text, zavel_syntax::StyleDialect dialect) {
   if (dialect != zavel_syntax::StyleDialect::Css) return std::nullopt;
-  const std::vector<Token> tokens = functions::lex_css(text);
+  // The tokens read here are those the control-flow analysis parses: one
+  // lex serves both. The parse takes them over, so the conditional rules,
+  // read after it, keep a copy when there are any.
+  zavel_parser::parse::TokenizedStyleSheet sheet =
+      zavel_parser::parse::tokenize_style_sheet(text, dialect);
+  const std::vector<Token>& tokens = sheet.tokenized.tokens;
   const std::vector<Function> declared = functions::collect_native_css_functions(text, tokens);
   const evaluator::DeclarationIndex index = evaluator::index_declarations(declared);
   const evaluator::NativeCssEvaluator evaluator(tokens, declared, index);
   const auto decisions = collect_native_css_if_function_decisions(tokens, text, evaluator);
   const auto calls =
       collect_native_css_function_call_evaluations(tokens, text, declared, evaluator);
-  const if_decisions::NativeCssBranchTruthinessMaps maps = truthiness_maps_for(text, decisions);
+  const bool has_rules = has_conditional_rules(text);
+  std::vector<Token> rule_tokens;
+  if_decisions::NativeCssBranchTruthinessMaps maps;
+  if (has_rules || folds_an_if(decisions)) {
+    if (has_rules) rule_tokens = tokens;
+    maps = if_decisions::native_css_branch_truthiness_maps(
+        text, zavel_parser::parse::parse_tokenized_style_sheet(text, dialect, std::move(sheet)));
+  }
   Edits edits = if_decisions::native_css_conditional_rule_static_edits(
-      text, tokens, "@when", NativeCssStaticEditKindV0::WhenRuleBranchFold, maps.when_rules);
+      text, rule_tokens, "@when", NativeCssStaticEditKindV0::WhenRuleBranchFold, maps.when_rules);
   std::ranges::move(
       if_decisions::native_css_conditional_rule_static_edits(
-          text, tokens, "@if", NativeCssStaticEditKindV0::IfRuleBranchFold, maps.if_rules),
+          text, rule_tokens, "@if", NativeCssStaticEditKindV0::IfRuleBranchFold, maps.if_rules),
       std::back_inserter(edits));
   append_value_fold_edits(decisions, calls, declared, maps.if_functions, edits);
   return plan_of(text, std::move(edits));

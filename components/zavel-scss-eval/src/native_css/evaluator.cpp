@@ -204,11 +204,13 @@ bool native_css_function_name_is_declaration(Tokens tokens, std::size_t at) {
   return false;
 }
 
-std::optional<Evaluation> collect_native_css_function_call_evaluation(std::string_view text,
-                                                                      Tokens tokens,
-                                                                      Declarations declared,
-                                                                      const DeclarationIndex& index,
-                                                                      std::size_t at) {
+namespace {
+
+// The evaluation of the call at `at`; with `outcomes`, a call with the same
+// declaration and argument texts as one before takes that one's outcome.
+std::optional<Evaluation> evaluate_call_at(std::string_view text, Tokens tokens,
+                                           Declarations declared, const DeclarationIndex& index,
+                                           std::size_t at, NativeCssCallOutcomes* outcomes) {
   const std::size_t open = functions::next_non_trivia(tokens, at + 1);
   if (open >= tokens.size() || tokens[open].kind != SyntaxKind::LeftParen) return std::nullopt;
   const std::optional<std::size_t> close = functions::matching_close_index(tokens, open);
@@ -246,8 +248,31 @@ std::optional<Evaluation> collect_native_css_function_call_evaluation(std::strin
   const ZavelScssEvalNativeCssFunctionV0& declaration = declared[matched->second.front()];
   call.matched_function_source_span_start = declaration.source_span_start;
   call.matched_function_source_span_end = declaration.source_span_end;
-  std::tie(call.reason, call.evaluated_value) = evaluate_call(declaration, call, declared, index);
+  if (outcomes == nullptr) {
+    std::tie(call.reason, call.evaluated_value) = evaluate_call(declaration, call, declared, index);
+    return call;
+  }
+  // Each text is written with its length first, so no two lists of
+  // arguments give one key.
+  std::string key = std::to_string(matched->second.front());
+  for (const auto& argument : call.arguments) {
+    key += '|' + std::to_string(argument.value.size()) + ':';
+    key += argument.value;
+  }
+  const auto [outcome, is_new] = outcomes->try_emplace(std::move(key));
+  if (is_new) outcome->second = evaluate_call(declaration, call, declared, index);
+  std::tie(call.reason, call.evaluated_value) = outcome->second;
   return call;
+}
+
+}  // namespace
+
+std::optional<Evaluation> collect_native_css_function_call_evaluation(std::string_view text,
+                                                                      Tokens tokens,
+                                                                      Declarations declared,
+                                                                      const DeclarationIndex& index,
+                                                                      std::size_t at) {
+  return evaluate_call_at(text, tokens, declared, index, at, nullptr);
 }
 
 namespace {
@@ -289,8 +314,7 @@ std::optional<Evaluation> NativeCssEvaluator::collect_native_css_function_call_e
     Tokens tokens, std::string_view text, Declarations declared, std::size_t index) const {
   if (is_too_deep(tokens, index)) return std::nullopt;
   if (declared.data() == declared_.data() && declared.size() == declared_.size()) {
-    return evaluator::collect_native_css_function_call_evaluation(text, tokens, declared, index_,
-                                                                  index);
+    return evaluate_call_at(text, tokens, declared, index_, index, &outcomes_);
   }
   return evaluator::collect_native_css_function_call_evaluation(
       text, tokens, declared, index_declarations(declared), index);

@@ -81,6 +81,12 @@ collect_native_css_function_call_evaluation(std::string_view text, Tokens tokens
                                             Declarations declared, const DeclarationIndex& index,
                                             std::size_t at);
 
+/// The outcome of a call (its reason, and its value when it folds) by the
+/// declaration it matched and the texts of its arguments.
+using NativeCssCallOutcomes =
+    std::unordered_map<std::string,
+                       std::pair<NativeCssFunctionCallReasonV0, std::optional<std::string>>>;
+
 /// How many parentheses deep a candidate may sit and still be evaluated.
 /// Each record holds the text of its arguments or branches, so a call
 /// nested n deep repeats the text inside it n times over: past this depth a
@@ -92,7 +98,8 @@ inline constexpr uint32_t MAX_NATIVE_CSS_CALL_DEPTH = 32;
 /// indexed once by the caller (views: the tokens, the declarations and the
 /// index must outlive it). Asked about another token list it measures the
 /// candidate's depth by a walk from that list's start; asked about other
-/// declarations, it indexes those for the one call.
+/// declarations, it indexes those for the one call. It remembers the outcome
+/// of each call against its own declarations, so one thread at a time.
 class NativeCssEvaluator final : public NativeCssTokenEvaluator {
 public:
   NativeCssEvaluator(Tokens tokens, Declarations declared, const DeclarationIndex& index);
@@ -116,6 +123,9 @@ private:
   std::vector<uint32_t> depths_;  // of parentheses, at each of `tokens_`
   Declarations declared_;
   const DeclarationIndex& index_;
+  // A sheet calls the same function with the same arguments over and over,
+  // and the syntax gates of a call are the costly part of evaluating it.
+  mutable NativeCssCallOutcomes outcomes_;
 };
 
 /// The if() decisions of `text`, in token order; none unless `dialect` is

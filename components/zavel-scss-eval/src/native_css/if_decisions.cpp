@@ -157,9 +157,14 @@ collect_native_css_if_function_decision(std::string_view text, Tokens tokens, st
 }
 
 NativeCssBranchTruthinessMaps native_css_branch_truthiness_maps(std::string_view text) {
+  return native_css_branch_truthiness_maps(
+      text, zavel_parser::parse::parse(text, zavel_syntax::StyleDialect::Css));
+}
+
+NativeCssBranchTruthinessMaps
+native_css_branch_truthiness_maps(std::string_view text,
+                                  const zavel_parser::parse::ParseResult& parse) {
   NativeCssBranchTruthinessMaps maps;
-  const zavel_parser::parse::ParseResult parse =
-      zavel_parser::parse::parse(text, zavel_syntax::StyleDialect::Css);
   const auto graph = control_flow::edge_ir::build_scss_control_flow_graph(text, parse);
   if (!graph) return maps;
   // Which map, and which start, a block's node key stands for.

@@ -20,6 +20,10 @@
 #include <utility>
 #include <vector>
 
+namespace zavel_parser::parse {
+struct ParseResult;
+}
+
 namespace zavel_scss_eval::native_css::if_decisions {
 
 using Tokens = std::span<const zavel_parser::lex::Token>;
@@ -52,6 +56,11 @@ struct NativeCssBranchTruthinessMaps {
 /// The three maps of `text`, from one parse, graph and analysis; empty when
 /// the text has no control flow.
 NativeCssBranchTruthinessMaps native_css_branch_truthiness_maps(std::string_view text);
+
+/// The same from the CSS `parse` of `text`, for a caller that has it.
+NativeCssBranchTruthinessMaps
+native_css_branch_truthiness_maps(std::string_view text,
+                                  const zavel_parser::parse::ParseResult& parse);
 
 /// Whether the analysis agrees with folding `decision`: it must know the
 /// call, and a truthy first branch allows branch 0 only, a falsey one only an

@@ -25,12 +25,15 @@ std::string ascii_lowercase(std::string_view text) {
 
 }  // namespace
 
-std::optional<SimpleDeclarationSlice> build_simple_declaration_slice(
-    std::string property, uint32_t property_start, std::span<const LexedToken> value_tokens,
-    uint64_t end, uint32_t index, uint64_t next_token_index) {
+std::optional<SimpleDeclarationSlice>
+build_simple_declaration_slice(std::string property, uint32_t property_start,
+                               const LexTokenList& tokens, std::size_t value_first,
+                               std::size_t value_end, uint64_t end, uint32_t index,
+                               uint64_t next_token_index) {
   std::string value;
   bool important = false;
-  for (const LexedToken& token : value_tokens) {
+  for (std::size_t at = value_first; at < value_end; ++at) {
+    const LexToken token = tokens[at];
     if (is_comment(token.kind)) return std::nullopt;
     important = important || token.kind == SyntaxKind::Important;
     value += token.text;
@@ -52,7 +55,7 @@ std::vector<SimpleDeclarationSlice> collect_simple_declarations_in_block(
   right = std::min(right, tokens.size());
   std::size_t i = left + 1;
   while (i < right) {
-    const LexedToken& token = tokens[i];
+    const LexToken token = tokens[i];
     if (token.kind == SyntaxKind::Whitespace) {
       ++i;
       continue;
@@ -84,15 +87,15 @@ std::vector<SimpleDeclarationSlice> collect_simple_declarations_in_block(
     }
     std::optional<SimpleDeclarationSlice> slice;
     if (!abandoned) {
-      const std::span<const LexedToken> value(tokens.data() + colon + 1, k - colon - 1);
-      std::string property = token.kind == SyntaxKind::Ident ? ascii_lowercase(token.text)
-                                                             : token.text;
+      std::string property =
+          token.kind == SyntaxKind::Ident ? ascii_lowercase(token.text) : std::string(token.text);
       const bool has_semicolon = k < right;
-      const uint64_t end = has_semicolon ? tokens[k].range.end
-                                         : (value.empty() ? token.range.end : value.back().range.end);
-      slice = build_simple_declaration_slice(std::move(property), token.range.start, value, end,
-                                             static_cast<uint32_t>(slices.size()),
-                                             has_semicolon ? k + 1 : right);
+      const uint64_t end = has_semicolon    ? tokens[k].range.end
+                           : k == colon + 1 ? token.range.end
+                                            : tokens[k - 1].range.end;
+      slice = build_simple_declaration_slice(
+          std::move(property), token.range.start, tokens, colon + 1, k, end,
+          static_cast<uint32_t>(slices.size()), has_semicolon ? k + 1 : right);
     }
     if (!slice) {
       ++i;
@@ -109,10 +112,9 @@ bool declaration_ranges_are_adjacent(const LexTokenList& tokens,
   for (std::size_t d = 1; d < declarations.size(); ++d) {
     const uint64_t from = declarations[d - 1].end;
     const uint64_t to = declarations[d].start;
-    auto token = std::lower_bound(tokens.begin(), tokens.end(), from,
-                                  [](const LexedToken& t, uint64_t at) {
-                                    return t.range.start < at;
-                                  });
+    auto token =
+        std::lower_bound(tokens.begin(), tokens.end(), from,
+                         [](const LexToken& t, uint64_t at) { return t.range.start < at; });
     for (; token != tokens.end() && token->range.start < to; ++token) {
       if (token->range.end <= to && token->kind != SyntaxKind::Whitespace) return false;
     }

@@ -18,7 +18,7 @@
 
 namespace zavel_transform_passes::helpers::declarations {
 
-using runtime::lex_cache::LexedToken;
+using runtime::lex_cache::LexToken;
 using runtime::lex_cache::LexTokenList;
 
 /// One simple declaration of a block.
@@ -39,11 +39,13 @@ struct SimpleDeclarationSlice {
 std::vector<SimpleDeclarationSlice> collect_simple_declarations_in_block(
     const LexTokenList& tokens, std::size_t left, std::size_t right);
 
-/// A slice from its parts; none when a value token is a comment or the value
-/// is empty.
-std::optional<SimpleDeclarationSlice> build_simple_declaration_slice(
-    std::string property, uint32_t property_start, std::span<const LexedToken> value_tokens,
-    uint64_t end, uint32_t index, uint64_t next_token_index);
+/// A slice from its parts, its value the tokens `[value_first, value_end)`;
+/// none when a value token is a comment or the value is empty.
+std::optional<SimpleDeclarationSlice>
+build_simple_declaration_slice(std::string property, uint32_t property_start,
+                               const LexTokenList& tokens, std::size_t value_first,
+                               std::size_t value_end, uint64_t end, uint32_t index,
+                               uint64_t next_token_index);
 
 /// Whether only white space lies between each declaration and the next.
 bool declaration_ranges_are_adjacent(const LexTokenList& tokens,

@@ -73,7 +73,7 @@ RewriteResult rewrite_lexer_tokens(std::string_view source, zavel_syntax::StyleD
   RewriteResult result;
   result.text.reserve(source.size());
   uint64_t cursor = 0;
-  for (const zavel_parser::lex::LexedToken& token : *tokens) {
+  for (const runtime::lex_cache::LexToken token : *tokens) {
     if (cursor < token.range.start) result.text.append(source.substr(cursor, token.range.start - cursor));
     const bool is_numeric = token.kind == SyntaxKind::Number ||
                             token.kind == SyntaxKind::Percentage ||

@@ -5,9 +5,12 @@
 #include "zavel-transform-passes/src/model.hpp"
 
 #include <algorithm>
+#include <cassert>
+#include <cstring>
 #include <limits>
-#include <map>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 namespace zavel_transform_passes::runtime::lex_cache {
 namespace {
@@ -25,17 +28,39 @@ struct CacheKeyView {
   std::string_view text;
 };
 
-// Dialect first, then the bytes; transparent, so that a lookup by view
-// copies nothing.
-struct CacheKeyLess {
+// Texts are looked up by a hash of their dialect, length and a sample of
+// their bytes, and told apart by comparing them whole: a lookup reads the
+// text once, where a hash of every byte would read it once more. Texts that
+// differ only outside the sample share a bucket and are still told apart.
+struct CacheKeyHash {
   using is_transparent = void;
-  template <class A, class B> bool operator()(const A& a, const B& b) const {
-    if (a.dialect != b.dialect) return a.dialect < b.dialect;
-    return std::string_view(a.text) < std::string_view(b.text);
+  static constexpr std::size_t SAMPLES = 64;
+  template <class Key> std::size_t operator()(const Key& key) const {
+    const std::string_view text(key.text);
+    uint64_t hash = (static_cast<uint64_t>(text.size()) << 8) ^ static_cast<uint64_t>(key.dialect);
+    const std::size_t step = std::max<std::size_t>(1, text.size() / SAMPLES);
+    for (std::size_t at = 0; at < text.size(); at += step) {
+      hash = (hash ^ static_cast<unsigned char>(text[at])) * 0x100000001b3ULL;
+    }
+    return static_cast<std::size_t>(hash ^ (hash >> 29));
   }
 };
 
-using Cache = std::map<CacheKey, SharedLexTokens, CacheKeyLess>;
+struct CacheKeyEqual {
+  using is_transparent = void;
+  template <class A, class B> bool operator()(const A& a, const B& b) const {
+    return a.dialect == b.dialect && std::string_view(a.text) == std::string_view(b.text);
+  }
+};
+
+// A cached list and, once a splice asked, whether its text is free of the
+// lexer state that reaches across a whole text.
+struct CacheEntry {
+  SharedLexTokens tokens;
+  std::optional<bool> context_free;
+};
+
+using Cache = std::unordered_map<CacheKey, CacheEntry, CacheKeyHash, CacheKeyEqual>;
 
 // The stack of the calling thread's executions; only the innermost cache is
 // read or written.
@@ -45,12 +70,12 @@ Cache* innermost_cache() {
   return ACTIVE_TRANSFORM_LEX_CACHES.empty() ? nullptr : &ACTIVE_TRANSFORM_LEX_CACHES.back();
 }
 
-SharedLexTokens lookup_or_lex(Cache& cache, std::string_view text, StyleDialect dialect) {
+CacheEntry& lookup_or_lex(Cache& cache, std::string_view text, StyleDialect dialect) {
   const auto found = cache.find(CacheKeyView{dialect, text});
   if (found != cache.end()) return found->second;
   auto tokens = std::make_shared<const LexTokenList>(materialize_lex_tokens(text, dialect));
-  cache.emplace(CacheKey{dialect, std::string(text)}, tokens);
-  return tokens;
+  return cache.emplace(CacheKey{dialect, std::string(text)}, CacheEntry{std::move(tokens), {}})
+      .first->second;
 }
 
 uint64_t back_to_boundary(std::string_view text, uint64_t at) {
@@ -70,8 +95,12 @@ uint64_t saturating_add(uint64_t a, uint64_t b) {
                                                       : a + b;
 }
 
-bool same_token_text(const LexedToken& a, const LexedToken& b) {
+bool same_token_text(const LexToken& a, const LexToken& b) {
   return a.kind == b.kind && a.text == b.text;
+}
+
+bool contains(std::string_view text, std::string_view needle) {
+  return memmem(text.data(), text.size(), needle.data(), needle.size()) != nullptr;
 }
 
 // Whether no token of `text` depends on lexer state carried from far before
@@ -80,10 +109,28 @@ bool same_token_text(const LexedToken& a, const LexedToken& b) {
 // Such state may reach into a window from anywhere in the text, so the whole
 // text is searched: far cheaper than the lex the splice saves.
 bool text_is_context_free(std::string_view text, StyleDialect dialect) {
-  if (text.find("#{") != std::string_view::npos) return false;
-  if (text.find("if(") != std::string_view::npos) return false;
+  if (contains(text, "#{") || contains(text, "if(")) return false;
   if (dialect == StyleDialect::Less) {
     if (text.find_first_of("@$()`~") != std::string_view::npos) return false;
+  }
+  return true;
+}
+
+// The longest text `text_is_context_free` looks for, less one byte: how far
+// an occurrence may reach past the edge of a changed range.
+constexpr std::size_t CONTEXT_PATTERN_REACH = 2;
+
+// Whether the new text of a splice is context free, given that the old one
+// is and that the texts agree outside the windows: no pattern may meet a
+// window's new range.
+bool windows_are_context_free(std::string_view new_text, std::span<const RestartWindow> windows,
+                              StyleDialect dialect) {
+  for (const RestartWindow& window : windows) {
+    const uint64_t start =
+        window.new_start - std::min<uint64_t>(window.new_start, CONTEXT_PATTERN_REACH);
+    const uint64_t end =
+        std::min<uint64_t>(window.new_end + CONTEXT_PATTERN_REACH, new_text.size());
+    if (!text_is_context_free(new_text.substr(start, end - start), dialect)) return false;
   }
   return true;
 }
@@ -121,11 +168,11 @@ std::optional<std::pair<std::size_t, std::size_t>> window_edge_tokens(const LexT
                                                                       const RestartWindow& window) {
   const auto first =
       std::lower_bound(tokens.begin(), tokens.end(), window.old_start,
-                       [](const LexedToken& t, uint64_t at) { return t.range.start < at; });
+                       [](const LexToken& t, uint64_t at) { return t.range.start < at; });
   if (first == tokens.end() || first->range.start != window.old_start) return std::nullopt;
   const auto last =
       std::lower_bound(first, tokens.end(), window.old_end,
-                       [](const LexedToken& t, uint64_t at) { return t.range.end < at; });
+                       [](const LexToken& t, uint64_t at) { return t.range.end < at; });
   if (last == tokens.end() || last->range.end != window.old_end) return std::nullopt;
   return std::pair(static_cast<std::size_t>(first - tokens.begin()),
                    static_cast<std::size_t>(last - tokens.begin()));
@@ -189,50 +236,158 @@ bool window_splices_exactly(std::string_view old_text, std::string_view new_text
   return true;
 }
 
+// The index of the first token at or after `from` for which `after` holds;
+// `after` must be false for a prefix of the list and true for the rest.
+template <class After>
+std::size_t first_token_where(const LexTokenList& tokens, std::size_t from, After after) {
+  std::size_t low = from;
+  std::size_t high = tokens.size();
+  while (low < high) {
+    const std::size_t middle = low + (high - low) / 2;
+    if (after(tokens[middle])) {
+      high = middle;
+    } else {
+      low = middle + 1;
+    }
+  }
+  return low;
+}
+
+}  // namespace
+
+struct LexTokenList::Block {
+  std::string text;
+  std::vector<zavel_parser::lex::Token> tokens;  // views into `text`
+};
+
+// Builds a list out of runs of others; the only code that sees their runs.
+struct LexTokenListBuilder {
+  // Past this many runs a splice makes one run of the whole list again, so
+  // that reading a token stays a short search and old blocks are let go.
+  static constexpr std::size_t MAX_RUNS = 64;
+
+  LexTokenList list;
+  bool shift_fails = false;
+
+  // Appends tokens [from, to) of `source` with their offsets moved by `by`.
+  void append(const LexTokenList& source, std::size_t from, std::size_t to, int64_t by) {
+    if (from >= to) return;
+    auto run =
+        std::upper_bound(source.runs_.begin(), source.runs_.end(), from,
+                         [](std::size_t at, const LexTokenList::Run& r) { return at < r.index; });
+    --run;
+    for (; from < to; ++run) {
+      const std::size_t skip = from - run->index;
+      const std::size_t take = std::min<std::size_t>(run->count - skip, to - from);
+      const auto& tokens = run->block->tokens;
+      const std::size_t first = run->first + skip;
+      const int64_t shift = run->shift + by;
+      if (static_cast<int64_t>(tokens[first].range.start) + shift < 0 ||
+          static_cast<int64_t>(tokens[first + take - 1].range.end) + shift >
+              static_cast<int64_t>(std::numeric_limits<uint32_t>::max())) {
+        shift_fails = true;
+        return;
+      }
+      list.runs_.push_back({.block = run->block,
+                            .first = static_cast<uint32_t>(first),
+                            .count = static_cast<uint32_t>(take),
+                            .shift = shift,
+                            .index = list.size_});
+      list.size_ += take;
+      from += take;
+    }
+  }
+
+  // The list, as one run over a copy of `text` when it has too many.
+  std::optional<LexTokenList> finish(std::string_view text) && {
+    if (shift_fails) return std::nullopt;
+    if (list.runs_.size() <= MAX_RUNS) return std::move(list);
+    auto block = std::make_shared<LexTokenList::Block>();
+    block->text = std::string(text);
+    block->tokens.reserve(list.size_);
+    for (const LexToken token : list) {
+      block->tokens.push_back({.text_start = block->text.data() + token.range.start,
+                               .range = token.range,
+                               .kind = token.kind});
+    }
+    return one_run(std::move(block));
+  }
+
+  static LexTokenList one_run(std::shared_ptr<const LexTokenList::Block> block) {
+    LexTokenList list;
+    list.size_ = block->tokens.size();
+    if (list.size_ > 0) {
+      list.runs_.push_back({.block = std::move(block),
+                            .first = 0,
+                            .count = static_cast<uint32_t>(list.size_),
+                            .shift = 0,
+                            .index = 0});
+    }
+    return list;
+  }
+};
+
+LexToken LexTokenList::operator[](std::size_t index) const {
+  assert(index < size_ && "token index out of range");
+  const Run* run = runs_.data();
+  if (runs_.size() > 1) {
+    run = &*std::prev(std::upper_bound(runs_.begin(), runs_.end(), index,
+                                       [](std::size_t at, const Run& r) { return at < r.index; }));
+  }
+  const zavel_parser::lex::Token& token = run->block->tokens[run->first + (index - run->index)];
+  return {.text = token.text(),
+          .range = {static_cast<uint32_t>(token.range.start + run->shift),
+                    static_cast<uint32_t>(token.range.end + run->shift)},
+          .kind = token.kind};
+}
+
+bool operator==(const LexTokenList& a, const LexTokenList& b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin());
+}
+
+namespace {
+
 // The splice itself, with the tokens of each window's new range (lexed on
 // their own, offsets from the window's new start) given.
-std::optional<LexTokenList> splice_relexed_windows(const LexTokenList& old_tokens,
+std::optional<LexTokenList> splice_relexed_windows(std::string_view new_text,
+                                                   const LexTokenList& old_tokens,
                                                    std::span<const RestartWindow> windows,
                                                    std::span<const LexTokenList> relexed) {
-  LexTokenList spliced;
-  spliced.reserve(old_tokens.size());
-  bool shift_fails = false;
-  const auto push_shifted = [&](const LexedToken& token, int64_t by) {
-    const int64_t start = static_cast<int64_t>(token.range.start) + by;
-    const int64_t end = static_cast<int64_t>(token.range.end) + by;
-    if (start < 0 || end < 0 || end > std::numeric_limits<uint32_t>::max()) {
-      shift_fails = true;
-      return;
-    }
-    LexedToken& copy = spliced.emplace_back(token);
-    copy.range = {static_cast<uint32_t>(start), static_cast<uint32_t>(end)};
-  };
-  // Old tokens start in order, so the copy of every gap is one forward walk.
+  LexTokenListBuilder builder;
+  // Old tokens start in order, so every gap is one range of indexes.
   std::size_t next = 0;
   uint64_t cursor = 0;
   int64_t delta = 0;
+  const auto starts_at = [&](uint64_t at) {
+    return first_token_where(old_tokens, next,
+                             [at](const LexToken& token) { return token.range.start >= at; });
+  };
   for (std::size_t w = 0; w < windows.size(); ++w) {
     const RestartWindow& window = windows[w];
-    while (next < old_tokens.size() && old_tokens[next].range.start < cursor) ++next;
-    for (; next < old_tokens.size() && old_tokens[next].range.end <= window.old_start; ++next) {
-      push_shifted(old_tokens[next], delta);
-    }
-    for (const LexedToken& token : relexed[w]) {
-      push_shifted(token, static_cast<int64_t>(window.new_start));
-    }
+    next = starts_at(cursor);
+    const std::size_t gap_end = first_token_where(old_tokens, next, [&](const LexToken& token) {
+      return token.range.end > window.old_start;
+    });
+    builder.append(old_tokens, next, gap_end, delta);
+    next = gap_end;
+    builder.append(relexed[w], 0, relexed[w].size(), static_cast<int64_t>(window.new_start));
     cursor = window.old_end;
     delta = static_cast<int64_t>(window.new_end) - static_cast<int64_t>(window.old_end);
   }
-  while (next < old_tokens.size() && old_tokens[next].range.start < cursor) ++next;
-  for (; next < old_tokens.size(); ++next) push_shifted(old_tokens[next], delta);
-  if (shift_fails) return std::nullopt;
-  return spliced;
+  next = starts_at(cursor);
+  builder.append(old_tokens, next, old_tokens.size(), delta);
+  return std::move(builder).finish(new_text);
 }
 
 }  // namespace
 
 LexTokenList materialize_lex_tokens(std::string_view text, StyleDialect dialect) {
-  return zavel_parser::parse::lex(text, dialect).tokens;
+  // The tokens are those of the lexer, left as views into the list's own
+  // copy of the text: no token owns a text of its own.
+  auto block = std::make_shared<LexTokenList::Block>();
+  block->text = std::string(text);
+  block->tokens = zavel_parser::parse::lex_views(block->text, dialect).tokens;
+  return LexTokenListBuilder::one_run(std::move(block));
 }
 
 TransformLexCacheScope::TransformLexCacheScope() { ACTIVE_TRANSFORM_LEX_CACHES.emplace_back(); }
@@ -244,14 +399,14 @@ SharedLexTokens active_lex_tokens(std::string_view text, StyleDialect dialect) {
   if (cache == nullptr) {
     return std::make_shared<const LexTokenList>(materialize_lex_tokens(text, dialect));
   }
-  return lookup_or_lex(*cache, text, dialect);
+  return lookup_or_lex(*cache, text, dialect).tokens;
 }
 
 SharedLexTokens cached_lex_tokens(std::string_view text, StyleDialect dialect) {
   Cache* cache = innermost_cache();
   if (cache == nullptr) return nullptr;
   const auto found = cache->find(CacheKeyView{dialect, text});
-  return found == cache->end() ? nullptr : found->second;
+  return found == cache->end() ? nullptr : found->second.tokens;
 }
 
 std::optional<RestartWindow>
@@ -273,18 +428,18 @@ restart_window_for_mutation_span(std::string_view old_text, std::string_view new
     // Tokens cover the text in order, so starts and ends are both sorted.
     const auto first_it =
         std::upper_bound(old_tokens.begin(), old_tokens.end(), ss,
-                         [](uint64_t at, const LexedToken& t) { return t.range.end > at; });
+                         [](uint64_t at, const LexToken& t) { return t.range.end > at; });
     const std::size_t first = first_it == old_tokens.end()
                                   ? count - 1
                                   : static_cast<std::size_t>(first_it - old_tokens.begin());
     const auto after_it =
         std::lower_bound(old_tokens.begin(), old_tokens.end(), se,
-                         [](const LexedToken& t, uint64_t at) { return t.range.start < at; });
+                         [](const LexToken& t, uint64_t at) { return t.range.start < at; });
     const std::size_t after = after_it == old_tokens.begin()
                                   ? first + 1
                                   : static_cast<std::size_t>(after_it - old_tokens.begin());
-    const LexedToken& start_token = old_tokens[first > 0 ? first - 1 : 0];
-    const LexedToken& end_token = old_tokens[std::min(after, count - 1)];
+    const LexToken start_token = old_tokens[first > 0 ? first - 1 : 0];
+    const LexToken end_token = old_tokens[std::min(after, count - 1)];
     a = std::min<uint64_t>(start_token.range.start, old_len);
     if (a != 0) a = back_to_boundary(old_text, a);
     b = std::min<uint64_t>(end_token.range.end, old_len);
@@ -343,7 +498,7 @@ std::optional<LexTokenList> spliced_tokens_for_windows(std::string_view new_text
     relexed.push_back(
         materialize_lex_tokens(new_text.substr(new_start, new_end - new_start), dialect));
   }
-  return splice_relexed_windows(old_tokens, windows, relexed);
+  return splice_relexed_windows(new_text, old_tokens, windows, relexed);
 }
 
 void splice_active_lex_cache(StyleDialect dialect, std::string_view old_text,
@@ -351,14 +506,21 @@ void splice_active_lex_cache(StyleDialect dialect, std::string_view old_text,
                              std::span<const TransformProvenanceMutationSpanV0> spans) {
   Cache* cache = innermost_cache();
   if (cache == nullptr) return;
-  const SharedLexTokens old_tokens = lookup_or_lex(*cache, old_text, dialect);
+  CacheEntry& old_entry = lookup_or_lex(*cache, old_text, dialect);
+  const SharedLexTokens old_tokens = old_entry.tokens;
   // Line breaks carry the indentation state of the whole sheet.
   if (dialect == StyleDialect::Sass) return;
-  if (!text_is_context_free(old_text, dialect) || !text_is_context_free(new_text, dialect)) return;
+  if (!old_entry.context_free) old_entry.context_free = text_is_context_free(old_text, dialect);
+  if (!*old_entry.context_free) return;
   const std::optional<std::vector<RestartWindow>> windows =
       restart_windows_for_mutation_spans(old_text, new_text, *old_tokens, spans);
   if (!windows) return;
-  if (!windows_leave_same_text(old_text, new_text, *windows)) return;
+  // The new text is searched only around the windows: outside them it is
+  // the old text, which holds none of what is searched for.
+  if (!windows_leave_same_text(old_text, new_text, *windows) ||
+      !windows_are_context_free(new_text, *windows, dialect)) {
+    return;
+  }
   uint64_t relexed_bytes = 0;
   for (const RestartWindow& window : *windows) relexed_bytes += window.new_end - window.new_start;
   if (relexed_bytes >= new_text.size()) return;
@@ -371,10 +533,18 @@ void splice_active_lex_cache(StyleDialect dialect, std::string_view old_text,
       return;
     }
   }
-  std::optional<LexTokenList> spliced = splice_relexed_windows(*old_tokens, *windows, relexed);
+  std::optional<LexTokenList> spliced =
+      splice_relexed_windows(new_text, *old_tokens, *windows, relexed);
   if (!spliced) return;
-  (*cache)[CacheKey{dialect, std::string(new_text)}] =
-      std::make_shared<const LexTokenList>(std::move(*spliced));
+  CacheEntry entry{.tokens = std::make_shared<const LexTokenList>(std::move(*spliced)),
+                   .context_free = true};
+  // A text spliced to before keeps its key: only a new text is copied.
+  const auto found = cache->find(CacheKeyView{dialect, new_text});
+  if (found != cache->end()) {
+    found->second = std::move(entry);
+  } else {
+    cache->emplace(CacheKey{dialect, std::string(new_text)}, std::move(entry));
+  }
 }
 
 }  // namespace zavel_transform_passes::runtime::lex_cache

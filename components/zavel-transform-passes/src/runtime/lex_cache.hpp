@@ -2,10 +2,11 @@
 // a pass or a helper lexes is lexed once per dialect and the token list is
 // shared by every reader. After a pass changed the text, the token list of
 // the new text can be spliced out of the old one: only small restart windows
-// around the changed bytes are lexed again and the tokens between them are
-// copied with shifted offsets.
+// around the changed bytes are lexed again, and the new list shares the runs
+// of old tokens between them, each read with its offsets moved, instead of
+// copying them.
 //
-// Invariant: a cached list is exactly the list `materialize_lex_tokens`
+// Invariant: a cached list reads exactly as the list `materialize_lex_tokens`
 // gives for its text; a splice that cannot prove that stores nothing.
 // Threading: each thread has its own stack of caches; lists are immutable
 // and may be read from any thread, but the caches never cross threads.
@@ -14,7 +15,10 @@
 #include "zavel-parser/src/lex.hpp"
 #include "zavel-syntax/src/lib.hpp"
 
+#include <compare>
+#include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <span>
@@ -30,11 +34,96 @@ namespace zavel_transform_passes::runtime::lex_cache {
 
 using model::TransformProvenanceMutationSpanV0;
 
-using zavel_parser::lex::LexedToken;
 using zavel_syntax::StyleDialect;
 
-/// The tokens of one text in source order, trivia included.
-using LexTokenList = std::vector<LexedToken>;
+/// One token of a list: its text, a view into text the list keeps alive,
+/// its byte range in the text the list was made for, and its kind.
+struct LexToken {
+  std::string_view text;
+  zavel_parser::lex::TextRange range;
+  zavel_syntax::SyntaxKind kind = zavel_syntax::SyntaxKind::Unknown;
+  bool operator==(const LexToken&) const = default;
+};
+
+/// The tokens of one text in source order, trivia included. Immutable; a
+/// copy shares its storage. The list is a few runs of lexed tokens, each
+/// read with its offsets moved by a fixed amount, so that a splice reuses
+/// the runs it leaves unchanged: reading a token by index costs a search
+/// over those runs (they are few; a splice that would leave many makes one
+/// run of the whole list again), and reading them in order through the
+/// iterators costs no more.
+class LexTokenList {
+  // A lexed text and its tokens, offsets into that text.
+  struct Block;
+  // Tokens [first, first + count) of a block, their offsets moved by
+  // `shift`; `index` is the list index of the first of them.
+  struct Run {
+    std::shared_ptr<const Block> block;
+    uint32_t first = 0;
+    uint32_t count = 0;
+    int64_t shift = 0;
+    std::size_t index = 0;
+  };
+
+public:
+  /// A random-access iterator whose elements are `LexToken` values.
+  class Iterator {
+  public:
+    using iterator_category = std::random_access_iterator_tag;
+    using value_type = LexToken;
+    using difference_type = std::ptrdiff_t;
+    using reference = LexToken;
+    struct pointer {
+      LexToken token;
+      const LexToken* operator->() const { return &token; }
+    };
+
+    Iterator() = default;
+    Iterator(const LexTokenList* list, std::size_t index) : list_(list), index_(index) {}
+    LexToken operator*() const { return (*list_)[index_]; }
+    pointer operator->() const { return {**this}; }
+    LexToken operator[](difference_type by) const { return (*list_)[index_ + by]; }
+    Iterator& operator++() { return ++index_, *this; }
+    Iterator operator++(int) { return {list_, index_++}; }
+    Iterator& operator--() { return --index_, *this; }
+    Iterator operator--(int) { return {list_, index_--}; }
+    Iterator& operator+=(difference_type by) { return index_ += by, *this; }
+    Iterator& operator-=(difference_type by) { return index_ -= by, *this; }
+    friend Iterator operator+(Iterator at, difference_type by) { return at += by; }
+    friend Iterator operator+(difference_type by, Iterator at) { return at += by; }
+    friend Iterator operator-(Iterator at, difference_type by) { return at -= by; }
+    friend difference_type operator-(const Iterator& a, const Iterator& b) {
+      return static_cast<difference_type>(a.index_) - static_cast<difference_type>(b.index_);
+    }
+    friend bool operator==(const Iterator& a, const Iterator& b) { return a.index_ == b.index_; }
+    friend auto operator<=>(const Iterator& a, const Iterator& b) { return a.index_ <=> b.index_; }
+
+  private:
+    const LexTokenList* list_ = nullptr;
+    std::size_t index_ = 0;
+  };
+
+  LexTokenList() = default;
+
+  std::size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  /// The token at `index`, which must be below `size()`.
+  LexToken operator[](std::size_t index) const;
+  LexToken front() const { return (*this)[0]; }
+  LexToken back() const { return (*this)[size_ - 1]; }
+  Iterator begin() const { return {this, 0}; }
+  Iterator end() const { return {this, size_}; }
+
+  /// Lists are equal when their tokens are, however they are stored.
+  friend bool operator==(const LexTokenList& a, const LexTokenList& b);
+
+private:
+  friend LexTokenList materialize_lex_tokens(std::string_view text, StyleDialect dialect);
+  friend struct LexTokenListBuilder;
+  std::vector<Run> runs_;
+  std::size_t size_ = 0;
+};
+
 /// A token list shared between the cache and its readers; immutable.
 using SharedLexTokens = std::shared_ptr<const LexTokenList>;
 
@@ -48,8 +137,8 @@ struct RestartWindow {
   bool operator==(const RestartWindow&) const = default;
 };
 
-/// The tokens of `text` with their own texts; the lexer's diagnostics are
-/// dropped. Never fails.
+/// The tokens of `text`, which the list keeps a copy of; the lexer's
+/// diagnostics are dropped. Never fails.
 LexTokenList materialize_lex_tokens(std::string_view text, StyleDialect dialect);
 
 /// Pushes an empty cache on the calling thread for its lifetime and pops it
@@ -103,8 +192,9 @@ std::optional<std::vector<RestartWindow>> restart_windows_for_mutation_spans(
     std::string_view old_text, std::string_view new_text, const LexTokenList& old_tokens,
     std::span<const TransformProvenanceMutationSpanV0> spans);
 
-/// The old tokens outside `windows` shifted into new coordinates with each
-/// window's new range lexed in between; none when a shift would go below 0.
+/// The old tokens outside `windows` shifted into new coordinates (sharing
+/// the old list's storage) with each window's new range lexed in between;
+/// none when a shift would go below 0.
 std::optional<LexTokenList> spliced_tokens_for_windows(std::string_view new_text,
                                                        StyleDialect dialect,
                                                        const LexTokenList& old_tokens,
