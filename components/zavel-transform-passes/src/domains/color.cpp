@@ -25,6 +25,7 @@ using helpers::source_rewrite::SourceReplacement;
 using lattice::color::SrgbColor;
 using lattice::color::SrgbColorWithAlpha;
 using lattice::functions::StaticFunctionRow;
+using runtime::lex_cache::LexToken;
 using runtime::lex_cache::LexTokenList;
 using zavel_syntax::StyleDialect;
 using zavel_syntax::SyntaxKind;
@@ -137,7 +138,7 @@ std::vector<SourceReplacement> hex_token_edits(const LexTokenList& tokens) {
   std::size_t statement_edits = 0;  // edits of the statement still open, at the end of `edits`
   bool at_property_start = false;
   bool in_value = false;
-  for (const zavel_parser::lex::LexedToken& token : tokens) {
+  for (const LexToken token : tokens) {
     switch (token.kind) {
     case SyntaxKind::Semicolon:
     case SyntaxKind::RightBrace:

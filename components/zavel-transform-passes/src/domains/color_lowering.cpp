@@ -24,6 +24,7 @@ using helpers::declarations::SimpleDeclarationSlice;
 using helpers::rules::SimpleRuleSlice;
 using helpers::source_rewrite::SourceReplacement;
 using lattice::functions::StaticFunctionRow;
+using runtime::lex_cache::LexToken;
 using runtime::lex_cache::LexTokenList;
 using zavel_syntax::StyleDialect;
 using zavel_syntax::SyntaxKind;
@@ -110,7 +111,7 @@ bool lies_in(std::span<const ByteSpan> spans, uint64_t offset) {
 // The index of the token that starts at `offset`, if one does.
 std::optional<std::size_t> token_starting_at(const LexTokenList& tokens, uint64_t offset) {
   const auto found = std::lower_bound(tokens.begin(), tokens.end(), offset,
-                                      [](const zavel_parser::lex::LexedToken& token, uint64_t at) {
+                                      [](const LexToken& token, uint64_t at) {
                                         return token.range.start < at;
                                       });
   if (found == tokens.end() || found->range.start != offset) return std::nullopt;
