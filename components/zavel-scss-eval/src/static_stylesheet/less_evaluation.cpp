@@ -1,0 +1,120 @@
+#include "zavel-scss-eval/src/static_stylesheet/less_evaluation.hpp"
+
+#include "zavel-scss-eval/src/static_stylesheet/less_strings.hpp"
+#include "zavel-scss-eval/src/static_stylesheet/reports.hpp"
+#include "zavel-scss-eval/src/static_stylesheet/variable_references.hpp"
+#include "zavel-syntax/src/utf8.hpp"
+
+#include <algorithm>
+
+namespace zavel_scss_eval::static_stylesheet::less_evaluation {
+
+using declarations::StaticStylesheetByteRange;
+
+std::optional<std::string>
+StaticLessDynamicValues::preserve_static_less_dynamic_escaped_string_value(
+    std::string_view value) const {
+  auto kept = less_strings::preserve_static_less_dynamic_escaped_string_value(value);
+  if (!kept) return std::nullopt;
+  return std::move(kept->text);
+}
+
+StaticLessRangeSet::StaticLessRangeSet(std::vector<StaticStylesheetByteRange> ranges) {
+  std::sort(ranges.begin(), ranges.end(), [](const auto& left, const auto& right) {
+    return left.start < right.start || (left.start == right.start && left.end < right.end);
+  });
+  for (const StaticStylesheetByteRange& range : ranges) {
+    if (range.start >= range.end) continue;
+    if (!ranges_.empty() && range.start <= ranges_.back().end) {
+      ranges_.back().end = std::max(ranges_.back().end, range.end);
+    } else {
+      ranges_.push_back(range);
+    }
+  }
+}
+
+StaticLessRangeSet
+StaticLessRangeSet::of_declarations(const declarations::StaticLessVariableDeclarationMap& map) {
+  std::vector<StaticStylesheetByteRange> ranges;
+  for (const auto& entry : map) {
+    ranges.insert(ranges.end(), entry.second.ranges.begin(), entry.second.ranges.end());
+  }
+  return StaticLessRangeSet(std::move(ranges));
+}
+
+StaticLessRangeSet StaticLessRangeSet::joined(const StaticLessRangeSet& other) const {
+  std::vector<StaticStylesheetByteRange> ranges = ranges_;
+  ranges.insert(ranges.end(), other.ranges_.begin(), other.ranges_.end());
+  return StaticLessRangeSet(std::move(ranges));
+}
+
+bool StaticLessRangeSet::contains(std::size_t position) const {
+  const auto after = std::upper_bound(
+      ranges_.begin(), ranges_.end(), position,
+      [](std::size_t at, const StaticStylesheetByteRange& range) { return at < range.start; });
+  return after != ranges_.begin() && position < std::prev(after)->end;
+}
+
+std::optional<std::pair<std::string, std::size_t>>
+static_less_indirect_variable_reference_at(std::string_view source, std::size_t position) {
+  if (position + 2 >= source.size() || source.compare(position, 2, "@@") != 0) return std::nullopt;
+  const std::size_t end =
+      variable_references::static_stylesheet_variable_name_end(source, position + 2);
+  if (end == position + 2) return std::nullopt;
+  return std::pair{std::string(source.substr(position, end - position)), end};
+}
+
+bool static_less_variable_reference_is_indirect_inner(std::string_view source,
+                                                      std::size_t position) {
+  return position > 0 && position <= source.size() && source[position - 1] == '@';
+}
+
+std::optional<StaticLessIndirectReferenceEdits>
+collect_static_less_indirect_variable_reference_edits(
+    std::string_view source, const less_variables::StaticLessLookupContext& context,
+    const StaticLessRangeSet& excluded) {
+  StaticLessIndirectReferenceEdits result;
+  std::size_t at = 0;
+  while (at < source.size()) {
+    const char byte = source[at];
+    if (byte == '"' || byte == '\'') {
+      ++at;
+      while (at < source.size() && source[at] != byte) at += source[at] == '\\' ? 2 : 1;
+      ++at;
+      continue;
+    }
+    if (source.compare(at, 2, "/*") == 0) {
+      const std::size_t close = source.find("*/", at + 2);
+      if (close == std::string_view::npos) return std::nullopt;
+      at = close + 2;
+      continue;
+    }
+    if (source.compare(at, 2, "//") == 0) {
+      const std::size_t line_end = source.find('\n', at + 2);
+      at = line_end == std::string_view::npos ? source.size() : line_end;
+      continue;
+    }
+    const auto reference = static_less_indirect_variable_reference_at(source, at);
+    if (!reference) {
+      ++at;
+      continue;
+    }
+    const auto& [name, end] = *reference;
+    if (!excluded.contains(at)) {
+      const auto scope = scopes::static_stylesheet_innermost_scope(context.scopes, at);
+      if (!scope) return std::nullopt;
+      less_variables::StaticLessActiveSet active;
+      auto value =
+          less_variables::resolve_static_less_variable_value_in_scope(name, *scope, context, active);
+      if (!value) return std::nullopt;
+      result.replacements.push_back(
+          reports::resolved_replacement_value(name, at, end, value->text));
+      result.edits.push_back({.replacement = std::move(value->text), .start = at, .end = end});
+      result.covered.push_back({.start = at, .end = end});
+    }
+    at = end;
+  }
+  return result;
+}
+
+}  // namespace zavel_scss_eval::static_stylesheet::less_evaluation
