@@ -44,9 +44,9 @@ struct LessModule {
   static_stylesheet::less_variables::StaticLessLookupContext context() const {
     return {.scopes = scopes, .variables = variables, .properties = properties};
   }
-  /// The innermost scope at the first occurrence of `marker`.
-  std::size_t scope_at(std::string_view marker) const {
-    const std::size_t at = source.find(marker);
+  /// The innermost scope at the first occurrence of `marker` from `from` on.
+  std::size_t scope_at(std::string_view marker, std::size_t from = 0) const {
+    const std::size_t at = source.find(marker, from);
     EXPECT_NE(at, std::string::npos) << marker;
     return static_stylesheet::scopes::static_stylesheet_innermost_scope(scopes, at).value_or(0);
   }
