@@ -152,6 +152,11 @@ StaticLessMixinCallRenderOutcome render_namespaced_call(const StaticLessMixinCal
                                                         std::size_t scope,
                                                         const StaticLessMixinRenderContext& context,
                                                         StaticLessMixinActiveSet& active) {
+  // Less reads a namespace in a path as a ruleset, not as a call: it
+  // refuses arguments written after the namespace's name, and it binds none
+  // of the namespace's parameters, not even their defaults, so a reference
+  // to one inside reads the module's variable of that name.
+  if (!call.namespace_arguments.empty()) return outcome(CallKind::Unresolved);
   const std::string space = canonical(*call.namespace_name);
   const std::string name = canonical(call.name);
   Tally tally;
@@ -159,19 +164,8 @@ StaticLessMixinCallRenderOutcome render_namespaced_call(const StaticLessMixinCal
   for (const StaticLessMixinDeclaration& declaration : context.mixin_declarations) {
     if (canonical(declaration.name) != space) continue;
     declared = true;
-    if (declaration.parameters.empty() && !call.namespace_arguments.empty()) continue;
-    const auto bound = less_mixin_arguments::bind_static_less_mixin_arguments(
-        declaration.parameters, call.namespace_arguments);
-    if (!bound) continue;
-    StaticLessBindings bindings;
-    for (const auto& [parameter, text] : *bound) {
-      auto value = less_mixin_values::resolve_static_less_mixin_value_with_bindings(
-          text, bindings, context.outer_bindings, scope, context.module);
-      if (!value) return outcome(CallKind::Unsupported);
-      bindings[parameter] = std::move(*value);
-    }
     const StaticLessGuardOutcome guard =
-        guard_of(declaration, bindings, scope, context, StaticLessGuardOutcome::Undecided);
+        guard_of(declaration, {}, scope, context, StaticLessGuardOutcome::Undecided);
     if (guard == StaticLessGuardOutcome::False) {
       tally.false_names.insert(space);
       continue;
@@ -191,7 +185,7 @@ StaticLessMixinCallRenderOutcome render_namespaced_call(const StaticLessMixinCal
     StaticLessMixinRenderContext nested{.source = body,
                                         .mixin_declarations = *inner,
                                         .module = context.module,
-                                        .outer_bindings = std::move(bindings)};
+                                        .outer_bindings = context.outer_bindings};
     StaticLessMixinCall plain = call;
     plain.namespace_name.reset();
     plain.namespace_arguments.clear();
