@@ -69,9 +69,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   if (!variables || !properties) return 0;
   const ss::less_variables::StaticLessLookupContext module{
       .scopes = *scopes, .variables = *variables, .properties = *properties};
-  const ss::less_evaluation::StaticLessRangeSet excluded =
-      ss::less_evaluation::StaticLessRangeSet(skipped).joined(
-          ss::less_evaluation::StaticLessRangeSet::of_declarations(*variables));
+  const ss::declarations::StaticStylesheetByteRangeSet excluded =
+      ss::declarations::StaticStylesheetByteRangeSet(skipped).joined(
+          ss::declarations::StaticStylesheetByteRangeSet::of_less_declarations(*variables));
   (void)ss::less_evaluation::collect_static_less_indirect_variable_reference_edits(source, module,
                                                                                   excluded);
   (void)ss::less_literal_edits::collect_static_less_literal_value_edits(tokens, excluded);
@@ -88,9 +88,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     if (!active.keys.empty() || active.depth != 0) fail("active set left non-empty");
   }
 
-  const ss::less_mixin_values::StaticLessMixinRenderContext context{
-      .source = source, .mixin_declarations = *declared, .module = module, .outer_bindings = {}};
+  const auto context =
+      ss::less_mixin_values::make_static_less_mixin_render_context(source, *declared, module, {});
+  // Calls inside a mixin body are rendered with their mixin, as a module
+  // evaluation renders them.
+  const ss::declarations::StaticStylesheetByteRangeSet bodies(skipped);
   for (const auto& call : calls.value_or(decltype(calls)::value_type{})) {
+    if (bodies.contains(call.start)) continue;
     const std::size_t scope =
         ss::scopes::static_stylesheet_innermost_scope(*scopes, call.start).value_or(0);
     ss::less_mixin_render::StaticLessMixinActiveSet active;

@@ -26,10 +26,8 @@ struct Probe {
     probe_at = module.source.rfind(".probe");
   }
   StaticLessMixinRenderContext context() const {
-    return {.source = module.source,
-            .mixin_declarations = mixins,
-            .module = module.context(),
-            .outer_bindings = {}};
+    return less_mixin_values::make_static_less_mixin_render_context(module.source, mixins,
+                                                                   module.context(), {});
   }
   std::size_t scope() const { return module.scope_at("{ ", probe_at); }
 

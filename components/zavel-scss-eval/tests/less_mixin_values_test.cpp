@@ -43,8 +43,7 @@ TEST(LessMixinValues, ValuesResolveAgainstBindingsThenTheModule) {
 
 TEST(LessMixinValues, BodyLocalsReplaceParametersAndSeeEarlierLocals) {
   const testing::LessModule module{""};
-  const StaticLessMixinRenderContext context{
-      .source = "", .mixin_declarations = {}, .module = module.context(), .outer_bindings = {}};
+  const auto context = make_static_less_mixin_render_context("", {}, module.context(), {});
   const std::string body = " @w: 10px; @h: @w; ";
   EXPECT_EQ(static_less_mixin_body_scoped_values(body, 0, {}, context),
             (StaticLessBindings{{"@h", "10px"}, {"@w", "10px"}}));
@@ -61,8 +60,7 @@ TEST(LessMixinValues, BodyLocalsReplaceParametersAndSeeEarlierLocals) {
 
 TEST(LessMixinValues, BodyPropertiesFollowTheirReferences) {
   const testing::LessModule module{".a { depth: 7px; }"};
-  const StaticLessMixinRenderContext context{
-      .source = "", .mixin_declarations = {}, .module = module.context(), .outer_bindings = {}};
+  const auto context = make_static_less_mixin_render_context("", {}, module.context(), {});
   struct Case {
     std::string_view body;
     std::string_view name;

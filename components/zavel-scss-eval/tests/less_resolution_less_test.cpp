@@ -73,9 +73,8 @@ std::optional<std::string> rendered(const std::string& source) {
   const auto declared = less_mixins::collect_static_less_mixin_declarations(module.source, module.tokens);
   const auto calls = less_mixins::collect_static_less_mixin_calls(module.source, module.tokens);
   if (!declared || !calls || calls->empty()) return std::nullopt;
-  const less_mixin_values::StaticLessMixinRenderContext context{
-      .source = module.source, .mixin_declarations = *declared, .module = module.context(),
-      .outer_bindings = {}};
+  const auto context = less_mixin_values::make_static_less_mixin_render_context(
+      module.source, *declared, module.context(), {});
   less_mixin_render::StaticLessMixinActiveSet active;
   const auto outcome = less_mixin_render::render_static_less_mixin_call(
       calls->back(), module.scope_at(".probe {"), context, active);

@@ -165,7 +165,7 @@ TEST(LessIndirectReferenceEdits, ReplacesReferencesOutsideStringsAndComments) {
     // collector must refuse it on its own.
     const LessModule module{std::string(c.source)};
     const auto edits = less_evaluation::collect_static_less_indirect_variable_reference_edits(
-        module.source, module.context(), less_evaluation::StaticLessRangeSet());
+        module.source, module.context(), declarations::StaticStylesheetByteRangeSet());
     ASSERT_EQ(edits.has_value(), c.evaluated.has_value());
     if (!edits) continue;
     EXPECT_EQ(edits->edits.size(), edits->covered.size());
@@ -191,14 +191,14 @@ TEST(LessLiteralEdits, UnwrapsEscapedStringsInDeclarationValuesOnly) {
     SCOPED_TRACE(c.source);
     const LessModule module{std::string(c.source)};
     const auto edits = less_literal_edits::collect_static_less_literal_value_edits(
-        module.tokens, less_evaluation::StaticLessRangeSet());
+        module.tokens, declarations::StaticStylesheetByteRangeSet());
     EXPECT_EQ(edits::apply_static_stylesheet_evaluation_edits(module.source, edits),
               std::string(c.evaluated));
   }
 }
 
 TEST(LessRangeSet, MergesAndFindsPositions) {
-  const less_evaluation::StaticLessRangeSet set({{10, 20}, {0, 5}, {15, 30}, {40, 40}});
+  const declarations::StaticStylesheetByteRangeSet set({{10, 20}, {0, 5}, {15, 30}, {40, 40}});
   for (const std::size_t inside : {0u, 4u, 10u, 29u}) EXPECT_TRUE(set.contains(inside)) << inside;
   for (const std::size_t outside : {5u, 9u, 30u, 40u}) EXPECT_FALSE(set.contains(outside)) << outside;
 }

@@ -5,7 +5,6 @@
 #include "zavel-scss-eval/src/static_stylesheet/variable_references.hpp"
 #include "zavel-syntax/src/utf8.hpp"
 
-#include <algorithm>
 
 namespace zavel_scss_eval::static_stylesheet::less_evaluation {
 
@@ -17,42 +16,6 @@ StaticLessDynamicValues::preserve_static_less_dynamic_escaped_string_value(
   auto kept = less_strings::preserve_static_less_dynamic_escaped_string_value(value);
   if (!kept) return std::nullopt;
   return std::move(kept->text);
-}
-
-StaticLessRangeSet::StaticLessRangeSet(std::vector<StaticStylesheetByteRange> ranges) {
-  std::sort(ranges.begin(), ranges.end(), [](const auto& left, const auto& right) {
-    return left.start < right.start || (left.start == right.start && left.end < right.end);
-  });
-  for (const StaticStylesheetByteRange& range : ranges) {
-    if (range.start >= range.end) continue;
-    if (!ranges_.empty() && range.start <= ranges_.back().end) {
-      ranges_.back().end = std::max(ranges_.back().end, range.end);
-    } else {
-      ranges_.push_back(range);
-    }
-  }
-}
-
-StaticLessRangeSet
-StaticLessRangeSet::of_declarations(const declarations::StaticLessVariableDeclarationMap& map) {
-  std::vector<StaticStylesheetByteRange> ranges;
-  for (const auto& entry : map) {
-    ranges.insert(ranges.end(), entry.second.ranges.begin(), entry.second.ranges.end());
-  }
-  return StaticLessRangeSet(std::move(ranges));
-}
-
-StaticLessRangeSet StaticLessRangeSet::joined(const StaticLessRangeSet& other) const {
-  std::vector<StaticStylesheetByteRange> ranges = ranges_;
-  ranges.insert(ranges.end(), other.ranges_.begin(), other.ranges_.end());
-  return StaticLessRangeSet(std::move(ranges));
-}
-
-bool StaticLessRangeSet::contains(std::size_t position) const {
-  const auto after = std::upper_bound(
-      ranges_.begin(), ranges_.end(), position,
-      [](std::size_t at, const StaticStylesheetByteRange& range) { return at < range.start; });
-  return after != ranges_.begin() && position < std::prev(after)->end;
 }
 
 std::optional<std::pair<std::string, std::size_t>>
@@ -72,7 +35,7 @@ bool static_less_variable_reference_is_indirect_inner(std::string_view source,
 std::optional<StaticLessIndirectReferenceEdits>
 collect_static_less_indirect_variable_reference_edits(
     std::string_view source, const less_variables::StaticLessLookupContext& context,
-    const StaticLessRangeSet& excluded) {
+    const declarations::StaticStylesheetByteRangeSet& excluded) {
   StaticLessIndirectReferenceEdits result;
   std::size_t at = 0;
   while (at < source.size()) {

@@ -32,24 +32,6 @@ public:
   preserve_static_less_dynamic_escaped_string_value(std::string_view value) const override;
 };
 
-/// Half-open byte ranges, merged and sorted once so that asking whether a
-/// position lies in any of them is a binary search, not a scan of every
-/// range per reference. Immutable after construction.
-class StaticLessRangeSet {
-public:
-  StaticLessRangeSet() = default;
-  explicit StaticLessRangeSet(std::vector<declarations::StaticStylesheetByteRange> ranges);
-  /// The ranges of every declaration of `map`.
-  static StaticLessRangeSet
-  of_declarations(const declarations::StaticLessVariableDeclarationMap& map);
-  /// This set joined with `other`.
-  StaticLessRangeSet joined(const StaticLessRangeSet& other) const;
-  bool contains(std::size_t position) const;
-
-private:
-  std::vector<declarations::StaticStylesheetByteRange> ranges_;  // disjoint, by start
-};
-
 /// The indirect reference starting at `position` of `source`: "@@" and a
 /// non-empty run of ASCII letters, digits, "-" and "_"; its text and end.
 std::optional<std::pair<std::string, std::size_t>>
@@ -73,6 +55,6 @@ struct StaticLessIndirectReferenceEdits {
 std::optional<StaticLessIndirectReferenceEdits>
 collect_static_less_indirect_variable_reference_edits(
     std::string_view source, const less_variables::StaticLessLookupContext& context,
-    const StaticLessRangeSet& excluded);
+    const declarations::StaticStylesheetByteRangeSet& excluded);
 
 }  // namespace zavel_scss_eval::static_stylesheet::less_evaluation

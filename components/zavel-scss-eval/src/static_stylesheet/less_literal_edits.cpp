@@ -11,7 +11,7 @@ using zavel_syntax::SyntaxKind;
 
 std::vector<edits::StaticStylesheetEvaluationEdit>
 collect_static_less_literal_value_edits(std::span<const zavel_parser::lex::Token> tokens,
-                                        const less_evaluation::StaticLessRangeSet& excluded) {
+                                        const declarations::StaticStylesheetByteRangeSet& excluded) {
   std::vector<edits::StaticStylesheetEvaluationEdit> result;
   // Whether the statement so far has passed its ":": the last of ";", "{",
   // "}" and ":" seen, kept as the walk goes instead of walking back per

@@ -20,6 +20,6 @@ namespace zavel_scss_eval::static_stylesheet::less_literal_edits {
 /// whose reduced text differs from its written text, outside `excluded`.
 std::vector<edits::StaticStylesheetEvaluationEdit>
 collect_static_less_literal_value_edits(std::span<const zavel_parser::lex::Token> tokens,
-                                        const less_evaluation::StaticLessRangeSet& excluded);
+                                        const declarations::StaticStylesheetByteRangeSet& excluded);
 
 }  // namespace zavel_scss_eval::static_stylesheet::less_literal_edits

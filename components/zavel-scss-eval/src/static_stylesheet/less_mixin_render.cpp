@@ -40,12 +40,11 @@ private:
 };
 
 std::vector<const StaticLessMixinDeclaration*>
-candidates_named(std::string_view name, std::span<const StaticLessMixinDeclaration> declarations) {
-  const std::string wanted = canonical(name);
+candidates_named(std::string_view name, const StaticLessMixinRenderContext& context) {
   std::vector<const StaticLessMixinDeclaration*> found;
-  for (const StaticLessMixinDeclaration& declaration : declarations) {
-    if (canonical(declaration.name) == wanted) found.push_back(&declaration);
-  }
+  const auto indexed = context.declarations_by_name.find(canonical(name));
+  if (indexed == context.declarations_by_name.end()) return found;
+  for (const std::size_t at : indexed->second) found.push_back(&context.mixin_declarations[at]);
   return found;
 }
 
@@ -159,11 +158,11 @@ StaticLessMixinCallRenderOutcome render_namespaced_call(const StaticLessMixinCal
   if (!call.namespace_arguments.empty()) return outcome(CallKind::Unresolved);
   const std::string space = canonical(*call.namespace_name);
   const std::string name = canonical(call.name);
+  const auto namespaces = candidates_named(space, context);
+  if (namespaces.empty()) return outcome(CallKind::NoDeclaration);
   Tally tally;
-  bool declared = false;
-  for (const StaticLessMixinDeclaration& declaration : context.mixin_declarations) {
-    if (canonical(declaration.name) != space) continue;
-    declared = true;
+  for (const StaticLessMixinDeclaration* found : namespaces) {
+    const StaticLessMixinDeclaration& declaration = *found;
     const StaticLessGuardOutcome guard =
         guard_of(declaration, {}, scope, context, StaticLessGuardOutcome::Undecided);
     if (guard == StaticLessGuardOutcome::False) {
@@ -182,10 +181,8 @@ StaticLessMixinCallRenderOutcome render_namespaced_call(const StaticLessMixinCal
       active.names.erase(space);
       return outcome(CallKind::Unsupported);
     }
-    StaticLessMixinRenderContext nested{.source = body,
-                                        .mixin_declarations = *inner,
-                                        .module = context.module,
-                                        .outer_bindings = context.outer_bindings};
+    const StaticLessMixinRenderContext nested = less_mixin_values::make_static_less_mixin_render_context(
+        body, *inner, context.module, context.outer_bindings);
     StaticLessMixinCall plain = call;
     plain.namespace_name.reset();
     plain.namespace_arguments.clear();
@@ -202,7 +199,6 @@ StaticLessMixinCallRenderOutcome render_namespaced_call(const StaticLessMixinCal
     }
     active.names.erase(space);
   }
-  if (!declared) return outcome(CallKind::NoDeclaration);
   if (!tally.texts.empty()) tally.names = {space};
   return tally.finish();
 }
@@ -216,7 +212,7 @@ render_static_less_mixin_call(const StaticLessMixinCall& call, std::size_t scope
   const DepthStep step(active.depth);
   if (!step.entered()) return outcome(CallKind::Unresolved);
   if (call.namespace_name) return render_namespaced_call(call, scope, context, active);
-  const auto candidates = candidates_named(call.name, context.mixin_declarations);
+  const auto candidates = candidates_named(call.name, context);
   if (candidates.empty()) return outcome(CallKind::NoDeclaration);
   const std::string name = canonical(call.name);
   Tally tally;
@@ -310,7 +306,7 @@ render_static_less_mixin_body_variables(std::string_view body, std::size_t scope
     }
   }
   // A reference inside a removed local is read through the scoped values.
-  const less_evaluation::StaticLessRangeSet local_ranges(std::move(removed));
+  const declarations::StaticStylesheetByteRangeSet local_ranges(std::move(removed));
   const auto inside_local = [&](std::size_t position) { return local_ranges.contains(position); };
   const auto references = variable_references::collect_static_stylesheet_variable_references_with_options(
       body, {.less = true, .admit_less_property = true});
@@ -417,7 +413,7 @@ render_static_less_mixin_accessor(const model::StaticLessMixinAccessor& accessor
                                   const StaticLessMixinRenderContext& context) {
   using Kind = model::StaticLessMixinAccessorRenderOutcome::Kind;
   using DeclarationKind = StaticLessMixinAccessorDeclarationOutcome::Kind;
-  const auto candidates = candidates_named(accessor.name, context.mixin_declarations);
+  const auto candidates = candidates_named(accessor.name, context);
   if (candidates.empty()) return {.kind = Kind::NoDeclaration, .result = std::nullopt};
   const StaticLessMixinCall call{.namespace_name = std::nullopt,
                                  .namespace_arguments = {},

@@ -5,6 +5,7 @@
 #include "zavel-scss-eval/src/static_stylesheet/declarations.hpp"
 #include "zavel-scss-eval/src/static_stylesheet/edits.hpp"
 #include "zavel-scss-eval/src/static_stylesheet/less_evaluation.hpp"
+#include "zavel-scss-eval/src/static_stylesheet/names.hpp"
 #include "zavel-scss-eval/src/static_stylesheet/safety.hpp"
 #include "zavel-scss-eval/src/static_stylesheet/scopes.hpp"
 #include "zavel-scss-eval/src/static_stylesheet/tokens.hpp"
@@ -146,6 +147,21 @@ Lookup property_by_name(std::string_view key, std::size_t body_scope, const Body
 }
 
 }  // namespace
+
+StaticLessMixinRenderContext make_static_less_mixin_render_context(
+    std::string_view source, std::span<const model::StaticLessMixinDeclaration> declarations,
+    less_variables::StaticLessLookupContext module, StaticLessBindings outer_bindings) {
+  StaticLessMixinRenderContext context{.source = source,
+                                       .mixin_declarations = declarations,
+                                       .module = module,
+                                       .outer_bindings = std::move(outer_bindings),
+                                       .declarations_by_name = {}};
+  for (std::size_t at = 0; at < declarations.size(); ++at) {
+    context.declarations_by_name[names::canonical_static_less_mixin_name(declarations[at].name)]
+        .push_back(at);
+  }
+  return context;
+}
 
 std::optional<std::string>
 resolve_static_less_mixin_value_with_bindings(std::string_view value,

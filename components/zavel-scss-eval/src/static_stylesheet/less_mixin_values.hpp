@@ -28,15 +28,27 @@ namespace zavel_scss_eval::static_stylesheet::less_mixin_values {
 /// Variable name ("@a") to value text.
 using StaticLessBindings = std::map<std::string, std::string, std::less<>>;
 
+/// Mixin declarations by trimmed name: their indices, in declaration order.
+using StaticLessMixinDeclarationIndex =
+    std::map<std::string, std::vector<std::size_t>, std::less<>>;
+
 /// What every render step reads. `source` is the text the declarations'
 /// offsets index (the module, or a namespace's body); the module data are
-/// borrowed from the caller for the duration of one render.
+/// borrowed from the caller for the duration of one render. Built by
+/// `make_static_less_mixin_render_context`, which indexes the declarations
+/// by name so that finding a call's candidates is a lookup, not a scan.
 struct StaticLessMixinRenderContext {
   std::string_view source;
   std::span<const model::StaticLessMixinDeclaration> mixin_declarations;
   less_variables::StaticLessLookupContext module;
   StaticLessBindings outer_bindings;
+  StaticLessMixinDeclarationIndex declarations_by_name;
 };
+
+/// The context of `declarations` (of `source`) with their name index.
+StaticLessMixinRenderContext make_static_less_mixin_render_context(
+    std::string_view source, std::span<const model::StaticLessMixinDeclaration> declarations,
+    less_variables::StaticLessLookupContext module, StaticLessBindings outer_bindings);
 
 /// `value` with its references replaced, from `bindings`, then
 /// `outer_bindings`, then the module as seen from `scope`, and reduced.
