@@ -81,8 +81,9 @@ Counts resolve_and_render(const std::string& source) {
   for (const auto& declaration : *declared) skipped.push_back({declaration.start, declaration.end});
   const auto variables = ss::declarations::collect_static_less_variable_declarations(
       source, facts.variables, *scopes, skipped, ss::less_evaluation::StaticLessDynamicValues());
-  const auto properties = ss::declarations::collect_static_less_property_declarations_with_body_start(
-      source, tokens, *scopes, false);
+  const auto properties =
+      ss::declarations::collect_static_less_property_declarations_with_body_start(source, tokens,
+                                                                                  *scopes, false);
   if (!variables || !properties) return counts;
   const ss::less_variables::StaticLessLookupContext module{
       .scopes = *scopes, .variables = *variables, .properties = *properties};
@@ -109,8 +110,7 @@ Counts resolve_and_render(const std::string& source) {
     ss::less_mixin_render::StaticLessMixinActiveSet active;
     const auto rendered =
         ss::less_mixin_render::render_static_less_mixin_call(call, *scope, context, active);
-    counts.rendered +=
-        rendered.kind == ss::model::StaticLessMixinCallRenderOutcome::Kind::Rendered;
+    counts.rendered += rendered.kind == ss::model::StaticLessMixinCallRenderOutcome::Kind::Rendered;
   }
   return counts;
 }

@@ -64,8 +64,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   const auto facts = zavel_parser::parse::collect_style_facts(source, StyleDialect::Less);
   const auto variables = ss::declarations::collect_static_less_variable_declarations(
       source, facts.variables, *scopes, skipped, ss::less_evaluation::StaticLessDynamicValues());
-  const auto properties = ss::declarations::collect_static_less_property_declarations_with_body_start(
-      source, tokens, *scopes, false);
+  const auto properties =
+      ss::declarations::collect_static_less_property_declarations_with_body_start(source, tokens,
+                                                                                  *scopes, false);
   if (!variables || !properties) return 0;
   const ss::less_variables::StaticLessLookupContext module{
       .scopes = *scopes, .variables = *variables, .properties = *properties};
@@ -73,7 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
       ss::declarations::StaticStylesheetByteRangeSet(skipped).joined(
           ss::declarations::StaticStylesheetByteRangeSet::of_less_declarations(*variables));
   (void)ss::less_evaluation::collect_static_less_indirect_variable_reference_edits(source, module,
-                                                                                  excluded);
+                                                                                   excluded);
   (void)ss::less_literal_edits::collect_static_less_literal_value_edits(tokens, excluded);
 
   for (const auto& fact : facts.variables) {
@@ -82,7 +83,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         ss::scopes::static_stylesheet_innermost_scope(*scopes, fact.start).value_or(0);
     ss::less_variables::StaticLessActiveSet active;
     (void)ss::less_variables::resolve_static_less_variable_value_in_scope(fact.name, scope, module,
-                                                                         active);
+                                                                          active);
     (void)ss::less_variables::resolve_static_less_variable_abstract_value_in_scope(
         fact.name, scope, module, active, 128);
     if (!active.keys.empty() || active.depth != 0) fail("active set left non-empty");

@@ -27,7 +27,8 @@ std::string split(std::string_view text) {
 
 std::optional<std::vector<StaticScssFunctionParameter>> parameters(std::string_view list) {
   const std::string source = ".m(" + std::string(list) + ") {}";
-  const auto tokens = zavel_parser::parse::tokenize(source, zavel_syntax::StyleDialect::Less).tokens;
+  const auto tokens =
+      zavel_parser::parse::tokenize(source, zavel_syntax::StyleDialect::Less).tokens;
   std::size_t close = 0;
   while (tokens[close].kind != zavel_syntax::SyntaxKind::RightParen) ++close;
   return collect_static_less_mixin_parameters(source, tokens, 3, close);
@@ -125,7 +126,8 @@ TEST(LessMixinArguments, PatternsAndBindingDecideWhichDeclarationTakesACall) {
     EXPECT_EQ(static_less_mixin_parameter_patterns_match(*declared, *arguments), c.matches);
     const auto bound = bind_static_less_mixin_arguments(*declared, *arguments);
     std::string text = bound ? "" : "<none>";
-    for (const auto& [name, value] : bound.value_or(scss_argument_binding::StaticScssBoundArguments{})) {
+    for (const auto& [name, value] :
+         bound.value_or(scss_argument_binding::StaticScssBoundArguments{})) {
       if (!text.empty()) text += "|";
       text += name + "=" + value;
     }

@@ -20,14 +20,15 @@ struct Probe {
   explicit Probe(std::string_view declarations, std::string_view statement)
       : module(std::string(declarations) + "\n.probe { " + std::string(statement) + " }") {
     EXPECT_TRUE(module.ok);
-    auto collected = less_mixins::collect_static_less_mixin_declarations(module.source, module.tokens);
+    auto collected =
+        less_mixins::collect_static_less_mixin_declarations(module.source, module.tokens);
     EXPECT_TRUE(collected.has_value());
     if (collected) mixins = std::move(*collected);
     probe_at = module.source.rfind(".probe");
   }
   StaticLessMixinRenderContext context() const {
     return less_mixin_values::make_static_less_mixin_render_context(module.source, mixins,
-                                                                   module.context(), {});
+                                                                    module.context(), {});
   }
   std::size_t scope() const { return module.scope_at("{ ", probe_at); }
 
@@ -41,7 +42,8 @@ struct Probe {
     return rendered;
   }
   model::StaticLessMixinAccessorRenderOutcome accessor() const {
-    const auto accessors = less_mixins::collect_static_less_mixin_accessors(module.source, module.tokens);
+    const auto accessors =
+        less_mixins::collect_static_less_mixin_accessors(module.source, module.tokens);
     EXPECT_TRUE(accessors && !accessors->empty());
     return render_static_less_mixin_accessor(accessors->back(), scope(), context());
   }
@@ -86,7 +88,8 @@ TEST(LessMixinRender, CallsRenderTheirBodiesOrSayWhyNot) {
       {".m(@a; @x) { v: @arguments; }", ".m(1 2; @x: 3);", Kind::Rendered, " v: 1 2 3; "},
       {".s(@a: 1; @b: 2) { v: @arguments; }", ".s(@b: 5);", Kind::Rendered, " v: 1 5; "},
       {".m(@a; @rest...) { r: @rest; }", ".m(1, 2, 3);", Kind::Rendered, " r: 2 3; "},
-      {".m() { width: 2px; height: $width; }", ".m();", Kind::Rendered, " width: 2px; height: 2px; "},
+      {".m() { width: 2px; height: $width; }", ".m();", Kind::Rendered,
+       " width: 2px; height: 2px; "},
       {".m() { @r(); }", ".m();", Kind::Unresolved, ""},
   };
   for (const Case& c : cases) {

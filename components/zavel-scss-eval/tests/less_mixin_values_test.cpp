@@ -31,13 +31,12 @@ TEST(LessMixinValues, ValuesResolveAgainstBindingsThenTheModule) {
   };
   for (const auto& [value, expected] : cases) {
     SCOPED_TRACE(value);
-    EXPECT_EQ(resolve_static_less_mixin_value_with_bindings(value, bindings, outer, 0,
-                                                            module.context()),
-              expected);
+    EXPECT_EQ(
+        resolve_static_less_mixin_value_with_bindings(value, bindings, outer, 0, module.context()),
+        expected);
   }
-  EXPECT_EQ(resolve_static_less_mixin_value_with_bindings("$width", bindings, outer,
-                                                          module.scope_at("width"),
-                                                          module.context()),
+  EXPECT_EQ(resolve_static_less_mixin_value_with_bindings(
+                "$width", bindings, outer, module.scope_at("width"), module.context()),
             "4px");
 }
 

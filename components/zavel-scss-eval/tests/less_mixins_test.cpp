@@ -28,7 +28,8 @@ std::string arguments_text(const std::vector<StaticScssFunctionArgument>& argume
 // the range of an item is shown as the source text it covers.
 template <class Collect, class Describe>
 std::string collected(std::string_view source, Collect&& collect, Describe&& describe) {
-  const auto tokens = zavel_parser::parse::tokenize(source, zavel_syntax::StyleDialect::Less).tokens;
+  const auto tokens =
+      zavel_parser::parse::tokenize(source, zavel_syntax::StyleDialect::Less).tokens;
   const auto items = collect(source, tokens);
   if (!items) return "<none>";
   std::string text;
@@ -40,16 +41,17 @@ std::string collected(std::string_view source, Collect&& collect, Describe&& des
 }
 
 std::string calls(std::string_view source) {
-  return collected(source, collect_static_less_mixin_calls,
-                   [](std::string_view text, const model::StaticLessMixinCall& call) {
-                     std::string line;
-                     if (call.namespace_name) {
-                       line += *call.namespace_name + arguments_text(call.namespace_arguments) + " > ";
-                     }
-                     line += call.name + arguments_text(call.arguments);
-                     if (call.important) line += " important";
-                     return line + " @" + std::string(text.substr(call.start, call.end - call.start));
-                   });
+  return collected(
+      source, collect_static_less_mixin_calls,
+      [](std::string_view text, const model::StaticLessMixinCall& call) {
+        std::string line;
+        if (call.namespace_name) {
+          line += *call.namespace_name + arguments_text(call.namespace_arguments) + " > ";
+        }
+        line += call.name + arguments_text(call.arguments);
+        if (call.important) line += " important";
+        return line + " @" + std::string(text.substr(call.start, call.end - call.start));
+      });
 }
 
 std::string accessors(std::string_view source) {
@@ -61,16 +63,16 @@ std::string accessors(std::string_view source) {
 }
 
 std::string declarations(std::string_view source) {
-  return collected(source, collect_static_less_mixin_declarations,
-                   [](std::string_view text, const model::StaticLessMixinDeclaration& declaration) {
-                     std::string line = declaration.name + "/" +
-                                        std::to_string(declaration.parameters.size());
-                     if (declaration.guard) line += " " + *declaration.guard;
-                     return line + " {" +
-                            std::string(text.substr(declaration.body_start,
-                                                    declaration.body_end - declaration.body_start)) +
-                            "}";
-                   });
+  return collected(
+      source, collect_static_less_mixin_declarations,
+      [](std::string_view text, const model::StaticLessMixinDeclaration& declaration) {
+        std::string line = declaration.name + "/" + std::to_string(declaration.parameters.size());
+        if (declaration.guard) line += " " + *declaration.guard;
+        return line + " {" +
+               std::string(text.substr(declaration.body_start,
+                                       declaration.body_end - declaration.body_start)) +
+               "}";
+      });
 }
 
 std::string suffix_ranges(std::string_view source) {

@@ -26,13 +26,16 @@ struct LessModule {
     using zavel_syntax::StyleDialect;
     tokens = zavel_parser::parse::tokenize(source, StyleDialect::Less).tokens;
     const auto facts = zavel_parser::parse::collect_style_facts(source, StyleDialect::Less);
-    auto collected = static_stylesheet::scopes::collect_static_stylesheet_scopes(source, StyleDialect::Less);
+    auto collected =
+        static_stylesheet::scopes::collect_static_stylesheet_scopes(source, StyleDialect::Less);
     if (!collected) return;
     scopes = std::move(*collected);
     auto vars = static_stylesheet::declarations::collect_static_less_variable_declarations(
-        source, facts.variables, scopes, {}, static_stylesheet::less_evaluation::StaticLessDynamicValues());
-    auto props = static_stylesheet::declarations::collect_static_less_property_declarations_with_body_start(
-        source, tokens, scopes, false);
+        source, facts.variables, scopes, {},
+        static_stylesheet::less_evaluation::StaticLessDynamicValues());
+    auto props =
+        static_stylesheet::declarations::collect_static_less_property_declarations_with_body_start(
+            source, tokens, scopes, false);
     if (!vars || !props) return;
     variables = std::move(*vars);
     properties = std::move(*props);

@@ -32,7 +32,8 @@ std::string normalized(std::string_view text) {
   while (from <= text.size()) {
     std::size_t end = text.find(';', from);
     if (end == std::string_view::npos) end = text.size();
-    const std::string_view piece = zavel_syntax::utf8::trim_white_space(text.substr(from, end - from));
+    const std::string_view piece =
+        zavel_syntax::utf8::trim_white_space(text.substr(from, end - from));
     if (!piece.empty()) out += (out.empty() ? "" : "; ") + std::string(piece);
     from = end + 1;
   }
@@ -70,7 +71,8 @@ std::optional<std::string> resolved(const std::string& source, std::string_view 
 std::optional<std::string> rendered(const std::string& source) {
   const testing::LessModule module{source};
   if (!module.ok) return std::nullopt;
-  const auto declared = less_mixins::collect_static_less_mixin_declarations(module.source, module.tokens);
+  const auto declared =
+      less_mixins::collect_static_less_mixin_declarations(module.source, module.tokens);
   const auto calls = less_mixins::collect_static_less_mixin_calls(module.source, module.tokens);
   if (!declared || !calls || calls->empty()) return std::nullopt;
   const auto context = less_mixin_values::make_static_less_mixin_render_context(
@@ -134,9 +136,10 @@ TEST(LessResolutionAgainstLess, ReferencesResolveAsLessPrintsThem) {
         } else if (reference == "$width") {
           const testing::LessModule module{source};
           less_variables::StaticLessActiveSet active;
-          const auto value = module.ok ? less_variables::resolve_static_less_property_value_text_with_position(
-                                             "$width", module.scope_at("p: "), module.context(), active, 0)
-                                       : std::nullopt;
+          const auto value =
+              module.ok ? less_variables::resolve_static_less_property_value_text_with_position(
+                              "$width", module.scope_at("p: "), module.context(), active, 0)
+                        : std::nullopt;
           if (value) ours = "p: " + value->text;
         } else {
           ours = resolved(source, reference);
@@ -163,16 +166,24 @@ TEST(LessResolutionAgainstLess, CallsRenderAsLessPrintsThem) {
       "@k: 4px; .m(@a: @k) { width: @a; height: $width; }",
   };
   const std::string_view calls[] = {
-      ".m(1);",          ".m(1; 5);",        ".m(-1);",          ".m(dark; red);",
-      ".m(light; red);", ".m(1, 2, 3);",     ".m(red);",         "#ns > .m();",
-      "#ns(2px) > .m(4);", ".m() !important;", ".m(2) !important;", ".m(@a: 7);",
+      ".m(1);",
+      ".m(1; 5);",
+      ".m(-1);",
+      ".m(dark; red);",
+      ".m(light; red);",
+      ".m(1, 2, 3);",
+      ".m(red);",
+      "#ns > .m();",
+      "#ns(2px) > .m(4);",
+      ".m() !important;",
+      ".m(2) !important;",
+      ".m(@a: 7);",
       ".m();",
   };
   std::vector<Generated> cases;
   for (const std::string_view declarations : mixins) {
     for (const std::string_view call : calls) {
-      std::string source =
-          std::string(declarations) + "\n.probe { " + std::string(call) + " }\n";
+      std::string source = std::string(declarations) + "\n.probe { " + std::string(call) + " }\n";
       auto ours = rendered(source);
       cases.push_back({std::move(source), std::move(ours)});
     }

@@ -39,7 +39,8 @@ abstract_at(const LessModule& module, std::string_view name, std::string_view ma
              ? resolve_static_less_property_abstract_value_in_scope(
                    name, scope, module.context(), active, model::STATIC_VALUE_RESOLUTION_FUEL_LIMIT)
              : resolve_static_less_variable_abstract_value_in_scope(
-                   name, scope, module.context(), active, model::STATIC_VALUE_RESOLUTION_FUEL_LIMIT);
+                   name, scope, module.context(), active,
+                   model::STATIC_VALUE_RESOLUTION_FUEL_LIMIT);
 }
 
 TEST(LessVariableResolution, ReadsTheVisibleDeclarationLazilyFromTheReferencesScope) {
@@ -153,9 +154,11 @@ TEST(LessIndirectReferenceEdits, ReplacesReferencesOutsideStringsAndComments) {
   };
   const Case cases[] = {
       {"@n: c; @c: red; a { b: @@n; }", "@n: c; @c: red; a { b: red; }"},
-      {"@n: c; @c: red; a { b: \"@@n\"; /* @@n */ }", "@n: c; @c: red; a { b: \"@@n\"; /* @@n */ }"},
+      {"@n: c; @c: red; a { b: \"@@n\"; /* @@n */ }",
+       "@n: c; @c: red; a { b: \"@@n\"; /* @@n */ }"},
       {"@n: c; @c: red; a { b: url(//x/@@n);\n}", "@n: c; @c: red; a { b: url(//x/@@n);\n}"},
-      {"@n: c; @c: red; a { b: 1;// @@n\n c: @@n; }", "@n: c; @c: red; a { b: 1;// @@n\n c: red; }"},
+      {"@n: c; @c: red; a { b: 1;// @@n\n c: @@n; }",
+       "@n: c; @c: red; a { b: 1;// @@n\n c: red; }"},
       {"@n: d; a { b: @@n; }", std::nullopt},
       {"a { b: 1; } /* @@n", std::nullopt},
   };
@@ -200,7 +203,8 @@ TEST(LessLiteralEdits, UnwrapsEscapedStringsInDeclarationValuesOnly) {
 TEST(LessRangeSet, MergesAndFindsPositions) {
   const declarations::StaticStylesheetByteRangeSet set({{10, 20}, {0, 5}, {15, 30}, {40, 40}});
   for (const std::size_t inside : {0u, 4u, 10u, 29u}) EXPECT_TRUE(set.contains(inside)) << inside;
-  for (const std::size_t outside : {5u, 9u, 30u, 40u}) EXPECT_FALSE(set.contains(outside)) << outside;
+  for (const std::size_t outside : {5u, 9u, 30u, 40u})
+    EXPECT_FALSE(set.contains(outside)) << outside;
 }
 
 }  // namespace

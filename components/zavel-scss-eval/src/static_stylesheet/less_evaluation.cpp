@@ -5,7 +5,6 @@
 #include "zavel-scss-eval/src/static_stylesheet/variable_references.hpp"
 #include "zavel-syntax/src/utf8.hpp"
 
-
 namespace zavel_scss_eval::static_stylesheet::less_evaluation {
 
 using declarations::StaticStylesheetByteRange;
@@ -67,8 +66,8 @@ collect_static_less_indirect_variable_reference_edits(
       const auto scope = scopes::static_stylesheet_innermost_scope(context.scopes, at);
       if (!scope) return std::nullopt;
       less_variables::StaticLessActiveSet active;
-      auto value =
-          less_variables::resolve_static_less_variable_value_in_scope(name, *scope, context, active);
+      auto value = less_variables::resolve_static_less_variable_value_in_scope(name, *scope,
+                                                                               context, active);
       if (!value) return std::nullopt;
       result.replacements.push_back(
           reports::resolved_replacement_value(name, at, end, value->text));

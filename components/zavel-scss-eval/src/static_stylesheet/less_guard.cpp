@@ -20,7 +20,8 @@ using zavel_syntax::keyword::CssKeywordText;
 std::string_view trim(std::string_view text) { return zavel_syntax::utf8::trim_white_space(text); }
 
 bool is_white_space_at(std::string_view text, std::size_t at) {
-  return at < text.size() && zavel_syntax::utf8::is_white_space(zavel_syntax::utf8::decode(text, at).value);
+  return at < text.size() &&
+         zavel_syntax::utf8::is_white_space(zavel_syntax::utf8::decode(text, at).value);
 }
 
 // Whether a white-space code point ends just before byte `at`.
@@ -36,8 +37,7 @@ bool white_space_ends_at(std::string_view text, std::size_t at) {
 // `visit(index)` at each byte that stands at depth zero outside quotes and
 // may stop the walk by answering false. False when a ")" or "]" closes
 // nothing or a string stays open.
-template <class Visit>
-bool walk_top_level(std::string_view text, Visit&& visit) {
+template <class Visit> bool walk_top_level(std::string_view text, Visit&& visit) {
   char quote = 0;
   std::size_t parentheses = 0;
   std::size_t brackets = 0;
@@ -53,9 +53,15 @@ bool walk_top_level(std::string_view text, Visit&& visit) {
     }
     switch (byte) {
     case '"':
-    case '\'': quote = byte; continue;
-    case '(': ++parentheses; continue;
-    case '[': ++brackets; continue;
+    case '\'':
+      quote = byte;
+      continue;
+    case '(':
+      ++parentheses;
+      continue;
+    case '[':
+      ++brackets;
+      continue;
     case ')':
       if (parentheses == 0) return false;
       --parentheses;
@@ -65,7 +71,8 @@ bool walk_top_level(std::string_view text, Visit&& visit) {
       if (brackets == 0) return false;
       --brackets;
       continue;
-    default: break;
+    default:
+      break;
     }
     if (parentheses == 0 && brackets == 0 && !visit(at)) return true;
   }
@@ -102,13 +109,9 @@ public:
   explicit Evaluator(const StaticLessGuardContext& context) : context_(context) {}
 
   Outcome evaluate(std::string_view condition) {
-    if (++depth_ > STATIC_LESS_GUARD_DEPTH_LIMIT) {
-      --depth_;
-      return Outcome::Undecided;
-    }
-    const Outcome outcome = evaluate_trimmed(trim(condition));
-    --depth_;
-    return outcome;
+    const less_variables::StaticLessDepthStep step(depth_, STATIC_LESS_GUARD_DEPTH_LIMIT);
+    if (!step.entered()) return Outcome::Undecided;
+    return evaluate_trimmed(trim(condition));
   }
 
 private:
@@ -142,9 +145,12 @@ private:
     if (const auto rest = CssKeywordText(text).strip_prefix("not")) {
       if (is_white_space_at(*rest, 0) || trim(*rest).starts_with('(')) {
         switch (evaluate(*rest)) {
-        case Outcome::True: return Outcome::False;
-        case Outcome::False: return Outcome::True;
-        case Outcome::Undecided: return Outcome::Undecided;
+        case Outcome::True:
+          return Outcome::False;
+        case Outcome::False:
+          return Outcome::True;
+        case Outcome::Undecided:
+          return Outcome::Undecided;
         }
       }
     }
@@ -216,7 +222,8 @@ private:
       const auto value = operand((*arguments)[0]);
       if (!value) continue;
       if (row.name == "iscolor") return from_bool(static_less_guard_value_is_color(*value));
-      if (row.name == "isnumber") return from_bool(parse_numeric_value_with_unit(*value).has_value());
+      if (row.name == "isnumber")
+        return from_bool(parse_numeric_value_with_unit(*value).has_value());
       if (row.name == "ispixel") return from_bool(unit_is(*value, "px"));
       if (row.name == "ispercentage") return from_bool(unit_is(*value, "%"));
       if (row.name == "isem") return from_bool(unit_is(*value, "em"));
@@ -264,14 +271,14 @@ private:
       std::string_view normal;
     };
     static constexpr std::array<Operator, 9> OPERATORS = {{{"==", "=="},
-                                                          {"!=", "!="},
-                                                          {"<=", "<="},
-                                                          {"=<", "<="},
-                                                          {">=", ">="},
-                                                          {"=>", ">="},
-                                                          {"=", "=="},
-                                                          {"<", "<"},
-                                                          {">", ">"}}};
+                                                           {"!=", "!="},
+                                                           {"<=", "<="},
+                                                           {"=<", "<="},
+                                                           {">=", ">="},
+                                                           {"=>", ">="},
+                                                           {"=", "=="},
+                                                           {"<", "<"},
+                                                           {">", ">"}}};
     std::optional<std::pair<std::size_t, const Operator*>> found;
     bool refused = false;
     std::size_t skip_to = 0;
@@ -365,7 +372,8 @@ bool static_less_guard_value_is_color(std::string_view value) {
 
 bool static_less_guard_value_is_keyword(std::string_view value) {
   const std::string_view text = trim(value);
-  if (!safety::static_less_mixin_name_part_is_safe(text) || static_less_guard_value_is_color(text) ||
+  if (!safety::static_less_mixin_name_part_is_safe(text) ||
+      static_less_guard_value_is_color(text) ||
       zavel_value_lattice::number::parse_numeric_value_with_unit(text)) {
     return false;
   }

@@ -9,9 +9,9 @@ namespace zavel_scss_eval::static_stylesheet::less_literal_edits {
 
 using zavel_syntax::SyntaxKind;
 
-std::vector<edits::StaticStylesheetEvaluationEdit>
-collect_static_less_literal_value_edits(std::span<const zavel_parser::lex::Token> tokens,
-                                        const declarations::StaticStylesheetByteRangeSet& excluded) {
+std::vector<edits::StaticStylesheetEvaluationEdit> collect_static_less_literal_value_edits(
+    std::span<const zavel_parser::lex::Token> tokens,
+    const declarations::StaticStylesheetByteRangeSet& excluded) {
   std::vector<edits::StaticStylesheetEvaluationEdit> result;
   // Whether the statement so far has passed its ":": the last of ";", "{",
   // "}" and ":" seen, kept as the walk goes instead of walking back per

@@ -1,5 +1,6 @@
 #include "zavel-scss-eval/src/static_stylesheet/less_mixin_arguments.hpp"
 
+#include "zavel-scss-eval/src/control_flow/arguments.hpp"
 #include "zavel-scss-eval/src/static_stylesheet/safety.hpp"
 #include "zavel-syntax/src/utf8.hpp"
 
@@ -12,57 +13,7 @@ namespace {
 
 std::string_view trim(std::string_view text) { return zavel_syntax::utf8::trim_white_space(text); }
 
-// Quotes and bracket depths over one text, a byte at a time; only ASCII
-// bytes count, so the bytes of a multi-byte character pass as ordinary.
-class NestingScan {
-public:
-  // Reads `byte`; false when a ")" or "]" closes nothing.
-  bool read(char byte) {
-    if (quote_) {
-      if (escaped_) {
-        escaped_ = false;
-      } else if (byte == '\\') {
-        escaped_ = true;
-      } else if (byte == quote_) {
-        quote_ = 0;
-      }
-      return true;
-    }
-    switch (byte) {
-    case '"':
-    case '\'':
-      quote_ = byte;
-      return true;
-    case '(':
-      ++parentheses_;
-      return true;
-    case '[':
-      ++brackets_;
-      return true;
-    case ')':
-      if (parentheses_ == 0) return false;
-      --parentheses_;
-      return true;
-    case ']':
-      if (brackets_ == 0) return false;
-      --brackets_;
-      return true;
-    default:
-      return true;
-    }
-  }
-  // Whether the byte just read stood outside quotes and brackets.
-  bool at_top(char byte) const {
-    return quote_ == 0 && parentheses_ == 0 && brackets_ == 0 && byte != '"' && byte != '\'';
-  }
-  bool balanced() const { return quote_ == 0 && parentheses_ == 0 && brackets_ == 0; }
-
-private:
-  char quote_ = 0;
-  bool escaped_ = false;
-  std::size_t parentheses_ = 0;
-  std::size_t brackets_ = 0;
-};
+using NestingScan = control_flow::arguments::ScssArgumentNestingScan;
 
 bool holds_statement_punctuation(std::string_view text) {
   return text.find_first_of(";{}") != std::string_view::npos;
@@ -76,12 +27,12 @@ split_static_less_mixin_arguments_with_options(std::string_view text, bool allow
   if (trimmed.empty()) return std::vector<StaticScssFunctionArgument>{};
   NestingScan scan;
   for (const char byte : trimmed) {
-    if (!scan.read(byte)) return std::nullopt;
-    if (byte == ';' && scan.at_top(byte)) {
+    if (!scan.step(byte)) return std::nullopt;
+    if (byte == ';' && scan.at_top_level()) {
       return split_static_less_mixin_arguments_with_separator(trimmed, ';', allow_rest);
     }
   }
-  if (!scan.balanced()) return std::nullopt;
+  if (!scan.is_closed()) return std::nullopt;
   return split_static_less_mixin_arguments_with_separator(trimmed, ',', allow_rest);
 }
 
@@ -99,12 +50,12 @@ split_static_less_mixin_arguments_with_separator(std::string_view text, char sep
     return true;
   };
   for (std::size_t at = 0; at < text.size(); ++at) {
-    if (!scan.read(text[at])) return std::nullopt;
-    if (text[at] != separator || !scan.at_top(text[at])) continue;
+    if (!scan.step(text[at])) return std::nullopt;
+    if (text[at] != separator || !scan.at_top_level()) continue;
     if (!take(at)) return std::nullopt;
     piece_start = at + 1;
   }
-  if (!scan.balanced() || !take(text.size())) return std::nullopt;
+  if (!scan.is_closed() || !take(text.size())) return std::nullopt;
   return arguments;
 }
 
@@ -155,8 +106,8 @@ collect_static_less_mixin_parameters(std::string_view source,
       parameter.name = *argument.name;
       parameter.default_value = argument.value;
     } else if (argument.value.ends_with("...")) {
-      parameter.name = std::string(trim(std::string_view(argument.value).substr(
-          0, argument.value.size() - 3)));
+      parameter.name =
+          std::string(trim(std::string_view(argument.value).substr(0, argument.value.size() - 3)));
       if (!safety::static_less_variable_name_is_safe(parameter.name)) return std::nullopt;
       parameter.variadic = true;
     } else if (safety::static_less_variable_name_is_safe(argument.value)) {
@@ -193,11 +144,10 @@ bool static_less_mixin_parameter_patterns_match(
     ++index;
     if (parameter.variadic) return true;
   }
-  return std::none_of(parameters.begin() + static_cast<std::ptrdiff_t>(std::min(index, parameters.size())),
-                      parameters.end(),
-                      [](const StaticScssFunctionParameter& parameter) {
-                        return parameter.pattern.has_value();
-                      });
+  return std::none_of(
+      parameters.begin() + static_cast<std::ptrdiff_t>(std::min(index, parameters.size())),
+      parameters.end(),
+      [](const StaticScssFunctionParameter& parameter) { return parameter.pattern.has_value(); });
 }
 
 std::optional<scss_argument_binding::StaticScssBoundArguments>

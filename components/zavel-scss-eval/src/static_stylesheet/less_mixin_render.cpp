@@ -24,20 +24,9 @@ using CallKind = StaticLessMixinCallRenderOutcome::Kind;
 using zavel_syntax::StyleDialect;
 using zavel_syntax::SyntaxKind;
 
-std::string canonical(std::string_view name) { return names::canonical_static_less_mixin_name(name); }
-
-// Counts one nesting level of expansions for as long as it lives.
-class DepthStep {
-public:
-  explicit DepthStep(std::size_t& depth) : depth_(depth) { ++depth_; }
-  ~DepthStep() { --depth_; }
-  DepthStep(const DepthStep&) = delete;
-  DepthStep& operator=(const DepthStep&) = delete;
-  bool entered() const { return depth_ <= STATIC_LESS_MIXIN_RENDER_DEPTH_LIMIT; }
-
-private:
-  std::size_t& depth_;
-};
+std::string canonical(std::string_view name) {
+  return names::canonical_static_less_mixin_name(name);
+}
 
 std::vector<const StaticLessMixinDeclaration*>
 candidates_named(std::string_view name, const StaticLessMixinRenderContext& context) {
@@ -55,10 +44,12 @@ bool is_default_candidate(const StaticLessMixinDeclaration& declaration) {
 
 std::string_view body_of(const StaticLessMixinDeclaration& declaration,
                          const StaticLessMixinRenderContext& context) {
-  if (declaration.body_end > context.source.size() || declaration.body_start > declaration.body_end) {
+  if (declaration.body_end > context.source.size() ||
+      declaration.body_start > declaration.body_end) {
     return {};
   }
-  return context.source.substr(declaration.body_start, declaration.body_end - declaration.body_start);
+  return context.source.substr(declaration.body_start,
+                               declaration.body_end - declaration.body_start);
 }
 
 // A detached ruleset call (`@rules();`) at a statement start: nothing here
@@ -81,10 +72,10 @@ bool holds_detached_ruleset_call(std::span<const zavel_parser::lex::Token> token
 // The call's values for one declaration: the arguments bound and resolved in
 // parameter order (a default may read an earlier parameter), and
 // "@arguments". None when they do not bind or resolve.
-std::optional<StaticLessBindings> call_bindings(const StaticLessMixinDeclaration& declaration,
-                                                std::span<const scss_arguments::StaticScssFunctionArgument> arguments,
-                                                std::size_t scope,
-                                                const StaticLessMixinRenderContext& context) {
+std::optional<StaticLessBindings>
+call_bindings(const StaticLessMixinDeclaration& declaration,
+              std::span<const scss_arguments::StaticScssFunctionArgument> arguments,
+              std::size_t scope, const StaticLessMixinRenderContext& context) {
   const auto bound =
       less_mixin_arguments::bind_static_less_mixin_arguments(declaration.parameters, arguments);
   if (!bound) return std::nullopt;
@@ -125,7 +116,8 @@ std::string joined(const std::vector<std::string>& texts) {
   return out;
 }
 
-StaticLessMixinCallRenderOutcome outcome(CallKind kind, model::StaticLessMixinRenderResult result = {}) {
+StaticLessMixinCallRenderOutcome outcome(CallKind kind,
+                                         model::StaticLessMixinRenderResult result = {}) {
   return {.kind = kind, .result = std::move(result)};
 }
 
@@ -181,8 +173,9 @@ StaticLessMixinCallRenderOutcome render_namespaced_call(const StaticLessMixinCal
       active.names.erase(space);
       return outcome(CallKind::Unsupported);
     }
-    const StaticLessMixinRenderContext nested = less_mixin_values::make_static_less_mixin_render_context(
-        body, *inner, context.module, context.outer_bindings);
+    const StaticLessMixinRenderContext nested =
+        less_mixin_values::make_static_less_mixin_render_context(body, *inner, context.module,
+                                                                 context.outer_bindings);
     StaticLessMixinCall plain = call;
     plain.namespace_name.reset();
     plain.namespace_arguments.clear();
@@ -192,10 +185,17 @@ StaticLessMixinCallRenderOutcome render_namespaced_call(const StaticLessMixinCal
       active.names.erase(name);
       tally.undecided = true;
       break;
-    case CallKind::NoDeclaration: break;
-    case CallKind::Rendered: tally.texts.push_back(std::move(rendered.result.text)); break;
-    case CallKind::GuardsFalse: tally.false_names.insert(space); break;
-    case CallKind::Unresolved: tally.undecided = true; break;
+    case CallKind::NoDeclaration:
+      break;
+    case CallKind::Rendered:
+      tally.texts.push_back(std::move(rendered.result.text));
+      break;
+    case CallKind::GuardsFalse:
+      tally.false_names.insert(space);
+      break;
+    case CallKind::Unresolved:
+      tally.undecided = true;
+      break;
     }
     active.names.erase(space);
   }
@@ -209,7 +209,8 @@ StaticLessMixinCallRenderOutcome
 render_static_less_mixin_call(const StaticLessMixinCall& call, std::size_t scope,
                               const StaticLessMixinRenderContext& context,
                               StaticLessMixinActiveSet& active) {
-  const DepthStep step(active.depth);
+  const less_variables::StaticLessDepthStep step(active.depth,
+                                                 STATIC_LESS_MIXIN_RENDER_DEPTH_LIMIT);
   if (!step.entered()) return outcome(CallKind::Unresolved);
   if (call.namespace_name) return render_namespaced_call(call, scope, context, active);
   const auto candidates = candidates_named(call.name, context);
@@ -223,15 +224,19 @@ render_static_less_mixin_call(const StaticLessMixinCall& call, std::size_t scope
                                                                             call.arguments)) {
         continue;
       }
-      auto rendered = render_static_less_mixin_body(*candidate, call, scope, context, active,
-                                                    default_mode);
+      auto rendered =
+          render_static_less_mixin_body(*candidate, call, scope, context, active, default_mode);
       switch (rendered.kind) {
       case BodyKind::Rendered:
         tally.texts.push_back(std::move(rendered.result.text));
         tally.names.merge(rendered.result.mixin_names);
         break;
-      case BodyKind::GuardFalse: tally.false_names.insert(canonical(candidate->name)); break;
-      case BodyKind::Unresolved: tally.undecided = true; break;
+      case BodyKind::GuardFalse:
+        tally.false_names.insert(canonical(candidate->name));
+        break;
+      case BodyKind::Unresolved:
+        tally.undecided = true;
+        break;
       case BodyKind::Unsupported:
         active.names.erase(name);
         tally.undecided = true;
@@ -244,14 +249,15 @@ render_static_less_mixin_call(const StaticLessMixinCall& call, std::size_t scope
       static_less_mixin_default_retry_is_ambiguous(candidates, call, scope, context)) {
     return outcome(CallKind::Unresolved);
   }
-  run_pass(true, tally.texts.empty() ? StaticLessGuardOutcome::True : StaticLessGuardOutcome::False);
+  run_pass(true,
+           tally.texts.empty() ? StaticLessGuardOutcome::True : StaticLessGuardOutcome::False);
   return tally.finish();
 }
 
 StaticLessMixinBodyRenderOutcome render_static_less_mixin_body(
     const StaticLessMixinDeclaration& declaration, const StaticLessMixinCall& call,
-    std::size_t scope, const StaticLessMixinRenderContext& context, StaticLessMixinActiveSet& active,
-    StaticLessGuardOutcome default_mode) {
+    std::size_t scope, const StaticLessMixinRenderContext& context,
+    StaticLessMixinActiveSet& active, StaticLessGuardOutcome default_mode) {
   const auto answer = [](BodyKind kind) { return StaticLessMixinBodyRenderOutcome{.kind = kind}; };
   const std::string name = canonical(declaration.name);
   if (!active.names.insert(name).second) return answer(BodyKind::Unresolved);
@@ -261,7 +267,8 @@ StaticLessMixinBodyRenderOutcome render_static_less_mixin_body(
   }
   const auto bindings = call_bindings(declaration, call.arguments, scope, context);
   if (!bindings) return answer(BodyKind::Unsupported);
-  const StaticLessGuardOutcome guard = guard_of(declaration, *bindings, scope, context, default_mode);
+  const StaticLessGuardOutcome guard =
+      guard_of(declaration, *bindings, scope, context, default_mode);
   if (guard != StaticLessGuardOutcome::True) {
     active.names.erase(name);
     return answer(guard == StaticLessGuardOutcome::False ? BodyKind::GuardFalse
@@ -295,7 +302,8 @@ render_static_less_mixin_body_variables(std::string_view body, std::size_t scope
                                         const StaticLessBindings& bindings,
                                         const StaticLessMixinRenderContext& context) {
   const auto locals = less_mixin_values::collect_static_less_mixin_body_local_declarations(body);
-  const auto values = less_mixin_values::static_less_mixin_body_scoped_values(body, scope, bindings, context);
+  const auto values =
+      less_mixin_values::static_less_mixin_body_scoped_values(body, scope, bindings, context);
   if (!locals || !values) return std::nullopt;
   std::vector<edits::StaticStylesheetEvaluationEdit> changes;
   std::vector<declarations::StaticStylesheetByteRange> removed;
@@ -308,8 +316,9 @@ render_static_less_mixin_body_variables(std::string_view body, std::size_t scope
   // A reference inside a removed local is read through the scoped values.
   const declarations::StaticStylesheetByteRangeSet local_ranges(std::move(removed));
   const auto inside_local = [&](std::size_t position) { return local_ranges.contains(position); };
-  const auto references = variable_references::collect_static_stylesheet_variable_references_with_options(
-      body, {.less = true, .admit_less_property = true});
+  const auto references =
+      variable_references::collect_static_stylesheet_variable_references_with_options(
+          body, {.less = true, .admit_less_property = true});
   if (!references) return std::nullopt;
   for (const auto& reference : *references) {
     if (inside_local(reference.start)) continue;
@@ -326,7 +335,8 @@ render_static_less_mixin_body_variables(std::string_view body, std::size_t scope
       if (resolved) value = std::move(resolved->text);
     }
     if (!value) return std::nullopt;
-    changes.push_back({.replacement = std::move(*value), .start = reference.start, .end = reference.end});
+    changes.push_back(
+        {.replacement = std::move(*value), .start = reference.start, .end = reference.end});
   }
   const auto tokens = zavel_parser::parse::tokenize(body, StyleDialect::Less).tokens;
   for (const auto& token : tokens) {
@@ -346,8 +356,9 @@ render_static_less_mixin_body_variables(std::string_view body, std::size_t scope
       if (!resolved) return std::nullopt;
       found.value = std::move(resolved->text);
     }
-    changes.push_back(
-        {.replacement = std::move(found.value), .start = token.range.start, .end = token.range.end});
+    changes.push_back({.replacement = std::move(found.value),
+                       .start = token.range.start,
+                       .end = token.range.end});
   }
   return edits::apply_static_stylesheet_evaluation_edits(body, std::move(changes));
 }
@@ -365,9 +376,11 @@ render_static_less_mixin_body_nested_calls(std::string_view text, std::size_t sc
   for (const StaticLessMixinCall& call : *calls) {
     auto rendered = render_static_less_mixin_call(call, scope, context, active);
     switch (rendered.kind) {
-    case CallKind::Unsupported: return std::nullopt;
+    case CallKind::Unsupported:
+      return std::nullopt;
     case CallKind::NoDeclaration:
-    case CallKind::Unresolved: break;
+    case CallKind::Unresolved:
+      break;
     case CallKind::Rendered:
     case CallKind::GuardsFalse:
       result.mixin_names.merge(rendered.result.mixin_names);
@@ -398,12 +411,12 @@ bool static_less_mixin_default_retry_is_ambiguous(
     }
     const auto bindings = call_bindings(*candidate, call.arguments, scope, context);
     if (!bindings) continue;
-    true_when_default = true_when_default || guard_of(*candidate, *bindings, scope, context,
-                                                      StaticLessGuardOutcome::True) ==
-                                                 StaticLessGuardOutcome::True;
-    true_when_not_default = true_when_not_default || guard_of(*candidate, *bindings, scope, context,
-                                                              StaticLessGuardOutcome::False) ==
-                                                         StaticLessGuardOutcome::True;
+    true_when_default =
+        true_when_default || guard_of(*candidate, *bindings, scope, context,
+                                      StaticLessGuardOutcome::True) == StaticLessGuardOutcome::True;
+    true_when_not_default = true_when_not_default ||
+                            guard_of(*candidate, *bindings, scope, context,
+                                     StaticLessGuardOutcome::False) == StaticLessGuardOutcome::True;
   }
   return true_when_default && true_when_not_default;
 }
@@ -435,11 +448,17 @@ render_static_less_mixin_accessor(const model::StaticLessMixinAccessor& accessor
       auto answer = render_static_less_mixin_accessor_declaration(*candidate, call, accessor.lookup,
                                                                   scope, context, default_mode);
       switch (answer.kind) {
-      case DeclarationKind::Unsupported: unsupported = true; break;
-      case DeclarationKind::Found: found.push_back(std::move(answer.result)); break;
+      case DeclarationKind::Unsupported:
+        unsupported = true;
+        break;
+      case DeclarationKind::Found:
+        found.push_back(std::move(answer.result));
+        break;
       case DeclarationKind::GuardFalse:
       case DeclarationKind::GuardUndecided:
-      case DeclarationKind::NotFound: missed = true; break;
+      case DeclarationKind::NotFound:
+        missed = true;
+        break;
       }
     }
   };
@@ -460,7 +479,9 @@ StaticLessMixinAccessorDeclarationOutcome render_static_less_mixin_accessor_decl
     std::string_view lookup, std::size_t scope, const StaticLessMixinRenderContext& context,
     StaticLessGuardOutcome default_mode) {
   using Kind = StaticLessMixinAccessorDeclarationOutcome::Kind;
-  const auto answer = [](Kind kind) { return StaticLessMixinAccessorDeclarationOutcome{.kind = kind}; };
+  const auto answer = [](Kind kind) {
+    return StaticLessMixinAccessorDeclarationOutcome{.kind = kind};
+  };
   const std::string_view body = body_of(declaration, context);
   if (!safety::static_less_mixin_body_is_static_declaration_subset(body)) {
     return answer(Kind::Unsupported);
@@ -472,10 +493,12 @@ StaticLessMixinAccessorDeclarationOutcome render_static_less_mixin_accessor_decl
   }
   const auto bindings = call_bindings(declaration, call.arguments, scope, context);
   if (!bindings) return answer(Kind::Unsupported);
-  const StaticLessGuardOutcome guard = guard_of(declaration, *bindings, scope, context, default_mode);
+  const StaticLessGuardOutcome guard =
+      guard_of(declaration, *bindings, scope, context, default_mode);
   if (guard == StaticLessGuardOutcome::False) return answer(Kind::GuardFalse);
   if (guard == StaticLessGuardOutcome::Undecided) return answer(Kind::GuardUndecided);
-  const auto values = less_mixin_values::static_less_mixin_body_scoped_values(body, scope, *bindings, context);
+  const auto values =
+      less_mixin_values::static_less_mixin_body_scoped_values(body, scope, *bindings, context);
   if (!values) return answer(Kind::Unsupported);
   std::string value;
   if (safety::static_less_variable_name_is_safe(lookup)) {
@@ -483,7 +506,8 @@ StaticLessMixinAccessorDeclarationOutcome render_static_less_mixin_accessor_decl
     if (found == values->end()) return answer(Kind::NotFound);
     value = found->second;
   } else {
-    auto property = less_mixin_values::static_less_body_property_value(body, lookup, *values, scope, context);
+    auto property =
+        less_mixin_values::static_less_body_property_value(body, lookup, *values, scope, context);
     using PropertyKind = less_mixin_values::StaticLessBodyPropertyValue::Kind;
     if (property.kind == PropertyKind::NotFound) return answer(Kind::NotFound);
     if (property.kind == PropertyKind::Unsupported) return answer(Kind::Unsupported);

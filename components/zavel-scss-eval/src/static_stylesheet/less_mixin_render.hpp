@@ -65,8 +65,8 @@ render_static_less_mixin_call(const model::StaticLessMixinCall& call, std::size_
 /// in `active` for the caller to remove.
 StaticLessMixinBodyRenderOutcome render_static_less_mixin_body(
     const model::StaticLessMixinDeclaration& declaration, const model::StaticLessMixinCall& call,
-    std::size_t scope, const StaticLessMixinRenderContext& context, StaticLessMixinActiveSet& active,
-    less_guard::StaticLessGuardOutcome default_mode);
+    std::size_t scope, const StaticLessMixinRenderContext& context,
+    StaticLessMixinActiveSet& active, less_guard::StaticLessGuardOutcome default_mode);
 
 /// `body` with its own variable declarations removed and every variable and
 /// property reference replaced: by `bindings` and the body's locals, the

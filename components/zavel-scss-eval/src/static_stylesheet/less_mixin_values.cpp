@@ -63,17 +63,17 @@ std::optional<std::string> splice(std::string_view text,
 
 // A variable as a body sees it: the call's values, then the namespace's,
 // then the module from the call's scope.
-std::optional<std::string> bound_or_module_value(std::string_view name,
-                                                 const StaticLessBindings& bindings,
-                                                 const StaticLessBindings& outer_bindings,
-                                                 std::size_t scope,
-                                                 const less_variables::StaticLessLookupContext& module) {
+std::optional<std::string>
+bound_or_module_value(std::string_view name, const StaticLessBindings& bindings,
+                      const StaticLessBindings& outer_bindings, std::size_t scope,
+                      const less_variables::StaticLessLookupContext& module) {
   if (const auto found = bindings.find(name); found != bindings.end()) return found->second;
   if (const auto found = outer_bindings.find(name); found != outer_bindings.end()) {
     return found->second;
   }
   less_variables::StaticLessActiveSet active;
-  auto value = less_variables::resolve_static_less_variable_value_in_scope(name, scope, module, active);
+  auto value =
+      less_variables::resolve_static_less_variable_value_in_scope(name, scope, module, active);
   if (!value) return std::nullopt;
   return std::move(value->text);
 }
@@ -113,7 +113,8 @@ Lookup property_by_name(std::string_view key, std::size_t body_scope, const Body
   const auto answer = [&]() -> Lookup {
     const std::string_view value = trim(*declared);
     const auto references = variable_references_of(value);
-    const auto properties = variable_references::collect_static_less_property_variable_references(value);
+    const auto properties =
+        variable_references::collect_static_less_property_variable_references(value);
     if (!references || !properties) return unsupported();
     if (references->empty() && properties->empty()) {
       if (!safety::static_stylesheet_literal_value_is_safe(value)) return unsupported();
@@ -126,19 +127,21 @@ Lookup property_by_name(std::string_view key, std::size_t body_scope, const Body
                                    lookup.context.module);
     });
     if (!text) return unsupported();
-    const auto nested = variable_references::collect_static_less_property_variable_references(*text);
+    const auto nested =
+        variable_references::collect_static_less_property_variable_references(*text);
     if (!nested) return unsupported();
-    text = splice(*text, *nested, [&](const StaticStylesheetVariableReference& reference)
-                                      -> std::optional<std::string> {
-      Lookup inner = property_by_name(reference.name, found_scope, lookup, active);
-      if (inner.kind == Lookup::Kind::Found) return std::move(inner.value);
-      if (inner.kind == Lookup::Kind::Unsupported) return std::nullopt;
-      less_variables::StaticLessActiveSet fresh;
-      auto value = less_variables::resolve_static_less_property_value_in_scope_with_position(
-          reference.name, lookup.call_scope, lookup.context.module, fresh, reference.start);
-      if (!value) return std::nullopt;
-      return std::move(value->text);
-    });
+    text = splice(
+        *text, *nested,
+        [&](const StaticStylesheetVariableReference& reference) -> std::optional<std::string> {
+          Lookup inner = property_by_name(reference.name, found_scope, lookup, active);
+          if (inner.kind == Lookup::Kind::Found) return std::move(inner.value);
+          if (inner.kind == Lookup::Kind::Unsupported) return std::nullopt;
+          less_variables::StaticLessActiveSet fresh;
+          auto value = less_variables::resolve_static_less_property_value_in_scope_with_position(
+              reference.name, lookup.call_scope, lookup.context.module, fresh, reference.start);
+          if (!value) return std::nullopt;
+          return std::move(value->text);
+        });
     if (!text || !safety::static_stylesheet_literal_value_is_safe(*text)) return unsupported();
     return {.kind = Lookup::Kind::Found, .value = reduce(std::move(*text))};
   }();
@@ -163,14 +166,13 @@ StaticLessMixinRenderContext make_static_less_mixin_render_context(
   return context;
 }
 
-std::optional<std::string>
-resolve_static_less_mixin_value_with_bindings(std::string_view value,
-                                              const StaticLessBindings& bindings,
-                                              const StaticLessBindings& outer_bindings,
-                                              std::size_t scope,
-                                              const less_variables::StaticLessLookupContext& module) {
+std::optional<std::string> resolve_static_less_mixin_value_with_bindings(
+    std::string_view value, const StaticLessBindings& bindings,
+    const StaticLessBindings& outer_bindings, std::size_t scope,
+    const less_variables::StaticLessLookupContext& module) {
   const auto references = variable_references_of(value);
-  const auto properties = variable_references::collect_static_less_property_variable_references(value);
+  const auto properties =
+      variable_references::collect_static_less_property_variable_references(value);
   if (!references || !properties) return std::nullopt;
   if (references->empty() && properties->empty()) {
     if (!safety::static_stylesheet_literal_value_is_safe(value)) return std::nullopt;
@@ -208,17 +210,20 @@ collect_static_less_mixin_body_local_declarations(std::string_view body) {
     }
     auto declaration = declarations::extract_static_stylesheet_variable_declaration(
         body, fact.start, fact.end, StyleDialect::Less, true);
-    if (!declaration ||
-        !safety::static_stylesheet_less_declaration_value_is_removal_safe(declaration->value, less)) {
+    if (!declaration || !safety::static_stylesheet_less_declaration_value_is_removal_safe(
+                            declaration->value, less)) {
       return std::nullopt;
     }
-    model::StaticLessMixinBodyLocalDeclaration local{
-        .name = fact.name, .value = std::move(declaration->value), .ranges = {}, .position = fact.start};
+    model::StaticLessMixinBodyLocalDeclaration local{.name = fact.name,
+                                                     .value = std::move(declaration->value),
+                                                     .ranges = {},
+                                                     .position = fact.start};
     for (const auto& range : declaration->ranges) local.ranges.emplace_back(range.start, range.end);
     locals.push_back(std::move(local));
   }
-  std::stable_sort(locals.begin(), locals.end(),
-                   [](const auto& left, const auto& right) { return left.position < right.position; });
+  std::stable_sort(locals.begin(), locals.end(), [](const auto& left, const auto& right) {
+    return left.position < right.position;
+  });
   return locals;
 }
 
@@ -230,18 +235,18 @@ static_less_mixin_body_scoped_values(std::string_view body, std::size_t scope,
   if (!locals) return std::nullopt;
   StaticLessBindings values = bindings;
   for (const auto& local : *locals) {
-    auto value = resolve_static_less_mixin_value_with_bindings(local.value, values,
-                                                               context.outer_bindings, scope,
-                                                               context.module);
+    auto value = resolve_static_less_mixin_value_with_bindings(
+        local.value, values, context.outer_bindings, scope, context.module);
     if (!value) return std::nullopt;
     values[local.name] = std::move(*value);
   }
   return values;
 }
 
-StaticLessBodyPropertyValue static_less_body_property_value(
-    std::string_view body, std::string_view name, const StaticLessBindings& scoped_values,
-    std::size_t scope, const StaticLessMixinRenderContext& context) {
+StaticLessBodyPropertyValue
+static_less_body_property_value(std::string_view body, std::string_view name,
+                                const StaticLessBindings& scoped_values, std::size_t scope,
+                                const StaticLessMixinRenderContext& context) {
   if (!safety::static_stylesheet_property_name_is_safe(name)) return unsupported();
   const auto tokens = zavel_parser::parse::tokenize(body, StyleDialect::Less).tokens;
   auto body_scopes = scopes::collect_static_stylesheet_scopes(body, StyleDialect::Less);
@@ -277,7 +282,8 @@ collect_static_less_mixin_body_declaration_value_ranges(std::string_view text) {
     if (!starts || (kind != SyntaxKind::Ident && kind != SyntaxKind::CustomPropertyName)) continue;
     const std::size_t colon = tokens::static_stylesheet_skip_trivia_tokens(tokens, at + 1);
     if (colon >= tokens.size() || tokens[colon].kind != SyntaxKind::Colon) continue;
-    const auto end = tokens::static_stylesheet_value_end_token_until(tokens, colon + 1, tokens.size());
+    const auto end =
+        tokens::static_stylesheet_value_end_token_until(tokens, colon + 1, tokens.size());
     if (!end) return std::nullopt;
     const std::size_t start = tokens[colon].range.end;
     const std::size_t stop = std::min<std::size_t>(tokens[*end].range.start, text.size());
@@ -291,7 +297,8 @@ collect_static_less_mixin_body_declaration_value_ranges(std::string_view text) {
   return ranges;
 }
 
-std::optional<std::string> resolve_static_less_mixin_body_declaration_values(std::string_view text) {
+std::optional<std::string>
+resolve_static_less_mixin_body_declaration_values(std::string_view text) {
   const auto ranges = collect_static_less_mixin_body_declaration_value_ranges(text);
   if (!ranges) return std::nullopt;
   std::vector<edits::StaticStylesheetEvaluationEdit> changes;

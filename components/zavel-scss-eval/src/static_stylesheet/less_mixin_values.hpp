@@ -54,12 +54,10 @@ StaticLessMixinRenderContext make_static_less_mixin_render_context(
 /// `outer_bindings`, then the module as seen from `scope`, and reduced.
 /// None when a reference has no value, or the value or its result is not a
 /// safe literal (";", braces, a flag).
-std::optional<std::string>
-resolve_static_less_mixin_value_with_bindings(std::string_view value,
-                                              const StaticLessBindings& bindings,
-                                              const StaticLessBindings& outer_bindings,
-                                              std::size_t scope,
-                                              const less_variables::StaticLessLookupContext& module);
+std::optional<std::string> resolve_static_less_mixin_value_with_bindings(
+    std::string_view value, const StaticLessBindings& bindings,
+    const StaticLessBindings& outer_bindings, std::size_t scope,
+    const less_variables::StaticLessLookupContext& module);
 
 /// The variables `body` declares, by position; none when one cannot be cut
 /// out cleanly.
@@ -86,9 +84,10 @@ struct StaticLessBodyPropertyValue {
 /// its references resolved with `scoped_values` and from `scope`.
 /// Unsupported for an unsafe name, a body that does not read, a cycle or a
 /// value that does not resolve to a safe literal.
-StaticLessBodyPropertyValue static_less_body_property_value(
-    std::string_view body, std::string_view name, const StaticLessBindings& scoped_values,
-    std::size_t scope, const StaticLessMixinRenderContext& context);
+StaticLessBodyPropertyValue
+static_less_body_property_value(std::string_view body, std::string_view name,
+                                const StaticLessBindings& scoped_values, std::size_t scope,
+                                const StaticLessMixinRenderContext& context);
 
 /// The declaration values of a rendered body (`name: value` statements),
 /// each trimmed; none when a value never ends or its brackets do not pair.

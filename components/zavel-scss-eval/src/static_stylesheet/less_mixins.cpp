@@ -43,13 +43,26 @@ struct TokenTables {
     };
     for (std::size_t at = 0; at < tokens.size(); ++at) {
       switch (tokens[at].kind) {
-      case SyntaxKind::LeftParen: parentheses.push_back(at); break;
-      case SyntaxKind::RightParen: close(parentheses, at); break;
-      case SyntaxKind::LeftBracket: brackets.push_back(at); break;
-      case SyntaxKind::RightBracket: close(brackets, at); break;
-      case SyntaxKind::LeftBrace: braces.push_back(at); break;
-      case SyntaxKind::RightBrace: close(braces, at); break;
-      default: break;
+      case SyntaxKind::LeftParen:
+        parentheses.push_back(at);
+        break;
+      case SyntaxKind::RightParen:
+        close(parentheses, at);
+        break;
+      case SyntaxKind::LeftBracket:
+        brackets.push_back(at);
+        break;
+      case SyntaxKind::RightBracket:
+        close(brackets, at);
+        break;
+      case SyntaxKind::LeftBrace:
+        braces.push_back(at);
+        break;
+      case SyntaxKind::RightBrace:
+        close(braces, at);
+        break;
+      default:
+        break;
       }
     }
     for (std::size_t at = tokens.size(); at-- > 0;) {
@@ -100,8 +113,8 @@ StaticLessMixinCallImportance importance_of(std::string_view source, Tokens toke
 
 }  // namespace
 
-std::optional<std::pair<std::string, std::size_t>> static_less_namespace_name_at(Tokens tokens,
-                                                                                std::size_t index) {
+std::optional<std::pair<std::string, std::size_t>>
+static_less_namespace_name_at(Tokens tokens, std::size_t index) {
   if (index >= tokens.size()) return std::nullopt;
   const zavel_parser::lex::Token& token = tokens[index];
   if (token.kind == SyntaxKind::Hash) {
@@ -122,8 +135,8 @@ std::optional<std::pair<std::string, std::size_t>> static_less_namespace_name_at
   return std::pair{"." + std::string(tokens[name].text()), name + 1};
 }
 
-std::optional<std::pair<std::string, std::size_t>> static_less_mixin_signature_at(Tokens tokens,
-                                                                                 std::size_t index) {
+std::optional<std::pair<std::string, std::size_t>>
+static_less_mixin_signature_at(Tokens tokens, std::size_t index) {
   auto name = static_less_namespace_name_at(tokens, index);
   if (!name) return std::nullopt;
   const std::size_t open = skip_trivia(tokens, name->second);
@@ -149,6 +162,46 @@ bool static_less_mixin_call_suffix_is_supported(std::string_view suffix) {
 
 namespace {
 
+// A mixin name and its parenthesised group, by token index.
+struct Signature {
+  std::size_t first = 0;
+  std::string name;
+  std::size_t open = 0;   // the "("
+  std::size_t close = 0;  // its ")"
+};
+
+// Walks the mixin signatures from the first token, collecting `Item`s:
+// `visit` (the tables, the signature, the list) answers the index to go on
+// from, or none to refuse the source. None when refused or a "(" is never
+// closed.
+template <class Item, class Visit>
+std::optional<std::vector<Item>> collect_at_signatures(Tokens tokens, Visit&& visit) {
+  const TokenTables tables(tokens);
+  std::vector<Item> items;
+  for (std::size_t at = 0; at < tokens.size();) {
+    auto found = static_less_mixin_signature_at(tokens, at);
+    if (!found) {
+      ++at;
+      continue;
+    }
+    const auto close = tables.partner_of(found->second);
+    if (!close) return std::nullopt;
+    const Signature signature{
+        .first = at, .name = std::move(found->first), .open = found->second, .close = *close};
+    const std::optional<std::size_t> next = visit(tables, signature, items);
+    if (!next) return std::nullopt;
+    at = *next;
+  }
+  return items;
+}
+
+// Stable, by (start, end).
+template <class Item> void sort_by_range(std::vector<Item>& items) {
+  std::stable_sort(items.begin(), items.end(), [](const Item& left, const Item& right) {
+    return std::pair(left.start, left.end) < std::pair(right.start, right.end);
+  });
+}
+
 // One walk over the call statements, shared by the call collector and the
 // unsupported-suffix collector. `on_call` gets each statement whose suffix
 // is read (plain or namespaced) and answers false to refuse the source.
@@ -169,6 +222,19 @@ template <class OnCall>
 bool walk_call_sites(std::string_view source, Tokens tokens, bool split_namespaced,
                      OnCall&& on_call) {
   const TokenTables tables(tokens);
+  const auto site_at =
+      [&](std::size_t first, std::optional<std::string> space, std::string_view space_arguments,
+          const std::pair<std::string, std::size_t>& signature, std::size_t close) {
+        const std::size_t semicolon = tables.next_semicolon[close + 1];
+        return CallSite{.namespace_name = std::move(space),
+                        .namespace_arguments = space_arguments,
+                        .name = signature.first,
+                        .arguments = group_text(source, tokens, signature.second, close),
+                        .first = first,
+                        .close = close,
+                        .semicolon = semicolon,
+                        .importance = importance_of(source, tokens, close, semicolon)};
+      };
   for (std::size_t at = 0; at < tokens.size();) {
     const bool statement = at_statement_start(tokens, at);
     if (statement) {
@@ -193,19 +259,11 @@ bool walk_call_sites(std::string_view source, Tokens tokens, bool split_namespac
         }
         const auto close = signature ? tables.partner_of(signature->second) : std::nullopt;
         if (close) {
-          const std::size_t semicolon = tables.next_semicolon[*close + 1];
-          CallSite site{.namespace_name = space->first,
-                        .namespace_arguments = space_arguments,
-                        .name = signature->first,
-                        .arguments = group_text(source, tokens, signature->second, *close),
-                        .first = at,
-                        .close = *close,
-                        .semicolon = semicolon,
-                        .importance = importance_of(source, tokens, *close, semicolon)};
+          const CallSite site = site_at(at, space->first, space_arguments, *signature, *close);
           const SiteAnswer answer = on_call(site);
           if (answer == SiteAnswer::Refused) return false;
           if (answer == SiteAnswer::Taken) {
-            at = semicolon + 1;
+            at = site.semicolon + 1;
             continue;
           }
         }
@@ -218,18 +276,10 @@ bool walk_call_sites(std::string_view source, Tokens tokens, bool split_namespac
     }
     const auto close = tables.partner_of(signature->second);
     if (!close) return false;
-    const std::size_t semicolon = tables.next_semicolon[*close + 1];
-    CallSite site{.namespace_name = std::nullopt,
-                  .namespace_arguments = {},
-                  .name = signature->first,
-                  .arguments = group_text(source, tokens, signature->second, *close),
-                  .first = at,
-                  .close = *close,
-                  .semicolon = semicolon,
-                  .importance = importance_of(source, tokens, *close, semicolon)};
+    const CallSite site = site_at(at, std::nullopt, {}, *signature, *close);
     const SiteAnswer answer = on_call(site);
     if (answer == SiteAnswer::Refused) return false;
-    at = answer == SiteAnswer::Taken ? semicolon + 1 : at + 1;
+    at = answer == SiteAnswer::Taken ? site.semicolon + 1 : at + 1;
   }
   return true;
 }
@@ -256,16 +306,15 @@ collect_static_less_mixin_calls(std::string_view source, Tokens tokens) {
                              .important =
                                  site.importance == StaticLessMixinCallImportance::Important};
     if (site.namespace_name) {
-      call.namespace_arguments = *less_mixin_arguments::split_static_less_mixin_arguments_with_options(
-          site.namespace_arguments, false);
+      call.namespace_arguments =
+          *less_mixin_arguments::split_static_less_mixin_arguments_with_options(
+              site.namespace_arguments, false);
     }
     calls.push_back(std::move(call));
     return SiteAnswer::Taken;
   });
   if (!walked) return std::nullopt;
-  std::stable_sort(calls.begin(), calls.end(), [](const auto& left, const auto& right) {
-    return std::pair(left.start, left.end) < std::pair(right.start, right.end);
-  });
+  sort_by_range(calls);
   return calls;
 }
 
@@ -286,88 +335,66 @@ collect_static_less_unsupported_mixin_call_suffix_ranges(std::string_view source
 
 std::optional<std::vector<StaticLessMixinAccessor>>
 collect_static_less_mixin_accessors(std::string_view source, Tokens tokens) {
-  const TokenTables tables(tokens);
-  std::vector<StaticLessMixinAccessor> accessors;
-  for (std::size_t at = 0; at < tokens.size();) {
-    const auto signature = static_less_mixin_signature_at(tokens, at);
-    if (!signature) {
-      ++at;
-      continue;
-    }
-    const auto close = tables.partner_of(signature->second);
-    if (!close) return std::nullopt;
-    const std::size_t open = skip_trivia(tokens, *close + 1);
-    if (!is_kind(tokens, open, SyntaxKind::LeftBracket)) {
-      ++at;
-      continue;
-    }
-    const auto bracket = tables.partner_of(open);
-    if (!bracket) return std::nullopt;
-    auto arguments = less_mixin_arguments::split_static_less_mixin_arguments_with_options(
-        group_text(source, tokens, signature->second, *close), false);
-    if (!arguments) return std::nullopt;
-    const std::string_view lookup = trim(group_text(source, tokens, open, *bracket));
-    const bool variable = safety::static_less_variable_name_is_safe(lookup);
-    if (!variable && !safety::static_less_mixin_name_part_is_safe(lookup)) return std::nullopt;
-    accessors.push_back({.name = signature->first,
+  auto accessors = collect_at_signatures<StaticLessMixinAccessor>(
+      tokens,
+      [&](const TokenTables& tables, const Signature& signature,
+          std::vector<StaticLessMixinAccessor>& found) -> std::optional<std::size_t> {
+        const std::size_t open = skip_trivia(tokens, signature.close + 1);
+        if (!is_kind(tokens, open, SyntaxKind::LeftBracket)) return signature.first + 1;
+        const auto bracket = tables.partner_of(open);
+        if (!bracket) return std::nullopt;
+        auto arguments = less_mixin_arguments::split_static_less_mixin_arguments_with_options(
+            group_text(source, tokens, signature.open, signature.close), false);
+        if (!arguments) return std::nullopt;
+        const std::string_view lookup = trim(group_text(source, tokens, open, *bracket));
+        if (!safety::static_less_variable_name_is_safe(lookup) &&
+            !safety::static_less_mixin_name_part_is_safe(lookup)) {
+          return std::nullopt;
+        }
+        found.push_back({.name = signature.name,
                          .lookup = std::string(lookup),
                          .arguments = std::move(*arguments),
-                         .start = tokens[at].range.start,
+                         .start = tokens[signature.first].range.start,
                          .end = tokens[*bracket].range.end});
-    at = *bracket + 1;
-  }
-  std::stable_sort(accessors.begin(), accessors.end(), [](const auto& left, const auto& right) {
-    return std::pair(left.start, left.end) < std::pair(right.start, right.end);
-  });
+        return *bracket + 1;
+      });
+  if (accessors) sort_by_range(*accessors);
   return accessors;
 }
 
 std::optional<std::vector<StaticLessMixinDeclaration>>
 collect_static_less_mixin_declarations(std::string_view source, Tokens tokens) {
-  const TokenTables tables(tokens);
-  std::vector<StaticLessMixinDeclaration> declarations;
-  for (std::size_t at = 0; at < tokens.size();) {
-    const auto signature = static_less_mixin_signature_at(tokens, at);
-    if (!signature) {
-      ++at;
-      continue;
-    }
-    const auto close = tables.partner_of(signature->second);
-    if (!close) return std::nullopt;
-    const std::size_t brace = tables.next_stop[*close + 1];
-    if (brace == NONE || tokens[brace].kind != SyntaxKind::LeftBrace) {
-      ++at;
-      continue;
-    }
-    const std::size_t after = skip_trivia(tokens, *close + 1);
-    std::optional<std::string> guard;
-    if (after != brace) {
-      const std::string_view keyword = tokens[after].text();
-      if (tokens[after].kind != SyntaxKind::Ident || keyword.size() != 4 ||
-          !zavel_syntax::keyword::CssKeywordText(keyword).equals("when")) {
-        return std::nullopt;
-      }
-      const std::size_t start = tokens[after].range.start;
-      guard = std::string(trim(source.substr(start, tokens[brace].range.start - start)));
-    }
-    const auto end = tables.partner_of(brace);
-    if (!end) {
-      ++at;
-      continue;
-    }
-    auto parameters = less_mixin_arguments::collect_static_less_mixin_parameters(
-        source, tokens, signature->second + 1, *close);
-    if (!parameters) return std::nullopt;
-    declarations.push_back({.name = signature->first,
-                            .parameters = std::move(*parameters),
-                            .guard = std::move(guard),
-                            .start = tokens[at].range.start,
-                            .end = tokens[*end].range.end,
-                            .body_start = tokens[brace].range.end,
-                            .body_end = tokens[*end].range.start});
-    at = *end + 1;
-  }
-  return declarations;
+  return collect_at_signatures<StaticLessMixinDeclaration>(
+      tokens,
+      [&](const TokenTables& tables, const Signature& signature,
+          std::vector<StaticLessMixinDeclaration>& found) -> std::optional<std::size_t> {
+        const std::size_t brace = tables.next_stop[signature.close + 1];
+        if (brace == NONE || tokens[brace].kind != SyntaxKind::LeftBrace)
+          return signature.first + 1;
+        const std::size_t after = skip_trivia(tokens, signature.close + 1);
+        std::optional<std::string> guard;
+        if (after != brace) {
+          if (tokens[after].kind != SyntaxKind::Ident ||
+              !zavel_syntax::keyword::CssKeywordText(tokens[after].text()).equals("when")) {
+            return std::nullopt;
+          }
+          const std::size_t start = tokens[after].range.start;
+          guard = std::string(trim(source.substr(start, tokens[brace].range.start - start)));
+        }
+        const auto end = tables.partner_of(brace);
+        if (!end) return signature.first + 1;
+        auto parameters = less_mixin_arguments::collect_static_less_mixin_parameters(
+            source, tokens, signature.open + 1, signature.close);
+        if (!parameters) return std::nullopt;
+        found.push_back({.name = signature.name,
+                         .parameters = std::move(*parameters),
+                         .guard = std::move(guard),
+                         .start = tokens[signature.first].range.start,
+                         .end = tokens[*end].range.end,
+                         .body_start = tokens[brace].range.end,
+                         .body_end = tokens[*end].range.start});
+        return *end + 1;
+      });
 }
 
 }  // namespace zavel_scss_eval::static_stylesheet::less_mixins

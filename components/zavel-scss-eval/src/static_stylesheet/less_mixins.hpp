@@ -29,12 +29,12 @@ using Tokens = std::span<const zavel_parser::lex::Token>;
 /// The name at token `index`: a "#name" hash, or "." and a name; with the
 /// index just after it.
 std::optional<std::pair<std::string, std::size_t>> static_less_namespace_name_at(Tokens tokens,
-                                                                                std::size_t index);
+                                                                                 std::size_t index);
 
 /// A name at `index` followed (after trivia) by "(": the name and the index
 /// of the "(".
-std::optional<std::pair<std::string, std::size_t>> static_less_mixin_signature_at(Tokens tokens,
-                                                                                 std::size_t index);
+std::optional<std::pair<std::string, std::size_t>>
+static_less_mixin_signature_at(Tokens tokens, std::size_t index);
 
 /// How a call statement ends after its ")".
 enum class StaticLessMixinCallImportance : uint8_t { Plain, Important, Unsupported };

@@ -6,6 +6,7 @@
 #include "zavel-scss-eval/src/value_eval.hpp"
 #include "zavel-syntax/src/utf8.hpp"
 
+#include <variant>
 #include <vector>
 
 namespace zavel_scss_eval::static_stylesheet::less_variables {
@@ -19,6 +20,23 @@ using variable_references::StaticStylesheetVariableReference;
 using References = std::vector<StaticStylesheetVariableReference>;
 
 std::string_view trim(std::string_view text) { return zavel_syntax::utf8::trim_white_space(text); }
+
+// The entry of `name` in `scope` of `map`, else in the nearest enclosing
+// scope that has one.
+template <class Map>
+const typename Map::mapped_type* find_visible(const Map& map,
+                                              std::span<const scopes::StaticStylesheetScope> scopes,
+                                              std::size_t scope, std::string_view name) {
+  std::optional<std::size_t> at = scope;
+  std::pair<std::size_t, std::string> key{0, std::string(name)};
+  while (at && *at < scopes.size()) {
+    key.first = *at;
+    const auto found = map.find(key);
+    if (found != map.end()) return &found->second;
+    at = scopes[*at].parent;
+  }
+  return nullptr;
+}
 
 StaticLessValueText reduce(std::string text) {
   return less_values::reduce_static_less_value_with_escape_flag(std::move(text));
@@ -53,20 +71,6 @@ bool splice_is_safe(std::string_view value) {
          value_eval::static_scss_bang_usage_is_comparison_only(trimmed);
 }
 
-// Counts one nesting step for as long as it lives; `entered` is false past
-// the budget, and the step must then answer without going deeper.
-class DepthStep {
-public:
-  explicit DepthStep(std::size_t& depth) : depth_(depth) { ++depth_; }
-  ~DepthStep() { --depth_; }
-  DepthStep(const DepthStep&) = delete;
-  DepthStep& operator=(const DepthStep&) = delete;
-  bool entered() const { return depth_ <= STATIC_LESS_RESOLUTION_DEPTH_LIMIT; }
-
-private:
-  std::size_t& depth_;
-};
-
 // Holds a key in the active set and removes it on every way out.
 class ActiveKey {
 public:
@@ -86,6 +90,22 @@ private:
   std::pair<std::size_t, std::string> key_;
   bool inserted_ = false;
 };
+
+// What `compute` gives while (scope, key) is held in the active set,
+// reduced once more unless it came out of an escape; none when the key is
+// held already (a cycle).
+template <class Compute>
+std::optional<StaticLessValueText> resolve_held(StaticLessActiveSet& active, std::size_t scope,
+                                                std::string_view key, Compute&& compute) {
+  std::optional<StaticLessValueText> result;
+  {
+    const ActiveKey held(active, scope, key);
+    if (!held.inserted()) return std::nullopt;
+    result = compute();
+  }
+  if (result && !result->escaped) return reduce(std::move(result->text));
+  return result;
+}
 
 // `text` with each reference replaced by what `resolve` gives it; none as
 // soon as one gives none. The escape flags are OR-ed into `escaped`.
@@ -107,6 +127,28 @@ std::optional<std::string> splice(std::string_view text, const References& refer
   return out;
 }
 
+// `text` with each reference replaced by the rendered text of its abstract
+// answer; the first answer without one, made top with its reason, stops it.
+template <class Resolve>
+std::variant<std::string, StaticStylesheetAbstractResolution>
+splice_abstract(std::string_view text, const References& references, Resolve&& resolve) {
+  std::optional<StaticStylesheetAbstractResolution> stopped;
+  bool escaped = false;
+  std::optional<std::string> spliced =
+      splice(text, references, escaped,
+             [&](const StaticStylesheetVariableReference& reference)
+                 -> std::optional<StaticLessValueText> {
+               StaticStylesheetAbstractResolution answer = resolve(reference.name);
+               if (!answer.rendered_value) {
+                 stopped = top(answer.reason);
+                 return std::nullopt;
+               }
+               return StaticLessValueText{.text = std::move(*answer.rendered_value)};
+             });
+  if (!spliced) return *stopped;
+  return std::move(*spliced);
+}
+
 // A value without references: an escaped interpolating string stays as
 // written, a safe literal is reduced, anything else has no static text.
 std::optional<StaticLessValueText> plain_value(std::string_view value) {
@@ -124,7 +166,8 @@ std::optional<StaticLessValueText> variable_value(std::string_view name, std::si
   if (!declaration) return std::nullopt;
   const std::string_view value = trim(declaration->value);
   const auto references = variable_references_of(value);
-  const auto properties = variable_references::collect_static_less_property_variable_references(value);
+  const auto properties =
+      variable_references::collect_static_less_property_variable_references(value);
   if (!references || !properties) return std::nullopt;
   if (references->empty() && properties->empty()) return plain_value(value);
   if (!safety::static_stylesheet_composite_value_is_safe(value)) return std::nullopt;
@@ -148,33 +191,24 @@ std::optional<StaticLessValueText> variable_value(std::string_view name, std::si
   return reduce(std::move(*text));
 }
 
-StaticStylesheetAbstractResolution
-property_abstract_value(std::string_view value, std::size_t scope,
-                        const StaticLessLookupContext& context, StaticLessActiveSet& active,
-                        uint64_t fuel) {
-  const auto references = variable_references::collect_static_less_property_variable_references(value);
+StaticStylesheetAbstractResolution property_abstract_value(std::string_view value,
+                                                           std::size_t scope,
+                                                           const StaticLessLookupContext& context,
+                                                           StaticLessActiveSet& active,
+                                                           uint64_t fuel) {
+  const auto references =
+      variable_references::collect_static_less_property_variable_references(value);
   if (!references) return raw(value);
   if (references->empty()) {
     if (safety::static_stylesheet_literal_value_is_safe(value)) return resolved(std::string(value));
     return raw(value);
   }
   if (!splice_is_safe(value)) return raw(value);
-  std::optional<StaticStylesheetAbstractResolution> stopped;
-  bool escaped = false;
-  std::optional<std::string> text =
-      splice(value, *references, escaped,
-             [&](const StaticStylesheetVariableReference& reference)
-                 -> std::optional<StaticLessValueText> {
-               auto answer = resolve_static_less_property_abstract_value_in_scope(
-                   reference.name, scope, context, active, fuel);
-               if (!answer.rendered_value) {
-                 stopped = top(answer.reason);
-                 return std::nullopt;
-               }
-               return StaticLessValueText{.text = std::move(*answer.rendered_value)};
-             });
-  if (!text) return *stopped;
-  return resolved(std::move(*text));
+  auto text = splice_abstract(value, *references, [&](const std::string& name) {
+    return resolve_static_less_property_abstract_value_in_scope(name, scope, context, active, fuel);
+  });
+  if (auto* stopped = std::get_if<StaticStylesheetAbstractResolution>(&text)) return *stopped;
+  return resolved(std::move(std::get<std::string>(text)));
 }
 
 }  // namespace
@@ -182,28 +216,12 @@ property_abstract_value(std::string_view value, std::size_t scope,
 const declarations::StaticStylesheetVariableDeclaration*
 find_static_less_variable_declaration(const StaticLessLookupContext& context, std::size_t scope,
                                       std::string_view name) {
-  std::optional<std::size_t> at = scope;
-  std::pair<std::size_t, std::string> key{0, std::string(name)};
-  while (at && *at < context.scopes.size()) {
-    key.first = *at;
-    const auto found = context.variables.find(key);
-    if (found != context.variables.end()) return &found->second;
-    at = context.scopes[*at].parent;
-  }
-  return nullptr;
+  return find_visible(context.variables, context.scopes, scope, name);
 }
 
 const std::string* find_static_less_property_declaration(const StaticLessLookupContext& context,
                                                          std::size_t scope, std::string_view key) {
-  std::optional<std::size_t> at = scope;
-  std::pair<std::size_t, std::string> lookup{0, std::string(key)};
-  while (at && *at < context.scopes.size()) {
-    lookup.first = *at;
-    const auto found = context.properties.find(lookup);
-    if (found != context.properties.end()) return &found->second;
-    at = context.scopes[*at].parent;
-  }
-  return nullptr;
+  return find_visible(context.properties, context.scopes, scope, key);
 }
 
 std::optional<std::string> static_less_indirect_variable_pointer_name(std::string_view name) {
@@ -229,51 +247,38 @@ std::optional<StaticLessValueText>
 resolve_static_less_variable_value_in_scope(std::string_view name, std::size_t scope,
                                             const StaticLessLookupContext& context,
                                             StaticLessActiveSet& active) {
-  const DepthStep step(active.depth);
+  const StaticLessDepthStep step(active.depth, STATIC_LESS_RESOLUTION_DEPTH_LIMIT);
   if (!step.entered()) return std::nullopt;
   if (const auto pointer = static_less_indirect_variable_pointer_name(name)) {
-    const auto named = resolve_static_less_variable_value_in_scope(*pointer, scope, context, active);
+    const auto named =
+        resolve_static_less_variable_value_in_scope(*pointer, scope, context, active);
     if (!named || named->escaped) return std::nullopt;
     const auto target = static_less_indirect_variable_target_name(named->text);
     if (!target) return std::nullopt;
     return resolve_static_less_variable_value_in_scope(*target, scope, context, active);
   }
-  std::optional<StaticLessValueText> result;
-  {
-    const ActiveKey key(active, scope, name);
-    if (!key.inserted()) return std::nullopt;
-    result = variable_value(name, scope, context, active);
-  }
-  if (result && !result->escaped) return reduce(std::move(result->text));
-  return result;
+  return resolve_held(active, scope, name,
+                      [&] { return variable_value(name, scope, context, active); });
 }
 
-std::optional<StaticLessValueText>
-resolve_static_less_property_value_in_scope_with_position(std::string_view key, std::size_t scope,
-                                                          const StaticLessLookupContext& context,
-                                                          StaticLessActiveSet& active,
-                                                          std::size_t position) {
-  const DepthStep step(active.depth);
+std::optional<StaticLessValueText> resolve_static_less_property_value_in_scope_with_position(
+    std::string_view key, std::size_t scope, const StaticLessLookupContext& context,
+    StaticLessActiveSet& active, std::size_t position) {
+  const StaticLessDepthStep step(active.depth, STATIC_LESS_RESOLUTION_DEPTH_LIMIT);
   if (!step.entered()) return std::nullopt;
-  std::optional<StaticLessValueText> result;
-  {
-    const ActiveKey held(active, scope, key);
-    if (!held.inserted()) return std::nullopt;
+  return resolve_held(active, scope, key, [&]() -> std::optional<StaticLessValueText> {
     const std::string* value = find_static_less_property_declaration(context, scope, key);
     if (!value) return std::nullopt;
-    result = resolve_static_less_property_value_text_with_position(trim(*value), scope, context,
-                                                                   active, position);
-  }
-  if (result && !result->escaped) return reduce(std::move(result->text));
-  return result;
+    return resolve_static_less_property_value_text_with_position(trim(*value), scope, context,
+                                                                 active, position);
+  });
 }
 
-std::optional<StaticLessValueText>
-resolve_static_less_property_value_text_with_position(std::string_view text, std::size_t scope,
-                                                      const StaticLessLookupContext& context,
-                                                      StaticLessActiveSet& active,
-                                                      std::size_t position) {
-  const auto references = variable_references::collect_static_less_property_variable_references(text);
+std::optional<StaticLessValueText> resolve_static_less_property_value_text_with_position(
+    std::string_view text, std::size_t scope, const StaticLessLookupContext& context,
+    StaticLessActiveSet& active, std::size_t position) {
+  const auto references =
+      variable_references::collect_static_less_property_variable_references(text);
   if (!references) return std::nullopt;
   if (references->empty()) return plain_value(text);
   if (!splice_is_safe(text)) return std::nullopt;
@@ -294,8 +299,8 @@ resolve_static_less_variable_abstract_value_in_scope(std::string_view name, std:
                                                      StaticLessActiveSet& active, uint64_t fuel) {
   if (fuel == 0) return top(StaticValueResolutionReason::FuelExhausted);
   if (const auto pointer = static_less_indirect_variable_pointer_name(name)) {
-    auto named =
-        resolve_static_less_variable_abstract_value_in_scope(*pointer, scope, context, active, fuel - 1);
+    auto named = resolve_static_less_variable_abstract_value_in_scope(*pointer, scope, context,
+                                                                      active, fuel - 1);
     if (!named.rendered_value) return top(named.reason);
     const auto target = static_less_indirect_variable_target_name(*named.rendered_value);
     if (!target) return raw(*named.rendered_value);
@@ -308,35 +313,27 @@ resolve_static_less_variable_abstract_value_in_scope(std::string_view name, std:
   if (!key.inserted()) return top(StaticValueResolutionReason::Cycle);
   const std::string_view value = trim(declaration->value);
   const auto references = variable_references_of(value);
-  const auto properties = variable_references::collect_static_less_property_variable_references(value);
+  const auto properties =
+      variable_references::collect_static_less_property_variable_references(value);
   if (!references || !properties) return raw(value);
   if (references->empty() && properties->empty()) {
     if (safety::static_stylesheet_literal_value_is_safe(value)) return resolved(std::string(value));
     return raw(value);
   }
   if (!safety::static_stylesheet_composite_value_is_safe(value)) return raw(value);
-  std::optional<StaticStylesheetAbstractResolution> stopped;
-  bool escaped = false;
-  std::optional<std::string> text =
-      splice(value, *references, escaped,
-             [&](const StaticStylesheetVariableReference& reference)
-                 -> std::optional<StaticLessValueText> {
-               auto answer = resolve_static_less_variable_abstract_value_in_scope(
-                   reference.name, scope, context, active, fuel - 1);
-               if (!answer.rendered_value) {
-                 stopped = top(answer.reason);
-                 return std::nullopt;
-               }
-               return StaticLessValueText{.text = std::move(*answer.rendered_value)};
-             });
-  if (!text) return *stopped;
+  auto spliced = splice_abstract(value, *references, [&](const std::string& reference) {
+    return resolve_static_less_variable_abstract_value_in_scope(reference, scope, context, active,
+                                                                fuel - 1);
+  });
+  if (auto* stopped = std::get_if<StaticStylesheetAbstractResolution>(&spliced)) return *stopped;
+  std::string text = std::move(std::get<std::string>(spliced));
   if (!properties->empty()) {
     StaticLessActiveSet fresh;
-    auto answer = resolve_static_less_property_references_in_value(*text, scope, context, fresh);
+    auto answer = resolve_static_less_property_references_in_value(text, scope, context, fresh);
     if (!answer.rendered_value) return top(answer.reason);
     text = std::move(*answer.rendered_value);
   }
-  return resolved(std::move(*text));
+  return resolved(std::move(text));
 }
 
 StaticStylesheetAbstractResolution

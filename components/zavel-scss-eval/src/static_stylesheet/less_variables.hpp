@@ -43,6 +43,23 @@ struct StaticLessLookupContext {
 /// followed on the stack.
 inline constexpr std::size_t STATIC_LESS_RESOLUTION_DEPTH_LIMIT = 256;
 
+/// Counts one nesting step on `depth` for as long as it lives; past `limit`
+/// steps `entered` is false and the step must answer without going deeper.
+class StaticLessDepthStep {
+public:
+  StaticLessDepthStep(std::size_t& depth, std::size_t limit) : depth_(depth), limit_(limit) {
+    ++depth_;
+  }
+  ~StaticLessDepthStep() { --depth_; }
+  StaticLessDepthStep(const StaticLessDepthStep&) = delete;
+  StaticLessDepthStep& operator=(const StaticLessDepthStep&) = delete;
+  bool entered() const { return depth_ <= limit_; }
+
+private:
+  std::size_t& depth_;
+  std::size_t limit_;
+};
+
 /// The (scope index, name) keys being resolved on the current path, and how
 /// deep that path is. A top-level resolution starts with an empty one.
 struct StaticLessActiveSet {
