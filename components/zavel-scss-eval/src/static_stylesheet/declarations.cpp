@@ -204,7 +204,8 @@ collect_static_scss_variable_declarations(std::string_view source, StyleDialect 
   return declarations;
 }
 
-StaticStylesheetByteRangeSet::StaticStylesheetByteRangeSet(std::vector<StaticStylesheetByteRange> ranges) {
+StaticStylesheetByteRangeSet::StaticStylesheetByteRangeSet(
+    std::vector<StaticStylesheetByteRange> ranges) {
   std::sort(ranges.begin(), ranges.end(), [](const auto& left, const auto& right) {
     return left.start < right.start || (left.start == right.start && left.end < right.end);
   });
@@ -227,7 +228,8 @@ StaticStylesheetByteRangeSet::of_less_declarations(const StaticLessVariableDecla
   return StaticStylesheetByteRangeSet(std::move(ranges));
 }
 
-StaticStylesheetByteRangeSet StaticStylesheetByteRangeSet::joined(const StaticStylesheetByteRangeSet& other) const {
+StaticStylesheetByteRangeSet
+StaticStylesheetByteRangeSet::joined(const StaticStylesheetByteRangeSet& other) const {
   std::vector<StaticStylesheetByteRange> ranges = ranges_;
   ranges.insert(ranges.end(), other.ranges_.begin(), other.ranges_.end());
   return StaticStylesheetByteRangeSet(std::move(ranges));
