@@ -204,17 +204,56 @@ collect_static_scss_variable_declarations(std::string_view source, StyleDialect 
   return declarations;
 }
 
+StaticStylesheetByteRangeSet::StaticStylesheetByteRangeSet(
+    std::vector<StaticStylesheetByteRange> ranges) {
+  std::sort(ranges.begin(), ranges.end(), [](const auto& left, const auto& right) {
+    return left.start < right.start || (left.start == right.start && left.end < right.end);
+  });
+  for (const StaticStylesheetByteRange& range : ranges) {
+    if (range.start >= range.end) continue;
+    if (!ranges_.empty() && range.start <= ranges_.back().end) {
+      ranges_.back().end = std::max(ranges_.back().end, range.end);
+    } else {
+      ranges_.push_back(range);
+    }
+  }
+}
+
+StaticStylesheetByteRangeSet
+StaticStylesheetByteRangeSet::of_less_declarations(const StaticLessVariableDeclarationMap& map) {
+  std::vector<StaticStylesheetByteRange> ranges;
+  for (const auto& entry : map) {
+    ranges.insert(ranges.end(), entry.second.ranges.begin(), entry.second.ranges.end());
+  }
+  return StaticStylesheetByteRangeSet(std::move(ranges));
+}
+
+StaticStylesheetByteRangeSet
+StaticStylesheetByteRangeSet::joined(const StaticStylesheetByteRangeSet& other) const {
+  std::vector<StaticStylesheetByteRange> ranges = ranges_;
+  ranges.insert(ranges.end(), other.ranges_.begin(), other.ranges_.end());
+  return StaticStylesheetByteRangeSet(std::move(ranges));
+}
+
+bool StaticStylesheetByteRangeSet::contains(std::size_t position) const {
+  const auto after = std::upper_bound(
+      ranges_.begin(), ranges_.end(), position,
+      [](std::size_t at, const StaticStylesheetByteRange& range) { return at < range.start; });
+  return after != ranges_.begin() && position < std::prev(after)->end;
+}
+
 std::optional<StaticLessVariableDeclarationMap> collect_static_less_variable_declarations(
     std::string_view source, std::span<const ParsedVariableFact> facts,
     std::span<const scopes::StaticStylesheetScope> scopes,
     std::span<const StaticStylesheetByteRange> excluded, const safety::LessDynamicValues& less) {
   variable_references::ParenthesisDepthScanner depths(source);
+  const StaticStylesheetByteRangeSet skipped(std::vector(excluded.begin(), excluded.end()));
   StaticLessVariableDeclarationMap declarations;
   for (const ParsedVariableFact& fact : facts) {
     if (fact.kind != ParsedVariableFactKind::LessDeclaration) continue;
     if (variable_references::static_stylesheet_variable_reference_is_named_argument_label(
             source, fact.start, fact.end, depths) ||
-        inside_any(excluded, fact.start)) {
+        skipped.contains(fact.start)) {
       continue;
     }
     const auto scope = scopes::static_stylesheet_innermost_scope(scopes, fact.start);

@@ -68,6 +68,24 @@ using StaticLessVariableDeclarationMap =
 /// Less properties by (scope index, "$" and the property name): their value.
 using StaticLessPropertyDeclarationMap = std::map<std::pair<std::size_t, std::string>, std::string>;
 
+/// Half-open byte ranges, merged and sorted once so that asking whether a
+/// position lies in any of them is a binary search, not a scan of every
+/// range per reference. Immutable after construction.
+class StaticStylesheetByteRangeSet {
+public:
+  StaticStylesheetByteRangeSet() = default;
+  explicit StaticStylesheetByteRangeSet(std::vector<StaticStylesheetByteRange> ranges);
+  /// The statement ranges of every declaration of `map`.
+  static StaticStylesheetByteRangeSet
+  of_less_declarations(const StaticLessVariableDeclarationMap& map);
+  /// This set joined with `other`.
+  StaticStylesheetByteRangeSet joined(const StaticStylesheetByteRangeSet& other) const;
+  bool contains(std::size_t position) const;
+
+private:
+  std::vector<StaticStylesheetByteRange> ranges_;  // disjoint, by start
+};
+
 /// The declaration whose variable starts at `start`, its value after the
 /// first ":" at or after `search_from`. In the indented syntax the value
 /// ends at the line's end. Elsewhere it ends at the first ";" outside quoted

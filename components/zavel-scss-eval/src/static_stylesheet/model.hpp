@@ -10,13 +10,16 @@
 
 #include "zavel-abstract-value/src/types.hpp"
 #include "zavel-scss-eval/src/lib.hpp"
+#include "zavel-scss-eval/src/static_stylesheet/scss_arguments.hpp"
 #include "zavel-syntax/src/lib.hpp"
 
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace json_writer {
@@ -153,5 +156,91 @@ void write_json(json_writer::JsonSink& sink,
 /// finite set, the text of a raw value; none for top and an empty set.
 std::optional<std::string>
 rendered_static_value(const zavel_abstract_value::AbstractCssValueV0& value);
+
+// ---- Less mixins ------------------------------------------------------------
+// What the Less collectors find in a source and what rendering a call gives.
+// Offsets are bytes of the text the collector read; names are written with
+// their "#" or "." and compared trimmed.
+
+/// One mixin call statement: `.m(args);`, `.m() !important;` or, through a
+/// namespace, `#ns > .m();` and `#ns(args) > .m();`.
+struct StaticLessMixinCall {
+  std::optional<std::string> namespace_name{};
+  std::vector<scss_arguments::StaticScssFunctionArgument> namespace_arguments{};
+  std::string name{};
+  std::vector<scss_arguments::StaticScssFunctionArgument> arguments{};
+  uint64_t start = 0;  // the first token (the namespace's when there is one)
+  uint64_t end = 0;    // just after the ";"
+  bool important = false;
+  bool operator==(const StaticLessMixinCall&) const = default;
+};
+
+/// One lookup of a value in a mixin: `.m(args)[@name]` or `.m()[property]`.
+struct StaticLessMixinAccessor {
+  std::string name{};
+  std::string lookup{};  // trimmed: "@name" or a property name
+  std::vector<scss_arguments::StaticScssFunctionArgument> arguments{};
+  uint64_t start = 0;
+  uint64_t end = 0;  // just after the "]"
+  bool operator==(const StaticLessMixinAccessor&) const = default;
+};
+
+/// One mixin declaration `.m(params) when (guard) { body }`.
+struct StaticLessMixinDeclaration {
+  std::string name{};
+  std::vector<scss_arguments::StaticScssFunctionParameter> parameters{};
+  std::optional<std::string> guard{};  // from "when" to the "{", trimmed
+  uint64_t start = 0;
+  uint64_t end = 0;         // just after the "}"
+  uint64_t body_start = 0;  // just after the "{"
+  uint64_t body_end = 0;    // at the "}"
+  bool operator==(const StaticLessMixinDeclaration&) const = default;
+};
+
+/// A rendered call: the declarations it stands for and the mixins expanded
+/// to produce them.
+struct StaticLessMixinRenderResult {
+  std::string text{};
+  std::set<std::string> mixin_names{};
+  bool operator==(const StaticLessMixinRenderResult&) const = default;
+};
+
+/// What rendering one call gives.
+struct StaticLessMixinCallRenderOutcome {
+  enum class Kind : uint8_t {
+    Rendered,       // `result` holds the text
+    GuardsFalse,    // every candidate's guard was false; `result.mixin_names` holds them
+    Unresolved,     // not decidable statically: the call stays as written
+    NoDeclaration,  // no mixin of that name: the call stays as written
+    Unsupported,    // outside the supported subset: the caller refuses
+  };
+  Kind kind = Kind::Unresolved;
+  StaticLessMixinRenderResult result{};
+  bool operator==(const StaticLessMixinCallRenderOutcome&) const = default;
+};
+
+/// What an accessor looks up: the value and the mixin that supplied it.
+struct StaticLessMixinAccessorRenderResult {
+  std::string value{};
+  std::string mixin_name{};
+  bool operator==(const StaticLessMixinAccessorRenderResult&) const = default;
+};
+
+/// What rendering one accessor gives; `result` is set for `Found` only.
+struct StaticLessMixinAccessorRenderOutcome {
+  enum class Kind : uint8_t { Found, Unresolved, NoDeclaration, Unsupported };
+  Kind kind = Kind::Unresolved;
+  std::optional<StaticLessMixinAccessorRenderResult> result{};
+  bool operator==(const StaticLessMixinAccessorRenderOutcome&) const = default;
+};
+
+/// A variable declared inside a mixin body, offsets into the body.
+struct StaticLessMixinBodyLocalDeclaration {
+  std::string name{};
+  std::string value{};
+  std::vector<std::pair<uint64_t, uint64_t>> ranges{};
+  uint64_t position = 0;
+  bool operator==(const StaticLessMixinBodyLocalDeclaration&) const = default;
+};
 
 }  // namespace zavel_scss_eval::static_stylesheet::model

@@ -2,6 +2,8 @@
 
 #include "zavel-parser/src/parse.hpp"
 
+#include <algorithm>
+
 namespace zavel_scss_eval::static_stylesheet::scopes {
 namespace {
 
@@ -110,8 +112,19 @@ collect_static_stylesheet_scopes(std::string_view text, zavel_syntax::StyleDiale
 std::optional<std::size_t>
 static_stylesheet_innermost_scope(std::span<const StaticStylesheetScope> scopes,
                                   std::size_t position) {
-  for (std::size_t index = scopes.size(); index-- > 0;) {
-    if (scopes[index].start <= position && position < scopes[index].end) return index;
+  // Scopes open in order, so their starts ascend and they nest: the scope
+  // holding `position` that opened last is an ancestor of (or is) the last
+  // scope opened at or before it. A binary search and a climb keep a lookup
+  // per reference from scanning the whole list.
+  const auto after = std::upper_bound(
+      scopes.begin(), scopes.end(), position,
+      [](std::size_t at, const StaticStylesheetScope& scope) { return at < scope.start; });
+  if (after == scopes.begin()) return std::nullopt;
+  std::optional<std::size_t> index = static_cast<std::size_t>(after - scopes.begin()) - 1;
+  while (index && *index < scopes.size()) {
+    const StaticStylesheetScope& scope = scopes[*index];
+    if (scope.start <= position && position < scope.end) return index;
+    index = scope.parent;
   }
   return std::nullopt;
 }

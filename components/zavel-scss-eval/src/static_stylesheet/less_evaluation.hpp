@@ -1,0 +1,60 @@
+// The Less steps that read a whole module's text rather than one value:
+// finding indirect references ("@@name") in it and replacing each by the
+// value of the variable its pointer names, and the sorted range lists the
+// steps consult to pass over what other steps own.
+//
+// Invariants: nothing inside a quoted string or a comment is a reference; a
+// "//" outside quotes hides the rest of its line. A collector answers every
+// edit or none. Pure functions, any thread.
+#pragma once
+
+#include "zavel-scss-eval/src/static_stylesheet/declarations.hpp"
+#include "zavel-scss-eval/src/static_stylesheet/edits.hpp"
+#include "zavel-scss-eval/src/static_stylesheet/less_variables.hpp"
+#include "zavel-scss-eval/src/static_stylesheet/model.hpp"
+#include "zavel-scss-eval/src/static_stylesheet/safety.hpp"
+
+#include <cstddef>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace zavel_scss_eval::static_stylesheet::less_evaluation {
+
+/// The Less evaluator's answer to the declaration collectors: an escaped
+/// string that interpolates stays as written. Immutable; any thread.
+class StaticLessDynamicValues final : public safety::LessDynamicValues {
+public:
+  std::optional<std::string>
+  preserve_static_less_dynamic_escaped_string_value(std::string_view value) const override;
+};
+
+/// The indirect reference starting at `position` of `source`: "@@" and a
+/// non-empty run of ASCII letters, digits, "-" and "_"; its text and end.
+std::optional<std::pair<std::string, std::size_t>>
+static_less_indirect_variable_reference_at(std::string_view source, std::size_t position);
+
+/// Whether `position` is the inner "@" of "@@".
+bool static_less_variable_reference_is_indirect_inner(std::string_view source,
+                                                      std::size_t position);
+
+/// What the indirect-reference step gives: a replacement and an edit per
+/// reference, and the ranges those references cover.
+struct StaticLessIndirectReferenceEdits {
+  std::vector<model::ZavelScssEvalResolvedReplacementV0> replacements;
+  std::vector<edits::StaticStylesheetEvaluationEdit> edits;
+  std::vector<declarations::StaticStylesheetByteRange> covered;
+};
+
+/// Every indirect reference of `source` outside strings, comments and
+/// `excluded` replaced by its value from its innermost scope. None when one
+/// lies in no scope or does not resolve, or a block comment is left open.
+std::optional<StaticLessIndirectReferenceEdits>
+collect_static_less_indirect_variable_reference_edits(
+    std::string_view source, const less_variables::StaticLessLookupContext& context,
+    const declarations::StaticStylesheetByteRangeSet& excluded);
+
+}  // namespace zavel_scss_eval::static_stylesheet::less_evaluation

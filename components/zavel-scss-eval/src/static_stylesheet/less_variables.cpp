@@ -1,0 +1,359 @@
+#include "zavel-scss-eval/src/static_stylesheet/less_variables.hpp"
+
+#include "zavel-scss-eval/src/static_stylesheet/less_strings.hpp"
+#include "zavel-scss-eval/src/static_stylesheet/safety.hpp"
+#include "zavel-scss-eval/src/static_stylesheet/variable_references.hpp"
+#include "zavel-scss-eval/src/value_eval.hpp"
+#include "zavel-syntax/src/utf8.hpp"
+
+#include <variant>
+#include <vector>
+
+namespace zavel_scss_eval::static_stylesheet::less_variables {
+namespace {
+
+using less_values::StaticLessValueText;
+using model::StaticValueResolutionOutcome;
+using model::StaticValueResolutionReason;
+using value_resolution_model::StaticStylesheetAbstractResolution;
+using variable_references::StaticStylesheetVariableReference;
+using References = std::vector<StaticStylesheetVariableReference>;
+
+std::string_view trim(std::string_view text) { return zavel_syntax::utf8::trim_white_space(text); }
+
+// The entry of `name` in `scope` of `map`, else in the nearest enclosing
+// scope that has one.
+template <class Map>
+const typename Map::mapped_type* find_visible(const Map& map,
+                                              std::span<const scopes::StaticStylesheetScope> scopes,
+                                              std::size_t scope, std::string_view name) {
+  std::optional<std::size_t> at = scope;
+  std::pair<std::size_t, std::string> key{0, std::string(name)};
+  while (at && *at < scopes.size()) {
+    key.first = *at;
+    const auto found = map.find(key);
+    if (found != map.end()) return &found->second;
+    at = scopes[*at].parent;
+  }
+  return nullptr;
+}
+
+StaticLessValueText reduce(std::string text) {
+  return less_values::reduce_static_less_value_with_escape_flag(std::move(text));
+}
+
+std::optional<References> variable_references_of(std::string_view text) {
+  return variable_references::collect_static_stylesheet_variable_references_with_options(
+      text, {.less = true, .admit_less_property = true});
+}
+
+StaticStylesheetAbstractResolution top(StaticValueResolutionReason reason) {
+  return {.abstract_value = {zavel_abstract_value::AbstractCssValueV0::Top{}},
+          .rendered_value = std::nullopt,
+          .outcome = StaticValueResolutionOutcome::Top,
+          .reason = reason};
+}
+
+StaticStylesheetAbstractResolution raw(std::string_view text) {
+  return value_resolution_model::raw_static_abstract_value(
+      text, StaticValueResolutionReason::UnsupportedDynamic);
+}
+
+StaticStylesheetAbstractResolution resolved(std::string text) {
+  return value_resolution_model::resolved_static_abstract_value(reduce(std::move(text)).text);
+}
+
+// A value whose references may be spliced: no statement or block
+// punctuation, and "!" only in comparisons, so no flag rides along.
+bool splice_is_safe(std::string_view value) {
+  const std::string_view trimmed = trim(value);
+  return trimmed.find_first_of(";{}") == std::string_view::npos &&
+         value_eval::static_scss_bang_usage_is_comparison_only(trimmed);
+}
+
+// Holds a key in the active set and removes it on every way out.
+class ActiveKey {
+public:
+  ActiveKey(StaticLessActiveSet& active, std::size_t scope, std::string_view name)
+      : active_(active), key_(scope, std::string(name)) {
+    inserted_ = active_.keys.insert(key_).second;
+  }
+  ~ActiveKey() {
+    if (inserted_) active_.keys.erase(key_);
+  }
+  ActiveKey(const ActiveKey&) = delete;
+  ActiveKey& operator=(const ActiveKey&) = delete;
+  bool inserted() const { return inserted_; }
+
+private:
+  StaticLessActiveSet& active_;
+  std::pair<std::size_t, std::string> key_;
+  bool inserted_ = false;
+};
+
+// What `compute` gives while (scope, key) is held in the active set,
+// reduced once more unless it came out of an escape; none when the key is
+// held already (a cycle).
+template <class Compute>
+std::optional<StaticLessValueText> resolve_held(StaticLessActiveSet& active, std::size_t scope,
+                                                std::string_view key, Compute&& compute) {
+  std::optional<StaticLessValueText> result;
+  {
+    const ActiveKey held(active, scope, key);
+    if (!held.inserted()) return std::nullopt;
+    result = compute();
+  }
+  if (result && !result->escaped) return reduce(std::move(result->text));
+  return result;
+}
+
+// `text` with each reference replaced by what `resolve` gives it; none as
+// soon as one gives none. The escape flags are OR-ed into `escaped`.
+template <class Resolve>
+std::optional<std::string> splice(std::string_view text, const References& references,
+                                  bool& escaped, Resolve&& resolve) {
+  std::string out;
+  out.reserve(text.size());
+  std::size_t copied = 0;
+  for (const StaticStylesheetVariableReference& reference : references) {
+    out.append(text.substr(copied, reference.start - copied));
+    std::optional<StaticLessValueText> value = resolve(reference);
+    if (!value) return std::nullopt;
+    escaped = escaped || value->escaped;
+    out += value->text;
+    copied = reference.end;
+  }
+  out.append(text.substr(copied));
+  return out;
+}
+
+// `text` with each reference replaced by the rendered text of its abstract
+// answer; the first answer without one, made top with its reason, stops it.
+template <class Resolve>
+std::variant<std::string, StaticStylesheetAbstractResolution>
+splice_abstract(std::string_view text, const References& references, Resolve&& resolve) {
+  std::optional<StaticStylesheetAbstractResolution> stopped;
+  bool escaped = false;
+  std::optional<std::string> spliced =
+      splice(text, references, escaped,
+             [&](const StaticStylesheetVariableReference& reference)
+                 -> std::optional<StaticLessValueText> {
+               StaticStylesheetAbstractResolution answer = resolve(reference.name);
+               if (!answer.rendered_value) {
+                 stopped = top(answer.reason);
+                 return std::nullopt;
+               }
+               return StaticLessValueText{.text = std::move(*answer.rendered_value)};
+             });
+  if (!spliced) return *stopped;
+  return std::move(*spliced);
+}
+
+// A value without references: an escaped interpolating string stays as
+// written, a safe literal is reduced, anything else has no static text.
+std::optional<StaticLessValueText> plain_value(std::string_view value) {
+  if (auto kept = less_strings::preserve_static_less_dynamic_escaped_string_value(value)) {
+    return kept;
+  }
+  if (safety::static_stylesheet_literal_value_is_safe(value)) return reduce(std::string(value));
+  return std::nullopt;
+}
+
+std::optional<StaticLessValueText> variable_value(std::string_view name, std::size_t scope,
+                                                  const StaticLessLookupContext& context,
+                                                  StaticLessActiveSet& active) {
+  const auto* declaration = find_static_less_variable_declaration(context, scope, name);
+  if (!declaration) return std::nullopt;
+  const std::string_view value = trim(declaration->value);
+  const auto references = variable_references_of(value);
+  const auto properties =
+      variable_references::collect_static_less_property_variable_references(value);
+  if (!references || !properties) return std::nullopt;
+  if (references->empty() && properties->empty()) return plain_value(value);
+  if (!safety::static_stylesheet_composite_value_is_safe(value)) return std::nullopt;
+  bool escaped = false;
+  std::optional<std::string> text =
+      splice(value, *references, escaped, [&](const StaticStylesheetVariableReference& reference) {
+        return resolve_static_less_variable_value_in_scope(reference.name, scope, context, active);
+      });
+  if (!text) return std::nullopt;
+  if (!properties->empty()) {
+    // Property references read their own chains: a fresh active set, on the
+    // same depth budget.
+    StaticLessActiveSet fresh{.keys = {}, .depth = active.depth};
+    auto spliced = resolve_static_less_property_value_text_with_position(*text, scope, context,
+                                                                         fresh, declaration->start);
+    if (!spliced) return std::nullopt;
+    escaped = escaped || spliced->escaped;
+    text = std::move(spliced->text);
+  }
+  if (escaped) return StaticLessValueText{.text = std::move(*text), .escaped = true};
+  return reduce(std::move(*text));
+}
+
+StaticStylesheetAbstractResolution property_abstract_value(std::string_view value,
+                                                           std::size_t scope,
+                                                           const StaticLessLookupContext& context,
+                                                           StaticLessActiveSet& active,
+                                                           uint64_t fuel) {
+  const auto references =
+      variable_references::collect_static_less_property_variable_references(value);
+  if (!references) return raw(value);
+  if (references->empty()) {
+    if (safety::static_stylesheet_literal_value_is_safe(value)) return resolved(std::string(value));
+    return raw(value);
+  }
+  if (!splice_is_safe(value)) return raw(value);
+  auto text = splice_abstract(value, *references, [&](const std::string& name) {
+    return resolve_static_less_property_abstract_value_in_scope(name, scope, context, active, fuel);
+  });
+  if (auto* stopped = std::get_if<StaticStylesheetAbstractResolution>(&text)) return *stopped;
+  return resolved(std::move(std::get<std::string>(text)));
+}
+
+}  // namespace
+
+const declarations::StaticStylesheetVariableDeclaration*
+find_static_less_variable_declaration(const StaticLessLookupContext& context, std::size_t scope,
+                                      std::string_view name) {
+  return find_visible(context.variables, context.scopes, scope, name);
+}
+
+const std::string* find_static_less_property_declaration(const StaticLessLookupContext& context,
+                                                         std::size_t scope, std::string_view key) {
+  return find_visible(context.properties, context.scopes, scope, key);
+}
+
+std::optional<std::string> static_less_indirect_variable_pointer_name(std::string_view name) {
+  if (name.size() < 3 || !name.starts_with("@@")) return std::nullopt;
+  const std::string_view rest = name.substr(2);
+  if (!safety::static_less_mixin_name_part_is_safe(rest)) return std::nullopt;
+  return "@" + std::string(rest);
+}
+
+std::optional<std::string> static_less_indirect_variable_target_name(std::string_view value) {
+  std::string_view text = trim(value);
+  std::string content;
+  if (auto quoted = less_strings::static_less_quoted_string(text)) {
+    content = std::move(quoted->content);
+    text = content;
+  }
+  if (text.starts_with('@')) text.remove_prefix(1);
+  if (!safety::static_less_mixin_name_part_is_safe(text)) return std::nullopt;
+  return "@" + std::string(text);
+}
+
+std::optional<StaticLessValueText>
+resolve_static_less_variable_value_in_scope(std::string_view name, std::size_t scope,
+                                            const StaticLessLookupContext& context,
+                                            StaticLessActiveSet& active) {
+  const StaticLessDepthStep step(active.depth, STATIC_LESS_RESOLUTION_DEPTH_LIMIT);
+  if (!step.entered()) return std::nullopt;
+  if (const auto pointer = static_less_indirect_variable_pointer_name(name)) {
+    const auto named =
+        resolve_static_less_variable_value_in_scope(*pointer, scope, context, active);
+    if (!named || named->escaped) return std::nullopt;
+    const auto target = static_less_indirect_variable_target_name(named->text);
+    if (!target) return std::nullopt;
+    return resolve_static_less_variable_value_in_scope(*target, scope, context, active);
+  }
+  return resolve_held(active, scope, name,
+                      [&] { return variable_value(name, scope, context, active); });
+}
+
+std::optional<StaticLessValueText> resolve_static_less_property_value_in_scope_with_position(
+    std::string_view key, std::size_t scope, const StaticLessLookupContext& context,
+    StaticLessActiveSet& active, std::size_t position) {
+  const StaticLessDepthStep step(active.depth, STATIC_LESS_RESOLUTION_DEPTH_LIMIT);
+  if (!step.entered()) return std::nullopt;
+  return resolve_held(active, scope, key, [&]() -> std::optional<StaticLessValueText> {
+    const std::string* value = find_static_less_property_declaration(context, scope, key);
+    if (!value) return std::nullopt;
+    return resolve_static_less_property_value_text_with_position(trim(*value), scope, context,
+                                                                 active, position);
+  });
+}
+
+std::optional<StaticLessValueText> resolve_static_less_property_value_text_with_position(
+    std::string_view text, std::size_t scope, const StaticLessLookupContext& context,
+    StaticLessActiveSet& active, std::size_t position) {
+  const auto references =
+      variable_references::collect_static_less_property_variable_references(text);
+  if (!references) return std::nullopt;
+  if (references->empty()) return plain_value(text);
+  if (!splice_is_safe(text)) return std::nullopt;
+  bool escaped = false;
+  std::optional<std::string> spliced =
+      splice(text, *references, escaped, [&](const StaticStylesheetVariableReference& reference) {
+        return resolve_static_less_property_value_in_scope_with_position(reference.name, scope,
+                                                                         context, active, position);
+      });
+  if (!spliced) return std::nullopt;
+  if (escaped) return StaticLessValueText{.text = std::move(*spliced), .escaped = true};
+  return reduce(std::move(*spliced));
+}
+
+StaticStylesheetAbstractResolution
+resolve_static_less_variable_abstract_value_in_scope(std::string_view name, std::size_t scope,
+                                                     const StaticLessLookupContext& context,
+                                                     StaticLessActiveSet& active, uint64_t fuel) {
+  if (fuel == 0) return top(StaticValueResolutionReason::FuelExhausted);
+  if (const auto pointer = static_less_indirect_variable_pointer_name(name)) {
+    auto named = resolve_static_less_variable_abstract_value_in_scope(*pointer, scope, context,
+                                                                      active, fuel - 1);
+    if (!named.rendered_value) return top(named.reason);
+    const auto target = static_less_indirect_variable_target_name(*named.rendered_value);
+    if (!target) return raw(*named.rendered_value);
+    return resolve_static_less_variable_abstract_value_in_scope(*target, scope, context, active,
+                                                                fuel - 1);
+  }
+  const auto* declaration = find_static_less_variable_declaration(context, scope, name);
+  if (!declaration) return top(StaticValueResolutionReason::UnresolvedReference);
+  const ActiveKey key(active, scope, name);
+  if (!key.inserted()) return top(StaticValueResolutionReason::Cycle);
+  const std::string_view value = trim(declaration->value);
+  const auto references = variable_references_of(value);
+  const auto properties =
+      variable_references::collect_static_less_property_variable_references(value);
+  if (!references || !properties) return raw(value);
+  if (references->empty() && properties->empty()) {
+    if (safety::static_stylesheet_literal_value_is_safe(value)) return resolved(std::string(value));
+    return raw(value);
+  }
+  if (!safety::static_stylesheet_composite_value_is_safe(value)) return raw(value);
+  auto spliced = splice_abstract(value, *references, [&](const std::string& reference) {
+    return resolve_static_less_variable_abstract_value_in_scope(reference, scope, context, active,
+                                                                fuel - 1);
+  });
+  if (auto* stopped = std::get_if<StaticStylesheetAbstractResolution>(&spliced)) return *stopped;
+  std::string text = std::move(std::get<std::string>(spliced));
+  if (!properties->empty()) {
+    StaticLessActiveSet fresh;
+    auto answer = resolve_static_less_property_references_in_value(text, scope, context, fresh);
+    if (!answer.rendered_value) return top(answer.reason);
+    text = std::move(*answer.rendered_value);
+  }
+  return resolved(std::move(text));
+}
+
+StaticStylesheetAbstractResolution
+resolve_static_less_property_abstract_value_in_scope(std::string_view key, std::size_t scope,
+                                                     const StaticLessLookupContext& context,
+                                                     StaticLessActiveSet& active, uint64_t fuel) {
+  if (fuel == 0) return top(StaticValueResolutionReason::FuelExhausted);
+  const std::string* value = find_static_less_property_declaration(context, scope, key);
+  if (!value) return top(StaticValueResolutionReason::UnresolvedReference);
+  const ActiveKey held(active, scope, key);
+  if (!held.inserted()) return top(StaticValueResolutionReason::Cycle);
+  return property_abstract_value(trim(*value), scope, context, active, fuel - 1);
+}
+
+StaticStylesheetAbstractResolution
+resolve_static_less_property_references_in_value(std::string_view value, std::size_t scope,
+                                                 const StaticLessLookupContext& context,
+                                                 StaticLessActiveSet& active) {
+  return property_abstract_value(value, scope, context, active,
+                                 model::STATIC_VALUE_RESOLUTION_FUEL_LIMIT);
+}
+
+}  // namespace zavel_scss_eval::static_stylesheet::less_variables

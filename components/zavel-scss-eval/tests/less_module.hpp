@@ -1,0 +1,65 @@
+// Test support: one Less source with everything the Less resolvers read
+// (tokens, scopes, variable and property declarations), and the scope of a
+// marked position in it.
+#pragma once
+
+#include "zavel-parser/src/facts.hpp"
+#include "zavel-parser/src/parse.hpp"
+#include "zavel-scss-eval/src/static_stylesheet/declarations.hpp"
+#include "zavel-scss-eval/src/static_stylesheet/less_evaluation.hpp"
+#include "zavel-scss-eval/src/static_stylesheet/less_variables.hpp"
+#include "zavel-scss-eval/src/static_stylesheet/scopes.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zavel_scss_eval::testing {
+
+/// A Less source and its lookup data; `ok` is false when a collector refused
+/// it. Not copyable: the context borrows the members.
+struct LessModule {
+  explicit LessModule(std::string text) : source(std::move(text)) {
+    using zavel_syntax::StyleDialect;
+    tokens = zavel_parser::parse::tokenize(source, StyleDialect::Less).tokens;
+    const auto facts = zavel_parser::parse::collect_style_facts(source, StyleDialect::Less);
+    auto collected =
+        static_stylesheet::scopes::collect_static_stylesheet_scopes(source, StyleDialect::Less);
+    if (!collected) return;
+    scopes = std::move(*collected);
+    auto vars = static_stylesheet::declarations::collect_static_less_variable_declarations(
+        source, facts.variables, scopes, {},
+        static_stylesheet::less_evaluation::StaticLessDynamicValues());
+    auto props =
+        static_stylesheet::declarations::collect_static_less_property_declarations_with_body_start(
+            source, tokens, scopes, false);
+    if (!vars || !props) return;
+    variables = std::move(*vars);
+    properties = std::move(*props);
+    ok = true;
+  }
+  LessModule(const LessModule&) = delete;
+  LessModule& operator=(const LessModule&) = delete;
+
+  static_stylesheet::less_variables::StaticLessLookupContext context() const {
+    return {.scopes = scopes, .variables = variables, .properties = properties};
+  }
+  /// The innermost scope at the first occurrence of `marker` from `from` on.
+  std::size_t scope_at(std::string_view marker, std::size_t from = 0) const {
+    const std::size_t at = source.find(marker, from);
+    EXPECT_NE(at, std::string::npos) << marker;
+    return static_stylesheet::scopes::static_stylesheet_innermost_scope(scopes, at).value_or(0);
+  }
+
+  std::string source;
+  std::vector<zavel_parser::lex::Token> tokens;
+  std::vector<static_stylesheet::scopes::StaticStylesheetScope> scopes;
+  static_stylesheet::declarations::StaticLessVariableDeclarationMap variables;
+  static_stylesheet::declarations::StaticLessPropertyDeclarationMap properties;
+  bool ok = false;
+};
+
+}  // namespace zavel_scss_eval::testing
