@@ -97,7 +97,9 @@ TEST(LessMixinRender, CallsRenderTheirBodiesOrSayWhyNot) {
     const Probe probe(c.declarations, c.call);
     const auto rendered = probe.call();
     EXPECT_EQ(static_cast<int>(rendered.kind), static_cast<int>(c.kind));
-    if (c.kind == Kind::Rendered) EXPECT_EQ(rendered.result.text, c.text);
+    if (c.kind == Kind::Rendered) {
+      EXPECT_EQ(rendered.result.text, c.text);
+    }
     if (c.kind == Kind::GuardsFalse) {
       EXPECT_EQ(rendered.result.mixin_names, (std::set<std::string>{std::string(c.text)}));
     }

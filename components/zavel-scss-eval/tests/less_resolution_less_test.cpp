@@ -100,7 +100,9 @@ void compare_with_less(const std::vector<Generated>& cases) {
     if (!cases[index].ours) continue;
     ++decided;
     EXPECT_TRUE(theirs.has_value()) << (*answers)[index].dump();
-    if (theirs) EXPECT_EQ(*cases[index].ours, *theirs);
+    if (theirs) {
+      EXPECT_EQ(*cases[index].ours, *theirs);
+    }
   }
   // The comparison means something only when most of what Less accepts is
   // decided here too.
