@@ -122,10 +122,21 @@ TEST(TextLocalStandIns, StripCommentsAndCollapseWhiteSpaceOutsideStrings) {
       "a { content: \"/* x */\" } /* y */", StyleDialect::Css, context);
   EXPECT_EQ(stripped.text, "a { content: \"/* x */\" } ");
   EXPECT_EQ(stripped.count, 1u);
-  const RewriteResult collapsed = operation_of(TransformPassKind::WhitespaceStrip)(
-      "a  {\n\tb: \"x  y\" }", StyleDialect::Css, context);
-  EXPECT_EQ(collapsed.text, "a { b: \"x  y\" }");
-  EXPECT_EQ(collapsed.count, 2u);
+  struct Case {
+    StyleDialect dialect;
+    std::string_view source;
+    std::string_view collapsed;
+  };
+  const Case cases[] = {
+      {StyleDialect::Css, "a  {\n\tb: \"x  y\" }", "a { b: \"x  y\" }"},
+      {StyleDialect::Scss, "a {  // note\n  b: c }", "a { // note\nb: c }"},
+      {StyleDialect::Sass, "a\n  b: c", "a\n  b: c"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(operation_of(TransformPassKind::WhitespaceStrip)(c.source, c.dialect, context).text,
+              c.collapsed)
+        << c.source;
+  }
 }
 
 }  // namespace

@@ -41,16 +41,9 @@ struct TransformDecisionDraftApplied {
 /// The decision a lane proposes for its pass; the executor makes it public.
 struct TransformDecisionDraftV0 {
   using Applied = TransformDecisionDraftApplied;
-  struct NoChange {
-    TransformNoChangeReasonV0 reason{};
-    TransformPassExecutionOutcomeV0 outcome{};
-    bool operator==(const NoChange&) const = default;
-  };
-  struct Blocked {
-    TransformBlockedReasonV0 reason{};
-    TransformPassExecutionOutcomeV0 outcome{};
-    bool operator==(const Blocked&) const = default;
-  };
+  // As the decision has them.
+  using NoChange = model::TransformDecision::NoChange;
+  using Blocked = model::TransformDecision::Blocked;
   struct Rejected {
     TransformRejectionReasonV0 reason{};
     TransformPassExecutionOutcomeV0 outcome{};

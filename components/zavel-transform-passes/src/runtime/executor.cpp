@@ -236,10 +236,9 @@ private:
                   model::TransformSemanticGuaranteeTierV0::L0Observed{}};
             }
             return {std::move(applied)};
-          } else if constexpr (std::is_same_v<D, Draft::NoChange>) {
-            return {TransformDecision::NoChange{d.reason, d.outcome}};
-          } else if constexpr (std::is_same_v<D, Draft::Blocked>) {
-            return {TransformDecision::Blocked{d.reason, d.outcome}};
+          } else if constexpr (std::is_same_v<D, Draft::NoChange> ||
+                               std::is_same_v<D, Draft::Blocked>) {
+            return {d};
           } else {
             // The pass left its input in place (a refused commit changes
             // nothing, and a pass that did not keep its edit was restored).

@@ -1,9 +1,7 @@
 #include "zavel-transform-passes/src/runtime/text_local.hpp"
 
 #include "base/src/saturating.hpp"
-#include "zavel-parser/src/lex.hpp"
 #include "zavel-syntax/src/utf8.hpp"
-#include "zavel-transform-passes/src/runtime/lex_cache.hpp"
 #include "zavel-transform-passes/src/runtime/provenance.hpp"
 
 #include <algorithm>
@@ -73,47 +71,34 @@ constexpr std::array<const TransformTextLocalDispatchRowV0*, 36> ROW_BY_KIND = [
   return index;
 }();
 
-// Rebuilds `source` token by token, each token as `rewrite` spells it
-// (none: unchanged); the count is the number of tokens respelt.
-template <class Rewrite>
-RewriteResult rewrite_tokens(std::string_view source, StyleDialect dialect, Rewrite rewrite) {
-  const lex_cache::SharedLexTokens tokens = lex_cache::active_lex_tokens(source, dialect);
-  RewriteResult result;
-  result.text.reserve(source.size());
-  uint64_t cursor = 0;
-  for (const zavel_parser::lex::LexedToken& token : *tokens) {
-    const std::string_view text =
-        source.substr(token.range.start, token.range.end - token.range.start);
-    if (cursor < token.range.start)
-      result.text.append(source.substr(cursor, token.range.start - cursor));
-    const std::optional<std::string_view> respelt = rewrite(token.kind, text);
-    if (respelt && *respelt != text) {
-      result.text += *respelt;
-      ++result.count;
-    } else {
-      result.text += text;
-    }
-    cursor = token.range.end;
-  }
-  if (cursor < source.size()) result.text.append(source.substr(cursor));
-  return result;
-}
-
 // Stand-in until the trivia domain lands: every block comment goes.
 RewriteResult strip_block_comments(std::string_view source, StyleDialect dialect,
                                    const TransformExecutionContextV0&) {
-  return rewrite_tokens(source, dialect, [](SyntaxKind kind, std::string_view) {
-    return kind == SyntaxKind::BlockComment ? std::optional<std::string_view>("") : std::nullopt;
-  });
+  return helpers::source_rewrite::rewrite_each_token(
+      source, dialect, [](SyntaxKind kind, std::string_view, SyntaxKind) {
+        return kind == SyntaxKind::BlockComment ? std::optional<std::string>("") : std::nullopt;
+      });
 }
 
 // Stand-in until the trivia domain lands: every run of white space becomes
-// one space.
+// one space, except that a line comment keeps the line break that ends it
+// and indented Sass, where line breaks and indentation are syntax, keeps
+// its white space.
 RewriteResult collapse_white_space(std::string_view source, StyleDialect dialect,
                                    const TransformExecutionContextV0&) {
-  return rewrite_tokens(source, dialect, [](SyntaxKind kind, std::string_view) {
-    return kind == SyntaxKind::Whitespace ? std::optional<std::string_view>(" ") : std::nullopt;
-  });
+  if (dialect == StyleDialect::Sass) return {.text = std::string(source)};
+  return helpers::source_rewrite::rewrite_each_token(
+      source, dialect,
+      [](SyntaxKind kind, std::string_view text,
+         SyntaxKind previous) -> std::optional<std::string> {
+        if (kind != SyntaxKind::Whitespace) return std::nullopt;
+        const bool ends_line_comment =
+            previous == SyntaxKind::LineComment || previous == SyntaxKind::ScssSilentComment;
+        if (ends_line_comment && text.find('\n') != std::string_view::npos) {
+          return "\n";
+        }
+        return " ";
+      });
 }
 
 RewriteResult compress_numbers(std::string_view source, StyleDialect dialect,
