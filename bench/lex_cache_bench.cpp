@@ -22,12 +22,7 @@ using namespace zavel_transform_passes;
 using zavel_syntax::StyleDialect;
 
 std::optional<std::string> bulma(std::size_t copies) {
-  const std::optional<std::string> sheet =
-      zavel_bench::read_fixture("../../node_modules/bulma/css/bulma.css");
-  if (!sheet) return std::nullopt;
-  std::string repeated;
-  for (std::size_t i = 0; i < copies; ++i) repeated += *sheet;
-  return repeated;
+  return zavel_bench::read_bulma_copies(copies);
 }
 
 // The sheet with the value of one declaration near its middle changed.
@@ -43,7 +38,8 @@ void full_lex(benchmark::State& state) {
   if (!sheet) return state.SkipWithError("bulma.css missing (run scripts/setup)");
   const std::string changed = with_one_declaration_changed(*sheet);
   for (auto _ : state) {
-    benchmark::DoNotOptimize(runtime::lex_cache::materialize_lex_tokens(changed, StyleDialect::Css));
+    benchmark::DoNotOptimize(
+        runtime::lex_cache::materialize_lex_tokens(changed, StyleDialect::Css));
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * changed.size()));
 }

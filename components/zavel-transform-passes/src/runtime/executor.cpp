@@ -88,8 +88,9 @@ public:
     registry_ = planner::default_transform_pass_registry();
     if (policy) summary_.strict_policy.profile_id = policy->profile_id;
     const std::vector<std::string>& ordered = summary_.pass_plan.ordered_pass_ids;
-    for (std::size_t at = 0; at < ordered.size(); ++at)
+    for (std::size_t at = 0; at < ordered.size(); ++at) {
       run_pass(ordered[at], transform_splice_look_ahead(ordered, at));
+    }
     return std::move(*this).finish();
   }
 
@@ -182,7 +183,8 @@ private:
     helpers::ir_transaction::take_structural_ir_transaction_mutation_span_batches();
     // A pass that commits and then fails, or whose edit is not kept, must
     // leave the IR as it found it: the copy is put back then.
-    TransformIrV0 input_ir = ir_;
+    // Copy-assigning into the kept copy reuses its storage from pass to pass.
+    input_ir_ = ir_;
     const structural::TransformStructuralRunInputV0 input{
         .pass_id = pass_id,
         .input_byte_len = ir_.source.size(),
@@ -199,22 +201,21 @@ private:
     const auto batches =
         helpers::ir_transaction::take_structural_ir_transaction_mutation_span_batches();
     if (!result.ir_kept) {
-      ir_ = std::move(input_ir);
+      std::swap(ir_, input_ir_);
       TransformPassDispatchResultV0 dropped;
       dropped.draft = std::move(result.draft);
       return dropped;
     }
     if (!batches.empty()) {
       result.mutation_spans =
-          compose_structural_mutation_spans(batches, input_ir.source.size(), ir_.source.size());
+          compose_structural_mutation_spans(batches, input_ir_.source.size(), ir_.source.size());
     }
     // Without composed spans the text diff says what changed, so that an
     // edit that changed nothing leaves no span and the map keeps its pieces.
     if (!result.mutation_spans) {
       result.mutation_spans =
-          provenance::derive_transform_mutation_spans(input_ir.source, ir_.source);
+          provenance::derive_transform_mutation_spans(input_ir_.source, ir_.source);
     }
-    structural_input_text_ = std::move(input_ir.source);
     return result;
   }
 
@@ -257,16 +258,23 @@ private:
 
   void commit(TransformPassDispatchResultV0& result, bool look_ahead) {
     std::vector<Span> spans;
-    std::string old_text;
+    // The pass input: kept beside the IR by a structural pass, else the
+    // source of the IR about to be replaced.
+    std::string_view old_text;
+    std::string replaced_text;
     if (result.ir_kept) {
       spans = std::move(*result.mutation_spans);
-      old_text = std::move(structural_input_text_);
+      old_text = input_ir_.source;
     } else if (result.text) {
       spans = result.mutation_spans
                   ? std::move(*result.mutation_spans)
                   : provenance::derive_transform_mutation_spans(ir_.source, *result.text);
-      TransformIrV0 next = lower(*result.text, dialect_);
-      old_text = std::exchange(ir_, std::move(next)).source;
+      // The old IR goes before the new one is built, so that two IRs of the
+      // sheet are never held at once.
+      replaced_text = std::move(ir_.source);
+      ir_ = TransformIrV0{};
+      ir_ = lower(*result.text, dialect_);
+      old_text = replaced_text;
     } else {
       span_lists_.emplace_back();
       return;
@@ -307,8 +315,9 @@ private:
   TransformSpanCoordinateMapV0 map_;
   TransformIrV0 ir_;
   planner::TransformPassRegistryV0 registry_{};
-  // The input text of the structural pass whose edit is being committed.
-  std::string structural_input_text_{};
+  // The IR as the current structural pass found it, put back when the pass
+  // does not keep its edit.
+  TransformIrV0 input_ir_{};
   std::vector<std::vector<Span>> span_lists_{};
   TransformExecutionSummaryV0 summary_{};
 };
