@@ -209,6 +209,48 @@ TEST(Executor, APassThatFailsAfterACommitLeavesItsInput) {
   EXPECT_TRUE(applied->semantic_guarantee_tier);
 }
 
+// Two commits, the second cutting into what the first wrote: "b:c" of
+// ".a{b:c}" becomes "bb:cc", then its "b:" becomes "B:".
+fakes::EntryResult edit_twice_entry(zavel_transform_cst::transform_ir::TransformIrV0& ir,
+                                    const structural::StructuralEntryInputV0&) {
+  using helpers::ir_transaction::TransformIrSourceReplacementV0;
+  const TransformIrSourceReplacementV0 first{
+      .text = "bb:cc", .start = 3, .end = 6, .target_kind = 3};
+  const TransformIrSourceReplacementV0 second{.text = "B:", .start = 4, .end = 6, .target_kind = 3};
+  for (const TransformIrSourceReplacementV0& edit : {first, second}) {
+    const auto done = helpers::ir_transaction::replace_ir_node_spans_in_ir(ir, "fake", {&edit, 1});
+    if (!done) return tl::unexpected(done.error());
+  }
+  return structural::StructuralEntryAnswerV0{.mutation_count = 2};
+}
+
+helpers::source_rewrite::RewriteResult rename_d(std::string_view text, zavel_syntax::StyleDialect,
+                                                const TransformExecutionContextV0&) {
+  std::string out(text);
+  const std::size_t at = out.find(".d");
+  if (at != std::string::npos) out[at + 1] = 'x';
+  return {.text = out, .count = at == std::string::npos ? 0u : 1u};
+}
+
+// When the commits do not compose, the text diff gives the spans: the
+// untouched line stays in the map, so a later change to it finds its name.
+TEST(Executor, FallsBackToTheTextDiffWhenCommitsDoNotCompose) {
+  const Operations operations{.text_local = {{Kind::WhitespaceStrip, rename_d}},
+                              .structural = {{Kind::RuleMerging, edit_twice_entry}}};
+  const TransformExecutionSummaryV0 summary =
+      run(operations, ".a{b:c}\n.d{e:f}", {"rule-merging", "whitespace-strip"});
+  EXPECT_EQ(summary.output_css, ".a{bB:cc}\n.x{e:f}");
+  ASSERT_EQ(summary.provenance_derivation_forest.nodes.size(), 2u);
+  const std::vector<Span>& merged = summary.provenance_derivation_forest.nodes[0].mutation_spans;
+  ASSERT_EQ(merged.size(), 1u);
+  EXPECT_EQ(merged[0].source_span_start, 4u);
+  EXPECT_EQ(merged[0].source_span_end, 5u);
+  EXPECT_EQ(merged[0].generated_span_end, 7u);
+  const std::vector<Span>& renamed = summary.provenance_derivation_forest.nodes[1].mutation_spans;
+  ASSERT_EQ(renamed.size(), 1u);
+  EXPECT_EQ(renamed[0].node_key, "class-selector:d#0");
+}
+
 TEST(StructuralSpans, ComposesCommitsIntoInputCoordinates) {
   const auto span = [](uint64_t ss, uint64_t se, uint64_t gs, uint64_t ge) {
     return Span{.source_span_start = ss,
