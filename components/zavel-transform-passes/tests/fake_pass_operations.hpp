@@ -33,13 +33,23 @@ inline EntryResult no_op_entry(TransformIrV0&, const StructuralEntryInputV0&) {
   return StructuralEntryAnswerV0{};
 }
 
-/// Deletes the first root node, when there is one.
+/// Deletes the first root node, when there is one, and reports it as
+/// removed too, so that a tree-shaking pass counts it as well.
 inline EntryResult delete_first_root_entry(TransformIrV0& ir, const StructuralEntryInputV0&) {
   if (ir.roots.empty()) return StructuralEntryAnswerV0{};
+  const auto root = ir.nodes[ir.roots[0]];
   const auto deleted =
       helpers::ir_transaction::delete_ir_nodes_in_ir(ir, "fake", {&ir.roots[0], 1});
   if (!deleted) return tl::unexpected(deleted.error());
-  return StructuralEntryAnswerV0{.mutation_count = *deleted};
+  StructuralEntryAnswerV0 answer{.mutation_count = *deleted};
+  if (*deleted > 0) {
+    answer.removals.push_back({.name = "first",
+                               .symbol_kind = "rule",
+                               .reason = "fake",
+                               .start = root.start,
+                               .end = root.end});
+  }
+  return answer;
 }
 
 /// Commits once (the first root deleted), then refuses: an edit whose kind
