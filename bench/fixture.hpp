@@ -3,6 +3,7 @@
 // scripts/gen_bench_fixtures.py; regenerate them there rather than by hand.
 #pragma once
 
+#include <cstddef>
 #include <fstream>
 #include <optional>
 #include <sstream>
@@ -20,6 +21,17 @@ inline std::optional<std::string> read_fixture(std::string_view name) {
   std::ostringstream text;
   text << in.rdbuf();
   return std::move(text).str();
+}
+
+/// `copies` copies of bulma.css (about 760 KB each) from the npm packages, or
+/// none when they are not installed.
+inline std::optional<std::string> read_bulma_copies(std::size_t copies) {
+  const std::optional<std::string> sheet = read_fixture("../../node_modules/bulma/css/bulma.css");
+  if (!sheet) return std::nullopt;
+  std::string repeated;
+  repeated.reserve(sheet->size() * copies);
+  for (std::size_t i = 0; i < copies; ++i) repeated += *sheet;
+  return repeated;
 }
 
 }  // namespace zavel_bench

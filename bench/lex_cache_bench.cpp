@@ -6,7 +6,7 @@
 #include "fixture.hpp"
 #include "zavel-transform-cst/src/transform_ir/lowering.hpp"
 #include "zavel-transform-passes/src/helpers/ir_transaction.hpp"
-#include "zavel-transform-passes/src/runtime/executor.hpp"
+#include "zavel-transform-passes/src/runtime/coordinate_map.hpp"
 #include "zavel-transform-passes/src/runtime/lex_cache.hpp"
 #include "zavel-transform-passes/src/runtime/provenance.hpp"
 
@@ -22,12 +22,7 @@ using namespace zavel_transform_passes;
 using zavel_syntax::StyleDialect;
 
 std::optional<std::string> bulma(std::size_t copies) {
-  const std::optional<std::string> sheet =
-      zavel_bench::read_fixture("../../node_modules/bulma/css/bulma.css");
-  if (!sheet) return std::nullopt;
-  std::string repeated;
-  for (std::size_t i = 0; i < copies; ++i) repeated += *sheet;
-  return repeated;
+  return zavel_bench::read_bulma_copies(copies);
 }
 
 // The sheet with the value of one declaration near its middle changed.
@@ -43,7 +38,8 @@ void full_lex(benchmark::State& state) {
   if (!sheet) return state.SkipWithError("bulma.css missing (run scripts/setup)");
   const std::string changed = with_one_declaration_changed(*sheet);
   for (auto _ : state) {
-    benchmark::DoNotOptimize(runtime::lex_cache::materialize_lex_tokens(changed, StyleDialect::Css));
+    benchmark::DoNotOptimize(
+        runtime::lex_cache::materialize_lex_tokens(changed, StyleDialect::Css));
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * changed.size()));
 }
@@ -71,7 +67,7 @@ BENCHMARK(splice_after_one_declaration)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark:
 // five initial nodes per segment.
 void map_spans_and_stamp(benchmark::State& state) {
   const uint64_t count = 10'000 * static_cast<uint64_t>(state.range(0));
-  runtime::executor::TransformSpanCoordinateMapV0 map;
+  runtime::coordinate_map::TransformSpanCoordinateMapV0 map;
   std::vector<model::TransformProvenanceMutationSpanV0> spans;
   std::vector<zavel_transform_cst::stable_ir::StableTransformIrNodeV0> nodes;
   for (uint64_t i = 0; i < count; ++i) {
@@ -88,9 +84,9 @@ void map_spans_and_stamp(benchmark::State& state) {
     nodes.back().set_additive_node_key_seed(0);
   }
   for (auto _ : state) {
-    runtime::executor::TransformSpanCoordinateMapV0 next = map;
+    runtime::coordinate_map::TransformSpanCoordinateMapV0 next = map;
     std::vector<model::TransformProvenanceMutationSpanV0> stamped = spans;
-    runtime::executor::stamp_mutation_span_node_keys(stamped, map.segments, nodes);
+    runtime::coordinate_map::stamp_mutation_span_node_keys(stamped, map.segments, nodes);
     next.apply_mutation_spans(stamped);
     benchmark::DoNotOptimize(next);
   }

@@ -16,7 +16,7 @@
 // Build and run: as lex_fuzz.cpp, with the target lex-cache-fuzz.
 #include "zavel-transform-cst/src/transform_ir/lowering.hpp"
 #include "zavel-transform-passes/src/helpers/ir_transaction.hpp"
-#include "zavel-transform-passes/src/runtime/executor.hpp"
+#include "zavel-transform-passes/src/runtime/coordinate_map.hpp"
 #include "zavel-transform-passes/src/runtime/lex_cache.hpp"
 #include "zavel-transform-passes/src/runtime/provenance.hpp"
 
@@ -101,7 +101,7 @@ void check_ir_helpers(std::string_view text, StyleDialect dialect, const std::ve
   }
 }
 
-void check_map(const executor::TransformSpanCoordinateMapV0& map, std::string_view initial,
+void check_map(const coordinate_map::TransformSpanCoordinateMapV0& map, std::string_view initial,
                std::string_view current) {
   uint64_t previous_end = 0;
   for (const auto& segment : map.segments) {
@@ -133,7 +133,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   const std::string initial(reinterpret_cast<const char*>(data + 2 + 3 * edit_count),
                             size - 2 - 3 * edit_count);
   // An empty text has no segment to map.
-  executor::TransformSpanCoordinateMapV0 map;
+  coordinate_map::TransformSpanCoordinateMapV0 map;
   if (!initial.empty()) map.segments.push_back({0, initial.size(), 0});
   lex_cache::with_transform_lex_cache([&] {
     std::string current = initial;

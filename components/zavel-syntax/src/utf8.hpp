@@ -61,6 +61,12 @@ constexpr bool is_continuation_byte(char byte) {
   return (static_cast<unsigned char>(byte) & 0xC0) == 0x80;
 }
 
+/// Whether byte offset `at` of `text` lies on a character boundary: at the
+/// end of the text or on a byte that is no continuation byte.
+constexpr bool is_char_boundary(std::string_view text, uint64_t at) {
+  return at == text.size() || (at < text.size() && !is_continuation_byte(text[at]));
+}
+
 /// The code point that starts at byte `at` of `text`; requires
 /// `at < text.size()`. Reads at most four bytes and never past the end.
 /// Inline: the tokenizer and the line index decode in their loops.

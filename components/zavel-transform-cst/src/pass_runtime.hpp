@@ -94,29 +94,23 @@ struct TransformProvenanceSpanV0 {
   bool operator==(const TransformProvenanceSpanV0&) const = default;
 };
 
-/// One edit inside a pass's rewrite, of the IR node `node_key`.
-struct TransformProvenanceMutationSpanV0 {
-  std::string node_key{};
-  TransformProvenanceSpanV0 span{};
-  bool operator==(const TransformProvenanceMutationSpanV0&) const = default;
-};
-
-/// What one pass derived from which part of the input: the whole of it in
-/// `span`, its single edits in `mutation_spans` (none when the pass recorded
-/// only the whole).
-struct TransformProvenanceDerivationNodeV0 {
-  std::vector<TransformProvenanceMutationSpanV0> mutation_spans{};
+/// What one pass of an execution derived from which part of the input: one
+/// span per edit, or one over the whole texts when the pass recorded none.
+struct TransformPassProvenanceV0 {
   std::string pass_id{};
-  TransformProvenanceSpanV0 span{};
-  bool operator==(const TransformProvenanceDerivationNodeV0&) const = default;
+  std::vector<TransformProvenanceSpanV0> spans{};
+  bool operator==(const TransformPassProvenanceV0&) const = default;
 };
 
-/// What printing and source maps read of an execution.
-struct TransformExecutionSummaryV0 {
+/// What printing and source maps read of an execution: its output text and
+/// the provenance of each pass, in execution order. The runtime's full
+/// summary lives above this component; this is the part the layers below
+/// it read.
+struct TransformExecutionOutputV0 {
   std::string output_css{};
-  std::vector<TransformProvenanceDerivationNodeV0> provenance_derivation_forest{};
+  std::vector<TransformPassProvenanceV0> pass_provenance{};
   bool provenance_preserved = false;
-  bool operator==(const TransformExecutionSummaryV0&) const = default;
+  bool operator==(const TransformExecutionOutputV0&) const = default;
 };
 
 /// The pass runtime. Implementations are immutable after construction and
@@ -134,7 +128,7 @@ public:
 
   /// Runs `passes` over `source`, read in `dialect`. A pass the runtime
   /// refuses or rolls back leaves its input unchanged.
-  virtual TransformExecutionSummaryV0 execute_transform_passes_on_source_with_dialect(
+  virtual TransformExecutionOutputV0 execute_transform_passes_on_source_with_dialect(
       std::string_view source, zavel_syntax::StyleDialect dialect,
       const std::vector<TransformPassKind>& passes) const = 0;
 

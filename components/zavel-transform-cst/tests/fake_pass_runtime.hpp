@@ -29,7 +29,7 @@ struct FakeTransformPassRuntime final : pass_runtime::TransformPassRuntime {
     return plan;
   }
 
-  pass_runtime::TransformExecutionSummaryV0 execute_transform_passes_on_source_with_dialect(
+  pass_runtime::TransformExecutionOutputV0 execute_transform_passes_on_source_with_dialect(
       std::string_view source, zavel_syntax::StyleDialect,
       const std::vector<TransformPassKind>& passes) const override {
     const auto requested = [&](TransformPassKind kind) {

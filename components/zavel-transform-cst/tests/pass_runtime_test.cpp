@@ -70,7 +70,7 @@ TEST(FakePassRuntime, StripsCommentsAndCollapsesWhiteSpaceOutsideStrings) {
   const testing::FakeTransformPassRuntime runtime;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.source);
-    const TransformExecutionSummaryV0 summary =
+    const TransformExecutionOutputV0 summary =
         runtime.execute_transform_passes_on_source_with_dialect(
             c.source, zavel_syntax::StyleDialect::Css, c.passes);
     EXPECT_EQ(summary.output_css, c.output);

@@ -1,101 +1,363 @@
 #include "zavel-transform-passes/src/runtime/executor.hpp"
 
+#include "zavel-transform-passes/src/runtime/planner.hpp"
+#include "zavel-transform-passes/src/runtime/provenance.hpp"
+#include "zavel-transform-passes/tests/fake_pass_operations.hpp"
+
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace zavel_transform_passes::runtime::executor {
 namespace executor_test {
 namespace {
 
+using model::TransformBlockedReasonV0;
+using model::TransformDecision;
+using model::TransformEvaluatorProfileV0;
+using model::TransformNoChangeReasonV0;
+using model::TransformPassRuntimeStatus;
 using Span = TransformProvenanceMutationSpanV0;
-using Segments = std::vector<TransformSpanCoordinateSegmentV0>;
-using zavel_transform_cst::stable_ir::StableTransformIrNodeKindV0;
+using Ids = std::vector<std::string>;
+using Kind = TransformPassKind;
 
-Span span(uint64_t ss, uint64_t se, uint64_t gs, uint64_t ge) {
-  return {.source_span_start = ss,
-          .source_span_end = se,
-          .generated_span_start = gs,
-          .generated_span_end = ge};
+std::vector<Kind> kinds_of(const std::vector<std::string_view>& ids) {
+  std::vector<Kind> kinds;
+  for (std::string_view id : ids) kinds.push_back(*planner::transform_pass_kind_from_id(id));
+  return kinds;
 }
 
-TEST(CoordinateMap, CarriesUntouchedPiecesThroughAPass) {
+// Renames the last ".a" of a text to ".b": a change that touches a name.
+helpers::source_rewrite::RewriteResult rename_last_a(std::string_view text,
+                                                     zavel_syntax::StyleDialect,
+                                                     const TransformExecutionContextV0&) {
+  std::string out(text);
+  const std::size_t at = out.rfind(".a");
+  if (at == std::string::npos) return {.text = out};
+  out[at + 1] = 'b';
+  return {.text = out, .count = 1};
+}
+
+struct Operations {
+  std::vector<text_local::TextLocalOperationBindingV0> text_local{};
+  std::vector<structural::StructuralEntryBindingV0> structural{};
+  TransformPassOperationsV0 view() const {
+    return {.text_local = text_local, .structural = {.entries = structural}};
+  }
+};
+
+TransformExecutionSummaryV0
+run(const Operations& operations, std::string_view source, const std::vector<std::string_view>& ids,
+    zavel_syntax::StyleDialect dialect = zavel_syntax::StyleDialect::Css,
+    const TransformExecutionContextV0& context = {}) {
+  return execute_transform_passes_with_operations(operations.view(), source, dialect, kinds_of(ids),
+                                                  context, nullptr, std::nullopt, nullptr);
+}
+
+TEST(Executor, AnEmptyRequestReturnsTheSourceAsItIs) {
+  const TransformExecutionSummaryV0 summary = execute_transform_passes_on_source_with_dialect(
+      ".a { color: red }", zavel_syntax::StyleDialect::Css, {});
+  EXPECT_TRUE(summary.decisions.empty());
+  EXPECT_TRUE(summary.outcomes.empty());
+  EXPECT_EQ(summary.output_css, ".a { color: red }");
+  EXPECT_EQ(summary.output_byte_len, summary.input_byte_len);
+  EXPECT_TRUE(summary.provenance_preserved);
+  EXPECT_TRUE(summary.provenance_derivation_forest.nodes.empty());
+}
+
+TEST(Executor, RunsARepeatedPassOnceAndRefusesPassesWithoutAnOperation) {
+  const std::string source = "a { b: c } /* note */";
+  const TransformExecutionSummaryV0 twice = execute_transform_passes_on_source_with_dialect(
+      source, zavel_syntax::StyleDialect::Css, kinds_of({"comment-strip", "comment-strip"}));
+  EXPECT_EQ(twice.requested_pass_ids, (Ids{"comment-strip", "comment-strip"}));
+  EXPECT_EQ(twice.executed_pass_ids, (Ids{"comment-strip"}));
+  EXPECT_EQ(twice.output_css, "a { b: c } ");
+
+  const TransformExecutionSummaryV0 unbound = execute_transform_passes_on_source_with_dialect(
+      source, zavel_syntax::StyleDialect::Css,
+      kinds_of({"rule-deduplication", "unit-normalization"}));
+  EXPECT_EQ(unbound.output_css, source);
+  EXPECT_EQ(unbound.planned_only_pass_ids, unbound.ordered_pass_ids);
+  ASSERT_EQ(unbound.decisions.size(), 2u);
+  for (const TransformDecision& decision : unbound.decisions) {
+    const auto* blocked = std::get_if<TransformDecision::Blocked>(&decision.shape);
+    ASSERT_TRUE(blocked);
+    EXPECT_TRUE(std::holds_alternative<TransformBlockedReasonV0::PassImplementation>(
+        blocked->reason.shape));
+    EXPECT_EQ(blocked->outcome.detail, "unknown pass id in execution plan");
+  }
+  for (const auto& node : unbound.provenance_derivation_forest.nodes) {
+    EXPECT_TRUE(node.mutation_spans.empty());
+  }
+}
+
+// The second of two rules selecting `.a` is the name's second occurrence:
+// a change to it carries that occurrence's key.
+TEST(Executor, StampsSpansWithTheKeysOfTheInputNames) {
+  const Operations operations{.text_local = {{Kind::SelectorIsWhereCompression, rename_last_a}}};
+  const TransformExecutionSummaryV0 summary =
+      run(operations, ".a{x:1}\n.a{y:2}", {"selector-is-where-compression"});
+  EXPECT_EQ(summary.output_css, ".a{x:1}\n.b{y:2}");
+  ASSERT_EQ(summary.provenance_derivation_forest.nodes.size(), 1u);
+  const std::vector<Span>& spans = summary.provenance_derivation_forest.nodes[0].mutation_spans;
+  ASSERT_EQ(spans.size(), 1u);
+  EXPECT_EQ(spans[0].source_span_start, 9u);
+  EXPECT_EQ(spans[0].node_key, "class-selector:a#1");
+}
+
+TEST(Executor, SplicesTheLexCacheOnlyBeforeAWholeSourcePass) {
   struct Case {
-    const char* name;
-    std::vector<Span> spans;
-    Segments segments;
+    Ids ordered;
+    std::size_t at;
+    bool expected;
   };
   const Case cases[] = {
-      {"replacement", {span(5, 7, 5, 9)}, {{0, 5, 0}, {9, 12, 7}}},
-      {"deletion", {span(5, 7, 5, 5)}, {{0, 5, 0}, {5, 8, 7}}},
-      // The piece after an insertion begins after the inserted bytes.
-      {"insertion", {span(5, 5, 5, 8)}, {{0, 5, 0}, {8, 13, 5}}},
-      {"two spans out of order", {span(8, 9, 9, 9), span(1, 2, 1, 3)},
-       {{0, 1, 0}, {3, 9, 2}, {9, 10, 9}}},
-      {"whole text", {span(0, 10, 0, 4)}, {}},
-      {"none", {}, {{0, 10, 0}}},
+      {{"shorthand-combining", "rule-deduplication", "whitespace-strip"}, 0, true},
+      {{"shorthand-combining", "rule-deduplication", "number-compression"}, 0, false},
+      {{"shorthand-combining", "rule-deduplication", "whitespace-strip"}, 2, false},
+      {{"rule-deduplication", "print-css"}, 0, false},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    TransformSpanCoordinateMapV0 map{{{0, 10, 0}}};
-    map.apply_mutation_spans(c.spans);
-    EXPECT_EQ(map.segments, c.segments);
+    EXPECT_EQ(transform_splice_look_ahead(c.ordered, c.at), c.expected) << c.ordered[c.at + 1];
   }
-  // A second pass maps through the segments the first one left.
-  TransformSpanCoordinateMapV0 map{{{0, 10, 0}}};
-  map.apply_mutation_spans(std::vector<Span>{span(5, 7, 5, 9)});
-  map.apply_mutation_spans(std::vector<Span>{span(0, 2, 0, 0)});
-  EXPECT_EQ(map.segments, (Segments{{0, 3, 2}, {7, 10, 7}}));
 }
 
-std::vector<StableTransformIrNodeV0> nodes_of(
-    const std::vector<std::tuple<std::string, uint64_t, uint64_t>>& spans) {
-  std::vector<StableTransformIrNodeV0> nodes;
-  uint64_t occurrence = 0;
-  for (const auto& [label, start, end] : spans) {
-    zavel_transform_cst::stable_ir::push_ir_node(nodes, StableTransformIrNodeKindV0::ClassSelector,
-                                                  label, start, end);
-    nodes.back().set_additive_node_key_seed(occurrence++);
-  }
-  return nodes;
+TEST(Executor, CarriesOverOnlyNonEmptyLists) {
+  TransformExecutionSummaryV0 summary;
+  dispatch::TransformPassDispatchResultV0 first{.import_inlines = {{"a.css", "a{}"}}};
+  carry_over_transform_pass_result(summary, first);
+  dispatch::TransformPassDispatchResultV0 empty;
+  carry_over_transform_pass_result(summary, empty);
+  EXPECT_EQ(summary.css_import_inlines,
+            (std::vector<model::TransformImportInlineV0>{{"a.css", "a{}"}}));
+  dispatch::TransformPassDispatchResultV0 later{.import_inlines = {{"b.css", "b{}"}}};
+  carry_over_transform_pass_result(summary, later);
+  EXPECT_EQ(summary.css_import_inlines,
+            (std::vector<model::TransformImportInlineV0>{{"b.css", "b{}"}}));
 }
 
-TEST(CoordinateMap, StampsSpansWithTheBestInitialNode) {
-  // Initial nodes: a wide one over 0..20, a short one over 4..8, one at 30..34.
-  const std::vector<StableTransformIrNodeV0> nodes =
-      nodes_of({{"wide", 0, 20}, {"short", 4, 8}, {"far", 30, 34}});
-  const std::string wide_key = std::string(*nodes[0].additive_node_key());
-  const std::string short_key = std::string(*nodes[1].additive_node_key());
-  const std::string far_key = std::string(*nodes[2].additive_node_key());
-  // After an earlier pass: current 0..10 is initial 0..10, current 15..25
-  // initial 25..35; 10..15 was inserted.
-  const Segments segments = {{0, 10, 0}, {15, 25, 25}};
+TEST(Executor, RecordsThePolicyProfileWithTheStrictSwitchOff) {
+  const TransformStrictVerificationPolicy policy{.profile_id = "team-profile", .strict = false};
+  const TransformExecutionSummaryV0 summary =
+      execute_transform_passes_on_source_with_dialect_context_and_policy(
+          "a{}", zavel_syntax::StyleDialect::Css, kinds_of({"comment-strip"}), {}, &policy);
+  EXPECT_EQ(summary.strict_policy.profile_id, "team-profile");
+  EXPECT_TRUE(summary.strict_policy.refusal_reasons.empty());
+  EXPECT_EQ(summary.executed_pass_ids, (Ids{"comment-strip"}));
+}
+
+TEST(Executor, ATokenWindowPassThatChangesNothingIsNoChange) {
+  const TransformExecutionSummaryV0 summary = execute_transform_passes_on_source_with_dialect(
+      "a { b: c }", zavel_syntax::StyleDialect::Css, kinds_of({"number-compression"}));
+  EXPECT_EQ(summary.output_css, "a { b: c }");
+  ASSERT_EQ(summary.decisions.size(), 1u);
+  const auto* no_change = std::get_if<TransformDecision::NoChange>(&summary.decisions[0].shape);
+  ASSERT_TRUE(no_change);
+  EXPECT_TRUE(
+      std::holds_alternative<TransformNoChangeReasonV0::NoMutation>(no_change->reason.shape));
+  EXPECT_EQ(no_change->outcome.status, TransformPassRuntimeStatus::NoChange);
+}
+
+// A structural pass that succeeds without committing leaves no span, so the
+// map keeps its pieces and a later pass's spans still find their names.
+TEST(Executor, AStructuralPassWithoutACommitLeavesNoSpan) {
+  const Operations operations{.text_local = {{Kind::WhitespaceStrip, rename_last_a}},
+                              .structural = {{Kind::RuleDeduplication, fakes::no_op_entry}}};
+  const TransformExecutionSummaryV0 summary =
+      run(operations, ".a{x:1}\n.a{y:2}", {"rule-deduplication", "whitespace-strip"});
+  ASSERT_EQ(summary.provenance_derivation_forest.nodes.size(), 2u);
+  EXPECT_TRUE(summary.provenance_derivation_forest.nodes[0].mutation_spans.empty());
+  const std::vector<Span>& later = summary.provenance_derivation_forest.nodes[1].mutation_spans;
+  ASSERT_EQ(later.size(), 1u);
+  EXPECT_EQ(later[0].node_key, "class-selector:a#1");
+  const auto* kept = std::get_if<TransformDecision::NoChange>(&summary.decisions[0].shape);
+  ASSERT_TRUE(kept);
+}
+
+// A pass that commits and then fails is rolled back whole: the next pass
+// sees its input.
+TEST(Executor, APassThatFailsAfterACommitLeavesItsInput) {
+  const std::string source = "a{}\nb{ }";
+  const Operations operations{
+      .structural = {{Kind::RuleDeduplication, fakes::commit_then_fail_entry},
+                     {Kind::EmptyRuleRemoval, fakes::delete_first_root_entry}}};
+  const TransformExecutionSummaryV0 rejected = run(operations, source, {"rule-deduplication"});
+  EXPECT_EQ(rejected.output_css, source);
+  ASSERT_EQ(rejected.decisions.size(), 1u);
+  const auto* decision = std::get_if<TransformDecision::Rejected>(&rejected.decisions[0].shape);
+  ASSERT_TRUE(decision);
+  const auto* reason =
+      std::get_if<model::TransformRejectionReasonV0::IrTransaction>(&decision->reason.shape);
+  ASSERT_TRUE(reason);
+  EXPECT_EQ(reason->pass, Kind::RuleDeduplication);
+  EXPECT_EQ(decision->rollback_receipt.restorable, model::RollbackScopeV0::RejectPreservedInput);
+  EXPECT_EQ(decision->rollback_receipt.output_preserved_content_signature,
+            decision->rollback_receipt.input_content_signature);
+  EXPECT_EQ(decision->rollback_receipt.input_content_signature,
+            provenance::transform_content_signature(source));
+  EXPECT_TRUE(rejected.provenance_derivation_forest.nodes[0].mutation_spans.empty());
+
+  const TransformExecutionSummaryV0 chained =
+      run(operations, source, {"rule-deduplication", "empty-rule-removal"});
+  EXPECT_EQ(chained.output_css, "\nb{ }");
+  const auto* applied = std::get_if<TransformDecision::Applied>(&chained.decisions[1].shape);
+  ASSERT_TRUE(applied);
+  EXPECT_EQ(applied->rollback_receipt.attempted_mutation_count, 1u);
+  EXPECT_TRUE(applied->semantic_guarantee_tier);
+}
+
+// Two commits, the second cutting into what the first wrote: "b:c" of
+// ".a{b:c}" becomes "bb:cc", then its "b:" becomes "B:".
+fakes::EntryResult edit_twice_entry(zavel_transform_cst::transform_ir::TransformIrV0& ir,
+                                    const structural::StructuralEntryInputV0&) {
+  using helpers::ir_transaction::TransformIrSourceReplacementV0;
+  const TransformIrSourceReplacementV0 first{
+      .text = "bb:cc", .start = 3, .end = 6, .target_kind = 3};
+  const TransformIrSourceReplacementV0 second{.text = "B:", .start = 4, .end = 6, .target_kind = 3};
+  for (const TransformIrSourceReplacementV0& edit : {first, second}) {
+    const auto done = helpers::ir_transaction::replace_ir_node_spans_in_ir(ir, "fake", {&edit, 1});
+    if (!done) return tl::unexpected(done.error());
+  }
+  return structural::StructuralEntryAnswerV0{.mutation_count = 2};
+}
+
+helpers::source_rewrite::RewriteResult rename_d(std::string_view text, zavel_syntax::StyleDialect,
+                                                const TransformExecutionContextV0&) {
+  std::string out(text);
+  const std::size_t at = out.find(".d");
+  if (at != std::string::npos) out[at + 1] = 'x';
+  return {.text = out, .count = at == std::string::npos ? 0u : 1u};
+}
+
+// When the commits do not compose, the text diff gives the spans: the
+// untouched line stays in the map, so a later change to it finds its name.
+TEST(Executor, FallsBackToTheTextDiffWhenCommitsDoNotCompose) {
+  const Operations operations{.text_local = {{Kind::WhitespaceStrip, rename_d}},
+                              .structural = {{Kind::RuleMerging, edit_twice_entry}}};
+  const TransformExecutionSummaryV0 summary =
+      run(operations, ".a{b:c}\n.d{e:f}", {"rule-merging", "whitespace-strip"});
+  EXPECT_EQ(summary.output_css, ".a{bB:cc}\n.x{e:f}");
+  ASSERT_EQ(summary.provenance_derivation_forest.nodes.size(), 2u);
+  const std::vector<Span>& merged = summary.provenance_derivation_forest.nodes[0].mutation_spans;
+  ASSERT_EQ(merged.size(), 1u);
+  EXPECT_EQ(merged[0].source_span_start, 4u);
+  EXPECT_EQ(merged[0].source_span_end, 5u);
+  EXPECT_EQ(merged[0].generated_span_end, 7u);
+  const std::vector<Span>& renamed = summary.provenance_derivation_forest.nodes[1].mutation_spans;
+  ASSERT_EQ(renamed.size(), 1u);
+  EXPECT_EQ(renamed[0].node_key, "class-selector:d#0");
+}
+
+TEST(StructuralSpans, ComposesCommitsIntoInputCoordinates) {
+  const auto span = [](uint64_t ss, uint64_t se, uint64_t gs, uint64_t ge) {
+    return Span{.source_span_start = ss,
+                .source_span_end = se,
+                .generated_span_start = gs,
+                .generated_span_end = ge};
+  };
   struct Case {
     const char* name;
-    Span span;
-    std::optional<std::string> key;
+    std::vector<std::vector<Span>> batches;
+    uint64_t output_len;
+    std::optional<std::vector<Span>> expected;
   };
   const Case cases[] = {
-      {"covered by both: the shorter", span(5, 7, 5, 7), short_key},
-      {"covered by the wide one only", span(2, 9, 2, 9), wide_key},
-      {"translated into initial offsets", span(20, 22, 20, 22), far_key},
-      {"inside inserted text", span(11, 12, 11, 12), std::nullopt},
-      {"no node overlaps", span(15, 16, 15, 16), std::nullopt},
-      {"empty range", span(5, 5, 5, 6), std::nullopt},
+      {"two commits, the second after the first",
+       {{span(10, 20, 10, 15)}, {span(30, 40, 30, 32)}},
+       87,
+       std::vector<Span>{span(10, 20, 10, 15), span(35, 45, 30, 32)}},
+      {"a later commit moves an earlier span",
+       {{span(30, 40, 30, 35)}, {span(5, 6, 5, 9)}},
+       98,
+       std::vector<Span>{span(30, 40, 33, 38), span(5, 6, 5, 9)}},
+      {"the second inside the first's output",
+       {{span(10, 20, 10, 15)}, {span(12, 14, 12, 13)}},
+       94,
+       std::nullopt},
+      {"an empty batch", {{span(10, 20, 10, 15)}, {}}, 95, std::nullopt},
+      {"a span past the output", {{span(10, 20, 10, 15)}}, 12, std::nullopt},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    std::vector<Span> spans = {c.span};
-    stamp_mutation_span_node_keys(spans, segments, nodes);
-    EXPECT_EQ(spans[0].node_key, c.key);
+    EXPECT_EQ(compose_structural_mutation_spans(c.batches, 100, c.output_len), c.expected)
+        << c.name;
   }
-  // A span in no segment keeps the key it had.
-  std::vector<Span> kept = {span(11, 12, 11, 12)};
-  kept[0].node_key = "earlier";
-  stamp_mutation_span_node_keys(kept, segments, nodes);
-  EXPECT_EQ(kept[0].node_key, "earlier");
+}
+
+TEST(Executor, RunsTheModuleEvaluationAndPrintLanes) {
+  using zavel_syntax::StyleDialect;
+  constexpr std::string_view SCSS_MISSING =
+      "requires explicit SCSS evaluator output before mutation";
+  const model::TransformModuleEvaluationV0 unchecked{.evaluator = "less", .evaluated_css = "a{}"};
+  struct Case {
+    const char* name;
+    std::string_view pass;
+    StyleDialect dialect;
+    TransformExecutionContextV0 context;
+    std::string_view detail;
+    TransformPassRuntimeStatus status;
+  };
+  const Case cases[] = {
+      {"scss on css",
+       "scss-module-evaluate",
+       StyleDialect::Css,
+       {},
+       SCSS_MISSING,
+       TransformPassRuntimeStatus::PlannedOnly},
+      {"scss on less",
+       "scss-module-evaluate",
+       StyleDialect::Less,
+       {},
+       SCSS_MISSING,
+       TransformPassRuntimeStatus::PlannedOnly},
+      {"scss without evaluation",
+       "scss-module-evaluate",
+       StyleDialect::Scss,
+       {},
+       SCSS_MISSING,
+       TransformPassRuntimeStatus::PlannedOnly},
+      {"less preserved",
+       "less-module-evaluate",
+       StyleDialect::Less,
+       {.less_module_evaluation = unchecked},
+       "preserved Less source because native evaluator edits did not match the oracle boundary",
+       TransformPassRuntimeStatus::NoChange},
+      {"print",
+       "print-css",
+       StyleDialect::Css,
+       {},
+       "observed final emission boundary",
+       TransformPassRuntimeStatus::NoChange},
+  };
+  for (const Case& c : cases) {
+    const TransformExecutionSummaryV0 summary = run({}, "a{}", {c.pass}, c.dialect, c.context);
+    ASSERT_EQ(summary.outcomes.size(), 1u) << c.name;
+    EXPECT_EQ(summary.outcomes[0].detail, c.detail) << c.name;
+    EXPECT_EQ(summary.outcomes[0].status, c.status) << c.name;
+    EXPECT_EQ(summary.output_css, "a{}") << c.name;
+  }
+  const auto reason_of = [](const TransformExecutionSummaryV0& summary) {
+    return summary.decisions[0];
+  };
+  const TransformDecision not_applicable = reason_of(run({}, "a{}", {"scss-module-evaluate"}));
+  EXPECT_EQ(std::get<TransformDecision::NoChange>(not_applicable.shape).reason,
+            (TransformNoChangeReasonV0{TransformNoChangeReasonV0::ProfileNotApplicable{
+                TransformEvaluatorProfileV0::Scss}}));
+  const TransformDecision missing =
+      reason_of(run({}, "a{}", {"scss-module-evaluate"}, StyleDialect::Scss));
+  EXPECT_EQ(
+      std::get<TransformDecision::Blocked>(missing.shape).reason,
+      (TransformBlockedReasonV0{TransformBlockedReasonV0::MissingPrecondition{
+          {model::TransformPreconditionV0::EvaluatorOutput{TransformEvaluatorProfileV0::Scss}}}}));
+  const TransformExecutionSummaryV0 less =
+      run({}, "a{}", {"less-module-evaluate"}, StyleDialect::Less,
+          {.less_module_evaluation = unchecked});
+  EXPECT_EQ(less.css_module_evaluation, unchecked);
+  const TransformDecision print = reason_of(run({}, "a{}", {"print-css"}));
+  EXPECT_TRUE(std::holds_alternative<TransformNoChangeReasonV0::EmissionBoundary>(
+      std::get<TransformDecision::NoChange>(print.shape).reason.shape));
 }
 
 }  // namespace

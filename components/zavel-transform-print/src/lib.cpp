@@ -122,7 +122,7 @@ generated_offset_lookup_for_print_mode(std::string_view original, std::string_vi
 
 std::vector<TransformSourceMapSegmentV0> compose_source_map_segments_from_execution(
     std::string_view source_path, std::string_view source_text, std::string_view printed_text,
-    const pass_runtime::TransformExecutionSummaryV0& execution,
+    const pass_runtime::TransformExecutionOutputV0& execution,
     const std::optional<GeneratedOffsetLookupV0>& lookup) {
   const SegmentBuilder builder(source_path, source_text, printed_text);
   std::vector<TransformSourceMapSegmentV0> segments;
@@ -138,12 +138,8 @@ std::vector<TransformSourceMapSegmentV0> compose_source_map_segments_from_execut
                                         .generated_span_end = carry(span.generated_span_end)},
                                        pass_id));
   };
-  for (const pass_runtime::TransformProvenanceDerivationNodeV0& node :
-       execution.provenance_derivation_forest) {
-    if (node.mutation_spans.empty()) add(node.span, node.pass_id);
-    for (const pass_runtime::TransformProvenanceMutationSpanV0& mutation : node.mutation_spans) {
-      add(mutation.span, node.pass_id);
-    }
+  for (const pass_runtime::TransformPassProvenanceV0& pass : execution.pass_provenance) {
+    for (const pass_runtime::TransformProvenanceSpanV0& span : pass.spans) add(span, pass.pass_id);
   }
   return segments;
 }
@@ -314,7 +310,7 @@ PrintedCssV0 render_css_for_print_mode(const pass_runtime::TransformPassRuntime&
   static constexpr TransformPassKind MINIFY_PASSES[] = {TransformPassKind::CommentStrip,
                                                         TransformPassKind::WhitespaceStrip,
                                                         TransformPassKind::PrintCss};
-  pass_runtime::TransformExecutionSummaryV0 minified =
+  pass_runtime::TransformExecutionOutputV0 minified =
       runtime.execute_transform_passes_on_source_with_dialect(
           text, dialect, {std::begin(MINIFY_PASSES), std::end(MINIFY_PASSES)});
   GeneratedOffsetLookupV0 lookup =
@@ -326,7 +322,7 @@ TransformPrintArtifactV0 print_transform_execution_artifact_with_dialect_and_sou
     const pass_runtime::TransformPassRuntime& runtime, std::string_view source_path,
     std::string_view source_text, zavel_syntax::StyleDialect dialect,
     std::string_view semantic_signature, std::span<const TransformPassKind> requested,
-    TransformPrintOptionsV0 options, const pass_runtime::TransformExecutionSummaryV0& execution) {
+    TransformPrintOptionsV0 options, const pass_runtime::TransformExecutionOutputV0& execution) {
   std::vector<TransformPassKind> passes(requested.begin(), requested.end());
   if (std::ranges::find(passes, TransformPassKind::PrintCss) == passes.end()) {
     passes.push_back(TransformPassKind::PrintCss);

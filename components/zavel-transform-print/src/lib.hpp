@@ -95,13 +95,12 @@ GeneratedOffsetLookupV0 generated_offset_lookup_for_deleted_subsequence(std::str
 std::optional<GeneratedOffsetLookupV0>
 generated_offset_lookup_for_print_mode(std::string_view original, std::string_view generated);
 
-/// One segment per provenance span of `execution` (a node's mutation spans,
-/// or its own span when it has none), in forest order: original spans in
+/// One segment per provenance span of `execution`, pass by pass: original spans in
 /// `source_text` as given, generated spans carried into `printed_text` by
 /// `lookup` (none: as they are) and clamped to it.
 std::vector<TransformSourceMapSegmentV0> compose_source_map_segments_from_execution(
     std::string_view source_path, std::string_view source_text, std::string_view printed_text,
-    const zavel_transform_cst::pass_runtime::TransformExecutionSummaryV0& execution,
+    const zavel_transform_cst::pass_runtime::TransformExecutionOutputV0& execution,
     const std::optional<GeneratedOffsetLookupV0>& lookup);
 
 /// The segments of one printing step from `original` to `generated`: one per
@@ -212,7 +211,7 @@ TransformPrintArtifactV0 print_transform_execution_artifact_with_dialect_and_sou
     std::string_view semantic_signature,
     std::span<const zavel_transform_cst::TransformPassKind> requested,
     TransformPrintOptionsV0 options,
-    const zavel_transform_cst::pass_runtime::TransformExecutionSummaryV0& execution);
+    const zavel_transform_cst::pass_runtime::TransformExecutionOutputV0& execution);
 
 void write_json(json_writer::JsonSink& sink, const TransformPrintArtifactV0& artifact);
 

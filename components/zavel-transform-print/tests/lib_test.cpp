@@ -14,8 +14,8 @@ namespace {
 
 using zavel_syntax::StyleDialect;
 using zavel_transform_cst::TransformPassKind;
-using zavel_transform_cst::pass_runtime::TransformExecutionSummaryV0;
-using zavel_transform_cst::pass_runtime::TransformProvenanceDerivationNodeV0;
+using zavel_transform_cst::pass_runtime::TransformExecutionOutputV0;
+using zavel_transform_cst::pass_runtime::TransformPassProvenanceV0;
 using zavel_transform_cst::pass_runtime::TransformProvenanceSpanV0;
 
 template <class T> std::string compact_json(const T& value) {
@@ -135,7 +135,7 @@ class PrintArtifact : public ::testing::Test {
 protected:
   TransformPrintArtifactV0 print(TransformPrintOptionsV0 options,
                                  std::vector<TransformPassKind> passes,
-                                 const TransformExecutionSummaryV0& execution) const {
+                                 const TransformExecutionOutputV0& execution) const {
     return print_transform_execution_artifact_with_dialect_and_source(
         runtime_, "a.css", SOURCE, StyleDialect::Css, "sig", passes, options, execution);
   }
@@ -143,14 +143,14 @@ protected:
   static constexpr std::string_view SOURCE = "a  { color : red }";
   // An execution that squeezed the spaces of SOURCE, with one derivation of
   // the declaration.
-  const TransformExecutionSummaryV0 execution_{
+  const TransformExecutionOutputV0 execution_{
       .output_css = "a { color : red }",
-      .provenance_derivation_forest = {TransformProvenanceDerivationNodeV0{
+      .pass_provenance = {TransformPassProvenanceV0{
           .pass_id = "whitespace-strip",
-          .span = TransformProvenanceSpanV0{.source_span_start = 5,
-                                            .source_span_end = 16,
-                                            .generated_span_start = 4,
-                                            .generated_span_end = 15}}},
+          .spans = {TransformProvenanceSpanV0{.source_span_start = 5,
+                                              .source_span_end = 16,
+                                              .generated_span_start = 4,
+                                              .generated_span_end = 15}}}},
       .provenance_preserved = true};
   zavel_transform_cst::testing::FakeTransformPassRuntime runtime_;
 };

@@ -52,8 +52,9 @@ RewriteResult replace_source_ranges(std::string_view source,
       [](std::string& out, const SourceReplacement& r) { out += r.text; });
 }
 
-std::string apply_text_local_window_rewrites(
-    std::string_view source, std::span<const TransformTextLocalWindowRewriteV0> rewrites) {
+std::string
+apply_text_local_window_rewrites(std::string_view source,
+                                 std::span<const TransformTextLocalWindowRewriteV0> rewrites) {
   std::string output;
   output.reserve(source.size());
   uint64_t cursor = 0;
@@ -67,29 +68,42 @@ std::string apply_text_local_window_rewrites(
   return output;
 }
 
-RewriteResult rewrite_lexer_tokens(std::string_view source, zavel_syntax::StyleDialect dialect) {
+RewriteResult rewrite_each_token(std::string_view source, zavel_syntax::StyleDialect dialect,
+                                 const TokenRespelling& respell) {
   const runtime::lex_cache::SharedLexTokens tokens =
       runtime::lex_cache::active_lex_tokens(source, dialect);
   RewriteResult result;
   result.text.reserve(source.size());
   uint64_t cursor = 0;
+  SyntaxKind previous = SyntaxKind::Unknown;
   for (const runtime::lex_cache::LexToken token : *tokens) {
-    if (cursor < token.range.start) result.text.append(source.substr(cursor, token.range.start - cursor));
-    const bool is_numeric = token.kind == SyntaxKind::Number ||
-                            token.kind == SyntaxKind::Percentage ||
-                            token.kind == SyntaxKind::Dimension;
-    std::optional<std::string> compressed;
-    if (is_numeric) compressed = zavel_value_lattice::number::compress_numeric_token_text(token.text);
-    if (compressed) {
-      if (*compressed != token.text) ++result.count;
-      result.text += *compressed;
+    if (cursor < token.range.start) {
+      result.text.append(source.substr(cursor, token.range.start - cursor));
+    }
+    const std::string_view text =
+        source.substr(token.range.start, token.range.end - token.range.start);
+    const std::optional<std::string> respelt = respell(token.kind, text, previous);
+    previous = token.kind;
+    if (respelt && *respelt != text) {
+      result.text += *respelt;
+      ++result.count;
     } else {
-      result.text.append(source.substr(token.range.start, token.range.end - token.range.start));
+      result.text += text;
     }
     cursor = token.range.end;
   }
   if (cursor < source.size()) result.text.append(source.substr(cursor));
   return result;
+}
+
+RewriteResult rewrite_lexer_tokens(std::string_view source, zavel_syntax::StyleDialect dialect) {
+  return rewrite_each_token(
+      source, dialect, [](SyntaxKind kind, std::string_view text, SyntaxKind) {
+        const bool is_numeric = kind == SyntaxKind::Number || kind == SyntaxKind::Percentage ||
+                                kind == SyntaxKind::Dimension;
+        return is_numeric ? zavel_value_lattice::number::compress_numeric_token_text(text)
+                          : std::nullopt;
+      });
 }
 
 }  // namespace zavel_transform_passes::helpers::source_rewrite

@@ -10,6 +10,8 @@
 #include "zavel-syntax/src/lib.hpp"
 
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -55,8 +57,20 @@ RewriteResult replace_source_ranges(std::string_view source,
 
 /// `source` with each rewrite's window replaced, in list order; a rewrite
 /// starting before the end of the previous one is skipped.
-std::string apply_text_local_window_rewrites(
-    std::string_view source, std::span<const TransformTextLocalWindowRewriteV0> rewrites);
+std::string
+apply_text_local_window_rewrites(std::string_view source,
+                                 std::span<const TransformTextLocalWindowRewriteV0> rewrites);
+
+/// Respells one token, given its kind, its text and the kind of the token
+/// before it (`Unknown` for the first); none keeps it as written.
+using TokenRespelling = std::function<std::optional<std::string>(
+    zavel_syntax::SyntaxKind kind, std::string_view text, zavel_syntax::SyntaxKind previous)>;
+
+/// `source` rebuilt token by token through `respell`; the count is the
+/// number of tokens whose text changed. Lexes through the calling thread's
+/// lex cache.
+RewriteResult rewrite_each_token(std::string_view source, zavel_syntax::StyleDialect dialect,
+                                 const TokenRespelling& respell);
 
 /// `source` with every number, percentage and dimension token in its
 /// shortest spelling; the count is the number of tokens whose text changed.

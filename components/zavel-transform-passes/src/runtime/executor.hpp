@@ -1,58 +1,121 @@
-// Where the current text of an execution came from: the span coordinate map
-// tracks, across a chain of passes, which pieces of the current text are
-// untouched copies of the initial source, and stamping ties each mutation
-// span of a pass to the initial stable IR node it touches.
+// The transform executor: plans the requested passes, lowers the source to
+// the transform IR and runs each planned pass in its lane (text-local token
+// windows, structural IR transactions, module-evaluation output, the print
+// boundary), each on the previous one's output; after each pass it records a
+// decision, an outcome and the mutation spans that tie the output back to
+// the input, and it ends with a summary that accounts for every planned
+// pass.
 //
-// Invariant: a segment only ever covers untouched bytes: its current range is
-// exactly as long as the initial piece it names, and segments stay ordered
-// and disjoint. Pure functions; nothing fails.
+// Invariant: an execution never fails; every refusal is a decision of its
+// pass, and a pass that does not keep its edit leaves the text and the IR
+// exactly as it found them. An execution runs on the calling thread inside
+// a lex cache of its own and resets that thread's transaction and IR
+// counters when it starts; nothing is shared between executions.
 #pragma once
 
-#include "zavel-transform-cst/src/stable_ir.hpp"
+#include "zavel-abstract-value/src/domain.hpp"
+#include "zavel-parser/src/closed_world/contract.hpp"
+#include "zavel-syntax/src/lib.hpp"
+#include "zavel-transform-cst/src/lib.hpp"
 #include "zavel-transform-passes/src/model.hpp"
+#include "zavel-transform-passes/src/runtime/dispatch.hpp"
+#include "zavel-transform-passes/src/runtime/structural.hpp"
+#include "zavel-transform-passes/src/runtime/text_local.hpp"
 
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace zavel_transform_passes::runtime::executor {
 
+using model::FactPrecision;
+using model::TransformExecutionContextV0;
+using model::TransformExecutionSummaryV0;
 using model::TransformProvenanceMutationSpanV0;
-using zavel_transform_cst::stable_ir::StableTransformIrNodeV0;
+using zavel_parser::closed_world::contract::ClosedWorldBundleV0;
+using zavel_syntax::StyleDialect;
+using zavel_transform_cst::TransformPassKind;
 
-/// The current bytes [current_start, current_end) are a copy of the initial
-/// source from `initial_start` on.
-struct TransformSpanCoordinateSegmentV0 {
-  uint64_t current_start = 0;
-  uint64_t current_end = 0;
-  uint64_t initial_start = 0;
-  bool operator==(const TransformSpanCoordinateSegmentV0&) const = default;
+/// The strict verification policy of the caller, as far as the executor
+/// reads it. No policy means no strict profile; with the switch off the
+/// profile is only recorded.
+struct TransformStrictVerificationPolicy {
+  std::string profile_id{};
+  bool strict = false;
+  bool operator==(const TransformStrictVerificationPolicy&) const = default;
 };
 
-/// The untouched pieces of the current text, in order. An execution starts
-/// it with the one segment (0, source length, 0).
-struct TransformSpanCoordinateMapV0 {
-  std::vector<TransformSpanCoordinateSegmentV0> segments{};
-
-  /// Carries the map through one pass whose changes are `spans` (source
-  /// offsets into the pass input, generated ones into its output): pieces
-  /// outside every span move with the length changes before them, bytes
-  /// inside a span leave the map. A piece that begins where an insertion
-  /// (an empty source range) sits begins after the inserted bytes. No span
-  /// leaves the map as it is.
-  void apply_mutation_spans(std::span<const TransformProvenanceMutationSpanV0> spans);
-
-  bool operator==(const TransformSpanCoordinateMapV0&) const = default;
+/// The pass operations an execution runs: the text-local steps and the
+/// structural entry points bound to their passes.
+struct TransformPassOperationsV0 {
+  std::span<const text_local::TextLocalOperationBindingV0> text_local{};
+  structural::StructuralOperationsV0 structural{};
 };
 
-/// Sets the node key of each span that lies inside one of `segments` (the
-/// map as it was before the pass) to the additive key of the initial node
-/// that best covers it: a node covering the span's initial range before one
-/// that only overlaps it, then the shorter one, then the earlier one; absent
-/// when no node overlaps. A span inside no segment (in text a pass inserted)
-/// keeps its key. Nothing changes without spans or segments.
-void stamp_mutation_span_node_keys(std::span<TransformProvenanceMutationSpanV0> spans,
-                                   std::span<const TransformSpanCoordinateSegmentV0> segments,
-                                   std::span<const StableTransformIrNodeV0> nodes);
+/// The operations bound so far.
+TransformPassOperationsV0 default_transform_pass_operations();
+
+/// Runs `requested` (repeats allowed; the plan runs each once) over `source`
+/// with the default operations, an empty context, no bundle, no requested
+/// precision and no policy.
+TransformExecutionSummaryV0
+execute_transform_passes_on_source_with_dialect(std::string_view source, StyleDialect dialect,
+                                                std::span<const TransformPassKind> requested);
+
+/// The same with `context`.
+TransformExecutionSummaryV0 execute_transform_passes_on_source_with_dialect_and_context(
+    std::string_view source, StyleDialect dialect, std::span<const TransformPassKind> requested,
+    const TransformExecutionContextV0& context);
+
+/// The same with `context` and `policy` (null: none).
+TransformExecutionSummaryV0 execute_transform_passes_on_source_with_dialect_context_and_policy(
+    std::string_view source, StyleDialect dialect, std::span<const TransformPassKind> requested,
+    const TransformExecutionContextV0& context, const TransformStrictVerificationPolicy* policy);
+
+/// The same with a closed-world bundle (null: none) and the precision its
+/// caller asks of the reachability evidence (see
+/// `classify_transform_reachability_precision`).
+TransformExecutionSummaryV0
+execute_transform_passes_on_source_with_dialect_context_closed_world_bundle_precision_and_policy(
+    std::string_view source, StyleDialect dialect, std::span<const TransformPassKind> requested,
+    const TransformExecutionContextV0& context, const ClosedWorldBundleV0* bundle,
+    std::optional<FactPrecision> requested_precision,
+    const TransformStrictVerificationPolicy* policy);
+
+/// The executor behind the entry points, with the operations given: for
+/// tests and for callers that bind operations of their own. A pass whose
+/// operation `operations` does not bind is refused as unimplemented.
+TransformExecutionSummaryV0 execute_transform_passes_with_operations(
+    const TransformPassOperationsV0& operations, std::string_view source, StyleDialect dialect,
+    std::span<const TransformPassKind> requested, const TransformExecutionContextV0& context,
+    const ClosedWorldBundleV0* bundle, std::optional<FactPrecision> requested_precision,
+    const TransformStrictVerificationPolicy* policy);
+
+/// Whether the pass at `at` of `ordered_pass_ids` splices the lex cache after
+/// changing the text: when the next pass with a text-local row rewrites the
+/// whole source, which is when a whole-source token list is asked for next.
+bool transform_splice_look_ahead(std::span<const std::string> ordered_pass_ids, std::size_t at);
+
+/// Carries what one pass produced over into `summary`: its module
+/// evaluation and each non-empty list of @import inlines, composes exports
+/// and design-token routes replace the summary's (an empty list leaves the
+/// earlier one), its semantic removals are appended.
+void carry_over_transform_pass_result(TransformExecutionSummaryV0& summary,
+                                      dispatch::TransformPassDispatchResultV0& result);
+
+/// The spans of one structural pass from its commits' span batches (in
+/// commit order; each batch's source offsets in the text before its commit,
+/// generated ones in the text after it): source offsets in the pass input of
+/// `input_byte_len` bytes, generated offsets in the text of
+/// `output_byte_len` bytes the last commit left. None when a batch is empty,
+/// a later commit cuts into what an earlier one wrote, or a span leaves the
+/// output.
+std::optional<std::vector<TransformProvenanceMutationSpanV0>> compose_structural_mutation_spans(
+    std::span<const std::vector<TransformProvenanceMutationSpanV0>> batches,
+    uint64_t input_byte_len, uint64_t output_byte_len);
 
 }  // namespace zavel_transform_passes::runtime::executor

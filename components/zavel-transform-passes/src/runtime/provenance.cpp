@@ -25,11 +25,6 @@ TransformProvenanceMutationSpanV0 trimmed_difference(std::string_view a, std::st
           .generated_span_end = b.size() - suffix};
 }
 
-bool is_boundary(std::string_view text, uint64_t at) {
-  return at == text.size() ||
-         (at < text.size() && !zavel_syntax::utf8::is_continuation_byte(text[at]));
-}
-
 }  // namespace
 
 std::vector<LineSpan> line_spans(std::string_view text) {
@@ -45,8 +40,8 @@ std::vector<LineSpan> line_spans(std::string_view text) {
   return lines;
 }
 
-std::vector<TransformProvenanceMutationSpanV0> derive_transform_mutation_spans(
-    std::string_view before, std::string_view after) {
+std::vector<TransformProvenanceMutationSpanV0>
+derive_transform_mutation_spans(std::string_view before, std::string_view after) {
   if (before == after) return {};
   const std::vector<LineSpan> before_lines = line_spans(before);
   const std::vector<LineSpan> after_lines = line_spans(after);
@@ -76,16 +71,19 @@ std::vector<TransformProvenanceMutationSpanV0> derive_text_local_window_mutation
   std::vector<TransformProvenanceMutationSpanV0> spans;
   int64_t delta = 0;
   for (const TransformTextLocalWindowRewriteV0& rewrite : rewrites) {
-    const bool placeable = rewrite.start <= rewrite.end && is_boundary(source, rewrite.start) &&
-                           is_boundary(source, rewrite.end) &&
-                           rewrite.end <= static_cast<uint64_t>(std::numeric_limits<int64_t>::max()) &&
-                           static_cast<int64_t>(rewrite.start) + delta >= 0;
+    const bool placeable =
+        rewrite.start <= rewrite.end &&
+        zavel_syntax::utf8::is_char_boundary(source, rewrite.start) &&
+        zavel_syntax::utf8::is_char_boundary(source, rewrite.end) &&
+        rewrite.end <= static_cast<uint64_t>(std::numeric_limits<int64_t>::max()) &&
+        static_cast<int64_t>(rewrite.start) + delta >= 0;
     if (!placeable) {
       const std::string output =
           helpers::source_rewrite::apply_text_local_window_rewrites(source, rewrites);
       return derive_transform_mutation_spans(source, output);
     }
-    const uint64_t generated_base = static_cast<uint64_t>(static_cast<int64_t>(rewrite.start) + delta);
+    const uint64_t generated_base =
+        static_cast<uint64_t>(static_cast<int64_t>(rewrite.start) + delta);
     for (TransformProvenanceMutationSpanV0 span : derive_transform_mutation_spans(
              source.substr(rewrite.start, rewrite.end - rewrite.start), rewrite.replacement)) {
       span.source_span_start += rewrite.start;

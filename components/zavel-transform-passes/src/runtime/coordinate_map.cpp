@@ -1,0 +1,172 @@
+#include "zavel-transform-passes/src/runtime/coordinate_map.hpp"
+
+#include <algorithm>
+#include <limits>
+#include <optional>
+
+namespace zavel_transform_passes::runtime::coordinate_map {
+namespace {
+
+using Span = TransformProvenanceMutationSpanV0;
+
+// Maps positions of the pass input into its output. Queries come in
+// ascending order of position, so the span it stands on only moves forward.
+class PositionMapper {
+public:
+  explicit PositionMapper(std::span<const Span> spans) : spans_(spans) {}
+
+  // Where `x` lands; none strictly inside a span, or when the result would
+  // leave the offset range. `piece_start` says whether `x` begins a piece:
+  // at an insertion, a piece beginning there begins after the inserted
+  // bytes, one ending there ends before them.
+  std::optional<uint64_t> map(uint64_t x, bool piece_start) {
+    if (spans_.empty() || x < spans_.front().source_span_start) return x;
+    while (current_ + 1 < spans_.size() && spans_[current_].source_span_end < x &&
+           spans_[current_ + 1].source_span_start <= x) {
+      ++current_;
+    }
+    const Span& span = spans_[current_];
+    if (x >= span.source_span_start && x <= span.source_span_end) {
+      const bool insertion = span.source_span_start == span.source_span_end;
+      if (insertion) return piece_start ? span.generated_span_end : span.generated_span_start;
+      if (x == span.source_span_start) return span.generated_span_start;
+      if (x == span.source_span_end) return span.generated_span_end;
+      return std::nullopt;
+    }
+    const __int128 mapped = static_cast<__int128>(x) + span.generated_span_end -
+                            static_cast<__int128>(span.source_span_end);
+    if (mapped < 0 || mapped > std::numeric_limits<uint64_t>::max()) return std::nullopt;
+    return static_cast<uint64_t>(mapped);
+  }
+
+private:
+  std::span<const Span> spans_;
+  std::size_t current_ = 0;
+};
+
+}  // namespace
+
+std::optional<uint64_t> map_position_through_mutation_spans(std::span<const Span> sorted_spans,
+                                                            uint64_t position, bool piece_start) {
+  return PositionMapper(sorted_spans).map(position, piece_start);
+}
+
+void TransformSpanCoordinateMapV0::apply_mutation_spans(std::span<const Span> input) {
+  if (input.empty()) return;
+  std::vector<Span> spans(input.begin(), input.end());
+  std::stable_sort(spans.begin(), spans.end(), [](const Span& l, const Span& r) {
+    return std::pair(l.source_span_start, l.source_span_end) <
+           std::pair(r.source_span_start, r.source_span_end);
+  });
+  // The largest source end among the spans up to each index: the spans that
+  // can reach into a segment start at the first index whose running maximum
+  // passes the segment's start, so no segment walks the spans before it.
+  std::vector<uint64_t> running_end(spans.size());
+  uint64_t largest = 0;
+  for (std::size_t i = 0; i < spans.size(); ++i) {
+    largest = std::max(largest, spans[i].source_span_end);
+    running_end[i] = largest;
+  }
+  PositionMapper mapper(spans);
+  std::vector<TransformSpanCoordinateSegmentV0> next;
+  next.reserve(segments.size() + spans.size());
+  const auto keep_piece = [&](const TransformSpanCoordinateSegmentV0& segment, uint64_t from,
+                              uint64_t to) {
+    const std::optional<uint64_t> start = mapper.map(from, true);
+    const std::optional<uint64_t> end = mapper.map(to, false);
+    if (start && end && *start < *end) {
+      next.push_back({*start, *end, segment.initial_start + (from - segment.current_start)});
+    }
+  };
+  for (const TransformSpanCoordinateSegmentV0& segment : segments) {
+    uint64_t g = segment.current_start;
+    const uint64_t m = segment.current_end;
+    const auto first = std::upper_bound(running_end.begin(), running_end.end(), g);
+    for (auto i = static_cast<std::size_t>(first - running_end.begin()); i < spans.size(); ++i) {
+      const Span& span = spans[i];
+      if (span.source_span_end <= g) continue;
+      if (span.source_span_start >= m) break;
+      if (g < span.source_span_start) keep_piece(segment, g, span.source_span_start);
+      g = std::min(std::max(g, span.source_span_end), m);
+    }
+    if (g < m) keep_piece(segment, g, m);
+  }
+  segments = std::move(next);
+}
+
+void stamp_mutation_span_node_keys(std::span<Span> spans,
+                                   std::span<const TransformSpanCoordinateSegmentV0> segments,
+                                   std::span<const StableTransformIrNodeV0> nodes) {
+  if (spans.empty() || segments.empty()) return;
+  // Nodes by start, with the largest end up to each: the nodes overlapping a
+  // range are found walking back from the last one starting before its end
+  // until no earlier node reaches past its start.
+  std::vector<std::size_t> by_start(nodes.size());
+  for (std::size_t i = 0; i < nodes.size(); ++i) by_start[i] = i;
+  std::stable_sort(by_start.begin(), by_start.end(), [&](std::size_t l, std::size_t r) {
+    return nodes[l].source_span_start < nodes[r].source_span_start;
+  });
+  std::vector<uint64_t> running_end(by_start.size());
+  uint64_t largest = 0;
+  for (std::size_t i = 0; i < by_start.size(); ++i) {
+    largest = std::max(largest, nodes[by_start[i]].source_span_end);
+    running_end[i] = largest;
+  }
+  for (Span& span : spans) {
+    // The first segment holding the span: segments are ordered and disjoint,
+    // so it is the last one starting at or before it, or the one before that
+    // when both end and begin exactly at an empty span.
+    auto after = std::upper_bound(segments.begin(), segments.end(), span.source_span_start,
+                                  [](uint64_t at, const TransformSpanCoordinateSegmentV0& s) {
+                                    return at < s.current_start;
+                                  });
+    if (after == segments.begin()) continue;
+    auto segment = std::prev(after);
+    if (segment != segments.begin() && std::prev(segment)->current_end >= span.source_span_end) {
+      segment = std::prev(segment);
+    }
+    if (span.source_span_end > segment->current_end) continue;
+    if (nodes.empty()) {
+      span.node_key.reset();
+      continue;
+    }
+    const uint64_t a = span.source_span_start + segment->initial_start - segment->current_start;
+    const uint64_t b = a + (span.source_span_end > span.source_span_start
+                                ? span.source_span_end - span.source_span_start
+                                : 0);
+    std::optional<std::size_t> chosen;
+    const auto better = [&](std::size_t candidate, std::size_t current) {
+      const auto covers = [&](std::size_t i) {
+        return nodes[i].source_span_start <= a && nodes[i].source_span_end >= b;
+      };
+      const auto length = [&](std::size_t i) {
+        return nodes[i].source_span_end > nodes[i].source_span_start
+                   ? nodes[i].source_span_end - nodes[i].source_span_start
+                   : 0;
+      };
+      if (covers(candidate) != covers(current)) return covers(candidate);
+      if (length(candidate) != length(current)) return length(candidate) < length(current);
+      return candidate < current;
+    };
+    if (a < b) {
+      std::size_t i =
+          static_cast<std::size_t>(std::lower_bound(by_start.begin(), by_start.end(), b,
+                                                    [&](std::size_t n, uint64_t at) {
+                                                      return nodes[n].source_span_start < at;
+                                                    }) -
+                                   by_start.begin());
+      while (i > 0 && running_end[i - 1] > a) {
+        --i;
+        const std::size_t n = by_start[i];
+        const bool overlaps =
+            std::max(nodes[n].source_span_start, a) < std::min(nodes[n].source_span_end, b);
+        if (overlaps && (!chosen || better(n, *chosen))) chosen = n;
+      }
+    }
+    span.node_key.reset();
+    if (!chosen) continue;
+    if (const auto key = nodes[*chosen].additive_node_key()) span.node_key = std::string(*key);
+  }
+}
+
+}  // namespace zavel_transform_passes::runtime::coordinate_map

@@ -1,0 +1,71 @@
+// Where the current text of an execution came from: the span coordinate map
+// tracks, across a chain of passes, which pieces of the current text are
+// untouched copies of the initial source, and stamping ties each mutation
+// span of a pass to the initial stable IR node it touches.
+//
+// Invariant: a segment only ever covers untouched bytes: its current range is
+// exactly as long as the initial piece it names, and segments stay ordered
+// and disjoint. Pure functions; nothing fails.
+#pragma once
+
+#include "zavel-transform-cst/src/stable_ir.hpp"
+#include "zavel-transform-passes/src/model.hpp"
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+namespace zavel_transform_passes::runtime::coordinate_map {
+
+using model::TransformProvenanceMutationSpanV0;
+using zavel_transform_cst::stable_ir::StableTransformIrNodeV0;
+
+/// The current bytes [current_start, current_end) are a copy of the initial
+/// source from `initial_start` on.
+struct TransformSpanCoordinateSegmentV0 {
+  uint64_t current_start = 0;
+  uint64_t current_end = 0;
+  uint64_t initial_start = 0;
+  bool operator==(const TransformSpanCoordinateSegmentV0&) const = default;
+};
+
+/// The untouched pieces of the current text, in order. An execution starts
+/// it with the one segment (0, source length, 0).
+struct TransformSpanCoordinateMapV0 {
+  std::vector<TransformSpanCoordinateSegmentV0> segments{};
+
+  /// Carries the map through one pass whose changes are `spans` (source
+  /// offsets into the pass input, generated ones into its output): pieces
+  /// outside every span move with the length changes before them, bytes
+  /// inside a span leave the map. A piece that begins where an insertion
+  /// (an empty source range) sits begins after the inserted bytes. No span
+  /// leaves the map as it is.
+  void apply_mutation_spans(std::span<const TransformProvenanceMutationSpanV0> spans);
+
+  bool operator==(const TransformSpanCoordinateMapV0&) const = default;
+};
+
+/// Where `position` of a pass input lands in the pass output whose changes
+/// are `sorted_spans` (ordered by source range): before every span it stays,
+/// after a span it moves by that span's length change, on a span's source
+/// start or end it lands on its generated start or end, strictly inside a
+/// span it lands nowhere (none), as it does when the result leaves the
+/// offset range. At an insertion a position that begins a piece
+/// (`piece_start`) lands after the inserted bytes, one that ends a piece
+/// before them.
+std::optional<uint64_t>
+map_position_through_mutation_spans(std::span<const TransformProvenanceMutationSpanV0> sorted_spans,
+                                    uint64_t position, bool piece_start);
+
+/// Sets the node key of each span that lies inside one of `segments` (the
+/// map as it was before the pass) to the additive key of the initial node
+/// that best covers it: a node covering the span's initial range before one
+/// that only overlaps it, then the shorter one, then the earlier one; absent
+/// when no node overlaps. A span inside no segment (in text a pass inserted)
+/// keeps its key. Nothing changes without spans or segments.
+void stamp_mutation_span_node_keys(std::span<TransformProvenanceMutationSpanV0> spans,
+                                   std::span<const TransformSpanCoordinateSegmentV0> segments,
+                                   std::span<const StableTransformIrNodeV0> nodes);
+
+}  // namespace zavel_transform_passes::runtime::coordinate_map

@@ -1,0 +1,199 @@
+#include "zavel-transform-passes/src/runtime/text_local.hpp"
+
+#include "base/src/saturating.hpp"
+#include "zavel-syntax/src/utf8.hpp"
+#include "zavel-transform-passes/src/runtime/provenance.hpp"
+
+#include <algorithm>
+#include <array>
+
+namespace zavel_transform_passes::runtime::text_local {
+namespace {
+
+using helpers::source_rewrite::TransformTextLocalWindowRewriteV0;
+using zavel_syntax::SyntaxKind;
+using zavel_transform_cst::transform_ir::IrNodeKindV0;
+using Kind = TransformPassKind;
+using enum TextLocalRewriteMode;
+
+constexpr std::array<TransformTextLocalDispatchRowV0, 20> TABLE{{
+    {"normalized lexer trivia where adjacent token boundaries remain unambiguous",
+     Kind::WhitespaceStrip, 0, WholeSource},
+    {"removed CSS block comments outside string literals", Kind::CommentStrip, 0, WholeSource},
+    {"compressed lexer numeric tokens without touching identifiers or strings",
+     Kind::NumberCompression, 3, PerWindow},
+    {"normalized zero length units and known CSS unit casing inside declaration contexts",
+     Kind::UnitNormalization, 3, PerWindow},
+    {"compressed static declaration color values and hex color tokens", Kind::ColorCompression, 3,
+     PerWindow},
+    {"stripped quotes from safe url() string arguments", Kind::UrlQuoteStrip, 3, PerWindow},
+    {"normalized safe CSS string tokens, declaration-scoped font family strings, and static font "
+     "keyword aliases",
+     Kind::StringQuoteNormalize, 3, PerWindow},
+    {"compressed :is/:where selector functions and keyframe selector aliases only when matching "
+     "semantics are preserved",
+     Kind::SelectorIsWhereCompression, 1, WholeSource},
+    {"combined safe shorthand declarations and adjacent longhands only with cascade-preserving "
+     "proofs",
+     Kind::ShorthandCombining, 2, PerWindow},
+    {"inserted target-aware vendor-prefixed declaration synonyms when absent",
+     Kind::VendorPrefixing, 2, WholeSource},
+    {"removed explicit stale prefixed declarations only when an exact unprefixed peer proves "
+     "equivalence",
+     Kind::StalePrefixRemoval, 2, PerWindow},
+    {"lowered light-dark() color references into dark media branches", Kind::LightDarkLowering, 3,
+     PerWindow},
+    {"lowered static srgb color-mix() references with static color operands",
+     Kind::ColorMixLowering, 3, PerWindow},
+    {"lowered in-gamut oklab()/oklch() color references to srgb", Kind::OklchOklabLowering, 3,
+     PerWindow},
+    {"lowered static color(...) references with static channels", Kind::ColorFunctionLowering, 3,
+     PerWindow},
+    {"lowered static rgb(from ...) relative-color references to absolute srgb",
+     Kind::RelativeColorLowering, 3, PerWindow},
+    {"lowered logical properties only under static horizontal writing direction",
+     Kind::LogicalToPhysical, 2, PerWindow},
+    {"resolved whole-value references from unique local literal CSS Modules @value declarations",
+     Kind::ValueResolution, 3, WholeSource},
+    {"resolved whole-value var() references from unique static :root custom properties",
+     Kind::StaticVarSubstitution, 3, WholeSource},
+    {"reduced whole-value CSS math functions with static same-unit arithmetic and identity "
+     "operations",
+     Kind::CalcReduction, 3, PerWindow},
+}};
+
+// The rows by pass kind; the kinds of the lane are all below 36.
+constexpr std::array<const TransformTextLocalDispatchRowV0*, 36> ROW_BY_KIND = [] {
+  std::array<const TransformTextLocalDispatchRowV0*, 36> index{};
+  for (const TransformTextLocalDispatchRowV0& row : TABLE) {
+    index[static_cast<std::size_t>(row.kind)] = &row;
+  }
+  return index;
+}();
+
+// Stand-in until the trivia domain lands: every block comment goes.
+RewriteResult strip_block_comments(std::string_view source, StyleDialect dialect,
+                                   const TransformExecutionContextV0&) {
+  return helpers::source_rewrite::rewrite_each_token(
+      source, dialect, [](SyntaxKind kind, std::string_view, SyntaxKind) {
+        return kind == SyntaxKind::BlockComment ? std::optional<std::string>("") : std::nullopt;
+      });
+}
+
+// Stand-in until the trivia domain lands: every run of white space becomes
+// one space, except that a line comment keeps the line break that ends it
+// and indented Sass, where line breaks and indentation are syntax, keeps
+// its white space.
+RewriteResult collapse_white_space(std::string_view source, StyleDialect dialect,
+                                   const TransformExecutionContextV0&) {
+  if (dialect == StyleDialect::Sass) return {.text = std::string(source)};
+  return helpers::source_rewrite::rewrite_each_token(
+      source, dialect,
+      [](SyntaxKind kind, std::string_view text,
+         SyntaxKind previous) -> std::optional<std::string> {
+        if (kind != SyntaxKind::Whitespace) return std::nullopt;
+        const bool ends_line_comment =
+            previous == SyntaxKind::LineComment || previous == SyntaxKind::ScssSilentComment;
+        if (ends_line_comment && text.find('\n') != std::string_view::npos) {
+          return "\n";
+        }
+        return " ";
+      });
+}
+
+RewriteResult compress_numbers(std::string_view source, StyleDialect dialect,
+                               const TransformExecutionContextV0&) {
+  return helpers::source_rewrite::rewrite_lexer_tokens(source, dialect);
+}
+
+constexpr std::array<TextLocalOperationBindingV0, 3> DEFAULT_BINDINGS{{
+    {Kind::WhitespaceStrip, collapse_white_space},
+    {Kind::CommentStrip, strip_block_comments},
+    {Kind::NumberCompression, compress_numbers},
+}};
+
+// Runs every step over `text`, each on the previous one's output.
+RewriteResult run_steps(std::span<const TextLocalOperation> operations, std::string_view text,
+                        StyleDialect dialect, const TransformExecutionContextV0& context) {
+  if (operations.size() == 1) return operations.front()(text, dialect, context);
+  RewriteResult result{.text = std::string(text)};
+  for (const TextLocalOperation operation : operations) {
+    RewriteResult step = operation(result.text, dialect, context);
+    result.text = std::move(step.text);
+    result.count = base::saturating_add(result.count, step.count);
+  }
+  return result;
+}
+
+}  // namespace
+
+std::span<const TextLocalOperationBindingV0> default_text_local_operation_bindings() {
+  return DEFAULT_BINDINGS;
+}
+
+std::span<const TransformTextLocalDispatchRowV0> text_local_dispatch_table() { return TABLE; }
+
+const TransformTextLocalDispatchRowV0* text_local_dispatch_row(TransformPassKind kind) {
+  const auto at = static_cast<std::size_t>(kind);
+  return at < ROW_BY_KIND.size() ? ROW_BY_KIND[at] : nullptr;
+}
+
+std::vector<TransformTextLocalWindowV0> text_local_windows(const TransformIrV0& ir,
+                                                           uint8_t window_class) {
+  const TransformTextLocalWindowV0 whole{0, ir.source.size()};
+  if (window_class < 2) return {whole};
+  std::vector<TransformTextLocalWindowV0> windows;
+  for (const uint64_t root : ir.roots) {
+    if (root >= ir.nodes.size()) continue;
+    const auto& node = ir.nodes[root];
+    if (node.kind != IrNodeKindV0::Rule && node.kind != IrNodeKindV0::AtRule) continue;
+    windows.push_back({node.start, node.end});
+  }
+  std::stable_sort(windows.begin(), windows.end(), [](const auto& l, const auto& r) {
+    return std::pair(l.start, l.end) < std::pair(r.start, r.end);
+  });
+  for (std::size_t i = 1; i < windows.size(); ++i) {
+    if (windows[i - 1].end > windows[i].start) return {whole};
+  }
+  if (windows.empty()) return {whole};
+  return windows;
+}
+
+std::string_view text_local_window_text(std::string_view source,
+                                        TransformTextLocalWindowV0 window) {
+  if (window.start > window.end || window.end > source.size() ||
+      !zavel_syntax::utf8::is_char_boundary(source, window.start) ||
+      !zavel_syntax::utf8::is_char_boundary(source, window.end)) {
+    return {};
+  }
+  return source.substr(window.start, window.end - window.start);
+}
+
+TransformTextLocalRunOutputV0
+run_text_local_pass(const TransformTextLocalDispatchRowV0& row,
+                    std::span<const TextLocalOperation> operations,
+                    std::span<const TransformTextLocalWindowV0> windows, std::string_view source,
+                    const TransformExecutionContextV0& context, StyleDialect dialect) {
+  TransformTextLocalRunOutputV0 run{.input_byte_len = source.size()};
+  if (row.rewrite_mode == WholeSource) {
+    RewriteResult result = run_steps(operations, source, dialect, context);
+    run.mutation_spans = provenance::derive_transform_mutation_spans(source, result.text);
+    run.output = std::move(result.text);
+    run.mutation_count = result.count;
+    return run;
+  }
+  std::vector<TransformTextLocalWindowRewriteV0> rewrites;
+  for (const TransformTextLocalWindowV0& window : windows) {
+    const std::string_view text = text_local_window_text(source, window);
+    RewriteResult result = run_steps(operations, text, dialect, context);
+    if (result.count != 0 || result.text != text) {
+      rewrites.push_back({std::move(result.text), window.start, window.end});
+    }
+    run.mutation_count = base::saturating_add(run.mutation_count, result.count);
+  }
+  run.output = helpers::source_rewrite::apply_text_local_window_rewrites(source, rewrites);
+  run.mutation_spans = provenance::derive_text_local_window_mutation_spans(source, rewrites);
+  return run;
+}
+
+}  // namespace zavel_transform_passes::runtime::text_local
