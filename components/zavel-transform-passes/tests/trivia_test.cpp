@@ -43,7 +43,10 @@ TEST(CommentStrip, RemovesCommentTokensOnly) {
       {"a // b", "a ", 1, StyleDialect::Scss},
       {"a // b", "a ", 1, StyleDialect::Less},
       {"a{b:c}/* open", "a{b:c}", 1},
-      {"\xEF\xBB\xBF/*x*/a", "\xEF\xBB\xBF" "a", 1},
+      {"\xEF\xBB\xBF/*x*/a",
+       "\xEF\xBB\xBF"
+       "a",
+       1},
   };
   for (const Case& c : cases) check(strip_css_comments_with_lexer, c);
 }

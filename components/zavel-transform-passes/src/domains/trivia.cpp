@@ -24,14 +24,12 @@ constexpr KindSet TRIVIA_KINDS{SyntaxKind::Whitespace, SyntaxKind::LineComment,
 // White space after these, or before the second set, separates nothing. The
 // sets differ on purpose: the space after ")" or "]" and before "(" or "["
 // can separate words ("and (", "a [x]").
-constexpr KindSet DROPS_SPACE_AFTER{SyntaxKind::Comma,      SyntaxKind::Colon,
-                                    SyntaxKind::Semicolon,  SyntaxKind::LeftBrace,
-                                    SyntaxKind::RightBrace, SyntaxKind::LeftParen,
-                                    SyntaxKind::LeftBracket};
-constexpr KindSet DROPS_SPACE_BEFORE{SyntaxKind::Comma,      SyntaxKind::Colon,
-                                     SyntaxKind::Semicolon,  SyntaxKind::LeftBrace,
-                                     SyntaxKind::RightBrace, SyntaxKind::RightParen,
-                                     SyntaxKind::RightBracket};
+constexpr KindSet DROPS_SPACE_AFTER{
+    SyntaxKind::Comma,      SyntaxKind::Colon,     SyntaxKind::Semicolon,  SyntaxKind::LeftBrace,
+    SyntaxKind::RightBrace, SyntaxKind::LeftParen, SyntaxKind::LeftBracket};
+constexpr KindSet DROPS_SPACE_BEFORE{
+    SyntaxKind::Comma,      SyntaxKind::Colon,      SyntaxKind::Semicolon,   SyntaxKind::LeftBrace,
+    SyntaxKind::RightBrace, SyntaxKind::RightParen, SyntaxKind::RightBracket};
 
 bool is_bang(const LexedToken& token) {
   return token.kind == SyntaxKind::Delim && token.text == "!";
@@ -49,9 +47,9 @@ bool has_line_break(std::string_view text) {
 // What a statement is, read from its first significant token and from the
 // token that ends it: a colon means different things in each.
 enum class StatementShape : uint8_t {
-  Declaration,      // ends at ";" or "}", or runs to the end of the text
-  Selector,         // a rule prelude: ends at "{"
-  AtRulePrelude,    // starts with an at-keyword and ends at "{"
+  Declaration,    // ends at ";" or "}", or runs to the end of the text
+  Selector,       // a rule prelude: ends at "{"
+  AtRulePrelude,  // starts with an at-keyword and ends at "{"
 };
 
 // The walk of the white-space pass: the nearest significant tokens on both
@@ -142,16 +140,14 @@ std::string_view replace_whitespace(const LexTokenList& tokens, std::size_t inde
   const bool colon_after = before.kind == SyntaxKind::Colon;
   const bool colon_before = after.kind == SyntaxKind::Colon;
   if (colon_after || colon_before) {
-    const StatementShape shape = dialect == StyleDialect::Sass
-                                     ? StatementShape::Selector
-                                     : neighbours.statement_shape(index);
+    const StatementShape shape = dialect == StyleDialect::Sass ? StatementShape::Selector
+                                                               : neighbours.statement_shape(index);
     const bool keep = shape == StatementShape::Selector ||
                       (shape == StatementShape::AtRulePrelude && colon_before);
     if (keep) {
-      const bool dropped_by_other_side = colon_after ? DROPS_SPACE_BEFORE.contains(after.kind) &&
-                                                           after.kind != SyntaxKind::Colon
-                                                     : DROPS_SPACE_AFTER.contains(before.kind) &&
-                                                           before.kind != SyntaxKind::Colon;
+      const bool dropped_by_other_side =
+          colon_after ? DROPS_SPACE_BEFORE.contains(after.kind) && after.kind != SyntaxKind::Colon
+                      : DROPS_SPACE_AFTER.contains(before.kind) && before.kind != SyntaxKind::Colon;
       return dropped_by_other_side ? "" : " ";
     }
   }

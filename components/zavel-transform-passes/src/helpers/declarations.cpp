@@ -1,7 +1,7 @@
 #include "zavel-transform-passes/src/helpers/declarations.hpp"
 
-#include "zavel-transform-passes/src/helpers/tokens.hpp"
 #include "zavel-syntax/src/utf8.hpp"
+#include "zavel-transform-passes/src/helpers/tokens.hpp"
 
 #include <algorithm>
 
@@ -25,9 +25,10 @@ std::string ascii_lowercase(std::string_view text) {
 
 }  // namespace
 
-std::optional<SimpleDeclarationSlice> build_simple_declaration_slice(
-    std::string property, uint32_t property_start, std::span<const LexedToken> value_tokens,
-    uint64_t end, uint32_t index, uint64_t next_token_index) {
+std::optional<SimpleDeclarationSlice>
+build_simple_declaration_slice(std::string property, uint32_t property_start,
+                               std::span<const LexedToken> value_tokens, uint64_t end,
+                               uint32_t index, uint64_t next_token_index) {
   std::string value;
   bool important = false;
   for (const LexedToken& token : value_tokens) {
@@ -46,8 +47,13 @@ std::optional<SimpleDeclarationSlice> build_simple_declaration_slice(
                                 .next_token_index = next_token_index};
 }
 
-std::vector<SimpleDeclarationSlice> collect_simple_declarations_in_block(
-    const LexTokenList& tokens, std::size_t left, std::size_t right) {
+namespace {
+
+// The walk of one block; `right_brace_of` answers for a nested `{`.
+template <class RightBraceOf>
+std::vector<SimpleDeclarationSlice> collect_declarations(const LexTokenList& tokens,
+                                                         std::size_t left, std::size_t right,
+                                                         RightBraceOf right_brace_of) {
   std::vector<SimpleDeclarationSlice> slices;
   right = std::min(right, tokens.size());
   std::size_t i = left + 1;
@@ -58,7 +64,7 @@ std::vector<SimpleDeclarationSlice> collect_simple_declarations_in_block(
       continue;
     }
     if (token.kind == SyntaxKind::LeftBrace) {
-      const std::optional<std::size_t> match = tokens::matching_right_brace_index(tokens, i);
+      const std::optional<std::size_t> match = right_brace_of(i);
       i = match ? *match + 1 : i + 1;
       continue;
     }
@@ -82,14 +88,21 @@ std::vector<SimpleDeclarationSlice> collect_simple_declarations_in_block(
         break;
       }
     }
+    if (abandoned) {
+      // Every candidate before `k` meets the same token: resume there, which
+      // keeps a long run of "a:a:a:..." linear.
+      i = k;
+      continue;
+    }
     std::optional<SimpleDeclarationSlice> slice;
-    if (!abandoned) {
+    {
       const std::span<const LexedToken> value(tokens.data() + colon + 1, k - colon - 1);
-      std::string property = token.kind == SyntaxKind::Ident ? ascii_lowercase(token.text)
-                                                             : token.text;
+      std::string property =
+          token.kind == SyntaxKind::Ident ? ascii_lowercase(token.text) : token.text;
       const bool has_semicolon = k < right;
-      const uint64_t end = has_semicolon ? tokens[k].range.end
-                                         : (value.empty() ? token.range.end : value.back().range.end);
+      const uint64_t end = has_semicolon
+                               ? tokens[k].range.end
+                               : (value.empty() ? token.range.end : value.back().range.end);
       slice = build_simple_declaration_slice(std::move(property), token.range.start, value, end,
                                              static_cast<uint32_t>(slices.size()),
                                              has_semicolon ? k + 1 : right);
@@ -104,15 +117,39 @@ std::vector<SimpleDeclarationSlice> collect_simple_declarations_in_block(
   return slices;
 }
 
+}  // namespace
+
+std::vector<SimpleDeclarationSlice> collect_simple_declarations_in_block(const LexTokenList& tokens,
+                                                                         std::size_t left,
+                                                                         std::size_t right) {
+  return collect_declarations(tokens, left, right, [&](std::size_t open) {
+    return tokens::matching_right_brace_index(tokens, open);
+  });
+}
+
+std::vector<BlockDeclarations> collect_simple_declarations_of_blocks(const LexTokenList& tokens) {
+  const std::vector<std::optional<std::size_t>> matches =
+      tokens::matching_right_brace_indexes(tokens);
+  std::vector<BlockDeclarations> blocks;
+  for (std::size_t left = 0; left < tokens.size(); ++left) {
+    if (!matches[left]) continue;
+    std::vector<SimpleDeclarationSlice> declarations = collect_declarations(
+        tokens, left, *matches[left], [&](std::size_t open) { return matches[open]; });
+    if (declarations.empty()) continue;
+    blocks.push_back(
+        {.left = left, .right = *matches[left], .declarations = std::move(declarations)});
+  }
+  return blocks;
+}
+
 bool declaration_ranges_are_adjacent(const LexTokenList& tokens,
                                      std::span<const SimpleDeclarationSlice> declarations) {
   for (std::size_t d = 1; d < declarations.size(); ++d) {
     const uint64_t from = declarations[d - 1].end;
     const uint64_t to = declarations[d].start;
-    auto token = std::lower_bound(tokens.begin(), tokens.end(), from,
-                                  [](const LexedToken& t, uint64_t at) {
-                                    return t.range.start < at;
-                                  });
+    auto token =
+        std::lower_bound(tokens.begin(), tokens.end(), from,
+                         [](const LexedToken& t, uint64_t at) { return t.range.start < at; });
     for (; token != tokens.end() && token->range.start < to; ++token) {
       if (token->range.end <= to && token->kind != SyntaxKind::Whitespace) return false;
     }

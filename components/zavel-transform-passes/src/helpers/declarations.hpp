@@ -36,14 +36,30 @@ struct SimpleDeclarationSlice {
 /// The simple declarations between the braces at `left` and `right`. Nested
 /// blocks are skipped; a candidate without a colon, with a brace in its
 /// value, or whose value holds a comment or is empty is left out.
-std::vector<SimpleDeclarationSlice> collect_simple_declarations_in_block(
-    const LexTokenList& tokens, std::size_t left, std::size_t right);
+std::vector<SimpleDeclarationSlice> collect_simple_declarations_in_block(const LexTokenList& tokens,
+                                                                         std::size_t left,
+                                                                         std::size_t right);
+
+/// The simple declarations of one block: the indexes of its `{` and `}`.
+struct BlockDeclarations {
+  std::size_t left = 0;
+  std::size_t right = 0;
+  std::vector<SimpleDeclarationSlice> declarations{};
+  bool operator==(const BlockDeclarations&) const = default;
+};
+
+/// `collect_simple_declarations_in_block` of every block whose `{` has a
+/// matching `}`, in order of the `{`; blocks without declarations are left
+/// out. Each block is read on its own, its nested blocks skipped, and the
+/// whole walk is linear in the token count however deep blocks nest.
+std::vector<BlockDeclarations> collect_simple_declarations_of_blocks(const LexTokenList& tokens);
 
 /// A slice from its parts; none when a value token is a comment or the value
 /// is empty.
-std::optional<SimpleDeclarationSlice> build_simple_declaration_slice(
-    std::string property, uint32_t property_start, std::span<const LexedToken> value_tokens,
-    uint64_t end, uint32_t index, uint64_t next_token_index);
+std::optional<SimpleDeclarationSlice>
+build_simple_declaration_slice(std::string property, uint32_t property_start,
+                               std::span<const LexedToken> value_tokens, uint64_t end,
+                               uint32_t index, uint64_t next_token_index);
 
 /// Whether only white space lies between each declaration and the next.
 bool declaration_ranges_are_adjacent(const LexTokenList& tokens,

@@ -1,5 +1,7 @@
 #include "zavel-transform-passes/src/helpers/tokens.hpp"
 
+#include <vector>
+
 namespace zavel_transform_passes::helpers::tokens {
 namespace {
 
@@ -31,6 +33,20 @@ std::optional<std::size_t> matching_right_brace_index(const LexTokenList& tokens
 std::optional<std::size_t> matching_right_paren_index(const LexTokenList& tokens,
                                                       std::size_t start) {
   return matching_close_index(tokens, start, SyntaxKind::LeftParen, SyntaxKind::RightParen);
+}
+
+std::vector<std::optional<std::size_t>> matching_right_brace_indexes(const LexTokenList& tokens) {
+  std::vector<std::optional<std::size_t>> matches(tokens.size());
+  std::vector<std::size_t> open;
+  for (std::size_t index = 0; index < tokens.size(); ++index) {
+    if (tokens[index].kind == SyntaxKind::LeftBrace) {
+      open.push_back(index);
+    } else if (tokens[index].kind == SyntaxKind::RightBrace && !open.empty()) {
+      matches[open.back()] = index;
+      open.pop_back();
+    }
+  }
+  return matches;
 }
 
 }  // namespace zavel_transform_passes::helpers::tokens

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <optional>
+#include <vector>
 
 namespace zavel_transform_passes::helpers::tokens {
 
@@ -23,5 +24,10 @@ std::optional<std::size_t> matching_right_brace_index(const LexTokenList& tokens
 /// The same for `(` and `)`.
 std::optional<std::size_t> matching_right_paren_index(const LexTokenList& tokens,
                                                       std::size_t start);
+
+/// For every token, what `matching_right_brace_index` gives from a `{`
+/// there; none for the other tokens. One pass over the list, so that a
+/// caller visiting every block stays linear however deep blocks nest.
+std::vector<std::optional<std::size_t>> matching_right_brace_indexes(const LexTokenList& tokens);
 
 }  // namespace zavel_transform_passes::helpers::tokens

@@ -1,0 +1,78 @@
+#include "zavel-transform-passes/src/domains/calc.hpp"
+
+#include "zavel-abstract-value/src/value_grammar.hpp"
+#include "zavel-syntax/src/keyword.hpp"
+#include "zavel-syntax/src/utf8.hpp"
+#include "zavel-transform-passes/src/helpers/declarations.hpp"
+#include "zavel-transform-passes/src/runtime/lex_cache.hpp"
+#include "zavel-value-lattice/src/functions.hpp"
+#include "zavel-value-lattice/src/number.hpp"
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace zavel_transform_passes::domains::calc {
+namespace {
+
+using helpers::declarations::SimpleDeclarationSlice;
+using helpers::source_rewrite::SourceReplacement;
+using zavel_abstract_value::value_grammar::CssValueGrammarVerdictKindV0;
+
+// The value a grammar reads: without the "!important" that ends it.
+std::string_view value_without_important(const SimpleDeclarationSlice& declaration,
+                                         std::string_view value) {
+  if (!declaration.important) return value;
+  const std::size_t bang = value.rfind('!');
+  if (bang == std::string_view::npos ||
+      !zavel_syntax::keyword::CssKeywordText(
+           zavel_syntax::utf8::trim_white_space(value.substr(bang + 1)))
+           .equals("important")) {
+    return value;
+  }
+  return zavel_syntax::utf8::trim_white_space(value.substr(0, bang));
+}
+
+// A math call's range clamps its result ("width: calc(1px - 2px)" is a zero
+// width), a literal out of range makes the declaration invalid: keep the call
+// when its result is refused by a grammar that accepted the call.
+bool grammar_refuses_result(const SimpleDeclarationSlice& declaration, std::string_view reduced) {
+  if (declaration.property.starts_with("--")) return false;
+  using zavel_abstract_value::value_grammar::validate_standard_property_value_v0;
+  const auto verdict = [&](std::string_view value) {
+    return validate_standard_property_value_v0(declaration.property,
+                                               value_without_important(declaration, value))
+        .verdict;
+  };
+  return verdict(reduced) == CssValueGrammarVerdictKindV0::Invalid &&
+         verdict(declaration.value) != CssValueGrammarVerdictKindV0::Invalid;
+}
+
+}  // namespace
+
+RewriteResult reduce_css_calc_with_lexer(std::string_view text,
+                                         zavel_syntax::StyleDialect dialect) {
+  const runtime::lex_cache::SharedLexTokens tokens =
+      runtime::lex_cache::active_lex_tokens(text, dialect);
+  const zavel_value_lattice::functions::StaticFunctionTable& table =
+      zavel_value_lattice::number::static_math_function_table();
+  std::vector<SourceReplacement> replacements;
+  for (const helpers::declarations::BlockDeclarations& block :
+       helpers::declarations::collect_simple_declarations_of_blocks(*tokens)) {
+    for (const SimpleDeclarationSlice& declaration : block.declarations) {
+      const std::optional<std::string> reduced = zavel_value_lattice::functions::
+          substitute_static_css_function_references_in_value_until_stable(declaration.value, table);
+      if (!reduced || grammar_refuses_result(declaration, *reduced)) continue;
+      replacements.push_back(
+          {.start = declaration.start,
+           .end = declaration.end,
+           .text = helpers::declarations::format_replacement_declaration_like_source(
+               text, declaration, *reduced)});
+    }
+  }
+  if (replacements.empty()) return {.text = std::string(text), .count = 0};
+  return helpers::source_rewrite::replace_source_ranges(text, replacements);
+}
+
+}  // namespace zavel_transform_passes::domains::calc
