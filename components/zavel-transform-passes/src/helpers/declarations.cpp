@@ -1,7 +1,7 @@
 #include "zavel-transform-passes/src/helpers/declarations.hpp"
 
-#include "zavel-syntax/src/utf8.hpp"
 #include "zavel-transform-passes/src/helpers/tokens.hpp"
+#include "zavel-syntax/src/utf8.hpp"
 
 #include <algorithm>
 
@@ -25,10 +25,9 @@ std::string ascii_lowercase(std::string_view text) {
 
 }  // namespace
 
-std::optional<SimpleDeclarationSlice>
-build_simple_declaration_slice(std::string property, uint32_t property_start,
-                               std::span<const LexedToken> value_tokens, uint64_t end,
-                               uint32_t index, uint64_t next_token_index) {
+std::optional<SimpleDeclarationSlice> build_simple_declaration_slice(
+    std::string property, uint32_t property_start, std::span<const LexedToken> value_tokens,
+    uint64_t end, uint32_t index, uint64_t next_token_index) {
   std::string value;
   bool important = false;
   for (const LexedToken& token : value_tokens) {
@@ -94,19 +93,15 @@ std::vector<SimpleDeclarationSlice> collect_declarations(const LexTokenList& tok
       i = k;
       continue;
     }
-    std::optional<SimpleDeclarationSlice> slice;
-    {
-      const std::span<const LexedToken> value(tokens.data() + colon + 1, k - colon - 1);
-      std::string property =
-          token.kind == SyntaxKind::Ident ? ascii_lowercase(token.text) : token.text;
-      const bool has_semicolon = k < right;
-      const uint64_t end = has_semicolon
-                               ? tokens[k].range.end
-                               : (value.empty() ? token.range.end : value.back().range.end);
-      slice = build_simple_declaration_slice(std::move(property), token.range.start, value, end,
-                                             static_cast<uint32_t>(slices.size()),
-                                             has_semicolon ? k + 1 : right);
-    }
+    const std::span<const LexedToken> value(tokens.data() + colon + 1, k - colon - 1);
+    std::string property = token.kind == SyntaxKind::Ident ? ascii_lowercase(token.text)
+                                                           : token.text;
+    const bool has_semicolon = k < right;
+    const uint64_t end = has_semicolon ? tokens[k].range.end
+                                       : (value.empty() ? token.range.end : value.back().range.end);
+    std::optional<SimpleDeclarationSlice> slice = build_simple_declaration_slice(
+        std::move(property), token.range.start, value, end, static_cast<uint32_t>(slices.size()),
+        has_semicolon ? k + 1 : right);
     if (!slice) {
       ++i;
       continue;

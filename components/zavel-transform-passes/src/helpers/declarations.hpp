@@ -36,9 +36,8 @@ struct SimpleDeclarationSlice {
 /// The simple declarations between the braces at `left` and `right`. Nested
 /// blocks are skipped; a candidate without a colon, with a brace in its
 /// value, or whose value holds a comment or is empty is left out.
-std::vector<SimpleDeclarationSlice> collect_simple_declarations_in_block(const LexTokenList& tokens,
-                                                                         std::size_t left,
-                                                                         std::size_t right);
+std::vector<SimpleDeclarationSlice> collect_simple_declarations_in_block(
+    const LexTokenList& tokens, std::size_t left, std::size_t right);
 
 /// The simple declarations of one block: the indexes of its `{` and `}`.
 struct BlockDeclarations {
@@ -56,10 +55,9 @@ std::vector<BlockDeclarations> collect_simple_declarations_of_blocks(const LexTo
 
 /// A slice from its parts; none when a value token is a comment or the value
 /// is empty.
-std::optional<SimpleDeclarationSlice>
-build_simple_declaration_slice(std::string property, uint32_t property_start,
-                               std::span<const LexedToken> value_tokens, uint64_t end,
-                               uint32_t index, uint64_t next_token_index);
+std::optional<SimpleDeclarationSlice> build_simple_declaration_slice(
+    std::string property, uint32_t property_start, std::span<const LexedToken> value_tokens,
+    uint64_t end, uint32_t index, uint64_t next_token_index);
 
 /// Whether only white space lies between each declaration and the next.
 bool declaration_ranges_are_adjacent(const LexTokenList& tokens,
