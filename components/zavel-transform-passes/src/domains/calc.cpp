@@ -1,8 +1,6 @@
 #include "zavel-transform-passes/src/domains/calc.hpp"
 
 #include "zavel-abstract-value/src/value_grammar.hpp"
-#include "zavel-syntax/src/keyword.hpp"
-#include "zavel-syntax/src/utf8.hpp"
 #include "zavel-transform-passes/src/helpers/declarations.hpp"
 #include "zavel-transform-passes/src/runtime/lex_cache.hpp"
 #include "zavel-value-lattice/src/functions.hpp"
@@ -20,20 +18,6 @@ using helpers::declarations::SimpleDeclarationSlice;
 using helpers::source_rewrite::SourceReplacement;
 using zavel_abstract_value::value_grammar::CssValueGrammarVerdictKindV0;
 
-// The value a grammar reads: without the "!important" that ends it.
-std::string_view value_without_important(const SimpleDeclarationSlice& declaration,
-                                         std::string_view value) {
-  if (!declaration.important) return value;
-  const std::size_t bang = value.rfind('!');
-  if (bang == std::string_view::npos ||
-      !zavel_syntax::keyword::CssKeywordText(
-           zavel_syntax::utf8::trim_white_space(value.substr(bang + 1)))
-           .equals("important")) {
-    return value;
-  }
-  return zavel_syntax::utf8::trim_white_space(value.substr(0, bang));
-}
-
 // A math call's range clamps its result ("width: calc(1px - 2px)" is a zero
 // width), a literal out of range makes the declaration invalid: keep the call
 // when its result is refused by a grammar that accepted the call.
@@ -41,8 +25,8 @@ bool grammar_refuses_result(const SimpleDeclarationSlice& declaration, std::stri
   if (declaration.property.starts_with("--")) return false;
   using zavel_abstract_value::value_grammar::validate_standard_property_value_v0;
   const auto verdict = [&](std::string_view value) {
-    return validate_standard_property_value_v0(declaration.property,
-                                               value_without_important(declaration, value))
+    return validate_standard_property_value_v0(
+               declaration.property, helpers::declarations::value_without_important(value))
         .verdict;
   };
   return verdict(reduced) == CssValueGrammarVerdictKindV0::Invalid &&

@@ -1,6 +1,7 @@
 #include "zavel-transform-passes/src/helpers/declarations.hpp"
 
 #include "zavel-transform-passes/src/helpers/tokens.hpp"
+#include "zavel-syntax/src/keyword.hpp"
 #include "zavel-syntax/src/utf8.hpp"
 
 #include <algorithm>
@@ -135,6 +136,17 @@ std::vector<BlockDeclarations> collect_simple_declarations_of_blocks(const LexTo
         {.left = left, .right = *matches[left], .declarations = std::move(declarations)});
   }
   return blocks;
+}
+
+std::string_view value_without_important(std::string_view value) {
+  const std::size_t bang = value.rfind('!');
+  if (bang == std::string_view::npos ||
+      !zavel_syntax::keyword::CssKeywordText(
+           zavel_syntax::utf8::trim_white_space(value.substr(bang + 1)))
+           .equals("important")) {
+    return value;
+  }
+  return zavel_syntax::utf8::trim_white_space(value.substr(0, bang));
 }
 
 bool declaration_ranges_are_adjacent(const LexTokenList& tokens,

@@ -53,6 +53,11 @@ struct BlockDeclarations {
 /// whole walk is linear in the token count however deep blocks nest.
 std::vector<BlockDeclarations> collect_simple_declarations_of_blocks(const LexTokenList& tokens);
 
+/// `value` without the "!important" that ends it (ASCII case-insensitive,
+/// white space before the "!" trimmed): the value a property's grammar
+/// reads. A view into `value`; `value` itself when it has no marker.
+std::string_view value_without_important(std::string_view value);
+
 /// A slice from its parts; none when a value token is a comment or the value
 /// is empty.
 std::optional<SimpleDeclarationSlice> build_simple_declaration_slice(
