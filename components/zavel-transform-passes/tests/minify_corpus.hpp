@@ -10,6 +10,7 @@
 #include "zavel-parser/src/parse.hpp"
 #include "zavel-transform-passes/src/domains/calc.hpp"
 #include "zavel-transform-passes/src/domains/trivia.hpp"
+#include "zavel-transform-passes/src/domains/unit.hpp"
 #include "zavel-transform-passes/src/helpers/declarations.hpp"
 #include "zavel-transform-passes/src/runtime/lex_cache.hpp"
 #include "zavel-transform-passes/src/runtime/planner.hpp"
@@ -41,6 +42,7 @@ struct TokenWindowPass {
 inline constexpr TokenWindowPass TOKEN_WINDOW_PASSES[] = {
     {"comment-strip", domains::trivia::strip_css_comments_with_lexer},
     {"whitespace-strip", domains::trivia::normalize_css_whitespace_with_lexer},
+    {"unit-normalization", domains::unit::normalize_css_units_with_lexer},
     {"calc-reduction", domains::calc::reduce_css_calc_with_lexer},
 };
 

@@ -1,6 +1,9 @@
 #include "zavel-transform-passes/src/domains/unit_properties.hpp"
 
 #include "zavel-syntax/src/keyword.hpp"
+#include "zavel-syntax/src/utf8.hpp"
+#include "zavel-value-lattice/src/lib.hpp"
+#include "zavel-value-lattice/src/number.hpp"
 
 #include <algorithm>
 #include <array>
@@ -209,6 +212,20 @@ bool is_zero_length_unit_property(std::string_view property) {
 
 bool is_zero_percentage_unit_property(std::string_view property) {
   return table_contains(ZERO_PERCENTAGE_UNIT_PROPERTIES, property);
+}
+
+std::optional<NumberAndUnit> split_number_and_unit(std::string_view text) {
+  const std::string_view trimmed = zavel_syntax::utf8::trim_white_space(text);
+  const std::optional<std::size_t> end = zavel_value_lattice::number::numeric_prefix_end(trimmed);
+  if (!end) return std::nullopt;
+  return NumberAndUnit{.number = trimmed.substr(0, *end), .unit = trimmed.substr(*end)};
+}
+
+bool is_zero_with_unit(std::string_view text, bool (*accepts_unit)(std::string_view),
+                       bool unitless) {
+  const std::optional<NumberAndUnit> split = split_number_and_unit(text);
+  if (!split || !zavel_value_lattice::css_number_is_zero(split->number)) return false;
+  return split->unit.empty() ? unitless : accepts_unit(split->unit);
 }
 
 std::span<const std::string_view> css_length_units() { return LENGTH_UNITS; }

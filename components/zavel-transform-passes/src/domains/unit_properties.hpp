@@ -6,6 +6,7 @@
 // set). Any thread.
 #pragma once
 
+#include <optional>
 #include <span>
 #include <string_view>
 
@@ -35,6 +36,23 @@ bool is_zero_length_unit_property(std::string_view property);
 /// Whether a zero percentage may be written "0" in `property`, byte for
 /// byte: the positions and origins where "0%" and "0" mean the same.
 bool is_zero_percentage_unit_property(std::string_view property);
+
+/// A trimmed text read as a numeric literal and what follows it; views into
+/// the text.
+struct NumberAndUnit {
+  std::string_view number;
+  std::string_view unit;  // as written, possibly empty
+  bool operator==(const NumberAndUnit&) const = default;
+};
+
+/// The numeric literal that starts the trimmed `text` and the rest after it
+/// as its unit; none when the text starts with no literal.
+std::optional<NumberAndUnit> split_number_and_unit(std::string_view text);
+
+/// Whether `text` (trimmed) is a zero literal followed by a unit that
+/// `accepts_unit` takes; an empty unit is taken too when `unitless` is set.
+bool is_zero_with_unit(std::string_view text, bool (*accepts_unit)(std::string_view),
+                       bool unitless);
 
 /// The members of the sets above, sorted by length and then by bytes.
 std::span<const std::string_view> css_length_units();
