@@ -125,6 +125,8 @@ TEST(UnitNormalization, RewritesFilterValues) {
       {"a{filter: drop-shadow(2px 2px 0 red)}", "a{filter: drop-shadow(2px 2px red)}"},
       {"a{filter: drop-shadow(red 1px 1px)}", "a{filter: drop-shadow(1px 1px red)}"},
       {"a{filter: drop-shadow(0px 0px)}", "a{filter: drop-shadow(0 0)}"},
+      {"a{filter: drop-shadow(1px 1px 0 var(--c))}", "a{filter: drop-shadow(1px 1px 0 var(--c))}",
+       0},
       {"a{filter: drop-shadow(1px 1px 1px 1px red)}", "a{filter: drop-shadow(1px 1px 1px 1px red)}",
        0},
       {"a{filter:  blur(2px)   url(#a)}", "a{filter: blur(2px)url(#a)}"},
@@ -156,6 +158,9 @@ TEST(UnitNormalization, RewritesShadowRatioPositionAndSizeValues) {
       {"a{text-shadow: 1px 1px 0 red, 2px 2px blue}", "a{text-shadow: 1px 1px red,2px 2px blue}"},
       {"a{box-shadow: 1px 1px 2px red}", "a{box-shadow: 1px 1px 2px red}", 0},
       {"a{box-shadow: 1px 1px 0% red}", "a{box-shadow: 1px 1px 0% red}", 0},
+      // A call other than a colour may be the spread.
+      {"a{box-shadow: 0 0 0 var(--w)}", "a{box-shadow: 0 0 0 var(--w)}", 0},
+      {"a{box-shadow: 0 0 0 rgba(0,0,0,.5)}", "a{box-shadow: 0 0 rgba(0,0,0,.5)}"},
       {"a{aspect-ratio: 16 / 9}", "a{aspect-ratio: 16/9}"},
       {"a{aspect-ratio: auto 16.0 / 9}", "a{aspect-ratio: auto 16/9}"},
       {"a{aspect-ratio: 0 / 1}", "a{aspect-ratio: 0 / 1}", 0},

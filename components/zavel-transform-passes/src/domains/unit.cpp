@@ -439,8 +439,16 @@ std::optional<std::string> normalize_shadow_value(std::string_view value, bool b
     // The blur is the third length, the spread the fourth, wherever a colour
     // or "inset" stands among them.
     std::vector<std::size_t> lengths;
+    bool opaque = false;
     for (std::size_t i = 0; i < components->size(); ++i) {
       if (is_shadow_length_component((*components)[i])) lengths.push_back(i);
+      opaque = opaque || unit_properties::is_untyped_value_component((*components)[i]);
+    }
+    if (opaque) {
+      // "0 0 0 var(--w)" may have a spread there: which length is the blur
+      // is unknown.
+      joined += shadow;
+      continue;
     }
     bool drop = lengths.size() >= 3 && is_zero_shadow_length_component((*components)[lengths[2]]);
     bool drop_spread = false;

@@ -135,6 +135,8 @@ std::optional<std::string> normalize_drop_shadow_filter_function(std::string_vie
   std::vector<std::string> others;
   for (const std::string& component : *components) {
     const std::string_view trimmed = trim_white_space(component);
+    // Which length a "var(" stands for is unknown: order and blur alike.
+    if (unit_properties::is_untyped_value_component(trimmed)) return std::nullopt;
     const auto split = unit_properties::split_number_and_unit(trimmed);
     const std::optional<double> value =
         split ? zavel_value_lattice::number::parse_decimal(split->number) : std::nullopt;

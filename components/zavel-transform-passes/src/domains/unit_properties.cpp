@@ -228,6 +228,17 @@ bool is_zero_with_unit(std::string_view text, bool (*accepts_unit)(std::string_v
   return split->unit.empty() ? unitless : accepts_unit(split->unit);
 }
 
+bool is_untyped_value_component(std::string_view component) {
+  static constexpr std::array<std::string_view, 13> COLOUR_FUNCTIONS{
+      "rgb",   "rgba",  "hsl",   "hsla",      "hwb",        "lab",        "lch",
+      "oklab", "oklch", "color", "color-mix", "light-dark", "device-cmyk"};
+  const std::size_t open = component.find('(');
+  if (open == std::string_view::npos) return false;
+  const zavel_syntax::keyword::AsciiLowerCased name(component.substr(0, open));
+  return std::find(COLOUR_FUNCTIONS.begin(), COLOUR_FUNCTIONS.end(), name.view()) ==
+         COLOUR_FUNCTIONS.end();
+}
+
 std::span<const std::string_view> css_length_units() { return LENGTH_UNITS; }
 
 std::span<const std::string_view> zero_length_unit_properties() {

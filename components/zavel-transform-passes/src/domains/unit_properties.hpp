@@ -54,6 +54,12 @@ std::optional<NumberAndUnit> split_number_and_unit(std::string_view text);
 bool is_zero_with_unit(std::string_view text, bool (*accepts_unit)(std::string_view),
                        bool unitless);
 
+/// Whether a value component is a call whose type only substitution or
+/// evaluation tells ("var(--w)", "calc(1px)", "env(x)"): any call but a
+/// colour function. Rules that tell lengths from colours by their place
+/// leave a value holding one alone.
+bool is_untyped_value_component(std::string_view component);
+
 /// The members of the sets above, sorted by length and then by bytes.
 std::span<const std::string_view> css_length_units();
 std::span<const std::string_view> zero_length_unit_properties();
