@@ -3,6 +3,8 @@
 #include "zavel-parser/src/parse.hpp"
 #include "zavel-transform-passes/src/runtime/lex_cache.hpp"
 
+#include "zavel-transform-passes/tests/pass_case.hpp"
+
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -15,24 +17,10 @@ namespace {
 
 using zavel_syntax::StyleDialect;
 
-struct Case {
-  std::string_view source;
-  std::string_view expected;
-  std::optional<uint64_t> count = std::nullopt;  // checked when given
-  StyleDialect dialect = StyleDialect::Css;
-};
-
-void check(RewriteResult (*pass)(std::string_view, StyleDialect), const Case& c) {
-  SCOPED_TRACE(std::string(c.source) + " in " + std::string(zavel_syntax::dialect_name(c.dialect)));
-  const RewriteResult result = pass(c.source, c.dialect);
-  EXPECT_EQ(result.text, c.expected);
-  if (c.count) {
-    EXPECT_EQ(result.count, *c.count);
-  }
-}
+using testing::PassCase;
 
 TEST(CommentStrip, RemovesCommentTokensOnly) {
-  const Case cases[] = {
+  const PassCase cases[] = {
       {"", "", 0},
       {"a/**/b", "ab", 1},
       {"a /* x */ b", "a  b", 1},
@@ -48,11 +36,11 @@ TEST(CommentStrip, RemovesCommentTokensOnly) {
        "a",
        1},
   };
-  for (const Case& c : cases) check(strip_css_comments_with_lexer, c);
+  for (const PassCase& c : cases) testing::check_pass_case(strip_css_comments_with_lexer, c);
 }
 
 TEST(WhitespaceStrip, DropsOrShrinksRuns) {
-  const Case cases[] = {
+  const PassCase cases[] = {
       {"", "", 0},
       {"a { color : red ; }", "a{color:red}", 7},
       {"  a{b:c}  ", "a{b:c}", 2},
@@ -71,11 +59,11 @@ TEST(WhitespaceStrip, DropsOrShrinksRuns) {
       {"a;", "a;", 0},
       {"\xEF\xBB\xBF a", "a", 1},
   };
-  for (const Case& c : cases) check(normalize_css_whitespace_with_lexer, c);
+  for (const PassCase& c : cases) testing::check_pass_case(normalize_css_whitespace_with_lexer, c);
 }
 
 TEST(WhitespaceStrip, KeepsSpaceThatCarriesMeaning) {
-  const Case cases[] = {
+  const PassCase cases[] = {
       // A descendant combinator before a pseudo-class, also nested and in an
       // argument; a declaration's colon still loses its spaces.
       {"a :hover{}", "a :hover{}"},
@@ -86,7 +74,7 @@ TEST(WhitespaceStrip, KeepsSpaceThatCarriesMeaning) {
       {"a{b:c // x\n  d:e}", "a{b:c // x\nd:e}", std::nullopt, StyleDialect::Scss},
       {"a{b:c; // x\r\n}", "a{b:c// x\n}", std::nullopt, StyleDialect::Less},
   };
-  for (const Case& c : cases) check(normalize_css_whitespace_with_lexer, c);
+  for (const PassCase& c : cases) testing::check_pass_case(normalize_css_whitespace_with_lexer, c);
 }
 
 TEST(WhitespaceStrip, RunTwiceEqualsOnce) {

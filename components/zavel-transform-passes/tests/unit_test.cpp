@@ -1,5 +1,7 @@
 #include "zavel-transform-passes/src/domains/unit.hpp"
 
+#include "zavel-transform-passes/tests/pass_case.hpp"
+
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -12,24 +14,12 @@ namespace {
 
 using zavel_syntax::StyleDialect;
 
-struct Case {
-  std::string_view source;
-  std::string_view expected;
-  std::optional<uint64_t> count = std::nullopt;  // checked when given
-  StyleDialect dialect = StyleDialect::Css;
-};
+using testing::PassCase;
 
-void check(const Case& c) {
-  SCOPED_TRACE(c.source);
-  const RewriteResult result = normalize_css_units_with_lexer(c.source, c.dialect);
-  EXPECT_EQ(result.text, c.expected);
-  if (c.count) {
-    EXPECT_EQ(result.count, *c.count);
-  }
-}
+void check(const PassCase& c) { testing::check_pass_case(normalize_css_units_with_lexer, c); }
 
 TEST(UnitNormalization, RewritesNumberTokensOfDeclarations) {
-  const Case cases[] = {
+  const PassCase cases[] = {
       {"a{margin:0px}", "a{margin:0}", 1},
       {"a{--gap:0px}", "a{--gap:0px}", 0},
       {"a{color:0px}", "a{color:0px}", 0},
@@ -54,22 +44,22 @@ TEST(UnitNormalization, RewritesNumberTokensOfDeclarations) {
       {"@media (min-width:0px){a{margin:0px}}", "@media (min-width:0px){a{margin:0}}", 1},
       {"a\n  margin: 0px\n", "a\n  margin: 0px\n", 0, StyleDialect::Sass},
   };
-  for (const Case& c : cases) check(c);
+  for (const PassCase& c : cases) check(c);
 }
 
 TEST(UnitNormalization, RemovesARepeatedDeclaration) {
-  const Case cases[] = {
+  const PassCase cases[] = {
       {"a{margin:0px;margin:0}", "a{margin:0;}", 2},
       {"a{margin:0;/*x*/margin:0}", "a{margin:0;/*x*/margin:0}", 0},
       {"a{color:red;color:red}", "a{color:red;color:red}", 0},
       {"a{margin:0!important;margin:0!important}", "a{margin:0!important;margin:0!important}", 0},
       {"a{top:1px; top:1px; top:1px}", "a{top:1px;  }", 2},
   };
-  for (const Case& c : cases) check(c);
+  for (const PassCase& c : cases) check(c);
 }
 
 TEST(UnitNormalization, RewritesTransformValues) {
-  const Case cases[] = {
+  const PassCase cases[] = {
       {"a{transform:rotate(0deg)}", "a{transform:rotate(0)}"},
       {"a{transform:ROTATEX(0turn)}", "a{transform:ROTATEX(0)}"},
       {"a{transform:rotate(0)}", "a{transform:rotate(0)}", 0},
@@ -108,11 +98,11 @@ TEST(UnitNormalization, RewritesTransformValues) {
       {"a{translate:0px 0 0}", "a{translate:0}"},
       {"a{translate:1px 2px 0}", "a{translate:1px 2px}"},
   };
-  for (const Case& c : cases) check(c);
+  for (const PassCase& c : cases) check(c);
 }
 
 TEST(UnitNormalization, RewritesFilterValues) {
-  const Case cases[] = {
+  const PassCase cases[] = {
       {"a{filter: opacity(1)}", "a{filter: opacity()}"},
       {"a{filter: contrast(100%)}", "a{filter: contrast()}"},
       {"a{filter: saturate(1.0) brightness(1)}", "a{filter: saturate()brightness()}"},
@@ -142,11 +132,11 @@ TEST(UnitNormalization, RewritesFilterValues) {
        "a{backdrop-filter: invert(0) !important}"},
       {"a{filter: none}", "a{filter: none}", 0},
   };
-  for (const Case& c : cases) check(c);
+  for (const PassCase& c : cases) check(c);
 }
 
 TEST(UnitNormalization, RewritesShadowRatioPositionAndSizeValues) {
-  const Case cases[] = {
+  const PassCase cases[] = {
       {"a{box-shadow: 0 0 0 red}", "a{box-shadow: 0 0 red}"},
       {"a{box-shadow: 1px 1px 0 0 red}", "a{box-shadow: 1px 1px red}"},
       {"a{box-shadow: 1px 1px 0 2px red}", "a{box-shadow: 1px 1px 0 2px red}", 0},
@@ -184,7 +174,7 @@ TEST(UnitNormalization, RewritesShadowRatioPositionAndSizeValues) {
       {"a{mask-position-x: center}", "a{mask-position-x: 50%}"},
       {"a{background-position-x: center}", "a{background-position-x: center}", 0},
   };
-  for (const Case& c : cases) check(c);
+  for (const PassCase& c : cases) check(c);
 }
 
 }  // namespace

@@ -15,7 +15,6 @@ namespace zavel_transform_passes::domains::calc {
 namespace {
 
 using helpers::declarations::SimpleDeclarationSlice;
-using helpers::source_rewrite::SourceReplacement;
 using zavel_abstract_value::value_grammar::CssValueGrammarVerdictKindV0;
 
 // A math call's range clamps its result ("width: calc(1px - 2px)" is a zero
@@ -41,22 +40,14 @@ RewriteResult reduce_css_calc_with_lexer(std::string_view text,
       runtime::lex_cache::active_lex_tokens(text, dialect);
   const zavel_value_lattice::functions::StaticFunctionTable& table =
       zavel_value_lattice::number::static_math_function_table();
-  std::vector<SourceReplacement> replacements;
-  for (const helpers::declarations::BlockDeclarations& block :
-       helpers::declarations::collect_simple_declarations_of_blocks(*tokens)) {
-    for (const SimpleDeclarationSlice& declaration : block.declarations) {
-      const std::optional<std::string> reduced = zavel_value_lattice::functions::
-          substitute_static_css_function_references_in_value_until_stable(declaration.value, table);
-      if (!reduced || grammar_refuses_result(declaration, *reduced)) continue;
-      replacements.push_back(
-          {.start = declaration.start,
-           .end = declaration.end,
-           .text = helpers::declarations::format_replacement_declaration_like_source(
-               text, declaration, *reduced)});
-    }
-  }
-  if (replacements.empty()) return {.text = std::string(text), .count = 0};
-  return helpers::source_rewrite::replace_source_ranges(text, replacements);
+  return helpers::declarations::rewrite_declaration_values(
+      text, *tokens, [&](const SimpleDeclarationSlice& declaration) -> std::optional<std::string> {
+        std::optional<std::string> reduced = zavel_value_lattice::functions::
+            substitute_static_css_function_references_in_value_until_stable(declaration.value,
+                                                                            table);
+        if (!reduced || grammar_refuses_result(declaration, *reduced)) return std::nullopt;
+        return reduced;
+      });
 }
 
 }  // namespace zavel_transform_passes::domains::calc

@@ -160,18 +160,11 @@ std::string_view replace_whitespace(const LexTokenList& tokens, std::size_t inde
 RewriteResult strip_css_comments_with_lexer(std::string_view text, StyleDialect dialect) {
   const runtime::lex_cache::SharedLexTokens tokens =
       runtime::lex_cache::active_lex_tokens(text, dialect);
-  RewriteResult result;
-  result.text.reserve(text.size());
-  std::size_t cursor = 0;
-  for (const LexedToken& token : *tokens) {
-    if (COMMENT_KINDS.contains(token.kind)) {
-      result.text.append(text.substr(cursor, token.range.start - cursor));
-      cursor = token.range.end;
-      ++result.count;
-    }
-  }
-  result.text.append(text.substr(cursor));
-  return result;
+  return helpers::source_rewrite::replace_lexer_tokens(
+      text, *tokens, [](const LexedToken& token) -> std::optional<std::string_view> {
+        if (!COMMENT_KINDS.contains(token.kind)) return std::nullopt;
+        return std::string_view();
+      });
 }
 
 RewriteResult normalize_css_whitespace_with_lexer(std::string_view text, StyleDialect dialect) {

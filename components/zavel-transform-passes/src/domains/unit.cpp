@@ -24,7 +24,6 @@ namespace {
 using helpers::declarations::BlockDeclarations;
 using helpers::declarations::SimpleDeclarationSlice;
 using helpers::source_rewrite::ByteRange;
-using helpers::source_rewrite::SourceReplacement;
 using runtime::lex_cache::LexedToken;
 using unit_properties::is_css_length_unit;
 using zavel_syntax::StyleDialect;
@@ -271,51 +270,34 @@ std::optional<std::string> rewrite_dimension(std::string_view token, const std::
 RewriteResult rewrite_unit_tokens(std::string_view text, StyleDialect dialect) {
   const runtime::lex_cache::SharedLexTokens tokens =
       runtime::lex_cache::active_lex_tokens(text, dialect);
-  RewriteResult result;
-  result.text.reserve(text.size());
-  std::size_t cursor = 0;
   PropertyTracker tracker;
-  for (const LexedToken& token : *tokens) {
-    tracker.pass(token);
-    const std::string* property = tracker.property();
-    if (property == nullptr ||
-        (token.kind != SyntaxKind::Percentage && token.kind != SyntaxKind::Dimension)) {
-      continue;
-    }
-    const std::optional<std::string> rewritten =
-        token.kind == SyntaxKind::Percentage
-            ? rewrite_percentage(token.text, *property, tracker.in_parentheses())
-            : rewrite_dimension(token.text, *property, tracker.in_parentheses());
-    if (!rewritten || *rewritten == token.text) continue;
-    result.text.append(text.substr(cursor, token.range.start - cursor));
-    result.text += *rewritten;
-    cursor = token.range.end;
-    ++result.count;
-  }
-  result.text.append(text.substr(cursor));
-  return result;
+  std::optional<std::string> rewritten;
+  return helpers::source_rewrite::replace_lexer_tokens(
+      text, *tokens, [&](const LexedToken& token) -> std::optional<std::string_view> {
+        tracker.pass(token);
+        const std::string* property = tracker.property();
+        if (property == nullptr) return std::nullopt;
+        if (token.kind == SyntaxKind::Percentage) {
+          rewritten = rewrite_percentage(token.text, *property, tracker.in_parentheses());
+        } else if (token.kind == SyntaxKind::Dimension) {
+          rewritten = rewrite_dimension(token.text, *property, tracker.in_parentheses());
+        } else {
+          return std::nullopt;
+        }
+        if (!rewritten) return std::nullopt;
+        return *rewritten;
+      });
 }
 
 RewriteResult rewrite_whole_values(std::string_view text, StyleDialect dialect) {
   const runtime::lex_cache::SharedLexTokens tokens =
       runtime::lex_cache::active_lex_tokens(text, dialect);
-  std::vector<SourceReplacement> replacements;
-  for (const BlockDeclarations& block :
-       helpers::declarations::collect_simple_declarations_of_blocks(*tokens)) {
-    for (const SimpleDeclarationSlice& declaration : block.declarations) {
-      const ValueRule rule = value_rule_of(declaration.property);
-      if (rule == nullptr) continue;
-      const std::optional<std::string> value = rule(declaration.value);
-      if (!value) continue;
-      replacements.push_back(
-          {.start = declaration.start,
-           .end = declaration.end,
-           .text = helpers::declarations::format_replacement_declaration_like_source(
-               text, declaration, *value)});
-    }
-  }
-  if (replacements.empty()) return {.text = std::string(text), .count = 0};
-  return helpers::source_rewrite::replace_source_ranges(text, replacements);
+  return helpers::declarations::rewrite_declaration_values(
+      text, *tokens, [](const SimpleDeclarationSlice& declaration) -> std::optional<std::string> {
+        const ValueRule rule = value_rule_of(declaration.property);
+        if (rule == nullptr) return std::nullopt;
+        return rule(declaration.value);
+      });
 }
 
 RewriteResult remove_repeated_declarations(std::string_view text, StyleDialect dialect) {

@@ -6,6 +6,7 @@
 // source, and the caller keeps them in range.
 #pragma once
 
+#include "zavel-transform-passes/src/helpers/source_rewrite.hpp"
 #include "zavel-transform-passes/src/runtime/lex_cache.hpp"
 
 #include <cstddef>
@@ -73,5 +74,29 @@ bool declaration_ranges_are_adjacent(const LexTokenList& tokens,
 std::string format_replacement_declaration_like_source(std::string_view source,
                                                        const SimpleDeclarationSlice& declaration,
                                                        std::string_view value);
+
+/// `source` with each simple declaration of its blocks
+/// (`collect_simple_declarations_of_blocks` over `tokens`, the lex of
+/// `source`) for which `rewrite(declaration)` gives a new value written
+/// again in its own spelling (`format_replacement_declaration_like_source`);
+/// the count is the number of declarations rewritten.
+template <class Rewrite>
+source_rewrite::RewriteResult rewrite_declaration_values(std::string_view source,
+                                                         const LexTokenList& tokens,
+                                                         Rewrite&& rewrite) {
+  std::vector<source_rewrite::SourceReplacement> replacements;
+  for (const BlockDeclarations& block : collect_simple_declarations_of_blocks(tokens)) {
+    for (const SimpleDeclarationSlice& declaration : block.declarations) {
+      const std::optional<std::string> value = rewrite(declaration);
+      if (!value) continue;
+      replacements.push_back(
+          {.start = declaration.start,
+           .end = declaration.end,
+           .text = format_replacement_declaration_like_source(source, declaration, *value)});
+    }
+  }
+  if (replacements.empty()) return {.text = std::string(source), .count = 0};
+  return source_rewrite::replace_source_ranges(source, replacements);
+}
 
 }  // namespace zavel_transform_passes::helpers::declarations

@@ -70,26 +70,18 @@ std::string apply_text_local_window_rewrites(
 RewriteResult rewrite_lexer_tokens(std::string_view source, zavel_syntax::StyleDialect dialect) {
   const runtime::lex_cache::SharedLexTokens tokens =
       runtime::lex_cache::active_lex_tokens(source, dialect);
-  RewriteResult result;
-  result.text.reserve(source.size());
-  uint64_t cursor = 0;
-  for (const zavel_parser::lex::LexedToken& token : *tokens) {
-    if (cursor < token.range.start) result.text.append(source.substr(cursor, token.range.start - cursor));
-    const bool is_numeric = token.kind == SyntaxKind::Number ||
-                            token.kind == SyntaxKind::Percentage ||
-                            token.kind == SyntaxKind::Dimension;
-    std::optional<std::string> compressed;
-    if (is_numeric) compressed = zavel_value_lattice::number::compress_numeric_token_text(token.text);
-    if (compressed) {
-      if (*compressed != token.text) ++result.count;
-      result.text += *compressed;
-    } else {
-      result.text.append(source.substr(token.range.start, token.range.end - token.range.start));
-    }
-    cursor = token.range.end;
-  }
-  if (cursor < source.size()) result.text.append(source.substr(cursor));
-  return result;
+  std::optional<std::string> compressed;
+  return replace_lexer_tokens(
+      source, *tokens,
+      [&](const zavel_parser::lex::LexedToken& token) -> std::optional<std::string_view> {
+        const bool is_numeric = token.kind == SyntaxKind::Number ||
+                                token.kind == SyntaxKind::Percentage ||
+                                token.kind == SyntaxKind::Dimension;
+        if (!is_numeric) return std::nullopt;
+        compressed = zavel_value_lattice::number::compress_numeric_token_text(token.text);
+        if (!compressed) return std::nullopt;
+        return *compressed;
+      });
 }
 
 }  // namespace zavel_transform_passes::helpers::source_rewrite

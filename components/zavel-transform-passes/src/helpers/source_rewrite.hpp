@@ -8,8 +8,10 @@
 #pragma once
 
 #include "zavel-syntax/src/lib.hpp"
+#include "zavel-transform-passes/src/runtime/lex_cache.hpp"
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -57,6 +59,29 @@ RewriteResult replace_source_ranges(std::string_view source,
 /// starting before the end of the previous one is skipped.
 std::string apply_text_local_window_rewrites(
     std::string_view source, std::span<const TransformTextLocalWindowRewriteV0> rewrites);
+
+/// `source` rebuilt token by token: `replace(token)` is asked for every
+/// token of `tokens` (the lex of `source`) in order and gives its new text,
+/// or none to keep it; the count is the number of tokens whose text
+/// changed. Bytes no token covers (a byte-order mark) are copied.
+template <class Replace>
+RewriteResult replace_lexer_tokens(std::string_view source,
+                                   const runtime::lex_cache::LexTokenList& tokens,
+                                   Replace&& replace) {
+  RewriteResult result;
+  result.text.reserve(source.size());
+  uint64_t cursor = 0;
+  for (const runtime::lex_cache::LexedToken& token : tokens) {
+    const std::optional<std::string_view> replacement = replace(token);
+    if (!replacement || *replacement == token.text) continue;
+    result.text.append(source.substr(cursor, token.range.start - cursor));
+    result.text += *replacement;
+    cursor = token.range.end;
+    ++result.count;
+  }
+  result.text.append(source.substr(cursor));
+  return result;
+}
 
 /// `source` with every number, percentage and dimension token in its
 /// shortest spelling; the count is the number of tokens whose text changed.
