@@ -3,8 +3,10 @@
 // alone and all chained in plan order. The first input byte, modulo 4, picks
 // the dialect (Css, Scss, Sass, Less); the rest is the text, any bytes.
 // Besides crashes, sanitizer reports and hangs, a finding is:
-//   - an output that parses with more diagnostics or recovery nodes than its
-//     input, or with more declarations that the value grammar refuses;
+//   - an output with diagnostics or recovery nodes from an input without any
+//     (where the parser already recovers, how many it makes depends on where
+//     recovery resumes, so only a clean input is held to a clean output), or
+//     an output with more declarations that the value grammar refuses;
 //   - an output longer than its input, except from calc reduction, whose
 //     folded numbers may print longer than their calls;
 //   - white-space stripping that changes its own output again.
@@ -39,7 +41,8 @@ bool is_comment(SyntaxKind kind) {
 // Whether a comment of `text` has a significant token right before and after
 // it, so that removing it joins them.
 bool has_joining_comment(std::string_view text, StyleDialect dialect) {
-  const auto tokens = zavel_transform_passes::runtime::lex_cache::materialize_lex_tokens(text, dialect);
+  const auto tokens =
+      zavel_transform_passes::runtime::lex_cache::materialize_lex_tokens(text, dialect);
   for (std::size_t i = 1; i + 1 < tokens.size(); ++i) {
     if (!is_comment(tokens[i].kind)) continue;
     std::size_t after = i + 1;
@@ -52,17 +55,29 @@ bool has_joining_comment(std::string_view text, StyleDialect dialect) {
   return false;
 }
 
+// Stops the run, naming the pass and printing its output.
+[[noreturn]] void fail(std::string_view pass, const RewriteResult& result, std::string_view what) {
+  const std::string message =
+      std::string(pass) + ": " + std::string(what) + "; output: " + result.text;
+  zavel_fuzz::fail(TARGET, message.c_str());
+}
+
 void check(std::string_view pass, std::string_view input, const ParseHealth& before,
            const RewriteResult& result, StyleDialect dialect, bool check_parse) {
   if (pass != "calc-reduction" && result.text.size() > input.size()) {
-    zavel_fuzz::fail(TARGET, "a pass made its text longer");
+    fail(pass, result, "a pass made its text longer");
   }
   if (!check_parse) return;
   const ParseHealth after = parse_health(result.text, dialect);
-  if (after.diagnostics > before.diagnostics) zavel_fuzz::fail(TARGET, "more diagnostics");
-  if (after.recovery_nodes > before.recovery_nodes) zavel_fuzz::fail(TARGET, "more recovery nodes");
+  // Where the parser already recovers, how many diagnostics and recovery
+  // nodes it makes depends on where recovery resumes: only a clean input
+  // must stay clean.
+  const bool clean = before.diagnostics == 0 && before.recovery_nodes == 0;
+  if (clean && (after.diagnostics > 0 || after.recovery_nodes > 0)) {
+    fail(pass, result, "a clean input gave an output with diagnostics or recovery nodes");
+  }
   if (after.invalid_declarations > before.invalid_declarations) {
-    zavel_fuzz::fail(TARGET, "more declarations the grammar refuses");
+    fail(pass, result, "more declarations the grammar refuses");
   }
 }
 
@@ -77,11 +92,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   zavel_transform_passes::runtime::lex_cache::with_transform_lex_cache([&] {
     for (const TokenWindowPass& pass : TOKEN_WINDOW_PASSES) {
       const RewriteResult result = pass.run(text, dialect);
-      check(pass.id, text, before, result, dialect,
-            !(comments_join && pass.id == "comment-strip"));
-      if (pass.id == "whitespace-strip" &&
-          pass.run(result.text, dialect).text != result.text) {
-        zavel_fuzz::fail(TARGET, "white-space stripping run twice differs from once");
+      check(pass.id, text, before, result, dialect, !(comments_join && pass.id == "comment-strip"));
+      if (pass.id == "whitespace-strip" && pass.run(result.text, dialect).text != result.text) {
+        fail(pass.id, result, "white-space stripping run twice differs from once");
       }
     }
     const std::vector<TokenWindowPass> chain = token_window_passes_in_plan_order();

@@ -57,6 +57,10 @@ TEST(WhitespaceStrip, DropsOrShrinksRuns) {
       {"a{color:red ! x}", "a{color:red ! x}", 0},
       {"a;/*x*/}", "a/*x*/}", 1},
       {"a;", "a;", 0},
+      {"a{b:c;; ;}", "a{b:c}", 4},
+      {".m{@a:b ! c;}", ".m{@a:b ! c;}", 0, StyleDialect::Less},
+      {".m{@a:b;}", ".m{@a:b}", 1, StyleDialect::Scss},
+      {"a{b:c;;d:e}", "a{b:c;;d:e}", 0},
       {"\xEF\xBB\xBF a", "a", 1},
   };
   for (const PassCase& c : cases) testing::check_pass_case(normalize_css_whitespace_with_lexer, c);

@@ -128,6 +128,7 @@ TEST(UnitNormalization, RewritesFilterValues) {
       {"a{filter: grayscale(0)}", "a{filter: grayscale(0)}", 0},
       {"a{filter: SEPIA(0%)}", "a{filter: SEPIA(0%)}", 0},
       {"a{filter: sepia(0) !important}", "a{filter: sepia(0) !important}", 0},
+      {"a{filter: grayscale(0)!important}", "a{filter: grayscale(0)!important}", 0},
       {"a{backdrop-filter: invert(0) sepia(0) !important}",
        "a{backdrop-filter: invert(0) !important}"},
       {"a{filter: none}", "a{filter: none}", 0},

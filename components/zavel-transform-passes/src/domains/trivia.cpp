@@ -69,6 +69,21 @@ public:
     return next_;
   }
 
+  // The nearest significant token after `index` that is no ";", or none:
+  // every ";" of a run that a "}" ends closes nothing, so all of them go in
+  // one run of the pass.
+  std::optional<std::size_t> next_after_semicolons(std::size_t index) {
+    if (after_semicolons_ <= index) {
+      std::optional<std::size_t> next = next_after(index);
+      while (next && tokens_[*next].kind == SyntaxKind::Semicolon) {
+        next = next_significant_from(*next + 1);
+      }
+      after_semicolons_ = next.value_or(tokens_.size());
+    }
+    if (after_semicolons_ >= tokens_.size()) return std::nullopt;
+    return after_semicolons_;
+  }
+
   // Called for every significant token in order, so that the statement
   // start is known.
   void pass_significant(std::size_t index) {
@@ -80,9 +95,13 @@ public:
     }
     if (!statement_started_) {
       statement_started_ = true;
-      statement_is_at_rule_ = kind == SyntaxKind::AtKeyword;
+      statement_is_at_rule_ = kind == SyntaxKind::AtKeyword || kind == SyntaxKind::LessVariable;
     }
   }
+
+  // Whether the statement walked now began with an at-keyword or a Less
+  // variable.
+  bool in_at_keyword_statement() const { return statement_started_ && statement_is_at_rule_; }
 
   // The shape of the statement that the token at `index` belongs to.
   StatementShape statement_shape(std::size_t index) {
@@ -106,8 +125,15 @@ private:
            kind == SyntaxKind::Semicolon;
   }
 
+  std::optional<std::size_t> next_significant_from(std::size_t index) const {
+    while (index < tokens_.size() && TRIVIA_KINDS.contains(tokens_[index].kind)) ++index;
+    if (index >= tokens_.size()) return std::nullopt;
+    return index;
+  }
+
   const LexTokenList& tokens_;
   std::size_t next_ = 0;
+  std::size_t after_semicolons_ = 0;
   std::size_t terminator_ = 0;
   bool terminator_known_ = false;
   bool statement_started_ = false;
@@ -200,8 +226,11 @@ RewriteResult normalize_css_whitespace_with_lexer(std::string_view text, StyleDi
       result.text += token.text;
       continue;
     case SyntaxKind::Semicolon: {
-      const std::optional<std::size_t> next = neighbours.next_after(index);
-      if (next && tokens[*next].kind == SyntaxKind::RightBrace) {
+      // A Less variable's value runs to its ";" (an "!" in it needs one).
+      const bool keeps_semicolon =
+          dialect == StyleDialect::Less && neighbours.in_at_keyword_statement();
+      const std::optional<std::size_t> next = neighbours.next_after_semicolons(index);
+      if (!keeps_semicolon && next && tokens[*next].kind == SyntaxKind::RightBrace) {
         ++result.count;
         neighbours.pass_significant(index);
         previous = index;

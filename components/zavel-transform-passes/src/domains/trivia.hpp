@@ -26,9 +26,10 @@ RewriteResult strip_css_comments_with_lexer(std::string_view text,
                                             zavel_syntax::StyleDialect dialect);
 
 /// `text` with each white-space run dropped or shrunk to one space, and each
-/// ";" that only closes a block dropped; the count is the number of runs whose
-/// text changed plus the semicolons dropped. A run is dropped beside
-/// punctuation that needs no separator ("," ":" ";" "{" "}", after "(" and
+/// ";" that only closes a block dropped (with the empty statements of a run
+/// of ";" before a "}", so that a second run changes nothing); the count is the number of runs
+/// whose text changed plus the semicolons dropped. A run is dropped beside punctuation that needs
+/// no separator ("," ":" ";" "{" "}", after "(" and
 /// "[", before ")" and "]") and around "!important"; elsewhere one space
 /// stays. Where white space carries meaning it is kept: before and after a
 /// ":" of a selector (a descendant combinator before a pseudo-class), before

@@ -175,12 +175,8 @@ std::optional<std::string> normalize_filter_value(std::string_view value) {
     const std::string_view calls = helpers::declarations::value_without_important(trimmed);
     const std::optional<std::string_view> call = first_call(calls);
     if (!call) return std::nullopt;
-    result = std::string(*call);
-    if (calls.size() < trimmed.size()) {
-      result += " ";
-      result += trim_white_space(trimmed.substr(calls.size()));
-    }
-    result = helpers::ascii::normalize_ascii_whitespace(result);
+    result = helpers::ascii::normalize_ascii_whitespace(std::string(*call) +
+                                                        std::string(trimmed.substr(calls.size())));
   }
   if (result == value) return std::nullopt;
   return result;
