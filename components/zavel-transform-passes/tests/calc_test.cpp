@@ -32,6 +32,10 @@ TEST(CalcReduction, FoldsStaticMathInDeclarations) {
       {"@media (min-width: calc(10px + 10px)){}", "@media (min-width: calc(10px + 10px)){}", 0},
       {"a{width:calc(1px + /*x*/ 1px)}", "a{width:calc(1px + /*x*/ 1px)}", 0},
       {"a{width:calc(1px + 1px)", "a{width:calc(1px + 1px)", 0},
+      // A folded number must not run into the bytes around its call.
+      {"a{b:x(calc(1px + 1px)-y)}", "a{b:x(calc(1px + 1px)-y)}", 0},
+      {"a{b:#calc(1px + 1px)}", "a{b:#calc(1px + 1px)}", 0},
+      {"a{b:calc(1px + 1px) calc(1px + 2px)}", "a{b:2px 3px}", 1},
       {"", "", 0},
   };
   for (const Case& c : cases) {

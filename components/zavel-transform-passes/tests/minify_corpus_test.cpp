@@ -47,9 +47,11 @@ TEST(MinifyCorpus, PassesKeepEveryFileReadable) {
       }
       const RewriteResult chained = run_token_window_chain(chain, *text, StyleDialect::Css);
       check_output("chain", *text, before, chained, StyleDialect::Css);
-      const RewriteResult again =
-          domains::trivia::normalize_css_whitespace_with_lexer(chained.text, StyleDialect::Css);
-      EXPECT_EQ(again.text, chained.text);
+      const RewriteResult once =
+          domains::trivia::normalize_css_whitespace_with_lexer(*text, StyleDialect::Css);
+      const RewriteResult twice =
+          domains::trivia::normalize_css_whitespace_with_lexer(once.text, StyleDialect::Css);
+      EXPECT_TRUE(twice.text == once.text) << "white-space stripping is not done in one run";
     });
   }
 }

@@ -32,6 +32,51 @@ bool grammar_refuses_result(const SimpleDeclarationSlice& declaration, std::stri
          verdict(declaration.value) != CssValueGrammarVerdictKindV0::Invalid;
 }
 
+bool is_name_byte(char byte) {
+  const auto unsigned_byte = static_cast<unsigned char>(byte);
+  return unsigned_byte >= 0x80 || (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') ||
+         (byte >= '0' && byte <= '9') || byte == '-' || byte == '_' || byte == '\\';
+}
+
+// Whether a math call of `value` touches a byte that its folded number
+// would run into ("calc(1px)-x" would read "1px-x" as one dimension,
+// "#calc(1px)" as a hash): such a value is left as written. One pass, with
+// the calls' parentheses matched on a stack and quoted strings skipped.
+bool has_call_joining_its_neighbours(
+    std::string_view value, const zavel_value_lattice::functions::StaticFunctionTable& table) {
+  std::vector<bool> open_calls;  // per open "(": whether a math call opened it
+  std::size_t name_start = 0;
+  for (std::size_t i = 0; i < value.size(); ++i) {
+    const char byte = value[i];
+    if (byte == '"' || byte == '\'') {
+      for (++i; i < value.size() && value[i] != byte; ++i) {
+        if (value[i] == '\\') ++i;
+      }
+      name_start = i + 1;
+      continue;
+    }
+    if (byte == '(') {
+      const bool is_call = name_start < i && zavel_value_lattice::functions::static_css_function_at(
+                                                 value, name_start, table)
+                                                 .has_value();
+      if (is_call && name_start > 0) {
+        const char before = value[name_start - 1];
+        if (before == '#' || before == '@' || before == '$' || before == '\\') return true;
+      }
+      open_calls.push_back(is_call);
+    } else if (byte == ')' && !open_calls.empty()) {
+      const bool closes_call = open_calls.back();
+      open_calls.pop_back();
+      if (closes_call && i + 1 < value.size() &&
+          (is_name_byte(value[i + 1]) || value[i + 1] == '.' || value[i + 1] == '%')) {
+        return true;
+      }
+    }
+    if (!is_name_byte(byte) && byte != '.') name_start = i + 1;
+  }
+  return false;
+}
+
 }  // namespace
 
 RewriteResult reduce_css_calc_with_lexer(std::string_view text,
@@ -42,6 +87,7 @@ RewriteResult reduce_css_calc_with_lexer(std::string_view text,
       zavel_value_lattice::number::static_math_function_table();
   return helpers::declarations::rewrite_declaration_values(
       text, *tokens, [&](const SimpleDeclarationSlice& declaration) -> std::optional<std::string> {
+        if (has_call_joining_its_neighbours(declaration.value, table)) return std::nullopt;
         std::optional<std::string> reduced = zavel_value_lattice::functions::
             substitute_static_css_function_references_in_value_until_stable(declaration.value,
                                                                             table);

@@ -140,6 +140,17 @@ private:
   bool statement_is_at_rule_ = false;
 };
 
+// Whether `before` and `after` side by side would read as another token:
+// ":" ":" as "::", "/" before "/" or "*" as a comment, and "#", "@" or "$"
+// before "{" as an interpolation.
+bool would_join(std::string_view before, std::string_view after) {
+  if (before.empty() || after.empty()) return false;
+  if (before.back() == ':' && after.front() == ':') return true;
+  if (before.back() == '/' && (after.front() == '/' || after.front() == '*')) return true;
+  return after.front() == '{' &&
+         (before.back() == '#' || before.back() == '@' || before.back() == '$');
+}
+
 // Whether the "!important" rules drop the run between `previous` and `next`.
 bool joins_important(const LexTokenList& tokens, const LexedToken& previous, std::size_t next,
                      SignificantNeighbours& neighbours) {
@@ -215,6 +226,11 @@ RewriteResult normalize_css_whitespace_with_lexer(std::string_view text, StyleDi
         replacement = "";  // trailing blanks of a line
       } else {
         replacement = replace_whitespace(tokens, index, previous, dialect, neighbours);
+        // The tokens on both sides must not run together into another one.
+        if (replacement.empty() && index > 0 && index + 1 < tokens.size() &&
+            would_join(tokens[index - 1].text, tokens[index + 1].text)) {
+          replacement = " ";
+        }
       }
       if (replacement != token.text) ++result.count;
       result.text += replacement;
@@ -226,9 +242,11 @@ RewriteResult normalize_css_whitespace_with_lexer(std::string_view text, StyleDi
       result.text += token.text;
       continue;
     case SyntaxKind::Semicolon: {
-      // A Less variable's value runs to its ";" (an "!" in it needs one).
-      const bool keeps_semicolon =
-          dialect == StyleDialect::Less && neighbours.in_at_keyword_statement();
+      // A Less variable's value runs to its ";" (an "!" in it needs one), and
+      // Less reads an empty value only before one.
+      const bool keeps_semicolon = dialect == StyleDialect::Less &&
+                                   (neighbours.in_at_keyword_statement() ||
+                                    (previous && tokens[*previous].kind == SyntaxKind::Colon));
       const std::optional<std::size_t> next = neighbours.next_after_semicolons(index);
       if (!keeps_semicolon && next && tokens[*next].kind == SyntaxKind::RightBrace) {
         ++result.count;
