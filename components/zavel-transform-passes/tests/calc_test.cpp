@@ -35,6 +35,7 @@ TEST(CalcReduction, FoldsStaticMathInDeclarations) {
       // A folded number must not run into the bytes around its call.
       {"a{b:x(calc(1px + 1px)-y)}", "a{b:x(calc(1px + 1px)-y)}", 0},
       {"a{b:#calc(1px + 1px)}", "a{b:#calc(1px + 1px)}", 0},
+      {"a{b:\xC3\xA9calc(1px + 1px)}", "a{b:\xC3\xA9calc(1px + 1px)}", 0},
       {"a{b:calc(1px + 1px) calc(1px + 2px)}", "a{b:2px 3px}", 1},
       {"", "", 0},
   };

@@ -98,12 +98,16 @@ inline ParseHealth parse_health(std::string_view text, zavel_syntax::StyleDialec
   } counter;
   green_tree::TreeCursor(parse.token_texts()).walk(*parse.green, parse.source_offset, counter);
   ParseHealth health{.diagnostics = parse.diagnostics.size(), .recovery_nodes = counter.count};
-  // Declarations are read without their comments: a value holding one is no
-  // simple declaration, and stripping must not make it count.
-  const std::string uncommented =
-      domains::trivia::strip_css_comments_with_lexer(text, dialect).text;
-  const runtime::lex_cache::LexTokenList tokens =
-      runtime::lex_cache::materialize_lex_tokens(uncommented, dialect);
+  // Declarations are read with their comment tokens left out (a value
+  // holding one is no simple declaration, and stripping must not make it
+  // count), without joining the tokens around them.
+  runtime::lex_cache::LexTokenList tokens =
+      runtime::lex_cache::materialize_lex_tokens(text, dialect);
+  std::erase_if(tokens, [](const runtime::lex_cache::LexedToken& token) {
+    return token.kind == zavel_syntax::SyntaxKind::LineComment ||
+           token.kind == zavel_syntax::SyntaxKind::BlockComment ||
+           token.kind == zavel_syntax::SyntaxKind::ScssSilentComment;
+  });
   for (const helpers::declarations::BlockDeclarations& block :
        helpers::declarations::collect_simple_declarations_of_blocks(tokens)) {
     for (const helpers::declarations::SimpleDeclarationSlice& declaration : block.declarations) {

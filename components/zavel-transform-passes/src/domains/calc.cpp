@@ -32,6 +32,10 @@ bool grammar_refuses_result(const SimpleDeclarationSlice& declaration, std::stri
          verdict(declaration.value) != CssValueGrammarVerdictKindV0::Invalid;
 }
 
+// The longest name of the math table ("hypot", "clamp", "round" and the
+// like are shorter).
+constexpr std::size_t LONGEST_MATH_NAME = 8;
+
 bool is_name_byte(char byte) {
   const auto unsigned_byte = static_cast<unsigned char>(byte);
   return unsigned_byte >= 0x80 || (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') ||
@@ -56,12 +60,18 @@ bool has_call_joining_its_neighbours(
       continue;
     }
     if (byte == '(') {
-      const bool is_call = name_start < i && zavel_value_lattice::functions::static_css_function_at(
-                                                 value, name_start, table)
-                                                 .has_value();
-      if (is_call && name_start > 0) {
-        const char before = value[name_start - 1];
-        if (before == '#' || before == '@' || before == '$' || before == '\\') return true;
+      // The call the substitution finds here: a table name ending at this
+      // "(" that starts anywhere in the run of name bytes before it.
+      bool is_call = false;
+      for (std::size_t start = i;
+           start > name_start && i - start < LONGEST_MATH_NAME && !is_call;) {
+        --start;
+        const auto row =
+            zavel_value_lattice::functions::static_css_function_at(value, start, table);
+        if (!row || start + row->name.size() != i) continue;
+        is_call = true;
+        const char before = start > 0 ? value[start - 1] : ' ';
+        if (is_name_byte(before) || before == '#' || before == '@' || before == '$') return true;
       }
       open_calls.push_back(is_call);
     } else if (byte == ')' && !open_calls.empty()) {

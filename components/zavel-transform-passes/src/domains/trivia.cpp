@@ -140,6 +140,16 @@ private:
   bool statement_is_at_rule_ = false;
 };
 
+constexpr KindSet SASS_LINE_KINDS{SyntaxKind::SassIndentedNewline, SyntaxKind::SassIndent,
+                                  SyntaxKind::SassDedent, SyntaxKind::SassOptionalSemicolon};
+
+// Whether the token at `index` stands right beside a line break or an
+// indentation token of the indented syntax.
+bool touches_line_structure(const LexTokenList& tokens, std::size_t index) {
+  return (index > 0 && SASS_LINE_KINDS.contains(tokens[index - 1].kind)) ||
+         (index + 1 < tokens.size() && SASS_LINE_KINDS.contains(tokens[index + 1].kind));
+}
+
 // Whether `before` and `after` side by side would read as another token:
 // ":" ":" as "::", "/" before "/" or "*" as a comment, and "#", "@" or "$"
 // before "{" as an interpolation.
@@ -221,14 +231,17 @@ RewriteResult normalize_css_whitespace_with_lexer(std::string_view text, StyleDi
           has_line_break(token.text)) {
         // The line break ends the comment before it.
         replacement = "\n";
-      } else if (dialect == StyleDialect::Sass && index + 1 < tokens.size() &&
-                 tokens[index + 1].kind == SyntaxKind::SassIndentedNewline) {
-        replacement = "";  // trailing blanks of a line
+      } else if (dialect == StyleDialect::Sass &&
+                 (has_line_break(token.text) || touches_line_structure(tokens, index))) {
+        // Line breaks, indentation and the blanks around them are the
+        // structure of the indented syntax, even where the lexer calls them
+        // plain white space.
+        replacement = token.text;
       } else {
         replacement = replace_whitespace(tokens, index, previous, dialect, neighbours);
         // The tokens on both sides must not run together into another one.
-        if (replacement.empty() && index > 0 && index + 1 < tokens.size() &&
-            would_join(tokens[index - 1].text, tokens[index + 1].text)) {
+        if (replacement.empty() && index + 1 < tokens.size() &&
+            would_join(result.text, tokens[index + 1].text)) {
           replacement = " ";
         }
       }
@@ -244,9 +257,13 @@ RewriteResult normalize_css_whitespace_with_lexer(std::string_view text, StyleDi
     case SyntaxKind::Semicolon: {
       // A Less variable's value runs to its ";" (an "!" in it needs one), and
       // Less reads an empty value only before one.
-      const bool keeps_semicolon = dialect == StyleDialect::Less &&
-                                   (neighbours.in_at_keyword_statement() ||
-                                    (previous && tokens[*previous].kind == SyntaxKind::Colon));
+      std::size_t after = index + 1;
+      while (after < tokens.size() && tokens[after].kind == SyntaxKind::Whitespace) ++after;
+      const bool keeps_semicolon =
+          (after < tokens.size() && would_join(result.text, tokens[after].text)) ||
+          (dialect == StyleDialect::Less &&
+           (neighbours.in_at_keyword_statement() ||
+            (previous && tokens[*previous].kind == SyntaxKind::Colon)));
       const std::optional<std::size_t> next = neighbours.next_after_semicolons(index);
       if (!keeps_semicolon && next && tokens[*next].kind == SyntaxKind::RightBrace) {
         ++result.count;
