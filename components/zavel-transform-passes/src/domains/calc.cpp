@@ -78,7 +78,8 @@ bool has_call_joining_its_neighbours(
       const bool closes_call = open_calls.back();
       open_calls.pop_back();
       if (closes_call && i + 1 < value.size() &&
-          (is_name_byte(value[i + 1]) || value[i + 1] == '.' || value[i + 1] == '%')) {
+          (is_name_byte(value[i + 1]) || value[i + 1] == '.' || value[i + 1] == '%' ||
+           value[i + 1] == '(')) {
         return true;
       }
     }
