@@ -40,6 +40,8 @@ TEST(UnitNormalization, RewritesNumberTokensOfDeclarations) {
       // A unitless zero is a number inside a math function.
       {"a{width:calc(0px + 10px)}", "a{width:calc(0px + 10px)}", 0},
       {"a{translate:calc(0% + 1px)}", "a{translate:calc(0% + 1px)}", 0},
+      // Two numbers side by side stay two.
+      {"a{margin:0px.5px}", "a{margin:0px.5px}", 0},
       // Preludes and selectors hold no declaration.
       {"@media (min-width:0px){a{margin:0px}}", "@media (min-width:0px){a{margin:0}}", 1},
       {"a\n  margin: 0px\n", "a\n  margin: 0px\n", 0, StyleDialect::Sass},

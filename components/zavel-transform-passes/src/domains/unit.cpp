@@ -285,6 +285,13 @@ RewriteResult rewrite_unit_tokens(std::string_view text, StyleDialect dialect) {
           return std::nullopt;
         }
         if (!rewritten) return std::nullopt;
+        // "0px.5px" is two tokens, "0.5px" one: a number losing its unit
+        // must not run into a number right after it.
+        const std::size_t next = static_cast<std::size_t>(&token - tokens->data()) + 1;
+        if (next < tokens->size() && !tokens->at(next).text.empty()) {
+          const char following = tokens->at(next).text.front();
+          if (following == '.' || (following >= '0' && following <= '9')) return std::nullopt;
+        }
         return *rewritten;
       });
 }
