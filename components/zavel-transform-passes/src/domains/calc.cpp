@@ -38,8 +38,10 @@ constexpr std::size_t LONGEST_MATH_NAME = 8;
 
 bool is_name_byte(char byte) {
   const auto unsigned_byte = static_cast<unsigned char>(byte);
-  return unsigned_byte >= 0x80 || (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') ||
-         (byte >= '0' && byte <= '9') || byte == '-' || byte == '_' || byte == '\\';
+  // NUL reads as U+FFFD, a name character.
+  return unsigned_byte >= 0x80 || byte == '\0' || (byte >= 'a' && byte <= 'z') ||
+         (byte >= 'A' && byte <= 'Z') || (byte >= '0' && byte <= '9') || byte == '-' ||
+         byte == '_' || byte == '\\';
 }
 
 // Whether a math call of `value` touches a byte that its folded number

@@ -151,10 +151,11 @@ bool touches_line_structure(const LexTokenList& tokens, std::size_t index) {
 }
 
 // Whether `before` and `after` side by side would read as another token:
-// ":" ":" as "::", "/" before "/" or "*" as a comment, and "#", "@" or "$"
-// before "{" as an interpolation.
+// a "\\" escaping what follows, ":" ":" as "::", "/" before "/" or "*" as a comment, and "#", "@"
+// or "$" before "{" as an interpolation.
 bool would_join(std::string_view before, std::string_view after) {
   if (before.empty() || after.empty()) return false;
+  if (before.back() == '\\') return true;  // an escape takes the byte after it
   if (before.back() == ':' && after.front() == ':') return true;
   if (before.back() == '/' && (after.front() == '/' || after.front() == '*')) return true;
   return after.front() == '{' &&
