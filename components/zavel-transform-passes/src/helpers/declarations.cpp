@@ -1,6 +1,7 @@
 #include "zavel-transform-passes/src/helpers/declarations.hpp"
 
 #include "zavel-transform-passes/src/helpers/tokens.hpp"
+#include "zavel-syntax/src/keyword.hpp"
 #include "zavel-syntax/src/utf8.hpp"
 
 #include <algorithm>
@@ -49,8 +50,13 @@ build_simple_declaration_slice(std::string property, uint32_t property_start,
                                 .next_token_index = next_token_index};
 }
 
-std::vector<SimpleDeclarationSlice> collect_simple_declarations_in_block(
-    const LexTokenList& tokens, std::size_t left, std::size_t right) {
+namespace {
+
+// The walk of one block; `right_brace_of` answers for a nested `{`.
+template <class RightBraceOf>
+std::vector<SimpleDeclarationSlice> collect_declarations(const LexTokenList& tokens,
+                                                         std::size_t left, std::size_t right,
+                                                         RightBraceOf right_brace_of) {
   std::vector<SimpleDeclarationSlice> slices;
   right = std::min(right, tokens.size());
   std::size_t i = left + 1;
@@ -61,7 +67,7 @@ std::vector<SimpleDeclarationSlice> collect_simple_declarations_in_block(
       continue;
     }
     if (token.kind == SyntaxKind::LeftBrace) {
-      const std::optional<std::size_t> match = tokens::matching_right_brace_index(tokens, i);
+      const std::optional<std::size_t> match = right_brace_of(i);
       i = match ? *match + 1 : i + 1;
       continue;
     }
@@ -85,18 +91,21 @@ std::vector<SimpleDeclarationSlice> collect_simple_declarations_in_block(
         break;
       }
     }
-    std::optional<SimpleDeclarationSlice> slice;
-    if (!abandoned) {
-      std::string property =
-          token.kind == SyntaxKind::Ident ? ascii_lowercase(token.text) : std::string(token.text);
-      const bool has_semicolon = k < right;
-      const uint64_t end = has_semicolon    ? tokens[k].range.end
-                           : k == colon + 1 ? token.range.end
-                                            : tokens[k - 1].range.end;
-      slice = build_simple_declaration_slice(
-          std::move(property), token.range.start, tokens, colon + 1, k, end,
-          static_cast<uint32_t>(slices.size()), has_semicolon ? k + 1 : right);
+    if (abandoned) {
+      // Every candidate before `k` meets the same token: resume there, which
+      // keeps a long run of "a:a:a:..." linear.
+      i = k;
+      continue;
     }
+    std::string property =
+        token.kind == SyntaxKind::Ident ? ascii_lowercase(token.text) : std::string(token.text);
+    const bool has_semicolon = k < right;
+    const uint64_t end = has_semicolon    ? tokens[k].range.end
+                         : k == colon + 1 ? token.range.end
+                                          : tokens[k - 1].range.end;
+    std::optional<SimpleDeclarationSlice> slice = build_simple_declaration_slice(
+        std::move(property), token.range.start, tokens, colon + 1, k, end,
+        static_cast<uint32_t>(slices.size()), has_semicolon ? k + 1 : right);
     if (!slice) {
       ++i;
       continue;
@@ -105,6 +114,45 @@ std::vector<SimpleDeclarationSlice> collect_simple_declarations_in_block(
     slices.push_back(std::move(*slice));
   }
   return slices;
+}
+
+}  // namespace
+
+std::vector<SimpleDeclarationSlice> collect_simple_declarations_in_block(const LexTokenList& tokens,
+                                                                         std::size_t left,
+                                                                         std::size_t right) {
+  return collect_declarations(tokens, left, right, [&](std::size_t open) {
+    return tokens::matching_right_brace_index(tokens, open);
+  });
+}
+
+std::vector<BlockDeclarations> collect_simple_declarations_of_blocks(const LexTokenList& tokens) {
+  const std::vector<std::size_t> matches = tokens::matching_right_brace_indexes(tokens);
+  const auto right_brace_of = [&](std::size_t open) -> std::optional<std::size_t> {
+    if (matches[open] == tokens::NO_MATCHING_BRACE) return std::nullopt;
+    return matches[open];
+  };
+  std::vector<BlockDeclarations> blocks;
+  for (std::size_t left = 0; left < tokens.size(); ++left) {
+    if (matches[left] == tokens::NO_MATCHING_BRACE) continue;
+    std::vector<SimpleDeclarationSlice> declarations =
+        collect_declarations(tokens, left, matches[left], right_brace_of);
+    if (declarations.empty()) continue;
+    blocks.push_back(
+        {.left = left, .right = matches[left], .declarations = std::move(declarations)});
+  }
+  return blocks;
+}
+
+std::string_view value_without_important(std::string_view value) {
+  const std::size_t bang = value.rfind('!');
+  if (bang == std::string_view::npos ||
+      !zavel_syntax::keyword::CssKeywordText(
+           zavel_syntax::utf8::trim_white_space(value.substr(bang + 1)))
+           .equals("important")) {
+    return value;
+  }
+  return zavel_syntax::utf8::trim_white_space(value.substr(0, bang));
 }
 
 bool declaration_ranges_are_adjacent(const LexTokenList& tokens,

@@ -6,6 +6,7 @@
 // source, and the caller keeps them in range.
 #pragma once
 
+#include "zavel-transform-passes/src/helpers/source_rewrite.hpp"
 #include "zavel-transform-passes/src/runtime/lex_cache.hpp"
 
 #include <cstddef>
@@ -39,6 +40,25 @@ struct SimpleDeclarationSlice {
 std::vector<SimpleDeclarationSlice> collect_simple_declarations_in_block(
     const LexTokenList& tokens, std::size_t left, std::size_t right);
 
+/// The simple declarations of one block: the indexes of its `{` and `}`.
+struct BlockDeclarations {
+  std::size_t left = 0;
+  std::size_t right = 0;
+  std::vector<SimpleDeclarationSlice> declarations{};
+  bool operator==(const BlockDeclarations&) const = default;
+};
+
+/// `collect_simple_declarations_in_block` of every block whose `{` has a
+/// matching `}`, in order of the `{`; blocks without declarations are left
+/// out. Each block is read on its own, its nested blocks skipped, and the
+/// whole walk is linear in the token count however deep blocks nest.
+std::vector<BlockDeclarations> collect_simple_declarations_of_blocks(const LexTokenList& tokens);
+
+/// `value` without the "!important" that ends it (ASCII case-insensitive,
+/// white space before the "!" trimmed): the value a property's grammar
+/// reads. A view into `value`; `value` itself when it has no marker.
+std::string_view value_without_important(std::string_view value);
+
 /// A slice from its parts, its value the tokens `[value_first, value_end)`;
 /// none when a value token is a comment or the value is empty.
 std::optional<SimpleDeclarationSlice>
@@ -56,5 +76,29 @@ bool declaration_ranges_are_adjacent(const LexTokenList& tokens,
 std::string format_replacement_declaration_like_source(std::string_view source,
                                                        const SimpleDeclarationSlice& declaration,
                                                        std::string_view value);
+
+/// `source` with each simple declaration of its blocks
+/// (`collect_simple_declarations_of_blocks` over `tokens`, the lex of
+/// `source`) for which `rewrite(declaration)` gives a new value written
+/// again in its own spelling (`format_replacement_declaration_like_source`);
+/// the count is the number of declarations rewritten.
+template <class Rewrite>
+source_rewrite::RewriteResult rewrite_declaration_values(std::string_view source,
+                                                         const LexTokenList& tokens,
+                                                         Rewrite&& rewrite) {
+  std::vector<source_rewrite::SourceReplacement> replacements;
+  for (const BlockDeclarations& block : collect_simple_declarations_of_blocks(tokens)) {
+    for (const SimpleDeclarationSlice& declaration : block.declarations) {
+      const std::optional<std::string> value = rewrite(declaration);
+      if (!value) continue;
+      replacements.push_back(
+          {.start = declaration.start,
+           .end = declaration.end,
+           .text = format_replacement_declaration_like_source(source, declaration, *value)});
+    }
+  }
+  if (replacements.empty()) return {.text = std::string(source), .count = 0};
+  return source_rewrite::replace_source_ranges(source, replacements);
+}
 
 }  // namespace zavel_transform_passes::helpers::declarations

@@ -72,28 +72,16 @@ RewriteResult rewrite_each_token(std::string_view source, zavel_syntax::StyleDia
                                  const TokenRespelling& respell) {
   const runtime::lex_cache::SharedLexTokens tokens =
       runtime::lex_cache::active_lex_tokens(source, dialect);
-  RewriteResult result;
-  result.text.reserve(source.size());
-  uint64_t cursor = 0;
   SyntaxKind previous = SyntaxKind::Unknown;
-  for (const runtime::lex_cache::LexToken token : *tokens) {
-    if (cursor < token.range.start) {
-      result.text.append(source.substr(cursor, token.range.start - cursor));
-    }
-    const std::string_view text =
-        source.substr(token.range.start, token.range.end - token.range.start);
-    const std::optional<std::string> respelt = respell(token.kind, text, previous);
-    previous = token.kind;
-    if (respelt && *respelt != text) {
-      result.text += *respelt;
-      ++result.count;
-    } else {
-      result.text += text;
-    }
-    cursor = token.range.end;
-  }
-  if (cursor < source.size()) result.text.append(source.substr(cursor));
-  return result;
+  std::optional<std::string> respelt;
+  return replace_lexer_tokens(
+      source, *tokens,
+      [&](const runtime::lex_cache::LexToken& token) -> std::optional<std::string_view> {
+        respelt = respell(token.kind, token.text, previous);
+        previous = token.kind;
+        if (!respelt) return std::nullopt;
+        return *respelt;
+      });
 }
 
 RewriteResult rewrite_lexer_tokens(std::string_view source, zavel_syntax::StyleDialect dialect) {

@@ -8,6 +8,7 @@
 #pragma once
 
 #include "zavel-syntax/src/lib.hpp"
+#include "zavel-transform-passes/src/runtime/lex_cache.hpp"
 
 #include <cstdint>
 #include <functional>
@@ -71,6 +72,29 @@ using TokenRespelling = std::function<std::optional<std::string>(
 /// lex cache.
 RewriteResult rewrite_each_token(std::string_view source, zavel_syntax::StyleDialect dialect,
                                  const TokenRespelling& respell);
+
+/// `source` rebuilt token by token: `replace(token)` is asked for every
+/// token of `tokens` (the lex of `source`) in order and gives its new text,
+/// or none to keep it; the count is the number of tokens whose text
+/// changed. Bytes no token covers (a byte-order mark) are copied.
+template <class Replace>
+RewriteResult replace_lexer_tokens(std::string_view source,
+                                   const runtime::lex_cache::LexTokenList& tokens,
+                                   Replace&& replace) {
+  RewriteResult result;
+  result.text.reserve(source.size());
+  uint64_t cursor = 0;
+  for (const runtime::lex_cache::LexToken token : tokens) {
+    const std::optional<std::string_view> replacement = replace(token);
+    if (!replacement || *replacement == token.text) continue;
+    result.text.append(source.substr(cursor, token.range.start - cursor));
+    result.text += *replacement;
+    cursor = token.range.end;
+    ++result.count;
+  }
+  result.text.append(source.substr(cursor));
+  return result;
+}
 
 /// `source` with every number, percentage and dimension token in its
 /// shortest spelling; the count is the number of tokens whose text changed.

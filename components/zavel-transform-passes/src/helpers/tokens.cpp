@@ -1,5 +1,7 @@
 #include "zavel-transform-passes/src/helpers/tokens.hpp"
 
+#include <vector>
+
 namespace zavel_transform_passes::helpers::tokens {
 namespace {
 

@@ -1,0 +1,104 @@
+// The token-window passes of the minify profile on the real-world corpus
+// (the unminified CSS of eight widely used libraries, 1.45 MB): each pass
+// alone over the whole corpus, file by file, in whole-source mode and with a
+// fresh lex cache per run, so that lexing is part of the time. Counters:
+// bytes processed (MB/s) and the bytes each pass saves. The chain runs every
+// pass in plan order.
+//
+// Goals, on one core: comment-strip and whitespace-strip at least 300 MB/s,
+// unit-normalization and calc-reduction at least 100 MB/s. Once the ten
+// token-window passes of the minify profile exist, the chain within 60 ms
+// and at or below the reference bundler's 1,229,583 bytes on these files.
+#include "zavel-transform-passes/tests/minify_corpus.hpp"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace zavel_transform_passes::testing;
+using zavel_syntax::StyleDialect;
+
+std::vector<std::string> corpus() {
+  std::vector<std::string> files;
+  for (const std::string_view path : MINIFY_CORPUS_FILES) {
+    std::optional<std::string> text = read_minify_corpus_file(path);
+    if (!text) return {};
+    files.push_back(std::move(*text));
+  }
+  return files;
+}
+
+// `run` over every corpus file, each inside a fresh lex cache.
+template <class Run> void time_corpus(benchmark::State& state, Run run) {
+  const std::vector<std::string> files = corpus();
+  if (files.empty()) return state.SkipWithError("corpus missing (run scripts/setup)");
+  uint64_t input_bytes = 0;
+  uint64_t output_bytes = 0;
+  for (auto _ : state) {
+    input_bytes = output_bytes = 0;
+    for (const std::string& file : files) {
+      zavel_transform_passes::runtime::lex_cache::with_transform_lex_cache([&] {
+        const RewriteResult result = run(file);
+        input_bytes += file.size();
+        output_bytes += result.text.size();
+        benchmark::DoNotOptimize(result);
+      });
+    }
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * input_bytes));
+  state.counters["bytes_out"] = static_cast<double>(output_bytes);
+  state.counters["bytes_saved"] =
+      static_cast<double>(input_bytes) - static_cast<double>(output_bytes);
+}
+
+void minify_pass(benchmark::State& state) {
+  const TokenWindowPass& pass = TOKEN_WINDOW_PASSES[state.range(0)];
+  state.SetLabel(std::string(pass.id));
+  time_corpus(state, [&](const std::string& file) { return pass.run(file, StyleDialect::Css); });
+}
+BENCHMARK(minify_pass)
+    ->DenseRange(0, static_cast<int64_t>(std::size(TOKEN_WINDOW_PASSES)) - 1)
+    ->Unit(benchmark::kMillisecond);
+
+// One corpus file through one pass (the last index is the chain), for the
+// per-file table of scripts/minify-compare.
+void minify_file(benchmark::State& state) {
+  const std::string_view path = MINIFY_CORPUS_FILES[state.range(0)];
+  const std::optional<std::string> file = read_minify_corpus_file(path);
+  if (!file) return state.SkipWithError("corpus missing (run scripts/setup)");
+  const bool chained = static_cast<std::size_t>(state.range(1)) == std::size(TOKEN_WINDOW_PASSES);
+  const std::vector<TokenWindowPass> chain = token_window_passes_in_plan_order();
+  state.SetLabel(std::string(path) + " " +
+                 std::string(chained ? "chain" : TOKEN_WINDOW_PASSES[state.range(1)].id));
+  uint64_t output_bytes = 0;
+  for (auto _ : state) {
+    zavel_transform_passes::runtime::lex_cache::with_transform_lex_cache([&] {
+      const RewriteResult result =
+          chained ? run_token_window_chain(chain, *file, StyleDialect::Css)
+                  : TOKEN_WINDOW_PASSES[state.range(1)].run(*file, StyleDialect::Css);
+      output_bytes = result.text.size();
+      benchmark::DoNotOptimize(result);
+    });
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * file->size()));
+  state.counters["bytes_in"] = static_cast<double>(file->size());
+  state.counters["bytes_out"] = static_cast<double>(output_bytes);
+}
+BENCHMARK(minify_file)
+    ->ArgsProduct({benchmark::CreateDenseRange(0, std::size(MINIFY_CORPUS_FILES) - 1, 1),
+                   benchmark::CreateDenseRange(0, std::size(TOKEN_WINDOW_PASSES), 1)})
+    ->Unit(benchmark::kMillisecond);
+
+void minify_chain(benchmark::State& state) {
+  const std::vector<TokenWindowPass> chain = token_window_passes_in_plan_order();
+  time_corpus(state, [&](const std::string& file) {
+    return run_token_window_chain(chain, file, StyleDialect::Css);
+  });
+}
+BENCHMARK(minify_chain)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,112 @@
+#include "zavel-transform-passes/src/domains/calc.hpp"
+
+#include "zavel-abstract-value/src/value_grammar.hpp"
+#include "zavel-transform-passes/src/helpers/declarations.hpp"
+#include "zavel-transform-passes/src/runtime/lex_cache.hpp"
+#include "zavel-value-lattice/src/functions.hpp"
+#include "zavel-value-lattice/src/number.hpp"
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace zavel_transform_passes::domains::calc {
+namespace {
+
+using helpers::declarations::SimpleDeclarationSlice;
+using zavel_abstract_value::value_grammar::CssValueGrammarVerdictKindV0;
+
+// A math call's range clamps its result ("width: calc(1px - 2px)" is a zero
+// width), a literal out of range makes the declaration invalid: keep the call
+// when its result is refused by a grammar that accepted the call.
+bool grammar_refuses_result(const SimpleDeclarationSlice& declaration, std::string_view reduced) {
+  if (declaration.property.starts_with("--")) return false;
+  using zavel_abstract_value::value_grammar::validate_standard_property_value_v0;
+  const auto verdict = [&](std::string_view value) {
+    return validate_standard_property_value_v0(
+               declaration.property, helpers::declarations::value_without_important(value))
+        .verdict;
+  };
+  return verdict(reduced) == CssValueGrammarVerdictKindV0::Invalid &&
+         verdict(declaration.value) != CssValueGrammarVerdictKindV0::Invalid;
+}
+
+// The longest name of the math table ("hypot", "clamp", "round" and the
+// like are shorter).
+constexpr std::size_t LONGEST_MATH_NAME = 8;
+
+bool is_name_byte(char byte) {
+  const auto unsigned_byte = static_cast<unsigned char>(byte);
+  // NUL reads as U+FFFD, a name character.
+  return unsigned_byte >= 0x80 || byte == '\0' || (byte >= 'a' && byte <= 'z') ||
+         (byte >= 'A' && byte <= 'Z') || (byte >= '0' && byte <= '9') || byte == '-' ||
+         byte == '_' || byte == '\\';
+}
+
+// Whether a math call of `value` touches a byte that its folded number
+// would run into ("calc(1px)-x" would read "1px-x" as one dimension,
+// "#calc(1px)" as a hash): such a value is left as written. One pass, with
+// the calls' parentheses matched on a stack and quoted strings skipped.
+bool has_call_joining_its_neighbours(
+    std::string_view value, const zavel_value_lattice::functions::StaticFunctionTable& table) {
+  std::vector<bool> open_calls;  // per open "(": whether a math call opened it
+  std::size_t name_start = 0;
+  for (std::size_t i = 0; i < value.size(); ++i) {
+    const char byte = value[i];
+    if (byte == '"' || byte == '\'') {
+      for (++i; i < value.size() && value[i] != byte; ++i) {
+        if (value[i] == '\\') ++i;
+      }
+      name_start = i + 1;
+      continue;
+    }
+    if (byte == '(') {
+      // The call the substitution finds here: a table name ending at this
+      // "(" that starts anywhere in the run of name bytes before it.
+      bool is_call = false;
+      for (std::size_t start = i;
+           start > name_start && i - start < LONGEST_MATH_NAME && !is_call;) {
+        --start;
+        const auto row =
+            zavel_value_lattice::functions::static_css_function_at(value, start, table);
+        if (!row || start + row->name.size() != i) continue;
+        is_call = true;
+        const char before = start > 0 ? value[start - 1] : ' ';
+        if (is_name_byte(before) || before == '#' || before == '@' || before == '$') return true;
+      }
+      open_calls.push_back(is_call);
+    } else if (byte == ')' && !open_calls.empty()) {
+      const bool closes_call = open_calls.back();
+      open_calls.pop_back();
+      if (closes_call && i + 1 < value.size() &&
+          (is_name_byte(value[i + 1]) || value[i + 1] == '.' || value[i + 1] == '%' ||
+           value[i + 1] == '(')) {
+        return true;
+      }
+    }
+    if (!is_name_byte(byte) && byte != '.') name_start = i + 1;
+  }
+  return false;
+}
+
+}  // namespace
+
+RewriteResult reduce_css_calc_with_lexer(std::string_view text,
+                                         zavel_syntax::StyleDialect dialect) {
+  const runtime::lex_cache::SharedLexTokens tokens =
+      runtime::lex_cache::active_lex_tokens(text, dialect);
+  const zavel_value_lattice::functions::StaticFunctionTable& table =
+      zavel_value_lattice::number::static_math_function_table();
+  return helpers::declarations::rewrite_declaration_values(
+      text, *tokens, [&](const SimpleDeclarationSlice& declaration) -> std::optional<std::string> {
+        if (has_call_joining_its_neighbours(declaration.value, table)) return std::nullopt;
+        std::optional<std::string> reduced = zavel_value_lattice::functions::
+            substitute_static_css_function_references_in_value_until_stable(declaration.value,
+                                                                            table);
+        if (!reduced || grammar_refuses_result(declaration, *reduced)) return std::nullopt;
+        return reduced;
+      });
+}
+
+}  // namespace zavel_transform_passes::domains::calc

@@ -1,0 +1,289 @@
+#include "zavel-transform-passes/src/domains/trivia.hpp"
+
+#include "zavel-syntax/src/keyword.hpp"
+#include "zavel-syntax/src/kind_set.hpp"
+#include "zavel-transform-passes/src/runtime/lex_cache.hpp"
+
+#include <cstddef>
+#include <optional>
+
+namespace zavel_transform_passes::domains::trivia {
+namespace {
+
+using runtime::lex_cache::LexToken;
+using runtime::lex_cache::LexTokenList;
+using zavel_syntax::KindSet;
+using zavel_syntax::StyleDialect;
+using zavel_syntax::SyntaxKind;
+
+constexpr KindSet COMMENT_KINDS{SyntaxKind::LineComment, SyntaxKind::BlockComment,
+                                SyntaxKind::ScssSilentComment};
+constexpr KindSet TRIVIA_KINDS{SyntaxKind::Whitespace, SyntaxKind::LineComment,
+                               SyntaxKind::BlockComment, SyntaxKind::ScssSilentComment,
+                               SyntaxKind::SassIndentedNewline};
+// White space after these, or before the second set, separates nothing. The
+// sets differ on purpose: the space after ")" or "]" and before "(" or "["
+// can separate words ("and (", "a [x]").
+constexpr KindSet DROPS_SPACE_AFTER{
+    SyntaxKind::Comma,      SyntaxKind::Colon,     SyntaxKind::Semicolon,  SyntaxKind::LeftBrace,
+    SyntaxKind::RightBrace, SyntaxKind::LeftParen, SyntaxKind::LeftBracket};
+constexpr KindSet DROPS_SPACE_BEFORE{
+    SyntaxKind::Comma,      SyntaxKind::Colon,      SyntaxKind::Semicolon,   SyntaxKind::LeftBrace,
+    SyntaxKind::RightBrace, SyntaxKind::RightParen, SyntaxKind::RightBracket};
+
+bool is_bang(const LexToken& token) {
+  return token.kind == SyntaxKind::Delim && token.text == "!";
+}
+
+bool is_important_word(const LexToken& token) {
+  return token.kind == SyntaxKind::Ident &&
+         zavel_syntax::keyword::CssKeywordText(token.text).equals("important");
+}
+
+bool has_line_break(std::string_view text) {
+  return text.find_first_of("\n\r\f") != std::string_view::npos;
+}
+
+// What a statement is, read from its first significant token and from the
+// token that ends it: a colon means different things in each.
+enum class StatementShape : uint8_t {
+  Declaration,    // ends at ";" or "}", or runs to the end of the text
+  Selector,       // a rule prelude: ends at "{"
+  AtRulePrelude,  // starts with an at-keyword and ends at "{"
+};
+
+// The walk of the white-space pass: the nearest significant tokens on both
+// sides of the current token, and the shape of the statement it sits in,
+// each found once per token list so that the walk stays linear.
+class SignificantNeighbours {
+public:
+  explicit SignificantNeighbours(const LexTokenList& tokens) : tokens_(tokens) {}
+
+  // The nearest significant token after `index`, or none.
+  std::optional<std::size_t> next_after(std::size_t index) {
+    if (next_ <= index) {
+      next_ = index + 1;
+      while (next_ < tokens_.size() && TRIVIA_KINDS.contains(tokens_[next_].kind)) ++next_;
+    }
+    if (next_ >= tokens_.size()) return std::nullopt;
+    return next_;
+  }
+
+  // The nearest significant token after `index` that is no ";", or none:
+  // every ";" of a run that a "}" ends closes nothing, so all of them go in
+  // one run of the pass.
+  std::optional<std::size_t> next_after_semicolons(std::size_t index) {
+    if (after_semicolons_ <= index) {
+      std::optional<std::size_t> next = next_after(index);
+      while (next && tokens_[*next].kind == SyntaxKind::Semicolon) {
+        next = next_significant_from(*next + 1);
+      }
+      after_semicolons_ = next.value_or(tokens_.size());
+    }
+    if (after_semicolons_ >= tokens_.size()) return std::nullopt;
+    return after_semicolons_;
+  }
+
+  // Called for every significant token in order, so that the statement
+  // start is known.
+  void pass_significant(std::size_t index) {
+    const SyntaxKind kind = tokens_[index].kind;
+    if (kind == SyntaxKind::LeftBrace || kind == SyntaxKind::RightBrace ||
+        kind == SyntaxKind::Semicolon) {
+      statement_started_ = false;
+      return;
+    }
+    if (!statement_started_) {
+      statement_started_ = true;
+      statement_is_at_rule_ = kind == SyntaxKind::AtKeyword || kind == SyntaxKind::LessVariable;
+    }
+  }
+
+  // Whether the statement walked now began with an at-keyword or a Less
+  // variable.
+  bool in_at_keyword_statement() const { return statement_started_ && statement_is_at_rule_; }
+
+  // The shape of the statement that the token at `index` belongs to.
+  StatementShape statement_shape(std::size_t index) {
+    if (terminator_ < index || !terminator_known_) {
+      terminator_ = index;
+      while (terminator_ < tokens_.size() && !is_terminator(tokens_[terminator_].kind)) {
+        ++terminator_;
+      }
+      terminator_known_ = true;
+    }
+    const bool opens_block =
+        terminator_ < tokens_.size() && tokens_[terminator_].kind == SyntaxKind::LeftBrace;
+    if (!opens_block) return StatementShape::Declaration;
+    return statement_started_ && statement_is_at_rule_ ? StatementShape::AtRulePrelude
+                                                       : StatementShape::Selector;
+  }
+
+private:
+  static bool is_terminator(SyntaxKind kind) {
+    return kind == SyntaxKind::LeftBrace || kind == SyntaxKind::RightBrace ||
+           kind == SyntaxKind::Semicolon;
+  }
+
+  std::optional<std::size_t> next_significant_from(std::size_t index) const {
+    while (index < tokens_.size() && TRIVIA_KINDS.contains(tokens_[index].kind)) ++index;
+    if (index >= tokens_.size()) return std::nullopt;
+    return index;
+  }
+
+  const LexTokenList& tokens_;
+  std::size_t next_ = 0;
+  std::size_t after_semicolons_ = 0;
+  std::size_t terminator_ = 0;
+  bool terminator_known_ = false;
+  bool statement_started_ = false;
+  bool statement_is_at_rule_ = false;
+};
+
+constexpr KindSet SASS_LINE_KINDS{SyntaxKind::SassIndentedNewline, SyntaxKind::SassIndent,
+                                  SyntaxKind::SassDedent, SyntaxKind::SassOptionalSemicolon};
+
+// Whether the token at `index` stands right beside a line break or an
+// indentation token of the indented syntax.
+bool touches_line_structure(const LexTokenList& tokens, std::size_t index) {
+  return (index > 0 && SASS_LINE_KINDS.contains(tokens[index - 1].kind)) ||
+         (index + 1 < tokens.size() && SASS_LINE_KINDS.contains(tokens[index + 1].kind));
+}
+
+// Whether `before` and `after` side by side would read as another token:
+// a "\\" escaping what follows, ":" ":" as "::", "/" before "/" or "*" as a comment, and "#", "@"
+// or "$" before "{" as an interpolation.
+bool would_join(std::string_view before, std::string_view after) {
+  if (before.empty() || after.empty()) return false;
+  if (before.back() == '\\') return true;  // an escape takes the byte after it
+  if (before.back() == ':' && after.front() == ':') return true;
+  if (before.back() == '/' && (after.front() == '/' || after.front() == '*')) return true;
+  return after.front() == '{' &&
+         (before.back() == '#' || before.back() == '@' || before.back() == '$');
+}
+
+// Whether the "!important" rules drop the run between `previous` and `next`.
+bool joins_important(const LexTokenList& tokens, const LexToken& previous, std::size_t next,
+                     SignificantNeighbours& neighbours) {
+  const LexToken& following = tokens[next];
+  if (following.kind == SyntaxKind::Important) return true;
+  if (is_bang(previous) && is_important_word(following)) return true;
+  if (!is_bang(following) || next + 1 >= tokens.size()) return false;
+  const std::optional<std::size_t> after_bang = neighbours.next_after(next);
+  return after_bang && is_important_word(tokens[*after_bang]);
+}
+
+// The replacement of one white-space run: empty, or one space.
+std::string_view replace_whitespace(const LexTokenList& tokens, std::size_t index,
+                                    std::optional<std::size_t> previous, StyleDialect dialect,
+                                    SignificantNeighbours& neighbours) {
+  const std::optional<std::size_t> next = neighbours.next_after(index);
+  if (!previous || !next) return "";
+  const LexToken& before = tokens[*previous];
+  const LexToken& after = tokens[*next];
+  if (joins_important(tokens, before, *next, neighbours)) return "";
+  // A colon of a selector has a descendant combinator before it, and where
+  // the statement's shape is unknown (the indented syntax has no braces) the
+  // space around a colon is kept.
+  const bool colon_after = before.kind == SyntaxKind::Colon;
+  const bool colon_before = after.kind == SyntaxKind::Colon;
+  if (colon_after || colon_before) {
+    const StatementShape shape = dialect == StyleDialect::Sass ? StatementShape::Selector
+                                                               : neighbours.statement_shape(index);
+    const bool keep = shape == StatementShape::Selector ||
+                      (shape == StatementShape::AtRulePrelude && colon_before);
+    if (keep) {
+      const bool dropped_by_other_side =
+          colon_after ? DROPS_SPACE_BEFORE.contains(after.kind) && after.kind != SyntaxKind::Colon
+                      : DROPS_SPACE_AFTER.contains(before.kind) && before.kind != SyntaxKind::Colon;
+      return dropped_by_other_side ? "" : " ";
+    }
+  }
+  if (DROPS_SPACE_AFTER.contains(before.kind) || DROPS_SPACE_BEFORE.contains(after.kind)) return "";
+  return " ";
+}
+
+}  // namespace
+
+RewriteResult strip_css_comments_with_lexer(std::string_view text, StyleDialect dialect) {
+  const runtime::lex_cache::SharedLexTokens tokens =
+      runtime::lex_cache::active_lex_tokens(text, dialect);
+  return helpers::source_rewrite::replace_lexer_tokens(
+      text, *tokens, [](const LexToken& token) -> std::optional<std::string_view> {
+        if (!COMMENT_KINDS.contains(token.kind)) return std::nullopt;
+        return std::string_view();
+      });
+}
+
+RewriteResult normalize_css_whitespace_with_lexer(std::string_view text, StyleDialect dialect) {
+  const runtime::lex_cache::SharedLexTokens shared =
+      runtime::lex_cache::active_lex_tokens(text, dialect);
+  const LexTokenList& tokens = *shared;
+  RewriteResult result;
+  result.text.reserve(text.size());
+  SignificantNeighbours neighbours(tokens);
+  std::optional<std::size_t> previous;
+  for (std::size_t index = 0; index < tokens.size(); ++index) {
+    const LexToken& token = tokens[index];
+    switch (token.kind) {
+    case SyntaxKind::Whitespace: {
+      std::string_view replacement;
+      if (index > 0 && tokens[index - 1].kind == SyntaxKind::LineComment &&
+          has_line_break(token.text)) {
+        // The line break ends the comment before it.
+        replacement = "\n";
+      } else if (dialect == StyleDialect::Sass &&
+                 (has_line_break(token.text) || touches_line_structure(tokens, index))) {
+        // Line breaks, indentation and the blanks around them are the
+        // structure of the indented syntax, even where the lexer calls them
+        // plain white space.
+        replacement = token.text;
+      } else {
+        replacement = replace_whitespace(tokens, index, previous, dialect, neighbours);
+        // The tokens on both sides must not run together into another one.
+        if (replacement.empty() && index + 1 < tokens.size() &&
+            would_join(result.text, tokens[index + 1].text)) {
+          replacement = " ";
+        }
+      }
+      if (replacement != token.text) ++result.count;
+      result.text += replacement;
+      continue;
+    }
+    case SyntaxKind::SassIndentedNewline:
+      // The line breaks and indentation of the indented syntax are its
+      // structure.
+      result.text += token.text;
+      continue;
+    case SyntaxKind::Semicolon: {
+      // A Less variable's value runs to its ";" (an "!" in it needs one), and
+      // Less reads an empty value only before one.
+      std::size_t after = index + 1;
+      while (after < tokens.size() && tokens[after].kind == SyntaxKind::Whitespace) ++after;
+      const bool keeps_semicolon =
+          (after < tokens.size() && would_join(result.text, tokens[after].text)) ||
+          (dialect == StyleDialect::Less &&
+           (neighbours.in_at_keyword_statement() ||
+            (previous && tokens[*previous].kind == SyntaxKind::Colon)));
+      const std::optional<std::size_t> next = neighbours.next_after_semicolons(index);
+      if (!keeps_semicolon && next && tokens[*next].kind == SyntaxKind::RightBrace) {
+        ++result.count;
+        neighbours.pass_significant(index);
+        previous = index;
+        continue;
+      }
+      break;
+    }
+    default:
+      break;
+    }
+    result.text += token.text;
+    if (!TRIVIA_KINDS.contains(token.kind)) {
+      neighbours.pass_significant(index);
+      previous = index;
+    }
+  }
+  return result;
+}
+
+}  // namespace zavel_transform_passes::domains::trivia

@@ -1,0 +1,539 @@
+#include "zavel-transform-passes/src/domains/unit.hpp"
+
+#include "zavel-syntax/src/keyword.hpp"
+#include "zavel-syntax/src/utf8.hpp"
+#include "zavel-transform-passes/src/domains/unit_filter.hpp"
+#include "zavel-transform-passes/src/domains/unit_properties.hpp"
+#include "zavel-transform-passes/src/domains/unit_transform.hpp"
+#include "zavel-transform-passes/src/helpers/declarations.hpp"
+#include "zavel-transform-passes/src/helpers/values.hpp"
+#include "zavel-transform-passes/src/runtime/lex_cache.hpp"
+#include "zavel-value-lattice/src/functions.hpp"
+#include "zavel-value-lattice/src/lib.hpp"
+#include "zavel-value-lattice/src/number.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstddef>
+#include <vector>
+
+namespace zavel_transform_passes::domains::unit {
+namespace {
+
+using helpers::declarations::BlockDeclarations;
+using helpers::declarations::SimpleDeclarationSlice;
+using helpers::source_rewrite::ByteRange;
+using runtime::lex_cache::LexToken;
+using unit_properties::is_css_length_unit;
+using zavel_syntax::StyleDialect;
+using zavel_syntax::SyntaxKind;
+using zavel_syntax::keyword::AsciiLowerCased;
+using zavel_syntax::keyword::CssKeywordText;
+using zavel_syntax::utf8::trim_white_space;
+
+std::optional<std::vector<std::string>> whitespace_components(std::string_view value) {
+  return zavel_value_lattice::functions::split_top_level_whitespace_value_components(value);
+}
+
+std::optional<double> finite_number(std::string_view literal) {
+  const std::optional<double> value = zavel_value_lattice::number::parse_decimal(literal);
+  if (!value || !std::isfinite(*value)) return std::nullopt;
+  return value;
+}
+
+// "0", or a number with a non-empty length unit.
+bool is_shadow_length_component(std::string_view text) {
+  if (text == "0") return true;
+  const auto split = unit_properties::split_number_and_unit(text);
+  return split && !split->unit.empty() && is_css_length_unit(split->unit);
+}
+
+enum class Axis : uint8_t { Horizontal, Vertical, Either };
+
+struct PositionKeyword {
+  Axis axis = Axis::Either;
+  std::string_view offset;
+};
+
+std::optional<PositionKeyword> position_keyword_axis(std::string_view keyword) {
+  const CssKeywordText text(keyword);
+  if (text.equals("left")) return PositionKeyword{Axis::Horizontal, "0"};
+  if (text.equals("right")) return PositionKeyword{Axis::Horizontal, "100%"};
+  if (text.equals("top")) return PositionKeyword{Axis::Vertical, "0"};
+  if (text.equals("bottom")) return PositionKeyword{Axis::Vertical, "100%"};
+  if (text.equals("center")) return PositionKeyword{Axis::Either, "50%"};
+  return std::nullopt;
+}
+
+// A position rule's result, used only when shorter than the value written
+// with its white space normalised.
+std::optional<std::string> if_shorter_than_position(std::optional<std::string> result,
+                                                    std::string_view value) {
+  if (!result || result->size() >= normalize_ascii_position_value(value).size()) {
+    return std::nullopt;
+  }
+  return result;
+}
+
+// The phase-2 rule of each property whose whole value is rewritten.
+using ValueRule = std::optional<std::string> (*)(std::string_view value);
+
+std::optional<std::string> normalize_transform_value(std::string_view value) {
+  const std::optional<std::string> substituted =
+      zavel_value_lattice::functions::substitute_static_css_function_references_in_value(
+          value, unit_transform::transform_function_table());
+  if (!substituted) return std::nullopt;
+  return helpers::values::compact_adjacent_css_function_separators(*substituted);
+}
+
+std::optional<std::string> normalize_box_shadow_value(std::string_view value) {
+  return normalize_shadow_value(value, true);
+}
+
+std::optional<std::string> normalize_text_shadow_value(std::string_view value) {
+  return normalize_shadow_value(value, false);
+}
+
+struct PropertyRule {
+  std::string_view property;
+  ValueRule rule = nullptr;
+};
+
+constexpr std::array<PropertyRule, 21> PROPERTY_RULES{{
+    {"scale", unit_transform::normalize_individual_scale_value},
+    {"rotate", unit_transform::normalize_individual_rotate_value},
+    {"translate", unit_transform::normalize_individual_translate_value},
+    {"transform", normalize_transform_value},
+    {"filter", unit_filter::normalize_filter_value},
+    {"-webkit-filter", unit_filter::normalize_filter_value},
+    {"backdrop-filter", unit_filter::normalize_filter_value},
+    {"-webkit-backdrop-filter", unit_filter::normalize_filter_value},
+    {"box-shadow", normalize_box_shadow_value},
+    {"text-shadow", normalize_text_shadow_value},
+    {"aspect-ratio", normalize_aspect_ratio_value},
+    {"background-position", normalize_background_position_value},
+    {"mask-position", normalize_background_position_value},
+    {"-webkit-mask-position", normalize_background_position_value},
+    {"transform-origin", normalize_origin_value},
+    {"perspective-origin", normalize_origin_value},
+    {"mask-position-x", normalize_mask_position_axis_value},
+    {"mask-position-y", normalize_mask_position_axis_value},
+    {"background-size", normalize_background_size_value},
+    {"mask-size", normalize_background_size_value},
+    {"-webkit-mask-size", normalize_background_size_value},
+}};
+
+ValueRule value_rule_of(std::string_view property) {
+  for (const PropertyRule& row : PROPERTY_RULES) {
+    if (row.property == property) return row.rule;
+  }
+  return nullptr;
+}
+
+// Properties where a declaration repeated right after itself is a no-op
+// beyond the unit sets.
+constexpr std::array<std::string_view, 8> REPEATABLE_PROPERTIES{
+    "scale",           "rotate",           "transform",          "translate",
+    "animation-delay", "transition-delay", "animation-duration", "transition-duration"};
+
+bool drops_repeat(std::string_view property) {
+  return unit_properties::is_zero_length_unit_property(property) ||
+         unit_properties::is_zero_percentage_unit_property(property) ||
+         std::find(REPEATABLE_PROPERTIES.begin(), REPEATABLE_PROPERTIES.end(), property) !=
+             REPEATABLE_PROPERTIES.end();
+}
+
+bool is_opacity_property(std::string_view property) {
+  return property == "opacity" || property == "fill-opacity" || property == "stroke-opacity";
+}
+
+// Where a declaration's property stands while the tokens are walked.
+class PropertyTracker {
+public:
+  void pass(const LexToken& token) {
+    switch (token.kind) {
+    case SyntaxKind::Semicolon:
+    case SyntaxKind::LeftBrace:
+      may_start_ = true;
+      candidate_.reset();
+      current_.reset();
+      paren_depth_ = 0;
+      return;
+    case SyntaxKind::RightBrace:
+      may_start_ = false;
+      candidate_.reset();
+      current_.reset();
+      paren_depth_ = 0;
+      return;
+    case SyntaxKind::LeftParen:
+      ++paren_depth_;
+      break;
+    case SyntaxKind::RightParen:
+      if (paren_depth_ > 0) --paren_depth_;
+      break;
+    default:
+      break;
+    }
+    if (!may_start_) return;
+    switch (token.kind) {
+    case SyntaxKind::Colon:
+      current_ = std::move(candidate_);
+      candidate_.reset();
+      may_start_ = false;
+      return;
+    case SyntaxKind::Whitespace:
+    case SyntaxKind::LineComment:
+    case SyntaxKind::BlockComment:
+    case SyntaxKind::ScssSilentComment:
+      return;
+    case SyntaxKind::Ident:
+    case SyntaxKind::CustomPropertyName:
+      candidate_ = std::string(AsciiLowerCased(token.text).view());
+      return;
+    default:
+      candidate_.reset();
+      may_start_ = false;
+      return;
+    }
+  }
+
+  /// The property of the declaration whose value is being walked, unless it
+  /// is a custom property.
+  const std::string* property() const {
+    if (!current_ || current_->starts_with("--")) return nullptr;
+    return &*current_;
+  }
+  /// Whether the walk is inside a function call or other parentheses.
+  bool in_parentheses() const { return paren_depth_ > 0; }
+
+private:
+  bool may_start_ = false;
+  std::optional<std::string> candidate_;
+  std::optional<std::string> current_;
+  std::size_t paren_depth_ = 0;
+};
+
+// The new text of a percentage token, or none.
+std::optional<std::string> rewrite_percentage(std::string_view token, const std::string& property,
+                                              bool in_parentheses) {
+  if (!token.ends_with('%') || in_parentheses) return std::nullopt;
+  const std::string_view number = token.substr(0, token.size() - 1);
+  if (is_opacity_property(property)) {
+    const std::optional<double> value = finite_number(number);
+    if (!value || *value < 0 || *value > 100) return std::nullopt;
+    std::string fraction = format_css_time_number(*value / 100);
+    if (fraction.size() > token.size()) return std::nullopt;
+    return fraction;
+  }
+  if (zavel_value_lattice::css_number_is_zero(number) &&
+      unit_properties::is_zero_percentage_unit_property(property)) {
+    return "0";
+  }
+  return std::nullopt;
+}
+
+// The new text of a dimension token, or none.
+std::optional<std::string> rewrite_dimension(std::string_view token, const std::string& property,
+                                             bool in_parentheses) {
+  const std::optional<std::size_t> end = zavel_value_lattice::number::numeric_prefix_end(token);
+  if (!end) return std::nullopt;
+  const std::string_view number = token.substr(0, *end);
+  const std::string_view unit = token.substr(*end);
+  const AsciiLowerCased lower(unit);
+  const std::string_view u = lower.view();
+  if (u == "s" || u == "ms") {
+    if (const std::optional<double> value = finite_number(number)) {
+      std::string result;
+      if (*value == 0) {
+        result = "0s";
+      } else {
+        const double seconds = u == "s" ? *value : *value / 1000;
+        std::string in_seconds = format_css_time_number(seconds) + "s";
+        std::string in_milliseconds = format_css_time_number(seconds * 1000) + "ms";
+        result = in_seconds.size() < in_milliseconds.size() ? std::move(in_seconds)
+                                                            : std::move(in_milliseconds);
+      }
+      if (result == token) return std::nullopt;
+      return result;
+    }
+  }
+  if (!in_parentheses && unit_properties::is_zero_length_unit_property(property) &&
+      zavel_value_lattice::css_number_is_zero(number) && is_css_length_unit(unit)) {
+    return "0";
+  }
+  if (u != unit && unit_properties::is_known_css_unit(u))
+    return std::string(number) + std::string(u);
+  return std::nullopt;
+}
+
+RewriteResult rewrite_unit_tokens(std::string_view text, StyleDialect dialect) {
+  const runtime::lex_cache::SharedLexTokens tokens =
+      runtime::lex_cache::active_lex_tokens(text, dialect);
+  PropertyTracker tracker;
+  std::optional<std::string> rewritten;
+  std::size_t next = 0;  // the index of the token after the one asked about
+  return helpers::source_rewrite::replace_lexer_tokens(
+      text, *tokens, [&](const LexToken& token) -> std::optional<std::string_view> {
+        ++next;
+        tracker.pass(token);
+        const std::string* property = tracker.property();
+        if (property == nullptr) return std::nullopt;
+        if (token.kind == SyntaxKind::Percentage) {
+          rewritten = rewrite_percentage(token.text, *property, tracker.in_parentheses());
+        } else if (token.kind == SyntaxKind::Dimension) {
+          rewritten = rewrite_dimension(token.text, *property, tracker.in_parentheses());
+        } else {
+          return std::nullopt;
+        }
+        if (!rewritten) return std::nullopt;
+        // "0px.5px" is two tokens, "0.5px" one: a number losing its unit
+        // must not run into a number right after it.
+        if (next < tokens->size() && !(*tokens)[next].text.empty()) {
+          const char following = (*tokens)[next].text.front();
+          if (following == '.' || (following >= '0' && following <= '9')) return std::nullopt;
+        }
+        return *rewritten;
+      });
+}
+
+RewriteResult rewrite_whole_values(std::string_view text, StyleDialect dialect) {
+  const runtime::lex_cache::SharedLexTokens tokens =
+      runtime::lex_cache::active_lex_tokens(text, dialect);
+  return helpers::declarations::rewrite_declaration_values(
+      text, *tokens, [](const SimpleDeclarationSlice& declaration) -> std::optional<std::string> {
+        const ValueRule rule = value_rule_of(declaration.property);
+        if (rule == nullptr) return std::nullopt;
+        return rule(declaration.value);
+      });
+}
+
+RewriteResult remove_repeated_declarations(std::string_view text, StyleDialect dialect) {
+  const runtime::lex_cache::SharedLexTokens tokens =
+      runtime::lex_cache::active_lex_tokens(text, dialect);
+  std::vector<ByteRange> removals;
+  for (const BlockDeclarations& block :
+       helpers::declarations::collect_simple_declarations_of_blocks(*tokens)) {
+    const std::vector<SimpleDeclarationSlice>& declarations = block.declarations;
+    for (std::size_t i = 1; i < declarations.size(); ++i) {
+      const SimpleDeclarationSlice& first = declarations[i - 1];
+      const SimpleDeclarationSlice& second = declarations[i];
+      if (first.important || second.important || first.property != second.property ||
+          first.value != second.value || !drops_repeat(first.property) ||
+          !helpers::declarations::declaration_ranges_are_adjacent(
+              *tokens, std::span(&declarations[i - 1], 2))) {
+        continue;
+      }
+      removals.emplace_back(second.start, second.end);
+    }
+  }
+  if (removals.empty()) return {.text = std::string(text), .count = 0};
+  return helpers::source_rewrite::remove_source_ranges(text, removals);
+}
+
+}  // namespace
+
+RewriteResult normalize_css_units_with_lexer(std::string_view text, StyleDialect dialect) {
+  RewriteResult tokens = rewrite_unit_tokens(text, dialect);
+  RewriteResult values = rewrite_whole_values(tokens.text, dialect);
+  RewriteResult repeats = remove_repeated_declarations(values.text, dialect);
+  repeats.count += tokens.count + values.count;
+  return repeats;
+}
+
+bool is_zero_shadow_length_component(std::string_view text) {
+  if (text == "0") return true;
+  const auto split = unit_properties::split_number_and_unit(text);
+  return split && split->number.size() + split->unit.size() == trim_white_space(text).size() &&
+         !split->unit.empty() && is_css_length_unit(split->unit) &&
+         zavel_value_lattice::css_number_is_zero(split->number);
+}
+
+std::optional<std::string> normalize_single_position_keyword(std::string_view keyword) {
+  const CssKeywordText text(keyword);
+  if (text.equals("left")) return "0";
+  if (text.equals("right")) return "100%";
+  if (text.equals("center")) return "50%";
+  if (text.equals("top")) return "top";
+  if (text.equals("bottom")) return "bottom";
+  return std::nullopt;
+}
+
+std::optional<std::string> normalize_position_keyword_pair(std::string_view first,
+                                                           std::string_view second) {
+  const std::optional<PositionKeyword> a = position_keyword_axis(first);
+  const std::optional<PositionKeyword> b = position_keyword_axis(second);
+  if (!a || !b) return std::nullopt;
+  if (a->axis != Axis::Either && a->axis == b->axis) return std::nullopt;
+  std::optional<std::string_view> x;
+  std::optional<std::string_view> y;
+  for (const PositionKeyword& keyword : {*a, *b}) {
+    if (keyword.axis == Axis::Horizontal) x = keyword.offset;
+    if (keyword.axis == Axis::Vertical) y = keyword.offset;
+  }
+  if (!x) x = "50%";
+  if (!y) y = "50%";
+  if (*x == "50%") {
+    if (*y == "0") return "top";
+    if (*y == "100%") return "bottom";
+    return "50%";
+  }
+  if (*y == "50%") return std::string(*x);
+  return std::string(*x) + " " + std::string(*y);
+}
+
+std::optional<std::string> normalize_background_position_numeric_axis(std::string_view component,
+                                                                      bool horizontal) {
+  if (component == "50%") return "50%";
+  if (!horizontal) return std::nullopt;
+  if (component == "0" || component == "0%") return "0%";
+  if (component == "100%") return "100%";
+  return std::nullopt;
+}
+
+std::string normalize_ascii_position_value(std::string_view value) {
+  const auto components = whitespace_components(value);
+  if (!components) return std::string(value);
+  std::string joined;
+  for (const std::string& component : *components) {
+    if (!joined.empty()) joined += ' ';
+    joined += component;
+  }
+  return joined;
+}
+
+std::optional<std::string> normalize_ratio_number(std::string_view text) {
+  if (zavel_value_lattice::number::numeric_prefix_end(text) != text.size()) return std::nullopt;
+  const std::optional<double> value = finite_number(text);
+  if (!value || *value <= 0) return std::nullopt;
+  return format_css_time_number(*value);
+}
+
+std::string format_css_time_number(double value) {
+  return zavel_value_lattice::number::compress_number_prefix(
+      zavel_value_lattice::number::format_css_number(value));
+}
+
+std::optional<std::string> normalize_shadow_value(std::string_view value, bool box_shadow) {
+  const auto shadows = zavel_value_lattice::functions::split_top_level_value_arguments(value);
+  if (!shadows) return std::nullopt;
+  bool changed = false;
+  std::string joined;
+  for (const std::string& shadow : *shadows) {
+    if (!joined.empty()) joined += ',';
+    std::optional<std::vector<std::string>> components = whitespace_components(shadow);
+    if (!components) {
+      joined += shadow;
+      continue;
+    }
+    // The blur is the third length, the spread the fourth, wherever a colour
+    // or "inset" stands among them.
+    std::vector<std::size_t> lengths;
+    bool opaque = false;
+    for (std::size_t i = 0; i < components->size(); ++i) {
+      if (is_shadow_length_component((*components)[i])) lengths.push_back(i);
+      opaque = opaque || unit_properties::is_untyped_value_component((*components)[i]);
+    }
+    if (opaque) {
+      // "0 0 0 var(--w)" may have a spread there: which length is the blur
+      // is unknown.
+      joined += shadow;
+      continue;
+    }
+    bool drop = lengths.size() >= 3 && is_zero_shadow_length_component((*components)[lengths[2]]);
+    bool drop_spread = false;
+    if (drop && box_shadow && lengths.size() >= 4) {
+      drop_spread = is_zero_shadow_length_component((*components)[lengths[3]]);
+      // Without the blur a non-zero spread would be read as the blur.
+      drop = drop_spread;
+    }
+    if (!drop) {
+      joined += shadow;
+      continue;
+    }
+    std::string kept;
+    for (std::size_t i = 0; i < components->size(); ++i) {
+      if (i == lengths[2] || (drop_spread && i == lengths[3])) continue;
+      if (!kept.empty()) kept += ' ';
+      kept += (*components)[i];
+    }
+    joined += kept;
+    changed = true;
+  }
+  if (!changed || joined.size() >= value.size()) return std::nullopt;
+  return joined;
+}
+
+std::optional<std::string> normalize_aspect_ratio_value(std::string_view value) {
+  const std::size_t slash = value.find('/');
+  if (slash == std::string_view::npos || value.find('/', slash + 1) != std::string_view::npos) {
+    return std::nullopt;
+  }
+  const auto before = whitespace_components(trim_white_space(value.substr(0, slash)));
+  const auto after = whitespace_components(trim_white_space(value.substr(slash + 1)));
+  if (!before || !after || after->size() != 1) return std::nullopt;
+  std::string prefix;
+  std::string_view first;
+  if (before->size() == 1) {
+    first = (*before)[0];
+  } else if (before->size() == 2 && CssKeywordText((*before)[0]).equals("auto")) {
+    prefix = "auto ";
+    first = (*before)[1];
+  } else {
+    return std::nullopt;
+  }
+  const std::optional<std::string> width = normalize_ratio_number(first);
+  const std::optional<std::string> height = normalize_ratio_number((*after)[0]);
+  if (!width || !height) return std::nullopt;
+  std::string result = prefix + *width + "/" + *height;
+  if (result.size() >= value.size()) return std::nullopt;
+  return result;
+}
+
+std::optional<std::string> normalize_background_position_value(std::string_view value) {
+  const auto components = whitespace_components(value);
+  if (!components) return std::nullopt;
+  if (components->size() == 1) {
+    return if_shorter_than_position(normalize_single_position_keyword((*components)[0]), value);
+  }
+  if (components->size() != 2) return std::nullopt;
+  std::optional<std::string> result =
+      normalize_position_keyword_pair((*components)[0], (*components)[1]);
+  if (!result) {
+    const auto x = normalize_background_position_numeric_axis((*components)[0], true);
+    const auto y = normalize_background_position_numeric_axis((*components)[1], false);
+    if (x && y && *y == "50%") result = x;
+  }
+  return if_shorter_than_position(std::move(result), value);
+}
+
+std::optional<std::string> normalize_origin_value(std::string_view value) {
+  const auto components = whitespace_components(value);
+  if (!components) return std::nullopt;
+  if (components->size() == 1) {
+    return if_shorter_than_position(normalize_single_position_keyword((*components)[0]), value);
+  }
+  if (components->size() != 2) return std::nullopt;
+  return if_shorter_than_position(
+      normalize_position_keyword_pair((*components)[0], (*components)[1]), value);
+}
+
+std::optional<std::string> normalize_mask_position_axis_value(std::string_view value) {
+  const auto components = whitespace_components(value);
+  if (!components || components->size() != 1 ||
+      !CssKeywordText((*components)[0]).equals("center")) {
+    return std::nullopt;
+  }
+  return "50%";
+}
+
+std::optional<std::string> normalize_background_size_value(std::string_view value) {
+  const auto components = whitespace_components(value);
+  if (!components || components->size() != 2 || !CssKeywordText((*components)[0]).equals("auto") ||
+      !CssKeywordText((*components)[1]).equals("auto")) {
+    return std::nullopt;
+  }
+  return "auto";
+}
+
+}  // namespace zavel_transform_passes::domains::unit

@@ -1,0 +1,65 @@
+#include "zavel-transform-passes/src/domains/calc.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string_view>
+
+namespace zavel_transform_passes::domains::calc {
+namespace calc_test {
+namespace {
+
+using zavel_syntax::StyleDialect;
+
+TEST(CalcReduction, FoldsStaticMathInDeclarations) {
+  struct Case {
+    std::string_view source;
+    std::string_view expected;
+    uint64_t count;
+  };
+  const Case cases[] = {
+      {"a{width:calc(1px + 2px)}", "a{width:3px}", 1},
+      {"a{width:calc(100% - 10px)}", "a{width:calc(100% - 10px)}", 0},
+      // Two sweeps: the inner calc, then max.
+      {"a{width:max(calc(1px + 1px), 3px)}", "a{width:3px}", 1},
+      {"a{width: calc(1px + 2px) !important;}", "a{width: 3px !important;}", 1},
+      {"A{WIDTH:calc(2px*2);b:c}", "A{width:4px;b:c}", 1},
+      {"a{--x:calc(1px + 1px)}", "a{--x:2px}", 1},
+      {"a{width:calc(var(--x) + 1px)}", "a{width:calc(var(--x) + 1px)}", 0},
+      {"a{background:linear-gradient(red calc(10% + 5%), blue)}",
+       "a{background:linear-gradient(red 15%, blue)}", 1},
+      {"a{b{width:calc(1px + 1px)}c:calc(2px + 2px)}", "a{b{width:2px}c:4px}", 2},
+      // Preludes, commented values and unclosed blocks are no declarations.
+      {"@media (min-width: calc(10px + 10px)){}", "@media (min-width: calc(10px + 10px)){}", 0},
+      {"a{width:calc(1px + /*x*/ 1px)}", "a{width:calc(1px + /*x*/ 1px)}", 0},
+      {"a{width:calc(1px + 1px)", "a{width:calc(1px + 1px)", 0},
+      // A folded number must not run into the bytes around its call.
+      {"a{b:x(calc(1px + 1px)-y)}", "a{b:x(calc(1px + 1px)-y)}", 0},
+      {"a{b:#calc(1px + 1px)}", "a{b:#calc(1px + 1px)}", 0},
+      {"a{b:\xC3\xA9" "calc(1px + 1px)}", "a{b:\xC3\xA9" "calc(1px + 1px)}", 0},
+      {"a{b:calc(1px + 1px) calc(1px + 2px)}", "a{b:2px 3px}", 1},
+      {"", "", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.source);
+    const RewriteResult result = reduce_css_calc_with_lexer(c.source, StyleDialect::Css);
+    EXPECT_EQ(result.text, c.expected);
+    EXPECT_EQ(result.count, c.count);
+  }
+}
+
+TEST(CalcReduction, KeepsACallWhoseResultTheGrammarRefuses) {
+  // A math call clamps to the property's range; the negative literal would
+  // drop the declaration.
+  const std::string_view cases[] = {"a{width:calc(1px - 2px)}",
+                                    "a{width:calc(1px - 2px) !important}"};
+  for (const std::string_view source : cases) {
+    SCOPED_TRACE(source);
+    EXPECT_EQ(reduce_css_calc_with_lexer(source, StyleDialect::Css).text, source);
+  }
+  EXPECT_EQ(reduce_css_calc_with_lexer("a{margin:calc(1px - 2px)}", StyleDialect::Css).text,
+            "a{margin:-1px}");
+}
+
+}  // namespace
+}  // namespace calc_test
+}  // namespace zavel_transform_passes::domains::calc

@@ -1,0 +1,153 @@
+// Test support: the token-window passes of the minify profile as one table,
+// and the real-world corpus they are measured and checked on. The corpus
+// test, the benchmark and the fuzz target all read this table, so a new pass
+// is one more row here and is then timed, fuzzed and checked against the
+// reference minifier with the others.
+#pragma once
+
+#include "green_tree/src/cursor.hpp"
+#include "zavel-abstract-value/src/value_grammar.hpp"
+#include "zavel-parser/src/parse.hpp"
+#include "zavel-transform-passes/src/domains/calc.hpp"
+#include "zavel-transform-passes/src/domains/trivia.hpp"
+#include "zavel-transform-passes/src/domains/unit.hpp"
+#include "zavel-transform-passes/src/helpers/declarations.hpp"
+#include "zavel-transform-passes/src/runtime/lex_cache.hpp"
+#include "zavel-transform-passes/src/runtime/planner.hpp"
+
+#include <algorithm>
+#include <cstddef>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zavel_transform_passes::testing {
+
+using helpers::source_rewrite::RewriteResult;
+
+/// A token-window pass: the text (a whole sheet or one window) and its
+/// dialect in, the rewritten text and its change count out.
+using TokenWindowPassFunction = RewriteResult (*)(std::string_view, zavel_syntax::StyleDialect);
+
+struct TokenWindowPass {
+  std::string_view id;
+  TokenWindowPassFunction run = nullptr;
+};
+
+/// The minify profile's token-window passes, by pass id.
+inline constexpr TokenWindowPass TOKEN_WINDOW_PASSES[] = {
+    {"comment-strip", domains::trivia::strip_css_comments_with_lexer},
+    {"whitespace-strip", domains::trivia::normalize_css_whitespace_with_lexer},
+    {"unit-normalization", domains::unit::normalize_css_units_with_lexer},
+    {"calc-reduction", domains::calc::reduce_css_calc_with_lexer},
+};
+
+/// The rows of `TOKEN_WINDOW_PASSES` in the order the planner runs them
+/// when all are requested together: the order of a chained run.
+inline std::vector<TokenWindowPass> token_window_passes_in_plan_order() {
+  std::vector<runtime::planner::TransformPassKind> kinds;
+  for (const TokenWindowPass& pass : TOKEN_WINDOW_PASSES) {
+    if (auto kind = runtime::planner::transform_pass_kind_from_id(pass.id)) kinds.push_back(*kind);
+  }
+  std::vector<TokenWindowPass> ordered;
+  for (const std::string& id : runtime::planner::plan_transform_passes(kinds).ordered_pass_ids) {
+    const auto row = std::find_if(std::begin(TOKEN_WINDOW_PASSES), std::end(TOKEN_WINDOW_PASSES),
+                                  [&](const TokenWindowPass& pass) { return pass.id == id; });
+    if (row != std::end(TOKEN_WINDOW_PASSES)) ordered.push_back(*row);
+  }
+  return ordered;
+}
+
+/// Every pass of `passes` over the output of the one before; the count adds
+/// up.
+inline RewriteResult run_token_window_chain(std::span<const TokenWindowPass> passes,
+                                            std::string_view text,
+                                            zavel_syntax::StyleDialect dialect) {
+  RewriteResult result{.text = std::string(text), .count = 0};
+  for (const TokenWindowPass& pass : passes) {
+    RewriteResult next = pass.run(result.text, dialect);
+    result.text = std::move(next.text);
+    result.count += next.count;
+  }
+  return result;
+}
+
+/// What a parse of a text could not read: its diagnostics and its recovery
+/// nodes. A pass may lower these, never raise them.
+struct ParseHealth {
+  std::size_t diagnostics = 0;
+  std::size_t recovery_nodes = 0;
+  std::size_t invalid_declarations = 0;  // standard properties whose value the grammar refuses
+  bool operator==(const ParseHealth&) const = default;
+};
+
+inline ParseHealth parse_health(std::string_view text, zavel_syntax::StyleDialect dialect) {
+  const zavel_parser::parse::ParseResult parse = zavel_parser::parse::parse(text, dialect);
+  struct RecoveryCounter {
+    std::size_t count = 0;
+    bool enter(const green_tree::CursorNode& node) {
+      if (zavel_syntax::is_recovery_kind(node.green->kind())) ++count;
+      return true;
+    }
+    void leave(const green_tree::CursorNode&) {}
+    bool token(const green_tree::CursorToken&) { return true; }
+  } counter;
+  green_tree::TreeCursor(parse.token_texts()).walk(*parse.green, parse.source_offset, counter);
+  ParseHealth health{.diagnostics = parse.diagnostics.size(), .recovery_nodes = counter.count};
+  // Declarations are read with their comments blanked out (a value holding
+  // one is no simple declaration, and stripping must not make it count),
+  // without joining the tokens around them.
+  std::string blanked(text);
+  for (const runtime::lex_cache::LexToken token :
+       runtime::lex_cache::materialize_lex_tokens(text, dialect)) {
+    if (token.kind == zavel_syntax::SyntaxKind::LineComment ||
+        token.kind == zavel_syntax::SyntaxKind::BlockComment ||
+        token.kind == zavel_syntax::SyntaxKind::ScssSilentComment) {
+      std::fill_n(blanked.begin() + static_cast<std::ptrdiff_t>(token.range.start),
+                  token.range.end - token.range.start, ' ');
+    }
+  }
+  const runtime::lex_cache::LexTokenList tokens =
+      runtime::lex_cache::materialize_lex_tokens(blanked, dialect);
+  for (const helpers::declarations::BlockDeclarations& block :
+       helpers::declarations::collect_simple_declarations_of_blocks(tokens)) {
+    for (const helpers::declarations::SimpleDeclarationSlice& declaration : block.declarations) {
+      if (declaration.property.starts_with("--")) continue;
+      const auto verdict = zavel_abstract_value::value_grammar::validate_standard_property_value_v0(
+          declaration.property, helpers::declarations::value_without_important(declaration.value));
+      if (verdict.verdict ==
+          zavel_abstract_value::value_grammar::CssValueGrammarVerdictKindV0::Invalid) {
+        ++health.invalid_declarations;
+      }
+    }
+  }
+  return health;
+}
+
+/// The unminified published CSS of widely used libraries, paths under
+/// node_modules/ (1,451,280 bytes in all).
+inline constexpr std::string_view MINIFY_CORPUS_FILES[] = {
+    "bootstrap/dist/css/bootstrap.css",
+    "bulma/css/bulma.css",
+    "font-awesome/css/font-awesome.css",
+    "animate.css/animate.css",
+    "normalize.css/normalize.css",
+    "materialize-css/dist/css/materialize.css",
+    "purecss/build/pure.css",
+    "spectre.css/dist/spectre.css",
+};
+
+/// One corpus file's text; none when it cannot be read (the npm packages
+/// of scripts/setup are not installed).
+inline std::optional<std::string> read_minify_corpus_file(std::string_view path) {
+  std::ifstream file(std::string(ZAVEL_SOURCE_DIR) + "/node_modules/" + std::string(path),
+                     std::ios::binary);
+  if (!file) return std::nullopt;
+  return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+}  // namespace zavel_transform_passes::testing

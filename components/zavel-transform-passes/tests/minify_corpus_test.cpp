@@ -1,0 +1,86 @@
+// The token-window passes of the minify profile on the real-world corpus and
+// on hostile input: each alone and all chained in plan order, the output
+// parses no worse than the input, refuses no more declarations and is never
+// longer (calc reduction excepted: a folded number may print longer than its
+// call), and white-space stripping is done in one run.
+#include "zavel-transform-passes/tests/minify_corpus.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zavel_transform_passes::testing {
+namespace minify_corpus_test {
+namespace {
+
+using zavel_syntax::StyleDialect;
+
+void check_output(std::string_view pass, std::string_view input, const ParseHealth& before,
+                  const RewriteResult& result, StyleDialect dialect) {
+  SCOPED_TRACE(std::string(pass));
+  const ParseHealth after = parse_health(result.text, dialect);
+  EXPECT_LE(after.diagnostics, before.diagnostics);
+  EXPECT_LE(after.recovery_nodes, before.recovery_nodes);
+  EXPECT_LE(after.invalid_declarations, before.invalid_declarations);
+  if (pass != "calc-reduction") {
+    EXPECT_LE(result.text.size(), input.size());
+  }
+  if (result.count == 0) {
+    EXPECT_EQ(result.text, input);
+  }
+}
+
+TEST(MinifyCorpus, PassesKeepEveryFileReadable) {
+  const std::vector<TokenWindowPass> chain = token_window_passes_in_plan_order();
+  ASSERT_EQ(chain.size(), std::size(TOKEN_WINDOW_PASSES))
+      << "every row is a pass the planner knows";
+  for (const std::string_view path : MINIFY_CORPUS_FILES) {
+    SCOPED_TRACE(path);
+    const std::optional<std::string> text = read_minify_corpus_file(path);
+    if (!text) GTEST_SKIP() << path << " is missing (scripts/setup installs the corpus)";
+    const ParseHealth before = parse_health(*text, StyleDialect::Css);
+    runtime::lex_cache::with_transform_lex_cache([&] {
+      for (const TokenWindowPass& pass : TOKEN_WINDOW_PASSES) {
+        check_output(pass.id, *text, before, pass.run(*text, StyleDialect::Css), StyleDialect::Css);
+      }
+      const RewriteResult chained = run_token_window_chain(chain, *text, StyleDialect::Css);
+      check_output("chain", *text, before, chained, StyleDialect::Css);
+      const RewriteResult once =
+          domains::trivia::normalize_css_whitespace_with_lexer(*text, StyleDialect::Css);
+      const RewriteResult twice =
+          domains::trivia::normalize_css_whitespace_with_lexer(once.text, StyleDialect::Css);
+      EXPECT_TRUE(twice.text == once.text) << "white-space stripping is not done in one run";
+    });
+  }
+}
+
+// A hundred thousand open brackets or calls: every pass ends, in linear time,
+// in every dialect.
+TEST(MinifyPasses, EndOnDeepNesting) {
+  std::vector<std::string> sources;
+  for (const std::string_view open : {"(", "{", "calc("}) {
+    std::string source = "a{b:";
+    for (int i = 0; i < 100000; ++i) source += open;
+    sources.push_back(source);
+    for (int i = 0; i < 100000; ++i) source += open == "{" ? "}" : ")";
+    sources.push_back(std::move(source));
+  }
+  for (const StyleDialect dialect :
+       {StyleDialect::Css, StyleDialect::Scss, StyleDialect::Sass, StyleDialect::Less}) {
+    for (const std::string& source : sources) {
+      for (const TokenWindowPass& pass : TOKEN_WINDOW_PASSES) {
+        SCOPED_TRACE(std::string(pass.id) + " " + source.substr(0, 12));
+        const RewriteResult result = pass.run(source, dialect);
+        if (pass.id != "calc-reduction") {
+          EXPECT_LE(result.text.size(), source.size());
+        }
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace minify_corpus_test
+}  // namespace zavel_transform_passes::testing

@@ -1,0 +1,78 @@
+// The reference side of the minify differential test: whether a sheet our
+// passes rewrote still means what the sheet did before, judged by the
+// reference minifier and parser from npm (lightningcss-cli, postcss).
+//
+// Usage: node minify_reference.mjs LIST
+// LIST holds one case a line as "LABEL<TAB>BEFORE<TAB>AFTER", BEFORE and AFTER
+// being paths of CSS files. For each case one JSON line follows, in list
+// order:
+//   {"label": LABEL, "declarations": N, "differences": [{"key": K, "before": V, "after": W}, ...]}
+// or, when AFTER does not parse with postcss,
+//   {"label": LABEL, "error": REASON}.
+// Both files are minified by lightningcss (no targets, error recovery) and
+// parsed by postcss; their effective declarations are compared: per at-rule
+// path, selector of a list and property the last value, an important one winning over
+// later plain ones, white space around "," "(" ")" and "/" dropped. K is
+// "AT-RULES | SELECTOR | PROPERTY"; a missing side is null. N counts the keys
+// of BEFORE. Nothing is fetched.
+import { execFileSync } from 'node:child_process';
+import { readFileSync } from 'node:fs';
+import { fileURLToPath } from 'node:url';
+
+import postcss from 'postcss';
+
+const MINIFIER = fileURLToPath(
+  new URL('../../../node_modules/lightningcss-cli-linux-x64-gnu/lightningcss', import.meta.url));
+
+function minify(path) {
+  return execFileSync(MINIFIER, ['--minify', '--error-recovery', path], {
+    encoding: 'utf8', maxBuffer: 1 << 28, stdio: ['ignore', 'pipe', 'ignore'] });
+}
+
+const squeeze = (text) => text.replace(/\s*([,()/])\s*/g, '$1').replace(/\s+/g, ' ').trim();
+
+function effectiveDeclarations(css) {
+  const effective = new Map();
+  postcss.parse(css).walkDecls((decl) => {
+    const path = [];
+    let selectors = [''];
+    for (let node = decl.parent; node && node.type !== 'root'; node = node.parent) {
+      if (node.type === 'atrule') path.unshift(`@${node.name} ${squeeze(node.params)}`);
+      if (node.type === 'rule' && node === decl.parent) selectors = node.selectors.map(squeeze);
+      else if (node.type === 'rule') path.unshift(squeeze(node.selector));
+    }
+    const value = squeeze(decl.value) + (decl.important ? ' !important' : '');
+    // One key per selector of the list, so that rules the minifier merges or
+    // splits differently still compare.
+    for (const selector of selectors) {
+      const key = [...path, selector, decl.prop].join(' | ');
+      const previous = effective.get(key);
+      if (previous && previous.endsWith('!important') && !decl.important) continue;
+      effective.set(key, value);
+    }
+  });
+  return effective;
+}
+
+const minifiedBefore = new Map();
+for (const line of readFileSync(process.argv[2], 'utf8').split('\n')) {
+  if (!line) continue;
+  const [label, before, after] = line.split('\t');
+  try {
+    postcss.parse(readFileSync(after, 'utf8'));
+  } catch (error) {
+    console.log(JSON.stringify({ label, error: String(error.message) }));
+    continue;
+  }
+  if (!minifiedBefore.has(before)) minifiedBefore.set(before, effectiveDeclarations(minify(before)));
+  const left = minifiedBefore.get(before);
+  const right = effectiveDeclarations(minify(after));
+  const differences = [];
+  for (const [key, value] of left) {
+    if (right.get(key) !== value) differences.push({ key, before: value, after: right.get(key) ?? null });
+  }
+  for (const [key, value] of right) {
+    if (!left.has(key)) differences.push({ key, before: null, after: value });
+  }
+  console.log(JSON.stringify({ label, declarations: left.size, differences }));
+}

@@ -1,0 +1,134 @@
+#include "zavel-transform-passes/src/domains/trivia.hpp"
+
+#include "zavel-parser/src/parse.hpp"
+#include "zavel-transform-passes/src/runtime/lex_cache.hpp"
+
+#include "zavel-transform-passes/tests/pass_case.hpp"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace zavel_transform_passes::domains::trivia {
+namespace trivia_test {
+namespace {
+
+using zavel_syntax::StyleDialect;
+
+using testing::PassCase;
+
+TEST(CommentStrip, RemovesCommentTokensOnly) {
+  const PassCase cases[] = {
+      {"", "", 0},
+      {"a/**/b", "ab", 1},
+      {"a /* x */ b", "a  b", 1},
+      {"/*! keep? */a", "a", 1},
+      {"url(a/*b*/c)", "url(a/*b*/c)", 0},
+      {"a{content:'/* no */'}", "a{content:'/* no */'}", 0},
+      {"a // b", "a // b", 0},
+      {"a // b", "a ", 1, StyleDialect::Scss},
+      {"a // b", "a ", 1, StyleDialect::Less},
+      {"a{b:c}/* open", "a{b:c}", 1},
+      {"\xEF\xBB\xBF/*x*/a",
+       "\xEF\xBB\xBF"
+       "a",
+       1},
+  };
+  for (const PassCase& c : cases) testing::check_pass_case(strip_css_comments_with_lexer, c);
+}
+
+TEST(WhitespaceStrip, DropsOrShrinksRuns) {
+  const PassCase cases[] = {
+      {"", "", 0},
+      {"a { color : red ; }", "a{color:red}", 7},
+      {"  a{b:c}  ", "a{b:c}", 2},
+      {"a > b{}", "a > b{}", 0},
+      {"a + b{}", "a + b{}", 0},
+      {"a{margin:1px  -2px}", "a{margin:1px -2px}", 1},
+      {"a{b:x / y}", "a{b:x / y}", 0},
+      {"@media screen and (min-width: 1px){}", "@media screen and (min-width:1px){}", 1},
+      {"@media (a) and (b){}", "@media (a) and (b){}", 0},
+      {"a{b:f( 1 , 2 )}", "a{b:f(1,2)}", 4},
+      {"a [x]{}", "a [x]{}", 0},
+      {"a{color: red ! important}", "a{color:red!important}", 3},
+      {"a{color: red !IMPORTANT}", "a{color:red!IMPORTANT}", 2},
+      {"a{color:red ! x}", "a{color:red ! x}", 0},
+      {"a;/*x*/}", "a/*x*/}", 1},
+      // Punctuation that would join its neighbour into another token.
+      {"a{b: :c}", "a{b: :c}", 0},
+      {"a{b:x # {c}}", "a{b:x # {c}}", 0, StyleDialect::Scss},
+      {"a{b:c / // x\n}", "a{b:c / // x\n}", 0, StyleDialect::Scss},
+      {"a;", "a;", 0},
+      {"a{b:c;; ;}", "a{b:c}", 4},
+      {".m{@a:b ! c;}", ".m{@a:b ! c;}", 0, StyleDialect::Less},
+      {".m{b:;}", ".m{b:;}", 0, StyleDialect::Less},
+      {".m{@a:b;}", ".m{@a:b}", 1, StyleDialect::Scss},
+      {"a{b:c;;d:e}", "a{b:c;;d:e}", 0},
+      {"\xEF\xBB\xBF a", "a", 1},
+  };
+  for (const PassCase& c : cases) testing::check_pass_case(normalize_css_whitespace_with_lexer, c);
+}
+
+TEST(WhitespaceStrip, KeepsSpaceThatCarriesMeaning) {
+  const PassCase cases[] = {
+      // A descendant combinator before a pseudo-class, also nested and in an
+      // argument; a declaration's colon still loses its spaces.
+      {"a :hover{}", "a :hover{}"},
+      {"a{b :hover{c : d}}", "a{b :hover{c:d}}", std::nullopt, StyleDialect::Scss},
+      {"a:not(b :hover) , c{}", "a:not(b :hover),c{}"},
+      {"@page :first{}", "@page :first{}"},
+      // The line break that ends a line comment.
+      {"a{b:c // x\n  d:e}", "a{b:c // x\nd:e}", std::nullopt, StyleDialect::Scss},
+      {"a{b:c; // x\r\n}", "a{b:c// x\n}", std::nullopt, StyleDialect::Less},
+  };
+  for (const PassCase& c : cases) testing::check_pass_case(normalize_css_whitespace_with_lexer, c);
+}
+
+TEST(WhitespaceStrip, RunTwiceEqualsOnce) {
+  const std::string_view sources[] = {"a  { b : c ; d:e ! important ; }", "a :hover , b{x : y}",
+                                      "@media ( a : b ) { c { d : e } }"};
+  for (const std::string_view source : sources) {
+    SCOPED_TRACE(source);
+    const RewriteResult once = normalize_css_whitespace_with_lexer(source, StyleDialect::Css);
+    const RewriteResult twice = normalize_css_whitespace_with_lexer(once.text, StyleDialect::Css);
+    EXPECT_EQ(twice.text, once.text);
+    EXPECT_EQ(twice.count, 0u);
+  }
+}
+
+// The tokens a parse keeps once trivia is set aside: the same sequence means
+// the same rules and declarations.
+std::string significant_token_kinds(std::string_view source, StyleDialect dialect) {
+  const zavel_parser::parse::ParseResult parse = zavel_parser::parse::parse(source, dialect);
+  EXPECT_TRUE(parse.diagnostics.empty()) << source;
+  std::string kinds;
+  for (const zavel_parser::parse::SyntaxTokenView& token : parse.token_views()) {
+    if (token.kind == zavel_syntax::SyntaxKind::Whitespace) continue;
+    kinds += zavel_syntax::kind_name(token.kind);
+    kinds += ':';
+    kinds += source.substr(token.start, token.end - token.start);
+    kinds += ' ';
+  }
+  return kinds;
+}
+
+TEST(WhitespaceStrip, IndentedSyntaxKeepsItsStructure) {
+  const std::string_view source = "a  ,  b\n  color : red  \n  &:hover\n    x :  y\n.c\n  d: e\n";
+  const RewriteResult result = normalize_css_whitespace_with_lexer(source, StyleDialect::Sass);
+  EXPECT_LT(result.text.size(), source.size());
+  EXPECT_EQ(significant_token_kinds(result.text, StyleDialect::Sass),
+            significant_token_kinds(source, StyleDialect::Sass));
+}
+
+TEST(TriviaPasses, ReadTokensThroughTheLexCache) {
+  runtime::lex_cache::with_transform_lex_cache([] {
+    normalize_css_whitespace_with_lexer("a { b : c }", StyleDialect::Scss);
+    EXPECT_NE(runtime::lex_cache::cached_lex_tokens("a { b : c }", StyleDialect::Scss), nullptr);
+  });
+}
+
+}  // namespace
+}  // namespace trivia_test
+}  // namespace zavel_transform_passes::domains::trivia
