@@ -37,7 +37,7 @@ TEST(ImportRuleParse, ReadsSourceModifiersAndLessOptions) {
        CssImportRule{.source = "a.less", .multiple = true, .css = true}},
       {"@import (less) 'a.less';", CssImportRule{.source = "a.less"}},
       {"  @IMPORT \"x\\\".css\";;", CssImportRule{.source = "x\".css"}},
-      {"@import 'a.css'; ;", CssImportRule{.source = "a.css", .media = ";"}},
+      {"@import 'a.css'; ;", std::nullopt},
       {"@import (foo) 'a.less';", std::nullopt},
       {"@import (css;) 'a';", std::nullopt},
       {"@import () 'a';", std::nullopt},
@@ -46,6 +46,8 @@ TEST(ImportRuleParse, ReadsSourceModifiersAndLessOptions) {
       {"@import 'a.css", std::nullopt},
       {"@import a.css;", std::nullopt},
       {"@importer 'a.css';", std::nullopt},
+      {"@importurl(a.css);", std::nullopt},
+      {"@import 'a.css' print\n.x { }", std::nullopt},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.statement);
@@ -114,6 +116,7 @@ TEST(ImportInline, ReplacesCssImportsThatCanStandInTheirPlace) {
       {"@import 'a.css';", {{"a.css", "/* open"}}, "@import 'a.css';"},
       {"@import 'a.css';", {{"a.css", "@import 'c.css'; .a{}"}}, "@import 'a.css';"},
       {".a { @import 'a.css'; }", a, ".a { @import 'a.css'; }"},
+      {"@import /* x */ url(a.css) print;", a, "@import /* x */ url(a.css) print;"},
       {"@import 'a.css';", {}, "@import 'a.css';"},
   };
   check_inlining(StyleDialect::Css, cases);
@@ -129,6 +132,7 @@ TEST(ImportInline, ActsOnLessOptions) {
       {"@import 'b.less';", x, "@import 'b.less';"},
       {"@import (css) 'a.css' screen;", x, "@import \"a.css\" screen;"},
       {"@import (reference) 'x.less';", x, "@c: red; @d: 1px;"},
+      {"@import 'a.less' // print\n;", x, "@import 'a.less' // print\n;"},
       {"@import 'a.less';\n@import 'a.less';", x, ".a{}\n"},
       {"@import 'a.less'; @import (multiple) 'a.less';", x, ".a{} .a{}"},
       {"@import 'a.less'; @import 'a.less' print;", x, ".a{} @media print {  }"},

@@ -170,8 +170,8 @@ TEST(StaticAtRuleView, FindsTheBlockPastStringsAndComments) {
   EXPECT_EQ(view->prelude, "print /* { */");
   EXPECT_EQ(view->body, "a::after { content: '}' }");
   EXPECT_EQ(view->rule_start, 2u);
-  for (std::string_view rule :
-       {"@media print;", "@media all { a{}", "@media all } {", "@supports x {}"}) {
+  for (std::string_view rule : {"@media print;", "@media all { a{}", "@media all } {",
+                                "@supports x {}", "@media-x all {}"}) {
     SCOPED_TRACE(rule);
     EXPECT_EQ(static_at_rule_ir_view(rule, 0, rule.size(), "@media"), std::nullopt);
   }
@@ -222,12 +222,12 @@ TEST(StaticMediaPass, UnwrapsRemovesAndRewritesSweepBySweep) {
   }
 }
 
-// The first sweep unwraps the outer rule; the transaction of the second,
-// which unwraps declarations into the rule, is refused. The IR must not keep
-// the first sweep either.
+// The first sweep unwraps the outer rule; the IR refuses the transaction of
+// the second. The IR must not keep the first sweep either.
 TEST(StaticMediaPass, ARefusedLaterSweepLeavesTheIrAsItWas) {
   helpers::ir_transaction::reset_structural_ir_transaction_telemetry();
-  TransformIrV0 ir = lower("@media all { a { @media all { b: c } } }");
+  TransformIrV0 ir = lower("@media all { @media all {@media all {@keyframes k { from { a: b } "
+                           "}@font-face { src: url(x) }\n }} }");
   const TransformIrV0 before = ir;
   const auto count =
       evaluate_static_media_rules_with_ir_transaction_on_ir(ir, StyleDialect::Css, false);

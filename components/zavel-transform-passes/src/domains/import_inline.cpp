@@ -5,6 +5,8 @@
 #include "zavel-syntax/src/keyword.hpp"
 #include "zavel-syntax/src/utf8.hpp"
 #include "zavel-transform-cst/src/transform_ir/lowering.hpp"
+#include "zavel-transform-passes/src/helpers/identifiers.hpp"
+#include "zavel-transform-passes/src/helpers/values.hpp"
 #include "zavel-transform-passes/src/runtime/lex_cache.hpp"
 
 #include <algorithm>
@@ -110,6 +112,27 @@ bool replacement_stands_alone(std::string_view text, StyleDialect dialect) {
   return depth == 0;
 }
 
+bool is_comment(SyntaxKind kind) {
+  return kind == SyntaxKind::LineComment || kind == SyntaxKind::BlockComment ||
+         kind == SyntaxKind::ScssSilentComment;
+}
+
+// The statement reader does not skip comments: one inside a statement could
+// hide text from the sheet (a line comment runs to the end of its line)
+// that the reader would still take as a modifier, so such a statement stays.
+bool tokens_hold_comment(std::span<const zavel_parser::lex::LexedToken> tokens) {
+  return std::any_of(tokens.begin(), tokens.end(),
+                     [](const auto& token) { return is_comment(token.kind); });
+}
+
+// Whether any of `errors` (sorted by start) touches [`start`, `end`).
+bool touches_parse_error(std::span<const zavel_transform_cst::transform_ir::IrByteSpanV0> errors,
+                         uint64_t start, uint64_t end) {
+  const auto first = std::lower_bound(errors.begin(), errors.end(), std::pair(start, uint64_t{0}));
+  if (first != errors.end() && first->first < end) return true;
+  return first != errors.begin() && std::prev(first)->second > start;
+}
+
 // The decision for each import of one call: the records by source (the
 // first record of a source wins), and the sources a Less call has inlined.
 class ImportDecider {
@@ -186,9 +209,7 @@ std::optional<std::size_t> matching_function_close_index(std::string_view text) 
   for (std::size_t at = 0; at < text.size(); ++at) {
     const char byte = text[at];
     if (is_quote(byte)) {
-      for (++at; at < text.size() && text[at] != byte; ++at) {
-        if (text[at] == '\\') ++at;
-      }
+      at = helpers::values::quoted_string_close(text, at);
       if (at >= text.size()) return std::nullopt;
     } else if (byte == '(') {
       ++depth;
@@ -241,7 +262,7 @@ bool less_import_option_list_contains(std::string_view options, std::string_view
 
 std::optional<CssImportRule> parse_css_import_rule(std::string_view text) {
   const std::string_view statement = trim_white_space(text);
-  if (!begins_with_folded(statement, "@import")) return std::nullopt;
+  if (!helpers::identifiers::begins_with_at_keyword(statement, "@import")) return std::nullopt;
   std::string_view rest = trim_white_space(statement.substr(7));
   while (!rest.empty() && rest.back() == ';') rest.remove_suffix(1);
   rest = trim_white_space(rest);
@@ -284,6 +305,10 @@ std::optional<CssImportRule> parse_css_import_rule(std::string_view text) {
   }
 
   rest = trim_white_space(rest);
+  // A statement ends at its first ";" and has no block: a brace or an inner
+  // ";" after the source means the text runs on into other statements,
+  // which no modifier may swallow.
+  if (rest.find_first_of("{};") != std::string_view::npos) return std::nullopt;
   while (true) {
     if (auto layer = parse_function_prefix(rest, "layer")) {
       rule.layer = std::string(trim_white_space(layer->first));
@@ -342,9 +367,7 @@ std::string filter_less_reference_import_replacement(std::string_view text) {
     for (std::size_t at = 0; at < statement.size() && !has_colon; ++at) {
       const char byte = statement[at];
       if (is_quote(byte)) {
-        for (++at; at < statement.size() && statement[at] != byte; ++at) {
-          if (statement[at] == '\\') ++at;
-        }
+        at = helpers::values::quoted_string_close(statement, at);
       } else if (byte == '(' || byte == '[') {
         ++nesting;
       } else if (byte == ')' || byte == ']') {
@@ -360,9 +383,7 @@ std::string filter_less_reference_import_replacement(std::string_view text) {
   for (std::size_t at = 0; at < text.size(); ++at) {
     const char byte = text[at];
     if (is_quote(byte)) {
-      for (++at; at < text.size() && text[at] != byte; ++at) {
-        if (text[at] == '\\') ++at;
-      }
+      at = helpers::values::quoted_string_close(text, at);
     } else if (byte == '(' || byte == '[' || byte == '{') {
       ++depth;
     } else if (byte == ')' || byte == ']' || byte == '}') {
@@ -405,17 +426,27 @@ inline_css_imports_with_ir_transaction_on_ir(TransformIrV0& ir, StyleDialect dia
     if (node.deleted || node.parent || node.kind != IrNodeKindV0::AtRule) continue;
     const std::string_view text =
         std::string_view(ir.source).substr(node.start, node.end - node.start);
-    if (!begins_with_folded(trim_white_space_start(text), "@import")) continue;
+    if (!helpers::identifiers::begins_with_at_keyword(trim_white_space_start(text), "@import")) {
+      continue;
+    }
     imports.push_back({node.start, node.end, node.id, std::nullopt});
   }
   std::sort(imports.begin(), imports.end(), [](const PlannedImport& a, const PlannedImport& b) {
     return std::pair(a.start, a.end) < std::pair(b.start, b.end);
   });
+  // Where the parser recovered, a node's text may run over several
+  // statements; such an import stays as written.
+  std::vector<zavel_transform_cst::transform_ir::IrByteSpanV0> errors = ir.parse_error_spans;
+  std::sort(errors.begin(), errors.end());
   ImportDecider decider(dialect, inlines, nullptr);
   for (PlannedImport& planned : imports) {
-    const auto rule = parse_css_import_rule(
-        std::string_view(ir.source).substr(planned.start, planned.end - planned.start));
-    if (rule) planned.replacement = decider.decide(*rule);
+    if (touches_parse_error(errors, planned.start, planned.end)) continue;
+    const std::string_view statement =
+        std::string_view(ir.source).substr(planned.start, planned.end - planned.start);
+    const auto rule = parse_css_import_rule(statement);
+    if (rule && !tokens_hold_comment(zavel_parser::parse::lex(statement, dialect).tokens)) {
+      planned.replacement = decider.decide(*rule);
+    }
   }
   keep_imports_before_a_kept_one(imports, dialect);
 
@@ -432,14 +463,19 @@ inline_css_imports_with_ir_transaction_on_ir(TransformIrV0& ir, StyleDialect dia
           {std::move(*planned.replacement), planned.start, planned.end, AT_RULE_TARGET});
     }
   }
-  std::optional<TransformIrV0> before;
-  if (!insertions.empty() && !removals.empty()) before = ir;
+  if (insertions.empty() && removals.empty()) return 0;
+  // A commit whose printing fails stands, and the removals commit after the
+  // insertions: either may need the IR back as it was.
+  TransformIrV0 before = ir;
   const auto inserted = helpers::ir_transaction::replace_ir_nodes_with_inserted_ir_roots_in_ir(
       ir, PASS_LABEL, insertions, dialect);
-  if (!inserted) return tl::make_unexpected(inserted.error());
+  if (!inserted) {
+    ir = std::move(before);
+    return tl::make_unexpected(inserted.error());
+  }
   const auto removed = helpers::ir_transaction::delete_ir_nodes_in_ir(ir, PASS_LABEL, removals);
   if (!removed) {
-    if (before) ir = std::move(*before);
+    ir = std::move(before);
     return tl::make_unexpected(removed.error());
   }
   return *inserted + *removed;
@@ -491,8 +527,9 @@ RewriteResult inline_css_imports_with_lexer_mode(
     }
     if (tokens[end].kind != SyntaxKind::Semicolon) continue;
     PlannedImport planned{token.range.start, tokens[end].range.end, 0, std::nullopt};
-    if (const auto rule =
-            parse_css_import_rule(source.substr(planned.start, planned.end - planned.start))) {
+    const auto rule =
+        parse_css_import_rule(source.substr(planned.start, planned.end - planned.start));
+    if (rule && !tokens_hold_comment(std::span(tokens).subspan(i, end + 1 - i))) {
       planned.replacement = decider.decide(*rule);
     }
     imports.push_back(std::move(planned));

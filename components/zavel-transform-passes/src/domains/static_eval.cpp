@@ -1,10 +1,13 @@
 #include "zavel-transform-passes/src/domains/static_eval.hpp"
 
+#include "zavel-parser/src/parse.hpp"
 #include "zavel-parser/src/public_product/source_text.hpp"
 #include "zavel-syntax/src/keyword.hpp"
 #include "zavel-syntax/src/utf8.hpp"
 #include "zavel-transform-passes/src/helpers/ascii.hpp"
 #include "zavel-transform-passes/src/helpers/blocks.hpp"
+#include "zavel-transform-passes/src/helpers/identifiers.hpp"
+#include "zavel-transform-passes/src/helpers/values.hpp"
 #include "zavel-transform-passes/src/runtime/lex_cache.hpp"
 #include "zavel-value-lattice/src/functions.hpp"
 #include "zavel-value-lattice/src/number.hpp"
@@ -376,41 +379,88 @@ bool is_boundary(std::string_view source, uint64_t offset) {
          (offset < source.size() && !zavel_syntax::utf8::is_continuation_byte(source[offset]));
 }
 
+// A live at-rule node: its span and whether it stands at the top level.
+struct AtRuleSpan {
+  uint64_t start = 0;
+  uint64_t end = 0;
+  bool top_level = false;
+  auto operator<=>(const AtRuleSpan&) const = default;
+};
+
 // The live at-rule nodes of `ir` by start, then end.
-std::vector<std::pair<uint64_t, uint64_t>> live_at_rule_spans(const TransformIrV0& ir) {
-  std::vector<std::pair<uint64_t, uint64_t>> spans;
+std::vector<AtRuleSpan> live_at_rule_spans(const TransformIrV0& ir) {
+  std::vector<AtRuleSpan> spans;
   for (const auto& node : ir.nodes) {
     if (!node.deleted && node.kind == zavel_transform_cst::transform_ir::IrNodeKindV0::AtRule) {
-      spans.emplace_back(node.start, node.end);
+      spans.push_back({node.start, node.end, !node.parent.has_value()});
     }
   }
   std::sort(spans.begin(), spans.end());
   return spans;
 }
 
-TransformIrSourceReplacementV0 replace_rule(const StaticAtRuleView& view, std::string text) {
-  return {std::move(text), view.rule_start, view.rule_end, AT_RULE_TARGET};
+// What becomes of one rule.
+enum class RuleAction : uint8_t { Keep = 0, Unwrap = 1, Remove = 2 };
+
+struct RuleDecision {
+  RuleAction action = RuleAction::Keep;
+  std::optional<std::string> prelude{};  // a new prelude for a kept rule
+};
+
+// Whether `body` can leave its block: it must end its last statement, or
+// that statement would run on into the text after the rule, and at the top
+// level it must read as a sheet of its own, since what only a block takes
+// (declarations, Less mixin calls) would be misread there.
+bool body_may_be_unwrapped(std::string_view body, bool top_level,
+                           zavel_syntax::StyleDialect dialect) {
+  if (!body.empty() && body.back() != '}' && body.back() != ';') return false;
+  return !top_level || zavel_parser::parse::parse_only(body, dialect).diagnostics.empty();
+}
+
+// The edit that carries out `decision` on the rule `view`, if any.
+std::optional<TransformIrSourceReplacementV0>
+edit_for_decision(const StaticAtRuleView& view, RuleDecision decision, bool top_level,
+                  zavel_syntax::StyleDialect dialect) {
+  switch (decision.action) {
+  case RuleAction::Unwrap:
+    if (!body_may_be_unwrapped(view.body, top_level, dialect)) return std::nullopt;
+    return TransformIrSourceReplacementV0{std::string(view.body), view.rule_start, view.rule_end,
+                                          AT_RULE_TARGET};
+  case RuleAction::Remove:
+    return TransformIrSourceReplacementV0{"", view.rule_start, view.rule_end, AT_RULE_TARGET};
+  case RuleAction::Keep:
+    if (!decision.prelude) return std::nullopt;
+    return TransformIrSourceReplacementV0{" " + *decision.prelude + " ", view.prelude_start,
+                                          view.open_brace, AT_RULE_TARGET};
+  }
+  return std::nullopt;
 }
 
 // Sweeps over the at-rules of one keyword: each sweep decides the outermost
 // undecided-so-far rules, commits their replacements as one transaction and
-// lets the next sweep see what unwrapping uncovered. A refused sweep puts
-// back the IR the pass began with, so no half-applied pass is ever seen.
+// lets the next sweep see what unwrapping uncovered. A sheet with parse
+// errors is left as written: where the parser recovered, a rule's extent is
+// a guess, moving its text changes how the rest of the sheet reads, and the
+// error spans a commit carries over need not follow the text it moved. A
+// refused sweep puts back the IR the pass began with (a commit whose
+// printing failed stands otherwise), so no half-applied pass is ever seen.
 template <class Decide>
-IrHelperResult<uint64_t> run_at_rule_sweeps(TransformIrV0& ir, std::string_view pass_label,
+IrHelperResult<uint64_t> run_at_rule_sweeps(TransformIrV0& ir, zavel_syntax::StyleDialect dialect,
+                                            std::string_view pass_label,
                                             std::string_view at_keyword, Decide decide) {
   uint64_t total = 0;
+  if (ir.parse_error_count != 0 || !ir.parse_error_spans.empty()) return total;
   std::optional<TransformIrV0> before;
   while (true) {
     std::vector<TransformIrSourceReplacementV0> edits;
     uint64_t covered_end = 0;
-    for (const auto& [start, end] : live_at_rule_spans(ir)) {
-      if (start < covered_end) continue;
-      const auto view = static_at_rule_ir_view(ir.source, start, end, at_keyword);
+    for (const AtRuleSpan& rule : live_at_rule_spans(ir)) {
+      if (rule.start < covered_end) continue;
+      const auto view = static_at_rule_ir_view(ir.source, rule.start, rule.end, at_keyword);
       if (!view) continue;
-      if (auto edit = decide(*view)) {
+      if (auto edit = edit_for_decision(*view, decide(*view), rule.top_level, dialect)) {
         edits.push_back(std::move(*edit));
-        covered_end = end;
+        covered_end = rule.end;
       }
     }
     if (edits.empty()) return total;
@@ -616,7 +666,7 @@ std::optional<StaticAtRuleView> static_at_rule_ir_view(std::string_view source, 
   const std::string_view node = source.substr(start, end - start);
   const std::string_view text = zavel_parser::public_product::trim_white_space_start(node);
   const std::size_t rule_start = start + (node.size() - text.size());
-  if (!CssKeywordText(text).strip_prefix(at_keyword)) return std::nullopt;
+  if (!helpers::identifiers::begins_with_at_keyword(text, at_keyword)) return std::nullopt;
   const std::size_t prelude_start = rule_start + at_keyword.size();
   std::optional<std::size_t> open;
   std::optional<std::size_t> close;
@@ -624,9 +674,7 @@ std::optional<StaticAtRuleView> static_at_rule_ir_view(std::string_view source, 
   for (std::size_t at = prelude_start; at < end && !close; ++at) {
     const char byte = source[at];
     if (byte == '"' || byte == '\'') {
-      for (++at; at < end && source[at] != byte; ++at) {
-        if (source[at] == '\\') ++at;
-      }
+      at = helpers::values::quoted_string_close(source.substr(0, end), at);
     } else if (byte == '/' && at + 1 < end && source[at + 1] == '*') {
       const std::size_t closing = source.substr(0, end).find("*/", at + 2);
       at = closing == std::string_view::npos ? end : closing + 1;
@@ -653,63 +701,61 @@ std::optional<StaticAtRuleView> static_at_rule_ir_view(std::string_view source, 
   };
 }
 
-IrHelperResult<uint64_t>
-evaluate_static_media_rules_with_ir_transaction_on_ir(TransformIrV0& ir, zavel_syntax::StyleDialect,
-                                                      bool drop_dark_mode) {
+IrHelperResult<uint64_t> evaluate_static_media_rules_with_ir_transaction_on_ir(
+    TransformIrV0& ir, zavel_syntax::StyleDialect dialect, bool drop_dark_mode) {
   return run_at_rule_sweeps(
-      ir, "media-static-eval", "@media",
-      [drop_dark_mode](
-          const StaticAtRuleView& view) -> std::optional<TransformIrSourceReplacementV0> {
+      ir, dialect, "media-static-eval", "@media",
+      [drop_dark_mode](const StaticAtRuleView& view) -> RuleDecision {
         const std::string condition =
             lower_ascii(helpers::ascii::normalize_ascii_whitespace(view.prelude));
         switch (evaluate_static_media_condition(condition, drop_dark_mode)) {
         case StaticMediaOutcome::AlwaysTrue:
-          return replace_rule(view, std::string(view.body));
+          return {RuleAction::Unwrap};
         case StaticMediaOutcome::AlwaysFalse:
-          return replace_rule(view, "");
+          return {RuleAction::Remove};
         case StaticMediaOutcome::Undecided:
           break;
         }
-        auto prelude = normalize_simple_media_range_features(view.prelude);
-        if (!prelude) return std::nullopt;
-        return TransformIrSourceReplacementV0{" " + *prelude + " ", view.prelude_start,
-                                              view.open_brace, AT_RULE_TARGET};
+        // A comment may hide the rest of its line from the sheet, but not
+        // from the rewrite, which would bring that text back.
+        if (view.prelude.find("/*") != std::string_view::npos ||
+            view.prelude.find("//") != std::string_view::npos) {
+          return {RuleAction::Keep};
+        }
+        return {RuleAction::Keep, normalize_simple_media_range_features(view.prelude)};
       });
 }
 
 IrHelperResult<uint64_t> evaluate_static_supports_rules_with_ir_transaction_on_ir(
-    TransformIrV0& ir, zavel_syntax::StyleDialect,
+    TransformIrV0& ir, zavel_syntax::StyleDialect dialect,
     const std::optional<SupportsTargetCapabilityV0>& capability) {
   const auto assumption = supports_assumption(capability);
-  return run_at_rule_sweeps(
-      ir, "supports-static-eval", "@supports",
-      [&assumption](const StaticAtRuleView& view) -> std::optional<TransformIrSourceReplacementV0> {
-        using zavel_cascade::supports::StaticSupportsEvalVerdictV0;
-        switch (
-            zavel_cascade::supports::evaluate_static_supports_condition(view.prelude, assumption)
-                .verdict) {
-        case StaticSupportsEvalVerdictV0::AlwaysTrue:
-          return replace_rule(view, std::string(view.body));
-        case StaticSupportsEvalVerdictV0::AlwaysFalse:
-          return replace_rule(view, "");
-        case StaticSupportsEvalVerdictV0::Unknown:
-          return std::nullopt;
-        }
-        return std::nullopt;
-      });
+  return run_at_rule_sweeps(ir, dialect, "supports-static-eval", "@supports",
+                            [&assumption](const StaticAtRuleView& view) -> RuleDecision {
+                              using zavel_cascade::supports::StaticSupportsEvalVerdictV0;
+                              switch (zavel_cascade::supports::evaluate_static_supports_condition(
+                                          view.prelude, assumption)
+                                          .verdict) {
+                              case StaticSupportsEvalVerdictV0::AlwaysTrue:
+                                return {RuleAction::Unwrap};
+                              case StaticSupportsEvalVerdictV0::AlwaysFalse:
+                                return {RuleAction::Remove};
+                              case StaticSupportsEvalVerdictV0::Unknown:
+                                return {RuleAction::Keep};
+                              }
+                              return {RuleAction::Keep};
+                            });
 }
 
 IrHelperResult<uint64_t>
 evaluate_static_container_rules_with_ir_transaction_on_ir(TransformIrV0& ir,
-                                                          zavel_syntax::StyleDialect) {
-  return run_at_rule_sweeps(
-      ir, "container-static-eval", "@container",
-      [](const StaticAtRuleView& view) -> std::optional<TransformIrSourceReplacementV0> {
-        if (evaluate_static_container_condition(strip_static_container_name(view.prelude))) {
-          return std::nullopt;
-        }
-        return replace_rule(view, "");
-      });
+                                                          zavel_syntax::StyleDialect dialect) {
+  return run_at_rule_sweeps(ir, dialect, "container-static-eval", "@container",
+                            [](const StaticAtRuleView& view) -> RuleDecision {
+                              const bool may_hold = evaluate_static_container_condition(
+                                  strip_static_container_name(view.prelude));
+                              return {may_hold ? RuleAction::Keep : RuleAction::Remove};
+                            });
 }
 
 std::string_view strip_static_container_name(std::string_view prelude) {
@@ -731,11 +777,11 @@ std::vector<StaticSupportsProofCandidateV0> collect_static_supports_proof_candid
   const auto assumption = supports_assumption(capability);
   std::vector<StaticSupportsProofCandidateV0> candidates;
   uint64_t covered_end = 0;
-  for (const auto& [start, end] : live_at_rule_spans(ir)) {
-    if (start < covered_end) continue;
-    const auto view = static_at_rule_ir_view(ir.source, start, end, "@supports");
+  for (const AtRuleSpan& rule : live_at_rule_spans(ir)) {
+    if (rule.start < covered_end) continue;
+    const auto view = static_at_rule_ir_view(ir.source, rule.start, rule.end, "@supports");
     if (!view) continue;
-    covered_end = end;
+    covered_end = rule.end;
     candidates.push_back(
         {zavel_cascade::supports::evaluate_static_supports_condition(view->prelude, assumption),
          view->rule_start, view->rule_end});

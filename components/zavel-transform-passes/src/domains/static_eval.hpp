@@ -149,8 +149,11 @@ std::optional<StaticAtRuleView> static_at_rule_ir_view(std::string_view source, 
 /// Unwraps the @media rules that always apply, removes those that never do
 /// and writes undecided preludes in the range form, sweep after sweep until
 /// one changes nothing; transactions are labelled "media-static-eval".
-/// Answers the number of rules changed over all sweeps. The dialect is not
-/// read.
+/// Answers the number of rules changed over all sweeps. These three passes
+/// leave a sheet with parse errors as written, keep a rule whose block ends
+/// in an unfinished statement or, at the top level, does not read as a
+/// sheet in `dialect` (it could not leave its block unchanged), and rewrite
+/// no prelude that holds a comment.
 IrHelperResult<uint64_t> evaluate_static_media_rules_with_ir_transaction_on_ir(
     TransformIrV0& ir, zavel_syntax::StyleDialect dialect, bool drop_dark_mode);
 
