@@ -237,6 +237,21 @@ TEST(StaticMediaPass, ARefusedLaterSweepLeavesTheIrAsItWas) {
   EXPECT_EQ(ir, before);
 }
 
+// Rewrites whose text could not stand where it lands are left out.
+TEST(StaticMediaPass, LeavesRulesThatCannotMoveSafely) {
+  const PassCase cases[] = {
+      {"@media all { color: red; }", "@media all { color: red; }", 0},
+      {"a { @media all { b: c } }", "a { @media all { b: c } }", 0},
+      {"a { @media all { b: c; } }", "a { b: c; }", 1},
+      {"@media all { a{} } b{", "@media all { a{} } b{", 0},
+      {"@media (min-width: 1px /* x */) { a{} }", "@media (min-width: 1px /* x */) { a{} }", 0},
+      {"@media-x all { a{} }", "@media-x all { a{} }", 0},
+  };
+  check_pass(cases, [](TransformIrV0& ir) {
+    return evaluate_static_media_rules_with_ir_transaction_on_ir(ir, StyleDialect::Css, false);
+  });
+}
+
 TEST(StaticMediaPass, KeepsABlockALineCommentWouldCut) {
   const std::string_view source = "@media all { a { b: c } // }\n d{} }";
   TransformIrV0 ir = lower(source, StyleDialect::Scss);
