@@ -116,6 +116,9 @@ fuzz: fuzz-configure
 		-max_len=4096 -timeout=10 -max_total_time=60 -artifact_prefix=build-fuzz/fuzz/
 	@build-fuzz/fuzz/shorthand-fuzz build-fuzz/fuzz/shorthand-corpus fuzz/seeds/shorthand \
 		-max_len=4096 -timeout=10 -max_total_time=60 -artifact_prefix=build-fuzz/fuzz/
+	@build-fuzz/fuzz/structural-passes-fuzz build-fuzz/fuzz/structural-passes-corpus \
+		fuzz/seeds/structural_passes -max_len=1048576 -timeout=30 -max_total_time=60 \
+		-artifact_prefix=build-fuzz/fuzz/
 	@build-fuzz/fuzz/native-css-eval-fuzz build-fuzz/fuzz/native-css-eval-corpus \
 		fuzz/seeds/native_css -max_len=1048576 -timeout=30 -max_total_time=60 \
 		-artifact_prefix=build-fuzz/fuzz/

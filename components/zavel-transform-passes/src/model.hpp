@@ -152,6 +152,14 @@ struct TransformImportInlineV0 {
   bool operator==(const TransformImportInlineV0&) const = default;
 };
 
+/// A Less import inlined as a literal: the comment that stands in for its
+/// text while the sheet is evaluated, and the text put back afterwards.
+struct TransformLessInlineLiteralPlaceholderV0 {
+  std::string marker{};
+  std::string literal{};
+  bool operator==(const TransformLessInlineLiteralPlaceholderV0&) const = default;
+};
+
 struct TransformClassNameRewriteV0 {
   std::string original_name{};
   std::string rewritten_name{};

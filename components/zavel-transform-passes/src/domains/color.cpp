@@ -227,7 +227,7 @@ std::optional<std::string> rewrite_color_words(std::string_view value, std::stri
   while (at < value.size()) {
     const char c = value[at];
     if (c == '"' || c == '\'') {
-      at = helpers::values::quoted_string_end(value, at);
+      at = std::min(helpers::values::quoted_string_close(value, at) + 1, value.size());
       continue;
     }
     if (!starts_word(c)) {

@@ -49,7 +49,7 @@ std::optional<std::pair<std::string, std::string>> split_light_dark_value(std::s
   while (at < value.size()) {
     const char c = value[at];
     if (c == '"' || c == '\'') {
-      at = helpers::values::quoted_string_end(value, at);
+      at = std::min(helpers::values::quoted_string_close(value, at) + 1, value.size());
       continue;
     }
     if ((c != 'l' && c != 'L') ||

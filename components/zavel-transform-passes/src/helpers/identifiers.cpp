@@ -1,6 +1,7 @@
 #include "zavel-transform-passes/src/helpers/identifiers.hpp"
 
 #include "zavel-syntax/src/ident.hpp"
+#include "zavel-syntax/src/keyword.hpp"
 #include "zavel-syntax/src/utf8.hpp"
 
 #include <string>
@@ -22,6 +23,13 @@ bool css_identifier_text_is_plain(std::string_view text) {
     if (!plain) return false;
   }
   return true;
+}
+
+bool begins_with_at_keyword(std::string_view text, std::string_view at_keyword) {
+  if (!zavel_syntax::keyword::CssKeywordText(text).strip_prefix(at_keyword)) return false;
+  if (text.size() == at_keyword.size()) return true;
+  const char next = text[at_keyword.size()];
+  return next != '\\' && !css_identifier_text_is_plain(std::string_view(&next, 1));
 }
 
 std::optional<std::string_view> normalize_custom_property_name(std::string_view text) {

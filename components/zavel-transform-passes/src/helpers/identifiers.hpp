@@ -14,6 +14,11 @@ bool css_identifier_names_match(std::string_view a, std::string_view b);
 /// or non-ASCII: a name that needs no escape. The empty text is plain.
 bool css_identifier_text_is_plain(std::string_view text);
 
+/// Whether `text` begins with `at_keyword` (ASCII case folded) as a whole
+/// at-keyword: the byte after it, if any, continues no name ("@media(" and
+/// "@media x" do, "@media-x" and "@mediax" name other at-rules).
+bool begins_with_at_keyword(std::string_view text, std::string_view at_keyword);
+
 /// `text` trimmed of white space when it is a custom property name (at least
 /// three bytes, "--" first); a view into `text`.
 std::optional<std::string_view> normalize_custom_property_name(std::string_view text);

@@ -2,6 +2,8 @@
 
 #include "zavel-syntax/src/utf8.hpp"
 
+#include <algorithm>
+
 namespace zavel_transform_passes::helpers::values {
 namespace {
 
@@ -47,17 +49,11 @@ std::optional<uint64_t> matching_function_end(std::string_view text, uint64_t st
   return std::nullopt;
 }
 
-std::size_t quoted_string_end(std::string_view text, std::size_t open) {
+std::size_t quoted_string_close(std::string_view text, std::size_t open) {
   const char quote = text[open];
   std::size_t at = open + 1;
-  while (at < text.size()) {
-    if (text[at] == '\\') {
-      at += 2;
-    } else if (text[at++] == quote) {
-      return at;
-    }
-  }
-  return text.size();
+  while (at < text.size() && text[at] != quote) at += text[at] == '\\' ? 2 : 1;
+  return std::min(at, text.size());
 }
 
 std::optional<std::string> static_css_string_value(std::string_view text) {

@@ -17,10 +17,10 @@ namespace zavel_transform_passes::helpers::values {
 /// not inside the text, the text ends first, or a ")" comes before any "(".
 std::optional<uint64_t> matching_function_end(std::string_view text, uint64_t start);
 
-/// The offset just past the quoted string that the quote at `open` opens:
-/// after its closing quote (a backslash escapes the next byte), or the end
-/// of the text when it never closes.
-std::size_t quoted_string_end(std::string_view text, std::size_t open);
+/// The offset of the quote that closes the string opened by the quote at
+/// `open`, a backslash escaping the byte after it; the text's size when the
+/// string never closes.
+std::size_t quoted_string_close(std::string_view text, std::size_t open);
 
 /// The inside of a text that is one quoted string (white space around it
 /// allowed) with no escape and no line break; none otherwise.

@@ -1,0 +1,109 @@
+// The structural passes on the transform IR. Goals: the @media, @supports
+// and @container passes together over the real-world sheet lowered to the
+// IR at 50 MB/s or more on one core, their transactions included; 1,000
+// nested always-true @media levels unwrapped within 100 ms (the parser gives
+// up past 512 open nodes, about 170 such levels, and the IR refuses to edit
+// text with a parse error, so the deepest sheet that lowers cleanly stands
+// in for it: 160 levels, one sweep and one commit per level); 10,000 imports
+// against 10,000 records inlined over tokens within 50 ms, which needs an
+// index of the records rather than a scan per import.
+#include "real_world_css.hpp"
+#include "zavel-transform-cst/src/transform_ir/lowering.hpp"
+#include "zavel-transform-passes/src/domains/import_inline.hpp"
+#include "zavel-transform-passes/src/domains/static_eval.hpp"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace lowering = zavel_transform_cst::transform_ir::lowering;
+namespace static_eval = zavel_transform_passes::domains::static_eval;
+namespace import_inline = zavel_transform_passes::domains::import_inline;
+using zavel_syntax::StyleDialect;
+using zavel_transform_cst::transform_ir::TransformIrV0;
+
+void BM_StaticConditionPassesRealWorld(benchmark::State& state) {
+  const std::optional<std::string> sheet = zavel_bench::read_real_world_css();
+  if (!sheet) {
+    state.SkipWithError("real-world sheet missing under node_modules/ (scripts/setup installs it)");
+    return;
+  }
+  const TransformIrV0 lowered =
+      lowering::lower_transform_ir_from_source(*sheet, StyleDialect::Css, "bench");
+  uint64_t changes = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    TransformIrV0 ir = lowered;
+    state.ResumeTiming();
+    const auto media = static_eval::evaluate_static_media_rules_with_ir_transaction_on_ir(
+        ir, StyleDialect::Css, false);
+    const auto supports = static_eval::evaluate_static_supports_rules_with_ir_transaction_on_ir(
+        ir, StyleDialect::Css, std::nullopt);
+    const auto container = static_eval::evaluate_static_container_rules_with_ir_transaction_on_ir(
+        ir, StyleDialect::Css);
+    if (!media || !supports || !container) {
+      state.SkipWithError("a pass was refused");
+      return;
+    }
+    changes = *media + *supports + *container;
+    benchmark::DoNotOptimize(ir.source.data());
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                          static_cast<int64_t>(sheet->size()));
+  state.counters["changes"] = static_cast<double>(changes);
+}
+BENCHMARK(BM_StaticConditionPassesRealWorld)->Unit(benchmark::kMillisecond);
+
+void BM_NestedAlwaysTrueMedia(benchmark::State& state) {
+  const auto levels = static_cast<std::size_t>(state.range(0));
+  std::string sheet;
+  for (std::size_t i = 0; i < levels; ++i) sheet += "@media all {\n";
+  sheet += "a { color: red }\n";
+  for (std::size_t i = 0; i < levels; ++i) sheet += "}\n";
+  const TransformIrV0 lowered =
+      lowering::lower_transform_ir_from_source(sheet, StyleDialect::Css, "bench");
+  for (auto _ : state) {
+    state.PauseTiming();
+    TransformIrV0 ir = lowered;
+    state.ResumeTiming();
+    const auto count = static_eval::evaluate_static_media_rules_with_ir_transaction_on_ir(
+        ir, StyleDialect::Css, false);
+    if (!count || *count != levels) {
+      state.SkipWithError("the levels were not all unwrapped");
+      return;
+    }
+    benchmark::DoNotOptimize(ir.source.data());
+  }
+}
+BENCHMARK(BM_NestedAlwaysTrueMedia)->Arg(160)->Unit(benchmark::kMillisecond);
+
+void BM_ImportInlineTokens(benchmark::State& state) {
+  const auto count = static_cast<std::size_t>(state.range(0));
+  std::string sheet;
+  std::vector<import_inline::TransformImportInlineV0> records;
+  records.reserve(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::string name = "f" + std::to_string(i) + ".css";
+    sheet += "@import '" + name + "';\n";
+    records.push_back({name, ".c" + std::to_string(i) + " { color: red }"});
+  }
+  for (auto _ : state) {
+    const auto result = import_inline::inline_css_imports_with_lexer_mode(sheet, StyleDialect::Css,
+                                                                          records, nullptr);
+    if (result.count != count) {
+      state.SkipWithError("not every import was inlined");
+      return;
+    }
+    benchmark::DoNotOptimize(result.text.data());
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                          static_cast<int64_t>(sheet.size()));
+}
+BENCHMARK(BM_ImportInlineTokens)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+}  // namespace
