@@ -2,6 +2,8 @@
 
 #include "zavel-parser/src/parse.hpp"
 
+#include <algorithm>
+
 namespace zavel_scss_eval::static_stylesheet::scopes {
 namespace {
 
@@ -110,8 +112,20 @@ collect_static_stylesheet_scopes(std::string_view text, zavel_syntax::StyleDiale
 std::optional<std::size_t>
 static_stylesheet_innermost_scope(std::span<const StaticStylesheetScope> scopes,
                                   std::size_t position) {
-  for (std::size_t index = scopes.size(); index-- > 0;) {
-    if (scopes[index].start <= position && position < scopes[index].end) return index;
+  // Scopes open in text order and nest, so the innermost one holding
+  // `position` is the last scope starting at or before it or one of that
+  // scope's ancestors: a binary search and a walk up, not a scan of all.
+  const auto after = std::upper_bound(
+      scopes.begin(), scopes.end(), position,
+      [](std::size_t at, const StaticStylesheetScope& scope) { return at < scope.start; });
+  std::optional<std::size_t> index;
+  if (after != scopes.begin()) index = static_cast<std::size_t>(after - scopes.begin()) - 1;
+  while (index && *index < scopes.size()) {
+    const StaticStylesheetScope& scope = scopes[*index];
+    if (scope.start <= position && position < scope.end) return index;
+    // A parent always opens before its child; anything else is no tree.
+    if (scope.parent && *scope.parent >= *index) return std::nullopt;
+    index = scope.parent;
   }
   return std::nullopt;
 }

@@ -1,0 +1,78 @@
+// Which SCSS variable declaration a name means at a place: lexical scoping
+// by blocks with shadowing, "!global" declarations living at the root, and
+// "!default" taking effect only while the name is not yet defined in its
+// scope or an enclosing one.
+//
+// Invariants: a declaration is visible only after its statement has ended,
+// so never inside its own value; names compare canonically ("_" read as
+// "-"). Lookups go through an index by name, built once per stylesheet, so
+// a question costs the declarations of that one name, not of the sheet.
+// Immutable after construction; any thread.
+#pragma once
+
+#include "zavel-scss-eval/src/static_stylesheet/declarations.hpp"
+#include "zavel-scss-eval/src/static_stylesheet/scopes.hpp"
+
+#include <cstddef>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace zavel_scss_eval::static_stylesheet::scss_visibility {
+
+using declarations::StaticStylesheetScopedVariableDeclaration;
+using scopes::StaticStylesheetScope;
+
+/// The scopes and SCSS declarations of one stylesheet (declarations sorted
+/// by start), indexed by canonical name. Borrows both spans: they must
+/// outlive the index.
+class StaticScssVariableIndex {
+public:
+  /// `sees_every_declaration` says that the stylesheet loads no other module
+  /// (no `@use`, `@forward` or `@import`), so that a variable or callable
+  /// it does not declare is known to be undefined rather than perhaps
+  /// loaded.
+  StaticScssVariableIndex(std::span<const StaticStylesheetScope> scopes,
+                          std::span<const StaticStylesheetScopedVariableDeclaration> declarations,
+                          bool sees_every_declaration);
+
+  std::span<const StaticStylesheetScope> scopes() const { return scopes_; }
+  std::span<const StaticStylesheetScopedVariableDeclaration> declarations() const {
+    return declarations_;
+  }
+  bool sees_every_declaration() const { return sees_every_declaration_; }
+
+  /// The positions in `declarations()` of the declarations named
+  /// `canonical_name`, in list order.
+  std::span<const std::size_t> declarations_named(std::string_view canonical_name) const;
+
+private:
+  std::span<const StaticStylesheetScope> scopes_;
+  std::span<const StaticStylesheetScopedVariableDeclaration> declarations_;
+  std::unordered_map<std::string, std::vector<std::size_t>> by_name_;
+  bool sees_every_declaration_ = false;
+};
+
+/// Whether `source` loads no other module: it holds none of "@use",
+/// "@forward" and "@import" (ASCII case folded), wherever they stand.
+bool static_scss_source_sees_every_declaration(std::string_view source);
+
+/// The declaration of `name` (as written, "$" optional) visible from
+/// `scope` at byte `position`, looking into enclosing scopes when `scope`
+/// has none; none when no declaration is visible. A scope index outside the
+/// list is read as a scope without parent. Points into the index's list.
+const StaticStylesheetScopedVariableDeclaration*
+find_static_scss_variable_declaration(const StaticScssVariableIndex& index, std::string_view name,
+                                      std::size_t scope, std::size_t position);
+
+/// The same, from `scope` alone (its "!default" test still asks the
+/// enclosing scopes).
+const StaticStylesheetScopedVariableDeclaration*
+find_static_scss_variable_declaration_in_scope(const StaticScssVariableIndex& index,
+                                               std::string_view name, std::size_t scope,
+                                               std::size_t position);
+
+}  // namespace zavel_scss_eval::static_stylesheet::scss_visibility
