@@ -198,9 +198,16 @@ StaticStylesheetAbstractResolution resolve_static_scss_variable_abstract_value_a
     StaticScssResolutionSet& active, uint64_t fuel) {
   const auto scope = scopes::static_stylesheet_innermost_scope(index.scopes(), position);
   if (!scope) return top_static_abstract_value(StaticValueResolutionReason::UnresolvedReference);
+  return resolve_static_scss_variable_abstract_value_in_scope(index, name, *scope, position, active,
+                                                              fuel);
+}
+
+StaticStylesheetAbstractResolution resolve_static_scss_variable_abstract_value_in_scope(
+    const StaticScssVariableIndex& index, std::string_view name, std::size_t scope,
+    std::size_t position, StaticScssResolutionSet& active, uint64_t fuel) {
   if (fuel == 0) return top_static_abstract_value(StaticValueResolutionReason::FuelExhausted);
   const StaticStylesheetScopedVariableDeclaration* declaration =
-      scss_visibility::find_static_scss_variable_declaration(index, name, *scope, position);
+      scss_visibility::find_static_scss_variable_declaration(index, name, scope, position);
   if (declaration == nullptr) {
     return top_static_abstract_value(StaticValueResolutionReason::UnresolvedReference);
   }

@@ -70,6 +70,12 @@ StaticStylesheetAbstractResolution resolve_static_scss_variable_abstract_value_a
     const StaticScssVariableIndex& index, std::string_view name, std::size_t position,
     StaticScssResolutionSet& active, uint64_t fuel);
 
+/// The same from `scope`, for a place that is not where the question is
+/// written (a function body asks the root scope at its call's place).
+StaticStylesheetAbstractResolution resolve_static_scss_variable_abstract_value_in_scope(
+    const StaticScssVariableIndex& index, std::string_view name, std::size_t scope,
+    std::size_t position, StaticScssResolutionSet& active, uint64_t fuel);
+
 /// `text` with its existence tests answered as seen from `position`: a
 /// variable test from the scopes there, a global one from the root; a
 /// function test is true for sass's global functions. None when nothing
