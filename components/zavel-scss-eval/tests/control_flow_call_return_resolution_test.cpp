@@ -64,6 +64,7 @@ TEST(CallReturnResolution, CallsGetTheValuesTheirCalleesReturn) {
       {"@function f($a) { @return $a; } a { b: f(1, 2); c: f($z: 1); d: f(); }",
        "f=top f=top f=top"},
       {"@function f() { $x: 1; } a { b: f(); }", "f=-"},
+      {"@function f() { $a: 1; @if true { $a: 2; } @return $a; } a { b: f(); }", "f=top"},
       {"@function f($a) { @if $a > 5 { @return big; } @else if $a > 3 { @return mid; } } "
        "a { b: f(1); c: f(4); }",
        "f=top f=mid"},

@@ -129,6 +129,10 @@ TEST(ScssFunctionEdits, FoldsCallsAndRemovesWhatNothingCalls) {
       {"@function f($n) { @return f($n); }\n.a { w: f(1); }", "preserved"},
       {"@function f($x) { @if g($x) { @return 1; } @return 2; }\n.a { w: f(1); }", "preserved"},
       {"@function f() { @if true { $a: 1; } @return $a; }\n.a { w: f(); }", "none"},
+      // An assignment in a block changes the variable outside it.
+      {"@function f() { $a: 1; @if true { $a: 2; } @return $a; }\n.a { w: f(); }", "preserved"},
+      {"@function f($n) { $i: 0; @while $i < $n { $i: $i + 1; } @return $i; }\n.a { w: f(3); }",
+       "preserved"},
       {"@function f() { @return foo(1px); }\n.a { w: f(); }", "none"},
   };
   for (const auto& c : cases) {

@@ -306,10 +306,15 @@ call_resolved_return_value_for_call(const ZavelScssEvalCallReturnNodeV0& declara
   if (returns.empty()) return std::nullopt;
   for (const ZavelScssEvalCallReturnNodeV0* ret : returns) {
     Bindings bindings = *parameters;
+    bool changed_in_block = false;
     for (const auto& local : declaration.local_binding_values) {
-      if (local.source_span_start >= ret->source_span_start ||
-          local.scope_span_start > ret->source_span_start ||
+      if (local.source_span_start >= ret->source_span_start) continue;
+      if (local.scope_span_start > ret->source_span_start ||
           ret->source_span_start >= local.scope_span_end) {
+        // An assignment in a nested block to a variable that already exists
+        // changes that variable, when and if the block runs.
+        changed_in_block = changed_in_block ||
+                           bindings.contains(variables::canonical_scss_variable_name(local.name));
         continue;
       }
       AbstractCssValueV0 value = call_bound_return_value(
@@ -317,6 +322,7 @@ call_resolved_return_value_for_call(const ZavelScssEvalCallReturnNodeV0& declara
       bindings.insert_or_assign(variables::canonical_scss_variable_name(local.name),
                                 std::move(value));
     }
+    if (changed_in_block) return TOP;
     if (ret->return_inside_loop_control_flow) {
       if (auto value = loop_return_value(declaration, *ret, bindings, nested)) return value;
       continue;

@@ -107,7 +107,16 @@ bind_locals(const StaticScssFunctionDeclaration& function, const StaticScssBindi
             InRange in_range) {
   StaticScssBindings bound = bindings;
   for (const auto& local : function.local_variables) {
-    if (!in_range(local.start) || local.scope_start > offset || offset >= local.scope_end) continue;
+    if (!in_range(local.start)) continue;
+    if (local.scope_start > offset || offset >= local.scope_end) {
+      // An assignment in a nested block to a variable that already exists
+      // changes that variable, when and if the block runs.
+      if (bound.contains(local.name)) {
+        return tl::make_unexpected(
+            top_static_abstract_value(StaticValueResolutionReason::UnsupportedDynamic));
+      }
+      continue;
+    }
     if (scss_callable_dependencies::static_scss_function_value_contains_callable_to(
             local.value, function.name)) {
       return tl::make_unexpected(top_static_abstract_value(StaticValueResolutionReason::Cycle));
