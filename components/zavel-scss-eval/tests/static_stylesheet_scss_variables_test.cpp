@@ -85,6 +85,9 @@ TEST(ScssVariables, VisibleDeclarationAtAPlace) {
       {"$a: $b; $b: 1; ^", std::nullopt},
       {"$a_b: 3px; $c: $a-b * 2; ^", "6px"},
       {"$s: 'x{'; $t: $s; ^", std::nullopt},
+      // A "/" beside a variable divides; beside its text it would not.
+      {"$a: 12px; $c: $a / 2; ^", std::nullopt},
+      {"$c: 12px / 2; ^", "12px / 2"},
       {"$y: 1; $x: if(variable-exists(y), 1, 2); ^", "1"},
       {"$x: if(variable-exists(y), 1, 2); ^", "2"},
       // A loaded module may declare what this sheet does not: the test

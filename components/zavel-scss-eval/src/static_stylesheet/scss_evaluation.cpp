@@ -220,6 +220,9 @@ StaticStylesheetAbstractResolution resolve_static_scss_function_value_with_bindi
   if (references->empty()) {
     return resolve_static_scss_known_function_calls_in_value(text, bindings, offset, fuel, context);
   }
+  if (scss_variables::static_scss_value_divides_variables(text)) {
+    return raw_static_abstract_value(text, StaticValueResolutionReason::UnsupportedDynamic);
+  }
   std::string substituted;
   std::size_t copied = 0;
   for (const auto& reference : *references) {

@@ -172,7 +172,10 @@ resolve_static_scss_variable_value_in_scope(const StaticScssVariableIndex& index
     if (!safety::static_stylesheet_literal_value_is_safe(reduced)) return std::nullopt;
     return reduced;
   }
-  if (!safety::static_stylesheet_composite_value_is_safe(value)) return std::nullopt;
+  if (!safety::static_stylesheet_composite_value_is_safe(value) ||
+      static_scss_value_divides_variables(value)) {
+    return std::nullopt;
+  }
   const auto inner = scopes::static_stylesheet_innermost_scope(index.scopes(), start);
   if (!inner) return std::nullopt;
   auto spliced = splice_references(value, *references, [&](const auto& reference) {
@@ -227,7 +230,8 @@ StaticStylesheetAbstractResolution resolve_static_scss_variable_abstract_value_i
     }
     return raw_static_abstract_value(rewritten, StaticValueResolutionReason::UnsupportedDynamic);
   }
-  if (!safety::static_stylesheet_composite_value_is_safe(value)) {
+  if (!safety::static_stylesheet_composite_value_is_safe(value) ||
+      static_scss_value_divides_variables(value)) {
     return raw_static_abstract_value(value, StaticValueResolutionReason::UnsupportedDynamic);
   }
   std::optional<StaticStylesheetAbstractResolution> stopped;
@@ -244,6 +248,10 @@ StaticStylesheetAbstractResolution resolve_static_scss_variable_abstract_value_i
   std::string rewritten = rewrite_existence_tests(std::move(*spliced), start, index);
   std::string reduced = value_eval::reduce_static_scss_value(rewritten);
   return resolved_static_abstract_value_preserving_callable_raw(rewritten, reduced);
+}
+
+bool static_scss_value_divides_variables(std::string_view value) {
+  return safety::static_stylesheet_holds_outside_strings(value, "/");
 }
 
 std::optional<std::string>

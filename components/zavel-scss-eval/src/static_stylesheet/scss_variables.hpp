@@ -84,6 +84,12 @@ std::optional<std::string>
 reduce_static_scss_metadata_with_variable_context(std::string_view text, std::size_t position,
                                                   const StaticScssVariableIndex& index);
 
+/// Whether `value`, which refers to variables, holds a "/" outside quoted
+/// strings: sass divides where an operand is a variable and keeps a slash
+/// between literals, so once the variables are replaced by their texts the
+/// meaning of the "/" is lost, and such a value is not resolved.
+bool static_scss_value_divides_variables(std::string_view value);
+
 /// Variables bound by a call, a loop or an include: canonical name (no
 /// "$", "_" read as "-") to value text, ordered by name.
 using StaticScssBindings = std::map<std::string, std::string, std::less<>>;
