@@ -49,7 +49,7 @@ void resolve_references(benchmark::State& state, bool chained) {
     const auto scopes = scopes::collect_static_stylesheet_scopes(source, StyleDialect::Scss);
     const auto declarations = declarations::collect_static_scss_variable_declarations(
         source, StyleDialect::Scss, facts.variables, *scopes);
-    const scss_visibility::StaticScssVariableIndex index(*scopes, *declarations, true);
+    const scss_visibility::StaticScssVariableIndex index(source, *scopes, *declarations);
     resolved = 0;
     for (std::size_t at = 0; at < references.size(); ++at) {
       const std::string name = "$v" + std::to_string(at);

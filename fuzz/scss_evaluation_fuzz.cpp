@@ -41,7 +41,8 @@ using zavel_syntax::StyleDialect;
 
 constexpr const char* TARGET = "scss-evaluation-fuzz";
 
-void check_answer(const stylesheet::value_resolution_model::StaticStylesheetAbstractResolution& answer) {
+void check_answer(
+    const stylesheet::value_resolution_model::StaticStylesheetAbstractResolution& answer) {
   if ((answer.outcome == StaticValueResolutionOutcome::Top) == answer.rendered_value.has_value()) {
     zavel_fuzz::fail(TARGET, "an answer is top but renders, or renders nothing and is not top");
   }
@@ -63,7 +64,9 @@ void check_public(const std::string& name) {
 }
 
 void check_loop_frames(std::string_view text) {
-  const auto no_source = [](std::string_view) -> std::optional<std::string> { return std::nullopt; };
+  const auto no_source = [](std::string_view) -> std::optional<std::string> {
+    return std::nullopt;
+  };
   if (const auto each = frames::parse_static_scss_each_loop_binding_frames(text, no_source)) {
     if (each->size() > frames::MAX_STATIC_LOOP_ITERATIONS) {
       zavel_fuzz::fail(TARGET, "an @each gives more than 64 frames");
@@ -99,13 +102,14 @@ void check_stylesheet(std::string_view text, StyleDialect dialect) {
   const auto declarations = stylesheet::declarations::collect_static_scss_variable_declarations(
       text, dialect, facts.variables, *scopes);
   if (!declarations) return;
-  const stylesheet::scss_visibility::StaticScssVariableIndex index(*scopes, *declarations, true);
+  const stylesheet::scss_visibility::StaticScssVariableIndex index(text, *scopes, *declarations);
   for (const auto& declaration : *declarations) {
     stylesheet::scss_variables::StaticScssResolutionSet active;
     (void)stylesheet::scss_variables::resolve_static_scss_variable_value_at_position(
         index, declaration.name, declaration.declaration.end, active);
-    check_answer(stylesheet::scss_variables::resolve_static_scss_variable_abstract_value_at_position(
-        index, declaration.name, declaration.declaration.end, active, 128));
+    check_answer(
+        stylesheet::scss_variables::resolve_static_scss_variable_abstract_value_at_position(
+            index, declaration.name, declaration.declaration.end, active, 128));
     if (!active.empty()) zavel_fuzz::fail(TARGET, "a resolution left its set non-empty");
   }
   if (const auto interpolations =
@@ -116,8 +120,8 @@ void check_stylesheet(std::string_view text, StyleDialect dialect) {
       zavel_fuzz::fail(TARGET, "interpolation edits and replacements differ in number");
     }
   }
-  const auto functions =
-      stylesheet::scss_declarations::collect_static_scss_function_declarations(text, dialect, tokens);
+  const auto functions = stylesheet::scss_declarations::collect_static_scss_function_declarations(
+      text, dialect, tokens);
   const auto mixins =
       stylesheet::scss_declarations::collect_static_scss_mixin_declarations(text, dialect, tokens);
   if (!functions || !mixins) return;
@@ -127,8 +131,9 @@ void check_stylesheet(std::string_view text, StyleDialect dialect) {
       .variables = index,
       .truthiness = zavel_scss_eval::value_eval::truthiness::static_scss_literal_truthiness,
       .dialect = dialect};
-  if (const auto folded = stylesheet::scss_function_edits::collect_static_scss_function_evaluation_edits(
-          text, tokens, context, {})) {
+  if (const auto folded =
+          stylesheet::scss_function_edits::collect_static_scss_function_evaluation_edits(
+              text, tokens, context, {})) {
     check_edits(text, folded->edits);
     if (folded->preserved_call_count != 0 && !folded->edits.empty()) {
       zavel_fuzz::fail(TARGET, "a preserved call came with edits");

@@ -1,6 +1,7 @@
 #include "zavel-scss-eval/src/static_loop_frames.hpp"
 
 #include "zavel-scss-eval/src/control_flow/variables.hpp"
+#include "zavel-scss-eval/src/value_eval/collection.hpp"
 #include "zavel-value-lattice/src/lib.hpp"
 
 #include <algorithm>
@@ -27,7 +28,7 @@ std::optional<std::vector<std::string>> split_units(std::string_view text,
   std::size_t piece_start = 0;
   std::size_t at = 0;
   while (at < text.size()) {
-    const auto next = static_scss_next_value_index(text, at);
+    const auto next = value_eval::collection::static_scss_next_value_index(text, at);
     if (!next) return std::nullopt;
     if (*next == at + 1 && is_separator(text[at])) {
       pieces.emplace_back(trim(text.substr(piece_start, at - piece_start)));
@@ -51,63 +52,6 @@ std::string_view inside_outer_container(std::string_view text) {
 
 }  // namespace
 
-std::optional<std::size_t> static_scss_quoted_value_end(std::string_view text, std::size_t position,
-                                                        char quote) {
-  for (std::size_t at = position + 1; at < text.size(); ++at) {
-    if (text[at] == '\\') {
-      if (at + 1 >= text.size()) return std::nullopt;
-      ++at;
-      continue;
-    }
-    if (text[at] == quote) return at + 1;
-  }
-  return std::nullopt;
-}
-
-std::optional<std::size_t> static_scss_balanced_value_end(std::string_view text,
-                                                          std::size_t position, char opener,
-                                                          char closer) {
-  std::size_t depth = 0;
-  std::size_t at = position;
-  while (at < text.size()) {
-    const char byte = text[at];
-    if (byte == '"' || byte == '\'') {
-      const auto end = static_scss_quoted_value_end(text, at, byte);
-      if (!end) return std::nullopt;
-      at = *end;
-      continue;
-    }
-    if (byte == opener) {
-      ++depth;
-    } else if (byte == closer) {
-      if (depth == 0) return std::nullopt;
-      if (--depth == 0) return at + 1;
-    }
-    ++at;
-  }
-  return std::nullopt;
-}
-
-std::optional<std::size_t> static_scss_next_value_index(std::string_view text,
-                                                        std::size_t position) {
-  if (position >= text.size()) return std::nullopt;
-  const char byte = text[position];
-  switch (byte) {
-  case ')':
-  case ']':
-    return std::nullopt;
-  case '(':
-    return static_scss_balanced_value_end(text, position, '(', ')');
-  case '[':
-    return static_scss_balanced_value_end(text, position, '[', ']');
-  case '"':
-  case '\'':
-    return static_scss_quoted_value_end(text, position, byte);
-  default:
-    return position + 1;
-  }
-}
-
 std::optional<std::vector<std::string>> split_static_scss_top_level(std::string_view text) {
   auto pieces = split_units(text, [](char byte) { return byte == ','; });
   if (!pieces || std::ranges::any_of(*pieces, &std::string::empty)) return std::nullopt;
@@ -126,7 +70,7 @@ StaticScssTopLevelColon static_scss_top_level_separator_index(std::string_view t
   std::size_t at = 0;
   while (at < text.size()) {
     if (text[at] == ':') return {.kind = StaticScssTopLevelColon::Kind::Found, .index = at};
-    const auto next = static_scss_next_value_index(text, at);
+    const auto next = value_eval::collection::static_scss_next_value_index(text, at);
     if (!next) return {.kind = StaticScssTopLevelColon::Kind::Malformed};
     at = *next;
   }
@@ -138,7 +82,8 @@ std::optional<std::string_view> strip_static_scss_outer_container(std::string_vi
   if (trimmed.size() < 2) return std::nullopt;
   const char opener = trimmed.front();
   if (opener != '(' && opener != '[') return std::nullopt;
-  const auto end = static_scss_balanced_value_end(trimmed, 0, opener, opener == '(' ? ')' : ']');
+  const auto end = value_eval::collection::static_scss_balanced_value_end(
+      trimmed, 0, opener, opener == '(' ? ')' : ']');
   if (end != trimmed.size()) return std::nullopt;
   return trim(trimmed.substr(1, trimmed.size() - 2));
 }

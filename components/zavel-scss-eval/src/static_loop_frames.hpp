@@ -9,7 +9,8 @@
 // means the loop is not static (the caller leaves it as written); at most
 // `MAX_STATIC_LOOP_ITERATIONS` values or frames. A value unit (a quoted
 // string, a bracketed group, one character) is never cut by a splitter.
-// Offsets are bytes on character boundaries. Pure functions, any thread.
+// Offsets are bytes on character boundaries; value units are scanned as the
+// built-ins' collection helpers scan them. Pure functions, any thread.
 #pragma once
 
 #include "zavel-scss-eval/src/static_stylesheet/scss_arguments.hpp"
@@ -110,23 +111,5 @@ std::optional<std::string_view> strip_static_scss_outer_container(std::string_vi
 /// none without one. Views into `header`.
 std::optional<std::pair<std::string_view, std::string_view>>
 static_scss_split_header_at_keyword(std::string_view header, std::string_view keyword);
-
-/// The position after the value unit starting at `position`: a whole
-/// quoted string, a whole "(" or "[" group, or one character. None at the
-/// end, at a stray ")" or "]", or for an unterminated string or group.
-std::optional<std::size_t> static_scss_next_value_index(std::string_view text,
-                                                        std::size_t position);
-
-/// The position after the string whose opening `quote` is at `position`;
-/// a backslash makes the next character literal. None when it never closes.
-std::optional<std::size_t> static_scss_quoted_value_end(std::string_view text, std::size_t position,
-                                                        char quote);
-
-/// The position after the `closer` matching the `opener` at `position`,
-/// counting only that pair and skipping quoted strings. None when it never
-/// closes or a closer comes first.
-std::optional<std::size_t> static_scss_balanced_value_end(std::string_view text,
-                                                          std::size_t position, char opener,
-                                                          char closer);
 
 }  // namespace zavel_scss_eval::static_loop_frames

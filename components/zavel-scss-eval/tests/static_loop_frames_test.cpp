@@ -130,9 +130,7 @@ TEST(StaticLoopFrames, SplittersKeepValueUnitsWhole) {
   EXPECT_EQ(split_static_scss_top_level_whitespace("   "), Items{std::vector<std::string>{}});
   EXPECT_EQ(split_static_scss_top_level_whitespace("a 'b"), std::nullopt);
   // Inside parentheses only parentheses count.
-  EXPECT_EQ(static_scss_balanced_value_end("(a] b)", 0, '(', ')'), 6u);
-  EXPECT_EQ(static_scss_quoted_value_end("'a\\'b' c", 0, '\''), 6u);
-  EXPECT_EQ(static_scss_quoted_value_end("'a\\", 0, '\''), std::nullopt);
+  EXPECT_EQ(split_static_scss_top_level("(a], b), c"), (Items{{"(a], b)", "c"}}));
   EXPECT_EQ(strip_static_scss_outer_container(" (a, b) "), "a, b");
   EXPECT_EQ(strip_static_scss_outer_container("(a) (b)"), std::nullopt);
   using Kind = static_stylesheet::scss_arguments::StaticScssTopLevelColon::Kind;

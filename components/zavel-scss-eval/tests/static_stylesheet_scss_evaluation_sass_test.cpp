@@ -9,6 +9,7 @@
 #include "base/tests/node_script.hpp"
 #include "zavel-parser/src/facts.hpp"
 #include "zavel-parser/src/parse.hpp"
+#include "zavel-parser/tests/real_world_corpus.hpp"
 #include "zavel-scss-eval/src/static_stylesheet/edits.hpp"
 #include "zavel-scss-eval/src/value_eval/truthiness.hpp"
 #include "zavel-scss-eval/tests/sass_oracle.hpp"
@@ -132,8 +133,7 @@ std::optional<std::string> folded(const Generated& generated, std::size_t& funct
   const auto declarations = declarations::collect_static_scss_variable_declarations(
       source, dialect, facts.variables, *scopes);
   if (!declarations) return std::nullopt;
-  const scss_visibility::StaticScssVariableIndex index(
-      *scopes, *declarations, scss_visibility::static_scss_source_sees_every_declaration(source));
+  const scss_visibility::StaticScssVariableIndex index(source, *scopes, *declarations);
   const scss_evaluation::StaticScssEvaluationContext context{
       .functions = *functions,
       .mixins = *mixins,
@@ -191,6 +191,39 @@ TEST(ScssEvaluationSass, FoldedStylesheetsCompileAsWritten) {
     if (!written.contains("css")) continue;  // sass refuses the generated text itself
     ASSERT_TRUE(evaluated.contains("css")) << evaluated.dump();
     EXPECT_EQ(evaluated["css"], written["css"]);
+  }
+}
+
+// The real-world SCSS and indented files: each compiles with its folds as
+// it does without.
+TEST(ScssEvaluationSass, RealWorldFilesKeepTheirOutput) {
+  if (!base::testing::node_on_path()) GTEST_SKIP() << "node is not on the path";
+  std::vector<SassCase> cases;
+  std::vector<std::string> paths;
+  std::size_t files = 0;
+  std::size_t function_folds = 0;
+  for (const auto& file : zavel_parser::testing::real_world_corpus_files()) {
+    if (file.dialect != StyleDialect::Scss && file.dialect != StyleDialect::Sass) continue;
+    ++files;
+    Generated generated{.source = zavel_parser::testing::read_corpus_source(file),
+                        .dialect = file.dialect};
+    const auto fold = folded(generated, function_folds);
+    if (!fold) continue;
+    const std::string path = (zavel_parser::testing::corpus_root() / file.path).string();
+    cases.push_back({"file", path});
+    cases.push_back({"fileText", path + "\n" + *fold});
+    paths.push_back(path);
+  }
+  if (files == 0) GTEST_SKIP() << "the real-world corpus is not installed";
+  EXPECT_GT(paths.size(), 0u);
+  const auto answers = zavel_scss_eval::testing::ask_sass(cases);
+  ASSERT_TRUE(answers) << answers.error();
+  for (std::size_t at = 0; at < paths.size(); ++at) {
+    SCOPED_TRACE(paths[at]);
+    const auto& written = (*answers)[2 * at];
+    if (!written.contains("css")) continue;
+    ASSERT_TRUE((*answers)[2 * at + 1].contains("css")) << (*answers)[2 * at + 1].dump();
+    EXPECT_EQ((*answers)[2 * at + 1]["css"], written["css"]);
   }
 }
 

@@ -43,8 +43,7 @@ struct Stylesheet {
     declarations = declarations::collect_static_scss_variable_declarations(source, dialect,
                                                                            facts.variables, scopes)
                        .value();
-    index.emplace(scopes, declarations,
-                  scss_visibility::static_scss_source_sees_every_declaration(source));
+    index.emplace(source, scopes, declarations);
   }
 
   scss_evaluation::StaticScssEvaluationContext context() const {

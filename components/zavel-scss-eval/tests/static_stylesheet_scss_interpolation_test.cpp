@@ -26,7 +26,7 @@ std::string folded(std::string_view source, StyleDialect dialect = StyleDialect:
   const auto declarations = declarations::collect_static_scss_variable_declarations(
       source, dialect, facts.variables, *scopes);
   if (!declarations) return "no declarations";
-  const scss_visibility::StaticScssVariableIndex index(*scopes, *declarations, true);
+  const scss_visibility::StaticScssVariableIndex index(source, *scopes, *declarations);
   const auto result = scss_interpolation::collect_static_scss_interpolation_evaluation_edits(
       tokens, index, excluded);
   if (!result) return "none";

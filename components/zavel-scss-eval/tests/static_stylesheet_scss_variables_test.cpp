@@ -42,8 +42,7 @@ struct Sheet {
     declarations = declarations::collect_static_scss_variable_declarations(source, dialect,
                                                                            facts.variables, scopes)
                        .value();
-    index.emplace(scopes, declarations,
-                  scss_visibility::static_scss_source_sees_every_declaration(source));
+    index.emplace(source, scopes, declarations);
   }
 
   std::optional<std::string> text(std::string_view name) const {
@@ -85,6 +84,13 @@ TEST(ScssVariables, VisibleDeclarationAtAPlace) {
       {"$a: $b; $b: 1; ^", std::nullopt},
       {"$a_b: 3px; $c: $a-b * 2; ^", "6px"},
       {"$s: 'x{'; $t: $s; ^", std::nullopt},
+      // An assignment in a nested block changes a local variable, or a
+      // global one from control flow reaching up to the root.
+      {"$x: 1; @if true { $x: 2; } .b { w: ^; }", std::nullopt},
+      {"$x: 1; @each $i in a b { $x: $i; } ^", std::nullopt},
+      {".a { $x: 1; .b { $x: 2; } w: ^; }", std::nullopt},
+      {"$x: 1; .a { $x: 2; } .b { w: ^; }", "1"},
+      {"$x: 1; .a { @if true { $x: 2; } } .b { w: ^; }", "1"},
       // A "/" beside a variable divides; beside its text it would not.
       {"$a: 12px; $c: $a / 2; ^", std::nullopt},
       {"$c: 12px / 2; ^", "12px / 2"},
@@ -97,11 +103,11 @@ TEST(ScssVariables, VisibleDeclarationAtAPlace) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.source);
     const Sheet sheet(c.source);
-    const std::string_view name = c.source.find("$g") != std::string_view::npos   ? "$g"
-                                  : c.source.find("$x") != std::string_view::npos ? "$x"
-                                  : c.source.find("$c") != std::string_view::npos ? "$c"
-                                  : c.source.find("$t") != std::string_view::npos ? "$t"
-                                                                                  : "$a";
+    const std::string_view name = c.source.find("$g") != std::string_view::npos    ? "$g"
+                                  : c.source.find("$x:") != std::string_view::npos ? "$x"
+                                  : c.source.find("$c") != std::string_view::npos  ? "$c"
+                                  : c.source.find("$t") != std::string_view::npos  ? "$t"
+                                                                                   : "$a";
     EXPECT_EQ(sheet.text(name), c.value);
   }
 }

@@ -68,6 +68,11 @@ using StaticLessVariableDeclarationMap =
 /// Less properties by (scope index, "$" and the property name): their value.
 using StaticLessPropertyDeclarationMap = std::map<std::pair<std::size_t, std::string>, std::string>;
 
+/// Whether `position` lies in one of `ranges` (start inclusive, end
+/// exclusive).
+bool static_stylesheet_position_is_inside_any(std::span<const StaticStylesheetByteRange> ranges,
+                                              std::size_t position);
+
 /// The declaration whose variable starts at `start`, its value after the
 /// first ":" at or after `search_from`. In the indented syntax the value
 /// ends at the line's end. Elsewhere it ends at the first ";" outside quoted

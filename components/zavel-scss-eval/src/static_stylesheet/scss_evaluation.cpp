@@ -32,15 +32,9 @@ std::string canonical_callable(std::string_view name) {
   return control_flow::variables::canonical_scss_callable_name(name);
 }
 
-template <class Declaration>
-bool inside_body(std::span<const Declaration> declarations, std::size_t position) {
-  return std::ranges::any_of(declarations, [position](const Declaration& declaration) {
-    return declaration.body_start <= position && position < declaration.body_end;
-  });
-}
-
 bool inside_callable_body(const StaticScssEvaluationContext& context, std::size_t position) {
-  return inside_body(context.functions, position) || inside_body(context.mixins, position);
+  return scss_declarations::static_scss_position_is_in_function_body(context.functions, position) ||
+         scss_declarations::static_scss_position_is_in_mixin_body(context.mixins, position);
 }
 
 bool has_text(const StaticStylesheetAbstractResolution& answer) {

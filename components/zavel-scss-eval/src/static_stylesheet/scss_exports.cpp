@@ -38,9 +38,8 @@ derive_static_scss_stylesheet_module_variable_exports(std::string_view source,
   std::map<std::string, std::string> exports;
   const auto module = module_variables(source, dialect);
   if (!module) return exports;
-  const scss_visibility::StaticScssVariableIndex index(
-      module->scopes, module->declarations,
-      scss_visibility::static_scss_source_sees_every_declaration(source));
+  const scss_visibility::StaticScssVariableIndex index(source, module->scopes,
+                                                       module->declarations);
   // Every top-level statement has ended there, so the visible declaration
   // is the last effective one.
   constexpr std::size_t END = std::numeric_limits<std::size_t>::max();

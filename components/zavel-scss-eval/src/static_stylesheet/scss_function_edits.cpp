@@ -22,20 +22,6 @@ std::string canonical_callable(std::string_view name) {
   return control_flow::variables::canonical_scss_callable_name(name);
 }
 
-template <class Declaration>
-bool inside_a_body(std::span<const Declaration> declarations, std::size_t position) {
-  return std::ranges::any_of(declarations, [position](const Declaration& declaration) {
-    return declaration.body_start <= position && position < declaration.body_end;
-  });
-}
-
-bool inside_a_range(std::span<const declarations::StaticStylesheetByteRange> ranges,
-                    std::size_t position) {
-  return std::ranges::any_of(ranges, [position](const auto& range) {
-    return range.start <= position && position < range.end;
-  });
-}
-
 // The canonical names of the functions `call`'s arguments call.
 void add_argument_callees(const StaticScssFunctionCall& call,
                           const std::unordered_set<std::string>& known, Names& names) {
@@ -66,10 +52,13 @@ std::optional<StaticScssFunctionEvaluationEdits> collect_static_scss_function_ev
   Names kept;
   std::vector<declarations::StaticStylesheetByteRange> folded;
   for (const StaticScssFunctionCall& call : *calls) {
-    if (inside_a_range(folded, call.start)) continue;  // part of an outer fold
-    const bool in_function = inside_a_body(context.functions, call.start);
-    if (in_function || inside_a_body(context.mixins, call.start) ||
-        inside_a_range(excluded, call.start) ||
+    if (declarations::static_stylesheet_position_is_inside_any(folded, call.start))
+      continue;  // part of an outer fold
+    const bool in_function =
+        scss_declarations::static_scss_position_is_in_function_body(context.functions, call.start);
+    if (in_function ||
+        scss_declarations::static_scss_position_is_in_mixin_body(context.mixins, call.start) ||
+        declarations::static_stylesheet_position_is_inside_any(excluded, call.start) ||
         scss_evaluation::find_static_scss_function_in_force(context, call.name, call.start).kind !=
             scss_evaluation::StaticScssCallee::Kind::Found) {
       // A call in a function body goes with its function when that is

@@ -72,13 +72,6 @@ std::optional<std::string> interpolated_text(std::string value) {
   return value;
 }
 
-bool inside_a_range(std::span<const declarations::StaticStylesheetByteRange> ranges,
-                    std::size_t position) {
-  return std::ranges::any_of(ranges, [position](const auto& range) {
-    return range.start <= position && position < range.end;
-  });
-}
-
 }  // namespace
 
 std::vector<declarations::StaticStylesheetByteRange>
@@ -109,7 +102,7 @@ std::optional<StaticScssInterpolationEdits> collect_static_scss_interpolation_ev
     const std::size_t stop = tokens[*end].range.end;
     const std::size_t index = at;
     at = *end;
-    if (inside_a_range(excluded, start)) continue;
+    if (declarations::static_stylesheet_position_is_inside_any(excluded, start)) continue;
     const Token* variable = single_variable(tokens, index, *end);
     if (!stands_in_value(tokens, index) || variable == nullptr ||
         !is_plain_variable_name(variable->text())) {

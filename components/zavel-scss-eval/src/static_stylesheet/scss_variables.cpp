@@ -161,7 +161,10 @@ resolve_static_scss_variable_value_in_scope(const StaticScssVariableIndex& index
   if (!key.taken()) return std::nullopt;
   const StaticStylesheetScopedVariableDeclaration* declaration =
       scss_visibility::find_static_scss_variable_declaration(index, name, scope, position);
-  if (declaration == nullptr) return std::nullopt;
+  if (declaration == nullptr || scss_visibility::static_scss_variable_changes_in_nested_block(
+                                    index, *declaration, scope, position)) {
+    return std::nullopt;
+  }
   const std::string_view value = trimmed_value(*declaration);
   const auto references = scss_references(value);
   if (!references) return std::nullopt;
@@ -213,6 +216,10 @@ StaticStylesheetAbstractResolution resolve_static_scss_variable_abstract_value_i
       scss_visibility::find_static_scss_variable_declaration(index, name, scope, position);
   if (declaration == nullptr) {
     return top_static_abstract_value(StaticValueResolutionReason::UnresolvedReference);
+  }
+  if (scss_visibility::static_scss_variable_changes_in_nested_block(index, *declaration, scope,
+                                                                    position)) {
+    return top_static_abstract_value(StaticValueResolutionReason::UnsupportedDynamic);
   }
   const std::size_t start = declaration->declaration.start;
   const ActiveKey key(

@@ -13,6 +13,35 @@ const StaticStylesheetScopedVariableDeclaration*
 find_declaration(const StaticScssVariableIndex&, std::string_view canonical, std::size_t scope,
                  std::size_t position, bool enclosing);
 
+// Whether the block whose content starts at `start` is opened by a control
+// rule: its header, from the previous statement end up to the "{" (or the
+// line before an indented block), begins with one.
+bool opens_control_flow(std::string_view source, std::size_t start) {
+  static constexpr std::array<std::string_view, 5> RULES = {"@if", "@else", "@each", "@for",
+                                                            "@while"};
+  std::size_t end = std::min(start, source.size());
+  while (end > 0 && (source[end - 1] == ' ' || source[end - 1] == '\t' || source[end - 1] == '\n' ||
+                     source[end - 1] == '\r')) {
+    --end;
+  }
+  if (end > 0 && source[end - 1] == '{') --end;
+  std::size_t begin = end;
+  while (begin > 0 && source[begin - 1] != ';' && source[begin - 1] != '{' &&
+         source[begin - 1] != '}' && source[begin - 1] != '\n') {
+    --begin;
+  }
+  while (begin < end && (source[begin] == ' ' || source[begin] == '\t')) ++begin;
+  const std::string_view header = source.substr(begin, end - begin);
+  return std::ranges::any_of(RULES, [header](std::string_view rule) {
+    if (header.size() < rule.size()) return false;
+    for (std::size_t at = 0; at < rule.size(); ++at) {
+      if (std::tolower(static_cast<unsigned char>(header[at])) != rule[at]) return false;
+    }
+    return header.size() == rule.size() || header[rule.size()] == ' ' ||
+           header[rule.size()] == '\t' || header[rule.size()] == '(' || header[rule.size()] == '{';
+  });
+}
+
 std::optional<std::size_t> parent_of(const StaticScssVariableIndex& index, std::size_t scope) {
   if (scope >= index.scopes().size()) return std::nullopt;
   return index.scopes()[scope].parent;
@@ -57,13 +86,16 @@ find_declaration(const StaticScssVariableIndex& index, std::string_view canonica
 }  // namespace
 
 StaticScssVariableIndex::StaticScssVariableIndex(
-    std::span<const StaticStylesheetScope> scopes,
-    std::span<const StaticStylesheetScopedVariableDeclaration> declarations,
-    bool sees_every_declaration)
+    std::string_view source, std::span<const StaticStylesheetScope> scopes,
+    std::span<const StaticStylesheetScopedVariableDeclaration> declarations)
     : scopes_(scopes), declarations_(declarations),
-      sees_every_declaration_(sees_every_declaration) {
+      sees_every_declaration_(static_scss_source_sees_every_declaration(source)) {
   for (std::size_t at = 0; at < declarations.size(); ++at) {
     by_name_[names::canonical_static_scss_variable_name(declarations[at].name)].push_back(at);
+  }
+  control_flow_.reserve(scopes.size());
+  for (const StaticStylesheetScope& scope : scopes) {
+    control_flow_.push_back(scope.parent && opens_control_flow(source, scope.start));
   }
 }
 
@@ -82,6 +114,35 @@ bool static_scss_source_sees_every_declaration(std::string_view source) {
   return std::ranges::none_of(LOADERS, [&folded](std::string_view loader) {
     return folded.find(loader) != std::string::npos;
   });
+}
+
+bool static_scss_variable_changes_in_nested_block(
+    const StaticScssVariableIndex& index,
+    const StaticStylesheetScopedVariableDeclaration& declaration, std::size_t scope,
+    std::size_t position) {
+  const std::size_t home = declaration.scope;
+  const auto descends = [&index](std::size_t from, std::size_t to) {
+    std::optional<std::size_t> at = from;
+    while (at && *at != to) at = parent_of(index, *at);
+    return at.has_value();
+  };
+  for (const std::size_t at :
+       index.declarations_named(names::canonical_static_scss_variable_name(declaration.name))) {
+    const StaticStylesheetScopedVariableDeclaration& other = index.declarations()[at];
+    if (other.declaration.start <= declaration.declaration.start ||
+        other.declaration.end > position || other.scope == home || !descends(other.scope, home) ||
+        descends(scope, other.scope)) {
+      continue;
+    }
+    if (home != 0) return true;
+    // A global one is changed only from control flow reaching up to the root.
+    bool all_control_flow = true;
+    for (std::optional<std::size_t> up = other.scope; up && *up != 0; up = parent_of(index, *up)) {
+      all_control_flow = all_control_flow && index.is_control_flow_scope(*up);
+    }
+    if (all_control_flow) return true;
+  }
+  return false;
 }
 
 const StaticStylesheetScopedVariableDeclaration*

@@ -31,19 +31,25 @@ using scopes::StaticStylesheetScope;
 /// outlive the index.
 class StaticScssVariableIndex {
 public:
-  /// `sees_every_declaration` says that the stylesheet loads no other module
-  /// (no `@use`, `@forward` or `@import`), so that a variable or callable
-  /// it does not declare is known to be undefined rather than perhaps
-  /// loaded.
-  StaticScssVariableIndex(std::span<const StaticStylesheetScope> scopes,
-                          std::span<const StaticStylesheetScopedVariableDeclaration> declarations,
-                          bool sees_every_declaration);
+  /// `source` is the stylesheet the scopes and declarations were read
+  /// from: it tells which blocks are control flow and whether it loads
+  /// other modules.
+  StaticScssVariableIndex(std::string_view source, std::span<const StaticStylesheetScope> scopes,
+                          std::span<const StaticStylesheetScopedVariableDeclaration> declarations);
 
   std::span<const StaticStylesheetScope> scopes() const { return scopes_; }
   std::span<const StaticStylesheetScopedVariableDeclaration> declarations() const {
     return declarations_;
   }
+  /// Whether the stylesheet loads no other module (no `@use`, `@forward` or
+  /// `@import`), so that a variable or callable it does not declare is
+  /// known to be undefined rather than perhaps loaded.
   bool sees_every_declaration() const { return sees_every_declaration_; }
+  /// Whether scope `scope` is the block of an `@if`, `@else`, `@each`,
+  /// `@for` or `@while`.
+  bool is_control_flow_scope(std::size_t scope) const {
+    return scope < control_flow_.size() && control_flow_[scope];
+  }
 
   /// The positions in `declarations()` of the declarations named
   /// `canonical_name`, in list order.
@@ -53,6 +59,7 @@ private:
   std::span<const StaticStylesheetScope> scopes_;
   std::span<const StaticStylesheetScopedVariableDeclaration> declarations_;
   std::unordered_map<std::string, std::vector<std::size_t>> by_name_;
+  std::vector<bool> control_flow_;
   bool sees_every_declaration_ = false;
 };
 
@@ -67,6 +74,17 @@ bool static_scss_source_sees_every_declaration(std::string_view source);
 const StaticStylesheetScopedVariableDeclaration*
 find_static_scss_variable_declaration(const StaticScssVariableIndex& index, std::string_view name,
                                       std::size_t scope, std::size_t position);
+
+/// Whether a declaration of the name of `declaration` (the one visible from
+/// `scope` at `position`) in a nested block that has ended before
+/// `position` may have assigned to it since: such an assignment changes the
+/// enclosing variable instead of declaring its own when the variable is
+/// local, or when every block up to the root is control flow. Then the
+/// value there is not known from the text.
+bool static_scss_variable_changes_in_nested_block(
+    const StaticScssVariableIndex& index,
+    const StaticStylesheetScopedVariableDeclaration& declaration, std::size_t scope,
+    std::size_t position);
 
 /// The same, from `scope` alone (its "!default" test still asks the
 /// enclosing scopes).
