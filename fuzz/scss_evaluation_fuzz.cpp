@@ -135,7 +135,7 @@ void check_stylesheet(std::string_view text, StyleDialect dialect) {
           stylesheet::scss_function_edits::collect_static_scss_function_evaluation_edits(
               text, tokens, context, {})) {
     check_edits(text, folded->edits);
-    if (folded->preserved_call_count != 0 && !folded->edits.empty()) {
+    if (folded->preserved_count != 0 && !folded->edits.empty()) {
       zavel_fuzz::fail(TARGET, "a preserved call came with edits");
     }
   }

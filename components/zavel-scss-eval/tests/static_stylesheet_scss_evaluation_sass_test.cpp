@@ -143,7 +143,7 @@ std::optional<std::string> folded(const Generated& generated, std::size_t& funct
   std::vector<edits::StaticStylesheetEvaluationEdit> all;
   const auto calls = scss_function_edits::collect_static_scss_function_evaluation_edits(
       source, tokens, context, {});
-  if (calls && calls->preserved_call_count == 0) all = calls->edits;
+  if (calls && calls->preserved_count == 0) all = calls->edits;
   if (!all.empty()) ++function_folds;
   // Interpolations in declaration statements and callable bodies belong to
   // other steps.

@@ -59,7 +59,7 @@ struct Stylesheet {
     const auto result = scss_function_edits::collect_static_scss_function_evaluation_edits(
         source, tokens, context(), {});
     if (!result) return "none";
-    if (result->preserved_call_count != 0) return "preserved";
+    if (result->preserved_count != 0) return "preserved";
     return edits::apply_static_stylesheet_evaluation_edits(source, result->edits)
         .value_or("refused");
   }

@@ -71,7 +71,7 @@ std::optional<StaticScssFunctionEvaluationEdits> collect_static_scss_function_ev
     if (answer.outcome == StaticValueResolutionOutcome::Raw) return std::nullopt;
     if (answer.outcome == StaticValueResolutionOutcome::Top) {
       if (answer.reason == StaticValueResolutionReason::UnresolvedReference) return std::nullopt;
-      return StaticScssFunctionEvaluationEdits{.preserved_call_count = 1};
+      return StaticScssFunctionEvaluationEdits{.preserved_count = 1};
     }
     if (!answer.rendered_value) return std::nullopt;
     used.insert(canonical_callable(call.name));

@@ -5,7 +5,7 @@
 //
 // Invariants: all or nothing: a call that answers raw or an unknown callee
 // gives no result, one that answers top for another reason a result with
-// `preserved_call_count` 1 and no edits, so the stylesheet keeps its calls.
+// `preserved_count` 1 and no edits, so the stylesheet keeps its calls.
 // A call no declaration is in force for (before the function is declared)
 // is a plain CSS call and stays. A declaration is removed only when no call
 // left in the stylesheet reaches it. Pure functions, any thread.
@@ -13,8 +13,7 @@
 
 #include "zavel-parser/src/lex.hpp"
 #include "zavel-scss-eval/src/static_stylesheet/declarations.hpp"
-#include "zavel-scss-eval/src/static_stylesheet/edits.hpp"
-#include "zavel-scss-eval/src/static_stylesheet/model.hpp"
+#include "zavel-scss-eval/src/static_stylesheet/reports.hpp"
 #include "zavel-scss-eval/src/static_stylesheet/scss_evaluation.hpp"
 
 #include <cstdint>
@@ -27,17 +26,11 @@
 
 namespace zavel_scss_eval::static_stylesheet::scss_function_edits {
 
-/// What folding a stylesheet's function calls gives.
-struct StaticScssFunctionEvaluationEdits {
-  /// The call edits in call order, then the declaration removals.
-  std::vector<edits::StaticStylesheetEvaluationEdit> edits;
-  /// One per folded call, named "function:" and the call's name.
-  std::vector<model::ZavelScssEvalResolvedReplacementV0> replacements;
-  /// 1 when a call was left for a reason that keeps every call; then the
-  /// lists are empty.
-  uint64_t preserved_call_count = 0;
-  bool operator==(const StaticScssFunctionEvaluationEdits&) const = default;
-};
+/// The function folds of a stylesheet: the call edits in call order, then
+/// the declaration removals; one replacement per folded call, named
+/// "function:" and the call's name; `preserved_count` 1 when a call was left
+/// for a reason that keeps every call, the lists then empty.
+using StaticScssFunctionEvaluationEdits = reports::StaticStylesheetFoldEdits;
 
 /// The edits folding the calls in `source` (whose tokens are `tokens`) of
 /// the functions of `context`, outside callable bodies and the `excluded`

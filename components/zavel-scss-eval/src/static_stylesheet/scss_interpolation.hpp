@@ -12,8 +12,7 @@
 
 #include "zavel-parser/src/lex.hpp"
 #include "zavel-scss-eval/src/static_stylesheet/declarations.hpp"
-#include "zavel-scss-eval/src/static_stylesheet/edits.hpp"
-#include "zavel-scss-eval/src/static_stylesheet/model.hpp"
+#include "zavel-scss-eval/src/static_stylesheet/reports.hpp"
 #include "zavel-scss-eval/src/static_stylesheet/scss_visibility.hpp"
 
 #include <cstdint>
@@ -23,15 +22,10 @@
 
 namespace zavel_scss_eval::static_stylesheet::scss_interpolation {
 
-/// What folding a stylesheet's interpolations gives.
-struct StaticScssInterpolationEdits {
-  std::vector<edits::StaticStylesheetEvaluationEdit> edits;
-  /// One per edit, in the same order, named by the variable.
-  std::vector<model::ZavelScssEvalResolvedReplacementV0> replacements;
-  /// Interpolations examined and left as written.
-  uint64_t preserved_count = 0;
-  bool operator==(const StaticScssInterpolationEdits&) const = default;
-};
+/// The interpolation folds of a stylesheet: one replacement per edit, in
+/// the same order, named by the variable; `preserved_count` counts the
+/// interpolations examined and left as written.
+using StaticScssInterpolationEdits = reports::StaticStylesheetFoldEdits;
 
 /// The byte ranges of the outermost matched interpolations among `tokens`,
 /// from the "#{" to the end of its "}", in token order.
