@@ -97,8 +97,8 @@ struct WorkspaceForwards {
                                                          const std::string& root) const {
     return root + std::string(source) + ".scss";
   }
-  graph::SassConfigurableNames
-  derive_static_scss_stylesheet_module_configurable_variable_names(std::string_view) const {
+  graph::SassConfigurableNames derive_static_scss_stylesheet_module_configurable_variable_names(
+      std::string_view, zavel_syntax::StyleDialect) const {
     return {};
   }
 };

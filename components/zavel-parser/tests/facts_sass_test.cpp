@@ -177,7 +177,8 @@ TEST(SassSymbolFacts, FunctionCalls) {
       {"@include m(double(1));", {}},
       {".a { @include m; w: double(1); }", {"double"}},
       {"@include m { w: double(1); }", {"double"}},
-      {"@function g($n) { @return double($n - 1); }", {}},
+      {"@function g($n) { @return double($n - 1); }", {"double"}},
+      {"@function g($n) { @if double($n) > 2 { @return 1; } @return 0; }", {"double"}},
       {".a { w: late(1); } @function late() { @return 1; }", {"late"}},
   };
   for (const Case& c : cases) {

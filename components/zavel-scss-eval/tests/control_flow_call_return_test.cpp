@@ -329,36 +329,6 @@ TEST(Summaries, SassSourceHasTheSameStructure) {
   EXPECT_EQ(returns[1].return_negated_condition_texts, std::vector<std::string>{"$a"});
 }
 
-// Stamps every function call with the value of its argument text: enough to
-// see that the summary hands the stamper its nodes and counts what it sets.
-class FirstArgumentStamper final : public call_resolution::CallResolvedReturnValueStamper {
-public:
-  void stamp_call_resolved_return_values(
-      std::vector<ZavelScssEvalCallReturnNodeV0>& nodes,
-      std::span<const call_return_nodes::ZavelScssEvalCallReturnEdgeV0> edges,
-      std::span<const lexical::ScssGlobalVariableDeclaration>) const override {
-    for (ZavelScssEvalCallReturnNodeV0& node : nodes) {
-      const bool has_edge = std::ranges::any_of(
-          edges, [&](const auto& edge) { return edge.source_node_key == node.node_key; });
-      if (node.kind == CallReturnNodeKind::FunctionCall && has_edge &&
-          !node.argument_values.empty()) {
-        node.call_resolved_return_value = node.argument_values.front().value;
-      }
-    }
-  }
-};
-
-TEST(Summaries, CallResolvedValuesComeFromTheStamper) {
-  constexpr std::string_view SOURCE =
-      "@function f($a) { @return $a; } a { b: f(1px); c: f($z); d: f(red); }";
-  EXPECT_EQ(call_return_ir(SOURCE).call_resolved_return_values.total, 0u);
-  const std::optional<ZavelScssEvalCallReturnIrSummaryV0> ir =
-      summarize_scss_call_return_ir(SOURCE, StyleDialect::Scss, FirstArgumentStamper());
-  ASSERT_TRUE(ir.has_value());
-  EXPECT_EQ(ir->call_resolved_return_values,
-            (ScssValueKindCounts{.total = 3, .exact = 2, .raw = 1}));
-}
-
 }  // namespace
 }  // namespace zavel_scss_eval::control_flow::summaries
 

@@ -2,7 +2,6 @@
 
 #include "zavel-abstract-value/src/property_value.hpp"
 #include "zavel-scss-eval/src/control_flow/edge_ir.hpp"
-#include "zavel-scss-eval/src/control_flow/loop_parsers.hpp"
 #include "zavel-scss-eval/tests/abstract_value_printer.hpp"
 
 #include <gtest/gtest.h>
@@ -91,15 +90,6 @@ TEST(LoopCarriedBindingValues, JoinsEachFramesPerVariable) {
   // @for headers give every variable the loop's value.
   EXPECT_EQ(loop_carried_binding_values("$i from 1 through 2", {}),
             (std::vector<ScssControlFlowBindingValue>{{.name = "$i", .value = integers(1, 2)}}));
-}
-
-TEST(SplitHeaderAtKeyword, NeedsTheKeywordAlone) {
-  EXPECT_EQ(split_header_at_keyword("$x in a", "in"),
-            (std::pair<std::string_view, std::string_view>{"$x ", " a"}));
-  EXPECT_EQ(split_header_at_keyword("$index in list", "in"),
-            (std::pair<std::string_view, std::string_view>{"$index ", " list"}));
-  EXPECT_EQ(split_header_at_keyword("$x\vin a", "in"), std::nullopt);
-  EXPECT_EQ(split_header_at_keyword("$x IN a", "in")->second, " a");
 }
 
 // The @while block of `source`, the first block.
@@ -211,20 +201,6 @@ TEST(LoopCarriedBindingFrames, ReadInnerLoopsUnderOuterFrames) {
                 {{.header = "@while $i < 1", .body = " $i: $i + 1; "}},
                 bound("$i", abstract_css_value_from_text("0"))),
             std::nullopt);
-}
-
-TEST(LoopParsers, ForLoopValuesStayWithinBounds) {
-  const auto& parsers = loop_parsers::static_scss_loop_parsers();
-  EXPECT_EQ(parsers.for_loop_values(1, 1, false), std::vector<int32_t>{});
-  EXPECT_EQ(parsers.for_loop_values(2, 0, true), (std::vector<int32_t>{2, 1, 0}));
-  EXPECT_EQ(parsers.for_loop_values(1, 65, true), std::nullopt);
-  EXPECT_EQ(parsers.for_loop_values(INT32_MAX - 1, INT32_MAX, true),
-            (std::vector<int32_t>{INT32_MAX - 1, INT32_MAX}));
-  const auto header = parsers.for_loop_header("$i from 1 to 3 through 4");
-  ASSERT_TRUE(header);
-  EXPECT_EQ(header->end, "3 through 4");
-  EXPECT_FALSE(header->inclusive);
-  EXPECT_EQ(parsers.for_loop_header("$i $j from 1 to 3"), std::nullopt);
 }
 
 }  // namespace

@@ -13,8 +13,10 @@
 namespace zavel_scss_eval::testing {
 
 /// One question for sass: the key names what is asked ("value", "condition",
-/// "source", "indented" or "file"), the text is the SCSS (or indented Sass)
-/// it is asked about, or for "file" the absolute path of an SCSS file.
+/// "source", "indented", "file" or "fileText"), the text is the SCSS (or
+/// indented Sass) it is asked about, for "file" the absolute path of an SCSS
+/// file, and for "fileText" such a path, a line feed and the text to compile
+/// in that file's place.
 struct SassCase {
   std::string key;
   std::string text;

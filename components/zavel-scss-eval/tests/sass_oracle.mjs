@@ -16,21 +16,42 @@
 //   {"file": PATH}       compiles the SCSS file at PATH (absolute), its imports
 //                        found beside it and in the node_modules holding it
 //                                                      -> {"css": TEXT}
+//   {"fileText": PATH\nTEXT} compiles TEXT as if it were the file at PATH (its
+//                        syntax from PATH's ending, its imports found as for
+//                        "file")                       -> {"css": TEXT}
 // A case sass refuses gives {"error": MESSAGE}. Output is sass's "expanded"
 // style, without the @charset rule sass puts before non-ASCII output;
 // deprecation warnings are silenced, since the cases use the global built-ins
 // on purpose.
+import { pathToFileURL } from 'node:url';
+
 import * as sass from 'sass';
 
 import { answerEachLine } from './oracle_lines.mjs';
 
 const quietLogger = { warn() {}, debug() {} };
 
-function compileFile(file) {
+function loadPathsOf(file) {
   const marker = '/node_modules/';
   const at = file.lastIndexOf(marker);
-  const loadPaths = at < 0 ? [] : [file.slice(0, at + marker.length - 1)];
-  return sass.compile(file, { style: 'expanded', logger: quietLogger, loadPaths }).css;
+  return at < 0 ? [] : [file.slice(0, at + marker.length - 1)];
+}
+
+function compileFile(file) {
+  return sass.compile(file, { style: 'expanded', logger: quietLogger, loadPaths: loadPathsOf(file) })
+    .css;
+}
+
+function compileFileText(pathAndText) {
+  const newline = pathAndText.indexOf('\n');
+  const file = pathAndText.slice(0, newline);
+  return sass.compileString(pathAndText.slice(newline + 1), {
+    url: pathToFileURL(file),
+    syntax: file.endsWith('.sass') ? 'indented' : 'scss',
+    style: 'expanded',
+    logger: quietLogger,
+    loadPaths: loadPathsOf(file),
+  }).css;
 }
 
 function compile(source, syntax = 'scss') {
@@ -63,8 +84,10 @@ function answer(testCase) {
     if ('source' in testCase) return { css: compile(testCase.source) };
     if ('indented' in testCase) return { css: compile(testCase.indented, 'indented') };
     if ('file' in testCase) return { css: compileFile(testCase.file) };
+    if ('fileText' in testCase) return { css: compileFileText(testCase.fileText) };
     return {
-      error: 'a case holds "value", "moduleValue", "condition", "source", "indented" or "file"',
+      error:
+        'a case holds "value", "moduleValue", "condition", "source", "indented", "file" or "fileText"',
     };
   } catch (error) {
     return { error: String(error.message ?? error).split('\n')[0] };

@@ -338,12 +338,13 @@ SassConfigurableNames configurable_names(std::string_view module_path, std::stri
       deliver({});
       return;
     }
-    stack.push_back(Frame{.identity = std::move(identity),
-                          .path = std::string(path),
-                          .source = text,
-                          .forwards = forward_rules(text),
-                          .forward_texts = sass_module_rule_sources(text, "@forward"),
-                          .names = context.own_configurable_names(text)});
+    stack.push_back(
+        Frame{.identity = std::move(identity),
+              .path = std::string(path),
+              .source = text,
+              .forwards = forward_rules(text),
+              .forward_texts = sass_module_rule_sources(text, "@forward"),
+              .names = context.own_configurable_names(text, zavel_syntax::dialect_for_path(path))});
   };
   enter(module_path, source);
   while (!stack.empty()) {

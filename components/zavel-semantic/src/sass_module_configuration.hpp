@@ -17,6 +17,7 @@
 #pragma once
 
 #include "zavel-semantic/src/sass_module_graph.hpp"
+#include "zavel-syntax/src/lib.hpp"
 
 #include <concepts>
 #include <cstdint>
@@ -140,16 +141,18 @@ SassModuleConfiguration derive_sass_forward_effective_variable_overrides(
 /// from the importing path with the caller's resolution `inputs` (none when
 /// it does not resolve), and the static evaluator gives the names a module
 /// declares with `!default` at module level, variable-normalised (empty
-/// when it cannot evaluate the source).
+/// when it cannot evaluate the source), reading the source in `dialect`
+/// (Scss or Sass, from the module path's ending).
 template <class Context, class Inputs>
 concept SassModuleConfigurationContextV0 = requires(const Context& context,
                                                     std::string_view importing_path,
-                                                    std::string_view source, const Inputs& inputs) {
+                                                    std::string_view source, const Inputs& inputs,
+                                                    zavel_syntax::StyleDialect dialect) {
   {
     context.resolve_style_module_source(importing_path, source, inputs)
     } -> std::convertible_to<std::optional<std::string>>;
   {
-    context.derive_static_scss_stylesheet_module_configurable_variable_names(source)
+    context.derive_static_scss_stylesheet_module_configurable_variable_names(source, dialect)
     } -> std::convertible_to<SassConfigurableNames>;
 };
 
@@ -159,7 +162,8 @@ class ConfigurationSource {
 public:
   virtual std::optional<std::string> resolve_style_module_source(std::string_view importing_path,
                                                                  std::string_view source) const = 0;
-  virtual SassConfigurableNames own_configurable_names(std::string_view source) const = 0;
+  virtual SassConfigurableNames
+  own_configurable_names(std::string_view source, zavel_syntax::StyleDialect dialect) const = 0;
 
 protected:
   ~ConfigurationSource() = default;
@@ -175,8 +179,10 @@ public:
                                                          std::string_view source) const override {
     return context_.resolve_style_module_source(importing_path, source, inputs_);
   }
-  SassConfigurableNames own_configurable_names(std::string_view source) const override {
-    return context_.derive_static_scss_stylesheet_module_configurable_variable_names(source);
+  SassConfigurableNames own_configurable_names(std::string_view source,
+                                               zavel_syntax::StyleDialect dialect) const override {
+    return context_.derive_static_scss_stylesheet_module_configurable_variable_names(source,
+                                                                                     dialect);
   }
 
 private:

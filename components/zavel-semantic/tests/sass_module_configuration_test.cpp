@@ -326,8 +326,8 @@ struct FakeContext {
                                                          const std::string& root) const {
     return root + std::string(source) + ".scss";
   }
-  SassConfigurableNames
-  derive_static_scss_stylesheet_module_configurable_variable_names(std::string_view source) const {
+  SassConfigurableNames derive_static_scss_stylesheet_module_configurable_variable_names(
+      std::string_view source, zavel_syntax::StyleDialect /*dialect*/) const {
     SassConfigurableNames names;
     std::size_t start = 0;
     while (start < source.size()) {

@@ -11,6 +11,7 @@
 #include "zavel-syntax/src/utf8.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cassert>
 #include <cstdint>
 #include <initializer_list>
@@ -54,6 +55,15 @@ bool is_keyword(const lex::Token& token, std::string_view keyword) {
 
 bool is_at_keyword(const lex::Token& token, std::string_view keyword) {
   return token.kind == SyntaxKind::AtKeyword && is_keyword(token, keyword);
+}
+
+// The at-rules whose prelude is a SassScript expression, where a name and
+// "(" call a function as anywhere in a value.
+bool takes_value_expression(const lex::Token& token) {
+  static constexpr std::array<std::string_view, 9> KEYWORDS = {
+      "@return", "@if", "@else", "@each", "@for", "@while", "@debug", "@warn", "@error"};
+  return std::ranges::any_of(
+      KEYWORDS, [&token](std::string_view keyword) { return is_keyword(token, keyword); });
 }
 
 std::string_view without_leading(std::string_view text, char sigil) {
@@ -589,10 +599,11 @@ std::vector<ParsedSassSymbolFact> sass_symbol_facts_from_token_view_with_declare
     TokenSpan tokens, const DeclaredFunctionSet& declared_functions) {
   std::vector<ParsedSassSymbolFact> facts;
   std::string normalised;
-  // A name right after an at-keyword (`@function f(`, `@return f(`) is no
-  // call, and neither is a name anywhere after an `@include` in its
-  // statement. Both are tracked going forwards, so that no token is looked
-  // at twice.
+  // A name right after an at-keyword that names something (`@function f(`,
+  // `@container name (`) is no call, and neither is a name anywhere after
+  // an `@include` in its statement; after one that takes a value
+  // (`@return f(`, `@if f(`) it is. Both are tracked going forwards, so that
+  // no token is looked at twice.
   bool follows_at_keyword = false;
   bool in_include_statement = false;
   for (std::size_t k = 0; k < tokens.size(); ++k) {
@@ -643,7 +654,7 @@ std::vector<ParsedSassSymbolFact> sass_symbol_facts_from_token_view_with_declare
       in_include_statement = is_keyword(token, "@include");
     }
     if (!syntax_helpers::is_trivia(token.kind)) {
-      follows_at_keyword = token.kind == SyntaxKind::AtKeyword;
+      follows_at_keyword = token.kind == SyntaxKind::AtKeyword && !takes_value_expression(token);
     }
   }
   return facts;

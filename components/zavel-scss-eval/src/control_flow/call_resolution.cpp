@@ -129,6 +129,15 @@ bool scss_visible_function_declaration_exists(std::string_view canonical_name, u
                                     nodes);
 }
 
+std::optional<std::string> reduce_static_scss_return_metadata_with_context(
+    std::string_view text, uint64_t offset, Nodes nodes,
+    const std::optional<std::set<std::string, std::less<>>>& visible_names,
+    std::span<const lexical::ScssGlobalVariableDeclaration> globals) {
+  const DeclarationIndex declarations(nodes);
+  return scss_metadata::reduce_static_scss_metadata_with_context(
+      text, ReturnMetadataContext(declarations, offset, visible_names, globals));
+}
+
 AbstractCssValueV0 static_scss_return_abstract_value_with_context(
     std::string_view text, uint64_t offset, Nodes nodes,
     const std::optional<std::set<std::string, std::less<>>>& visible_names,
@@ -151,34 +160,48 @@ void stamp_contextual_return_values(
   }
 }
 
+const ZavelScssEvalCallReturnNodeV0*
+find_scss_declaration_in_force(Nodes nodes, const ZavelScssEvalCallReturnNodeV0& call) {
+  if (!call.name || call.namespace_name || !call_return_nodes::is_call_kind(call.kind)) {
+    return nullptr;
+  }
+  const CallReturnNodeKind wanted = call.kind == CallReturnNodeKind::MixinInclude
+                                        ? CallReturnNodeKind::MixinDeclaration
+                                        : CallReturnNodeKind::FunctionDeclaration;
+  const std::string name = variables::canonical_scss_callable_name(*call.name);
+  const ZavelScssEvalCallReturnNodeV0* in_force = nullptr;
+  std::size_t declared = 0;
+  for (const ZavelScssEvalCallReturnNodeV0& node : nodes) {
+    if (node.kind != wanted || !node.name ||
+        variables::canonical_scss_callable_name(*node.name) != name) {
+      continue;
+    }
+    ++declared;
+    // A body runs where it is called, so any single declaration is the one.
+    if (call.containing_declaration_node_key || node.source_span_start < call.source_span_start) {
+      in_force = &node;
+    }
+  }
+  if (call.containing_declaration_node_key && declared > 1) return nullptr;
+  return in_force;
+}
+
 std::vector<ZavelScssEvalCallReturnEdgeV0> build_call_return_edges(Nodes nodes) {
-  // The first declaration of each kind and canonical name, and the first
-  // function declaration of each key.
-  std::map<std::string, const ZavelScssEvalCallReturnNodeV0*, std::less<>> first_mixins;
-  std::map<std::string, const ZavelScssEvalCallReturnNodeV0*, std::less<>> first_functions;
   std::unordered_map<std::string_view, const ZavelScssEvalCallReturnNodeV0*> functions_by_key;
   for (const ZavelScssEvalCallReturnNodeV0& node : nodes) {
     if (node.kind == CallReturnNodeKind::FunctionDeclaration) {
       functions_by_key.try_emplace(node.node_key, &node);
     }
-    if (!node.name) continue;
-    if (node.kind == CallReturnNodeKind::MixinDeclaration) {
-      first_mixins.try_emplace(variables::canonical_scss_callable_name(*node.name), &node);
-    } else if (node.kind == CallReturnNodeKind::FunctionDeclaration) {
-      first_functions.try_emplace(variables::canonical_scss_callable_name(*node.name), &node);
-    }
   }
   std::vector<ZavelScssEvalCallReturnEdgeV0> edges;
   for (const ZavelScssEvalCallReturnNodeV0& node : nodes) {
-    if (!call_return_nodes::is_call_kind(node.kind) || node.namespace_name || !node.name) continue;
+    const ZavelScssEvalCallReturnNodeV0* declaration = find_scss_declaration_in_force(nodes, node);
+    if (declaration == nullptr) continue;
     const bool is_include = node.kind == CallReturnNodeKind::MixinInclude;
-    const auto& declarations = is_include ? first_mixins : first_functions;
-    const auto found = declarations.find(variables::canonical_scss_callable_name(*node.name));
-    if (found == declarations.end()) continue;
-    const bool recursive = node.containing_declaration_node_key == found->second->node_key;
+    const bool recursive = node.containing_declaration_node_key == declaration->node_key;
     edges.push_back(
         {.source_node_key = node.node_key,
-         .target_node_key = found->second->node_key,
+         .target_node_key = declaration->node_key,
          .kind = is_include ? CallReturnEdgeKind::MixinCall : CallReturnEdgeKind::FunctionCall,
          .recursive = recursive,
          .capped_by_recursion_cap = recursive});

@@ -1,15 +1,15 @@
 // Resolving the call-return IR of one source: the edges from calls to the
 // declarations they reach and from functions to their returns, the
-// declaration call graph with its call-stack depths, the value of a return
-// in the context of the source's declarations, and the hook through which
-// calls get their resolved return values.
+// declaration call graph with its call-stack depths, and the value of a
+// return in the context of the source's declarations.
 //
 // Invariants: only calls without a namespace resolve, and only to a
 // declaration of the same kind in the same source (names compared with "_"
-// read as "-"). Call-stack depths stop at `RECURSION_CAP`: any recursion,
-// direct or through other declarations, reaches the cap. Depths come from
-// one walk of the graph's strongly connected components, linear in its size
-// however its calls branch. Pure functions, any thread.
+// read as "-"), the one in force where the call stands. Call-stack depths
+// stop at `RECURSION_CAP`: any recursion, direct or through other
+// declarations, reaches the cap. Depths come from one walk of the graph's
+// strongly connected components, linear in its size however its calls
+// branch. Pure functions, any thread.
 #pragma once
 
 #include "zavel-abstract-value/src/types.hpp"
@@ -52,6 +52,14 @@ zavel_abstract_value::AbstractCssValueV0 static_scss_return_abstract_value_with_
     const std::optional<std::set<std::string, std::less<>>>& visible_names,
     std::span<const lexical::ScssGlobalVariableDeclaration> globals);
 
+/// `text` with the existence calls answered as for
+/// `static_scss_return_abstract_value_with_context`; none when none was.
+std::optional<std::string> reduce_static_scss_return_metadata_with_context(
+    std::string_view text, uint64_t offset,
+    std::span<const call_return_nodes::ZavelScssEvalCallReturnNodeV0> nodes,
+    const std::optional<std::set<std::string, std::less<>>>& visible_names,
+    std::span<const lexical::ScssGlobalVariableDeclaration> globals);
+
 /// Replaces the value of every return of `nodes` that has a return text by
 /// its contextual value at the return's start, without visible names; the
 /// top a loop gave a return is replaced too.
@@ -59,12 +67,20 @@ void stamp_contextual_return_values(
     std::vector<call_return_nodes::ZavelScssEvalCallReturnNodeV0>& nodes,
     std::span<const lexical::ScssGlobalVariableDeclaration> globals);
 
-/// The edges of `nodes`: for each named call without a namespace, in node
-/// order, one edge to the first declaration of its kind with the same
-/// canonical name ("mixinCall" or "functionCall"), recursive and capped when
-/// the call lies in that declaration; then, for each return in a function,
-/// one "functionReturn" edge from the first function declaration with its
-/// containing key. A call that reaches no declaration has no edge.
+/// The declaration of the kind a call or include `call` reaches, the one
+/// in force where it stands: at the top level the last one of its
+/// canonical name starting before it (none: a plain CSS call); inside a
+/// declaration's body, which runs where it is called, the only one, none
+/// when the name is declared twice. None for a namespaced call.
+const call_return_nodes::ZavelScssEvalCallReturnNodeV0* find_scss_declaration_in_force(
+    std::span<const call_return_nodes::ZavelScssEvalCallReturnNodeV0> nodes,
+    const call_return_nodes::ZavelScssEvalCallReturnNodeV0& call);
+
+/// The edges of `nodes`: for each call in node order, one edge to the
+/// declaration in force ("mixinCall" or "functionCall"), recursive and
+/// capped when the call lies in that declaration; then, for each return in
+/// a function, one "functionReturn" edge from the function declaration with
+/// its containing key.
 std::vector<call_return_nodes::ZavelScssEvalCallReturnEdgeV0>
 build_call_return_edges(std::span<const call_return_nodes::ZavelScssEvalCallReturnNodeV0> nodes);
 
@@ -97,21 +113,5 @@ uint64_t max_call_stack_depth_observed(
 /// allowed.
 bool static_scss_value_contains_function_call(std::string_view value,
                                               std::string_view function_name);
-
-/// Fills the call-resolved return values of the calls of a source. The
-/// static evaluator provides the real resolution; a summary made without one
-/// leaves every call-resolved value empty. Implementations are immutable and
-/// callable from any thread.
-class CallResolvedReturnValueStamper {
-public:
-  virtual ~CallResolvedReturnValueStamper() = default;
-  /// Sets `call_resolved_return_value` of the calls of `nodes` whose return
-  /// value it resolves through `edges`, with `globals` the source's global
-  /// variable declarations; changes nothing else.
-  virtual void stamp_call_resolved_return_values(
-      std::vector<call_return_nodes::ZavelScssEvalCallReturnNodeV0>& nodes,
-      std::span<const call_return_nodes::ZavelScssEvalCallReturnEdgeV0> edges,
-      std::span<const lexical::ScssGlobalVariableDeclaration> globals) const = 0;
-};
 
 }  // namespace zavel_scss_eval::control_flow::call_resolution

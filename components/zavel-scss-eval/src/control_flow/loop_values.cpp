@@ -4,7 +4,7 @@
 #include "zavel-parser/src/lex.hpp"
 #include "zavel-parser/src/parse.hpp"
 #include "zavel-scss-eval/src/control_flow/header_values.hpp"
-#include "zavel-scss-eval/src/control_flow/loop_parsers.hpp"
+#include "zavel-scss-eval/src/static_loop_frames.hpp"
 #include "zavel-scss-eval/src/value_eval.hpp"
 #include "zavel-syntax/src/lib.hpp"
 #include "zavel-syntax/src/utf8.hpp"
@@ -21,7 +21,9 @@ namespace zavel_scss_eval::control_flow::loop_values {
 namespace {
 
 using header_values::scss_header_value_from_bindings;
-using loop_parsers::MAX_STATIC_LOOP_VALUES;
+using static_loop_frames::MAX_STATIC_LOOP_ITERATIONS;
+constexpr std::size_t MAX_STATIC_LOOP_VALUES = MAX_STATIC_LOOP_ITERATIONS;
+
 using zavel_abstract_value::AbstractCssValueV0;
 using zavel_abstract_value::property_value::abstract_css_value_from_text;
 using zavel_abstract_value::property_value::join_abstract_css_values;
@@ -33,6 +35,14 @@ using Token = zavel_parser::lex::Token;
 const AbstractCssValueV0 BOTTOM{AbstractCssValueV0::Bottom{}};
 const AbstractCssValueV0 TOP{AbstractCssValueV0::Top{}};
 
+// The frames of an @each `header` whose source is read under `bindings`.
+std::optional<std::vector<static_loop_frames::StaticScssLoopBindingFrame>>
+each_loop_binding_frames(std::string_view header, const Bindings& bindings) {
+  return static_loop_frames::parse_static_scss_each_loop_binding_frames(
+      header,
+      [&bindings](std::string_view source) { return static_each_source_text(source, bindings); });
+}
+
 std::string_view trim(std::string_view text) { return zavel_value_lattice::trim_white_space(text); }
 
 char lower_ascii(char byte) {
@@ -42,12 +52,6 @@ char lower_ascii(char byte) {
 bool equals_ignoring_ascii_case(std::string_view text, std::string_view lower) {
   return std::ranges::equal(text, lower,
                             [](char byte, char expected) { return lower_ascii(byte) == expected; });
-}
-
-// The separators a keyword must stand between: ASCII white space apart from
-// the vertical tab.
-bool is_keyword_separator(char byte) {
-  return byte == ' ' || byte == '\t' || byte == '\n' || byte == '\f' || byte == '\r';
 }
 
 // The one text a value stands for, owned.
@@ -125,8 +129,7 @@ std::optional<IntegerSet> static_for_loop_value_set(std::span<const int32_t> sta
   IntegerSet set;
   for (const int32_t start : starts) {
     for (const int32_t end : ends) {
-      const auto values =
-          loop_parsers::static_scss_loop_parsers().for_loop_values(start, end, inclusive);
+      const auto values = static_loop_frames::static_scss_for_loop_values(start, end, inclusive);
       if (!values) return std::nullopt;
       set.insert(values->begin(), values->end());
       if (set.size() > MAX_STATIC_LOOP_VALUES) return std::nullopt;
@@ -144,7 +147,7 @@ struct ForLoopValues {
 
 std::optional<ForLoopValues> static_for_loop_values(std::string_view header,
                                                     const Bindings& bindings) {
-  const auto parsed = loop_parsers::static_scss_loop_parsers().for_loop_header(header);
+  const auto parsed = static_loop_frames::parse_static_scss_for_loop_header(header);
   if (!parsed) return std::nullopt;
   const auto starts = parse_static_for_loop_bound_values(parsed->start, bindings);
   const auto ends = parse_static_for_loop_bound_values(parsed->end, bindings);
@@ -488,10 +491,9 @@ loop_binding_frames(const ScssControlFlowLoopContext& context, const Bindings& b
     }
     return frames;
   }
-  if (const auto each = loop_parsers::static_scss_loop_parsers().each_loop_binding_frames(
-          context.header, bindings)) {
+  if (const auto each = each_loop_binding_frames(context.header, bindings)) {
     std::vector<ScssControlFlowBindingFrame> frames;
-    for (const loop_parsers::StaticScssLoopFrame& each_frame : *each) {
+    for (const static_loop_frames::StaticScssLoopBindingFrame& each_frame : *each) {
       ScssControlFlowBindingFrame& frame = frames.emplace_back();
       for (const auto& [name, text] : each_frame) {
         frame.push_back({.name = name, .value = abstract_css_value_from_text(text)});
@@ -503,22 +505,6 @@ loop_binding_frames(const ScssControlFlowLoopContext& context, const Bindings& b
 }
 
 }  // namespace
-
-std::optional<std::pair<std::string_view, std::string_view>>
-split_header_at_keyword(std::string_view header, std::string_view keyword) {
-  if (keyword.empty() || keyword.size() > header.size()) return std::nullopt;
-  std::string lower_keyword(keyword);
-  std::ranges::transform(lower_keyword, lower_keyword.begin(), lower_ascii);
-  for (std::size_t at = 0; at + keyword.size() <= header.size(); ++at) {
-    if (!equals_ignoring_ascii_case(header.substr(at, keyword.size()), lower_keyword)) continue;
-    const std::size_t after = at + keyword.size();
-    const bool alone_before = at == 0 || is_keyword_separator(header[at - 1]);
-    const bool alone_after = after == header.size() || is_keyword_separator(header[after]);
-    if (alone_before && alone_after) return std::pair{header.substr(0, at), header.substr(after)};
-    at = after - 1;  // resume after the match
-  }
-  return std::nullopt;
-}
 
 std::vector<std::string> loop_carried_bindings(std::string_view header) {
   // "from" as a whole word, words split at Unicode white space.
@@ -534,7 +520,8 @@ std::vector<std::string> loop_carried_bindings(std::string_view header) {
     }
     at += point.length;
   }
-  const auto split = split_header_at_keyword(header, has_from ? "from" : "in");
+  const auto split =
+      static_loop_frames::static_scss_split_header_at_keyword(header, has_from ? "from" : "in");
   return variables::variable_names_in_text_preserving_order(split ? split->first : header);
 }
 
@@ -554,11 +541,11 @@ AbstractCssValueV0 loop_carried_value(std::string_view header, const Bindings& b
     if (!for_loop->values) return TOP;
     return abstract_css_value_from_static_integers(*for_loop->values);
   }
-  const auto split = split_header_at_keyword(header, "in");
+  const auto split = static_loop_frames::static_scss_split_header_at_keyword(header, "in");
   const std::string_view source = split ? trim(split->second) : std::string_view();
   if (source.empty()) return scss_header_value_from_bindings(header, bindings);
   if (const std::optional<std::string> text = static_each_source_text(source, bindings)) {
-    const auto items = loop_parsers::static_scss_loop_parsers().each_single_values(*text);
+    const auto items = static_loop_frames::parse_static_scss_each_single_values(*text);
     if (!items || items->size() < 2 || items->size() > MAX_STATIC_LOOP_VALUES) {
       return scss_header_value_from_bindings(header, bindings);
     }
@@ -580,11 +567,10 @@ AbstractCssValueV0 loop_carried_value(std::string_view header, const Bindings& b
 
 std::vector<ScssControlFlowBindingValue> loop_carried_binding_values(std::string_view header,
                                                                      const Bindings& bindings) {
-  const auto frames =
-      loop_parsers::static_scss_loop_parsers().each_loop_binding_frames(header, bindings);
+  const auto frames = each_loop_binding_frames(header, bindings);
   if (frames && frames->size() >= 2) {
     std::vector<ScssControlFlowBindingValue> merged;
-    for (const loop_parsers::StaticScssLoopFrame& frame : *frames) {
+    for (const static_loop_frames::StaticScssLoopBindingFrame& frame : *frames) {
       for (const auto& [name, text] : frame) {
         const std::string canonical = variables::canonical_scss_variable_name(name);
         const auto same =

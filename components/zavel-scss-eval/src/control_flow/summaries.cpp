@@ -4,6 +4,7 @@
 #include "zavel-parser/src/facts/sass.hpp"
 #include "zavel-parser/src/parse.hpp"
 #include "zavel-scss-eval/src/control_flow/blocks.hpp"
+#include "zavel-scss-eval/src/control_flow/call_return_resolution.hpp"
 #include "zavel-scss-eval/src/control_flow/lexical.hpp"
 #include "zavel-scss-eval/src/control_flow/return_candidates.hpp"
 #include "zavel-scss-eval/src/control_flow/symbol_candidates.hpp"
@@ -35,16 +36,6 @@ void count_value(ScssValueKindCounts& counts, const AbstractCssValueV0& value) {
       },
       value.shape);
 }
-
-// Leaves every call-resolved value empty: what a summary says without the
-// static evaluator's resolution.
-class NoCallResolution final : public call_resolution::CallResolvedReturnValueStamper {
-public:
-  void stamp_call_resolved_return_values(
-      std::vector<ZavelScssEvalCallReturnNodeV0>&,
-      std::span<const call_return_nodes::ZavelScssEvalCallReturnEdgeV0>,
-      std::span<const lexical::ScssGlobalVariableDeclaration>) const override {}
-};
 
 void count_call_return_ir(ZavelScssEvalCallReturnIrSummaryV0& summary) {
   summary.node_count = summary.nodes.size();
@@ -94,12 +85,6 @@ summarize_scss_control_flow_ir(std::string_view source, StyleDialect dialect) {
 
 std::optional<ZavelScssEvalCallReturnIrSummaryV0>
 summarize_scss_call_return_ir(std::string_view source, StyleDialect dialect) {
-  return summarize_scss_call_return_ir(source, dialect, NoCallResolution());
-}
-
-std::optional<ZavelScssEvalCallReturnIrSummaryV0>
-summarize_scss_call_return_ir(std::string_view source, StyleDialect dialect,
-                              const call_resolution::CallResolvedReturnValueStamper& stamper) {
   if (dialect != StyleDialect::Scss && dialect != StyleDialect::Sass) return std::nullopt;
   const zavel_parser::parse::ParseResult parse = zavel_parser::parse::parse_only(source, dialect);
   const green_tree::SyntaxNode root = parse.syntax()->root();
@@ -126,7 +111,7 @@ summarize_scss_call_return_ir(std::string_view source, StyleDialect dialect,
       lexical::collect_scss_global_variable_declarations(source, parse);
   call_resolution::stamp_contextual_return_values(summary.nodes, globals);
   summary.edges = call_resolution::build_call_return_edges(summary.nodes);
-  stamper.stamp_call_resolved_return_values(summary.nodes, summary.edges, globals);
+  call_return_resolution::stamp_call_resolved_return_values(summary.nodes, summary.edges, globals);
   count_call_return_ir(summary);
   return summary;
 }

@@ -74,14 +74,9 @@ std::optional<ZavelScssEvalControlFlowIrSummaryV0>
 summarize_scss_control_flow_ir(std::string_view source, zavel_syntax::StyleDialect dialect);
 
 /// The call-return IR summary of `source` read as `dialect`: none for CSS
-/// and Less. Calls get no call-resolved return values.
+/// and Less. Function calls carry the values their callees return for them.
 std::optional<ZavelScssEvalCallReturnIrSummaryV0>
 summarize_scss_call_return_ir(std::string_view source, zavel_syntax::StyleDialect dialect);
-
-/// The same, with the call-resolved return values that `stamper` fills.
-std::optional<ZavelScssEvalCallReturnIrSummaryV0>
-summarize_scss_call_return_ir(std::string_view source, zavel_syntax::StyleDialect dialect,
-                              const call_resolution::CallResolvedReturnValueStamper& stamper);
 
 /// One JSON object each: "schemaVersion" "0", "product", "mode"
 /// "oracleOnly", "dialect", "nodeKeyType" "StableNodeKeyV0", then the fixed

@@ -52,6 +52,22 @@ bool is_boundary_of(std::string_view source, uint32_t offset) {
 
 }  // namespace
 
+std::optional<call_return_nodes::ZavelScssEvalCallArgumentValueV0>
+scss_call_argument_value_from_text(std::string_view text) {
+  const arguments::ScssNamedValueSplit split = arguments::scss_named_value_from_text(text);
+  if (const auto* named = std::get_if<arguments::ScssNamedValue>(&split)) {
+    return call_return_nodes::ZavelScssEvalCallArgumentValueV0{
+        .name = named->name,
+        .text = named->value,
+        .value = arguments::static_scss_argument_abstract_value(named->value)};
+  }
+  if (!std::holds_alternative<arguments::ScssPositionalValue>(split)) return std::nullopt;
+  return call_return_nodes::ZavelScssEvalCallArgumentValueV0{
+      .name = std::nullopt,
+      .text = std::string(text),
+      .value = arguments::static_scss_argument_abstract_value(text)};
+}
+
 std::optional<VariableDeclarationParts>
 cst_variable_declaration_parts(std::string_view source, const green_tree::SyntaxNode& node) {
   green_tree::TreeCursor cursor(node.tree().token_texts());
@@ -166,16 +182,7 @@ argument_values(const std::optional<std::vector<std::string>>& texts) {
   std::vector<call_return_nodes::ZavelScssEvalCallArgumentValueV0> values;
   if (!texts) return values;
   for (const std::string& text : *texts) {
-    const arguments::ScssNamedValueSplit split = arguments::scss_named_value_from_text(text);
-    if (const auto* named = std::get_if<arguments::ScssNamedValue>(&split)) {
-      values.push_back({.name = named->name,
-                        .text = named->value,
-                        .value = arguments::static_scss_argument_abstract_value(named->value)});
-    } else if (std::holds_alternative<arguments::ScssPositionalValue>(split)) {
-      values.push_back({.name = std::nullopt,
-                        .text = text,
-                        .value = arguments::static_scss_argument_abstract_value(text)});
-    }
+    if (auto value = scss_call_argument_value_from_text(text)) values.push_back(std::move(*value));
   }
   return values;
 }

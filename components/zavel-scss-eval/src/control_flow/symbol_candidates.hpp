@@ -47,6 +47,11 @@ std::optional<green_tree::SyntaxNode> scss_symbol_node(const green_tree::SyntaxN
                                                        zavel_syntax::SyntaxKind kind,
                                                        uint32_t start, uint32_t end);
 
+/// The argument record of one argument text: named for «$name: value»,
+/// positional without a top-level colon; none for a rejected text.
+std::optional<call_return_nodes::ZavelScssEvalCallArgumentValueV0>
+scss_call_argument_value_from_text(std::string_view text);
+
 /// The argument texts of the parenthesised group of `node` that opens at
 /// the first token at or after `offset` that is no trivia, split by
 /// `split_scss_call_arguments`; none when that token is no `(` (so the

@@ -56,12 +56,6 @@ bool strip_flag(std::string_view& value, std::string_view flag) {
   return true;
 }
 
-bool inside_any(std::span<const StaticStylesheetByteRange> ranges, std::size_t position) {
-  return std::any_of(ranges.begin(), ranges.end(), [&](const StaticStylesheetByteRange& range) {
-    return range.start <= position && position < range.end;
-  });
-}
-
 bool is_statement_end(SyntaxKind kind) {
   return kind == SyntaxKind::Semicolon || kind == SyntaxKind::SassOptionalSemicolon;
 }
@@ -157,6 +151,13 @@ extract_static_stylesheet_variable_declaration(std::string_view source, std::siz
   return declaration;
 }
 
+bool static_stylesheet_position_is_inside_any(std::span<const StaticStylesheetByteRange> ranges,
+                                              std::size_t position) {
+  return std::any_of(ranges.begin(), ranges.end(), [&](const StaticStylesheetByteRange& range) {
+    return range.start <= position && position < range.end;
+  });
+}
+
 std::vector<StaticStylesheetByteRange>
 collect_static_scss_block_at_rule_ranges(std::string_view source, StyleDialect dialect,
                                          std::string_view keyword) {
@@ -178,8 +179,9 @@ collect_static_scss_variable_declarations(std::string_view source, StyleDialect 
     if (fact.kind != ParsedVariableFactKind::ScssDeclaration) continue;
     if (variable_references::static_stylesheet_variable_reference_is_named_argument_label(
             source, fact.start, fact.end, depths) ||
-        inside_any(modules, fact.start) || inside_any(functions, fact.start) ||
-        inside_any(mixins, fact.start)) {
+        static_stylesheet_position_is_inside_any(modules, fact.start) ||
+        static_stylesheet_position_is_inside_any(functions, fact.start) ||
+        static_stylesheet_position_is_inside_any(mixins, fact.start)) {
       continue;
     }
     const auto scope = scopes::static_stylesheet_innermost_scope(scopes, fact.start);
@@ -278,8 +280,9 @@ std::optional<StaticLessVariableDeclarationMap> collect_static_less_variable_dec
 
 bool static_stylesheet_position_is_inside_scoped_declaration(
     const StaticLessVariableDeclarationMap& map, std::size_t position) {
-  return std::any_of(map.begin(), map.end(),
-                     [&](const auto& entry) { return inside_any(entry.second.ranges, position); });
+  return std::any_of(map.begin(), map.end(), [&](const auto& entry) {
+    return static_stylesheet_position_is_inside_any(entry.second.ranges, position);
+  });
 }
 
 std::optional<StaticLessPropertyDeclarationMap>

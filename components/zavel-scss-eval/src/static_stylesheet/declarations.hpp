@@ -86,6 +86,11 @@ private:
   std::vector<StaticStylesheetByteRange> ranges_;  // disjoint, by start
 };
 
+/// Whether `position` lies in one of `ranges` (start inclusive, end
+/// exclusive): a scan, for the few ranges of one declaration or call.
+bool static_stylesheet_position_is_inside_any(std::span<const StaticStylesheetByteRange> ranges,
+                                              std::size_t position);
+
 /// The declaration whose variable starts at `start`, its value after the
 /// first ":" at or after `search_from`. In the indented syntax the value
 /// ends at the line's end. Elsewhere it ends at the first ";" outside quoted

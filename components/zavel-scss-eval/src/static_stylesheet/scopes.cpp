@@ -112,18 +112,19 @@ collect_static_stylesheet_scopes(std::string_view text, zavel_syntax::StyleDiale
 std::optional<std::size_t>
 static_stylesheet_innermost_scope(std::span<const StaticStylesheetScope> scopes,
                                   std::size_t position) {
-  // Scopes open in order, so their starts ascend and they nest: the scope
-  // holding `position` that opened last is an ancestor of (or is) the last
-  // scope opened at or before it. A binary search and a climb keep a lookup
-  // per reference from scanning the whole list.
+  // Scopes open in text order and nest, so the innermost one holding
+  // `position` is the last scope starting at or before it or one of that
+  // scope's ancestors: a binary search and a walk up, not a scan of all.
   const auto after = std::upper_bound(
       scopes.begin(), scopes.end(), position,
       [](std::size_t at, const StaticStylesheetScope& scope) { return at < scope.start; });
-  if (after == scopes.begin()) return std::nullopt;
-  std::optional<std::size_t> index = static_cast<std::size_t>(after - scopes.begin()) - 1;
+  std::optional<std::size_t> index;
+  if (after != scopes.begin()) index = static_cast<std::size_t>(after - scopes.begin()) - 1;
   while (index && *index < scopes.size()) {
     const StaticStylesheetScope& scope = scopes[*index];
     if (scope.start <= position && position < scope.end) return index;
+    // A parent always opens before its child; anything else is no tree.
+    if (scope.parent && *scope.parent >= *index) return std::nullopt;
     index = scope.parent;
   }
   return std::nullopt;

@@ -41,7 +41,7 @@ struct StaticScssFunctionArgument {
   /// Trimmed.
   std::string value;
   /// Present for a keyword argument, canonical like a parameter name.
-  std::optional<std::string> name;
+  std::optional<std::string> name{};
   bool operator==(const StaticScssFunctionArgument&) const = default;
 };
 

@@ -25,7 +25,7 @@ namespace zavel_scss_eval::static_stylesheet::scss_calls {
 struct StaticScssFunctionCall {
   /// The identifier as written.
   std::string name;
-  std::vector<scss_arguments::StaticScssFunctionArgument> arguments;
+  std::vector<scss_arguments::StaticScssFunctionArgument> arguments{};
   /// Start of the identifier; the largest `std::size_t` for a call found
   /// inside a value rather than in the stylesheet.
   std::size_t start = 0;

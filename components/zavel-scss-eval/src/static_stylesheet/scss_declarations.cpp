@@ -4,6 +4,8 @@
 #include "zavel-scss-eval/src/static_stylesheet/tokens.hpp"
 #include "zavel-syntax/src/keyword.hpp"
 
+#include <algorithm>
+
 namespace zavel_scss_eval::static_stylesheet::scss_declarations {
 
 namespace {
@@ -152,6 +154,23 @@ std::optional<std::vector<StaticScssFunctionDeclaration>> collect_static_scss_fu
                          .body_end = tokens[*closer].range.start});
   }
   return functions;
+}
+
+template <class Declaration>
+static bool in_a_body(std::span<const Declaration> declarations, std::size_t position) {
+  return std::ranges::any_of(declarations, [position](const Declaration& declaration) {
+    return declaration.body_start <= position && position < declaration.body_end;
+  });
+}
+
+bool static_scss_position_is_in_function_body(
+    std::span<const StaticScssFunctionDeclaration> functions, std::size_t position) {
+  return in_a_body(functions, position);
+}
+
+bool static_scss_position_is_in_mixin_body(std::span<const StaticScssMixinDeclaration> mixins,
+                                           std::size_t position) {
+  return in_a_body(mixins, position);
 }
 
 }  // namespace zavel_scss_eval::static_stylesheet::scss_declarations

@@ -56,6 +56,13 @@ struct StaticScssFunctionDeclaration {
   bool operator==(const StaticScssFunctionDeclaration&) const = default;
 };
 
+/// Whether `position` lies in the body of one of `functions` (or
+/// `mixins`): from its `body_start` up to its `body_end`.
+bool static_scss_position_is_in_function_body(
+    std::span<const StaticScssFunctionDeclaration> functions, std::size_t position);
+bool static_scss_position_is_in_mixin_body(std::span<const StaticScssMixinDeclaration> mixins,
+                                           std::size_t position);
+
 /// The mixins of `source` (whose tokens are `tokens`, read in `dialect`:
 /// braces for SCSS, indentation for the indented syntax) in source order.
 std::optional<std::vector<StaticScssMixinDeclaration>>

@@ -20,6 +20,13 @@ StaticStylesheetAbstractResolution raw_static_abstract_value(std::string_view te
           .reason = reason};
 }
 
+StaticStylesheetAbstractResolution top_static_abstract_value(StaticValueResolutionReason reason) {
+  return {.abstract_value = Value{Value::Top{}},
+          .rendered_value = std::nullopt,
+          .outcome = StaticValueResolutionOutcome::Top,
+          .reason = reason};
+}
+
 StaticStylesheetAbstractResolution resolved_static_abstract_value(std::string_view value) {
   Value abstract = zavel_abstract_value::property_value::abstract_css_value_from_text(value);
   std::optional<std::string> rendered = model::rendered_static_value(abstract);

@@ -33,6 +33,10 @@ struct StaticStylesheetAbstractResolution {
 StaticStylesheetAbstractResolution
 raw_static_abstract_value(std::string_view text, model::StaticValueResolutionReason reason);
 
+/// Nothing known, for `reason`: top, no rendered value.
+StaticStylesheetAbstractResolution
+top_static_abstract_value(model::StaticValueResolutionReason reason);
+
 /// The answer for a value text: bottom (rendered empty) for a blank text,
 /// exact with its canonical text for a text that canonicalises, else raw
 /// with the trimmed text, outcome raw and reason unsupported-dynamic.

@@ -1,0 +1,96 @@
+// Which SCSS variable declaration a name means at a place: lexical scoping
+// by blocks with shadowing, "!global" declarations living at the root, and
+// "!default" taking effect only while the name is not yet defined in its
+// scope or an enclosing one.
+//
+// Invariants: a declaration is visible only after its statement has ended,
+// so never inside its own value; names compare canonically ("_" read as
+// "-"). Lookups go through an index by name, built once per stylesheet, so
+// a question costs the declarations of that one name, not of the sheet.
+// Immutable after construction; any thread.
+#pragma once
+
+#include "zavel-scss-eval/src/static_stylesheet/declarations.hpp"
+#include "zavel-scss-eval/src/static_stylesheet/scopes.hpp"
+
+#include <cstddef>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace zavel_scss_eval::static_stylesheet::scss_visibility {
+
+using declarations::StaticStylesheetScopedVariableDeclaration;
+using scopes::StaticStylesheetScope;
+
+/// The scopes and SCSS declarations of one stylesheet (declarations sorted
+/// by start), indexed by canonical name. Borrows both spans: they must
+/// outlive the index.
+class StaticScssVariableIndex {
+public:
+  /// `source` is the stylesheet the scopes and declarations were read
+  /// from: it tells which blocks are control flow and whether it loads
+  /// other modules.
+  StaticScssVariableIndex(std::string_view source, std::span<const StaticStylesheetScope> scopes,
+                          std::span<const StaticStylesheetScopedVariableDeclaration> declarations);
+
+  std::span<const StaticStylesheetScope> scopes() const { return scopes_; }
+  std::span<const StaticStylesheetScopedVariableDeclaration> declarations() const {
+    return declarations_;
+  }
+  /// Whether the stylesheet loads no other module (no `@use`, `@forward` or
+  /// `@import`), so that a variable or callable it does not declare is
+  /// known to be undefined rather than perhaps loaded.
+  bool sees_every_declaration() const { return sees_every_declaration_; }
+  /// Whether scope `scope` is the block of an `@if`, `@else`, `@each`,
+  /// `@for` or `@while`.
+  bool is_control_flow_scope(std::size_t scope) const {
+    return scope < control_flow_.size() && control_flow_[scope];
+  }
+
+  /// The positions in `declarations()` of the declarations named
+  /// `canonical_name`, in list order.
+  std::span<const std::size_t> declarations_named(std::string_view canonical_name) const;
+
+private:
+  std::span<const StaticStylesheetScope> scopes_;
+  std::span<const StaticStylesheetScopedVariableDeclaration> declarations_;
+  std::unordered_map<std::string, std::vector<std::size_t>> by_name_;
+  std::vector<bool> control_flow_;
+  bool sees_every_declaration_ = false;
+};
+
+/// Whether `source` loads no other module: it holds none of "@use",
+/// "@forward" and "@import" (ASCII case folded), wherever they stand.
+bool static_scss_source_sees_every_declaration(std::string_view source);
+
+/// The declaration of `name` (as written, "$" optional) visible from
+/// `scope` at byte `position`, looking into enclosing scopes when `scope`
+/// has none; none when no declaration is visible. A scope index outside the
+/// list is read as a scope without parent. Points into the index's list.
+const StaticStylesheetScopedVariableDeclaration*
+find_static_scss_variable_declaration(const StaticScssVariableIndex& index, std::string_view name,
+                                      std::size_t scope, std::size_t position);
+
+/// Whether a declaration of the name of `declaration` (the one visible from
+/// `scope` at `position`) in a nested block that has ended before
+/// `position` may have assigned to it since: such an assignment changes the
+/// enclosing variable instead of declaring its own when the variable is
+/// local, or when every block up to the root is control flow. Then the
+/// value there is not known from the text.
+bool static_scss_variable_changes_in_nested_block(
+    const StaticScssVariableIndex& index,
+    const StaticStylesheetScopedVariableDeclaration& declaration, std::size_t scope,
+    std::size_t position);
+
+/// The same, from `scope` alone (its "!default" test still asks the
+/// enclosing scopes).
+const StaticStylesheetScopedVariableDeclaration*
+find_static_scss_variable_declaration_in_scope(const StaticScssVariableIndex& index,
+                                               std::string_view name, std::size_t scope,
+                                               std::size_t position);
+
+}  // namespace zavel_scss_eval::static_stylesheet::scss_visibility
