@@ -68,6 +68,30 @@ TEST(Executor, AnEmptyRequestReturnsTheSourceAsItIs) {
   EXPECT_TRUE(summary.provenance_derivation_forest.nodes.empty());
 }
 
+// The default bindings run the landed passes of both lanes in plan order.
+TEST(Executor, DefaultBindingsRunTheLandedPassesEndToEnd) {
+  const struct {
+    std::vector<std::string_view> ids;
+    std::string_view source;
+    std::string_view output;
+  } cases[] = {
+      {{"comment-strip", "whitespace-strip", "color-compression", "media-static-eval"},
+       "@media all {\n  a { color: #ff0000; } /* c */\n}\n",
+       "a{color:red}"},
+      {{"unit-normalization", "calc-reduction"}, "a { margin: 0px; width: calc(1px + 2px) }",
+       "a { margin: 0; width: 3px }"},
+      {{"supports-static-eval"}, "@supports (display: grid) { a { b: c } }", "a { b: c }"},
+      {{"color-mix-lowering"}, "a { color: color-mix(in srgb, red, blue) }",
+       "a { color: rgb(128 0 128) }"},
+  };
+  for (const auto& c : cases) {
+    const TransformExecutionSummaryV0 summary = execute_transform_passes_on_source_with_dialect(
+        c.source, zavel_syntax::StyleDialect::Css, kinds_of(c.ids));
+    EXPECT_EQ(summary.output_css, c.output) << c.source;
+    EXPECT_TRUE(summary.planned_only_pass_ids.empty()) << c.source;
+  }
+}
+
 TEST(Executor, RunsARepeatedPassOnceAndRefusesPassesWithoutAnOperation) {
   const std::string source = "a { b: c } /* note */";
   const TransformExecutionSummaryV0 twice = execute_transform_passes_on_source_with_dialect(
@@ -78,7 +102,7 @@ TEST(Executor, RunsARepeatedPassOnceAndRefusesPassesWithoutAnOperation) {
 
   const TransformExecutionSummaryV0 unbound = execute_transform_passes_on_source_with_dialect(
       source, zavel_syntax::StyleDialect::Css,
-      kinds_of({"rule-deduplication", "unit-normalization"}));
+      kinds_of({"rule-deduplication", "url-quote-strip"}));
   EXPECT_EQ(unbound.output_css, source);
   EXPECT_EQ(unbound.planned_only_pass_ids, unbound.ordered_pass_ids);
   ASSERT_EQ(unbound.decisions.size(), 2u);

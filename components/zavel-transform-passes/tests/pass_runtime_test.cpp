@@ -26,7 +26,7 @@ TEST(PassRuntime, AnswersThePrinterWithTheRealPlanAndExecution) {
   const TransformExecutionOutputV0 output =
       as_seen_below.execute_transform_passes_on_source_with_dialect(
           "a  {\n  color: red; /* x */\n}", zavel_syntax::StyleDialect::Css, minify);
-  EXPECT_EQ(output.output_css, "a { color: red;  }");
+  EXPECT_EQ(output.output_css, "a{color:red}");
   EXPECT_TRUE(output.provenance_preserved);
   ASSERT_EQ(output.pass_provenance.size(), 3u);
   EXPECT_EQ(output.pass_provenance[0].pass_id, "whitespace-strip");

@@ -246,6 +246,8 @@ TEST(StaticMediaPass, LeavesRulesThatCannotMoveSafely) {
       {"@media all { a{} } b{", "@media all { a{} } b{", 0},
       {"@media (min-width: 1px /* x */) { a{} }", "@media (min-width: 1px /* x */) { a{} }", 0},
       {"@media-x all { a{} }", "@media-x all { a{} }", 0},
+      // A closed comment after the last rule moves with it.
+      {"@media all { a{} /* c */ }", "a{} /* c */", 1},
   };
   check_pass(cases, [](TransformIrV0& ir) {
     return evaluate_static_media_rules_with_ir_transaction_on_ir(ir, StyleDialect::Css, false);
@@ -253,10 +255,13 @@ TEST(StaticMediaPass, LeavesRulesThatCannotMoveSafely) {
 }
 
 TEST(StaticMediaPass, KeepsABlockALineCommentWouldCut) {
-  const std::string_view source = "@media all { a { b: c } // }\n d{} }";
-  TransformIrV0 ir = lower(source, StyleDialect::Scss);
-  ASSERT_TRUE(evaluate_static_media_rules_with_ir_transaction_on_ir(ir, StyleDialect::Scss, false));
-  EXPECT_EQ(ir.source, source);
+  for (const std::string_view source :
+       {"@media all { a { b: c } // }\n d{} }", "@media all { a { b: c } // c\n}"}) {
+    TransformIrV0 ir = lower(source, StyleDialect::Scss);
+    ASSERT_TRUE(
+        evaluate_static_media_rules_with_ir_transaction_on_ir(ir, StyleDialect::Scss, false));
+    EXPECT_EQ(ir.source, source);
+  }
 }
 
 TEST(StaticSupportsPass, FollowsTheVerdictUnderTheCapability) {

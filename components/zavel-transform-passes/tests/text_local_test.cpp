@@ -108,8 +108,9 @@ TEST(TextLocalTable, HoldsTwentyRowsIndexedByKind) {
   EXPECT_EQ(text_local_dispatch_row(TransformPassKind::PrintCss), nullptr);
 }
 
-// The stand-ins keep minified printing working until the trivia passes land.
-TEST(TextLocalStandIns, StripCommentsAndCollapseWhiteSpaceOutsideStrings) {
+// The bound trivia passes keep strings, the line break that ends a line
+// comment and the line structure of the indented syntax.
+TEST(TextLocalBindings, TriviaPassesKeepStringsAndLineStructure) {
   const TransformExecutionContextV0 context;
   const auto operation_of = [](TransformPassKind kind) {
     for (const auto& binding : default_text_local_operation_bindings()) {
@@ -128,8 +129,8 @@ TEST(TextLocalStandIns, StripCommentsAndCollapseWhiteSpaceOutsideStrings) {
     std::string_view collapsed;
   };
   const Case cases[] = {
-      {StyleDialect::Css, "a  {\n\tb: \"x  y\" }", "a { b: \"x  y\" }"},
-      {StyleDialect::Scss, "a {  // note\n  b: c }", "a { // note\nb: c }"},
+      {StyleDialect::Css, "a  {\n\tb: \"x  y\" }", "a{b:\"x  y\"}"},
+      {StyleDialect::Scss, "a {  // note\n  b: c }", "a{// note\nb:c}"},
       {StyleDialect::Sass, "a\n  b: c", "a\n  b: c"},
   };
   for (const Case& c : cases) {

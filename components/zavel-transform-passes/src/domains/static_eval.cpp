@@ -410,10 +410,17 @@ struct RuleDecision {
 // Whether `body` can leave its block: it must end its last statement, or
 // that statement would run on into the text after the rule, and at the top
 // level it must read as a sheet of its own, since what only a block takes
-// (declarations, Less mixin calls) would be misread there.
+// (declarations, Less mixin calls) would be misread there. Block comments
+// after the last statement are closed and stay harmless; a line comment
+// there would swallow what follows the rule.
 bool body_may_be_unwrapped(std::string_view body, bool top_level,
                            zavel_syntax::StyleDialect dialect) {
-  if (!body.empty() && body.back() != '}' && body.back() != ';') return false;
+  const auto lexed = zavel_parser::parse::lex(body, dialect);
+  const auto last = std::find_if(lexed.tokens.rbegin(), lexed.tokens.rend(), [](const auto& token) {
+    return token.kind != zavel_syntax::SyntaxKind::Whitespace &&
+           token.kind != zavel_syntax::SyntaxKind::BlockComment;
+  });
+  if (last != lexed.tokens.rend() && last->text != "}" && last->text != ";") return false;
   return !top_level || zavel_parser::parse::parse_only(body, dialect).diagnostics.empty();
 }
 

@@ -100,9 +100,13 @@ std::vector<SimpleDeclarationSlice> collect_declarations(const LexTokenList& tok
     std::string property =
         token.kind == SyntaxKind::Ident ? ascii_lowercase(token.text) : std::string(token.text);
     const bool has_semicolon = k < right;
-    const uint64_t end = has_semicolon    ? tokens[k].range.end
-                         : k == colon + 1 ? token.range.end
-                                          : tokens[k - 1].range.end;
+    // Without a semicolon the declaration ends at its last value token: the
+    // white space before the "}" is not its own (a rewrite keeps it).
+    std::size_t last = k;
+    while (last > colon + 1 && tokens[last - 1].kind == SyntaxKind::Whitespace) --last;
+    const uint64_t end = has_semicolon       ? tokens[k].range.end
+                         : last == colon + 1 ? token.range.end
+                                             : tokens[last - 1].range.end;
     std::optional<SimpleDeclarationSlice> slice = build_simple_declaration_slice(
         std::move(property), token.range.start, tokens, colon + 1, k, end,
         static_cast<uint32_t>(slices.size()), has_semicolon ? k + 1 : right);

@@ -1,5 +1,8 @@
 #include "zavel-transform-passes/src/runtime/structural.hpp"
 
+#include "zavel-transform-passes/src/domains/import_inline.hpp"
+#include "zavel-transform-passes/src/domains/static_eval.hpp"
+
 #include <algorithm>
 #include <array>
 #include <utility>
@@ -137,7 +140,53 @@ StructuralEntryPoint StructuralOperationsV0::entry_for(TransformPassKind kind) c
   return bound == entries.end() ? nullptr : bound->entry;
 }
 
-StructuralOperationsV0 default_structural_operations() { return {}; }
+namespace {
+
+// The answer of an entry point that reports only how many nodes it changed.
+IrHelperResult<StructuralEntryAnswerV0> counted(IrHelperResult<uint64_t> changed) {
+  return changed.map([](uint64_t count) { return StructuralEntryAnswerV0{.mutation_count = count}; });
+}
+
+template <bool drop_dark_mode_from_context>
+IrHelperResult<StructuralEntryAnswerV0> evaluate_media(TransformIrV0& ir,
+                                                       const StructuralEntryInputV0& input) {
+  return counted(domains::static_eval::evaluate_static_media_rules_with_ir_transaction_on_ir(
+      ir, input.dialect, drop_dark_mode_from_context && input.drop_dark_mode_media_queries));
+}
+
+IrHelperResult<StructuralEntryAnswerV0> evaluate_supports(TransformIrV0& ir,
+                                                          const StructuralEntryInputV0& input) {
+  std::optional<SupportsTargetCapabilityV0> capability;
+  if (input.supports_target_capability) capability = *input.supports_target_capability;
+  return counted(domains::static_eval::evaluate_static_supports_rules_with_ir_transaction_on_ir(
+      ir, input.dialect, capability));
+}
+
+IrHelperResult<StructuralEntryAnswerV0> evaluate_container(TransformIrV0& ir,
+                                                           const StructuralEntryInputV0& input) {
+  return counted(
+      domains::static_eval::evaluate_static_container_rules_with_ir_transaction_on_ir(
+          ir, input.dialect));
+}
+
+IrHelperResult<StructuralEntryAnswerV0> inline_imports(TransformIrV0& ir,
+                                                       const StructuralEntryInputV0& input) {
+  return counted(domains::import_inline::inline_css_imports_with_ir_transaction_on_ir(
+      ir, input.dialect, input.import_inlines));
+}
+
+constexpr std::array<StructuralEntryBindingV0, 6> DEFAULT_ENTRIES{{
+    {Kind::MediaStaticEval, evaluate_media<false>},
+    {Kind::DeadMediaBranchRemoval, evaluate_media<true>},
+    {Kind::SupportsStaticEval, evaluate_supports},
+    {Kind::DeadSupportsBranchRemoval, evaluate_supports},
+    {Kind::ContainerStaticEval, evaluate_container},
+    {Kind::ImportInline, inline_imports},
+}};
+
+}  // namespace
+
+StructuralOperationsV0 default_structural_operations() { return {.entries = DEFAULT_ENTRIES}; }
 
 TransformPassDispatchResultV0 run_structural_pass(const TransformStructuralDispatchRowV0& row,
                                                   StructuralEntryPoint entry,

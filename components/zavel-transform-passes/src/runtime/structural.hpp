@@ -129,7 +129,7 @@ struct StructuralOperationsV0 {
   StructuralEntryPoint entry_for(TransformPassKind kind) const;
 };
 
-/// Nothing is bound yet.
+/// The @media, @supports and @container evaluations and import-inline.
 StructuralOperationsV0 default_structural_operations();
 
 /// What the executor hands a runner.

@@ -2,6 +2,11 @@
 
 #include "base/src/saturating.hpp"
 #include "zavel-syntax/src/utf8.hpp"
+#include "zavel-transform-passes/src/domains/calc.hpp"
+#include "zavel-transform-passes/src/domains/color.hpp"
+#include "zavel-transform-passes/src/domains/color_lowering.hpp"
+#include "zavel-transform-passes/src/domains/trivia.hpp"
+#include "zavel-transform-passes/src/domains/unit.hpp"
 #include "zavel-transform-passes/src/runtime/provenance.hpp"
 
 #include <algorithm>
@@ -71,34 +76,11 @@ constexpr std::array<const TransformTextLocalDispatchRowV0*, 36> ROW_BY_KIND = [
   return index;
 }();
 
-// Stand-in until the trivia domain lands: every block comment goes.
-RewriteResult strip_block_comments(std::string_view source, StyleDialect dialect,
-                                   const TransformExecutionContextV0&) {
-  return helpers::source_rewrite::rewrite_each_token(
-      source, dialect, [](SyntaxKind kind, std::string_view, SyntaxKind) {
-        return kind == SyntaxKind::BlockComment ? std::optional<std::string>("") : std::nullopt;
-      });
-}
-
-// Stand-in until the trivia domain lands: every run of white space becomes
-// one space, except that a line comment keeps the line break that ends it
-// and indented Sass, where line breaks and indentation are syntax, keeps
-// its white space.
-RewriteResult collapse_white_space(std::string_view source, StyleDialect dialect,
-                                   const TransformExecutionContextV0&) {
-  if (dialect == StyleDialect::Sass) return {.text = std::string(source)};
-  return helpers::source_rewrite::rewrite_each_token(
-      source, dialect,
-      [](SyntaxKind kind, std::string_view text,
-         SyntaxKind previous) -> std::optional<std::string> {
-        if (kind != SyntaxKind::Whitespace) return std::nullopt;
-        const bool ends_line_comment =
-            previous == SyntaxKind::LineComment || previous == SyntaxKind::ScssSilentComment;
-        if (ends_line_comment && text.find('\n') != std::string_view::npos) {
-          return "\n";
-        }
-        return " ";
-      });
+// The domain passes take no pass-specific input from the context.
+template <RewriteResult (*pass)(std::string_view, StyleDialect)>
+RewriteResult ignoring_context(std::string_view source, StyleDialect dialect,
+                               const TransformExecutionContextV0&) {
+  return pass(source, dialect);
 }
 
 RewriteResult compress_numbers(std::string_view source, StyleDialect dialect,
@@ -106,10 +88,32 @@ RewriteResult compress_numbers(std::string_view source, StyleDialect dialect,
   return helpers::source_rewrite::rewrite_lexer_tokens(source, dialect);
 }
 
-constexpr std::array<TextLocalOperationBindingV0, 3> DEFAULT_BINDINGS{{
-    {Kind::WhitespaceStrip, collapse_white_space},
-    {Kind::CommentStrip, strip_block_comments},
+// A colour function lowering with the table and nesting rule of its pass.
+template <Kind kind>
+RewriteResult lower_color_functions(std::string_view source, StyleDialect dialect,
+                                    const TransformExecutionContextV0&) {
+  static const std::optional<domains::color_lowering::ColorFunctionLowering> lowering =
+      domains::color_lowering::color_function_lowering_for_pass(
+          zavel_transform_cst::transform_pass_id(kind));
+  if (!lowering) return {.text = std::string(source)};
+  return domains::color_lowering::lower_static_color_function_references_with_lexer(
+      source, dialect, *lowering->table, lowering->skip_nested_blocks);
+}
+
+constexpr std::array<TextLocalOperationBindingV0, 11> DEFAULT_BINDINGS{{
+    {Kind::WhitespaceStrip,
+     ignoring_context<domains::trivia::normalize_css_whitespace_with_lexer>},
+    {Kind::CommentStrip, ignoring_context<domains::trivia::strip_css_comments_with_lexer>},
     {Kind::NumberCompression, compress_numbers},
+    {Kind::UnitNormalization, ignoring_context<domains::unit::normalize_css_units_with_lexer>},
+    {Kind::CalcReduction, ignoring_context<domains::calc::reduce_css_calc_with_lexer>},
+    {Kind::ColorCompression, ignoring_context<domains::color::compress_css_colors_with_lexer>},
+    {Kind::LightDarkLowering,
+     ignoring_context<domains::color_lowering::lower_css_light_dark_with_lexer>},
+    {Kind::ColorMixLowering, lower_color_functions<Kind::ColorMixLowering>},
+    {Kind::OklchOklabLowering, lower_color_functions<Kind::OklchOklabLowering>},
+    {Kind::ColorFunctionLowering, lower_color_functions<Kind::ColorFunctionLowering>},
+    {Kind::RelativeColorLowering, lower_color_functions<Kind::RelativeColorLowering>},
 }};
 
 // Runs every step over `text`, each on the previous one's output.

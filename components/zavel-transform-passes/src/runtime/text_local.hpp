@@ -43,9 +43,8 @@ struct TextLocalOperationBindingV0 {
   TextLocalOperation operation = nullptr;
 };
 
-/// The operations bound so far: the stand-ins of comment-strip and
-/// whitespace-strip (comments dropped and white space collapsed outside
-/// strings, so that minified printing works) and number-compression.
+/// The operations bound so far: the trivia, number, unit, calc, colour
+/// compression and colour lowering passes.
 std::span<const TextLocalOperationBindingV0> default_text_local_operation_bindings();
 
 /// Whether the operation rewrites the whole source once or each window.
