@@ -289,6 +289,7 @@ struct LexTokenListBuilder {
         return;
       }
       list.runs_.push_back({.block = run->block,
+                            .tokens = tokens.data() + first,
                             .first = static_cast<uint32_t>(first),
                             .count = static_cast<uint32_t>(take),
                             .shift = shift,
@@ -317,7 +318,9 @@ struct LexTokenListBuilder {
     LexTokenList list;
     list.size_ = block->tokens.size();
     if (list.size_ > 0) {
+      const zavel_parser::lex::Token* tokens = block->tokens.data();
       list.runs_.push_back({.block = std::move(block),
+                            .tokens = tokens,
                             .first = 0,
                             .count = static_cast<uint32_t>(list.size_),
                             .shift = 0,
@@ -327,18 +330,9 @@ struct LexTokenListBuilder {
   }
 };
 
-LexToken LexTokenList::operator[](std::size_t index) const {
-  assert(index < size_ && "token index out of range");
-  const Run* run = runs_.data();
-  if (runs_.size() > 1) {
-    run = &*std::prev(std::upper_bound(runs_.begin(), runs_.end(), index,
-                                       [](std::size_t at, const Run& r) { return at < r.index; }));
-  }
-  const zavel_parser::lex::Token& token = run->block->tokens[run->first + (index - run->index)];
-  return {.text = token.text(),
-          .range = {static_cast<uint32_t>(token.range.start + run->shift),
-                    static_cast<uint32_t>(token.range.end + run->shift)},
-          .kind = token.kind};
+const LexTokenList::Run& LexTokenList::run_holding(std::size_t index) const {
+  return *std::prev(std::upper_bound(runs_.begin(), runs_.end(), index,
+                                     [](std::size_t at, const Run& r) { return at < r.index; }));
 }
 
 bool operator==(const LexTokenList& a, const LexTokenList& b) {

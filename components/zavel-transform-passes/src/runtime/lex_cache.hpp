@@ -59,6 +59,7 @@ class LexTokenList {
   // `shift`; `index` is the list index of the first of them.
   struct Run {
     std::shared_ptr<const Block> block;
+    const zavel_parser::lex::Token* tokens = nullptr;  // the block's tokens from `first` on
     uint32_t first = 0;
     uint32_t count = 0;
     int64_t shift = 0;
@@ -107,8 +108,16 @@ public:
 
   std::size_t size() const { return size_; }
   bool empty() const { return size_ == 0; }
-  /// The token at `index`, which must be below `size()`.
-  LexToken operator[](std::size_t index) const;
+  /// The token at `index`, which must be below `size()`. Inline: passes
+  /// read every token this way, most lists have one run.
+  LexToken operator[](std::size_t index) const {
+    const Run& run = runs_.size() == 1 ? runs_.front() : run_holding(index);
+    const zavel_parser::lex::Token& token = run.tokens[index - run.index];
+    return {.text = token.text(),
+            .range = {static_cast<uint32_t>(token.range.start + run.shift),
+                      static_cast<uint32_t>(token.range.end + run.shift)},
+            .kind = token.kind};
+  }
   LexToken front() const { return (*this)[0]; }
   LexToken back() const { return (*this)[size_ - 1]; }
   Iterator begin() const { return {this, 0}; }
@@ -118,6 +127,9 @@ public:
   friend bool operator==(const LexTokenList& a, const LexTokenList& b);
 
 private:
+  // The run that holds list index `index`, by a search over the runs.
+  const Run& run_holding(std::size_t index) const;
+
   friend LexTokenList materialize_lex_tokens(std::string_view text, StyleDialect dialect);
   friend struct LexTokenListBuilder;
   std::vector<Run> runs_;
