@@ -9,6 +9,8 @@
 #include "zavel-abstract-value/src/value_grammar.hpp"
 #include "zavel-parser/src/parse.hpp"
 #include "zavel-transform-passes/src/domains/calc.hpp"
+#include "zavel-transform-passes/src/domains/color.hpp"
+#include "zavel-transform-passes/src/domains/color_lowering.hpp"
 #include "zavel-transform-passes/src/domains/trivia.hpp"
 #include "zavel-transform-passes/src/domains/unit.hpp"
 #include "zavel-transform-passes/src/helpers/declarations.hpp"
@@ -44,6 +46,8 @@ inline constexpr TokenWindowPass TOKEN_WINDOW_PASSES[] = {
     {"whitespace-strip", domains::trivia::normalize_css_whitespace_with_lexer},
     {"unit-normalization", domains::unit::normalize_css_units_with_lexer},
     {"calc-reduction", domains::calc::reduce_css_calc_with_lexer},
+    {"color-compression", domains::color::compress_css_colors_with_lexer},
+    {"light-dark-lowering", domains::color_lowering::lower_css_light_dark_with_lexer},
 };
 
 /// The rows of `TOKEN_WINDOW_PASSES` in the order the planner runs them
