@@ -170,18 +170,21 @@ collect_static_scss_variable_declarations(std::string_view source, StyleDialect 
                                           std::span<const ParsedVariableFact> facts,
                                           std::span<const scopes::StaticStylesheetScope> scopes) {
   const auto tokens = zavel_parser::parse::tokenize(source, dialect).tokens;
-  const auto modules = module_rule_ranges(tokens);
-  const auto functions = block_at_rule_ranges(tokens, dialect, "@function");
-  const auto mixins = block_at_rule_ranges(tokens, dialect, "@mixin");
+  // Declarations in @use/@forward rules and in callable bodies are not the
+  // sheet's own.
+  std::vector<StaticStylesheetByteRange> skipped_ranges = module_rule_ranges(tokens);
+  for (const std::string_view keyword : {"@function", "@mixin"}) {
+    const auto ranges = block_at_rule_ranges(tokens, dialect, keyword);
+    skipped_ranges.insert(skipped_ranges.end(), ranges.begin(), ranges.end());
+  }
+  const StaticStylesheetByteRangeSet skipped(std::move(skipped_ranges));
   variable_references::ParenthesisDepthScanner depths(source);
   std::vector<StaticStylesheetScopedVariableDeclaration> declarations;
   for (const ParsedVariableFact& fact : facts) {
     if (fact.kind != ParsedVariableFactKind::ScssDeclaration) continue;
     if (variable_references::static_stylesheet_variable_reference_is_named_argument_label(
             source, fact.start, fact.end, depths) ||
-        static_stylesheet_position_is_inside_any(modules, fact.start) ||
-        static_stylesheet_position_is_inside_any(functions, fact.start) ||
-        static_stylesheet_position_is_inside_any(mixins, fact.start)) {
+        skipped.contains(fact.start)) {
       continue;
     }
     const auto scope = scopes::static_stylesheet_innermost_scope(scopes, fact.start);

@@ -50,15 +50,18 @@ std::optional<StaticScssFunctionEvaluationEdits> collect_static_scss_function_ev
   Names used;
   // The callees of the calls that stay, whose declarations must stay too.
   Names kept;
-  std::vector<declarations::StaticStylesheetByteRange> folded;
+  const declarations::StaticStylesheetByteRangeSet skipped(
+      std::vector(excluded.begin(), excluded.end()));
+  // Calls come by start, so a call inside an earlier fold starts before the
+  // end of the last one.
+  std::size_t folded_end = 0;
   for (const StaticScssFunctionCall& call : *calls) {
-    if (declarations::static_stylesheet_position_is_inside_any(folded, call.start))
-      continue;  // part of an outer fold
+    if (call.start < folded_end) continue;  // part of an outer fold
     const bool in_function =
         scss_declarations::static_scss_position_is_in_function_body(context.functions, call.start);
     if (in_function ||
         scss_declarations::static_scss_position_is_in_mixin_body(context.mixins, call.start) ||
-        declarations::static_stylesheet_position_is_inside_any(excluded, call.start) ||
+        skipped.contains(call.start) ||
         scss_evaluation::find_static_scss_function_in_force(context, call.name, call.start).kind !=
             scss_evaluation::StaticScssCallee::Kind::Found) {
       // A call in a function body goes with its function when that is
@@ -80,7 +83,7 @@ std::optional<StaticScssFunctionEvaluationEdits> collect_static_scss_function_ev
         "function:" + call.name, call.start, call.end, *answer.rendered_value));
     result.edits.push_back(
         {.replacement = std::move(*answer.rendered_value), .start = call.start, .end = call.end});
-    folded.push_back({.start = call.start, .end = call.end});
+    folded_end = call.end;
   }
   extend_static_scss_used_function_dependencies(used, context.functions);
   // A function kept for a call that stays keeps what it calls.

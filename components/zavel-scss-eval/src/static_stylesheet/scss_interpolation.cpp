@@ -90,6 +90,8 @@ collect_static_scss_interpolation_ranges(std::span<const Token> tokens) {
 std::optional<StaticScssInterpolationEdits> collect_static_scss_interpolation_evaluation_edits(
     std::span<const Token> tokens, const scss_visibility::StaticScssVariableIndex& variables,
     std::span<const declarations::StaticStylesheetByteRange> excluded) {
+  const declarations::StaticStylesheetByteRangeSet skipped(
+      std::vector(excluded.begin(), excluded.end()));
   StaticScssInterpolationEdits result;
   for (std::size_t at = 0; at < tokens.size(); ++at) {
     if (tokens[at].kind != SyntaxKind::ScssInterpolationStart) continue;
@@ -102,7 +104,7 @@ std::optional<StaticScssInterpolationEdits> collect_static_scss_interpolation_ev
     const std::size_t stop = tokens[*end].range.end;
     const std::size_t index = at;
     at = *end;
-    if (declarations::static_stylesheet_position_is_inside_any(excluded, start)) continue;
+    if (skipped.contains(start)) continue;
     const Token* variable = single_variable(tokens, index, *end);
     if (!stands_in_value(tokens, index) || variable == nullptr ||
         !is_plain_variable_name(variable->text())) {

@@ -48,10 +48,9 @@ struct LexToken {
 /// The tokens of one text in source order, trivia included. Immutable; a
 /// copy shares its storage. The list is a few runs of lexed tokens, each
 /// read with its offsets moved by a fixed amount, so that a splice reuses
-/// the runs it leaves unchanged: reading a token by index costs a search
-/// over those runs (they are few; a splice that would leave many makes one
-/// run of the whole list again), and reading them in order through the
-/// iterators costs no more.
+/// the runs it leaves unchanged. Reading a token by index is a direct read
+/// when the list is one run, else a search over the runs (they are few; a
+/// splice that would leave many makes one run of the whole list again).
 class LexTokenList {
   // A lexed text and its tokens, offsets into that text.
   struct Block;
