@@ -60,6 +60,11 @@ const std::vector<MixinTemplate>& mixin_templates() {
       {"@mixin redef { top: 1px; }", {"@include redef;"}},
       {"@mixin redef { top: 2px; }", {"@include redef;"}},
       {"@mixin doubled($x) { width: double($x); }", {"@include doubled(2px);"}},
+      {"@mixin multi($a) { @if $a == 1 { width: 1px; height: 2px; } @else { width: 3px; } "
+       "top: 3px; }",
+       {"@include multi(1);", "@include multi(2);"}},
+      {"@mixin wrap { @content; }",
+       {"@include wrap { @include pad(1px); }", "@include wrap { color: $c; @include pad($w); }"}},
       {"@mixin list-arg($l) { margin: $l; padding: nth($l, 1); }",
        {"@include list-arg(1px 2px);", "@include list-arg((1px, 2px));"}},
   };
@@ -126,7 +131,8 @@ std::string generate(uint32_t seed) {
     if (kind <= 1 || declared.empty()) {
       std::size_t chosen = pick(templates.size());
       // `outer` includes `pad`, which must be declared first.
-      if (templates[chosen].declaration.find("@include pad") != std::string_view::npos) {
+      if (templates[chosen].declaration.find("@include pad") != std::string_view::npos ||
+          templates[chosen].declaration.starts_with("@mixin wrap")) {
         out += std::string(templates[0].declaration) + "\n";
         declared.push_back(0);
       }

@@ -130,8 +130,8 @@ collect_static_scss_mixin_include_calls_with_options(
   };
   std::vector<StaticScssMixinIncludeCall> includes;
   for (std::size_t at = 0; at < tokens.size(); ++at) {
-    if (tokens[at].kind != SyntaxKind::AtKeyword ||
-        !CssKeywordText(tokens[at].text()).equals("@include")) {
+    // Sass reads its at-rules case-sensitively: "@INCLUDE" is a CSS at-rule.
+    if (tokens[at].kind != SyntaxKind::AtKeyword || tokens[at].text() != "@include") {
       continue;
     }
     const std::size_t name = next(at + 1);
@@ -157,8 +157,7 @@ collect_static_scss_mixin_include_calls_with_options(
       cursor = next(*close + 1);
       if (cursor >= tokens.size()) return std::nullopt;
     }
-    if (tokens[cursor].kind == SyntaxKind::Ident &&
-        CssKeywordText(tokens[cursor].text()).equals("using")) {
+    if (tokens[cursor].kind == SyntaxKind::Ident && tokens[cursor].text() == "using") {
       const std::size_t open = next(cursor + 1);
       if (open >= tokens.size() || tokens[open].kind != SyntaxKind::LeftParen) continue;
       const auto close = tokens::static_stylesheet_matching_token_index(

@@ -470,14 +470,13 @@ render_loop(const StaticScssLoopBlock& block, const StaticScssBindings& bindings
             const StaticScssEvaluationContext& context, Names* assigned) {
   const auto tokens = zavel_parser::parse::tokenize(block.body, block.dialect).tokens;
   if (calls_own_function(tokens, context)) return std::nullopt;
-  const CssKeywordText keyword(block.keyword);
-  if (keyword.equals("@while")) {
+  if (block.keyword == "@while") {
     return render_while(block, tokens, bindings, offset, place, layout, context, assigned);
   }
   // An assignment in a copy would neither reach the next copy nor outlive
   // the loop.
   if (!tokens::static_stylesheet_assignment_token_indices(tokens).empty()) return std::nullopt;
-  if (keyword.equals("@each")) return render_each(block, bindings, offset, place, layout, context);
+  if (block.keyword == "@each") return render_each(block, bindings, offset, place, layout, context);
   return render_for(block, bindings, offset, place, layout, context);
 }
 
@@ -558,9 +557,9 @@ std::string indent_continuation_lines(std::string_view text, std::string_view in
 }  // namespace
 
 bool static_scss_token_is_loop_at_keyword(const Token& token) {
-  if (token.kind != SyntaxKind::AtKeyword) return false;
-  const CssKeywordText text(token.text());
-  return text.equals("@for") || text.equals("@each") || text.equals("@while");
+  // Sass reads its control rules case-sensitively: "@FOR" is a CSS at-rule.
+  return token.kind == SyntaxKind::AtKeyword &&
+         (token.text() == "@for" || token.text() == "@each" || token.text() == "@while");
 }
 
 bool static_scss_source_contains_loop_candidate(std::string_view text) {

@@ -84,9 +84,9 @@ bool sass_body_is_flat(std::span<const Token> tokens) {
       if (!previous_line_first || tokens[*previous_line_first].kind != SyntaxKind::AtKeyword) {
         return false;
       }
-      const CssKeywordText keyword(tokens[*previous_line_first].text());
-      if (!keyword.equals("@if") && !keyword.equals("@else") && !keyword.equals("@for") &&
-          !keyword.equals("@each") && !keyword.equals("@while")) {
+      const std::string_view keyword = tokens[*previous_line_first].text();
+      if (keyword != "@if" && keyword != "@else" && keyword != "@for" && keyword != "@each" &&
+          keyword != "@while") {
         return false;
       }
       continue;
@@ -452,8 +452,7 @@ std::optional<std::string> render_static_scss_mixin_content_body(
   std::optional<std::vector<StaticScssMixinBodyLocalDeclaration>> locals;
   Edits changes;
   for (std::size_t at = 0; at < tokens.size(); ++at) {
-    if (tokens[at].kind != SyntaxKind::AtKeyword ||
-        !CssKeywordText(tokens[at].text()).equals("@content")) {
+    if (tokens[at].kind != SyntaxKind::AtKeyword || tokens[at].text() != "@content") {
       continue;
     }
     std::vector<std::string> arguments;

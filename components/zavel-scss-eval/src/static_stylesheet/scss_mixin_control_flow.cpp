@@ -2,6 +2,7 @@
 
 #include "zavel-abstract-value/src/property_value.hpp"
 #include "zavel-parser/src/parse.hpp"
+#include "zavel-scss-eval/src/control_flow/blocks.hpp"
 #include "zavel-scss-eval/src/control_flow/edge_ir.hpp"
 #include "zavel-scss-eval/src/control_flow/prune_reachability.hpp"
 #include "zavel-scss-eval/src/control_flow/value_analysis.hpp"
@@ -24,8 +25,10 @@ using zavel_syntax::SyntaxKind;
 using zavel_syntax::keyword::CssKeywordText;
 using Selection = StaticScssControlFlowBranchSelection;
 
+// Sass reads its control rules case-sensitively, as the parser does:
+// "@IF" is a CSS at-rule.
 bool is_at_keyword(const Token& token, std::string_view keyword) {
-  return token.kind == SyntaxKind::AtKeyword && CssKeywordText(token.text()).equals(keyword);
+  return token.kind == SyntaxKind::AtKeyword && token.text() == keyword;
 }
 
 bool holds_if(std::string_view text) { return CssKeywordText(text).contains("@if"); }
@@ -40,17 +43,6 @@ bool assigns_bound_variable(std::span<const Token> tokens, const StaticScssBindi
     }
   }
   return false;
-}
-
-// The condition of an «@else» whose header is `header`: the text after "if"
-// and white space, when there is some.
-std::optional<std::string> else_condition(std::string_view header) {
-  if (header.size() < 3 || !CssKeywordText(header.substr(0, 2)).equals("if")) return std::nullopt;
-  const std::string_view rest = header.substr(2);
-  if (zavel_value_lattice::trim_white_space(rest).size() == rest.size()) return std::nullopt;
-  const std::string_view condition = zavel_value_lattice::trim_white_space(rest);
-  if (condition.empty()) return std::nullopt;
-  return std::string(condition);
 }
 
 // The branch whose block is the one of the keyword at `index`.
@@ -119,6 +111,7 @@ std::optional<std::string> static_scss_mixin_control_flow_branch_body(std::strin
 std::optional<StaticScssMixinControlFlowChain>
 static_scss_mixin_control_flow_chain(std::string_view text, StyleDialect dialect,
                                      std::span<const Token> tokens, std::size_t index) {
+  if (index >= tokens.size() || !is_at_keyword(tokens[index], "@if")) return std::nullopt;
   auto first = read_branch(text, dialect, tokens, index);
   if (!first) return std::nullopt;
   first->first.condition = std::move(first->second.header);
@@ -131,7 +124,9 @@ static_scss_mixin_control_flow_chain(std::string_view text, StyleDialect dialect
     if (next >= tokens.size() || !is_at_keyword(tokens[next], "@else")) break;
     auto branch = read_branch(text, dialect, tokens, next);
     if (!branch) return std::nullopt;
-    branch->first.condition = else_condition(branch->second.header);
+    // The graph reads the condition of an «@else if» the same way.
+    branch->first.condition =
+        control_flow::blocks::scss_else_if_header_condition(branch->second.header);
     chain.end = tokens[branch->second.closer_index].range.end;
     chain.next_index = branch->second.closer_index + 1;
     chain.branches.push_back(std::move(branch->first));
