@@ -14,6 +14,7 @@
 #include <charconv>
 #include <functional>
 #include <limits>
+#include <map>
 #include <set>
 #include <unordered_set>
 #include <utility>
@@ -57,12 +58,26 @@ std::optional<std::string> resolve_static(std::string_view text, const StaticScs
   return std::move(answer.rendered_value);
 }
 
+// `text`, a bound value, read as an output value: its rendering when that
+// resolves.
+std::optional<std::string> resolved_output_value(std::string_view text) {
+  auto answer = scss_evaluation::evaluate_static_scss_function_output_value(text);
+  if (answer.outcome != StaticValueResolutionOutcome::Resolved || !answer.rendered_value) {
+    return std::nullopt;
+  }
+  return std::move(answer.rendered_value);
+}
+
 // Where the values of a loop body are resolved: where each stands in the
 // stylesheet, or all at one place (a mixin body, whose text is not the
 // stylesheet's).
 struct BodyPlace {
   std::size_t body_start = 0;
   std::optional<std::size_t> fixed{};
+  /// The stylesheet variables the copies of one loop have read, by
+  /// canonical name: every place in a loop body sees the same declarations
+  /// (none is kept inside a loop), so each is resolved once per loop.
+  mutable std::map<std::string, std::optional<std::string>, std::less<>> stylesheet_values{};
   std::size_t at(std::size_t in_body) const { return fixed ? *fixed : body_start + in_body; }
 };
 
@@ -213,14 +228,33 @@ render_body(std::string_view body, const BodyPlace& place, const StaticScssBindi
   const bool sass = context.dialect == StyleDialect::Sass;
   for (const auto& reference : *references) {
     if (declarations::static_stylesheet_position_is_inside_any(removed, reference.start)) continue;
-    auto value = resolve_static(reference.name, bindings, place.at(reference.start), context);
+    // A bound name resolves to its text read as an output value, as the
+    // resolver reads it; only the others need the resolver itself.
+    const std::string name = names::canonical_static_scss_variable_name(reference.name);
+    const auto bound = bindings.find(name);
+    std::optional<std::string> value;
+    if (bound != bindings.end()) {
+      value = resolved_output_value(bound->second);
+    } else {
+      auto known = place.stylesheet_values.find(name);
+      if (known == place.stylesheet_values.end()) {
+        known = place.stylesheet_values
+                    .emplace(name, resolve_static(reference.name, bindings,
+                                                  place.at(reference.start), context))
+                    .first;
+      }
+      value = known->second;
+    }
     if (!value || !safety::static_scss_reference_replacement_keeps_meaning(
                       body, reference.start, reference.end, *value, sass)) {
       return std::nullopt;
     }
-    replacements.push_back(
-        reports::resolved_replacement_value(reference.name, place.body_start + reference.start,
-                                            place.body_start + reference.end, *value));
+    // A mixin body keeps no records: its offsets are not the stylesheet's.
+    if (!place.fixed) {
+      replacements.push_back(
+          reports::resolved_replacement_value(reference.name, place.body_start + reference.start,
+                                              place.body_start + reference.end, *value));
+    }
     changes.push_back(
         {.replacement = std::move(*value), .start = reference.start, .end = reference.end});
   }

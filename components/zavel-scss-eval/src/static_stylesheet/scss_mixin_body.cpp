@@ -221,8 +221,15 @@ std::optional<StaticScssBindings> bind_locals_before(std::string_view body, Styl
 
 std::optional<std::vector<StaticScssMixinBodyLocalDeclaration>>
 collect_static_scss_mixin_body_local_declarations(std::string_view body, StyleDialect dialect) {
-  const auto facts = zavel_parser::parse::collect_style_facts(body, dialect);
   std::vector<StaticScssMixinBodyLocalDeclaration> locals;
+  // Every declaration is a variable followed by ":"; a body without one
+  // declares nothing, and its facts need no parse.
+  if (tokens::static_stylesheet_assignment_token_indices(
+          zavel_parser::parse::tokenize(body, dialect).tokens)
+          .empty()) {
+    return locals;
+  }
+  const auto facts = zavel_parser::parse::collect_style_facts(body, dialect);
   variable_references::ParenthesisDepthScanner depths(body);
   for (const auto& fact : facts.variables) {
     if (fact.kind != zavel_parser::facts::ParsedVariableFactKind::ScssDeclaration) continue;

@@ -45,6 +45,27 @@ bool assigns_bound_variable(std::span<const Token> tokens, const StaticScssBindi
   return false;
 }
 
+// Where the top-level construct holding the token before `index` ends: the
+// end of the first token from `index` on at which no block is open, or
+// `size` when the text ends first.
+std::size_t end_of_enclosing_construct(std::span<const Token> tokens, std::size_t index,
+                                       StyleDialect dialect, std::size_t size) {
+  const bool sass = dialect == StyleDialect::Sass;
+  const SyntaxKind opener = sass ? SyntaxKind::SassIndent : SyntaxKind::LeftBrace;
+  const SyntaxKind closer = sass ? SyntaxKind::SassDedent : SyntaxKind::RightBrace;
+  std::size_t depth = 0;
+  for (std::size_t at = 0; at < index && at < tokens.size(); ++at) {
+    if (tokens[at].kind == opener) ++depth;
+    if (tokens[at].kind == closer && depth > 0) --depth;
+  }
+  if (depth == 0) return index == 0 ? size : tokens[index - 1].range.end;
+  for (std::size_t at = index; at < tokens.size(); ++at) {
+    if (tokens[at].kind == opener) ++depth;
+    if (tokens[at].kind == closer && --depth == 0) return tokens[at].range.end;
+  }
+  return size;
+}
+
 // The branch whose block is the one of the keyword at `index`.
 std::optional<std::pair<StaticScssMixinControlFlowBranch, StaticScssControlFlowHeaderAndBody>>
 read_branch(std::string_view text, StyleDialect dialect, std::span<const Token> tokens,
@@ -229,21 +250,31 @@ render_static_scss_mixin_control_flow_body_with_fuel(std::string_view text, Styl
   for (; fuel > 0; --fuel) {
     const auto tokens = zavel_parser::parse::tokenize(current, dialect).tokens;
     if (assigns_bound_variable(tokens, bindings)) return std::nullopt;
-    std::vector<edits::StaticStylesheetEvaluationEdit> changes;
-    // Every chain of one pass reads the same plan: it depends on the text
-    // and the bindings alone.
-    std::optional<StaticScssControlFlowValuePrunePlan> plan;
+    std::vector<StaticScssMixinControlFlowChain> chains;
     for (std::size_t at = 0; at < tokens.size(); ++at) {
       if (!is_at_keyword(tokens[at], "@if")) continue;
-      const auto chain = static_scss_mixin_control_flow_chain(current, dialect, tokens, at);
+      auto chain = static_scss_mixin_control_flow_chain(current, dialect, tokens, at);
       if (!chain) return std::nullopt;
-      if (!plan) plan = static_scss_control_flow_value_prune_plan(current, dialect, bindings);
-      counters += plan->control_flow_counters;
-      Selection selection = static_scss_mixin_selected_control_flow_body(chain->branches, *plan);
-      if (selection.kind == Selection::Kind::Undecidable) return std::nullopt;
-      changes.push_back(
-          {.replacement = std::move(selection.body), .start = chain->start, .end = chain->end});
       at = chain->next_index - 1;
+      chains.push_back(std::move(*chain));
+    }
+    std::vector<edits::StaticStylesheetEvaluationEdit> changes;
+    if (!chains.empty()) {
+      // Every chain of one pass reads the same plan: it depends on the text
+      // and the bindings alone, and of the text only on what comes before
+      // the end of the top-level construct holding the last chain, since
+      // the analyses carry values forward and into loops only.
+      const std::size_t cut =
+          end_of_enclosing_construct(tokens, chains.back().next_index, dialect, current.size());
+      const auto plan = static_scss_control_flow_value_prune_plan(
+          std::string_view(current).substr(0, cut), dialect, bindings);
+      for (StaticScssMixinControlFlowChain& chain : chains) {
+        counters += plan.control_flow_counters;
+        Selection selection = static_scss_mixin_selected_control_flow_body(chain.branches, plan);
+        if (selection.kind == Selection::Kind::Undecidable) return std::nullopt;
+        changes.push_back(
+            {.replacement = std::move(selection.body), .start = chain.start, .end = chain.end});
+      }
     }
     if (changes.empty())
       return StaticScssMixinControlFlowRender{.text = std::move(current),
