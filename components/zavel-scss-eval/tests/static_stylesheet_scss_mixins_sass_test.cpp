@@ -5,6 +5,7 @@
 #include "base/tests/node_script.hpp"
 #include "zavel-parser/tests/real_world_corpus.hpp"
 #include "zavel-scss-eval/tests/sass_oracle.hpp"
+#include "zavel-scss-eval/tests/sass_real_world.hpp"
 #include "zavel-scss-eval/tests/scss_stylesheet_fixture.hpp"
 
 #include <gtest/gtest.h>
@@ -202,30 +203,14 @@ TEST(ScssMixinsSass, EvaluatedStylesheetsCompileAsWritten) {
 // unrolled and its includes rendered as it does without.
 TEST(ScssMixinsSass, RealWorldFilesKeepTheirOutput) {
   if (!base::testing::node_on_path()) GTEST_SKIP() << "node is not on the path";
-  std::vector<SassCase> cases;
-  std::vector<std::string> paths;
-  std::size_t files = 0;
-  for (const auto& file : zavel_parser::testing::real_world_corpus_files()) {
-    if (file.dialect != StyleDialect::Scss && file.dialect != StyleDialect::Sass) continue;
-    ++files;
-    const ScssStylesheet sheet(zavel_parser::testing::read_corpus_source(file), file.dialect);
-    const auto evaluated = sheet.evaluated();
-    if (!evaluated || *evaluated == sheet.source) continue;
-    const std::string path = (zavel_parser::testing::corpus_root() / file.path).string();
-    cases.push_back({"file", path});
-    cases.push_back({"fileText", path + "\n" + *evaluated});
-    paths.push_back(path);
+  if (zavel_parser::testing::real_world_corpus_files().empty()) {
+    GTEST_SKIP() << "the real-world corpus is not installed";
   }
-  if (files == 0) GTEST_SKIP() << "the real-world corpus is not installed";
-  const auto answers = zavel_scss_eval::testing::ask_sass(cases);
-  ASSERT_TRUE(answers) << answers.error();
-  for (std::size_t at = 0; at < paths.size(); ++at) {
-    SCOPED_TRACE(paths[at]);
-    const auto& written = (*answers)[2 * at];
-    if (!written.contains("css")) continue;
-    ASSERT_TRUE((*answers)[2 * at + 1].contains("css")) << (*answers)[2 * at + 1].dump();
-    EXPECT_EQ((*answers)[2 * at + 1]["css"], written["css"]);
-  }
+  EXPECT_GT(zavel_scss_eval::testing::expect_real_world_files_keep_their_output(
+                [](std::string_view source, StyleDialect dialect) {
+                  return ScssStylesheet(source, dialect).evaluated();
+                }),
+            0u);
 }
 
 }  // namespace

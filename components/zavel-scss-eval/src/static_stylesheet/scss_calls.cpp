@@ -83,16 +83,8 @@ collect_static_scss_resolved_function_names_in_mixin_body(
     const scss_declarations::StaticScssMixinDeclaration& mixin, std::string_view rendered) {
   // The body's tokens alone: a rendering per include must not cost a scan of
   // the whole stylesheet.
-  const auto starts_before = [](const Token& token, std::size_t offset) {
-    return token.range.start < offset;
-  };
-  const auto first =
-      std::lower_bound(tokens.begin(), tokens.end(), mixin.body_start, starts_before);
-  const auto last = std::lower_bound(first, tokens.end(), mixin.body_end, starts_before);
   const auto calls = collect_static_scss_function_calls(
-      source,
-      tokens.subspan(static_cast<std::size_t>(first - tokens.begin()),
-                     static_cast<std::size_t>(last - first)),
+      source, tokens::static_stylesheet_tokens_between(tokens, mixin.body_start, mixin.body_end),
       functions);
   if (!calls) return std::nullopt;
   std::set<std::string, std::less<>> folded;

@@ -46,18 +46,6 @@ SyntaxKind block_closer(StyleDialect dialect) {
   return dialect == StyleDialect::Sass ? SyntaxKind::SassDedent : SyntaxKind::RightBrace;
 }
 
-// `text` resolved statically: the rendered value of a resolved answer.
-std::optional<std::string> resolve_static(std::string_view text, const StaticScssBindings& bindings,
-                                          std::size_t offset,
-                                          const StaticScssEvaluationContext& context) {
-  auto answer = scss_evaluation::resolve_static_scss_function_value_with_bindings(
-      text, bindings, offset, scss_evaluation::STATIC_SCSS_EVALUATION_FUEL, context);
-  if (answer.outcome != StaticValueResolutionOutcome::Resolved || !answer.rendered_value) {
-    return std::nullopt;
-  }
-  return std::move(answer.rendered_value);
-}
-
 // `text`, a bound value, read as an output value: its rendering when that
 // resolves.
 std::optional<std::string> resolved_output_value(std::string_view text) {
@@ -238,10 +226,11 @@ render_body(std::string_view body, const BodyPlace& place, const StaticScssBindi
     } else {
       auto known = place.stylesheet_values.find(name);
       if (known == place.stylesheet_values.end()) {
-        known = place.stylesheet_values
-                    .emplace(name, resolve_static(reference.name, bindings,
-                                                  place.at(reference.start), context))
-                    .first;
+        known =
+            place.stylesheet_values
+                .emplace(name, resolve_static_scss_value_statically(
+                                   reference.name, bindings, place.at(reference.start), context))
+                .first;
       }
       value = known->second;
     }
@@ -263,6 +252,23 @@ render_body(std::string_view body, const BodyPlace& place, const StaticScssBindi
   return std::pair{std::move(*text), std::move(replacements)};
 }
 
+// The body rendered once under each of `iterations`, the copies joined.
+std::optional<StaticScssLoopRender>
+render_iterations(const StaticScssLoopBlock& block, std::span<const StaticScssBindings> iterations,
+                  const BodyPlace& place, const std::optional<SassLoopLayout>& layout,
+                  const StaticScssEvaluationContext& context) {
+  std::vector<std::string> copies;
+  Replacements replacements;
+  for (const StaticScssBindings& iteration : iterations) {
+    auto body = render_body(block.body, place, iteration, context, {});
+    if (!body) return std::nullopt;
+    copies.push_back(std::move(body->first));
+    replacements.insert(replacements.end(), std::make_move_iterator(body->second.begin()),
+                        std::make_move_iterator(body->second.end()));
+  }
+  return finish(std::move(copies), std::move(replacements), block, layout);
+}
+
 std::optional<StaticScssLoopRender> render_for(const StaticScssLoopBlock& block,
                                                const StaticScssBindings& bindings,
                                                std::size_t offset, const BodyPlace& place,
@@ -280,18 +286,12 @@ std::optional<StaticScssLoopRender> render_for(const StaticScssLoopBlock& block,
       static_loop_frames::static_scss_for_loop_values(*first, *last, header->inclusive);
   if (!values) return std::nullopt;
   const std::string variable = names::canonical_static_scss_variable_name(header->variable);
-  std::vector<std::string> copies;
-  Replacements replacements;
+  std::vector<StaticScssBindings> iterations;
   for (const int32_t value : *values) {
-    StaticScssBindings iteration = bindings;
-    iteration.insert_or_assign(variable, std::to_string(value));
-    auto body = render_body(block.body, place, iteration, context, {});
-    if (!body) return std::nullopt;
-    copies.push_back(std::move(body->first));
-    replacements.insert(replacements.end(), std::make_move_iterator(body->second.begin()),
-                        std::make_move_iterator(body->second.end()));
+    iterations.push_back(bindings);
+    iterations.back().insert_or_assign(variable, std::to_string(value));
   }
-  return finish(std::move(copies), std::move(replacements), block, layout);
+  return render_iterations(block, iterations, place, layout, context);
 }
 
 std::optional<StaticScssLoopRender> render_each(const StaticScssLoopBlock& block,
@@ -300,25 +300,19 @@ std::optional<StaticScssLoopRender> render_each(const StaticScssLoopBlock& block
                                                 const std::optional<SassLoopLayout>& layout,
                                                 const StaticScssEvaluationContext& context) {
   const auto resolve_source = [&](std::string_view source) {
-    return resolve_static(source, bindings, offset, context);
+    return resolve_static_scss_value_statically(source, bindings, offset, context);
   };
   const auto frames =
       static_loop_frames::parse_static_scss_each_loop_binding_frames(block.header, resolve_source);
   if (!frames) return std::nullopt;
-  std::vector<std::string> copies;
-  Replacements replacements;
+  std::vector<StaticScssBindings> iterations;
   for (const auto& frame : *frames) {
-    StaticScssBindings iteration = bindings;
+    iterations.push_back(bindings);
     for (const auto& [name, value] : frame) {
-      iteration.insert_or_assign(names::canonical_static_scss_variable_name(name), value);
+      iterations.back().insert_or_assign(names::canonical_static_scss_variable_name(name), value);
     }
-    auto body = render_body(block.body, place, iteration, context, {});
-    if (!body) return std::nullopt;
-    copies.push_back(std::move(body->first));
-    replacements.insert(replacements.end(), std::make_move_iterator(body->second.begin()),
-                        std::make_move_iterator(body->second.end()));
   }
-  return finish(std::move(copies), std::move(replacements), block, layout);
+  return render_iterations(block, iterations, place, layout, context);
 }
 
 // Where the value of the assignment whose first value token is `first` ends:
@@ -463,7 +457,8 @@ render_while(const StaticScssLoopBlock& block, std::span<const Token> body_token
           assignment.op == Operator::Assign
               ? value
               : assignment.name + (assignment.op == Operator::Add ? " + " : " - ") + value;
-      auto resolved = resolve_static(expression, next, place.at(assignment.value_start), context);
+      auto resolved = resolve_static_scss_value_statically(
+          expression, next, place.at(assignment.value_start), context);
       if (!resolved) return std::nullopt;
       next.insert_or_assign(names::canonical_static_scss_variable_name(assignment.name),
                             std::move(*resolved));
@@ -693,10 +688,22 @@ render_static_scss_loop_body(std::string_view body, std::size_t body_start,
   return render_body(body, BodyPlace{.body_start = body_start}, bindings, context, removed);
 }
 
+std::optional<std::string>
+resolve_static_scss_value_statically(std::string_view text, const StaticScssBindings& bindings,
+                                     std::size_t offset,
+                                     const StaticScssEvaluationContext& context) {
+  auto answer = scss_evaluation::resolve_static_scss_function_value_with_bindings(
+      text, bindings, offset, scss_evaluation::STATIC_SCSS_EVALUATION_FUEL, context);
+  if (answer.outcome != StaticValueResolutionOutcome::Resolved || !answer.rendered_value) {
+    return std::nullopt;
+  }
+  return std::move(answer.rendered_value);
+}
+
 std::optional<int32_t> resolve_static_scss_for_loop_bound_with_bindings(
     std::string_view bound, const StaticScssBindings& bindings, std::size_t offset,
     const StaticScssEvaluationContext& context) {
-  const auto value = resolve_static(bound, bindings, offset, context);
+  const auto value = resolve_static_scss_value_statically(bound, bindings, offset, context);
   if (!value) return std::nullopt;
   std::string_view text = zavel_value_lattice::trim_white_space(*value);
   const bool negative = !text.empty() && text.front() == '-';

@@ -132,6 +132,13 @@ render_static_scss_loop_body(std::string_view body, std::size_t body_start,
                              const StaticScssEvaluationContext& context,
                              std::span<const declarations::StaticStylesheetByteRange> removed);
 
+/// `text` resolved statically under `bindings` at `offset` (fuel 128): the
+/// rendered value of a resolved answer, none for a raw or top one.
+std::optional<std::string>
+resolve_static_scss_value_statically(std::string_view text, const StaticScssBindings& bindings,
+                                     std::size_t offset,
+                                     const StaticScssEvaluationContext& context);
+
 /// The `@for` bound `bound` resolved under `bindings` at `offset`: a decimal
 /// 32-bit integer with an optional sign, nothing else.
 std::optional<int32_t> resolve_static_scss_for_loop_bound_with_bindings(

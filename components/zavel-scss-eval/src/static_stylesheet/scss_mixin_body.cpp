@@ -11,6 +11,7 @@
 #include "zavel-scss-eval/src/static_stylesheet/scss_loop_control_flow.hpp"
 #include "zavel-scss-eval/src/static_stylesheet/tokens.hpp"
 #include "zavel-scss-eval/src/static_stylesheet/variable_references.hpp"
+#include "zavel-scss-eval/src/value_eval/collection.hpp"
 #include "zavel-syntax/src/keyword.hpp"
 #include "zavel-value-lattice/src/lib.hpp"
 
@@ -24,6 +25,7 @@ using declarations::StaticStylesheetByteRange;
 using model::StaticValueResolutionOutcome;
 using scss_calls::StaticScssMixinIncludeCall;
 using scss_declarations::StaticScssMixinDeclaration;
+using scss_loop_control_flow::resolve_static_scss_value_statically;
 using zavel_parser::lex::Token;
 using zavel_syntax::StyleDialect;
 using zavel_syntax::SyntaxKind;
@@ -39,18 +41,6 @@ std::string canonical_callable(std::string_view name) {
 }
 
 bool is_ascii_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r'; }
-
-// `text` resolved to a value: the rendered text of a resolved answer.
-std::optional<std::string> resolve_static(std::string_view text, const StaticScssBindings& bindings,
-                                          std::size_t offset,
-                                          const StaticScssEvaluationContext& context) {
-  auto answer = scss_evaluation::resolve_static_scss_function_value_with_bindings(
-      text, bindings, offset, scss_evaluation::STATIC_SCSS_EVALUATION_FUEL, context);
-  if (answer.outcome != StaticValueResolutionOutcome::Resolved || !answer.rendered_value) {
-    return std::nullopt;
-  }
-  return std::move(answer.rendered_value);
-}
 
 // The edit replacing `reference` of `text` by `value`, when the value reads
 // there as the reference does.
@@ -130,22 +120,6 @@ std::string lay_out_sass_lines(std::string_view text, std::string_view indentati
   return laid;
 }
 
-// The tokens of `tokens` inside [start, end): ending after `start` (so not
-// a block opener of no width ending there) and starting before `end`.
-std::span<const Token> tokens_between(std::span<const Token> tokens, std::size_t start,
-                                      std::size_t end) {
-  const auto ends_by = [](const Token& token, std::size_t offset) {
-    return token.range.end <= offset;
-  };
-  const auto starts_before = [](const Token& token, std::size_t offset) {
-    return token.range.start < offset;
-  };
-  const auto first = std::lower_bound(tokens.begin(), tokens.end(), start, ends_by);
-  const auto last = std::lower_bound(first, tokens.end(), end, starts_before);
-  return tokens.subspan(static_cast<std::size_t>(first - tokens.begin()),
-                        static_cast<std::size_t>(last - first));
-}
-
 // The stylesheet's one declaration of the mixin a nested include names, in
 // force at `offset`; none for a name declared twice or after `offset`.
 const StaticScssMixinDeclaration* nested_mixin(const StaticScssEvaluationContext& context,
@@ -209,7 +183,8 @@ std::optional<StaticScssBindings> bind_locals_before(std::string_view body, Styl
   for (const StaticScssMixinBodyLocalDeclaration& local : *locals) {
     if (local.declaration.start >= before) break;
     if (local.declaration.is_default || local.declaration.is_global) return std::nullopt;
-    auto value = resolve_static(local.declaration.value, bindings, offset, context);
+    auto value =
+        resolve_static_scss_value_statically(local.declaration.value, bindings, offset, context);
     if (!value) return std::nullopt;
     bindings.insert_or_assign(names::canonical_static_scss_variable_name(local.name),
                               std::move(*value));
@@ -256,54 +231,21 @@ collect_static_scss_mixin_body_declaration_value_ranges(std::string_view body,
                                                         StyleDialect dialect) {
   const bool sass = dialect == StyleDialect::Sass;
   std::vector<StaticStylesheetByteRange> ranges;
-  char quote = 0;
-  std::size_t parentheses = 0;
-  std::size_t brackets = 0;
   std::size_t statement = 0;
-  for (std::size_t at = 0; at < body.size(); ++at) {
+  // Value units (a quoted string, a "()" or "[]" group, a byte) are stepped
+  // over whole, so only a ";" or line break outside them ends a statement.
+  for (std::size_t at = 0; at < body.size();) {
     const char c = body[at];
-    if (quote != 0) {
-      if (c == '\\') {
-        ++at;
-      } else if (c == quote) {
-        quote = 0;
+    if (c == ';' || (sass && c == '\n')) {
+      if (!collect_static_scss_mixin_body_statement_value_range(body, statement, at, ranges)) {
+        return std::nullopt;
       }
+      statement = ++at;
       continue;
     }
-    switch (c) {
-    case '"':
-    case '\'':
-      quote = c;
-      break;
-    case '(':
-      ++parentheses;
-      break;
-    case '[':
-      ++brackets;
-      break;
-    case ')':
-      if (parentheses == 0) return std::nullopt;
-      --parentheses;
-      break;
-    case ']':
-      if (brackets == 0) return std::nullopt;
-      --brackets;
-      break;
-    case ';':
-    case '\n':
-      if ((c == ';' || sass) && parentheses == 0 && brackets == 0) {
-        if (!collect_static_scss_mixin_body_statement_value_range(body, statement, at, ranges)) {
-          return std::nullopt;
-        }
-        statement = at + 1;
-      }
-      break;
-    default:
-      break;
-    }
-  }
-  if (quote != 0 || parentheses != 0 || brackets != 0 || statement > body.size()) {
-    return std::nullopt;
+    const auto next = value_eval::collection::static_scss_next_value_index(body, at);
+    if (!next) return std::nullopt;
+    at = *next;
   }
   if (trim_white_space(body.substr(statement)).empty()) return ranges;
   if (!sass ||
@@ -351,8 +293,8 @@ std::optional<StaticScssMixinRender> render_static_scss_mixin_include_body_with_
       CssKeywordText(body).contains("exists(")) {
     return std::nullopt;
   }
-  if (dialect == StyleDialect::Sass &&
-      !sass_body_is_flat(tokens_between(tokens, mixin.body_start, mixin.body_end))) {
+  if (dialect == StyleDialect::Sass && !sass_body_is_flat(tokens::static_stylesheet_tokens_between(
+                                           tokens, mixin.body_start, mixin.body_end))) {
     return std::nullopt;
   }
   // The mixin's own values are resolved inside its body, where a callable
@@ -449,7 +391,7 @@ std::optional<std::string> render_static_scss_mixin_content_body(
       site_values.emplace_back();
       continue;
     }
-    auto value = resolve_static(reference.name, {}, context.site, context);
+    auto value = resolve_static_scss_value_statically(reference.name, {}, context.site, context);
     if (!value) return std::nullopt;
     site_values.push_back(std::move(value));
   }
@@ -491,7 +433,8 @@ std::optional<std::string> render_static_scss_mixin_content_body(
             return std::nullopt;
           }
         }
-        auto value = resolve_static(argument.value, bindings, offset, context);
+        auto value =
+            resolve_static_scss_value_statically(argument.value, bindings, offset, context);
         if (!value) return std::nullopt;
         arguments.push_back(std::move(*value));
       }
@@ -560,32 +503,32 @@ render_static_scss_mixin_body_variables(std::string_view body, StyleDialect dial
   // locals declared before it are bound first, in order.
   StaticScssBindings current = bindings;
   std::size_t next_local = 0;
-  for (const auto& reference : *references) {
-    for (; next_local < locals->size() && (*locals)[next_local].declaration.end <= reference.start;
+  const auto bind_locals_ending_by = [&](std::size_t position) {
+    for (; next_local < locals->size() && (*locals)[next_local].declaration.end <= position;
          ++next_local) {
       const StaticScssMixinBodyLocalDeclaration& local = (*locals)[next_local];
-      auto value = resolve_static(local.declaration.value, current, offset, context);
-      if (!value) return std::nullopt;
+      auto value =
+          resolve_static_scss_value_statically(local.declaration.value, current, offset, context);
+      if (!value) return false;
       current.insert_or_assign(names::canonical_static_scss_variable_name(local.name),
                                std::move(*value));
     }
+    return true;
+  };
+  for (const auto& reference : *references) {
+    if (!bind_locals_ending_by(reference.start)) return std::nullopt;
     if (declarations::static_stylesheet_position_is_inside_any(removed, reference.start)) continue;
     const auto bound = current.find(names::canonical_static_scss_variable_name(reference.name));
-    auto value = bound != current.end() ? std::optional<std::string>(bound->second)
-                                        : resolve_static(reference.name, {}, offset, context);
+    auto value = bound != current.end()
+                     ? std::optional<std::string>(bound->second)
+                     : resolve_static_scss_value_statically(reference.name, {}, offset, context);
     if (!value) return std::nullopt;
     auto change = replace_reference(body, reference, std::move(*value), dialect);
     if (!change) return std::nullopt;
     changes.push_back(std::move(*change));
   }
   // The locals after the last reference must resolve too.
-  for (; next_local < locals->size(); ++next_local) {
-    const StaticScssMixinBodyLocalDeclaration& local = (*locals)[next_local];
-    auto value = resolve_static(local.declaration.value, current, offset, context);
-    if (!value) return std::nullopt;
-    current.insert_or_assign(names::canonical_static_scss_variable_name(local.name),
-                             std::move(*value));
-  }
+  if (!bind_locals_ending_by(body.size())) return std::nullopt;
   return edits::apply_static_stylesheet_evaluation_edits(body, std::move(changes));
 }
 

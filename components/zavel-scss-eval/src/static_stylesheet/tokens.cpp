@@ -1,5 +1,7 @@
 #include "zavel-scss-eval/src/static_stylesheet/tokens.hpp"
 
+#include <algorithm>
+
 namespace zavel_scss_eval::static_stylesheet::tokens {
 
 using zavel_syntax::SyntaxKind;
@@ -64,6 +66,21 @@ static_stylesheet_matching_token_index(std::span<const zavel_parser::lex::Token>
     }
   }
   return std::nullopt;
+}
+
+std::span<const zavel_parser::lex::Token>
+static_stylesheet_tokens_between(std::span<const zavel_parser::lex::Token> tokens,
+                                 std::size_t start, std::size_t end) {
+  const auto ends_by = [](const zavel_parser::lex::Token& token, std::size_t offset) {
+    return token.range.end <= offset;
+  };
+  const auto starts_before = [](const zavel_parser::lex::Token& token, std::size_t offset) {
+    return token.range.start < offset;
+  };
+  const auto first = std::lower_bound(tokens.begin(), tokens.end(), start, ends_by);
+  const auto last = std::lower_bound(first, tokens.end(), end, starts_before);
+  return tokens.subspan(static_cast<std::size_t>(first - tokens.begin()),
+                        static_cast<std::size_t>(last - first));
 }
 
 bool static_stylesheet_token_starts_assignment(std::span<const zavel_parser::lex::Token> tokens,
