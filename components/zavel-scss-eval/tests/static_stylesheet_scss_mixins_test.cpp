@@ -40,6 +40,10 @@ TEST(ScssMixinRendering, RendersIncludes) {
   } cases[] = {
       {"@mixin m($a, $b: $a) { w: $a; h: $b; } .x { @include m(2px); }", " w: 2px; h: 2px; "},
       {"@mixin m($a) { w: $a * 2; } .x { @include m($a: 3px); }", " w: 6px; "},
+      // An argument is read where the include stands, a default as the
+      // mixin reads it.
+      {"$w: 1px; @mixin m($a, $b: $w) { w: $a; h: $b; } .x { $w: 2px; @include m($w); }",
+       " w: 2px; h: 1px; "},
       {"$theme: light; @mixin m($t) { @if $t == dark { a: 1; } @else { b: 2; } } "
        ".x { @include m($theme); }",
        "  b: 2;  "},
