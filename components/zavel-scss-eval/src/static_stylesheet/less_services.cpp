@@ -1,0 +1,159 @@
+#include "zavel-scss-eval/src/static_stylesheet/less_services.hpp"
+
+#include "zavel-scss-eval/src/static_stylesheet/less_literal_edits.hpp"
+#include "zavel-scss-eval/src/static_stylesheet/less_mixins.hpp"
+
+#include <utility>
+
+namespace zavel_scss_eval::static_stylesheet::less_services {
+
+using value_resolution_model::StaticStylesheetAbstractResolution;
+
+std::optional<std::vector<model::StaticLessMixinDeclaration>>
+StaticLessEvaluatorServices::collect_static_less_mixin_declarations(std::string_view source,
+                                                                    Tokens tokens) const {
+  return less_mixins::collect_static_less_mixin_declarations(source, tokens);
+}
+
+std::optional<std::vector<model::StaticLessMixinCall>>
+StaticLessEvaluatorServices::collect_static_less_mixin_calls(std::string_view source,
+                                                             Tokens tokens) const {
+  return less_mixins::collect_static_less_mixin_calls(source, tokens);
+}
+
+std::optional<std::vector<model::StaticLessMixinAccessor>>
+StaticLessEvaluatorServices::collect_static_less_mixin_accessors(std::string_view source,
+                                                                 Tokens tokens) const {
+  return less_mixins::collect_static_less_mixin_accessors(source, tokens);
+}
+
+// FIXME: detached rulesets have no collector yet; until they do, no Less
+// stylesheet is evaluated (a ruleset the evaluator cannot see could be
+// removed with the variables around it).
+std::optional<std::vector<model::StaticLessDetachedRulesetDeclaration>>
+StaticLessEvaluatorServices::collect_static_less_detached_ruleset_declarations(
+    std::string_view, Tokens, std::span<const scopes::StaticStylesheetScope>) const {
+  return std::nullopt;
+}
+
+std::optional<std::vector<model::StaticLessDetachedRulesetCall>>
+StaticLessEvaluatorServices::collect_static_less_detached_ruleset_calls(std::string_view,
+                                                                        Tokens) const {
+  return std::nullopt;
+}
+
+std::optional<std::vector<model::StaticLessDetachedRulesetAccessor>>
+StaticLessEvaluatorServices::collect_static_less_detached_ruleset_accessors(std::string_view,
+                                                                            Tokens) const {
+  return std::nullopt;
+}
+
+std::optional<std::string>
+StaticLessEvaluatorServices::preserve_static_less_dynamic_escaped_string_value(
+    std::string_view value) const {
+  return less_evaluation::StaticLessDynamicValues()
+      .preserve_static_less_dynamic_escaped_string_value(value);
+}
+
+// FIXME: bound with the detached-ruleset collectors.
+bool StaticLessEvaluatorServices::static_less_value_is_detached_ruleset_reference(
+    std::string_view, std::size_t, std::span<const scopes::StaticStylesheetScope>,
+    std::span<const model::StaticLessDetachedRulesetDeclaration>) const {
+  return false;
+}
+
+std::optional<std::string> StaticLessEvaluatorServices::resolve_static_less_variable_value_in_scope(
+    std::string_view name, std::size_t scope, const StaticLessModule& module) const {
+  less_variables::StaticLessActiveSet active;
+  auto value = less_variables::resolve_static_less_variable_value_in_scope(name, scope,
+                                                                           module.lookup(), active);
+  if (!value) return std::nullopt;
+  return std::move(value->text);
+}
+
+std::optional<std::string>
+StaticLessEvaluatorServices::resolve_static_less_property_value_in_scope_with_position(
+    std::string_view key, std::size_t scope, const StaticLessModule& module,
+    std::size_t position) const {
+  less_variables::StaticLessActiveSet active;
+  auto value = less_variables::resolve_static_less_property_value_in_scope_with_position(
+      key, scope, module.lookup(), active, position);
+  if (!value) return std::nullopt;
+  return std::move(value->text);
+}
+
+StaticStylesheetAbstractResolution
+StaticLessEvaluatorServices::resolve_static_less_variable_abstract_value_in_scope(
+    std::string_view name, std::size_t scope, const StaticLessModule& module, uint64_t fuel) const {
+  less_variables::StaticLessActiveSet active;
+  return less_variables::resolve_static_less_variable_abstract_value_in_scope(
+      name, scope, module.lookup(), active, fuel);
+}
+
+StaticStylesheetAbstractResolution
+StaticLessEvaluatorServices::resolve_static_less_property_abstract_value_in_scope(
+    std::string_view key, std::size_t scope, const StaticLessModule& module, uint64_t fuel) const {
+  less_variables::StaticLessActiveSet active;
+  return less_variables::resolve_static_less_property_abstract_value_in_scope(
+      key, scope, module.lookup(), active, fuel);
+}
+
+// FIXME: Less interpolation has no edit builder yet.
+std::optional<std::vector<edits::StaticStylesheetEvaluationEdit>>
+StaticLessEvaluatorServices::collect_static_less_interpolation_edits(
+    const StaticLessModule&) const {
+  return std::nullopt;
+}
+
+std::optional<less_evaluation::StaticLessIndirectReferenceEdits>
+StaticLessEvaluatorServices::collect_static_less_indirect_variable_reference_edits(
+    const StaticLessModule& module,
+    const declarations::StaticStylesheetByteRangeSet& excluded) const {
+  return less_evaluation::collect_static_less_indirect_variable_reference_edits(
+      module.source, module.lookup(), excluded);
+}
+
+std::optional<std::vector<edits::StaticStylesheetEvaluationEdit>>
+StaticLessEvaluatorServices::collect_static_less_literal_value_edits(
+    const StaticLessModule& module,
+    const declarations::StaticStylesheetByteRangeSet& excluded) const {
+  return less_literal_edits::collect_static_less_literal_value_edits(module.tokens, excluded);
+}
+
+// FIXME: the edits of detached-ruleset accessors and calls and of mixin
+// accessors and calls have no builders yet.
+std::optional<StaticLessDetachedRulesetAccessorEdits>
+StaticLessEvaluatorServices::collect_static_less_detached_ruleset_accessor_evaluation_edits(
+    const StaticLessModule&) const {
+  return std::nullopt;
+}
+
+std::optional<StaticLessCallEvaluationEdits>
+StaticLessEvaluatorServices::collect_static_less_detached_ruleset_evaluation_edits(
+    const StaticLessModule&, const std::set<std::pair<std::size_t, std::string>>&) const {
+  return std::nullopt;
+}
+
+std::optional<StaticLessCallEvaluationEdits>
+StaticLessEvaluatorServices::collect_static_less_mixin_accessor_evaluation_edits(
+    const StaticLessModule&) const {
+  return std::nullopt;
+}
+
+std::optional<StaticLessCallEvaluationEdits>
+StaticLessEvaluatorServices::collect_static_less_mixin_evaluation_edits(
+    const StaticLessModule&) const {
+  return std::nullopt;
+}
+
+std::vector<StaticStylesheetByteRange> static_less_detached_ruleset_ranges_from_calls(
+    std::span<const model::StaticLessDetachedRulesetCall> calls) {
+  return static_less_spans(calls);
+}
+
+std::vector<StaticStylesheetByteRange> static_less_detached_ruleset_ranges_from_accessors(
+    std::span<const model::StaticLessDetachedRulesetAccessor> accessors) {
+  return static_less_spans(accessors);
+}
+
+}  // namespace zavel_scss_eval::static_stylesheet::less_services
