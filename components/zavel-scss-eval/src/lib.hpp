@@ -46,6 +46,10 @@ struct ZavelScssEvalOracleReportV0 {
   bool operator==(const ZavelScssEvalOracleReportV0&) const = default;
 };
 
+/// The values of `report` whose rendering does not match the older output;
+/// with none, every older declaration value is preserved.
+uint64_t zavel_scss_eval_oracle_divergence_count(const ZavelScssEvalOracleReportV0& report);
+
 /// A property name and its value text, read from an older output.
 struct LegacyDeclarationValue {
   std::string property_name{};

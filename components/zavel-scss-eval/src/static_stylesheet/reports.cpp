@@ -67,9 +67,7 @@ build_static_stylesheet_evaluation_report_with_value_resolution(
     StaticStylesheetPreservedCounts preserved, StaticScssControlFlowCounters counters) {
   ZavelScssEvalOracleReportV0 oracle =
       summarize_zavel_scss_eval_oracle(source, dialect, evaluated_css);
-  if (!std::ranges::all_of(oracle.values, &ZavelScssEvalValueOracleV0::matches_legacy)) {
-    return std::nullopt;
-  }
+  if (zavel_scss_eval_oracle_divergence_count(oracle) != 0) return std::nullopt;
   auto normalized = edits::normalize_static_stylesheet_evaluation_edits(source, std::move(edits));
   if (!normalized) return std::nullopt;
 

@@ -6,13 +6,17 @@
 #include "zavel-parser/src/parse.hpp"
 #include "zavel-scss-eval/src/static_stylesheet/declarations.hpp"
 #include "zavel-scss-eval/src/static_stylesheet/edits.hpp"
+#include "zavel-scss-eval/src/static_stylesheet/names.hpp"
 #include "zavel-scss-eval/src/static_stylesheet/reports.hpp"
 #include "zavel-scss-eval/src/static_stylesheet/scss_function_edits.hpp"
 #include "zavel-scss-eval/src/static_stylesheet/scss_interpolation.hpp"
+#include "zavel-scss-eval/src/static_stylesheet/tokens.hpp"
 #include "zavel-scss-eval/src/static_stylesheet/value_resolution_summary.hpp"
+#include "zavel-scss-eval/src/static_stylesheet/variable_references.hpp"
 #include "zavel-scss-eval/src/value_eval/truthiness.hpp"
 #include "zavel-syntax/src/keyword.hpp"
 
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -53,6 +57,94 @@ bool is_at_keyword(const zavel_parser::lex::Token& token, std::string_view keywo
          zavel_syntax::keyword::CssKeywordText(token.text()).equals(keyword);
 }
 
+// Whether the stylesheet shares its global variables with modules it loads:
+// an `@import`, or a `@use` of a module "as *", whose variables a top-level
+// assignment here sets and whose code, or that of modules loaded later,
+// reads them where this text cannot see.
+bool shares_variables_with_loaded_modules(std::span<const zavel_parser::lex::Token> tokens) {
+  for (std::size_t at = 0; at < tokens.size(); ++at) {
+    if (is_at_keyword(tokens[at], "@import")) return true;
+    if (!is_at_keyword(tokens[at], "@use")) continue;
+    bool after_as = false;
+    for (std::size_t next = at + 1; next < tokens.size(); ++next) {
+      const SyntaxKind kind = tokens[next].kind;
+      if (kind == SyntaxKind::Semicolon || kind == SyntaxKind::SassIndentedNewline ||
+          kind == SyntaxKind::SassOptionalSemicolon) {
+        break;
+      }
+      if (tokens::is_static_stylesheet_trivia(kind)) continue;
+      if (after_as && kind == SyntaxKind::Star) return true;
+      after_as = kind == SyntaxKind::Ident &&
+                 zavel_syntax::keyword::CssKeywordText(tokens[next].text()).equals("as");
+    }
+  }
+  return false;
+}
+
+// The canonical names of the variables `text` still reads (module members
+// such as `math.$pi` are another module's).
+std::set<std::string, std::less<>> variables_read(std::string_view text, StyleDialect dialect) {
+  std::set<std::string, std::less<>> read;
+  for (const auto& token : zavel_parser::parse::tokenize(text, dialect).tokens) {
+    if (token.kind == SyntaxKind::BlockComment) {
+      // A loud comment interpolates: any variable named in one may be read.
+      const std::string_view comment = token.text();
+      for (std::size_t at = comment.find('$'); at != std::string_view::npos;
+           at = comment.find('$', at + 1)) {
+        const std::size_t end =
+            variable_references::static_stylesheet_variable_name_end(comment, at + 1);
+        if (end > at + 1) {
+          read.insert(names::canonical_static_scss_variable_name(comment.substr(at, end - at)));
+        }
+      }
+      continue;
+    }
+    if (token.kind != SyntaxKind::ScssVariable) continue;
+    if (token.range.start > 0 && text[token.range.start - 1] == '.') continue;
+    read.insert(names::canonical_static_scss_variable_name(token.text()));
+  }
+  return read;
+}
+
+struct Assembled {
+  std::vector<StaticStylesheetEvaluationEdit> edits;
+  std::string evaluated;
+};
+
+// `folds` applied to `source` after the removals of the `kept` declarations,
+// except those of a variable that the output still reads: a callable, a
+// branch or an include left as written may read it where it runs. Keeping a
+// declaration keeps what its value reads, so this repeats until nothing more
+// is kept. None when the edits conflict.
+std::optional<Assembled> assemble_declaration_removals(
+    std::string_view source, StyleDialect dialect,
+    std::span<const declarations::StaticStylesheetScopedVariableDeclaration> kept,
+    std::vector<StaticStylesheetEvaluationEdit> folds) {
+  std::set<std::string, std::less<>> retained;
+  for (;;) {
+    Assembled assembled;
+    for (const auto& declaration : kept) {
+      if (retained.contains(names::canonical_static_scss_variable_name(declaration.name))) continue;
+      for (const auto& range : declaration.ranges) {
+        assembled.edits.push_back({.replacement = {}, .start = range.start, .end = range.end});
+      }
+    }
+    assembled.edits.insert(assembled.edits.end(), folds.begin(), folds.end());
+    auto evaluated = edits::apply_static_stylesheet_evaluation_edits(source, assembled.edits);
+    if (!evaluated) return std::nullopt;
+    const auto read = variables_read(*evaluated, dialect);
+    bool grew = false;
+    for (const auto& declaration : kept) {
+      const std::string name = names::canonical_static_scss_variable_name(declaration.name);
+      if (read.contains(name) && retained.insert(name).second) grew = true;
+    }
+    if (!grew) {
+      assembled.evaluated = std::move(*evaluated);
+      return assembled;
+    }
+  }
+}
+
 }  // namespace
 
 std::optional<ZavelScssEvalStaticStylesheetEvaluationV0>
@@ -66,6 +158,7 @@ derive_static_scss_stylesheet_module_evaluation(
 
   // Collection.
   const auto tokens = zavel_parser::parse::tokenize(source, dialect).tokens;
+  if (shares_variables_with_loaded_modules(tokens)) return std::nullopt;
   const auto functions =
       scss_declarations::collect_static_scss_function_declarations(source, dialect, tokens);
   if (!functions) return std::nullopt;
@@ -112,15 +205,12 @@ derive_static_scss_stylesheet_module_evaluation(
     kept.push_back(declaration);
   }
 
+  // The declaration removals are made at assembly, once it is known which
+  // declarations text staying in the output still reads.
   std::vector<StaticStylesheetEvaluationEdit> all_edits;
   std::vector<ZavelScssEvalResolvedReplacementV0> replacements;
   std::vector<StaticStylesheetByteRange> statement_spans;
-  for (const auto& declaration : kept) {
-    for (const auto& range : declaration.ranges) {
-      all_edits.push_back({.replacement = {}, .start = range.start, .end = range.end});
-    }
-    append_ranges(statement_spans, declaration.ranges);
-  }
+  for (const auto& declaration : kept) append_ranges(statement_spans, declaration.ranges);
   const scss_visibility::StaticScssVariableIndex index(source, *scopes, kept);
   const StaticScssEvaluationContext context{
       .functions = *functions,
@@ -217,12 +307,12 @@ derive_static_scss_stylesheet_module_evaluation(
   append_all(replacements, std::move(interpolations->replacements));
 
   // Assembly.
-  auto evaluated = edits::apply_static_stylesheet_evaluation_edits(source, all_edits);
-  if (!evaluated) return std::nullopt;
-  if (*evaluated == source && raw_includes == 0) return std::nullopt;
+  auto assembled = assemble_declaration_removals(source, dialect, kept, std::move(all_edits));
+  if (!assembled) return std::nullopt;
+  if (assembled->evaluated == source && raw_includes == 0) return std::nullopt;
   return reports::build_static_stylesheet_evaluation_report_with_control_flow_evidence(
-      source, dialect, std::move(*evaluated), std::move(all_edits), std::move(replacements),
-      {.raw_includes = raw_includes}, counters);
+      source, dialect, std::move(assembled->evaluated), std::move(assembled->edits),
+      std::move(replacements), {.raw_includes = raw_includes}, counters);
 }
 
 }  // namespace zavel_scss_eval::static_stylesheet::scss_evaluation
