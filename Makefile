@@ -110,6 +110,9 @@ fuzz: fuzz-configure
 	@build-fuzz/fuzz/scss-evaluation-fuzz build-fuzz/fuzz/scss-evaluation-corpus \
 		fuzz/seeds/scss_evaluation -max_len=16384 -timeout=10 -max_total_time=60 \
 		-artifact_prefix=build-fuzz/fuzz/
+	@build-fuzz/fuzz/module-evaluation-fuzz build-fuzz/fuzz/module-evaluation-corpus \
+		fuzz/seeds/module_evaluation -max_len=16384 -timeout=10 -max_total_time=60 \
+		-artifact_prefix=build-fuzz/fuzz/
 	@build-fuzz/fuzz/value-oracle-fuzz build-fuzz/fuzz/value-oracle-corpus \
 		fuzz/seeds/value_oracle -max_len=65536 -timeout=10 -max_total_time=60 \
 		-artifact_prefix=build-fuzz/fuzz/

@@ -1,5 +1,6 @@
 #include "zavel-scss-eval/src/static_stylesheet/less_services.hpp"
 
+#include "zavel-parser/src/parse.hpp"
 #include "zavel-scss-eval/src/static_stylesheet/less_literal_edits.hpp"
 #include "zavel-scss-eval/src/static_stylesheet/less_mixins.hpp"
 
@@ -144,6 +145,57 @@ std::optional<StaticLessCallEvaluationEdits>
 StaticLessEvaluatorServices::collect_static_less_mixin_evaluation_edits(
     const StaticLessModule&) const {
   return std::nullopt;
+}
+
+std::optional<StaticLessModule>
+collect_static_less_module(std::string_view source,
+                           std::span<const zavel_parser::facts::ParsedVariableFact> facts,
+                           std::span<const scopes::StaticStylesheetScope> scopes,
+                           const StaticLessEvaluatorServices& less) {
+  StaticLessModule module{.source = source, .scopes = scopes};
+  module.tokens = zavel_parser::parse::tokenize(source, zavel_syntax::StyleDialect::Less).tokens;
+  const Tokens tokens = module.tokens;
+  auto mixins = less.collect_static_less_mixin_declarations(source, tokens);
+  if (!mixins) return std::nullopt;
+  auto rulesets = less.collect_static_less_detached_ruleset_declarations(source, tokens, scopes);
+  if (!rulesets) return std::nullopt;
+  auto ruleset_calls = less.collect_static_less_detached_ruleset_calls(source, tokens);
+  if (!ruleset_calls) return std::nullopt;
+  auto ruleset_accessors = less.collect_static_less_detached_ruleset_accessors(source, tokens);
+  if (!ruleset_accessors) return std::nullopt;
+  auto mixin_calls = less.collect_static_less_mixin_calls(source, tokens);
+  auto mixin_accessors = less.collect_static_less_mixin_accessors(source, tokens);
+  if (!mixin_accessors) return std::nullopt;
+  module.mixins = std::move(*mixins);
+  module.rulesets = std::move(*rulesets);
+  module.ruleset_calls = std::move(*ruleset_calls);
+  module.ruleset_accessors = std::move(*ruleset_accessors);
+  if (mixin_calls) module.mixin_calls = std::move(*mixin_calls);
+  module.mixin_accessors = std::move(*mixin_accessors);
+
+  module.mixin_spans = static_less_spans<model::StaticLessMixinDeclaration>(module.mixins);
+  module.mixin_call_spans = static_less_spans<model::StaticLessMixinCall>(module.mixin_calls);
+  module.mixin_accessor_spans =
+      static_less_spans<model::StaticLessMixinAccessor>(module.mixin_accessors);
+  module.ruleset_spans =
+      static_less_spans<model::StaticLessDetachedRulesetDeclaration>(module.rulesets);
+  module.ruleset_call_spans = static_less_detached_ruleset_ranges_from_calls(module.ruleset_calls);
+  module.ruleset_accessor_spans =
+      static_less_detached_ruleset_ranges_from_accessors(module.ruleset_accessors);
+  for (const auto* spans : {&module.mixin_spans, &module.ruleset_spans,
+                            &module.ruleset_accessor_spans, &module.mixin_accessor_spans}) {
+    module.excluded.insert(module.excluded.end(), spans->begin(), spans->end());
+  }
+
+  auto variables = declarations::collect_static_less_variable_declarations(source, facts, scopes,
+                                                                           module.excluded, less);
+  if (!variables) return std::nullopt;
+  auto properties = declarations::collect_static_less_property_declarations_with_body_start(
+      source, tokens, scopes, false);
+  if (!properties) return std::nullopt;
+  module.variables = std::move(*variables);
+  module.properties = std::move(*properties);
+  return module;
 }
 
 std::vector<StaticStylesheetByteRange> static_less_detached_ruleset_ranges_from_calls(

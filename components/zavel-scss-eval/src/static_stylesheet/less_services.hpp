@@ -13,6 +13,7 @@
 // state, so one instance serves any number of threads.
 #pragma once
 
+#include "zavel-parser/src/facts/records.hpp"
 #include "zavel-parser/src/lex.hpp"
 #include "zavel-scss-eval/src/static_stylesheet/declarations.hpp"
 #include "zavel-scss-eval/src/static_stylesheet/edits.hpp"
@@ -38,21 +39,30 @@ using Tokens = std::span<const zavel_parser::lex::Token>;
 using declarations::StaticStylesheetByteRange;
 
 /// Everything the Less pipeline has collected of one stylesheet by the time
-/// its edit steps run. Borrows all of it from the caller.
+/// its edit steps run, each list with the spans of its records. Borrows the
+/// source and the scopes.
 struct StaticLessModule {
   std::string_view source;
-  Tokens tokens;
   std::span<const scopes::StaticStylesheetScope> scopes;
-  const declarations::StaticLessVariableDeclarationMap& variables;
-  const declarations::StaticLessPropertyDeclarationMap& properties;
-  std::span<const model::StaticLessMixinDeclaration> mixins;
-  std::span<const model::StaticLessMixinCall> mixin_calls;
-  std::span<const model::StaticLessMixinAccessor> mixin_accessors;
-  std::span<const model::StaticLessDetachedRulesetDeclaration> rulesets;
-  std::span<const model::StaticLessDetachedRulesetCall> ruleset_calls;
-  std::span<const model::StaticLessDetachedRulesetAccessor> ruleset_accessors;
-  std::span<const StaticStylesheetByteRange> mixin_spans;    // of `mixins`
-  std::span<const StaticStylesheetByteRange> ruleset_spans;  // of `rulesets`
+  std::vector<zavel_parser::lex::Token> tokens{};  // the source lexed as Less
+  std::vector<model::StaticLessMixinDeclaration> mixins{};
+  std::vector<model::StaticLessMixinCall> mixin_calls{};
+  std::vector<model::StaticLessMixinAccessor> mixin_accessors{};
+  std::vector<model::StaticLessDetachedRulesetDeclaration> rulesets{};
+  std::vector<model::StaticLessDetachedRulesetCall> ruleset_calls{};
+  std::vector<model::StaticLessDetachedRulesetAccessor> ruleset_accessors{};
+  std::vector<StaticStylesheetByteRange> mixin_spans{};
+  std::vector<StaticStylesheetByteRange> mixin_call_spans{};
+  std::vector<StaticStylesheetByteRange> mixin_accessor_spans{};
+  std::vector<StaticStylesheetByteRange> ruleset_spans{};
+  std::vector<StaticStylesheetByteRange> ruleset_call_spans{};
+  std::vector<StaticStylesheetByteRange> ruleset_accessor_spans{};
+  /// What variable declarations and literal values leave to other steps:
+  /// the spans of mixin declarations, rulesets, ruleset accessors and
+  /// mixin accessors, in that order (calls are not among them).
+  std::vector<StaticStylesheetByteRange> excluded{};
+  declarations::StaticLessVariableDeclarationMap variables{};
+  declarations::StaticLessPropertyDeclarationMap properties{};
 
   less_variables::StaticLessLookupContext lookup() const {
     return {.scopes = scopes, .variables = variables, .properties = properties};
@@ -156,6 +166,17 @@ public:
   virtual std::optional<StaticLessCallEvaluationEdits>
   collect_static_less_mixin_evaluation_edits(const StaticLessModule& module) const;
 };
+
+class StaticLessEvaluatorServices;
+
+/// The Less module of `source` with its variable `facts` and `scopes`:
+/// mixins, detached rulesets, their calls and accessors, and the variable
+/// and property declarations outside what other steps own, collected
+/// through `less`. None when a collector refuses the stylesheet; a mixin
+/// call list that cannot be read counts as no calls.
+std::optional<StaticLessModule> collect_static_less_module(
+    std::string_view source, std::span<const zavel_parser::facts::ParsedVariableFact> facts,
+    std::span<const scopes::StaticStylesheetScope> scopes, const StaticLessEvaluatorServices& less);
 
 /// The (start, end) of each of `items` (any Less record with a span), in
 /// order.

@@ -21,16 +21,10 @@ namespace {
 using declarations::StaticStylesheetByteRange;
 using declarations::StaticStylesheetByteRangeSet;
 using edits::StaticStylesheetEvaluationEdit;
-using less_services::static_less_spans;
 using model::ZavelScssEvalResolvedReplacementV0;
 using model::ZavelScssEvalStaticStylesheetEvaluationV0;
 using zavel_parser::facts::ParsedVariableFactKind;
 using zavel_syntax::StyleDialect;
-
-void append_ranges(std::vector<StaticStylesheetByteRange>& out,
-                   const std::vector<StaticStylesheetByteRange>& ranges) {
-  out.insert(out.end(), ranges.begin(), ranges.end());
-}
 
 // What the call, accessor and ruleset steps report between them.
 struct ExpandedCalls {
@@ -56,59 +50,10 @@ derive_static_less_stylesheet_module_evaluation(
   const auto facts = zavel_parser::parse::collect_style_facts(source, StyleDialect::Less);
   const auto scopes = scopes::collect_static_stylesheet_scopes(source, StyleDialect::Less);
   if (!scopes) return std::nullopt;
-  const auto tokens = zavel_parser::parse::tokenize(source, StyleDialect::Less).tokens;
-
-  const auto mixins = less.collect_static_less_mixin_declarations(source, tokens);
-  if (!mixins) return std::nullopt;
-  const auto rulesets =
-      less.collect_static_less_detached_ruleset_declarations(source, tokens, *scopes);
-  if (!rulesets) return std::nullopt;
-  const auto ruleset_calls = less.collect_static_less_detached_ruleset_calls(source, tokens);
-  if (!ruleset_calls) return std::nullopt;
-  const auto ruleset_accessors =
-      less.collect_static_less_detached_ruleset_accessors(source, tokens);
-  if (!ruleset_accessors) return std::nullopt;
-  const auto mixin_calls = less.collect_static_less_mixin_calls(source, tokens)
-                               .value_or(std::vector<model::StaticLessMixinCall>{});
-  const auto mixin_accessors = less.collect_static_less_mixin_accessors(source, tokens);
-  if (!mixin_accessors) return std::nullopt;
-
-  const auto mixin_spans = static_less_spans<model::StaticLessMixinDeclaration>(*mixins);
-  const auto ruleset_spans =
-      static_less_spans<model::StaticLessDetachedRulesetDeclaration>(*rulesets);
-  const auto ruleset_call_spans =
-      less_services::static_less_detached_ruleset_ranges_from_calls(*ruleset_calls);
-  const auto ruleset_accessor_spans =
-      less_services::static_less_detached_ruleset_ranges_from_accessors(*ruleset_accessors);
-  const auto mixin_accessor_spans =
-      static_less_spans<model::StaticLessMixinAccessor>(*mixin_accessors);
-  // What declarations and literals leave to other steps; calls are not
-  // among them.
-  std::vector<StaticStylesheetByteRange> excluded;
-  append_ranges(excluded, mixin_spans);
-  append_ranges(excluded, ruleset_spans);
-  append_ranges(excluded, ruleset_accessor_spans);
-  append_ranges(excluded, mixin_accessor_spans);
-
-  const auto variables = declarations::collect_static_less_variable_declarations(
-      source, facts.variables, *scopes, excluded, less);
-  if (!variables) return std::nullopt;
-  const auto properties = declarations::collect_static_less_property_declarations_with_body_start(
-      source, tokens, *scopes, false);
-  if (!properties) return std::nullopt;
-  const less_services::StaticLessModule module{.source = source,
-                                               .tokens = tokens,
-                                               .scopes = *scopes,
-                                               .variables = *variables,
-                                               .properties = *properties,
-                                               .mixins = *mixins,
-                                               .mixin_calls = mixin_calls,
-                                               .mixin_accessors = *mixin_accessors,
-                                               .rulesets = *rulesets,
-                                               .ruleset_calls = *ruleset_calls,
-                                               .ruleset_accessors = *ruleset_accessors,
-                                               .mixin_spans = mixin_spans,
-                                               .ruleset_spans = ruleset_spans};
+  const auto collected =
+      less_services::collect_static_less_module(source, facts.variables, *scopes, less);
+  if (!collected) return std::nullopt;
+  const less_services::StaticLessModule& module = *collected;
 
   auto interpolations = less.collect_static_less_interpolation_edits(module);
   if (!interpolations) return std::nullopt;
@@ -116,22 +61,19 @@ derive_static_less_stylesheet_module_evaluation(
   std::vector<StaticStylesheetEvaluationEdit> all_edits;
   std::vector<ZavelScssEvalResolvedReplacementV0> replacements;
   // The declarations go; their uses are replaced by values below.
-  for (const auto& [key, declaration] : *variables) {
+  for (const auto& [key, declaration] : module.variables) {
     for (const auto& range : declaration.ranges) {
       all_edits.push_back({.replacement = {}, .start = range.start, .end = range.end});
     }
   }
 
   const StaticStylesheetByteRangeSet in_declaration =
-      StaticStylesheetByteRangeSet::of_less_declarations(*variables);
-  const StaticStylesheetByteRangeSet literal_owned =
-      in_declaration.joined(StaticStylesheetByteRangeSet(excluded));
+      StaticStylesheetByteRangeSet::of_less_declarations(module.variables);
   // Variable references inside ruleset calls belong to the call; property
   // references there are replaced here.
-  std::vector<StaticStylesheetByteRange> variable_spans = excluded;
-  append_ranges(variable_spans, ruleset_call_spans);
-  const StaticStylesheetByteRangeSet variable_owned(std::move(variable_spans));
-  const StaticStylesheetByteRangeSet property_owned(excluded);
+  const StaticStylesheetByteRangeSet property_owned(module.excluded);
+  const StaticStylesheetByteRangeSet variable_owned =
+      property_owned.joined(StaticStylesheetByteRangeSet(module.ruleset_call_spans));
 
   auto indirect = less.collect_static_less_indirect_variable_reference_edits(
       module, in_declaration.joined(variable_owned));
@@ -141,8 +83,7 @@ derive_static_less_stylesheet_module_evaluation(
                    std::make_move_iterator(indirect->edits.end()));
   const StaticStylesheetByteRangeSet indirect_spans(std::move(indirect->covered));
 
-  const StaticStylesheetByteRangeSet in_mixin_call(
-      static_less_spans<model::StaticLessMixinCall>(mixin_calls));
+  const StaticStylesheetByteRangeSet in_mixin_call(module.mixin_call_spans);
   variable_references::ParenthesisDepthScanner depths(source);
   for (const auto& fact : facts.variables) {
     if (fact.kind != ParsedVariableFactKind::LessReference) continue;
@@ -171,8 +112,8 @@ derive_static_less_stylesheet_module_evaluation(
     if (in_declaration.contains(position) || variable_owned.contains(position)) continue;
     const auto scope = scopes::static_stylesheet_innermost_scope(*scopes, position);
     if (!scope) return std::nullopt;
-    if (in_mixin_call.contains(position) &&
-        less.static_less_value_is_detached_ruleset_reference(name, *scope, *scopes, *rulesets)) {
+    if (in_mixin_call.contains(position) && less.static_less_value_is_detached_ruleset_reference(
+                                                name, *scope, *scopes, module.rulesets)) {
       continue;
     }
     auto value = less.resolve_static_less_variable_value_in_scope(name, *scope, module);
@@ -181,7 +122,7 @@ derive_static_less_stylesheet_module_evaluation(
     all_edits.push_back({.replacement = std::move(*value), .start = position, .end = end});
   }
 
-  for (const auto& token : tokens) {
+  for (const auto& token : module.tokens) {
     if (token.kind != zavel_syntax::SyntaxKind::LessPropertyVariableToken) continue;
     const std::size_t start = token.range.start;
     if (in_declaration.contains(start) || property_owned.contains(start)) continue;
@@ -196,7 +137,8 @@ derive_static_less_stylesheet_module_evaluation(
     all_edits.push_back({.replacement = std::move(*value), .start = start, .end = token.range.end});
   }
 
-  auto literals = less.collect_static_less_literal_value_edits(module, literal_owned);
+  auto literals =
+      less.collect_static_less_literal_value_edits(module, in_declaration.joined(property_owned));
   if (!literals) return std::nullopt;
   all_edits.insert(all_edits.end(), std::make_move_iterator(literals->begin()),
                    std::make_move_iterator(literals->end()));
@@ -220,7 +162,7 @@ derive_static_less_stylesheet_module_evaluation(
   all_edits.insert(all_edits.end(), std::make_move_iterator(calls.edits.begin()),
                    std::make_move_iterator(calls.edits.end()));
   // A mixin goes once every call of it was expanded.
-  for (const auto& mixin : *mixins) {
+  for (const auto& mixin : module.mixins) {
     const std::string name = names::canonical_static_less_mixin_name(mixin.name);
     if (calls.expanded_mixins.contains(name) && !calls.kept_mixins.contains(name)) {
       all_edits.push_back({.replacement = {},

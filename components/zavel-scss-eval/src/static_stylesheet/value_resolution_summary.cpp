@@ -110,66 +110,17 @@ summarize_static_less_value_resolution_values(
     std::string_view source, std::span<const zavel_parser::facts::ParsedVariableFact> facts,
     std::span<const scopes::StaticStylesheetScope> scopes,
     const less_services::StaticLessEvaluatorServices& less) {
-  const auto tokens = zavel_parser::parse::tokenize(source, StyleDialect::Less).tokens;
-  const auto mixins = less.collect_static_less_mixin_declarations(source, tokens);
-  if (!mixins) return std::nullopt;
-  const auto rulesets =
-      less.collect_static_less_detached_ruleset_declarations(source, tokens, scopes);
-  if (!rulesets) return std::nullopt;
-  const auto ruleset_calls = less.collect_static_less_detached_ruleset_calls(source, tokens);
-  if (!ruleset_calls) return std::nullopt;
-  const auto ruleset_accessors =
-      less.collect_static_less_detached_ruleset_accessors(source, tokens);
-  if (!ruleset_accessors) return std::nullopt;
-  const auto mixin_accessors = less.collect_static_less_mixin_accessors(source, tokens);
-  if (!mixin_accessors) return std::nullopt;
-  const auto mixin_calls = less.collect_static_less_mixin_calls(source, tokens)
-                               .value_or(std::vector<model::StaticLessMixinCall>{});
-
-  using less_services::static_less_spans;
-  const auto mixin_spans = static_less_spans<model::StaticLessMixinDeclaration>(*mixins);
-  const auto ruleset_spans =
-      static_less_spans<model::StaticLessDetachedRulesetDeclaration>(*rulesets);
-  std::vector<StaticStylesheetByteRange> excluded = mixin_spans;
-  excluded.insert(excluded.end(), ruleset_spans.begin(), ruleset_spans.end());
-  for (const auto& range :
-       less_services::static_less_detached_ruleset_ranges_from_accessors(*ruleset_accessors)) {
-    excluded.push_back(range);
-  }
-  for (const auto& range : static_less_spans<model::StaticLessMixinAccessor>(*mixin_accessors)) {
-    excluded.push_back(range);
-  }
-  const auto variables = declarations::collect_static_less_variable_declarations(
-      source, facts, scopes, excluded, less);
-  if (!variables) return std::nullopt;
-  const auto properties = declarations::collect_static_less_property_declarations_with_body_start(
-      source, tokens, scopes, false);
-  if (!properties) return std::nullopt;
-
+  const auto module = less_services::collect_static_less_module(source, facts, scopes, less);
+  if (!module) return std::nullopt;
   // Property references are read inside ruleset calls too; variable
   // references there belong to the call.
   const StaticStylesheetByteRangeSet property_owned =
-      StaticStylesheetByteRangeSet::of_less_declarations(*variables)
-          .joined(StaticStylesheetByteRangeSet(excluded));
+      StaticStylesheetByteRangeSet::of_less_declarations(module->variables)
+          .joined(StaticStylesheetByteRangeSet(module->excluded));
   const StaticStylesheetByteRangeSet variable_owned =
-      property_owned.joined(StaticStylesheetByteRangeSet(
-          less_services::static_less_detached_ruleset_ranges_from_calls(*ruleset_calls)));
-  const StaticStylesheetByteRangeSet in_mixin_call(
-      static_less_spans<model::StaticLessMixinCall>(mixin_calls));
+      property_owned.joined(StaticStylesheetByteRangeSet(module->ruleset_call_spans));
+  const StaticStylesheetByteRangeSet in_mixin_call(module->mixin_call_spans);
 
-  const less_services::StaticLessModule module{.source = source,
-                                               .tokens = tokens,
-                                               .scopes = scopes,
-                                               .variables = *variables,
-                                               .properties = *properties,
-                                               .mixins = *mixins,
-                                               .mixin_calls = mixin_calls,
-                                               .mixin_accessors = *mixin_accessors,
-                                               .rulesets = *rulesets,
-                                               .ruleset_calls = *ruleset_calls,
-                                               .ruleset_accessors = *ruleset_accessors,
-                                               .mixin_spans = mixin_spans,
-                                               .ruleset_spans = ruleset_spans};
   std::vector<ZavelScssEvalStaticValueResolutionV0> values;
   variable_references::ParenthesisDepthScanner depths(source);
   for (const auto& fact : facts) {
@@ -182,16 +133,16 @@ summarize_static_less_value_resolution_values(
     const auto scope = scopes::static_stylesheet_innermost_scope(scopes, fact.start);
     if (!scope) return std::nullopt;
     if (in_mixin_call.contains(fact.start) && less.static_less_value_is_detached_ruleset_reference(
-                                                  fact.name, *scope, scopes, *rulesets)) {
+                                                  fact.name, *scope, scopes, module->rulesets)) {
       continue;
     }
     auto answer =
-        less.resolve_static_less_variable_abstract_value_in_scope(fact.name, *scope, module, FUEL);
+        less.resolve_static_less_variable_abstract_value_in_scope(fact.name, *scope, *module, FUEL);
     values.push_back(value_resolution_model::static_value_resolution_record(
         fact.name, fact.start, fact.end, span_text(source, fact.start, fact.end),
         std::move(answer)));
   }
-  for (const auto& token : tokens) {
+  for (const auto& token : module->tokens) {
     if (token.kind != zavel_syntax::SyntaxKind::LessPropertyVariableToken) continue;
     const std::size_t start = token.range.start;
     if (property_owned.contains(start)) continue;
@@ -199,7 +150,7 @@ summarize_static_less_value_resolution_values(
     if (!scope) return std::nullopt;
     const std::string text(token.text());
     auto answer =
-        less.resolve_static_less_property_abstract_value_in_scope(text, *scope, module, FUEL);
+        less.resolve_static_less_property_abstract_value_in_scope(text, *scope, *module, FUEL);
     values.push_back(value_resolution_model::static_value_resolution_record(
         text, start, token.range.end, text, std::move(answer)));
   }
