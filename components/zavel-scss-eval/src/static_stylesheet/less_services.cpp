@@ -147,6 +147,14 @@ StaticLessEvaluatorServices::collect_static_less_mixin_evaluation_edits(
   return std::nullopt;
 }
 
+// FIXME: the retention of declarations still named comes with the edit
+// builders above; until then no Less stylesheet reaches it.
+std::vector<edits::StaticStylesheetEvaluationEdit>
+StaticLessEvaluatorServices::keep_static_less_declarations_still_named(
+    const StaticLessModule&, std::vector<edits::StaticStylesheetEvaluationEdit> edits) const {
+  return edits;
+}
+
 std::optional<StaticLessModule>
 collect_static_less_module(std::string_view source,
                            std::span<const zavel_parser::facts::ParsedVariableFact> facts,

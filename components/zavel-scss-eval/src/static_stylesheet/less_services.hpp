@@ -165,6 +165,12 @@ public:
   /// None means the step could not run, and the pipeline goes on without it.
   virtual std::optional<StaticLessCallEvaluationEdits>
   collect_static_less_mixin_evaluation_edits(const StaticLessModule& module) const;
+  /// `edits` without the removals of declarations that text staying in the
+  /// output still names, so that nothing left reads what was removed.
+  virtual std::vector<edits::StaticStylesheetEvaluationEdit>
+  keep_static_less_declarations_still_named(
+      const StaticLessModule& module,
+      std::vector<edits::StaticStylesheetEvaluationEdit> edits) const;
 };
 
 class StaticLessEvaluatorServices;

@@ -171,6 +171,7 @@ derive_static_less_stylesheet_module_evaluation(
     }
   }
 
+  all_edits = less.keep_static_less_declarations_still_named(module, std::move(all_edits));
   auto evaluated = edits::apply_static_stylesheet_evaluation_edits(source, all_edits);
   if (!evaluated) return std::nullopt;
   if (*evaluated == source && calls.kept_count == 0) return std::nullopt;
