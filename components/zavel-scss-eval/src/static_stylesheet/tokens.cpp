@@ -66,6 +66,42 @@ static_stylesheet_matching_token_index(std::span<const zavel_parser::lex::Token>
   return std::nullopt;
 }
 
+bool static_stylesheet_token_starts_assignment(std::span<const zavel_parser::lex::Token> tokens,
+                                               std::size_t index) {
+  if (index >= tokens.size() || tokens[index].kind != SyntaxKind::ScssVariable) return false;
+  const std::size_t next = static_stylesheet_skip_trivia_tokens(tokens, index + 1);
+  if (next >= tokens.size()) return false;
+  const SyntaxKind kind = tokens[next].kind;
+  return kind == SyntaxKind::Colon || kind == SyntaxKind::PlusEquals ||
+         kind == SyntaxKind::MinusEquals;
+}
+
+std::vector<std::size_t>
+static_stylesheet_assignment_token_indices(std::span<const zavel_parser::lex::Token> tokens) {
+  std::vector<std::size_t> assignments;
+  std::size_t groups = 0;
+  for (std::size_t at = 0; at < tokens.size(); ++at) {
+    switch (tokens[at].kind) {
+    case SyntaxKind::LeftParen:
+    case SyntaxKind::LeftBracket:
+      ++groups;
+      break;
+    case SyntaxKind::RightParen:
+    case SyntaxKind::RightBracket:
+      if (groups > 0) --groups;
+      break;
+    case SyntaxKind::ScssVariable:
+      if (groups == 0 && static_stylesheet_token_starts_assignment(tokens, at)) {
+        assignments.push_back(at);
+      }
+      break;
+    default:
+      break;
+    }
+  }
+  return assignments;
+}
+
 std::vector<std::size_t>
 static_stylesheet_block_partners(std::span<const zavel_parser::lex::Token> tokens,
                                  std::size_t first, std::size_t limit) {
