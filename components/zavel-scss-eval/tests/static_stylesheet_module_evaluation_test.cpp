@@ -57,6 +57,23 @@ TEST(ModuleEvaluation, ScssAndSassAnswers) {
        StyleDialect::Scss, Answer::None, ""},
       {"a module under its namespace", "@use 'a' as m; $x: 1px; .a { b: $x; }", StyleDialect::Scss,
        Answer::Evaluated, "@use 'a' as m;  .a { b: 1px; }"},
+      {"a static top-level @if",
+       "$dark: true; @if $dark { .n { color: black; } } @else { .n { color: white; } }",
+       StyleDialect::Scss, Answer::Evaluated, "  .n { color: black; } "},
+      {"a top-level loop", "@for $i from 1 through 3 { .n { order: $i; } }", StyleDialect::Scss,
+       Answer::Evaluated, " .n { order: 1; }  .n { order: 2; }  .n { order: 3; } "},
+      {"an include that renders", "@mixin pad { padding: 1px; } .a { @include pad; }",
+       StyleDialect::Scss, Answer::Evaluated, " .a {  padding: 1px;  }"},
+      {"with every chain folded, an unused function goes",
+       "@function unused($x) { @return $x; } $w: 1px; @if true { .a { b: $w; } }",
+       StyleDialect::Scss, Answer::Evaluated, "   .a { b: 1px; } "},
+      {"without a chain it stays", "@function unused($x) { @return $x; } $w: 1px; .a { b: $w; }",
+       StyleDialect::Scss, Answer::Evaluated,
+       "@function unused($x) { @return $x; }  .a { b: 1px; }"},
+      {"a function the output still calls stays",
+       "@function f($x) { @return calc($x * 2); } @if true { .a { b: 1; } } .c { d: f(var(--x)); }",
+       StyleDialect::Scss, Answer::Evaluated,
+       "@function f($x) { @return calc($x * 2); }  .a { b: 1; }  .c { d: f(var(--x)); }"},
       {"a dynamic top-level @if", "$w: 1px; @if var(--x) { .a { b: $w; } }", StyleDialect::Scss,
        Answer::Preserved, ""},
       {"an own function", "@function double($n) { @return $n * 2; } .a { b: double(2px); }",
@@ -106,6 +123,15 @@ TEST(ModuleEvaluation, DynamicBranchIsCounted) {
   ASSERT_TRUE(record);
   EXPECT_EQ(record->preserved_dynamic_branch_count, 1u);
   EXPECT_TRUE(record->native_edits.empty());
+}
+
+TEST(ModuleEvaluation, IncludeThatDoesNotRenderIsCounted) {
+  // "@content" without a content block does not render.
+  const std::string_view source = "@mixin m { @content; } .a { @include m; }";
+  const auto record = derive_static_stylesheet_module_evaluation(source, StyleDialect::Scss);
+  ASSERT_TRUE(record);
+  EXPECT_EQ(record->preserved_raw_include_count, 1u);
+  EXPECT_EQ(record->evaluated_css, source);
 }
 
 TEST(ModuleEvaluation, ValueHoldingASemicolonIsNeverCut) {

@@ -38,7 +38,7 @@ build(std::vector<StaticStylesheetEvaluationEdit> edits,
   return build_static_stylesheet_evaluation_report_with_value_resolution(
       source, dialect, std::string(evaluated), std::move(edits), std::move(replacements),
       reports::build_static_value_resolution_report("scss", {}), {.raw_includes = 2},
-      {.value_truthiness = 1, .contextual_fallback = 2, .contextual_conflict = 3});
+      {.value_truthiness_count = 1, .contextual_fallback_count = 2, .contextual_conflict_count = 3});
 }
 
 TEST(EvaluationRecordBuilder, ClassifiesNormalizedEditsAgainstTheReplacements) {

@@ -56,6 +56,10 @@ TEST(ValueResolutionSummary, EntriesOfEachDialect) {
        "@use 'sass:math'; $a: 1px; $b: $a; @function f($p) { @return $p + $a; } "
        "@mixin m { w: $a; } .r { c: math.$pi; }",
        StyleDialect::Scss, Entries{}},
+      {"references a loop or a content block binds",
+       "$a: 1px; @for $i from 1 through 2 { .n { w: $i; x: $a; } } @mixin m { @content(1px); } "
+       ".r { @include m using ($v) { w: $v; } }",
+       StyleDialect::Scss, Entries{}},
       {"a call of an own function outside callable bodies",
        "@function double($n) { @return $n * 2; } @function quad($n) { @return double($n) * 2; } "
        ".r { w: double(2px); }",

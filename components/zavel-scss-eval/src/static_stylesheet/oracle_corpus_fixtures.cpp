@@ -388,7 +388,8 @@ std::vector<StaticStylesheetOracleFixture> fixtures() {
        "2px); }",
        StyleDialect::Scss},
       {"scss.dynamic-function-return",
-       "@function double($n) { @return calc($n * 2); } .card { padding: double(var(--gap)); }",
+       "$gap: 1px; @function double($n) { @return calc($n * 2); } .card { margin: $gap; padding: "
+       "double(var(--gap)); }",
        StyleDialect::Scss},
       {"scss.unresolved-forward-composite",
        "$gap: 1px; $all: $gap $later; $later: 2px; .card { margin: $all; }", StyleDialect::Scss},

@@ -13,6 +13,7 @@
 
 #include "zavel-scss-eval/src/static_stylesheet/edits.hpp"
 #include "zavel-scss-eval/src/static_stylesheet/model.hpp"
+#include "zavel-scss-eval/src/static_stylesheet/scss_mixin_control_flow.hpp"
 
 #include "zavel-syntax/src/lib.hpp"
 
@@ -59,20 +60,8 @@ struct StaticStylesheetPreservedCounts {
   bool operator==(const StaticStylesheetPreservedCounts&) const = default;
 };
 
-/// How `@if` selection decided its branches: by the truthiness of a value,
-/// falling back to the control-flow context, or with the two in conflict.
-struct StaticScssControlFlowCounters {
-  uint64_t value_truthiness = 0;
-  uint64_t contextual_fallback = 0;
-  uint64_t contextual_conflict = 0;
-  StaticScssControlFlowCounters& operator+=(const StaticScssControlFlowCounters& other) {
-    value_truthiness += other.value_truthiness;
-    contextual_fallback += other.contextual_fallback;
-    contextual_conflict += other.contextual_conflict;
-    return *this;
-  }
-  bool operator==(const StaticScssControlFlowCounters&) const = default;
-};
+/// How `@if` selection decided its branches.
+using scss_mixin_control_flow::StaticScssControlFlowCounters;
 
 /// The evaluation record of `source` (read in `dialect`, whose evaluator it
 /// names) evaluated into `evaluated_css` by `edits`, with `replacements`

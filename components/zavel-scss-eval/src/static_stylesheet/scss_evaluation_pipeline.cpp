@@ -4,18 +4,24 @@
 #include "zavel-scss-eval/src/static_stylesheet/scss_evaluation.hpp"
 
 #include "zavel-parser/src/parse.hpp"
+#include "zavel-scss-eval/src/control_flow/variables.hpp"
 #include "zavel-scss-eval/src/static_stylesheet/declarations.hpp"
 #include "zavel-scss-eval/src/static_stylesheet/edits.hpp"
 #include "zavel-scss-eval/src/static_stylesheet/names.hpp"
 #include "zavel-scss-eval/src/static_stylesheet/reports.hpp"
+#include "zavel-scss-eval/src/static_stylesheet/scss_arguments.hpp"
 #include "zavel-scss-eval/src/static_stylesheet/scss_function_edits.hpp"
 #include "zavel-scss-eval/src/static_stylesheet/scss_interpolation.hpp"
+#include "zavel-scss-eval/src/static_stylesheet/scss_loop_control_flow.hpp"
+#include "zavel-scss-eval/src/static_stylesheet/scss_mixin_control_flow.hpp"
+#include "zavel-scss-eval/src/static_stylesheet/scss_mixin_edits.hpp"
 #include "zavel-scss-eval/src/static_stylesheet/tokens.hpp"
 #include "zavel-scss-eval/src/static_stylesheet/value_resolution_summary.hpp"
 #include "zavel-scss-eval/src/static_stylesheet/variable_references.hpp"
 #include "zavel-scss-eval/src/value_eval/truthiness.hpp"
 #include "zavel-syntax/src/keyword.hpp"
 
+#include <algorithm>
 #include <set>
 #include <string>
 #include <utility>
@@ -106,26 +112,48 @@ std::set<std::string, std::less<>> variables_read(std::string_view text, StyleDi
   return read;
 }
 
+// The canonical names of the functions `text` still calls: a name followed
+// by "(".
+std::set<std::string, std::less<>> functions_called(std::string_view text, StyleDialect dialect) {
+  std::set<std::string, std::less<>> called;
+  const auto tokens = zavel_parser::parse::tokenize(text, dialect).tokens;
+  for (std::size_t at = 0; at < tokens.size(); ++at) {
+    if (tokens[at].kind != SyntaxKind::Ident) continue;
+    const std::size_t next = tokens::static_stylesheet_skip_trivia_tokens(tokens, at + 1);
+    if (next < tokens.size() && tokens[next].kind == SyntaxKind::LeftParen) {
+      called.insert(control_flow::variables::canonical_scss_callable_name(tokens[at].text()));
+    }
+  }
+  return called;
+}
+
 struct Assembled {
   std::vector<StaticStylesheetEvaluationEdit> edits;
   std::string evaluated;
 };
 
-// `folds` applied to `source` after the removals of the `kept` declarations,
-// except those of a variable that the output still reads: a callable, a
-// branch or an include left as written may read it where it runs. Keeping a
-// declaration keeps what its value reads, so this repeats until nothing more
-// is kept. None when the edits conflict.
-std::optional<Assembled> assemble_declaration_removals(
-    std::string_view source, StyleDialect dialect,
-    std::span<const declarations::StaticStylesheetScopedVariableDeclaration> kept,
-    std::vector<StaticStylesheetEvaluationEdit> folds) {
-  std::set<std::string, std::less<>> retained;
+// A removal the pipeline takes back when the output still reads what it
+// removes: a variable declaration, or a function that no folded branch used.
+struct Removal {
+  std::string name;  // canonical
+  bool function = false;
+  std::vector<StaticStylesheetByteRange> ranges;
+};
+
+// The `removals` that the output still needs are dropped, then the others
+// and `folds` are applied to `source`: a callable, a branch or an include
+// left as written may read a variable, or call a function, where it runs.
+// What is kept is read in turn, so this repeats until nothing more is kept.
+// None when the edits conflict.
+std::optional<Assembled>
+assemble_removals(std::string_view source, StyleDialect dialect, std::span<const Removal> removals,
+                  const std::vector<StaticStylesheetEvaluationEdit>& folds) {
+  std::vector<bool> retained(removals.size(), false);
   for (;;) {
     Assembled assembled;
-    for (const auto& declaration : kept) {
-      if (retained.contains(names::canonical_static_scss_variable_name(declaration.name))) continue;
-      for (const auto& range : declaration.ranges) {
+    for (std::size_t at = 0; at < removals.size(); ++at) {
+      if (retained[at]) continue;
+      for (const auto& range : removals[at].ranges) {
         assembled.edits.push_back({.replacement = {}, .start = range.start, .end = range.end});
       }
     }
@@ -133,16 +161,131 @@ std::optional<Assembled> assemble_declaration_removals(
     auto evaluated = edits::apply_static_stylesheet_evaluation_edits(source, assembled.edits);
     if (!evaluated) return std::nullopt;
     const auto read = variables_read(*evaluated, dialect);
+    const auto called = functions_called(*evaluated, dialect);
     bool grew = false;
-    for (const auto& declaration : kept) {
-      const std::string name = names::canonical_static_scss_variable_name(declaration.name);
-      if (read.contains(name) && retained.insert(name).second) grew = true;
+    for (std::size_t at = 0; at < removals.size(); ++at) {
+      const auto& still = removals[at].function ? called : read;
+      if (!retained[at] && still.contains(removals[at].name)) retained[at] = grew = true;
     }
     if (!grew) {
       assembled.evaluated = std::move(*evaluated);
       return assembled;
     }
   }
+}
+
+// The calls of `names` (canonical function names) in `body`, a branch body
+// lexed as SCSS, sorted by place; none when one is not closed or its
+// arguments do not split.
+std::optional<std::vector<scss_calls::StaticScssFunctionCall>>
+branch_body_calls(std::string_view body, const std::set<std::string, std::less<>>& names) {
+  const auto tokens = zavel_parser::parse::tokenize(body, StyleDialect::Scss).tokens;
+  std::vector<scss_calls::StaticScssFunctionCall> calls;
+  for (std::size_t at = 0; at < tokens.size(); ++at) {
+    if (tokens[at].kind != SyntaxKind::Ident ||
+        !names.contains(control_flow::variables::canonical_scss_callable_name(tokens[at].text()))) {
+      continue;
+    }
+    const std::size_t open = tokens::static_stylesheet_skip_trivia_tokens(tokens, at + 1);
+    if (open >= tokens.size() || tokens[open].kind != SyntaxKind::LeftParen) continue;
+    const auto close = tokens::static_stylesheet_matching_token_index(
+        tokens, open, SyntaxKind::LeftParen, SyntaxKind::RightParen);
+    if (!close) return std::nullopt;
+    const std::size_t inside = tokens[open].range.end;
+    auto arguments = scss_arguments::split_static_scss_function_arguments(
+        body.substr(inside, tokens[*close].range.start - inside));
+    if (!arguments) return std::nullopt;
+    calls.push_back({.name = std::string(tokens[at].text()),
+                     .arguments = std::move(*arguments),
+                     .start = tokens[at].range.start,
+                     .end = tokens[*close].range.end});
+  }
+  std::ranges::sort(calls, [](const auto& left, const auto& right) {
+    return std::pair(left.start, left.end) < std::pair(right.start, right.end);
+  });
+  return calls;
+}
+
+// A branch body folded into the text that replaces its chain, with the
+// replacements of what it folded and the functions it used.
+struct FoldedBranch {
+  std::string text;
+  std::vector<ZavelScssEvalResolvedReplacementV0> replacements;
+  std::set<std::string, std::less<>> used_functions;
+  scss_mixin_control_flow::StaticScssControlFlowCounters counters;
+};
+
+// `body`, which stands at `offset` of the stylesheet, with its calls of own
+// functions and its variable references resolved where they stand, then its
+// nested chains decided. None when a call or reference does not resolve or
+// the body does not render.
+std::optional<FoldedBranch> fold_branch(std::string_view body, std::size_t offset,
+                                        const StaticScssEvaluationContext& context,
+                                        const scss_variables::StaticScssBindings& known) {
+  std::set<std::string, std::less<>> function_names;
+  for (const auto& function : context.functions) {
+    function_names.insert(control_flow::variables::canonical_scss_callable_name(function.name));
+  }
+  const auto calls = branch_body_calls(body, function_names);
+  if (!calls) return std::nullopt;
+  const auto references =
+      variable_references::collect_static_stylesheet_variable_references_with_options(body, {});
+  if (!references) return std::nullopt;
+
+  FoldedBranch folded;
+  std::vector<StaticStylesheetEvaluationEdit> body_edits;
+  for (const auto& call : *calls) {
+    scss_calls::StaticScssFunctionCall placed = call;
+    placed.start += offset;
+    placed.end += offset;
+    auto answer = resolve_static_scss_function_call_abstract_value(placed, context,
+                                                                   STATIC_SCSS_EVALUATION_FUEL);
+    if (answer.outcome == model::StaticValueResolutionOutcome::Top || !answer.rendered_value) {
+      return std::nullopt;
+    }
+    folded.used_functions.insert(control_flow::variables::canonical_scss_callable_name(call.name));
+    folded.replacements.push_back(reports::resolved_replacement_value(
+        "function:" + call.name, placed.start, placed.end, *answer.rendered_value));
+    body_edits.push_back(
+        {.replacement = std::move(*answer.rendered_value), .start = call.start, .end = call.end});
+  }
+  for (const auto& reference : *references) {
+    if (std::ranges::any_of(*calls, [&](const auto& call) {
+          return call.start <= reference.start && reference.start < call.end;
+        })) {
+      continue;
+    }
+    auto answer = resolve_static_scss_function_value_with_bindings(
+        reference.name, {}, reference.start + offset, STATIC_SCSS_EVALUATION_FUEL, context);
+    if (answer.outcome == model::StaticValueResolutionOutcome::Top || !answer.rendered_value) {
+      return std::nullopt;
+    }
+    folded.replacements.push_back(reports::resolved_replacement_value(
+        reference.name, reference.start + offset, reference.end + offset, *answer.rendered_value));
+    body_edits.push_back({.replacement = std::move(*answer.rendered_value),
+                          .start = reference.start,
+                          .end = reference.end});
+  }
+  const auto evaluated = edits::apply_static_stylesheet_evaluation_edits(body, body_edits);
+  if (!evaluated) return std::nullopt;
+  auto rendered = scss_mixin_control_flow::render_static_scss_mixin_control_flow_body(
+      *evaluated, context.dialect, known);
+  if (!rendered) return std::nullopt;
+  folded.text = std::move(rendered->text);
+  folded.counters = rendered->control_flow_counters;
+  return folded;
+}
+
+// A rendered branch that still holds a variable or a construct the
+// top level cannot leave behind is not static.
+bool is_static_branch(std::string_view text) {
+  if (text.find('$') != std::string_view::npos) return false;
+  const zavel_syntax::keyword::CssKeywordText folded(text);
+  for (const std::string_view keyword :
+       {"@mixin", "@function", "@return", "@include", "@content", "@for", "@each", "@while"}) {
+    if (folded.contains(keyword)) return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -183,34 +326,40 @@ derive_static_scss_stylesheet_module_evaluation(
   std::vector<StaticStylesheetByteRange> declaration_spans = function_spans;
   append_ranges(declaration_spans, mixin_spans);
   const StaticStylesheetByteRangeSet in_callable_declaration(declaration_spans);
-  // FIXME: loop candidates (`collect_static_scss_loop_candidate_ranges`) are
-  // to join the spans whose variable declarations are not kept.
+  const auto loop_spans = scss_loop_control_flow::collect_static_scss_loop_candidate_ranges(
+      source, dialect, tokens, declaration_spans);
   const auto calls = scss_calls::collect_static_scss_function_calls(source, tokens, *functions)
                          .value_or(std::vector<scss_calls::StaticScssFunctionCall>{});
   std::vector<StaticStylesheetByteRange> call_spans;
   append_spans(call_spans, calls);
-  // FIXME: the spans of includes (`collect_static_scss_mixin_include_calls_with_options`)
-  // are to be left to the include step.
+  std::vector<StaticStylesheetByteRange> include_spans;
+  append_spans(include_spans, scss_calls::collect_static_scss_mixin_include_calls_with_options(
+                                  source, dialect, tokens, *mixins, true)
+                                  .value_or(std::vector<scss_calls::StaticScssMixinIncludeCall>{}));
   const auto interpolation_spans =
       scss_interpolation::collect_static_scss_interpolation_ranges(tokens);
 
   const auto declarations =
       declarations::collect_static_scss_variable_declarations(source, dialect, facts, *scopes);
   if (!declarations) return std::nullopt;
-  const StaticStylesheetByteRangeSet in_call(call_spans);
+  std::vector<StaticStylesheetByteRange> not_kept = declaration_spans;
+  append_ranges(not_kept, loop_spans);
+  append_ranges(not_kept, call_spans);
+  const StaticStylesheetByteRangeSet declared_elsewhere(std::move(not_kept));
   std::vector<declarations::StaticStylesheetScopedVariableDeclaration> kept;
   for (const auto& declaration : *declarations) {
-    const std::size_t start = declaration.declaration.start;
-    if (in_callable_declaration.contains(start) || in_call.contains(start)) continue;
-    kept.push_back(declaration);
+    if (!declared_elsewhere.contains(declaration.declaration.start)) kept.push_back(declaration);
   }
 
   // The declaration removals are made at assembly, once it is known which
   // declarations text staying in the output still reads.
-  std::vector<StaticStylesheetEvaluationEdit> all_edits;
-  std::vector<ZavelScssEvalResolvedReplacementV0> replacements;
+  std::vector<Removal> removals;
   std::vector<StaticStylesheetByteRange> statement_spans;
-  for (const auto& declaration : kept) append_ranges(statement_spans, declaration.ranges);
+  for (const auto& declaration : kept) {
+    removals.push_back({.name = names::canonical_static_scss_variable_name(declaration.name),
+                        .ranges = declaration.ranges});
+    append_ranges(statement_spans, declaration.ranges);
+  }
   const scss_visibility::StaticScssVariableIndex index(source, *scopes, kept);
   const StaticScssEvaluationContext context{
       .functions = *functions,
@@ -219,50 +368,93 @@ derive_static_scss_stylesheet_module_evaluation(
       .truthiness = value_eval::truthiness::static_scss_literal_truthiness,
       .dialect = dialect};
 
-  // Top-level `@if` chains. FIXME: a chain is to be folded into its selected
-  // branch (`static_scss_mixin_control_flow_chain` and the selection and
-  // rendering beside it), and with every chain folded the functions no
-  // branch uses removed; until then every chain outside a callable counts as
-  // undecided.
+  // Top-level `@if` chains: each is replaced by the branch it takes, once
+  // that branch folds into plain CSS.
   reports::StaticScssControlFlowCounters counters;
-  std::vector<StaticStylesheetByteRange> control_flow_spans;
+  std::vector<StaticStylesheetEvaluationEdit> control_flow_edits;
+  std::vector<ZavelScssEvalResolvedReplacementV0> control_flow_replacements;
   uint64_t preserved_branches = 0;
-  if (folded.contains("@if")) {
-    for (const auto& token : tokens) {
-      if (is_at_keyword(token, "@if") && !in_callable_declaration.contains(token.range.start)) {
-        ++preserved_branches;
+  const bool has_if = folded.contains("@if");
+  if (has_if) {
+    const scss_variables::StaticScssBindings known;
+    std::set<std::string, std::less<>> used_functions;
+    for (std::size_t at = 0; at < tokens.size();) {
+      if (!is_at_keyword(tokens[at], "@if") ||
+          in_callable_declaration.contains(tokens[at].range.start)) {
+        ++at;
+        continue;
       }
+      const auto chain = scss_mixin_control_flow::static_scss_mixin_control_flow_chain(
+          source, dialect, tokens, at);
+      if (!chain) return std::nullopt;
+      at = chain->next_index;
+      const auto plan = scss_mixin_control_flow::static_scss_control_flow_value_prune_plan(
+          source, dialect, known);
+      counters += plan.control_flow_counters;
+      const auto selection = scss_mixin_control_flow::static_scss_mixin_selected_control_flow_body(
+          chain->branches, plan);
+      using Kind = scss_mixin_control_flow::StaticScssControlFlowBranchSelection::Kind;
+      if (selection.kind == Kind::Undecidable) {
+        ++preserved_branches;
+        continue;
+      }
+      const bool taken = selection.kind == Kind::Branch;
+      auto branch = fold_branch(taken ? std::string_view(selection.body) : std::string_view(),
+                                taken ? selection.body_start : 0, context, known);
+      if (!branch) return std::nullopt;
+      counters += branch->counters;
+      if (!is_static_branch(branch->text)) {
+        ++preserved_branches;
+        continue;
+      }
+      append_all(control_flow_replacements, std::move(branch->replacements));
+      used_functions.merge(branch->used_functions);
+      control_flow_edits.push_back(
+          {.replacement = std::move(branch->text), .start = chain->start, .end = chain->end});
+    }
+    if (preserved_branches != 0) {
+      auto value_resolution =
+          value_resolution_summary::summarize_static_stylesheet_value_resolution(source, dialect);
+      if (!value_resolution) return std::nullopt;
+      return reports::build_static_stylesheet_evaluation_report_with_value_resolution(
+          source, dialect, std::string(source), {}, {}, std::move(*value_resolution),
+          {.dynamic_branches = preserved_branches}, counters);
+    }
+    // Every chain folded: a function no folded branch uses goes, unless the
+    // output still calls it (assembly takes such removals back).
+    scss_function_edits::extend_static_scss_used_function_dependencies(used_functions, *functions);
+    for (const auto& function : *functions) {
+      std::string name = control_flow::variables::canonical_scss_callable_name(function.name);
+      if (used_functions.contains(name)) continue;
+      removals.push_back({.name = std::move(name),
+                          .function = true,
+                          .ranges = {{.start = function.start, .end = function.end}}});
     }
   }
-  if (preserved_branches != 0) {
-    auto value_resolution =
-        value_resolution_summary::summarize_static_stylesheet_value_resolution(source, dialect);
-    if (!value_resolution) return std::nullopt;
-    return reports::build_static_stylesheet_evaluation_report_with_value_resolution(
-        source, dialect, std::string(source), {}, {}, std::move(*value_resolution),
-        {.dynamic_branches = preserved_branches}, counters);
+  std::vector<StaticStylesheetByteRange> control_flow_spans;
+  append_spans(control_flow_spans, control_flow_edits);
+  for (const auto& removal : removals) {
+    if (removal.function) append_ranges(control_flow_spans, removal.ranges);
   }
 
-  // Loops. FIXME: static loops are to be unrolled
-  // (`collect_static_scss_loop_evaluation_edits`); until then every loop
-  // outside a callable is left as written.
-  uint64_t preserved_loops = 0;
-  if (has_loop_keyword) {
-    for (const auto& token : tokens) {
-      if ((is_at_keyword(token, "@for") || is_at_keyword(token, "@each") ||
-           is_at_keyword(token, "@while")) &&
-          !in_callable_declaration.contains(token.range.start)) {
-        ++preserved_loops;
-      }
-    }
+  // Loops.
+  std::vector<StaticStylesheetByteRange> loop_exclusions = declaration_spans;
+  append_ranges(loop_exclusions, control_flow_spans);
+  auto loops = scss_loop_control_flow::collect_static_scss_loop_evaluation_edits(
+      source, dialect, tokens, loop_exclusions, context);
+  if (loops.preserved_loop_count != 0) {
+    return preserved({.dynamic_loops = loops.preserved_loop_count});
   }
-  if (preserved_loops != 0) return preserved({.dynamic_loops = preserved_loops});
+  append_spans(control_flow_spans, loops.edits);
 
   // Top-level variable references: a module member, and a reference another
   // step owns, are left alone.
+  std::vector<StaticStylesheetEvaluationEdit> all_edits;
+  std::vector<ZavelScssEvalResolvedReplacementV0> replacements;
   std::vector<StaticStylesheetByteRange> owned = statement_spans;
   append_ranges(owned, declaration_spans);
   append_ranges(owned, call_spans);
+  append_ranges(owned, include_spans);
   append_ranges(owned, control_flow_spans);
   append_ranges(owned, interpolation_spans);
   const StaticStylesheetByteRangeSet owned_elsewhere(std::move(owned));
@@ -289,10 +481,13 @@ derive_static_scss_stylesheet_module_evaluation(
     append_all(all_edits, std::move(function_folds->edits));
     append_all(replacements, std::move(function_folds->replacements));
   }
-  // FIXME: includes of own mixins are to be rendered
-  // (`collect_static_scss_mixin_evaluation_edits`), an include that does not
-  // render counted and setting the raw-include flag.
-  const uint64_t raw_includes = 0;
+  uint64_t raw_includes = 0;
+  if (auto includes = scss_mixin_edits::collect_static_scss_mixin_evaluation_edits(
+          source, tokens, context, control_flow_spans)) {
+    append_all(all_edits, std::move(includes->edits));
+    raw_includes = includes->preserved_include_count;
+    counters += includes->control_flow_counters;
+  }
   std::vector<StaticStylesheetByteRange> interpolation_exclusions = function_spans;
   append_ranges(interpolation_exclusions, mixin_spans);
   append_ranges(interpolation_exclusions, control_flow_spans);
@@ -306,8 +501,13 @@ derive_static_scss_stylesheet_module_evaluation(
   append_all(all_edits, std::move(interpolations->edits));
   append_all(replacements, std::move(interpolations->replacements));
 
-  // Assembly.
-  auto assembled = assemble_declaration_removals(source, dialect, kept, std::move(all_edits));
+  // Assembly: the declaration removals come first, then the folds in step
+  // order, the chains and loops last.
+  append_all(replacements, std::move(control_flow_replacements));
+  append_all(replacements, std::move(loops.replacements));
+  append_all(all_edits, std::move(control_flow_edits));
+  append_all(all_edits, std::move(loops.edits));
+  auto assembled = assemble_removals(source, dialect, removals, all_edits);
   if (!assembled) return std::nullopt;
   if (assembled->evaluated == source && raw_includes == 0) return std::nullopt;
   return reports::build_static_stylesheet_evaluation_report_with_control_flow_evidence(

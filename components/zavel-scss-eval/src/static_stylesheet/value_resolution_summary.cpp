@@ -3,15 +3,18 @@
 #include "zavel-parser/src/facts.hpp"
 #include "zavel-parser/src/parse.hpp"
 #include "zavel-scss-eval/src/static_stylesheet/declarations.hpp"
+#include "zavel-scss-eval/src/static_stylesheet/names.hpp"
 #include "zavel-scss-eval/src/static_stylesheet/reports.hpp"
 #include "zavel-scss-eval/src/static_stylesheet/scss_calls.hpp"
 #include "zavel-scss-eval/src/static_stylesheet/scss_declarations.hpp"
 #include "zavel-scss-eval/src/static_stylesheet/scss_evaluation.hpp"
+#include "zavel-scss-eval/src/static_stylesheet/scss_loop_control_flow.hpp"
 #include "zavel-scss-eval/src/static_stylesheet/scss_variables.hpp"
 #include "zavel-scss-eval/src/static_stylesheet/scss_visibility.hpp"
 #include "zavel-scss-eval/src/static_stylesheet/variable_references.hpp"
 #include "zavel-scss-eval/src/value_eval/truthiness.hpp"
 
+#include <algorithm>
 #include <string>
 #include <utility>
 
@@ -40,6 +43,21 @@ void append_spans(std::vector<StaticStylesheetByteRange>& out, const Items& item
   }
 }
 
+// Whether `reference` names a content parameter of an include's `using`
+// clause where that parameter is bound: in the clause or the content block.
+bool is_content_parameter(std::span<const scss_calls::StaticScssMixinIncludeCall> includes,
+                          const zavel_parser::facts::ParsedVariableFact& reference) {
+  const auto holds = [&reference](const std::optional<StaticStylesheetByteRange>& range) {
+    return range && range->start <= reference.start && reference.start < range->end;
+  };
+  return std::ranges::any_of(includes, [&](const auto& include) {
+    return (holds(include.using_span) || holds(include.content_span)) &&
+           std::ranges::any_of(include.content_parameters, [&](const std::string& parameter) {
+             return names::static_scss_variable_names_equal(parameter, reference.name);
+           });
+  });
+}
+
 }  // namespace
 
 std::optional<std::vector<ZavelScssEvalStaticValueResolutionV0>>
@@ -58,13 +76,17 @@ summarize_static_scss_value_resolution_values(
       scss_declarations::collect_static_scss_mixin_declarations(source, dialect, tokens);
   if (!functions || !mixins) return std::nullopt;
 
-  std::vector<StaticStylesheetByteRange> skipped;
-  append_spans(skipped, *functions);
-  append_spans(skipped, *mixins);
-  // FIXME: references inside loops (`collect_static_scss_loop_candidate_ranges`)
-  // and a content parameter inside its include's `using` clause or content
-  // block (`collect_static_scss_mixin_include_calls_with_options`) are to be
-  // passed over too; neither collector exists yet.
+  std::vector<StaticStylesheetByteRange> callables;
+  append_spans(callables, *functions);
+  append_spans(callables, *mixins);
+  const auto includes = scss_calls::collect_static_scss_mixin_include_calls_with_options(
+      source, dialect, tokens, *mixins, true);
+  if (!includes) return std::nullopt;
+  std::vector<StaticStylesheetByteRange> skipped = callables;
+  for (const auto& loop : scss_loop_control_flow::collect_static_scss_loop_candidate_ranges(
+           source, dialect, tokens, callables)) {
+    skipped.push_back(loop);
+  }
   for (const auto& variable : *variables) {
     skipped.insert(skipped.end(), variable.ranges.begin(), variable.ranges.end());
   }
@@ -75,7 +97,7 @@ summarize_static_scss_value_resolution_values(
   for (const auto& fact : facts) {
     if (fact.kind != ParsedVariableFactKind::ScssReference) continue;
     if (fact.start > 0 && fact.start <= source.size() && source[fact.start - 1] == '.') continue;
-    if (passed_over.contains(fact.start)) continue;
+    if (passed_over.contains(fact.start) || is_content_parameter(*includes, fact)) continue;
     scss_variables::StaticScssResolutionSet active;
     auto answer = scss_variables::resolve_static_scss_variable_abstract_value_at_position(
         index, fact.name, fact.start, active, FUEL);
