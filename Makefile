@@ -112,6 +112,9 @@ fuzz: fuzz-configure
 		-artifact_prefix=build-fuzz/fuzz/
 	@build-fuzz/fuzz/scss-mixins-fuzz build-fuzz/fuzz/scss-mixins-corpus fuzz/seeds/scss_mixins \
 		-max_len=16384 -timeout=10 -max_total_time=60 -artifact_prefix=build-fuzz/fuzz/
+	@build-fuzz/fuzz/module-evaluation-fuzz build-fuzz/fuzz/module-evaluation-corpus \
+		fuzz/seeds/module_evaluation -max_len=16384 -timeout=10 -max_total_time=60 \
+		-artifact_prefix=build-fuzz/fuzz/
 	@build-fuzz/fuzz/value-oracle-fuzz build-fuzz/fuzz/value-oracle-corpus \
 		fuzz/seeds/value_oracle -max_len=65536 -timeout=10 -max_total_time=60 \
 		-artifact_prefix=build-fuzz/fuzz/
