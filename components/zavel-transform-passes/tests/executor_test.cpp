@@ -260,9 +260,9 @@ helpers::source_rewrite::RewriteResult rename_d(std::string_view text, zavel_syn
 // untouched line stays in the map, so a later change to it finds its name.
 TEST(Executor, FallsBackToTheTextDiffWhenCommitsDoNotCompose) {
   const Operations operations{.text_local = {{Kind::WhitespaceStrip, rename_d}},
-                              .structural = {{Kind::RuleMerging, edit_twice_entry}}};
+                              .structural = {{Kind::MediaStaticEval, edit_twice_entry}}};
   const TransformExecutionSummaryV0 summary =
-      run(operations, ".a{b:c}\n.d{e:f}", {"rule-merging", "whitespace-strip"});
+      run(operations, ".a{b:c}\n.d{e:f}", {"media-static-eval", "whitespace-strip"});
   EXPECT_EQ(summary.output_css, ".a{bB:cc}\n.x{e:f}");
   ASSERT_EQ(summary.provenance_derivation_forest.nodes.size(), 2u);
   const std::vector<Span>& merged = summary.provenance_derivation_forest.nodes[0].mutation_spans;
