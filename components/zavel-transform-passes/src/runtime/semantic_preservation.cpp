@@ -7,6 +7,7 @@
 #include "zavel-syntax/src/utf8.hpp"
 #include "zavel-transform-cst/src/transform_ir/lowering.hpp"
 #include "zavel-transform-passes/src/helpers/ascii.hpp"
+#include "zavel-transform-passes/src/helpers/byte_ranges.hpp"
 #include "zavel-transform-passes/src/helpers/identifiers.hpp"
 #include "zavel-transform-passes/src/helpers/selectors.hpp"
 
@@ -225,42 +226,6 @@ std::vector<SemanticDeclarationV0> declarations_of_pieces(std::string_view text,
   }
   return declarations;
 }
-
-// -- Byte ranges ----------------------------------------------------------------------
-
-// Ranges sorted by start with the running maximum of their ends, so that
-// "inside some range" and "overlapping some range" are each one binary
-// search however many ranges a projection holds.
-class RangeIndex {
-public:
-  explicit RangeIndex(std::vector<SourceRangeV0> ranges) : ranges_(std::move(ranges)) {
-    std::ranges::sort(ranges_, {}, &SourceRangeV0::start);
-    max_end_.reserve(ranges_.size());
-    uint64_t max_end = 0;
-    for (const SourceRangeV0& range : ranges_) {
-      max_end = std::max(max_end, range.end);
-      max_end_.push_back(max_end);
-    }
-  }
-
-  // Some range with start <= `start` and `end` <= its end.
-  bool contains(uint64_t start, uint64_t end) const {
-    const auto count =
-        std::ranges::upper_bound(ranges_, start, {}, &SourceRangeV0::start) - ranges_.begin();
-    return count > 0 && max_end_[count - 1] >= end;
-  }
-
-  // Some range with its start < `end` and `start` < its end.
-  bool overlaps(uint64_t start, uint64_t end) const {
-    const auto count =
-        std::ranges::lower_bound(ranges_, end, {}, &SourceRangeV0::start) - ranges_.begin();
-    return count > 0 && max_end_[count - 1] > start;
-  }
-
-private:
-  std::vector<SourceRangeV0> ranges_;
-  std::vector<uint64_t> max_end_;
-};
 
 // -- Text block views -----------------------------------------------------------------
 
@@ -574,7 +539,15 @@ private:
       if (keys.empty()) continue;
       const auto declarations =
           semantic_declarations_from_block(view.text, block.open_end, block.close_start, view.base);
-      if (declarations) push_candidates(node, keys, info.context_including, *declarations);
+      if (!declarations) continue;
+      // A nested rule is where its declarations are: a rewrite of one rule
+      // inside a large block touches that rule, not the whole block. Only a
+      // synthesized text has no place in the source of its own.
+      const SourceRangeV0 span =
+          view.synthesized_blocks
+              ? SourceRangeV0{node.start, node.end}
+              : SourceRangeV0{view.base + block.start, view.base + block.close_end};
+      push_candidates(span, keys, info.context_including, *declarations);
     }
   }
 
@@ -703,13 +676,19 @@ private:
   void push_candidates(const IrNodeV0& node, const std::vector<std::string>& keys,
                        std::string_view context,
                        const std::vector<SemanticDeclarationV0>& declarations) {
+    push_candidates(SourceRangeV0{node.start, node.end}, keys, context, declarations);
+  }
+
+  void push_candidates(SourceRangeV0 span, const std::vector<std::string>& keys,
+                       std::string_view context,
+                       const std::vector<SemanticDeclarationV0>& declarations) {
     for (const SemanticDeclarationV0& declaration : declarations) {
       for (const std::string& key : keys) {
         candidates_.push_back({.key = {key, declaration.property, std::string(context)},
                                .value = {declaration.value, declaration.important},
                                .source_order = declaration.source_order,
-                               .start = node.start,
-                               .end = node.end});
+                               .start = span.start,
+                               .end = span.end});
       }
     }
   }
@@ -730,7 +709,7 @@ private:
   const TransformIrV0& ir_;
   const SemanticObservationScopeV0& scope_;
   const TransformPassCollectorsV0& collectors_;
-  RangeIndex excluded_;
+  helpers::byte_ranges::ByteRangeIndex excluded_;
   std::unordered_set<std::string> closed_classes_{};
   std::vector<ContainerInfo> infos_{};
   std::vector<uint32_t> info_of_{};

@@ -22,6 +22,7 @@
 #include "zavel-syntax/src/lib.hpp"
 #include "zavel-transform-cst/src/lib.hpp"
 #include "zavel-transform-cst/src/transform_ir.hpp"
+#include "zavel-transform-passes/src/helpers/byte_ranges.hpp"
 #include "zavel-transform-passes/src/model.hpp"
 #include "zavel-transform-passes/src/runtime/pass_collectors.hpp"
 
@@ -84,11 +85,7 @@ struct SemanticDeclarationCandidateV0 {
 using SemanticObservationV0 = std::map<SemanticObservationKeyV0, SemanticObservationValueV0>;
 
 /// A byte range of a source, end exclusive.
-struct SourceRangeV0 {
-  uint64_t start = 0;
-  uint64_t end = 0;
-  bool operator==(const SourceRangeV0&) const = default;
-};
+using SourceRangeV0 = helpers::byte_ranges::ByteRangeV0;
 
 /// What the observer of one side of a rewrite is told about the run.
 struct SemanticObservationScopeV0 {

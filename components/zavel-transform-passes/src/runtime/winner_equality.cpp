@@ -11,6 +11,7 @@
 #include "zavel-syntax/src/keyword.hpp"
 #include "zavel-syntax/src/utf8.hpp"
 #include "zavel-transform-cst/src/pass_descriptor.hpp"
+#include "zavel-transform-passes/src/helpers/byte_ranges.hpp"
 
 #include <algorithm>
 #include <limits>
@@ -23,6 +24,8 @@
 namespace zavel_transform_passes::runtime::winner_equality {
 namespace {
 
+using helpers::byte_ranges::ByteRangeIndex;
+using helpers::byte_ranges::ByteRangeV0;
 using model::TransformWinnerEqualityAbsenceReasonV0;
 using model::TransformWinnerEqualityAffectedPairV0;
 using model::TransformWinnerEqualityObservationV0;
@@ -50,6 +53,12 @@ constexpr std::size_t GUARDED_CACHE_CAPACITY = 4096;
 
 Absence absence(Axis axis, Reason reason) { return {.axis = axis, .reason = std::move(reason)}; }
 
+// Appends `entry` unless the list holds it: the canonical order keeps one
+// of equal absences, and a pair may meet the same one for every candidate.
+void push_unique(std::vector<Absence>& absences, Absence entry) {
+  if (std::ranges::find(absences, entry) == absences.end()) absences.push_back(std::move(entry));
+}
+
 Absence driver_unavailable(Axis axis, std::optional<CascadeLevel> level = std::nullopt) {
   return absence(axis, {Reason::DriverUnavailable{level}});
 }
@@ -60,12 +69,6 @@ Absence specificity_inexact() { return absence(Axis::Specificity, {Reason::Speci
 
 zavel_cascade::model::LayerRank stored_layer_rank(uint32_t rank) {
   return static_cast<zavel_cascade::model::LayerRank>(rank);
-}
-
-std::string fold(std::string_view text) {
-  std::string folded(text);
-  for (char& c : folded) c = zavel_syntax::keyword::fold_ascii(c);
-  return folded;
 }
 
 // The element a compound selector describes, and no more: every field
@@ -89,24 +92,55 @@ std::string element_text(const ElementSignature& element) {
   return writer.take_text();
 }
 
-// The signatures of the selectors one evaluation reads, each parsed once.
+// A selector as one evaluation reads it, parsed once.
+struct ReadSelector {
+  std::optional<zavel_cascade::selector::SelectorSignature> signature{};
+  // Constraints that make any match against an element only possible.
+  bool lossy_co_match = false;
+  // A list, which the matcher reads branch by branch.
+  bool has_comma = false;
+};
+
 class SignatureCache {
 public:
-  const std::optional<zavel_cascade::selector::SelectorSignature>& of(const std::string& selector) {
-    auto found = signatures_.find(selector);
-    if (found == signatures_.end()) {
-      found =
-          signatures_
-              .emplace(selector, zavel_cascade::selector::parse_simple_selector_signature(selector))
-              .first;
+  const ReadSelector& read(const std::string& selector) {
+    auto found = selectors_.find(selector);
+    if (found == selectors_.end()) {
+      ReadSelector read{.signature =
+                            zavel_cascade::selector::parse_simple_selector_signature(selector),
+                        .has_comma = selector.find(',') != std::string::npos};
+      read.lossy_co_match =
+          read.signature &&
+          zavel_cascade::selector::selector_signature_has_lossy_co_match_constraints(
+              *read.signature);
+      found = selectors_.emplace(selector, std::move(read)).first;
     }
     return found->second;
   }
 
+  const std::optional<zavel_cascade::selector::SelectorSignature>& of(const std::string& selector) {
+    return read(selector).signature;
+  }
+
 private:
-  std::unordered_map<std::string, std::optional<zavel_cascade::selector::SelectorSignature>>
-      signatures_;
+  std::unordered_map<std::string, ReadSelector> selectors_;
 };
+
+// Whether `signature` asks for something the exact `element` lacks; the
+// matcher then answers no match for a selector without lossy constraints.
+bool lacks_some_part(const zavel_cascade::selector::SelectorSignature& signature,
+                     const ElementSignature& element) {
+  const auto all_in = [](const std::set<std::string>& wanted,
+                         const std::set<std::string>& present) {
+    return std::ranges::all_of(wanted,
+                               [&](const std::string& name) { return present.contains(name); });
+  };
+  return (signature.tag && element.tag != signature.tag) ||
+         (signature.id && element.id != signature.id) ||
+         !all_in(signature.classes, element.classes) ||
+         !all_in(signature.attributes, element.attributes) ||
+         !all_in(signature.pseudo_classes, element.pseudo_states);
+}
 
 struct Pair {
   ElementSignature element{};
@@ -118,17 +152,34 @@ struct Pair {
 // layer order, read once when a declaration first needs it.
 class Side {
 public:
-  Side(const WinnerEqualitySideV0& side, StyleDialect dialect) : side_(side), dialect_(dialect) {
-    for (std::size_t at = 0; at < side.candidates.size(); ++at) {
-      by_property_[fold(side.candidates[at].key.property)].push_back(at);
+  Side(const WinnerEqualitySideV0& side, StyleDialect dialect) : side_(side), dialect_(dialect) {}
+
+  /// Indexes the candidates of `properties` (ASCII case folded), the few
+  /// that the pairs name, in one pass over the side.
+  void index_properties(const std::set<std::string>& properties) {
+    for (const std::string& property : properties) by_property_.try_emplace(property);
+    for (std::size_t at = 0; at < side_.candidates.size(); ++at) {
+      const std::string& property = side_.candidates[at].key.property;
+      for (auto& [wanted, indices] : by_property_) {
+        if (CssKeywordText(wanted).equals(property)) indices.push_back(at);
+      }
     }
   }
 
   std::span<const SemanticDeclarationCandidateV0> candidates() const { return side_.candidates; }
+  const TransformIrV0* ir() const { return side_.ir; }
+
+  /// The selector of candidate `at`, read through `cache` on first use:
+  /// the pairs of one property visit the same candidates again and again.
+  const ReadSelector& selector_of(std::size_t at, SignatureCache& cache) {
+    if (reads_.empty()) reads_.assign(side_.candidates.size(), nullptr);
+    if (!reads_[at]) reads_[at] = &cache.read(side_.candidates[at].key.selector);
+    return *reads_[at];
+  }
 
   /// The candidates of `property` (ASCII case folded), in candidate order.
   std::span<const std::size_t> of_property(const std::string& property) const {
-    const auto found = by_property_.find(fold(property));
+    const auto found = by_property_.find(property);
     if (found == by_property_.end()) return {};
     return found->second;
   }
@@ -148,7 +199,9 @@ public:
 private:
   const WinnerEqualitySideV0& side_;
   StyleDialect dialect_;
-  std::unordered_map<std::string, std::vector<std::size_t>> by_property_;
+  // The pairs' properties; a handful, so a candidate is compared with each.
+  std::map<std::string, std::vector<std::size_t>, std::less<>> by_property_;
+  std::vector<const ReadSelector*> reads_{};
   std::optional<StyleLayerIndexV0> layer_order_{};
 };
 
@@ -204,6 +257,10 @@ public:
 
   TransformWinnerEqualityEvaluationV0 run() && {
     collect_pairs();
+    std::set<std::string> properties;
+    for (const auto& entry : pairs_) properties.insert(entry.second.property);
+    input_.index_properties(properties);
+    output_.index_properties(properties);
     TransformWinnerEqualityEvaluationV0 evaluation;
     if (pairs_.empty()) {
       const Absence unavailable = absence(Axis::Specificity, {Reason::AffectedPairUnavailable{}});
@@ -242,36 +299,43 @@ public:
   }
 
 private:
-  // The pairs of the candidates that overlap a mutation span: input
+  // The pairs of the candidates that a mutation span touched: input
   // candidates against the spans' source ranges, output ones against their
   // generated ranges.
   void collect_pairs() {
-    std::vector<std::pair<uint64_t, uint64_t>> source;
-    std::vector<std::pair<uint64_t, uint64_t>> generated;
+    std::vector<ByteRangeV0> source;
+    std::vector<ByteRangeV0> generated;
     for (const TransformProvenanceMutationSpanV0& span : spans_) {
-      source.emplace_back(span.source_span_start, span.source_span_end);
-      generated.emplace_back(span.generated_span_start, span.generated_span_end);
+      source.push_back({span.source_span_start, span.source_span_end});
+      generated.push_back({span.generated_span_start, span.generated_span_end});
     }
-    add_pairs_overlapping(input_.candidates(), std::move(source));
-    add_pairs_overlapping(output_.candidates(), std::move(generated));
+    add_touched_pairs(input_, std::move(source));
+    add_touched_pairs(output_, std::move(generated));
   }
 
-  void add_pairs_overlapping(std::span<const SemanticDeclarationCandidateV0> candidates,
-                             std::vector<std::pair<uint64_t, uint64_t>> ranges) {
-    // Ranges by start with the running maximum of their ends: a candidate
-    // overlaps one exactly when some range starting before its end ends
-    // after its start.
-    std::ranges::sort(ranges);
-    std::vector<uint64_t> max_end;
-    max_end.reserve(ranges.size());
-    for (const auto& range : ranges) {
-      max_end.push_back(std::max(max_end.empty() ? 0 : max_end.back(), range.second));
+  // A candidate is touched when a span overlaps it, or overlaps the prelude
+  // of an at-rule that holds it: a new condition or layer name changes what
+  // every rule inside means.
+  void add_touched_pairs(const Side& side, std::vector<ByteRangeV0> spans) {
+    const ByteRangeIndex touched(std::move(spans));
+    std::vector<ByteRangeV0> reprefaced;
+    if (const TransformIrV0* ir = side.ir()) {
+      for (const auto& node : ir->nodes) {
+        if (node.deleted || node.kind != zavel_transform_cst::transform_ir::IrNodeKindV0::AtRule) {
+          continue;
+        }
+        const auto block = zavel_transform_cst::transform_ir::node_block(*ir, node);
+        if (block && touched.overlaps(node.start, block->open_start)) {
+          reprefaced.push_back({node.start, node.end});
+        }
+      }
     }
-    for (const SemanticDeclarationCandidateV0& candidate : candidates) {
-      const auto count = std::ranges::lower_bound(ranges, candidate.end, {},
-                                                  &std::pair<uint64_t, uint64_t>::first) -
-                         ranges.begin();
-      if (count == 0 || max_end[count - 1] <= candidate.start) continue;
+    const ByteRangeIndex holders(std::move(reprefaced));
+    for (const SemanticDeclarationCandidateV0& candidate : side.candidates()) {
+      if (!touched.overlaps(candidate.start, candidate.end) &&
+          !holders.contains(candidate.start, candidate.end)) {
+        continue;
+      }
       const auto& signature = signatures_.of(candidate.key.selector);
       if (!signature) {
         pair_unavailable_ = true;
@@ -288,10 +352,10 @@ private:
 
   Observation observe(const std::string& key, const Pair& pair) {
     std::vector<Absence> absences;
-    if (!environment_) absences.push_back(driver_unavailable(Axis::CascadeLevel));
+    if (!environment_) push_unique(absences, driver_unavailable(Axis::CascadeLevel));
     if (pair_unavailable_)
-      absences.push_back(absence(Axis::Specificity, {Reason::AffectedPairUnavailable{}}));
-    if (inexact_keys_.contains(key)) absences.push_back(specificity_inexact());
+      push_unique(absences, absence(Axis::Specificity, {Reason::AffectedPairUnavailable{}}));
+    if (inexact_keys_.contains(key)) push_unique(absences, specificity_inexact());
     const SideWinner input = winner_for_pair(pair, input_, absences);
     const SideWinner output = winner_for_pair(pair, output_, absences);
     std::optional<GuardedEqualPlanes> planes;
@@ -336,27 +400,29 @@ private:
     uint32_t collected = 0;
     for (const std::size_t at : side.of_property(pair.property)) {
       const SemanticDeclarationCandidateV0& candidate = side.candidates()[at];
-      if (!matches(candidate.key.selector, pair, absences)) continue;
+      const ReadSelector& selector = side.selector_of(at, signatures_);
+      if (!matches(selector, candidate.key.selector, pair, absences)) continue;
       if (is_conditional(candidate.key.context)) result.conditional = true;
       if (CssKeywordText(candidate.key.context).contains("@scope")) {
-        absences.push_back(driver_unavailable(Axis::ScopeProximity));
+        push_unique(absences, driver_unavailable(Axis::ScopeProximity));
       }
       const bool important = candidate.value.important;
       const CascadeLevel level =
           important ? CascadeLevel::AuthorImportant : CascadeLevel::AuthorNormal;
-      if (!driven_.drives(level)) absences.push_back(driver_unavailable(Axis::CascadeLevel, level));
+      if (!driven_.drives(level))
+        push_unique(absences, driver_unavailable(Axis::CascadeLevel, level));
       std::optional<uint32_t> ordinal;
       if (const auto layer = side.layer_ordinal(candidate); !layer) {
-        absences.push_back(driver_unavailable(Axis::LayerRank));
+        push_unique(absences, driver_unavailable(Axis::LayerRank));
       } else if (*layer) {
         ordinal = static_cast<uint32_t>(**layer);
       }
-      const auto& signature = signatures_.of(candidate.key.selector);
+      const auto& signature = selector.signature;
       if (!signature) {
-        absences.push_back(winner_not_definite(Axis::Specificity));
+        push_unique(absences, winner_not_definite(Axis::Specificity));
         continue;
       }
-      if (signature->lossy) absences.push_back(specificity_inexact());
+      if (signature->lossy) push_unique(absences, specificity_inexact());
       const uint64_t order = uint64_t{base} + collected;
       ++collected;
       declarations.push_back(
@@ -377,18 +443,19 @@ private:
       for (const model::TransformCascadeEnvironmentDeclarationV0& declaration :
            environment_->declarations) {
         if (!CssKeywordText(declaration.property).equals(pair.property)) continue;
-        if (!matches(declaration.selector, pair, absences)) continue;
+        const ReadSelector& selector = signatures_.read(declaration.selector);
+        if (!matches(selector, declaration.selector, pair, absences)) continue;
         const CascadeLevel level = environment_level(declaration.origin, declaration.important);
         if (!driven_.drives(level))
-          absences.push_back(driver_unavailable(Axis::CascadeLevel, level));
-        const auto& signature = signatures_.of(declaration.selector);
+          push_unique(absences, driver_unavailable(Axis::CascadeLevel, level));
+        const auto& signature = selector.signature;
         if (!signature) {
-          absences.push_back(winner_not_definite(Axis::Specificity));
+          push_unique(absences, winner_not_definite(Axis::Specificity));
           continue;
         }
-        if (signature->lossy) absences.push_back(specificity_inexact());
+        if (signature->lossy) push_unique(absences, specificity_inexact());
         if (declaration.layer_rank && *declaration.layer_rank > LARGEST_LAYER_RANK) {
-          absences.push_back(driver_unavailable(Axis::LayerRank));
+          push_unique(absences, driver_unavailable(Axis::LayerRank));
           continue;
         }
         declarations.push_back(
@@ -417,16 +484,33 @@ private:
 
   // Whether `selector` matches the pair's element for sure; an undecidable
   // match is recorded and counts as none.
-  bool matches(const std::string& selector, const Pair& pair, std::vector<Absence>& absences) {
-    const zavel_cascade::selector::SelectorMatchWitness witness =
-        zavel_cascade::selector::selector_match_witness(selector, pair.element);
-    if (witness.status == SelectorMatchStatus::NoMatch) return false;
-    if (witness.status == SelectorMatchStatus::Possible) {
-      if (witness.lossy) absences.push_back(specificity_inexact());
-      absences.push_back(winner_not_definite(Axis::Specificity));
+  bool matches(const ReadSelector& read, const std::string& selector, const Pair& pair,
+               std::vector<Absence>& absences) {
+    const auto [status, lossy] = match_status(read, selector, pair);
+    if (status == SelectorMatchStatus::NoMatch) return false;
+    if (status == SelectorMatchStatus::Possible) {
+      if (lossy) push_unique(absences, specificity_inexact());
+      push_unique(absences, winner_not_definite(Axis::Specificity));
       return false;
     }
     return true;
+  }
+
+  // The cascade model's match of `selector` against the pair's element and
+  // whether the witness is lossy. Most candidates of a property miss the
+  // element, and a selector the model cannot read is only possible; both
+  // are told from the selector parsed once, the rest asks the matcher.
+  std::pair<SelectorMatchStatus, bool> match_status(const ReadSelector& read,
+                                                    const std::string& selector, const Pair& pair) {
+    if (!read.has_comma) {
+      if (!read.signature) return {SelectorMatchStatus::Possible, true};
+      if (!read.lossy_co_match && lacks_some_part(*read.signature, pair.element)) {
+        return {SelectorMatchStatus::NoMatch, read.signature->lossy};
+      }
+    }
+    const zavel_cascade::selector::SelectorMatchWitness witness =
+        zavel_cascade::selector::selector_match_witness(selector, pair.element);
+    return {witness.status, witness.lossy};
   }
 
   // -- Guarded winners --------------------------------------------------------------
@@ -464,11 +548,11 @@ private:
     std::map<std::string, uint32_t> repeats;
     for (const std::size_t at : side.of_property(pair.property)) {
       const SemanticDeclarationCandidateV0& candidate = side.candidates()[at];
-      const auto witness =
-          zavel_cascade::selector::selector_match_witness(candidate.key.selector, pair.element);
-      if (witness.status == SelectorMatchStatus::Possible) return std::nullopt;
-      if (witness.status == SelectorMatchStatus::NoMatch) continue;
-      const auto& signature = signatures_.of(candidate.key.selector);
+      const ReadSelector& selector = side.selector_of(at, signatures_);
+      const SelectorMatchStatus status = match_status(selector, candidate.key.selector, pair).first;
+      if (status == SelectorMatchStatus::Possible) return std::nullopt;
+      if (status == SelectorMatchStatus::NoMatch) continue;
+      const auto& signature = selector.signature;
       if (!signature || signature->lossy) return std::nullopt;
       const auto layer = side.layer_ordinal(candidate);
       if (!layer) return std::nullopt;
@@ -502,10 +586,12 @@ private:
       for (const model::TransformCascadeEnvironmentDeclarationV0& declaration :
            environment_->declarations) {
         if (!CssKeywordText(declaration.property).equals(pair.property)) continue;
-        const auto witness =
-            zavel_cascade::selector::selector_match_witness(declaration.selector, pair.element);
-        if (witness.status != SelectorMatchStatus::Match) continue;
-        const auto& signature = signatures_.of(declaration.selector);
+        const ReadSelector& selector = signatures_.read(declaration.selector);
+        if (match_status(selector, declaration.selector, pair).first !=
+            SelectorMatchStatus::Match) {
+          continue;
+        }
+        const auto& signature = selector.signature;
         if (!signature || signature->lossy || declaration.scope_proximity.value_or(0) != 0)
           continue;
         if (declaration.layer_rank && *declaration.layer_rank > LARGEST_LAYER_RANK) continue;
@@ -529,7 +615,7 @@ private:
   std::optional<GuardedEqualPlanes> guarded_analysis(const Pair& pair,
                                                      std::vector<Absence>& absences) {
     const auto refused = [&]() -> std::optional<GuardedEqualPlanes> {
-      absences.push_back(winner_not_definite(Axis::CascadeLevel));
+      push_unique(absences, winner_not_definite(Axis::CascadeLevel));
       return std::nullopt;
     };
     const std::optional<std::vector<Seed>> input = seeds_for_pair(pair, input_);
