@@ -131,6 +131,33 @@ TEST(WinnerEquality, ComparesGuardedWinnersUnderConditions) {
             (std::vector{absence(Axis::CascadeLevel, {Reason::WinnerNotDefinite{}})}));
 }
 
+TEST(WinnerEquality, PairsAreThoseOfWhatTheRewriteTouched) {
+  const struct {
+    std::string_view input;
+    std::string_view output;
+    std::vector<std::string_view> classes;
+  } cases[] = {
+      // One rule of a block: that rule's pairs only.
+      {"@media print {\n.a { color: red }\n.b { color: red }\n}",
+       "@media print {\n.a { color: blue }\n.b { color: red }\n}",
+       {"a"}},
+      // The block's own prelude: everything inside it.
+      {"@layer x {\n.a { color: red }\n.b { color: red }\n}",
+       "@layer y {\n.a { color: red }\n.b { color: red }\n}",
+       {"a", "b"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.output);
+    std::vector<std::string_view> classes;
+    for (const auto& obligation : evaluate(c.input, c.output).obligations) {
+      for (const std::string& name : obligation.affected_pair.element_signature.classes) {
+        classes.push_back(name);
+      }
+    }
+    EXPECT_EQ(classes, c.classes);
+  }
+}
+
 TEST(WinnerEquality, RanksLayersWithTheFirstLayersImportantDeclarationsOnTop) {
   EXPECT_EQ(winner_layer_rank(0, true), 4294967295u);
   EXPECT_EQ(winner_layer_rank(1, true), 4294967294u);

@@ -97,8 +97,7 @@ strict_refusal_reasons(Kind kind, const TransformExecutionContextV0& context) {
   std::vector<TransformStrictPolicyReasonV0> reasons;
   for (const Axis axis : required) {
     if (std::ranges::find(available, axis) == available.end()) {
-      reasons.emplace_back().shape.emplace<TransformStrictPolicyReasonV0::RequiredAxisUnavailable>(
-          axis);
+      reasons.emplace_back().shape = TransformStrictPolicyReasonV0::RequiredAxisUnavailable{axis};
     }
   }
   if (std::ranges::find(required, Axis::CascadeLevel) != required.end() &&
@@ -158,14 +157,13 @@ strict_rollback_reasons(const winner_equality::TransformWinnerEqualityEvaluation
   }
   std::ranges::for_each(evaluation.absences, note_unavailable);
   std::ranges::sort(changed);
-  changed.erase(std::ranges::unique(changed).begin(), changed.end());
+  changed.erase(std::unique(changed.begin(), changed.end()), changed.end());
   if (!changed.empty()) {
-    reasons.emplace_back().shape.emplace<TransformStrictPolicyReasonV0::WinnerChanged>(
-        std::move(changed));
+    reasons.emplace_back().shape = TransformStrictPolicyReasonV0::WinnerChanged{std::move(changed)};
   }
   if (!unavailable.empty()) {
-    reasons.emplace_back().shape.emplace<TransformStrictPolicyReasonV0::ObservationUnavailable>(
-        std::move(unavailable));
+    reasons.emplace_back().shape =
+        TransformStrictPolicyReasonV0::ObservationUnavailable{std::move(unavailable)};
   }
   return reasons;
 }

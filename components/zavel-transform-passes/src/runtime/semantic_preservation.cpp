@@ -641,8 +641,7 @@ private:
       }
     }
     std::ranges::stable_sort(declarations, {}, &SemanticDeclarationV0::source_order);
-    const auto repeated = std::ranges::unique(declarations);
-    declarations.erase(repeated.begin(), repeated.end());
+    declarations.erase(std::unique(declarations.begin(), declarations.end()), declarations.end());
     return declarations;
   }
 
