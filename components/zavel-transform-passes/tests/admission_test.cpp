@@ -29,6 +29,8 @@ using zavel_parser::closed_world::contract::ClosedWorldModuleMetadataV0;
 using zavel_parser::closed_world::contract::ClosedWorldModuleReachabilityEvidenceV0;
 using zavel_parser::closed_world::contract::ModuleIdV0;
 using Kind = TransformPassKind;
+using fakes::kinds_of;
+using fakes::rename_last_a;
 using Reason = TransformStrictPolicyReasonV0;
 
 ModuleInstanceKeyV0 instance(std::string_view module) {
@@ -56,22 +58,6 @@ ClosedWorldBundleV0 bundle_of(const std::vector<std::string_view>& modules,
       {instance(modules.front())}, std::move(linked), std::move(metadata));
   EXPECT_TRUE(bundle);
   return bundle.value_or(ClosedWorldBundleV0{});
-}
-
-std::vector<Kind> kinds_of(const std::vector<std::string_view>& ids) {
-  std::vector<Kind> kinds;
-  for (std::string_view id : ids) kinds.push_back(*planner::transform_pass_kind_from_id(id));
-  return kinds;
-}
-
-helpers::source_rewrite::RewriteResult rename_last_a(std::string_view text,
-                                                     zavel_syntax::StyleDialect,
-                                                     const model::TransformExecutionContextV0&) {
-  std::string out(text);
-  const std::size_t at = out.rfind(".a");
-  if (at == std::string::npos) return {.text = out};
-  out[at + 1] = 'b';
-  return {.text = out, .count = 1};
 }
 
 // Swaps the texts of the first and the last root rule.

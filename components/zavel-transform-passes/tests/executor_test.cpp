@@ -23,23 +23,10 @@ using model::TransformPassRuntimeStatus;
 using Span = TransformProvenanceMutationSpanV0;
 using Ids = std::vector<std::string>;
 using Kind = TransformPassKind;
+using fakes::kinds_of;
+using fakes::rename_last_a;
 
-std::vector<Kind> kinds_of(const std::vector<std::string_view>& ids) {
-  std::vector<Kind> kinds;
-  for (std::string_view id : ids) kinds.push_back(*planner::transform_pass_kind_from_id(id));
-  return kinds;
-}
 
-// Renames the last ".a" of a text to ".b": a change that touches a name.
-helpers::source_rewrite::RewriteResult rename_last_a(std::string_view text,
-                                                     zavel_syntax::StyleDialect,
-                                                     const TransformExecutionContextV0&) {
-  std::string out(text);
-  const std::size_t at = out.rfind(".a");
-  if (at == std::string::npos) return {.text = out};
-  out[at + 1] = 'b';
-  return {.text = out, .count = 1};
-}
 
 struct Operations {
   std::vector<text_local::TextLocalOperationBindingV0> text_local{};

@@ -170,28 +170,18 @@ std::string ascii_lower(std::string_view text) {
 // `before`, and, with `at_keyword_parenthesis`, the one between a leading
 // at-keyword and a "(" right after it. Printers respace these freely
 // ("(min-width: 1px)" and "(min-width:1px)", ":not(.a,.b)" and
-// ":not(.a, .b)") without changing a token. Quoted text is kept as written.
+// ":not(.a, .b)") without changing a token. Quoted text and comments are
+// kept as written.
 std::string without_insignificant_spaces(std::string_view normalized, std::string_view after,
                                          std::string_view before, bool at_keyword_parenthesis) {
   std::string out;
   out.reserve(normalized.size());
-  char quote = 0;
-  bool escaped = false;
+  TopLevelScan scan;
   bool in_at_keyword = at_keyword_parenthesis && normalized.starts_with('@');
   for (std::size_t at = 0; at < normalized.size(); ++at) {
     const char c = normalized[at];
-    if (quote != 0) {
-      out.push_back(c);
-      if (escaped) {
-        escaped = false;
-      } else if (c == '\\') {
-        escaped = true;
-      } else if (c == quote) {
-        quote = 0;
-      }
-      continue;
-    }
-    if (c == ' ') {
+    const bool outside = scan.step(c);
+    if (outside && c == ' ') {
       const char next = at + 1 < normalized.size() ? normalized[at + 1] : 0;
       const bool ends_at_keyword = in_at_keyword && next == '(';
       in_at_keyword = false;
@@ -199,8 +189,6 @@ std::string without_insignificant_spaces(std::string_view normalized, std::strin
           (next != 0 && before.find(next) != std::string_view::npos)) {
         continue;
       }
-    } else if (c == '"' || c == '\'') {
-      quote = c;
     } else if (c == '(') {
       in_at_keyword = false;
     }

@@ -71,21 +71,6 @@ zavel_cascade::model::LayerRank stored_layer_rank(uint32_t rank) {
   return static_cast<zavel_cascade::model::LayerRank>(rank);
 }
 
-// The element a compound selector describes, and no more: every field
-// exact, so a selector asking for anything it lacks does not match it.
-ElementSignature element_of(const zavel_cascade::selector::SelectorSignature& signature) {
-  return {.tag = signature.tag,
-          .id = signature.id,
-          .classes = signature.classes,
-          .attributes = signature.attributes,
-          .pseudo_states = signature.pseudo_classes,
-          .classes_are_exact = true,
-          .attributes_are_exact = true,
-          .pseudo_states_are_exact = true,
-          .tag_is_exact = true,
-          .id_is_exact = true};
-}
-
 std::string element_text(const ElementSignature& element) {
   json_writer::TextWriter writer(json_writer::Layout::Compact);
   zavel_cascade::model::write_json(writer, element);
@@ -341,7 +326,8 @@ private:
         pair_unavailable_ = true;
         continue;
       }
-      ElementSignature element = element_of(*signature);
+      // The element the selector describes, and no more.
+      ElementSignature element = zavel_cascade::selector::exact_element_of(*signature);
       std::string text = element_text(element);
       std::string key = text + "|" + candidate.key.property;
       if (signature->lossy) inexact_keys_.insert(key);
