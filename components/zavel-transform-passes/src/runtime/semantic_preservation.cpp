@@ -201,14 +201,36 @@ bool is_ascii_white_space(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r';
 }
 
+// `text` read as one declaration, once it is known to hold no block or
+// comment.
+std::optional<SemanticDeclarationV0> read_declaration(std::string_view text,
+                                                      uint64_t source_order) {
+  const std::optional<std::size_t> colon = find_top_level(text, ':');
+  if (!colon) return std::nullopt;
+  const std::string_view property = trim(text.substr(0, *colon));
+  const std::string_view value = trim(text.substr(*colon + 1));
+  if (property.empty() || value.empty()) return std::nullopt;
+  SemanticDeclarationV0 declaration{.property = property.starts_with("--") ? std::string(property)
+                                                                           : ascii_lower(property),
+                                    .value = normalize_space(value),
+                                    .source_order = source_order};
+  if (const std::size_t bang = value.find('!'); bang != std::string_view::npos) {
+    const std::string_view after = trim(value.substr(bang + 1));
+    declaration.important =
+        zavel_syntax::keyword::CssKeywordText(after).strip_prefix("important").has_value();
+  }
+  return declaration;
+}
+
 // The pieces of a block text as declarations, each ordered by `base_order`
-// plus the offset of its text.
+// plus the offset of its text. With `checked`, the whole text is known to
+// hold no block or comment, and the pieces are not scanned for them again.
 std::vector<SemanticDeclarationV0> declarations_of_pieces(std::string_view text,
-                                                          uint64_t base_order) {
+                                                          uint64_t base_order, bool checked) {
   std::vector<SemanticDeclarationV0> declarations;
   for (const Piece& piece : split_top_level(text, ';')) {
-    if (auto declaration = semantic_declaration_from_source(
-            piece.text, saturating_add(base_order, piece.offset))) {
+    if (!checked && holds_block_or_comment(piece.text)) continue;
+    if (auto declaration = read_declaration(piece.text, saturating_add(base_order, piece.offset))) {
       declarations.push_back(std::move(*declaration));
     }
   }
@@ -635,9 +657,9 @@ private:
 
   void append_segment(uint64_t start, uint64_t end, std::vector<SemanticDeclarationV0>& out) const {
     if (excluded_.overlaps(start, end) || !is_valid_slice(ir_.source, start, end)) return;
-    std::ranges::move(
-        declarations_of_pieces(std::string_view(ir_.source).substr(start, end - start), start),
-        std::back_inserter(out));
+    std::ranges::move(declarations_of_pieces(
+                          std::string_view(ir_.source).substr(start, end - start), start, false),
+                      std::back_inserter(out));
   }
 
   // The first fact, in the parser's order, that starts where `node` starts
@@ -752,21 +774,7 @@ std::vector<std::string> selector_keys_from_selector_text(std::string_view text)
 std::optional<SemanticDeclarationV0> semantic_declaration_from_source(std::string_view text,
                                                                       uint64_t source_order) {
   if (holds_block_or_comment(text)) return std::nullopt;
-  const std::optional<std::size_t> colon = find_top_level(text, ':');
-  if (!colon) return std::nullopt;
-  const std::string_view property = trim(text.substr(0, *colon));
-  const std::string_view value = trim(text.substr(*colon + 1));
-  if (property.empty() || value.empty()) return std::nullopt;
-  SemanticDeclarationV0 declaration{.property = property.starts_with("--") ? std::string(property)
-                                                                           : ascii_lower(property),
-                                    .value = normalize_space(value),
-                                    .source_order = source_order};
-  if (const std::size_t bang = value.find('!'); bang != std::string_view::npos) {
-    const std::string_view after = trim(value.substr(bang + 1));
-    declaration.important =
-        zavel_syntax::keyword::CssKeywordText(after).strip_prefix("important").has_value();
-  }
-  return declaration;
+  return read_declaration(text, source_order);
 }
 
 std::optional<std::vector<SemanticDeclarationV0>>
@@ -776,7 +784,7 @@ semantic_declarations_from_block(std::string_view text, uint64_t start, uint64_t
   const std::string_view slice = text.substr(start, end - start);
   if (holds_block_or_comment(slice)) return std::nullopt;
   std::vector<SemanticDeclarationV0> declarations =
-      declarations_of_pieces(slice, saturating_add(base_order, start));
+      declarations_of_pieces(slice, saturating_add(base_order, start), true);
   if (declarations.empty()) return std::nullopt;
   return declarations;
 }

@@ -142,7 +142,7 @@ public:
   /// Indexes the candidates of `properties` (ASCII case folded), the few
   /// that the pairs name, in one pass over the side.
   void index_properties(const std::set<std::string>& properties) {
-    for (const std::string& property : properties) by_property_.try_emplace(property);
+    for (const std::string& property : properties) by_property_.push_back({property, {}});
     for (std::size_t at = 0; at < side_.candidates.size(); ++at) {
       const std::string& property = side_.candidates[at].key.property;
       for (auto& [wanted, indices] : by_property_) {
@@ -164,7 +164,7 @@ public:
 
   /// The candidates of `property` (ASCII case folded), in candidate order.
   std::span<const std::size_t> of_property(const std::string& property) const {
-    const auto found = by_property_.find(property);
+    const auto found = std::ranges::find(by_property_, property, &PropertyIndex::first);
     if (found == by_property_.end()) return {};
     return found->second;
   }
@@ -185,7 +185,8 @@ private:
   const WinnerEqualitySideV0& side_;
   StyleDialect dialect_;
   // The pairs' properties; a handful, so a candidate is compared with each.
-  std::map<std::string, std::vector<std::size_t>, std::less<>> by_property_;
+  using PropertyIndex = std::pair<std::string, std::vector<std::size_t>>;
+  std::vector<PropertyIndex> by_property_;
   std::vector<const ReadSelector*> reads_{};
   std::optional<StyleLayerIndexV0> layer_order_{};
 };
@@ -299,22 +300,23 @@ private:
   }
 
   // A candidate is touched when a span overlaps it, or overlaps the prelude
-  // of an at-rule that holds it: a new condition or layer name changes what
-  // every rule inside means.
+  // of a block that holds it: a new condition, layer name or parent
+  // selector changes what everything inside means.
   void add_touched_pairs(const Side& side, std::vector<ByteRangeV0> spans) {
-    const ByteRangeIndex touched(std::move(spans));
     std::vector<ByteRangeV0> reprefaced;
     if (const TransformIrV0* ir = side.ir()) {
-      for (const auto& node : ir->nodes) {
-        if (node.deleted || node.kind != zavel_transform_cst::transform_ir::IrNodeKindV0::AtRule) {
-          continue;
-        }
-        const auto block = zavel_transform_cst::transform_ir::node_block(*ir, node);
-        if (block && touched.overlaps(node.start, block->open_start)) {
-          reprefaced.push_back({node.start, node.end});
+      // Blocks of one tree come by start with their preludes in the same
+      // order, so the preludes a span overlaps are one run of them.
+      const auto& blocks = ir->block_spans;
+      for (const ByteRangeV0& span : spans) {
+        auto block = std::ranges::partition_point(
+            blocks, [&](const auto& b) { return b.open_start <= span.start; });
+        for (; block != blocks.end() && block->start < span.end; ++block) {
+          reprefaced.push_back({block->start, block->close_end});
         }
       }
     }
+    const ByteRangeIndex touched(std::move(spans));
     const ByteRangeIndex holders(std::move(reprefaced));
     for (const SemanticDeclarationCandidateV0& candidate : side.candidates()) {
       if (!touched.overlaps(candidate.start, candidate.end) &&
