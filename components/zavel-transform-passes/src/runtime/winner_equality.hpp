@@ -16,8 +16,9 @@
 //
 // Invariant: pure apart from reporting each ranking to the cascade census.
 // Every undecidable point becomes an absence with its axis and reason;
-// nothing fails. Only candidates that overlap a mutation span make pairs,
-// and each pair reads only the candidates of its property.
+// nothing fails. Only candidates that a mutation span overlaps, or that lie
+// in a block whose prelude it overlaps, make pairs, and each pair reads only
+// the candidates of its property.
 #pragma once
 
 #include "zavel-semantic/src/types.hpp"
