@@ -44,20 +44,6 @@ using selector::SelectorMatchStatus;
   std::abort();
 }
 
-// The element that has exactly the parts `signature` asks for.
-selector::ElementSignature element_of(const selector::SelectorSignature& signature) {
-  return {.tag = signature.tag,
-          .id = signature.id,
-          .classes = signature.classes,
-          .attributes = signature.attributes,
-          .pseudo_states = signature.pseudo_classes,
-          .classes_are_exact = true,
-          .attributes_are_exact = true,
-          .pseudo_states_are_exact = true,
-          .tag_is_exact = true,
-          .id_is_exact = true};
-}
-
 void check_signature(std::string_view text) {
   const std::optional<selector::SelectorSignature> signature =
       selector::parse_simple_selector_signature(text);
@@ -76,7 +62,7 @@ void check_signature(std::string_view text) {
   }
 
   const selector::SelectorMatchWitness own =
-      selector::selector_match_branch_witness(text, element_of(*signature));
+      selector::selector_match_branch_witness(text, selector::exact_element_of(*signature));
   const bool is_lossy = selector::selector_signature_has_lossy_co_match_constraints(*signature);
   if (own.status != (is_lossy ? SelectorMatchStatus::Possible : SelectorMatchStatus::Match)) {
     fail("a selector does not match the element made of its own parts", text);

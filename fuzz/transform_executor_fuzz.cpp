@@ -1,7 +1,8 @@
-// Fuzz target for the transform executor. The first byte picks the dialect
-// and whether a closed-world bundle is given, the second the number of
-// requested passes (up to seven), the next bytes the passes, and the rest is
-// the source. Passes whose domains have not landed are bound to fakes (the
+// Fuzz target for the transform executor. The first byte picks the dialect,
+// whether a closed-world bundle is given (and which: an empty one or one
+// module), a strict policy and a cascade environment, the second the number
+// of requested passes (up to seven), the next bytes the passes, and the rest
+// is the source. Passes whose domains have not landed are bound to fakes (the
 // text-local ones leave their text, the structural ones succeed without an
 // edit, delete the first root rule, or commit once and then fail), so every
 // lane and every rollback path runs. Besides crashes, hangs and sanitizer
@@ -10,7 +11,10 @@
 //   - the executed and planned-only ids together name each planned pass once;
 //   - when no pass applied, the output is the source byte for byte;
 //   - an outcome that is not applied has equal byte lengths and no mutation,
-//     and the output length is the last outcome's.
+//     and the output length is the last outcome's;
+//   - a refused or rolled-back pass leaves the text byte for byte: the next
+//     pass with a receipt starts from the same content signature, and a
+//     rejection keeps its input's.
 //
 // Build and run:
 //   cmake -S . -B build-fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang \
@@ -80,13 +84,46 @@ const Operations& operations() {
 }
 
 // Reaches the entry points of the passes that need inputs.
-const model::TransformExecutionContextV0& context() {
-  static const model::TransformExecutionContextV0 given{
-      .import_inlines = {{"a.css", "a{}"}},
-      .class_name_rewrites = {{"a", "x_a"}},
-      .css_module_composes_resolutions = {{"a", {"b"}}},
-      .design_token_routes = {{"--t", "red"}}};
+model::TransformExecutionContextV0 context(bool with_environment) {
+  model::TransformExecutionContextV0 given{.import_inlines = {{"a.css", "a{}"}},
+                                           .class_name_rewrites = {{"a", "x_a"}},
+                                           .css_module_composes_resolutions = {{"a", {"b"}}},
+                                           .design_token_routes = {{"--t", "red"}}};
+  if (with_environment) {
+    given.cascade_environment = model::TransformCascadeEnvironmentV0{
+        .declarations = {{.declaration_id = "ua",
+                          .selector = "a",
+                          .property = "color",
+                          .value = "red",
+                          .origin = zavel_cascade::origin::CascadeOriginV0::UserAgent}}};
+  }
   return given;
+}
+
+// A bundle of one module that reaches itself, with exact evidence.
+const zavel_parser::closed_world::contract::ClosedWorldBundleV0& one_module_bundle() {
+  using namespace zavel_parser::closed_world::contract;
+  static const ClosedWorldBundleV0 bundle = [] {
+    const ModuleInstanceKeyV0 key = ModuleInstanceKeyV0::unconfigured(ModuleIdV0{"a.css"});
+    auto linked = ClosedWorldBundleV0::try_from_linked_modules_with_metadata(
+        {key}, {{.instance = key, .classes = {"a"}}},
+        {{.instance = key,
+          .interface_hash = "h",
+          .reachability_evidence = ClosedWorldModuleReachabilityEvidenceV0::Exact}});
+    return linked.value_or(ClosedWorldBundleV0{});
+  }();
+  return bundle;
+}
+
+// The content signature a decision's receipt says its pass started from.
+const std::string* input_signature_of(const model::TransformDecision& decision) {
+  if (const auto* applied = std::get_if<model::TransformDecision::Applied>(&decision.shape)) {
+    return &applied->rollback_receipt.input_content_signature;
+  }
+  if (const auto* rejected = std::get_if<model::TransformDecision::Rejected>(&decision.shape)) {
+    return &rejected->rollback_receipt.input_content_signature;
+  }
+  return nullptr;
 }
 
 }  // namespace
@@ -101,11 +138,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     requested.push_back(static_cast<TransformPassKind>(data[2 + i] % 44));
   }
   const std::string_view source(reinterpret_cast<const char*>(data) + 2 + count, size - 2 - count);
-  const zavel_parser::closed_world::contract::ClosedWorldBundleV0 bundle;
+  const zavel_parser::closed_world::contract::ClosedWorldBundleV0 empty_bundle;
+  const auto* bundle = !with_bundle            ? nullptr
+                       : (data[0] & 0x10) != 0 ? &one_module_bundle()
+                                               : &empty_bundle;
+  const executor::TransformStrictVerificationPolicy strict{.profile_id = "fuzz", .strict = true};
   const model::TransformExecutionSummaryV0 summary =
       executor::execute_transform_passes_with_operations(
-          operations().view(), source, dialect, requested, context(),
-          with_bundle ? &bundle : nullptr, std::nullopt, nullptr);
+          operations().view(), source, dialect, requested, context((data[0] & 0x20) != 0), bundle,
+          std::nullopt, (data[0] & 0x40) != 0 ? &strict : nullptr);
 
   const std::vector<std::string>& ordered = summary.ordered_pass_ids;
   if (summary.decisions.size() != ordered.size() || summary.outcomes.size() != ordered.size()) {
@@ -131,6 +172,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   }
   if (!applied && summary.output_css != source)
     fail("no pass applied, yet the text changed", source);
+  // The signature of the current text while no pass since has applied.
+  const std::string* known = nullptr;
+  for (std::size_t at = 0; at < summary.decisions.size(); ++at) {
+    const model::TransformDecision& decision = summary.decisions[at];
+    const std::string* signature = input_signature_of(decision);
+    if (signature && known && *signature != *known) {
+      fail("a pass that did not apply changed the text", source);
+    }
+    if (const auto* rejected = std::get_if<model::TransformDecision::Rejected>(&decision.shape)) {
+      if (rejected->rollback_receipt.output_preserved_content_signature !=
+          rejected->rollback_receipt.input_content_signature) {
+        fail("a rejected pass did not keep its input", source);
+      }
+    }
+    if (summary.outcomes[at].status == model::TransformPassRuntimeStatus::Applied) {
+      known = nullptr;
+    } else if (signature) {
+      known = signature;
+    }
+  }
   if (!summary.outcomes.empty() &&
       summary.outcomes.back().output_byte_len != summary.output_css.size()) {
     fail("the last outcome's length is not the output's", source);

@@ -462,6 +462,19 @@ std::optional<SelectorSignature> parse_simple_selector_signature_inner(std::stri
   return parse_compound(text, 0);
 }
 
+ElementSignature exact_element_of(const SelectorSignature& signature) {
+  return {.tag = signature.tag,
+          .id = signature.id,
+          .classes = signature.classes,
+          .attributes = signature.attributes,
+          .pseudo_states = signature.pseudo_classes,
+          .classes_are_exact = true,
+          .attributes_are_exact = true,
+          .pseudo_states_are_exact = true,
+          .tag_is_exact = true,
+          .id_is_exact = true};
+}
+
 bool selector_signature_has_lossy_co_match_constraints(const SelectorSignature& signature) {
   if (!signature.functional_pseudos.empty()) return true;
   if (signature.text.find("::") != std::string::npos) return true;

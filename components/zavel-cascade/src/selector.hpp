@@ -196,6 +196,11 @@ std::optional<SelectorSignature> parse_simple_selector_signature(std::string_vie
 /// The same without trimming: leading or trailing white space gives none.
 std::optional<SelectorSignature> parse_simple_selector_signature_inner(std::string_view text);
 
+/// The element that has exactly the parts `signature` asks for and nothing
+/// else: every field exact, so a selector asking for anything more does not
+/// match it.
+ElementSignature exact_element_of(const SelectorSignature& signature);
+
 /// Whether co-matching must treat `signature` as modelled with loss: an
 /// attribute with a value test or an unclosed "[", a functional
 /// pseudo-class, a ":" not followed by a plain pseudo-class name, or a

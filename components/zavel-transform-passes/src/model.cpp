@@ -22,6 +22,14 @@ TransformSemanticRemovalCandidate::into_public(std::string_view pass_id) && {
           .reason = std::string(reason)};
 }
 
+std::optional<TransformWinnerEqualityWitnessV0>
+TransformWinnerEqualityWitnessV0::from_cascade_outcome(
+    const zavel_cascade::model::CascadeOutcome& outcome) {
+  const auto* won = std::get_if<zavel_cascade::model::CascadeOutcome::Winner>(&outcome.variant);
+  if (!won || !won->proof) return std::nullopt;
+  return TransformWinnerEqualityWitnessV0{.winner = won->winner, .proof = *won->proof};
+}
+
 void TransformStrictPolicySummaryV0::record_refusal(
     std::string_view pass_id, std::vector<TransformStrictPolicyReasonV0> reasons) {
   refusal_reasons.push_back({.pass_id = std::string(pass_id), .reasons = std::move(reasons)});

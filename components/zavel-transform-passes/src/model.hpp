@@ -427,6 +427,12 @@ struct TransformWinnerEqualityAffectedPairV0 {
 struct TransformWinnerEqualityWitnessV0 {
   CascadeDeclaration winner{};
   CascadeProof proof{};
+
+  /// The winner of `outcome` and its proof, copied; none for an outcome
+  /// without a proved winner.
+  static std::optional<TransformWinnerEqualityWitnessV0>
+  from_cascade_outcome(const zavel_cascade::model::CascadeOutcome& outcome);
+
   bool operator==(const TransformWinnerEqualityWitnessV0&) const = default;
 };
 

@@ -23,23 +23,10 @@ using model::TransformPassRuntimeStatus;
 using Span = TransformProvenanceMutationSpanV0;
 using Ids = std::vector<std::string>;
 using Kind = TransformPassKind;
+using fakes::kinds_of;
+using fakes::rename_last_a;
 
-std::vector<Kind> kinds_of(const std::vector<std::string_view>& ids) {
-  std::vector<Kind> kinds;
-  for (std::string_view id : ids) kinds.push_back(*planner::transform_pass_kind_from_id(id));
-  return kinds;
-}
 
-// Renames the last ".a" of a text to ".b": a change that touches a name.
-helpers::source_rewrite::RewriteResult rename_last_a(std::string_view text,
-                                                     zavel_syntax::StyleDialect,
-                                                     const TransformExecutionContextV0&) {
-  std::string out(text);
-  const std::size_t at = out.rfind(".a");
-  if (at == std::string::npos) return {.text = out};
-  out[at + 1] = 'b';
-  return {.text = out, .count = 1};
-}
 
 struct Operations {
   std::vector<text_local::TextLocalOperationBindingV0> text_local{};
@@ -260,9 +247,9 @@ helpers::source_rewrite::RewriteResult rename_d(std::string_view text, zavel_syn
 // untouched line stays in the map, so a later change to it finds its name.
 TEST(Executor, FallsBackToTheTextDiffWhenCommitsDoNotCompose) {
   const Operations operations{.text_local = {{Kind::WhitespaceStrip, rename_d}},
-                              .structural = {{Kind::RuleMerging, edit_twice_entry}}};
+                              .structural = {{Kind::MediaStaticEval, edit_twice_entry}}};
   const TransformExecutionSummaryV0 summary =
-      run(operations, ".a{b:c}\n.d{e:f}", {"rule-merging", "whitespace-strip"});
+      run(operations, ".a{b:c}\n.d{e:f}", {"media-static-eval", "whitespace-strip"});
   EXPECT_EQ(summary.output_css, ".a{bB:cc}\n.x{e:f}");
   ASSERT_EQ(summary.provenance_derivation_forest.nodes.size(), 2u);
   const std::vector<Span>& merged = summary.provenance_derivation_forest.nodes[0].mutation_spans;

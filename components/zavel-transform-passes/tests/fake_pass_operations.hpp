@@ -1,11 +1,13 @@
 // Test support: pass operations to bind where the pass domains have none
 // yet, for this component's tests, fuzz targets and benchmarks. Text-local
-// fakes leave their text as it is; structural fakes succeed without an
-// edit, delete the first root rule, or commit once and then fail.
+// fakes leave their text as it is or rename one class; structural fakes
+// succeed without an edit, delete the first root rule, or commit once and
+// then fail.
 #pragma once
 
 #include "zavel-transform-passes/src/helpers/ir_transaction.hpp"
 #include "zavel-transform-passes/src/runtime/executor.hpp"
+#include "zavel-transform-passes/src/runtime/planner.hpp"
 #include "zavel-transform-passes/src/runtime/structural.hpp"
 #include "zavel-transform-passes/src/runtime/text_local.hpp"
 
@@ -27,6 +29,25 @@ inline helpers::source_rewrite::RewriteResult
 identity_text(std::string_view text, zavel_syntax::StyleDialect,
               const model::TransformExecutionContextV0&) {
   return {.text = std::string(text)};
+}
+
+/// Renames the last ".a" of a text to ".b": a change that touches a name.
+inline helpers::source_rewrite::RewriteResult
+rename_last_a(std::string_view text, zavel_syntax::StyleDialect,
+              const model::TransformExecutionContextV0&) {
+  std::string out(text);
+  const std::size_t at = out.rfind(".a");
+  if (at == std::string::npos) return {.text = out};
+  out[at + 1] = 'b';
+  return {.text = out, .count = 1};
+}
+
+/// The kinds of pass ids the test names; every id must name a pass.
+inline std::vector<TransformPassKind> kinds_of(const std::vector<std::string_view>& ids) {
+  std::vector<TransformPassKind> kinds;
+  for (std::string_view id : ids)
+    kinds.push_back(*runtime::planner::transform_pass_kind_from_id(id));
+  return kinds;
 }
 
 inline EntryResult no_op_entry(TransformIrV0&, const StructuralEntryInputV0&) {

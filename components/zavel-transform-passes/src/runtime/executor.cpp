@@ -1,15 +1,20 @@
 #include "zavel-transform-passes/src/runtime/executor.hpp"
 
+#include "zavel-transform-cst/src/pass_descriptor.hpp"
 #include "zavel-transform-cst/src/stable_ir.hpp"
 #include "zavel-transform-cst/src/transform_ir/lowering.hpp"
 #include "zavel-transform-cst/src/transform_ir/sealed_metadata_refresh.hpp"
 #include "zavel-transform-passes/src/helpers/ir_transaction.hpp"
+#include "zavel-transform-passes/src/runtime/admission.hpp"
+#include "zavel-transform-passes/src/runtime/cascade_proof.hpp"
 #include "zavel-transform-passes/src/runtime/coordinate_map.hpp"
 #include "zavel-transform-passes/src/runtime/dispatch.hpp"
 #include "zavel-transform-passes/src/runtime/lex_cache.hpp"
 #include "zavel-transform-passes/src/runtime/module_evaluation.hpp"
 #include "zavel-transform-passes/src/runtime/planner.hpp"
 #include "zavel-transform-passes/src/runtime/provenance.hpp"
+#include "zavel-transform-passes/src/runtime/semantic_preservation.hpp"
+#include "zavel-transform-passes/src/runtime/winner_equality.hpp"
 
 #include <algorithm>
 #include <iterator>
@@ -31,41 +36,31 @@ using Kind = TransformPassKind;
 using Span = TransformProvenanceMutationSpanV0;
 
 constexpr std::string_view CURRENT_IR_LABEL = "zavel-transform-passes.execution.current";
+constexpr std::string_view PRESERVATION_OUTPUT_LABEL =
+    "zavel-transform-passes.semantic-preservation.output";
 
-TransformIrV0 lower(std::string_view text, StyleDialect dialect) {
-  return zavel_transform_cst::transform_ir::lowering::lower_transform_ir_from_source(
-      text, dialect, CURRENT_IR_LABEL);
+TransformIrV0 lower(std::string_view text, StyleDialect dialect,
+                    std::string_view label = CURRENT_IR_LABEL) {
+  return zavel_transform_cst::transform_ir::lowering::lower_transform_ir_from_source(text, dialect,
+                                                                                     label);
 }
 
-// The passes whose rewrites the semantic observation covers; an applied one
-// says so in its guarantee tier.
-bool is_observed(Kind kind) {
-  switch (kind) {
-  case Kind::RuleDeduplication:
-  case Kind::RuleMerging:
-  case Kind::SelectorMerging:
-  case Kind::EmptyRuleRemoval:
-  case Kind::NestingUnwrap:
-  case Kind::ScopeFlatten:
-  case Kind::LayerFlatten:
-  case Kind::TreeShakeClass:
-  case Kind::TreeShakeKeyframes:
-  case Kind::TreeShakeValue:
-  case Kind::TreeShakeCustomProperty:
-    return true;
-  default:
-    return false;
-  }
-}
-
-// How the executor reaches one pass; `kind` absent: no lane.
+// How the executor reaches one pass: its kind and lane when the registry
+// knows it, and whether a row and an operation are bound for it there.
 struct Lane {
   std::optional<Kind> kind{};
   TransformPassLane lane = TransformPassLane::TextLocal;
+  bool dispatchable = false;
   const text_local::TransformTextLocalDispatchRowV0* text_row = nullptr;
   std::vector<text_local::TextLocalOperation> text_operations{};
   const structural::TransformStructuralDispatchRowV0* structural_row = nullptr;
   structural::StructuralEntryPoint structural_entry = nullptr;
+};
+
+// What the verification of one observed pass carries from before the pass
+// to after it.
+struct ObservedInput {
+  semantic_preservation::SemanticObservationProjectionV0 projection{};
 };
 
 class Execution {
@@ -73,20 +68,33 @@ public:
   Execution(const TransformPassOperationsV0& operations, std::string_view source,
             StyleDialect dialect, const TransformExecutionContextV0& context,
             const ClosedWorldBundleV0* bundle, std::optional<FactPrecision> requested_precision)
-      : operations_(operations), dialect_(dialect), context_(context), bundle_(bundle),
-        requested_precision_(requested_precision),
+      : operations_(operations), collectors_(*operations.collectors), dialect_(dialect),
+        context_(context), bundle_(bundle), requested_precision_(requested_precision),
         input_nodes_(zavel_transform_cst::stable_ir::build_stable_transform_ir_from_source(
                          source, dialect, "")
                          .nodes),
         map_{{{0, source.size(), 0}}}, ir_(lower(source, dialect)) {
     summary_.input_byte_len = source.size();
+    if (bundle) {
+      const auto& reachability = bundle->reachability;
+      closed_world_names_ = {.class_names = reachability.classes,
+                             .keyframe_names = reachability.keyframes,
+                             .value_names = reachability.values,
+                             .custom_property_names = reachability.custom_properties};
+    }
   }
 
   TransformExecutionSummaryV0 run(std::span<const TransformPassKind> requested,
                                   const TransformStrictVerificationPolicy* policy) && {
     summary_.pass_plan = planner::plan_transform_passes(requested);
     registry_ = planner::default_transform_pass_registry();
-    if (policy) summary_.strict_policy.profile_id = policy->profile_id;
+    if (policy) {
+      summary_.strict_policy.profile_id = policy->profile_id;
+      if (policy->strict) {
+        strict_pass_ids_ =
+            zavel_transform_cst::pass_descriptor::strict_verification_build_profile().pass_ids;
+      }
+    }
     const std::vector<std::string>& ordered = summary_.pass_plan.ordered_pass_ids;
     for (std::size_t at = 0; at < ordered.size(); ++at) {
       run_pass(ordered[at], transform_splice_look_ahead(ordered, at));
@@ -102,6 +110,7 @@ private:
     const auto entry = std::ranges::find_if(
         registry_.entries, [&](const auto& e) { return e.descriptor.pass_id == pass_id; });
     if (entry == registry_.entries.end()) return lane;
+    lane.kind = kind;
     lane.lane = entry->lane;
     switch (lane.lane) {
     case TransformPassLane::TextLocal:
@@ -111,39 +120,210 @@ private:
           lane.text_operations.push_back(binding.operation);
         }
       }
-      if (!lane.text_row || lane.text_operations.empty()) return lane;
+      lane.dispatchable = lane.text_row && !lane.text_operations.empty();
       break;
     case TransformPassLane::Structural:
       lane.structural_row = structural::structural_dispatch_row(*kind);
       lane.structural_entry = operations_.structural.entry_for(*kind);
-      if (!lane.structural_row || !lane.structural_entry) return lane;
+      lane.dispatchable = lane.structural_row && lane.structural_entry;
       break;
     case TransformPassLane::ModuleEvaluation:
-      if (*kind != Kind::ScssModuleEvaluate && *kind != Kind::LessModuleEvaluate) return lane;
+      lane.dispatchable = *kind == Kind::ScssModuleEvaluate || *kind == Kind::LessModuleEvaluate;
       break;
     case TransformPassLane::Print:
-      if (*kind != Kind::PrintCss) return lane;
+      lane.dispatchable = *kind == Kind::PrintCss;
       break;
     }
-    lane.kind = kind;
     return lane;
+  }
+
+  bool is_strict(Kind kind) const {
+    const std::string_view id = zavel_transform_cst::transform_pass_id(kind);
+    return std::ranges::find(strict_pass_ids_, id) != strict_pass_ids_.end();
   }
 
   void run_pass(const std::string& pass_id, bool look_ahead) {
     const std::string input_signature = provenance::transform_content_signature(ir_.source);
     const Lane lane = lane_of(pass_id);
+    const bool observed = lane.kind && admission::is_observed_pass(*lane.kind);
+    std::vector<model::TransformDischargeEvidenceV0> discharge_evidence;
     TransformPassDispatchResultV0 result;
-    if (!lane.kind) {
-      result.draft =
-          dispatch::blocked_draft(pass_id, "unknown pass id in execution plan", ir_.source.size(),
-                                  {model::TransformBlockedReasonV0::PassImplementation{}});
+    std::optional<model::TransformSemanticGuaranteeTierV0> tier;
+    if (const std::optional<TransformDecisionDraftV0> refusal =
+            admit(pass_id, lane, discharge_evidence)) {
+      result.draft = *refusal;
+      if (observed) count_observation(false);
     } else {
+      const bool keeps_input = observed || lane.lane == TransformPassLane::Structural;
+      // The pass may change the IR in place: the copy is put back whenever
+      // its edit is not kept. Copy-assigning into the kept copy reuses its
+      // storage from pass to pass.
+      if (keeps_input) input_ir_ = ir_;
       result = dispatch_lane(lane, pass_id);
+      if (observed) tier = verify(*lane.kind, pass_id, result);
     }
-    summary_.decisions.push_back(decide(result.draft, lane.kind, input_signature));
+    summary_.decisions.push_back(decide(result.draft, lane.kind, input_signature, std::move(tier),
+                                        std::move(discharge_evidence)));
     carry_over_transform_pass_result(summary_, result);
     commit(result, look_ahead);
     summary_.outcomes.push_back(result.draft.outcome());
+  }
+
+  // The checks before dispatch: the pass's proof obligations (kept in the
+  // run whatever follows), then the first refusal among the strict policy,
+  // closed-world admission, the flatten discharge, the closed-world
+  // precondition and a missing lane. None when the pass may run.
+  std::optional<TransformDecisionDraftV0>
+  admit(std::string_view pass_id, const Lane& lane,
+        std::vector<model::TransformDischargeEvidenceV0>& discharge_evidence) {
+    const std::size_t input_length = ir_.source.size();
+    const auto refuse = [&](std::string_view detail, model::TransformBlockedReasonV0 reason) {
+      return dispatch::blocked_draft(pass_id, detail, input_length, std::move(reason));
+    };
+    if (!lane.kind) {
+      return refuse(admission::NO_LANE, {model::TransformBlockedReasonV0::PassImplementation{}});
+    }
+    const Kind kind = *lane.kind;
+    std::vector<model::TransformCascadeProofObligationV0> obligations =
+        lane.lane == TransformPassLane::Structural
+            ? cascade_proof::collect_cascade_proof_obligations_for_ir_pass_input(
+                  pass_id, kind, ir_, context_, bundle_, collectors_)
+            : cascade_proof::collect_cascade_proof_obligations_for_pass_input(
+                  pass_id, kind, ir_.source, dialect_, context_, bundle_, collectors_);
+    std::optional<model::TransformBlockedReasonV0::DischargeMissing> discharge;
+    if (admission::is_flatten_pass(kind)) {
+      discharge_evidence = admission::discharge_evidence_of(obligations);
+      discharge = admission::discharge_finding(obligations);
+    }
+    std::ranges::move(obligations, std::back_inserter(obligations_));
+
+    const structural::TransformStructuralDispatchRowV0* row =
+        structural::structural_dispatch_row(kind);
+    const bool destructive = row && row->guarantee.floor <= 3;
+    std::optional<model::TransformBlockedPrecisionBelowFloor> precondition;
+    if (admission::is_tree_shaking_pass(kind) && !bundle_ && destructive) {
+      precondition = admission::closed_world_precondition_finding(
+          static_cast<FactPrecision>(row->guarantee.floor), context_, requested_precision_);
+    }
+    std::vector<model::TransformStrictPolicyReasonV0> strict_reasons;
+    if (is_strict(kind)) strict_reasons = admission::strict_refusal_reasons(kind, context_);
+    std::optional<admission::ClosedWorldAdmissionFindingV0> closed_world;
+    if (bundle_ && lane.lane == TransformPassLane::Structural && destructive) {
+      closed_world = admission::closed_world_admission_finding(*bundle_);
+      if (closed_world->source_set_open) {
+        summary_.closed_world_admission.evidence_scope = std::string(admission::SOURCE_SET_OPEN);
+      }
+      if (closed_world->missing.empty()) closed_world.reset();
+    }
+
+    if (!strict_reasons.empty()) {
+      summary_.strict_policy.record_refusal(pass_id, strict_reasons);
+      return refuse(admission::STRICT_REFUSAL, {model::TransformBlockedReasonV0::StrictVerification{
+                                                   std::move(strict_reasons)}});
+    }
+    if (closed_world) {
+      std::vector<model::TransformStrictPolicyReasonV0> reasons{
+          {model::TransformStrictPolicyReasonV0::ClosedWorldEvidenceIncomplete{
+              std::move(closed_world->missing)}}};
+      summary_.closed_world_admission.record_refusal(pass_id, closed_world->module_instance,
+                                                     reasons);
+      return refuse(admission::CLOSED_WORLD_REFUSAL,
+                    {model::TransformBlockedReasonV0::ClosedWorldAdmission{std::move(reasons)}});
+    }
+    if (discharge) return refuse(admission::DISCHARGE_REFUSAL, {std::move(*discharge)});
+    if (precondition) return refuse(admission::PRECONDITION_REFUSAL, {*precondition});
+    if (!lane.dispatchable) {
+      return refuse(admission::NO_LANE, {model::TransformBlockedReasonV0::PassImplementation{}});
+    }
+    return std::nullopt;
+  }
+
+  void count_observation(bool preserved) {
+    auto& telemetry = summary_.semantic_preservation_telemetry;
+    ++telemetry.observed_pass_count;
+    ++(preserved ? telemetry.preserved_pass_count : telemetry.blocked_pass_count);
+  }
+
+  // The checks after an observed pass ran: the semantic observation of its
+  // input and output, and, for a rewrite that kept its spans, the winners of
+  // what it touched. A failure puts the input back and replaces the draft
+  // by a rejection. Returns the guarantee tier an applied pass carries.
+  std::optional<model::TransformSemanticGuaranteeTierV0>
+  verify(Kind kind, std::string_view pass_id, TransformPassDispatchResultV0& result) {
+    if (std::holds_alternative<TransformDecisionDraftV0::Blocked>(result.draft.shape)) {
+      count_observation(false);
+      return std::nullopt;
+    }
+    const model::TransformSemanticGuaranteeTierV0 observed_tier{
+        model::TransformSemanticGuaranteeTierV0::L0Observed{}};
+    // A pass that did not apply left the IR as it was: nothing to compare.
+    if (!std::holds_alternative<TransformDecisionDraftV0::Applied>(result.draft.shape)) {
+      count_observation(true);
+      return observed_tier;
+    }
+    const bool tree_shaking = admission::is_tree_shaking_pass(kind);
+    const auto projection = semantic_preservation::SemanticObservationProjectionV0::for_pass_input(
+        kind, input_ir_, dialect_, bundle_ ? &closed_world_names_ : nullptr, nullptr, nullptr,
+        collectors_);
+    semantic_preservation::SemanticObservationScopeV0 output_scope{
+        .observed_keyframe_names = projection.observed_keyframe_names,
+        .dialect = dialect_,
+        .use_declaration_facts = !projection.excluded_ranges.empty()};
+    if (tree_shaking && bundle_) output_scope.closed_class_names = closed_world_names_.class_names;
+    semantic_preservation::SemanticObservationScopeV0 input_scope = output_scope;
+    input_scope.excluded_ranges = projection.excluded_ranges;
+
+    std::optional<TransformIrV0> reparsed;
+    if (admission::observes_reparsed_output(kind)) {
+      reparsed = lower(ir_.source, dialect_, PRESERVATION_OUTPUT_LABEL);
+    }
+    const TransformIrV0& output = reparsed ? *reparsed : ir_;
+    const auto input_candidates =
+        semantic_preservation::semantic_declaration_candidates(input_ir_, input_scope, collectors_);
+    const auto output_candidates =
+        semantic_preservation::semantic_declaration_candidates(output, output_scope, collectors_);
+    const bool preserved =
+        semantic_preservation::compare_semantic_observations(
+            zavel_transform_cst::transform_pass_id(kind),
+            semantic_preservation::semantic_observation_from_candidates(input_candidates),
+            semantic_preservation::semantic_observation_from_candidates(output_candidates))
+            .preserved;
+    count_observation(preserved);
+    if (!preserved) {
+      roll_back(result, pass_id, admission::SEMANTIC_REJECTION,
+                {model::TransformRejectionReasonV0::SemanticPreservation{}});
+      return std::nullopt;
+    }
+    if (!result.mutation_spans || result.mutation_spans->empty()) return observed_tier;
+    winner_equality::TransformWinnerEqualityEvaluationV0 evaluation =
+        winner_equality::evaluate_transform_winner_equality_of_sides(
+            kind, {.ir = &input_ir_, .candidates = input_candidates},
+            {.ir = &output, .candidates = output_candidates}, *result.mutation_spans, dialect_,
+            context_.cascade_environment ? &*context_.cascade_environment : nullptr);
+    summary_.winner_equality_obligations.insert(summary_.winner_equality_obligations.end(),
+                                                evaluation.obligations.begin(),
+                                                evaluation.obligations.end());
+    if (is_strict(kind)) {
+      const std::vector<model::TransformWinnerEqualityAxisV0> required =
+          winner_equality::strict_required_winner_axes(kind);
+      std::vector<model::TransformStrictPolicyReasonV0> reasons =
+          admission::strict_rollback_reasons(evaluation, required);
+      if (!reasons.empty()) {
+        summary_.strict_policy.record_rollback(pass_id, reasons);
+        roll_back(result, pass_id, admission::STRICT_ROLLBACK,
+                  {model::TransformRejectionReasonV0::StrictVerification{std::move(reasons)}});
+        return std::nullopt;
+      }
+    }
+    return std::move(evaluation.tier);
+  }
+
+  // Puts the pass input back and drops what the pass produced.
+  void roll_back(TransformPassDispatchResultV0& result, std::string_view pass_id,
+                 std::string_view detail, model::TransformRejectionReasonV0 reason) {
+    std::swap(ir_, input_ir_);
+    result = {};
+    result.draft = dispatch::rejected_draft(pass_id, detail, ir_.source.size(), std::move(reason));
   }
 
   TransformPassDispatchResultV0 dispatch_lane(const Lane& lane, std::string_view pass_id) {
@@ -179,12 +359,9 @@ private:
     return result;
   }
 
+  // Runs on the IR in place; `input_ir_` holds the IR as the pass found it.
   TransformPassDispatchResultV0 run_structural(const Lane& lane, std::string_view pass_id) {
     helpers::ir_transaction::take_structural_ir_transaction_mutation_span_batches();
-    // A pass that commits and then fails, or whose edit is not kept, must
-    // leave the IR as it found it: the copy is put back then.
-    // Copy-assigning into the kept copy reuses its storage from pass to pass.
-    input_ir_ = ir_;
     const structural::TransformStructuralRunInputV0 input{
         .pass_id = pass_id,
         .input_byte_len = ir_.source.size(),
@@ -219,8 +396,11 @@ private:
     return result;
   }
 
-  TransformDecision decide(const TransformDecisionDraftV0& draft, std::optional<Kind> kind,
-                           const std::string& input_signature) const {
+  TransformDecision
+  decide(const TransformDecisionDraftV0& draft, std::optional<Kind> kind,
+         const std::string& input_signature,
+         std::optional<model::TransformSemanticGuaranteeTierV0> tier,
+         std::vector<model::TransformDischargeEvidenceV0> discharge_evidence) const {
     using Draft = TransformDecisionDraftV0;
     return std::visit(
         [&](const auto& d) -> TransformDecision {
@@ -231,10 +411,13 @@ private:
                 .rollback_receipt = {.pass_id = d.outcome.pass_id,
                                      .attempted_mutation_count = d.outcome.mutation_count,
                                      .input_content_signature = input_signature,
-                                     .restorable = model::RollbackScopeV0::CommittedIrrecoverable}};
-            if (kind && is_observed(*kind)) {
-              applied.semantic_guarantee_tier = model::TransformSemanticGuaranteeTierV0{
-                  model::TransformSemanticGuaranteeTierV0::L0Observed{}};
+                                     .restorable = model::RollbackScopeV0::CommittedIrrecoverable},
+                .discharge_evidence = std::move(discharge_evidence)};
+            if (kind && admission::is_observed_pass(*kind)) {
+              applied.semantic_guarantee_tier =
+                  tier ? std::move(tier)
+                       : model::TransformSemanticGuaranteeTierV0{
+                             model::TransformSemanticGuaranteeTierV0::L0Observed{}};
             }
             return {std::move(applied)};
           } else if constexpr (std::is_same_v<D, Draft::NoChange> ||
@@ -302,22 +485,48 @@ private:
         .ir_transaction_commit_count = ir_telemetry.transaction_commits,
         .ir_materialization_count = ir_telemetry.materializations,
         .ir_mutation_count = ir_telemetry.mutations};
+    summary_.semantic_preservation_telemetry.observed_surface =
+        semantic_preservation::semantic_observation_surface_descriptor();
+    summary_.discharge_ledger_telemetry = discharge_ledger_telemetry(obligations_);
+    summary_.cascade_proof_obligations =
+        cascade_proof::summarize_cascade_proof_obligations(std::move(obligations_));
     return std::move(summary_);
   }
 
+  static model::TransformDischargeLedgerTelemetryV0 discharge_ledger_telemetry(
+      std::span<const model::TransformCascadeProofObligationV0> obligations) {
+    model::TransformDischargeLedgerTelemetryV0 telemetry;
+    for (const auto& obligation : obligations) {
+      if (!obligation.discharge_ledger_lookup) continue;
+      ++telemetry.lookup_count;
+      if (obligation.discharge_ledger_lookup->status ==
+          zavel_cascade_proof::discharge_ledger::DischargeLedgerLookupStatusV0::Matched) {
+        ++telemetry.matched_lookup_count;
+      }
+      if (obligation.discharge_ledger_lookup->discharges()) ++telemetry.accepted_stamp_count;
+    }
+    telemetry.blocked_lookup_count = telemetry.lookup_count - telemetry.accepted_stamp_count;
+    return telemetry;
+  }
+
   const TransformPassOperationsV0& operations_;
+  const pass_collectors::TransformPassCollectorsV0& collectors_;
   StyleDialect dialect_;
   const TransformExecutionContextV0& context_;
   const ClosedWorldBundleV0* bundle_;
   std::optional<FactPrecision> requested_precision_;
+  // The bundle's reachable names, as the observation projection reads them.
+  semantic_preservation::SemanticClosedWorldNamesV0 closed_world_names_{};
   // The names of the input, never changed: spans are stamped with their keys.
   std::vector<StableTransformIrNodeV0> input_nodes_;
   TransformSpanCoordinateMapV0 map_;
   TransformIrV0 ir_;
   planner::TransformPassRegistryV0 registry_{};
-  // The IR as the current structural pass found it, put back when the pass
-  // does not keep its edit.
+  std::vector<std::string> strict_pass_ids_{};
+  // The IR as the current structural or observed pass found it, put back
+  // when the pass does not keep its edit.
   TransformIrV0 input_ir_{};
+  std::vector<model::TransformCascadeProofObligationV0> obligations_{};
   std::vector<std::vector<Span>> span_lists_{};
   TransformExecutionSummaryV0 summary_{};
 };

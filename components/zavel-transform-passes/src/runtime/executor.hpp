@@ -1,10 +1,16 @@
 // The transform executor: plans the requested passes, lowers the source to
 // the transform IR and runs each planned pass in its lane (text-local token
 // windows, structural IR transactions, module-evaluation output, the print
-// boundary), each on the previous one's output; after each pass it records a
-// decision, an outcome and the mutation spans that tie the output back to
-// the input, and it ends with a summary that accounts for every planned
-// pass.
+// boundary), each on the previous one's output. Before a pass it gathers the
+// pass's cascade proof obligations and refuses it when its evidence is
+// missing (ledger discharges for flattening, a closed world for tree
+// shaking, the axes a strict policy requires, complete closed-world
+// evidence before a destructive rewrite); after a structural rewrite that
+// can change meaning it compares the semantic observation of the IR before
+// and after and, under a strict policy, the cascade winners, and rolls back
+// what fails. After each pass it records a decision, an outcome and the
+// mutation spans that tie the output back to the input, and it ends with a
+// summary that accounts for every planned pass.
 //
 // Invariant: an execution never fails; every refusal is a decision of its
 // pass, and a pass that does not keep its edit leaves the text and the IR
@@ -19,6 +25,7 @@
 #include "zavel-transform-cst/src/lib.hpp"
 #include "zavel-transform-passes/src/model.hpp"
 #include "zavel-transform-passes/src/runtime/dispatch.hpp"
+#include "zavel-transform-passes/src/runtime/pass_collectors.hpp"
 #include "zavel-transform-passes/src/runtime/structural.hpp"
 #include "zavel-transform-passes/src/runtime/text_local.hpp"
 
@@ -50,10 +57,13 @@ struct TransformStrictVerificationPolicy {
 };
 
 /// The pass operations an execution runs: the text-local steps and the
-/// structural entry points bound to their passes.
+/// structural entry points bound to their passes, and the readers its
+/// verification asks of the pass domains (the landed ones unless given).
 struct TransformPassOperationsV0 {
   std::span<const text_local::TextLocalOperationBindingV0> text_local{};
   structural::StructuralOperationsV0 structural{};
+  const pass_collectors::TransformPassCollectorsV0* collectors =
+      &pass_collectors::default_transform_pass_collectors();
 };
 
 /// The operations bound so far.
