@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <limits>
 #include <optional>
+#include <span>
 #include <vector>
 
 namespace zavel_transform_passes::helpers::tokens {
@@ -34,5 +35,17 @@ inline constexpr std::size_t NO_MATCHING_BRACE = std::numeric_limits<std::size_t
 /// `NO_MATCHING_BRACE`; one pass over the list, so walkers that visit every
 /// block pay nothing per block to find its end.
 std::vector<std::size_t> matching_right_brace_indexes(const LexTokenList& tokens);
+
+/// The same for `(` and `)`: for a `(` the index of its matching `)`, else
+/// `NO_MATCHING_BRACE`.
+std::vector<std::size_t> matching_right_paren_indexes(const LexTokenList& tokens);
+
+/// For every token, the index of the first later token whose kind is one of
+/// `kinds`; the token count when there is none. One pass from the end, so a
+/// walker that asks where the statement of each token ends pays nothing per
+/// token.
+std::vector<std::size_t>
+next_token_of_kinds_indexes(const LexTokenList& tokens,
+                            std::span<const zavel_syntax::SyntaxKind> kinds);
 
 }  // namespace zavel_transform_passes::helpers::tokens
