@@ -6,9 +6,13 @@
 // pass in plan order.
 //
 // Goals, on one core: comment-strip and whitespace-strip at least 300 MB/s,
-// unit-normalization and calc-reduction at least 100 MB/s. Once the ten
-// token-window passes of the minify profile exist, the chain within 60 ms
-// and at or below the reference bundler's 1,229,583 bytes on these files.
+// unit-normalization and calc-reduction at least 100 MB/s, url-quote-strip,
+// string-quote-normalize, selector-is-where-compression,
+// stale-prefix-removal, vendor-prefixing and logical-to-physical each at
+// least 100 MB/s. Once the ten token-window passes of the minify profile
+// exist, the chain within 60 ms and at or below the reference bundler's
+// 1,229,583 bytes on these files (the reference minifier writes 1,206,464).
+// The target passes (`target_pass`) add text and are not part of the chain.
 #include "zavel-transform-passes/tests/minify_corpus.hpp"
 
 #include <benchmark/benchmark.h>
@@ -62,6 +66,15 @@ void minify_pass(benchmark::State& state) {
 }
 BENCHMARK(minify_pass)
     ->DenseRange(0, static_cast<int64_t>(std::size(TOKEN_WINDOW_PASSES)) - 1)
+    ->Unit(benchmark::kMillisecond);
+
+void target_pass(benchmark::State& state) {
+  const TokenWindowPass& pass = TARGET_TOKEN_WINDOW_PASSES[state.range(0)];
+  state.SetLabel(std::string(pass.id));
+  time_corpus(state, [&](const std::string& file) { return pass.run(file, StyleDialect::Css); });
+}
+BENCHMARK(target_pass)
+    ->DenseRange(0, static_cast<int64_t>(std::size(TARGET_TOKEN_WINDOW_PASSES)) - 1)
     ->Unit(benchmark::kMillisecond);
 
 // One corpus file through one pass (the last index is the chain), for the
