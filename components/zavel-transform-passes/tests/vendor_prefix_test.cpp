@@ -209,6 +209,7 @@ TEST(VendorPrefixing, AddsSupportsAlternatives) {
       {"@supports selector(a:b) {}", "@supports selector(a:b) {}", 0},
       {"@supports display: flex {}", "@supports display: flex {}", 0},
       {"@supports (display: flex);", "@supports (display: flex);", 0},
+      {"@supports (transform:'x\n) {}", "@supports (transform:'x\n) {}", 0},
       {"@supports (display: flex) {} @supports (display: -webkit-box) {}",
        "@supports ((display: flex) or (display: -webkit-box) or (display: -ms-flexbox)) {} "
        "@supports (display: -webkit-box) {}",
@@ -260,6 +261,8 @@ TEST(VendorPrefixing, InsertsDeclarationSynonymsTheBlockLacks) {
        4},
       {"a{b{transform:x}}", "a{b{-webkit-transform: x; -ms-transform: x; transform:x}}", 2},
       {"a{color:red}", "a{color:red}", 0},
+      // A copied unterminated string would read on into the original.
+      {"a{transform:'x\n;}", "a{transform:'x\n;}", 0},
   };
   for (const PrefixCase& c : cases) check_prefixing(c);
 }
@@ -273,6 +276,7 @@ TEST(VendorPrefixing, CopiesKeyframesForWebKit) {
       {"@keyframes 'k'{} @-webkit-keyframes k{}",
        "@-webkit-keyframes 'k'{} @keyframes 'k'{} @-webkit-keyframes k{}", 1},
       {"@keyframes k;", "@keyframes k;", 0},
+      {"@keyframes k{to{content:'x\n}}", "@keyframes k{to{content:'x\n}}", 0},
       {"@keyframes {}", "@keyframes {}", 0},
       // The copy holds the keyframe as it was; the original gains synonyms.
       {"@keyframes k{to{transform:x}}",

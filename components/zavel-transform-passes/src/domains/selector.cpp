@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <array>
+#include <initializer_list>
 #include <unordered_set>
 #include <utility>
 
@@ -41,15 +42,18 @@ bool is_comment(SyntaxKind kind) {
          kind == SyntaxKind::ScssSilentComment;
 }
 
-// Whether `text` holds ":" + `name` + "(" (the name ASCII case-insensitive),
+// Whether `text` holds ":" + one of `names` + "(" (ASCII case-insensitive),
 // looked for at its colons only.
-bool contains_pseudo_function(std::string_view text, std::string_view name) {
+bool contains_pseudo_function(std::string_view text,
+                              std::initializer_list<std::string_view> names) {
   for (std::size_t colon = text.find(':'); colon != std::string_view::npos;
        colon = text.find(':', colon + 1)) {
     const std::string_view rest = text.substr(colon + 1);
-    if (rest.size() > name.size() && rest[name.size()] == '(' &&
-        CssKeywordText(rest.substr(0, name.size())).equals(name)) {
-      return true;
+    for (const std::string_view name : names) {
+      if (rest.size() > name.size() && rest[name.size()] == '(' &&
+          CssKeywordText(rest.substr(0, name.size())).equals(name)) {
+        return true;
+      }
     }
   }
   return false;
@@ -183,25 +187,25 @@ std::optional<std::string> compressed_call(std::string_view text, const LexToken
 }
 
 std::vector<SourceReplacement> argument_edits(std::string_view text, const LexTokenList& tokens) {
-  const std::vector<std::size_t> close_of = helpers::tokens::matching_right_paren_indexes(tokens);
-  const std::vector<std::size_t> statement_end =
-      helpers::tokens::next_token_of_kinds_indexes(tokens, STATEMENT_ENDS);
+  std::vector<std::size_t> close_of;  // found at the first call
+  helpers::tokens::NextTokenOfKinds statement_end(tokens, STATEMENT_ENDS);
   std::vector<SourceReplacement> edits;
   std::vector<std::size_t> entered;  // the ")" of each call the walk is inside, innermost last
   for (std::size_t i = 0; i < tokens.size(); ++i) {
     while (!entered.empty() && i > entered.back()) entered.pop_back();
     const LexToken token = tokens[i];
+    const bool opens_call = i + 1 < tokens.size() && tokens[i + 1].kind == SyntaxKind::LeftParen;
+    const bool opens_pseudo_call = token.kind == SyntaxKind::Colon && i + 3 < tokens.size() &&
+                                   tokens[i + 1].kind == SyntaxKind::Ident &&
+                                   tokens[i + 2].kind == SyntaxKind::LeftParen;
+    const bool is_selector_test = token.kind == SyntaxKind::Ident && opens_call &&
+                                  CssKeywordText(token.text).equals("selector");
+    if (!opens_pseudo_call && !is_selector_test) continue;
+    if (close_of.empty()) close_of = helpers::tokens::matching_right_paren_indexes(tokens);
     // An @supports selector() test asks whether the engine reads the
     // selector as written: it stays whole.
-    if (token.kind == SyntaxKind::Ident && i + 1 < tokens.size() &&
-        tokens[i + 1].kind == SyntaxKind::LeftParen &&
-        close_of[i + 1] != helpers::tokens::NO_MATCHING_BRACE &&
-        CssKeywordText(token.text).equals("selector")) {
-      i = close_of[i + 1];
-      continue;
-    }
-    if (token.kind != SyntaxKind::Colon || i + 3 >= tokens.size() ||
-        tokens[i + 1].kind != SyntaxKind::Ident || tokens[i + 2].kind != SyntaxKind::LeftParen) {
+    if (is_selector_test) {
+      if (close_of[i + 1] != helpers::tokens::NO_MATCHING_BRACE) i = close_of[i + 1];
       continue;
     }
     const CssKeywordText name(tokens[i + 1].text);
@@ -210,7 +214,7 @@ std::vector<SourceReplacement> argument_edits(std::string_view text, const LexTo
     if (close == helpers::tokens::NO_MATCHING_BRACE) continue;
     // Only a selector, which a block follows (or nothing, in a fragment);
     // never a declaration value such as a custom property's.
-    const std::size_t end = statement_end[close];
+    const std::size_t end = statement_end.after(close);
     if (end < tokens.size() && tokens[end].kind != SyntaxKind::LeftBrace) continue;
     if (entered.size() >= MAX_ENTERED_CALLS) continue;
     if (std::optional<std::string> replacement = compressed_call(text, tokens, i, close)) {
@@ -256,7 +260,7 @@ std::optional<std::size_t> top_level_is_call(std::string_view selector) {
   }
   if (!found) return std::nullopt;
   const std::size_t first = CssKeywordText(selector).find(":is(").value_or(*found);
-  if (first != *found || contains_pseudo_function(selector.substr(*found + 4), "is")) {
+  if (first != *found || contains_pseudo_function(selector.substr(*found + 4), {"is"})) {
     return std::nullopt;
   }
   return found;
@@ -313,6 +317,7 @@ SourceReplacement rewritten_selector_list(const SimpleRuleSlice& rule,
 std::vector<SourceReplacement> expansion_edits(std::span<const SimpleRuleSlice> rules) {
   std::vector<SourceReplacement> edits;
   for (const SimpleRuleSlice& rule : rules) {
+    if (!contains_pseudo_function(rule.selector, {"is"})) continue;
     const auto selectors = helpers::selectors::split_css_selector_list(rule.selector);
     if (!selectors) continue;
     std::vector<std::string> list;
@@ -334,6 +339,8 @@ std::vector<SourceReplacement> expansion_edits(std::span<const SimpleRuleSlice> 
 std::vector<SourceReplacement> deduplication_edits(std::span<const SimpleRuleSlice> rules) {
   std::vector<SourceReplacement> edits;
   for (const SimpleRuleSlice& rule : rules) {
+    // A list without a comma is one selector.
+    if (rule.selector.find(',') == std::string::npos) continue;
     const auto selectors = helpers::selectors::split_css_selector_list(rule.selector);
     if (!selectors) continue;
     const std::vector<std::string> kept = dedupe_selector_arguments(*selectors);
@@ -390,24 +397,23 @@ void append_keyframe_selector_edits(std::string_view text, const LexTokenList& t
 
 std::vector<SourceReplacement> keyframe_alias_edits(std::string_view text,
                                                     const LexTokenList& tokens) {
-  const std::vector<std::size_t> right_brace_of =
-      helpers::tokens::matching_right_brace_indexes(tokens);
   constexpr std::array<SyntaxKind, 2> stops = {SyntaxKind::LeftBrace, SyntaxKind::Semicolon};
-  const std::vector<std::size_t> prelude_end =
-      helpers::tokens::next_token_of_kinds_indexes(tokens, stops);
+  helpers::tokens::NextTokenOfKinds prelude_end(tokens, stops);
+  std::vector<std::size_t> right_brace_of;  // found at the first rule
   std::vector<SourceReplacement> edits;
   for (std::size_t i = 0; i < tokens.size(); ++i) {
     if (tokens[i].kind != SyntaxKind::AtKeyword ||
         !keyframes::is_keyframes_at_keyword(tokens[i].text)) {
       continue;
     }
-    const std::size_t open = prelude_end[i];
-    if (open >= tokens.size() || tokens[open].kind != SyntaxKind::LeftBrace ||
-        right_brace_of[open] == helpers::tokens::NO_MATCHING_BRACE) {
-      continue;
-    }
-    append_keyframe_selector_edits(text, tokens, open, right_brace_of[open], right_brace_of, edits);
-    i = right_brace_of[open];
+    const std::size_t open = prelude_end.after(i);
+    if (open >= tokens.size() || tokens[open].kind != SyntaxKind::LeftBrace) continue;
+    if (right_brace_of.empty())
+      right_brace_of = helpers::tokens::matching_right_brace_indexes(tokens);
+    const std::size_t close = right_brace_of[open];
+    if (close == helpers::tokens::NO_MATCHING_BRACE) continue;
+    append_keyframe_selector_edits(text, tokens, open, close, right_brace_of, edits);
+    i = close;
   }
   return edits;
 }
@@ -449,13 +455,16 @@ RewriteResult compress_css_is_where_selectors_with_lexer(std::string_view text,
   RewriteResult result{.text = std::string(text), .count = 0};
   // Each phase reads the tokens of the text the phase before left; a phase
   // that finds nothing to do hands on the text whose tokens are cached.
-  if (contains_pseudo_function(text, "is") || contains_pseudo_function(text, "where")) {
+  // Without a call, the first two phases have nothing to read; the first
+  // writes a call only of a name it read.
+  const bool has_calls = contains_pseudo_function(text, {"is", "where"});
+  if (has_calls) {
     apply_phase(result, argument_edits(result.text, *runtime::lex_cache::active_lex_tokens(
                                                         result.text, dialect)));
   }
   std::vector<SimpleRuleSlice> rules = helpers::rules::collect_ordinary_rule_selector_slices(
       result.text, *runtime::lex_cache::active_lex_tokens(result.text, dialect));
-  if (contains_pseudo_function(result.text, "is")) {
+  if (has_calls) {
     const std::vector<SourceReplacement> edits = expansion_edits(rules);
     if (!edits.empty()) {
       apply_phase(result, edits);
@@ -474,6 +483,15 @@ RewriteResult compress_css_is_where_selectors_with_lexer(std::string_view text,
 std::vector<std::string> dedupe_selector_arguments(std::span<const std::string> arguments) {
   std::vector<std::string> kept;
   kept.reserve(arguments.size());
+  // Most lists are a few selectors long: comparing with those kept is
+  // cheaper than hashing, and a set takes over for long ones.
+  constexpr std::size_t LINEAR_SCAN_LIMIT = 16;
+  if (arguments.size() <= LINEAR_SCAN_LIMIT) {
+    for (const std::string& argument : arguments) {
+      if (std::find(kept.begin(), kept.end(), argument) == kept.end()) kept.push_back(argument);
+    }
+    return kept;
+  }
   std::unordered_set<std::string_view> seen;
   for (const std::string& argument : arguments) {
     if (seen.insert(argument).second) kept.push_back(argument);

@@ -322,33 +322,47 @@ RewriteResult normalize_css_string_quotes_with_lexer(std::string_view text, Styl
 
 RewriteResult normalize_css_font_declarations_with_lexer(std::string_view text,
                                                          StyleDialect dialect) {
-  RewriteResult rewritten = helpers::declarations::rewrite_declaration_values(
-      text, *runtime::lex_cache::active_lex_tokens(text, dialect), rewritten_keyword_value);
-  std::vector<helpers::source_rewrite::ByteRange> overridden;
+  // Both steps are found on one reading: a rewrite keeps a declaration's
+  // name, importance and place and never changes whether it is a static
+  // override candidate, so the second step decides on the first step's
+  // declarations what it would decide on its text. A declaration both
+  // rewritten and removed counts for both, as the two steps count it.
+  std::vector<SourceReplacement> edits;
+  uint64_t rewritten = 0;
   for (const BlockDeclarations& block :
        helpers::declarations::collect_simple_declarations_of_blocks(
-           *runtime::lex_cache::active_lex_tokens(rewritten.text, dialect))) {
+           *runtime::lex_cache::active_lex_tokens(text, dialect))) {
     // Walking back, the next font-weight and font-stretch of the block.
     const SimpleDeclarationSlice* next_weight = nullptr;
     const SimpleDeclarationSlice* next_stretch = nullptr;
+    const std::size_t first_edit = edits.size();
     for (auto at = block.declarations.rbegin(); at != block.declarations.rend(); ++at) {
       const SimpleDeclarationSlice& declaration = *at;
+      std::optional<std::string> value = rewritten_keyword_value(declaration);
+      rewritten += value ? 1 : 0;
       const SimpleDeclarationSlice** next = declaration.property == "font-weight"    ? &next_weight
                                             : declaration.property == "font-stretch" ? &next_stretch
                                                                                      : nullptr;
-      if (!next) continue;
-      if (*next && !declaration.important && !(*next)->important &&
+      if (next && *next && !declaration.important && !(*next)->important &&
           is_static_font_override_candidate(declaration) &&
           is_static_font_override_candidate(**next)) {
-        overridden.emplace_back(declaration.start, declaration.end);
+        edits.push_back({.start = declaration.start, .end = declaration.end, .text = {}});
+      } else if (value) {
+        edits.push_back({.start = declaration.start,
+                         .end = declaration.end,
+                         .text = helpers::declarations::format_replacement_declaration_like_source(
+                             text, declaration, *value)});
       }
-      *next = &declaration;
+      if (next) *next = &declaration;
     }
+    std::reverse(edits.begin() + static_cast<std::ptrdiff_t>(first_edit), edits.end());
   }
-  if (overridden.empty()) return rewritten;
-  RewriteResult removed = helpers::source_rewrite::remove_source_ranges(rewritten.text, overridden);
-  removed.count += rewritten.count;
-  return removed;
+  if (edits.empty()) return {.text = std::string(text), .count = 0};
+  RewriteResult result = helpers::source_rewrite::replace_source_ranges(text, edits);
+  result.count = rewritten + static_cast<uint64_t>(std::count_if(
+                                 edits.begin(), edits.end(),
+                                 [](const SourceReplacement& edit) { return edit.text.empty(); }));
+  return result;
 }
 
 std::optional<std::string> normalize_static_font_stretch_value(std::string_view value) {

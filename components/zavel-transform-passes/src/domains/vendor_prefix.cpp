@@ -20,6 +20,7 @@ namespace {
 using helpers::declarations::BlockDeclarations;
 using helpers::declarations::SimpleDeclarationSlice;
 using helpers::source_rewrite::SourceReplacement;
+using runtime::lex_cache::LexToken;
 using runtime::lex_cache::LexTokenList;
 using zavel_syntax::StyleDialect;
 using zavel_syntax::SyntaxKind;
@@ -416,6 +417,32 @@ constexpr ModeRow MODE_ROWS[] = {
     {"flex-direction-direction", "column-reverse", "reverse"},
 };
 
+// Whether a run of tokens holds an unterminated string or url. Such a token
+// ends where no terminator follows: copied, the original's text would
+// follow it and it would read on, so nothing holding one is copied. Counted
+// once over the list, on the first question.
+class UnterminatedTokens {
+public:
+  explicit UnterminatedTokens(const LexTokenList& tokens) : tokens_(tokens) {}
+
+  // Whether one lies among the tokens `[first, end)`.
+  bool among(std::size_t first, std::size_t end) {
+    if (before_.empty()) {
+      before_.resize(tokens_.size() + 1, 0);
+      for (std::size_t i = 0; i < tokens_.size(); ++i) {
+        const SyntaxKind kind = tokens_[i].kind;
+        before_[i + 1] =
+            before_[i] + (kind == SyntaxKind::BadString || kind == SyntaxKind::BadUrl ? 1 : 0);
+      }
+    }
+    return before_[end] != before_[first];
+  }
+
+private:
+  const LexTokenList& tokens_;
+  std::vector<uint32_t> before_;  // before_[i]: how many among the first i tokens
+};
+
 // ---- Phase 1: @supports alternatives ----------------------------------------
 
 // What ends an at-rule's prelude: its block, or the end of its statement or
@@ -474,17 +501,18 @@ std::vector<SourceReplacement> supports_alternatives(std::string_view text,
                                                      const SharedMatrix& shared,
                                                      const TransformVendorPrefixPolicyV0& policy) {
   std::vector<SourceReplacement> replacements;
-  std::vector<std::size_t> prelude_end;  // found on the first @supports
+  helpers::tokens::NextTokenOfKinds prelude_end(tokens, PRELUDE_STOPS);
+  UnterminatedTokens unterminated(tokens);
   for (std::size_t i = 0; i < tokens.size(); ++i) {
     if (tokens[i].kind != SyntaxKind::AtKeyword ||
         !CssKeywordText(tokens[i].text).equals("@supports")) {
       continue;
     }
-    if (prelude_end.empty()) {
-      prelude_end = helpers::tokens::next_token_of_kinds_indexes(tokens, PRELUDE_STOPS);
+    const std::size_t brace = prelude_end.after(i);
+    if (brace >= tokens.size() || tokens[brace].kind != SyntaxKind::LeftBrace ||
+        unterminated.among(i, brace)) {
+      continue;
     }
-    const std::size_t brace = prelude_end[i];
-    if (brace >= tokens.size() || tokens[brace].kind != SyntaxKind::LeftBrace) continue;
     const uint64_t start = tokens[i].range.end;
     const uint64_t end = tokens[brace].range.start;
     const std::string_view prelude = trim_white_space(text.substr(start, end - start));
@@ -541,35 +569,31 @@ std::optional<std::string> keyframes_name(const LexTokenList& tokens, std::size_
 void append_webkit_keyframes_copies(std::string_view text, const LexTokenList& tokens,
                                     std::vector<SourceReplacement>& insertions) {
   std::vector<std::string> known;
+  std::vector<std::size_t> rules;
   for (std::size_t i = 0; i < tokens.size(); ++i) {
-    if (tokens[i].kind != SyntaxKind::AtKeyword ||
-        !CssKeywordText(tokens[i].text).equals("@-webkit-keyframes")) {
-      continue;
-    }
-    if (std::optional<std::string> name = keyframes_name(tokens, i))
+    if (tokens[i].kind != SyntaxKind::AtKeyword) continue;
+    const CssKeywordText keyword(tokens[i].text);
+    if (keyword.equals("@keyframes")) rules.push_back(i);
+    if (!keyword.equals("@-webkit-keyframes")) continue;
+    if (std::optional<std::string> name = keyframes_name(tokens, i)) {
       known.push_back(std::move(*name));
+    }
   }
   std::sort(known.begin(), known.end());
-  std::vector<std::size_t> prelude_end;  // both found on the first @keyframes
-  std::vector<std::size_t> right_brace_of;
-  for (std::size_t i = 0; i < tokens.size(); ++i) {
-    if (tokens[i].kind != SyntaxKind::AtKeyword ||
-        !CssKeywordText(tokens[i].text).equals("@keyframes")) {
-      continue;
-    }
-    if (prelude_end.empty()) {
-      prelude_end = helpers::tokens::next_token_of_kinds_indexes(tokens, PRELUDE_STOPS);
-      right_brace_of = helpers::tokens::matching_right_brace_indexes(tokens);
-    }
+  helpers::tokens::NextTokenOfKinds prelude_end(tokens, PRELUDE_STOPS);
+  std::vector<std::size_t> right_brace_of;  // found at the first rule
+  UnterminatedTokens unterminated(tokens);
+  for (const std::size_t i : rules) {
     const std::optional<std::string> name = keyframes_name(tokens, i);
     if (!name || std::binary_search(known.begin(), known.end(), *name)) continue;
-    const std::size_t brace = prelude_end[i];
-    if (brace >= tokens.size() || tokens[brace].kind != SyntaxKind::LeftBrace ||
-        right_brace_of[brace] == helpers::tokens::NO_MATCHING_BRACE) {
-      continue;
-    }
+    const std::size_t brace = prelude_end.after(i);
+    if (brace >= tokens.size() || tokens[brace].kind != SyntaxKind::LeftBrace) continue;
+    if (right_brace_of.empty())
+      right_brace_of = helpers::tokens::matching_right_brace_indexes(tokens);
+    const std::size_t close = right_brace_of[brace];
+    if (close == helpers::tokens::NO_MATCHING_BRACE || unterminated.among(i, close)) continue;
     const uint64_t start = tokens[i].range.start;
-    const uint64_t end = tokens[right_brace_of[brace]].range.end;
+    const uint64_t end = tokens[close].range.end;
     std::string copy = "@-webkit-keyframes";
     copy += text.substr(tokens[i].range.end, end - tokens[i].range.end);
     copy += ' ';
@@ -585,31 +609,35 @@ class BlockContents {
 public:
   explicit BlockContents(std::span<const SimpleDeclarationSlice> declarations) {
     for (const SimpleDeclarationSlice& declaration : declarations) {
-      properties_.push_back(declaration.property);
-      pairs_.emplace_back(declaration.property, ascii_lowered(declaration.value));
+      declarations_.emplace_back(declaration.property, declaration.value);
     }
-    std::sort(properties_.begin(), properties_.end());
-    std::sort(pairs_.begin(), pairs_.end());
+    std::sort(declarations_.begin(), declarations_.end(),
+              [](const auto& l, const auto& r) { return l.first < r.first; });
   }
 
-  bool has_property(std::string_view property) const {
-    return std::binary_search(properties_.begin(), properties_.end(), property);
-  }
+  bool has_property(std::string_view property) const { return !of(property).empty(); }
 
   // Whether a declaration of `property` has `value`, compared ASCII
   // case-insensitively.
   bool has_declaration(std::string_view property, std::string_view value) const {
-    const std::string lowered = ascii_lowered(value);
-    return std::binary_search(pairs_.begin(), pairs_.end(),
-                              std::pair(property, std::string_view(lowered)),
-                              [](const auto& l, const auto& r) {
-                                return std::tie(l.first, l.second) < std::tie(r.first, r.second);
-                              });
+    const CssKeywordText wanted(value);
+    const auto same = of(property);
+    return std::any_of(same.begin(), same.end(),
+                       [&](const auto& declaration) { return wanted.equals(declaration.second); });
   }
 
 private:
-  std::vector<std::string_view> properties_;
-  std::vector<std::pair<std::string_view, std::string>> pairs_;
+  // (property, value) of every declaration, sorted by property.
+  using Declaration = std::pair<std::string_view, std::string_view>;
+
+  std::span<const Declaration> of(std::string_view property) const {
+    const auto [first, last] =
+        std::equal_range(declarations_.begin(), declarations_.end(), Declaration(property, {}),
+                         [](const auto& l, const auto& r) { return l.first < r.first; });
+    return {first, last};
+  }
+
+  std::vector<Declaration> declarations_;
 };
 
 // Whether `value` is only keywords: ASCII letters, digits, "-" and blanks.
@@ -628,13 +656,29 @@ void append_synonym(std::vector<SourceReplacement>& insertions, uint64_t at,
   insertions.push_back({.start = at, .end = at, .text = std::move(text)});
 }
 
-void append_declaration_synonyms(const BlockDeclarations& block, const SharedMatrix& shared,
+// The index of the token that starts at `offset`; one does for a
+// declaration's start.
+std::size_t token_starting_at(const LexTokenList& tokens, uint64_t offset) {
+  return static_cast<std::size_t>(
+      std::lower_bound(tokens.begin(), tokens.end(), offset,
+                       [](const LexToken& token, uint64_t at) { return token.range.start < at; }) -
+      tokens.begin());
+}
+
+void append_declaration_synonyms(const LexTokenList& tokens, const BlockDeclarations& block,
+                                 const SharedMatrix& shared,
                                  const TransformVendorPrefixPolicyV0& policy,
+                                 UnterminatedTokens& unterminated,
                                  std::vector<SourceReplacement>& insertions) {
   std::optional<BlockContents> contents;
   for (const SimpleDeclarationSlice& declaration : block.declarations) {
     const PropertyRows* rows = shared.rows_of(declaration.property);
     if (!rows) continue;
+    // A synonym copies the value: see `UnterminatedTokens`.
+    if (unterminated.among(token_starting_at(tokens, declaration.start),
+                           declaration.next_token_index)) {
+      continue;
+    }
     if (!contents) contents.emplace(block.declarations);
     const uint64_t at = declaration.start;
     if (rows->property) {
@@ -859,23 +903,25 @@ add_css_vendor_prefixes_with_lexer_and_policy(std::string_view text, StyleDialec
   if (!policy.webkit && !policy.moz && !policy.ms) return {.text = std::string(text), .count = 0};
   const SharedMatrix& shared = shared_matrix();
   runtime::lex_cache::SharedLexTokens tokens = runtime::lex_cache::active_lex_tokens(text, dialect);
-  RewriteResult intermediate{.text = std::string(text), .count = 0};
+  RewriteResult supported;  // the text after the first phase, when it changed it
+  std::string_view intermediate = text;
   const std::vector<SourceReplacement> alternatives =
       supports_alternatives(text, *tokens, shared, policy);
   if (!alternatives.empty()) {
-    intermediate = helpers::source_rewrite::replace_source_ranges(text, alternatives);
-    tokens = runtime::lex_cache::active_lex_tokens(intermediate.text, dialect);
+    supported = helpers::source_rewrite::replace_source_ranges(text, alternatives);
+    intermediate = supported.text;
+    tokens = runtime::lex_cache::active_lex_tokens(intermediate, dialect);
   }
   std::vector<SourceReplacement> insertions;
-  if (policy.webkit) append_webkit_keyframes_copies(intermediate.text, *tokens, insertions);
+  if (policy.webkit) append_webkit_keyframes_copies(intermediate, *tokens, insertions);
+  UnterminatedTokens unterminated(*tokens);
   for (const BlockDeclarations& block :
        helpers::declarations::collect_simple_declarations_of_blocks(*tokens)) {
-    append_declaration_synonyms(block, shared, policy, insertions);
+    append_declaration_synonyms(*tokens, block, shared, policy, unterminated, insertions);
   }
-  if (insertions.empty()) return intermediate;
-  RewriteResult inserted =
-      helpers::source_rewrite::replace_source_ranges(intermediate.text, insertions);
-  inserted.count += intermediate.count;
+  if (insertions.empty()) return {.text = std::string(intermediate), .count = supported.count};
+  RewriteResult inserted = helpers::source_rewrite::replace_source_ranges(intermediate, insertions);
+  inserted.count += supported.count;
   return inserted;
 }
 

@@ -59,14 +59,19 @@ std::vector<std::size_t> matching_right_paren_indexes(const LexTokenList& tokens
   return matching_close_indexes(tokens, SyntaxKind::LeftParen, SyntaxKind::RightParen);
 }
 
-std::vector<std::size_t> next_token_of_kinds_indexes(const LexTokenList& tokens,
-                                                     std::span<const SyntaxKind> kinds) {
-  std::vector<std::size_t> next(tokens.size(), tokens.size());
-  for (std::size_t i = tokens.size(); i-- > 1;) {
-    const bool stops = std::find(kinds.begin(), kinds.end(), tokens[i].kind) != kinds.end();
-    next[i - 1] = stops ? i : next[i];
+std::size_t NextTokenOfKinds::after(std::size_t index) {
+  // No stop lies between the last scan's start and its stop, so an index in
+  // that range has the same stop.
+  if (scanned_ && from_ <= index && index < stop_) return stop_;
+  std::size_t at = index + 1;
+  while (at < tokens_.size() &&
+         std::find(kinds_.begin(), kinds_.end(), tokens_[at].kind) == kinds_.end()) {
+    ++at;
   }
-  return next;
+  from_ = index;
+  stop_ = at;
+  scanned_ = true;
+  return at;
 }
 
 }  // namespace zavel_transform_passes::helpers::tokens

@@ -40,12 +40,26 @@ std::vector<std::size_t> matching_right_brace_indexes(const LexTokenList& tokens
 /// `NO_MATCHING_BRACE`.
 std::vector<std::size_t> matching_right_paren_indexes(const LexTokenList& tokens);
 
-/// For every token, the index of the first later token whose kind is one of
-/// `kinds`; the token count when there is none. One pass from the end, so a
-/// walker that asks where the statement of each token ends pays nothing per
-/// token.
-std::vector<std::size_t>
-next_token_of_kinds_indexes(const LexTokenList& tokens,
-                            std::span<const zavel_syntax::SyntaxKind> kinds);
+/// The first token after a given one whose kind is one of a fixed set (where
+/// an at-rule's prelude or a statement ends), asked for at indexes that never
+/// decrease: a run of tokens that all end at the same stop is read once, so
+/// a walker asking for every token of a list reads each token at most once.
+/// Borrows the list and the kinds; reads nothing until asked.
+class NextTokenOfKinds {
+public:
+  NextTokenOfKinds(const LexTokenList& tokens, std::span<const zavel_syntax::SyntaxKind> kinds)
+      : tokens_(tokens), kinds_(kinds) {}
+
+  /// The index of the first token after `index` of one of the kinds; the
+  /// token count when there is none.
+  std::size_t after(std::size_t index);
+
+private:
+  const LexTokenList& tokens_;
+  std::span<const zavel_syntax::SyntaxKind> kinds_;
+  std::size_t from_ = 0;  // the last scan started after this index ...
+  std::size_t stop_ = 0;  // ... and stopped here
+  bool scanned_ = false;
+};
 
 }  // namespace zavel_transform_passes::helpers::tokens
