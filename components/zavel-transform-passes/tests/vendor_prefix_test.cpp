@@ -177,12 +177,13 @@ struct PrefixCase {
   std::string_view expected;
   std::optional<uint64_t> count = std::nullopt;
   TransformVendorPrefixPolicyV0 policy = ALL;
+  StyleDialect dialect = StyleDialect::Css;
 };
 
 void check_prefixing(const PrefixCase& c) {
   SCOPED_TRACE(c.source);
   const RewriteResult result =
-      add_css_vendor_prefixes_with_lexer_and_policy(c.source, StyleDialect::Css, c.policy);
+      add_css_vendor_prefixes_with_lexer_and_policy(c.source, c.dialect, c.policy);
   EXPECT_EQ(result.text, c.expected);
   if (c.count) EXPECT_EQ(result.count, *c.count);
 }
@@ -261,8 +262,15 @@ TEST(VendorPrefixing, InsertsDeclarationSynonymsTheBlockLacks) {
        4},
       {"a{b{transform:x}}", "a{b{-webkit-transform: x; -ms-transform: x; transform:x}}", 2},
       {"a{color:red}", "a{color:red}", 0},
-      // A copied unterminated string would read on into the original.
+      // A copied unterminated string would read on into the original, and
+      // interpolation braces would pair with others.
       {"a{transform:'x\n;}", "a{transform:'x\n;}", 0},
+      {"a{transform:rotate(#{$x})}",
+       "a{-webkit-transform: rotate(#{$x}); -ms-transform: "
+       "rotate(#{$x}); transform:rotate(#{$x})}",
+       2, ALL, StyleDialect::Scss},
+      {".m() { a@{ @a : 1px;transform:y}}", ".m() { a@{ @a : 1px;transform:y}}", 0, ALL,
+       StyleDialect::Less},
   };
   for (const PrefixCase& c : cases) check_prefixing(c);
 }

@@ -443,6 +443,21 @@ private:
   std::vector<uint32_t> before_;  // before_[i]: how many among the first i tokens
 };
 
+// Whether every "}" of `value` closes a "{" of it. A brace left over closes
+// or opens something around the value (a Less interpolation the value
+// ends): a copy of the value elsewhere would close or open it there.
+bool has_balanced_braces(std::string_view value) {
+  std::size_t depth = 0;
+  for (const char c : value) {
+    if (c == '{') ++depth;
+    if (c == '}') {
+      if (depth == 0) return false;
+      --depth;
+    }
+  }
+  return depth == 0;
+}
+
 // ---- Phase 1: @supports alternatives ----------------------------------------
 
 // What ends an at-rule's prelude: its block, or the end of its statement or
@@ -519,6 +534,7 @@ std::vector<SourceReplacement> supports_alternatives(std::string_view text,
     const auto feature = single_supports_feature(prelude);
     if (!feature) continue;
     const auto& [name, value] = *feature;
+    if (!has_balanced_braces(value)) continue;
     std::vector<std::string> alternatives = {std::string(prelude)};
     const PropertyRows* rows = shared.rows_of(name);
     if (rows && rows->property) {
@@ -674,8 +690,10 @@ void append_declaration_synonyms(const LexTokenList& tokens, const BlockDeclarat
   for (const SimpleDeclarationSlice& declaration : block.declarations) {
     const PropertyRows* rows = shared.rows_of(declaration.property);
     if (!rows) continue;
-    // A synonym copies the value: see `UnterminatedTokens`.
-    if (unterminated.among(token_starting_at(tokens, declaration.start),
+    // A synonym copies the value: see `UnterminatedTokens` and
+    // `has_balanced_braces`.
+    if (!has_balanced_braces(declaration.value) ||
+        unterminated.among(token_starting_at(tokens, declaration.start),
                            declaration.next_token_index)) {
       continue;
     }
