@@ -106,8 +106,8 @@ RewriteResult lower_color_functions(std::string_view source, StyleDialect dialec
 
 // Vendor prefixing under the context's policy; a context without one asks
 // for every prefix.
-RewriteResult add_vendor_prefixes(std::string_view source, StyleDialect dialect,
-                                  const TransformExecutionContextV0& context) {
+RewriteResult run_vendor_prefixing_text_local(std::string_view source, StyleDialect dialect,
+                                              const TransformExecutionContextV0& context) {
   return domains::vendor_prefix::add_css_vendor_prefixes_with_lexer_and_policy(
       source, dialect,
       context.vendor_prefix_policy.value_or(
@@ -134,7 +134,7 @@ constexpr std::array<TextLocalOperationBindingV0, 18> DEFAULT_BINDINGS{{
      ignoring_context<domains::text::normalize_css_string_quotes_with_lexer>},
     {Kind::SelectorIsWhereCompression,
      ignoring_context<domains::selector::compress_css_is_where_selectors_with_lexer>},
-    {Kind::VendorPrefixing, add_vendor_prefixes},
+    {Kind::VendorPrefixing, run_vendor_prefixing_text_local},
     {Kind::StalePrefixRemoval,
      ignoring_context<domains::vendor_prefix::remove_stale_css_vendor_prefixes_with_lexer>},
     {Kind::LogicalToPhysical,
