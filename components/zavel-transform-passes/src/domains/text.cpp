@@ -299,6 +299,9 @@ RewriteResult strip_css_url_quotes_with_lexer(std::string_view text, StyleDialec
 }
 
 RewriteResult normalize_css_string_quotes_with_lexer(std::string_view text, StyleDialect dialect) {
+  // A text without a single quote has no string to rewrite and need not be
+  // lexed.
+  if (text.find('\'') == std::string_view::npos) return {.text = std::string(text), .count = 0};
   const runtime::lex_cache::SharedLexTokens shared =
       runtime::lex_cache::active_lex_tokens(text, dialect);
   std::vector<SourceReplacement> replacements;
