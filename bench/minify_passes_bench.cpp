@@ -6,13 +6,21 @@
 // pass in plan order.
 //
 // Goals, on one core: comment-strip and whitespace-strip at least 300 MB/s,
-// unit-normalization and calc-reduction at least 100 MB/s. Once the ten
-// token-window passes of the minify profile exist, the chain within 60 ms
-// and at or below the reference bundler's 1,229,583 bytes on these files.
+// unit-normalization and calc-reduction at least 100 MB/s, url-quote-strip,
+// string-quote-normalize, selector-is-where-compression,
+// stale-prefix-removal, vendor-prefixing and logical-to-physical each at
+// least 100 MB/s. Once the ten token-window passes of the minify profile
+// exist, the chain within 60 ms and at or below the reference bundler's
+// 1,229,583 bytes on these files (the reference minifier writes 1,206,464):
+// `minify_profile`, whose label names the passes it runs. `minify_chain`
+// runs every row of the harness table. The target passes (`target_pass`)
+// add text and are in neither chain.
+#include "zavel-transform-cst/src/pass_descriptor.hpp"
 #include "zavel-transform-passes/tests/minify_corpus.hpp"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -64,6 +72,15 @@ BENCHMARK(minify_pass)
     ->DenseRange(0, static_cast<int64_t>(std::size(TOKEN_WINDOW_PASSES)) - 1)
     ->Unit(benchmark::kMillisecond);
 
+void target_pass(benchmark::State& state) {
+  const TokenWindowPass& pass = TARGET_TOKEN_WINDOW_PASSES[state.range(0)];
+  state.SetLabel(std::string(pass.id));
+  time_corpus(state, [&](const std::string& file) { return pass.run(file, StyleDialect::Css); });
+}
+BENCHMARK(target_pass)
+    ->DenseRange(0, static_cast<int64_t>(std::size(TARGET_TOKEN_WINDOW_PASSES)) - 1)
+    ->Unit(benchmark::kMillisecond);
+
 // One corpus file through one pass (the last index is the chain), for the
 // per-file table of scripts/minify-compare.
 void minify_file(benchmark::State& state) {
@@ -92,6 +109,44 @@ BENCHMARK(minify_file)
     ->ArgsProduct({benchmark::CreateDenseRange(0, std::size(MINIFY_CORPUS_FILES) - 1, 1),
                    benchmark::CreateDenseRange(0, std::size(TOKEN_WINDOW_PASSES), 1)})
     ->Unit(benchmark::kMillisecond);
+
+// The token-window passes of the minify profile that exist, number
+// compression included, in plan order: the chain the time and size goals
+// are set for (rows of the harness outside the profile left out).
+std::vector<TokenWindowPass> minify_profile_chain() {
+  std::vector<TokenWindowPass> rows(std::begin(TOKEN_WINDOW_PASSES), std::end(TOKEN_WINDOW_PASSES));
+  rows.push_back({"number-compression",
+                  zavel_transform_passes::helpers::source_rewrite::rewrite_lexer_tokens});
+  const std::vector<std::string> profile =
+      zavel_transform_cst::pass_descriptor::semantic_minify_build_profile().pass_ids;
+  std::vector<zavel_transform_passes::runtime::planner::TransformPassKind> kinds;
+  for (const TokenWindowPass& row : rows) {
+    if (std::find(profile.begin(), profile.end(), row.id) == profile.end()) continue;
+    if (auto kind = zavel_transform_passes::runtime::planner::transform_pass_kind_from_id(row.id)) {
+      kinds.push_back(*kind);
+    }
+  }
+  std::vector<TokenWindowPass> chain;
+  for (const std::string& id :
+       zavel_transform_passes::runtime::planner::plan_transform_passes(kinds).ordered_pass_ids) {
+    const auto row = std::find_if(rows.begin(), rows.end(),
+                                  [&](const TokenWindowPass& pass) { return pass.id == id; });
+    if (row != rows.end()) chain.push_back(*row);
+  }
+  return chain;
+}
+
+void minify_profile(benchmark::State& state) {
+  const std::vector<TokenWindowPass> chain = minify_profile_chain();
+  std::string label;
+  for (const TokenWindowPass& pass : chain)
+    label += (label.empty() ? "" : ",") + std::string(pass.id);
+  state.SetLabel(label);
+  time_corpus(state, [&](const std::string& file) {
+    return run_token_window_chain(chain, file, StyleDialect::Css);
+  });
+}
+BENCHMARK(minify_profile)->Unit(benchmark::kMillisecond);
 
 void minify_chain(benchmark::State& state) {
   const std::vector<TokenWindowPass> chain = token_window_passes_in_plan_order();

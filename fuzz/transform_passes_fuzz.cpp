@@ -6,10 +6,22 @@
 //   - an output with diagnostics or recovery nodes from an input without any
 //     (where the parser already recovers, how many it makes depends on where
 //     recovery resumes, so only a clean input is held to a clean output), or
-//     an output with more declarations that the value grammar refuses;
+//     an output with more declarations that the value grammar refuses (not
+//     counted for url-quote-strip and the chain where the input holds a
+//     quoted url(): the grammar cannot read the quoted call but can refuse
+//     the url token it becomes);
 //   - an output longer than its input, except from calc reduction, whose
-//     folded numbers may print longer than their calls;
-//   - white-space stripping that changes its own output again.
+//     folded numbers may print longer than their calls, and selector
+//     compression (alone or in the chain) of an input holding ":is(", whose
+//     class lists expand;
+//   - white-space stripping that changes its own output again;
+//   - from the target passes (vendor prefixing, logical lowering), which
+//     may lengthen their text, the same parse checks (refused declarations
+//     not counted: both add declarations by design), and a vendor-prefixed
+//     output holding a declaration the input lacks that the vendor-prefix
+//     matrix does not name as a synonym;
+//   - the vendor-prefix matrix read from the whole input keeping a row
+//     without its key fields.
 // Comment stripping joins the tokens on both sides of a comment it removes
 // ("a/**/b" becomes "ab"), which can make a different token of them; its
 // output is held to the parse checks only when no comment of the input lies
@@ -17,10 +29,13 @@
 //
 // Build and run: as lex_fuzz.cpp, with the target transform-passes-fuzz.
 #include "invariants.hpp"
+#include "zavel-syntax/src/keyword.hpp"
 #include "zavel-transform-passes/tests/minify_corpus.hpp"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -62,12 +77,20 @@ bool has_joining_comment(std::string_view text, StyleDialect dialect) {
   zavel_fuzz::fail(TARGET, message.c_str());
 }
 
-void check(std::string_view pass, std::string_view input, const ParseHealth& before,
-           const RewriteResult& result, StyleDialect dialect, bool check_parse) {
-  if (pass != "calc-reduction" && result.text.size() > input.size()) {
-    fail(pass, result, "a pass made its text longer");
-  }
-  if (!check_parse) return;
+// Whether `text` holds `needle`, ASCII case-insensitively.
+bool holds_text(std::string_view text, std::string_view needle) {
+  return zavel_syntax::keyword::CssKeywordText(text).contains(needle);
+}
+
+// The target passes add declarations by design: synonyms the standard
+// grammar does not know ("display: -webkit-box"), or two physical longhands
+// for one logical shorthand, refused as its value was. Their refused
+// declarations are not counted; what prefixing adds is checked against the
+// matrix instead.
+void check_parse(std::string_view pass, std::string_view input, const ParseHealth& before,
+                 const RewriteResult& result, StyleDialect dialect, bool count_refused = true) {
+  // An unchanged text parses as it did; deep inputs take long to parse.
+  if (result.text == input) return;
   const ParseHealth after = parse_health(result.text, dialect);
   // Where the parser already recovers, how many diagnostics and recovery
   // nodes it makes depends on where recovery resumes: only a clean input
@@ -76,8 +99,83 @@ void check(std::string_view pass, std::string_view input, const ParseHealth& bef
   if (clean && (after.diagnostics > 0 || after.recovery_nodes > 0)) {
     fail(pass, result, "a clean input gave an output with diagnostics or recovery nodes");
   }
-  if (after.invalid_declarations > before.invalid_declarations) {
+  if (count_refused && after.invalid_declarations > before.invalid_declarations) {
     fail(pass, result, "more declarations the grammar refuses");
+  }
+}
+
+void check(std::string_view pass, std::string_view input, const ParseHealth& before,
+           const RewriteResult& result, StyleDialect dialect, bool parse_too) {
+  const bool may_lengthen =
+      pass == "calc-reduction" ||
+      ((pass == "selector-is-where-compression" || pass == "chain") && holds_text(input, ":is("));
+  if (!may_lengthen && result.text.size() > input.size()) {
+    fail(pass, result, "a pass made its text longer");
+  }
+  // The value grammar cannot read a quoted url() call ("d: url('a')" is
+  // unknown to it) but refuses the url token it becomes ("d: url(a)"):
+  // refusals are not counted where a quoted url may have lost its quotes.
+  const bool unquotes_urls = (pass == "url-quote-strip" || pass == "chain") &&
+                             (holds_text(input, "url('") || holds_text(input, "url(\""));
+  if (parse_too) check_parse(pass, input, before, result, dialect, !unquotes_urls);
+}
+
+// The (property, value) pairs of the simple declarations of `text`.
+std::set<std::pair<std::string, std::string>> declaration_pairs(std::string_view text,
+                                                                StyleDialect dialect) {
+  std::set<std::pair<std::string, std::string>> pairs;
+  const auto tokens =
+      zavel_transform_passes::runtime::lex_cache::materialize_lex_tokens(text, dialect);
+  for (const auto& block :
+       zavel_transform_passes::helpers::declarations::collect_simple_declarations_of_blocks(
+           tokens)) {
+    for (const auto& declaration : block.declarations) {
+      pairs.emplace(declaration.property, declaration.value);
+    }
+  }
+  return pairs;
+}
+
+// Whether the matrix names `property` with `value` as a synonym it writes.
+bool is_matrix_synonym(std::string_view property, std::string_view value) {
+  namespace vendor_prefix = zavel_transform_passes::domains::vendor_prefix;
+  const vendor_prefix::VendorPrefixMatrixV0& matrix = vendor_prefix::vendor_prefix_matrix();
+  for (const auto& rule : matrix.property_rules) {
+    if (std::find(rule.prefixes.begin(), rule.prefixes.end(), property) != rule.prefixes.end()) {
+      return true;
+    }
+  }
+  for (const auto& rule : matrix.declaration_rules) {
+    for (const auto& entry : rule.entries) {
+      if (entry.prefixed_property == property) return true;
+    }
+  }
+  const std::string lowered(zavel_syntax::keyword::AsciiLowerCased(value).view());
+  for (const auto& rule : matrix.value_rules) {
+    if (rule.property == property &&
+        std::find(rule.prefixes.begin(), rule.prefixes.end(), lowered) != rule.prefixes.end()) {
+      return true;
+    }
+  }
+  return false;
+}
+
+void check_matrix_reader(std::string_view text) {
+  const auto matrix =
+      zavel_transform_passes::domains::vendor_prefix::parse_vendor_prefix_matrix(text);
+  for (const auto& rule : matrix.property_rules) {
+    if (rule.name.empty())
+      zavel_fuzz::fail(TARGET, "the matrix kept a property row without a name");
+  }
+  for (const auto& rule : matrix.value_rules) {
+    if (rule.property.empty() || rule.value.empty()) {
+      zavel_fuzz::fail(TARGET, "the matrix kept a value row without its property or value");
+    }
+  }
+  for (const auto& rule : matrix.declaration_rules) {
+    if (rule.property.empty()) {
+      zavel_fuzz::fail(TARGET, "the matrix kept a declaration row without a property");
+    }
   }
 }
 
@@ -100,6 +198,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     const std::vector<TokenWindowPass> chain = token_window_passes_in_plan_order();
     check("chain", text, before, run_token_window_chain(chain, text, dialect), dialect,
           !comments_join);
+    for (const TokenWindowPass& pass : TARGET_TOKEN_WINDOW_PASSES) {
+      const RewriteResult result = pass.run(text, dialect);
+      check_parse(pass.id, text, before, result, dialect, false);
+      if (pass.id != "vendor-prefixing") continue;
+      if (result.text.size() < text.size()) fail(pass.id, result, "prefixing removed text");
+      const auto written = declaration_pairs(text, dialect);
+      for (const auto& [property, value] : declaration_pairs(result.text, dialect)) {
+        if (!written.contains({property, value}) && !is_matrix_synonym(property, value)) {
+          fail(pass.id, result, "a declaration the matrix names as no synonym was added");
+        }
+      }
+    }
   });
+  check_matrix_reader(std::string_view(reinterpret_cast<const char*>(data), size));
   return 0;
 }

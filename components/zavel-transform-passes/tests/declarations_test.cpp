@@ -49,8 +49,8 @@ TEST(Declarations, CollectsTheSimpleDeclarationsOfABlock) {
        {{"color", "red", 0}, {"--Brand", "Blue", 1}}},
       {".a{COLOR:red !important}", {{"color", "red !important", 0, true}}},
       {".a{x:1; .b{y:2} z:3}", {{"x", "1", 0}, {"z", "3", 1}}},  // nested block skipped
-      {".a{x 1; y:2}", {{"y", "2", 0}}},                          // no colon
-      {".a{x:; y:2;}", {{"y", "2", 0}}},                          // empty value
+      {".a{x 1; y:2}", {{"y", "2", 0}}},                         // no colon
+      {".a{x:; y:2;}", {{"y", "2", 0}}},                         // empty value
       {".a{}", {}},
   };
   for (const Case& c : cases) {
@@ -95,6 +95,12 @@ TEST(Declarations, FormatsAReplacementLikeTheSource) {
         .property = "color", .value = "red", .start = 0, .end = c.declaration.size()};
     EXPECT_EQ(format_replacement_declaration_like_source(c.declaration, slice, "blue"), c.replaced);
   }
+  // A stray continuation byte after the ";" is a character of its own: the
+  // ";" stays.
+  const SimpleDeclarationSlice before_stray{
+      .property = "color", .value = "red", .start = 0, .end = 10};
+  EXPECT_EQ(format_replacement_declaration_like_source("color:red;\x84x:y", before_stray, "blue"),
+            "color:blue;");
 }
 
 TEST(Blocks, FindsTheBlockOfAnAtRule) {

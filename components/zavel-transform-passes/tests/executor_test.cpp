@@ -65,11 +65,23 @@ TEST(Executor, DefaultBindingsRunTheLandedPassesEndToEnd) {
       {{"comment-strip", "whitespace-strip", "color-compression", "media-static-eval"},
        "@media all {\n  a { color: #ff0000; } /* c */\n}\n",
        "a{color:red}"},
-      {{"unit-normalization", "calc-reduction"}, "a { margin: 0px; width: calc(1px + 2px) }",
+      {{"unit-normalization", "calc-reduction"},
+       "a { margin: 0px; width: calc(1px + 2px) }",
        "a { margin: 0; width: 3px }"},
       {{"supports-static-eval"}, "@supports (display: grid) { a { b: c } }", "a { b: c }"},
-      {{"color-mix-lowering"}, "a { color: color-mix(in srgb, red, blue) }",
+      {{"color-mix-lowering"},
+       "a { color: color-mix(in srgb, red, blue) }",
        "a { color: rgb(128 0 128) }"},
+      {{"url-quote-strip", "string-quote-normalize"},
+       "a { background: url('a.png'); font-weight: bold; content: 'x' }",
+       "a { background: url(a.png); font-weight: 700; content: \"x\" }"},
+      {{"selector-is-where-compression"}, ".x:is(.a, .a), .x.a { b: c }", ".x.a { b: c }"},
+      {{"vendor-prefixing", "stale-prefix-removal"},
+       "a { -webkit-transform: x; transform: x; display: flex }",
+       "a {   transform: x; display: -webkit-box; display: -ms-flexbox; display: flex }"},
+      {{"logical-to-physical"},
+       "a { direction: rtl; margin-inline-start: 0 }",
+       "a { direction: rtl; margin-right: 0; }"},
   };
   for (const auto& c : cases) {
     const TransformExecutionSummaryV0 summary = execute_transform_passes_on_source_with_dialect(
@@ -89,7 +101,7 @@ TEST(Executor, RunsARepeatedPassOnceAndRefusesPassesWithoutAnOperation) {
 
   const TransformExecutionSummaryV0 unbound = execute_transform_passes_on_source_with_dialect(
       source, zavel_syntax::StyleDialect::Css,
-      kinds_of({"rule-deduplication", "url-quote-strip"}));
+      kinds_of({"rule-deduplication", "custom-property-static-resolve"}));
   EXPECT_EQ(unbound.output_css, source);
   EXPECT_EQ(unbound.planned_only_pass_ids, unbound.ordered_pass_ids);
   ASSERT_EQ(unbound.decisions.size(), 2u);

@@ -1,8 +1,9 @@
-// Test support: the token-window passes of the minify profile as one table,
-// and the real-world corpus they are measured and checked on. The corpus
-// test, the benchmark and the fuzz target all read this table, so a new pass
-// is one more row here and is then timed, fuzzed and checked against the
-// reference minifier with the others.
+// Test support: the token-window passes of the minify profile as one table
+// (and those that add text for targets as another), and the real-world
+// corpus they are measured and checked on. The corpus test, the benchmark
+// and the fuzz target all read these tables, so a new pass is one more row
+// here and is then timed, fuzzed and checked against the reference minifier
+// with the others.
 #pragma once
 
 #include "green_tree/src/cursor.hpp"
@@ -11,8 +12,12 @@
 #include "zavel-transform-passes/src/domains/calc.hpp"
 #include "zavel-transform-passes/src/domains/color.hpp"
 #include "zavel-transform-passes/src/domains/color_lowering.hpp"
+#include "zavel-transform-passes/src/domains/logical.hpp"
+#include "zavel-transform-passes/src/domains/selector.hpp"
+#include "zavel-transform-passes/src/domains/text.hpp"
 #include "zavel-transform-passes/src/domains/trivia.hpp"
 #include "zavel-transform-passes/src/domains/unit.hpp"
+#include "zavel-transform-passes/src/domains/vendor_prefix.hpp"
 #include "zavel-transform-passes/src/helpers/declarations.hpp"
 #include "zavel-transform-passes/src/runtime/lex_cache.hpp"
 #include "zavel-transform-passes/src/runtime/planner.hpp"
@@ -40,6 +45,24 @@ struct TokenWindowPass {
   TokenWindowPassFunction run = nullptr;
 };
 
+/// "string-quote-normalize" as the executor runs it: font declarations,
+/// then string quotes.
+inline RewriteResult normalize_strings_and_fonts(std::string_view text,
+                                                 zavel_syntax::StyleDialect dialect) {
+  RewriteResult fonts = domains::text::normalize_css_font_declarations_with_lexer(text, dialect);
+  RewriteResult quotes = domains::text::normalize_css_string_quotes_with_lexer(fonts.text, dialect);
+  quotes.count += fonts.count;
+  return quotes;
+}
+
+/// "vendor-prefixing" as the executor runs it without a policy: every
+/// prefix allowed.
+inline RewriteResult add_every_vendor_prefix(std::string_view text,
+                                             zavel_syntax::StyleDialect dialect) {
+  return domains::vendor_prefix::add_css_vendor_prefixes_with_lexer_and_policy(
+      text, dialect, {.webkit = true, .moz = true, .ms = true});
+}
+
 /// The minify profile's token-window passes, by pass id.
 inline constexpr TokenWindowPass TOKEN_WINDOW_PASSES[] = {
     {"comment-strip", domains::trivia::strip_css_comments_with_lexer},
@@ -48,6 +71,19 @@ inline constexpr TokenWindowPass TOKEN_WINDOW_PASSES[] = {
     {"calc-reduction", domains::calc::reduce_css_calc_with_lexer},
     {"color-compression", domains::color::compress_css_colors_with_lexer},
     {"light-dark-lowering", domains::color_lowering::lower_css_light_dark_with_lexer},
+    {"url-quote-strip", domains::text::strip_css_url_quotes_with_lexer},
+    {"string-quote-normalize", normalize_strings_and_fonts},
+    {"selector-is-where-compression",
+     domains::selector::compress_css_is_where_selectors_with_lexer},
+    {"stale-prefix-removal", domains::vendor_prefix::remove_stale_css_vendor_prefixes_with_lexer},
+};
+
+/// Token-window passes outside the minify profile that add text for their
+/// targets: timed and fuzzed alone, never part of the chain, and allowed to
+/// lengthen their text.
+inline constexpr TokenWindowPass TARGET_TOKEN_WINDOW_PASSES[] = {
+    {"vendor-prefixing", add_every_vendor_prefix},
+    {"logical-to-physical", domains::logical::lower_css_logical_to_physical_with_lexer},
 };
 
 /// The rows of `TOKEN_WINDOW_PASSES` in the order the planner runs them

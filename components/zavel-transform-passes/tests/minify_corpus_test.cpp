@@ -1,12 +1,14 @@
 // The token-window passes of the minify profile on the real-world corpus and
-// on hostile input: each alone and all chained in plan order, the output
-// parses no worse than the input, refuses no more declarations and is never
-// longer (calc reduction excepted: a folded number may print longer than its
-// call), and white-space stripping is done in one run.
+// on hostile input: each alone and the minify passes chained in plan order,
+// the output parses no worse than the input, refuses no more declarations
+// and is never longer (but where a pass may lengthen by design), and
+// white-space stripping is done in one run.
 #include "zavel-transform-passes/tests/minify_corpus.hpp"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,6 +19,15 @@ namespace {
 
 using zavel_syntax::StyleDialect;
 
+// Calc reduction may print a folded number longer than its call, selector
+// compression an expanded :is() longer than the call, and the target passes
+// add text.
+bool may_lengthen(std::string_view pass) {
+  return pass == "calc-reduction" || pass == "selector-is-where-compression" ||
+         std::any_of(std::begin(TARGET_TOKEN_WINDOW_PASSES), std::end(TARGET_TOKEN_WINDOW_PASSES),
+                     [&](const TokenWindowPass& target) { return target.id == pass; });
+}
+
 void check_output(std::string_view pass, std::string_view input, const ParseHealth& before,
                   const RewriteResult& result, StyleDialect dialect) {
   SCOPED_TRACE(std::string(pass));
@@ -24,7 +35,7 @@ void check_output(std::string_view pass, std::string_view input, const ParseHeal
   EXPECT_LE(after.diagnostics, before.diagnostics);
   EXPECT_LE(after.recovery_nodes, before.recovery_nodes);
   EXPECT_LE(after.invalid_declarations, before.invalid_declarations);
-  if (pass != "calc-reduction") {
+  if (!may_lengthen(pass)) {
     EXPECT_LE(result.text.size(), input.size());
   }
   if (result.count == 0) {
@@ -43,6 +54,9 @@ TEST(MinifyCorpus, PassesKeepEveryFileReadable) {
     const ParseHealth before = parse_health(*text, StyleDialect::Css);
     runtime::lex_cache::with_transform_lex_cache([&] {
       for (const TokenWindowPass& pass : TOKEN_WINDOW_PASSES) {
+        check_output(pass.id, *text, before, pass.run(*text, StyleDialect::Css), StyleDialect::Css);
+      }
+      for (const TokenWindowPass& pass : TARGET_TOKEN_WINDOW_PASSES) {
         check_output(pass.id, *text, before, pass.run(*text, StyleDialect::Css), StyleDialect::Css);
       }
       const RewriteResult chained = run_token_window_chain(chain, *text, StyleDialect::Css);
@@ -70,11 +84,15 @@ TEST(MinifyPasses, EndOnDeepNesting) {
   for (const StyleDialect dialect :
        {StyleDialect::Css, StyleDialect::Scss, StyleDialect::Sass, StyleDialect::Less}) {
     for (const std::string& source : sources) {
-      for (const TokenWindowPass& pass : TOKEN_WINDOW_PASSES) {
-        SCOPED_TRACE(std::string(pass.id) + " " + source.substr(0, 12));
-        const RewriteResult result = pass.run(source, dialect);
-        if (pass.id != "calc-reduction") {
-          EXPECT_LE(result.text.size(), source.size());
+      for (const std::span<const TokenWindowPass> table :
+           {std::span<const TokenWindowPass>(TOKEN_WINDOW_PASSES),
+            std::span<const TokenWindowPass>(TARGET_TOKEN_WINDOW_PASSES)}) {
+        for (const TokenWindowPass& pass : table) {
+          SCOPED_TRACE(std::string(pass.id) + " " + source.substr(0, 12));
+          const RewriteResult result = pass.run(source, dialect);
+          if (!may_lengthen(pass.id)) {
+            EXPECT_LE(result.text.size(), source.size());
+          }
         }
       }
     }

@@ -140,6 +140,22 @@ TEST(TextLocalBindings, TriviaPassesKeepStringsAndLineStructure) {
   }
 }
 
+// Vendor prefixing writes what the context's policy allows, and every
+// prefix when the context names none.
+TEST(TextLocalBindings, VendorPrefixingReadsThePolicy) {
+  TextLocalOperation prefixing{};
+  for (const auto& binding : default_text_local_operation_bindings()) {
+    if (binding.kind == TransformPassKind::VendorPrefixing) prefixing = binding.operation;
+  }
+  ASSERT_NE(prefixing, nullptr);
+  constexpr std::string_view SOURCE = "a{columns:2}";
+  EXPECT_EQ(prefixing(SOURCE, StyleDialect::Css, {}).text,
+            "a{-webkit-columns: 2; -moz-columns: 2; columns:2}");
+  TransformExecutionContextV0 moz_only;
+  moz_only.vendor_prefix_policy = model::TransformVendorPrefixPolicyV0{.moz = true};
+  EXPECT_EQ(prefixing(SOURCE, StyleDialect::Css, moz_only).text, "a{-moz-columns: 2; columns:2}");
+}
+
 }  // namespace
 }  // namespace text_local_test
 }  // namespace zavel_transform_passes::runtime::text_local

@@ -31,18 +31,38 @@ build_simple_declaration_slice(std::string property, uint32_t property_start,
                                const LexTokenList& tokens, std::size_t value_first,
                                std::size_t value_end, uint64_t end, uint32_t index,
                                uint64_t next_token_index) {
-  std::string value;
+  // One reading finds comments, the marker and the white-space tokens at
+  // either end, which are trimmed before joining, so the value is built once
+  // at its size; trimming the joined text is then only for white space
+  // inside the end tokens.
   bool important = false;
+  std::size_t first = value_end;
+  std::size_t last = value_first;
+  std::size_t before_first = 0;  // bytes of the tokens before `first`
+  std::size_t through_last = 0;  // bytes of the tokens up to `last`
+  std::size_t bytes = 0;
   for (std::size_t at = value_first; at < value_end; ++at) {
     const LexToken token = tokens[at];
     if (is_comment(token.kind)) return std::nullopt;
     important = important || token.kind == SyntaxKind::Important;
-    value += token.text;
+    bytes += token.text.size();
+    if (token.kind == SyntaxKind::Whitespace) continue;
+    if (first == value_end) {
+      first = at;
+      before_first = bytes - token.text.size();
+    }
+    last = at + 1;
+    through_last = bytes;
   }
+  if (first == value_end) return std::nullopt;
+  std::string value;
+  value.reserve(through_last - before_first);
+  for (std::size_t at = first; at < last; ++at) value += tokens[at].text;
   const std::string_view trimmed = zavel_syntax::utf8::trim_white_space(value);
   if (trimmed.empty()) return std::nullopt;
+  if (trimmed.size() != value.size()) value = std::string(trimmed);
   return SimpleDeclarationSlice{.property = std::move(property),
-                                .value = std::string(trimmed),
+                                .value = std::move(value),
                                 .start = property_start,
                                 .end = end,
                                 .index = index,
@@ -177,12 +197,11 @@ bool declaration_ranges_are_adjacent(const LexTokenList& tokens,
 std::string format_replacement_declaration_like_source(std::string_view source,
                                                        const SimpleDeclarationSlice& declaration,
                                                        std::string_view value) {
+  // The offsets come from tokens, which start and end on code point
+  // boundaries; a stray continuation byte after the ";" is a code point of
+  // its own, so only the range itself is checked.
   std::string_view text;
-  if (declaration.start <= declaration.end && declaration.end <= source.size() &&
-      !(declaration.start < source.size() &&
-        zavel_syntax::utf8::is_continuation_byte(source[declaration.start])) &&
-      !(declaration.end < source.size() &&
-        zavel_syntax::utf8::is_continuation_byte(source[declaration.end]))) {
+  if (declaration.start <= declaration.end && declaration.end <= source.size()) {
     text = source.substr(declaration.start, declaration.end - declaration.start);
   }
   std::string_view separator = ":";

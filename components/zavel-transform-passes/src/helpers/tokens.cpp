@@ -1,5 +1,6 @@
 #include "zavel-transform-passes/src/helpers/tokens.hpp"
 
+#include <algorithm>
 #include <vector>
 
 namespace zavel_transform_passes::helpers::tokens {
@@ -23,6 +24,21 @@ std::optional<std::size_t> matching_close_index(const LexTokenList& tokens, std:
   return std::nullopt;
 }
 
+std::vector<std::size_t> matching_close_indexes(const LexTokenList& tokens, SyntaxKind open_kind,
+                                                SyntaxKind close_kind) {
+  std::vector<std::size_t> matches(tokens.size(), NO_MATCHING_BRACE);
+  std::vector<std::size_t> open;
+  for (std::size_t i = 0; i < tokens.size(); ++i) {
+    if (tokens[i].kind == open_kind) {
+      open.push_back(i);
+    } else if (tokens[i].kind == close_kind && !open.empty()) {
+      matches[open.back()] = i;
+      open.pop_back();
+    }
+  }
+  return matches;
+}
+
 }  // namespace
 
 std::optional<std::size_t> matching_right_brace_index(const LexTokenList& tokens,
@@ -36,17 +52,26 @@ std::optional<std::size_t> matching_right_paren_index(const LexTokenList& tokens
 }
 
 std::vector<std::size_t> matching_right_brace_indexes(const LexTokenList& tokens) {
-  std::vector<std::size_t> matches(tokens.size(), NO_MATCHING_BRACE);
-  std::vector<std::size_t> open;
-  for (std::size_t i = 0; i < tokens.size(); ++i) {
-    if (tokens[i].kind == SyntaxKind::LeftBrace) {
-      open.push_back(i);
-    } else if (tokens[i].kind == SyntaxKind::RightBrace && !open.empty()) {
-      matches[open.back()] = i;
-      open.pop_back();
-    }
+  return matching_close_indexes(tokens, SyntaxKind::LeftBrace, SyntaxKind::RightBrace);
+}
+
+std::vector<std::size_t> matching_right_paren_indexes(const LexTokenList& tokens) {
+  return matching_close_indexes(tokens, SyntaxKind::LeftParen, SyntaxKind::RightParen);
+}
+
+std::size_t NextTokenOfKinds::after(std::size_t index) {
+  // No stop lies between the last scan's start and its stop, so an index in
+  // that range has the same stop.
+  if (scanned_ && from_ <= index && index < stop_) return stop_;
+  std::size_t at = index + 1;
+  while (at < tokens_.size() &&
+         std::find(kinds_.begin(), kinds_.end(), tokens_[at].kind) == kinds_.end()) {
+    ++at;
   }
-  return matches;
+  from_ = index;
+  stop_ = at;
+  scanned_ = true;
+  return at;
 }
 
 }  // namespace zavel_transform_passes::helpers::tokens

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <limits>
 #include <optional>
+#include <span>
 #include <vector>
 
 namespace zavel_transform_passes::helpers::tokens {
@@ -34,5 +35,31 @@ inline constexpr std::size_t NO_MATCHING_BRACE = std::numeric_limits<std::size_t
 /// `NO_MATCHING_BRACE`; one pass over the list, so walkers that visit every
 /// block pay nothing per block to find its end.
 std::vector<std::size_t> matching_right_brace_indexes(const LexTokenList& tokens);
+
+/// The same for `(` and `)`: for a `(` the index of its matching `)`, else
+/// `NO_MATCHING_BRACE`.
+std::vector<std::size_t> matching_right_paren_indexes(const LexTokenList& tokens);
+
+/// The first token after a given one whose kind is one of a fixed set (where
+/// an at-rule's prelude or a statement ends), asked for at indexes that never
+/// decrease: a run of tokens that all end at the same stop is read once, so
+/// a walker asking for every token of a list reads each token at most once.
+/// Borrows the list and the kinds; reads nothing until asked.
+class NextTokenOfKinds {
+public:
+  NextTokenOfKinds(const LexTokenList& tokens, std::span<const zavel_syntax::SyntaxKind> kinds)
+      : tokens_(tokens), kinds_(kinds) {}
+
+  /// The index of the first token after `index` of one of the kinds; the
+  /// token count when there is none.
+  std::size_t after(std::size_t index);
+
+private:
+  const LexTokenList& tokens_;
+  std::span<const zavel_syntax::SyntaxKind> kinds_;
+  std::size_t from_ = 0;  // the last scan started after this index ...
+  std::size_t stop_ = 0;  // ... and stopped here
+  bool scanned_ = false;
+};
 
 }  // namespace zavel_transform_passes::helpers::tokens

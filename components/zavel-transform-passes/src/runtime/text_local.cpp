@@ -5,8 +5,12 @@
 #include "zavel-transform-passes/src/domains/calc.hpp"
 #include "zavel-transform-passes/src/domains/color.hpp"
 #include "zavel-transform-passes/src/domains/color_lowering.hpp"
+#include "zavel-transform-passes/src/domains/logical.hpp"
+#include "zavel-transform-passes/src/domains/selector.hpp"
+#include "zavel-transform-passes/src/domains/text.hpp"
 #include "zavel-transform-passes/src/domains/trivia.hpp"
 #include "zavel-transform-passes/src/domains/unit.hpp"
+#include "zavel-transform-passes/src/domains/vendor_prefix.hpp"
 #include "zavel-transform-passes/src/runtime/provenance.hpp"
 
 #include <algorithm>
@@ -100,9 +104,18 @@ RewriteResult lower_color_functions(std::string_view source, StyleDialect dialec
       source, dialect, *lowering->table, lowering->skip_nested_blocks);
 }
 
-constexpr std::array<TextLocalOperationBindingV0, 11> DEFAULT_BINDINGS{{
-    {Kind::WhitespaceStrip,
-     ignoring_context<domains::trivia::normalize_css_whitespace_with_lexer>},
+// Vendor prefixing under the context's policy; a context without one asks
+// for every prefix.
+RewriteResult run_vendor_prefixing_text_local(std::string_view source, StyleDialect dialect,
+                                              const TransformExecutionContextV0& context) {
+  return domains::vendor_prefix::add_css_vendor_prefixes_with_lexer_and_policy(
+      source, dialect,
+      context.vendor_prefix_policy.value_or(
+          model::TransformVendorPrefixPolicyV0{.webkit = true, .moz = true, .ms = true}));
+}
+
+constexpr std::array<TextLocalOperationBindingV0, 18> DEFAULT_BINDINGS{{
+    {Kind::WhitespaceStrip, ignoring_context<domains::trivia::normalize_css_whitespace_with_lexer>},
     {Kind::CommentStrip, ignoring_context<domains::trivia::strip_css_comments_with_lexer>},
     {Kind::NumberCompression, compress_numbers},
     {Kind::UnitNormalization, ignoring_context<domains::unit::normalize_css_units_with_lexer>},
@@ -114,6 +127,18 @@ constexpr std::array<TextLocalOperationBindingV0, 11> DEFAULT_BINDINGS{{
     {Kind::OklchOklabLowering, lower_color_functions<Kind::OklchOklabLowering>},
     {Kind::ColorFunctionLowering, lower_color_functions<Kind::ColorFunctionLowering>},
     {Kind::RelativeColorLowering, lower_color_functions<Kind::RelativeColorLowering>},
+    {Kind::UrlQuoteStrip, ignoring_context<domains::text::strip_css_url_quotes_with_lexer>},
+    {Kind::StringQuoteNormalize,
+     ignoring_context<domains::text::normalize_css_font_declarations_with_lexer>},
+    {Kind::StringQuoteNormalize,
+     ignoring_context<domains::text::normalize_css_string_quotes_with_lexer>},
+    {Kind::SelectorIsWhereCompression,
+     ignoring_context<domains::selector::compress_css_is_where_selectors_with_lexer>},
+    {Kind::VendorPrefixing, run_vendor_prefixing_text_local},
+    {Kind::StalePrefixRemoval,
+     ignoring_context<domains::vendor_prefix::remove_stale_css_vendor_prefixes_with_lexer>},
+    {Kind::LogicalToPhysical,
+     ignoring_context<domains::logical::lower_css_logical_to_physical_with_lexer>},
 }};
 
 // Runs every step over `text`, each on the previous one's output.
