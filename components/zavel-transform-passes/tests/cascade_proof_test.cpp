@@ -182,6 +182,15 @@ TEST(CascadeProof, AlwaysAcceptsAStalePrefixCandidate) {
             R"("exactUnprefixedPeer","sameImportantFlag"]})");
 }
 
+TEST(CascadeProof, StalePrefixRemovalHasAnObligationPerCandidateTheDefaultFinds) {
+  const auto obligations = collect_cascade_proof_obligations_for_pass_input(
+      "stale-prefix-removal", Kind::StalePrefixRemoval, "a{-webkit-transform:none;transform:none}",
+      zavel_syntax::StyleDialect::Css, {}, nullptr);
+  ASSERT_EQ(obligations.size(), 1u);
+  EXPECT_TRUE(obligations[0].accepted);
+  EXPECT_EQ(obligations[0].source_span_start, 2u);
+}
+
 }  // namespace
 }  // namespace cascade_proof_test
 }  // namespace zavel_transform_passes::runtime::cascade_proof

@@ -1,6 +1,7 @@
 #include "zavel-transform-passes/src/runtime/pass_collectors.hpp"
 
 #include "zavel-transform-passes/src/helpers/selectors.hpp"
+#include "zavel-transform-passes/src/lib.hpp"
 
 namespace zavel_transform_passes::runtime::pass_collectors {
 namespace {
@@ -58,6 +59,7 @@ std::optional<std::string> expand_nested_selector_branches(std::string_view oute
 const TransformPassCollectorsV0& default_transform_pass_collectors() {
   static const TransformPassCollectorsV0 collectors{
       .expand_nested_selector = expand_nested_selector_branches,
+      .stale_vendor_prefixes = &stale_vendor_prefix_candidate_collector(),
       .static_supports_candidates =
           domains::static_eval::collect_static_supports_proof_candidates_with_lexer,
       .static_supports_candidates_from_ir =

@@ -139,8 +139,9 @@ struct TransformPassCollectorsV0 {
       const std::optional<SupportsTargetCapabilityV0>& capability) = nullptr;
 };
 
-/// The readers landed so far: the static @supports candidates of both
-/// kinds and the nested-selector expansion below. Immutable, any thread.
+/// The readers landed so far: the stale vendor-prefix candidates, the
+/// static @supports candidates of both kinds and the nested-selector
+/// expansion below. Immutable, any thread.
 const TransformPassCollectorsV0& default_transform_pass_collectors();
 
 /// The nested-selector expansion bound by default: every branch of `inner`
