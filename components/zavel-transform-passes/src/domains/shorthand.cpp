@@ -1,18 +1,27 @@
 #include "zavel-transform-passes/src/domains/shorthand.hpp"
 
+#include "zavel-abstract-value/src/value_grammar.hpp"
 #include "zavel-cascade/src/proofs.hpp"
 #include "zavel-cascade/src/properties.hpp"
 #include "zavel-syntax/src/keyword.hpp"
 #include "zavel-syntax/src/utf8.hpp"
+#include "zavel-transform-passes/src/domains/shorthand_font.hpp"
+#include "zavel-transform-passes/src/domains/shorthand_line.hpp"
+#include "zavel-transform-passes/src/domains/shorthand_list.hpp"
 #include "zavel-transform-passes/src/domains/shorthand_logical.hpp"
+#include "zavel-transform-passes/src/domains/shorthand_motion.hpp"
+#include "zavel-transform-passes/src/domains/shorthand_position.hpp"
+#include "zavel-transform-passes/src/domains/shorthand_text.hpp"
 #include "zavel-transform-passes/src/helpers/ascii.hpp"
 #include "zavel-transform-passes/src/helpers/collections.hpp"
+#include "zavel-transform-passes/src/runtime/lex_cache.hpp"
 #include "zavel-value-lattice/src/functions.hpp"
 #include "zavel-value-lattice/src/lib.hpp"
 #include "zavel-value-lattice/src/number.hpp"
 
 #include <algorithm>
 #include <array>
+#include <cassert>
 #include <cmath>
 #include <initializer_list>
 #include <vector>
@@ -95,20 +104,6 @@ constexpr std::array<std::string_view, 4> BACKGROUND_PAIR_REPEATS{"repeat", "no-
 
 constexpr std::array<std::string_view, 6> BACKGROUND_SINGLE_REPEATS{
     "repeat", "no-repeat", "space", "round", "repeat-x", "repeat-y"};
-
-// The longhands a shorthand resets besides those its merge families read.
-struct ShorthandResets {
-  std::string_view shorthand;
-  std::span<const std::string_view> others;
-};
-
-constexpr std::array<std::string_view, 5> BACKGROUND_OTHER_RESETS{
-    "background-position", "background-size", "background-origin", "background-clip",
-    "background-attachment"};
-
-constexpr std::array<ShorthandResets, 1> SHORTHAND_RESETS{{
-    {"background", BACKGROUND_OTHER_RESETS},
-}};
 
 template <std::size_t N>
 bool is_one_of(std::string_view text, const std::array<std::string_view, N>& set) {
@@ -259,20 +254,24 @@ std::optional<std::string> compress_box_shorthand_value(std::string_view value) 
   return compressed;
 }
 
-std::optional<SourceReplacement>
-box_shorthand_replacement_for_declarations(const LexTokenList& tokens,
-                                           std::span<const SimpleDeclarationSlice> window) {
+namespace {
+
+// The box shorthand a window's first declaration names, with its four
+// longhands; none when it names none.
+std::optional<std::pair<std::string_view, std::array<std::string_view, 4>>>
+box_shorthand_of(std::span<const SimpleDeclarationSlice> window) {
   if (window.empty()) return std::nullopt;
-  const auto shorthand =
-      std::find_if(BOX_SHORTHANDS.begin(), BOX_SHORTHANDS.end(), [&](std::string_view name) {
-        const auto longhands = zavel_cascade::properties::box_shorthand_longhands_v0(name);
-        return longhands && (*longhands)[0] == window.front().property;
-      });
-  if (shorthand == BOX_SHORTHANDS.end() || !declaration_ranges_are_adjacent(tokens, window)) {
-    return std::nullopt;
+  for (const std::string_view shorthand : BOX_SHORTHANDS) {
+    const auto longhands = zavel_cascade::properties::box_shorthand_longhands_v0(shorthand);
+    if (longhands && (*longhands)[0] == window.front().property) {
+      return std::pair{shorthand, *longhands};
+    }
   }
-  const auto longhands = zavel_cascade::properties::box_shorthand_longhands_v0(*shorthand);
-  if (!longhands) return std::nullopt;
+  return std::nullopt;
+}
+
+std::vector<zavel_cascade::proofs::BoxLonghandInputV0>
+longhand_inputs_of(std::span<const SimpleDeclarationSlice> window) {
   std::vector<zavel_cascade::proofs::BoxLonghandInputV0> inputs;
   inputs.reserve(window.size());
   for (const SimpleDeclarationSlice& declaration : window) {
@@ -281,13 +280,42 @@ box_shorthand_replacement_for_declarations(const LexTokenList& tokens,
                       .source_order = declaration.index,
                       .important = declaration.important});
   }
-  const std::span<const std::string_view> expected(*longhands);
-  if (!zavel_cascade::proofs::prove_longhand_merge(*shorthand, expected, inputs).accepted) {
+  return inputs;
+}
+
+}  // namespace
+
+std::optional<SourceReplacement> unproved_box_shorthand_replacement_for_declarations(
+    const LexTokenList& tokens, std::span<const SimpleDeclarationSlice> window) {
+  const auto shorthand = box_shorthand_of(window);
+  if (!shorthand || !window_names_are(window, shorthand->second) ||
+      !declaration_ranges_are_adjacent(tokens, window)) {
     return std::nullopt;
   }
-  const std::optional<std::string> value = compressed_single_component_sides(window);
+  Components values;
+  for (const SimpleDeclarationSlice& declaration : window) {
+    std::optional<std::string> value =
+        single_component_value_without_important(declaration.value, declaration.important);
+    if (!value || *value == "/") return std::nullopt;
+    values.push_back(std::move(*value));
+  }
+  const std::optional<std::string> value = compress_box_shorthand_values(values);
   if (!value) return std::nullopt;
-  return merged_declaration(window, *shorthand, *value, false);
+  return merged_declaration(window, shorthand->first, *value, any_important(window));
+}
+
+std::optional<SourceReplacement>
+box_shorthand_replacement_for_declarations(const LexTokenList& tokens,
+                                           std::span<const SimpleDeclarationSlice> window) {
+  const auto shorthand = box_shorthand_of(window);
+  if (!shorthand) return std::nullopt;
+  const std::span<const std::string_view> expected(shorthand->second);
+  if (!zavel_cascade::proofs::prove_longhand_merge(shorthand->first, expected,
+                                                   longhand_inputs_of(window))
+           .accepted) {
+    return std::nullopt;
+  }
+  return unproved_box_shorthand_replacement_for_declarations(tokens, window);
 }
 
 std::optional<SourceReplacement>
@@ -705,16 +733,7 @@ bool block_has_other_background_reset_sensitive_declarations(
 bool shorthand_resets_are_redeclared_later(std::string_view shorthand,
                                            std::span<const SimpleDeclarationSlice> block,
                                            std::span<const SimpleDeclarationSlice> window) {
-  const auto resets =
-      std::find_if(SHORTHAND_RESETS.begin(), SHORTHAND_RESETS.end(),
-                   [&](const ShorthandResets& row) { return row.shorthand == shorthand; });
-  if (resets == SHORTHAND_RESETS.end() || window.empty()) return false;
-  const bool important = any_important(window);
-  return std::all_of(resets->others.begin(), resets->others.end(), [&](std::string_view longhand) {
-    return std::any_of(block.begin(), block.end(), [&](const SimpleDeclarationSlice& d) {
-      return d.start >= window.back().end && d.property == longhand && (d.important || !important);
-    });
-  });
+  return ShorthandBlock(block).resets_are_redeclared_later(shorthand, window);
 }
 
 namespace {
@@ -740,12 +759,14 @@ std::optional<std::string> written_background_repeat(std::string_view repeat) {
 }  // namespace
 
 std::optional<SourceReplacement> background_component_shorthand_replacement_for_declarations(
-    const LexTokenList& tokens, std::span<const SimpleDeclarationSlice> block,
+    const LexTokenList& tokens, const ShorthandBlock& block,
     std::span<const SimpleDeclarationSlice> window) {
+  // Every declaration of the window is a background one, so the block holds
+  // another exactly when it holds more.
   if (!window_names_are(window, BACKGROUND_LONGHANDS) || !importance_is_uniform(window) ||
       !declaration_ranges_are_adjacent(tokens, window) ||
-      block_has_other_background_reset_sensitive_declarations(block, window) ||
-      !shorthand_resets_are_redeclared_later("background", block, window)) {
+      block.background_declaration_count() > window.size() ||
+      !block.resets_are_redeclared_later("background", window)) {
     return std::nullopt;
   }
   const bool important = window.front().important;
@@ -759,6 +780,711 @@ std::optional<SourceReplacement> background_component_shorthand_replacement_for_
   const std::optional<std::string> repeat = written_background_repeat(*repeat_layer);
   if (!repeat) return std::nullopt;
   return merged_declaration(window, "background", *image + ' ' + *repeat + ' ' + *color, important);
+}
+
+// The pass.
+
+namespace {
+
+using Window = std::span<const SimpleDeclarationSlice>;
+using zavel_syntax::StyleDialect;
+
+// The replacements of one block. Every replacement spans whole declarations
+// (from one's start to a later one's end), so two overlap exactly when they
+// cover a declaration in common: the overlap check marks the declarations
+// each one covers and looks at those of the new one, at a cost of its
+// window's length, whatever the length of the block.
+class BlockReplacements {
+public:
+  explicit BlockReplacements(Window declarations)
+      : declarations_(declarations), covered_(declarations.size(), 0) {}
+
+  void append(SourceReplacement replacement) {
+    const auto [first, last] = covered_range(replacement);
+    std::fill(covered_.begin() + first, covered_.begin() + last, uint8_t{1});
+    replacements_.push_back(std::move(replacement));
+  }
+
+  void append_unless_overlapping(SourceReplacement replacement) {
+    const auto [first, last] = covered_range(replacement);
+    if (std::any_of(covered_.begin() + first, covered_.begin() + last,
+                    [](uint8_t covered) { return covered != 0; })) {
+      return;
+    }
+    append(std::move(replacement));
+  }
+
+  std::vector<SourceReplacement> take() && { return std::move(replacements_); }
+
+private:
+  // The declarations a replacement covers, as an index range.
+  std::pair<std::ptrdiff_t, std::ptrdiff_t> covered_range(const SourceReplacement& replacement) {
+    const auto first = std::lower_bound(
+        declarations_.begin(), declarations_.end(), replacement.start,
+        [](const SimpleDeclarationSlice& d, uint64_t start) { return d.start < start; });
+    const auto last =
+        std::lower_bound(first, declarations_.end(), replacement.end,
+                         [](const SimpleDeclarationSlice& d, uint64_t end) { return d.end < end; });
+    assert(last != declarations_.end() && last->end == replacement.end &&
+           first->start == replacement.start && "a replacement spans whole declarations");
+    return {first - declarations_.begin(),
+            std::min(last + 1, declarations_.end()) - declarations_.begin()};
+  }
+
+  Window declarations_;
+  std::vector<uint8_t> covered_;  // per declaration: covered by a replacement
+  std::vector<SourceReplacement> replacements_;
+};
+
+// Windows of `length` from the first; after a replacement the next window
+// starts after it. `family` returns the replacement of one window or none.
+template <class Family>
+void skipping_windows(Window block, std::size_t length, BlockReplacements& out, Family family) {
+  for (std::size_t i = 0; i + length <= block.size();) {
+    if (std::optional<SourceReplacement> replacement = family(block.subspan(i, length))) {
+      out.append(std::move(*replacement));
+      i += length;
+    } else {
+      ++i;
+    }
+  }
+}
+
+// Every window of `length`; `keep` appends what `family` returns.
+template <class Family, class Keep>
+void all_windows(Window block, std::size_t length, Family family, Keep keep) {
+  for (std::size_t i = 0; i + length <= block.size(); ++i) {
+    if (std::optional<SourceReplacement> replacement = family(block.subspan(i, length))) {
+      keep(std::move(*replacement));
+    }
+  }
+}
+
+// The rule of the single-declaration rewrites for one shorthand property.
+enum class SingleRule : uint8_t {
+  Box,
+  Repeat,
+  TwoEqualComponents,
+  Gap,
+  LineDefaults,
+  Place,
+  Overflow,
+  Flex,
+  FlexFlow,
+  Font,
+  BorderRadius,
+  Animation,
+  Transition,
+  ListStyle,
+  TextDecoration,
+  TextEmphasisPosition,
+};
+
+struct SingleRuleRow {
+  std::string_view property;
+  SingleRule rule;
+};
+
+// Sorted by property, for binary search.
+constexpr std::array<SingleRuleRow, 51> SINGLE_RULES = [] {
+  using enum SingleRule;
+  std::array<SingleRuleRow, 51> rows{{
+      {"inset", Box},
+      {"margin", Box},
+      {"padding", Box},
+      {"border-color", Box},
+      {"border-style", Box},
+      {"border-width", Box},
+      {"scroll-margin", Box},
+      {"scroll-padding", Box},
+      {"border-image-slice", Box},
+      {"border-image-width", Box},
+      {"border-image-outset", Box},
+      {"background-repeat", Repeat},
+      {"mask-repeat", Repeat},
+      {"-webkit-mask-repeat", Repeat},
+      {"inset-block", TwoEqualComponents},
+      {"inset-inline", TwoEqualComponents},
+      {"margin-block", TwoEqualComponents},
+      {"margin-inline", TwoEqualComponents},
+      {"padding-block", TwoEqualComponents},
+      {"padding-inline", TwoEqualComponents},
+      {"scroll-margin-block", TwoEqualComponents},
+      {"scroll-margin-inline", TwoEqualComponents},
+      {"scroll-padding-block", TwoEqualComponents},
+      {"scroll-padding-inline", TwoEqualComponents},
+      {"border-block-color", TwoEqualComponents},
+      {"border-block-style", TwoEqualComponents},
+      {"border-block-width", TwoEqualComponents},
+      {"border-inline-color", TwoEqualComponents},
+      {"border-inline-style", TwoEqualComponents},
+      {"border-inline-width", TwoEqualComponents},
+      {"border-spacing", TwoEqualComponents},
+      {"gap", Gap},
+      {"border", LineDefaults},
+      {"outline", LineDefaults},
+      {"border-top", LineDefaults},
+      {"border-right", LineDefaults},
+      {"border-bottom", LineDefaults},
+      {"border-left", LineDefaults},
+      {"place-content", Place},
+      {"place-items", Place},
+      {"place-self", Place},
+      {"overflow", Overflow},
+      {"flex", Flex},
+      {"flex-flow", FlexFlow},
+      {"font", Font},
+      {"border-radius", BorderRadius},
+      {"animation", Animation},
+      {"transition", Transition},
+      {"list-style", ListStyle},
+      {"text-decoration", TextDecoration},
+      {"text-emphasis-position", TextEmphasisPosition},
+  }};
+  std::sort(rows.begin(), rows.end(),
+            [](const SingleRuleRow& l, const SingleRuleRow& r) { return l.property < r.property; });
+  return rows;
+}();
+
+std::optional<SingleRule> single_rule_for(std::string_view property) {
+  const auto found = std::lower_bound(
+      SINGLE_RULES.begin(), SINGLE_RULES.end(), property,
+      [](const SingleRuleRow& row, std::string_view name) { return row.property < name; });
+  if (found == SINGLE_RULES.end() || found->property != property) return std::nullopt;
+  return found->rule;
+}
+
+// `result` unless it is what the source already says.
+std::optional<std::string> if_changed(std::string result, std::string_view value) {
+  if (result == normalize_ascii_whitespace(value)) return std::nullopt;
+  return result;
+}
+
+// `result` only when it is shorter than the source.
+std::optional<std::string> if_shorter(std::optional<std::string> result, std::string_view value) {
+  if (!result || result->size() >= normalize_ascii_whitespace(value).size()) return std::nullopt;
+  return result;
+}
+
+std::optional<std::string> shorten_two_equal_components(const Components& components) {
+  if (components.size() != 2 || components[0] != components[1]) return std::nullopt;
+  return components[0];
+}
+
+std::optional<std::string> shorten_line_defaults(const Components& components) {
+  constexpr std::array<std::string_view, 3> defaults{"medium", "none", "currentcolor"};
+  if (components.size() != defaults.size()) return std::nullopt;
+  std::array<bool, 3> seen{};
+  for (const std::string& component : components) {
+    const auto found = std::find_if(defaults.begin(), defaults.end(), [&](std::string_view d) {
+      return CssKeywordText(component).equals(d);
+    });
+    if (found == defaults.end() || seen[found - defaults.begin()]) return std::nullopt;
+    seen[found - defaults.begin()] = true;
+  }
+  return std::string("none");
+}
+
+std::optional<std::string> shorten_place(std::string_view property, const Components& components,
+                                         std::string_view value) {
+  if (components.size() != 2) return std::nullopt;
+  const std::optional<std::string> align =
+      normalize_place_axis_value(property, 0, components[0], false);
+  const std::optional<std::string> justify =
+      normalize_place_axis_value(property, 1, components[1], false);
+  if (!align || !justify) return std::nullopt;
+  return if_changed(compressed_place_axis_value(property, *align, *justify), value);
+}
+
+std::optional<std::string> shorten_overflow(const Components& components, std::string_view value) {
+  if (components.size() != 2) return std::nullopt;
+  const std::optional<std::string> x = normalize_overflow_axis_keyword(components[0]);
+  const std::optional<std::string> y = normalize_overflow_axis_keyword(components[1]);
+  if (!x || !y) return std::nullopt;
+  return if_changed(compressed_two_axis_shorthand_value(*x, *y), value);
+}
+
+std::optional<std::string> shorten_flex_flow(const Components& components, std::string_view value) {
+  if (components.size() != 2) return std::nullopt;
+  const std::string first = lower(components[0]);
+  const std::string second = lower(components[1]);
+  std::optional<std::string> result;
+  if (is_one_of(first, FLEX_DIRECTIONS) && is_one_of(second, FLEX_WRAPS)) {
+    result = compressed_flex_flow_components(first, second);
+  } else if (is_one_of(first, FLEX_WRAPS) && is_one_of(second, FLEX_DIRECTIONS)) {
+    result = compressed_flex_flow_components(second, first);
+  }
+  return if_shorter(std::move(result), value);
+}
+
+std::optional<std::string> shorten_border_radius(const Components& components,
+                                                 std::string_view value) {
+  const auto slash = std::find(components.begin(), components.end(), "/");
+  std::optional<std::string> result;
+  if (slash == components.end()) {
+    result = compress_border_radius_axis_values(components);
+  } else {
+    if (slash == components.begin() || slash + 1 == components.end() ||
+        std::find(slash + 1, components.end(), "/") != components.end()) {
+      return std::nullopt;
+    }
+    const std::optional<std::string> horizontal =
+        compress_border_radius_axis_values(std::span(components.begin(), slash));
+    const std::optional<std::string> vertical =
+        compress_border_radius_axis_values(std::span(slash + 1, components.end()));
+    if (!horizontal || !vertical) return std::nullopt;
+    result = *horizontal == *vertical ? horizontal : slash_joined({*horizontal, *vertical});
+  }
+  if (!result) return std::nullopt;
+  return if_changed(std::move(*result), value);
+}
+
+std::optional<std::string> shorten_by_rule(SingleRule rule, std::string_view property,
+                                           std::string_view value) {
+  const auto with_components = [&](auto shorten) -> std::optional<std::string> {
+    const std::optional<Components> components = split_top_level_whitespace_value_components(value);
+    if (!components) return std::nullopt;
+    return shorten(*components);
+  };
+  switch (rule) {
+  case SingleRule::Box:
+    return compress_box_shorthand_value(value);
+  case SingleRule::Repeat:
+    return compress_background_repeat_value(value);
+  case SingleRule::TwoEqualComponents:
+    return with_components(shorten_two_equal_components);
+  case SingleRule::Gap:
+    return with_components([&](const Components& components) -> std::optional<std::string> {
+      std::optional<std::string> first = shorten_two_equal_components(components);
+      if (!first) return std::nullopt;
+      return if_changed(std::move(*first), value);
+    });
+  case SingleRule::LineDefaults:
+    return with_components(shorten_line_defaults);
+  case SingleRule::Place:
+    return with_components(
+        [&](const Components& components) { return shorten_place(property, components, value); });
+  case SingleRule::Overflow:
+    return with_components(
+        [&](const Components& components) { return shorten_overflow(components, value); });
+  case SingleRule::Flex:
+    return with_components([&](const Components& components) -> std::optional<std::string> {
+      if (components.size() != 3) return std::nullopt;
+      return if_shorter(compress_flex_components(components[0], components[1], components[2]),
+                        value);
+    });
+  case SingleRule::FlexFlow:
+    return with_components(
+        [&](const Components& components) { return shorten_flex_flow(components, value); });
+  case SingleRule::Font:
+    return shorthand_font::compress_font_shorthand_value(value);
+  case SingleRule::BorderRadius:
+    return with_components(
+        [&](const Components& components) { return shorten_border_radius(components, value); });
+  case SingleRule::Animation:
+    return shorthand_motion::compress_animation_value(value);
+  case SingleRule::Transition:
+    return shorthand_motion::compress_transition_value(value);
+  case SingleRule::ListStyle:
+    return shorthand_list::compress_list_style_value(value);
+  // The important marker is already gone from the value.
+  case SingleRule::TextDecoration:
+    return shorthand_text::compress_text_decoration_value(value, false);
+  case SingleRule::TextEmphasisPosition:
+    return shorthand_text::compress_text_emphasis_position_value(value, false);
+  }
+  assert(false && "every rule is handled");
+  return std::nullopt;
+}
+
+// The replacement that writes `declaration` shorter, in its own spelling;
+// none when there is no shorter value or the declaration text would not be
+// shorter.
+std::optional<SourceReplacement>
+single_declaration_replacement(std::string_view text, const SimpleDeclarationSlice& declaration) {
+  std::optional<std::string> value = shorten_shorthand_declaration_value(declaration);
+  if (!value || value->ends_with('\\')) return std::nullopt;
+  if (declaration.important) value->append(IMPORTANT_SUFFIX);
+  std::string written =
+      helpers::declarations::format_replacement_declaration_like_source(text, declaration, *value);
+  if (written.size() > declaration.end - declaration.start) return std::nullopt;
+  return SourceReplacement{
+      .start = declaration.start, .end = declaration.end, .text = std::move(written)};
+}
+
+bool is_flex_longhand(std::string_view property) { return is_one_of(property, FLEX_LONGHANDS); }
+
+// Whether a `flex` declaration sets its longhands: one the grammar refuses
+// is dropped, and the longhands before it still apply.
+bool flex_sets_its_longhands(const SimpleDeclarationSlice& flex) {
+  using zavel_abstract_value::value_grammar::CssValueGrammarVerdictKindV0;
+  return zavel_abstract_value::value_grammar::validate_standard_property_value_v0(
+             "flex", helpers::declarations::value_without_important(flex.value))
+             .verdict != CssValueGrammarVerdictKindV0::Invalid;
+}
+
+// The deletions of flex longhands that a later `flex` of the block sets
+// again (unless the longhand is important and that `flex` is not). The next
+// `flex` after each declaration is found in one backward walk.
+void remove_overridden_flex_longhands(Window block, BlockReplacements& out) {
+  std::vector<const SimpleDeclarationSlice*> next_flex(block.size(), nullptr);
+  const SimpleDeclarationSlice* later = nullptr;
+  for (std::size_t i = block.size(); i-- > 0;) {
+    next_flex[i] = later;
+    if (block[i].property == "flex") later = &block[i];
+  }
+  // Each `flex` is judged once, however many longhands it overrides.
+  const SimpleDeclarationSlice* judged = nullptr;
+  bool sets_longhands = false;
+  for (std::size_t i = 0; i < block.size(); ++i) {
+    const SimpleDeclarationSlice& longhand = block[i];
+    const SimpleDeclarationSlice* flex = next_flex[i];
+    if (!is_flex_longhand(longhand.property) || !flex) continue;
+    if (longhand.important && !flex->important) continue;
+    if (flex != judged) {
+      judged = flex;
+      sets_longhands = flex_sets_its_longhands(*flex);
+    }
+    if (!sets_longhands) continue;
+    out.append_unless_overlapping({.start = longhand.start, .end = longhand.end, .text = {}});
+  }
+}
+
+}  // namespace
+
+std::optional<std::string>
+shorten_shorthand_declaration_value(const SimpleDeclarationSlice& declaration) {
+  std::string value = declaration.value;
+  if (declaration.important) {
+    std::optional<std::string> without = declaration_value_without_important(value);
+    if (!without) return std::nullopt;
+    value = std::move(*without);
+  }
+  const std::optional<SingleRule> rule = single_rule_for(declaration.property);
+  if (!rule) return std::nullopt;
+  return shorten_by_rule(*rule, declaration.property, value);
+}
+
+std::vector<SourceReplacement>
+collect_shorthand_replacements_for_declarations(std::string_view text, const LexTokenList& tokens,
+                                                Window declarations, StyleDialect dialect) {
+  if (declarations.empty()) return {};
+  const ShorthandBlock block(declarations);
+  BlockReplacements out(declarations);
+  const auto append = [&](SourceReplacement r) { out.append(std::move(r)); };
+  const auto append_unless_overlapping = [&](SourceReplacement r) {
+    out.append_unless_overlapping(std::move(r));
+  };
+  skipping_windows(declarations, 8, out, [&](Window w) {
+    return shorthand_motion::animation_shorthand_replacement_for_declarations(tokens, block, w, 8);
+  });
+  skipping_windows(declarations, 7, out, [&](Window w) {
+    return shorthand_font::font_shorthand_replacement_for_declarations(tokens, block, w);
+  });
+  skipping_windows(declarations, 6, out, [&](Window w) {
+    return shorthand_line::logical_line_axis_shorthand_replacement_for_longhand_declarations(tokens,
+                                                                                             w);
+  });
+  skipping_windows(declarations, 5, out, [&](Window w) {
+    return border_image_shorthand_replacement_for_declarations(tokens, w, dialect);
+  });
+  skipping_windows(declarations, 4, out, [&](Window w) -> std::optional<SourceReplacement> {
+    if (auto r =
+            shorthand_line::border_side_shorthand_replacement_for_declarations(tokens, block, w))
+      return r;
+    if (auto r = box_shorthand_replacement_for_declarations(tokens, w)) return r;
+    if (auto r = border_radius_shorthand_replacement_for_declarations(tokens, w)) return r;
+    if (auto r = inset_shorthand_replacement_for_declarations(tokens, w)) return r;
+    if (auto r = shorthand_text::text_decoration_shorthand_replacement_for_declarations(tokens, w))
+      return r;
+    return shorthand_motion::transition_shorthand_replacement_for_declarations(tokens, block, w, 4);
+  });
+  // Windows of three: the index moves past a window that gave a
+  // replacement even when the overlap check then drops it.
+  for (std::size_t i = 0; i + 3 <= declarations.size();) {
+    const Window w = declarations.subspan(i, 3);
+    std::optional<SourceReplacement> r =
+        shorthand_list::list_style_shorthand_replacement_for_declarations(tokens, w);
+    if (!r) r = shorthand_line::line_shorthand_replacement_for_declarations(tokens, block, w);
+    if (!r) {
+      ++i;
+      continue;
+    }
+    out.append_unless_overlapping(std::move(*r));
+    i += 3;
+  }
+  all_windows(
+      declarations, 2,
+      [&](Window w) { return overflow_axis_replacement_for_declarations(tokens, w); }, append);
+  all_windows(
+      declarations, 2, [&](Window w) { return place_axis_replacement_for_declarations(tokens, w); },
+      append);
+  all_windows(
+      declarations, 2, [&](Window w) { return gap_axis_replacement_for_declarations(tokens, w); },
+      append);
+  all_windows(
+      declarations, 2,
+      [&](Window w) {
+        return shorthand_text::text_emphasis_shorthand_replacement_for_declarations(tokens, w);
+      },
+      append);
+  for (SourceReplacement& r :
+       shorthand_position::collect_background_position_axis_replacements(tokens, declarations)) {
+    out.append(std::move(r));
+  }
+  all_windows(
+      declarations, 3,
+      [&](Window w) {
+        return background_component_shorthand_replacement_for_declarations(tokens, block, w);
+      },
+      append_unless_overlapping);
+  for (const SimpleDeclarationSlice& declaration : declarations) {
+    if (std::optional<SourceReplacement> r = single_declaration_replacement(text, declaration)) {
+      out.append_unless_overlapping(std::move(*r));
+    }
+  }
+  all_windows(
+      declarations, 2, [&](Window w) { return flex_flow_replacement_for_declarations(tokens, w); },
+      append);
+  all_windows(
+      declarations, 3,
+      [&](Window w) { return flex_longhand_replacement_for_declarations(tokens, w); }, append);
+  all_windows(
+      declarations, 2,
+      [&](Window w) {
+        return shorthand_line::logical_line_axis_shorthand_replacement_for_declarations(tokens, w);
+      },
+      append_unless_overlapping);
+  for (SourceReplacement& r :
+       shorthand_logical::collect_logical_two_axis_replacements(tokens, declarations)) {
+    out.append(std::move(r));
+  }
+  remove_overridden_flex_longhands(declarations, out);
+  return std::move(out).take();
+}
+
+std::vector<SourceReplacement>
+collect_shorthand_replacements_in_block(std::string_view text, const LexTokenList& tokens,
+                                        std::size_t open, std::size_t close, StyleDialect dialect) {
+  const std::vector<SimpleDeclarationSlice> declarations =
+      helpers::declarations::collect_simple_declarations_in_block(tokens, open, close);
+  return collect_shorthand_replacements_for_declarations(text, tokens, declarations, dialect);
+}
+
+RewriteResult combine_css_shorthands_with_lexer(std::string_view text, StyleDialect dialect) {
+  const runtime::lex_cache::SharedLexTokens tokens =
+      runtime::lex_cache::active_lex_tokens(text, dialect);
+  std::vector<SourceReplacement> replacements;
+  for (const helpers::declarations::BlockDeclarations& block :
+       helpers::declarations::collect_simple_declarations_of_blocks(*tokens)) {
+    std::vector<SourceReplacement> found =
+        collect_shorthand_replacements_for_declarations(text, *tokens, block.declarations, dialect);
+    replacements.insert(replacements.end(), std::make_move_iterator(found.begin()),
+                        std::make_move_iterator(found.end()));
+  }
+  if (replacements.empty()) return {.text = std::string(text), .count = 0};
+  return helpers::source_rewrite::replace_source_ranges(text, replacements);
+}
+
+// Proof candidates.
+
+namespace {
+
+// Compared exactly; sorted for binary search.
+constexpr std::array<std::string_view, 38> CANDIDATE_SHORTHANDS{"animation",
+                                                                "background",
+                                                                "background-position",
+                                                                "border",
+                                                                "border-block",
+                                                                "border-block-end",
+                                                                "border-block-start",
+                                                                "border-bottom",
+                                                                "border-color",
+                                                                "border-image",
+                                                                "border-inline",
+                                                                "border-inline-end",
+                                                                "border-inline-start",
+                                                                "border-left",
+                                                                "border-radius",
+                                                                "border-right",
+                                                                "border-style",
+                                                                "border-top",
+                                                                "border-width",
+                                                                "column-rule",
+                                                                "flex",
+                                                                "flex-flow",
+                                                                "font",
+                                                                "gap",
+                                                                "inset",
+                                                                "list-style",
+                                                                "margin",
+                                                                "outline",
+                                                                "overflow",
+                                                                "padding",
+                                                                "place-content",
+                                                                "place-items",
+                                                                "place-self",
+                                                                "scroll-margin",
+                                                                "scroll-padding",
+                                                                "text-decoration",
+                                                                "text-emphasis",
+                                                                "transition"};
+
+static_assert(std::is_sorted(CANDIDATE_SHORTHANDS.begin(), CANDIDATE_SHORTHANDS.end()));
+
+// The shorthand a merge text writes: the text before its first ":",
+// trimmed; empty when there is no ":".
+std::string_view merged_shorthand_of(std::string_view text) {
+  const std::size_t colon = text.find(':');
+  if (colon == std::string_view::npos) return {};
+  return zavel_syntax::utf8::trim_white_space(text.substr(0, colon));
+}
+
+// The candidate of a merge `replacement` of `window`; none when the
+// shorthand it writes is not a candidate shorthand.
+std::optional<LonghandMergeProofCandidateV0>
+longhand_merge_candidate(Window window, const SourceReplacement& replacement) {
+  const std::string_view shorthand = merged_shorthand_of(replacement.text);
+  if (!is_longhand_merge_candidate_shorthand(shorthand)) return std::nullopt;
+  LonghandMergeProofCandidateV0 candidate{.shorthand_property = std::string(shorthand),
+                                          .start = replacement.start,
+                                          .end = replacement.end};
+  candidate.longhand_properties.reserve(window.size());
+  candidate.longhand_inputs.reserve(window.size());
+  for (const SimpleDeclarationSlice& declaration : window) {
+    candidate.longhand_properties.push_back(declaration.property);
+    candidate.longhand_inputs.push_back({.property = declaration.property,
+                                         .value = declaration.value,
+                                         .source_order = declaration.index,
+                                         .important = declaration.important});
+  }
+  candidate.proof = zavel_cascade::proofs::prove_longhand_merge(
+      shorthand, std::span<const std::string>(candidate.longhand_properties),
+      candidate.longhand_inputs);
+  return candidate;
+}
+
+}  // namespace
+
+bool is_longhand_merge_candidate_shorthand(std::string_view shorthand) {
+  return std::binary_search(CANDIDATE_SHORTHANDS.begin(), CANDIDATE_SHORTHANDS.end(), shorthand);
+}
+
+void push_longhand_merge_candidate_for_replacement(
+    Window window, const SourceReplacement& replacement,
+    std::vector<LonghandMergeProofCandidateV0>& block) {
+  std::optional<LonghandMergeProofCandidateV0> candidate =
+      longhand_merge_candidate(window, replacement);
+  if (!candidate) return;
+  // Windows are visited in order of start, so a candidate with the same
+  // start and end can only be among those at the end of the list that start
+  // where this one does.
+  for (auto it = block.rbegin(); it != block.rend() && it->start == candidate->start; ++it) {
+    if (it->end == candidate->end && it->shorthand_property == candidate->shorthand_property) {
+      return;
+    }
+  }
+  block.push_back(std::move(*candidate));
+}
+
+std::vector<LonghandMergeProofCandidateV0>
+collect_longhand_merge_proof_candidates_with_lexer(std::string_view text, StyleDialect dialect) {
+  const runtime::lex_cache::SharedLexTokens tokens =
+      runtime::lex_cache::active_lex_tokens(text, dialect);
+  std::vector<LonghandMergeProofCandidateV0> candidates;
+  for (const helpers::declarations::BlockDeclarations& found :
+       helpers::declarations::collect_simple_declarations_of_blocks(*tokens)) {
+    const Window declarations(found.declarations);
+    const ShorthandBlock block(declarations);
+    std::vector<LonghandMergeProofCandidateV0> block_candidates;
+    const auto skipping = [&](std::size_t length, auto family) {
+      for (std::size_t i = 0; i + length <= declarations.size();) {
+        const Window w = declarations.subspan(i, length);
+        const std::optional<SourceReplacement> r = family(w);
+        std::optional<LonghandMergeProofCandidateV0> candidate =
+            r ? longhand_merge_candidate(w, *r) : std::nullopt;
+        if (!candidate) {
+          ++i;
+          continue;
+        }
+        block_candidates.push_back(std::move(*candidate));
+        i += length;
+      }
+    };
+    skipping(8, [&](Window w) {
+      return shorthand_motion::animation_shorthand_replacement_for_declarations(*tokens, block, w,
+                                                                                8);
+    });
+    skipping(7, [&](Window w) {
+      return shorthand_font::font_shorthand_replacement_for_declarations(*tokens, block, w);
+    });
+    skipping(6, [&](Window w) {
+      return shorthand_line::logical_line_axis_shorthand_replacement_for_longhand_declarations(
+          *tokens, w);
+    });
+    skipping(5, [&](Window w) {
+      return border_image_shorthand_replacement_for_declarations(*tokens, w, dialect);
+    });
+    // Every family of a length at every position, each answer offered.
+    const auto every = [&](std::size_t length, auto... families) {
+      for (std::size_t i = 0; i + length <= declarations.size(); ++i) {
+        const Window w = declarations.subspan(i, length);
+        (
+            [&] {
+              if (const std::optional<SourceReplacement> r = families(w)) {
+                push_longhand_merge_candidate_for_replacement(w, *r, block_candidates);
+              }
+            }(),
+            ...);
+      }
+    };
+    every(
+        4,
+        [&](Window w) {
+          return shorthand_line::border_side_shorthand_replacement_for_declarations(*tokens, block,
+                                                                                    w);
+        },
+        // The proof the box family asks is what the candidate records.
+        [&](Window w) { return unproved_box_shorthand_replacement_for_declarations(*tokens, w); },
+        [&](Window w) { return border_radius_shorthand_replacement_for_declarations(*tokens, w); },
+        [&](Window w) { return inset_shorthand_replacement_for_declarations(*tokens, w); },
+        [&](Window w) {
+          return shorthand_text::text_decoration_shorthand_replacement_for_declarations(*tokens, w);
+        },
+        [&](Window w) {
+          return shorthand_motion::transition_shorthand_replacement_for_declarations(*tokens, block,
+                                                                                     w, 4);
+        });
+    every(
+        3,
+        [&](Window w) {
+          return shorthand_list::list_style_shorthand_replacement_for_declarations(*tokens, w);
+        },
+        [&](Window w) {
+          return shorthand_line::line_shorthand_replacement_for_declarations(*tokens, block, w);
+        },
+        [&](Window w) {
+          return background_component_shorthand_replacement_for_declarations(*tokens, block, w);
+        },
+        [&](Window w) { return flex_longhand_replacement_for_declarations(*tokens, w); });
+    every(
+        2,
+        [&](Window w) {
+          return shorthand_line::logical_line_axis_shorthand_replacement_for_declarations(*tokens,
+                                                                                          w);
+        },
+        [&](Window w) { return overflow_axis_replacement_for_declarations(*tokens, w); },
+        [&](Window w) { return place_axis_replacement_for_declarations(*tokens, w); },
+        [&](Window w) { return gap_axis_replacement_for_declarations(*tokens, w); },
+        [&](Window w) { return flex_flow_replacement_for_declarations(*tokens, w); },
+        [&](Window w) {
+          return shorthand_position::background_position_axis_replacement_for_declarations(*tokens,
+                                                                                           w);
+        });
+    candidates.insert(candidates.end(), std::make_move_iterator(block_candidates.begin()),
+                      std::make_move_iterator(block_candidates.end()));
+  }
+  return candidates;
 }
 
 }  // namespace zavel_transform_passes::domains::shorthand

@@ -1,0 +1,60 @@
+// The longhands that a shorthand resets beyond those its merge families read
+// (`background` resets position, size, origin, clip and attachment; `border`
+// resets border-image; `font` the other font-variant longhands and the
+// reset-only font properties; `animation` the timeline, range and trigger;
+// `transition` the behaviour), and one block's index of where it declares
+// them. A merge into such a shorthand would reset what another rule sets for
+// the same element, unless the block sets each of them again after the
+// merged window.
+//
+// Invariant: pure; the index is built once per block in one pass over its
+// declarations, so each check costs a look-up instead of a scan of the block.
+#pragma once
+
+#include "zavel-transform-passes/src/helpers/declarations.hpp"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+namespace zavel_transform_passes::domains::shorthand_resets {
+
+using helpers::declarations::SimpleDeclarationSlice;
+
+/// How many longhands the shorthands reset beyond their merge windows, all
+/// shorthands together.
+inline constexpr std::size_t RESET_LONGHAND_COUNT = 22;
+
+/// The declarations of one block, and for each reset longhand the ordinal
+/// of its last declaration in the block and of its last important one.
+/// Immutable after construction; borrows the declarations, which must
+/// outlive it and carry their ordinals within the block (`index`).
+class ShorthandBlock {
+public:
+  explicit ShorthandBlock(std::span<const SimpleDeclarationSlice> declarations);
+
+  std::span<const SimpleDeclarationSlice> declarations() const { return declarations_; }
+
+  /// How many declarations of the block are named "background" or
+  /// "background-*".
+  std::size_t background_declaration_count() const { return background_declaration_count_; }
+
+  /// Whether every longhand that `shorthand` resets beyond its merge window
+  /// is declared again after `window` (declarations of this block), and as
+  /// important when a declaration of the window is. False for a shorthand
+  /// that resets nothing beyond its longhands, and for an empty window.
+  bool resets_are_redeclared_later(std::string_view shorthand,
+                                   std::span<const SimpleDeclarationSlice> window) const;
+
+private:
+  static constexpr uint32_t NOT_DECLARED = UINT32_MAX;
+
+  std::span<const SimpleDeclarationSlice> declarations_;
+  std::size_t background_declaration_count_ = 0;
+  std::array<uint32_t, RESET_LONGHAND_COUNT> last_{};
+  std::array<uint32_t, RESET_LONGHAND_COUNT> last_important_{};
+};
+
+}  // namespace zavel_transform_passes::domains::shorthand_resets
