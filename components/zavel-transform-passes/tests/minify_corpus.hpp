@@ -11,6 +11,7 @@
 #include "zavel-transform-passes/src/domains/calc.hpp"
 #include "zavel-transform-passes/src/domains/color.hpp"
 #include "zavel-transform-passes/src/domains/color_lowering.hpp"
+#include "zavel-transform-passes/src/domains/shorthand.hpp"
 #include "zavel-transform-passes/src/domains/trivia.hpp"
 #include "zavel-transform-passes/src/domains/unit.hpp"
 #include "zavel-transform-passes/src/helpers/declarations.hpp"
@@ -48,6 +49,7 @@ inline constexpr TokenWindowPass TOKEN_WINDOW_PASSES[] = {
     {"calc-reduction", domains::calc::reduce_css_calc_with_lexer},
     {"color-compression", domains::color::compress_css_colors_with_lexer},
     {"light-dark-lowering", domains::color_lowering::lower_css_light_dark_with_lexer},
+    {"shorthand-combining", domains::shorthand::combine_css_shorthands_with_lexer},
 };
 
 /// The rows of `TOKEN_WINDOW_PASSES` in the order the planner runs them

@@ -5,6 +5,7 @@
 #include "zavel-transform-passes/src/domains/calc.hpp"
 #include "zavel-transform-passes/src/domains/color.hpp"
 #include "zavel-transform-passes/src/domains/color_lowering.hpp"
+#include "zavel-transform-passes/src/domains/shorthand.hpp"
 #include "zavel-transform-passes/src/domains/trivia.hpp"
 #include "zavel-transform-passes/src/domains/unit.hpp"
 #include "zavel-transform-passes/src/runtime/provenance.hpp"
@@ -100,9 +101,8 @@ RewriteResult lower_color_functions(std::string_view source, StyleDialect dialec
       source, dialect, *lowering->table, lowering->skip_nested_blocks);
 }
 
-constexpr std::array<TextLocalOperationBindingV0, 11> DEFAULT_BINDINGS{{
-    {Kind::WhitespaceStrip,
-     ignoring_context<domains::trivia::normalize_css_whitespace_with_lexer>},
+constexpr std::array<TextLocalOperationBindingV0, 12> DEFAULT_BINDINGS{{
+    {Kind::WhitespaceStrip, ignoring_context<domains::trivia::normalize_css_whitespace_with_lexer>},
     {Kind::CommentStrip, ignoring_context<domains::trivia::strip_css_comments_with_lexer>},
     {Kind::NumberCompression, compress_numbers},
     {Kind::UnitNormalization, ignoring_context<domains::unit::normalize_css_units_with_lexer>},
@@ -114,6 +114,8 @@ constexpr std::array<TextLocalOperationBindingV0, 11> DEFAULT_BINDINGS{{
     {Kind::OklchOklabLowering, lower_color_functions<Kind::OklchOklabLowering>},
     {Kind::ColorFunctionLowering, lower_color_functions<Kind::ColorFunctionLowering>},
     {Kind::RelativeColorLowering, lower_color_functions<Kind::RelativeColorLowering>},
+    {Kind::ShorthandCombining,
+     ignoring_context<domains::shorthand::combine_css_shorthands_with_lexer>},
 }};
 
 // Runs every step over `text`, each on the previous one's output.
