@@ -256,18 +256,34 @@ std::optional<std::string> compress_box_shorthand_value(std::string_view value) 
 
 namespace {
 
-// The box shorthand a window's first declaration names, with its four
-// longhands; none when it names none.
-std::optional<std::pair<std::string_view, std::array<std::string_view, 4>>>
-box_shorthand_of(std::span<const SimpleDeclarationSlice> window) {
-  if (window.empty()) return std::nullopt;
-  for (const std::string_view shorthand : BOX_SHORTHANDS) {
-    const auto longhands = zavel_cascade::properties::box_shorthand_longhands_v0(shorthand);
-    if (longhands && (*longhands)[0] == window.front().property) {
-      return std::pair{shorthand, *longhands};
+struct BoxShorthand {
+  std::string_view shorthand;
+  std::array<std::string_view, 4> longhands;  // top, right, bottom, left
+};
+
+// The box shorthands with their longhands from the cascade model, read once.
+const std::array<BoxShorthand, BOX_SHORTHANDS.size()>& box_shorthand_table() {
+  static const std::array<BoxShorthand, BOX_SHORTHANDS.size()> table = [] {
+    std::array<BoxShorthand, BOX_SHORTHANDS.size()> rows{};
+    for (std::size_t i = 0; i < BOX_SHORTHANDS.size(); ++i) {
+      const auto longhands =
+          zavel_cascade::properties::box_shorthand_longhands_v0(BOX_SHORTHANDS[i]);
+      assert(longhands && "the cascade model lists every box shorthand");
+      rows[i] = {BOX_SHORTHANDS[i], longhands.value_or(std::array<std::string_view, 4>{})};
     }
+    return rows;
+  }();
+  return table;
+}
+
+// The box shorthand a window's first declaration is the top longhand of;
+// null when it names none.
+const BoxShorthand* box_shorthand_of(std::span<const SimpleDeclarationSlice> window) {
+  if (window.empty()) return nullptr;
+  for (const BoxShorthand& row : box_shorthand_table()) {
+    if (row.longhands[0] == window.front().property) return &row;
   }
-  return std::nullopt;
+  return nullptr;
 }
 
 std::vector<zavel_cascade::proofs::BoxLonghandInputV0>
@@ -287,8 +303,8 @@ longhand_inputs_of(std::span<const SimpleDeclarationSlice> window) {
 
 std::optional<SourceReplacement> unproved_box_shorthand_replacement_for_declarations(
     const LexTokenList& tokens, std::span<const SimpleDeclarationSlice> window) {
-  const auto shorthand = box_shorthand_of(window);
-  if (!shorthand || !window_names_are(window, shorthand->second) ||
+  const BoxShorthand* shorthand = box_shorthand_of(window);
+  if (!shorthand || !window_names_are(window, shorthand->longhands) ||
       !declaration_ranges_are_adjacent(tokens, window)) {
     return std::nullopt;
   }
@@ -301,16 +317,16 @@ std::optional<SourceReplacement> unproved_box_shorthand_replacement_for_declarat
   }
   const std::optional<std::string> value = compress_box_shorthand_values(values);
   if (!value) return std::nullopt;
-  return merged_declaration(window, shorthand->first, *value, any_important(window));
+  return merged_declaration(window, shorthand->shorthand, *value, any_important(window));
 }
 
 std::optional<SourceReplacement>
 box_shorthand_replacement_for_declarations(const LexTokenList& tokens,
                                            std::span<const SimpleDeclarationSlice> window) {
-  const auto shorthand = box_shorthand_of(window);
+  const BoxShorthand* shorthand = box_shorthand_of(window);
   if (!shorthand) return std::nullopt;
-  const std::span<const std::string_view> expected(shorthand->second);
-  if (!zavel_cascade::proofs::prove_longhand_merge(shorthand->first, expected,
+  const std::span<const std::string_view> expected(shorthand->longhands);
+  if (!zavel_cascade::proofs::prove_longhand_merge(shorthand->shorthand, expected,
                                                    longhand_inputs_of(window))
            .accepted) {
     return std::nullopt;
@@ -796,20 +812,23 @@ using zavel_syntax::StyleDialect;
 // window's length, whatever the length of the block.
 class BlockReplacements {
 public:
-  explicit BlockReplacements(Window declarations)
-      : declarations_(declarations), covered_(declarations.size(), 0) {}
+  explicit BlockReplacements(Window declarations) : declarations_(declarations) {}
 
   void append(SourceReplacement replacement) {
+    // Most blocks get no replacement: the marks are made on the first.
+    if (covered_.empty()) covered_.assign(declarations_.size(), 0);
     const auto [first, last] = covered_range(replacement);
     std::fill(covered_.begin() + first, covered_.begin() + last, uint8_t{1});
     replacements_.push_back(std::move(replacement));
   }
 
   void append_unless_overlapping(SourceReplacement replacement) {
-    const auto [first, last] = covered_range(replacement);
-    if (std::any_of(covered_.begin() + first, covered_.begin() + last,
-                    [](uint8_t covered) { return covered != 0; })) {
-      return;
+    if (!covered_.empty()) {
+      const auto [first, last] = covered_range(replacement);
+      if (std::any_of(covered_.begin() + first, covered_.begin() + last,
+                      [](uint8_t covered) { return covered != 0; })) {
+        return;
+      }
     }
     append(std::move(replacement));
   }
@@ -832,17 +851,220 @@ private:
   }
 
   Window declarations_;
-  std::vector<uint8_t> covered_;  // per declaration: covered by a replacement
+  std::vector<uint8_t> covered_;  // per declaration: covered by one; empty before any
   std::vector<SourceReplacement> replacements_;
 };
 
-// Windows of `length` from the first; after a replacement the next window
-// starts after it. `family` returns the replacement of one window or none.
-template <class Family>
-void skipping_windows(Window block, std::size_t length, BlockReplacements& out, Family family) {
-  for (std::size_t i = 0; i + length <= block.size();) {
-    if (std::optional<SourceReplacement> replacement = family(block.subspan(i, length))) {
-      out.append(std::move(*replacement));
+// The property groups whose declarations can start a merge window: every
+// longhand a merge family reads is in the group its name begins with, so a
+// window whose first declaration is in none of a family's groups is not
+// asked. Found once per declaration, this spares nearly every family call.
+enum ShorthandGroup : uint16_t {
+  MOTION = 1 << 0,       // animation-*, transition-*
+  FONT = 1 << 1,         // font-*, line-height
+  BORDER = 1 << 2,       // border-*, outline-*
+  SPACING = 1 << 3,      // margin-*, padding-*, scroll-margin-*, scroll-padding-*, inset-*
+  INSET = 1 << 4,        // top, right, bottom, left
+  TEXT = 1 << 5,         // text-decoration-*, text-emphasis-*
+  LIST = 1 << 6,         // list-style-*
+  OVERFLOW = 1 << 7,     // overflow-*
+  PLACE = 1 << 8,        // align-*, justify-*
+  GAP = 1 << 9,          // row-gap, column-gap
+  BACKGROUND = 1 << 10,  // background-*
+  FLEX = 1 << 11,        // flex-*
+};
+
+uint16_t shorthand_group_of(std::string_view property) {
+  if (property.empty()) return 0;
+  switch (property.front()) {
+  case 'a':
+    if (property.starts_with("animation-")) return MOTION;
+    return property.starts_with("align-") ? PLACE : 0;
+  case 'b':
+    if (property.starts_with("border-")) return BORDER;
+    if (property.starts_with("background-")) return BACKGROUND;
+    return property == "bottom" ? INSET : 0;
+  case 'c':
+    return property == "column-gap" ? GAP : 0;
+  case 'f':
+    if (property.starts_with("font-")) return FONT;
+    return property.starts_with("flex-") ? FLEX : 0;
+  case 'i':
+    return property.starts_with("inset-") ? SPACING : 0;
+  case 'j':
+    return property.starts_with("justify-") ? PLACE : 0;
+  case 'l':
+    if (property == "line-height") return FONT;
+    if (property.starts_with("list-style-")) return LIST;
+    return property == "left" ? INSET : 0;
+  case 'm':
+    return property.starts_with("margin-") ? SPACING : 0;
+  case 'o':
+    if (property.starts_with("outline-")) return BORDER;
+    return property.starts_with("overflow-") ? OVERFLOW : 0;
+  case 'p':
+    return property.starts_with("padding-") ? SPACING : 0;
+  case 'r':
+    if (property == "row-gap") return GAP;
+    return property == "right" ? INSET : 0;
+  case 's':
+    return property.starts_with("scroll-margin-") || property.starts_with("scroll-padding-")
+               ? SPACING
+               : 0;
+  case 't':
+    if (property.starts_with("transition-")) return MOTION;
+    if (property.starts_with("text-decoration-") || property.starts_with("text-emphasis-")) {
+      return TEXT;
+    }
+    return property == "top" ? INSET : 0;
+  default:
+    return 0;
+  }
+}
+
+// One block as the merge families read it: its declarations, their groups,
+// and the groups of all of them together.
+struct GroupedBlock {
+  Window declarations;
+  const LexTokenList& tokens;
+  const ShorthandBlock& resets;
+  StyleDialect dialect;
+  std::vector<uint16_t> groups{};
+  uint16_t all_groups = 0;
+
+  GroupedBlock(Window d, const LexTokenList& t, const ShorthandBlock& r, StyleDialect dialect)
+      : declarations(d), tokens(t), resets(r), dialect(dialect), groups(d.size()) {
+    for (std::size_t i = 0; i < d.size(); ++i) {
+      groups[i] = shorthand_group_of(d[i].property);
+      all_groups |= groups[i];
+    }
+  }
+};
+
+// A merge family: the length of its windows, the groups their first
+// declaration may be in, and the family function.
+struct MergeFamily {
+  std::size_t length;
+  uint16_t groups;
+  std::optional<SourceReplacement> (*merge)(const GroupedBlock& block, Window window);
+
+  std::optional<SourceReplacement> at(const GroupedBlock& block, std::size_t i) const {
+    if ((block.groups[i] & groups) == 0) return std::nullopt;
+    return merge(block, block.declarations.subspan(i, length));
+  }
+};
+
+constexpr MergeFamily ANIMATION_MERGE{
+    8, MOTION, [](const GroupedBlock& b, Window w) {
+      return shorthand_motion::animation_shorthand_replacement_for_declarations(b.tokens, b.resets,
+                                                                                w, 8);
+    }};
+constexpr MergeFamily FONT_MERGE{
+    7, FONT, [](const GroupedBlock& b, Window w) {
+      return shorthand_font::font_shorthand_replacement_for_declarations(b.tokens, b.resets, w);
+    }};
+constexpr MergeFamily LOGICAL_LONGHAND_MERGE{
+    6, BORDER, [](const GroupedBlock& b, Window w) {
+      return shorthand_line::logical_line_axis_shorthand_replacement_for_longhand_declarations(
+          b.tokens, w);
+    }};
+constexpr MergeFamily BORDER_IMAGE_MERGE{
+    5, BORDER, [](const GroupedBlock& b, Window w) {
+      return border_image_shorthand_replacement_for_declarations(b.tokens, w, b.dialect);
+    }};
+constexpr MergeFamily BORDER_SIDE_MERGE{
+    4, BORDER, [](const GroupedBlock& b, Window w) {
+      return shorthand_line::border_side_shorthand_replacement_for_declarations(b.tokens, b.resets,
+                                                                                w);
+    }};
+constexpr MergeFamily BOX_MERGE{4, BORDER | SPACING, [](const GroupedBlock& b, Window w) {
+                                  return box_shorthand_replacement_for_declarations(b.tokens, w);
+                                }};
+// The proof the box family asks is what a merge candidate records.
+constexpr MergeFamily UNPROVED_BOX_MERGE{
+    4, BORDER | SPACING, [](const GroupedBlock& b, Window w) {
+      return unproved_box_shorthand_replacement_for_declarations(b.tokens, w);
+    }};
+constexpr MergeFamily BORDER_RADIUS_MERGE{
+    4, BORDER, [](const GroupedBlock& b, Window w) {
+      return border_radius_shorthand_replacement_for_declarations(b.tokens, w);
+    }};
+constexpr MergeFamily INSET_MERGE{4, INSET, [](const GroupedBlock& b, Window w) {
+                                    return inset_shorthand_replacement_for_declarations(b.tokens,
+                                                                                        w);
+                                  }};
+constexpr MergeFamily TEXT_DECORATION_MERGE{
+    4, TEXT, [](const GroupedBlock& b, Window w) {
+      return shorthand_text::text_decoration_shorthand_replacement_for_declarations(b.tokens, w);
+    }};
+constexpr MergeFamily TRANSITION_MERGE{
+    4, MOTION, [](const GroupedBlock& b, Window w) {
+      return shorthand_motion::transition_shorthand_replacement_for_declarations(b.tokens, b.resets,
+                                                                                 w, 4);
+    }};
+constexpr MergeFamily LIST_STYLE_MERGE{
+    3, LIST, [](const GroupedBlock& b, Window w) {
+      return shorthand_list::list_style_shorthand_replacement_for_declarations(b.tokens, w);
+    }};
+constexpr MergeFamily LINE_MERGE{
+    3, BORDER, [](const GroupedBlock& b, Window w) {
+      return shorthand_line::line_shorthand_replacement_for_declarations(b.tokens, b.resets, w);
+    }};
+constexpr MergeFamily BACKGROUND_MERGE{
+    3, BACKGROUND, [](const GroupedBlock& b, Window w) {
+      return background_component_shorthand_replacement_for_declarations(b.tokens, b.resets, w);
+    }};
+constexpr MergeFamily FLEX_MERGE{3, FLEX, [](const GroupedBlock& b, Window w) {
+                                   return flex_longhand_replacement_for_declarations(b.tokens, w);
+                                 }};
+constexpr MergeFamily LOGICAL_SIDE_MERGE{
+    2, BORDER, [](const GroupedBlock& b, Window w) {
+      return shorthand_line::logical_line_axis_shorthand_replacement_for_declarations(b.tokens, w);
+    }};
+constexpr MergeFamily OVERFLOW_MERGE{2, OVERFLOW, [](const GroupedBlock& b, Window w) {
+                                       return overflow_axis_replacement_for_declarations(b.tokens,
+                                                                                         w);
+                                     }};
+constexpr MergeFamily PLACE_MERGE{2, PLACE, [](const GroupedBlock& b, Window w) {
+                                    return place_axis_replacement_for_declarations(b.tokens, w);
+                                  }};
+constexpr MergeFamily GAP_MERGE{2, GAP, [](const GroupedBlock& b, Window w) {
+                                  return gap_axis_replacement_for_declarations(b.tokens, w);
+                                }};
+constexpr MergeFamily TEXT_EMPHASIS_MERGE{
+    2, TEXT, [](const GroupedBlock& b, Window w) {
+      return shorthand_text::text_emphasis_shorthand_replacement_for_declarations(b.tokens, w);
+    }};
+constexpr MergeFamily FLEX_FLOW_MERGE{2, FLEX, [](const GroupedBlock& b, Window w) {
+                                        return flex_flow_replacement_for_declarations(b.tokens, w);
+                                      }};
+constexpr MergeFamily BACKGROUND_POSITION_MERGE{
+    2, BACKGROUND, [](const GroupedBlock& b, Window w) {
+      return shorthand_position::background_position_axis_replacement_for_declarations(b.tokens, w);
+    }};
+
+// The first replacement that one of `families` (all of one length) gives
+// for the window at `i`, asked in order.
+std::optional<SourceReplacement>
+first_merge_at(const GroupedBlock& block, std::size_t i,
+               std::initializer_list<const MergeFamily*> families) {
+  for (const MergeFamily* family : families) {
+    if (std::optional<SourceReplacement> r = family->at(block, i)) return r;
+  }
+  return std::nullopt;
+}
+
+// Windows from the first, asked of `families` in order; after a replacement
+// the next window starts after it.
+void skipping_windows(const GroupedBlock& block, BlockReplacements& out,
+                      std::initializer_list<const MergeFamily*> families) {
+  const std::size_t length = (*families.begin())->length;
+  uint16_t groups = 0;
+  for (const MergeFamily* family : families) groups |= family->groups;
+  if ((block.all_groups & groups) == 0) return;
+  for (std::size_t i = 0; i + length <= block.declarations.size();) {
+    if (std::optional<SourceReplacement> r = first_merge_at(block, i, families)) {
+      out.append(std::move(*r));
       i += length;
     } else {
       ++i;
@@ -850,13 +1072,12 @@ void skipping_windows(Window block, std::size_t length, BlockReplacements& out, 
   }
 }
 
-// Every window of `length`; `keep` appends what `family` returns.
-template <class Family, class Keep>
-void all_windows(Window block, std::size_t length, Family family, Keep keep) {
-  for (std::size_t i = 0; i + length <= block.size(); ++i) {
-    if (std::optional<SourceReplacement> replacement = family(block.subspan(i, length))) {
-      keep(std::move(*replacement));
-    }
+// Every window of `family`; `keep` takes what it returns.
+template <class Keep>
+void all_windows(const GroupedBlock& block, const MergeFamily& family, Keep keep) {
+  if ((block.all_groups & family.groups) == 0) return;
+  for (std::size_t i = 0; i + family.length <= block.declarations.size(); ++i) {
+    if (std::optional<SourceReplacement> r = family.at(block, i)) keep(std::move(*r));
   }
 }
 
@@ -885,7 +1106,13 @@ struct SingleRuleRow {
   SingleRule rule;
 };
 
-// Sorted by property, for binary search.
+// By length, then text: a search mostly compares lengths, and reads the
+// bytes only of names as long as the one sought.
+constexpr bool shorter_or_before(const SingleRuleRow& l, const SingleRuleRow& r) {
+  if (l.property.size() != r.property.size()) return l.property.size() < r.property.size();
+  return l.property < r.property;
+}
+
 constexpr std::array<SingleRuleRow, 51> SINGLE_RULES = [] {
   using enum SingleRule;
   std::array<SingleRuleRow, 51> rows{{
@@ -941,15 +1168,14 @@ constexpr std::array<SingleRuleRow, 51> SINGLE_RULES = [] {
       {"text-decoration", TextDecoration},
       {"text-emphasis-position", TextEmphasisPosition},
   }};
-  std::sort(rows.begin(), rows.end(),
-            [](const SingleRuleRow& l, const SingleRuleRow& r) { return l.property < r.property; });
+  std::sort(rows.begin(), rows.end(), shorter_or_before);
   return rows;
 }();
 
 std::optional<SingleRule> single_rule_for(std::string_view property) {
-  const auto found = std::lower_bound(
-      SINGLE_RULES.begin(), SINGLE_RULES.end(), property,
-      [](const SingleRuleRow& row, std::string_view name) { return row.property < name; });
+  const SingleRuleRow key{.property = property, .rule = SingleRule::Box};
+  const auto found =
+      std::lower_bound(SINGLE_RULES.begin(), SINGLE_RULES.end(), key, shorter_or_before);
   if (found == SINGLE_RULES.end() || found->property != property) return std::nullopt;
   return found->rule;
 }
@@ -1124,29 +1350,28 @@ bool flex_sets_its_longhands(const SimpleDeclarationSlice& flex) {
 }
 
 // The deletions of flex longhands that a later `flex` of the block sets
-// again (unless the longhand is important and that `flex` is not). The next
-// `flex` after each declaration is found in one backward walk.
+// again (unless the longhand is important and that `flex` is not), found in
+// one backward walk that keeps the next `flex`. Deletions never overlap each
+// other, so their order among themselves does not matter.
 void remove_overridden_flex_longhands(Window block, BlockReplacements& out) {
-  std::vector<const SimpleDeclarationSlice*> next_flex(block.size(), nullptr);
-  const SimpleDeclarationSlice* later = nullptr;
+  const SimpleDeclarationSlice* next_flex = nullptr;
+  enum class Judged : uint8_t { NotYet, Sets, Dropped } judged = Judged::NotYet;  // `next_flex`
   for (std::size_t i = block.size(); i-- > 0;) {
-    next_flex[i] = later;
-    if (block[i].property == "flex") later = &block[i];
-  }
-  // Each `flex` is judged once, however many longhands it overrides.
-  const SimpleDeclarationSlice* judged = nullptr;
-  bool sets_longhands = false;
-  for (std::size_t i = 0; i < block.size(); ++i) {
-    const SimpleDeclarationSlice& longhand = block[i];
-    const SimpleDeclarationSlice* flex = next_flex[i];
-    if (!is_flex_longhand(longhand.property) || !flex) continue;
-    if (longhand.important && !flex->important) continue;
-    if (flex != judged) {
-      judged = flex;
-      sets_longhands = flex_sets_its_longhands(*flex);
+    const SimpleDeclarationSlice& declaration = block[i];
+    if (declaration.property == "flex") {
+      next_flex = &declaration;
+      judged = Judged::NotYet;
+      continue;
     }
-    if (!sets_longhands) continue;
-    out.append_unless_overlapping({.start = longhand.start, .end = longhand.end, .text = {}});
+    if (!next_flex || !is_flex_longhand(declaration.property) ||
+        (declaration.important && !next_flex->important)) {
+      continue;
+    }
+    if (judged == Judged::NotYet) {
+      judged = flex_sets_its_longhands(*next_flex) ? Judged::Sets : Judged::Dropped;
+    }
+    if (judged == Judged::Dropped) continue;
+    out.append_unless_overlapping({.start = declaration.start, .end = declaration.end, .text = {}});
   }
 }
 
@@ -1154,112 +1379,73 @@ void remove_overridden_flex_longhands(Window block, BlockReplacements& out) {
 
 std::optional<std::string>
 shorten_shorthand_declaration_value(const SimpleDeclarationSlice& declaration) {
-  std::string value = declaration.value;
-  if (declaration.important) {
-    std::optional<std::string> without = declaration_value_without_important(value);
-    if (!without) return std::nullopt;
-    value = std::move(*without);
-  }
   const std::optional<SingleRule> rule = single_rule_for(declaration.property);
   if (!rule) return std::nullopt;
-  return shorten_by_rule(*rule, declaration.property, value);
+  if (!declaration.important)
+    return shorten_by_rule(*rule, declaration.property, declaration.value);
+  const std::optional<std::string> value = declaration_value_without_important(declaration.value);
+  if (!value) return std::nullopt;
+  return shorten_by_rule(*rule, declaration.property, *value);
 }
 
 std::vector<SourceReplacement>
 collect_shorthand_replacements_for_declarations(std::string_view text, const LexTokenList& tokens,
                                                 Window declarations, StyleDialect dialect) {
   if (declarations.empty()) return {};
-  const ShorthandBlock block(declarations);
+  const ShorthandBlock resets(declarations);
+  const GroupedBlock block(declarations, tokens, resets, dialect);
   BlockReplacements out(declarations);
   const auto append = [&](SourceReplacement r) { out.append(std::move(r)); };
   const auto append_unless_overlapping = [&](SourceReplacement r) {
     out.append_unless_overlapping(std::move(r));
   };
-  skipping_windows(declarations, 8, out, [&](Window w) {
-    return shorthand_motion::animation_shorthand_replacement_for_declarations(tokens, block, w, 8);
-  });
-  skipping_windows(declarations, 7, out, [&](Window w) {
-    return shorthand_font::font_shorthand_replacement_for_declarations(tokens, block, w);
-  });
-  skipping_windows(declarations, 6, out, [&](Window w) {
-    return shorthand_line::logical_line_axis_shorthand_replacement_for_longhand_declarations(tokens,
-                                                                                             w);
-  });
-  skipping_windows(declarations, 5, out, [&](Window w) {
-    return border_image_shorthand_replacement_for_declarations(tokens, w, dialect);
-  });
-  skipping_windows(declarations, 4, out, [&](Window w) -> std::optional<SourceReplacement> {
-    if (auto r =
-            shorthand_line::border_side_shorthand_replacement_for_declarations(tokens, block, w))
-      return r;
-    if (auto r = box_shorthand_replacement_for_declarations(tokens, w)) return r;
-    if (auto r = border_radius_shorthand_replacement_for_declarations(tokens, w)) return r;
-    if (auto r = inset_shorthand_replacement_for_declarations(tokens, w)) return r;
-    if (auto r = shorthand_text::text_decoration_shorthand_replacement_for_declarations(tokens, w))
-      return r;
-    return shorthand_motion::transition_shorthand_replacement_for_declarations(tokens, block, w, 4);
-  });
+  skipping_windows(block, out, {&ANIMATION_MERGE});
+  skipping_windows(block, out, {&FONT_MERGE});
+  skipping_windows(block, out, {&LOGICAL_LONGHAND_MERGE});
+  skipping_windows(block, out, {&BORDER_IMAGE_MERGE});
+  skipping_windows(block, out,
+                   {&BORDER_SIDE_MERGE, &BOX_MERGE, &BORDER_RADIUS_MERGE, &INSET_MERGE,
+                    &TEXT_DECORATION_MERGE, &TRANSITION_MERGE});
   // Windows of three: the index moves past a window that gave a
   // replacement even when the overlap check then drops it.
-  for (std::size_t i = 0; i + 3 <= declarations.size();) {
-    const Window w = declarations.subspan(i, 3);
-    std::optional<SourceReplacement> r =
-        shorthand_list::list_style_shorthand_replacement_for_declarations(tokens, w);
-    if (!r) r = shorthand_line::line_shorthand_replacement_for_declarations(tokens, block, w);
-    if (!r) {
-      ++i;
-      continue;
+  if ((block.all_groups & (LIST | BORDER)) != 0) {
+    for (std::size_t i = 0; i + 3 <= declarations.size();) {
+      std::optional<SourceReplacement> r =
+          first_merge_at(block, i, {&LIST_STYLE_MERGE, &LINE_MERGE});
+      if (!r) {
+        ++i;
+        continue;
+      }
+      out.append_unless_overlapping(std::move(*r));
+      i += 3;
     }
-    out.append_unless_overlapping(std::move(*r));
-    i += 3;
   }
-  all_windows(
-      declarations, 2,
-      [&](Window w) { return overflow_axis_replacement_for_declarations(tokens, w); }, append);
-  all_windows(
-      declarations, 2, [&](Window w) { return place_axis_replacement_for_declarations(tokens, w); },
-      append);
-  all_windows(
-      declarations, 2, [&](Window w) { return gap_axis_replacement_for_declarations(tokens, w); },
-      append);
-  all_windows(
-      declarations, 2,
-      [&](Window w) {
-        return shorthand_text::text_emphasis_shorthand_replacement_for_declarations(tokens, w);
-      },
-      append);
-  for (SourceReplacement& r :
-       shorthand_position::collect_background_position_axis_replacements(tokens, declarations)) {
-    out.append(std::move(r));
+  all_windows(block, OVERFLOW_MERGE, append);
+  all_windows(block, PLACE_MERGE, append);
+  all_windows(block, GAP_MERGE, append);
+  all_windows(block, TEXT_EMPHASIS_MERGE, append);
+  if ((block.all_groups & BACKGROUND) != 0) {
+    for (SourceReplacement& r :
+         shorthand_position::collect_background_position_axis_replacements(tokens, declarations)) {
+      out.append(std::move(r));
+    }
   }
-  all_windows(
-      declarations, 3,
-      [&](Window w) {
-        return background_component_shorthand_replacement_for_declarations(tokens, block, w);
-      },
-      append_unless_overlapping);
+  all_windows(block, BACKGROUND_MERGE, append_unless_overlapping);
   for (const SimpleDeclarationSlice& declaration : declarations) {
     if (std::optional<SourceReplacement> r = single_declaration_replacement(text, declaration)) {
       out.append_unless_overlapping(std::move(*r));
     }
   }
-  all_windows(
-      declarations, 2, [&](Window w) { return flex_flow_replacement_for_declarations(tokens, w); },
-      append);
-  all_windows(
-      declarations, 3,
-      [&](Window w) { return flex_longhand_replacement_for_declarations(tokens, w); }, append);
-  all_windows(
-      declarations, 2,
-      [&](Window w) {
-        return shorthand_line::logical_line_axis_shorthand_replacement_for_declarations(tokens, w);
-      },
-      append_unless_overlapping);
-  for (SourceReplacement& r :
-       shorthand_logical::collect_logical_two_axis_replacements(tokens, declarations)) {
-    out.append(std::move(r));
+  all_windows(block, FLEX_FLOW_MERGE, append);
+  all_windows(block, FLEX_MERGE, append);
+  all_windows(block, LOGICAL_SIDE_MERGE, append_unless_overlapping);
+  if ((block.all_groups & (SPACING | BORDER)) != 0) {
+    for (SourceReplacement& r :
+         shorthand_logical::collect_logical_two_axis_replacements(tokens, declarations)) {
+      out.append(std::move(r));
+    }
   }
-  remove_overridden_flex_longhands(declarations, out);
+  if ((block.all_groups & FLEX) != 0) remove_overridden_flex_longhands(declarations, out);
   return std::move(out).take();
 }
 
@@ -1395,94 +1581,50 @@ collect_longhand_merge_proof_candidates_with_lexer(std::string_view text, StyleD
   for (const helpers::declarations::BlockDeclarations& found :
        helpers::declarations::collect_simple_declarations_of_blocks(*tokens)) {
     const Window declarations(found.declarations);
-    const ShorthandBlock block(declarations);
-    std::vector<LonghandMergeProofCandidateV0> block_candidates;
-    const auto skipping = [&](std::size_t length, auto family) {
-      for (std::size_t i = 0; i + length <= declarations.size();) {
-        const Window w = declarations.subspan(i, length);
-        const std::optional<SourceReplacement> r = family(w);
+    const ShorthandBlock resets(declarations);
+    const GroupedBlock block(declarations, *tokens, resets, dialect);
+    // The long merges as the pass finds them, not checked for duplicates.
+    for (const MergeFamily* family :
+         {&ANIMATION_MERGE, &FONT_MERGE, &LOGICAL_LONGHAND_MERGE, &BORDER_IMAGE_MERGE}) {
+      if ((block.all_groups & family->groups) == 0) continue;
+      for (std::size_t i = 0; i + family->length <= declarations.size();) {
+        const std::optional<SourceReplacement> r = family->at(block, i);
         std::optional<LonghandMergeProofCandidateV0> candidate =
-            r ? longhand_merge_candidate(w, *r) : std::nullopt;
+            r ? longhand_merge_candidate(declarations.subspan(i, family->length), *r)
+              : std::nullopt;
         if (!candidate) {
           ++i;
           continue;
         }
-        block_candidates.push_back(std::move(*candidate));
-        i += length;
+        candidates.push_back(std::move(*candidate));
+        i += family->length;
       }
-    };
-    skipping(8, [&](Window w) {
-      return shorthand_motion::animation_shorthand_replacement_for_declarations(*tokens, block, w,
-                                                                                8);
-    });
-    skipping(7, [&](Window w) {
-      return shorthand_font::font_shorthand_replacement_for_declarations(*tokens, block, w);
-    });
-    skipping(6, [&](Window w) {
-      return shorthand_line::logical_line_axis_shorthand_replacement_for_longhand_declarations(
-          *tokens, w);
-    });
-    skipping(5, [&](Window w) {
-      return border_image_shorthand_replacement_for_declarations(*tokens, w, dialect);
-    });
-    // Every family of a length at every position, each answer offered.
-    const auto every = [&](std::size_t length, auto... families) {
+    }
+    // Every family of four, three and two at every position, each answer
+    // offered.
+    std::vector<LonghandMergeProofCandidateV0> offered;
+    for (const std::initializer_list<const MergeFamily*> families :
+         {std::initializer_list<const MergeFamily*>{&BORDER_SIDE_MERGE, &UNPROVED_BOX_MERGE,
+                                                    &BORDER_RADIUS_MERGE, &INSET_MERGE,
+                                                    &TEXT_DECORATION_MERGE, &TRANSITION_MERGE},
+          std::initializer_list<const MergeFamily*>{&LIST_STYLE_MERGE, &LINE_MERGE,
+                                                    &BACKGROUND_MERGE, &FLEX_MERGE},
+          std::initializer_list<const MergeFamily*>{&LOGICAL_SIDE_MERGE, &OVERFLOW_MERGE,
+                                                    &PLACE_MERGE, &GAP_MERGE, &FLEX_FLOW_MERGE,
+                                                    &BACKGROUND_POSITION_MERGE}}) {
+      const std::size_t length = (*families.begin())->length;
       for (std::size_t i = 0; i + length <= declarations.size(); ++i) {
-        const Window w = declarations.subspan(i, length);
-        (
-            [&] {
-              if (const std::optional<SourceReplacement> r = families(w)) {
-                push_longhand_merge_candidate_for_replacement(w, *r, block_candidates);
-              }
-            }(),
-            ...);
+        if (block.groups[i] == 0) continue;
+        for (const MergeFamily* family : families) {
+          if (const std::optional<SourceReplacement> r = family->at(block, i)) {
+            push_longhand_merge_candidate_for_replacement(declarations.subspan(i, length), *r,
+                                                          offered);
+          }
+        }
       }
-    };
-    every(
-        4,
-        [&](Window w) {
-          return shorthand_line::border_side_shorthand_replacement_for_declarations(*tokens, block,
-                                                                                    w);
-        },
-        // The proof the box family asks is what the candidate records.
-        [&](Window w) { return unproved_box_shorthand_replacement_for_declarations(*tokens, w); },
-        [&](Window w) { return border_radius_shorthand_replacement_for_declarations(*tokens, w); },
-        [&](Window w) { return inset_shorthand_replacement_for_declarations(*tokens, w); },
-        [&](Window w) {
-          return shorthand_text::text_decoration_shorthand_replacement_for_declarations(*tokens, w);
-        },
-        [&](Window w) {
-          return shorthand_motion::transition_shorthand_replacement_for_declarations(*tokens, block,
-                                                                                     w, 4);
-        });
-    every(
-        3,
-        [&](Window w) {
-          return shorthand_list::list_style_shorthand_replacement_for_declarations(*tokens, w);
-        },
-        [&](Window w) {
-          return shorthand_line::line_shorthand_replacement_for_declarations(*tokens, block, w);
-        },
-        [&](Window w) {
-          return background_component_shorthand_replacement_for_declarations(*tokens, block, w);
-        },
-        [&](Window w) { return flex_longhand_replacement_for_declarations(*tokens, w); });
-    every(
-        2,
-        [&](Window w) {
-          return shorthand_line::logical_line_axis_shorthand_replacement_for_declarations(*tokens,
-                                                                                          w);
-        },
-        [&](Window w) { return overflow_axis_replacement_for_declarations(*tokens, w); },
-        [&](Window w) { return place_axis_replacement_for_declarations(*tokens, w); },
-        [&](Window w) { return gap_axis_replacement_for_declarations(*tokens, w); },
-        [&](Window w) { return flex_flow_replacement_for_declarations(*tokens, w); },
-        [&](Window w) {
-          return shorthand_position::background_position_axis_replacement_for_declarations(*tokens,
-                                                                                           w);
-        });
-    candidates.insert(candidates.end(), std::make_move_iterator(block_candidates.begin()),
-                      std::make_move_iterator(block_candidates.end()));
+    }
+    candidates.insert(candidates.end(), std::make_move_iterator(offered.begin()),
+                      std::make_move_iterator(offered.end()));
   }
   return candidates;
 }

@@ -95,10 +95,19 @@ bool window_holds_each_longhand_once(const LogicalFamily& family,
   });
 }
 
+// Whether `property` can be a flow-relative longhand of a family: each of
+// them names its axis between dashes ("margin-block-start",
+// "border-inline-end-color"). One search instead of the table's names.
+bool may_be_flow_relative_longhand(std::string_view property) {
+  return property.find("-block-") != std::string_view::npos ||
+         property.find("-inline-") != std::string_view::npos;
+}
+
 std::optional<SourceReplacement>
 four_longhand_replacement(const LexTokenList& tokens,
                           std::span<const SimpleDeclarationSlice> window) {
   // Names first: they rule out nearly every window without a token lookup.
+  if (!may_be_flow_relative_longhand(window.front().property)) return std::nullopt;
   const auto family =
       std::find_if(LOGICAL_FAMILIES.begin(), LOGICAL_FAMILIES.end(), [&](const LogicalFamily& row) {
         return window_holds_each_longhand_once(row, window);
@@ -132,6 +141,7 @@ four_longhand_replacement(const LexTokenList& tokens,
 
 std::optional<SourceReplacement> pair_replacement(const LexTokenList& tokens,
                                                   std::span<const SimpleDeclarationSlice> window) {
+  if (!may_be_flow_relative_longhand(window.front().property)) return std::nullopt;
   for (const LogicalFamily& family : LOGICAL_FAMILIES) {
     for (std::size_t axis = 0; axis < 2; ++axis) {
       const std::string_view start_name = family.longhands[axis * 2];

@@ -70,17 +70,19 @@ bool is_background_property(std::string_view property) {
 
 }  // namespace
 
-ShorthandBlock::ShorthandBlock(std::span<const SimpleDeclarationSlice> declarations)
-    : declarations_(declarations) {
-  last_.fill(NOT_DECLARED);
-  last_important_.fill(NOT_DECLARED);
-  for (const SimpleDeclarationSlice& declaration : declarations) {
-    if (is_background_property(declaration.property)) ++background_declaration_count_;
+const ShorthandBlock::Index& ShorthandBlock::index() const {
+  if (index_) return *index_;
+  Index& index = index_.emplace();
+  index.last.fill(NOT_DECLARED);
+  index.last_important.fill(NOT_DECLARED);
+  for (const SimpleDeclarationSlice& declaration : declarations_) {
+    if (is_background_property(declaration.property)) ++index.background_declaration_count;
     const std::optional<std::size_t> slot = reset_longhand_slot(declaration.property);
     if (!slot) continue;
-    last_[*slot] = declaration.index;
-    if (declaration.important) last_important_[*slot] = declaration.index;
+    index.last[*slot] = declaration.index;
+    if (declaration.important) index.last_important[*slot] = declaration.index;
   }
+  return index;
 }
 
 bool ShorthandBlock::resets_are_redeclared_later(
@@ -94,7 +96,7 @@ bool ShorthandBlock::resets_are_redeclared_later(
   const uint32_t window_last = window.back().index;
   return std::all_of(resets->others.begin(), resets->others.end(), [&](std::string_view longhand) {
     const std::size_t slot = *reset_longhand_slot(longhand);
-    const uint32_t last = important ? last_important_[slot] : last_[slot];
+    const uint32_t last = important ? index().last_important[slot] : index().last[slot];
     return last != NOT_DECLARED && last > window_last;
   });
 }

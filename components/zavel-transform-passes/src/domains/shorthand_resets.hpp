@@ -16,6 +16,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string_view>
 
@@ -28,18 +29,20 @@ using helpers::declarations::SimpleDeclarationSlice;
 inline constexpr std::size_t RESET_LONGHAND_COUNT = 22;
 
 /// The declarations of one block, and for each reset longhand the ordinal
-/// of its last declaration in the block and of its last important one.
-/// Immutable after construction; borrows the declarations, which must
-/// outlive it and carry their ordinals within the block (`index`).
+/// of its last declaration in the block and of its last important one. The
+/// index is built on the first question, since most blocks are never asked.
+/// One thread at a time; borrows the declarations, which must outlive it and
+/// carry their ordinals within the block (`index`).
 class ShorthandBlock {
 public:
-  explicit ShorthandBlock(std::span<const SimpleDeclarationSlice> declarations);
+  explicit ShorthandBlock(std::span<const SimpleDeclarationSlice> declarations)
+      : declarations_(declarations) {}
 
   std::span<const SimpleDeclarationSlice> declarations() const { return declarations_; }
 
   /// How many declarations of the block are named "background" or
   /// "background-*".
-  std::size_t background_declaration_count() const { return background_declaration_count_; }
+  std::size_t background_declaration_count() const { return index().background_declaration_count; }
 
   /// Whether every longhand that `shorthand` resets beyond its merge window
   /// is declared again after `window` (declarations of this block), and as
@@ -51,10 +54,16 @@ public:
 private:
   static constexpr uint32_t NOT_DECLARED = UINT32_MAX;
 
+  struct Index {
+    std::size_t background_declaration_count = 0;
+    std::array<uint32_t, RESET_LONGHAND_COUNT> last{};
+    std::array<uint32_t, RESET_LONGHAND_COUNT> last_important{};
+  };
+
+  const Index& index() const;
+
   std::span<const SimpleDeclarationSlice> declarations_;
-  std::size_t background_declaration_count_ = 0;
-  std::array<uint32_t, RESET_LONGHAND_COUNT> last_{};
-  std::array<uint32_t, RESET_LONGHAND_COUNT> last_important_{};
+  mutable std::optional<Index> index_;
 };
 
 }  // namespace zavel_transform_passes::domains::shorthand_resets

@@ -1,8 +1,8 @@
 #include "zavel-transform-passes/src/helpers/declarations.hpp"
 
-#include "zavel-transform-passes/src/helpers/tokens.hpp"
 #include "zavel-syntax/src/keyword.hpp"
 #include "zavel-syntax/src/utf8.hpp"
+#include "zavel-transform-passes/src/helpers/tokens.hpp"
 
 #include <algorithm>
 
@@ -31,18 +31,30 @@ build_simple_declaration_slice(std::string property, uint32_t property_start,
                                const LexTokenList& tokens, std::size_t value_first,
                                std::size_t value_end, uint64_t end, uint32_t index,
                                uint64_t next_token_index) {
-  std::string value;
+  // White-space tokens at either end are not part of the value; the rest is
+  // copied once into a buffer of its final size.
+  while (value_first < value_end && tokens[value_first].kind == SyntaxKind::Whitespace) {
+    ++value_first;
+  }
+  while (value_end > value_first && tokens[value_end - 1].kind == SyntaxKind::Whitespace) {
+    --value_end;
+  }
+  std::size_t length = 0;
   bool important = false;
   for (std::size_t at = value_first; at < value_end; ++at) {
     const LexToken token = tokens[at];
     if (is_comment(token.kind)) return std::nullopt;
     important = important || token.kind == SyntaxKind::Important;
-    value += token.text;
+    length += token.text.size();
   }
+  std::string value;
+  value.reserve(length);
+  for (std::size_t at = value_first; at < value_end; ++at) value += tokens[at].text;
   const std::string_view trimmed = zavel_syntax::utf8::trim_white_space(value);
   if (trimmed.empty()) return std::nullopt;
+  if (trimmed.size() != value.size()) value = std::string(trimmed);
   return SimpleDeclarationSlice{.property = std::move(property),
-                                .value = std::string(trimmed),
+                                .value = std::move(value),
                                 .start = property_start,
                                 .end = end,
                                 .index = index,
@@ -59,6 +71,9 @@ std::vector<SimpleDeclarationSlice> collect_declarations(const LexTokenList& tok
                                                          RightBraceOf right_brace_of) {
   std::vector<SimpleDeclarationSlice> slices;
   right = std::min(right, tokens.size());
+  // A declaration takes at least three tokens (name, colon, value); most
+  // blocks hold a few, and one allocation then serves them all.
+  slices.reserve(std::min<std::size_t>((right - left) / 3, 8));
   std::size_t i = left + 1;
   while (i < right) {
     const LexToken token = tokens[i];
