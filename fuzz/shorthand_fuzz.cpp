@@ -1,7 +1,8 @@
 // Fuzz target for the shorthand families. The first byte, modulo 4, picks
 // the dialect; the rest is the text. Every block of the text is read as the
 // shorthand pass reads it, and every family is asked about every window of
-// its length. A finding is:
+// its length, except the windows the pass would not rewrite
+// (`declarations_can_be_respaced` false). A finding is:
 //   - a crash;
 //   - an accepted window whose declarations are not adjacent or not uniform
 //     in importance, or a replacement that does not span its window;
@@ -217,6 +218,11 @@ void check_block(const LexTokenList& tokens, std::string_view text, StyleDialect
   for (const Family& family : FAMILIES) {
     for (std::size_t i = 0; i + family.length <= block.size(); ++i) {
       const Window window = block.subspan(i, family.length);
+      // The pass drops the replacements of windows that cannot be respaced.
+      if (!domains::shorthand::declarations_can_be_respaced(tokens, window.front().start,
+                                                            window.back().end)) {
+        continue;
+      }
       if (const auto replacement = family.merge(tokens, window, indexed, dialect)) {
         check_replacement(tokens, text, dialect, window, *replacement, family.round_trip);
       }
@@ -224,6 +230,10 @@ void check_block(const LexTokenList& tokens, std::string_view text, StyleDialect
   }
   for (const SourceReplacement& replacement :
        domains::shorthand_logical::collect_logical_two_axis_replacements(tokens, block)) {
+    if (!domains::shorthand::declarations_can_be_respaced(tokens, replacement.start,
+                                                          replacement.end)) {
+      continue;
+    }
     std::size_t first = 0;
     while (first < block.size() && block[first].start != replacement.start) ++first;
     std::size_t last = first;

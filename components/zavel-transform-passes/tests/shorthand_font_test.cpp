@@ -177,6 +177,12 @@ TEST(FontShorthand, MergesTheSevenLonghandsOnlyBeforeItsOtherResets) {
   EXPECT_EQ(font_merge(plain, FONT_RESETS), "font: 16px Arial;");
   EXPECT_EQ(font_merge(full, FONT_RESETS), "font: italic small-caps 700 12px/1.5 Open Sans,serif;");
   EXPECT_EQ(font_merge(plain, ""), "none");
+  // The spacing inside a quoted family is part of its name.
+  EXPECT_EQ(font_merge("font-style:normal;font-variant-caps:normal;font-weight:normal;"
+                       "font-stretch:normal;font-size:16px;line-height:normal;"
+                       "font-family:'My  Font',  serif;",
+                       FONT_RESETS),
+            "font: 16px 'My  Font',serif;");
   EXPECT_EQ(font_merge(plain, std::string(FONT_RESETS).substr(0, FONT_RESETS.rfind(';'))), "none");
   // An important window needs its resets redeclared as important.
   constexpr std::string_view important =

@@ -391,6 +391,11 @@ TEST(ShorthandCombining, RewritesEachBlock) {
       {"a{gap:1px 1px", "a{gap:1px 1px", 0},
       {"a{b{gap:1px 1px}", "a{b{gap:1px}", 1},
       {"a{color:red}", "a{color:red}", 0},
+      // a token that ends at a line break would run on once the parts are
+      // joined by spaces; so would a backslash escape the space
+      {"a{gap:`x\n`x\n;}", "a{gap:`x\n`x\n;}", 0, zavel_syntax::StyleDialect::Less},
+      {"a{gap:'x\n'x\n;}", "a{gap:'x\n'x\n;}", 0},
+      {"a{margin:\\\n1px \\\n1px}", "a{margin:\\\n1px \\\n1px}", 0},
   };
   for (const PassCase& c : cases) testing::check_pass_case(combine_css_shorthands_with_lexer, c);
 }

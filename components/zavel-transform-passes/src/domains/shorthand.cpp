@@ -29,6 +29,9 @@
 namespace zavel_transform_passes::domains::shorthand {
 namespace {
 
+using helpers::ascii::ascii_lowercase;
+using helpers::collections::is_one_of;
+
 using helpers::ascii::normalize_ascii_whitespace;
 using helpers::collections::join_with_spaces;
 using helpers::declarations::declaration_ranges_are_adjacent;
@@ -38,7 +41,6 @@ using shorthand_logical::IMPORTANT_SUFFIX;
 using shorthand_logical::merged_declaration;
 using shorthand_logical::single_component_value_without_important;
 using shorthand_logical::window_names_are;
-using zavel_syntax::keyword::AsciiLowerCased;
 using zavel_syntax::keyword::CssKeywordText;
 using zavel_value_lattice::functions::split_top_level_value_arguments;
 using zavel_value_lattice::functions::split_top_level_whitespace_value_components;
@@ -104,13 +106,6 @@ constexpr std::array<std::string_view, 4> BACKGROUND_PAIR_REPEATS{"repeat", "no-
 
 constexpr std::array<std::string_view, 6> BACKGROUND_SINGLE_REPEATS{
     "repeat", "no-repeat", "space", "round", "repeat-x", "repeat-y"};
-
-template <std::size_t N>
-bool is_one_of(std::string_view text, const std::array<std::string_view, N>& set) {
-  return std::find(set.begin(), set.end(), text) != set.end();
-}
-
-std::string lower(std::string_view text) { return std::string(AsciiLowerCased(text).view()); }
 
 bool any_important(std::span<const SimpleDeclarationSlice> window) {
   return std::any_of(window.begin(), window.end(),
@@ -358,7 +353,7 @@ gap_axis_replacement_for_declarations(const LexTokenList& tokens,
 }
 
 std::optional<std::string> normalize_overflow_axis_keyword(std::string_view value) {
-  std::string keyword = lower(value);
+  std::string keyword = ascii_lowercase(value);
   if (!is_one_of(keyword, OVERFLOW_KEYWORDS)) return std::nullopt;
   return keyword;
 }
@@ -391,7 +386,7 @@ std::optional<std::string> normalize_place_axis_value(std::string_view shorthand
   std::optional<Components> components = split_top_level_whitespace_value_components(value);
   if (!components) return std::nullopt;
   shorthand_logical::strip_important_marker(*components, important);
-  for (std::string& component : *components) component = lower(component);
+  for (std::string& component : *components) component = ascii_lowercase(component);
   if (components->size() == 1) {
     if (!is_one_of(components->front(), PLACE_SINGLE_KEYWORDS)) return std::nullopt;
     return components->front();
@@ -477,7 +472,7 @@ std::optional<std::string> compress_flex_components(std::string_view grow, std::
   if (b.find('(') != std::string::npos) return std::nullopt;
   const std::optional<std::size_t> end = zavel_value_lattice::number::numeric_prefix_end(b);
   if (!end || *end == 0) return std::nullopt;
-  const std::string unit = lower(std::string_view(b).substr(*end));
+  const std::string unit = ascii_lowercase(std::string_view(b).substr(*end));
   const std::optional<double> number =
       zavel_value_lattice::number::parse_decimal(std::string_view(b).substr(0, *end));
   if (!number || !std::isfinite(*number) || *number < 0) return std::nullopt;
@@ -502,8 +497,8 @@ std::optional<std::string> compress_flex_components(std::string_view grow, std::
 
 std::optional<std::string> compressed_flex_flow_components(std::string_view direction,
                                                            std::string_view wrap) {
-  const std::string d = lower(direction);
-  const std::string w = lower(wrap);
+  const std::string d = ascii_lowercase(direction);
+  const std::string w = ascii_lowercase(wrap);
   if (!is_one_of(d, FLEX_DIRECTIONS) || !is_one_of(w, FLEX_WRAPS)) return std::nullopt;
   if (d == "row") return w == "nowrap" ? d : w;
   if (w == "nowrap") return d;
@@ -627,7 +622,7 @@ std::optional<std::string> normalize_border_image_repeat_value(std::string_view 
   std::optional<Components> components = split_top_level_whitespace_value_components(value);
   if (!components || components->empty() || components->size() > 2) return std::nullopt;
   for (std::string& component : *components) {
-    component = lower(component);
+    component = ascii_lowercase(component);
     if (!is_one_of(component, BORDER_IMAGE_REPEATS)) return std::nullopt;
   }
   return compressed_two_axis_shorthand_value(components->front(), components->back());
@@ -716,8 +711,8 @@ std::optional<std::string> single_background_component_value(std::string_view va
 std::optional<std::string> compress_background_repeat_value(std::string_view value) {
   std::optional<Components> components = split_top_level_whitespace_value_components(value);
   if (!components || components->size() != 2) return std::nullopt;
-  const std::string first = lower((*components)[0]);
-  const std::string second = lower((*components)[1]);
+  const std::string first = ascii_lowercase((*components)[0]);
+  const std::string second = ascii_lowercase((*components)[1]);
   if (!is_one_of(first, BACKGROUND_PAIR_REPEATS) || !is_one_of(second, BACKGROUND_PAIR_REPEATS)) {
     return std::nullopt;
   }
@@ -761,7 +756,7 @@ std::optional<std::string> written_background_repeat(std::string_view repeat) {
   }
   std::optional<Components> components = split_top_level_whitespace_value_components(repeat);
   if (!components) return std::nullopt;
-  for (std::string& component : *components) component = lower(component);
+  for (std::string& component : *components) component = ascii_lowercase(component);
   if (components->size() == 1 && is_one_of(components->front(), BACKGROUND_SINGLE_REPEATS)) {
     return components->front();
   }
@@ -803,18 +798,23 @@ std::optional<SourceReplacement> background_component_shorthand_replacement_for_
 namespace {
 
 using Window = std::span<const SimpleDeclarationSlice>;
+using runtime::lex_cache::LexToken;
 using zavel_syntax::StyleDialect;
+using zavel_syntax::SyntaxKind;
 
 // The replacements of one block. Every replacement spans whole declarations
 // (from one's start to a later one's end), so two overlap exactly when they
 // cover a declaration in common: the overlap check marks the declarations
 // each one covers and looks at those of the new one, at a cost of its
 // window's length, whatever the length of the block.
+// A replacement over declarations that cannot be respaced is dropped.
 class BlockReplacements {
 public:
-  explicit BlockReplacements(Window declarations) : declarations_(declarations) {}
+  BlockReplacements(const LexTokenList& tokens, Window declarations)
+      : tokens_(tokens), declarations_(declarations) {}
 
   void append(SourceReplacement replacement) {
+    if (!declarations_can_be_respaced(tokens_, replacement.start, replacement.end)) return;
     // Most blocks get no replacement: the marks are made on the first.
     if (covered_.empty()) covered_.assign(declarations_.size(), 0);
     const auto [first, last] = covered_range(replacement);
@@ -850,6 +850,7 @@ private:
             std::min(last + 1, declarations_.end()) - declarations_.begin()};
   }
 
+  const LexTokenList& tokens_;
   Window declarations_;
   std::vector<uint8_t> covered_;  // per declaration: covered by one; empty before any
   std::vector<SourceReplacement> replacements_;
@@ -954,94 +955,70 @@ struct MergeFamily {
   }
 };
 
+// Families of the two common shapes, bound to a block.
+template <std::optional<SourceReplacement> (*family)(const LexTokenList&, Window)>
+std::optional<SourceReplacement> of_window(const GroupedBlock& b, Window w) {
+  return family(b.tokens, w);
+}
+
+template <std::optional<SourceReplacement> (*family)(const LexTokenList&, const ShorthandBlock&,
+                                                     Window)>
+std::optional<SourceReplacement> of_window_in_block(const GroupedBlock& b, Window w) {
+  return family(b.tokens, b.resets, w);
+}
+
 constexpr MergeFamily ANIMATION_MERGE{
     8, MOTION, [](const GroupedBlock& b, Window w) {
       return shorthand_motion::animation_shorthand_replacement_for_declarations(b.tokens, b.resets,
                                                                                 w, 8);
     }};
 constexpr MergeFamily FONT_MERGE{
-    7, FONT, [](const GroupedBlock& b, Window w) {
-      return shorthand_font::font_shorthand_replacement_for_declarations(b.tokens, b.resets, w);
-    }};
+    7, FONT, of_window_in_block<shorthand_font::font_shorthand_replacement_for_declarations>};
 constexpr MergeFamily LOGICAL_LONGHAND_MERGE{
-    6, BORDER, [](const GroupedBlock& b, Window w) {
-      return shorthand_line::logical_line_axis_shorthand_replacement_for_longhand_declarations(
-          b.tokens, w);
-    }};
+    6, BORDER,
+    of_window<shorthand_line::logical_line_axis_shorthand_replacement_for_longhand_declarations>};
 constexpr MergeFamily BORDER_IMAGE_MERGE{
     5, BORDER, [](const GroupedBlock& b, Window w) {
       return border_image_shorthand_replacement_for_declarations(b.tokens, w, b.dialect);
     }};
 constexpr MergeFamily BORDER_SIDE_MERGE{
-    4, BORDER, [](const GroupedBlock& b, Window w) {
-      return shorthand_line::border_side_shorthand_replacement_for_declarations(b.tokens, b.resets,
-                                                                                w);
-    }};
-constexpr MergeFamily BOX_MERGE{4, BORDER | SPACING, [](const GroupedBlock& b, Window w) {
-                                  return box_shorthand_replacement_for_declarations(b.tokens, w);
-                                }};
+    4, BORDER,
+    of_window_in_block<shorthand_line::border_side_shorthand_replacement_for_declarations>};
+constexpr MergeFamily BOX_MERGE{4, BORDER | SPACING,
+                                of_window<box_shorthand_replacement_for_declarations>};
 // The proof the box family asks is what a merge candidate records.
 constexpr MergeFamily UNPROVED_BOX_MERGE{
-    4, BORDER | SPACING, [](const GroupedBlock& b, Window w) {
-      return unproved_box_shorthand_replacement_for_declarations(b.tokens, w);
-    }};
+    4, BORDER | SPACING, of_window<unproved_box_shorthand_replacement_for_declarations>};
 constexpr MergeFamily BORDER_RADIUS_MERGE{
-    4, BORDER, [](const GroupedBlock& b, Window w) {
-      return border_radius_shorthand_replacement_for_declarations(b.tokens, w);
-    }};
-constexpr MergeFamily INSET_MERGE{4, INSET, [](const GroupedBlock& b, Window w) {
-                                    return inset_shorthand_replacement_for_declarations(b.tokens,
-                                                                                        w);
-                                  }};
+    4, BORDER, of_window<border_radius_shorthand_replacement_for_declarations>};
+constexpr MergeFamily INSET_MERGE{4, INSET,
+                                  of_window<inset_shorthand_replacement_for_declarations>};
 constexpr MergeFamily TEXT_DECORATION_MERGE{
-    4, TEXT, [](const GroupedBlock& b, Window w) {
-      return shorthand_text::text_decoration_shorthand_replacement_for_declarations(b.tokens, w);
-    }};
+    4, TEXT, of_window<shorthand_text::text_decoration_shorthand_replacement_for_declarations>};
 constexpr MergeFamily TRANSITION_MERGE{
     4, MOTION, [](const GroupedBlock& b, Window w) {
       return shorthand_motion::transition_shorthand_replacement_for_declarations(b.tokens, b.resets,
                                                                                  w, 4);
     }};
 constexpr MergeFamily LIST_STYLE_MERGE{
-    3, LIST, [](const GroupedBlock& b, Window w) {
-      return shorthand_list::list_style_shorthand_replacement_for_declarations(b.tokens, w);
-    }};
+    3, LIST, of_window<shorthand_list::list_style_shorthand_replacement_for_declarations>};
 constexpr MergeFamily LINE_MERGE{
-    3, BORDER, [](const GroupedBlock& b, Window w) {
-      return shorthand_line::line_shorthand_replacement_for_declarations(b.tokens, b.resets, w);
-    }};
+    3, BORDER, of_window_in_block<shorthand_line::line_shorthand_replacement_for_declarations>};
 constexpr MergeFamily BACKGROUND_MERGE{
-    3, BACKGROUND, [](const GroupedBlock& b, Window w) {
-      return background_component_shorthand_replacement_for_declarations(b.tokens, b.resets, w);
-    }};
-constexpr MergeFamily FLEX_MERGE{3, FLEX, [](const GroupedBlock& b, Window w) {
-                                   return flex_longhand_replacement_for_declarations(b.tokens, w);
-                                 }};
+    3, BACKGROUND, of_window_in_block<background_component_shorthand_replacement_for_declarations>};
+constexpr MergeFamily FLEX_MERGE{3, FLEX, of_window<flex_longhand_replacement_for_declarations>};
 constexpr MergeFamily LOGICAL_SIDE_MERGE{
-    2, BORDER, [](const GroupedBlock& b, Window w) {
-      return shorthand_line::logical_line_axis_shorthand_replacement_for_declarations(b.tokens, w);
-    }};
-constexpr MergeFamily OVERFLOW_MERGE{2, OVERFLOW, [](const GroupedBlock& b, Window w) {
-                                       return overflow_axis_replacement_for_declarations(b.tokens,
-                                                                                         w);
-                                     }};
-constexpr MergeFamily PLACE_MERGE{2, PLACE, [](const GroupedBlock& b, Window w) {
-                                    return place_axis_replacement_for_declarations(b.tokens, w);
-                                  }};
-constexpr MergeFamily GAP_MERGE{2, GAP, [](const GroupedBlock& b, Window w) {
-                                  return gap_axis_replacement_for_declarations(b.tokens, w);
-                                }};
+    2, BORDER, of_window<shorthand_line::logical_line_axis_shorthand_replacement_for_declarations>};
+constexpr MergeFamily OVERFLOW_MERGE{2, OVERFLOW,
+                                     of_window<overflow_axis_replacement_for_declarations>};
+constexpr MergeFamily PLACE_MERGE{2, PLACE, of_window<place_axis_replacement_for_declarations>};
+constexpr MergeFamily GAP_MERGE{2, GAP, of_window<gap_axis_replacement_for_declarations>};
 constexpr MergeFamily TEXT_EMPHASIS_MERGE{
-    2, TEXT, [](const GroupedBlock& b, Window w) {
-      return shorthand_text::text_emphasis_shorthand_replacement_for_declarations(b.tokens, w);
-    }};
-constexpr MergeFamily FLEX_FLOW_MERGE{2, FLEX, [](const GroupedBlock& b, Window w) {
-                                        return flex_flow_replacement_for_declarations(b.tokens, w);
-                                      }};
+    2, TEXT, of_window<shorthand_text::text_emphasis_shorthand_replacement_for_declarations>};
+constexpr MergeFamily FLEX_FLOW_MERGE{2, FLEX, of_window<flex_flow_replacement_for_declarations>};
 constexpr MergeFamily BACKGROUND_POSITION_MERGE{
-    2, BACKGROUND, [](const GroupedBlock& b, Window w) {
-      return shorthand_position::background_position_axis_replacement_for_declarations(b.tokens, w);
-    }};
+    2, BACKGROUND,
+    of_window<shorthand_position::background_position_axis_replacement_for_declarations>};
 
 // The first replacement that one of `families` (all of one length) gives
 // for the window at `i`, asked in order.
@@ -1232,8 +1209,8 @@ std::optional<std::string> shorten_overflow(const Components& components, std::s
 
 std::optional<std::string> shorten_flex_flow(const Components& components, std::string_view value) {
   if (components.size() != 2) return std::nullopt;
-  const std::string first = lower(components[0]);
-  const std::string second = lower(components[1]);
+  const std::string first = ascii_lowercase(components[0]);
+  const std::string second = ascii_lowercase(components[1]);
   std::optional<std::string> result;
   if (is_one_of(first, FLEX_DIRECTIONS) && is_one_of(second, FLEX_WRAPS)) {
     result = compressed_flex_flow_components(first, second);
@@ -1377,6 +1354,20 @@ void remove_overridden_flex_longhands(Window block, BlockReplacements& out) {
 
 }  // namespace
 
+bool declarations_can_be_respaced(const LexTokenList& tokens, uint64_t start, uint64_t end) {
+  auto token = std::lower_bound(tokens.begin(), tokens.end(), start,
+                                [](const LexToken& t, uint64_t at) { return t.range.start < at; });
+  for (; token != tokens.end() && token->range.start < end; ++token) {
+    const LexToken t = *token;
+    if (t.kind == SyntaxKind::BadString || t.kind == SyntaxKind::BadUrl ||
+        t.kind == SyntaxKind::LessJavaScriptEscape ||
+        (t.kind == SyntaxKind::Delim && t.text == "\\")) {
+      return false;
+    }
+  }
+  return true;
+}
+
 std::optional<std::string>
 shorten_shorthand_declaration_value(const SimpleDeclarationSlice& declaration) {
   const std::optional<SingleRule> rule = single_rule_for(declaration.property);
@@ -1394,7 +1385,7 @@ collect_shorthand_replacements_for_declarations(std::string_view text, const Lex
   if (declarations.empty()) return {};
   const ShorthandBlock resets(declarations);
   const GroupedBlock block(declarations, tokens, resets, dialect);
-  BlockReplacements out(declarations);
+  BlockReplacements out(tokens, declarations);
   const auto append = [&](SourceReplacement r) { out.append(std::move(r)); };
   const auto append_unless_overlapping = [&](SourceReplacement r) {
     out.append_unless_overlapping(std::move(r));

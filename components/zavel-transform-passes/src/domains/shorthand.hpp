@@ -71,6 +71,15 @@ std::vector<SourceReplacement> collect_shorthand_replacements_for_declarations(
     std::string_view text, const LexTokenList& tokens,
     std::span<const SimpleDeclarationSlice> declarations, zavel_syntax::StyleDialect dialect);
 
+/// Whether the declarations in [`start`, `end`) of `tokens` may be written
+/// with their values split at white space and joined with single spaces, as
+/// every replacement of the pass writes them: not when they hold an
+/// unterminated string or url (which ends at a line break and would run on
+/// over what follows), a Less JavaScript escape (its backquotes are no
+/// quotes to the splitter) or a lone backslash (which would escape the
+/// space). The pass drops the replacements over any other.
+bool declarations_can_be_respaced(const LexTokenList& tokens, uint64_t start, uint64_t end);
+
 /// The shorter value of one shorthand declaration (inset, margin, padding,
 /// the border and outline lines, the logical pairs, gap, place, overflow,
 /// flex, flex-flow, font, border-radius, the repeats, animation, transition,

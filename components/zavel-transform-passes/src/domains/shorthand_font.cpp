@@ -272,7 +272,9 @@ font_longhand_value_without_important(const SimpleDeclarationSlice& declaration)
   if (!components) return std::nullopt;
   shorthand_logical::strip_important_marker(*components, declaration.important);
   if (components->empty()) return std::nullopt;
-  return normalize_ascii_whitespace(helpers::collections::join_with_spaces(*components));
+  // The parts keep their own spacing: inside a quoted family name it is
+  // part of the name.
+  return helpers::collections::join_with_spaces(*components);
 }
 
 std::optional<std::string> compressed_font_shorthand_value(const FontShorthandParts& parts) {

@@ -56,9 +56,9 @@ std::optional<std::string> unquote_static_font_family_name(std::string_view cont
 /// top-level arguments.
 std::string normalize_font_family_value(std::string_view value);
 
-/// The value of a font longhand without its important marker, its
-/// components joined by one space; none when it does not split or nothing
-/// is left.
+/// The value of a font longhand without its important marker, its top-level
+/// components joined by one space (the spacing inside a string kept); none
+/// when it does not split or nothing is left.
 std::optional<std::string>
 font_longhand_value_without_important(const SimpleDeclarationSlice& declaration);
 

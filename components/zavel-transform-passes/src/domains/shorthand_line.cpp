@@ -13,6 +13,8 @@
 namespace zavel_transform_passes::domains::shorthand_line {
 namespace {
 
+using helpers::collections::is_one_of;
+
 using helpers::declarations::declaration_ranges_are_adjacent;
 using shorthand_logical::importance_is_uniform;
 using shorthand_logical::merged_declaration;
@@ -58,11 +60,6 @@ constexpr std::array<LogicalAxis, 2> LOGICAL_AXES{{
 
 constexpr std::array<std::string_view, 4> BORDER_SIDES{"border-top", "border-right",
                                                        "border-bottom", "border-left"};
-
-template <std::size_t N>
-bool is_one_of(std::string_view text, const std::array<std::string_view, N>& set) {
-  return std::find(set.begin(), set.end(), text) != set.end();
-}
 
 // `component` lower-cased, unless it holds a function call: the arguments of
 // var() and env() name case-sensitive custom properties.
@@ -154,8 +151,9 @@ normalized_declaration_value_without_important(const SimpleDeclarationSlice& dec
   if (!components) return std::nullopt;
   shorthand_logical::strip_important_marker(*components, declaration.important);
   if (components->empty()) return std::nullopt;
-  return helpers::ascii::normalize_ascii_whitespace(
-      helpers::collections::join_with_spaces(*components));
+  // Joined by one space each, the parts keep their own inner spacing, which
+  // inside a string is part of it.
+  return helpers::collections::join_with_spaces(*components);
 }
 
 std::optional<std::string_view> logical_line_axis_shorthand_for_sides(std::string_view first,

@@ -58,7 +58,8 @@ std::optional<std::string> compressed_line_shorthand_value(std::string_view widt
                                                            std::string_view colour);
 
 /// The value of a shorthand declaration without its important marker, its
-/// white space normalised; none when it does not split or nothing is left.
+/// top-level components joined by one space (the spacing inside a string or
+/// call kept); none when it does not split or nothing is left.
 std::optional<std::string>
 normalized_declaration_value_without_important(const SimpleDeclarationSlice& declaration);
 

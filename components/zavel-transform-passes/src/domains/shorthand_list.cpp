@@ -13,6 +13,8 @@
 namespace zavel_transform_passes::domains::shorthand_list {
 namespace {
 
+using helpers::ascii::ascii_lowercase;
+
 using zavel_syntax::keyword::CssKeywordText;
 
 constexpr std::array<std::string_view, 10> LIST_STYLE_TYPES{
@@ -21,10 +23,6 @@ constexpr std::array<std::string_view, 10> LIST_STYLE_TYPES{
 
 constexpr std::array<std::string_view, 3> LIST_STYLE_LONGHANDS{
     "list-style-type", "list-style-position", "list-style-image"};
-
-std::string lower(std::string_view text) {
-  return std::string(zavel_syntax::keyword::AsciiLowerCased(text).view());
-}
 
 // Whether `text` is one url() call: a list of them, or anything after the
 // call, would not read back as one image.
@@ -38,15 +36,14 @@ bool is_url_image(std::string_view text) {
 }  // namespace
 
 bool is_list_style_type(std::string_view text) {
-  return std::find(LIST_STYLE_TYPES.begin(), LIST_STYLE_TYPES.end(), text) !=
-         LIST_STYLE_TYPES.end();
+  return helpers::collections::is_one_of(text, LIST_STYLE_TYPES);
 }
 
 std::optional<std::string> compressed_list_style_components(std::string_view type,
                                                             std::string_view position,
                                                             std::string_view image) {
-  const std::string t = lower(type);
-  const std::string p = lower(position);
+  const std::string t = ascii_lowercase(type);
+  const std::string p = ascii_lowercase(position);
   if (!is_list_style_type(t) || (p != "outside" && p != "inside")) return std::nullopt;
   std::string i;
   if (CssKeywordText(image).equals("none")) {
@@ -78,7 +75,7 @@ std::optional<std::string> compress_list_style_value(std::string_view value) {
   std::optional<std::string> position;
   std::optional<std::string> image;
   for (const std::string& component : *components) {
-    const std::string word = lower(component);
+    const std::string word = ascii_lowercase(component);
     if (word == "none") {
       if (!type) {
         type = word;

@@ -28,6 +28,15 @@ using helpers::declarations::SimpleDeclarationSlice;
 /// shorthands together.
 inline constexpr std::size_t RESET_LONGHAND_COUNT = 22;
 
+/// What `ShorthandBlock` finds of a block: its background declarations, and
+/// per reset longhand the ordinal of the last declaration of it and of the
+/// last important one (`UINT32_MAX` for none).
+struct ShorthandResetIndex {
+  std::size_t background_declaration_count = 0;
+  std::array<uint32_t, RESET_LONGHAND_COUNT> last{};
+  std::array<uint32_t, RESET_LONGHAND_COUNT> last_important{};
+};
+
 /// The declarations of one block, and for each reset longhand the ordinal
 /// of its last declaration in the block and of its last important one. The
 /// index is built on the first question, since most blocks are never asked.
@@ -54,11 +63,7 @@ public:
 private:
   static constexpr uint32_t NOT_DECLARED = UINT32_MAX;
 
-  struct Index {
-    std::size_t background_declaration_count = 0;
-    std::array<uint32_t, RESET_LONGHAND_COUNT> last{};
-    std::array<uint32_t, RESET_LONGHAND_COUNT> last_important{};
-  };
+  using Index = ShorthandResetIndex;
 
   const Index& index() const;
 

@@ -13,6 +13,9 @@
 namespace zavel_transform_passes::domains::shorthand_text {
 namespace {
 
+using helpers::ascii::ascii_lowercase;
+using helpers::collections::is_one_of;
+
 using helpers::ascii::normalize_ascii_whitespace;
 using helpers::declarations::declaration_ranges_are_adjacent;
 using shorthand_logical::importance_is_uniform;
@@ -47,15 +50,6 @@ constexpr std::array<std::string_view, 4> TEXT_DECORATION_LONGHANDS{
 constexpr std::array<std::string_view, 2> TEXT_EMPHASIS_LONGHANDS{"text-emphasis-style",
                                                                   "text-emphasis-color"};
 
-template <std::size_t N>
-bool is_one_of(std::string_view text, const std::array<std::string_view, N>& set) {
-  return std::find(set.begin(), set.end(), text) != set.end();
-}
-
-std::string lower(std::string_view text) {
-  return std::string(zavel_syntax::keyword::AsciiLowerCased(text).view());
-}
-
 bool is_line_keyword(std::string_view text) {
   return text == "none" || is_one_of(text, LINE_KEYWORDS);
 }
@@ -75,7 +69,7 @@ bool is_text_decoration_style_component(std::string_view text) {
 }
 
 bool is_text_decoration_color_component(std::string_view text) {
-  const std::string colour = lower(text);
+  const std::string colour = ascii_lowercase(text);
   if (colour.empty() || is_one_of(colour, NOT_COLOURS)) return false;
   if (colour == "currentcolor" || colour.starts_with('#')) return true;
   if (std::any_of(COLOUR_FUNCTIONS.begin(), COLOUR_FUNCTIONS.end(),
@@ -92,7 +86,7 @@ bool is_text_decoration_thickness_component(std::string_view text) {
   if (text == "auto" || text == "from-font") return true;
   const std::optional<std::size_t> end = zavel_value_lattice::number::numeric_prefix_end(text);
   if (!end || *end == text.size()) return false;
-  return is_one_of(lower(text.substr(*end)), THICKNESS_UNITS);
+  return is_one_of(ascii_lowercase(text.substr(*end)), THICKNESS_UNITS);
 }
 
 bool is_text_emphasis_mark(std::string_view text) { return is_one_of(text, EMPHASIS_MARKS); }
@@ -125,13 +119,13 @@ std::optional<std::string> compressed_text_decoration_components(std::string_vie
                                                                  std::string_view colour,
                                                                  std::string_view thickness) {
   const std::optional<Components> line_components =
-      split_top_level_whitespace_value_components(lower(line));
+      split_top_level_whitespace_value_components(ascii_lowercase(line));
   if (!line_components) return std::nullopt;
   const std::optional<std::string> canonical_line =
       canonical_text_decoration_line_value(*line_components);
-  const std::string s = lower(style);
-  const std::string c = lower(colour);
-  const std::string t = lower(thickness);
+  const std::string s = ascii_lowercase(style);
+  const std::string c = ascii_lowercase(colour);
+  const std::string t = ascii_lowercase(thickness);
   if (!canonical_line || !is_text_decoration_style_component(s) ||
       !is_text_decoration_color_component(c) || !is_text_decoration_thickness_component(t)) {
     return std::nullopt;
@@ -151,7 +145,7 @@ std::optional<std::string> compress_text_decoration_value(std::string_view value
   std::optional<std::string> colour;
   std::optional<std::string> thickness;
   for (const std::string& component : *components) {
-    std::string word = lower(component);
+    std::string word = ascii_lowercase(component);
     if (is_line_keyword(word)) {
       line.push_back(std::move(word));
     } else if (is_text_decoration_style_component(word)) {
@@ -212,7 +206,7 @@ std::optional<std::string> compressed_text_emphasis_components(std::string_view 
   } else {
     return std::nullopt;
   }
-  const std::string c = lower(colour);
+  const std::string c = ascii_lowercase(colour);
   if (!is_text_decoration_color_component(c)) return std::nullopt;
   if (c == "currentcolor") return shape;
   return shape + ' ' + c;
@@ -228,8 +222,8 @@ std::optional<std::string> compress_text_emphasis_position_value(std::string_vie
                                                                  bool important) {
   const std::optional<Components> components = components_without_important(value, important);
   if (!components || components->size() != 2) return std::nullopt;
-  const std::string first = lower((*components)[0]);
-  const std::string second = lower((*components)[1]);
+  const std::string first = ascii_lowercase((*components)[0]);
+  const std::string second = ascii_lowercase((*components)[1]);
   const auto is_vertical = [](std::string_view k) { return k == "over" || k == "under"; };
   const auto is_horizontal = [](std::string_view k) { return k == "right" || k == "left"; };
   std::string compressed;
@@ -262,7 +256,7 @@ std::optional<SourceReplacement> text_decoration_shorthand_replacement_for_decla
   // In the shorthand a length is read as the thickness, so a colour
   // longhand holding one cannot move there.
   if (!line || !style || !colour || !thickness ||
-      is_text_decoration_thickness_component(lower(*colour))) {
+      is_text_decoration_thickness_component(ascii_lowercase(*colour))) {
     return std::nullopt;
   }
   const std::optional<std::string> value =

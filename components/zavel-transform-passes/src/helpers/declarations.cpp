@@ -2,6 +2,7 @@
 
 #include "zavel-syntax/src/keyword.hpp"
 #include "zavel-syntax/src/utf8.hpp"
+#include "zavel-transform-passes/src/helpers/ascii.hpp"
 #include "zavel-transform-passes/src/helpers/tokens.hpp"
 
 #include <algorithm>
@@ -14,14 +15,6 @@ using zavel_syntax::SyntaxKind;
 bool is_comment(SyntaxKind kind) {
   return kind == SyntaxKind::LineComment || kind == SyntaxKind::BlockComment ||
          kind == SyntaxKind::ScssSilentComment;
-}
-
-std::string ascii_lowercase(std::string_view text) {
-  std::string lower(text);
-  for (char& c : lower) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return lower;
 }
 
 }  // namespace
@@ -112,8 +105,8 @@ std::vector<SimpleDeclarationSlice> collect_declarations(const LexTokenList& tok
       i = k;
       continue;
     }
-    std::string property =
-        token.kind == SyntaxKind::Ident ? ascii_lowercase(token.text) : std::string(token.text);
+    std::string property = token.kind == SyntaxKind::Ident ? ascii::ascii_lowercase(token.text)
+                                                           : std::string(token.text);
     const bool has_semicolon = k < right;
     // Without a semicolon the declaration ends at its last value token: the
     // white space before the "}" is not its own (a rewrite keeps it).
