@@ -400,6 +400,60 @@ TEST(ShorthandCombining, RewritesEachBlock) {
   for (const PassCase& c : cases) testing::check_pass_case(combine_css_shorthands_with_lexer, c);
 }
 
+// Each family through the pass: every one is asked for the windows its
+// longhands start.
+TEST(ShorthandCombining, AsksEveryFamily) {
+  using testing::PassCase;
+  const PassCase cases[] = {
+      {"a{animation-name:spin;animation-duration:0s;animation-timing-function:ease;"
+       "animation-delay:0s;animation-iteration-count:1;animation-direction:normal;"
+       "animation-fill-mode:none;animation-play-state:running;animation-timeline:auto;"
+       "animation-range:normal;animation-trigger:none}",
+       "a{animation: spin;animation-timeline:auto;animation-range:normal;animation-trigger:none}"},
+      {"a{font-style:normal;font-variant-caps:normal;font-weight:bold;font-stretch:normal;"
+       "font-size:16px;line-height:normal;font-family:Arial;font-variant-ligatures:normal;"
+       "font-variant-alternates:normal;font-variant-numeric:normal;"
+       "font-variant-east-asian:normal;font-variant-position:normal;font-variant-emoji:normal;"
+       "font-feature-settings:normal;font-kerning:auto;font-language-override:normal;"
+       "font-optical-sizing:auto;font-size-adjust:none;font-variation-settings:normal}",
+       "a{font: 700 16px Arial;font-variant-ligatures:normal;"
+       "font-variant-alternates:normal;font-variant-numeric:normal;"
+       "font-variant-east-asian:normal;font-variant-position:normal;font-variant-emoji:normal;"
+       "font-feature-settings:normal;font-kerning:auto;font-language-override:normal;"
+       "font-optical-sizing:auto;font-size-adjust:none;font-variation-settings:normal}"},
+      {"a{border-block-start-width:1px;border-block-start-style:solid;"
+       "border-block-start-color:red;border-block-end-width:1px;border-block-end-style:solid;"
+       "border-block-end-color:red}",
+       "a{border-block: 1px solid red;}"},
+      {"a{border-image-source:url(a.png);border-image-slice:30;border-image-width:1;"
+       "border-image-outset:0;border-image-repeat:stretch}",
+       "a{border-image: url(a.png) 30;}"},
+      {"a{border-top-left-radius:1px;border-top-right-radius:1px;"
+       "border-bottom-right-radius:1px;border-bottom-left-radius:1px}",
+       "a{border-radius: 1px;}"},
+      {"a{top:0;right:0;bottom:0;left:0}", "a{inset: 0;}"},
+      {"a{text-decoration-line:underline;text-decoration-style:wavy;"
+       "text-decoration-color:currentcolor;text-decoration-thickness:auto}",
+       "a{text-decoration: underline wavy;}"},
+      {"a{transition-property:all;transition-duration:0s;transition-timing-function:ease;"
+       "transition-delay:0s;transition-behavior:normal}",
+       "a{transition: all;transition-behavior:normal}"},
+      {"a{list-style-type:none;list-style-position:inside;list-style-image:url(x.png)}",
+       "a{list-style: inside url(x.png) none;}"},
+      {"a{outline-color:red;outline-width:2px;outline-style:solid}", "a{outline: 2px solid red;}"},
+      {"a{overflow-x:hidden;overflow-y:hidden}", "a{overflow: hidden;}"},
+      {"a{align-items:center;justify-items:center}", "a{place-items: center;}"},
+      {"a{text-emphasis-style:filled sesame;text-emphasis-color:currentcolor}",
+       "a{text-emphasis: sesame;}"},
+      {"a{flex-direction:column;flex-wrap:wrap}", "a{flex-flow: column wrap;}"},
+      {"a{flex-grow:1;flex-shrink:1;flex-basis:0%}", "a{flex: 1;}"},
+      {"a{border-inline-end:2px dotted;border-inline-start:2px dotted}",
+       "a{border-inline: 2px dotted;}"},
+      {"a{margin-block-start:1px;margin-block-end:1px}", "a{margin-block: 1px;}"},
+  };
+  for (const PassCase& c : cases) testing::check_pass_case(combine_css_shorthands_with_lexer, c);
+}
+
 TEST(ShorthandCombining, CollectsMergeProofCandidates) {
   constexpr std::string_view ACCEPTED =
       "longhands are adjacent, non-important, and in canonical merge order";

@@ -802,12 +802,12 @@ using runtime::lex_cache::LexToken;
 using zavel_syntax::StyleDialect;
 using zavel_syntax::SyntaxKind;
 
-// The replacements of one block. Every replacement spans whole declarations
-// (from one's start to a later one's end), so two overlap exactly when they
-// cover a declaration in common: the overlap check marks the declarations
-// each one covers and looks at those of the new one, at a cost of its
-// window's length, whatever the length of the block.
-// A replacement over declarations that cannot be respaced is dropped.
+// The replacements of one block, but for those over declarations that
+// cannot be respaced. Every replacement spans whole declarations (from one's
+// start to a later one's end), so two overlap exactly when they cover a
+// declaration in common: the overlap check marks the declarations each one
+// covers and looks at those of the new one, at a cost of its window's
+// length, whatever the length of the block.
 class BlockReplacements {
 public:
   BlockReplacements(const LexTokenList& tokens, Window declarations)
@@ -860,64 +860,62 @@ private:
 // longhand a merge family reads is in the group its name begins with, so a
 // window whose first declaration is in none of a family's groups is not
 // asked. Found once per declaration, this spares nearly every family call.
-enum ShorthandGroup : uint16_t {
-  MOTION = 1 << 0,       // animation-*, transition-*
-  FONT = 1 << 1,         // font-*, line-height
-  BORDER = 1 << 2,       // border-*, outline-*
-  SPACING = 1 << 3,      // margin-*, padding-*, scroll-margin-*, scroll-padding-*, inset-*
-  INSET = 1 << 4,        // top, right, bottom, left
-  TEXT = 1 << 5,         // text-decoration-*, text-emphasis-*
-  LIST = 1 << 6,         // list-style-*
-  OVERFLOW = 1 << 7,     // overflow-*
-  PLACE = 1 << 8,        // align-*, justify-*
-  GAP = 1 << 9,          // row-gap, column-gap
-  BACKGROUND = 1 << 10,  // background-*
-  FLEX = 1 << 11,        // flex-*
-};
+constexpr uint16_t MOTION_GROUP = 1 << 0;    // animation-*, transition-*
+constexpr uint16_t FONT_GROUP = 1 << 1;      // font-*, line-height
+constexpr uint16_t BORDER_GROUP = 1 << 2;    // border-*, outline-*
+constexpr uint16_t SPACING_GROUP = 1 << 3;   // margin-*, padding-*, scroll-margin-*, inset-*, ...
+constexpr uint16_t INSET_GROUP = 1 << 4;     // top, right, bottom, left
+constexpr uint16_t TEXT_GROUP = 1 << 5;      // text-decoration-*, text-emphasis-*
+constexpr uint16_t LIST_GROUP = 1 << 6;      // list-style-*
+constexpr uint16_t OVERFLOW_GROUP = 1 << 7;  // overflow-*
+constexpr uint16_t PLACE_GROUP = 1 << 8;     // align-*, justify-*
+constexpr uint16_t GAP_GROUP = 1 << 9;       // row-gap, column-gap
+constexpr uint16_t BACKGROUND_GROUP = 1 << 10;  // background-*
+constexpr uint16_t FLEX_GROUP = 1 << 11;        // flex-*
 
 uint16_t shorthand_group_of(std::string_view property) {
   if (property.empty()) return 0;
   switch (property.front()) {
   case 'a':
-    if (property.starts_with("animation-")) return MOTION;
-    return property.starts_with("align-") ? PLACE : 0;
+    if (property.starts_with("animation-")) return MOTION_GROUP;
+    return property.starts_with("align-") ? PLACE_GROUP : 0;
   case 'b':
-    if (property.starts_with("border-")) return BORDER;
-    if (property.starts_with("background-")) return BACKGROUND;
-    return property == "bottom" ? INSET : 0;
+    if (property.starts_with("border-")) return BORDER_GROUP;
+    if (property.starts_with("background-")) return BACKGROUND_GROUP;
+    return property == "bottom" ? INSET_GROUP : 0;
   case 'c':
-    return property == "column-gap" ? GAP : 0;
+    return property == "column-gap" ? GAP_GROUP : 0;
   case 'f':
-    if (property.starts_with("font-")) return FONT;
-    return property.starts_with("flex-") ? FLEX : 0;
+    if (property.starts_with("font-")) return FONT_GROUP;
+    return property.starts_with("flex-") ? FLEX_GROUP : 0;
   case 'i':
-    return property.starts_with("inset-") ? SPACING : 0;
+    return property.starts_with("inset-") ? SPACING_GROUP : 0;
   case 'j':
-    return property.starts_with("justify-") ? PLACE : 0;
+    return property.starts_with("justify-") ? PLACE_GROUP : 0;
   case 'l':
-    if (property == "line-height") return FONT;
-    if (property.starts_with("list-style-")) return LIST;
-    return property == "left" ? INSET : 0;
+    if (property == "line-height") return FONT_GROUP;
+    if (property.starts_with("list-style-")) return LIST_GROUP;
+    return property == "left" ? INSET_GROUP : 0;
   case 'm':
-    return property.starts_with("margin-") ? SPACING : 0;
+    return property.starts_with("margin-") ? SPACING_GROUP : 0;
   case 'o':
-    if (property.starts_with("outline-")) return BORDER;
-    return property.starts_with("overflow-") ? OVERFLOW : 0;
+    if (property.starts_with("outline-")) return BORDER_GROUP;
+    return property.starts_with("overflow-") ? OVERFLOW_GROUP : 0;
   case 'p':
-    return property.starts_with("padding-") ? SPACING : 0;
+    return property.starts_with("padding-") ? SPACING_GROUP : 0;
   case 'r':
-    if (property == "row-gap") return GAP;
-    return property == "right" ? INSET : 0;
+    if (property == "row-gap") return GAP_GROUP;
+    return property == "right" ? INSET_GROUP : 0;
   case 's':
     return property.starts_with("scroll-margin-") || property.starts_with("scroll-padding-")
-               ? SPACING
+               ? SPACING_GROUP
                : 0;
   case 't':
-    if (property.starts_with("transition-")) return MOTION;
+    if (property.starts_with("transition-")) return MOTION_GROUP;
     if (property.starts_with("text-decoration-") || property.starts_with("text-emphasis-")) {
-      return TEXT;
+      return TEXT_GROUP;
     }
-    return property == "top" ? INSET : 0;
+    return property == "top" ? INSET_GROUP : 0;
   default:
     return 0;
   }
@@ -968,56 +966,64 @@ std::optional<SourceReplacement> of_window_in_block(const GroupedBlock& b, Windo
 }
 
 constexpr MergeFamily ANIMATION_MERGE{
-    8, MOTION, [](const GroupedBlock& b, Window w) {
+    8, MOTION_GROUP, [](const GroupedBlock& b, Window w) {
       return shorthand_motion::animation_shorthand_replacement_for_declarations(b.tokens, b.resets,
                                                                                 w, 8);
     }};
 constexpr MergeFamily FONT_MERGE{
-    7, FONT, of_window_in_block<shorthand_font::font_shorthand_replacement_for_declarations>};
+    7, FONT_GROUP, of_window_in_block<shorthand_font::font_shorthand_replacement_for_declarations>};
 constexpr MergeFamily LOGICAL_LONGHAND_MERGE{
-    6, BORDER,
+    6, BORDER_GROUP,
     of_window<shorthand_line::logical_line_axis_shorthand_replacement_for_longhand_declarations>};
 constexpr MergeFamily BORDER_IMAGE_MERGE{
-    5, BORDER, [](const GroupedBlock& b, Window w) {
+    5, BORDER_GROUP, [](const GroupedBlock& b, Window w) {
       return border_image_shorthand_replacement_for_declarations(b.tokens, w, b.dialect);
     }};
 constexpr MergeFamily BORDER_SIDE_MERGE{
-    4, BORDER,
+    4, BORDER_GROUP,
     of_window_in_block<shorthand_line::border_side_shorthand_replacement_for_declarations>};
-constexpr MergeFamily BOX_MERGE{4, BORDER | SPACING,
+constexpr MergeFamily BOX_MERGE{4, BORDER_GROUP | SPACING_GROUP,
                                 of_window<box_shorthand_replacement_for_declarations>};
 // The proof the box family asks is what a merge candidate records.
 constexpr MergeFamily UNPROVED_BOX_MERGE{
-    4, BORDER | SPACING, of_window<unproved_box_shorthand_replacement_for_declarations>};
+    4, BORDER_GROUP | SPACING_GROUP,
+    of_window<unproved_box_shorthand_replacement_for_declarations>};
 constexpr MergeFamily BORDER_RADIUS_MERGE{
-    4, BORDER, of_window<border_radius_shorthand_replacement_for_declarations>};
-constexpr MergeFamily INSET_MERGE{4, INSET,
+    4, BORDER_GROUP, of_window<border_radius_shorthand_replacement_for_declarations>};
+constexpr MergeFamily INSET_MERGE{4, INSET_GROUP,
                                   of_window<inset_shorthand_replacement_for_declarations>};
 constexpr MergeFamily TEXT_DECORATION_MERGE{
-    4, TEXT, of_window<shorthand_text::text_decoration_shorthand_replacement_for_declarations>};
+    4, TEXT_GROUP,
+    of_window<shorthand_text::text_decoration_shorthand_replacement_for_declarations>};
 constexpr MergeFamily TRANSITION_MERGE{
-    4, MOTION, [](const GroupedBlock& b, Window w) {
+    4, MOTION_GROUP, [](const GroupedBlock& b, Window w) {
       return shorthand_motion::transition_shorthand_replacement_for_declarations(b.tokens, b.resets,
                                                                                  w, 4);
     }};
 constexpr MergeFamily LIST_STYLE_MERGE{
-    3, LIST, of_window<shorthand_list::list_style_shorthand_replacement_for_declarations>};
+    3, LIST_GROUP, of_window<shorthand_list::list_style_shorthand_replacement_for_declarations>};
 constexpr MergeFamily LINE_MERGE{
-    3, BORDER, of_window_in_block<shorthand_line::line_shorthand_replacement_for_declarations>};
+    3, BORDER_GROUP,
+    of_window_in_block<shorthand_line::line_shorthand_replacement_for_declarations>};
 constexpr MergeFamily BACKGROUND_MERGE{
-    3, BACKGROUND, of_window_in_block<background_component_shorthand_replacement_for_declarations>};
-constexpr MergeFamily FLEX_MERGE{3, FLEX, of_window<flex_longhand_replacement_for_declarations>};
+    3, BACKGROUND_GROUP,
+    of_window_in_block<background_component_shorthand_replacement_for_declarations>};
+constexpr MergeFamily FLEX_MERGE{3, FLEX_GROUP,
+                                 of_window<flex_longhand_replacement_for_declarations>};
 constexpr MergeFamily LOGICAL_SIDE_MERGE{
-    2, BORDER, of_window<shorthand_line::logical_line_axis_shorthand_replacement_for_declarations>};
-constexpr MergeFamily OVERFLOW_MERGE{2, OVERFLOW,
+    2, BORDER_GROUP,
+    of_window<shorthand_line::logical_line_axis_shorthand_replacement_for_declarations>};
+constexpr MergeFamily OVERFLOW_MERGE{2, OVERFLOW_GROUP,
                                      of_window<overflow_axis_replacement_for_declarations>};
-constexpr MergeFamily PLACE_MERGE{2, PLACE, of_window<place_axis_replacement_for_declarations>};
-constexpr MergeFamily GAP_MERGE{2, GAP, of_window<gap_axis_replacement_for_declarations>};
+constexpr MergeFamily PLACE_MERGE{2, PLACE_GROUP,
+                                  of_window<place_axis_replacement_for_declarations>};
+constexpr MergeFamily GAP_MERGE{2, GAP_GROUP, of_window<gap_axis_replacement_for_declarations>};
 constexpr MergeFamily TEXT_EMPHASIS_MERGE{
-    2, TEXT, of_window<shorthand_text::text_emphasis_shorthand_replacement_for_declarations>};
-constexpr MergeFamily FLEX_FLOW_MERGE{2, FLEX, of_window<flex_flow_replacement_for_declarations>};
+    2, TEXT_GROUP, of_window<shorthand_text::text_emphasis_shorthand_replacement_for_declarations>};
+constexpr MergeFamily FLEX_FLOW_MERGE{2, FLEX_GROUP,
+                                      of_window<flex_flow_replacement_for_declarations>};
 constexpr MergeFamily BACKGROUND_POSITION_MERGE{
-    2, BACKGROUND,
+    2, BACKGROUND_GROUP,
     of_window<shorthand_position::background_position_axis_replacement_for_declarations>};
 
 // The first replacement that one of `families` (all of one length) gives
@@ -1399,7 +1405,7 @@ collect_shorthand_replacements_for_declarations(std::string_view text, const Lex
                     &TEXT_DECORATION_MERGE, &TRANSITION_MERGE});
   // Windows of three: the index moves past a window that gave a
   // replacement even when the overlap check then drops it.
-  if ((block.all_groups & (LIST | BORDER)) != 0) {
+  if ((block.all_groups & (LIST_GROUP | BORDER_GROUP)) != 0) {
     for (std::size_t i = 0; i + 3 <= declarations.size();) {
       std::optional<SourceReplacement> r =
           first_merge_at(block, i, {&LIST_STYLE_MERGE, &LINE_MERGE});
@@ -1415,7 +1421,7 @@ collect_shorthand_replacements_for_declarations(std::string_view text, const Lex
   all_windows(block, PLACE_MERGE, append);
   all_windows(block, GAP_MERGE, append);
   all_windows(block, TEXT_EMPHASIS_MERGE, append);
-  if ((block.all_groups & BACKGROUND) != 0) {
+  if ((block.all_groups & BACKGROUND_GROUP) != 0) {
     for (SourceReplacement& r :
          shorthand_position::collect_background_position_axis_replacements(tokens, declarations)) {
       out.append(std::move(r));
@@ -1430,13 +1436,13 @@ collect_shorthand_replacements_for_declarations(std::string_view text, const Lex
   all_windows(block, FLEX_FLOW_MERGE, append);
   all_windows(block, FLEX_MERGE, append);
   all_windows(block, LOGICAL_SIDE_MERGE, append_unless_overlapping);
-  if ((block.all_groups & (SPACING | BORDER)) != 0) {
+  if ((block.all_groups & (SPACING_GROUP | BORDER_GROUP)) != 0) {
     for (SourceReplacement& r :
          shorthand_logical::collect_logical_two_axis_replacements(tokens, declarations)) {
       out.append(std::move(r));
     }
   }
-  if ((block.all_groups & FLEX) != 0) remove_overridden_flex_longhands(declarations, out);
+  if ((block.all_groups & FLEX_GROUP) != 0) remove_overridden_flex_longhands(declarations, out);
   return std::move(out).take();
 }
 
