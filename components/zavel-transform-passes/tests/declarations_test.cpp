@@ -95,6 +95,11 @@ TEST(Declarations, FormatsAReplacementLikeTheSource) {
         .property = "color", .value = "red", .start = 0, .end = c.declaration.size()};
     EXPECT_EQ(format_replacement_declaration_like_source(c.declaration, slice, "blue"), c.replaced);
   }
+  // A byte that cannot start a character after the declaration keeps its ";".
+  const SimpleDeclarationSlice before_stray_byte{
+      .property = "color", .value = "red", .start = 0, .end = 10};
+  EXPECT_EQ(format_replacement_declaration_like_source("color:red;\x9f", before_stray_byte, "blue"),
+            "color:blue;");
 }
 
 TEST(Blocks, FindsTheBlockOfAnAtRule) {
