@@ -396,6 +396,12 @@ TEST(ShorthandCombining, RewritesEachBlock) {
       {"a{gap:`x\n`x\n;}", "a{gap:`x\n`x\n;}", 0, zavel_syntax::StyleDialect::Less},
       {"a{gap:'x\n'x\n;}", "a{gap:'x\n'x\n;}", 0},
       {"a{margin:\\\n1px \\\n1px}", "a{margin:\\\n1px \\\n1px}", 0},
+      // a merge the grammar refuses would lose the longhands it replaces,
+      // unless the grammar refuses those too, as it does Less variables
+      {"a{outline-width:1px;outline-style:solid;outline-color:-red}",
+       "a{outline-width:1px;outline-style:solid;outline-color:-red}", 0},
+      {"a{margin-top:@x;margin-right:@x;margin-bottom:@x;margin-left:@x}", "a{margin: @x;}", 1,
+       zavel_syntax::StyleDialect::Less},
   };
   for (const PassCase& c : cases) testing::check_pass_case(combine_css_shorthands_with_lexer, c);
 }

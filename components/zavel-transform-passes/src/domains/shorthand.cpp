@@ -802,22 +802,76 @@ using runtime::lex_cache::LexToken;
 using zavel_syntax::StyleDialect;
 using zavel_syntax::SyntaxKind;
 
-// The replacements of one block, but for those over declarations that
-// cannot be respaced. Every replacement spans whole declarations (from one's
-// start to a later one's end), so two overlap exactly when they cover a
-// declaration in common: the overlap check marks the declarations each one
-// covers and looks at those of the new one, at a cost of its window's
-// length, whatever the length of the block.
+// Whether the grammar refuses `value` (its important marker aside) for
+// `property`: a declaration it refuses is dropped by the browser.
+bool grammar_refuses(std::string_view property, std::string_view value) {
+  using zavel_abstract_value::value_grammar::CssValueGrammarVerdictKindV0;
+  return zavel_abstract_value::value_grammar::validate_standard_property_value_v0(
+             property, helpers::declarations::value_without_important(value))
+             .verdict == CssValueGrammarVerdictKindV0::Invalid;
+}
+
+// Whether a replacement text ("name: value;", once or more) writes a
+// declaration the grammar refuses. The texts are split at the semicolons
+// outside strings and brackets.
+bool writes_a_refused_declaration(std::string_view text) {
+  char quote = 0;
+  int depth = 0;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i <= text.size(); ++i) {
+    const char c = i < text.size() ? text[i] : ';';
+    if (quote != 0) {
+      if (c == '\\') {
+        ++i;
+      } else if (c == quote) {
+        quote = 0;
+      }
+      continue;
+    }
+    if (c == '"' || c == '\'') quote = c;
+    if (c == '(' || c == '[') ++depth;
+    if ((c == ')' || c == ']') && depth > 0) --depth;
+    if (c != ';' || depth > 0) continue;
+    const std::string_view declaration =
+        zavel_syntax::utf8::trim_white_space(text.substr(start, i - start));
+    start = i + 1;
+    const std::size_t colon = declaration.find(':');
+    if (colon == std::string_view::npos) continue;
+    if (grammar_refuses(zavel_syntax::utf8::trim_white_space(declaration.substr(0, colon)),
+                        zavel_syntax::utf8::trim_white_space(declaration.substr(colon + 1)))) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// The replacements of one block, but for those that cannot be kept: over
+// declarations that cannot be respaced, or writing a declaration the grammar
+// refuses (a merge would lose the longhands it replaces with it), unless, in
+// a dialect with variables, the grammar refuses one that it replaces as
+// well (a Less variable, which only the compiler reads). Every replacement
+// spans whole declarations (from one's start to a later one's end), so two
+// overlap exactly when they cover a declaration in common: the overlap check
+// marks the declarations each one covers and looks at those of the new one,
+// at a cost of its window's length, whatever the length of the block.
 class BlockReplacements {
 public:
-  BlockReplacements(const LexTokenList& tokens, Window declarations)
-      : tokens_(tokens), declarations_(declarations) {}
+  BlockReplacements(const LexTokenList& tokens, Window declarations, StyleDialect dialect)
+      : tokens_(tokens), declarations_(declarations), dialect_(dialect) {}
 
   void append(SourceReplacement replacement) {
     if (!declarations_can_be_respaced(tokens_, replacement.start, replacement.end)) return;
+    const auto [first, last] = covered_range(replacement);
+    if (!replacement.text.empty() && writes_a_refused_declaration(replacement.text) &&
+        !(dialect_ != StyleDialect::Css &&
+          std::any_of(declarations_.begin() + first, declarations_.begin() + last,
+                      [](const SimpleDeclarationSlice& d) {
+                        return grammar_refuses(d.property, d.value);
+                      }))) {
+      return;
+    }
     // Most blocks get no replacement: the marks are made on the first.
     if (covered_.empty()) covered_.assign(declarations_.size(), 0);
-    const auto [first, last] = covered_range(replacement);
     std::fill(covered_.begin() + first, covered_.begin() + last, uint8_t{1});
     replacements_.push_back(std::move(replacement));
   }
@@ -852,6 +906,7 @@ private:
 
   const LexTokenList& tokens_;
   Window declarations_;
+  StyleDialect dialect_;
   std::vector<uint8_t> covered_;  // per declaration: covered by one; empty before any
   std::vector<SourceReplacement> replacements_;
 };
@@ -1326,10 +1381,7 @@ bool is_flex_longhand(std::string_view property) { return is_one_of(property, FL
 // Whether a `flex` declaration sets its longhands: one the grammar refuses
 // is dropped, and the longhands before it still apply.
 bool flex_sets_its_longhands(const SimpleDeclarationSlice& flex) {
-  using zavel_abstract_value::value_grammar::CssValueGrammarVerdictKindV0;
-  return zavel_abstract_value::value_grammar::validate_standard_property_value_v0(
-             "flex", helpers::declarations::value_without_important(flex.value))
-             .verdict != CssValueGrammarVerdictKindV0::Invalid;
+  return !grammar_refuses("flex", flex.value);
 }
 
 // The deletions of flex longhands that a later `flex` of the block sets
@@ -1391,7 +1443,7 @@ collect_shorthand_replacements_for_declarations(std::string_view text, const Lex
   if (declarations.empty()) return {};
   const ShorthandBlock resets(declarations);
   const GroupedBlock block(declarations, tokens, resets, dialect);
-  BlockReplacements out(tokens, declarations);
+  BlockReplacements out(tokens, declarations, dialect);
   const auto append = [&](SourceReplacement r) { out.append(std::move(r)); };
   const auto append_unless_overlapping = [&](SourceReplacement r) {
     out.append_unless_overlapping(std::move(r));
