@@ -14,8 +14,10 @@
 // declaration's start to the last one's end, and its text is one declaration
 // with ": " and a final ";". A merge into a shorthand that resets longhands
 // outside the window is made only when the block declares each of those
-// again later (`shorthand_resets_are_redeclared_later`). Keywords compare
-// ASCII case-insensitively.
+// again later (`ShorthandBlock`). The pass never makes its text longer, and
+// writes a declaration the value grammar refuses only over one the grammar
+// refuses too, in Less or SCSS.
+// Keywords compare ASCII case-insensitively.
 #pragma once
 
 #include "zavel-cascade/src/proofs.hpp"
@@ -119,9 +121,11 @@ void push_longhand_merge_candidate_for_replacement(
 /// The merge candidates of every block of `text` in `dialect`, block by
 /// block in order of the "{": the merges of eight, seven, six and five
 /// longhands as the pass finds them, and every merge any family of four,
-/// three and two longhands offers at any position, overlapping or not. The
-/// single-declaration rewrites, text-emphasis, the logical two-axis merges
-/// and the flex removal give none. Lexes through the lex cache.
+/// three and two longhands offers at any position, overlapping or not (the
+/// box merge before its proof, so the candidate carries the proof's
+/// verdict). The single-declaration rewrites, text-emphasis, the logical
+/// two-axis merges and the flex removal give none. Lexes through the lex
+/// cache; linear in the number of declarations of each block.
 std::vector<LonghandMergeProofCandidateV0>
 collect_longhand_merge_proof_candidates_with_lexer(std::string_view text,
                                                    zavel_syntax::StyleDialect dialect);
