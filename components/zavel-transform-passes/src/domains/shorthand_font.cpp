@@ -267,14 +267,10 @@ std::string normalize_font_family_value(std::string_view value) {
 
 std::optional<std::string>
 font_longhand_value_without_important(const SimpleDeclarationSlice& declaration) {
-  std::optional<Components> components =
-      split_top_level_whitespace_value_components(declaration.value);
-  if (!components) return std::nullopt;
-  shorthand_logical::strip_important_marker(*components, declaration.important);
-  if (components->empty()) return std::nullopt;
   // The parts keep their own spacing: inside a quoted family name it is
   // part of the name.
-  return helpers::collections::join_with_spaces(*components);
+  return shorthand_logical::joined_components_without_important(declaration.value,
+                                                                declaration.important);
 }
 
 std::optional<std::string> compressed_font_shorthand_value(const FontShorthandParts& parts) {

@@ -146,14 +146,8 @@ std::optional<std::string> compressed_line_shorthand_value(std::string_view widt
 
 std::optional<std::string>
 normalized_declaration_value_without_important(const SimpleDeclarationSlice& declaration) {
-  std::optional<Components> components =
-      split_top_level_whitespace_value_components(declaration.value);
-  if (!components) return std::nullopt;
-  shorthand_logical::strip_important_marker(*components, declaration.important);
-  if (components->empty()) return std::nullopt;
-  // Joined by one space each, the parts keep their own inner spacing, which
-  // inside a string is part of it.
-  return helpers::collections::join_with_spaces(*components);
+  return shorthand_logical::joined_components_without_important(declaration.value,
+                                                                declaration.important);
 }
 
 std::optional<std::string_view> logical_line_axis_shorthand_for_sides(std::string_view first,

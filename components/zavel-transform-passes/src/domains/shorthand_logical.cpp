@@ -2,6 +2,7 @@
 
 #include "zavel-abstract-value/src/registered_property.hpp"
 #include "zavel-syntax/src/keyword.hpp"
+#include "zavel-transform-passes/src/helpers/collections.hpp"
 #include "zavel-value-lattice/src/functions.hpp"
 
 #include <algorithm>
@@ -193,6 +194,16 @@ std::optional<std::string> single_component_value_without_important(std::string_
   strip_important_marker(*components, important);
   if (components->size() != 1) return std::nullopt;
   return std::move(components->front());
+}
+
+std::optional<std::string> joined_components_without_important(std::string_view value,
+                                                               bool important) {
+  std::optional<std::vector<std::string>> components =
+      zavel_value_lattice::functions::split_top_level_whitespace_value_components(value);
+  if (!components) return std::nullopt;
+  strip_important_marker(*components, important);
+  if (components->empty()) return std::nullopt;
+  return helpers::collections::join_with_spaces(*components);
 }
 
 bool importance_is_uniform(std::span<const SimpleDeclarationSlice> window) {
