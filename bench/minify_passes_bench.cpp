@@ -6,23 +6,29 @@
 // pass in plan order.
 //
 // Goals, on one core: comment-strip and whitespace-strip at least 300 MB/s,
-// unit-normalization and calc-reduction at least 100 MB/s, url-quote-strip,
-// string-quote-normalize, selector-is-where-compression,
-// stale-prefix-removal, vendor-prefixing and logical-to-physical each at
-// least 100 MB/s. Once the ten token-window passes of the minify profile
-// exist, the chain within 60 ms and at or below the reference bundler's
-// 1,229,583 bytes on these files (the reference minifier writes 1,206,464):
-// `minify_profile`, whose label names the passes it runs. `minify_chain`
-// runs every row of the harness table. The target passes (`target_pass`)
-// add text and are in neither chain.
+// unit-normalization, calc-reduction and shorthand-combining at least
+// 100 MB/s, url-quote-strip, string-quote-normalize,
+// selector-is-where-compression, stale-prefix-removal, vendor-prefixing and
+// logical-to-physical each at least 100 MB/s, and the longhand-merge proof
+// candidates collected at least 100 MB/s. Once the ten token-window passes
+// of the minify profile exist, the chain within 60 ms and at or below the
+// reference bundler's 1,229,583 bytes on these files (the reference minifier
+// writes 1,206,464): `minify_profile`, whose label names the passes it runs.
+// `minify_chain` runs every row of the harness table. The target passes
+// (`target_pass`) add text and are in neither chain. shorthand-combining
+// over one block of 20,000 longhands at 1x, 2x and 4x shows that its overlap
+// checks keep the work linear in the length of a block.
 #include "zavel-transform-cst/src/pass_descriptor.hpp"
+#include "zavel-transform-passes/src/domains/shorthand.hpp"
 #include "zavel-transform-passes/tests/minify_corpus.hpp"
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -155,5 +161,59 @@ void minify_chain(benchmark::State& state) {
   });
 }
 BENCHMARK(minify_chain)->Unit(benchmark::kMillisecond);
+
+// One block of 20,000 times `copies` declarations that merge into every kind
+// of result the overlap checks meet: box sides, overlapping gap pairs, line
+// longhands and a flex longhand that a later `flex` overrides.
+void shorthand_combining_one_block(benchmark::State& state) {
+  constexpr std::array<std::string_view, 12> declarations{
+      "margin-top:0",         "margin-right:0",       "margin-bottom:0",
+      "margin-left:0",        "row-gap:1px",          "column-gap:2px",
+      "row-gap:3px",          "border-top-width:1px", "border-top-style:solid",
+      "border-top-color:red", "flex-grow:1",          "flex:none"};
+  std::string block = "a{";
+  for (std::size_t i = 0; i < 20'000 * static_cast<std::size_t>(state.range(0)); ++i) {
+    block.append(declarations[i % declarations.size()]).append(";");
+  }
+  block += '}';
+  uint64_t count = 0;
+  for (auto _ : state) {
+    zavel_transform_passes::runtime::lex_cache::with_transform_lex_cache([&] {
+      const RewriteResult result =
+          zavel_transform_passes::domains::shorthand::combine_css_shorthands_with_lexer(
+              block, StyleDialect::Css);
+      count = result.count;
+      benchmark::DoNotOptimize(result);
+    });
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * block.size()));
+  state.counters["rewrites"] = static_cast<double>(count);
+}
+BENCHMARK(shorthand_combining_one_block)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond);
+
+// The proof candidates of shorthand-combining over the corpus, lexing
+// included.
+void longhand_merge_candidates(benchmark::State& state) {
+  const std::vector<std::string> files = corpus();
+  if (files.empty()) return state.SkipWithError("corpus missing (run scripts/setup)");
+  uint64_t bytes = 0;
+  std::size_t candidates = 0;
+  for (auto _ : state) {
+    bytes = 0;
+    candidates = 0;
+    for (const std::string& file : files) {
+      zavel_transform_passes::runtime::lex_cache::with_transform_lex_cache([&] {
+        const auto found = zavel_transform_passes::domains::shorthand::
+            collect_longhand_merge_proof_candidates_with_lexer(file, StyleDialect::Css);
+        candidates += found.size();
+        bytes += file.size();
+        benchmark::DoNotOptimize(found);
+      });
+    }
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
+  state.counters["candidates"] = static_cast<double>(candidates);
+}
+BENCHMARK(longhand_merge_candidates)->Unit(benchmark::kMillisecond);
 
 }  // namespace

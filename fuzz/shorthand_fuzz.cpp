@@ -1,7 +1,8 @@
 // Fuzz target for the shorthand families. The first byte, modulo 4, picks
 // the dialect; the rest is the text. Every block of the text is read as the
 // shorthand pass reads it, and every family is asked about every window of
-// its length. A finding is:
+// its length, except the windows the pass would not rewrite
+// (`declarations_can_be_respaced` false). A finding is:
 //   - a crash;
 //   - an accepted window whose declarations are not adjacent or not uniform
 //     in importance, or a replacement that does not span its window;
@@ -13,8 +14,13 @@
 //
 // Build and run: as lex_fuzz.cpp, with the target shorthand-fuzz.
 #include "zavel-transform-passes/src/domains/shorthand.hpp"
+#include "zavel-transform-passes/src/domains/shorthand_font.hpp"
+#include "zavel-transform-passes/src/domains/shorthand_line.hpp"
+#include "zavel-transform-passes/src/domains/shorthand_list.hpp"
 #include "zavel-transform-passes/src/domains/shorthand_logical.hpp"
 #include "zavel-transform-passes/src/domains/shorthand_motion.hpp"
+#include "zavel-transform-passes/src/domains/shorthand_position.hpp"
+#include "zavel-transform-passes/src/domains/shorthand_text.hpp"
 #include "zavel-transform-passes/src/helpers/declarations.hpp"
 #include "zavel-transform-passes/src/helpers/tokens.hpp"
 #include "zavel-transform-passes/src/runtime/lex_cache.hpp"
@@ -49,64 +55,77 @@ using Window = std::span<const SimpleDeclarationSlice>;
 // What a merged value must expand back to.
 enum class RoundTrip : uint8_t { None, Sides, Gap };
 
+using Block = domains::shorthand_resets::ShorthandBlock;
+
 // Every family, with the window length it reads.
 struct Family {
   std::size_t length;
   RoundTrip round_trip;
-  std::optional<SourceReplacement> (*merge)(const LexTokenList&, Window, Window block,
+  std::optional<SourceReplacement> (*merge)(const LexTokenList&, Window, const Block& block,
                                             StyleDialect);
 };
 
+// A family that needs neither the block nor the dialect.
+template <std::optional<SourceReplacement> (*family)(const LexTokenList&, Window)>
+std::optional<SourceReplacement> window_only(const LexTokenList& t, Window w, const Block&,
+                                             StyleDialect) {
+  return family(t, w);
+}
+
+// A family that reads the block's later declarations.
+template <std::optional<SourceReplacement> (*family)(const LexTokenList&, const Block&, Window)>
+std::optional<SourceReplacement> with_block(const LexTokenList& t, Window w, const Block& block,
+                                            StyleDialect) {
+  return family(t, block, w);
+}
+
+namespace shorthand = domains::shorthand;
+namespace line = domains::shorthand_line;
+namespace text_family = domains::shorthand_text;
+
 constexpr Family FAMILIES[] = {
     {8, RoundTrip::None,
-     [](const LexTokenList& t, Window w, Window, StyleDialect) {
-       return domains::shorthand_motion::animation_shorthand_replacement_for_declarations(t, w, 8);
+     [](const LexTokenList& t, Window w, const Block& block, StyleDialect) {
+       return domains::shorthand_motion::animation_shorthand_replacement_for_declarations(t, block,
+                                                                                          w, 8);
      }},
     {4, RoundTrip::None,
-     [](const LexTokenList& t, Window w, Window, StyleDialect) {
-       return domains::shorthand_motion::transition_shorthand_replacement_for_declarations(t, w, 4);
+     [](const LexTokenList& t, Window w, const Block& block, StyleDialect) {
+       return domains::shorthand_motion::transition_shorthand_replacement_for_declarations(t, block,
+                                                                                           w, 4);
      }},
+    {7, RoundTrip::None,
+     with_block<domains::shorthand_font::font_shorthand_replacement_for_declarations>},
+    {6, RoundTrip::None,
+     window_only<line::logical_line_axis_shorthand_replacement_for_longhand_declarations>},
     {5, RoundTrip::None,
-     [](const LexTokenList& t, Window w, Window, StyleDialect d) {
-       return domains::shorthand::border_image_shorthand_replacement_for_declarations(t, w, d);
+     [](const LexTokenList& t, Window w, const Block&, StyleDialect d) {
+       return shorthand::border_image_shorthand_replacement_for_declarations(t, w, d);
      }},
-    {4, RoundTrip::Sides,
-     [](const LexTokenList& t, Window w, Window, StyleDialect) {
-       return domains::shorthand::box_shorthand_replacement_for_declarations(t, w);
-     }},
-    {4, RoundTrip::Sides,
-     [](const LexTokenList& t, Window w, Window, StyleDialect) {
-       return domains::shorthand::inset_shorthand_replacement_for_declarations(t, w);
-     }},
+    {4, RoundTrip::Sides, window_only<shorthand::box_shorthand_replacement_for_declarations>},
+    {4, RoundTrip::Sides, window_only<shorthand::inset_shorthand_replacement_for_declarations>},
     {4, RoundTrip::None,
-     [](const LexTokenList& t, Window w, Window, StyleDialect) {
-       return domains::shorthand::border_radius_shorthand_replacement_for_declarations(t, w);
-     }},
+     window_only<shorthand::border_radius_shorthand_replacement_for_declarations>},
+    {4, RoundTrip::None, with_block<line::border_side_shorthand_replacement_for_declarations>},
+    {4, RoundTrip::None,
+     window_only<text_family::text_decoration_shorthand_replacement_for_declarations>},
+    {3, RoundTrip::None, window_only<shorthand::flex_longhand_replacement_for_declarations>},
     {3, RoundTrip::None,
-     [](const LexTokenList& t, Window w, Window, StyleDialect) {
-       return domains::shorthand::flex_longhand_replacement_for_declarations(t, w);
-     }},
+     with_block<shorthand::background_component_shorthand_replacement_for_declarations>},
+    {3, RoundTrip::None, with_block<line::line_shorthand_replacement_for_declarations>},
     {3, RoundTrip::None,
-     [](const LexTokenList& t, Window w, Window block, StyleDialect) {
-       return domains::shorthand::background_component_shorthand_replacement_for_declarations(
-           t, block, w);
-     }},
-    {2, RoundTrip::Gap,
-     [](const LexTokenList& t, Window w, Window, StyleDialect) {
-       return domains::shorthand::gap_axis_replacement_for_declarations(t, w);
-     }},
+     window_only<domains::shorthand_list::list_style_shorthand_replacement_for_declarations>},
+    {2, RoundTrip::Gap, window_only<shorthand::gap_axis_replacement_for_declarations>},
+    {2, RoundTrip::None, window_only<shorthand::overflow_axis_replacement_for_declarations>},
+    {2, RoundTrip::None, window_only<shorthand::place_axis_replacement_for_declarations>},
+    {2, RoundTrip::None, window_only<shorthand::flex_flow_replacement_for_declarations>},
     {2, RoundTrip::None,
-     [](const LexTokenList& t, Window w, Window, StyleDialect) {
-       return domains::shorthand::overflow_axis_replacement_for_declarations(t, w);
-     }},
+     window_only<line::logical_line_axis_shorthand_replacement_for_declarations>},
     {2, RoundTrip::None,
-     [](const LexTokenList& t, Window w, Window, StyleDialect) {
-       return domains::shorthand::place_axis_replacement_for_declarations(t, w);
-     }},
+     window_only<text_family::text_emphasis_shorthand_replacement_for_declarations>},
     {2, RoundTrip::None,
-     [](const LexTokenList& t, Window w, Window, StyleDialect) {
-       return domains::shorthand::flex_flow_replacement_for_declarations(t, w);
-     }},
+     window_only<
+         domains::shorthand_position::background_position_axis_replacement_for_declarations>},
 };
 
 // The declarations a replacement text reads back as, inside a block of its
@@ -195,16 +214,26 @@ void check_replacement(const LexTokenList& tokens, std::string_view text, StyleD
 void check_block(const LexTokenList& tokens, std::string_view text, StyleDialect dialect,
                  const std::vector<SimpleDeclarationSlice>& declarations) {
   const Window block(declarations);
+  const Block indexed(block);
   for (const Family& family : FAMILIES) {
     for (std::size_t i = 0; i + family.length <= block.size(); ++i) {
       const Window window = block.subspan(i, family.length);
-      if (const auto replacement = family.merge(tokens, window, block, dialect)) {
+      // The pass drops the replacements of windows that cannot be respaced.
+      if (!domains::shorthand::declarations_can_be_respaced(tokens, window.front().start,
+                                                            window.back().end)) {
+        continue;
+      }
+      if (const auto replacement = family.merge(tokens, window, indexed, dialect)) {
         check_replacement(tokens, text, dialect, window, *replacement, family.round_trip);
       }
     }
   }
   for (const SourceReplacement& replacement :
        domains::shorthand_logical::collect_logical_two_axis_replacements(tokens, block)) {
+    if (!domains::shorthand::declarations_can_be_respaced(tokens, replacement.start,
+                                                          replacement.end)) {
+      continue;
+    }
     std::size_t first = 0;
     while (first < block.size() && block[first].start != replacement.start) ++first;
     std::size_t last = first;

@@ -22,6 +22,9 @@
 //     matrix does not name as a synonym;
 //   - the vendor-prefix matrix read from the whole input keeping a row
 //     without its key fields.
+//   - a longhand-merge proof candidate whose span does not start at the start
+//     and end at the end of simple declarations of the input, or whose
+//     longhand lists do not match.
 // Comment stripping joins the tokens on both sides of a comment it removes
 // ("a/**/b" becomes "ab"), which can make a different token of them; its
 // output is held to the parse checks only when no comment of the input lies
@@ -30,6 +33,7 @@
 // Build and run: as lex_fuzz.cpp, with the target transform-passes-fuzz.
 #include "invariants.hpp"
 #include "zavel-syntax/src/keyword.hpp"
+#include "zavel-transform-passes/src/domains/shorthand.hpp"
 #include "zavel-transform-passes/tests/minify_corpus.hpp"
 
 #include <algorithm>
@@ -179,6 +183,36 @@ void check_matrix_reader(std::string_view text) {
   }
 }
 
+// Every candidate spans whole simple declarations of `text`.
+void check_merge_candidates(std::string_view text, StyleDialect dialect) {
+  const auto tokens = zavel_transform_passes::runtime::lex_cache::active_lex_tokens(text, dialect);
+  std::vector<uint64_t> starts;
+  std::vector<uint64_t> ends;
+  for (const auto& block :
+       zavel_transform_passes::helpers::declarations::collect_simple_declarations_of_blocks(
+           *tokens)) {
+    for (const auto& declaration : block.declarations) {
+      starts.push_back(declaration.start);
+      ends.push_back(declaration.end);
+    }
+  }
+  std::sort(starts.begin(), starts.end());
+  std::sort(ends.begin(), ends.end());
+  for (const auto& candidate : zavel_transform_passes::domains::shorthand::
+           collect_longhand_merge_proof_candidates_with_lexer(text, dialect)) {
+    if (candidate.start >= candidate.end ||
+        !std::binary_search(starts.begin(), starts.end(), candidate.start) ||
+        !std::binary_search(ends.begin(), ends.end(), candidate.end)) {
+      zavel_fuzz::fail(TARGET, "a merge candidate does not span whole declarations");
+    }
+    if (candidate.longhand_properties.size() != candidate.longhand_inputs.size() ||
+        candidate.longhand_properties.size() < 2 ||
+        candidate.proof.shorthand_property != candidate.shorthand_property) {
+      zavel_fuzz::fail(TARGET, "a merge candidate's longhands do not match its window");
+    }
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
@@ -210,6 +244,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         }
       }
     }
+    check_merge_candidates(text, dialect);
   });
   check_matrix_reader(std::string_view(reinterpret_cast<const char*>(data), size));
   return 0;

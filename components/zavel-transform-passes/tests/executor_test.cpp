@@ -131,6 +131,16 @@ TEST(Executor, StampsSpansWithTheKeysOfTheInputNames) {
   EXPECT_EQ(spans[0].node_key, "class-selector:a#1");
 }
 
+// The bound shorthand pass rewrites each root rule on its own, and the
+// counts of the rules add up.
+TEST(Executor, RunsTheShorthandPassOverEachRootRule) {
+  const TransformExecutionSummaryV0 summary = execute_transform_passes_on_source_with_dialect(
+      "a{gap:1px 1px}\n@media print{b{row-gap:0;column-gap:0}}", zavel_syntax::StyleDialect::Css,
+      kinds_of({"shorthand-combining"}));
+  EXPECT_EQ(summary.output_css, "a{gap:1px}\n@media print{b{gap: 0;}}");
+  EXPECT_EQ(summary.executed_pass_ids, (Ids{"shorthand-combining"}));
+}
+
 TEST(Executor, SplicesTheLexCacheOnlyBeforeAWholeSourcePass) {
   struct Case {
     Ids ordered;

@@ -14,6 +14,7 @@
 #include "zavel-transform-passes/src/domains/color_lowering.hpp"
 #include "zavel-transform-passes/src/domains/logical.hpp"
 #include "zavel-transform-passes/src/domains/selector.hpp"
+#include "zavel-transform-passes/src/domains/shorthand.hpp"
 #include "zavel-transform-passes/src/domains/text.hpp"
 #include "zavel-transform-passes/src/domains/trivia.hpp"
 #include "zavel-transform-passes/src/domains/unit.hpp"
@@ -76,6 +77,7 @@ inline constexpr TokenWindowPass TOKEN_WINDOW_PASSES[] = {
     {"selector-is-where-compression",
      domains::selector::compress_css_is_where_selectors_with_lexer},
     {"stale-prefix-removal", domains::vendor_prefix::remove_stale_css_vendor_prefixes_with_lexer},
+    {"shorthand-combining", domains::shorthand::combine_css_shorthands_with_lexer},
 };
 
 /// Token-window passes outside the minify profile that add text for their

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -42,17 +44,63 @@ TEST(ShorthandMotion, ShortensAnimationAndTransitionValues) {
   }
 }
 
-// The merge of the whole first block of `source` as one window.
+using Merge = std::optional<SourceReplacement> (*)(const LexTokenList&,
+                                                   const shorthand_resets::ShorthandBlock&,
+                                                   std::span<const SimpleDeclarationSlice>,
+                                                   std::size_t);
+
+// The merge of the whole first block of `source` as one window, with
+// `resets` (the longhands the shorthand also resets) declared after it, as
+// important when the window's first declaration is.
+std::string merge_with_resets_after(Merge merge, std::string_view source, std::string_view resets) {
+  const std::size_t window_length = block_of(source).declarations.size();
+  std::string with_resets(source.substr(0, source.rfind('}')));
+  const bool important = with_resets.substr(0, with_resets.find(';')).ends_with("!important");
+  for (std::size_t start = 0; start < resets.size();) {
+    const std::size_t end = std::min(resets.find(';', start), resets.size());
+    with_resets.append(";").append(resets.substr(start, end - start));
+    if (important) with_resets += "!important";
+    start = end + 1;
+  }
+  with_resets += '}';
+  const shorthand_block::Block block = block_of(with_resets);
+  const shorthand_resets::ShorthandBlock resets_index(block.declarations);
+  return text_or_none(merge(block.tokens, resets_index,
+                            std::span(block.declarations).first(window_length), window_length));
+}
+
+constexpr std::string_view ANIMATION_RESETS =
+    "animation-timeline:auto;animation-range:normal;animation-trigger:none";
+constexpr std::string_view TRANSITION_RESETS = "transition-behavior:normal";
+
 std::string animation_merge(std::string_view source) {
-  const shorthand_block::Block block = block_of(source);
-  return text_or_none(animation_shorthand_replacement_for_declarations(
-      block.tokens, block.declarations, block.declarations.size()));
+  return merge_with_resets_after(animation_shorthand_replacement_for_declarations, source,
+                                 ANIMATION_RESETS);
 }
 
 std::string transition_merge(std::string_view source) {
-  const shorthand_block::Block block = block_of(source);
-  return text_or_none(transition_shorthand_replacement_for_declarations(
-      block.tokens, block.declarations, block.declarations.size()));
+  return merge_with_resets_after(transition_shorthand_replacement_for_declarations, source,
+                                 TRANSITION_RESETS);
+}
+
+// The shorthands reset longhands no window holds: without those declared
+// again after the window, a merge would reset what another rule sets.
+TEST(ShorthandMotion, MergesOnlyWhenTheOtherResetsAreDeclaredLater) {
+  constexpr std::string_view animation =
+      "a{animation-name:spin;animation-duration:0s;animation-timing-function:ease;"
+      "animation-delay:0s;animation-iteration-count:1;animation-direction:normal;"
+      "animation-fill-mode:none;animation-play-state:running}";
+  constexpr std::string_view transition =
+      "a{transition-property:all;transition-duration:0s;transition-timing-function:ease;"
+      "transition-delay:0s}";
+  EXPECT_EQ(animation_merge(animation), "animation: spin;");
+  EXPECT_EQ(merge_with_resets_after(animation_shorthand_replacement_for_declarations, animation,
+                                    "animation-timeline:auto;animation-range:normal"),
+            "none");
+  EXPECT_EQ(transition_merge(transition), "transition: all;");
+  EXPECT_EQ(
+      merge_with_resets_after(transition_shorthand_replacement_for_declarations, transition, ""),
+      "none");
 }
 
 TEST(ShorthandMotion, MergesTheEightAnimationLonghands) {

@@ -1,5 +1,6 @@
 #include "zavel-transform-passes/src/domains/shorthand.hpp"
 
+#include "zavel-transform-passes/tests/pass_case.hpp"
 #include "zavel-transform-passes/tests/shorthand_block.hpp"
 
 #include <gtest/gtest.h>
@@ -264,7 +265,7 @@ TEST(Shorthand, NeverMergesBackgroundOverOtherRulesResets) {
     const shorthand_block::Block block = block_of(source);
     const auto window = std::span(block.declarations).first(3);
     EXPECT_FALSE(background_component_shorthand_replacement_for_declarations(
-        block.tokens, block.declarations, window));
+        block.tokens, ShorthandBlock(block.declarations), window));
   }
   // The block with every reset redeclared later passes the reset rule, and
   // is refused only for holding other background declarations.
@@ -339,6 +340,183 @@ TEST(Shorthand, NormalisesPlaceAxisValuesPerShorthand) {
     SCOPED_TRACE(c.value);
     EXPECT_EQ(text_or_none(normalize_place_axis_value(c.shorthand, c.axis, c.value, false)),
               c.expected);
+  }
+}
+
+// The pass over one or more blocks: the merges, the single-declaration
+// rewrites and the flex removal, and how overlapping results are applied.
+TEST(ShorthandCombining, RewritesEachBlock) {
+  using testing::PassCase;
+  const PassCase cases[] = {
+      {"a{margin-top:0;margin-right:0;margin-bottom:0;margin-left:0}", "a{margin: 0;}", 1},
+      {"a{flex-grow:1;flex:0 0 auto}", "a{flex:none}", 2},
+      {"a{flex-grow:1!important;flex:none}", "a{flex-grow:1!important;flex:none}", 0},
+      {"a{flex:none;flex-grow:1}", "a{flex:none;flex-grow:1}", 0},
+      // a later flex the grammar refuses sets nothing, so the longhand stays
+      {"a{flex-basis:0;flex:1 2 3 4}", "a{flex-basis:0;flex:1 2 3 4}", 0},
+      {"a{margin:0 0 0 0!important}", "a{margin:0!important}", 1},
+      {"a{margin:0 0 0 0! important}", "a{margin:0 0 0 0! important}", 0},
+      {"a{MARGIN: 0 0 0 0}", "a{margin: 0}", 1},
+      {"a{gap: 8px 8px}", "a{gap: 8px}", 1},
+      {"a{row-gap:1px;column-gap:2px;row-gap:3px}", "a{gap: 1px 2px;row-gap:3px}", 1},
+      {"a{background-position-x:left;background-position-y:top;background-position-x:right}",
+       "a{background-position: 0 0;background-position-x:right}", 1},
+      {"a{border-top:1px  solid   red;border-right:1px  solid   red;"
+       "border-bottom:1px  solid   red;border-left:1px  solid   red}",
+       "a{border-top:1px  solid   red;border-right:1px  solid   red;"
+       "border-bottom:1px  solid   red;border-left:1px  solid   red}",
+       0},
+      {"a{border-top:1px  solid   red;border-right:1px  solid   red;"
+       "border-bottom:1px  solid   red;border-left:1px  solid   red;border-image:none}",
+       "a{border: 1px solid red;border-image:none}", 1},
+      {"a{border: medium none currentcolor}", "a{border: none}", 1},
+      {"a{outline: NONE currentColor Medium}", "a{outline: none}", 1},
+      {"a{border: none none medium}", "a{border: none none medium}", 0},
+      {"a{font: bold italic 12px/1.5 serif}", "a{font: italic 700 12px/1.5 serif}", 1},
+      {"a{font: italic italic 12px serif}", "a{font: italic italic 12px serif}", 0},
+      {"a{border-radius: 1px / 2px / 3px}", "a{border-radius: 1px / 2px / 3px}", 0},
+      {"a{border-radius: 4px / 4px}", "a{border-radius: 4px}", 1},
+      // a comment between two longhands keeps them apart
+      {"a{margin-top:0;margin-right:0;/* x */margin-bottom:0;margin-left:0}",
+       "a{margin-top:0;margin-right:0;/* x */margin-bottom:0;margin-left:0}", 0},
+      // two overlapping four-longhand merges: the first is applied, the
+      // second skipped and not counted
+      {"a{margin-block-start:1px;margin-block-end:1px;margin-inline-start:2px;"
+       "margin-inline-end:3px;margin-block-start:4px}",
+       "a{margin-block: 1px; margin-inline: 2px 3px;margin-block-start:4px}", 1},
+      // nested blocks are rewritten on their own; a declaration after a
+      // nested rule is still one of the outer block's
+      {"a{gap:1px 1px;b{gap:2px 2px}overflow:hidden hidden}",
+       "a{gap:1px;b{gap:2px}overflow:hidden}", 3, zavel_syntax::StyleDialect::Scss},
+      {"a{gap:1px 1px", "a{gap:1px 1px", 0},
+      {"a{b{gap:1px 1px}", "a{b{gap:1px}", 1},
+      {"a{color:red}", "a{color:red}", 0},
+      // a token that ends at a line break would run on once the parts are
+      // joined by spaces; so would a backslash escape the space
+      {"a{gap:`x\n`x\n;}", "a{gap:`x\n`x\n;}", 0, zavel_syntax::StyleDialect::Less},
+      {"a{gap:'x\n'x\n;}", "a{gap:'x\n'x\n;}", 0},
+      {"a{margin:\\\n1px \\\n1px}", "a{margin:\\\n1px \\\n1px}", 0},
+      // a merge the grammar refuses would lose the longhands it replaces,
+      // unless the grammar refuses those too, as it does Less variables
+      {"a{outline-width:1px;outline-style:solid;outline-color:-red}",
+       "a{outline-width:1px;outline-style:solid;outline-color:-red}", 0},
+      {"a{margin-top:@x;margin-right:@x;margin-bottom:@x;margin-left:@x}", "a{margin: @x;}", 1,
+       zavel_syntax::StyleDialect::Less},
+  };
+  for (const PassCase& c : cases) testing::check_pass_case(combine_css_shorthands_with_lexer, c);
+}
+
+// Each family through the pass: every one is asked for the windows its
+// longhands start.
+TEST(ShorthandCombining, AsksEveryFamily) {
+  using testing::PassCase;
+  const PassCase cases[] = {
+      {"a{animation-name:spin;animation-duration:0s;animation-timing-function:ease;"
+       "animation-delay:0s;animation-iteration-count:1;animation-direction:normal;"
+       "animation-fill-mode:none;animation-play-state:running;animation-timeline:auto;"
+       "animation-range:normal;animation-trigger:none}",
+       "a{animation: spin;animation-timeline:auto;animation-range:normal;animation-trigger:none}"},
+      {"a{font-style:normal;font-variant-caps:normal;font-weight:bold;font-stretch:normal;"
+       "font-size:16px;line-height:normal;font-family:Arial;font-variant-ligatures:normal;"
+       "font-variant-alternates:normal;font-variant-numeric:normal;"
+       "font-variant-east-asian:normal;font-variant-position:normal;font-variant-emoji:normal;"
+       "font-feature-settings:normal;font-kerning:auto;font-language-override:normal;"
+       "font-optical-sizing:auto;font-size-adjust:none;font-variation-settings:normal}",
+       "a{font: 700 16px Arial;font-variant-ligatures:normal;"
+       "font-variant-alternates:normal;font-variant-numeric:normal;"
+       "font-variant-east-asian:normal;font-variant-position:normal;font-variant-emoji:normal;"
+       "font-feature-settings:normal;font-kerning:auto;font-language-override:normal;"
+       "font-optical-sizing:auto;font-size-adjust:none;font-variation-settings:normal}"},
+      {"a{border-block-start-width:1px;border-block-start-style:solid;"
+       "border-block-start-color:red;border-block-end-width:1px;border-block-end-style:solid;"
+       "border-block-end-color:red}",
+       "a{border-block: 1px solid red;}"},
+      {"a{border-image-source:url(a.png);border-image-slice:30;border-image-width:1;"
+       "border-image-outset:0;border-image-repeat:stretch}",
+       "a{border-image: url(a.png) 30;}"},
+      {"a{border-top-left-radius:1px;border-top-right-radius:1px;"
+       "border-bottom-right-radius:1px;border-bottom-left-radius:1px}",
+       "a{border-radius: 1px;}"},
+      {"a{top:0;right:0;bottom:0;left:0}", "a{inset: 0;}"},
+      {"a{text-decoration-line:underline;text-decoration-style:wavy;"
+       "text-decoration-color:currentcolor;text-decoration-thickness:auto}",
+       "a{text-decoration: underline wavy;}"},
+      {"a{transition-property:all;transition-duration:0s;transition-timing-function:ease;"
+       "transition-delay:0s;transition-behavior:normal}",
+       "a{transition: all;transition-behavior:normal}"},
+      {"a{list-style-type:none;list-style-position:inside;list-style-image:url(x.png)}",
+       "a{list-style: inside url(x.png) none;}"},
+      {"a{outline-color:red;outline-width:2px;outline-style:solid}", "a{outline: 2px solid red;}"},
+      {"a{overflow-x:hidden;overflow-y:hidden}", "a{overflow: hidden;}"},
+      {"a{align-items:center;justify-items:center}", "a{place-items: center;}"},
+      {"a{text-emphasis-style:filled sesame;text-emphasis-color:currentcolor}",
+       "a{text-emphasis: sesame;}"},
+      {"a{flex-direction:column;flex-wrap:wrap}", "a{flex-flow: column wrap;}"},
+      {"a{flex-grow:1;flex-shrink:1;flex-basis:0%}", "a{flex: 1;}"},
+      {"a{border-inline-end:2px dotted;border-inline-start:2px dotted}",
+       "a{border-inline: 2px dotted;}"},
+      {"a{margin-block-start:1px;margin-block-end:1px}", "a{margin-block: 1px;}"},
+  };
+  for (const PassCase& c : cases) testing::check_pass_case(combine_css_shorthands_with_lexer, c);
+}
+
+TEST(ShorthandCombining, CollectsMergeProofCandidates) {
+  constexpr std::string_view ACCEPTED =
+      "longhands are adjacent, non-important, and in canonical merge order";
+  constexpr std::string_view IMPORTANT =
+      "important longhands require explicit cascade equivalence proof";
+  const auto candidates_of = [](std::string_view source) {
+    return collect_longhand_merge_proof_candidates_with_lexer(source,
+                                                              zavel_syntax::StyleDialect::Css);
+  };
+  constexpr std::string_view margins =
+      "a{margin-top:0;margin-right:0;margin-bottom:0;margin-left:0}";
+  const std::vector<LonghandMergeProofCandidateV0> accepted = candidates_of(margins);
+  ASSERT_EQ(accepted.size(), 1u);
+  EXPECT_EQ(accepted[0].shorthand_property, "margin");
+  EXPECT_EQ(accepted[0].start, 2u);
+  EXPECT_EQ(accepted[0].end, margins.size() - 1);
+  EXPECT_EQ(
+      accepted[0].longhand_properties,
+      (std::vector<std::string>{"margin-top", "margin-right", "margin-bottom", "margin-left"}));
+  ASSERT_EQ(accepted[0].longhand_inputs.size(), 4u);
+  EXPECT_EQ(accepted[0].longhand_inputs[3].source_order, 3u);
+  EXPECT_TRUE(accepted[0].proof.accepted);
+  EXPECT_EQ(accepted[0].proof.cascade_safe_witness, ACCEPTED);
+
+  const std::vector<LonghandMergeProofCandidateV0> refused =
+      candidates_of("a{margin-top:0;margin-right:0!important;margin-bottom:0;margin-left:0}");
+  ASSERT_EQ(refused.size(), 1u);
+  EXPECT_EQ(refused[0].shorthand_property, "margin");
+  EXPECT_FALSE(refused[0].proof.accepted);
+  EXPECT_EQ(refused[0].proof.blocked_reason, IMPORTANT);
+  EXPECT_EQ(refused[0].longhand_inputs[1].value, "0!important");
+
+  // One candidate per block, duplicates dropped only within a block.
+  const std::string twice = std::string(margins) + std::string(margins);
+  const std::vector<LonghandMergeProofCandidateV0> two = candidates_of(twice);
+  ASSERT_EQ(two.size(), 2u);
+  EXPECT_EQ(two[1].start, margins.size() + 2);
+
+  // Merges the pass would not make are offered too: the gap pair and the
+  // gap pair after it overlap.
+  const std::vector<LonghandMergeProofCandidateV0> gaps =
+      candidates_of("a{row-gap:1px;column-gap:2px;row-gap:3px}");
+  ASSERT_EQ(gaps.size(), 2u);
+  EXPECT_EQ(gaps[0].shorthand_property, "gap");
+  EXPECT_LT(gaps[1].start, gaps[0].end);
+
+  EXPECT_TRUE(candidates_of("a{margin: 0 0}").empty());
+  EXPECT_TRUE(candidates_of("a{text-emphasis-style:dot;text-emphasis-color:red}").empty());
+  EXPECT_TRUE(candidates_of("}margin-top:0;margin-right:0;margin-bottom:0;margin-left:0{").empty());
+}
+
+TEST(ShorthandCombining, NamesOnlyTheCandidateShorthands) {
+  for (const std::string_view name : {"margin", "column-rule", "text-emphasis", "flex-flow"}) {
+    EXPECT_TRUE(is_longhand_merge_candidate_shorthand(name)) << name;
+  }
+  for (const std::string_view name : {"Margin", "margin-block", "", "font-variant"}) {
+    EXPECT_FALSE(is_longhand_merge_candidate_shorthand(name)) << name;
   }
 }
 

@@ -1,7 +1,12 @@
-// The box-like, flex, border-radius, border-image and background shorthand
-// families: each reads a fixed window of adjacent declarations of one block
-// and returns at most one replacement that writes them as their shorthand,
-// and the value functions that shorten one shorthand value on its own.
+// The shorthand-combining pass: every block's runs of longhands written as
+// their shorthands and its shorthand declarations written shorter, through
+// the families of this module and of the sibling modules (motion, font,
+// line, text, list, position, logical); the longhand-merge proof candidates
+// of the same families; and the box-like, flex, border-radius, border-image
+// and background families themselves. Each family reads a fixed window of
+// adjacent declarations of one block and returns at most one replacement
+// that writes them as their shorthand; the value functions shorten one
+// shorthand value on its own.
 //
 // Invariant: pure functions of the declarations and their token list; a
 // window or value that cannot be read gives no result, and the declarations
@@ -9,25 +14,121 @@
 // declaration's start to the last one's end, and its text is one declaration
 // with ": " and a final ";". A merge into a shorthand that resets longhands
 // outside the window is made only when the block declares each of those
-// again later (`shorthand_resets_are_redeclared_later`). Keywords compare
-// ASCII case-insensitively.
+// again later (`ShorthandBlock`). The pass never makes its text longer, and
+// writes a declaration the value grammar refuses only over one the grammar
+// refuses too, in Less or SCSS.
+// Keywords compare ASCII case-insensitively.
 #pragma once
 
+#include "zavel-cascade/src/proofs.hpp"
 #include "zavel-syntax/src/lib.hpp"
+#include "zavel-transform-passes/src/domains/shorthand_resets.hpp"
 #include "zavel-transform-passes/src/helpers/declarations.hpp"
 #include "zavel-transform-passes/src/helpers/source_rewrite.hpp"
 
+#include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 namespace zavel_transform_passes::domains::shorthand {
 
 using helpers::declarations::LexTokenList;
 using helpers::declarations::SimpleDeclarationSlice;
+using helpers::source_rewrite::RewriteResult;
 using helpers::source_rewrite::SourceReplacement;
+using shorthand_resets::ShorthandBlock;
+
+// The pass.
+
+/// `text` with the replacements of every block whose "{" has a matching "}"
+/// applied (`collect_shorthand_replacements_in_block`, nested blocks each on
+/// their own): in order of start, a replacement that overlaps one already
+/// applied skipped, so its declarations stay as written. The count is the
+/// number applied; a text without any is returned as it came with 0. Lexes
+/// through the calling thread's lex cache; linear in the number of
+/// declarations of each block.
+RewriteResult combine_css_shorthands_with_lexer(std::string_view text,
+                                                zavel_syntax::StyleDialect dialect);
+
+/// The replacements of the block whose "{" is token `open` and whose
+/// matching "}" is token `close` of `tokens` (the lex of `text` in
+/// `dialect`), in the order the eighteen steps of the pass find them: the
+/// merges of eight, seven, six, five, four and three longhands, the pair
+/// merges, the background merges, the single declarations written shorter,
+/// the flex merges, the logical axis merges and the removal of flex
+/// longhands a later `flex` overrides. Replacements may overlap; whoever
+/// applies them keeps the first.
+std::vector<SourceReplacement>
+collect_shorthand_replacements_in_block(std::string_view text, const LexTokenList& tokens,
+                                        std::size_t open, std::size_t close,
+                                        zavel_syntax::StyleDialect dialect);
+
+/// The same for a block's declarations already collected.
+std::vector<SourceReplacement> collect_shorthand_replacements_for_declarations(
+    std::string_view text, const LexTokenList& tokens,
+    std::span<const SimpleDeclarationSlice> declarations, zavel_syntax::StyleDialect dialect);
+
+/// Whether the declarations in [`start`, `end`) of `tokens` may be written
+/// with their values split at white space and joined with single spaces, as
+/// every replacement of the pass writes them: not when they hold an
+/// unterminated string or url (which ends at a line break and would run on
+/// over what follows), a Less JavaScript escape (its backquotes are no
+/// quotes to the splitter) or a lone backslash (which would escape the
+/// space). The pass drops the replacements over any other.
+bool declarations_can_be_respaced(const LexTokenList& tokens, uint64_t start, uint64_t end);
+
+/// The shorter value of one shorthand declaration (inset, margin, padding,
+/// the border and outline lines, the logical pairs, gap, place, overflow,
+/// flex, flex-flow, font, border-radius, the repeats, animation, transition,
+/// list-style, text-decoration, text-emphasis-position), without its
+/// important marker; none when its property has no rule, its value does not
+/// read, it is already shortest, or it is important without ending in
+/// "!important".
+std::optional<std::string>
+shorten_shorthand_declaration_value(const SimpleDeclarationSlice& declaration);
+
+// Proof candidates.
+
+/// One merge of longhands into a shorthand that a family offers, with the
+/// cascade model's verdict on it.
+struct LonghandMergeProofCandidateV0 {
+  std::string shorthand_property{};
+  uint64_t start = 0;                              // the first declaration's start
+  uint64_t end = 0;                                // the last declaration's end, exclusive
+  std::vector<std::string> longhand_properties{};  // in window order
+  std::vector<zavel_cascade::proofs::BoxLonghandInputV0> longhand_inputs{};
+  zavel_cascade::proofs::ShorthandCombinationProofV0 proof{};
+  bool operator==(const LonghandMergeProofCandidateV0&) const = default;
+};
+
+/// Whether `shorthand` is one of the 38 shorthands a merge candidate may
+/// name (compared exactly).
+bool is_longhand_merge_candidate_shorthand(std::string_view shorthand);
+
+/// Appends the candidate of `replacement`, a merge of `window`, to `block`
+/// unless its text names no candidate shorthand before its first ":" or
+/// `block` already holds one with the same start, end and shorthand among
+/// the candidates of the window's start at its end.
+void push_longhand_merge_candidate_for_replacement(
+    std::span<const SimpleDeclarationSlice> window, const SourceReplacement& replacement,
+    std::vector<LonghandMergeProofCandidateV0>& block);
+
+/// The merge candidates of every block of `text` in `dialect`, block by
+/// block in order of the "{": the merges of eight, seven, six and five
+/// longhands as the pass finds them, and every merge any family of four,
+/// three and two longhands offers at any position, overlapping or not (the
+/// box merge before its proof, so the candidate carries the proof's
+/// verdict). The single-declaration rewrites, text-emphasis, the logical
+/// two-axis merges and the flex removal give none. Lexes through the lex
+/// cache; linear in the number of declarations of each block.
+std::vector<LonghandMergeProofCandidateV0>
+collect_longhand_merge_proof_candidates_with_lexer(std::string_view text,
+                                                   zavel_syntax::StyleDialect dialect);
 
 // Box values.
 
@@ -50,6 +151,13 @@ std::optional<std::string> compress_box_shorthand_value(std::string_view value);
 std::optional<SourceReplacement>
 box_shorthand_replacement_for_declarations(const LexTokenList& tokens,
                                            std::span<const SimpleDeclarationSlice> window);
+
+/// The same merge before the proof is asked: the four sides in order,
+/// adjacent, one component each, whatever their importance. What the merge
+/// candidates offer the proof; the pass applies only what it admits.
+std::optional<SourceReplacement>
+unproved_box_shorthand_replacement_for_declarations(const LexTokenList& tokens,
+                                                    std::span<const SimpleDeclarationSlice> window);
 
 /// top, right, bottom and left, in that order and not important, as `inset`.
 std::optional<SourceReplacement>
@@ -189,7 +297,8 @@ bool block_has_other_background_reset_sensitive_declarations(
 /// Whether every longhand that `shorthand` resets beyond `window` is declared
 /// again after the window in `block` (important when the window is), so the
 /// merged shorthand's resets cannot change what another rule sets. False for
-/// a shorthand with no such list.
+/// a shorthand with no such list. Indexes `block` on every call: the
+/// families ask a `ShorthandBlock` built once instead.
 bool shorthand_resets_are_redeclared_later(std::string_view shorthand,
                                            std::span<const SimpleDeclarationSlice> block,
                                            std::span<const SimpleDeclarationSlice> window);
@@ -201,7 +310,7 @@ bool shorthand_resets_are_redeclared_later(std::string_view shorthand,
 /// would reset position, size, origin, clip and attachment that another
 /// rule may set for the same element.
 std::optional<SourceReplacement> background_component_shorthand_replacement_for_declarations(
-    const LexTokenList& tokens, std::span<const SimpleDeclarationSlice> block,
+    const LexTokenList& tokens, const ShorthandBlock& block,
     std::span<const SimpleDeclarationSlice> window);
 
 }  // namespace zavel_transform_passes::domains::shorthand

@@ -2,6 +2,7 @@
 
 #include "zavel-abstract-value/src/registered_property.hpp"
 #include "zavel-syntax/src/keyword.hpp"
+#include "zavel-transform-passes/src/helpers/collections.hpp"
 #include "zavel-value-lattice/src/functions.hpp"
 
 #include <algorithm>
@@ -95,10 +96,19 @@ bool window_holds_each_longhand_once(const LogicalFamily& family,
   });
 }
 
+// Whether `property` can be a flow-relative longhand of a family: each of
+// them names its axis between dashes ("margin-block-start",
+// "border-inline-end-color"). One search instead of the table's names.
+bool may_be_flow_relative_longhand(std::string_view property) {
+  return property.find("-block-") != std::string_view::npos ||
+         property.find("-inline-") != std::string_view::npos;
+}
+
 std::optional<SourceReplacement>
 four_longhand_replacement(const LexTokenList& tokens,
                           std::span<const SimpleDeclarationSlice> window) {
   // Names first: they rule out nearly every window without a token lookup.
+  if (!may_be_flow_relative_longhand(window.front().property)) return std::nullopt;
   const auto family =
       std::find_if(LOGICAL_FAMILIES.begin(), LOGICAL_FAMILIES.end(), [&](const LogicalFamily& row) {
         return window_holds_each_longhand_once(row, window);
@@ -132,6 +142,7 @@ four_longhand_replacement(const LexTokenList& tokens,
 
 std::optional<SourceReplacement> pair_replacement(const LexTokenList& tokens,
                                                   std::span<const SimpleDeclarationSlice> window) {
+  if (!may_be_flow_relative_longhand(window.front().property)) return std::nullopt;
   for (const LogicalFamily& family : LOGICAL_FAMILIES) {
     for (std::size_t axis = 0; axis < 2; ++axis) {
       const std::string_view start_name = family.longhands[axis * 2];
@@ -183,6 +194,16 @@ std::optional<std::string> single_component_value_without_important(std::string_
   strip_important_marker(*components, important);
   if (components->size() != 1) return std::nullopt;
   return std::move(components->front());
+}
+
+std::optional<std::string> joined_components_without_important(std::string_view value,
+                                                               bool important) {
+  std::optional<std::vector<std::string>> components =
+      zavel_value_lattice::functions::split_top_level_whitespace_value_components(value);
+  if (!components) return std::nullopt;
+  strip_important_marker(*components, important);
+  if (components->empty()) return std::nullopt;
+  return helpers::collections::join_with_spaces(*components);
 }
 
 bool importance_is_uniform(std::span<const SimpleDeclarationSlice> window) {

@@ -38,6 +38,13 @@ void strip_important_marker(std::vector<std::string>& components, bool important
 std::optional<std::string> single_component_value_without_important(std::string_view value,
                                                                     bool important);
 
+/// The top-level components of `value` left after its important marker is
+/// stripped (when `important`), joined by one space each; their inner
+/// spacing, part of a string inside one, is kept. None when the value does
+/// not split or nothing is left.
+std::optional<std::string> joined_components_without_important(std::string_view value,
+                                                               bool important);
+
 /// `first` when the two are byte for byte equal, otherwise "first second".
 std::string compressed_two_axis_shorthand_value(std::string_view first, std::string_view second);
 

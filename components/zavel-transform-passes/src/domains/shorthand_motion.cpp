@@ -151,13 +151,12 @@ single_motion_longhand_value_without_important(const SimpleDeclarationSlice& dec
   return value;
 }
 
-std::optional<SourceReplacement>
-animation_shorthand_replacement_for_declarations(const LexTokenList& tokens,
-                                                 std::span<const SimpleDeclarationSlice> window,
-                                                 std::size_t window_length) {
+std::optional<SourceReplacement> animation_shorthand_replacement_for_declarations(
+    const LexTokenList& tokens, const shorthand_resets::ShorthandBlock& block,
+    std::span<const SimpleDeclarationSlice> window, std::size_t window_length) {
   const std::optional<std::vector<std::string>> values =
       motion_longhand_values(tokens, window, window_length, ANIMATION_LONGHANDS);
-  if (!values) return std::nullopt;
+  if (!values || !block.resets_are_redeclared_later("animation", window)) return std::nullopt;
   const std::string& name = values->front();
   if (std::any_of(ANIMATION_KEYWORDS_BEFORE_NAME.begin(), ANIMATION_KEYWORDS_BEFORE_NAME.end(),
                   [&](std::string_view keyword) { return keyword_is(name, keyword); })) {
@@ -169,13 +168,12 @@ animation_shorthand_replacement_for_declarations(const LexTokenList& tokens,
                                                window.front().important);
 }
 
-std::optional<SourceReplacement>
-transition_shorthand_replacement_for_declarations(const LexTokenList& tokens,
-                                                  std::span<const SimpleDeclarationSlice> window,
-                                                  std::size_t window_length) {
+std::optional<SourceReplacement> transition_shorthand_replacement_for_declarations(
+    const LexTokenList& tokens, const shorthand_resets::ShorthandBlock& block,
+    std::span<const SimpleDeclarationSlice> window, std::size_t window_length) {
   const std::optional<std::vector<std::string>> values =
       motion_longhand_values(tokens, window, window_length, TRANSITION_LONGHANDS);
-  if (!values) return std::nullopt;
+  if (!values || !block.resets_are_redeclared_later("transition", window)) return std::nullopt;
   const std::optional<std::string> value =
       compress_single_transition_value(join_with_spaces(*values));
   if (!value) return std::nullopt;

@@ -8,6 +8,7 @@
 // result and the text stays as written.
 #pragma once
 
+#include "zavel-transform-passes/src/domains/shorthand_resets.hpp"
 #include "zavel-transform-passes/src/helpers/declarations.hpp"
 #include "zavel-transform-passes/src/helpers/source_rewrite.hpp"
 
@@ -66,17 +67,17 @@ single_motion_longhand_value_without_important(const SimpleDeclarationSlice& dec
 /// `animation` from the eight animation longhands in canonical order
 /// (`window_length` must be 8): adjacent, uniform in importance, one value
 /// each, and a name that the shorthand cannot mistake for another longhand's
-/// keyword.
-std::optional<SourceReplacement>
-animation_shorthand_replacement_for_declarations(const LexTokenList& tokens,
-                                                 std::span<const SimpleDeclarationSlice> window,
-                                                 std::size_t window_length);
+/// keyword. `animation` also resets the timeline, range and trigger, so
+/// `block` must declare each of them again after the window.
+std::optional<SourceReplacement> animation_shorthand_replacement_for_declarations(
+    const LexTokenList& tokens, const shorthand_resets::ShorthandBlock& block,
+    std::span<const SimpleDeclarationSlice> window, std::size_t window_length);
 
 /// `transition` from the four transition longhands in canonical order
-/// (`window_length` must be 4), under the same conditions.
-std::optional<SourceReplacement>
-transition_shorthand_replacement_for_declarations(const LexTokenList& tokens,
-                                                  std::span<const SimpleDeclarationSlice> window,
-                                                  std::size_t window_length);
+/// (`window_length` must be 4), under the same conditions; `transition`
+/// also resets transition-behavior.
+std::optional<SourceReplacement> transition_shorthand_replacement_for_declarations(
+    const LexTokenList& tokens, const shorthand_resets::ShorthandBlock& block,
+    std::span<const SimpleDeclarationSlice> window, std::size_t window_length);
 
 }  // namespace zavel_transform_passes::domains::shorthand_motion

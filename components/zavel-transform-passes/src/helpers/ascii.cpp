@@ -4,6 +4,14 @@
 
 namespace zavel_transform_passes::helpers::ascii {
 
+std::string ascii_lowercase(std::string_view text) {
+  std::string lower(text);
+  for (char& c : lower) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return lower;
+}
+
 std::string normalize_ascii_whitespace(std::string_view text) {
   std::string out;
   out.reserve(text.size());

@@ -9,6 +9,10 @@ void push_unique_string(std::vector<std::string>& list, std::string value) {
   list.push_back(std::move(value));
 }
 
+bool is_one_of(std::string_view text, std::span<const std::string_view> set) {
+  return std::find(set.begin(), set.end(), text) != set.end();
+}
+
 std::string join_with_spaces(std::span<const std::string> parts) {
   std::string joined;
   for (const std::string& part : parts) {

@@ -3,6 +3,7 @@
 
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace zavel_transform_passes::helpers::collections {
@@ -11,6 +12,10 @@ namespace zavel_transform_passes::helpers::collections {
 /// there; the first occurrence keeps its place. A linear scan: for the short
 /// name lists of one rule or declaration.
 void push_unique_string(std::vector<std::string>& list, std::string value);
+
+/// Whether `text` is one of `set`, byte for byte. A linear scan: for the
+/// short keyword lists of one value.
+bool is_one_of(std::string_view text, std::span<const std::string_view> set);
 
 /// `parts` joined with one space; empty for no parts.
 std::string join_with_spaces(std::span<const std::string> parts);

@@ -1,8 +1,9 @@
 #include "zavel-transform-passes/src/helpers/declarations.hpp"
 
-#include "zavel-transform-passes/src/helpers/tokens.hpp"
 #include "zavel-syntax/src/keyword.hpp"
 #include "zavel-syntax/src/utf8.hpp"
+#include "zavel-transform-passes/src/helpers/ascii.hpp"
+#include "zavel-transform-passes/src/helpers/tokens.hpp"
 
 #include <algorithm>
 
@@ -14,14 +15,6 @@ using zavel_syntax::SyntaxKind;
 bool is_comment(SyntaxKind kind) {
   return kind == SyntaxKind::LineComment || kind == SyntaxKind::BlockComment ||
          kind == SyntaxKind::ScssSilentComment;
-}
-
-std::string ascii_lowercase(std::string_view text) {
-  std::string lower(text);
-  for (char& c : lower) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return lower;
 }
 
 }  // namespace
@@ -79,6 +72,9 @@ std::vector<SimpleDeclarationSlice> collect_declarations(const LexTokenList& tok
                                                          RightBraceOf right_brace_of) {
   std::vector<SimpleDeclarationSlice> slices;
   right = std::min(right, tokens.size());
+  // A declaration takes at least three tokens (name, colon, value); most
+  // blocks hold a few, and one allocation then serves them all.
+  slices.reserve(std::min<std::size_t>((right - left) / 3, 8));
   std::size_t i = left + 1;
   while (i < right) {
     const LexToken token = tokens[i];
@@ -117,8 +113,8 @@ std::vector<SimpleDeclarationSlice> collect_declarations(const LexTokenList& tok
       i = k;
       continue;
     }
-    std::string property =
-        token.kind == SyntaxKind::Ident ? ascii_lowercase(token.text) : std::string(token.text);
+    std::string property = token.kind == SyntaxKind::Ident ? ascii::ascii_lowercase(token.text)
+                                                           : std::string(token.text);
     const bool has_semicolon = k < right;
     // Without a semicolon the declaration ends at its last value token: the
     // white space before the "}" is not its own (a rewrite keeps it).

@@ -7,6 +7,7 @@
 #include "zavel-transform-passes/src/domains/color_lowering.hpp"
 #include "zavel-transform-passes/src/domains/logical.hpp"
 #include "zavel-transform-passes/src/domains/selector.hpp"
+#include "zavel-transform-passes/src/domains/shorthand.hpp"
 #include "zavel-transform-passes/src/domains/text.hpp"
 #include "zavel-transform-passes/src/domains/trivia.hpp"
 #include "zavel-transform-passes/src/domains/unit.hpp"
@@ -114,7 +115,7 @@ RewriteResult run_vendor_prefixing_text_local(std::string_view source, StyleDial
           model::TransformVendorPrefixPolicyV0{.webkit = true, .moz = true, .ms = true}));
 }
 
-constexpr std::array<TextLocalOperationBindingV0, 18> DEFAULT_BINDINGS{{
+constexpr std::array<TextLocalOperationBindingV0, 19> DEFAULT_BINDINGS{{
     {Kind::WhitespaceStrip, ignoring_context<domains::trivia::normalize_css_whitespace_with_lexer>},
     {Kind::CommentStrip, ignoring_context<domains::trivia::strip_css_comments_with_lexer>},
     {Kind::NumberCompression, compress_numbers},
@@ -139,6 +140,8 @@ constexpr std::array<TextLocalOperationBindingV0, 18> DEFAULT_BINDINGS{{
      ignoring_context<domains::vendor_prefix::remove_stale_css_vendor_prefixes_with_lexer>},
     {Kind::LogicalToPhysical,
      ignoring_context<domains::logical::lower_css_logical_to_physical_with_lexer>},
+    {Kind::ShorthandCombining,
+     ignoring_context<domains::shorthand::combine_css_shorthands_with_lexer>},
 }};
 
 // Runs every step over `text`, each on the previous one's output.
