@@ -182,6 +182,16 @@ TEST(CascadeProof, AlwaysAcceptsAStalePrefixCandidate) {
             R"("exactUnprefixedPeer","sameImportantFlag"]})");
 }
 
+TEST(CascadeProof, ShorthandCombiningHasAnObligationPerMergeTheDefaultFinds) {
+  const auto obligations = collect_cascade_proof_obligations_for_pass_input(
+      "shorthand-combining", Kind::ShorthandCombining,
+      "a{margin-top:0;margin-right:0;margin-bottom:0;margin-left:0}",
+      zavel_syntax::StyleDialect::Css, {}, nullptr);
+  ASSERT_EQ(obligations.size(), 1u);
+  EXPECT_TRUE(obligations[0].accepted);
+  EXPECT_EQ(obligations[0].source_span_start, 2u);
+}
+
 TEST(CascadeProof, StalePrefixRemovalHasAnObligationPerCandidateTheDefaultFinds) {
   const auto obligations = collect_cascade_proof_obligations_for_pass_input(
       "stale-prefix-removal", Kind::StalePrefixRemoval, "a{-webkit-transform:none;transform:none}",

@@ -406,7 +406,7 @@ std::vector<TransformCascadeProofObligationV0> collect_cascade_proof_obligations
     for (const auto& candidate : collectors.longhand_merge_candidates(source, dialect)) {
       obligations.push_back(shorthand_obligation(
           pass_id, candidate.start, candidate.end, candidate.shorthand_property,
-          candidate.longhand_properties, candidate.longhands, candidate.proof));
+          candidate.longhand_properties, candidate.longhand_inputs, candidate.proof));
     }
     return obligations;
   }

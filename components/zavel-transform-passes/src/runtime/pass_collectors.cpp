@@ -59,6 +59,8 @@ std::optional<std::string> expand_nested_selector_branches(std::string_view oute
 const TransformPassCollectorsV0& default_transform_pass_collectors() {
   static const TransformPassCollectorsV0 collectors{
       .expand_nested_selector = expand_nested_selector_branches,
+      .longhand_merge_candidates =
+          domains::shorthand::collect_longhand_merge_proof_candidates_with_lexer,
       .stale_vendor_prefixes = &stale_vendor_prefix_candidate_collector(),
       .static_supports_candidates =
           domains::static_eval::collect_static_supports_proof_candidates_with_lexer,

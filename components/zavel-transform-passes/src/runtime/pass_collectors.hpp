@@ -18,6 +18,7 @@
 #include "zavel-syntax/src/lib.hpp"
 #include "zavel-transform-cst/src/transform_ir.hpp"
 #include "zavel-transform-egraph/src/witnesses.hpp"
+#include "zavel-transform-passes/src/domains/shorthand.hpp"
 #include "zavel-transform-passes/src/domains/static_eval.hpp"
 #include "zavel-transform-passes/src/model.hpp"
 
@@ -44,17 +45,6 @@ struct TransformSemanticFactV0 {
   uint64_t start = 0;
   uint64_t end = 0;  // exclusive
   bool operator==(const TransformSemanticFactV0&) const = default;
-};
-
-/// A run of longhand declarations that shorthand-combining would merge.
-struct LonghandMergeProofCandidateV0 {
-  std::string shorthand_property{};
-  std::vector<std::string> longhand_properties{};  // in canonical order
-  std::vector<zavel_cascade::proofs::BoxLonghandInputV0> longhands{};
-  zavel_cascade::proofs::ShorthandCombinationProofV0 proof{};
-  uint64_t start = 0;
-  uint64_t end = 0;
-  bool operator==(const LonghandMergeProofCandidateV0&) const = default;
 };
 
 /// An @scope block that scope-flatten would unwrap.
@@ -84,6 +74,7 @@ struct LayerInversionBundleCandidateV0 {
   bool operator==(const LayerInversionBundleCandidateV0&) const = default;
 };
 
+using domains::shorthand::LonghandMergeProofCandidateV0;
 using domains::static_eval::StaticSupportsProofCandidateV0;
 using zavel_transform_egraph::witnesses::StaleVendorPrefixCandidateCollector;
 using zavel_transform_egraph::witnesses::StaleVendorPrefixRemovalProofCandidateV0;
@@ -139,8 +130,8 @@ struct TransformPassCollectorsV0 {
       const std::optional<SupportsTargetCapabilityV0>& capability) = nullptr;
 };
 
-/// The readers landed so far: the stale vendor-prefix candidates, the
-/// static @supports candidates of both kinds and the nested-selector
+/// The readers landed so far: the longhand-merge and stale vendor-prefix
+/// candidates, the static @supports candidates of both kinds and the nested-selector
 /// expansion below. Immutable, any thread.
 const TransformPassCollectorsV0& default_transform_pass_collectors();
 
