@@ -203,7 +203,9 @@ void check(std::string_view pass, std::string_view input, const ParseHealth& bef
           before.invalid_declarations + before.unknown_declarations + allowance.dark_copies) {
     fail(pass, result, "a declaration the grammar accepted is refused after lowering");
   }
-  if (pass == "light-dark-lowering" &&
+  // Where the lexer already recovers (a string left open), the copies may
+  // pair up with what follows them: only a clean input is counted.
+  if (pass == "light-dark-lowering" && is_clean(before) &&
       count_dark_scheme_rules(result.text, dialect) !=
           count_dark_scheme_rules(input, dialect) + allowance.dark_copies) {
     fail(pass, result, "light-dark lowering added other than one @media rule per declaration");
