@@ -177,12 +177,11 @@ bool declaration_ranges_are_adjacent(const LexTokenList& tokens,
 std::string format_replacement_declaration_like_source(std::string_view source,
                                                        const SimpleDeclarationSlice& declaration,
                                                        std::string_view value) {
+  // The spelling is read byte by byte, so the range need not fall on
+  // character boundaries: a stray continuation byte after the declaration
+  // must not cost it its ";".
   std::string_view text;
-  if (declaration.start <= declaration.end && declaration.end <= source.size() &&
-      !(declaration.start < source.size() &&
-        zavel_syntax::utf8::is_continuation_byte(source[declaration.start])) &&
-      !(declaration.end < source.size() &&
-        zavel_syntax::utf8::is_continuation_byte(source[declaration.end]))) {
+  if (declaration.start <= declaration.end && declaration.end <= source.size()) {
     text = source.substr(declaration.start, declaration.end - declaration.start);
   }
   std::string_view separator = ":";
