@@ -121,6 +121,9 @@ TEST(LexCache, SpliceStoresTheFullLexOrNothing) {
       {".a{x:#{1}}\n.b{y:2}\n.c{z:3}", ".a{x:#{1}}\n.b{y:20}\n.c{z:3}", StyleDialect::Scss, false},
       // An `if(` whose name was there before the change.
       {".a{x:if}\n.b{y:2}\n.c{z:3}", ".a{x:if(1)}\n.b{y:2}\n.c{z:3}", StyleDialect::Css, false},
+      // The semicolons of an `IF(` are its branches as well, in any case.
+      {".a{x:IF(a:1;else:2)}\n.b{y:2}\n.c{z:3}", ".a{x:IF(a:1; else:2)}\n.b{y:2}\n.c{z:3}",
+       StyleDialect::Css, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.new_text);
