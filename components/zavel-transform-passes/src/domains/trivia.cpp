@@ -4,6 +4,8 @@
 #include "zavel-syntax/src/kind_set.hpp"
 #include "zavel-transform-passes/src/runtime/lex_cache.hpp"
 
+#include <algorithm>
+#include <cassert>
 #include <cstddef>
 #include <optional>
 
@@ -219,14 +221,17 @@ RewriteResult normalize_css_whitespace_with_lexer(std::string_view text, StyleDi
   const LexTokenList& tokens = *shared;
   // Most tokens stay as they are: the text between changes is copied in one
   // piece, bytes no token covers (a byte-order mark) included, and only the
-  // last byte written is kept at hand for the joining checks.
+  // last byte written is kept at hand for the joining checks. No replacement
+  // is longer than its token, so the output fits the input's size.
   RewriteResult result;
-  result.text.reserve(text.size());
+  result.text.resize(text.size());
+  char* out = result.text.data();
   std::size_t copied = 0;
   std::string_view last_written;
   const auto replace = [&](const LexToken& token, std::string_view replacement) {
-    result.text.append(text.substr(copied, token.range.start - copied));
-    result.text += replacement;
+    assert(replacement.size() <= token.text.size() && "a replacement longer than its token");
+    out = std::copy_n(text.data() + copied, token.range.start - copied, out);
+    out = std::copy(replacement.begin(), replacement.end(), out);
     copied = token.range.end;
     ++result.count;
     if (!replacement.empty()) last_written = replacement.substr(replacement.size() - 1);
@@ -293,7 +298,8 @@ RewriteResult normalize_css_whitespace_with_lexer(std::string_view text, StyleDi
       previous = index;
     }
   }
-  result.text.append(text.substr(copied));
+  out = std::copy(text.begin() + static_cast<std::ptrdiff_t>(copied), text.end(), out);
+  result.text.resize(static_cast<std::size_t>(out - result.text.data()));
   return result;
 }
 

@@ -8,6 +8,7 @@
 #include "zavel-transform-passes/src/helpers/declarations.hpp"
 #include "zavel-transform-passes/src/helpers/values.hpp"
 #include "zavel-transform-passes/src/runtime/lex_cache.hpp"
+#include "zavel-transform-passes/src/runtime/provenance.hpp"
 #include "zavel-value-lattice/src/functions.hpp"
 #include "zavel-value-lattice/src/lib.hpp"
 #include "zavel-value-lattice/src/number.hpp"
@@ -24,7 +25,9 @@ namespace {
 using helpers::declarations::BlockDeclarations;
 using helpers::declarations::SimpleDeclarationSlice;
 using helpers::source_rewrite::ByteRange;
+using helpers::source_rewrite::TransformTextLocalWindowRewriteV0;
 using runtime::lex_cache::LexToken;
+using runtime::lex_cache::LexTokenList;
 using unit_properties::is_css_length_unit;
 using zavel_syntax::StyleDialect;
 using zavel_syntax::SyntaxKind;
@@ -148,7 +151,9 @@ bool is_opacity_property(std::string_view property) {
   return property == "opacity" || property == "fill-opacity" || property == "stroke-opacity";
 }
 
-// Where a declaration's property stands while the tokens are walked.
+// Where a declaration's property stands while the tokens are walked. The
+// candidate is a view of its token, which the list being walked keeps
+// alive; it is lower-cased only once its colon makes it a property.
 class PropertyTracker {
 public:
   void pass(const LexToken& token) {
@@ -157,13 +162,13 @@ public:
     case SyntaxKind::LeftBrace:
       may_start_ = true;
       candidate_.reset();
-      current_.reset();
+      has_current_ = false;
       paren_depth_ = 0;
       return;
     case SyntaxKind::RightBrace:
       may_start_ = false;
       candidate_.reset();
-      current_.reset();
+      has_current_ = false;
       paren_depth_ = 0;
       return;
     case SyntaxKind::LeftParen:
@@ -178,7 +183,8 @@ public:
     if (!may_start_) return;
     switch (token.kind) {
     case SyntaxKind::Colon:
-      current_ = std::move(candidate_);
+      has_current_ = candidate_.has_value();
+      if (has_current_) current_ = AsciiLowerCased(*candidate_).view();
       candidate_.reset();
       may_start_ = false;
       return;
@@ -189,7 +195,7 @@ public:
       return;
     case SyntaxKind::Ident:
     case SyntaxKind::CustomPropertyName:
-      candidate_ = std::string(AsciiLowerCased(token.text).view());
+      candidate_ = token.text;
       return;
     default:
       candidate_.reset();
@@ -201,16 +207,17 @@ public:
   /// The property of the declaration whose value is being walked, unless it
   /// is a custom property.
   const std::string* property() const {
-    if (!current_ || current_->starts_with("--")) return nullptr;
-    return &*current_;
+    if (!has_current_ || current_.starts_with("--")) return nullptr;
+    return &current_;
   }
   /// Whether the walk is inside a function call or other parentheses.
   bool in_parentheses() const { return paren_depth_ > 0; }
 
 private:
   bool may_start_ = false;
-  std::optional<std::string> candidate_;
-  std::optional<std::string> current_;
+  std::optional<std::string_view> candidate_;
+  bool has_current_ = false;
+  std::string current_;
   std::size_t paren_depth_ = 0;
 };
 
@@ -267,14 +274,30 @@ std::optional<std::string> rewrite_dimension(std::string_view token, const std::
   return std::nullopt;
 }
 
-RewriteResult rewrite_unit_tokens(std::string_view text, StyleDialect dialect) {
-  const runtime::lex_cache::SharedLexTokens tokens =
-      runtime::lex_cache::active_lex_tokens(text, dialect);
+// A phase's output and its changes as window rewrites of its input, so that
+// the token list of the output is spliced from that of the input rather
+// than lexed again.
+struct PhaseOutput {
+  RewriteResult result;
+  std::vector<TransformTextLocalWindowRewriteV0> rewrites;
+};
+
+// Stores the token list of `output`, when it can be spliced from that of
+// `input`, in the calling thread's lex cache.
+void splice_phase_tokens(std::string_view input, const PhaseOutput& output, StyleDialect dialect) {
+  if (output.rewrites.empty()) return;
+  runtime::lex_cache::splice_active_lex_cache(
+      dialect, input, output.result.text,
+      runtime::provenance::derive_text_local_window_mutation_spans(input, output.rewrites));
+}
+
+PhaseOutput rewrite_unit_tokens(std::string_view text, const LexTokenList& tokens) {
   PropertyTracker tracker;
   std::optional<std::string> rewritten;
+  std::vector<TransformTextLocalWindowRewriteV0> rewrites;
   std::size_t next = 0;  // the index of the token after the one asked about
-  return helpers::source_rewrite::replace_lexer_tokens(
-      text, *tokens, [&](const LexToken& token) -> std::optional<std::string_view> {
+  RewriteResult result = helpers::source_rewrite::replace_lexer_tokens(
+      text, tokens, [&](const LexToken& token) -> std::optional<std::string_view> {
         ++next;
         tracker.pass(token);
         const std::string* property = tracker.property();
@@ -286,34 +309,50 @@ RewriteResult rewrite_unit_tokens(std::string_view text, StyleDialect dialect) {
         } else {
           return std::nullopt;
         }
-        if (!rewritten) return std::nullopt;
+        if (!rewritten || *rewritten == token.text) return std::nullopt;
         // "0px.5px" is two tokens, "0.5px" one: a number losing its unit
         // must not run into a number right after it.
-        if (next < tokens->size() && !(*tokens)[next].text.empty()) {
-          const char following = (*tokens)[next].text.front();
+        if (next < tokens.size() && !tokens[next].text.empty()) {
+          const char following = tokens[next].text.front();
           if (following == '.' || (following >= '0' && following <= '9')) return std::nullopt;
         }
+        rewrites.push_back(
+            {.replacement = *rewritten, .start = token.range.start, .end = token.range.end});
         return *rewritten;
       });
+  return {.result = std::move(result), .rewrites = std::move(rewrites)};
 }
 
-RewriteResult rewrite_whole_values(std::string_view text, StyleDialect dialect) {
-  const runtime::lex_cache::SharedLexTokens tokens =
-      runtime::lex_cache::active_lex_tokens(text, dialect);
-  return helpers::declarations::rewrite_declaration_values(
-      text, *tokens, [](const SimpleDeclarationSlice& declaration) -> std::optional<std::string> {
-        const ValueRule rule = value_rule_of(declaration.property);
-        if (rule == nullptr) return std::nullopt;
-        return rule(declaration.value);
-      });
+PhaseOutput rewrite_whole_values(std::string_view text, std::span<const BlockDeclarations> blocks) {
+  std::vector<TransformTextLocalWindowRewriteV0> rewrites;
+  for (const BlockDeclarations& block : blocks) {
+    for (const SimpleDeclarationSlice& declaration : block.declarations) {
+      const ValueRule rule = value_rule_of(declaration.property);
+      if (rule == nullptr) continue;
+      const std::optional<std::string> value = rule(declaration.value);
+      if (!value) continue;
+      rewrites.push_back(
+          {.replacement = helpers::declarations::format_replacement_declaration_like_source(
+               text, declaration, *value),
+           .start = declaration.start,
+           .end = declaration.end});
+    }
+  }
+  if (rewrites.empty()) return {.result = {.text = std::string(text), .count = 0}, .rewrites = {}};
+  // Blocks come in order of their "{", so an outer block's later
+  // declarations come before those of the blocks nested in it.
+  std::stable_sort(rewrites.begin(), rewrites.end(),
+                   [](const TransformTextLocalWindowRewriteV0& a,
+                      const TransformTextLocalWindowRewriteV0& b) { return a.start < b.start; });
+  std::string rewritten = helpers::source_rewrite::apply_text_local_window_rewrites(text, rewrites);
+  return {.result = {.text = std::move(rewritten), .count = rewrites.size()},
+          .rewrites = std::move(rewrites)};
 }
 
-RewriteResult remove_repeated_declarations(std::string_view text, StyleDialect dialect) {
-  const runtime::lex_cache::SharedLexTokens tokens =
-      runtime::lex_cache::active_lex_tokens(text, dialect);
+RewriteResult remove_repeated_declarations(std::string_view text, const LexTokenList& tokens,
+                                           std::span<const BlockDeclarations> blocks) {
   std::vector<ByteRange> removals;
-  for (const BlockDeclarations& block :
-       helpers::declarations::collect_simple_declarations_of_blocks(*tokens)) {
+  for (const BlockDeclarations& block : blocks) {
     const std::vector<SimpleDeclarationSlice>& declarations = block.declarations;
     for (std::size_t i = 1; i < declarations.size(); ++i) {
       const SimpleDeclarationSlice& first = declarations[i - 1];
@@ -321,7 +360,7 @@ RewriteResult remove_repeated_declarations(std::string_view text, StyleDialect d
       if (first.important || second.important || first.property != second.property ||
           first.value != second.value || !drops_repeat(first.property) ||
           !helpers::declarations::declaration_ranges_are_adjacent(
-              *tokens, std::span(&declarations[i - 1], 2))) {
+              tokens, std::span(&declarations[i - 1], 2))) {
         continue;
       }
       removals.emplace_back(second.start, second.end);
@@ -334,10 +373,26 @@ RewriteResult remove_repeated_declarations(std::string_view text, StyleDialect d
 }  // namespace
 
 RewriteResult normalize_css_units_with_lexer(std::string_view text, StyleDialect dialect) {
-  RewriteResult tokens = rewrite_unit_tokens(text, dialect);
-  RewriteResult values = rewrite_whole_values(tokens.text, dialect);
-  RewriteResult repeats = remove_repeated_declarations(values.text, dialect);
-  repeats.count += tokens.count + values.count;
+  // Three phases, each reading the text the one before left: number tokens,
+  // whole values, repeated declarations. Each changes few bytes, so the
+  // token list of its output is spliced from that of its input, and the
+  // declarations are collected again only when the values changed.
+  const PhaseOutput tokens =
+      rewrite_unit_tokens(text, *runtime::lex_cache::active_lex_tokens(text, dialect));
+  splice_phase_tokens(text, tokens, dialect);
+  const std::string_view after_tokens = tokens.result.text;
+  runtime::lex_cache::SharedLexTokens lexed =
+      runtime::lex_cache::active_lex_tokens(after_tokens, dialect);
+  std::vector<BlockDeclarations> blocks =
+      helpers::declarations::collect_simple_declarations_of_blocks(*lexed);
+  const PhaseOutput values = rewrite_whole_values(after_tokens, blocks);
+  if (!values.rewrites.empty()) {
+    splice_phase_tokens(after_tokens, values, dialect);
+    lexed = runtime::lex_cache::active_lex_tokens(values.result.text, dialect);
+    blocks = helpers::declarations::collect_simple_declarations_of_blocks(*lexed);
+  }
+  RewriteResult repeats = remove_repeated_declarations(values.result.text, *lexed, blocks);
+  repeats.count += tokens.result.count + values.result.count;
   return repeats;
 }
 

@@ -1,8 +1,8 @@
 #include "zavel-transform-passes/src/helpers/declarations.hpp"
 
-#include "zavel-transform-passes/src/helpers/tokens.hpp"
 #include "zavel-syntax/src/keyword.hpp"
 #include "zavel-syntax/src/utf8.hpp"
+#include "zavel-transform-passes/src/helpers/tokens.hpp"
 
 #include <algorithm>
 
@@ -26,27 +26,61 @@ std::string ascii_lowercase(std::string_view text) {
 
 }  // namespace
 
-std::optional<SimpleDeclarationSlice>
-build_simple_declaration_slice(std::string property, uint32_t property_start,
-                               const LexTokenList& tokens, std::size_t value_first,
-                               std::size_t value_end, uint64_t end, uint32_t index,
-                               uint64_t next_token_index) {
-  std::string value;
+namespace {
+
+// The value of a declaration read from its tokens: trimmed, and whether an
+// "!important" token is among them.
+struct DeclarationValue {
+  std::string text;
+  bool important = false;
+};
+
+// None when a token is a comment or the value is empty.
+std::optional<DeclarationValue>
+read_declaration_value(const LexTokenList& tokens, std::size_t value_first, std::size_t value_end) {
+  // The texts of tokens lexed together lie side by side, so the value is
+  // one view of them; only where a spliced list joins runs of tokens lexed
+  // apart are the texts copied together.
+  std::string_view adjacent;
+  std::string joined;
+  bool all_adjacent = true;
   bool important = false;
   for (std::size_t at = value_first; at < value_end; ++at) {
     const LexToken token = tokens[at];
     if (is_comment(token.kind)) return std::nullopt;
     important = important || token.kind == SyntaxKind::Important;
-    value += token.text;
+    if (!all_adjacent) {
+      joined += token.text;
+    } else if (adjacent.empty()) {
+      adjacent = token.text;
+    } else if (adjacent.data() + adjacent.size() == token.text.data()) {
+      adjacent = std::string_view(adjacent.data(), adjacent.size() + token.text.size());
+    } else {
+      joined.assign(adjacent).append(token.text);
+      all_adjacent = false;
+    }
   }
-  const std::string_view trimmed = zavel_syntax::utf8::trim_white_space(value);
+  const std::string_view trimmed =
+      zavel_syntax::utf8::trim_white_space(all_adjacent ? adjacent : std::string_view(joined));
   if (trimmed.empty()) return std::nullopt;
+  return DeclarationValue{.text = std::string(trimmed), .important = important};
+}
+
+}  // namespace
+
+std::optional<SimpleDeclarationSlice>
+build_simple_declaration_slice(std::string property, uint32_t property_start,
+                               const LexTokenList& tokens, std::size_t value_first,
+                               std::size_t value_end, uint64_t end, uint32_t index,
+                               uint64_t next_token_index) {
+  std::optional<DeclarationValue> value = read_declaration_value(tokens, value_first, value_end);
+  if (!value) return std::nullopt;
   return SimpleDeclarationSlice{.property = std::move(property),
-                                .value = std::string(trimmed),
+                                .value = std::move(value->text),
                                 .start = property_start,
                                 .end = end,
                                 .index = index,
-                                .important = important,
+                                .important = value->important,
                                 .next_token_index = next_token_index};
 }
 
@@ -97,8 +131,11 @@ std::vector<SimpleDeclarationSlice> collect_declarations(const LexTokenList& tok
       i = k;
       continue;
     }
-    std::string property =
-        token.kind == SyntaxKind::Ident ? ascii_lowercase(token.text) : std::string(token.text);
+    std::optional<DeclarationValue> value = read_declaration_value(tokens, colon + 1, k);
+    if (!value) {
+      ++i;
+      continue;
+    }
     const bool has_semicolon = k < right;
     // Without a semicolon the declaration ends at its last value token: the
     // white space before the "}" is not its own (a rewrite keeps it).
@@ -107,15 +144,18 @@ std::vector<SimpleDeclarationSlice> collect_declarations(const LexTokenList& tok
     const uint64_t end = has_semicolon       ? tokens[k].range.end
                          : last == colon + 1 ? token.range.end
                                              : tokens[last - 1].range.end;
-    std::optional<SimpleDeclarationSlice> slice = build_simple_declaration_slice(
-        std::move(property), token.range.start, tokens, colon + 1, k, end,
-        static_cast<uint32_t>(slices.size()), has_semicolon ? k + 1 : right);
-    if (!slice) {
-      ++i;
-      continue;
-    }
-    i = slice->next_token_index;
-    slices.push_back(std::move(*slice));
+    // Most blocks hold a few declarations: room for some at once saves the
+    // first steps of the vector's growth.
+    if (slices.empty()) slices.reserve(4);
+    slices.push_back({.property = token.kind == SyntaxKind::Ident ? ascii_lowercase(token.text)
+                                                                  : std::string(token.text),
+                      .value = std::move(value->text),
+                      .start = token.range.start,
+                      .end = end,
+                      .index = static_cast<uint32_t>(slices.size()),
+                      .important = value->important,
+                      .next_token_index = has_semicolon ? k + 1 : right});
+    i = slices.back().next_token_index;
   }
   return slices;
 }

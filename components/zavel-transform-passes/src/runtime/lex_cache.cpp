@@ -461,11 +461,16 @@ struct LexTokenListBuilder {
     return one_run(std::move(block));
   }
 
-  // Fills the list's chunk index when it has several runs.
+  // Fills the list's chunk index, or its direct tokens when it is one run
+  // at its own offsets.
   void index_chunks() {
     static_assert(MAX_RUNS <= std::numeric_limits<uint8_t>::max(),
                   "a chunk names its run in one byte");
-    if (list.runs_.size() <= 1) return;
+    if (list.runs_.empty()) return;
+    if (list.runs_.size() == 1 && list.runs_.front().shift == 0) {
+      list.direct_ = list.runs_.front().tokens;
+      return;
+    }
     const std::size_t chunks = ((list.size_ - 1) >> LexTokenList::CHUNK_SHIFT) + 1;
     list.chunk_runs_.resize(chunks);
     std::size_t run = 0;
@@ -487,6 +492,7 @@ struct LexTokenListBuilder {
                             .count = static_cast<uint32_t>(list.size_),
                             .shift = 0,
                             .index = 0});
+      list.direct_ = tokens;
     }
     return list;
   }

@@ -49,7 +49,7 @@ struct LexToken {
 /// copy shares its storage. The list is a few runs of lexed tokens, each
 /// read with its offsets moved by a fixed amount, so that a splice reuses
 /// the runs it leaves unchanged. Reading a token by index is a direct read
-/// when the list is one run, else a look-up of the run that holds the
+/// when the list is one unmoved run, else a look-up of the run that holds the
 /// index's chunk of tokens and a short step over the runs that start inside
 /// that chunk (they are few; a splice that would leave many makes one run
 /// of the whole list again).
@@ -112,11 +112,12 @@ public:
   /// The token at `index`, which must be below `size()`. Inline: passes
   /// read every token this way.
   LexToken operator[](std::size_t index) const {
-    const Run* run = runs_.data();
-    if (runs_.size() > 1) {
-      run += chunk_runs_[index >> CHUNK_SHIFT];
-      while (index - run->index >= run->count) ++run;
+    if (direct_ != nullptr) {
+      const zavel_parser::lex::Token& token = direct_[index];
+      return {.text = token.text(), .range = token.range, .kind = token.kind};
     }
+    const Run* run = runs_.data() + chunk_runs_[index >> CHUNK_SHIFT];
+    while (index - run->index >= run->count) ++run;
     const zavel_parser::lex::Token& token = run->tokens[index - run->index];
     return {.text = token.text(),
             .range = {static_cast<uint32_t>(token.range.start + run->shift),
@@ -139,8 +140,10 @@ private:
   friend struct LexTokenListBuilder;
   friend struct LexTokenListText;
   std::vector<Run> runs_;
-  // For a list of several runs, the run that holds the first index of each
-  // chunk; empty for one run.
+  // The tokens of a list that is one run at its own offsets, read as they
+  // are; null otherwise.
+  const zavel_parser::lex::Token* direct_ = nullptr;
+  // For any other list, the run that holds the first index of each chunk.
   std::vector<uint8_t> chunk_runs_;
   std::size_t size_ = 0;
 };
