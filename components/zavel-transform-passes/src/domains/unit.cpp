@@ -6,6 +6,7 @@
 #include "zavel-transform-passes/src/domains/unit_properties.hpp"
 #include "zavel-transform-passes/src/domains/unit_transform.hpp"
 #include "zavel-transform-passes/src/helpers/declarations.hpp"
+#include "zavel-transform-passes/src/helpers/tokens.hpp"
 #include "zavel-transform-passes/src/helpers/values.hpp"
 #include "zavel-transform-passes/src/runtime/lex_cache.hpp"
 #include "zavel-transform-passes/src/runtime/provenance.hpp"
@@ -279,14 +280,15 @@ std::optional<std::string> rewrite_dimension(std::string_view token, const std::
 // than lexed again.
 struct PhaseOutput {
   RewriteResult result;
-  std::vector<TransformTextLocalWindowRewriteV0> rewrites;
+  std::vector<TransformTextLocalWindowRewriteV0> rewrites;  // in order of start
+  std::vector<std::size_t> rewritten_blocks;  // of the whole-value rewrites: each one's block
 };
 
 // Stores the token list of `output`, when it can be spliced from that of
-// `input`, in the calling thread's lex cache.
-void splice_phase_tokens(std::string_view input, const PhaseOutput& output, StyleDialect dialect) {
-  if (output.rewrites.empty()) return;
-  runtime::lex_cache::splice_active_lex_cache(
+// `input`, in the calling thread's lex cache; whether it was.
+bool splice_phase_tokens(std::string_view input, const PhaseOutput& output, StyleDialect dialect) {
+  if (output.rewrites.empty()) return false;
+  return runtime::lex_cache::splice_active_lex_cache(
       dialect, input, output.result.text,
       runtime::provenance::derive_text_local_window_mutation_spans(input, output.rewrites));
 }
@@ -320,54 +322,133 @@ PhaseOutput rewrite_unit_tokens(std::string_view text, const LexTokenList& token
             {.replacement = *rewritten, .start = token.range.start, .end = token.range.end});
         return *rewritten;
       });
-  return {.result = std::move(result), .rewrites = std::move(rewrites)};
+  return {.result = std::move(result), .rewrites = std::move(rewrites), .rewritten_blocks = {}};
 }
 
 PhaseOutput rewrite_whole_values(std::string_view text, std::span<const BlockDeclarations> blocks) {
-  std::vector<TransformTextLocalWindowRewriteV0> rewrites;
-  for (const BlockDeclarations& block : blocks) {
-    for (const SimpleDeclarationSlice& declaration : block.declarations) {
+  std::vector<std::pair<TransformTextLocalWindowRewriteV0, std::size_t>> found;
+  for (std::size_t b = 0; b < blocks.size(); ++b) {
+    for (const SimpleDeclarationSlice& declaration : blocks[b].declarations) {
       const ValueRule rule = value_rule_of(declaration.property);
       if (rule == nullptr) continue;
       const std::optional<std::string> value = rule(declaration.value);
       if (!value) continue;
-      rewrites.push_back(
-          {.replacement = helpers::declarations::format_replacement_declaration_like_source(
-               text, declaration, *value),
-           .start = declaration.start,
-           .end = declaration.end});
+      found.push_back(
+          {{.replacement = helpers::declarations::format_replacement_declaration_like_source(
+                text, declaration, *value),
+            .start = declaration.start,
+            .end = declaration.end},
+           b});
     }
   }
-  if (rewrites.empty()) return {.result = {.text = std::string(text), .count = 0}, .rewrites = {}};
+  PhaseOutput output;
+  if (found.empty()) {
+    output.result = {.text = std::string(text), .count = 0};
+    return output;
+  }
   // Blocks come in order of their "{", so an outer block's later
   // declarations come before those of the blocks nested in it.
-  std::stable_sort(rewrites.begin(), rewrites.end(),
-                   [](const TransformTextLocalWindowRewriteV0& a,
-                      const TransformTextLocalWindowRewriteV0& b) { return a.start < b.start; });
-  std::string rewritten = helpers::source_rewrite::apply_text_local_window_rewrites(text, rewrites);
-  return {.result = {.text = std::move(rewritten), .count = rewrites.size()},
-          .rewrites = std::move(rewrites)};
+  std::stable_sort(found.begin(), found.end(),
+                   [](const auto& a, const auto& b) { return a.first.start < b.first.start; });
+  for (auto& [rewrite, block] : found) {
+    output.rewrites.push_back(std::move(rewrite));
+    output.rewritten_blocks.push_back(block);
+  }
+  output.result = {
+      .text = helpers::source_rewrite::apply_text_local_window_rewrites(text, output.rewrites),
+      .count = output.rewrites.size()};
+  return output;
 }
 
-RewriteResult remove_repeated_declarations(std::string_view text, const LexTokenList& tokens,
-                                           std::span<const BlockDeclarations> blocks) {
+// The declarations of `declarations` that repeat the one right before them.
+void add_repeated_declaration_ranges(const LexTokenList& tokens,
+                                     std::span<const SimpleDeclarationSlice> declarations,
+                                     std::vector<ByteRange>& removals) {
+  for (std::size_t i = 1; i < declarations.size(); ++i) {
+    const SimpleDeclarationSlice& first = declarations[i - 1];
+    const SimpleDeclarationSlice& second = declarations[i];
+    if (first.important || second.important || first.property != second.property ||
+        first.value != second.value || !drops_repeat(first.property) ||
+        !helpers::declarations::declaration_ranges_are_adjacent(tokens,
+                                                                declarations.subspan(i - 1, 2))) {
+      continue;
+    }
+    removals.emplace_back(second.start, second.end);
+  }
+}
+
+std::vector<ByteRange> repeated_declaration_ranges(const LexTokenList& tokens,
+                                                   std::span<const BlockDeclarations> blocks) {
   std::vector<ByteRange> removals;
   for (const BlockDeclarations& block : blocks) {
-    const std::vector<SimpleDeclarationSlice>& declarations = block.declarations;
-    for (std::size_t i = 1; i < declarations.size(); ++i) {
-      const SimpleDeclarationSlice& first = declarations[i - 1];
-      const SimpleDeclarationSlice& second = declarations[i];
-      if (first.important || second.important || first.property != second.property ||
-          first.value != second.value || !drops_repeat(first.property) ||
-          !helpers::declarations::declaration_ranges_are_adjacent(
-              tokens, std::span(&declarations[i - 1], 2))) {
-        continue;
-      }
-      removals.emplace_back(second.start, second.end);
+    add_repeated_declaration_ranges(tokens, block.declarations, removals);
+  }
+  return removals;
+}
+
+// Where an offset of the text before the whole-value rewrites stands after
+// them; the offset lies outside every rewrite.
+uint64_t offset_after_rewrites(std::span<const TransformTextLocalWindowRewriteV0> rewrites,
+                               uint64_t at) {
+  int64_t shift = 0;
+  for (const TransformTextLocalWindowRewriteV0& rewrite : rewrites) {
+    if (rewrite.start >= at) break;
+    shift += static_cast<int64_t>(rewrite.replacement.size()) -
+             static_cast<int64_t>(rewrite.end - rewrite.start);
+  }
+  return static_cast<uint64_t>(static_cast<int64_t>(at) + shift);
+}
+
+// The repeats in the text the whole-value rewrites wrote, found from the
+// blocks of the text before them: when the new token list was spliced from
+// the old one, every token outside the rewritten declarations is the one it
+// was, so a block without a rewrite holds the declarations it held, moved,
+// and only the blocks with one are read again. None where a rewrite could
+// open a comment or a string or move a brace (the whole text is read then).
+std::optional<std::vector<ByteRange>>
+repeated_declaration_ranges_after_rewrites(const LexTokenList& before,
+                                           std::span<const BlockDeclarations> blocks,
+                                           const PhaseOutput& values, const LexTokenList& after) {
+  for (const TransformTextLocalWindowRewriteV0& rewrite : values.rewrites) {
+    const std::string_view text = rewrite.replacement;
+    if (text.find_first_of("{}\"'\\") != std::string_view::npos ||
+        text.find("/*") != std::string_view::npos || text.find("//") != std::string_view::npos) {
+      return std::nullopt;
     }
   }
-  if (removals.empty()) return {.text = std::string(text), .count = 0};
-  return helpers::source_rewrite::remove_source_ranges(text, removals);
+  std::vector<bool> rewritten(blocks.size(), false);
+  for (const std::size_t block : values.rewritten_blocks) rewritten[block] = true;
+  const auto token_at = [&](uint64_t offset) -> std::optional<std::size_t> {
+    const auto found =
+        std::lower_bound(after.begin(), after.end(), offset,
+                         [](const LexToken& token, uint64_t at) { return token.range.start < at; });
+    if (found == after.end() || found->range.start != offset) return std::nullopt;
+    return static_cast<std::size_t>(found - after.begin());
+  };
+  std::vector<ByteRange> removals;
+  for (std::size_t b = 0; b < blocks.size(); ++b) {
+    if (!rewritten[b]) {
+      const std::size_t first = removals.size();
+      add_repeated_declaration_ranges(before, blocks[b].declarations, removals);
+      for (std::size_t r = first; r < removals.size(); ++r) {
+        removals[r] = {offset_after_rewrites(values.rewrites, removals[r].first),
+                       offset_after_rewrites(values.rewrites, removals[r].second)};
+      }
+      continue;
+    }
+    const std::optional<std::size_t> left =
+        token_at(offset_after_rewrites(values.rewrites, before[blocks[b].left].range.start));
+    const std::optional<std::size_t> right =
+        token_at(offset_after_rewrites(values.rewrites, before[blocks[b].right].range.start));
+    if (!left || !right || after[*left].kind != SyntaxKind::LeftBrace ||
+        helpers::tokens::matching_right_brace_index(after, *left) != right) {
+      return std::nullopt;
+    }
+    add_repeated_declaration_ranges(
+        after, helpers::declarations::collect_simple_declarations_in_block(after, *left, *right),
+        removals);
+  }
+  return removals;
 }
 
 }  // namespace
@@ -376,22 +457,35 @@ RewriteResult normalize_css_units_with_lexer(std::string_view text, StyleDialect
   // Three phases, each reading the text the one before left: number tokens,
   // whole values, repeated declarations. Each changes few bytes, so the
   // token list of its output is spliced from that of its input, and the
-  // declarations are collected again only when the values changed.
+  // declarations are collected once.
   const PhaseOutput tokens =
       rewrite_unit_tokens(text, *runtime::lex_cache::active_lex_tokens(text, dialect));
   splice_phase_tokens(text, tokens, dialect);
   const std::string_view after_tokens = tokens.result.text;
-  runtime::lex_cache::SharedLexTokens lexed =
+  const runtime::lex_cache::SharedLexTokens lexed =
       runtime::lex_cache::active_lex_tokens(after_tokens, dialect);
-  std::vector<BlockDeclarations> blocks =
+  const std::vector<BlockDeclarations> blocks =
       helpers::declarations::collect_simple_declarations_of_blocks(*lexed);
   const PhaseOutput values = rewrite_whole_values(after_tokens, blocks);
-  if (!values.rewrites.empty()) {
-    splice_phase_tokens(after_tokens, values, dialect);
-    lexed = runtime::lex_cache::active_lex_tokens(values.result.text, dialect);
-    blocks = helpers::declarations::collect_simple_declarations_of_blocks(*lexed);
+  std::optional<std::vector<ByteRange>> removals;
+  if (values.rewrites.empty()) {
+    removals = repeated_declaration_ranges(*lexed, blocks);
+  } else {
+    const bool spliced = splice_phase_tokens(after_tokens, values, dialect);
+    const runtime::lex_cache::SharedLexTokens relexed =
+        runtime::lex_cache::active_lex_tokens(values.result.text, dialect);
+    if (spliced) {
+      removals = repeated_declaration_ranges_after_rewrites(*lexed, blocks, values, *relexed);
+    }
+    if (!removals) {
+      removals = repeated_declaration_ranges(
+          *relexed, helpers::declarations::collect_simple_declarations_of_blocks(*relexed));
+    }
   }
-  RewriteResult repeats = remove_repeated_declarations(values.result.text, *lexed, blocks);
+  RewriteResult repeats =
+      removals->empty()
+          ? RewriteResult{.text = values.result.text, .count = 0}
+          : helpers::source_rewrite::remove_source_ranges(values.result.text, *removals);
   repeats.count += tokens.result.count + values.result.count;
   return repeats;
 }

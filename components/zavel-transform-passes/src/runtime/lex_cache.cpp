@@ -1,6 +1,7 @@
 #include "zavel-transform-passes/src/runtime/lex_cache.hpp"
 
 #include "zavel-parser/src/parse.hpp"
+#include "zavel-syntax/src/keyword.hpp"
 #include "zavel-syntax/src/utf8.hpp"
 #include "zavel-transform-passes/src/model.hpp"
 
@@ -271,9 +272,17 @@ bool windows_are_context_free(std::string_view new_text, std::span<const Restart
 // How far past a token's end the lexer may look to decide where it ends
 // (three code points, ASCII wherever the answer depends on them), with room.
 constexpr std::size_t LEXER_LOOKAHEAD_BYTES = 4;
-// Bytes whose presence alone ends the token before them, whatever follows.
-// Not "(": after "url" what follows it decides the token.
-constexpr char ENDS_ANY_TOKEN_BEFORE[] = ":;{})[],\"'";
+// Bytes whose presence alone ends the token before them, whatever follows:
+// no name, number or delimiter goes on into one. "(" does too, except after
+// the identifier "url", where what follows it decides the token.
+constexpr char ENDS_ANY_TOKEN_BEFORE[] = ":;{})[],\"' \t\n\r\f";
+
+// Whether `next`, the byte right after `before`, alone ends that token.
+bool ends_token_before(const LexToken& before, char next) {
+  if (std::string_view(ENDS_ANY_TOKEN_BEFORE).find(next) != std::string_view::npos) return true;
+  return next == '(' && !(before.kind == SyntaxKind::Ident &&
+                          zavel_syntax::keyword::CssKeywordText(before.text).equals("url"));
+}
 
 // Whether a token of `kind` ends where it does whatever follows its next
 // byte: white space and single delimiters.
@@ -368,8 +377,8 @@ bool window_splices_exactly(const CacheEntry& old, std::string_view new_text,
     const std::string_view new_ahead = new_text.substr(window.new_start, LEXER_LOOKAHEAD_BYTES);
     const bool same_lookahead =
         old_ahead == new_ahead || (first > 0 && ends_at_next_byte(old_tokens[first - 1].kind)) ||
-        (!old_ahead.empty() && !new_ahead.empty() && old_ahead[0] == new_ahead[0] &&
-         std::string_view(ENDS_ANY_TOKEN_BEFORE).find(old_ahead[0]) != std::string_view::npos);
+        (first > 0 && !old_ahead.empty() && !new_ahead.empty() && old_ahead[0] == new_ahead[0] &&
+         ends_token_before(old_tokens[first - 1], old_ahead[0]));
     if (!same_lookahead || relexed.front().range.start != 0) return false;
   }
   // The window's last token, lexed at the end of its range, must come out as
@@ -696,11 +705,11 @@ splice_from_entry(CacheEntry& old, StyleDialect dialect, std::string_view old_te
 
 }  // namespace
 
-void splice_active_lex_cache(StyleDialect dialect, std::string_view old_text,
+bool splice_active_lex_cache(StyleDialect dialect, std::string_view old_text,
                              std::string_view new_text,
                              std::span<const TransformProvenanceMutationSpanV0> spans) {
   Cache* cache = innermost_cache();
-  if (cache == nullptr) return;
+  if (cache == nullptr) return false;
   // The new list is proved against the text of the entry it is spliced
   // from, so the entries that may hold the old text are taken without
   // reading that text whole: one that holds another text of the same size
@@ -713,9 +722,9 @@ void splice_active_lex_cache(StyleDialect dialect, std::string_view old_text,
                 std::nullopt);
   }
   // Line breaks carry the indentation state of the whole sheet.
-  if (dialect == StyleDialect::Sass) return;
+  if (dialect == StyleDialect::Sass) return false;
   // A text already cached keeps its list, which is exact.
-  if (find_entry(*cache, new_text, dialect) != nullptr) return;
+  if (find_entry(*cache, new_text, dialect) != nullptr) return false;
   std::optional<LexTokenList> spliced;
   visit_candidates(*cache, old_text, dialect, [&](CacheEntry& entry) {
     spliced = splice_from_entry(entry, dialect, old_text, new_text, spans);
@@ -730,9 +739,10 @@ void splice_active_lex_cache(StyleDialect dialect, std::string_view old_text,
                     std::nullopt);
     spliced = splice_from_entry(old, dialect, old_text, new_text, spans);
   }
-  if (!spliced) return;
+  if (!spliced) return false;
   store_entry(*cache, new_text, dialect, std::make_shared<const LexTokenList>(std::move(*spliced)),
               true);
+  return true;
 }
 
 }  // namespace zavel_transform_passes::runtime::lex_cache

@@ -198,8 +198,9 @@ SharedLexTokens cached_lex_tokens(std::string_view text, StyleDialect dialect);
 /// cover as much as the new text, or the new tokens could depend on lexer
 /// state outside the windows (indented Sass, interpolation, a window whose
 /// edge tokens do not come out of the re-lex unchanged): the next lookup then
-/// lexes the new text in full.
-void splice_active_lex_cache(StyleDialect dialect, std::string_view old_text,
+/// lexes the new text in full. Returns whether it stored a list, which then
+/// holds the old list's tokens outside the windows.
+bool splice_active_lex_cache(StyleDialect dialect, std::string_view old_text,
                              std::string_view new_text,
                              std::span<const TransformProvenanceMutationSpanV0> spans);
 
