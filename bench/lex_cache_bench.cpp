@@ -45,23 +45,54 @@ void full_lex(benchmark::State& state) {
 }
 BENCHMARK(full_lex)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond);
 
-void splice_after_one_declaration(benchmark::State& state) {
+// The splice of an execution's next pass: the cache holds the old text,
+// whose context-freedom an earlier splice already found (as it has for every
+// text a splice stored), and the new text has just been written by the pass.
+// With `first`, the old text has only been lexed, so the splice also reads it
+// whole once for that. What fills the cache is not timed.
+void splice(benchmark::State& state, bool first) {
   const std::optional<std::string> sheet = bulma(static_cast<std::size_t>(state.range(0)));
   if (!sheet) return state.SkipWithError("bulma.css missing (run scripts/setup)");
   const std::string changed = with_one_declaration_changed(*sheet);
+  const std::string other = with_one_declaration_changed(changed);
   const auto spans = runtime::provenance::derive_transform_mutation_spans(*sheet, changed);
-  runtime::lex_cache::with_transform_lex_cache([&] {
+  const auto other_spans = runtime::provenance::derive_transform_mutation_spans(*sheet, other);
+  bool stored = true;
+  std::string written;
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::optional<runtime::lex_cache::TransformLexCacheScope> cache(std::in_place);
     runtime::lex_cache::active_lex_tokens(*sheet, StyleDialect::Css);
-    for (auto _ : state) {
-      runtime::lex_cache::splice_active_lex_cache(StyleDialect::Css, *sheet, changed, spans);
+    if (!first) {
+      runtime::lex_cache::splice_active_lex_cache(StyleDialect::Css, *sheet, other, other_spans);
     }
-    if (!runtime::lex_cache::cached_lex_tokens(changed, StyleDialect::Css)) {
-      state.SkipWithError("the splice stored nothing");
-    }
-  });
+    written = changed;
+    state.ResumeTiming();
+    runtime::lex_cache::splice_active_lex_cache(StyleDialect::Css, *sheet, written, spans);
+    state.PauseTiming();
+    stored = stored && runtime::lex_cache::cached_lex_tokens(changed, StyleDialect::Css);
+    cache.reset();
+    state.ResumeTiming();
+  }
+  if (!stored) state.SkipWithError("the splice stored nothing");
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * changed.size()));
 }
-BENCHMARK(splice_after_one_declaration)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMicrosecond);
+
+void splice_after_one_declaration(benchmark::State& state) { splice(state, false); }
+void first_splice_after_lex(benchmark::State& state) { splice(state, true); }
+// Fixed counts: every iteration also lexes the old text, untimed.
+BENCHMARK(splice_after_one_declaration)
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(4)
+    ->Iterations(400)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(first_splice_after_lex)
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(4)
+    ->Iterations(400)
+    ->Unit(benchmark::kMicrosecond);
 
 // 10,000 segments (times the argument), one 5-byte replacement in each, and
 // five initial nodes per segment.

@@ -1,19 +1,25 @@
 // Fuzz target for the token-window passes of the minify profile, every row of
 // the harness table (components/zavel-transform-passes/tests/minify_corpus.hpp)
-// alone and all chained in plan order. The first input byte, modulo 4, picks
-// the dialect (Css, Scss, Sass, Less); the rest is the text, any bytes.
+// alone and all chained in plan order, and the four colour-function
+// lowerings alone. The first input byte, modulo 4, picks the dialect (Css,
+// Scss, Sass, Less); the rest is the text, any bytes.
 // Besides crashes, sanitizer reports and hangs, a finding is:
 //   - an output with diagnostics or recovery nodes from an input without any
 //     (where the parser already recovers, how many it makes depends on where
 //     recovery resumes, so only a clean input is held to a clean output), or
-//     an output with more declarations that the value grammar refuses (not
-//     counted for url-quote-strip and the chain where the input holds a
+//     an output with more declarations that the value grammar refuses
+//     (not counted for url-quote-strip and the chain where the input holds a
 //     quoted url(): the grammar cannot read the quoted call but can refuse
 //     the url token it becomes);
 //   - an output longer than its input, except from calc reduction, whose
-//     folded numbers may print longer than their calls, and selector
-//     compression (alone or in the chain) of an input holding ":is(", whose
-//     class lists expand;
+//     folded numbers may print longer than their calls, from the colour
+//     lowerings, which add rules or write rgb() for shorter calls, and from
+//     selector compression of an input holding ":is(", whose class lists
+//     expand;
+//   - a colour-function lowering that replaces one call by more than the
+//     longest colour it writes, "rgb(255 255 255 / .333333)";
+//   - light-dark lowering that adds other than one @media rule per
+//     declaration it counts;
 //   - white-space stripping that changes its own output again;
 //   - from the target passes (vendor prefixing, logical lowering), which
 //     may lengthen their text, the same parse checks (refused declarations
@@ -21,7 +27,7 @@
 //     output holding a declaration the input lacks that the vendor-prefix
 //     matrix does not name as a synonym;
 //   - the vendor-prefix matrix read from the whole input keeping a row
-//     without its key fields.
+//     without its key fields;
 //   - a longhand-merge proof candidate whose span does not start at the start
 //     and end at the end of simple declarations of the input, or whose
 //     longhand lists do not match.
@@ -33,12 +39,15 @@
 // Build and run: as lex_fuzz.cpp, with the target transform-passes-fuzz.
 #include "invariants.hpp"
 #include "zavel-syntax/src/keyword.hpp"
+#include "zavel-transform-passes/src/domains/color_lowering.hpp"
 #include "zavel-transform-passes/src/domains/shorthand.hpp"
 #include "zavel-transform-passes/tests/minify_corpus.hpp"
+#include "zavel-value-lattice/src/functions.hpp"
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -49,8 +58,89 @@ namespace {
 using namespace zavel_transform_passes::testing;
 using zavel_syntax::StyleDialect;
 using zavel_syntax::SyntaxKind;
+using zavel_value_lattice::functions::StaticFunctionHandler;
+using zavel_value_lattice::functions::StaticFunctionRow;
+using zavel_value_lattice::functions::StaticFunctionTable;
+namespace color_lowering = zavel_transform_passes::domains::color_lowering;
 
 constexpr const char* TARGET = "transform-passes-fuzz";
+
+constexpr std::string_view COLOR_FUNCTION_LOWERINGS[] = {
+    "color-mix-lowering",
+    "oklch-oklab-lowering",
+    "color-function-lowering",
+    "relative-color-lowering",
+};
+
+// The longest colour a lowering writes for one call.
+constexpr std::size_t LONGEST_LOWERED_CALL = std::string_view("rgb(255 255 255 / .333333)").size();
+
+color_lowering::ColorFunctionLowering color_function_lowering(std::size_t lowering) {
+  const auto found =
+      color_lowering::color_function_lowering_for_pass(COLOR_FUNCTION_LOWERINGS[lowering]);
+  if (!found) zavel_fuzz::fail(TARGET, "a colour-function lowering has no table");
+  return *found;
+}
+
+// Row `row` of lowering `lowering`'s own table, failing the run when its
+// replacement of one call is longer than any colour a lowering writes.
+template <std::size_t Lowering, std::size_t Row>
+std::optional<std::string> length_checked_handler(std::string_view call) {
+  const StaticFunctionRow real = color_function_lowering(Lowering).table->rows()[Row];
+  std::optional<std::string> text = real.handler(call);
+  if (text && text->size() > LONGEST_LOWERED_CALL) {
+    const std::string message = std::string(COLOR_FUNCTION_LOWERINGS[Lowering]) + ": " +
+                                std::string(call) + " lowered to " + *text +
+                                ", longer than any colour it writes";
+    zavel_fuzz::fail(TARGET, message.c_str());
+  }
+  return text;
+}
+
+// A copy of lowering `Lowering`'s table whose handlers check each
+// replacement, so that the pass itself is run and every call it lowers is
+// seen.
+template <std::size_t Lowering> const StaticFunctionTable& length_checked_table() {
+  static const std::vector<StaticFunctionRow> ROWS = [] {
+    constexpr StaticFunctionHandler HANDLERS[] = {length_checked_handler<Lowering, 0>,
+                                                  length_checked_handler<Lowering, 1>};
+    std::vector<StaticFunctionRow> rows;
+    for (const StaticFunctionRow& real : color_function_lowering(Lowering).table->rows()) {
+      if (rows.size() == std::size(HANDLERS)) {
+        zavel_fuzz::fail(TARGET, "a colour-function lowering table has more rows than handlers");
+      }
+      rows.push_back({.name = real.name, .handler = HANDLERS[rows.size()]});
+    }
+    return rows;
+  }();
+  static const StaticFunctionTable TABLE(ROWS);
+  return TABLE;
+}
+
+const StaticFunctionTable& length_checked_table(std::size_t lowering) {
+  static const StaticFunctionTable* const TABLES[] = {
+      &length_checked_table<0>(), &length_checked_table<1>(), &length_checked_table<2>(),
+      &length_checked_table<3>()};
+  static_assert(std::size(TABLES) == std::size(COLOR_FUNCTION_LOWERINGS));
+  return *TABLES[lowering];
+}
+
+// The rules of `text` that open as light-dark lowering writes its dark rules.
+// Only the at-keyword is a token of its own: neither a copied selector nor a
+// copied value can hold the "{" that ends the prelude, so a copy never adds
+// one, and the prelude is told apart from other @media rules by its text.
+std::size_t count_dark_scheme_rules(std::string_view text, StyleDialect dialect) {
+  constexpr std::string_view PRELUDE = "@media (prefers-color-scheme: dark) {";
+  std::size_t count = 0;
+  for (const zavel_transform_passes::runtime::lex_cache::LexToken token :
+       zavel_transform_passes::runtime::lex_cache::materialize_lex_tokens(text, dialect)) {
+    if (token.kind == SyntaxKind::AtKeyword && token.text == "@media" &&
+        text.substr(token.range.start).starts_with(PRELUDE)) {
+      ++count;
+    }
+  }
+  return count;
+}
 
 bool is_comment(SyntaxKind kind) {
   return kind == SyntaxKind::LineComment || kind == SyntaxKind::BlockComment ||
@@ -81,47 +171,80 @@ bool has_joining_comment(std::string_view text, StyleDialect dialect) {
   zavel_fuzz::fail(TARGET, message.c_str());
 }
 
+// What a pass may do that the others may not.
+struct Allowance {
+  // Calc reduction's folded numbers may print longer than their calls; the
+  // colour lowerings add rules, or write rgb() for shorter calls.
+  bool may_lengthen = false;
+  // The colour lowerings write plain colours for calls the grammar may not
+  // read, so a declaration it could not judge may turn out invalid ("color:
+  // light-dark(red, blue) red"); one it judged valid must stay so.
+  bool settles_values = false;
+  // Declarations light-dark lowering copied into dark rules, one rule each.
+  uint64_t dark_copies = 0;
+  // Whether declarations the grammar refuses are counted at all: not where a
+  // quoted url() may have lost its quotes (the grammar cannot read the quoted
+  // call, "d: url('a')", but refuses the url token it becomes, "d: url(a)"),
+  // nor for the target passes, which add declarations the standard grammar
+  // does not know ("display: -webkit-box") by design.
+  bool counts_refused = true;
+};
+
 // Whether `text` holds `needle`, ASCII case-insensitively.
 bool holds_text(std::string_view text, std::string_view needle) {
   return zavel_syntax::keyword::CssKeywordText(text).contains(needle);
 }
 
-// The target passes add declarations by design: synonyms the standard
-// grammar does not know ("display: -webkit-box"), or two physical longhands
-// for one logical shorthand, refused as its value was. Their refused
-// declarations are not counted; what prefixing adds is checked against the
-// matrix instead.
-void check_parse(std::string_view pass, std::string_view input, const ParseHealth& before,
-                 const RewriteResult& result, StyleDialect dialect, bool count_refused = true) {
-  // An unchanged text parses as it did; deep inputs take long to parse.
-  if (result.text == input) return;
-  const ParseHealth after = parse_health(result.text, dialect);
-  // Where the parser already recovers, how many diagnostics and recovery
-  // nodes it makes depends on where recovery resumes: only a clean input
-  // must stay clean.
-  const bool clean = before.diagnostics == 0 && before.recovery_nodes == 0;
-  if (clean && (after.diagnostics > 0 || after.recovery_nodes > 0)) {
-    fail(pass, result, "a clean input gave an output with diagnostics or recovery nodes");
+Allowance allowance_of(std::string_view pass, std::string_view input, const RewriteResult& result) {
+  const bool function_lowering =
+      std::find(std::begin(COLOR_FUNCTION_LOWERINGS), std::end(COLOR_FUNCTION_LOWERINGS), pass) !=
+      std::end(COLOR_FUNCTION_LOWERINGS);
+  if (pass == "light-dark-lowering") {
+    return {.may_lengthen = true, .settles_values = true, .dark_copies = result.count};
   }
-  if (count_refused && after.invalid_declarations > before.invalid_declarations) {
-    fail(pass, result, "more declarations the grammar refuses");
-  }
+  const bool expands_is = pass == "selector-is-where-compression" && holds_text(input, ":is(");
+  const bool unquotes_urls =
+      pass == "url-quote-strip" && (holds_text(input, "url('") || holds_text(input, "url(\""));
+  return {.may_lengthen = pass == "calc-reduction" || function_lowering || expands_is,
+          .settles_values = function_lowering,
+          .counts_refused = !unquotes_urls};
+}
+
+// Where the parser already recovers, how many diagnostics and recovery nodes
+// it makes depends on where recovery resumes: only a clean input must stay
+// clean.
+bool is_clean(const ParseHealth& health) {
+  return health.diagnostics == 0 && health.recovery_nodes == 0;
 }
 
 void check(std::string_view pass, std::string_view input, const ParseHealth& before,
-           const RewriteResult& result, StyleDialect dialect, bool parse_too) {
-  const bool may_lengthen =
-      pass == "calc-reduction" ||
-      ((pass == "selector-is-where-compression" || pass == "chain") && holds_text(input, ":is("));
-  if (!may_lengthen && result.text.size() > input.size()) {
+           const RewriteResult& result, StyleDialect dialect, bool check_parse,
+           const Allowance& allowance) {
+  if (!allowance.may_lengthen && result.text.size() > input.size()) {
     fail(pass, result, "a pass made its text longer");
   }
-  // The value grammar cannot read a quoted url() call ("d: url('a')" is
-  // unknown to it) but refuses the url token it becomes ("d: url(a)"):
-  // refusals are not counted where a quoted url may have lost its quotes.
-  const bool unquotes_urls = (pass == "url-quote-strip" || pass == "chain") &&
-                             (holds_text(input, "url('") || holds_text(input, "url(\""));
-  if (parse_too) check_parse(pass, input, before, result, dialect, !unquotes_urls);
+  // An unchanged text parses as it did; deep inputs take long to parse.
+  if (!check_parse || result.text == input) return;
+  const ParseHealth after = parse_health(result.text, dialect);
+  if (is_clean(before) && !is_clean(after)) {
+    fail(pass, result, "a clean input gave an output with diagnostics or recovery nodes");
+  }
+  if (allowance.counts_refused && !allowance.settles_values &&
+      after.invalid_declarations > before.invalid_declarations) {
+    fail(pass, result, "more declarations the grammar refuses");
+  }
+  if (allowance.settles_values &&
+      after.invalid_declarations + after.unknown_declarations >
+          before.invalid_declarations + before.unknown_declarations + allowance.dark_copies) {
+    fail(pass, result, "a declaration the grammar accepted is refused after lowering");
+  }
+  // Where the lexer already recovers (a string left open), the copies may
+  // pair up with what follows them: only a clean input is counted.
+  if (pass == "light-dark-lowering" && is_clean(before) &&
+      count_dark_scheme_rules(result.text, dialect) !=
+          count_dark_scheme_rules(input, dialect) + allowance.dark_copies) {
+    fail(pass, result, "light-dark lowering added other than one @media rule per declaration");
+  }
 }
 
 // The (property, value) pairs of the simple declarations of `text`.
@@ -224,17 +347,35 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   zavel_transform_passes::runtime::lex_cache::with_transform_lex_cache([&] {
     for (const TokenWindowPass& pass : TOKEN_WINDOW_PASSES) {
       const RewriteResult result = pass.run(text, dialect);
-      check(pass.id, text, before, result, dialect, !(comments_join && pass.id == "comment-strip"));
+      check(pass.id, text, before, result, dialect, !(comments_join && pass.id == "comment-strip"),
+            allowance_of(pass.id, text, result));
       if (pass.id == "whitespace-strip" && pass.run(result.text, dialect).text != result.text) {
         fail(pass.id, result, "white-space stripping run twice differs from once");
       }
     }
-    const std::vector<TokenWindowPass> chain = token_window_passes_in_plan_order();
-    check("chain", text, before, run_token_window_chain(chain, text, dialect), dialect,
-          !comments_join);
+    for (std::size_t lowering = 0; lowering < std::size(COLOR_FUNCTION_LOWERINGS); ++lowering) {
+      const RewriteResult result =
+          color_lowering::lower_static_color_function_references_with_lexer(
+              text, dialect, length_checked_table(lowering),
+              color_function_lowering(lowering).skip_nested_blocks);
+      check(COLOR_FUNCTION_LOWERINGS[lowering], text, before, result, dialect, true,
+            allowance_of(COLOR_FUNCTION_LOWERINGS[lowering], text, result));
+    }
+    // The chain, run here pass by pass to learn what its light-dark
+    // lowering copied.
+    RewriteResult chained{.text = std::string(text), .count = 0};
+    Allowance chain_allowance{.may_lengthen = true, .settles_values = true};
+    for (const TokenWindowPass& pass : token_window_passes_in_plan_order()) {
+      RewriteResult next = pass.run(chained.text, dialect);
+      chain_allowance.dark_copies += allowance_of(pass.id, chained.text, next).dark_copies;
+      chained.text = std::move(next.text);
+      chained.count += next.count;
+    }
+    check("chain", text, before, chained, dialect, !comments_join, chain_allowance);
     for (const TokenWindowPass& pass : TARGET_TOKEN_WINDOW_PASSES) {
       const RewriteResult result = pass.run(text, dialect);
-      check_parse(pass.id, text, before, result, dialect, false);
+      check(pass.id, text, before, result, dialect, true,
+            {.may_lengthen = true, .counts_refused = false});
       if (pass.id != "vendor-prefixing") continue;
       if (result.text.size() < text.size()) fail(pass.id, result, "prefixing removed text");
       const auto written = declaration_pairs(text, dialect);

@@ -52,6 +52,10 @@ TEST(LightDarkLowering, AddsADarkRuleAfterTheRule) {
       {"a{color:my-light-dark(#fff,#000)}", ""},
       {"a{--x:light-dark(#fff,#000)}", ""},
       {"a{width:light-dark(1px,2px)}", ""},
+      // Outside the call these would read as another declaration or a
+      // nesting selector.
+      {"a{color:light-dark(red,b x : y)}", ""},
+      {"a{color:light-dark(red & x,blue)}", ""},
       // The dark rule would beat a later declaration that overrides this one.
       {"a{color:light-dark(#fff,#000);color:red}", ""},
       {"a{border-color:light-dark(#fff,#000);border:0}", ""},

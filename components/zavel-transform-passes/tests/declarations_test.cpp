@@ -82,18 +82,23 @@ TEST(Declarations, FormatsAReplacementLikeTheSource) {
   struct Case {
     std::string_view declaration;
     std::string_view replaced;
+    std::string_view after = "";  // the source after the declaration
   };
   const Case cases[] = {
       {"color:red", "color:blue"},
       {"color: red;", "color: blue;"},
       {"color:\tred ; ", "color: blue;"},
       {"color;red", "color:blue"},
+      // A stray continuation byte after it: the ";" stays, or the next
+      // declaration would join this one.
+      {"color: red;", "color: blue;", "\x9d"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.declaration);
+    const std::string source = std::string(c.declaration) + std::string(c.after);
     const SimpleDeclarationSlice slice{
         .property = "color", .value = "red", .start = 0, .end = c.declaration.size()};
-    EXPECT_EQ(format_replacement_declaration_like_source(c.declaration, slice, "blue"), c.replaced);
+    EXPECT_EQ(format_replacement_declaration_like_source(source, slice, "blue"), c.replaced);
   }
   // A stray continuation byte after the ";" is a character of its own: the
   // ";" stays.

@@ -68,7 +68,10 @@ TEST(LexCache, RestartWindowWidensByOneTokenEachSide) {
       // `a` to the end of `b`, the same distances in the new text.
       {"a/*xyz*/b", "a/*xQQz*/b", span(3, 4, 3, 5), RestartWindow{0, 9, 0, 10}},
       // A text of only a byte order mark has no tokens: the whole old text.
-      {"\xEF\xBB\xBF", "\xEF\xBB\xBF" "a", span(3, 3, 3, 4), RestartWindow{0, 3, 0, 4}},
+      {"\xEF\xBB\xBF",
+       "\xEF\xBB\xBF"
+       "a",
+       span(3, 3, 3, 4), RestartWindow{0, 3, 0, 4}},
       {"a b c", "a b c", span(3, 2, 3, 3), std::nullopt},
       {"a b c", "a b c", span(2, 3, 3, 2), std::nullopt},
   };
@@ -107,6 +110,13 @@ TEST(LexCache, SpliceStoresTheFullLexOrNothing) {
        StyleDialect::Css, true},
       // Two distant rules: the tokens between are copied, shifted.
       {".a{x:1}\n.m{}\n.n{}\n.b{y:2}", ".a{x:100}\n.m{}\n.n{}\n.b{y:2px}", StyleDialect::Css, true},
+      // White space, or a "(" after a name, ends the token before a window
+      // whatever follows; after "url" the "(" does not.
+      {".a{transition:opacity 0.15s linear}\n.b{}", ".a{transition:opacity .15s linear}\n.b{}",
+       StyleDialect::Css, true},
+      {".a{transform:rotate(0deg)}\n.b{}", ".a{transform:rotate(0)}\n.b{}", StyleDialect::Css,
+       true},
+      {".a{b:url('x')}\n.c{}\n.d{}", ".a{b:url(x)}\n.c{}\n.d{}", StyleDialect::Css, false},
       // A deletion at the very start shifts every later token down.
       {"xx .a{color:red} .b{}", " .a{color:red} .b{}", StyleDialect::Css, true},
       // The windows cover the whole new text.
@@ -121,6 +131,9 @@ TEST(LexCache, SpliceStoresTheFullLexOrNothing) {
       {".a{x:#{1}}\n.b{y:2}\n.c{z:3}", ".a{x:#{1}}\n.b{y:20}\n.c{z:3}", StyleDialect::Scss, false},
       // An `if(` whose name was there before the change.
       {".a{x:if}\n.b{y:2}\n.c{z:3}", ".a{x:if(1)}\n.b{y:2}\n.c{z:3}", StyleDialect::Css, false},
+      // The semicolons of an `IF(` are its branches as well, in any case.
+      {".a{x:IF(a:1;else:2)}\n.b{y:2}\n.c{z:3}", ".a{x:IF(a:1; else:2)}\n.b{y:2}\n.c{z:3}",
+       StyleDialect::Css, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.new_text);

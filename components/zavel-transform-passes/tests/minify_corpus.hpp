@@ -124,6 +124,7 @@ struct ParseHealth {
   std::size_t diagnostics = 0;
   std::size_t recovery_nodes = 0;
   std::size_t invalid_declarations = 0;  // standard properties whose value the grammar refuses
+  std::size_t unknown_declarations = 0;  // ... and those it cannot judge
   bool operator==(const ParseHealth&) const = default;
 };
 
@@ -161,10 +162,9 @@ inline ParseHealth parse_health(std::string_view text, zavel_syntax::StyleDialec
       if (declaration.property.starts_with("--")) continue;
       const auto verdict = zavel_abstract_value::value_grammar::validate_standard_property_value_v0(
           declaration.property, helpers::declarations::value_without_important(declaration.value));
-      if (verdict.verdict ==
-          zavel_abstract_value::value_grammar::CssValueGrammarVerdictKindV0::Invalid) {
-        ++health.invalid_declarations;
-      }
+      using zavel_abstract_value::value_grammar::CssValueGrammarVerdictKindV0;
+      if (verdict.verdict == CssValueGrammarVerdictKindV0::Invalid) ++health.invalid_declarations;
+      if (verdict.verdict == CssValueGrammarVerdictKindV0::Unknown) ++health.unknown_declarations;
     }
   }
   return health;

@@ -66,7 +66,16 @@ TEST(WhitespaceStrip, DropsOrShrinksRuns) {
       {".m{b:;}", ".m{b:;}", 0, StyleDialect::Less},
       {".m{@a:b;}", ".m{@a:b}", 1, StyleDialect::Scss},
       {"a{b:c;;d:e}", "a{b:c;;d:e}", 0},
-      {"\xEF\xBB\xBF a", "a", 1},
+      // A byte-order mark stays: it decides how the sheet is decoded, and a
+      // second one, a name in the selector, must not become the mark.
+      {"\xEF\xBB\xBF a",
+       "\xEF\xBB\xBF"
+       "a",
+       1},
+      {"\xEF\xBB\xBF\xEF\xBB\xBF , b{}",
+       "\xEF\xBB\xBF\xEF\xBB\xBF"
+       ",b{}",
+       2},
   };
   for (const PassCase& c : cases) testing::check_pass_case(normalize_css_whitespace_with_lexer, c);
 }

@@ -39,8 +39,30 @@ const lattice::functions::StaticFunctionTable& light_dark_call_table() {
   return TABLE;
 }
 
+// Whether a light-dark() argument still reads as the same value once it
+// stands outside the call: a ":", "&", "!", ";" or brace at its top level,
+// harmless inside the parentheses, would start another declaration, a
+// nesting selector or a marker there. No colour holds one.
+bool stands_alone_as_value(std::string_view argument) {
+  std::size_t depth = 0;
+  for (std::size_t at = 0; at < argument.size(); ++at) {
+    const char c = argument[at];
+    if (c == '"' || c == '\'') {
+      at = std::min(helpers::values::quoted_string_close(argument, at), argument.size());
+    } else if (c == '(' || c == '[') {
+      ++depth;
+    } else if (c == ')' || c == ']') {
+      depth -= depth > 0 ? 1 : 0;
+    } else if (depth == 0 && std::string_view(":&!;{}").find(c) != std::string_view::npos) {
+      return false;
+    }
+  }
+  return true;
+}
+
 // The light and the dark copy of a value, each light-dark() call of two
-// non-empty arguments replaced by one of them; none without such a call.
+// non-empty arguments that stand alone as values replaced by one of them;
+// none without such a call.
 std::optional<std::pair<std::string, std::string>> split_light_dark_value(std::string_view value) {
   std::string light;
   std::string dark;
@@ -66,7 +88,8 @@ std::optional<std::pair<std::string, std::string>> split_light_dark_value(std::s
           value.substr(at, *close + 1 - at), "light-dark");
     }
     if (!arguments || arguments->size() != 2 || (*arguments)[0].empty() ||
-        (*arguments)[1].empty()) {
+        (*arguments)[1].empty() || !stands_alone_as_value((*arguments)[0]) ||
+        !stands_alone_as_value((*arguments)[1])) {
       ++at;
       continue;
     }
@@ -110,10 +133,9 @@ bool lies_in(std::span<const ByteSpan> spans, uint64_t offset) {
 
 // The index of the token that starts at `offset`, if one does.
 std::optional<std::size_t> token_starting_at(const LexTokenList& tokens, uint64_t offset) {
-  const auto found = std::lower_bound(tokens.begin(), tokens.end(), offset,
-                                      [](const LexToken& token, uint64_t at) {
-                                        return token.range.start < at;
-                                      });
+  const auto found =
+      std::lower_bound(tokens.begin(), tokens.end(), offset,
+                       [](const LexToken& token, uint64_t at) { return token.range.start < at; });
   if (found == tokens.end() || found->range.start != offset) return std::nullopt;
   return static_cast<std::size_t>(found - tokens.begin());
 }

@@ -4,6 +4,8 @@
 #include "zavel-syntax/src/kind_set.hpp"
 #include "zavel-transform-passes/src/runtime/lex_cache.hpp"
 
+#include <algorithm>
+#include <cassert>
 #include <cstddef>
 #include <optional>
 
@@ -31,9 +33,7 @@ constexpr KindSet DROPS_SPACE_BEFORE{
     SyntaxKind::Comma,      SyntaxKind::Colon,      SyntaxKind::Semicolon,   SyntaxKind::LeftBrace,
     SyntaxKind::RightBrace, SyntaxKind::RightParen, SyntaxKind::RightBracket};
 
-bool is_bang(const LexToken& token) {
-  return token.kind == SyntaxKind::Delim && token.text == "!";
-}
+bool is_bang(const LexToken& token) { return token.kind == SyntaxKind::Delim && token.text == "!"; }
 
 bool is_important_word(const LexToken& token) {
   return token.kind == SyntaxKind::Ident &&
@@ -219,12 +219,27 @@ RewriteResult normalize_css_whitespace_with_lexer(std::string_view text, StyleDi
   const runtime::lex_cache::SharedLexTokens shared =
       runtime::lex_cache::active_lex_tokens(text, dialect);
   const LexTokenList& tokens = *shared;
+  // Most tokens stay as they are: the text between changes is copied in one
+  // piece, bytes no token covers (a byte-order mark) included, and only the
+  // last byte written is kept at hand for the joining checks. No replacement
+  // is longer than its token, so the output fits the input's size.
   RewriteResult result;
-  result.text.reserve(text.size());
+  result.text.resize(text.size());
+  char* out = result.text.data();
+  std::size_t copied = 0;
+  std::string_view last_written;
+  const auto replace = [&](const LexToken& token, std::string_view replacement) {
+    assert(replacement.size() <= token.text.size() && "a replacement longer than its token");
+    out = std::copy_n(text.data() + copied, token.range.start - copied, out);
+    out = std::copy(replacement.begin(), replacement.end(), out);
+    copied = token.range.end;
+    ++result.count;
+    if (!replacement.empty()) last_written = replacement.substr(replacement.size() - 1);
+  };
   SignificantNeighbours neighbours(tokens);
   std::optional<std::size_t> previous;
   for (std::size_t index = 0; index < tokens.size(); ++index) {
-    const LexToken& token = tokens[index];
+    const LexToken token = tokens[index];
     switch (token.kind) {
     case SyntaxKind::Whitespace: {
       std::string_view replacement;
@@ -242,32 +257,30 @@ RewriteResult normalize_css_whitespace_with_lexer(std::string_view text, StyleDi
         replacement = replace_whitespace(tokens, index, previous, dialect, neighbours);
         // The tokens on both sides must not run together into another one.
         if (replacement.empty() && index + 1 < tokens.size() &&
-            would_join(result.text, tokens[index + 1].text)) {
+            would_join(last_written, tokens[index + 1].text)) {
           replacement = " ";
         }
       }
-      if (replacement != token.text) ++result.count;
-      result.text += replacement;
+      if (replacement != token.text) {
+        replace(token, replacement);
+      } else if (!token.text.empty()) {
+        last_written = token.text.substr(token.text.size() - 1);
+      }
       continue;
     }
-    case SyntaxKind::SassIndentedNewline:
-      // The line breaks and indentation of the indented syntax are its
-      // structure.
-      result.text += token.text;
-      continue;
     case SyntaxKind::Semicolon: {
       // A Less variable's value runs to its ";" (an "!" in it needs one), and
       // Less reads an empty value only before one.
       std::size_t after = index + 1;
       while (after < tokens.size() && tokens[after].kind == SyntaxKind::Whitespace) ++after;
       const bool keeps_semicolon =
-          (after < tokens.size() && would_join(result.text, tokens[after].text)) ||
+          (after < tokens.size() && would_join(last_written, tokens[after].text)) ||
           (dialect == StyleDialect::Less &&
            (neighbours.in_at_keyword_statement() ||
             (previous && tokens[*previous].kind == SyntaxKind::Colon)));
       const std::optional<std::size_t> next = neighbours.next_after_semicolons(index);
       if (!keeps_semicolon && next && tokens[*next].kind == SyntaxKind::RightBrace) {
-        ++result.count;
+        replace(token, "");
         neighbours.pass_significant(index);
         previous = index;
         continue;
@@ -277,12 +290,16 @@ RewriteResult normalize_css_whitespace_with_lexer(std::string_view text, StyleDi
     default:
       break;
     }
-    result.text += token.text;
+    // Everything else stays, the line breaks and indentation of the indented
+    // syntax included: they are its structure.
+    if (!token.text.empty()) last_written = token.text.substr(token.text.size() - 1);
     if (!TRIVIA_KINDS.contains(token.kind)) {
       neighbours.pass_significant(index);
       previous = index;
     }
   }
+  out = std::copy(text.begin() + static_cast<std::ptrdiff_t>(copied), text.end(), out);
+  result.text.resize(static_cast<std::size_t>(out - result.text.data()));
   return result;
 }
 

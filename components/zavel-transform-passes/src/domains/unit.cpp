@@ -6,8 +6,10 @@
 #include "zavel-transform-passes/src/domains/unit_properties.hpp"
 #include "zavel-transform-passes/src/domains/unit_transform.hpp"
 #include "zavel-transform-passes/src/helpers/declarations.hpp"
+#include "zavel-transform-passes/src/helpers/tokens.hpp"
 #include "zavel-transform-passes/src/helpers/values.hpp"
 #include "zavel-transform-passes/src/runtime/lex_cache.hpp"
+#include "zavel-transform-passes/src/runtime/provenance.hpp"
 #include "zavel-value-lattice/src/functions.hpp"
 #include "zavel-value-lattice/src/lib.hpp"
 #include "zavel-value-lattice/src/number.hpp"
@@ -24,7 +26,9 @@ namespace {
 using helpers::declarations::BlockDeclarations;
 using helpers::declarations::SimpleDeclarationSlice;
 using helpers::source_rewrite::ByteRange;
+using helpers::source_rewrite::TransformTextLocalWindowRewriteV0;
 using runtime::lex_cache::LexToken;
+using runtime::lex_cache::LexTokenList;
 using unit_properties::is_css_length_unit;
 using zavel_syntax::StyleDialect;
 using zavel_syntax::SyntaxKind;
@@ -148,7 +152,9 @@ bool is_opacity_property(std::string_view property) {
   return property == "opacity" || property == "fill-opacity" || property == "stroke-opacity";
 }
 
-// Where a declaration's property stands while the tokens are walked.
+// Where a declaration's property stands while the tokens are walked. The
+// candidate is a view of its token, which the list being walked keeps
+// alive; it is lower-cased only once its colon makes it a property.
 class PropertyTracker {
 public:
   void pass(const LexToken& token) {
@@ -157,13 +163,13 @@ public:
     case SyntaxKind::LeftBrace:
       may_start_ = true;
       candidate_.reset();
-      current_.reset();
+      has_current_ = false;
       paren_depth_ = 0;
       return;
     case SyntaxKind::RightBrace:
       may_start_ = false;
       candidate_.reset();
-      current_.reset();
+      has_current_ = false;
       paren_depth_ = 0;
       return;
     case SyntaxKind::LeftParen:
@@ -178,7 +184,8 @@ public:
     if (!may_start_) return;
     switch (token.kind) {
     case SyntaxKind::Colon:
-      current_ = std::move(candidate_);
+      has_current_ = candidate_.has_value();
+      if (has_current_) current_ = AsciiLowerCased(*candidate_).view();
       candidate_.reset();
       may_start_ = false;
       return;
@@ -189,7 +196,7 @@ public:
       return;
     case SyntaxKind::Ident:
     case SyntaxKind::CustomPropertyName:
-      candidate_ = std::string(AsciiLowerCased(token.text).view());
+      candidate_ = token.text;
       return;
     default:
       candidate_.reset();
@@ -201,16 +208,17 @@ public:
   /// The property of the declaration whose value is being walked, unless it
   /// is a custom property.
   const std::string* property() const {
-    if (!current_ || current_->starts_with("--")) return nullptr;
-    return &*current_;
+    if (!has_current_ || current_.starts_with("--")) return nullptr;
+    return &current_;
   }
   /// Whether the walk is inside a function call or other parentheses.
   bool in_parentheses() const { return paren_depth_ > 0; }
 
 private:
   bool may_start_ = false;
-  std::optional<std::string> candidate_;
-  std::optional<std::string> current_;
+  std::optional<std::string_view> candidate_;
+  bool has_current_ = false;
+  std::string current_;
   std::size_t paren_depth_ = 0;
 };
 
@@ -267,14 +275,31 @@ std::optional<std::string> rewrite_dimension(std::string_view token, const std::
   return std::nullopt;
 }
 
-RewriteResult rewrite_unit_tokens(std::string_view text, StyleDialect dialect) {
-  const runtime::lex_cache::SharedLexTokens tokens =
-      runtime::lex_cache::active_lex_tokens(text, dialect);
+// A phase's output and its changes as window rewrites of its input, so that
+// the token list of the output is spliced from that of the input rather
+// than lexed again.
+struct PhaseOutput {
+  RewriteResult result;
+  std::vector<TransformTextLocalWindowRewriteV0> rewrites;  // in order of start
+  std::vector<std::size_t> rewritten_blocks;  // of the whole-value rewrites: each one's block
+};
+
+// Stores the token list of `output`, when it can be spliced from that of
+// `input`, in the calling thread's lex cache; whether it was.
+bool splice_phase_tokens(std::string_view input, const PhaseOutput& output, StyleDialect dialect) {
+  if (output.rewrites.empty()) return false;
+  return runtime::lex_cache::splice_active_lex_cache(
+      dialect, input, output.result.text,
+      runtime::provenance::derive_text_local_window_mutation_spans(input, output.rewrites));
+}
+
+PhaseOutput rewrite_unit_tokens(std::string_view text, const LexTokenList& tokens) {
   PropertyTracker tracker;
   std::optional<std::string> rewritten;
+  std::vector<TransformTextLocalWindowRewriteV0> rewrites;
   std::size_t next = 0;  // the index of the token after the one asked about
-  return helpers::source_rewrite::replace_lexer_tokens(
-      text, *tokens, [&](const LexToken& token) -> std::optional<std::string_view> {
+  RewriteResult result = helpers::source_rewrite::replace_lexer_tokens(
+      text, tokens, [&](const LexToken& token) -> std::optional<std::string_view> {
         ++next;
         tracker.pass(token);
         const std::string* property = tracker.property();
@@ -286,58 +311,182 @@ RewriteResult rewrite_unit_tokens(std::string_view text, StyleDialect dialect) {
         } else {
           return std::nullopt;
         }
-        if (!rewritten) return std::nullopt;
+        if (!rewritten || *rewritten == token.text) return std::nullopt;
         // "0px.5px" is two tokens, "0.5px" one: a number losing its unit
         // must not run into a number right after it.
-        if (next < tokens->size() && !(*tokens)[next].text.empty()) {
-          const char following = (*tokens)[next].text.front();
+        if (next < tokens.size() && !tokens[next].text.empty()) {
+          const char following = tokens[next].text.front();
           if (following == '.' || (following >= '0' && following <= '9')) return std::nullopt;
         }
+        rewrites.push_back(
+            {.replacement = *rewritten, .start = token.range.start, .end = token.range.end});
         return *rewritten;
       });
+  return {.result = std::move(result), .rewrites = std::move(rewrites), .rewritten_blocks = {}};
 }
 
-RewriteResult rewrite_whole_values(std::string_view text, StyleDialect dialect) {
-  const runtime::lex_cache::SharedLexTokens tokens =
-      runtime::lex_cache::active_lex_tokens(text, dialect);
-  return helpers::declarations::rewrite_declaration_values(
-      text, *tokens, [](const SimpleDeclarationSlice& declaration) -> std::optional<std::string> {
-        const ValueRule rule = value_rule_of(declaration.property);
-        if (rule == nullptr) return std::nullopt;
-        return rule(declaration.value);
-      });
-}
-
-RewriteResult remove_repeated_declarations(std::string_view text, StyleDialect dialect) {
-  const runtime::lex_cache::SharedLexTokens tokens =
-      runtime::lex_cache::active_lex_tokens(text, dialect);
-  std::vector<ByteRange> removals;
-  for (const BlockDeclarations& block :
-       helpers::declarations::collect_simple_declarations_of_blocks(*tokens)) {
-    const std::vector<SimpleDeclarationSlice>& declarations = block.declarations;
-    for (std::size_t i = 1; i < declarations.size(); ++i) {
-      const SimpleDeclarationSlice& first = declarations[i - 1];
-      const SimpleDeclarationSlice& second = declarations[i];
-      if (first.important || second.important || first.property != second.property ||
-          first.value != second.value || !drops_repeat(first.property) ||
-          !helpers::declarations::declaration_ranges_are_adjacent(
-              *tokens, std::span(&declarations[i - 1], 2))) {
-        continue;
-      }
-      removals.emplace_back(second.start, second.end);
+PhaseOutput rewrite_whole_values(std::string_view text, std::span<const BlockDeclarations> blocks) {
+  std::vector<std::pair<TransformTextLocalWindowRewriteV0, std::size_t>> found;
+  for (std::size_t b = 0; b < blocks.size(); ++b) {
+    for (const SimpleDeclarationSlice& declaration : blocks[b].declarations) {
+      const ValueRule rule = value_rule_of(declaration.property);
+      if (rule == nullptr) continue;
+      const std::optional<std::string> value = rule(declaration.value);
+      if (!value) continue;
+      found.push_back(
+          {{.replacement = helpers::declarations::format_replacement_declaration_like_source(
+                text, declaration, *value),
+            .start = declaration.start,
+            .end = declaration.end},
+           b});
     }
   }
-  if (removals.empty()) return {.text = std::string(text), .count = 0};
-  return helpers::source_rewrite::remove_source_ranges(text, removals);
+  PhaseOutput output;
+  if (found.empty()) {
+    output.result = {.text = std::string(text), .count = 0};
+    return output;
+  }
+  // Blocks come in order of their "{", so an outer block's later
+  // declarations come before those of the blocks nested in it.
+  std::stable_sort(found.begin(), found.end(),
+                   [](const auto& a, const auto& b) { return a.first.start < b.first.start; });
+  for (auto& [rewrite, block] : found) {
+    output.rewrites.push_back(std::move(rewrite));
+    output.rewritten_blocks.push_back(block);
+  }
+  output.result = {
+      .text = helpers::source_rewrite::apply_text_local_window_rewrites(text, output.rewrites),
+      .count = output.rewrites.size()};
+  return output;
+}
+
+// The declarations of `declarations` that repeat the one right before them.
+void add_repeated_declaration_ranges(const LexTokenList& tokens,
+                                     std::span<const SimpleDeclarationSlice> declarations,
+                                     std::vector<ByteRange>& removals) {
+  for (std::size_t i = 1; i < declarations.size(); ++i) {
+    const SimpleDeclarationSlice& first = declarations[i - 1];
+    const SimpleDeclarationSlice& second = declarations[i];
+    if (first.important || second.important || first.property != second.property ||
+        first.value != second.value || !drops_repeat(first.property) ||
+        !helpers::declarations::declaration_ranges_are_adjacent(tokens,
+                                                                declarations.subspan(i - 1, 2))) {
+      continue;
+    }
+    removals.emplace_back(second.start, second.end);
+  }
+}
+
+std::vector<ByteRange> repeated_declaration_ranges(const LexTokenList& tokens,
+                                                   std::span<const BlockDeclarations> blocks) {
+  std::vector<ByteRange> removals;
+  for (const BlockDeclarations& block : blocks) {
+    add_repeated_declaration_ranges(tokens, block.declarations, removals);
+  }
+  return removals;
+}
+
+// Where an offset of the text before the whole-value rewrites stands after
+// them; the offset lies outside every rewrite.
+uint64_t offset_after_rewrites(std::span<const TransformTextLocalWindowRewriteV0> rewrites,
+                               uint64_t at) {
+  int64_t shift = 0;
+  for (const TransformTextLocalWindowRewriteV0& rewrite : rewrites) {
+    if (rewrite.start >= at) break;
+    shift += static_cast<int64_t>(rewrite.replacement.size()) -
+             static_cast<int64_t>(rewrite.end - rewrite.start);
+  }
+  return static_cast<uint64_t>(static_cast<int64_t>(at) + shift);
+}
+
+// The repeats in the text the whole-value rewrites wrote, found from the
+// blocks of the text before them: when the new token list was spliced from
+// the old one, every token outside the rewritten declarations is the one it
+// was, so a block without a rewrite holds the declarations it held, moved,
+// and only the blocks with one are read again. None where a rewrite could
+// open a comment or a string or move a brace (the whole text is read then).
+std::optional<std::vector<ByteRange>>
+repeated_declaration_ranges_after_rewrites(const LexTokenList& before,
+                                           std::span<const BlockDeclarations> blocks,
+                                           const PhaseOutput& values, const LexTokenList& after) {
+  for (const TransformTextLocalWindowRewriteV0& rewrite : values.rewrites) {
+    const std::string_view text = rewrite.replacement;
+    if (text.find_first_of("{}\"'\\") != std::string_view::npos ||
+        text.find("/*") != std::string_view::npos || text.find("//") != std::string_view::npos) {
+      return std::nullopt;
+    }
+  }
+  std::vector<bool> rewritten(blocks.size(), false);
+  for (const std::size_t block : values.rewritten_blocks) rewritten[block] = true;
+  const auto token_at = [&](uint64_t offset) -> std::optional<std::size_t> {
+    const auto found =
+        std::lower_bound(after.begin(), after.end(), offset,
+                         [](const LexToken& token, uint64_t at) { return token.range.start < at; });
+    if (found == after.end() || found->range.start != offset) return std::nullopt;
+    return static_cast<std::size_t>(found - after.begin());
+  };
+  std::vector<ByteRange> removals;
+  for (std::size_t b = 0; b < blocks.size(); ++b) {
+    if (!rewritten[b]) {
+      const std::size_t first = removals.size();
+      add_repeated_declaration_ranges(before, blocks[b].declarations, removals);
+      for (std::size_t r = first; r < removals.size(); ++r) {
+        removals[r] = {offset_after_rewrites(values.rewrites, removals[r].first),
+                       offset_after_rewrites(values.rewrites, removals[r].second)};
+      }
+      continue;
+    }
+    const std::optional<std::size_t> left =
+        token_at(offset_after_rewrites(values.rewrites, before[blocks[b].left].range.start));
+    const std::optional<std::size_t> right =
+        token_at(offset_after_rewrites(values.rewrites, before[blocks[b].right].range.start));
+    if (!left || !right || after[*left].kind != SyntaxKind::LeftBrace ||
+        helpers::tokens::matching_right_brace_index(after, *left) != right) {
+      return std::nullopt;
+    }
+    add_repeated_declaration_ranges(
+        after, helpers::declarations::collect_simple_declarations_in_block(after, *left, *right),
+        removals);
+  }
+  return removals;
 }
 
 }  // namespace
 
 RewriteResult normalize_css_units_with_lexer(std::string_view text, StyleDialect dialect) {
-  RewriteResult tokens = rewrite_unit_tokens(text, dialect);
-  RewriteResult values = rewrite_whole_values(tokens.text, dialect);
-  RewriteResult repeats = remove_repeated_declarations(values.text, dialect);
-  repeats.count += tokens.count + values.count;
+  // Three phases, each reading the text the one before left: number tokens,
+  // whole values, repeated declarations. Each changes few bytes, so the
+  // token list of its output is spliced from that of its input, and the
+  // declarations are collected once.
+  const PhaseOutput tokens =
+      rewrite_unit_tokens(text, *runtime::lex_cache::active_lex_tokens(text, dialect));
+  splice_phase_tokens(text, tokens, dialect);
+  const std::string_view after_tokens = tokens.result.text;
+  const runtime::lex_cache::SharedLexTokens lexed =
+      runtime::lex_cache::active_lex_tokens(after_tokens, dialect);
+  const std::vector<BlockDeclarations> blocks =
+      helpers::declarations::collect_simple_declarations_of_blocks(*lexed);
+  const PhaseOutput values = rewrite_whole_values(after_tokens, blocks);
+  std::optional<std::vector<ByteRange>> removals;
+  if (values.rewrites.empty()) {
+    removals = repeated_declaration_ranges(*lexed, blocks);
+  } else {
+    const bool spliced = splice_phase_tokens(after_tokens, values, dialect);
+    const runtime::lex_cache::SharedLexTokens relexed =
+        runtime::lex_cache::active_lex_tokens(values.result.text, dialect);
+    if (spliced) {
+      removals = repeated_declaration_ranges_after_rewrites(*lexed, blocks, values, *relexed);
+    }
+    if (!removals) {
+      removals = repeated_declaration_ranges(
+          *relexed, helpers::declarations::collect_simple_declarations_of_blocks(*relexed));
+    }
+  }
+  RewriteResult repeats =
+      removals->empty()
+          ? RewriteResult{.text = values.result.text, .count = 0}
+          : helpers::source_rewrite::remove_source_ranges(values.result.text, *removals);
+  repeats.count += tokens.result.count + values.result.count;
   return repeats;
 }
 

@@ -17,6 +17,44 @@ bool is_comment(SyntaxKind kind) {
          kind == SyntaxKind::ScssSilentComment;
 }
 
+// The value of a declaration read from its tokens: trimmed, and whether an
+// "!important" token is among them.
+struct DeclarationValue {
+  std::string text;
+  bool important = false;
+};
+
+// None when a token is a comment or the value is empty.
+std::optional<DeclarationValue>
+read_declaration_value(const LexTokenList& tokens, std::size_t value_first, std::size_t value_end) {
+  // The texts of tokens lexed together lie side by side, so the value is
+  // one view of them; only where a spliced list joins runs of tokens lexed
+  // apart are the texts copied together.
+  std::string_view adjacent;
+  std::string joined;
+  bool all_adjacent = true;
+  bool important = false;
+  for (std::size_t at = value_first; at < value_end; ++at) {
+    const LexToken token = tokens[at];
+    if (is_comment(token.kind)) return std::nullopt;
+    important = important || token.kind == SyntaxKind::Important;
+    if (!all_adjacent) {
+      joined += token.text;
+    } else if (adjacent.empty()) {
+      adjacent = token.text;
+    } else if (adjacent.data() + adjacent.size() == token.text.data()) {
+      adjacent = std::string_view(adjacent.data(), adjacent.size() + token.text.size());
+    } else {
+      joined.assign(adjacent).append(token.text);
+      all_adjacent = false;
+    }
+  }
+  const std::string_view trimmed =
+      zavel_syntax::utf8::trim_white_space(all_adjacent ? adjacent : std::string_view(joined));
+  if (trimmed.empty()) return std::nullopt;
+  return DeclarationValue{.text = std::string(trimmed), .important = important};
+}
+
 }  // namespace
 
 std::optional<SimpleDeclarationSlice>
@@ -24,42 +62,14 @@ build_simple_declaration_slice(std::string property, uint32_t property_start,
                                const LexTokenList& tokens, std::size_t value_first,
                                std::size_t value_end, uint64_t end, uint32_t index,
                                uint64_t next_token_index) {
-  // One reading finds comments, the marker and the white-space tokens at
-  // either end, which are trimmed before joining, so the value is built once
-  // at its size; trimming the joined text is then only for white space
-  // inside the end tokens.
-  bool important = false;
-  std::size_t first = value_end;
-  std::size_t last = value_first;
-  std::size_t before_first = 0;  // bytes of the tokens before `first`
-  std::size_t through_last = 0;  // bytes of the tokens up to `last`
-  std::size_t bytes = 0;
-  for (std::size_t at = value_first; at < value_end; ++at) {
-    const LexToken token = tokens[at];
-    if (is_comment(token.kind)) return std::nullopt;
-    important = important || token.kind == SyntaxKind::Important;
-    bytes += token.text.size();
-    if (token.kind == SyntaxKind::Whitespace) continue;
-    if (first == value_end) {
-      first = at;
-      before_first = bytes - token.text.size();
-    }
-    last = at + 1;
-    through_last = bytes;
-  }
-  if (first == value_end) return std::nullopt;
-  std::string value;
-  value.reserve(through_last - before_first);
-  for (std::size_t at = first; at < last; ++at) value += tokens[at].text;
-  const std::string_view trimmed = zavel_syntax::utf8::trim_white_space(value);
-  if (trimmed.empty()) return std::nullopt;
-  if (trimmed.size() != value.size()) value = std::string(trimmed);
+  std::optional<DeclarationValue> value = read_declaration_value(tokens, value_first, value_end);
+  if (!value) return std::nullopt;
   return SimpleDeclarationSlice{.property = std::move(property),
-                                .value = std::move(value),
+                                .value = std::move(value->text),
                                 .start = property_start,
                                 .end = end,
                                 .index = index,
-                                .important = important,
+                                .important = value->important,
                                 .next_token_index = next_token_index};
 }
 
@@ -72,9 +82,6 @@ std::vector<SimpleDeclarationSlice> collect_declarations(const LexTokenList& tok
                                                          RightBraceOf right_brace_of) {
   std::vector<SimpleDeclarationSlice> slices;
   right = std::min(right, tokens.size());
-  // A declaration takes at least three tokens (name, colon, value); most
-  // blocks hold a few, and one allocation then serves them all.
-  slices.reserve(std::min<std::size_t>((right - left) / 3, 8));
   std::size_t i = left + 1;
   while (i < right) {
     const LexToken token = tokens[i];
@@ -113,8 +120,11 @@ std::vector<SimpleDeclarationSlice> collect_declarations(const LexTokenList& tok
       i = k;
       continue;
     }
-    std::string property = token.kind == SyntaxKind::Ident ? ascii::ascii_lowercase(token.text)
-                                                           : std::string(token.text);
+    std::optional<DeclarationValue> value = read_declaration_value(tokens, colon + 1, k);
+    if (!value) {
+      ++i;
+      continue;
+    }
     const bool has_semicolon = k < right;
     // Without a semicolon the declaration ends at its last value token: the
     // white space before the "}" is not its own (a rewrite keeps it).
@@ -123,15 +133,19 @@ std::vector<SimpleDeclarationSlice> collect_declarations(const LexTokenList& tok
     const uint64_t end = has_semicolon       ? tokens[k].range.end
                          : last == colon + 1 ? token.range.end
                                              : tokens[last - 1].range.end;
-    std::optional<SimpleDeclarationSlice> slice = build_simple_declaration_slice(
-        std::move(property), token.range.start, tokens, colon + 1, k, end,
-        static_cast<uint32_t>(slices.size()), has_semicolon ? k + 1 : right);
-    if (!slice) {
-      ++i;
-      continue;
-    }
-    i = slice->next_token_index;
-    slices.push_back(std::move(*slice));
+    // Most blocks hold a few declarations: room for some at once saves the
+    // first steps of the vector's growth.
+    if (slices.empty()) slices.reserve(4);
+    slices.push_back({.property = token.kind == SyntaxKind::Ident
+                                      ? ascii::ascii_lowercase(token.text)
+                                      : std::string(token.text),
+                      .value = std::move(value->text),
+                      .start = token.range.start,
+                      .end = end,
+                      .index = static_cast<uint32_t>(slices.size()),
+                      .important = value->important,
+                      .next_token_index = has_semicolon ? k + 1 : right});
+    i = slices.back().next_token_index;
   }
   return slices;
 }

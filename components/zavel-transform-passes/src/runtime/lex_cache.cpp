@@ -1,8 +1,13 @@
 #include "zavel-transform-passes/src/runtime/lex_cache.hpp"
 
 #include "zavel-parser/src/parse.hpp"
+#include "zavel-syntax/src/keyword.hpp"
 #include "zavel-syntax/src/utf8.hpp"
 #include "zavel-transform-passes/src/model.hpp"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include <algorithm>
 #include <cassert>
@@ -18,49 +23,37 @@ namespace {
 using zavel_syntax::SyntaxKind;
 using zavel_syntax::utf8::is_continuation_byte;
 
-struct CacheKey {
-  StyleDialect dialect = StyleDialect::Css;
-  std::string text;
-};
-
-struct CacheKeyView {
-  StyleDialect dialect = StyleDialect::Css;
-  std::string_view text;
-};
-
 // Texts are looked up by a hash of their dialect, length and a sample of
 // their bytes, and told apart by comparing them whole: a lookup reads the
 // text once, where a hash of every byte would read it once more. Texts that
 // differ only outside the sample share a bucket and are still told apart.
-struct CacheKeyHash {
-  using is_transparent = void;
-  static constexpr std::size_t SAMPLES = 64;
-  template <class Key> std::size_t operator()(const Key& key) const {
-    const std::string_view text(key.text);
-    uint64_t hash = (static_cast<uint64_t>(text.size()) << 8) ^ static_cast<uint64_t>(key.dialect);
-    const std::size_t step = std::max<std::size_t>(1, text.size() / SAMPLES);
-    for (std::size_t at = 0; at < text.size(); at += step) {
-      hash = (hash ^ static_cast<unsigned char>(text[at])) * 0x100000001b3ULL;
-    }
-    return static_cast<std::size_t>(hash ^ (hash >> 29));
-  }
-};
+constexpr std::size_t HASH_SAMPLES = 64;
 
-struct CacheKeyEqual {
-  using is_transparent = void;
-  template <class A, class B> bool operator()(const A& a, const B& b) const {
-    return a.dialect == b.dialect && std::string_view(a.text) == std::string_view(b.text);
+std::size_t sampled_text_hash(std::string_view text, StyleDialect dialect) {
+  uint64_t hash = (static_cast<uint64_t>(text.size()) << 8) ^ static_cast<uint64_t>(dialect);
+  const std::size_t step = std::max<std::size_t>(1, text.size() / HASH_SAMPLES);
+  for (std::size_t at = 0; at < text.size(); at += step) {
+    hash = (hash ^ static_cast<unsigned char>(text[at])) * 0x100000001b3ULL;
   }
-};
+  return static_cast<std::size_t>(hash ^ (hash >> 29));
+}
 
-// A cached list and, once a splice asked, whether its text is free of the
-// lexer state that reaches across a whole text.
+// A cached list, and the text it was made for. The text is kept nowhere
+// else: it is read out of the list's own runs of lexed text, after the bytes
+// that no token covers (a byte-order mark), so that a lexed text is held
+// once and a spliced one not at all.
 struct CacheEntry {
+  StyleDialect dialect = StyleDialect::Css;
+  std::size_t size = 0;  // of the text
   SharedLexTokens tokens;
+  std::string uncovered_prefix;
+  // Once a splice asked: whether the text is free of the lexer state that
+  // reaches across a whole text.
   std::optional<bool> context_free;
 };
 
-using Cache = std::unordered_map<CacheKey, CacheEntry, CacheKeyHash, CacheKeyEqual>;
+// Entries by the sampled hash of their text.
+using Cache = std::unordered_multimap<std::size_t, CacheEntry>;
 
 // The stack of the calling thread's executions; only the innermost cache is
 // read or written.
@@ -70,12 +63,114 @@ Cache* innermost_cache() {
   return ACTIVE_TRANSFORM_LEX_CACHES.empty() ? nullptr : &ACTIVE_TRANSFORM_LEX_CACHES.back();
 }
 
+// The bytes before the first token of `tokens`, the list of `text`.
+std::string uncovered_prefix_of(std::string_view text, const LexTokenList& tokens) {
+  return std::string(text.substr(0, tokens.empty() ? text.size() : tokens.front().range.start));
+}
+
+CacheEntry& store_entry(Cache& cache, std::string_view text, StyleDialect dialect,
+                        SharedLexTokens tokens, std::optional<bool> context_free) {
+  std::string prefix = uncovered_prefix_of(text, *tokens);
+  return cache
+      .emplace(sampled_text_hash(text, dialect), CacheEntry{.dialect = dialect,
+                                                            .size = text.size(),
+                                                            .tokens = std::move(tokens),
+                                                            .uncovered_prefix = std::move(prefix),
+                                                            .context_free = context_free})
+      ->second;
+}
+
+}  // namespace
+
+struct LexTokenList::Block {
+  std::string text;
+  std::vector<zavel_parser::lex::Token> tokens;  // views into `text`
+};
+
+// Reads the text of a list out of its runs; the only code besides the
+// builder that sees them.
+struct LexTokenListText {
+  // The first byte of the run's text and the text offset it stands at.
+  static uint64_t run_start(const LexTokenList::Run& run) {
+    return static_cast<uint64_t>(static_cast<int64_t>(run.tokens[0].range.start) + run.shift);
+  }
+
+  // Whether the bytes [from, from + text.size()) of the list's text, all
+  // covered by its tokens, read as `text`.
+  static bool reads_as(const LexTokenList& list, uint64_t from, std::string_view text) {
+    if (text.empty()) return true;
+    if (list.runs_.empty()) return false;
+    auto run =
+        std::upper_bound(list.runs_.begin(), list.runs_.end(), from,
+                         [](uint64_t at, const LexTokenList::Run& r) { return at < run_start(r); });
+    if (run == list.runs_.begin()) return false;
+    for (--run; !text.empty(); ++run) {
+      if (run == list.runs_.end()) return false;
+      const zavel_parser::lex::Token& last = run->tokens[run->count - 1];
+      const uint64_t start = run_start(*run);
+      const uint64_t end = static_cast<uint64_t>(static_cast<int64_t>(last.range.end) + run->shift);
+      if (start == end) continue;  // a run of empty tokens holds no byte
+      if (from < start || from >= end) return false;
+      // Tokens lexed together lie side by side in their text.
+      const uint64_t length = std::min<uint64_t>(end - from, text.size());
+      if (std::memcmp(run->tokens[0].text_start + (from - start), text.data(), length) != 0) {
+        return false;
+      }
+      from += length;
+      text.remove_prefix(length);
+    }
+    return true;
+  }
+
+  // The whole text of a list that is one lexed text, or none.
+  static std::optional<std::string_view> whole_text(const LexTokenList& list) {
+    if (list.runs_.size() != 1) return std::nullopt;
+    const LexTokenList::Run& run = list.runs_.front();
+    if (run.shift != 0 || run.first != 0 || run.count != run.block->tokens.size()) {
+      return std::nullopt;
+    }
+    return std::string_view(run.block->text);
+  }
+};
+
+namespace {
+
+// Whether the bytes of the entry's text from `from` on read as `text`.
+bool entry_reads_as(const CacheEntry& entry, uint64_t from, std::string_view text) {
+  if (from > entry.size || text.size() > entry.size - from) return false;
+  const std::string_view prefix = entry.uncovered_prefix;
+  if (from < prefix.size()) {
+    const std::size_t length = std::min<std::size_t>(prefix.size() - from, text.size());
+    if (prefix.substr(from, length) != text.substr(0, length)) return false;
+    from += length;
+    text.remove_prefix(length);
+  }
+  return LexTokenListText::reads_as(*entry.tokens, from, text);
+}
+
+// The entries that may hold `text`: same dialect, size and sampled hash. A
+// visit that returns true stops the walk and gives the entry.
+template <class Visit>
+CacheEntry* visit_candidates(Cache& cache, std::string_view text, StyleDialect dialect,
+                             Visit visit) {
+  const auto [first, last] = cache.equal_range(sampled_text_hash(text, dialect));
+  for (auto at = first; at != last; ++at) {
+    CacheEntry& entry = at->second;
+    if (entry.dialect == dialect && entry.size == text.size() && visit(entry)) return &entry;
+  }
+  return nullptr;
+}
+
+CacheEntry* find_entry(Cache& cache, std::string_view text, StyleDialect dialect) {
+  return visit_candidates(cache, text, dialect,
+                          [&](const CacheEntry& entry) { return entry_reads_as(entry, 0, text); });
+}
+
 CacheEntry& lookup_or_lex(Cache& cache, std::string_view text, StyleDialect dialect) {
-  const auto found = cache.find(CacheKeyView{dialect, text});
-  if (found != cache.end()) return found->second;
-  auto tokens = std::make_shared<const LexTokenList>(materialize_lex_tokens(text, dialect));
-  return cache.emplace(CacheKey{dialect, std::string(text)}, CacheEntry{std::move(tokens), {}})
-      .first->second;
+  if (CacheEntry* found = find_entry(cache, text, dialect)) return *found;
+  return store_entry(cache, text, dialect,
+                     std::make_shared<const LexTokenList>(materialize_lex_tokens(text, dialect)),
+                     std::nullopt);
 }
 
 uint64_t back_to_boundary(std::string_view text, uint64_t at) {
@@ -99,8 +194,45 @@ bool same_token_text(const LexToken& a, const LexToken& b) {
   return a.kind == b.kind && a.text == b.text;
 }
 
-bool contains(std::string_view text, std::string_view needle) {
-  return memmem(text.data(), text.size(), needle.data(), needle.size()) != nullptr;
+// Whether `text` holds "#{", or "if(" in any case (the lexer reads the
+// branches of an `if(` whose name is "if" under ASCII case folding). Brackets
+// are common in style text and these patterns rare, so the scan compares
+// sixteen bytes at a time with each byte of the patterns, the bytes before
+// it loaded at their offsets, and stops only at a whole match.
+bool holds_interpolation_or_if_call(std::string_view text) {
+  constexpr char CASE_BIT = 0x20;
+  const auto closes_pattern = [&](std::size_t at) {
+    const char c = text[at];
+    if (c == '{') return at >= 1 && text[at - 1] == '#';
+    return c == '(' && at >= 2 && (text[at - 1] | CASE_BIT) == 'f' &&
+           (text[at - 2] | CASE_BIT) == 'i';
+  };
+  std::size_t at = 0;
+  for (; at < std::min<std::size_t>(2, text.size()); ++at) {
+    if (closes_pattern(at)) return true;
+  }
+#if defined(__SSE2__)
+  const auto equal = [](__m128i bytes, char c) { return _mm_cmpeq_epi8(bytes, _mm_set1_epi8(c)); };
+  const auto folded = [&](__m128i bytes, char c) {
+    return equal(_mm_or_si128(bytes, _mm_set1_epi8(CASE_BIT)), c);
+  };
+  for (; at + 16 <= text.size(); at += 16) {
+    const auto load = [&](std::size_t from) {
+      return _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + from));
+    };
+    const __m128i here = load(at);
+    const __m128i one_back = load(at - 1);
+    const __m128i two_back = load(at - 2);
+    const __m128i interpolation = _mm_and_si128(equal(here, '{'), equal(one_back, '#'));
+    const __m128i if_call = _mm_and_si128(_mm_and_si128(equal(here, '('), folded(one_back, 'f')),
+                                          folded(two_back, 'i'));
+    if (_mm_movemask_epi8(_mm_or_si128(interpolation, if_call)) != 0) return true;
+  }
+#endif
+  for (; at < text.size(); ++at) {
+    if (closes_pattern(at)) return true;
+  }
+  return false;
 }
 
 // Whether no token of `text` depends on lexer state carried from far before
@@ -109,9 +241,11 @@ bool contains(std::string_view text, std::string_view needle) {
 // Such state may reach into a window from anywhere in the text, so the whole
 // text is searched: far cheaper than the lex the splice saves.
 bool text_is_context_free(std::string_view text, StyleDialect dialect) {
-  if (contains(text, "#{") || contains(text, "if(")) return false;
+  if (holds_interpolation_or_if_call(text)) return false;
   if (dialect == StyleDialect::Less) {
-    if (text.find_first_of("@$()`~") != std::string_view::npos) return false;
+    return std::none_of(text.begin(), text.end(), [](char c) {
+      return c == '@' || c == '$' || c == '(' || c == ')' || c == '`' || c == '~';
+    });
   }
   return true;
 }
@@ -138,9 +272,17 @@ bool windows_are_context_free(std::string_view new_text, std::span<const Restart
 // How far past a token's end the lexer may look to decide where it ends
 // (three code points, ASCII wherever the answer depends on them), with room.
 constexpr std::size_t LEXER_LOOKAHEAD_BYTES = 4;
-// Bytes whose presence alone ends the token before them, whatever follows.
-// Not "(": after "url" what follows it decides the token.
-constexpr char ENDS_ANY_TOKEN_BEFORE[] = ":;{})[],\"'";
+// Bytes whose presence alone ends the token before them, whatever follows:
+// no name, number or delimiter goes on into one. "(" does too, except after
+// the identifier "url", where what follows it decides the token.
+constexpr char ENDS_ANY_TOKEN_BEFORE[] = ":;{})[],\"' \t\n\r\f";
+
+// Whether `next`, the byte right after `before`, alone ends that token.
+bool ends_token_before(const LexToken& before, char next) {
+  if (std::string_view(ENDS_ANY_TOKEN_BEFORE).find(next) != std::string_view::npos) return true;
+  return next == '(' && !(before.kind == SyntaxKind::Ident &&
+                          zavel_syntax::keyword::CssKeywordText(before.text).equals("url"));
+}
 
 // Whether a token of `kind` ends where it does whatever follows its next
 // byte: white space and single delimiters.
@@ -178,53 +320,65 @@ std::optional<std::pair<std::size_t, std::size_t>> window_edge_tokens(const LexT
                    static_cast<std::size_t>(last - tokens.begin()));
 }
 
-// Whether the text outside the windows is the same in both texts, piece by
-// piece: only then are the old tokens there the new text's tokens. Spans of
-// a line-wise diff whose lines shifted can give windows that are not.
-bool windows_leave_same_text(std::string_view old_text, std::string_view new_text,
+// Whether the text outside the windows is the same in the old entry's text
+// and the new text, piece by piece: only then are the old tokens there the
+// new text's tokens. The new text is compared with the text the old list was
+// made for, so the proof holds whichever entry the splice started from.
+// Spans of a line-wise diff whose lines shifted can give windows that are
+// not.
+bool windows_leave_same_text(const CacheEntry& old, std::string_view new_text,
                              std::span<const RestartWindow> windows) {
   uint64_t old_cursor = 0;
   uint64_t new_cursor = 0;
   const auto same_piece = [&](uint64_t old_end, uint64_t new_end) {
     return old_end >= old_cursor && new_end >= new_cursor &&
-           old_text.substr(old_cursor, old_end - old_cursor) ==
-               new_text.substr(new_cursor, new_end - new_cursor);
+           old_end - old_cursor == new_end - new_cursor &&
+           entry_reads_as(old, old_cursor, new_text.substr(new_cursor, new_end - new_cursor));
   };
   for (const RestartWindow& window : windows) {
     if (!same_piece(window.old_start, window.new_start)) return false;
     old_cursor = window.old_end;
     new_cursor = window.new_end;
   }
-  return same_piece(old_text.size(), new_text.size());
+  return same_piece(old.size, new_text.size());
+}
+
+// The first bytes of the old text from the start of token `first` on, as
+// many as the lexer may look ahead.
+std::string lookahead_from(const LexTokenList& tokens, std::size_t first) {
+  std::string ahead;
+  for (std::size_t at = first; at < tokens.size() && ahead.size() < LEXER_LOOKAHEAD_BYTES; ++at) {
+    ahead += tokens[at].text.substr(0, LEXER_LOOKAHEAD_BYTES - ahead.size());
+  }
+  return ahead;
 }
 
 // Whether the tokens of a window lexed on their own equal those a full lex
 // of the new text gives there: the window must begin where the token before
 // it still ends, and end with an untouched token (so the old list resumes
 // after it).
-bool window_splices_exactly(std::string_view old_text, std::string_view new_text,
-                            const LexTokenList& old_tokens, const RestartWindow& window,
-                            const LexTokenList& relexed) {
+bool window_splices_exactly(const CacheEntry& old, std::string_view new_text,
+                            const RestartWindow& window, const LexTokenList& relexed) {
+  const LexTokenList& old_tokens = *old.tokens;
   if (old_tokens.empty())
-    return window.old_end == old_text.size() && window.new_start == 0 &&
-           window.new_end == new_text.size();
+    return window.old_end == old.size && window.new_start == 0 && window.new_end == new_text.size();
   const std::optional<std::pair<std::size_t, std::size_t>> edges =
       window_edge_tokens(old_tokens, window);
   if (!edges) return false;
   const auto [first, last] = *edges;
   const bool at_text_start = window.old_start == 0 && window.new_start == 0;
-  const bool at_text_end = window.old_end == old_text.size() && window.new_end == new_text.size();
+  const bool at_text_end = window.old_end == old.size && window.new_end == new_text.size();
   if (relexed.empty()) return at_text_start && at_text_end;
   // The token before the window ended where the window starts after looking
   // at the bytes there; it ends there again when those bytes are the same,
   // or when the first of them alone decides it.
   if (!at_text_start) {
-    const std::string_view old_ahead = old_text.substr(window.old_start, LEXER_LOOKAHEAD_BYTES);
+    const std::string old_ahead = lookahead_from(old_tokens, first);
     const std::string_view new_ahead = new_text.substr(window.new_start, LEXER_LOOKAHEAD_BYTES);
     const bool same_lookahead =
         old_ahead == new_ahead || (first > 0 && ends_at_next_byte(old_tokens[first - 1].kind)) ||
-        (!old_ahead.empty() && !new_ahead.empty() && old_ahead[0] == new_ahead[0] &&
-         std::string_view(ENDS_ANY_TOKEN_BEFORE).find(old_ahead[0]) != std::string_view::npos);
+        (first > 0 && !old_ahead.empty() && !new_ahead.empty() && old_ahead[0] == new_ahead[0] &&
+         ends_token_before(old_tokens[first - 1], old_ahead[0]));
     if (!same_lookahead || relexed.front().range.start != 0) return false;
   }
   // The window's last token, lexed at the end of its range, must come out as
@@ -254,11 +408,6 @@ std::size_t first_token_where(const LexTokenList& tokens, std::size_t from, Afte
 }
 
 }  // namespace
-
-struct LexTokenList::Block {
-  std::string text;
-  std::vector<zavel_parser::lex::Token> tokens;  // views into `text`
-};
 
 // Builds a list out of runs of others; the only code that sees their runs.
 struct LexTokenListBuilder {
@@ -302,16 +451,43 @@ struct LexTokenListBuilder {
   // The list, as one run over a copy of `text` when it has too many.
   std::optional<LexTokenList> finish(std::string_view text) && {
     if (shift_fails) return std::nullopt;
-    if (list.runs_.size() <= MAX_RUNS) return std::move(list);
+    if (list.runs_.size() <= MAX_RUNS) {
+      index_chunks();
+      return std::move(list);
+    }
     auto block = std::make_shared<LexTokenList::Block>();
     block->text = std::string(text);
     block->tokens.reserve(list.size_);
-    for (const LexToken token : list) {
-      block->tokens.push_back({.text_start = block->text.data() + token.range.start,
-                               .range = token.range,
-                               .kind = token.kind});
+    for (const LexTokenList::Run& run : list.runs_) {
+      for (const zavel_parser::lex::Token& token : std::span(run.tokens, run.count)) {
+        const zavel_parser::lex::TextRange range{
+            static_cast<uint32_t>(token.range.start + run.shift),
+            static_cast<uint32_t>(token.range.end + run.shift)};
+        block->tokens.push_back(
+            {.text_start = block->text.data() + range.start, .range = range, .kind = token.kind});
+      }
     }
     return one_run(std::move(block));
+  }
+
+  // Fills the list's chunk index, or its direct tokens when it is one run
+  // at its own offsets.
+  void index_chunks() {
+    static_assert(MAX_RUNS <= std::numeric_limits<uint8_t>::max(),
+                  "a chunk names its run in one byte");
+    if (list.runs_.empty()) return;
+    if (list.runs_.size() == 1 && list.runs_.front().shift == 0) {
+      list.direct_ = list.runs_.front().tokens;
+      return;
+    }
+    const std::size_t chunks = ((list.size_ - 1) >> LexTokenList::CHUNK_SHIFT) + 1;
+    list.chunk_runs_.resize(chunks);
+    std::size_t run = 0;
+    for (std::size_t chunk = 0; chunk < chunks; ++chunk) {
+      const std::size_t first = chunk << LexTokenList::CHUNK_SHIFT;
+      while (first - list.runs_[run].index >= list.runs_[run].count) ++run;
+      list.chunk_runs_[chunk] = static_cast<uint8_t>(run);
+    }
   }
 
   static LexTokenList one_run(std::shared_ptr<const LexTokenList::Block> block) {
@@ -325,15 +501,11 @@ struct LexTokenListBuilder {
                             .count = static_cast<uint32_t>(list.size_),
                             .shift = 0,
                             .index = 0});
+      list.direct_ = tokens;
     }
     return list;
   }
 };
-
-const LexTokenList::Run& LexTokenList::run_holding(std::size_t index) const {
-  return *std::prev(std::upper_bound(runs_.begin(), runs_.end(), index,
-                                     [](std::size_t at, const Run& r) { return at < r.index; }));
-}
 
 bool operator==(const LexTokenList& a, const LexTokenList& b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin());
@@ -399,8 +571,8 @@ SharedLexTokens active_lex_tokens(std::string_view text, StyleDialect dialect) {
 SharedLexTokens cached_lex_tokens(std::string_view text, StyleDialect dialect) {
   Cache* cache = innermost_cache();
   if (cache == nullptr) return nullptr;
-  const auto found = cache->find(CacheKeyView{dialect, text});
-  return found == cache->end() ? nullptr : found->second.tokens;
+  const CacheEntry* found = find_entry(*cache, text, dialect);
+  return found == nullptr ? nullptr : found->tokens;
 }
 
 std::optional<RestartWindow>
@@ -495,50 +667,82 @@ std::optional<LexTokenList> spliced_tokens_for_windows(std::string_view new_text
   return splice_relexed_windows(new_text, old_tokens, windows, relexed);
 }
 
-void splice_active_lex_cache(StyleDialect dialect, std::string_view old_text,
-                             std::string_view new_text,
-                             std::span<const TransformProvenanceMutationSpanV0> spans) {
-  Cache* cache = innermost_cache();
-  if (cache == nullptr) return;
-  CacheEntry& old_entry = lookup_or_lex(*cache, old_text, dialect);
-  const SharedLexTokens old_tokens = old_entry.tokens;
-  // Line breaks carry the indentation state of the whole sheet.
-  if (dialect == StyleDialect::Sass) return;
-  if (!old_entry.context_free) old_entry.context_free = text_is_context_free(old_text, dialect);
-  if (!*old_entry.context_free) return;
+namespace {
+
+// The list of `new_text` spliced from the entry `old`, whose text is the old
+// text or another one of its size; none when the proof does not hold.
+std::optional<LexTokenList>
+splice_from_entry(CacheEntry& old, StyleDialect dialect, std::string_view old_text,
+                  std::string_view new_text,
+                  std::span<const TransformProvenanceMutationSpanV0> spans) {
+  if (!old.context_free) {
+    // Only a lexed entry has no answer yet, and its list is one lexed text.
+    const std::optional<std::string_view> text = LexTokenListText::whole_text(*old.tokens);
+    old.context_free = text && text_is_context_free(*text, dialect);
+  }
+  if (!*old.context_free) return std::nullopt;
   const std::optional<std::vector<RestartWindow>> windows =
-      restart_windows_for_mutation_spans(old_text, new_text, *old_tokens, spans);
-  if (!windows) return;
+      restart_windows_for_mutation_spans(old_text, new_text, *old.tokens, spans);
+  if (!windows) return std::nullopt;
   // The new text is searched only around the windows: outside them it is
   // the old text, which holds none of what is searched for.
-  if (!windows_leave_same_text(old_text, new_text, *windows) ||
+  if (!windows_leave_same_text(old, new_text, *windows) ||
       !windows_are_context_free(new_text, *windows, dialect)) {
-    return;
+    return std::nullopt;
   }
   uint64_t relexed_bytes = 0;
   for (const RestartWindow& window : *windows) relexed_bytes += window.new_end - window.new_start;
-  if (relexed_bytes >= new_text.size()) return;
+  if (relexed_bytes >= new_text.size()) return std::nullopt;
   std::vector<LexTokenList> relexed;
   relexed.reserve(windows->size());
   for (const RestartWindow& window : *windows) {
     relexed.push_back(materialize_lex_tokens(
         new_text.substr(window.new_start, window.new_end - window.new_start), dialect));
-    if (!window_splices_exactly(old_text, new_text, *old_tokens, window, relexed.back())) {
-      return;
-    }
+    if (!window_splices_exactly(old, new_text, window, relexed.back())) return std::nullopt;
   }
-  std::optional<LexTokenList> spliced =
-      splice_relexed_windows(new_text, *old_tokens, *windows, relexed);
-  if (!spliced) return;
-  CacheEntry entry{.tokens = std::make_shared<const LexTokenList>(std::move(*spliced)),
-                   .context_free = true};
-  // A text spliced to before keeps its key: only a new text is copied.
-  const auto found = cache->find(CacheKeyView{dialect, new_text});
-  if (found != cache->end()) {
-    found->second = std::move(entry);
-  } else {
-    cache->emplace(CacheKey{dialect, std::string(new_text)}, std::move(entry));
+  return splice_relexed_windows(new_text, *old.tokens, *windows, relexed);
+}
+
+}  // namespace
+
+bool splice_active_lex_cache(StyleDialect dialect, std::string_view old_text,
+                             std::string_view new_text,
+                             std::span<const TransformProvenanceMutationSpanV0> spans) {
+  Cache* cache = innermost_cache();
+  if (cache == nullptr) return false;
+  // The new list is proved against the text of the entry it is spliced
+  // from, so the entries that may hold the old text are taken without
+  // reading that text whole: one that holds another text of the same size
+  // and sample only fails the proof.
+  const auto any = [](const CacheEntry&) { return true; };
+  const bool old_candidate = visit_candidates(*cache, old_text, dialect, any) != nullptr;
+  if (!old_candidate) {
+    store_entry(*cache, old_text, dialect,
+                std::make_shared<const LexTokenList>(materialize_lex_tokens(old_text, dialect)),
+                std::nullopt);
   }
+  // Line breaks carry the indentation state of the whole sheet.
+  if (dialect == StyleDialect::Sass) return false;
+  // A text already cached keeps its list, which is exact.
+  if (find_entry(*cache, new_text, dialect) != nullptr) return false;
+  std::optional<LexTokenList> spliced;
+  visit_candidates(*cache, old_text, dialect, [&](CacheEntry& entry) {
+    spliced = splice_from_entry(entry, dialect, old_text, new_text, spans);
+    return spliced.has_value();
+  });
+  if (!spliced && old_candidate && find_entry(*cache, old_text, dialect) == nullptr) {
+    // Every entry tried holds another text: the old text is lexed, and the
+    // splice starts from it.
+    CacheEntry& old =
+        store_entry(*cache, old_text, dialect,
+                    std::make_shared<const LexTokenList>(materialize_lex_tokens(old_text, dialect)),
+                    std::nullopt);
+    spliced = splice_from_entry(old, dialect, old_text, new_text, spans);
+  }
+  if (!spliced) return false;
+  store_entry(*cache, new_text, dialect, std::make_shared<const LexTokenList>(std::move(*spliced)),
+              true);
+  return true;
 }
 
 }  // namespace zavel_transform_passes::runtime::lex_cache

@@ -49,8 +49,10 @@ struct LexToken {
 /// copy shares its storage. The list is a few runs of lexed tokens, each
 /// read with its offsets moved by a fixed amount, so that a splice reuses
 /// the runs it leaves unchanged. Reading a token by index is a direct read
-/// when the list is one run, else a search over the runs (they are few; a
-/// splice that would leave many makes one run of the whole list again).
+/// when the list is one unmoved run, else a look-up of the run that holds the
+/// index's chunk of tokens and a short step over the runs that start inside
+/// that chunk (they are few; a splice that would leave many makes one run
+/// of the whole list again).
 class LexTokenList {
   // A lexed text and its tokens, offsets into that text.
   struct Block;
@@ -108,13 +110,18 @@ public:
   std::size_t size() const { return size_; }
   bool empty() const { return size_ == 0; }
   /// The token at `index`, which must be below `size()`. Inline: passes
-  /// read every token this way, most lists have one run.
+  /// read every token this way.
   LexToken operator[](std::size_t index) const {
-    const Run& run = runs_.size() == 1 ? runs_.front() : run_holding(index);
-    const zavel_parser::lex::Token& token = run.tokens[index - run.index];
+    if (direct_ != nullptr) {
+      const zavel_parser::lex::Token& token = direct_[index];
+      return {.text = token.text(), .range = token.range, .kind = token.kind};
+    }
+    const Run* run = runs_.data() + chunk_runs_[index >> CHUNK_SHIFT];
+    while (index - run->index >= run->count) ++run;
+    const zavel_parser::lex::Token& token = run->tokens[index - run->index];
     return {.text = token.text(),
-            .range = {static_cast<uint32_t>(token.range.start + run.shift),
-                      static_cast<uint32_t>(token.range.end + run.shift)},
+            .range = {static_cast<uint32_t>(token.range.start + run->shift),
+                      static_cast<uint32_t>(token.range.end + run->shift)},
             .kind = token.kind};
   }
   LexToken front() const { return (*this)[0]; }
@@ -126,12 +133,18 @@ public:
   friend bool operator==(const LexTokenList& a, const LexTokenList& b);
 
 private:
-  // The run that holds list index `index`, by a search over the runs.
-  const Run& run_holding(std::size_t index) const;
+  // Tokens are found by chunks of 2^CHUNK_SHIFT indexes.
+  static constexpr std::size_t CHUNK_SHIFT = 6;
 
   friend LexTokenList materialize_lex_tokens(std::string_view text, StyleDialect dialect);
   friend struct LexTokenListBuilder;
+  friend struct LexTokenListText;
   std::vector<Run> runs_;
+  // The tokens of a list that is one run at its own offsets, read as they
+  // are; null otherwise.
+  const zavel_parser::lex::Token* direct_ = nullptr;
+  // For any other list, the run that holds the first index of each chunk.
+  std::vector<uint8_t> chunk_runs_;
   std::size_t size_ = 0;
 };
 
@@ -185,23 +198,26 @@ SharedLexTokens cached_lex_tokens(std::string_view text, StyleDialect dialect);
 /// cover as much as the new text, or the new tokens could depend on lexer
 /// state outside the windows (indented Sass, interpolation, a window whose
 /// edge tokens do not come out of the re-lex unchanged): the next lookup then
-/// lexes the new text in full.
-void splice_active_lex_cache(StyleDialect dialect, std::string_view old_text,
+/// lexes the new text in full. Returns whether it stored a list, which then
+/// holds the old list's tokens outside the windows.
+bool splice_active_lex_cache(StyleDialect dialect, std::string_view old_text,
                              std::string_view new_text,
                              std::span<const TransformProvenanceMutationSpanV0> spans);
 
 /// The window around one span, widened by one whole token on either side and
 /// moved onto character boundaries; none when the span is reversed or the new
 /// range would be. An old text without tokens gives the whole old text.
-std::optional<RestartWindow> restart_window_for_mutation_span(
-    std::string_view old_text, std::string_view new_text, const LexTokenList& old_tokens,
-    const TransformProvenanceMutationSpanV0& span);
+std::optional<RestartWindow>
+restart_window_for_mutation_span(std::string_view old_text, std::string_view new_text,
+                                 const LexTokenList& old_tokens,
+                                 const TransformProvenanceMutationSpanV0& span);
 
 /// The windows of all spans sorted by old range, touching or overlapping
 /// ones merged; none when any span has none.
-std::optional<std::vector<RestartWindow>> restart_windows_for_mutation_spans(
-    std::string_view old_text, std::string_view new_text, const LexTokenList& old_tokens,
-    std::span<const TransformProvenanceMutationSpanV0> spans);
+std::optional<std::vector<RestartWindow>>
+restart_windows_for_mutation_spans(std::string_view old_text, std::string_view new_text,
+                                   const LexTokenList& old_tokens,
+                                   std::span<const TransformProvenanceMutationSpanV0> spans);
 
 /// The old tokens outside `windows` shifted into new coordinates (sharing
 /// the old list's storage) with each window's new range lexed in between;
