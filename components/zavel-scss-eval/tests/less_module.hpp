@@ -1,11 +1,12 @@
 // Test support: one Less source with everything the Less resolvers read
-// (tokens, scopes, variable and property declarations), and the scope of a
-// marked position in it.
+// (tokens, scopes, detached rulesets, variable and property declarations),
+// and the scope of a marked position in it.
 #pragma once
 
 #include "zavel-parser/src/facts.hpp"
 #include "zavel-parser/src/parse.hpp"
 #include "zavel-scss-eval/src/static_stylesheet/declarations.hpp"
+#include "zavel-scss-eval/src/static_stylesheet/less_detached_rulesets.hpp"
 #include "zavel-scss-eval/src/static_stylesheet/less_evaluation.hpp"
 #include "zavel-scss-eval/src/static_stylesheet/less_variables.hpp"
 #include "zavel-scss-eval/src/static_stylesheet/scopes.hpp"
@@ -30,8 +31,14 @@ struct LessModule {
         static_stylesheet::scopes::collect_static_stylesheet_scopes(source, StyleDialect::Less);
     if (!collected) return;
     scopes = std::move(*collected);
+    auto declared = static_stylesheet::less_detached_rulesets::
+        collect_static_less_detached_ruleset_declarations(source, tokens, scopes);
+    if (!declared) return;
+    rulesets = std::move(*declared);
+    const auto ruleset_ranges = static_stylesheet::less_detached_rulesets::
+        static_less_detached_ruleset_ranges_from_declarations(rulesets);
     auto vars = static_stylesheet::declarations::collect_static_less_variable_declarations(
-        source, facts.variables, scopes, {},
+        source, facts.variables, scopes, ruleset_ranges,
         static_stylesheet::less_evaluation::StaticLessDynamicValues());
     auto props =
         static_stylesheet::declarations::collect_static_less_property_declarations_with_body_start(
@@ -45,7 +52,11 @@ struct LessModule {
   LessModule& operator=(const LessModule&) = delete;
 
   static_stylesheet::less_variables::StaticLessLookupContext context() const {
-    return {.scopes = scopes, .variables = variables, .properties = properties};
+    return {.scopes = scopes,
+            .variables = variables,
+            .properties = properties,
+            .detached_rulesets = rulesets,
+            .source = source};
   }
   /// The innermost scope at the first occurrence of `marker` from `from` on.
   std::size_t scope_at(std::string_view marker, std::size_t from = 0) const {
@@ -59,6 +70,7 @@ struct LessModule {
   std::vector<static_stylesheet::scopes::StaticStylesheetScope> scopes;
   static_stylesheet::declarations::StaticLessVariableDeclarationMap variables;
   static_stylesheet::declarations::StaticLessPropertyDeclarationMap properties;
+  std::vector<static_stylesheet::model::StaticLessDetachedRulesetDeclaration> rulesets;
   bool ok = false;
 };
 

@@ -234,6 +234,38 @@ struct StaticLessMixinAccessorRenderOutcome {
   bool operator==(const StaticLessMixinAccessorRenderOutcome&) const = default;
 };
 
+// ---- Less detached rulesets -------------------------------------------------
+// A variable whose value is a block, `@dr: { ... };`, called as `@dr();` and
+// read as `@dr[name]`. Names are written with their "@".
+
+/// One detached ruleset declaration.
+struct StaticLessDetachedRulesetDeclaration {
+  std::string name{};
+  uint64_t scope = 0;       // the innermost scope holding the name
+  uint64_t start = 0;       // the name
+  uint64_t end = 0;         // just after the ";" that ends the declaration
+  uint64_t body_start = 0;  // just after the "{"
+  uint64_t body_end = 0;    // at the "}"
+  bool operator==(const StaticLessDetachedRulesetDeclaration&) const = default;
+};
+
+/// One call statement `@dr();`.
+struct StaticLessDetachedRulesetCall {
+  std::string name{};
+  uint64_t start = 0;
+  uint64_t end = 0;  // just after the ";"
+  bool operator==(const StaticLessDetachedRulesetCall&) const = default;
+};
+
+/// One lookup `@dr[name]` or `@dr[@name]`.
+struct StaticLessDetachedRulesetAccessor {
+  std::string name{};
+  std::string lookup{};  // trimmed text between the brackets
+  uint64_t start = 0;
+  uint64_t end = 0;  // just after the "]"
+  bool operator==(const StaticLessDetachedRulesetAccessor&) const = default;
+};
+
 /// A variable declared inside a mixin body, offsets into the body.
 struct StaticLessMixinBodyLocalDeclaration {
   std::string name{};
