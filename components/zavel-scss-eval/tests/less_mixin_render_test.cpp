@@ -91,6 +91,9 @@ TEST(LessMixinRender, CallsRenderTheirBodiesOrSayWhyNot) {
       {".m() { width: 2px; height: $width; }", ".m();", Kind::Rendered,
        " width: 2px; height: 2px; "},
       {".m() { @r(); }", ".m();", Kind::Unresolved, ""},
+      {"@r: { a: 1; }; .m() { @r(); }", ".m();", Kind::Rendered, "  a: 1;  "},
+      {"@r: { a: 1; }; .m(@x) { @x(); }", ".m(@r);", Kind::Rendered, "  a: 1;  "},
+      {"@r: { .m(); }; .m() { @r(); }", ".m();", Kind::Unresolved, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.declarations) + " | " + std::string(c.call));

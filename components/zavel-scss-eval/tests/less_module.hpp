@@ -8,12 +8,16 @@
 #include "zavel-scss-eval/src/static_stylesheet/declarations.hpp"
 #include "zavel-scss-eval/src/static_stylesheet/less_detached_rulesets.hpp"
 #include "zavel-scss-eval/src/static_stylesheet/less_evaluation.hpp"
+#include "zavel-scss-eval/src/static_stylesheet/less_mixin_values.hpp"
+#include "zavel-scss-eval/src/static_stylesheet/less_mixins.hpp"
 #include "zavel-scss-eval/src/static_stylesheet/less_variables.hpp"
 #include "zavel-scss-eval/src/static_stylesheet/scopes.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -46,6 +50,7 @@ struct LessModule {
     if (!vars || !props) return;
     variables = std::move(*vars);
     properties = std::move(*props);
+    mixins = static_stylesheet::less_mixins::collect_static_less_mixin_declarations(source, tokens);
     ok = true;
   }
   LessModule(const LessModule&) = delete;
@@ -57,6 +62,13 @@ struct LessModule {
             .properties = properties,
             .detached_rulesets = rulesets,
             .source = source};
+  }
+  /// The render context of the whole module; its mixin declarations must
+  /// have collected.
+  static_stylesheet::less_mixin_values::StaticLessMixinRenderContext render_context() const {
+    EXPECT_TRUE(mixins.has_value());
+    return static_stylesheet::less_mixin_values::make_static_less_mixin_render_context(
+        source, mixins ? std::span<const Mixin>(*mixins) : std::span<const Mixin>(), context(), {});
   }
   /// The innermost scope at the first occurrence of `marker` from `from` on.
   std::size_t scope_at(std::string_view marker, std::size_t from = 0) const {
@@ -71,6 +83,8 @@ struct LessModule {
   static_stylesheet::declarations::StaticLessVariableDeclarationMap variables;
   static_stylesheet::declarations::StaticLessPropertyDeclarationMap properties;
   std::vector<static_stylesheet::model::StaticLessDetachedRulesetDeclaration> rulesets;
+  using Mixin = static_stylesheet::model::StaticLessMixinDeclaration;
+  std::optional<std::vector<Mixin>> mixins;  // none when they do not collect
   bool ok = false;
 };
 
