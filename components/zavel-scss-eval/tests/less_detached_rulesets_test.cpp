@@ -137,9 +137,7 @@ std::optional<Evaluated> evaluate(const std::string& source) {
   const testing::LessModule module{source};
   if (!module.ok || !module.mixins) return std::nullopt;
   const auto context = module.render_context();
-  std::vector<declarations::StaticStylesheetByteRange> mixin_ranges;
-  for (const auto& mixin : *module.mixins) mixin_ranges.push_back({mixin.start, mixin.end});
-  const declarations::StaticStylesheetByteRangeSet mixin_set(std::move(mixin_ranges));
+  const declarations::StaticStylesheetByteRangeSet mixin_set = module.mixin_declaration_ranges();
   const auto accessors = collect_static_less_detached_ruleset_accessors(source, module.tokens);
   if (!accessors) return std::nullopt;
   const auto read =
@@ -211,25 +209,11 @@ TEST(LessDetachedRulesetEdits, CallsAndAccessorsAreReplacedAndUnusedDeclarations
 
 TEST(LessDetachedRulesetEdits, LessPrintsTheEvaluatedTextAsItsSource) {
   if (!base::testing::node_on_path()) GTEST_SKIP() << "node is not on PATH";
-  std::vector<std::string> sources;
+  std::vector<std::pair<std::string, std::string>> pairs;
   for (const EditCase& c : edit_cases()) {
-    if (!c.text || !c.prints_alike) continue;
-    sources.push_back(c.source);
-    sources.push_back(*c.text);
+    if (c.text && c.prints_alike) pairs.emplace_back(c.source, *c.text);
   }
-  const auto answers = testing::ask_less(sources);
-  ASSERT_TRUE(answers.has_value()) << answers.error();
-  for (std::size_t at = 0; at + 1 < answers->size(); at += 2) {
-    SCOPED_TRACE(sources[at]);
-    const nlohmann::json& source = (*answers)[at];
-    const nlohmann::json& evaluated = (*answers)[at + 1];
-    // Where Less refuses the source, it refuses what was left of it too.
-    if (source.contains("css")) {
-      EXPECT_EQ(evaluated, source);
-    } else {
-      EXPECT_TRUE(evaluated.contains("error")) << evaluated.dump();
-    }
-  }
+  testing::expect_less_prints_alike(pairs);
 }
 
 }  // namespace

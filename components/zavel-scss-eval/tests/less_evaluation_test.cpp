@@ -26,12 +26,8 @@ std::vector<StaticStylesheetEvaluationEdit> planned(const testing::LessModule& m
   for (const auto& [key, declaration] : module.variables) {
     for (const auto& range : declaration.ranges) planned.push_back({"", range.start, range.end});
   }
-  std::vector<declarations::StaticStylesheetByteRange> mixin_ranges;
-  for (const auto& mixin : *module.mixins) mixin_ranges.push_back({mixin.start, mixin.end});
-  const declarations::StaticStylesheetByteRangeSet mixins(std::move(mixin_ranges));
-  const declarations::StaticStylesheetByteRangeSet rulesets(
-      less_detached_rulesets::static_less_detached_ruleset_ranges_from_declarations(
-          module.rulesets));
+  const auto mixins = module.mixin_declaration_ranges();
+  const auto rulesets = module.ruleset_declaration_ranges();
   const auto context = module.render_context();
   const auto called =
       less_detached_ruleset_edits::collect_static_less_detached_ruleset_evaluation_edits(

@@ -1,6 +1,5 @@
 #include "zavel-scss-eval/src/static_stylesheet/less_interpolation.hpp"
 
-#include "zavel-scss-eval/src/static_stylesheet/less_detached_rulesets.hpp"
 #include "zavel-scss-eval/tests/less_module.hpp"
 #include "zavel-scss-eval/tests/less_oracle.hpp"
 
@@ -19,14 +18,9 @@ namespace {
 std::optional<std::string> interpolated(const std::string& source) {
   const testing::LessModule module{source};
   if (!module.ok || !module.mixins) return std::nullopt;
-  std::vector<declarations::StaticStylesheetByteRange> ranges;
-  for (const auto& mixin : *module.mixins) ranges.push_back({mixin.start, mixin.end});
-  const declarations::StaticStylesheetByteRangeSet mixins(std::move(ranges));
-  const declarations::StaticStylesheetByteRangeSet rulesets(
-      less_detached_rulesets::static_less_detached_ruleset_ranges_from_declarations(
-          module.rulesets));
   auto edits = collect_static_less_interpolation_edits(source, module.tokens, module.context(),
-                                                       mixins, rulesets);
+                                                       module.mixin_declaration_ranges(),
+                                                       module.ruleset_declaration_ranges());
   if (!edits) return std::nullopt;
   return edits::apply_static_stylesheet_evaluation_edits(source, std::move(*edits));
 }
@@ -73,19 +67,11 @@ TEST(LessInterpolation, SelectorsPropertyNamesAndStringsAreSpliced) {
 
 TEST(LessInterpolation, LessPrintsTheInterpolatedTextAsItsSource) {
   if (!base::testing::node_on_path()) GTEST_SKIP() << "node is not on PATH";
-  std::vector<std::string> sources;
+  std::vector<std::pair<std::string, std::string>> pairs;
   for (const Case& c : cases()) {
-    if (!c.text || *c.text == c.source) continue;
-    sources.push_back(c.source);
-    sources.push_back(*c.text);
+    if (c.text && *c.text != c.source) pairs.emplace_back(c.source, *c.text);
   }
-  const auto answers = testing::ask_less(sources);
-  ASSERT_TRUE(answers.has_value()) << answers.error();
-  for (std::size_t at = 0; at + 1 < answers->size(); at += 2) {
-    SCOPED_TRACE(sources[at]);
-    ASSERT_TRUE((*answers)[at].contains("css")) << (*answers)[at].dump();
-    EXPECT_EQ((*answers)[at + 1], (*answers)[at]);
-  }
+  testing::expect_less_prints_alike(pairs);
 }
 
 TEST(LessInterpolation, AQuotedStringIsOpenFromAfterItsQuoteThroughItsClose) {

@@ -1,6 +1,5 @@
 #include "zavel-scss-eval/src/static_stylesheet/less_mixin_edits.hpp"
 
-#include "zavel-scss-eval/src/static_stylesheet/less_detached_rulesets.hpp"
 #include "zavel-scss-eval/tests/less_module.hpp"
 #include "zavel-scss-eval/tests/less_oracle.hpp"
 
@@ -28,12 +27,8 @@ struct Evaluated {
 std::optional<Evaluated> evaluate(const std::string& source) {
   const testing::LessModule module{source};
   if (!module.ok || !module.mixins) return std::nullopt;
-  std::vector<declarations::StaticStylesheetByteRange> ranges;
-  for (const auto& mixin : *module.mixins) ranges.push_back({mixin.start, mixin.end});
-  const declarations::StaticStylesheetByteRangeSet mixins(std::move(ranges));
-  const declarations::StaticStylesheetByteRangeSet rulesets(
-      less_detached_rulesets::static_less_detached_ruleset_ranges_from_declarations(
-          module.rulesets));
+  const auto mixins = module.mixin_declaration_ranges();
+  const auto rulesets = module.ruleset_declaration_ranges();
   const auto context = module.render_context();
   const StaticLessMixinSkippedRanges skipped{.mixin_declarations = mixins,
                                              .detached_ruleset_declarations = rulesets};
@@ -115,22 +110,11 @@ TEST(LessMixinEdits, CallsAndAccessorsRenderOrStayAndNameTheirMixins) {
 
 TEST(LessMixinEdits, LessPrintsTheEvaluatedTextAsItsSource) {
   if (!base::testing::node_on_path()) GTEST_SKIP() << "node is not on PATH";
-  std::vector<std::string> sources;
+  std::vector<std::pair<std::string, std::string>> pairs;
   for (const Case& c : cases()) {
-    if (!c.text) continue;
-    sources.push_back(c.source);
-    sources.push_back(*c.text);
+    if (c.text) pairs.emplace_back(c.source, *c.text);
   }
-  const auto answers = testing::ask_less(sources);
-  ASSERT_TRUE(answers.has_value()) << answers.error();
-  for (std::size_t at = 0; at + 1 < answers->size(); at += 2) {
-    SCOPED_TRACE(sources[at]);
-    if ((*answers)[at].contains("css")) {
-      EXPECT_EQ((*answers)[at + 1], (*answers)[at]);
-    } else {
-      EXPECT_TRUE((*answers)[at + 1].contains("error")) << (*answers)[at + 1].dump();
-    }
-  }
+  testing::expect_less_prints_alike(pairs);
 }
 
 }  // namespace

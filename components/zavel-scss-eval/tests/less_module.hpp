@@ -70,6 +70,20 @@ struct LessModule {
     return static_stylesheet::less_mixin_values::make_static_less_mixin_render_context(
         source, mixins ? std::span<const Mixin>(*mixins) : std::span<const Mixin>(), context(), {});
   }
+  /// The ranges of the module's mixin declarations (none when they do not
+  /// collect) and of its detached ruleset declarations.
+  static_stylesheet::declarations::StaticStylesheetByteRangeSet mixin_declaration_ranges() const {
+    std::vector<static_stylesheet::declarations::StaticStylesheetByteRange> ranges;
+    for (const Mixin& mixin : mixins.value_or(std::vector<Mixin>{})) {
+      ranges.push_back({.start = mixin.start, .end = mixin.end});
+    }
+    return static_stylesheet::declarations::StaticStylesheetByteRangeSet(std::move(ranges));
+  }
+  static_stylesheet::declarations::StaticStylesheetByteRangeSet ruleset_declaration_ranges() const {
+    return static_stylesheet::declarations::StaticStylesheetByteRangeSet(
+        static_stylesheet::less_detached_rulesets::
+            static_less_detached_ruleset_ranges_from_declarations(rulesets));
+  }
   /// The innermost scope at the first occurrence of `marker` from `from` on.
   std::size_t scope_at(std::string_view marker, std::size_t from = 0) const {
     const std::size_t at = source.find(marker, from);

@@ -1,6 +1,7 @@
 #include "zavel-sif/src/generator.hpp"
 
 #include "zavel-syntax/src/utf8.hpp"
+#include "zavel-value-lattice/src/functions.hpp"
 #include "zavel-value-lattice/src/lib.hpp"
 
 #include <algorithm>
@@ -101,29 +102,6 @@ bool holds_top_level(std::string_view text, char byte) {
   return found;
 }
 
-// The offset of the ")" closing the "(" at `open`, quotes skipped.
-std::optional<std::size_t> matching_parenthesis(std::string_view text, std::size_t open) {
-  char quote = 0;
-  std::size_t depth = 0;
-  for (std::size_t at = open; at < text.size(); ++at) {
-    const char byte = text[at];
-    if (quote) {
-      if (byte == '\\') {
-        ++at;
-      } else if (byte == quote) {
-        quote = 0;
-      }
-    } else if (byte == '"' || byte == '\'') {
-      quote = byte;
-    } else if (byte == '(') {
-      ++depth;
-    } else if (byte == ')' && --depth == 0) {
-      return at;
-    }
-  }
-  return std::nullopt;
-}
-
 // Less separates parameters by ";" when one stands at the top of the list,
 // else by ",".
 std::vector<ZavelSifParameterV1> parameters_of(std::string_view text) {
@@ -169,7 +147,7 @@ std::optional<ZavelLifLessMixinExportV1> mixin_of(std::string_view statement) {
       .name = {}, .parameters = {}, .guarded = when != std::string_view::npos};
   std::string_view name;
   if (const std::size_t open = selector.find('('); open != std::string_view::npos) {
-    const auto close = matching_parenthesis(selector, open);
+    const auto close = zavel_value_lattice::functions::matching_function_call_end(selector, open);
     if (!close) return std::nullopt;
     name = trim(selector.substr(0, open));
     mixin.parameters = parameters_of(selector.substr(open + 1, *close - open - 1));

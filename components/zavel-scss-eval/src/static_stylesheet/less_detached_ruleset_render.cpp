@@ -74,15 +74,51 @@ std::optional<std::set<std::string, std::less<>>> local_names(std::string_view b
   return names;
 }
 
-// `context` without the bindings of an enclosing namespace: a ruleset body
-// sees only the module.
-const StaticLessMixinRenderContext&
-module_context(const StaticLessMixinRenderContext& context,
-               std::optional<StaticLessMixinRenderContext>& storage) {
-  if (context.outer_bindings.empty()) return context;
-  storage.emplace(context);
-  storage->outer_bindings.clear();
-  return *storage;
+// A ruleset's body made ready to render or read: its text and tokens, the
+// module's context without the bindings of an enclosing namespace (a ruleset
+// body sees only the module), the names the body declares and the values it
+// reads from where the ruleset was declared.
+struct PreparedBody {
+  std::string_view text;
+  std::vector<zavel_parser::lex::Token> tokens;
+  const StaticLessMixinRenderContext& given;
+  std::optional<StaticLessMixinRenderContext> without_bindings;
+  std::set<std::string, std::less<>> own;
+  StaticLessBindings seen;
+
+  const StaticLessMixinRenderContext& context() const {
+    return without_bindings ? *without_bindings : given;
+  }
+};
+
+// None for a body that is more than declarations, holds a ruleset call (or,
+// unless `mixin_calls` may stay, a mixin call), or whose values do not
+// resolve.
+std::optional<PreparedBody> prepare(const StaticLessDetachedRulesetDeclaration& declaration,
+                                    const StaticLessMixinRenderContext& given, bool mixin_calls) {
+  const std::string_view text = body_of(declaration, given.module.source);
+  if (!safety::static_less_mixin_body_is_static_declaration_subset(text)) return std::nullopt;
+  PreparedBody body{.text = text,
+                    .tokens = zavel_parser::parse::tokenize(text, StyleDialect::Less).tokens,
+                    .given = given,
+                    .without_bindings = std::nullopt,
+                    .own = {},
+                    .seen = {}};
+  const bool calls_ruleset =
+      !less_detached_rulesets::collect_static_less_detached_ruleset_calls(text, body.tokens)
+           .empty();
+  if (calls_ruleset || (!mixin_calls && holds_call(text, body.tokens))) return std::nullopt;
+  if (!given.outer_bindings.empty()) {
+    body.without_bindings.emplace(given);
+    body.without_bindings->outer_bindings.clear();
+  }
+  auto own = local_names(text);
+  if (!own) return std::nullopt;
+  body.own = std::move(*own);
+  auto seen = declaration_scope_values(text, body.own, declaration, body.context());
+  if (!seen) return std::nullopt;
+  body.seen = std::move(*seen);
+  return body;
 }
 
 }  // namespace
@@ -95,21 +131,11 @@ render_static_less_detached_ruleset_body(const StaticLessDetachedRulesetDeclarat
   const auto answer = [](RenderKind kind) {
     return StaticLessDetachedRulesetRenderOutcome{.kind = kind, .result = {}};
   };
-  const std::string_view body = body_of(declaration, given.module.source);
-  if (!safety::static_less_mixin_body_is_static_declaration_subset(body)) {
-    return answer(RenderKind::Unsupported);
-  }
-  const auto tokens = zavel_parser::parse::tokenize(body, StyleDialect::Less).tokens;
-  if (!less_detached_rulesets::collect_static_less_detached_ruleset_calls(body, tokens).empty()) {
-    return answer(RenderKind::Unsupported);
-  }
-  std::optional<StaticLessMixinRenderContext> storage;
-  const StaticLessMixinRenderContext& context = module_context(given, storage);
-  const auto own = local_names(body);
-  const auto seen = own ? declaration_scope_values(body, *own, declaration, context) : std::nullopt;
-  if (!seen) return answer(RenderKind::Unsupported);
-  const auto substituted =
-      less_mixin_render::render_static_less_mixin_body_variables(body, scope, *seen, context);
+  const auto body = prepare(declaration, given, true);
+  if (!body) return answer(RenderKind::Unsupported);
+  const StaticLessMixinRenderContext& context = body->context();
+  const auto substituted = less_mixin_render::render_static_less_mixin_body_variables(
+      body->text, scope, body->seen, context);
   if (!substituted) return answer(RenderKind::Unsupported);
   auto expanded = less_mixin_render::render_static_less_mixin_body_nested_calls(*substituted, scope,
                                                                                 context, active);
@@ -129,28 +155,20 @@ StaticLessDetachedRulesetReadOutcome render_static_less_detached_ruleset_accesso
   const auto answer = [](ReadKind kind, std::string value = {}) {
     return StaticLessDetachedRulesetReadOutcome{.kind = kind, .value = std::move(value)};
   };
-  const std::string_view body = body_of(declaration, given.module.source);
-  if (!safety::static_less_mixin_body_is_static_declaration_subset(body)) {
-    return answer(ReadKind::Unsupported);
-  }
-  const auto tokens = zavel_parser::parse::tokenize(body, StyleDialect::Less).tokens;
-  if (holds_call(body, tokens)) return answer(ReadKind::Unsupported);
-  std::optional<StaticLessMixinRenderContext> storage;
-  const StaticLessMixinRenderContext& context = module_context(given, storage);
-  const auto own = local_names(body);
-  const auto seen = own ? declaration_scope_values(body, *own, declaration, context) : std::nullopt;
-  if (!seen) return answer(ReadKind::Unsupported);
-  const auto values =
-      less_mixin_values::static_less_mixin_body_scoped_values(body, scope, *seen, context);
+  const auto body = prepare(declaration, given, false);
+  if (!body) return answer(ReadKind::Unsupported);
+  const StaticLessMixinRenderContext& context = body->context();
+  const auto values = less_mixin_values::static_less_mixin_body_scoped_values(body->text, scope,
+                                                                              body->seen, context);
   if (!values) return answer(ReadKind::Unsupported);
   if (safety::static_less_variable_name_is_safe(lookup)) {
     // Only what the body itself declares can be read out of it.
     const auto found = values->find(lookup);
-    if (!own->contains(lookup) || found == values->end()) return answer(ReadKind::NotFound);
+    if (!body->own.contains(lookup) || found == values->end()) return answer(ReadKind::NotFound);
     return answer(ReadKind::Found, found->second);
   }
   auto value = resolve_static_less_detached_ruleset_accessor_property_value(
-      body, tokens, lookup, *values, scope, context);
+      body->text, body->tokens, lookup, *values, scope, context);
   if (!value) return answer(ReadKind::NotFound);
   return answer(ReadKind::Found, std::move(*value));
 }

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 
 namespace zavel_scss_eval::static_stylesheet::less_interpolation {
@@ -59,55 +60,37 @@ Step fragment_step(const Token& token) {
   }
 }
 
+// A walk that stops at the first token of a kind it knows: with success for
+// `succeed`, with failure for `fail`; it goes past every other kind.
+Step stop_at(const Token& token, std::initializer_list<SyntaxKind> succeed,
+             std::initializer_list<SyntaxKind> fail) {
+  const auto is_among = [&](std::initializer_list<SyntaxKind> kinds) {
+    return std::find(kinds.begin(), kinds.end(), token.kind) != kinds.end();
+  };
+  if (is_among(succeed)) return Step::Succeed;
+  if (is_among(fail)) return Step::Fail;
+  return Step::Continue;
+}
+
 // Back to the statement's start: a selector holds no at-keyword, colon or
 // bracket of any kind.
 Step selector_back_step(const Token& token) {
-  switch (token.kind) {
-  case SyntaxKind::Semicolon:
-  case SyntaxKind::LeftBrace:
-  case SyntaxKind::RightBrace:
-    return Step::Succeed;
-  case SyntaxKind::AtKeyword:
-  case SyntaxKind::Colon:
-  case SyntaxKind::LeftParen:
-  case SyntaxKind::RightParen:
-  case SyntaxKind::LeftBracket:
-  case SyntaxKind::RightBracket:
-    return Step::Fail;
-  default:
-    return Step::Continue;
-  }
+  return stop_at(token, {SyntaxKind::Semicolon, SyntaxKind::LeftBrace, SyntaxKind::RightBrace},
+                 {SyntaxKind::AtKeyword, SyntaxKind::Colon, SyntaxKind::LeftParen,
+                  SyntaxKind::RightParen, SyntaxKind::LeftBracket, SyntaxKind::RightBracket});
 }
 
 // Forward to what the selector opens: a block, and nothing else first.
 Step selector_forward_step(const Token& token) {
-  switch (token.kind) {
-  case SyntaxKind::LeftBrace:
-    return Step::Succeed;
-  case SyntaxKind::Semicolon:
-  case SyntaxKind::RightBrace:
-  case SyntaxKind::LeftParen:
-  case SyntaxKind::RightParen:
-  case SyntaxKind::LeftBracket:
-  case SyntaxKind::RightBracket:
-    return Step::Fail;
-  default:
-    return Step::Continue;
-  }
+  return stop_at(token, {SyntaxKind::LeftBrace},
+                 {SyntaxKind::Semicolon, SyntaxKind::RightBrace, SyntaxKind::LeftParen,
+                  SyntaxKind::RightParen, SyntaxKind::LeftBracket, SyntaxKind::RightBracket});
 }
 
 // Back from a string to the colon of the declaration whose value holds it.
 Step value_back_step(const Token& token) {
-  switch (token.kind) {
-  case SyntaxKind::Colon:
-    return Step::Succeed;
-  case SyntaxKind::Semicolon:
-  case SyntaxKind::LeftBrace:
-  case SyntaxKind::RightBrace:
-    return Step::Fail;
-  default:
-    return Step::Continue;
-  }
+  return stop_at(token, {SyntaxKind::Colon},
+                 {SyntaxKind::Semicolon, SyntaxKind::LeftBrace, SyntaxKind::RightBrace});
 }
 
 // The answer of a walk that starts at each token, for every token at once:
