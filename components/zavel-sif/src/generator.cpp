@@ -5,7 +5,9 @@
 #include "zavel-value-lattice/src/lib.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cassert>
+#include <cstdint>
 #include <tuple>
 
 namespace zavel_sif::generator {
@@ -126,14 +128,28 @@ std::vector<ZavelSifParameterV1> parameters_of(std::string_view text) {
   return parameters;
 }
 
-std::optional<ZavelLifLessVariableExportV1> variable_of(std::string_view statement) {
+// A statement read up to its first top-level ":", as a ruleset or a
+// variable looks at it.
+struct NamedStatement {
+  std::string_view name;   // trimmed text before the ":"
+  std::string_view value;  // trimmed text after it
+};
+
+std::optional<NamedStatement> named_statement(std::string_view statement) {
   const std::string_view text = strip_trailing_semicolons(statement);
   const auto colon = top_level_character_index(text);
   if (!colon) return std::nullopt;
   const std::string_view name = trim(text.substr(0, *colon));
-  const std::string_view value = trim(text.substr(*colon + 1));
-  if (!is_sigil_name(name, "@") || value.starts_with('{')) return std::nullopt;
-  return ZavelLifLessVariableExportV1{.name = std::string(name), .value_repr = value_repr(value)};
+  if (!is_sigil_name(name, "@")) return std::nullopt;
+  return NamedStatement{.name = name, .value = trim(text.substr(*colon + 1))};
+}
+
+// The body of `@name: { body }`, trimmed.
+std::optional<std::string_view> ruleset_body(const NamedStatement& statement) {
+  if (!statement.value.starts_with('{')) return std::nullopt;
+  const std::string_view block = trim(statement.value.substr(1));
+  if (!block.ends_with('}')) return std::nullopt;
+  return trim(block.substr(0, block.size() - 1));
 }
 
 std::optional<ZavelLifLessMixinExportV1> mixin_of(std::string_view statement) {
@@ -185,6 +201,21 @@ template <class Export> void sort_by_name(std::vector<Export>& exports) {
                    [](const Export& left, const Export& right) { return left.name < right.name; });
 }
 
+enum class CharacterClass : uint8_t { Other, WhiteSpace, Punctuation };
+
+// The class of every byte for the statement scanner: the punctuation it
+// reads (quotes, braces, parentheses, ";", "/") and ASCII white space.
+constexpr std::array<CharacterClass, 256> CHARACTER_CLASSES = [] {
+  std::array<CharacterClass, 256> classes{};
+  for (const char byte : std::string_view(" \t\n\r\f")) {
+    classes[static_cast<unsigned char>(byte)] = CharacterClass::WhiteSpace;
+  }
+  for (const char byte : std::string_view("\"'{}();/")) {
+    classes[static_cast<unsigned char>(byte)] = CharacterClass::Punctuation;
+  }
+  return classes;
+}();
+
 }  // namespace
 
 std::vector<std::string> split_static_less_statements(std::string_view text) {
@@ -195,7 +226,14 @@ std::vector<std::string> split_static_less_statements(std::string_view text) {
     current.append(text.substr(copied, end - copied));
     copied = end;
   };
+  // A statement no comment interrupted is copied once, from the text.
   const auto finish = [&](std::size_t end) {
+    if (current.empty()) {
+      const std::string_view statement = trim(text.substr(copied, end - copied));
+      if (!statement.empty()) statements.emplace_back(statement);
+      copied = end;
+      return;
+    }
     copy_to(end);
     const std::string_view statement = trim(current);
     if (!statement.empty()) statements.emplace_back(statement);
@@ -207,18 +245,24 @@ std::vector<std::string> split_static_less_statements(std::string_view text) {
   bool statement_start = true;  // nothing but white space since the last ";", "{" or "}"
   std::size_t at = 0;
   while (at < text.size()) {
-    const char byte = text[at];
     if (quote) {
-      if (byte == '\\') {
-        ++at;
-      } else if (byte == quote) {
-        quote = 0;
-      }
+      // To the closing quote, a backslash taking the next byte.
+      while (at < text.size() && text[at] != quote) at += text[at] == '\\' ? 2 : 1;
+      quote = 0;
       ++at;
       continue;
     }
-    const bool block_comment = text.compare(at, 2, "/*") == 0;
-    if (block_comment || (statement_start && text.compare(at, 2, "//") == 0)) {
+    // Most bytes are neither punctuation the scan reads nor white space.
+    const CharacterClass kind = CHARACTER_CLASSES[static_cast<unsigned char>(text[at])];
+    if (kind != CharacterClass::Punctuation) {
+      statement_start = statement_start && kind == CharacterClass::WhiteSpace;
+      ++at;
+      continue;
+    }
+    const char byte = text[at];
+    const char next = at + 1 < text.size() ? text[at + 1] : 0;
+    const bool block_comment = byte == '/' && next == '*';
+    if (block_comment || (statement_start && byte == '/' && next == '/')) {
       copy_to(at);
       const std::size_t end = block_comment ? text.find("*/", at + 2) : text.find('\n', at + 2);
       at = end == std::string_view::npos ? text.size() : end + (block_comment ? 2 : 0);
@@ -250,8 +294,8 @@ std::vector<std::string> split_static_less_statements(std::string_view text) {
     } else if (byte == ';') {
       if (depth == 0 && parentheses == 0) finish(at);
       statement_start = true;
-    } else if (!is_ascii_white_space(byte)) {
-      statement_start = false;
+    } else {
+      statement_start = false;  // a "/" that opens no comment
     }
   }
   finish(std::min(at, text.size()));
@@ -282,27 +326,24 @@ std::optional<std::size_t> top_level_character_index(std::string_view text) {
 
 std::optional<std::pair<std::string, std::string>>
 static_less_detached_ruleset_parts(std::string_view statement) {
-  const std::string_view text = strip_trailing_semicolons(statement);
-  const auto colon = top_level_character_index(text);
-  if (!colon) return std::nullopt;
-  const std::string_view name = trim(text.substr(0, *colon));
-  if (!is_sigil_name(name, "@")) return std::nullopt;
-  const std::string_view rest = trim(text.substr(*colon + 1));
-  if (!rest.starts_with('{')) return std::nullopt;
-  const std::string_view block = trim(rest.substr(1));
-  if (!block.ends_with('}')) return std::nullopt;
-  return std::pair{std::string(name), std::string(trim(block.substr(0, block.size() - 1)))};
+  const auto named = named_statement(statement);
+  const auto body = named ? ruleset_body(*named) : std::nullopt;
+  if (!body) return std::nullopt;
+  return std::pair{std::string(named->name), std::string(*body)};
 }
 
 ZavelLifExportsV1 parse_static_less_lif_exports_v1(std::string_view source) {
   ZavelLifExportsV1 exports;
-  for (const StaticLessStatementScan& scan : scan_static_less_statements(source)) {
-    if (auto parts = static_less_detached_ruleset_parts(scan.text)) {
+  for (const std::string& statement : split_static_less_statements(source)) {
+    const auto named = named_statement(statement);
+    if (const auto body = named ? ruleset_body(*named) : std::nullopt) {
       exports.less_detached_rulesets.push_back(
-          {.name = std::move(parts->first), .member_names = member_names_of(scan.members)});
-    } else if (auto variable = variable_of(scan.text)) {
-      exports.less_variables.push_back(std::move(*variable));
-    } else if (auto mixin = mixin_of(scan.text)) {
+          {.name = std::string(named->name),
+           .member_names = member_names_of(split_static_less_statements(*body))});
+    } else if (named && !named->value.starts_with('{')) {
+      exports.less_variables.push_back(
+          {.name = std::string(named->name), .value_repr = value_repr(named->value)});
+    } else if (auto mixin = mixin_of(statement)) {
       exports.less_mixins.push_back(std::move(*mixin));
     }
   }
