@@ -47,7 +47,8 @@ using zavel_syntax::StyleDialect;
   std::abort();
 }
 
-void check_edits(std::string_view source, const std::vector<StaticStylesheetEvaluationEdit>& edits) {
+void check_edits(std::string_view source,
+                 const std::vector<StaticStylesheetEvaluationEdit>& edits) {
   for (const auto& edit : edits) {
     if (edit.start > edit.end || edit.end > source.size()) fail("an edit lies outside the source");
   }
@@ -71,9 +72,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   if (!scopes || !mixins) return 0;
   const auto rulesets =
       ss::less_detached_rulesets::collect_static_less_detached_ruleset_declarations(source, tokens,
-                                                                                     *scopes);
-  const auto calls = ss::less_detached_rulesets::collect_static_less_detached_ruleset_calls(source,
-                                                                                           tokens);
+                                                                                    *scopes);
+  const auto calls =
+      ss::less_detached_rulesets::collect_static_less_detached_ruleset_calls(source, tokens);
   const auto accessors =
       ss::less_detached_rulesets::collect_static_less_detached_ruleset_accessors(source, tokens);
   for (const auto& call : calls) {
@@ -123,9 +124,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   }
   const auto context =
       ss::less_mixin_values::make_static_less_mixin_render_context(source, *mixins, module, {});
-  const auto read =
-      ss::less_detached_ruleset_edits::collect_static_less_detached_ruleset_accessor_evaluation_edits(
-          *accessors, mixin_set, context);
+  const auto read = ss::less_detached_ruleset_edits::
+      collect_static_less_detached_ruleset_accessor_evaluation_edits(*accessors, mixin_set,
+                                                                     context);
   if (read) {
     check_edits(source, read->edits);
     if (const auto called =
@@ -155,8 +156,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     all.push_back(std::move(removal));
   }
 
-  const auto kept = ss::less_evaluation::keep_static_less_declarations_still_named(
-      tokens, all, *variables, *rulesets, *mixins);
+  const auto kept =
+      ss::less_evaluation::keep_static_less_declarations_still_named(tokens, all, module, *mixins);
   // What the step keeps is `all` with some removals left out, in order.
   std::size_t next = 0;
   for (const auto& edit : kept) {

@@ -94,8 +94,8 @@ TEST(LessEvaluation, DeclarationsThatKeptTextNamesStay) {
     ASSERT_TRUE(module.ok && module.mixins);
     const auto edits = planned(module);
     EXPECT_EQ(edits::apply_static_stylesheet_evaluation_edits(c.source, edits), c.without);
-    const auto kept = keep_static_less_declarations_still_named(
-        module.tokens, edits, module.variables, module.rulesets, *module.mixins);
+    const auto kept = keep_static_less_declarations_still_named(module.tokens, edits,
+                                                                module.context(), *module.mixins);
     EXPECT_EQ(edits::apply_static_stylesheet_evaluation_edits(c.source, kept), c.with);
   }
 }
@@ -119,6 +119,36 @@ TEST(LessEvaluation, LessCompilesTheTextWithTheDeclarationsKept) {
       EXPECT_TRUE((*answers)[at + 2].contains("error")) << (*answers)[at + 2].dump();
     }
   }
+}
+
+// Less evaluates every variable statement, used or not, so one it cannot
+// evaluate must stay for Less to refuse the module as it refuses the source.
+TEST(LessEvaluation, DeclarationsLessCannotEvaluateStay) {
+  struct Case {
+    std::string source;
+    std::string with;
+  };
+  const Case cases[] = {
+      {"@x: @undefined; .a { b: c; }", "@x: @undefined; .a { b: c; }"},
+      {"@x: @y; @y: @x; .a { b: c; }", "@x: @y; @y: @x; .a { b: c; }"},
+      {".a { @x: \"@{nope}\"; b: c; }", ".a { @x: \"@{nope}\"; b: c; }"},
+      {"@x: @undefined; @x: 1; .a { b: c; }", "@x: @undefined; @x: 1; .a { b: c; }"},
+      {"@x: $nope; .a { b: c; }", "@x: $nope; .a { b: c; }"},
+      {"@w: 1px; @x: @w @undefined; .a { b: c; }", "@w: 1px; @x: @w @undefined; .a { b: c; }"},
+      {"@y: 1; @x: @y; .a { b: c; }", "  .a { b: c; }"},
+  };
+  std::vector<std::pair<std::string, std::string>> pairs;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.source);
+    const testing::LessModule module{c.source};
+    ASSERT_TRUE(module.ok && module.mixins);
+    const auto kept = keep_static_less_declarations_still_named(module.tokens, planned(module),
+                                                                module.context(), *module.mixins);
+    const auto text = edits::apply_static_stylesheet_evaluation_edits(c.source, kept);
+    EXPECT_EQ(text, c.with);
+    if (text) pairs.emplace_back(c.source, *text);
+  }
+  if (base::testing::node_on_path()) testing::expect_less_prints_alike(pairs);
 }
 
 }  // namespace

@@ -94,6 +94,12 @@ TEST(LessMixinRender, CallsRenderTheirBodiesOrSayWhyNot) {
       {"@r: { a: 1; }; .m() { @r(); }", ".m();", Kind::Rendered, "  a: 1;  "},
       {"@r: { a: 1; }; .m(@x) { @x(); }", ".m(@r);", Kind::Rendered, "  a: 1;  "},
       {"@r: { .m(); }; .m() { @r(); }", ".m();", Kind::Unresolved, ""},
+      // A guarded ruleset is no mixin: a path through it stays as written
+      // (Less refuses it when the guard fails).
+      {"@mode: light; #ns when (@mode = dark) { .pad() { p: 1px; } }", "#ns > .pad();",
+       Kind::NoDeclaration, ""},
+      {"@mode: light; #ns() when (@mode = dark) { .pad() { p: 1px; } }", "#ns > .pad();",
+       Kind::GuardsFalse, "#ns"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.declarations) + " | " + std::string(c.call));

@@ -86,7 +86,60 @@ struct Removable {
   bool is_variable = false;  // a variable or ruleset: kept by "@@"
   StaticStylesheetByteRange range;
   std::optional<std::size_t> edit;  // the removal among the edits
+  bool must_stay = false;           // whatever names it
 };
+
+// Whether every statement of a variable declaration has a value the
+// resolvers can give from the declaration's scope: each name it reads
+// resolves ("@name", "$name" and "@{name}" in a string), and the value that
+// wins resolves as a whole, so no cycle runs through it. What cannot be
+// told is taken as not evaluating.
+bool static_less_variable_declaration_evaluates(
+    const std::pair<std::size_t, std::string>& key,
+    const declarations::StaticStylesheetVariableDeclaration& declaration,
+    const less_variables::StaticLessLookupContext& module) {
+  const auto [scope, name] = key;
+  less_variables::StaticLessActiveSet active;
+  if (!less_variables::resolve_static_less_variable_value_in_scope(name, scope, module, active)) {
+    return false;
+  }
+  const auto resolves = [&](std::string_view reference) {
+    less_variables::StaticLessActiveSet fresh;
+    return reference.starts_with('$')
+               ? less_variables::resolve_static_less_property_value_in_scope_with_position(
+                     reference, scope, module, fresh, 0)
+                     .has_value()
+               : less_variables::resolve_static_less_variable_value_in_scope(reference, scope,
+                                                                             module, fresh)
+                     .has_value();
+  };
+  for (const StaticStylesheetByteRange& range : declaration.ranges) {
+    if (range.end > module.source.size() || range.start > range.end) return false;
+    const std::string_view statement = module.source.substr(range.start, range.end - range.start);
+    const std::size_t colon = statement.find(':');
+    if (colon == std::string_view::npos) return false;
+    const std::string_view value = statement.substr(colon + 1);
+    const auto variables =
+        variable_references::collect_static_stylesheet_variable_references_with_options(
+            value, {.less = true, .admit_less_property = true});
+    const auto properties =
+        variable_references::collect_static_less_property_variable_references(value);
+    if (!variables || !properties) return false;
+    for (const auto& reference : *variables) {
+      if (!resolves(reference.name)) return false;
+    }
+    for (const auto& reference : *properties) {
+      if (!resolves(reference.name)) return false;
+    }
+    UsedNames interpolated;
+    interpolated.add_string(value);
+    if (interpolated.every_variable) return false;
+    for (const std::string& reference : interpolated.names) {
+      if (!resolves(reference)) return false;
+    }
+  }
+  return true;
+}
 
 std::optional<std::string>
 StaticLessDynamicValues::preserve_static_less_dynamic_escaped_string_value(
@@ -160,26 +213,34 @@ collect_static_less_indirect_variable_reference_edits(
 
 std::vector<edits::StaticStylesheetEvaluationEdit> keep_static_less_declarations_still_named(
     std::span<const Token> tokens, std::vector<edits::StaticStylesheetEvaluationEdit> edits,
-    const declarations::StaticLessVariableDeclarationMap& variables,
-    std::span<const model::StaticLessDetachedRulesetDeclaration> detached_rulesets,
+    const less_variables::StaticLessLookupContext& module,
     std::span<const model::StaticLessMixinDeclaration> mixins) {
   std::vector<Removable> removable;
-  for (const auto& [key, declaration] : variables) {
+  for (const auto& [key, declaration] : module.variables) {
+    // Less evaluates every variable statement it meets, used or not: one
+    // whose value it cannot evaluate stops it, and must stay for it to.
+    const bool evaluates = static_less_variable_declaration_evaluates(key, declaration, module);
     for (const StaticStylesheetByteRange& range : declaration.ranges) {
-      removable.push_back({.name = key.second, .is_variable = true, .range = range, .edit = {}});
+      removable.push_back({.name = key.second,
+                           .is_variable = true,
+                           .range = range,
+                           .edit = {},
+                           .must_stay = !evaluates});
     }
   }
-  for (const auto& declaration : detached_rulesets) {
+  for (const auto& declaration : module.detached_rulesets) {
     removable.push_back({.name = declaration.name,
                          .is_variable = true,
                          .range = {.start = declaration.start, .end = declaration.end},
-                         .edit = {}});
+                         .edit = {},
+                         .must_stay = false});
   }
   for (const auto& declaration : mixins) {
     removable.push_back({.name = names::canonical_static_less_mixin_name(declaration.name),
                          .is_variable = false,
                          .range = {.start = declaration.start, .end = declaration.end},
-                         .edit = {}});
+                         .edit = {},
+                         .must_stay = false});
   }
   // Which edits remove a declaration: an empty replacement over exactly its
   // range. Everything else any edit covers is gone from the output.
@@ -237,6 +298,9 @@ std::vector<edits::StaticStylesheetEvaluationEdit> keep_static_less_declarations
       }
     }
   };
+  for (std::size_t at = 0; at < removable.size(); ++at) {
+    if (removable[at].must_stay) keep(at, used);
+  }
   while (!used.names.empty() || (used.every_variable && !every_variable_settled)) {
     UsedNames next;
     if (used.every_variable && !every_variable_settled) {

@@ -59,22 +59,24 @@ collect_static_less_indirect_variable_reference_edits(
     std::string_view source, const less_variables::StaticLessLookupContext& context,
     const declarations::StaticStylesheetByteRangeSet& excluded);
 
-/// `edits` of a module (lexed as `tokens`) without the removal of any
-/// declaration that text staying in the output still names: a removal is an
-/// edit with empty replacement over exactly the range of a variable,
-/// detached ruleset or mixin declaration. Staying text is every token no
-/// edit covers, and the replacements; a name is a variable or ruleset
+/// `edits` of `module` (lexed as `tokens`) without the removal of any
+/// declaration that must stay: a removal is an edit with empty replacement
+/// over exactly the range of a variable, detached ruleset or mixin
+/// declaration. A variable declaration stays when Less could not evaluate
+/// it (Less evaluates every variable statement, used or not, and a module
+/// with one it cannot evaluate does not compile): when a name its value
+/// reads, or its value as a whole, does not resolve. Any declaration stays
+/// when text staying in the output names it: staying text is every token
+/// no edit covers, and the replacements; a name is a variable or ruleset
 /// reference ("@name", "@{name}", also in strings), a call or accessor of a
 /// mixin (".name", "#name") or an at-keyword, and "@@" keeps every "@"
-/// declaration. A declaration kept this way stays text too, so what it names
-/// is kept in turn, until nothing changes. Keeping a declaration never
-/// changes the CSS, and so no text that stays can name something removed.
-/// Other edits keep their order.
+/// declaration. A declaration kept stays text too, so what it names is kept
+/// in turn, until nothing changes. Keeping a declaration never changes the
+/// CSS. Other edits keep their order.
 std::vector<edits::StaticStylesheetEvaluationEdit> keep_static_less_declarations_still_named(
     std::span<const zavel_parser::lex::Token> tokens,
     std::vector<edits::StaticStylesheetEvaluationEdit> edits,
-    const declarations::StaticLessVariableDeclarationMap& variables,
-    std::span<const model::StaticLessDetachedRulesetDeclaration> detached_rulesets,
+    const less_variables::StaticLessLookupContext& module,
     std::span<const model::StaticLessMixinDeclaration> mixins);
 
 }  // namespace zavel_scss_eval::static_stylesheet::less_evaluation
