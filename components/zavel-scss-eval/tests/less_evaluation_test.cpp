@@ -135,7 +135,11 @@ TEST(LessEvaluation, DeclarationsLessCannotEvaluateStay) {
       {"@x: @undefined; @x: 1; .a { b: c; }", "@x: @undefined; @x: 1; .a { b: c; }"},
       {"@x: $nope; .a { b: c; }", "@x: $nope; .a { b: c; }"},
       {"@w: 1px; @x: @w @undefined; .a { b: c; }", "@w: 1px; @x: @w @undefined; .a { b: c; }"},
+      {"@e: 14px; @s: (18 / 14); @x: unit(round(@s * @e) / @e, em); .a { b: c; }",
+       "@e: 14px; @s: (18 / 14); @x: unit(round(@s * @e) / @e, em); .a { b: c; }"},
+      {"@x: percentage(1 / 2); @x: 1; .a { b: c; }", "@x: percentage(1 / 2); @x: 1; .a { b: c; }"},
       {"@y: 1; @x: @y; .a { b: c; }", "  .a { b: c; }"},
+      {"@x: lighten(#000, 50%); .a { b: c; }", " .a { b: c; }"},
   };
   std::vector<std::pair<std::string, std::string>> pairs;
   for (const Case& c : cases) {

@@ -135,6 +135,9 @@ TEST(LessMixinRender, AccessorsFindOneValue) {
   const Case cases[] = {
       {".m() { @w: 10px; }", "a: .m()[@w];", AccessorKind::Found, "10px"},
       {".m() { @w: 10px; }", "a: .m()[@h];", AccessorKind::Unresolved, ""},
+      {".m(@w: 10px) { a: @w; }", "a: .m()[@w];", AccessorKind::Unresolved, ""},
+      {".m(@w: 10px) { @w: 2px; }", "a: .m(5px)[@w];", AccessorKind::Found, "2px"},
+      {".m(@w: 10px) { @h: @w; }", "a: .m(5px)[@h];", AccessorKind::Found, "5px"},
       {".m() { @w: 10px; } .m() { @w: 20px; }", "a: .m()[@w];", AccessorKind::Unsupported, ""},
       {".m(@a) { width: @a * 2; }", "a: .m(3px)[width];", AccessorKind::Found, "6px"},
       {".m() { .n(); }", "a: .m()[@w];", AccessorKind::Unsupported, ""},

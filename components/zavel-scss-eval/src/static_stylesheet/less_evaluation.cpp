@@ -2,11 +2,13 @@
 
 #include "zavel-parser/src/parse.hpp"
 #include "zavel-scss-eval/src/static_stylesheet/less_strings.hpp"
+#include "zavel-scss-eval/src/static_stylesheet/less_values.hpp"
 #include "zavel-scss-eval/src/static_stylesheet/names.hpp"
 #include "zavel-scss-eval/src/static_stylesheet/reports.hpp"
 #include "zavel-scss-eval/src/static_stylesheet/tokens.hpp"
 #include "zavel-scss-eval/src/static_stylesheet/variable_references.hpp"
 #include "zavel-syntax/src/utf8.hpp"
+#include "zavel-value-lattice/src/functions.hpp"
 
 #include <algorithm>
 #include <map>
@@ -89,20 +91,39 @@ struct Removable {
   bool must_stay = false;           // whatever names it
 };
 
+// Whether `text` calls a Less built-in outside quoted strings. The reducer
+// leaves a call as written where it cannot tell its result, and Less may
+// refuse such a call (a division outside parentheses is no number to it).
+bool holds_less_built_in_call(std::string_view text) {
+  const auto& table = less_values::static_less_functions();
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    const char byte = text[at];
+    if (byte == '"' || byte == '\'') {
+      for (++at; at < text.size() && text[at] != byte; ++at) {
+        if (text[at] == '\\') ++at;
+      }
+    } else if (zavel_value_lattice::functions::static_css_function_at(text, at, table)) {
+      return true;
+    }
+  }
+  return false;
+}
+
 // Whether every statement of a variable declaration has a value the
 // resolvers can give from the declaration's scope: each name it reads
-// resolves ("@name", "$name" and "@{name}" in a string), and the value that
-// wins resolves as a whole, so no cycle runs through it. What cannot be
-// told is taken as not evaluating.
+// resolves ("@name", "$name" and "@{name}" in a string), the value that wins
+// resolves as a whole (so no cycle runs through it) and calls no built-in
+// the reducer left, and the statements it overrides call none. What cannot
+// be told is taken as not evaluating.
 bool static_less_variable_declaration_evaluates(
     const std::pair<std::size_t, std::string>& key,
     const declarations::StaticStylesheetVariableDeclaration& declaration,
     const less_variables::StaticLessLookupContext& module) {
   const auto [scope, name] = key;
   less_variables::StaticLessActiveSet active;
-  if (!less_variables::resolve_static_less_variable_value_in_scope(name, scope, module, active)) {
-    return false;
-  }
+  const auto winner =
+      less_variables::resolve_static_less_variable_value_in_scope(name, scope, module, active);
+  if (!winner || holds_less_built_in_call(winner->text)) return false;
   const auto resolves = [&](std::string_view reference) {
     less_variables::StaticLessActiveSet fresh;
     return reference.starts_with('$')
@@ -119,6 +140,7 @@ bool static_less_variable_declaration_evaluates(
     const std::size_t colon = statement.find(':');
     if (colon == std::string_view::npos) return false;
     const std::string_view value = statement.substr(colon + 1);
+    if (&range != &declaration.ranges.back() && holds_less_built_in_call(value)) return false;
     const auto variables =
         variable_references::collect_static_stylesheet_variable_references_with_options(
             value, {.less = true, .admit_less_property = true});

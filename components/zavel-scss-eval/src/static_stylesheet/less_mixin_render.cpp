@@ -12,6 +12,7 @@
 #include "zavel-scss-eval/src/static_stylesheet/tokens.hpp"
 #include "zavel-scss-eval/src/static_stylesheet/variable_references.hpp"
 
+#include <algorithm>
 #include <vector>
 
 namespace zavel_scss_eval::static_stylesheet::less_mixin_render {
@@ -512,8 +513,14 @@ StaticLessMixinAccessorDeclarationOutcome render_static_less_mixin_accessor_decl
   if (!values) return answer(Kind::Unsupported);
   std::string value;
   if (safety::static_less_variable_name_is_safe(lookup)) {
+    // Less reads only what the body declares out of a mixin, never a
+    // parameter: `.m(@a: 1) {}` has no `[@a]`.
+    const auto locals = less_mixin_values::collect_static_less_mixin_body_local_declarations(body);
+    const bool declared =
+        locals && std::any_of(locals->begin(), locals->end(),
+                              [&](const auto& local) { return local.name == lookup; });
     const auto found = values->find(lookup);
-    if (found == values->end()) return answer(Kind::NotFound);
+    if (!declared || found == values->end()) return answer(Kind::NotFound);
     value = found->second;
   } else {
     auto property =
