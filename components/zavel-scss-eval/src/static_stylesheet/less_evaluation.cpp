@@ -119,7 +119,8 @@ bool static_less_variable_declaration_evaluates(
     const std::pair<std::size_t, std::string>& key,
     const declarations::StaticStylesheetVariableDeclaration& declaration,
     const less_variables::StaticLessLookupContext& module) {
-  const auto [scope, name] = key;
+  const std::size_t scope = key.first;
+  const std::string& name = key.second;
   less_variables::StaticLessActiveSet active;
   const auto winner =
       less_variables::resolve_static_less_variable_value_in_scope(name, scope, module, active);
