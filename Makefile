@@ -110,13 +110,26 @@ fuzz: fuzz-configure
 	@build-fuzz/fuzz/scss-evaluation-fuzz build-fuzz/fuzz/scss-evaluation-corpus \
 		fuzz/seeds/scss_evaluation -max_len=16384 -timeout=10 -max_total_time=60 \
 		-artifact_prefix=build-fuzz/fuzz/
+	@build-fuzz/fuzz/scss-mixins-fuzz build-fuzz/fuzz/scss-mixins-corpus fuzz/seeds/scss_mixins \
+		-max_len=16384 -timeout=10 -max_total_time=60 -artifact_prefix=build-fuzz/fuzz/
+	@build-fuzz/fuzz/module-evaluation-fuzz build-fuzz/fuzz/module-evaluation-corpus \
+		fuzz/seeds/module_evaluation -max_len=16384 -timeout=10 -max_total_time=60 \
+		-artifact_prefix=build-fuzz/fuzz/
 	@build-fuzz/fuzz/value-oracle-fuzz build-fuzz/fuzz/value-oracle-corpus \
 		fuzz/seeds/value_oracle -max_len=65536 -timeout=10 -max_total_time=60 \
 		-artifact_prefix=build-fuzz/fuzz/
 	@build-fuzz/fuzz/less-values-fuzz build-fuzz/fuzz/less-values-corpus fuzz/seeds/less_values \
 		-max_len=8192 -timeout=10 -max_total_time=60 -artifact_prefix=build-fuzz/fuzz/
+	@build-fuzz/fuzz/less-resolution-fuzz build-fuzz/fuzz/less-resolution-corpus \
+		-max_len=1048576 -timeout=30 -max_total_time=60 -artifact_prefix=build-fuzz/fuzz/
 	@build-fuzz/fuzz/lex-cache-fuzz build-fuzz/fuzz/lex-cache-corpus fuzz/seeds/lex_cache \
 		-max_len=4096 -timeout=10 -max_total_time=60 -artifact_prefix=build-fuzz/fuzz/
+	@build-fuzz/fuzz/transform-executor-fuzz build-fuzz/fuzz/transform-executor-corpus \
+		fuzz/seeds/transform_executor -max_len=8192 -timeout=10 -max_total_time=60 \
+		-artifact_prefix=build-fuzz/fuzz/
+	@build-fuzz/fuzz/transform-passes-fuzz build-fuzz/fuzz/transform-passes-corpus \
+		fuzz/seeds/transform_passes -max_len=1048576 -timeout=30 -max_total_time=60 \
+		-artifact_prefix=build-fuzz/fuzz/
 	@build-fuzz/fuzz/shorthand-fuzz build-fuzz/fuzz/shorthand-corpus fuzz/seeds/shorthand \
 		-max_len=4096 -timeout=10 -max_total_time=60 -artifact_prefix=build-fuzz/fuzz/
 	@build-fuzz/fuzz/structural-passes-fuzz build-fuzz/fuzz/structural-passes-corpus \

@@ -218,8 +218,13 @@ bool legacy_declaration_value_contains_rendered_value(std::string_view legacy_va
 bool abstract_css_value_reflected_in_legacy_css(std::string_view legacy_css,
                                                 zavel_syntax::StyleDialect dialect,
                                                 std::string_view rendered, const Value& value) {
-  const std::vector<LegacyDeclarationValue> declarations =
-      collect_legacy_declaration_values(legacy_css, dialect);
+  return abstract_css_value_reflected_in_legacy_declarations(
+      collect_legacy_declaration_values(legacy_css, dialect), rendered, value);
+}
+
+bool abstract_css_value_reflected_in_legacy_declarations(
+    std::span<const LegacyDeclarationValue> declarations, std::string_view rendered,
+    const Value& value) {
   return std::ranges::any_of(declarations, [&](const LegacyDeclarationValue& declaration) {
     return abstract_css_value_matches_legacy(declaration.value, rendered, value) ||
            legacy_declaration_value_contains_rendered_value(declaration.value, rendered);

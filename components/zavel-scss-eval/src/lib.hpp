@@ -13,6 +13,7 @@
 #include "zavel-syntax/src/lib.hpp"
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -44,6 +45,10 @@ struct ZavelScssEvalOracleReportV0 {
   std::vector<ZavelScssEvalValueOracleV0> values{};
   bool operator==(const ZavelScssEvalOracleReportV0&) const = default;
 };
+
+/// The values of `report` whose rendering does not match the older output;
+/// with none, every older declaration value is preserved.
+uint64_t zavel_scss_eval_oracle_divergence_count(const ZavelScssEvalOracleReportV0& report);
 
 /// A property name and its value text, read from an older output.
 struct LegacyDeclarationValue {
@@ -91,6 +96,12 @@ bool abstract_css_value_matches_legacy(std::string_view legacy_value, std::strin
 /// whole word.
 bool abstract_css_value_reflected_in_legacy_css(
     std::string_view legacy_css, zavel_syntax::StyleDialect dialect, std::string_view rendered,
+    const zavel_abstract_value::AbstractCssValueV0& value);
+
+/// The same over `declarations`, collected once from such a CSS, for a
+/// caller that asks about many rendered values.
+bool abstract_css_value_reflected_in_legacy_declarations(
+    std::span<const LegacyDeclarationValue> declarations, std::string_view rendered,
     const zavel_abstract_value::AbstractCssValueV0& value);
 
 /// Whether `legacy_value` holds `rendered` (both trimmed) with no word

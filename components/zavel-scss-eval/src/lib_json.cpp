@@ -28,11 +28,6 @@ template <class Shape> uint64_t count_of_shape(const Report& report) {
   }));
 }
 
-uint64_t divergence_count(const Report& report) {
-  return static_cast<uint64_t>(std::ranges::count_if(
-      report.values, [](const Oracle& value) { return !value.matches_legacy; }));
-}
-
 constexpr auto ORACLE = json_record::table<Oracle>(
     field("propertyName", &Oracle::property_name), field("legacyValue", &Oracle::legacy_value),
     field("abstractValue", &Oracle::abstract_value),
@@ -55,13 +50,19 @@ constexpr auto REPORT = json_record::table<Report>(
     computed("rawValueCount", count_of_shape<Value::Raw>),
     computed("bottomValueCount", count_of_shape<Value::Bottom>),
     computed("topValueCount", count_of_shape<Value::Top>),
-    computed("divergenceCount", divergence_count),
-    computed("allLegacyDeclarationValuesPreserved",
-             [](const Report& report) { return divergence_count(report) == 0; }),
+    computed("divergenceCount", zavel_scss_eval_oracle_divergence_count),
+    computed(
+        "allLegacyDeclarationValuesPreserved",
+        [](const Report& report) { return zavel_scss_eval_oracle_divergence_count(report) == 0; }),
     constant("productOutputSource", std::string_view("legacyEvaluatedCss")),
     field("values", &Report::values));
 
 }  // namespace
+
+uint64_t zavel_scss_eval_oracle_divergence_count(const Report& report) {
+  return static_cast<uint64_t>(std::ranges::count_if(
+      report.values, [](const Oracle& value) { return !value.matches_legacy; }));
+}
 
 void write_json(JsonSink& sink, const Oracle& value) {
   json_record::write_object(sink, value, ORACLE);

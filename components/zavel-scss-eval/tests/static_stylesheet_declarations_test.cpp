@@ -238,6 +238,8 @@ TEST(StaticStylesheetDeclarations, ScssDeclarationsInTheirScopes) {
       {"@function f($p) { $local: 1; @return $p; }\n@mixin m($q) { $l: 2; }\n$a: 1;",
        ScopedList{{"$a", "1", 0}}},
       {"@use 'lib' with ($primary: blue);\n$a: 1;", ScopedList{{"$a", "1", 0}}},
+      // An assignment to another module's variable declares nothing here.
+      {"@use 'lib';\nlib.$primary: blue;\n$a: 1;", ScopedList{{"$a", "1", 0}}},
       {".x { a: f($size: 1px); }", ScopedList{}},
       {"$i: url(\"a;b\");\n$s: \";\";", ScopedList{{"$i", "url(\"a;b\")", 0}, {"$s", "\";\"", 0}}},
       {"$a: 1 !important;", std::nullopt},

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <string_view>
 
 namespace zavel_scss_eval::static_stylesheet::safety {
@@ -94,6 +95,46 @@ TEST(StaticStylesheetSafety, MixinBodies) {
                                                               {"@plugin 'p';", false},
                                                               {"content: whenever", false},
                                                               {"}", false}});
+}
+
+// Each text holds one reference, "$a", replaced by the value.
+TEST(StaticStylesheetSafety, ReferenceReplacementsThatReadAsTheReference) {
+  const struct {
+    std::string_view text;
+    std::string_view value;
+    bool keeps;
+  } cases[] = {
+      {"width: $a;", "2px", true},
+      {"margin: -$a;", "2px", true},
+      {"margin: -$a;", "-2px", false},   // "--2px"
+      {"margin: 0 -$a;", "2px", false},  // sass subtracts; "0 -2px" is a list
+      {"top: 1px - $a;", "-2px", true},  // "1px - -2px" still subtracts
+      {"top: 1px*$a;", "-2px", false},
+      {"left: $a/2;", "4px", false},  // sass divides a variable
+      {"left: 8px / $a;", "4px", false},
+      {"font: 12px/1.5 $a;", "serif", true},
+      {"margin: $a;", "1px, 2px", true},
+      {"padding: nth($a, 1);", "1px, 2px", false},  // one more argument
+      {"margin: $a;", "1px 2px", true},
+      {"margin: $a * 2;", "1px 2px", false},
+      {"margin: $a !important;", "1px 2px", true},
+      {"w: $a != 1px 2px;", "1px 2px", false},
+      {"w: #{$a};", "1px 2px", true},
+      {"w: $a;", "  ", false},
+      {"w: fn($a);", "rgba(0, 0, 0, 0.5)", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.text) + " <- " + std::string(c.value));
+    const std::size_t start = c.text.find("$a");
+    EXPECT_EQ(
+        static_scss_reference_replacement_keeps_meaning(c.text, start, start + 2, c.value, false),
+        c.keeps);
+  }
+  // A line break ends an indented statement: the comma list is its whole value.
+  EXPECT_TRUE(static_scss_reference_replacement_keeps_meaning("margin: $a\nnext: 1", 8, 10,
+                                                              "1px, 2px", true));
+  EXPECT_FALSE(static_scss_reference_replacement_keeps_meaning("margin: $a\nnext: 1", 8, 10,
+                                                               "1px, 2px", false));
 }
 
 }  // namespace

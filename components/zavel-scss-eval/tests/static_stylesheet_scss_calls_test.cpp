@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -81,6 +82,77 @@ TEST(StaticScssCallableDependencies, NamesKnownCallablesInOrderWithRepeats) {
             (std::vector<std::string>{"c", "a-b", "c"}));
   EXPECT_TRUE(
       scss_callable_dependencies::static_scss_callable_names_in_value("a-b c", known).empty());
+}
+
+// Each include as "name(argument count) using(parameters) {content}" over
+// its source text, joined with " | ".
+std::string include_text(std::string_view source, StyleDialect dialect = StyleDialect::Scss,
+                         bool indented_content = true) {
+  const auto tokens = zavel_parser::parse::tokenize(source, dialect).tokens;
+  const auto mixins =
+      scss_declarations::collect_static_scss_mixin_declarations(source, dialect, tokens);
+  if (!mixins) return "no mixins";
+  const auto includes = scss_calls::collect_static_scss_mixin_include_calls_with_options(
+      source, dialect, tokens, *mixins, indented_content);
+  if (!includes) return "none";
+  std::string text;
+  for (const auto& include : *includes) {
+    if (!text.empty()) text += " | ";
+    text += include.name + "(" + std::to_string(include.arguments.size()) + ")";
+    for (const auto& parameter : include.content_parameters) text += " $" + parameter;
+    if (include.content) text += " {" + *include.content + "}";
+    text += " = " + std::string(source.substr(include.start, include.end - include.start));
+  }
+  return text;
+}
+
+TEST(StaticScssIncludes, FindsIncludesOfOwnMixins) {
+  const std::string card = "@mixin card-title($a: 1) { @content; } ";
+  const struct {
+    std::string source;
+    std::string_view includes;
+  } cases[] = {
+      {card + ".a { @include card_title; }", "card_title(0) = @include card_title;"},
+      {card + ".a { @include card-title(1, $a: 2); @INCLUDE card-title; }",
+       "card-title(2) = @include card-title(1, $a: 2);"},
+      {card + ".a { @include other; @include card-title }", ""},
+      {card + ".a { @include card-title { color: red; } }",
+       "card-title(0) { color: red; } = @include card-title { color: red; }"},
+      {card + ".a { @include card-title using ($x) { w: $x; } }",
+       "card-title(0) $x { w: $x; } = @include card-title using ($x) { w: $x; }"},
+      {card + ".a { @include card-title using; }", ""},
+      {card + ".a { @include card-title { @include card-title; } }",
+       "card-title(0) { @include card-title; } = @include card-title { @include card-title; }"},
+      {card + ".a { @include card-title(1", "none"},
+      {card + "@include card-title", "none"},
+      {card + ".a { @include card-title using ($x)", "none"},
+      {card + ".a { @include card-title using ($x: 1) { } }", "none"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.source);
+    EXPECT_EQ(include_text(c.source), c.includes);
+  }
+}
+
+TEST(StaticScssIncludes, IndentedContentBlocksOnlyWhenAsked) {
+  const std::string source = "@mixin m\n  @content\n.a\n  @include m\n    color: red\n  b: c\n";
+  EXPECT_EQ(include_text(source, StyleDialect::Sass),
+            "m(0) {color: red\n  } = @include m\n    color: red\n  ");
+  EXPECT_EQ(include_text(source, StyleDialect::Sass, false), "m(0) = @include m\n    ");
+}
+
+TEST(StaticScssIncludes, FoldedFunctionsOfAMixinBody) {
+  const std::string source = "@function f($x) { @return $x; } @function g() { @return 1; } "
+                             "@mixin m { a: f(1); b: g(); } .x { c: f(2); }";
+  const auto tokens = zavel_parser::parse::tokenize(source, StyleDialect::Scss).tokens;
+  const auto functions = scss_declarations::collect_static_scss_function_declarations(
+      source, StyleDialect::Scss, tokens);
+  const auto mixins =
+      scss_declarations::collect_static_scss_mixin_declarations(source, StyleDialect::Scss, tokens);
+  ASSERT_TRUE(functions && mixins);
+  EXPECT_EQ(scss_calls::collect_static_scss_resolved_function_names_in_mixin_body(
+                source, tokens, *functions, mixins->front(), " a: 1; b: g(); "),
+            (std::set<std::string, std::less<>>{"f"}));
 }
 
 }  // namespace

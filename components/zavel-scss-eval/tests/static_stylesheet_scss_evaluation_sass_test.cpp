@@ -13,6 +13,7 @@
 #include "zavel-scss-eval/src/static_stylesheet/edits.hpp"
 #include "zavel-scss-eval/src/value_eval/truthiness.hpp"
 #include "zavel-scss-eval/tests/sass_oracle.hpp"
+#include "zavel-scss-eval/tests/sass_real_world.hpp"
 
 #include <gtest/gtest.h>
 
@@ -198,33 +199,15 @@ TEST(ScssEvaluationSass, FoldedStylesheetsCompileAsWritten) {
 // it does without.
 TEST(ScssEvaluationSass, RealWorldFilesKeepTheirOutput) {
   if (!base::testing::node_on_path()) GTEST_SKIP() << "node is not on the path";
-  std::vector<SassCase> cases;
-  std::vector<std::string> paths;
-  std::size_t files = 0;
+  if (zavel_parser::testing::real_world_corpus_files().empty()) {
+    GTEST_SKIP() << "the real-world corpus is not installed";
+  }
   std::size_t function_folds = 0;
-  for (const auto& file : zavel_parser::testing::real_world_corpus_files()) {
-    if (file.dialect != StyleDialect::Scss && file.dialect != StyleDialect::Sass) continue;
-    ++files;
-    Generated generated{.source = zavel_parser::testing::read_corpus_source(file),
-                        .dialect = file.dialect};
-    const auto fold = folded(generated, function_folds);
-    if (!fold) continue;
-    const std::string path = (zavel_parser::testing::corpus_root() / file.path).string();
-    cases.push_back({"file", path});
-    cases.push_back({"fileText", path + "\n" + *fold});
-    paths.push_back(path);
-  }
-  if (files == 0) GTEST_SKIP() << "the real-world corpus is not installed";
-  EXPECT_GT(paths.size(), 0u);
-  const auto answers = zavel_scss_eval::testing::ask_sass(cases);
-  ASSERT_TRUE(answers) << answers.error();
-  for (std::size_t at = 0; at < paths.size(); ++at) {
-    SCOPED_TRACE(paths[at]);
-    const auto& written = (*answers)[2 * at];
-    if (!written.contains("css")) continue;
-    ASSERT_TRUE((*answers)[2 * at + 1].contains("css")) << (*answers)[2 * at + 1].dump();
-    EXPECT_EQ((*answers)[2 * at + 1]["css"], written["css"]);
-  }
+  const std::size_t files = zavel_scss_eval::testing::expect_real_world_files_keep_their_output(
+      [&](std::string_view source, StyleDialect dialect) {
+        return folded({.source = std::string(source), .dialect = dialect}, function_folds);
+      });
+  EXPECT_GT(files, 0u);
 }
 
 constexpr std::string_view MODULES[] = {

@@ -182,7 +182,12 @@ collect_static_scss_variable_declarations(std::string_view source, StyleDialect 
   std::vector<StaticStylesheetScopedVariableDeclaration> declarations;
   for (const ParsedVariableFact& fact : facts) {
     if (fact.kind != ParsedVariableFactKind::ScssDeclaration) continue;
-    if (variable_references::static_stylesheet_variable_reference_is_named_argument_label(
+    // `lib.$x: 1` assigns to the variable of module `lib`: it declares
+    // nothing in this sheet.
+    const bool module_member =
+        fact.start > 0 && fact.start <= source.size() && source[fact.start - 1] == '.';
+    if (module_member ||
+        variable_references::static_stylesheet_variable_reference_is_named_argument_label(
             source, fact.start, fact.end, depths) ||
         skipped.contains(fact.start)) {
       continue;

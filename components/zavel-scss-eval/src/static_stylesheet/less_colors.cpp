@@ -10,8 +10,8 @@
 
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <cctype>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -93,8 +93,8 @@ bool has_integral_channels(const StaticLessColor& color) {
 // The shortest text that reads back as exactly `channel`.
 std::string exact_number_text(double channel) {
   std::array<char, 64> buffer{};
-  const auto written =
-      std::to_chars(buffer.data(), buffer.data() + buffer.size(), channel, std::chars_format::fixed);
+  const auto written = std::to_chars(buffer.data(), buffer.data() + buffer.size(), channel,
+                                     std::chars_format::fixed);
   return std::string(buffer.data(), written.ptr);
 }
 
@@ -380,9 +380,9 @@ std::optional<std::string> parse_static_less_hsv_color(std::string_view hue,
   const double channels[6][3] = {{*v, t, p}, {q, *v, p}, {p, *v, t},
                                  {p, q, *v}, {t, p, *v}, {*v, p, q}};
   return format_static_less_unrounded_color(StaticLessColor{.red = channels[i][0] * 255,
-                                                           .green = channels[i][1] * 255,
-                                                           .blue = channels[i][2] * 255,
-                                                           .alpha = *a});
+                                                            .green = channels[i][1] * 255,
+                                                            .blue = channels[i][2] * 255,
+                                                            .alpha = *a});
 }
 
 std::optional<std::string> parse_static_less_tone_mix_value(std::string_view call,
@@ -455,8 +455,7 @@ std::optional<std::string> parse_static_less_hsvsaturation_value(std::string_vie
 
 std::optional<std::string> parse_static_less_hsvvalue_value(std::string_view call) {
   return with_one_color(call, "hsvvalue", [](const StaticLessColor& c) {
-    return std::optional(
-        percent_text(std::max({c.red, c.green, c.blue}) / 255.0 * 100));
+    return std::optional(percent_text(std::max({c.red, c.green, c.blue}) / 255.0 * 100));
   });
 }
 
@@ -513,7 +512,8 @@ std::optional<std::string> parse_static_less_color_value(std::string_view call) 
     }
     const auto named = zavel_value_lattice::color_names::parse_basic_named_srgb_color(content);
     if (!named) return std::nullopt;
-    return format_static_less_color(less_color_of(SrgbColorWithAlpha{.color = *named, .alpha = std::nullopt}));
+    return format_static_less_color(
+        less_color_of(SrgbColorWithAlpha{.color = *named, .alpha = std::nullopt}));
   }
   const auto color = parse_static_less_color_argument(argument);
   if (!color) return std::nullopt;

@@ -140,6 +140,33 @@ struct ZavelScssEvalStaticStylesheetEvaluationV0 {
   bool operator==(const ZavelScssEvalStaticStylesheetEvaluationV0&) const = default;
 };
 
+/// The product output an evaluation record names, and the evaluator that
+/// made it (the Less evaluator for a Less stylesheet).
+inline constexpr std::string_view STATIC_STYLESHEET_PRODUCT_OUTPUT_SOURCE = "nativeEditOutput";
+std::string_view static_stylesheet_evaluator_name(zavel_syntax::StyleDialect dialect);
+
+/// The counts an evaluation record writes from its members: replacements
+/// the evaluated CSS does not reflect, and native edits that replace a
+/// value (the others are structural).
+uint64_t static_stylesheet_unreflected_replacement_count(
+    const ZavelScssEvalStaticStylesheetEvaluationV0& evaluation);
+uint64_t static_stylesheet_native_value_edit_count(
+    const ZavelScssEvalStaticStylesheetEvaluationV0& evaluation);
+
+/// The counts of a value-resolution report, as it writes them.
+struct StaticValueResolutionCounts {
+  uint64_t resolved = 0;
+  uint64_t raw = 0;  // by the abstract value's kind
+  uint64_t top = 0;  // likewise
+  uint64_t cycle = 0;
+  uint64_t fuel_exhausted = 0;
+  uint64_t unresolved_reference = 0;
+  uint64_t unsupported_dynamic = 0;
+  bool operator==(const StaticValueResolutionCounts&) const = default;
+};
+StaticValueResolutionCounts
+static_value_resolution_counts(const ZavelScssEvalStaticValueResolutionReportV0& report);
+
 /// Both writers of the records, key order fixed, every key written, null
 /// for an absent optional.
 void write_json(json_writer::JsonSink& sink, const ZavelScssEvalResolvedReplacementV0& record);

@@ -25,28 +25,14 @@ using Value = zavel_abstract_value::AbstractCssValueV0;
 
 namespace {
 
-template <class Items, class Predicate>
-uint64_t count_where(const Items& items, Predicate predicate) {
-  return static_cast<uint64_t>(std::ranges::count_if(items, predicate));
+// A count of the report as a field.
+template <class Member> constexpr auto report_count(std::string_view key, Member member) {
+  return computed(key, [member](const Report& report) {
+    return static_value_resolution_counts(report).*member;
+  });
 }
 
-template <class Shape> bool has_shape(const Value& value) {
-  return std::holds_alternative<Shape>(value.shape);
-}
-
-// The count of the report's values that `predicate` accepts, as a field.
-template <class Predicate> constexpr auto report_count(std::string_view key, Predicate predicate) {
-  return computed(
-      key, [predicate](const Report& report) { return count_where(report.values, predicate); });
-}
-
-constexpr auto has_reason(StaticValueResolutionReason reason) {
-  return [reason](const Resolution& value) { return value.reason == reason; };
-}
-
-bool is_value_edit(const NativeEdit& edit) {
-  return edit.edit_kind == StaticStylesheetNativeEditKind::ValueReplacement;
-}
+using Counts = StaticValueResolutionCounts;
 
 constexpr auto REPLACEMENT = json_record::table<Replacement>(
     field("name", &Replacement::name), field("start", &Replacement::start),
@@ -73,22 +59,11 @@ constexpr auto REPORT = json_record::table<Report>(
     constant("mode", std::string_view("oracleOnly")), field("dialect", &Report::dialect),
     constant("fuelLimit", STATIC_VALUE_RESOLUTION_FUEL_LIMIT),
     computed("referenceCount", [](const Report& report) { return report.values.size(); }),
-    report_count("resolvedCount",
-                 [](const Resolution& value) {
-                   return value.outcome == StaticValueResolutionOutcome::Resolved;
-                 }),
-    report_count(
-        "rawCount",
-        [](const Resolution& value) { return has_shape<Value::Raw>(value.abstract_value); }),
-    report_count(
-        "topCount",
-        [](const Resolution& value) { return has_shape<Value::Top>(value.abstract_value); }),
-    report_count("cycleCount", has_reason(StaticValueResolutionReason::Cycle)),
-    report_count("fuelExhaustedCount", has_reason(StaticValueResolutionReason::FuelExhausted)),
-    report_count("unresolvedReferenceCount",
-                 has_reason(StaticValueResolutionReason::UnresolvedReference)),
-    report_count("unsupportedDynamicCount",
-                 has_reason(StaticValueResolutionReason::UnsupportedDynamic)),
+    report_count("resolvedCount", &Counts::resolved), report_count("rawCount", &Counts::raw),
+    report_count("topCount", &Counts::top), report_count("cycleCount", &Counts::cycle),
+    report_count("fuelExhaustedCount", &Counts::fuel_exhausted),
+    report_count("unresolvedReferenceCount", &Counts::unresolved_reference),
+    report_count("unsupportedDynamicCount", &Counts::unsupported_dynamic),
     field("values", &Report::values));
 
 constexpr auto NATIVE_EDIT = json_record::table<NativeEdit>(
@@ -100,28 +75,17 @@ constexpr auto NATIVE_EDIT = json_record::table<NativeEdit>(
       return abstract_css_value_kind_label(*edit.abstract_value);
     }));
 
-uint64_t unreflected_count(const Evaluation& evaluation) {
-  const uint64_t total = evaluation.resolved_replacements.size();
-  return total - std::min(total, evaluation.reflected_replacement_count);
-}
-
-uint64_t value_edit_count(const Evaluation& evaluation) {
-  return count_where(evaluation.native_edits, is_value_edit);
-}
-
 constexpr auto EVALUATION = json_record::table<Evaluation>(
     json_record::product_header("0", "zavel-scss-eval.static-stylesheet-evaluation"),
     computed("evaluator",
              [](const Evaluation& evaluation) {
-               return std::string_view(evaluation.dialect == zavel_syntax::StyleDialect::Less
-                                           ? "zavel-query-static-less-variable-evaluator"
-                                           : "zavel-query-static-scss-variable-evaluator");
+               return static_stylesheet_evaluator_name(evaluation.dialect);
              }),
     computed("dialect",
              [](const Evaluation& evaluation) {
                return zavel_syntax::dialect_name(evaluation.dialect);
              }),
-    constant("productOutputSource", std::string_view("nativeEditOutput")),
+    constant("productOutputSource", STATIC_STYLESHEET_PRODUCT_OUTPUT_SOURCE),
     constant("legacyOutputRetainedAsOracle", true),
     constant("legacyOutputConsumedUntilCutover", false),
     field("evaluatedCss", &Evaluation::evaluated_css),
@@ -129,13 +93,15 @@ constexpr auto EVALUATION = json_record::table<Evaluation>(
     computed("replacementCount",
              [](const Evaluation& evaluation) { return evaluation.resolved_replacements.size(); }),
     field("nativeReplacementLegacyReflectionCount", &Evaluation::reflected_replacement_count),
-    computed("nativeReplacementLegacyUnreflectedCount", unreflected_count),
+    computed("nativeReplacementLegacyUnreflectedCount",
+             static_stylesheet_unreflected_replacement_count),
     computed("nativeEditCount",
              [](const Evaluation& evaluation) { return evaluation.native_edits.size(); }),
-    computed("nativeValueEditCount", value_edit_count),
+    computed("nativeValueEditCount", static_stylesheet_native_value_edit_count),
     computed("nativeStructuralEditCount",
              [](const Evaluation& evaluation) {
-               return evaluation.native_edits.size() - value_edit_count(evaluation);
+               return evaluation.native_edits.size() -
+                      static_stylesheet_native_value_edit_count(evaluation);
              }),
     field("preservedDynamicBranchCount", &Evaluation::preserved_dynamic_branch_count),
     field("preservedDynamicLoopCount", &Evaluation::preserved_dynamic_loop_count),

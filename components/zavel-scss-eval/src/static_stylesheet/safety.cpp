@@ -2,6 +2,7 @@
 
 #include "zavel-scss-eval/src/static_stylesheet/variable_references.hpp"
 #include "zavel-scss-eval/src/value_eval.hpp"
+#include "zavel-scss-eval/src/value_eval/collection.hpp"
 #include "zavel-value-lattice/src/lib.hpp"
 
 #include <algorithm>
@@ -72,6 +73,59 @@ bool static_stylesheet_composite_value_is_safe(std::string_view value) {
   const std::string_view trimmed = trim_white_space(value);
   return !trimmed.empty() && !holds_any(trimmed, ";{}") &&
          value_eval::static_scss_bang_usage_is_comparison_only(trimmed);
+}
+
+bool static_scss_reference_replacement_keeps_meaning(std::string_view text, std::size_t start,
+                                                     std::size_t end, std::string_view value,
+                                                     bool newline_ends_statement) {
+  const std::string_view replacement = trim_white_space(value);
+  if (replacement.empty() || start > end || end > text.size()) return false;
+  const auto is_blank = [&](char c) {
+    return c == ' ' || c == '\t' ||
+           (!newline_ends_statement && (c == '\n' || c == '\r' || c == '\f'));
+  };
+  // The nearest byte that is not blank before `at`, and from `at` on; 0 at
+  // either end of the text (or of a line that ends the statement).
+  const auto bound = [](char c) -> char { return c == '\n' || c == '\r' || c == '\f' ? 0 : c; };
+  const auto before = [&](std::size_t at) -> char {
+    while (at > 0 && is_blank(text[at - 1])) --at;
+    return at == 0 ? 0 : bound(text[at - 1]);
+  };
+  const auto after = [&](std::size_t at) -> char {
+    while (at < text.size() && is_blank(text[at])) ++at;
+    return at == text.size() ? 0 : bound(text[at]);
+  };
+  const auto one_of = [](char c, std::string_view set) {
+    return c != 0 && set.find(c) != std::string_view::npos;
+  };
+  const char previous = before(start);
+  const char next = after(end);
+  if (previous == '/' || next == '/') return false;
+  const bool signed_value = replacement.front() == '-' || replacement.front() == '+';
+  const char glued = start == 0 ? 0 : text[start - 1];
+  if (glued == '-' || glued == '+') {
+    // A unary sign stands at the start of an operand; after one it subtracts.
+    const char operand_end = before(start - 1);
+    if (signed_value || !(operand_end == 0 || one_of(operand_end, ":(,;{}"))) return false;
+  } else if (signed_value && bound(glued) != 0 && !is_blank(glued) && !one_of(glued, "(,:{[")) {
+    return false;
+  }
+  using value_eval::collection::TopLevelSearch;
+  const auto comma =
+      value_eval::collection::static_scss_top_level_separator_index(replacement, ',');
+  if (comma.search == TopLevelSearch::Unbalanced) return false;
+  if (comma.search == TopLevelSearch::Found) {
+    if (!(previous == 0 || previous == ':') || !(next == 0 || one_of(next, ";}!"))) return false;
+  }
+  const auto items = value_eval::collection::split_static_scss_top_level_whitespace(replacement);
+  if (!items) return false;
+  if (items->size() > 1) {
+    if (one_of(previous, "+-*%<>=!") || one_of(next, "+-*%<>=")) return false;
+    // "!=" compares; "!important" and the other flags do not.
+    const std::size_t bang = text.find('!', end);
+    if (next == '!' && bang + 1 < text.size() && text[bang + 1] == '=') return false;
+  }
+  return true;
 }
 
 bool static_less_mixin_argument_value_is_safe(std::string_view value) {

@@ -48,6 +48,20 @@ bool static_stylesheet_literal_value_is_safe(std::string_view value);
 /// composite value are about to be replaced.
 bool static_stylesheet_composite_value_is_safe(std::string_view value);
 
+/// Whether replacing the variable reference from `start` to `end` of `text`
+/// by `value` (its resolved text) leaves what sass makes of `text`: sass
+/// reads a reference as one operand, while the replacement is read again as
+/// written. Refused: a blank value; a "/" beside the reference (sass divides
+/// where an operand is a variable and keeps a slash between literals); a sign
+/// written against the reference after an operand ("1 -$a" subtracts, "1 -2"
+/// is a list) or before a signed value ("--1"); a value with a top-level
+/// comma that is not a whole statement value (in a call it would add
+/// arguments); a value with top-level white space beside an operator. In the
+/// indented syntax `newline_ends_statement` lets a line break end the value.
+bool static_scss_reference_replacement_keeps_meaning(std::string_view text, std::size_t start,
+                                                     std::size_t end, std::string_view value,
+                                                     bool newline_ends_statement);
+
 /// Non-empty, no "..." (a rest argument), and none of ";", "{", "}".
 bool static_less_mixin_argument_value_is_safe(std::string_view value);
 

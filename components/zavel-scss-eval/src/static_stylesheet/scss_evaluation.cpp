@@ -43,18 +43,27 @@ bool has_text(const StaticStylesheetAbstractResolution& answer) {
 
 // The stylesheet's variable `name` as a text at `offset` sees it: a body's
 // text sees the root scope at the outermost call, any other text the scopes
-// around it (the root past the end of the text).
+// around it (the root past the end of the text). What it renders as is the
+// value as sass prints it ("blue" stays "blue"), not the canonical text of
+// its abstract value, since the rendering goes into the evaluated text.
 StaticStylesheetAbstractResolution stylesheet_variable(std::string_view name, std::size_t offset,
                                                        uint64_t fuel,
                                                        const StaticScssEvaluationContext& context) {
+  const bool in_body = inside_callable_body(context, offset);
+  const std::size_t position = in_body ? context.site : offset;
+  const std::size_t scope =
+      in_body ? 0
+              : scopes::static_stylesheet_innermost_scope(context.variables.scopes(), offset)
+                    .value_or(0);
   scss_variables::StaticScssResolutionSet active;
-  if (inside_callable_body(context, offset)) {
-    return scss_variables::resolve_static_scss_variable_abstract_value_in_scope(
-        context.variables, name, 0, context.site, active, fuel);
-  }
-  const auto scope = scopes::static_stylesheet_innermost_scope(context.variables.scopes(), offset);
-  return scss_variables::resolve_static_scss_variable_abstract_value_in_scope(
-      context.variables, name, scope.value_or(0), offset, active, fuel);
+  auto answer = scss_variables::resolve_static_scss_variable_abstract_value_in_scope(
+      context.variables, name, scope, position, active, fuel);
+  if (answer.outcome != StaticValueResolutionOutcome::Resolved) return answer;
+  auto text = scss_variables::resolve_static_scss_variable_value_in_scope(context.variables, name,
+                                                                          scope, position, active);
+  if (!text) return top_static_abstract_value(StaticValueResolutionReason::UnsupportedDynamic);
+  answer.rendered_value = std::move(*text);
+  return answer;
 }
 
 StaticScssBindings with_parameter(StaticScssBindings bindings, std::string name,

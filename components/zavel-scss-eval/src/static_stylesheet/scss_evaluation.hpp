@@ -14,8 +14,14 @@
 // caller's place, a name declared twice is not decided. A function body sees
 // the stylesheet's variables as the root scope holds them at the outermost
 // call. Pure functions, any thread.
+//
+// Also the whole-module pipeline of an SCSS or indented-syntax stylesheet,
+// which runs every folding step in a fixed order, each leaving alone the
+// spans the others own, and answers one evaluation record.
 #pragma once
 
+#include "zavel-parser/src/facts/records.hpp"
+#include "zavel-scss-eval/src/static_stylesheet/model.hpp"
 #include "zavel-scss-eval/src/static_stylesheet/scss_calls.hpp"
 #include "zavel-scss-eval/src/static_stylesheet/scss_declarations.hpp"
 #include "zavel-scss-eval/src/static_stylesheet/scss_variables.hpp"
@@ -136,5 +142,18 @@ bind_static_scss_function_local_variables_in_range(
     const scss_declarations::StaticScssFunctionDeclaration& function,
     const StaticScssBindings& bindings, std::size_t range_start, std::size_t offset, uint64_t fuel,
     const StaticScssEvaluationContext& context);
+
+/// The whole-module evaluation of `source`, an SCSS or indented-syntax
+/// stylesheet with its variable `facts`: top-level variable references
+/// replaced and their declarations removed, own-function calls and
+/// single-variable interpolations folded, top-level `@if` chains and loops
+/// folded where they are static, includes of own mixins rendered. A record
+/// that reports the source unchanged, with counts, when something stays
+/// dynamic; none when nothing is worth evaluating, nothing changed, or a
+/// step cannot read the stylesheet.
+std::optional<model::ZavelScssEvalStaticStylesheetEvaluationV0>
+derive_static_scss_stylesheet_module_evaluation(
+    std::string_view source, zavel_syntax::StyleDialect dialect,
+    std::span<const zavel_parser::facts::ParsedVariableFact> facts);
 
 }  // namespace zavel_scss_eval::static_stylesheet::scss_evaluation

@@ -1,5 +1,7 @@
 #include "zavel-scss-eval/src/static_stylesheet/tokens.hpp"
 
+#include <algorithm>
+
 namespace zavel_scss_eval::static_stylesheet::tokens {
 
 using zavel_syntax::SyntaxKind;
@@ -64,6 +66,57 @@ static_stylesheet_matching_token_index(std::span<const zavel_parser::lex::Token>
     }
   }
   return std::nullopt;
+}
+
+std::span<const zavel_parser::lex::Token>
+static_stylesheet_tokens_between(std::span<const zavel_parser::lex::Token> tokens,
+                                 std::size_t start, std::size_t end) {
+  const auto ends_by = [](const zavel_parser::lex::Token& token, std::size_t offset) {
+    return token.range.end <= offset;
+  };
+  const auto starts_before = [](const zavel_parser::lex::Token& token, std::size_t offset) {
+    return token.range.start < offset;
+  };
+  const auto first = std::lower_bound(tokens.begin(), tokens.end(), start, ends_by);
+  const auto last = std::lower_bound(first, tokens.end(), end, starts_before);
+  return tokens.subspan(static_cast<std::size_t>(first - tokens.begin()),
+                        static_cast<std::size_t>(last - first));
+}
+
+bool static_stylesheet_token_starts_assignment(std::span<const zavel_parser::lex::Token> tokens,
+                                               std::size_t index) {
+  if (index >= tokens.size() || tokens[index].kind != SyntaxKind::ScssVariable) return false;
+  const std::size_t next = static_stylesheet_skip_trivia_tokens(tokens, index + 1);
+  if (next >= tokens.size()) return false;
+  const SyntaxKind kind = tokens[next].kind;
+  return kind == SyntaxKind::Colon || kind == SyntaxKind::PlusEquals ||
+         kind == SyntaxKind::MinusEquals;
+}
+
+std::vector<std::size_t>
+static_stylesheet_assignment_token_indices(std::span<const zavel_parser::lex::Token> tokens) {
+  std::vector<std::size_t> assignments;
+  std::size_t groups = 0;
+  for (std::size_t at = 0; at < tokens.size(); ++at) {
+    switch (tokens[at].kind) {
+    case SyntaxKind::LeftParen:
+    case SyntaxKind::LeftBracket:
+      ++groups;
+      break;
+    case SyntaxKind::RightParen:
+    case SyntaxKind::RightBracket:
+      if (groups > 0) --groups;
+      break;
+    case SyntaxKind::ScssVariable:
+      if (groups == 0 && static_stylesheet_token_starts_assignment(tokens, at)) {
+        assignments.push_back(at);
+      }
+      break;
+    default:
+      break;
+    }
+  }
+  return assignments;
 }
 
 std::vector<std::size_t>

@@ -42,6 +42,25 @@ static_stylesheet_matching_token_index(std::span<const zavel_parser::lex::Token>
                                        std::size_t index, zavel_syntax::SyntaxKind open,
                                        zavel_syntax::SyntaxKind close);
 
+/// Whether the variable token at `index` starts an assignment: its next
+/// significant token is ":", "+=" or "-=". Parentheses and brackets are the
+/// caller's to count (inside them such a variable labels an argument or
+/// keys a map).
+bool static_stylesheet_token_starts_assignment(std::span<const zavel_parser::lex::Token> tokens,
+                                               std::size_t index);
+
+/// The indices of the variable tokens that start an assignment with no
+/// "(" or "[" open, in order.
+std::vector<std::size_t>
+static_stylesheet_assignment_token_indices(std::span<const zavel_parser::lex::Token> tokens);
+
+/// The tokens of `tokens` (ordered, as a token list is) that lie in the
+/// byte range [start, end): ending after `start`, so that a block opener of
+/// no width ending there is left out, and starting before `end`.
+std::span<const zavel_parser::lex::Token>
+static_stylesheet_tokens_between(std::span<const zavel_parser::lex::Token> tokens,
+                                 std::size_t start, std::size_t end);
+
 /// Marks a "{" or indent without a partner in `static_stylesheet_block_partners`.
 inline constexpr std::size_t NO_BLOCK_PARTNER = static_cast<std::size_t>(-1);
 

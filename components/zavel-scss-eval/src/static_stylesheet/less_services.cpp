@@ -1,0 +1,219 @@
+#include "zavel-scss-eval/src/static_stylesheet/less_services.hpp"
+
+#include "zavel-parser/src/parse.hpp"
+#include "zavel-scss-eval/src/static_stylesheet/less_literal_edits.hpp"
+#include "zavel-scss-eval/src/static_stylesheet/less_mixins.hpp"
+
+#include <utility>
+
+namespace zavel_scss_eval::static_stylesheet::less_services {
+
+using value_resolution_model::StaticStylesheetAbstractResolution;
+
+std::optional<std::vector<model::StaticLessMixinDeclaration>>
+StaticLessEvaluatorServices::collect_static_less_mixin_declarations(std::string_view source,
+                                                                    Tokens tokens) const {
+  return less_mixins::collect_static_less_mixin_declarations(source, tokens);
+}
+
+std::optional<std::vector<model::StaticLessMixinCall>>
+StaticLessEvaluatorServices::collect_static_less_mixin_calls(std::string_view source,
+                                                             Tokens tokens) const {
+  return less_mixins::collect_static_less_mixin_calls(source, tokens);
+}
+
+std::optional<std::vector<model::StaticLessMixinAccessor>>
+StaticLessEvaluatorServices::collect_static_less_mixin_accessors(std::string_view source,
+                                                                 Tokens tokens) const {
+  return less_mixins::collect_static_less_mixin_accessors(source, tokens);
+}
+
+// FIXME: detached rulesets have no collector yet; until they do, no Less
+// stylesheet is evaluated (a ruleset the evaluator cannot see could be
+// removed with the variables around it).
+std::optional<std::vector<model::StaticLessDetachedRulesetDeclaration>>
+StaticLessEvaluatorServices::collect_static_less_detached_ruleset_declarations(
+    std::string_view, Tokens, std::span<const scopes::StaticStylesheetScope>) const {
+  return std::nullopt;
+}
+
+std::optional<std::vector<model::StaticLessDetachedRulesetCall>>
+StaticLessEvaluatorServices::collect_static_less_detached_ruleset_calls(std::string_view,
+                                                                        Tokens) const {
+  return std::nullopt;
+}
+
+std::optional<std::vector<model::StaticLessDetachedRulesetAccessor>>
+StaticLessEvaluatorServices::collect_static_less_detached_ruleset_accessors(std::string_view,
+                                                                            Tokens) const {
+  return std::nullopt;
+}
+
+std::optional<std::string>
+StaticLessEvaluatorServices::preserve_static_less_dynamic_escaped_string_value(
+    std::string_view value) const {
+  return less_evaluation::StaticLessDynamicValues()
+      .preserve_static_less_dynamic_escaped_string_value(value);
+}
+
+// FIXME: bound with the detached-ruleset collectors.
+bool StaticLessEvaluatorServices::static_less_value_is_detached_ruleset_reference(
+    std::string_view, std::size_t, std::span<const scopes::StaticStylesheetScope>,
+    std::span<const model::StaticLessDetachedRulesetDeclaration>) const {
+  return false;
+}
+
+std::optional<std::string> StaticLessEvaluatorServices::resolve_static_less_variable_value_in_scope(
+    std::string_view name, std::size_t scope, const StaticLessModule& module) const {
+  less_variables::StaticLessActiveSet active;
+  auto value = less_variables::resolve_static_less_variable_value_in_scope(name, scope,
+                                                                           module.lookup(), active);
+  if (!value) return std::nullopt;
+  return std::move(value->text);
+}
+
+std::optional<std::string>
+StaticLessEvaluatorServices::resolve_static_less_property_value_in_scope_with_position(
+    std::string_view key, std::size_t scope, const StaticLessModule& module,
+    std::size_t position) const {
+  less_variables::StaticLessActiveSet active;
+  auto value = less_variables::resolve_static_less_property_value_in_scope_with_position(
+      key, scope, module.lookup(), active, position);
+  if (!value) return std::nullopt;
+  return std::move(value->text);
+}
+
+StaticStylesheetAbstractResolution
+StaticLessEvaluatorServices::resolve_static_less_variable_abstract_value_in_scope(
+    std::string_view name, std::size_t scope, const StaticLessModule& module, uint64_t fuel) const {
+  less_variables::StaticLessActiveSet active;
+  return less_variables::resolve_static_less_variable_abstract_value_in_scope(
+      name, scope, module.lookup(), active, fuel);
+}
+
+StaticStylesheetAbstractResolution
+StaticLessEvaluatorServices::resolve_static_less_property_abstract_value_in_scope(
+    std::string_view key, std::size_t scope, const StaticLessModule& module, uint64_t fuel) const {
+  less_variables::StaticLessActiveSet active;
+  return less_variables::resolve_static_less_property_abstract_value_in_scope(
+      key, scope, module.lookup(), active, fuel);
+}
+
+// FIXME: Less interpolation has no edit builder yet.
+std::optional<std::vector<edits::StaticStylesheetEvaluationEdit>>
+StaticLessEvaluatorServices::collect_static_less_interpolation_edits(
+    const StaticLessModule&) const {
+  return std::nullopt;
+}
+
+std::optional<less_evaluation::StaticLessIndirectReferenceEdits>
+StaticLessEvaluatorServices::collect_static_less_indirect_variable_reference_edits(
+    const StaticLessModule& module,
+    const declarations::StaticStylesheetByteRangeSet& excluded) const {
+  return less_evaluation::collect_static_less_indirect_variable_reference_edits(
+      module.source, module.lookup(), excluded);
+}
+
+std::optional<std::vector<edits::StaticStylesheetEvaluationEdit>>
+StaticLessEvaluatorServices::collect_static_less_literal_value_edits(
+    const StaticLessModule& module,
+    const declarations::StaticStylesheetByteRangeSet& excluded) const {
+  return less_literal_edits::collect_static_less_literal_value_edits(module.tokens, excluded);
+}
+
+// FIXME: the edits of detached-ruleset accessors and calls and of mixin
+// accessors and calls have no builders yet.
+std::optional<StaticLessDetachedRulesetAccessorEdits>
+StaticLessEvaluatorServices::collect_static_less_detached_ruleset_accessor_evaluation_edits(
+    const StaticLessModule&) const {
+  return std::nullopt;
+}
+
+std::optional<StaticLessCallEvaluationEdits>
+StaticLessEvaluatorServices::collect_static_less_detached_ruleset_evaluation_edits(
+    const StaticLessModule&, const std::set<std::pair<std::size_t, std::string>>&) const {
+  return std::nullopt;
+}
+
+std::optional<StaticLessCallEvaluationEdits>
+StaticLessEvaluatorServices::collect_static_less_mixin_accessor_evaluation_edits(
+    const StaticLessModule&) const {
+  return std::nullopt;
+}
+
+std::optional<StaticLessCallEvaluationEdits>
+StaticLessEvaluatorServices::collect_static_less_mixin_evaluation_edits(
+    const StaticLessModule&) const {
+  return std::nullopt;
+}
+
+// FIXME: the retention of declarations still named comes with the edit
+// builders above; until then no Less stylesheet reaches it.
+std::vector<edits::StaticStylesheetEvaluationEdit>
+StaticLessEvaluatorServices::keep_static_less_declarations_still_named(
+    const StaticLessModule&, std::vector<edits::StaticStylesheetEvaluationEdit> edits) const {
+  return edits;
+}
+
+std::optional<StaticLessModule>
+collect_static_less_module(std::string_view source,
+                           std::span<const zavel_parser::facts::ParsedVariableFact> facts,
+                           std::span<const scopes::StaticStylesheetScope> scopes,
+                           const StaticLessEvaluatorServices& less) {
+  StaticLessModule module{.source = source, .scopes = scopes};
+  module.tokens = zavel_parser::parse::tokenize(source, zavel_syntax::StyleDialect::Less).tokens;
+  const Tokens tokens = module.tokens;
+  auto mixins = less.collect_static_less_mixin_declarations(source, tokens);
+  if (!mixins) return std::nullopt;
+  auto rulesets = less.collect_static_less_detached_ruleset_declarations(source, tokens, scopes);
+  if (!rulesets) return std::nullopt;
+  auto ruleset_calls = less.collect_static_less_detached_ruleset_calls(source, tokens);
+  if (!ruleset_calls) return std::nullopt;
+  auto ruleset_accessors = less.collect_static_less_detached_ruleset_accessors(source, tokens);
+  if (!ruleset_accessors) return std::nullopt;
+  auto mixin_calls = less.collect_static_less_mixin_calls(source, tokens);
+  auto mixin_accessors = less.collect_static_less_mixin_accessors(source, tokens);
+  if (!mixin_accessors) return std::nullopt;
+  module.mixins = std::move(*mixins);
+  module.rulesets = std::move(*rulesets);
+  module.ruleset_calls = std::move(*ruleset_calls);
+  module.ruleset_accessors = std::move(*ruleset_accessors);
+  if (mixin_calls) module.mixin_calls = std::move(*mixin_calls);
+  module.mixin_accessors = std::move(*mixin_accessors);
+
+  module.mixin_spans = static_less_spans<model::StaticLessMixinDeclaration>(module.mixins);
+  module.mixin_call_spans = static_less_spans<model::StaticLessMixinCall>(module.mixin_calls);
+  module.mixin_accessor_spans =
+      static_less_spans<model::StaticLessMixinAccessor>(module.mixin_accessors);
+  module.ruleset_spans =
+      static_less_spans<model::StaticLessDetachedRulesetDeclaration>(module.rulesets);
+  module.ruleset_call_spans = static_less_detached_ruleset_ranges_from_calls(module.ruleset_calls);
+  module.ruleset_accessor_spans =
+      static_less_detached_ruleset_ranges_from_accessors(module.ruleset_accessors);
+  for (const auto* spans : {&module.mixin_spans, &module.ruleset_spans,
+                            &module.ruleset_accessor_spans, &module.mixin_accessor_spans}) {
+    module.excluded.insert(module.excluded.end(), spans->begin(), spans->end());
+  }
+
+  auto variables = declarations::collect_static_less_variable_declarations(source, facts, scopes,
+                                                                           module.excluded, less);
+  if (!variables) return std::nullopt;
+  auto properties = declarations::collect_static_less_property_declarations_with_body_start(
+      source, tokens, scopes, false);
+  if (!properties) return std::nullopt;
+  module.variables = std::move(*variables);
+  module.properties = std::move(*properties);
+  return module;
+}
+
+std::vector<StaticStylesheetByteRange> static_less_detached_ruleset_ranges_from_calls(
+    std::span<const model::StaticLessDetachedRulesetCall> calls) {
+  return static_less_spans(calls);
+}
+
+std::vector<StaticStylesheetByteRange> static_less_detached_ruleset_ranges_from_accessors(
+    std::span<const model::StaticLessDetachedRulesetAccessor> accessors) {
+  return static_less_spans(accessors);
+}
+
+}  // namespace zavel_scss_eval::static_stylesheet::less_services

@@ -1,0 +1,238 @@
+#include "zavel-scss-eval/src/static_stylesheet/module_evaluation.hpp"
+
+#include "zavel-scss-eval/tests/fake_less_services.hpp"
+#include "zavel-scss-eval/tests/record_json.hpp"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zavel_scss_eval::static_stylesheet::module_evaluation {
+namespace {
+
+using model::StaticStylesheetNativeEditKind;
+using model::ZavelScssEvalStaticStylesheetEvaluationV0;
+using zavel_syntax::StyleDialect;
+
+// What the answer is, and whether the record says so consistently.
+enum class Answer : uint8_t { None, Evaluated, Preserved };
+
+Answer answer_of(const std::optional<ZavelScssEvalStaticStylesheetEvaluationV0>& record,
+                 std::string_view source) {
+  if (!record) return Answer::None;
+  // Whatever the answer, the native edits rebuild the evaluated CSS.
+  EXPECT_EQ(record->native_edit_output, record->evaluated_css);
+  return record->native_edits.empty() && record->evaluated_css == source ? Answer::Preserved
+                                                                         : Answer::Evaluated;
+}
+
+TEST(ModuleEvaluation, ScssAndSassAnswers) {
+  const struct {
+    std::string_view name;
+    std::string_view source;
+    StyleDialect dialect;
+    Answer answer;
+    std::string_view evaluated;
+  } cases[] = {
+      {"a declared variable used in a rule", "$gap: 1px; .card { margin: $gap; }",
+       StyleDialect::Scss, Answer::Evaluated, " .card { margin: 1px; }"},
+      {"only undeclared references", ".card { margin: $gap; }", StyleDialect::Scss, Answer::None,
+       ""},
+      {"an undeclared reference beside a declaration", "$a: 1px; .card { margin: $gap; }",
+       StyleDialect::Scss, Answer::Preserved, ""},
+      {"plain CSS with variable-like text", "$gap: 1px; .card { margin: $gap; }", StyleDialect::Css,
+       Answer::None, ""},
+      {"a module member", "@use 'sass:math'; $pi: 3; .a { b: math.$pi; c: $pi; }",
+       StyleDialect::Scss, Answer::Evaluated, "@use 'sass:math';  .a { b: math.$pi; c: 3; }"},
+      {"an assignment to a module member", "@use 'lib'; lib.$x: 1; $y: 2; .a { b: lib.$x; c: $y; }",
+       StyleDialect::Scss, Answer::Evaluated, "@use 'lib'; lib.$x: 1;  .a { b: lib.$x; c: 2; }"},
+      {"a variable a loud comment still reads", "$file: x; /*! #{$file} */ .a { b: $file; }",
+       StyleDialect::Scss, Answer::Evaluated, "$file: x; /*! #{$file} */ .a { b: x; }"},
+      {"an import sharing the variables", "@import 'a'; $x: 1px; .a { b: $x; }", StyleDialect::Scss,
+       Answer::None, ""},
+      {"a module in the global namespace", "@use 'a' as *; $x: 1px; .a { b: $x; }",
+       StyleDialect::Scss, Answer::None, ""},
+      {"a module under its namespace", "@use 'a' as m; $x: 1px; .a { b: $x; }", StyleDialect::Scss,
+       Answer::Evaluated, "@use 'a' as m;  .a { b: 1px; }"},
+      {"a static top-level @if",
+       "$dark: true; @if $dark { .n { color: black; } } @else { .n { color: white; } }",
+       StyleDialect::Scss, Answer::Evaluated, "  .n { color: black; } "},
+      {"a top-level loop", "@for $i from 1 through 3 { .n { order: $i; } }", StyleDialect::Scss,
+       Answer::Evaluated, " .n { order: 1; }  .n { order: 2; }  .n { order: 3; } "},
+      {"an include that renders", "@mixin pad { padding: 1px; } .a { @include pad; }",
+       StyleDialect::Scss, Answer::Evaluated, " .a {  padding: 1px;  }"},
+      {"with every chain folded, an unused function goes",
+       "@function unused($x) { @return $x; } $w: 1px; @if true { .a { b: $w; } }",
+       StyleDialect::Scss, Answer::Evaluated, "   .a { b: 1px; } "},
+      {"without a chain it stays", "@function unused($x) { @return $x; } $w: 1px; .a { b: $w; }",
+       StyleDialect::Scss, Answer::Evaluated,
+       "@function unused($x) { @return $x; }  .a { b: 1px; }"},
+      {"a function the output still calls stays",
+       "@function f($x) { @return calc($x * 2); } @if true { .a { b: 1; } } .c { d: f(var(--x)); }",
+       StyleDialect::Scss, Answer::Evaluated,
+       "@function f($x) { @return calc($x * 2); }  .a { b: 1; }  .c { d: f(var(--x)); }"},
+      {"a dynamic top-level @if", "$w: 1px; @if var(--x) { .a { b: $w; } }", StyleDialect::Scss,
+       Answer::Preserved, ""},
+      {"an own function", "@function double($n) { @return $n * 2; } .a { b: double(2px); }",
+       StyleDialect::Scss, Answer::Evaluated, " .a { b: 4px; }"},
+      {"a flag in a variable", "$a: 1px !important; .a { b: $a; }", StyleDialect::Scss,
+       Answer::None, ""},
+      {"the indented syntax", "$a: 1px\n.r\n  b: $a\n", StyleDialect::Sass, Answer::Evaluated,
+       ".r\n  b: 1px\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto record = derive_static_stylesheet_module_evaluation(c.source, c.dialect);
+    ASSERT_EQ(answer_of(record, c.source), c.answer);
+    if (c.answer == Answer::Evaluated) {
+      EXPECT_EQ(record->evaluated_css, c.evaluated);
+    }
+    if (record) {
+      EXPECT_EQ(record->dialect, c.dialect);
+      EXPECT_EQ(record->value_resolution.dialect, zavel_syntax::dialect_name(c.dialect));
+    }
+  }
+}
+
+TEST(ModuleEvaluation, FoldedVariableRecord) {
+  const auto record = derive_static_stylesheet_module_evaluation(
+      "$gap: 1px; .card { margin: $gap; }", StyleDialect::Scss);
+  ASSERT_TRUE(record);
+  ASSERT_EQ(record->resolved_replacements.size(), 1u);
+  const auto& replacement = record->resolved_replacements[0];
+  EXPECT_EQ(replacement.name, "$gap");
+  EXPECT_EQ(replacement.start, 27u);
+  EXPECT_EQ(replacement.end, 31u);
+  EXPECT_EQ(replacement.text, "1px");
+  ASSERT_EQ(record->native_edits.size(), 2u);
+  EXPECT_EQ(record->native_edits[0].edit_kind, StaticStylesheetNativeEditKind::StructuralRemoval);
+  EXPECT_EQ(record->native_edits[0].end, 10u);
+  EXPECT_EQ(record->native_edits[1].edit_kind, StaticStylesheetNativeEditKind::ValueReplacement);
+  EXPECT_EQ(record->reflected_replacement_count, 1u);
+  const std::string json = testing::json_text(*record);
+  EXPECT_NE(json.find(R"("evaluator":"zavel-query-static-scss-variable-evaluator")"),
+            std::string::npos);
+}
+
+TEST(ModuleEvaluation, DynamicBranchIsCounted) {
+  const auto record = derive_static_stylesheet_module_evaluation(
+      "$w: 1px; @if var(--x) { .a { b: $w; } }", StyleDialect::Scss);
+  ASSERT_TRUE(record);
+  EXPECT_EQ(record->preserved_dynamic_branch_count, 1u);
+  EXPECT_TRUE(record->native_edits.empty());
+}
+
+TEST(ModuleEvaluation, IncludeThatDoesNotRenderIsCounted) {
+  // "@content" without a content block does not render.
+  const std::string_view source = "@mixin m { @content; } .a { @include m; }";
+  const auto record = derive_static_stylesheet_module_evaluation(source, StyleDialect::Scss);
+  ASSERT_TRUE(record);
+  EXPECT_EQ(record->preserved_raw_include_count, 1u);
+  EXPECT_EQ(record->evaluated_css, source);
+}
+
+TEST(ModuleEvaluation, ValueHoldingASemicolonIsNeverCut) {
+  const std::string_view source = "$i: url(\"a;b\"); .a { b: $i; }";
+  const auto record = derive_static_stylesheet_module_evaluation(source, StyleDialect::Scss);
+  ASSERT_TRUE(record);
+  EXPECT_TRUE(record->evaluated_css == source ||
+              record->evaluated_css.find("b: url(\"a;b\")") != std::string::npos)
+      << record->evaluated_css;
+}
+
+// A Less stylesheet through the services; `mixin_edits` stands for what the
+// mixin-call step reports.
+std::optional<ZavelScssEvalStaticStylesheetEvaluationV0>
+evaluate_less(std::string_view source,
+              std::optional<less_services::StaticLessCallEvaluationEdits> mixin_edits =
+                  less_services::StaticLessCallEvaluationEdits{}) {
+  testing::FakeLessServices less;
+  less.mixin_edits = std::move(mixin_edits);
+  return derive_static_stylesheet_module_evaluation(source, StyleDialect::Less, less);
+}
+
+TEST(ModuleEvaluation, LessAnswers) {
+  const struct {
+    std::string_view name;
+    std::string_view source;
+    Answer answer;
+    std::string_view evaluated;
+  } cases[] = {
+      {"a declared variable", "@gap: 2px; .card { margin: @gap; }", Answer::Evaluated,
+       " .card { margin: 2px; }"},
+      {"no variables, mixins or rulesets", ".card { margin: 2px; }", Answer::None, ""},
+      {"an undeclared variable", "@gap: 2px; .card { margin: @nope; }", Answer::None, ""},
+      {"a named-argument label stays", "@v: 2; .m(@a: 1) { w: @a; } .x { .m(@a: @v); }",
+       Answer::Evaluated, " .m(@a: 1) { w: @a; } .x { .m(@a: 2); }"},
+      {"an indirect reference", "@name: color; @color: red; .a { b: @@name; }", Answer::Evaluated,
+       "  .a { b: red; }"},
+      {"a property reference", ".a { color: red; b: $color; }", Answer::Evaluated,
+       ".a { color: red; b: red; }"},
+      {"an escaped string", ".a { width: ~\"calc(100% - 2px)\"; }", Answer::Evaluated,
+       ".a { width: calc(100% - 2px); }"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto record = evaluate_less(c.source);
+    ASSERT_EQ(answer_of(record, c.source), c.answer);
+    if (c.answer == Answer::Evaluated) {
+      EXPECT_EQ(record->evaluated_css, c.evaluated);
+    }
+  }
+}
+
+TEST(ModuleEvaluation, LessRecord) {
+  const auto record = evaluate_less("@gap: 2px; .card { margin: @gap; }");
+  ASSERT_TRUE(record);
+  EXPECT_EQ(record->dialect, StyleDialect::Less);
+  EXPECT_EQ(record->value_resolution.dialect, "less");
+  ASSERT_EQ(record->resolved_replacements.size(), 1u);
+  EXPECT_EQ(record->resolved_replacements[0].name, "@gap");
+  EXPECT_EQ(record->resolved_replacements[0].text, "2px");
+  const std::string json = testing::json_text(*record);
+  EXPECT_NE(
+      json.find(R"("evaluator":"zavel-query-static-less-variable-evaluator","dialect":"less")"),
+      std::string::npos);
+  // Until the detached-ruleset collectors are bound, the product leaves Less
+  // as written.
+  EXPECT_FALSE(derive_static_stylesheet_module_evaluation("@gap: 2px; .card { margin: @gap; }",
+                                                          StyleDialect::Less));
+}
+
+TEST(ModuleEvaluation, LessMixinDeclarationsGoOnlyWhenNoCallStayed) {
+  const std::string_view source = ".m() { a: 1; } .x { .m(); } .y { .m(); }";
+  const std::size_t first_call = source.find(".m();");
+  const std::size_t second_call = source.find(".m();", first_call + 1);
+  const auto expanded_call = [&](std::size_t at) {
+    return edits::StaticStylesheetEvaluationEdit{
+        .replacement = "a: 1;", .start = at, .end = at + 5};
+  };
+  // Both calls expanded: the mixin goes.
+  const auto both =
+      evaluate_less(source, less_services::StaticLessCallEvaluationEdits{
+                                .edits = {expanded_call(first_call), expanded_call(second_call)},
+                                .expanded_mixins = {".m"}});
+  ASSERT_TRUE(both);
+  EXPECT_EQ(both->evaluated_css, " .x { a: 1; } .y { a: 1; }");
+  // One call kept: the mixin stays, and the record exists for the kept call.
+  const auto one = evaluate_less(
+      source, less_services::StaticLessCallEvaluationEdits{.edits = {expanded_call(first_call)},
+                                                           .kept_count = 1,
+                                                           .expanded_mixins = {".m"},
+                                                           .kept_mixins = {".m"}});
+  ASSERT_TRUE(one);
+  EXPECT_EQ(one->evaluated_css, ".m() { a: 1; } .x { a: 1; } .y { .m(); }");
+  // Nothing changed but a call was kept: still a record.
+  const auto kept = evaluate_less(
+      source, less_services::StaticLessCallEvaluationEdits{.kept_count = 1, .kept_mixins = {".m"}});
+  ASSERT_TRUE(kept);
+  EXPECT_EQ(kept->evaluated_css, source);
+  // A step that cannot run is passed over.
+  EXPECT_FALSE(evaluate_less(source, std::nullopt));
+}
+
+}  // namespace
+}  // namespace zavel_scss_eval::static_stylesheet::module_evaluation
