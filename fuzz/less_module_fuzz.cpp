@@ -1,13 +1,15 @@
-// Fuzz target for the Less steps that read a whole module: the detached
-// ruleset collectors, interpolation, the ruleset, mixin-call and accessor
-// edit builders, the removal of used-up mixins and the step that keeps the
-// declarations staying text still names. The input, any bytes, is one Less
-// source, collected as the module evaluation collects it. Besides crashes,
-// hangs and sanitizer reports, a finding is: a ruleset call or accessor
-// whose range does not start at its name, or a call whose "(" does not
-// follow the name at once; an edit outside the source or ending before it
-// starts; a kept-declaration step that adds, reorders or changes an edit, or
-// drops one that replaces text.
+// Fuzz target for whole-module Less evaluation and the Less steps it runs:
+// the detached ruleset collectors, interpolation, the ruleset, mixin-call
+// and accessor edit builders, the removal of used-up mixins and the step
+// that keeps the declarations staying text still names. The input, any
+// bytes, is one Less source, evaluated whole and also collected step by
+// step as the evaluation collects it. Besides crashes, hangs and sanitizer
+// reports, a finding is: a record whose native edit output is not its
+// evaluated CSS, or whose native edits, applied to the source, do not give
+// it; a ruleset call or accessor whose range does not start at its name, or
+// a call whose "(" does not follow the name at once; an edit outside the
+// source or ending before it starts; a kept-declaration step that adds,
+// reorders or changes an edit, or drops one that replaces text.
 //
 // Build and run:
 //   make fuzz-configure && ninja -C build-fuzz less-module-fuzz
@@ -23,6 +25,7 @@
 #include "zavel-scss-eval/src/static_stylesheet/less_interpolation.hpp"
 #include "zavel-scss-eval/src/static_stylesheet/less_mixin_edits.hpp"
 #include "zavel-scss-eval/src/static_stylesheet/less_mixins.hpp"
+#include "zavel-scss-eval/src/static_stylesheet/module_evaluation.hpp"
 #include "zavel-scss-eval/src/static_stylesheet/scopes.hpp"
 
 #include <cstddef>
@@ -61,10 +64,31 @@ template <class Record> void check_named_ranges(std::string_view source, const R
   }
 }
 
+void check_record(std::string_view source) {
+  const auto record =
+      ss::module_evaluation::derive_static_stylesheet_module_evaluation(source, StyleDialect::Less);
+  if (!record) return;
+  if (record->native_edit_output != record->evaluated_css) {
+    fail("a record's native edit output is not its evaluated CSS");
+  }
+  std::vector<StaticStylesheetEvaluationEdit> edits;
+  for (const auto& edit : record->native_edits) {
+    edits.push_back({.replacement = edit.replacement,
+                     .start = static_cast<std::size_t>(edit.start),
+                     .end = static_cast<std::size_t>(edit.end)});
+  }
+  check_edits(source, edits);
+  if (ss::edits::apply_static_stylesheet_evaluation_edits(source, edits) !=
+      record->native_edit_output) {
+    fail("a record's native edits do not give its output");
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   const std::string source(reinterpret_cast<const char*>(data), size);
+  check_record(source);
   const auto tokens = zavel_parser::parse::tokenize(source, StyleDialect::Less).tokens;
   (void)ss::less_interpolation::static_less_position_is_inside_quoted_string(source, size / 2);
   const auto scopes = ss::scopes::collect_static_stylesheet_scopes(source, StyleDialect::Less);
