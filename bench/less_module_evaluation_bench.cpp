@@ -6,14 +6,12 @@
 // (goal: at most 50 ms each on one core).
 #include "fixture.hpp"
 #include "zavel-scss-eval/src/static_stylesheet/module_evaluation.hpp"
+#include "zavel-scss-eval/tests/less_sources.hpp"
 
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
-#include <fstream>
-#include <optional>
 #include <regex>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -21,22 +19,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using zavel_syntax::StyleDialect;
-
-// `text` with every "!important" blanked and every ";" of a data url()
-// turned into ",".
-std::string readable(std::string text) {
-  for (std::size_t at = text.find("url(data:"); at != std::string::npos;
-       at = text.find("url(data:", at + 1)) {
-    for (std::size_t inside = at; inside < text.size() && text[inside] != ')'; ++inside) {
-      if (text[inside] == ';') text[inside] = ',';
-    }
-  }
-  for (std::size_t at = text.find("!important"); at != std::string::npos;
-       at = text.find("!important", at)) {
-    text.replace(at, 10, 10, ' ');
-  }
-  return text;
-}
 
 // `copies` copies of `text`, each with mixins and namespaces of its own
 // names, so that a call does not gain a candidate per copy.
@@ -77,40 +59,14 @@ void BM_LessModuleEvaluationAppReadable(benchmark::State& state) {
     state.SkipWithError("bench/fixtures/app.less is missing");
     return;
   }
-  run(state, copies_of(readable(*fixture), state.range(0)));
+  run(state,
+      copies_of(zavel_scss_eval::testing::without_refused_less_flags(*fixture), state.range(0)));
 }
 BENCHMARK(BM_LessModuleEvaluationAppReadable)
     ->Arg(1)
     ->Arg(2)
     ->Arg(4)
     ->Unit(benchmark::kMillisecond);
-
-// `path` with each `@import "x";` of a file beside it written in place.
-std::string inlined(const fs::path& path, std::vector<fs::path>& seen) {
-  seen.push_back(fs::weakly_canonical(path));
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream read;
-  read << in.rdbuf();
-  const std::string text = read.str();
-  static const std::regex IMPORT(R"re(@import\s+(\([^)]*\)\s*)?["']([^"']+)["']\s*;)re");
-  std::string out;
-  std::size_t copied = 0;
-  for (auto it = std::sregex_iterator(text.begin(), text.end(), IMPORT);
-       it != std::sregex_iterator(); ++it) {
-    out.append(text, copied, static_cast<std::size_t>(it->position()) - copied);
-    copied = static_cast<std::size_t>(it->position() + it->length());
-    fs::path target = path.parent_path() / (*it)[2].str();
-    if (!fs::exists(target)) target += ".less";
-    if (!fs::exists(target)) {
-      out += it->str();
-      continue;
-    }
-    if (std::find(seen.begin(), seen.end(), fs::weakly_canonical(target)) != seen.end()) continue;
-    out += inlined(target, seen) + "\n";
-  }
-  out.append(text, copied);
-  return out;
-}
 
 void BM_LessModuleEvaluationBootstrap(benchmark::State& state) {
   const fs::path entry =
@@ -120,8 +76,9 @@ void BM_LessModuleEvaluationBootstrap(benchmark::State& state) {
     return;
   }
   std::vector<fs::path> seen;
-  const std::string source = inlined(entry, seen);
-  run(state, state.range(0) == 0 ? source : readable(source));
+  const std::string source = zavel_scss_eval::testing::read_less_with_imports_inlined(entry, seen);
+  run(state,
+      state.range(0) == 0 ? source : zavel_scss_eval::testing::without_refused_less_flags(source));
 }
 BENCHMARK(BM_LessModuleEvaluationBootstrap)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 

@@ -8,6 +8,7 @@
 // no record or Less refuses the text too.
 #include "zavel-scss-eval/src/static_stylesheet/module_evaluation.hpp"
 #include "zavel-scss-eval/tests/less_oracle.hpp"
+#include "zavel-scss-eval/tests/less_sources.hpp"
 
 #include "base/tests/node_script.hpp"
 
@@ -15,9 +16,7 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -28,41 +27,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using zavel_syntax::StyleDialect;
-
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-// `path` with each `@import "x";` of a file beside it written in place (as
-// "x" or "x.less"), once per file, so that Less needs no file system.
-std::string inlined(const fs::path& path, std::vector<fs::path>& seen) {
-  seen.push_back(fs::weakly_canonical(path));
-  const std::string text = read_file(path);
-  static const std::regex IMPORT(R"re(@import\s+(\([^)]*\)\s*)?["']([^"']+)["']\s*;)re");
-  std::string out;
-  std::size_t copied = 0;
-  for (auto it = std::sregex_iterator(text.begin(), text.end(), IMPORT);
-       it != std::sregex_iterator(); ++it) {
-    const std::smatch& match = *it;
-    out.append(text, copied, static_cast<std::size_t>(match.position()) - copied);
-    copied = static_cast<std::size_t>(match.position() + match.length());
-    fs::path target = path.parent_path() / match[2].str();
-    if (!fs::exists(target)) target += ".less";
-    if (!fs::exists(target)) {
-      out += match.str();
-      continue;
-    }
-    const fs::path canonical = fs::weakly_canonical(target);
-    if (std::find(seen.begin(), seen.end(), canonical) != seen.end()) continue;
-    out += inlined(target, seen);
-    out += "\n";
-  }
-  out.append(text, copied);
-  return out;
-}
 
 struct Module {
   std::string name;
@@ -87,14 +51,14 @@ std::vector<Module> corpus_modules() {
     }
     std::sort(files.begin(), files.end());
     for (const fs::path& file : files) {
-      modules.push_back({fs::relative(file, root).string(), read_file(file), true});
+      modules.push_back({fs::relative(file, root).string(), testing::read_less_file(file), true});
     }
   }
   const fs::path entry = root / "bootstrap-3/less/bootstrap.less";
   if (fs::exists(entry)) {
     std::vector<fs::path> seen;
-    modules.push_back(
-        {"bootstrap-3/less/bootstrap.less (imports inlined)", inlined(entry, seen), true});
+    modules.push_back({"bootstrap-3/less/bootstrap.less (imports inlined)",
+                       testing::read_less_with_imports_inlined(entry, seen), true});
   }
   return modules;
 }
