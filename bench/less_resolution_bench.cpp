@@ -16,6 +16,7 @@
 #include "zavel-scss-eval/src/static_stylesheet/less_mixin_render.hpp"
 #include "zavel-scss-eval/src/static_stylesheet/less_mixins.hpp"
 #include "zavel-scss-eval/src/static_stylesheet/scopes.hpp"
+#include "zavel-scss-eval/tests/less_sources.hpp"
 
 #include <benchmark/benchmark.h>
 
@@ -39,16 +40,7 @@ struct Counts {
 // ("@name: {" to its "};") turned into spaces, and every ";" of an unquoted
 // url() into ",".
 std::string without_detached_rulesets_and_flags(std::string text) {
-  for (std::size_t at = text.find("url(data:"); at != std::string::npos;
-       at = text.find("url(data:", at + 1)) {
-    for (std::size_t inside = at; inside < text.size() && text[inside] != ')'; ++inside) {
-      if (text[inside] == ';') text[inside] = ',';
-    }
-  }
-  for (std::size_t at = text.find("!important"); at != std::string::npos;
-       at = text.find("!important", at)) {
-    text.replace(at, 10, 10, ' ');
-  }
+  text = zavel_scss_eval::testing::without_refused_less_flags(std::move(text));
   static const std::regex DETACHED(R"(@[A-Za-z0-9_-]+:\s*\{)");
   std::smatch match;
   std::size_t from = 0;

@@ -77,6 +77,16 @@ TEST(LessGuards, DecidesConditionsInThreeValues) {
   check("@module: 3px; width: 1px;", cases);
 }
 
+TEST(LessGuards, RulesetTestsReadTheModulesRulesets) {
+  const Case cases[] = {
+      {"when (isruleset(@rules))", {}, O::True},
+      {"when (isruleset(@r))", {{"@r", "@rules"}}, O::True},
+      {"when (isruleset(@module))", {}, O::False},
+      {"when (isdefined(@rules))", {}, O::True},
+  };
+  check("@module: 3px; @rules: { a: 1; };", cases);
+}
+
 TEST(LessGuards, DeepNestingIsUndecidedNotAStackOverflow) {
   const std::string deep = "when " + std::string(100000, '(') + "true" + std::string(100000, ')');
   EXPECT_EQ(static_less_value_condition_matches(deep.substr(5)), O::Undecided);

@@ -91,6 +91,15 @@ TEST(LessMixinRender, CallsRenderTheirBodiesOrSayWhyNot) {
       {".m() { width: 2px; height: $width; }", ".m();", Kind::Rendered,
        " width: 2px; height: 2px; "},
       {".m() { @r(); }", ".m();", Kind::Unresolved, ""},
+      {"@r: { a: 1; }; .m() { @r(); }", ".m();", Kind::Rendered, "  a: 1;  "},
+      {"@r: { a: 1; }; .m(@x) { @x(); }", ".m(@r);", Kind::Rendered, "  a: 1;  "},
+      {"@r: { .m(); }; .m() { @r(); }", ".m();", Kind::Unresolved, ""},
+      // A guarded ruleset is no mixin: a path through it stays as written
+      // (Less refuses it when the guard fails).
+      {"@mode: light; #ns when (@mode = dark) { .pad() { p: 1px; } }", "#ns > .pad();",
+       Kind::NoDeclaration, ""},
+      {"@mode: light; #ns() when (@mode = dark) { .pad() { p: 1px; } }", "#ns > .pad();",
+       Kind::GuardsFalse, "#ns"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.declarations) + " | " + std::string(c.call));
@@ -126,6 +135,9 @@ TEST(LessMixinRender, AccessorsFindOneValue) {
   const Case cases[] = {
       {".m() { @w: 10px; }", "a: .m()[@w];", AccessorKind::Found, "10px"},
       {".m() { @w: 10px; }", "a: .m()[@h];", AccessorKind::Unresolved, ""},
+      {".m(@w: 10px) { a: @w; }", "a: .m()[@w];", AccessorKind::Unresolved, ""},
+      {".m(@w: 10px) { @w: 2px; }", "a: .m(5px)[@w];", AccessorKind::Found, "2px"},
+      {".m(@w: 10px) { @h: @w; }", "a: .m(5px)[@h];", AccessorKind::Found, "5px"},
       {".m() { @w: 10px; } .m() { @w: 20px; }", "a: .m()[@w];", AccessorKind::Unsupported, ""},
       {".m(@a) { width: @a * 2; }", "a: .m(3px)[width];", AccessorKind::Found, "6px"},
       {".m() { .n(); }", "a: .m()[@w];", AccessorKind::Unsupported, ""},

@@ -1,18 +1,23 @@
 // Test support: one Less source with everything the Less resolvers read
-// (tokens, scopes, variable and property declarations), and the scope of a
-// marked position in it.
+// (tokens, scopes, detached rulesets, variable and property declarations),
+// and the scope of a marked position in it.
 #pragma once
 
 #include "zavel-parser/src/facts.hpp"
 #include "zavel-parser/src/parse.hpp"
 #include "zavel-scss-eval/src/static_stylesheet/declarations.hpp"
+#include "zavel-scss-eval/src/static_stylesheet/less_detached_rulesets.hpp"
 #include "zavel-scss-eval/src/static_stylesheet/less_evaluation.hpp"
+#include "zavel-scss-eval/src/static_stylesheet/less_mixin_values.hpp"
+#include "zavel-scss-eval/src/static_stylesheet/less_mixins.hpp"
 #include "zavel-scss-eval/src/static_stylesheet/less_variables.hpp"
 #include "zavel-scss-eval/src/static_stylesheet/scopes.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,8 +35,14 @@ struct LessModule {
         static_stylesheet::scopes::collect_static_stylesheet_scopes(source, StyleDialect::Less);
     if (!collected) return;
     scopes = std::move(*collected);
+    auto declared = static_stylesheet::less_detached_rulesets::
+        collect_static_less_detached_ruleset_declarations(source, tokens, scopes);
+    if (!declared) return;
+    rulesets = std::move(*declared);
+    const auto ruleset_ranges = static_stylesheet::less_detached_rulesets::
+        static_less_detached_ruleset_ranges_from_declarations(rulesets);
     auto vars = static_stylesheet::declarations::collect_static_less_variable_declarations(
-        source, facts.variables, scopes, {},
+        source, facts.variables, scopes, ruleset_ranges,
         static_stylesheet::less_evaluation::StaticLessDynamicValues());
     auto props =
         static_stylesheet::declarations::collect_static_less_property_declarations_with_body_start(
@@ -39,13 +50,39 @@ struct LessModule {
     if (!vars || !props) return;
     variables = std::move(*vars);
     properties = std::move(*props);
+    mixins = static_stylesheet::less_mixins::collect_static_less_mixin_declarations(source, tokens);
     ok = true;
   }
   LessModule(const LessModule&) = delete;
   LessModule& operator=(const LessModule&) = delete;
 
   static_stylesheet::less_variables::StaticLessLookupContext context() const {
-    return {.scopes = scopes, .variables = variables, .properties = properties};
+    return {.scopes = scopes,
+            .variables = variables,
+            .properties = properties,
+            .detached_rulesets = rulesets,
+            .source = source};
+  }
+  /// The render context of the whole module; its mixin declarations must
+  /// have collected.
+  static_stylesheet::less_mixin_values::StaticLessMixinRenderContext render_context() const {
+    EXPECT_TRUE(mixins.has_value());
+    return static_stylesheet::less_mixin_values::make_static_less_mixin_render_context(
+        source, mixins ? std::span<const Mixin>(*mixins) : std::span<const Mixin>(), context(), {});
+  }
+  /// The ranges of the module's mixin declarations (none when they do not
+  /// collect) and of its detached ruleset declarations.
+  static_stylesheet::declarations::StaticStylesheetByteRangeSet mixin_declaration_ranges() const {
+    std::vector<static_stylesheet::declarations::StaticStylesheetByteRange> ranges;
+    for (const Mixin& mixin : mixins.value_or(std::vector<Mixin>{})) {
+      ranges.push_back({.start = mixin.start, .end = mixin.end});
+    }
+    return static_stylesheet::declarations::StaticStylesheetByteRangeSet(std::move(ranges));
+  }
+  static_stylesheet::declarations::StaticStylesheetByteRangeSet ruleset_declaration_ranges() const {
+    return static_stylesheet::declarations::StaticStylesheetByteRangeSet(
+        static_stylesheet::less_detached_rulesets::
+            static_less_detached_ruleset_ranges_from_declarations(rulesets));
   }
   /// The innermost scope at the first occurrence of `marker` from `from` on.
   std::size_t scope_at(std::string_view marker, std::size_t from = 0) const {
@@ -59,6 +96,9 @@ struct LessModule {
   std::vector<static_stylesheet::scopes::StaticStylesheetScope> scopes;
   static_stylesheet::declarations::StaticLessVariableDeclarationMap variables;
   static_stylesheet::declarations::StaticLessPropertyDeclarationMap properties;
+  std::vector<static_stylesheet::model::StaticLessDetachedRulesetDeclaration> rulesets;
+  using Mixin = static_stylesheet::model::StaticLessMixinDeclaration;
+  std::optional<std::vector<Mixin>> mixins;  // none when they do not collect
   bool ok = false;
 };
 

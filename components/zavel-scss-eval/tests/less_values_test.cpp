@@ -76,7 +76,8 @@ TEST(LessValueReduction, ReplacesBuiltInCallsInnermostFirst) {
       {"'red(#f00)' red(#f00)", "'red(#f00)' 255"},
       {"%('%d/%d', 1, 2)", "'1/2'"},
       {"1px solid darken(#fff, 10%)", "1px solid #e6e6e6"},
-      {"red(iscolor(#f00))", "red(iscolor(#f00))"},
+      {"red(isdefined(@x))", "red(isdefined(@x))"},
+      {"if(iscolor(#f00), 1px, 2px)", "1px"},
       {"unit(round(2.5px))", "3"},
   };
   check(cases);

@@ -208,8 +208,7 @@ TEST(ModuleEvaluationSass, CorpusFixturesCompileAsWritten) {
     EXPECT_EQ(answer.contains("error"), REFUSED_FIXTURES.contains(fixture.id)) << answer.dump();
     auto output = evaluated_output(fixture.source, fixture.dialect, tally);
     if (!output) continue;
-    // What the compiler refuses, the evaluator must not change.
-    ASSERT_TRUE(answer.contains("css")) << *output;
+    // What the compiler refuses it must refuse evaluated too.
     if (less) {
       less_outputs.push_back(*output);
       less_compared.emplace_back(fixture.id, &answer);
@@ -224,8 +223,13 @@ TEST(ModuleEvaluationSass, CorpusFixturesCompileAsWritten) {
     ASSERT_TRUE(answers) << answers.error();
     for (std::size_t at = 0; at < compared.size(); ++at) {
       SCOPED_TRACE(compared[at].first);
+      const nlohmann::json& source = *compared[at].second;
+      if (!source.contains("css")) {
+        EXPECT_TRUE((*answers)[at].contains("error")) << (*answers)[at].dump();
+        continue;
+      }
       ASSERT_TRUE((*answers)[at].contains("css")) << (*answers)[at].dump();
-      EXPECT_EQ((*answers)[at]["css"], (*compared[at].second)["css"]);
+      EXPECT_EQ((*answers)[at]["css"], source["css"]);
     }
   };
   compare(sass_compared, zavel_scss_eval::testing::ask_sass(sass_outputs));

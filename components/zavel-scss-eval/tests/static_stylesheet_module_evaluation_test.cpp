@@ -196,10 +196,11 @@ TEST(ModuleEvaluation, LessRecord) {
   EXPECT_NE(
       json.find(R"("evaluator":"zavel-query-static-less-variable-evaluator","dialect":"less")"),
       std::string::npos);
-  // Until the detached-ruleset collectors are bound, the product leaves Less
-  // as written.
-  EXPECT_FALSE(derive_static_stylesheet_module_evaluation("@gap: 2px; .card { margin: @gap; }",
-                                                          StyleDialect::Less));
+  // The product's services give the same record.
+  const auto product = derive_static_stylesheet_module_evaluation(
+      "@gap: 2px; .card { margin: @gap; }", StyleDialect::Less);
+  ASSERT_TRUE(product);
+  EXPECT_EQ(product->evaluated_css, record->evaluated_css);
 }
 
 TEST(ModuleEvaluation, LessMixinDeclarationsGoOnlyWhenNoCallStayed) {

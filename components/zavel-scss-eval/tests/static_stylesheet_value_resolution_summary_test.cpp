@@ -102,13 +102,17 @@ TEST(ValueResolutionSummary, EntryCarriesTheReferenceAndItsValue) {
 }
 
 TEST(ValueResolutionSummary, LessNeedsEveryCollector) {
-  // The product's Less services have no detached-ruleset collector yet.
-  EXPECT_FALSE(
-      summarize_static_stylesheet_value_resolution("@a: 1px; .r { b: @a; }", StyleDialect::Less));
-  const auto report = summarize_static_stylesheet_value_resolution(
-      "@a: 1px; .r { b: @a; }", StyleDialect::Less, testing::FakeLessServices());
-  ASSERT_TRUE(report);
-  EXPECT_EQ(report->dialect, "less");
+  for (const auto& report :
+       {summarize_static_stylesheet_value_resolution("@a: 1px; .r { b: @a; }", StyleDialect::Less),
+        summarize_static_stylesheet_value_resolution("@a: 1px; .r { b: @a; }", StyleDialect::Less,
+                                                     testing::FakeLessServices())}) {
+    ASSERT_TRUE(report);
+    EXPECT_EQ(report->dialect, "less");
+  }
+  // A detached ruleset the collector refuses (no ";" after its block)
+  // refuses the summary.
+  EXPECT_FALSE(summarize_static_stylesheet_value_resolution("@r: { a: 1; } .r { b: 1px; }",
+                                                            StyleDialect::Less));
 }
 
 }  // namespace

@@ -1,13 +1,15 @@
 // The Less steps that read a whole module's text rather than one value:
 // finding indirect references ("@@name") in it and replacing each by the
-// value of the variable its pointer names, and the sorted range lists the
-// steps consult to pass over what other steps own.
+// value of the variable its pointer names, the sorted range lists the steps
+// consult to pass over what other steps own, and, last before the edits are
+// applied, keeping every declaration that text left as written still names.
 //
 // Invariants: nothing inside a quoted string or a comment is a reference; a
 // "//" outside quotes hides the rest of its line. A collector answers every
 // edit or none. Pure functions, any thread.
 #pragma once
 
+#include "zavel-parser/src/lex.hpp"
 #include "zavel-scss-eval/src/static_stylesheet/declarations.hpp"
 #include "zavel-scss-eval/src/static_stylesheet/edits.hpp"
 #include "zavel-scss-eval/src/static_stylesheet/less_variables.hpp"
@@ -56,5 +58,25 @@ std::optional<StaticLessIndirectReferenceEdits>
 collect_static_less_indirect_variable_reference_edits(
     std::string_view source, const less_variables::StaticLessLookupContext& context,
     const declarations::StaticStylesheetByteRangeSet& excluded);
+
+/// `edits` of `module` (lexed as `tokens`) without the removal of any
+/// declaration that must stay: a removal is an edit with empty replacement
+/// over exactly the range of a variable, detached ruleset or mixin
+/// declaration. A variable declaration stays when Less could not evaluate
+/// it (Less evaluates every variable statement, used or not, and a module
+/// with one it cannot evaluate does not compile): when a name its value
+/// reads, or its value as a whole, does not resolve. Any declaration stays
+/// when text staying in the output names it: staying text is every token
+/// no edit covers, and the replacements; a name is a variable or ruleset
+/// reference ("@name", "@{name}", also in strings), a call or accessor of a
+/// mixin (".name", "#name") or an at-keyword, and "@@" keeps every "@"
+/// declaration. A declaration kept stays text too, so what it names is kept
+/// in turn, until nothing changes. Keeping a declaration never changes the
+/// CSS. Other edits keep their order.
+std::vector<edits::StaticStylesheetEvaluationEdit> keep_static_less_declarations_still_named(
+    std::span<const zavel_parser::lex::Token> tokens,
+    std::vector<edits::StaticStylesheetEvaluationEdit> edits,
+    const less_variables::StaticLessLookupContext& module,
+    std::span<const model::StaticLessMixinDeclaration> mixins);
 
 }  // namespace zavel_scss_eval::static_stylesheet::less_evaluation

@@ -1,5 +1,7 @@
 #include "zavel-scss-eval/src/static_stylesheet/less_guard.hpp"
 
+#include "zavel-scss-eval/src/static_stylesheet/less_detached_rulesets.hpp"
+#include "zavel-scss-eval/src/static_stylesheet/less_predicates.hpp"
 #include "zavel-scss-eval/src/static_stylesheet/safety.hpp"
 #include "zavel-scss-eval/src/value_eval/truthiness.hpp"
 #include "zavel-syntax/src/keyword.hpp"
@@ -192,11 +194,6 @@ private:
 
   std::optional<Outcome> type_check(std::string_view text) const {
     using zavel_value_lattice::functions::parse_whole_function_value_arguments;
-    using zavel_value_lattice::number::parse_numeric_value_with_unit;
-    const auto unit_is = [](std::string_view value, std::string_view unit) {
-      const auto number = parse_numeric_value_with_unit(value);
-      return number && CssKeywordText(number->unit).equals(unit);
-    };
     struct Row {
       std::string_view name;
       std::size_t arguments;
@@ -219,33 +216,27 @@ private:
         if (const auto defined = is_defined(trim((*arguments)[0]))) return from_bool(*defined);
         continue;
       }
-      const auto value = operand((*arguments)[0]);
-      if (!value) continue;
-      if (row.name == "iscolor") return from_bool(static_less_guard_value_is_color(*value));
-      if (row.name == "isnumber")
-        return from_bool(parse_numeric_value_with_unit(*value).has_value());
-      if (row.name == "ispixel") return from_bool(unit_is(*value, "px"));
-      if (row.name == "ispercentage") return from_bool(unit_is(*value, "%"));
-      if (row.name == "isem") return from_bool(unit_is(*value, "em"));
-      if (row.name == "isunit") {
-        const auto second = operand((*arguments)[1]);
-        const auto unit = second ? static_less_guard_unit_text(*second) : std::nullopt;
-        if (!unit) continue;
-        return from_bool(unit_is(*value, *unit));
+      std::vector<std::string> values;
+      for (const std::string& argument : *arguments) {
+        auto value = operand(argument);
+        if (!value) break;
+        values.push_back(std::move(*value));
       }
-      // No detached ruleset is known to the guard, so no value names one.
-      if (row.name == "isruleset") return Outcome::False;
-      if (row.name == "isurl") {
-        const auto url = parse_whole_function_value_arguments(trim(*value), "url");
-        return from_bool(url && url->size() == 1);
+      if (values.size() != arguments->size()) continue;
+      if (row.name == "isruleset") return from_bool(names_detached_ruleset(values[0]));
+      if (const auto matches =
+              less_predicates::static_less_value_type_test_matches(row.name, values)) {
+        return from_bool(*matches);
       }
-      if (row.name == "isstring") {
-        const std::string_view string = trim(*value);
-        return from_bool(static_less_guard_quoted_string_end(string) == string.size());
-      }
-      return from_bool(static_less_guard_value_is_keyword(*value));
     }
     return std::nullopt;
+  }
+
+  bool names_detached_ruleset(std::string_view value) const {
+    const std::string_view name = trim(value);
+    return name.starts_with('@') &&
+           less_detached_rulesets::find_static_less_detached_ruleset_declaration(
+               name, context_.scope, context_.module.scopes, context_.module.detached_rulesets);
   }
 
   // isdefined() reads its argument as written: a name is looked up, any
@@ -260,7 +251,8 @@ private:
       if (!safety::static_less_variable_name_is_safe(argument)) return std::nullopt;
       return context_.bindings.contains(argument) || context_.outer_bindings.contains(argument) ||
              less_variables::find_static_less_variable_declaration(context_.module, context_.scope,
-                                                                   argument) != nullptr;
+                                                                   argument) != nullptr ||
+             names_detached_ruleset(argument);
     }
     return true;
   }

@@ -2,6 +2,8 @@
 
 #include "zavel-parser/src/parse.hpp"
 #include "zavel-scss-eval/src/static_stylesheet/edits.hpp"
+#include "zavel-scss-eval/src/static_stylesheet/less_detached_ruleset_render.hpp"
+#include "zavel-scss-eval/src/static_stylesheet/less_detached_rulesets.hpp"
 #include "zavel-scss-eval/src/static_stylesheet/less_evaluation.hpp"
 #include "zavel-scss-eval/src/static_stylesheet/less_mixin_arguments.hpp"
 #include "zavel-scss-eval/src/static_stylesheet/less_mixins.hpp"
@@ -10,6 +12,7 @@
 #include "zavel-scss-eval/src/static_stylesheet/tokens.hpp"
 #include "zavel-scss-eval/src/static_stylesheet/variable_references.hpp"
 
+#include <algorithm>
 #include <vector>
 
 namespace zavel_scss_eval::static_stylesheet::less_mixin_render {
@@ -52,21 +55,9 @@ std::string_view body_of(const StaticLessMixinDeclaration& declaration,
                                declaration.body_end - declaration.body_start);
 }
 
-// A detached ruleset call (`@rules();`) at a statement start: nothing here
-// expands one, so a body holding one is left as written.
-bool holds_detached_ruleset_call(std::span<const zavel_parser::lex::Token> tokens) {
-  bool statement_start = true;
-  for (std::size_t at = 0; at < tokens.size(); ++at) {
-    const SyntaxKind kind = tokens[at].kind;
-    if (tokens::is_static_stylesheet_trivia(kind)) continue;
-    if (statement_start && (kind == SyntaxKind::LessVariable || kind == SyntaxKind::AtKeyword)) {
-      const std::size_t next = tokens::static_stylesheet_skip_trivia_tokens(tokens, at + 1);
-      if (next < tokens.size() && tokens[next].kind == SyntaxKind::LeftParen) return true;
-    }
-    statement_start = kind == SyntaxKind::Semicolon || kind == SyntaxKind::LeftBrace ||
-                      kind == SyntaxKind::RightBrace;
-  }
-  return false;
+bool holds_detached_ruleset_call(std::string_view text,
+                                 std::span<const zavel_parser::lex::Token> tokens) {
+  return !less_detached_rulesets::collect_static_less_detached_ruleset_calls(text, tokens).empty();
 }
 
 // The call's values for one declaration: the arguments bound and resolved in
@@ -281,7 +272,7 @@ StaticLessMixinBodyRenderOutcome render_static_less_mixin_body(
   const auto tokens = zavel_parser::parse::tokenize(expanded->text, StyleDialect::Less).tokens;
   const auto left = less_mixins::collect_static_less_mixin_calls(expanded->text, tokens);
   if (!left) return answer(BodyKind::Unsupported);
-  if (!left->empty() || holds_detached_ruleset_call(tokens)) {
+  if (!left->empty() || holds_detached_ruleset_call(expanded->text, tokens)) {
     active.names.erase(name);
     return answer(BodyKind::Unresolved);
   }
@@ -328,6 +319,11 @@ render_static_less_mixin_body_variables(std::string_view body, std::size_t scope
     } else if (const auto outer = context.outer_bindings.find(reference.name);
                outer != context.outer_bindings.end()) {
       value = outer->second;
+    } else if (less_mixin_values::static_less_value_is_detached_ruleset_reference(
+                   reference.name, scope, context.module.scopes,
+                   context.module.detached_rulesets)) {
+      // A ruleset's name stays for its call, which the nested step renders.
+      continue;
     } else {
       less_variables::StaticLessActiveSet fresh;
       auto resolved = less_variables::resolve_static_less_variable_value_in_scope(
@@ -370,8 +366,10 @@ render_static_less_mixin_body_nested_calls(std::string_view text, std::size_t sc
   const auto tokens = zavel_parser::parse::tokenize(text, StyleDialect::Less).tokens;
   const auto calls = less_mixins::collect_static_less_mixin_calls(text, tokens);
   if (!calls) return std::nullopt;
+  const auto ruleset_calls =
+      less_detached_rulesets::collect_static_less_detached_ruleset_calls(text, tokens);
   model::StaticLessMixinRenderResult result{.text = std::string(text), .mixin_names = {}};
-  if (calls->empty()) return result;
+  if (calls->empty() && ruleset_calls.empty()) return result;
   std::vector<edits::StaticStylesheetEvaluationEdit> changes;
   for (const StaticLessMixinCall& call : *calls) {
     auto rendered = render_static_less_mixin_call(call, scope, context, active);
@@ -391,6 +389,19 @@ render_static_less_mixin_body_nested_calls(std::string_view text, std::size_t sc
                          .end = call.end});
       break;
     }
+  }
+  for (const model::StaticLessDetachedRulesetCall& call : ruleset_calls) {
+    const auto* declaration = less_detached_rulesets::find_static_less_detached_ruleset_declaration(
+        call.name, scope, context.module.scopes, context.module.detached_rulesets);
+    if (!declaration) return std::nullopt;
+    auto rendered = less_detached_ruleset_render::render_static_less_detached_ruleset_body(
+        *declaration, scope, context, active);
+    using RulesetKind = less_detached_ruleset_render::StaticLessDetachedRulesetRenderOutcome::Kind;
+    if (rendered.kind == RulesetKind::Unsupported) return std::nullopt;
+    if (rendered.kind == RulesetKind::Unresolved) continue;
+    result.mixin_names.merge(rendered.result.mixin_names);
+    changes.push_back(
+        {.replacement = std::move(rendered.result.text), .start = call.start, .end = call.end});
   }
   auto applied = edits::apply_static_stylesheet_evaluation_edits(text, std::move(changes));
   if (!applied) return std::nullopt;
@@ -488,7 +499,7 @@ StaticLessMixinAccessorDeclarationOutcome render_static_less_mixin_accessor_decl
   }
   const auto tokens = zavel_parser::parse::tokenize(body, StyleDialect::Less).tokens;
   const auto calls = less_mixins::collect_static_less_mixin_calls(body, tokens);
-  if (!calls || !calls->empty() || holds_detached_ruleset_call(tokens)) {
+  if (!calls || !calls->empty() || holds_detached_ruleset_call(body, tokens)) {
     return answer(Kind::Unsupported);
   }
   const auto bindings = call_bindings(declaration, call.arguments, scope, context);
@@ -502,8 +513,14 @@ StaticLessMixinAccessorDeclarationOutcome render_static_less_mixin_accessor_decl
   if (!values) return answer(Kind::Unsupported);
   std::string value;
   if (safety::static_less_variable_name_is_safe(lookup)) {
+    // Less reads only what the body declares out of a mixin, never a
+    // parameter: `.m(@a: 1) {}` has no `[@a]`.
+    const auto locals = less_mixin_values::collect_static_less_mixin_body_local_declarations(body);
+    const bool declared =
+        locals && std::any_of(locals->begin(), locals->end(),
+                              [&](const auto& local) { return local.name == lookup; });
     const auto found = values->find(lookup);
-    if (found == values->end()) return answer(Kind::NotFound);
+    if (!declared || found == values->end()) return answer(Kind::NotFound);
     value = found->second;
   } else {
     auto property =

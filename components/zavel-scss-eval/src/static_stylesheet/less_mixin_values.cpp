@@ -4,6 +4,7 @@
 #include "zavel-parser/src/parse.hpp"
 #include "zavel-scss-eval/src/static_stylesheet/declarations.hpp"
 #include "zavel-scss-eval/src/static_stylesheet/edits.hpp"
+#include "zavel-scss-eval/src/static_stylesheet/less_detached_rulesets.hpp"
 #include "zavel-scss-eval/src/static_stylesheet/less_evaluation.hpp"
 #include "zavel-scss-eval/src/static_stylesheet/names.hpp"
 #include "zavel-scss-eval/src/static_stylesheet/safety.hpp"
@@ -70,6 +71,11 @@ bound_or_module_value(std::string_view name, const StaticLessBindings& bindings,
   if (const auto found = bindings.find(name); found != bindings.end()) return found->second;
   if (const auto found = outer_bindings.find(name); found != outer_bindings.end()) {
     return found->second;
+  }
+  // A ruleset passed as a value stays a name; the call that runs it reads it.
+  if (static_less_value_is_detached_ruleset_reference(name, scope, module.scopes,
+                                                      module.detached_rulesets)) {
+    return std::string(name);
   }
   less_variables::StaticLessActiveSet active;
   auto value =
@@ -142,7 +148,13 @@ Lookup property_by_name(std::string_view key, std::size_t body_scope, const Body
           if (!value) return std::nullopt;
           return std::move(value->text);
         });
-    if (!text || !safety::static_stylesheet_literal_value_is_safe(*text)) return unsupported();
+    if (!text) return unsupported();
+    if (static_less_value_is_detached_ruleset_reference(*text, lookup.call_scope,
+                                                        lookup.context.module.scopes,
+                                                        lookup.context.module.detached_rulesets)) {
+      return {.kind = Lookup::Kind::Found, .value = std::string(trim(*text))};
+    }
+    if (!safety::static_stylesheet_literal_value_is_safe(*text)) return unsupported();
     return {.kind = Lookup::Kind::Found, .value = reduce(std::move(*text))};
   }();
   active.erase(held);
@@ -193,8 +205,22 @@ std::optional<std::string> resolve_static_less_mixin_value_with_bindings(
     if (!resolved) return std::nullopt;
     text = std::move(resolved->text);
   }
+  if (static_less_value_is_detached_ruleset_reference(*text, scope, module.scopes,
+                                                      module.detached_rulesets)) {
+    return std::string(trim(*text));
+  }
   if (!safety::static_stylesheet_literal_value_is_safe(*text)) return std::nullopt;
   return reduce(std::move(*text));
+}
+
+bool static_less_value_is_detached_ruleset_reference(
+    std::string_view value, std::size_t scope,
+    std::span<const scopes::StaticStylesheetScope> scopes,
+    std::span<const model::StaticLessDetachedRulesetDeclaration> declarations) {
+  const std::string_view name = trim(value);
+  return !declarations.empty() && name.starts_with('@') &&
+         less_detached_rulesets::find_static_less_detached_ruleset_declaration(
+             name, scope, scopes, declarations) != nullptr;
 }
 
 std::optional<std::vector<model::StaticLessMixinBodyLocalDeclaration>>

@@ -59,6 +59,13 @@ std::optional<std::string> resolve_static_less_mixin_value_with_bindings(
     const StaticLessBindings& outer_bindings, std::size_t scope,
     const less_variables::StaticLessLookupContext& module);
 
+/// Whether the trimmed `value` is "@" and the name of a detached ruleset
+/// visible from `scope`: such a value is passed on as written.
+bool static_less_value_is_detached_ruleset_reference(
+    std::string_view value, std::size_t scope,
+    std::span<const scopes::StaticStylesheetScope> scopes,
+    std::span<const model::StaticLessDetachedRulesetDeclaration> declarations);
+
 /// The variables `body` declares, by position; none when one cannot be cut
 /// out cleanly.
 std::optional<std::vector<model::StaticLessMixinBodyLocalDeclaration>>

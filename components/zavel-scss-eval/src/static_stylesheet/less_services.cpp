@@ -1,7 +1,11 @@
 #include "zavel-scss-eval/src/static_stylesheet/less_services.hpp"
 
 #include "zavel-parser/src/parse.hpp"
+#include "zavel-scss-eval/src/static_stylesheet/less_detached_ruleset_edits.hpp"
+#include "zavel-scss-eval/src/static_stylesheet/less_detached_rulesets.hpp"
+#include "zavel-scss-eval/src/static_stylesheet/less_interpolation.hpp"
 #include "zavel-scss-eval/src/static_stylesheet/less_literal_edits.hpp"
+#include "zavel-scss-eval/src/static_stylesheet/less_mixin_edits.hpp"
 #include "zavel-scss-eval/src/static_stylesheet/less_mixins.hpp"
 
 #include <utility>
@@ -9,6 +13,36 @@
 namespace zavel_scss_eval::static_stylesheet::less_services {
 
 using value_resolution_model::StaticStylesheetAbstractResolution;
+
+namespace {
+
+// What the call, accessor and interpolation builders of the Less modules
+// read besides the module: its render context and the ranges of its
+// declarations.
+struct CallContext {
+  explicit CallContext(const StaticLessModule& module)
+      : render(less_mixin_values::make_static_less_mixin_render_context(
+            module.source, module.mixins, module.lookup(), {})),
+        mixins(module.mixin_spans), rulesets(module.ruleset_spans) {}
+  less_mixin_values::StaticLessMixinRenderContext render;
+  declarations::StaticStylesheetByteRangeSet mixins;
+  declarations::StaticStylesheetByteRangeSet rulesets;
+
+  less_mixin_edits::StaticLessMixinSkippedRanges skipped() const {
+    return {.mixin_declarations = mixins, .detached_ruleset_declarations = rulesets};
+  }
+};
+
+std::optional<StaticLessCallEvaluationEdits>
+as_call_edits(std::optional<less_mixin_edits::StaticLessMixinEvaluationEdits> built) {
+  if (!built) return std::nullopt;
+  return StaticLessCallEvaluationEdits{.edits = std::move(built->edits),
+                                       .kept_count = built->kept_count,
+                                       .expanded_mixins = std::move(built->resolved_mixin_names),
+                                       .kept_mixins = std::move(built->unresolved_mixin_names)};
+}
+
+}  // namespace
 
 std::optional<std::vector<model::StaticLessMixinDeclaration>>
 StaticLessEvaluatorServices::collect_static_less_mixin_declarations(std::string_view source,
@@ -28,25 +62,24 @@ StaticLessEvaluatorServices::collect_static_less_mixin_accessors(std::string_vie
   return less_mixins::collect_static_less_mixin_accessors(source, tokens);
 }
 
-// FIXME: detached rulesets have no collector yet; until they do, no Less
-// stylesheet is evaluated (a ruleset the evaluator cannot see could be
-// removed with the variables around it).
 std::optional<std::vector<model::StaticLessDetachedRulesetDeclaration>>
 StaticLessEvaluatorServices::collect_static_less_detached_ruleset_declarations(
-    std::string_view, Tokens, std::span<const scopes::StaticStylesheetScope>) const {
-  return std::nullopt;
+    std::string_view source, Tokens tokens,
+    std::span<const scopes::StaticStylesheetScope> scopes) const {
+  return less_detached_rulesets::collect_static_less_detached_ruleset_declarations(source, tokens,
+                                                                                   scopes);
 }
 
 std::optional<std::vector<model::StaticLessDetachedRulesetCall>>
-StaticLessEvaluatorServices::collect_static_less_detached_ruleset_calls(std::string_view,
-                                                                        Tokens) const {
-  return std::nullopt;
+StaticLessEvaluatorServices::collect_static_less_detached_ruleset_calls(std::string_view source,
+                                                                        Tokens tokens) const {
+  return less_detached_rulesets::collect_static_less_detached_ruleset_calls(source, tokens);
 }
 
 std::optional<std::vector<model::StaticLessDetachedRulesetAccessor>>
-StaticLessEvaluatorServices::collect_static_less_detached_ruleset_accessors(std::string_view,
-                                                                            Tokens) const {
-  return std::nullopt;
+StaticLessEvaluatorServices::collect_static_less_detached_ruleset_accessors(std::string_view source,
+                                                                            Tokens tokens) const {
+  return less_detached_rulesets::collect_static_less_detached_ruleset_accessors(source, tokens);
 }
 
 std::optional<std::string>
@@ -56,11 +89,12 @@ StaticLessEvaluatorServices::preserve_static_less_dynamic_escaped_string_value(
       .preserve_static_less_dynamic_escaped_string_value(value);
 }
 
-// FIXME: bound with the detached-ruleset collectors.
 bool StaticLessEvaluatorServices::static_less_value_is_detached_ruleset_reference(
-    std::string_view, std::size_t, std::span<const scopes::StaticStylesheetScope>,
-    std::span<const model::StaticLessDetachedRulesetDeclaration>) const {
-  return false;
+    std::string_view value, std::size_t scope,
+    std::span<const scopes::StaticStylesheetScope> scopes,
+    std::span<const model::StaticLessDetachedRulesetDeclaration> rulesets) const {
+  return less_mixin_values::static_less_value_is_detached_ruleset_reference(value, scope, scopes,
+                                                                            rulesets);
 }
 
 std::optional<std::string> StaticLessEvaluatorServices::resolve_static_less_variable_value_in_scope(
@@ -99,11 +133,13 @@ StaticLessEvaluatorServices::resolve_static_less_property_abstract_value_in_scop
       key, scope, module.lookup(), active, fuel);
 }
 
-// FIXME: Less interpolation has no edit builder yet.
 std::optional<std::vector<edits::StaticStylesheetEvaluationEdit>>
 StaticLessEvaluatorServices::collect_static_less_interpolation_edits(
-    const StaticLessModule&) const {
-  return std::nullopt;
+    const StaticLessModule& module) const {
+  const declarations::StaticStylesheetByteRangeSet mixins(module.mixin_spans);
+  const declarations::StaticStylesheetByteRangeSet rulesets(module.ruleset_spans);
+  return less_interpolation::collect_static_less_interpolation_edits(
+      module.source, module.tokens, module.lookup(), mixins, rulesets);
 }
 
 std::optional<less_evaluation::StaticLessIndirectReferenceEdits>
@@ -121,38 +157,55 @@ StaticLessEvaluatorServices::collect_static_less_literal_value_edits(
   return less_literal_edits::collect_static_less_literal_value_edits(module.tokens, excluded);
 }
 
-// FIXME: the edits of detached-ruleset accessors and calls and of mixin
-// accessors and calls have no builders yet.
 std::optional<StaticLessDetachedRulesetAccessorEdits>
 StaticLessEvaluatorServices::collect_static_less_detached_ruleset_accessor_evaluation_edits(
-    const StaticLessModule&) const {
-  return std::nullopt;
+    const StaticLessModule& module) const {
+  const CallContext context(module);
+  auto built =
+      less_detached_ruleset_edits::collect_static_less_detached_ruleset_accessor_evaluation_edits(
+          module.ruleset_accessors, context.mixins, context.render);
+  if (!built) return std::nullopt;
+  return StaticLessDetachedRulesetAccessorEdits{.edits = std::move(built->edits),
+                                                .kept_count = built->kept_count,
+                                                .kept_rulesets = std::move(built->referenced)};
 }
 
 std::optional<StaticLessCallEvaluationEdits>
 StaticLessEvaluatorServices::collect_static_less_detached_ruleset_evaluation_edits(
-    const StaticLessModule&, const std::set<std::pair<std::size_t, std::string>>&) const {
-  return std::nullopt;
+    const StaticLessModule& module,
+    const std::set<std::pair<std::size_t, std::string>>& kept_rulesets) const {
+  const CallContext context(module);
+  auto built = less_detached_ruleset_edits::collect_static_less_detached_ruleset_evaluation_edits(
+      module.ruleset_calls, context.mixins, kept_rulesets, context.render);
+  if (!built) return std::nullopt;
+  return StaticLessCallEvaluationEdits{.edits = std::move(built->edits),
+                                       .kept_count = built->kept_count,
+                                       .expanded_mixins = std::move(built->expanded_mixin_names),
+                                       .kept_mixins = {}};
 }
 
 std::optional<StaticLessCallEvaluationEdits>
 StaticLessEvaluatorServices::collect_static_less_mixin_accessor_evaluation_edits(
-    const StaticLessModule&) const {
-  return std::nullopt;
+    const StaticLessModule& module) const {
+  const CallContext context(module);
+  return as_call_edits(less_mixin_edits::collect_static_less_mixin_accessor_evaluation_edits(
+      module.tokens, context.skipped(), context.render));
 }
 
 std::optional<StaticLessCallEvaluationEdits>
 StaticLessEvaluatorServices::collect_static_less_mixin_evaluation_edits(
-    const StaticLessModule&) const {
-  return std::nullopt;
+    const StaticLessModule& module) const {
+  const CallContext context(module);
+  return as_call_edits(less_mixin_edits::collect_static_less_mixin_evaluation_edits(
+      module.tokens, context.skipped(), context.render));
 }
 
-// FIXME: the retention of declarations still named comes with the edit
-// builders above; until then no Less stylesheet reaches it.
 std::vector<edits::StaticStylesheetEvaluationEdit>
 StaticLessEvaluatorServices::keep_static_less_declarations_still_named(
-    const StaticLessModule&, std::vector<edits::StaticStylesheetEvaluationEdit> edits) const {
-  return edits;
+    const StaticLessModule& module,
+    std::vector<edits::StaticStylesheetEvaluationEdit> edits) const {
+  return less_evaluation::keep_static_less_declarations_still_named(module.tokens, std::move(edits),
+                                                                    module.lookup(), module.mixins);
 }
 
 std::optional<StaticLessModule>

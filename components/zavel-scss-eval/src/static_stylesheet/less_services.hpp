@@ -4,10 +4,9 @@
 // stand-in and the Less steps can be bound one by one.
 //
 // The product's binding is this class itself: each operation calls the Less
-// module that implements it. The steps no module implements yet (detached
-// rulesets, interpolation, and the edits of mixin calls and accessors)
-// answer none, so every Less stylesheet is left as written until they are
-// bound.
+// module that implements it (the collectors, resolvers, interpolation, the
+// ruleset, mixin-call and accessor edit builders, and the step that keeps
+// the declarations staying text still names).
 //
 // Invariants: an operation reads only its arguments; the class holds no
 // state, so one instance serves any number of threads.
@@ -65,7 +64,11 @@ struct StaticLessModule {
   declarations::StaticLessPropertyDeclarationMap properties{};
 
   less_variables::StaticLessLookupContext lookup() const {
-    return {.scopes = scopes, .variables = variables, .properties = properties};
+    return {.scopes = scopes,
+            .variables = variables,
+            .properties = properties,
+            .detached_rulesets = rulesets,
+            .source = source};
   }
 };
 

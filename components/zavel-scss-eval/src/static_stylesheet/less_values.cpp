@@ -2,6 +2,7 @@
 
 #include "zavel-scss-eval/src/static_stylesheet/less_colors.hpp"
 #include "zavel-scss-eval/src/static_stylesheet/less_numbers.hpp"
+#include "zavel-scss-eval/src/static_stylesheet/less_predicates.hpp"
 #include "zavel-scss-eval/src/static_stylesheet/less_strings.hpp"
 #include "zavel-scss-eval/src/value_eval/numeric.hpp"
 #include "zavel-value-lattice/src/color.hpp"
@@ -18,22 +19,17 @@ namespace functions = zavel_value_lattice::functions;
 namespace number = zavel_value_lattice::number;
 using namespace less_colors;
 using namespace less_numbers;
+using namespace less_predicates;
 using functions::StaticFunctionRow;
 using less_strings::parse_static_less_format_value;
 using less_strings::parse_static_less_replace_value;
-
-// The type predicates and if()/boolean() are decided with the guard
-// evaluator, not here. Their rows still claim the names, so that their calls
-// stay as written and a call around one waits for it rather than reading it
-// as an argument.
-std::optional<std::string> keep_undecided_predicate(std::string_view) { return std::nullopt; }
 
 constexpr StaticFunctionRow STATIC_LESS_FUNCTIONS[] = {
     {"unit", parse_static_less_unit_value},
     {"get-unit", parse_static_less_get_unit_value},
     {"convert", parse_static_less_convert_value},
-    {"if", keep_undecided_predicate},
-    {"boolean", keep_undecided_predicate},
+    {"if", parse_static_less_if_value},
+    {"boolean", parse_static_less_boolean_value},
     {"percentage", parse_static_less_percentage_value},
     {"red", parse_static_less_red_value},
     {"green", parse_static_less_green_value},
@@ -83,17 +79,17 @@ constexpr StaticFunctionRow STATIC_LESS_FUNCTIONS[] = {
     {"asin", parse_static_less_asin_value},
     {"acos", parse_static_less_acos_value},
     {"atan", parse_static_less_atan_value},
-    {"isnumber", keep_undecided_predicate},
-    {"iscolor", keep_undecided_predicate},
-    {"isstring", keep_undecided_predicate},
-    {"iskeyword", keep_undecided_predicate},
-    {"isurl", keep_undecided_predicate},
-    {"isdefined", keep_undecided_predicate},
-    {"isruleset", keep_undecided_predicate},
-    {"ispixel", keep_undecided_predicate},
-    {"ispercentage", keep_undecided_predicate},
-    {"isem", keep_undecided_predicate},
-    {"isunit", keep_undecided_predicate},
+    {"isnumber", parse_static_less_isnumber_value},
+    {"iscolor", parse_static_less_iscolor_value},
+    {"isstring", parse_static_less_isstring_value},
+    {"iskeyword", parse_static_less_iskeyword_value},
+    {"isurl", parse_static_less_isurl_value},
+    {"isdefined", parse_static_less_isdefined_value},
+    {"isruleset", parse_static_less_isruleset_value},
+    {"ispixel", parse_static_less_ispixel_value},
+    {"ispercentage", parse_static_less_ispercentage_value},
+    {"isem", parse_static_less_isem_value},
+    {"isunit", parse_static_less_isunit_value},
     {"length", parse_static_less_length_value},
     {"extract", parse_static_less_extract_value},
     {"range", parse_static_less_range_value},

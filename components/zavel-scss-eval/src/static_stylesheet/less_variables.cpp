@@ -1,5 +1,6 @@
 #include "zavel-scss-eval/src/static_stylesheet/less_variables.hpp"
 
+#include "zavel-scss-eval/src/static_stylesheet/less_predicates.hpp"
 #include "zavel-scss-eval/src/static_stylesheet/less_strings.hpp"
 #include "zavel-scss-eval/src/static_stylesheet/safety.hpp"
 #include "zavel-scss-eval/src/static_stylesheet/variable_references.hpp"
@@ -159,12 +160,28 @@ std::optional<StaticLessValueText> plain_value(std::string_view value) {
   return std::nullopt;
 }
 
+// A declared value that is one isdefined() or isruleset() call, answered
+// from what the module declares.
+std::optional<std::string>
+context_predicate_answer(std::string_view value, std::size_t scope,
+                         const declarations::StaticStylesheetVariableDeclaration* declaration,
+                         const StaticLessLookupContext& context) {
+  if (auto answer = less_predicates::parse_static_less_isdefined_value_with_context(
+          value, scope, declaration, context)) {
+    return answer;
+  }
+  return less_predicates::parse_static_less_isruleset_value_with_context(value, scope, context);
+}
+
 std::optional<StaticLessValueText> variable_value(std::string_view name, std::size_t scope,
                                                   const StaticLessLookupContext& context,
                                                   StaticLessActiveSet& active) {
   const auto* declaration = find_static_less_variable_declaration(context, scope, name);
   if (!declaration) return std::nullopt;
   const std::string_view value = trim(declaration->value);
+  if (auto answer = context_predicate_answer(value, scope, declaration, context)) {
+    return StaticLessValueText{.text = std::move(*answer), .escaped = false};
+  }
   const auto references = variable_references_of(value);
   const auto properties =
       variable_references::collect_static_less_property_variable_references(value);
@@ -312,6 +329,9 @@ resolve_static_less_variable_abstract_value_in_scope(std::string_view name, std:
   const ActiveKey key(active, scope, name);
   if (!key.inserted()) return top(StaticValueResolutionReason::Cycle);
   const std::string_view value = trim(declaration->value);
+  if (auto answer = context_predicate_answer(value, scope, declaration, context)) {
+    return resolved(std::move(*answer));
+  }
   const auto references = variable_references_of(value);
   const auto properties =
       variable_references::collect_static_less_property_variable_references(value);

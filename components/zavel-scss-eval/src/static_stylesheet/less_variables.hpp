@@ -16,6 +16,7 @@
 
 #include "zavel-scss-eval/src/static_stylesheet/declarations.hpp"
 #include "zavel-scss-eval/src/static_stylesheet/less_values.hpp"
+#include "zavel-scss-eval/src/static_stylesheet/model.hpp"
 #include "zavel-scss-eval/src/static_stylesheet/scopes.hpp"
 #include "zavel-scss-eval/src/static_stylesheet/value_resolution_model.hpp"
 
@@ -31,11 +32,16 @@
 namespace zavel_scss_eval::static_stylesheet::less_variables {
 
 /// The module data every lookup reads; borrowed from the caller for the
-/// duration of one call.
+/// duration of one call. `detached_rulesets` are the module's ruleset
+/// declarations in source order, which `isdefined`, `isruleset`, values
+/// naming a ruleset and ruleset calls read, and `source` is the module text
+/// their offsets index; both are empty in a context without rulesets.
 struct StaticLessLookupContext {
   std::span<const scopes::StaticStylesheetScope> scopes;
   const declarations::StaticLessVariableDeclarationMap& variables;
   const declarations::StaticLessPropertyDeclarationMap& properties;
+  std::span<const model::StaticLessDetachedRulesetDeclaration> detached_rulesets{};
+  std::string_view source{};
 };
 
 /// How many resolutions may nest on one path before a text resolver gives
