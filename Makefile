@@ -122,6 +122,10 @@ fuzz: fuzz-configure
 		-max_len=8192 -timeout=10 -max_total_time=60 -artifact_prefix=build-fuzz/fuzz/
 	@build-fuzz/fuzz/less-resolution-fuzz build-fuzz/fuzz/less-resolution-corpus \
 		-max_len=1048576 -timeout=30 -max_total_time=60 -artifact_prefix=build-fuzz/fuzz/
+	@build-fuzz/fuzz/less-module-fuzz build-fuzz/fuzz/less-module-corpus fuzz/seeds/less_module \
+		-max_len=1048576 -timeout=30 -max_total_time=60 -artifact_prefix=build-fuzz/fuzz/
+	@build-fuzz/fuzz/less-exports-fuzz build-fuzz/fuzz/less-exports-corpus fuzz/seeds/less_exports \
+		-max_len=65536 -timeout=10 -max_total_time=60 -artifact_prefix=build-fuzz/fuzz/
 	@build-fuzz/fuzz/lex-cache-fuzz build-fuzz/fuzz/lex-cache-corpus fuzz/seeds/lex_cache \
 		-max_len=4096 -timeout=10 -max_total_time=60 -artifact_prefix=build-fuzz/fuzz/
 	@build-fuzz/fuzz/transform-executor-fuzz build-fuzz/fuzz/transform-executor-corpus \
