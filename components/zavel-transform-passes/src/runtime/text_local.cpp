@@ -5,6 +5,7 @@
 #include "zavel-transform-passes/src/domains/calc.hpp"
 #include "zavel-transform-passes/src/domains/color.hpp"
 #include "zavel-transform-passes/src/domains/color_lowering.hpp"
+#include "zavel-transform-passes/src/domains/css_modules_values.hpp"
 #include "zavel-transform-passes/src/domains/trivia.hpp"
 #include "zavel-transform-passes/src/domains/unit.hpp"
 #include "zavel-transform-passes/src/runtime/provenance.hpp"
@@ -100,7 +101,13 @@ RewriteResult lower_color_functions(std::string_view source, StyleDialect dialec
       source, dialect, *lowering->table, lowering->skip_nested_blocks);
 }
 
-constexpr std::array<TextLocalOperationBindingV0, 11> DEFAULT_BINDINGS{{
+RewriteResult resolve_css_modules_values(std::string_view source, StyleDialect dialect,
+                                         const TransformExecutionContextV0& context) {
+  return domains::css_modules_values::resolve_static_css_modules_values_with_lexer(
+      source, dialect, context.css_module_value_resolutions);
+}
+
+constexpr std::array<TextLocalOperationBindingV0, 12> DEFAULT_BINDINGS{{
     {Kind::WhitespaceStrip,
      ignoring_context<domains::trivia::normalize_css_whitespace_with_lexer>},
     {Kind::CommentStrip, ignoring_context<domains::trivia::strip_css_comments_with_lexer>},
@@ -114,6 +121,7 @@ constexpr std::array<TextLocalOperationBindingV0, 11> DEFAULT_BINDINGS{{
     {Kind::OklchOklabLowering, lower_color_functions<Kind::OklchOklabLowering>},
     {Kind::ColorFunctionLowering, lower_color_functions<Kind::ColorFunctionLowering>},
     {Kind::RelativeColorLowering, lower_color_functions<Kind::RelativeColorLowering>},
+    {Kind::ValueResolution, resolve_css_modules_values},
 }};
 
 // Runs every step over `text`, each on the previous one's output.

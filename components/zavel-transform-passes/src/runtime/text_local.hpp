@@ -44,7 +44,7 @@ struct TextLocalOperationBindingV0 {
 };
 
 /// The operations bound so far: the trivia, number, unit, calc, colour
-/// compression and colour lowering passes.
+/// compression, colour lowering and @value resolution passes.
 std::span<const TextLocalOperationBindingV0> default_text_local_operation_bindings();
 
 /// Whether the operation rewrites the whole source once or each window.
