@@ -1,5 +1,7 @@
 #include "zavel-transform-passes/src/domains/css_modules_values.hpp"
 
+#include "fake_closed_world_rules.hpp"
+#include "zavel-transform-cst/src/transform_ir/lowering.hpp"
 #include "zavel-transform-passes/src/helpers/css_modules_imports.hpp"
 #include "zavel-transform-passes/src/helpers/css_modules_values.hpp"
 #include "zavel-transform-passes/src/runtime/lex_cache.hpp"
@@ -18,6 +20,12 @@ namespace {
 using helpers::css_modules_imports::StaticCssModulesValueImportBinding;
 using zavel_syntax::StyleDialect;
 using Resolutions = std::vector<TransformCssModuleValueResolutionV0>;
+using Names = std::vector<std::string>;
+
+TransformIrV0 lower(std::string_view source, StyleDialect dialect = StyleDialect::Css) {
+  return zavel_transform_cst::transform_ir::lowering::lower_transform_ir_from_source(
+      source, dialect, "test");
+}
 
 TEST(CssModulesValueStatements, ReadOnlyPlainTopLevelStatements) {
   const std::string source = "@value a: 1px solid;\n"
@@ -206,6 +214,183 @@ TEST(CssModulesValuePrelude, NamesStandAfterAColonOrBesideAComparison) {
     EXPECT_EQ(query_prelude_ident_is_css_modules_value_reference(tokens, *index, 1, tokens[0].text),
               c.reference);
   }
+}
+
+TEST(CssModulesValueReachability, CountsWhatKeptRulesAndUnjudgedTextUse) {
+  struct Case {
+    std::string_view name;
+    std::string_view source;
+    Names values;
+    Names classes;
+    Names reachable;
+    std::optional<Names> referenced_keyframes = std::nullopt;
+    Names keyframes = {};
+  };
+  const Case cases[] = {
+      {"chain", "@value a: b; @value b: c; @value c: 1px;", {"a"}, {}, {"a", "b", "c"}},
+      {"self", "@value a: a;", {"a"}, {}, {"a"}},
+      {"descriptor and unkept rule",
+       "@value f: x; @value g: red; @font-face { font-family: f } .hidden { color: g }",
+       {},
+       {},
+       {"f"}},
+      {"kept rule", "@value g: red; .shown { color: g }", {}, {"shown"}, {"g"}},
+      {"prelude over unkept rules",
+       "@value bp: 1px; @media (min-width: bp) { .hidden { color: red } }",
+       {},
+       {},
+       {}},
+      {"prelude over kept rules",
+       "@value bp: 1px; @media (min-width: bp) { .shown { color: red } }",
+       {},
+       {"shown"},
+       {"bp"}},
+      {"custom-media statement",
+       "@value bp: 1px; @custom-media --small (max-width: bp);",
+       {},
+       {},
+       {"bp"}},
+      {"commented kept rule", "@value p: red; .btn{/*c*/color:p}", {}, {"btn"}, {"p"}},
+      {"commented unkept rule", "@value p: red; .btn{/*c*/color:p}", {}, {}, {"p"}},
+      {"declarations beside a nested rule",
+       "@value p: red; .hidden { color: p; .x { } }",
+       {},
+       {},
+       {"p"}},
+      {"exported by name",
+       ":export { x: a; y: b } @value a: 1px; @value b: 2px;",
+       {"x"},
+       {},
+       {"a", "x"}},
+      {"an export only the world names counts",
+       ":export { y: b } @value y: 1px; @value b: 2px; .k { c: y }",
+       {},
+       {"k"},
+       {"y"}},
+      {"keyframes without an answer",
+       "@value d: 1s; @keyframes spin { from { opacity: d } }",
+       {},
+       {},
+       {"d"}},
+      {"unreferenced keyframes",
+       "@value d: 1s; @keyframes spin { from { opacity: d } }",
+       {},
+       {},
+       {},
+       Names{}},
+      {"keyframes the world names",
+       "@value d: 1s; @keyframes spin { from { opacity: d } }",
+       {},
+       {},
+       {"d"},
+       Names{},
+       {"spin"}},
+      {"an unread statement", "@value p: red; @value q: p /* c */;", {}, {}, {"p"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const TransformIrV0 ir = lower(c.source);
+    const CssModulesValueIrModuleV0 module =
+        read_css_modules_value_ir_module(ir, StyleDialect::Css);
+    fakes::FakeClosedWorldRuleQueries queries;
+    queries.referenced_keyframes = c.referenced_keyframes;
+    EXPECT_EQ(collect_reachable_css_modules_value_names_from_ir(
+                  ir, module, {c.values, c.keyframes, c.classes}, StyleDialect::Css, queries),
+              c.reachable);
+  }
+}
+
+struct ShakeCase {
+  std::string_view name;
+  std::string_view source;
+  std::string_view shaken;
+  Names removed;
+  Names values = {};
+  Names classes = {};
+};
+
+void check_shaking(std::span<const ShakeCase> cases) {
+  for (const ShakeCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TransformIrV0 ir = lower(c.source);
+    const fakes::FakeClosedWorldRuleQueries queries;
+    const auto removals = tree_shake_css_modules_values_with_ir_transaction_on_ir(
+        ir, StyleDialect::Css, c.values, {}, c.classes, queries);
+    ASSERT_TRUE(removals);
+    Names removed;
+    for (const auto& removal : *removals) removed.push_back(removal.name);
+    EXPECT_EQ(ir.source, c.shaken);
+    EXPECT_EQ(removed, c.removed);
+  }
+}
+
+TEST(CssModulesValueTreeShake, RemovesWhatTheWorldDoesNotReach) {
+  const ShakeCase cases[] = {
+      {"nothing reachable",
+       "@value a: 1px;\n@value a2: 3px;\n@value a2: 4px;\n@value x, y as z from './m.css';\n.k {}",
+       "\n@value a2: 3px;\n@value a2: 4px;\n\n.k {}",
+       {"a", "x", "z"}},
+      {"some bindings reachable",
+       "@value a, b as c, d from './m.css';\n.k { e: c }",
+       "@value b as c from './m.css';\n.k { e: c }",
+       {"a", "d"},
+       {},
+       {"k"}},
+      {"an export entry", ":export { x: 1px; y: 2px }", ":export { x: 1px; }", {"y"}, {"x"}},
+      {"a whole export rule", "a{}:export { x: 1px; y: 2px }", "a{}", {"x", "y"}},
+      {"an export named as written",
+       ":export { Primary: red }",
+       ":export { Primary: red }",
+       {},
+       {"Primary"}},
+      {"uses of kept rules",
+       "@value base: 1px;\n@value gap: base;\n@value other: red;\n.k { margin: gap }\n.h { color: "
+       "other }",
+       "@value base: 1px;\n@value gap: base;\n\n.k { margin: gap }\n.h { color: other }",
+       {"other"},
+       {},
+       {"k"}},
+  };
+  check_shaking(cases);
+
+  // The product stand-in keeps every rule, so only what nothing uses goes.
+  TransformIrV0 ir = lower("@value used: 1px; @value unused: 2px; .x { a: used }");
+  const auto removals =
+      tree_shake_css_modules_values_with_ir_transaction_on_ir(ir, StyleDialect::Css, {}, {}, {});
+  ASSERT_TRUE(removals);
+  ASSERT_EQ(removals->size(), 1u);
+  EXPECT_EQ((*removals)[0].name, "unused");
+  EXPECT_EQ((*removals)[0].symbol_kind, "cssModuleValue");
+  EXPECT_EQ(ir.source, "@value used: 1px;  .x { a: used }");
+}
+
+TEST(CssModulesValueTreeShake, FailsBeforeAnyCommitWhenADeletionHasNoNode) {
+  TransformIrV0 ir = lower("@value a: 1px; ");
+  // A node that runs past its statement, as a recovered parse may leave.
+  ir.nodes[ir.roots[0]].end += 1;
+  const TransformIrV0 before = ir;
+  helpers::ir_transaction::reset_structural_ir_transaction_telemetry();
+  const auto removals =
+      tree_shake_css_modules_values_with_ir_transaction_on_ir(ir, StyleDialect::Css, {}, {}, {});
+  ASSERT_FALSE(removals);
+  EXPECT_TRUE(
+      std::holds_alternative<helpers::ir_transaction::NoReplacementTarget>(removals.error().shape));
+  EXPECT_EQ(ir, before);
+  EXPECT_EQ(helpers::ir_transaction::structural_ir_transaction_telemetry().transaction_commit_count,
+            0u);
+}
+
+TEST(CssModulesValueFacts, ComeOrderedByKindNameAndStart) {
+  const TransformIrV0 ir = lower("@value b from './m.css';\n:export { e: 1px }\n@value a: red;");
+  std::vector<std::pair<std::string_view, std::string>> facts;
+  for (const auto& fact : collect_css_modules_value_semantic_facts_from_ir(ir, StyleDialect::Css)) {
+    facts.emplace_back(fact.kind, fact.name + "=" + fact.value);
+  }
+  EXPECT_EQ(facts, (std::vector<std::pair<std::string_view, std::string>>{
+                       {"css-module-value-definition", "a=red"},
+                       {"css-module-value-export", "e=1px"},
+                       {"css-module-value-import", "b=b from './m.css'"},
+                   }));
 }
 
 }  // namespace

@@ -83,6 +83,7 @@ TEST(Executor, DefaultBindingsRunTheLandedPassesEndToEnd) {
       {{"supports-static-eval"}, "@supports (display: grid) { a { b: c } }", "a { b: c }"},
       {{"color-mix-lowering"}, "a { color: color-mix(in srgb, red, blue) }",
        "a { color: rgb(128 0 128) }"},
+      {{"value-resolution"}, "@value gap: 4px;\na { margin: gap }", "\na { margin: 4px; }"},
   };
   for (const auto& c : cases) {
     const TransformExecutionSummaryV0 summary = execute_transform_passes_on_source_with_dialect(

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <array>
+#include <tuple>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -518,6 +519,706 @@ bool query_prelude_ident_is_css_modules_value_reference(const LexTokenList& toke
     return is_comparison(kind);
   }
   return false;
+}
+
+// ---- IR views, reachability and tree shaking ---------------------------------
+
+namespace {
+
+using zavel_transform_cst::transform_ir::IrNodeKindV0;
+using zavel_transform_cst::transform_ir::IrNodeV0;
+using zavel_transform_cst::transform_ir::is_text_range;
+namespace transform_ir = zavel_transform_cst::transform_ir;
+
+constexpr std::string_view PASS_ID = "tree-shake-value";
+constexpr std::string_view VALUE_SYMBOL = "cssModuleValue";
+constexpr std::string_view EXPORT_SYMBOL = "cssModuleIcssExport";
+constexpr std::string_view DEFINITION_REASON =
+    "CSS Modules value definition was absent from transitive value references and the "
+    "closed-style-world reachable value set";
+constexpr std::string_view IMPORT_REASON =
+    "imported CSS Modules value binding was absent from transitive value references and the "
+    "closed-style-world reachable value set";
+constexpr std::string_view EXPORT_REASON =
+    "ICSS export declaration was absent from the closed-style-world reachable value export set";
+constexpr std::string_view DEFINITION_FACT = "css-module-value-definition";
+constexpr std::string_view IMPORT_FACT = "css-module-value-import";
+constexpr std::string_view EXPORT_FACT = "css-module-value-export";
+
+constexpr std::array<std::string_view, 6> DESCRIPTOR_AT_KEYWORDS = {
+    "@page", "@property", "@font-face", "@color-profile", "@counter-style", "@font-palette-values"};
+
+// The helpers' number of the at-rule node kind.
+constexpr uint8_t AT_RULE_TARGET = 1;
+
+uint8_t target_number(CssModulesValueEditTarget target) { return static_cast<uint8_t>(target); }
+
+// The selector and the body of a style rule by its block, the body untrimmed.
+struct RuleParts {
+  std::string_view selector{};  // trimmed
+  std::string_view body{};
+  transform_ir::IrBlockSpanV0 block{};
+};
+
+std::optional<RuleParts> rule_parts(const TransformIrV0& ir, const IrNodeV0& node) {
+  const auto block = transform_ir::node_block(ir, node);
+  if (!block || block->open_start < node.start || block->close_start < block->open_end ||
+      !is_text_range(ir.source, node.start, block->open_start) ||
+      !is_text_range(ir.source, block->open_end, block->close_start)) {
+    return std::nullopt;
+  }
+  const std::string_view source = ir.source;
+  return RuleParts{
+      .selector = trim_white_space(source.substr(node.start, block->open_start - node.start)),
+      .body = source.substr(block->open_end, block->close_start - block->open_end),
+      .block = *block,
+  };
+}
+
+// The live nodes of `ir` in document order, each before its children; a
+// node is live when neither it nor an ancestor is deleted.
+std::vector<IrNodeIdV0> live_nodes_in_document_order(const TransformIrV0& ir) {
+  std::vector<IrNodeIdV0> order;
+  std::vector<IrNodeIdV0> stack;
+  const auto push_live = [&](std::span<const IrNodeIdV0> ids) {
+    std::vector<IrNodeIdV0> valid;
+    for (const IrNodeIdV0 id : ids) {
+      if (id < ir.nodes.size() && !ir.nodes[id].deleted) valid.push_back(id);
+    }
+    const std::vector<IrNodeIdV0> sorted = transform_ir::nodes_in_document_order(ir, valid);
+    stack.insert(stack.end(), sorted.rbegin(), sorted.rend());
+  };
+  push_live(ir.roots);
+  std::vector<bool> seen(ir.nodes.size(), false);
+  while (!stack.empty()) {
+    const IrNodeIdV0 id = stack.back();
+    stack.pop_back();
+    if (seen[id]) continue;
+    seen[id] = true;
+    order.push_back(id);
+    push_live(transform_ir::node_children(ir, ir.nodes[id]));
+  }
+  return order;
+}
+
+bool has_live_rule_child(const TransformIrV0& ir, const IrNodeV0& node) {
+  for (const IrNodeIdV0 child : transform_ir::node_children(ir, node)) {
+    if (child >= ir.nodes.size() || ir.nodes[child].deleted) continue;
+    const IrNodeKindV0 kind = ir.nodes[child].kind;
+    if (kind == IrNodeKindV0::Rule || kind == IrNodeKindV0::AtRule) return true;
+  }
+  return false;
+}
+
+// A style rule the views read as a whole: no nested rule or at-rule, a
+// selector and a body, and no comment in the body.
+std::optional<RuleParts> leaf_rule_parts(const TransformIrV0& ir, const IrNodeV0& node) {
+  if (node.kind != IrNodeKindV0::Rule || has_live_rule_child(ir, node)) return std::nullopt;
+  std::optional<RuleParts> parts = rule_parts(ir, node);
+  if (!parts || parts->selector.empty() || trim_white_space(parts->body).empty() ||
+      parts->body.find("/*") != std::string_view::npos) {
+    return std::nullopt;
+  }
+  return parts;
+}
+
+// The declaration views of the live declaration children of `node`, by start.
+std::vector<CssModulesValueDeclarationIrViewV0>
+declaration_views_of(const TransformIrV0& ir, const IrNodeV0& node, std::size_t* declarations) {
+  std::vector<CssModulesValueDeclarationIrViewV0> views;
+  for (const IrNodeIdV0 child : transform_ir::node_children(ir, node)) {
+    if (child >= ir.nodes.size() || ir.nodes[child].deleted ||
+        ir.nodes[child].kind != IrNodeKindV0::Declaration) {
+      continue;
+    }
+    ++*declarations;
+    const IrNodeV0& declaration = ir.nodes[child];
+    if (auto view =
+            css_modules_value_declaration_view(ir.source, declaration.start, declaration.end)) {
+      views.push_back(std::move(*view));
+    }
+  }
+  std::sort(views.begin(), views.end(), [](const auto& a, const auto& b) {
+    return std::pair(a.start, a.end) < std::pair(b.start, b.end);
+  });
+  return views;
+}
+
+std::optional<CssModulesIcssExportRule> export_rule_of(const TransformIrV0& ir,
+                                                       const IrNodeV0& node) {
+  const std::optional<RuleParts> parts = leaf_rule_parts(ir, node);
+  if (!parts || !CssKeywordText(parts->selector).equals(":export")) return std::nullopt;
+  std::size_t declarations = 0;
+  CssModulesIcssExportRule rule{.entries = declaration_views_of(ir, node, &declarations),
+                                .start = node.start,
+                                .end = node.end};
+  if (rule.entries.empty()) return std::nullopt;
+  rule.whole_body = rule.entries.size() == declarations;
+  return rule;
+}
+
+bool is_value_statement_node(const TransformIrV0& ir, const IrNodeV0& node) {
+  if (node.kind != IrNodeKindV0::AtRule || node.parent) return false;
+  const auto keyword = ir_at_rule_keyword_with_end(ir.source, node.start, node.end);
+  return keyword && CssKeywordText(keyword->first).equals("@value");
+}
+
+// Tokens [first, last) of `tokens` that lie in [`start`, `end`).
+std::pair<std::size_t, std::size_t> token_range(const LexTokenList& tokens, uint64_t start,
+                                                uint64_t end) {
+  const std::size_t first = token_at_offset(tokens, start);
+  std::size_t last = token_at_offset(tokens, end);
+  return {first, std::max(first, last)};
+}
+
+// How the identifiers inside a node count as uses.
+enum class Judge : uint8_t {
+  Counts,     // every one, descendants included
+  Ignored,    // none, descendants included
+  Own,        // those of its own text; its rules and at-rules judge their own
+  Statement,  // a @value statement: by the statements read from it
+  Export,     // an ":export" rule: by its entries
+  Condition,  // a condition with a block: its prelude by what the block keeps
+};
+
+struct NodeJudgement {
+  Judge judge = Judge::Counts;
+  uint64_t prelude_end = 0;  // Condition: where the block opens
+  std::size_t export_rule = 0;
+  bool dead = false;  // nothing inside it is kept
+};
+
+// Reads which identifiers of one IR are uses that the closed world keeps.
+class ReachabilityWalk {
+public:
+  ReachabilityWalk(const TransformIrV0& ir, const CssModulesValueIrModuleV0& module,
+                   const CssModulesValueClosedWorldV0& world, const ClosedWorldRuleQueries& queries)
+      : ir_(ir), module_(module), world_(world), queries_(queries),
+        statements_(module.definitions, module.imports) {}
+
+  // The names reached, before closing over the definitions, and the uses of
+  // each definition.
+  void run(const LexTokenList& tokens, std::vector<std::string>& reached,
+           std::map<std::string, std::vector<std::string>, std::less<>>& graph) {
+    std::unordered_set<std::string_view> known(module_.known_names.begin(),
+                                               module_.known_names.end());
+    const std::vector<IrNodeIdV0> order = live_nodes_in_document_order(ir_);
+    judge_nodes(order);
+    bool ordered = true;
+    for (std::size_t i = 1; i < order.size() && ordered; ++i) {
+      ordered = ir_.nodes[order[i - 1]].start <= ir_.nodes[order[i]].start;
+    }
+    std::vector<IrNodeIdV0> open;
+    std::size_t next = 0;
+    for (std::size_t at = 0; at < tokens.size(); ++at) {
+      const LexToken token = tokens[at];
+      if (token.kind != SyntaxKind::Ident || !known.contains(token.text)) continue;
+      const std::string name(token.text);
+      if (!ordered) {
+        reached.push_back(name);
+        continue;
+      }
+      while (next < order.size() && ir_.nodes[order[next]].start <= token.range.start) {
+        const IrNodeV0& node = ir_.nodes[order[next]];
+        while (!open.empty() && ir_.nodes[open.back()].end <= node.start) open.pop_back();
+        open.push_back(order[next++]);
+      }
+      while (!open.empty() && ir_.nodes[open.back()].end < token.range.end) open.pop_back();
+      if (open.empty() || ir_.nodes[open.back()].start > token.range.start) {
+        reached.push_back(name);
+        continue;
+      }
+      const IrNodeV0& innermost = ir_.nodes[open.back()];
+      switch (verdict(judgements_[innermost.id], token.range.start)) {
+      case Verdict::Use:
+        reached.push_back(name);
+        break;
+      case Verdict::NotUse:
+        break;
+      case Verdict::DefinitionUse: {
+        const auto* definition = statements_.place_of(token.range.start).definition_value;
+        if (definition->name != name) graph[definition->name].push_back(name);
+        break;
+      }
+      }
+    }
+  }
+
+private:
+  enum class Verdict : uint8_t { Use, NotUse, DefinitionUse };
+
+  Verdict verdict(const NodeJudgement& judgement, uint64_t offset) const {
+    switch (judgement.judge) {
+    case Judge::Counts:
+    case Judge::Own:
+      return Verdict::Use;
+    case Judge::Ignored:
+      return Verdict::NotUse;
+    case Judge::Statement: {
+      const StatementIndex::Place place = statements_.place_of(offset);
+      if (place.definition_value) return Verdict::DefinitionUse;
+      return place.in_statement ? Verdict::NotUse : Verdict::Use;
+    }
+    case Judge::Export: {
+      const CssModulesIcssExportRule& rule = module_.export_rules[judgement.export_rule];
+      for (const auto& entry : rule.entries) {
+        if (offset < entry.start || offset >= entry.end) continue;
+        if (offset < entry.value_start) return Verdict::NotUse;
+        return std::ranges::find(world_.value_names, entry.written_property) !=
+                       world_.value_names.end()
+                   ? Verdict::Use
+                   : Verdict::NotUse;
+      }
+      return offset < judgement.prelude_end ? Verdict::NotUse : Verdict::Use;
+    }
+    case Judge::Condition:
+      return offset >= judgement.prelude_end || !judgement.dead ? Verdict::Use : Verdict::NotUse;
+    }
+    return Verdict::Use;
+  }
+
+  void judge_nodes(const std::vector<IrNodeIdV0>& order) {
+    judgements_.assign(ir_.nodes.size(), {});
+    counted_keyframes_ = counted_keyframes();
+    wrappers_ = scope_wrappers();
+    for (const IrNodeIdV0 id : order) {
+      const IrNodeV0& node = ir_.nodes[id];
+      const std::optional<IrNodeIdV0> parent = node.parent;
+      const bool has_parent = parent && *parent < ir_.nodes.size();
+      if (has_parent) {
+        const NodeJudgement& above = judgements_[*parent];
+        if (above.judge != Judge::Own && above.judge != Judge::Condition) {
+          judgements_[id] = above;
+          continue;
+        }
+        if (node.kind != IrNodeKindV0::Rule && node.kind != IrNodeKindV0::AtRule) {
+          judgements_[id] = {Judge::Counts};
+          continue;
+        }
+      }
+      judgements_[id] = own_judgement(node);
+    }
+    // Bottom up: a condition whose block keeps nothing is dead.
+    std::vector<bool> keeps_something(ir_.nodes.size(), false);
+    for (auto it = order.rbegin(); it != order.rend(); ++it) {
+      const IrNodeV0& node = ir_.nodes[*it];
+      NodeJudgement& judgement = judgements_[*it];
+      judgement.dead = judgement.judge == Judge::Ignored ||
+                       (judgement.judge == Judge::Condition && !keeps_something[*it]);
+      const bool counts = node.kind == IrNodeKindV0::Rule || node.kind == IrNodeKindV0::AtRule ||
+                          node.kind == IrNodeKindV0::Declaration;
+      if (counts && !judgement.dead && node.parent && *node.parent < ir_.nodes.size()) {
+        keeps_something[*node.parent] = true;
+      }
+    }
+  }
+
+  NodeJudgement own_judgement(const IrNodeV0& node) const {
+    if (node.kind == IrNodeKindV0::Rule) {
+      const std::optional<RuleParts> parts = leaf_rule_parts(ir_, node);
+      if (!parts) return {Judge::Own};
+      const auto export_rule = std::ranges::find_if(
+          module_.export_rules, [&](const auto& rule) { return rule.start == node.start; });
+      if (export_rule != module_.export_rules.end() &&
+          CssKeywordText(parts->selector).equals(":export")) {
+        return {.judge = Judge::Export,
+                .prelude_end = parts->block.open_start,
+                .export_rule =
+                    static_cast<std::size_t>(export_rule - module_.export_rules.begin())};
+      }
+      const bool kept = queries_.rule_slice_matches_reachable_class_context(
+          rule_slice(node, *parts), wrappers_, world_.class_names);
+      return {kept ? Judge::Counts : Judge::Ignored};
+    }
+    if (node.kind != IrNodeKindV0::AtRule) return {Judge::Counts};
+    if (is_value_statement_node(ir_, node)) return {Judge::Statement};
+    const auto counted = counted_keyframes_.find({node.start, node.end});
+    if (counted != counted_keyframes_.end())
+      return {counted->second ? Judge::Counts : Judge::Ignored};
+    const auto keyword = ir_at_rule_keyword_with_end(ir_.source, node.start, node.end);
+    const auto block = transform_ir::node_block(ir_, node);
+    if (!keyword || !block) return {Judge::Own};
+    if (descriptor_at_rule_can_reference_css_modules_values(keyword->first)) return {Judge::Counts};
+    if (at_rule_prelude_can_reference_css_modules_values(keyword->first)) {
+      return {.judge = Judge::Condition, .prelude_end = block->open_start};
+    }
+    return {Judge::Own};
+  }
+
+  SimpleRuleSlice rule_slice(const IrNodeV0& node, const RuleParts& parts) const {
+    SimpleRuleSlice slice{.selector = std::string(parts.selector),
+                          .block = std::string(trim_white_space(parts.body)),
+                          .start = node.start,
+                          .end = node.end,
+                          .block_start = parts.block.open_start,
+                          .block_end = parts.block.close_start,
+                          .context_start = 0,
+                          .context_end = ir_.source.size()};
+    if (node.parent && *node.parent < ir_.nodes.size()) {
+      if (const auto around = transform_ir::node_block(ir_, ir_.nodes[*node.parent])) {
+        slice.context_start = around->open_start;
+        slice.context_end = around->close_start + 1;
+      }
+    }
+    return slice;
+  }
+
+  std::map<std::pair<uint64_t, uint64_t>, bool> counted_keyframes() const {
+    std::map<std::pair<uint64_t, uint64_t>, bool> counted;
+    const auto rules = queries_.collect_keyframes_rules_from_ir(ir_);
+    if (rules.empty()) return counted;
+    const auto referenced =
+        queries_.collect_referenced_keyframe_names_from_ir(ir_, world_.class_names);
+    for (const auto& rule : rules) {
+      const bool named =
+          referenced &&
+          (std::ranges::find(*referenced, rule.name) != referenced->end() ||
+           std::ranges::find(world_.keyframe_names, rule.name) != world_.keyframe_names.end());
+      counted[{rule.start, rule.end}] = !referenced || named;
+    }
+    return counted;
+  }
+
+  std::vector<CssModulesScopeWrapperRule> scope_wrappers() const {
+    std::vector<CssModulesScopeWrapperRule> wrappers;
+    for (const IrNodeV0& node : ir_.nodes) {
+      if (node.deleted || node.kind != IrNodeKindV0::Rule) continue;
+      const std::optional<RuleParts> parts = rule_parts(ir_, node);
+      if (!parts) continue;
+      const bool local = CssKeywordText(parts->selector).equals(":local");
+      const bool global = CssKeywordText(parts->selector).equals(":global");
+      if (!local && !global) continue;
+      wrappers.push_back(
+          {node.start, node.end, parts->block.open_end, parts->block.close_start, global});
+    }
+    std::sort(wrappers.begin(), wrappers.end(), [](const auto& a, const auto& b) {
+      return std::pair(a.start, a.end) < std::pair(b.start, b.end);
+    });
+    return wrappers;
+  }
+
+  const TransformIrV0& ir_;
+  const CssModulesValueIrModuleV0& module_;
+  const CssModulesValueClosedWorldV0& world_;
+  const ClosedWorldRuleQueries& queries_;
+  StatementIndex statements_;
+  std::vector<NodeJudgement> judgements_;
+  std::map<std::pair<uint64_t, uint64_t>, bool> counted_keyframes_;
+  std::vector<CssModulesScopeWrapperRule> wrappers_;
+};
+
+bool contains_name(std::span<const std::string> names, std::string_view name) {
+  return std::ranges::find(names, name) != names.end();
+}
+
+// The node kind a planned edit's target names.
+std::optional<IrNodeKindV0> node_kind_of_target(uint8_t target) {
+  switch (static_cast<CssModulesValueEditTarget>(target)) {
+  case CssModulesValueEditTarget::ExportDeclaration:
+    return IrNodeKindV0::Declaration;
+  case CssModulesValueEditTarget::ValueDefinition:
+  case CssModulesValueEditTarget::ValueImport:
+    return IrNodeKindV0::AtRule;
+  case CssModulesValueEditTarget::ExportRule:
+    return IrNodeKindV0::Rule;
+  }
+  return std::nullopt;
+}
+
+helpers::ir_transaction::IrTransactionHelperError
+no_target(const TransformIrV0& ir, const TransformIrSourceReplacementV0& edit,
+          std::optional<IrNodeKindV0> kind) {
+  helpers::ir_transaction::NoReplacementTarget missing{
+      .start = edit.start, .end = edit.end, .target_kind = edit.target_kind};
+  if (kind) {
+    for (const IrNodeV0& node : ir.nodes) {
+      if (!node.deleted && node.kind == *kind)
+        missing.candidates.emplace_back(node.start, node.end);
+    }
+  }
+  return {std::move(missing)};
+}
+
+}  // namespace
+
+std::optional<CssModulesValueDeclarationIrViewV0>
+css_modules_value_declaration_view(std::string_view source, uint64_t start, uint64_t end) {
+  if (!is_text_range(source, start, end)) return std::nullopt;
+  const std::string_view node = source.substr(start, end - start);
+  std::string_view text = trim_white_space(node);
+  while (!text.empty() && text.back() == ';')
+    text = trim_white_space(text.substr(0, text.size() - 1));
+  if (text.find("/*") != std::string_view::npos) return std::nullopt;
+  const std::size_t colon = text.find(':');
+  if (colon == std::string_view::npos) return std::nullopt;
+  const std::string_view property = trim_white_space(text.substr(0, colon));
+  const std::string_view value = trim_white_space(text.substr(colon + 1));
+  if (property.empty() || value.empty()) return std::nullopt;
+  std::string lowered(property);
+  if (!property.starts_with("--")) {
+    for (char& byte : lowered) byte = zavel_syntax::keyword::fold_ascii(byte);
+  }
+  const uint64_t text_start = start + static_cast<uint64_t>(text.data() - node.data());
+  return CssModulesValueDeclarationIrViewV0{.property = std::move(lowered),
+                                            .written_property = std::string(property),
+                                            .value = std::string(value),
+                                            .start = start,
+                                            .end = end,
+                                            .value_start = text_start + colon + 1};
+}
+
+CssModulesValueIrModuleV0 read_css_modules_value_ir_module(const TransformIrV0& ir,
+                                                           StyleDialect dialect) {
+  CssModulesValueIrModuleV0 module;
+  if (ir.parse_error_count != 0 || !ir.parse_error_spans.empty()) return module;
+  const runtime::lex_cache::SharedLexTokens tokens =
+      runtime::lex_cache::active_lex_tokens(ir.source, dialect);
+  for (const IrNodeIdV0 id : live_nodes_in_document_order(ir)) {
+    const IrNodeV0& node = ir.nodes[id];
+    if (is_value_statement_node(ir, node)) {
+      const auto [first, last] = token_range(*tokens, node.start, node.end);
+      auto definitions = collect_static_local_css_modules_value_definitions(*tokens, first, last);
+      auto imports = collect_static_css_modules_value_import_statements(*tokens, first, last);
+      module.definitions.insert(module.definitions.end(),
+                                std::make_move_iterator(definitions.begin()),
+                                std::make_move_iterator(definitions.end()));
+      module.imports.insert(module.imports.end(), std::make_move_iterator(imports.begin()),
+                            std::make_move_iterator(imports.end()));
+    } else if (auto rule = export_rule_of(ir, node)) {
+      module.export_rules.push_back(std::move(*rule));
+    }
+  }
+  std::unordered_set<std::string_view> known;
+  for (const auto& definition : module.definitions) {
+    if (known.insert(definition.name).second) module.known_names.push_back(definition.name);
+  }
+  for (const auto& statement : module.imports) {
+    for (const std::string& name : statement.local_names) {
+      if (known.insert(name).second) module.known_names.push_back(name);
+    }
+  }
+  return module;
+}
+
+std::optional<std::pair<std::string_view, uint64_t>>
+ir_at_rule_keyword_with_end(std::string_view source, uint64_t start, uint64_t end) {
+  if (!is_text_range(source, start, end)) return std::nullopt;
+  const std::string_view node = source.substr(start, end - start);
+  const std::size_t at = node.find_first_not_of(" \t\n\r\f");
+  if (at == std::string_view::npos || node[at] != '@') return std::nullopt;
+  const std::size_t stop = std::min(node.find_first_of(" \t\n\r\f(;{", at), node.size());
+  return std::pair(node.substr(at, stop - at), start + stop);
+}
+
+bool descriptor_at_rule_can_reference_css_modules_values(std::string_view at_keyword) {
+  const CssKeywordText keyword(at_keyword);
+  return std::ranges::any_of(DESCRIPTOR_AT_KEYWORDS,
+                             [&](std::string_view name) { return keyword.equals(name); });
+}
+
+std::vector<std::string> collect_reachable_css_modules_value_names_from_ir(
+    const TransformIrV0& ir, const CssModulesValueIrModuleV0& module,
+    const CssModulesValueClosedWorldV0& world, StyleDialect dialect,
+    const ClosedWorldRuleQueries& queries) {
+  std::vector<std::string> seeds(world.value_names.begin(), world.value_names.end());
+  std::map<std::string, std::vector<std::string>, std::less<>> graph;
+  const runtime::lex_cache::SharedLexTokens tokens =
+      runtime::lex_cache::active_lex_tokens(ir.source, dialect);
+  ReachabilityWalk(ir, module, world, queries).run(*tokens, seeds, graph);
+  return close_css_modules_value_dependency_graph(seeds, graph);
+}
+
+std::vector<std::string> close_css_modules_value_dependency_graph(
+    std::span<const std::string> seeds,
+    const std::map<std::string, std::vector<std::string>, std::less<>>& graph) {
+  std::unordered_set<std::string_view> seen;
+  std::vector<std::string_view> queue(seeds.begin(), seeds.end());
+  std::vector<std::string> reached;
+  while (!queue.empty()) {
+    const std::string_view name = queue.back();
+    queue.pop_back();
+    if (!seen.insert(name).second) continue;
+    reached.emplace_back(name);
+    if (const auto uses = graph.find(name); uses != graph.end()) {
+      queue.insert(queue.end(), uses->second.begin(), uses->second.end());
+    }
+  }
+  std::sort(reached.begin(), reached.end());
+  return reached;
+}
+
+CssModulesValueTreeShakePlanV0 collect_tree_shake_css_modules_value_replacements_from_ir(
+    const TransformIrV0& ir, StyleDialect dialect, std::span<const std::string> value_names,
+    std::span<const std::string> keyframe_names, std::span<const std::string> class_names,
+    const ClosedWorldRuleQueries& queries) {
+  CssModulesValueTreeShakePlanV0 plan;
+  const CssModulesValueIrModuleV0 module = read_css_modules_value_ir_module(ir, dialect);
+  if (module.definitions.empty() && module.imports.empty() && module.export_rules.empty()) {
+    return plan;
+  }
+  const std::vector<std::string> reachable = collect_reachable_css_modules_value_names_from_ir(
+      ir, module, {value_names, keyframe_names, class_names}, dialect, queries);
+  const auto is_reachable = [&](std::string_view name) {
+    return std::binary_search(reachable.begin(), reachable.end(), name);
+  };
+  std::unordered_map<std::string_view, std::size_t> definitions_of;
+  for (const auto& definition : module.definitions) ++definitions_of[definition.name];
+  const auto remove = [&](std::string_view name, std::string_view symbol, std::string_view reason,
+                          uint64_t start, uint64_t end) {
+    plan.candidates.push_back({.name = std::string(name),
+                               .symbol_kind = symbol,
+                               .reason = reason,
+                               .start = start,
+                               .end = end});
+  };
+  const auto edit = [&](std::string text, uint64_t start, uint64_t end,
+                        CssModulesValueEditTarget target) {
+    plan.edits.push_back({std::move(text), start, end, target_number(target)});
+  };
+
+  for (const auto& definition : module.definitions) {
+    if (definitions_of[definition.name] != 1 || is_reachable(definition.name)) continue;
+    remove(definition.name, VALUE_SYMBOL, DEFINITION_REASON, definition.start, definition.end);
+    edit("", definition.start, definition.end, CssModulesValueEditTarget::ValueDefinition);
+  }
+  for (const auto& statement : module.imports) {
+    bool removes = false;
+    for (const auto& binding : statement.bindings) {
+      if (is_reachable(binding.local_name)) continue;
+      remove(binding.local_name, VALUE_SYMBOL, IMPORT_REASON, binding.start, binding.end);
+      removes = true;
+    }
+    if (!removes) continue;
+    edit(import_statement_keeping(statement,
+                                  [&](const std::string& name) { return is_reachable(name); }),
+         statement.start, statement.end, CssModulesValueEditTarget::ValueImport);
+  }
+  for (const auto& rule : module.export_rules) {
+    std::vector<const CssModulesValueDeclarationIrViewV0*> unexported;
+    for (const auto& entry : rule.entries) {
+      if (contains_name(value_names, entry.written_property)) continue;
+      remove(entry.written_property, EXPORT_SYMBOL, EXPORT_REASON, entry.start, entry.end);
+      unexported.push_back(&entry);
+    }
+    if (rule.whole_body && unexported.size() == rule.entries.size()) {
+      edit("", rule.start, rule.end, CssModulesValueEditTarget::ExportRule);
+      continue;
+    }
+    for (const auto* entry : unexported) {
+      edit("", entry->start, entry->end, CssModulesValueEditTarget::ExportDeclaration);
+    }
+  }
+  return plan;
+}
+
+namespace {
+
+// The first live node in node order of each kind and span.
+class DeletionTargets {
+public:
+  explicit DeletionTargets(const TransformIrV0& ir) : ir_(ir) {
+    for (const IrNodeV0& node : ir.nodes) {
+      if (!node.deleted) first_.try_emplace({node.kind, node.start, node.end}, node.id);
+    }
+  }
+
+  IrHelperResult<IrNodeIdV0> find(const TransformIrSourceReplacementV0& edit) const {
+    const std::optional<IrNodeKindV0> kind = node_kind_of_target(edit.target_kind);
+    if (!kind) return tl::make_unexpected(no_target(ir_, edit, std::nullopt));
+    const auto found = first_.find({*kind, edit.start, edit.end});
+    if (found == first_.end()) return tl::make_unexpected(no_target(ir_, edit, kind));
+    return found->second;
+  }
+
+private:
+  const TransformIrV0& ir_;
+  std::map<std::tuple<IrNodeKindV0, uint64_t, uint64_t>, IrNodeIdV0> first_;
+};
+
+}  // namespace
+
+IrHelperResult<IrNodeIdV0>
+css_modules_value_deletion_node_id(const TransformIrV0& ir,
+                                   const TransformIrSourceReplacementV0& edit) {
+  return DeletionTargets(ir).find(edit);
+}
+
+IrHelperResult<std::vector<TransformSemanticRemovalCandidate>>
+tree_shake_css_modules_values_with_ir_transaction_on_ir(TransformIrV0& ir, StyleDialect dialect,
+                                                        std::span<const std::string> value_names,
+                                                        std::span<const std::string> keyframe_names,
+                                                        std::span<const std::string> class_names,
+                                                        const ClosedWorldRuleQueries& queries) {
+  CssModulesValueTreeShakePlanV0 plan = collect_tree_shake_css_modules_value_replacements_from_ir(
+      ir, dialect, value_names, keyframe_names, class_names, queries);
+  std::stable_sort(plan.edits.begin(), plan.edits.end(),
+                   [](const auto& a, const auto& b) { return a.start < b.start; });
+  const DeletionTargets targets(ir);
+  std::vector<TransformIrSourceReplacementV0> replacements;
+  std::vector<IrNodeIdV0> deletions;
+  uint64_t kept_end = 0;
+  for (TransformIrSourceReplacementV0& edit : plan.edits) {
+    if (edit.start < kept_end) continue;
+    kept_end = edit.end;
+    const bool is_import =
+        edit.target_kind == target_number(CssModulesValueEditTarget::ValueImport);
+    if (!edit.text.empty() && !is_import) {
+      return tl::make_unexpected(no_target(ir, edit, std::nullopt));
+    }
+    IrHelperResult<IrNodeIdV0> node = targets.find(edit);
+    if (!node) return tl::make_unexpected(std::move(node.error()));
+    if (edit.text.empty()) {
+      deletions.push_back(*node);
+    } else {
+      replacements.push_back({std::move(edit.text), edit.start, edit.end, AT_RULE_TARGET});
+    }
+  }
+  if (replacements.empty() && deletions.empty()) return std::move(plan.candidates);
+  // The rewrites commit before the deletions, which go by node id: that
+  // commit leaves ids as they are. Either commit may be refused after the
+  // other stood, so the IR the pass found is kept until both did.
+  TransformIrV0 before = ir;
+  if (!replacements.empty()) {
+    const auto replaced =
+        helpers::ir_transaction::replace_ir_nodes_in_ir(ir, PASS_ID, replacements);
+    if (!replaced) {
+      ir = std::move(before);
+      return tl::make_unexpected(replaced.error());
+    }
+  }
+  if (!deletions.empty()) {
+    const auto deleted = helpers::ir_transaction::delete_ir_nodes_in_ir(ir, PASS_ID, deletions);
+    if (!deleted) {
+      ir = std::move(before);
+      return tl::make_unexpected(deleted.error());
+    }
+  }
+  return std::move(plan.candidates);
+}
+
+std::vector<CssModulesValueSemanticFactV0>
+collect_css_modules_value_semantic_facts_from_ir(const TransformIrV0& ir, StyleDialect dialect) {
+  const CssModulesValueIrModuleV0 module = read_css_modules_value_ir_module(ir, dialect);
+  std::vector<CssModulesValueSemanticFactV0> facts;
+  for (const auto& definition : module.definitions) {
+    facts.push_back(
+        {definition.name, definition.value, DEFINITION_FACT, definition.start, definition.end});
+  }
+  for (const auto& statement : module.imports) {
+    for (const auto& binding : statement.bindings) {
+      facts.push_back({binding.local_name, binding.source + " " + statement.source_clause,
+                       IMPORT_FACT, binding.start, binding.end});
+    }
+  }
+  for (const auto& rule : module.export_rules) {
+    for (const auto& entry : rule.entries) {
+      facts.push_back({entry.written_property, entry.value, EXPORT_FACT, entry.start, entry.end});
+    }
+  }
+  std::sort(facts.begin(), facts.end(), [](const auto& a, const auto& b) {
+    return std::tie(a.kind, a.name, a.start) < std::tie(b.kind, b.name, b.start);
+  });
+  return facts;
 }
 
 }  // namespace zavel_transform_passes::domains::css_modules_values

@@ -1,5 +1,6 @@
 #include "zavel-transform-passes/src/runtime/structural.hpp"
 
+#include "zavel-transform-passes/src/domains/css_modules_values.hpp"
 #include "zavel-transform-passes/src/domains/import_inline.hpp"
 #include "zavel-transform-passes/src/domains/static_eval.hpp"
 
@@ -175,13 +176,24 @@ IrHelperResult<StructuralEntryAnswerV0> inline_imports(TransformIrV0& ir,
       ir, input.dialect, input.import_inlines));
 }
 
-constexpr std::array<StructuralEntryBindingV0, 6> DEFAULT_ENTRIES{{
+IrHelperResult<StructuralEntryAnswerV0> shake_css_modules_values(TransformIrV0& ir,
+                                                                 const StructuralEntryInputV0& input) {
+  return domains::css_modules_values::tree_shake_css_modules_values_with_ir_transaction_on_ir(
+             ir, input.dialect, input.value_names, input.keyframe_names, input.class_names)
+      .map([](std::vector<TransformSemanticRemovalCandidate> removals) {
+        return StructuralEntryAnswerV0{.mutation_count = removals.size(),
+                                       .removals = std::move(removals)};
+      });
+}
+
+constexpr std::array<StructuralEntryBindingV0, 7> DEFAULT_ENTRIES{{
     {Kind::MediaStaticEval, evaluate_media<false>},
     {Kind::DeadMediaBranchRemoval, evaluate_media<true>},
     {Kind::SupportsStaticEval, evaluate_supports},
     {Kind::DeadSupportsBranchRemoval, evaluate_supports},
     {Kind::ContainerStaticEval, evaluate_container},
     {Kind::ImportInline, inline_imports},
+    {Kind::TreeShakeValue, shake_css_modules_values},
 }};
 
 }  // namespace
