@@ -1,6 +1,7 @@
 #include "zavel-transform-passes/src/runtime/structural.hpp"
 
 #include "zavel-transform-passes/src/domains/css_modules_values.hpp"
+#include "zavel-transform-passes/src/domains/design_token.hpp"
 #include "zavel-transform-passes/src/domains/import_inline.hpp"
 #include "zavel-transform-passes/src/domains/static_eval.hpp"
 
@@ -186,7 +187,13 @@ IrHelperResult<StructuralEntryAnswerV0> shake_css_modules_values(TransformIrV0& 
       });
 }
 
-constexpr std::array<StructuralEntryBindingV0, 7> DEFAULT_ENTRIES{{
+IrHelperResult<StructuralEntryAnswerV0> route_design_tokens(TransformIrV0& ir,
+                                                            const StructuralEntryInputV0& input) {
+  return counted(domains::design_token::route_design_token_values_with_ir_transaction_on_ir(
+      ir, input.dialect, input.design_token_routes));
+}
+
+constexpr std::array<StructuralEntryBindingV0, 8> DEFAULT_ENTRIES{{
     {Kind::MediaStaticEval, evaluate_media<false>},
     {Kind::DeadMediaBranchRemoval, evaluate_media<true>},
     {Kind::SupportsStaticEval, evaluate_supports},
@@ -194,6 +201,7 @@ constexpr std::array<StructuralEntryBindingV0, 7> DEFAULT_ENTRIES{{
     {Kind::ContainerStaticEval, evaluate_container},
     {Kind::ImportInline, inline_imports},
     {Kind::TreeShakeValue, shake_css_modules_values},
+    {Kind::DesignTokenRouting, route_design_tokens},
 }};
 
 }  // namespace

@@ -129,8 +129,8 @@ struct StructuralOperationsV0 {
   StructuralEntryPoint entry_for(TransformPassKind kind) const;
 };
 
-/// The @media, @supports and @container evaluations, import-inline and the
-/// @value tree shaking.
+/// The @media, @supports and @container evaluations, import-inline, the
+/// @value tree shaking and design-token routing.
 StructuralOperationsV0 default_structural_operations();
 
 /// What the executor hands a runner.
