@@ -84,6 +84,7 @@ TEST(Executor, DefaultBindingsRunTheLandedPassesEndToEnd) {
       {{"color-mix-lowering"}, "a { color: color-mix(in srgb, red, blue) }",
        "a { color: rgb(128 0 128) }"},
       {{"value-resolution"}, "@value gap: 4px;\na { margin: gap }", "\na { margin: 4px; }"},
+      {{"nesting-unwrap"}, ".a { b: c; & .d { e: f } }", ".a { b: c; } .a .d { e: f; }"},
   };
   for (const auto& c : cases) {
     const TransformExecutionSummaryV0 summary = execute_transform_passes_on_source_with_dialect(

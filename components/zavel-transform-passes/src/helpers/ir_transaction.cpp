@@ -435,14 +435,14 @@ bool is_white_space_only(std::string_view text) {
 }
 
 // Whether the parsed fragment is a clean list of top-level nodes that can
-// stand in the anchor's place: at least one, no at-rule among several, in
-// order, with only white space around and between them.
+// stand in the anchor's place: at least one, no statement at-rule among
+// several, in order, with only white space around and between them.
 bool is_structural_fragment(const TransformIrV0& fragment, std::span<const IrNodeIdV0> roots) {
   if (roots.empty()) return false;
   uint64_t cursor = 0;
   for (IrNodeIdV0 id : roots) {
     const IrNodeV0& root = fragment.nodes[id];
-    if (roots.size() >= 2 && root.kind == IrNodeKindV0::AtRule) return false;
+    if (roots.size() >= 2 && root.kind == IrNodeKindV0::AtRule && !root.block_index) return false;
     if (root.start < cursor || root.end > fragment.source.size()) return false;
     if (!is_white_space_only(std::string_view(fragment.source).substr(cursor, root.start - cursor))) {
       return false;

@@ -3,6 +3,7 @@
 #include "zavel-transform-passes/src/domains/css_modules_values.hpp"
 #include "zavel-transform-passes/src/domains/design_token.hpp"
 #include "zavel-transform-passes/src/domains/import_inline.hpp"
+#include "zavel-transform-passes/src/domains/nesting.hpp"
 #include "zavel-transform-passes/src/domains/static_eval.hpp"
 
 #include <algorithm>
@@ -193,7 +194,13 @@ IrHelperResult<StructuralEntryAnswerV0> route_design_tokens(TransformIrV0& ir,
       ir, input.dialect, input.design_token_routes));
 }
 
-constexpr std::array<StructuralEntryBindingV0, 8> DEFAULT_ENTRIES{{
+IrHelperResult<StructuralEntryAnswerV0> unwrap_nesting(TransformIrV0& ir,
+                                                       const StructuralEntryInputV0& input) {
+  return counted(
+      domains::nesting::unwrap_css_nesting_with_ir_transaction_on_ir(ir, input.dialect));
+}
+
+constexpr std::array<StructuralEntryBindingV0, 9> DEFAULT_ENTRIES{{
     {Kind::MediaStaticEval, evaluate_media<false>},
     {Kind::DeadMediaBranchRemoval, evaluate_media<true>},
     {Kind::SupportsStaticEval, evaluate_supports},
@@ -202,6 +209,7 @@ constexpr std::array<StructuralEntryBindingV0, 8> DEFAULT_ENTRIES{{
     {Kind::ImportInline, inline_imports},
     {Kind::TreeShakeValue, shake_css_modules_values},
     {Kind::DesignTokenRouting, route_design_tokens},
+    {Kind::NestingUnwrap, unwrap_nesting},
 }};
 
 }  // namespace

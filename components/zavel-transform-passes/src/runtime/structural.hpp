@@ -130,7 +130,7 @@ struct StructuralOperationsV0 {
 };
 
 /// The @media, @supports and @container evaluations, import-inline, the
-/// @value tree shaking and design-token routing.
+/// @value tree shaking, design-token routing and nesting unwrap.
 StructuralOperationsV0 default_structural_operations();
 
 /// What the executor hands a runner.
