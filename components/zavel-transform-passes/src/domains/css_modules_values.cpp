@@ -3,6 +3,7 @@
 #include "zavel-syntax/src/keyword.hpp"
 #include "zavel-syntax/src/utf8.hpp"
 #include "zavel-transform-passes/src/helpers/caller_values.hpp"
+#include "zavel-transform-passes/src/helpers/collections.hpp"
 #include "zavel-transform-passes/src/helpers/declarations.hpp"
 #include "zavel-value-lattice/src/color.hpp"
 #include "zavel-value-lattice/src/color_names.hpp"
@@ -28,8 +29,10 @@ using zavel_syntax::keyword::CssKeywordText;
 using zavel_syntax::utf8::trim_white_space;
 
 // A composed value this long is no value anyone wrote: definitions that use
-// each other twice over would otherwise double it at every step.
+// each other twice over would otherwise double it at every step. Chains of
+// definitions deeper than this are not resolved, which bounds the stack.
 constexpr std::size_t MAX_RESOLVED_VALUE_BYTES = 64 * 1024;
+constexpr std::size_t MAX_RESOLUTION_DEPTH = 256;
 
 // The units a static number may carry, lower-cased.
 constexpr std::array<std::string_view, 19> LITERAL_UNITS = {
@@ -94,28 +97,46 @@ bool has_literal_unit(std::string_view unit) {
   return std::ranges::find(LITERAL_UNITS, lowered.view()) != LITERAL_UNITS.end();
 }
 
-// Whether the trimmed `value`, lexed as `tokens`, is a static literal.
-bool is_static_literal(std::string_view value, const LexTokenList& tokens) {
+template <class Value>
+using TextMap = std::unordered_map<std::string, Value, helpers::collections::TransparentTextHash,
+                                   std::equal_to<>>;
+using TextSet =
+    std::unordered_set<std::string, helpers::collections::TransparentTextHash, std::equal_to<>>;
+
+// Whether the trimmed `value`, whose tokens are [`first`, `last`) of
+// `tokens`, is a static literal.
+bool is_static_literal(std::string_view value, const LexTokenList& tokens, std::size_t first,
+                       std::size_t last) {
   if (zavel_value_lattice::color::parse_static_hex_color(value)) return true;
   if (zavel_value_lattice::color_names::parse_basic_named_srgb_color(value)) return true;
   if (const auto number = zavel_value_lattice::number::parse_numeric_value_with_unit(value)) {
     if (number->unit.empty() || has_literal_unit(number->unit)) return true;
   }
-  std::vector<LexToken> significant;
+  std::array<LexToken, 2> significant{};
+  std::size_t count = 0;
   std::string spelled;
-  for (const LexToken token : tokens) {
+  for (std::size_t at = first; at < last; ++at) {
+    const LexToken token = tokens[at];
     if (!is_significant(token.kind)) continue;
-    if (significant.size() == 2) return false;
-    significant.push_back(token);
+    if (count == 2) return false;
+    significant[count++] = token;
     spelled += token.text;
   }
-  if (significant.size() == 1) {
+  if (count == 1) {
     const SyntaxKind kind = significant[0].kind;
     return (kind == SyntaxKind::Ident || kind == SyntaxKind::Hash) && spelled == value;
   }
-  return significant.size() == 2 &&
+  return count == 2 &&
          (significant[0].kind == SyntaxKind::Dot || significant[0].kind == SyntaxKind::Colon) &&
          significant[1].kind == SyntaxKind::Ident && spelled == value;
+}
+
+// The index of the first token that starts at or after `offset`.
+std::size_t token_at_offset(const LexTokenList& tokens, uint64_t offset) {
+  return static_cast<std::size_t>(
+      std::lower_bound(tokens.begin(), tokens.end(), offset,
+                       [](const LexToken& token, uint64_t at) { return token.range.start < at; }) -
+      tokens.begin());
 }
 
 // Resolves names of one set of unique definitions, each once: a name's text
@@ -123,13 +144,16 @@ bool is_static_literal(std::string_view value, const LexTokenList& tokens) {
 // being resolved lies on a cycle and resolves for nobody.
 class ValueResolver {
 public:
+  // With `source_tokens`, the tokens of the text the definitions were read
+  // from, their values are read from it instead of lexed again.
   ValueResolver(const UniqueCssModulesValueDefinitions& definitions, StyleDialect dialect,
-                std::span<const std::string> stack)
-      : definitions_(definitions), dialect_(dialect), active_(stack.begin(), stack.end()) {}
+                std::span<const std::string> stack, const LexTokenList* source_tokens = nullptr)
+      : definitions_(definitions), dialect_(dialect), source_tokens_(source_tokens),
+        active_(stack.begin(), stack.end()) {}
 
   const std::optional<std::string>& resolve(std::string_view name) {
     if (const auto known = memo_.find(name); known != memo_.end()) return known->second;
-    if (active_.contains(std::string(name))) return NONE;
+    if (active_.contains(name) || active_.size() >= MAX_RESOLUTION_DEPTH) return NONE;
     const auto definition = definitions_.find(name);
     if (definition == definitions_.end()) return NONE;
     std::string key(name);
@@ -141,72 +165,102 @@ public:
 
 private:
   std::optional<std::string> resolve_definition(const StaticCssModulesValueDefinition& definition) {
-    const runtime::lex_cache::SharedLexTokens tokens =
-        runtime::lex_cache::active_lex_tokens(definition.value, dialect_);
-    std::vector<SourceReplacement> uses;
-    for (std::size_t at = 0; at < tokens->size(); ++at) {
-      if (!is_value_identifier(*tokens, at) || !definitions_.contains((*tokens)[at].text)) {
+    runtime::lex_cache::SharedLexTokens lexed;
+    const LexTokenList* tokens = source_tokens_;
+    std::size_t first = 0;
+    std::size_t last = 0;
+    if (tokens) {
+      first = token_at_offset(*tokens, definition.value_start);
+      last = token_at_offset(*tokens, definition.value_end);
+    } else {
+      lexed = runtime::lex_cache::active_lex_tokens(definition.value, dialect_);
+      tokens = lexed.get();
+      last = tokens->size();
+    }
+    std::string composed;
+    bool uses = false;
+    for (std::size_t at = first; at < last; ++at) {
+      const LexToken token = (*tokens)[at];
+      if (!is_value_identifier(*tokens, at) || !definitions_.contains(token.text)) {
+        composed += token.text;
         continue;
       }
-      const std::optional<std::string>& used = resolve((*tokens)[at].text);
+      const std::optional<std::string>& used = resolve(token.text);
       if (!used) return std::nullopt;
-      const LexToken token = (*tokens)[at];
-      uses.push_back({token.range.start, token.range.end, *used});
+      composed += *used;
+      uses = true;
+      if (composed.size() > MAX_RESOLVED_VALUE_BYTES) return std::nullopt;
     }
-    if (uses.empty()) {
-      if (!is_static_literal(definition.value, *tokens)) return std::nullopt;
+    if (!uses) {
+      if (!is_static_literal(definition.value, *tokens, first, last)) return std::nullopt;
       return definition.value;
     }
-    std::size_t length = definition.value.size();
-    for (const SourceReplacement& use : uses) length += use.text.size();
-    if (length > MAX_RESOLVED_VALUE_BYTES) return std::nullopt;
-    return helpers::source_rewrite::replace_source_ranges(definition.value, uses).text;
+    return std::string(trim_white_space(composed));
   }
 
   static inline const std::optional<std::string> NONE{};
   const UniqueCssModulesValueDefinitions& definitions_;
   StyleDialect dialect_;
-  std::unordered_set<std::string> active_;
-  std::map<std::string, std::optional<std::string>, std::less<>> memo_;
+  const LexTokenList* source_tokens_;
+  TextSet active_;
+  TextMap<std::optional<std::string>> memo_;
 };
 
-// The index of the first token that starts at or after `offset`.
-std::size_t token_at_offset(const LexTokenList& tokens, uint64_t offset) {
-  return static_cast<std::size_t>(
-      std::lower_bound(tokens.begin(), tokens.end(), offset,
-                       [](const LexToken& token, uint64_t at) { return token.range.start < at; }) -
-      tokens.begin());
-}
-
 // The text that replaces each name, and which of those names each text
-// itself uses: a use replaced by such a text still needs that name.
+// itself uses: a use replaced by such a text still needs that name. Every
+// name is set before the first lookup. Most identifiers of a sheet name no
+// value, and a value sheet may name thousands, so lookups go through a
+// compact open-addressed table of hashes, which a miss leaves after one
+// probe that stays in cache.
 class ValueTexts {
 public:
   explicit ValueTexts(StyleDialect dialect) : dialect_(dialect) {}
 
+  /// What a name is replaced by, and which names that text itself uses.
+  struct Entry {
+    std::string name;
+    std::string text;
+    std::optional<std::vector<std::string_view>> names_used;
+  };
+
   void set(std::string_view name, std::string text) {
-    entries_.insert_or_assign(std::string(name), Entry{std::move(text), std::nullopt});
+    if (Entry* known = find(name)) {
+      known->text = std::move(text);
+      return;
+    }
+    entries_.push_back(Entry{std::string(name), std::move(text), std::nullopt});
+    if (entries_.size() * 2 > slots_.size()) {
+      slots_.assign(std::max<std::size_t>(16, slots_.size() * 4), Slot{});
+      for (std::size_t i = 0; i < entries_.size(); ++i) place(i);
+    } else {
+      place(entries_.size() - 1);
+    }
   }
   bool empty() const { return entries_.empty(); }
 
-  /// The text of `name`; null when it has none.
-  const std::string* text(std::string_view name) const {
-    const auto found = entries_.find(name);
-    return found == entries_.end() ? nullptr : &found->second.text;
+  /// The entry of `name`; null when it has none. Valid until the next `set`.
+  Entry* find(std::string_view name) {
+    if (slots_.empty()) return nullptr;
+    const std::size_t hash = std::hash<std::string_view>{}(name);
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
+      const Slot slot = slots_[at];
+      if (slot.entry == 0) return nullptr;
+      if (slot.hash == static_cast<uint32_t>(hash) && entries_[slot.entry - 1].name == name) {
+        return &entries_[slot.entry - 1];
+      }
+    }
   }
 
   /// `name` as the key it is kept under; none when it has no text.
-  std::optional<std::string_view> name(std::string_view name) const {
-    const auto found = entries_.find(name);
-    if (found == entries_.end()) return std::nullopt;
-    return found->first;
+  std::optional<std::string_view> name(std::string_view name) {
+    const Entry* entry = find(name);
+    if (!entry) return std::nullopt;
+    return entry->name;
   }
 
-  /// The names with a text that the text of `name` uses, read once.
-  std::span<const std::string_view> names_used_by(std::string_view name) {
-    const auto found = entries_.find(name);
-    if (found == entries_.end()) return {};
-    Entry& entry = found->second;
+  /// The names with a text that the text of `entry` uses, read once.
+  std::span<const std::string_view> names_used_by(Entry& entry) {
     if (!entry.names_used) {
       entry.names_used.emplace();
       const auto lexed = runtime::lex_cache::active_lex_tokens(entry.text, dialect_);
@@ -219,23 +273,46 @@ public:
   }
 
 private:
-  struct Entry {
-    std::string text;
-    std::optional<std::vector<std::string_view>> names_used;
+  struct Slot {
+    uint32_t hash = 0;
+    uint32_t entry = 0;  // one past the entry's index; 0 for an empty slot
   };
+
+  void place(std::size_t index) {
+    const std::size_t hash = std::hash<std::string_view>{}(entries_[index].name);
+    const std::size_t mask = slots_.size() - 1;
+    std::size_t at = hash & mask;
+    while (slots_[at].entry != 0) at = (at + 1) & mask;
+    slots_[at] = {static_cast<uint32_t>(hash), static_cast<uint32_t>(index + 1)};
+  }
+
   StyleDialect dialect_;
-  std::map<std::string, Entry, std::less<>> entries_;
+  std::vector<Entry> entries_;
+  std::vector<Slot> slots_;  // a power of two of them, at most half full
 };
 
-// One planned replacement of uses, with the identifier tokens it replaces.
+// One planned replacement of uses, with the identifier tokens it replaces:
+// `count` entries of the plan's token list from `first`.
 struct UseEdit {
   SourceReplacement replacement{};
-  std::vector<std::size_t> replaced_tokens{};
+  std::size_t first = 0;
+  std::size_t count = 0;
+};
+
+// One identifier token a use replaces, and the entry of its name.
+struct ReplacedToken {
+  std::size_t token = 0;
+  ValueTexts::Entry* entry = nullptr;
+};
+
+// The planned replacements of uses and the tokens they replace.
+struct UsePlan {
+  std::vector<UseEdit> edits{};
+  std::vector<ReplacedToken> replaced_tokens{};
 };
 
 // The edits of the preludes that may use @value names.
-void plan_prelude_uses(const LexTokenList& tokens, const ValueTexts& values,
-                       std::vector<UseEdit>& edits) {
+void plan_prelude_uses(const LexTokenList& tokens, ValueTexts& values, UsePlan& plan) {
   for (std::size_t at = 0; at < tokens.size(); ++at) {
     const LexToken keyword = tokens[at];
     if (keyword.kind != SyntaxKind::AtKeyword ||
@@ -251,42 +328,51 @@ void plan_prelude_uses(const LexTokenList& tokens, const ValueTexts& values,
     if (end == tokens.size()) break;
     for (std::size_t use = at + 1; use < end; ++use) {
       if (!is_value_identifier(tokens, use)) continue;
-      const std::string* text = values.text(tokens[use].text);
-      if (!text ||
+      ValueTexts::Entry* entry = values.find(tokens[use].text);
+      if (!entry ||
           !query_prelude_ident_is_css_modules_value_reference(tokens, use, at + 1, keyword.text)) {
         continue;
       }
-      edits.push_back({{tokens[use].range.start, tokens[use].range.end, *text}, {use}});
+      plan.edits.push_back({{tokens[use].range.start, tokens[use].range.end, entry->text},
+                            plan.replaced_tokens.size(),
+                            1});
+      plan.replaced_tokens.push_back({use, entry});
     }
     at = end - 1;  // an at-keyword inside this prelude opens none of its own
   }
 }
 
 // The edits of the simple declarations whose values use a name.
-void plan_declaration_uses(const LexTokenList& tokens, const ValueTexts& values,
-                           std::vector<UseEdit>& edits) {
+void plan_declaration_uses(const LexTokenList& tokens, ValueTexts& values, UsePlan& plan) {
+  std::string value;
   for (const auto& block : helpers::declarations::collect_simple_declarations_of_blocks(tokens)) {
     for (const auto& declaration : block.declarations) {
-      std::size_t at = token_at_offset(tokens, declaration.start);
+      // Back from where the scan resumes to the property: a walk over the
+      // declaration's own tokens rather than a search of the whole list.
+      std::size_t at = std::min<std::size_t>(declaration.next_token_index, tokens.size());
+      while (at > 0 && tokens[at - 1].range.start > declaration.start) --at;
+      if (at == 0) continue;
+      --at;
       while (at < tokens.size() && tokens[at].kind != SyntaxKind::Colon) ++at;
-      UseEdit edit;
-      std::string value;
+      UseEdit edit{.first = plan.replaced_tokens.size()};
+      value.clear();
       for (++at; at < tokens.size() && tokens[at].range.end <= declaration.end; ++at) {
         const LexToken token = tokens[at];
         if (token.kind == SyntaxKind::Semicolon) break;
-        const std::string* text =
-            is_value_identifier(tokens, at) ? values.text(token.text) : nullptr;
-        if (!text) {
+        ValueTexts::Entry* entry =
+            is_value_identifier(tokens, at) ? values.find(token.text) : nullptr;
+        if (!entry) {
           value += token.text;
           continue;
         }
-        value += *text;
-        edit.replaced_tokens.push_back(at);
+        value += entry->text;
+        plan.replaced_tokens.push_back({at, entry});
+        ++edit.count;
       }
-      if (edit.replaced_tokens.empty()) continue;
+      if (edit.count == 0) continue;
       edit.replacement = {declaration.start, declaration.end,
                           declaration.property + ": " + std::string(trim_white_space(value)) + ";"};
-      edits.push_back(std::move(edit));
+      plan.edits.push_back(std::move(edit));
     }
   }
 }
@@ -333,6 +419,24 @@ private:
   std::vector<Span> spans_;
 };
 
+// The definitions and import statements among tokens [first, last), read
+// in one walk.
+void read_value_statements(const LexTokenList& tokens, std::size_t first, std::size_t last,
+                           std::vector<StaticCssModulesValueDefinition>& definitions,
+                           std::vector<StaticCssModulesValueImportStatement>& imports) {
+  for (const auto statement :
+       helpers::css_modules_values::top_level_value_statements(tokens, first, last)) {
+    if (auto definition = helpers::css_modules_values::read_static_css_modules_value_definition(
+            tokens, statement)) {
+      definitions.push_back(std::move(*definition));
+    } else if (auto read =
+                   helpers::css_modules_imports::read_static_css_modules_value_import_statement(
+                       tokens, statement)) {
+      imports.push_back(std::move(*read));
+    }
+  }
+}
+
 // The statement "@value <bindings> <clause>;" keeping the bindings for which
 // `keep` holds; empty when none is kept.
 template <class Keep>
@@ -377,7 +481,7 @@ resolve_static_css_modules_local_value_resolutions_from_source(std::string_view 
   const UniqueCssModulesValueDefinitions unique =
       unique_static_css_modules_value_definitions_by_name(
           collect_static_local_css_modules_value_definitions(*tokens));
-  ValueResolver resolver(unique, dialect, {});
+  ValueResolver resolver(unique, dialect, {}, tokens.get());
   std::vector<TransformCssModuleValueResolutionV0> resolutions;
   for (const auto& [name, definition] : unique) {
     if (const std::optional<std::string>& text = resolver.resolve(name)) {
@@ -393,10 +497,9 @@ RewriteResult resolve_static_css_modules_values_with_lexer(
   const runtime::lex_cache::SharedLexTokens shared =
       runtime::lex_cache::active_lex_tokens(source, dialect);
   const LexTokenList& tokens = *shared;
-  const std::vector<StaticCssModulesValueDefinition> definitions =
-      collect_static_local_css_modules_value_definitions(tokens);
-  const std::vector<StaticCssModulesValueImportStatement> imports =
-      collect_static_css_modules_value_import_statements(tokens);
+  std::vector<StaticCssModulesValueDefinition> definitions;
+  std::vector<StaticCssModulesValueImportStatement> imports;
+  read_value_statements(tokens, 0, tokens.size(), definitions, imports);
   const UniqueCssModulesValueDefinitions unique =
       unique_static_css_modules_value_definitions_by_name(definitions);
 
@@ -404,7 +507,7 @@ RewriteResult resolve_static_css_modules_values_with_lexer(
   // which win.
   ValueTexts values(dialect);
   std::unordered_set<std::string_view> resolved_locally;
-  ValueResolver resolver(unique, dialect, {});
+  ValueResolver resolver(unique, dialect, {}, &tokens);
   for (const auto& [name, definition] : unique) {
     if (const std::optional<std::string>& text = resolver.resolve(name)) {
       values.set(name, *text);
@@ -419,12 +522,15 @@ RewriteResult resolve_static_css_modules_values_with_lexer(
   }
   if (values.empty()) return {.text = std::string(source), .count = 0};
 
-  std::vector<UseEdit> uses;
+  UsePlan uses;
   plan_prelude_uses(tokens, values, uses);
   plan_declaration_uses(tokens, values, uses);
-  std::stable_sort(uses.begin(), uses.end(), [](const UseEdit& a, const UseEdit& b) {
+  const auto by_start = [](const UseEdit& a, const UseEdit& b) {
     return a.replacement.start < b.replacement.start;
-  });
+  };
+  if (!std::is_sorted(uses.edits.begin(), uses.edits.end(), by_start)) {
+    std::stable_sort(uses.edits.begin(), uses.edits.end(), by_start);
+  }
 
   // A name stays defined or bound when a use of it is left unreplaced, when
   // a text written in place of a use names it, or when a definition that
@@ -433,14 +539,14 @@ RewriteResult resolve_static_css_modules_values_with_lexer(
   std::unordered_set<std::string_view> needed;
   std::vector<SourceReplacement> edits;
   uint64_t applied_end = 0;
-  for (UseEdit& use : uses) {
+  edits.reserve(uses.edits.size());
+  for (UseEdit& use : uses.edits) {
     if (use.replacement.start < applied_end) continue;
     applied_end = use.replacement.end;
-    for (const std::size_t token : use.replaced_tokens) {
-      replaced[token] = true;
-      for (const std::string_view name : values.names_used_by(tokens[token].text)) {
-        needed.insert(name);
-      }
+    for (std::size_t i = use.first; i < use.first + use.count; ++i) {
+      const ReplacedToken& token = uses.replaced_tokens[i];
+      replaced[token.token] = true;
+      for (const std::string_view name : values.names_used_by(*token.entry)) needed.insert(name);
     }
     edits.push_back(std::move(use.replacement));
   }
@@ -977,13 +1083,7 @@ CssModulesValueIrModuleV0 read_css_modules_value_ir_module(const TransformIrV0& 
     const IrNodeV0& node = ir.nodes[id];
     if (is_value_statement_node(ir, node)) {
       const auto [first, last] = token_range(*tokens, node.start, node.end);
-      auto definitions = collect_static_local_css_modules_value_definitions(*tokens, first, last);
-      auto imports = collect_static_css_modules_value_import_statements(*tokens, first, last);
-      module.definitions.insert(module.definitions.end(),
-                                std::make_move_iterator(definitions.begin()),
-                                std::make_move_iterator(definitions.end()));
-      module.imports.insert(module.imports.end(), std::make_move_iterator(imports.begin()),
-                            std::make_move_iterator(imports.end()));
+      read_value_statements(*tokens, first, last, module.definitions, module.imports);
     } else if (auto rule = export_rule_of(ir, node)) {
       module.export_rules.push_back(std::move(*rule));
     }

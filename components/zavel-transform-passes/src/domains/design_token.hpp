@@ -13,6 +13,7 @@
 #pragma once
 
 #include "zavel-syntax/src/lib.hpp"
+#include "zavel-transform-passes/src/helpers/collections.hpp"
 #include "zavel-transform-passes/src/helpers/ir_transaction.hpp"
 #include "zavel-transform-passes/src/model.hpp"
 
@@ -47,13 +48,9 @@ public:
   bool empty() const { return values_.empty(); }
 
 private:
-  struct TextHash {
-    using is_transparent = void;
-    std::size_t operator()(std::string_view text) const {
-      return std::hash<std::string_view>{}(text);
-    }
-  };
-  std::unordered_map<std::string, std::string, TextHash, std::equal_to<>> values_;
+  std::unordered_map<std::string, std::string, helpers::collections::TransparentTextHash,
+                     std::equal_to<>>
+      values_;
 };
 
 /// `value` with each routed `var()` reference outside strings replaced

@@ -1,8 +1,11 @@
 // Small list operations the passes share.
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace zavel_transform_passes::helpers::collections {
@@ -11,6 +14,15 @@ namespace zavel_transform_passes::helpers::collections {
 /// there; the first occurrence keeps its place. A linear scan: for the short
 /// name lists of one rule or declaration.
 void push_unique_string(std::vector<std::string>& list, std::string value);
+
+/// A hash of texts that looks up `std::string` keys by `std::string_view`
+/// without building a string; use with `std::equal_to<>`.
+struct TransparentTextHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view text) const {
+    return std::hash<std::string_view>{}(text);
+  }
+};
 
 /// `parts` joined with one space; empty for no parts.
 std::string join_with_spaces(std::span<const std::string> parts);

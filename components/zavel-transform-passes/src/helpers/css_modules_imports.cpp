@@ -87,14 +87,19 @@ read_statement(const LexTokenList& tokens, std::size_t keyword, std::size_t semi
 
 }  // namespace
 
+std::optional<StaticCssModulesValueImportStatement>
+read_static_css_modules_value_import_statement(const LexTokenList& tokens,
+                                               css_modules_values::ValueStatementTokens statement) {
+  return read_statement(tokens, statement.keyword, statement.semicolon);
+}
+
 std::vector<StaticCssModulesValueImportStatement>
 collect_static_css_modules_value_import_statements(const LexTokenList& tokens, std::size_t first,
                                                    std::size_t last) {
   std::vector<StaticCssModulesValueImportStatement> statements;
-  for (const auto [keyword, semicolon] :
-       css_modules_values::top_level_value_statements(tokens, first, last)) {
-    if (auto statement = read_statement(tokens, keyword, semicolon)) {
-      statements.push_back(std::move(*statement));
+  for (const auto statement : css_modules_values::top_level_value_statements(tokens, first, last)) {
+    if (auto read = read_static_css_modules_value_import_statement(tokens, statement)) {
+      statements.push_back(std::move(*read));
     }
   }
   return statements;

@@ -6,11 +6,13 @@
 // at-keyword, so a pass that rewrites one never drops text it did not read.
 #pragma once
 
+#include "zavel-transform-passes/src/helpers/css_modules_values.hpp"
 #include "zavel-transform-passes/src/runtime/lex_cache.hpp"
 
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -36,6 +38,11 @@ struct StaticCssModulesValueImportStatement {
   uint64_t end = 0;             // past the ";"
   bool operator==(const StaticCssModulesValueImportStatement&) const = default;
 };
+
+/// The import statement that `statement` of `tokens` makes, when it is one.
+std::optional<StaticCssModulesValueImportStatement>
+read_static_css_modules_value_import_statement(const LexTokenList& tokens,
+                                               css_modules_values::ValueStatementTokens statement);
 
 /// The import statements among tokens [`first`, `last`) of `tokens`, in
 /// source order: at brace depth 0 (counted from `first`), "@value" (ASCII

@@ -59,31 +59,38 @@ std::vector<ValueStatementTokens> top_level_value_statements(const LexTokenList&
   return statements;
 }
 
+std::optional<StaticCssModulesValueDefinition>
+read_static_css_modules_value_definition(const LexTokenList& tokens,
+                                         ValueStatementTokens statement) {
+  const auto [keyword, semicolon] = statement;
+  const std::size_t name = skip_white_space(tokens, keyword + 1, semicolon);
+  if (name == semicolon || tokens[name].kind != SyntaxKind::Ident) return std::nullopt;
+  const std::size_t colon = skip_white_space(tokens, name + 1, semicolon);
+  if (colon == semicolon || tokens[colon].kind != SyntaxKind::Colon) return std::nullopt;
+  std::string value;
+  for (std::size_t at = colon + 1; at < semicolon; ++at) {
+    const LexToken token = tokens[at];
+    if (is_comment_kind(token.kind) || token.kind == SyntaxKind::AtKeyword) return std::nullopt;
+    value += token.text;
+  }
+  return StaticCssModulesValueDefinition{
+      .name = std::string(tokens[name].text),
+      .value = std::string(zavel_syntax::utf8::trim_white_space(value)),
+      .start = tokens[keyword].range.start,
+      .end = tokens[semicolon].range.end,
+      .value_start = tokens[colon].range.end,
+      .value_end = tokens[semicolon].range.start,
+  };
+}
+
 std::vector<StaticCssModulesValueDefinition>
 collect_static_local_css_modules_value_definitions(const LexTokenList& tokens, std::size_t first,
                                                    std::size_t last) {
   std::vector<StaticCssModulesValueDefinition> definitions;
-  for (const auto [keyword, semicolon] : top_level_value_statements(tokens, first, last)) {
-    const std::size_t name = skip_white_space(tokens, keyword + 1, semicolon);
-    if (name == semicolon || tokens[name].kind != SyntaxKind::Ident) continue;
-    const std::size_t colon = skip_white_space(tokens, name + 1, semicolon);
-    if (colon == semicolon || tokens[colon].kind != SyntaxKind::Colon) continue;
-    std::string value;
-    bool readable = true;
-    for (std::size_t at = colon + 1; at < semicolon && readable; ++at) {
-      const LexToken token = tokens[at];
-      readable = !is_comment_kind(token.kind) && token.kind != SyntaxKind::AtKeyword;
-      value += token.text;
+  for (const ValueStatementTokens statement : top_level_value_statements(tokens, first, last)) {
+    if (auto definition = read_static_css_modules_value_definition(tokens, statement)) {
+      definitions.push_back(std::move(*definition));
     }
-    if (!readable) continue;
-    definitions.push_back({
-        .name = std::string(tokens[name].text),
-        .value = std::string(zavel_syntax::utf8::trim_white_space(value)),
-        .start = tokens[keyword].range.start,
-        .end = tokens[semicolon].range.end,
-        .value_start = tokens[colon].range.end,
-        .value_end = tokens[semicolon].range.start,
-    });
   }
   return definitions;
 }

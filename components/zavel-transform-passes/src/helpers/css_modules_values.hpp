@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,13 @@ std::vector<ValueStatementTokens> top_level_value_statements(const LexTokenList&
 
 /// Whether `kind` is a block or line comment or an SCSS silent comment.
 bool is_comment_kind(zavel_syntax::SyntaxKind kind);
+
+/// The definition that the statement `statement` of `tokens` makes, when it
+/// is one: white space, an identifier, white space, a colon and a value that
+/// holds no comment and no at-keyword.
+std::optional<StaticCssModulesValueDefinition>
+read_static_css_modules_value_definition(const LexTokenList& tokens,
+                                         ValueStatementTokens statement);
 
 /// The definitions among tokens [`first`, `last`) of `tokens`, in source
 /// order: at brace depth 0 (counted from `first`), "@value" (ASCII case
