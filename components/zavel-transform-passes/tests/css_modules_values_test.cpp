@@ -39,6 +39,7 @@ TEST(CssModulesValueStatements, ReadOnlyPlainTopLevelStatements) {
                              "@value from 'c';\n"
                              "@value w from;\n"
                              "@value v from 'x' /* c */;\n"
+                             "q @value late: 1px;\n"
                              "@value last: 1";
   const auto tokens = runtime::lex_cache::materialize_lex_tokens(source, StyleDialect::Css);
   const auto definitions =
@@ -148,8 +149,11 @@ TEST(CssModulesValuePass, SubstitutesAndDropsResolvedDefinitions) {
        "\n\n@scope (.c) to (.d) { a { b: c } }", 4},
       {"@value w: 10px;\n@media (width >= w) { a { b: w !important } }",
        "\n@media (width >= 10px) { a { b: 10px !important; } }", 3},
-      {"@value a: 1px; b { COLOR: a; --x: a }", " b { color: 1px; --x: 1px; }", 3},
+      {"@value a: 1px; b { COLOR: a; --x: a }", " b { COLOR: 1px; --x: 1px; }", 3},
+      {":export { Primary: a }\n@value a: red;", ":export { Primary: red; }\n", 2},
       {"a { b: c }", "a { b: c }", 0},
+      // A statement between two that touch it leaves them apart.
+      {"x{}@value a: 1px;y{}", "x{} y{}", 1},
   };
   check(cases);
 }
@@ -179,8 +183,14 @@ TEST(CssModulesValuePass, KeepsWhatAUseStillNeeds) {
       {"a{b: x}", "a{b: x}", 0, {{"x", "f(1"}}},
       {"a{b: x}", "a{b: x}", 0, {{"x", "a\\"}}},
       {"a{b: x}", "a{b: x}", 0, {{"x", "1px // x"}}, StyleDialect::Scss},
-      {"a{b: x}", "a{b: 1px // x;}", 1, {{"x", "1px // x"}}},
+      {"a{b: x}", "a{b: 1px / 2px;}", 1, {{"x", "1px / 2px"}}},
       {"a{b: x}", "a{b: x}", 0, {{"x", " "}}},
+      {"a{b: x}", "a{b: x}", 0, {{"x", "@x"}}},
+      // A value a declaration could not hold there stays a name.
+      {"@value s: .x;\na { b: s }", "@value s: .x;\na { b: s }", 0, {}, StyleDialect::Scss},
+      {"@value s: .x;\na { b: s }", "\na { b: .x; }", 2},
+      {"@value s: :x;\na { b: s }\n@media (w: s) {}",
+       "@value s: :x;\na { b: s }\n@media (w: :x) {}", 1},
   };
   check(cases);
 }

@@ -69,7 +69,11 @@ TEST(DesignTokenRouting, RewritesRoutedReferencesInDeclarations) {
        "a { color: blue; }"},
       {"routes that could not stand alone",
        "a { color: var(--brand) }",
-       {{"--brand", "/* x"}, {"--brand", "'x"}, {"--brand", "f("}, {"--brand", " "}},
+       {{"--brand", "/* x"},
+        {"--brand", "'x"},
+        {"--brand", "f("},
+        {"--brand", " "},
+        {"--brand", ":x"}},
        "a { color: var(--brand) }"},
       {"a chain",
        "a { color: var(--a) }",
@@ -98,6 +102,10 @@ TEST(DesignTokenRouting, RewritesConditionPreludesButNotScope) {
       {"scope", "@scope (var(--bp)) { a { b: c } }", routes, "@scope (var(--bp)) { a { b: c } }"},
       {"a commented prelude", "@media (min-width: var(--bp)) /* c */ { a { b: c } }", routes,
        "@media (min-width: var(--bp)) /* c */ { a { b: c } }"},
+      {"a value that is no condition",
+       "@media var(--c) { a { b: c } }",
+       {{"--c", "#fff"}},
+       "@media var(--c) { a { b: c } }"},
   };
   check(cases);
 }

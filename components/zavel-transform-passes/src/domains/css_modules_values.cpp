@@ -1,5 +1,6 @@
 #include "zavel-transform-passes/src/domains/css_modules_values.hpp"
 
+#include "zavel-parser/src/parse.hpp"
 #include "zavel-syntax/src/keyword.hpp"
 #include "zavel-syntax/src/utf8.hpp"
 #include "zavel-transform-passes/src/helpers/caller_values.hpp"
@@ -221,6 +222,7 @@ public:
     std::string name;
     std::string text;
     std::optional<std::vector<std::string_view>> names_used;
+    std::optional<bool> reads_as_declaration_value;
   };
 
   void set(std::string_view name, std::string text) {
@@ -257,6 +259,16 @@ public:
     const Entry* entry = find(name);
     if (!entry) return std::nullopt;
     return entry->name;
+  }
+
+  /// Whether the text of `entry` may stand as a declaration's value, read
+  /// once.
+  bool reads_as_declaration_value(Entry& entry) {
+    if (!entry.reads_as_declaration_value) {
+      entry.reads_as_declaration_value =
+          helpers::caller_values::value_reads_as_declaration_value(entry.text, dialect_);
+    }
+    return *entry.reads_as_declaration_value;
   }
 
   /// The names with a text that the text of `entry` uses, read once.
@@ -311,12 +323,27 @@ struct UsePlan {
   std::vector<ReplacedToken> replaced_tokens{};
 };
 
+// Whether the token at `index` begins a statement: only white space and
+// comments lie between it and the start, a ";" or a brace. An at-keyword
+// after other text is part of that text (a selector the parser recovers).
+bool begins_statement(const LexTokenList& tokens, std::size_t index) {
+  for (std::size_t at = index; at > 0;) {
+    const SyntaxKind kind = tokens[--at].kind;
+    if (kind == SyntaxKind::Whitespace || is_comment_kind(kind)) continue;
+    return kind == SyntaxKind::Semicolon || kind == SyntaxKind::LeftBrace ||
+           kind == SyntaxKind::RightBrace || kind == SyntaxKind::SassIndentedNewline;
+  }
+  return true;
+}
+
 // The edits of the preludes that may use @value names.
-void plan_prelude_uses(const LexTokenList& tokens, ValueTexts& values, UsePlan& plan) {
+void plan_prelude_uses(const LexTokenList& tokens, ValueTexts& values, UsePlan& plan,
+                       StyleDialect dialect) {
   for (std::size_t at = 0; at < tokens.size(); ++at) {
     const LexToken keyword = tokens[at];
     if (keyword.kind != SyntaxKind::AtKeyword ||
-        !at_rule_prelude_can_reference_css_modules_values(keyword.text)) {
+        !at_rule_prelude_can_reference_css_modules_values(keyword.text) ||
+        !begins_statement(tokens, at)) {
       continue;
     }
     std::size_t end = at + 1;
@@ -326,17 +353,30 @@ void plan_prelude_uses(const LexTokenList& tokens, ValueTexts& values, UsePlan& 
       ++end;
     }
     if (end == tokens.size()) break;
-    for (std::size_t use = at + 1; use < end; ++use) {
-      if (!is_value_identifier(tokens, use)) continue;
-      ValueTexts::Entry* entry = values.find(tokens[use].text);
+    const std::size_t first_edit = plan.edits.size();
+    const std::size_t first_token = plan.replaced_tokens.size();
+    std::string written;
+    for (std::size_t use = at; use < end; ++use) {
+      ValueTexts::Entry* entry =
+          use > at && is_value_identifier(tokens, use) ? values.find(tokens[use].text) : nullptr;
       if (!entry ||
           !query_prelude_ident_is_css_modules_value_reference(tokens, use, at + 1, keyword.text)) {
+        written += tokens[use].text;
         continue;
       }
+      written += entry->text;
       plan.edits.push_back({{tokens[use].range.start, tokens[use].range.end, entry->text},
                             plan.replaced_tokens.size(),
                             1});
       plan.replaced_tokens.push_back({use, entry});
+    }
+    // A text that suits a value need not suit a condition: the prelude is
+    // written only when it still reads as one.
+    if (plan.edits.size() != first_edit &&
+        !helpers::caller_values::at_rule_prelude_reads_cleanly(
+            written, tokens[end].kind == SyntaxKind::LeftBrace, dialect)) {
+      plan.edits.resize(first_edit);
+      plan.replaced_tokens.resize(first_token);
     }
     at = end - 1;  // an at-keyword inside this prelude opens none of its own
   }
@@ -352,7 +392,7 @@ void plan_declaration_uses(const LexTokenList& tokens, ValueTexts& values, UsePl
       std::size_t at = std::min<std::size_t>(declaration.next_token_index, tokens.size());
       while (at > 0 && tokens[at - 1].range.start > declaration.start) --at;
       if (at == 0) continue;
-      --at;
+      const std::size_t at_property = --at;
       while (at < tokens.size() && tokens[at].kind != SyntaxKind::Colon) ++at;
       UseEdit edit{.first = plan.replaced_tokens.size()};
       value.clear();
@@ -361,7 +401,7 @@ void plan_declaration_uses(const LexTokenList& tokens, ValueTexts& values, UsePl
         if (token.kind == SyntaxKind::Semicolon) break;
         ValueTexts::Entry* entry =
             is_value_identifier(tokens, at) ? values.find(token.text) : nullptr;
-        if (!entry) {
+        if (!entry || !values.reads_as_declaration_value(*entry)) {
           value += token.text;
           continue;
         }
@@ -370,8 +410,12 @@ void plan_declaration_uses(const LexTokenList& tokens, ValueTexts& values, UsePl
         ++edit.count;
       }
       if (edit.count == 0) continue;
+      // The property as written: an ICSS ":export" entry is named by it, and
+      // names compare case-sensitively there.
+      const std::string_view property = tokens[at_property].text;
       edit.replacement = {declaration.start, declaration.end,
-                          declaration.property + ": " + std::string(trim_white_space(value)) + ";"};
+                          std::string(property) + ": " + std::string(trim_white_space(value)) +
+                              ";"};
       plan.edits.push_back(std::move(edit));
     }
   }
@@ -419,6 +463,37 @@ private:
   std::vector<Span> spans_;
 };
 
+// Whether `source`, lexed as `tokens`, is free of what makes a parser
+// recover far from an edit: lexer diagnostics (unclosed strings and
+// comments, stray bytes) and braces, parentheses or brackets that do not
+// pair up.
+bool reads_without_recovery(std::string_view source, StyleDialect dialect,
+                            const LexTokenList& tokens) {
+  std::vector<SyntaxKind> open;
+  for (const LexToken token : tokens) {
+    switch (token.kind) {
+    case SyntaxKind::LeftBrace:
+    case SyntaxKind::LeftParen:
+    case SyntaxKind::LeftBracket:
+      open.push_back(token.kind);
+      break;
+    case SyntaxKind::RightBrace:
+    case SyntaxKind::RightParen:
+    case SyntaxKind::RightBracket: {
+      const SyntaxKind opener = token.kind == SyntaxKind::RightBrace   ? SyntaxKind::LeftBrace
+                                : token.kind == SyntaxKind::RightParen ? SyntaxKind::LeftParen
+                                                                       : SyntaxKind::LeftBracket;
+      if (open.empty() || open.back() != opener) return false;
+      open.pop_back();
+      break;
+    }
+    default:
+      break;
+    }
+  }
+  return open.empty() && zavel_parser::parse::lex_views(source, dialect).diagnostics.empty();
+}
+
 // The definitions and import statements among tokens [first, last), read
 // in one walk.
 void read_value_statements(const LexTokenList& tokens, std::size_t first, std::size_t last,
@@ -435,6 +510,19 @@ void read_value_statements(const LexTokenList& tokens, std::size_t first, std::s
       imports.push_back(std::move(*read));
     }
   }
+}
+
+// What a statement on [start, end) of `source` leaves when it goes: nothing,
+// or one space where the bytes on both sides would otherwise touch and could
+// read as one token ("/" and "*", a name and a name).
+std::string gap_for(std::string_view source, uint64_t start, uint64_t end) {
+  const auto is_space = [](char byte) {
+    return byte == ' ' || byte == '\t' || byte == '\n' || byte == '\r' || byte == '\f';
+  };
+  if (start == 0 || end >= source.size() || is_space(source[start - 1]) || is_space(source[end])) {
+    return {};
+  }
+  return " ";
 }
 
 // The statement "@value <bindings> <clause>;" keeping the bindings for which
@@ -520,10 +608,14 @@ RewriteResult resolve_static_css_modules_values_with_lexer(
       values.set(resolution.local_name, resolution.resolved_value);
     }
   }
-  if (values.empty()) return {.text = std::string(source), .count = 0};
+  // Where the parser recovers, what an edit does to the text around it
+  // cannot be told from tokens: such a sheet is left as written.
+  if (values.empty() || !reads_without_recovery(source, dialect, tokens)) {
+    return {.text = std::string(source), .count = 0};
+  }
 
   UsePlan uses;
-  plan_prelude_uses(tokens, values, uses);
+  plan_prelude_uses(tokens, values, uses, dialect);
   plan_declaration_uses(tokens, values, uses);
   const auto by_start = [](const UseEdit& a, const UseEdit& b) {
     return a.replacement.start < b.replacement.start;
@@ -581,14 +673,19 @@ RewriteResult resolve_static_css_modules_values_with_lexer(
   }
 
   for (const auto& definition : definitions) {
-    if (!staying.contains(definition.name)) edits.push_back({definition.start, definition.end, ""});
+    if (!staying.contains(definition.name)) {
+      edits.push_back(
+          {definition.start, definition.end, gap_for(source, definition.start, definition.end)});
+    }
   }
   const auto keep = [&](const std::string& name) {
     return !values.name(name) || needed.contains(name);
   };
   for (const auto& statement : imports) {
     if (std::ranges::all_of(statement.local_names, keep)) continue;
-    edits.push_back({statement.start, statement.end, import_statement_keeping(statement, keep)});
+    std::string kept = import_statement_keeping(statement, keep);
+    if (kept.empty()) kept = gap_for(source, statement.start, statement.end);
+    edits.push_back({statement.start, statement.end, std::move(kept)});
   }
   return helpers::source_rewrite::replace_source_ranges(source, edits);
 }

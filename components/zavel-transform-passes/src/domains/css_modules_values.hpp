@@ -85,12 +85,14 @@ resolve_static_css_modules_local_value_resolutions_from_source(std::string_view 
 /// The "value-resolution" pass: every use of a resolved local name or of a
 /// name `resolutions` resolves (those win; one whose value could not stand
 /// on its own in the sheet is ignored) in a comment-free declaration value
-/// or in a candidate position of an @media, @scope, @supports, @container or
-/// @custom-media prelude is replaced. A declaration with a replacement is
-/// written again as property, ": ", value and ";". A resolved definition is
+/// (when the text reads as one there) or in a candidate position of an
+/// @media, @scope, @supports, @container or @custom-media prelude is
+/// replaced; a function name is no use. A declaration with a replacement is
+/// written again as property (as written), ": ", value and ";". A resolved definition is
 /// deleted, and a resolved import binding dropped from its statement, only
 /// when no identifier of that name is left unreplaced outside the @value
-/// statements that go; the count is the number of edits applied.
+/// statements that go; the count is the number of edits applied. A text
+/// with lexer diagnostics or brackets that do not pair is left as written.
 RewriteResult resolve_static_css_modules_values_with_lexer(
     std::string_view source, StyleDialect dialect,
     std::span<const TransformCssModuleValueResolutionV0> resolutions);

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <array>
+#include <tuple>
 #include <vector>
 
 namespace zavel_transform_passes::domains::design_token {
@@ -257,25 +258,11 @@ std::optional<std::pair<uint64_t, uint64_t>> prelude_span(std::string_view sourc
   return std::pair(keyword->second, node.end);
 }
 
-// Whether [`start`, `end`) touches a parse error of `ir`; `errors` sorted.
-bool touches_parse_error(const std::vector<std::pair<uint64_t, uint64_t>>& errors, uint64_t start,
-                         uint64_t end) {
-  const auto after = std::upper_bound(errors.begin(), errors.end(), std::pair(end, UINT64_MAX));
-  for (auto it = errors.begin(); it != after; ++it) {
-    if (it->second >= start) return true;
-  }
-  return false;
-}
-
 std::vector<TransformIrSourceReplacementV0>
-plan_declarations(const TransformIrV0& ir, StyleDialect dialect, const DesignTokenRoutes& routes,
-                  const std::vector<std::pair<uint64_t, uint64_t>>& errors) {
+plan_declarations(const TransformIrV0& ir, StyleDialect dialect, const DesignTokenRoutes& routes) {
   std::vector<DeclarationView> views;
   for (const IrNodeV0& node : ir.nodes) {
-    if (node.deleted || node.kind != IrNodeKindV0::Declaration ||
-        touches_parse_error(errors, node.start, node.end)) {
-      continue;
-    }
+    if (node.deleted || node.kind != IrNodeKindV0::Declaration) continue;
     if (auto view = declaration_view(ir.source, node, dialect)) views.push_back(std::move(*view));
   }
   std::sort(views.begin(), views.end(), [](const auto& a, const auto& b) {
@@ -296,22 +283,31 @@ plan_declarations(const TransformIrV0& ir, StyleDialect dialect, const DesignTok
 }
 
 std::vector<TransformIrSourceReplacementV0>
-plan_preludes(const TransformIrV0& ir, StyleDialect dialect, const DesignTokenRoutes& routes,
-              const std::vector<std::pair<uint64_t, uint64_t>>& errors) {
-  std::vector<std::pair<uint64_t, uint64_t>> preludes;
+plan_preludes(const TransformIrV0& ir, StyleDialect dialect, const DesignTokenRoutes& routes) {
+  std::vector<std::tuple<uint64_t, uint64_t, uint64_t>> preludes;  // keyword, prelude start, end
   for (const IrNodeV0& node : ir.nodes) {
     if (node.deleted || node.kind != IrNodeKindV0::AtRule) continue;
     const auto span = prelude_span(ir.source, node);
-    if (span && !touches_parse_error(errors, span->first, span->second)) preludes.push_back(*span);
+    if (!span) continue;
+    const std::string_view text =
+        std::string_view(ir.source).substr(node.start, span->first - node.start);
+    const std::size_t keyword = text.find('@');
+    if (keyword == std::string_view::npos) continue;
+    preludes.emplace_back(node.start + keyword, span->first, span->second);
   }
   std::sort(preludes.begin(), preludes.end());
   std::vector<TransformIrSourceReplacementV0> edits;
-  for (const auto& [start, end] : preludes) {
-    const std::string_view prelude = std::string_view(ir.source).substr(start, end - start);
+  for (const auto& [keyword_start, start, end] : preludes) {
+    const std::string_view source = ir.source;
+    const std::string_view prelude = source.substr(start, end - start);
     if (holds_comment_or_brace(prelude, dialect, false)) continue;
-    if (auto routed = Router(routes, std::nullopt).route(prelude)) {
-      edits.push_back({std::move(*routed), start, end, AT_RULE_TARGET});
-    }
+    std::optional<std::string> routed = Router(routes, std::nullopt).route(prelude);
+    if (!routed) continue;
+    const bool block = end < source.size() && source[end] == '{';
+    const std::string written =
+        std::string(source.substr(keyword_start, start - keyword_start)) + *routed;
+    if (!helpers::caller_values::at_rule_prelude_reads_cleanly(written, block, dialect)) continue;
+    edits.push_back({std::move(*routed), start, end, AT_RULE_TARGET});
   }
   return edits;
 }
@@ -324,7 +320,8 @@ DesignTokenRoutes::DesignTokenRoutes(std::span<const TransformDesignTokenRouteV0
     const std::string_view name = trim_white_space(route.token_name);
     const std::string_view value = trim_white_space(route.routed_value);
     if (!is_custom_property_name(name) || values_.contains(name) ||
-        !helpers::caller_values::caller_value_is_spliceable(value, dialect)) {
+        !helpers::caller_values::caller_value_is_spliceable(value, dialect) ||
+        !helpers::caller_values::value_reads_as_declaration_value(value, dialect)) {
       continue;
     }
     values_.emplace(name, value);
@@ -384,11 +381,11 @@ bool at_rule_prelude_can_route_design_tokens(std::string_view at_keyword) {
 
 IrHelperResult<uint64_t> route_design_token_values_with_ir_transaction_on_ir(
     TransformIrV0& ir, StyleDialect dialect, std::span<const TransformDesignTokenRouteV0> routes) {
+  // Where the parser recovered, an edit may change how the text around it
+  // reads; such a sheet is left as written.
+  if (ir.parse_error_count != 0 || !ir.parse_error_spans.empty()) return 0;
   const DesignTokenRoutes index(routes, dialect);
   if (index.empty()) return 0;
-  std::vector<std::pair<uint64_t, uint64_t>> errors(ir.parse_error_spans.begin(),
-                                                    ir.parse_error_spans.end());
-  std::sort(errors.begin(), errors.end());
   // A prelude and a declaration inside its block cannot be replaced in one
   // transaction (the rule's new text would have to place the changed
   // declaration), so the declarations go first and the preludes are read
@@ -404,14 +401,10 @@ IrHelperResult<uint64_t> route_design_token_values_with_ir_transaction_on_ir(
     if (!applied) ir = std::move(*before);
     return applied;
   };
-  const auto declarations = commit(plan_declarations(ir, dialect, index, errors));
+  const auto declarations = commit(plan_declarations(ir, dialect, index));
   if (!declarations) return declarations;
   total += *declarations;
-  if (*declarations != 0) {
-    errors.assign(ir.parse_error_spans.begin(), ir.parse_error_spans.end());
-    std::sort(errors.begin(), errors.end());
-  }
-  const auto preludes = commit(plan_preludes(ir, dialect, index, errors));
+  const auto preludes = commit(plan_preludes(ir, dialect, index));
   if (!preludes) return preludes;
   return total + *preludes;
 }

@@ -36,7 +36,8 @@ using zavel_transform_cst::transform_ir::TransformIrV0;
 
 /// The valid routes of a list by token name: a trimmed name of "--" and at
 /// least one more character, and a trimmed value that stands on its own in a
-/// sheet of the dialect; of two routes for one name the first valid wins.
+/// sheet of the dialect and reads there as a declaration's value; of two
+/// routes for one name the first valid wins.
 /// Immutable after construction.
 class DesignTokenRoutes {
 public:
@@ -94,7 +95,7 @@ bool at_rule_prelude_can_route_design_tokens(std::string_view at_keyword);
 /// when they had it, and ";", a custom property never routing a reference to
 /// itself; then
 /// the condition preludes without comments are routed, each group as one IR
-/// transaction. Nodes that touch a parse error stay as written. Answers the
+/// transaction. A sheet with parse errors is left as written. Answers the
 /// number of edits committed, or the first refusal with `ir` as it was.
 IrHelperResult<uint64_t> route_design_token_values_with_ir_transaction_on_ir(
     TransformIrV0& ir, StyleDialect dialect, std::span<const TransformDesignTokenRouteV0> routes);

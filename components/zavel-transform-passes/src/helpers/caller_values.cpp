@@ -1,5 +1,6 @@
 #include "zavel-transform-passes/src/helpers/caller_values.hpp"
 
+#include "zavel-parser/src/parse.hpp"
 #include "zavel-syntax/src/utf8.hpp"
 #include "zavel-transform-passes/src/runtime/lex_cache.hpp"
 
@@ -68,12 +69,62 @@ bool caller_value_is_spliceable(std::string_view value, zavel_syntax::StyleDiale
     case SyntaxKind::ScssSilentComment:
     case SyntaxKind::BadString:
     case SyntaxKind::BadUrl:
+    case SyntaxKind::AtKeyword:
       return false;
     default:
       break;
     }
   }
   return true;
+}
+
+bool value_reads_as_declaration_value(std::string_view value, zavel_syntax::StyleDialect dialect) {
+  const runtime::lex_cache::SharedLexTokens tokens =
+      runtime::lex_cache::active_lex_tokens(value, dialect);
+  std::size_t depth = 0;
+  bool plain = true;
+  for (const runtime::lex_cache::LexToken token : *tokens) {
+    switch (token.kind) {
+    case SyntaxKind::Ident:
+    case SyntaxKind::Number:
+    case SyntaxKind::Dimension:
+    case SyntaxKind::Percentage:
+    case SyntaxKind::Hash:
+    case SyntaxKind::String:
+    case SyntaxKind::Url:
+    case SyntaxKind::Whitespace:
+    case SyntaxKind::Comma:
+    case SyntaxKind::CustomPropertyName:
+      break;
+    case SyntaxKind::LeftParen:
+      ++depth;
+      break;
+    case SyntaxKind::RightParen:
+      plain = plain && depth > 0;
+      depth = depth == 0 ? 0 : depth - 1;
+      break;
+    default:
+      plain = false;
+      break;
+    }
+  }
+  if (plain && depth == 0) return true;
+  const bool indented = dialect == zavel_syntax::StyleDialect::Sass;
+  std::string rule = indented ? "a\n  b: " : "a{b:";
+  rule += value;
+  rule += indented ? "\n" : "}";
+  return zavel_parser::parse::parse_only(rule, dialect).diagnostics.empty();
+}
+
+bool at_rule_prelude_reads_cleanly(std::string_view prelude, bool block,
+                                   zavel_syntax::StyleDialect dialect) {
+  std::string rule(prelude);
+  if (dialect == zavel_syntax::StyleDialect::Sass) {
+    rule += block ? "\n  a: b\n" : "\n";
+  } else {
+    rule += block ? "{}" : ";";
+  }
+  return zavel_parser::parse::parse_only(rule, dialect).diagnostics.empty();
 }
 
 }  // namespace zavel_transform_passes::helpers::caller_values

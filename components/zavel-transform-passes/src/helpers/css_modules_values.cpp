@@ -29,8 +29,17 @@ std::vector<ValueStatementTokens> top_level_value_statements(const LexTokenList&
   last = std::min(last, tokens.size());
   std::vector<ValueStatementTokens> statements;
   std::size_t depth = 0;
+  // Whether a statement may begin here: at the start, or after a ";", a
+  // brace or a line of the indented syntax. An "@value" after other text is
+  // part of whatever that text is.
+  bool at_boundary = true;
   for (std::size_t at = first; at < last; ++at) {
     const LexToken token = tokens[at];
+    if (token.kind == SyntaxKind::Whitespace || is_comment_kind(token.kind)) continue;
+    const bool starts_statement = at_boundary;
+    at_boundary = token.kind == SyntaxKind::Semicolon || token.kind == SyntaxKind::LeftBrace ||
+                  token.kind == SyntaxKind::RightBrace ||
+                  token.kind == SyntaxKind::SassIndentedNewline;
     if (token.kind == SyntaxKind::LeftBrace) {
       ++depth;
       continue;
@@ -39,7 +48,7 @@ std::vector<ValueStatementTokens> top_level_value_statements(const LexTokenList&
       depth = depth == 0 ? 0 : depth - 1;
       continue;
     }
-    if (depth != 0 || token.kind != SyntaxKind::AtKeyword ||
+    if (depth != 0 || !starts_statement || token.kind != SyntaxKind::AtKeyword ||
         !zavel_syntax::keyword::CssKeywordText(token.text).equals("@value")) {
       continue;
     }
@@ -52,6 +61,7 @@ std::vector<ValueStatementTokens> top_level_value_statements(const LexTokenList&
     if (end < last && tokens[end].kind == SyntaxKind::Semicolon) {
       statements.push_back({at, end});
       at = end;
+      at_boundary = true;
     } else {
       at = end - 1;  // the brace is counted by the next step
     }

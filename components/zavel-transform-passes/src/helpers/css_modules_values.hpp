@@ -39,8 +39,10 @@ struct ValueStatementTokens {
 };
 
 /// The "@value" at-keywords (ASCII case folded) at brace depth 0 of tokens
-/// [`first`, `last`), counted from `first`, each with the first ";" after it;
-/// one that meets a brace or the end first is left out. In source order.
+/// [`first`, `last`), counted from `first`, that begin a statement (nothing
+/// but white space and comments since the start, a ";" or a brace), each
+/// with the first ";" after it; one that meets a brace or the end first is
+/// left out. In source order.
 std::vector<ValueStatementTokens> top_level_value_statements(const LexTokenList& tokens,
                                                              std::size_t first, std::size_t last);
 
