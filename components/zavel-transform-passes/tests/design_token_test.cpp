@@ -42,7 +42,9 @@ const Routes BRAND = {{"--brand", "#0055ff"}};
 TEST(DesignTokenRouting, RewritesRoutedReferencesInDeclarations) {
   const Case cases[] = {
       {"whole value", "a { color: var(--brand) }", BRAND, "a { color: #0055ff; }"},
-      {"important", "a { COLOR: var(--brand) !important; }", BRAND,
+      {"important", "a { color: var(--brand) !important }", BRAND,
+       "a { color: #0055ff!important; }"},
+      {"the property as written", "a { COLOR: var(--brand) ! important; }", BRAND,
        "a { COLOR: #0055ff!important; }"},
       {"a custom property never routes itself", "a { --brand: var(--brand) }", BRAND,
        "a { --brand: var(--brand) }"},

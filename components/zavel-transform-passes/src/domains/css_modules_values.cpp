@@ -464,14 +464,24 @@ private:
 };
 
 // Whether `source`, lexed as `tokens`, is free of what makes a parser
-// recover far from an edit: lexer diagnostics (unclosed strings and
-// comments, stray bytes) and braces, parentheses or brackets that do not
-// pair up.
+// recover far from an edit: what the lexer reports (a bad string or url, an
+// unclosed comment, a stray byte, which it reads as a delimiter other than
+// "#" or "!"; uneven indentation, which only a lex of the indented syntax
+// tells) and braces, parentheses or brackets that do not pair up.
 bool reads_without_recovery(std::string_view source, StyleDialect dialect,
                             const LexTokenList& tokens) {
   std::vector<SyntaxKind> open;
   for (const LexToken token : tokens) {
     switch (token.kind) {
+    case SyntaxKind::BadString:
+    case SyntaxKind::BadUrl:
+      return false;
+    case SyntaxKind::BlockComment:
+      if (token.text.size() < 4 || !token.text.ends_with("*/")) return false;
+      break;
+    case SyntaxKind::Delim:
+      if (token.text != "#" && token.text != "!") return false;
+      break;
     case SyntaxKind::LeftBrace:
     case SyntaxKind::LeftParen:
     case SyntaxKind::LeftBracket:
@@ -491,7 +501,9 @@ bool reads_without_recovery(std::string_view source, StyleDialect dialect,
       break;
     }
   }
-  return open.empty() && zavel_parser::parse::lex_views(source, dialect).diagnostics.empty();
+  if (!open.empty()) return false;
+  return dialect != StyleDialect::Sass ||
+         zavel_parser::parse::lex_views(source, dialect).diagnostics.empty();
 }
 
 // The definitions and import statements among tokens [first, last), read
