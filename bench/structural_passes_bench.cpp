@@ -6,11 +6,19 @@
 // text with a parse error, so the deepest sheet that lowers cleanly stands
 // in for it: 160 levels, one sweep and one commit per level); 10,000 imports
 // against 10,000 records inlined over tokens within 50 ms, which needs an
-// index of the records rather than a scan per import.
+// index of the records rather than a scan per import. @value resolution of
+// 10,000 definitions and 100,000 uses, and design-token routing of 100,000
+// references through 10,000 routes, each within 50 ms and growing no faster
+// than n log n (the sizes below step by 2); nesting unwrap of 10,000 rules
+// nested three deep at 20 MB/s or more, linear at 1x, 2x and 4x.
 #include "real_world_css.hpp"
 #include "zavel-transform-cst/src/transform_ir/lowering.hpp"
+#include "zavel-transform-passes/src/domains/css_modules_values.hpp"
+#include "zavel-transform-passes/src/domains/design_token.hpp"
 #include "zavel-transform-passes/src/domains/import_inline.hpp"
+#include "zavel-transform-passes/src/domains/nesting.hpp"
 #include "zavel-transform-passes/src/domains/static_eval.hpp"
+#include "zavel-transform-passes/src/runtime/lex_cache.hpp"
 
 #include <benchmark/benchmark.h>
 
@@ -24,6 +32,9 @@ namespace {
 namespace lowering = zavel_transform_cst::transform_ir::lowering;
 namespace static_eval = zavel_transform_passes::domains::static_eval;
 namespace import_inline = zavel_transform_passes::domains::import_inline;
+namespace css_modules_values = zavel_transform_passes::domains::css_modules_values;
+namespace design_token = zavel_transform_passes::domains::design_token;
+namespace nesting = zavel_transform_passes::domains::nesting;
 using zavel_syntax::StyleDialect;
 using zavel_transform_cst::transform_ir::TransformIrV0;
 
@@ -105,5 +116,97 @@ void BM_ImportInlineTokens(benchmark::State& state) {
                           static_cast<int64_t>(sheet.size()));
 }
 BENCHMARK(BM_ImportInlineTokens)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// A module of `definitions` @value definitions used ten times as often.
+void BM_CssModulesValueResolution(benchmark::State& state) {
+  const auto definitions = static_cast<std::size_t>(state.range(0));
+  std::string sheet;
+  for (std::size_t i = 0; i < definitions; ++i) {
+    sheet += "@value v" + std::to_string(i) + ": " + std::to_string(i % 97) + "px;\n";
+  }
+  for (std::size_t j = 0; j < definitions * 5; ++j) {
+    sheet += ".r" + std::to_string(j) + " { margin: v" + std::to_string(j % definitions) +
+             "; padding: v" + std::to_string((j * 7) % definitions) + " }\n";
+  }
+  uint64_t count = 0;
+  for (auto _ : state) {
+    // A fresh cache each time: every lookup lexes, as on a first run.
+    zavel_transform_passes::runtime::lex_cache::TransformLexCacheScope scope;
+    const auto result = css_modules_values::resolve_static_css_modules_values_with_lexer(
+        sheet, StyleDialect::Css, {});
+    count = result.count;
+    benchmark::DoNotOptimize(result.text.data());
+  }
+  if (count != definitions * 11) state.SkipWithError("not every use was resolved");
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                          static_cast<int64_t>(sheet.size()));
+}
+BENCHMARK(BM_CssModulesValueResolution)
+    ->Arg(2500)
+    ->Arg(5000)
+    ->Arg(10000)
+    ->Unit(benchmark::kMillisecond);
+
+// `routes` design tokens referenced ten times as often, on the IR.
+void BM_DesignTokenRouting(benchmark::State& state) {
+  const auto count = static_cast<std::size_t>(state.range(0));
+  std::vector<design_token::TransformDesignTokenRouteV0> routes;
+  for (std::size_t i = 0; i < count; ++i) {
+    routes.push_back({"--t" + std::to_string(i), "#" + std::to_string(100000 + i % 900000)});
+  }
+  std::string sheet;
+  for (std::size_t j = 0; j < count * 5; ++j) {
+    sheet += ".r" + std::to_string(j) + " { color: var(--t" + std::to_string(j % count) +
+             "); border-color: var(--t" + std::to_string((j * 7) % count) + ", red) }\n";
+  }
+  const TransformIrV0 lowered =
+      lowering::lower_transform_ir_from_source(sheet, StyleDialect::Css, "bench");
+  uint64_t routed = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    TransformIrV0 ir = lowered;
+    state.ResumeTiming();
+    zavel_transform_passes::runtime::lex_cache::TransformLexCacheScope scope;
+    const auto result = design_token::route_design_token_values_with_ir_transaction_on_ir(
+        ir, StyleDialect::Css, routes);
+    if (!result) {
+      state.SkipWithError("the routing was refused");
+      return;
+    }
+    routed = *result;
+    benchmark::DoNotOptimize(ir.source.data());
+  }
+  if (routed != count * 10) state.SkipWithError("not every reference was routed");
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                          static_cast<int64_t>(sheet.size()));
+}
+BENCHMARK(BM_DesignTokenRouting)->Arg(2500)->Arg(5000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// `rules` rules, each holding a nested rule that holds another.
+void BM_NestingUnwrap(benchmark::State& state) {
+  const auto rules = static_cast<std::size_t>(state.range(0));
+  std::string sheet;
+  for (std::size_t i = 0; i < rules; ++i) {
+    sheet += ".a" + std::to_string(i) +
+             " { color: red; & .b { color: blue; &:hover { color: green; } } }\n";
+  }
+  const TransformIrV0 lowered =
+      lowering::lower_transform_ir_from_source(sheet, StyleDialect::Css, "bench");
+  for (auto _ : state) {
+    state.PauseTiming();
+    TransformIrV0 ir = lowered;
+    state.ResumeTiming();
+    const auto unwrapped =
+        nesting::unwrap_css_nesting_with_ir_transaction_on_ir(ir, StyleDialect::Css);
+    if (!unwrapped || *unwrapped != rules) {
+      state.SkipWithError("not every rule was unwrapped");
+      return;
+    }
+    benchmark::DoNotOptimize(ir.source.data());
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                          static_cast<int64_t>(sheet.size()));
+}
+BENCHMARK(BM_NestingUnwrap)->Arg(10000)->Arg(20000)->Arg(40000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

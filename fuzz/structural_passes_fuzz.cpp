@@ -1,14 +1,20 @@
 // Fuzz target for the structural passes: static @media, @supports and
-// @container evaluation and @import inlining. The first byte picks the
-// dialect (its low two bits) and the dark-mode flag (bit 2); the rest, any
-// bytes, is a style sheet. Its text is also read as a media condition, a
-// container condition and an @import statement, and it is inlined against
-// records made from its own @import sources. Besides crashes, hangs, stack
-// exhaustion and sanitizer reports, a finding is any break of what callers
-// rely on:
+// @container evaluation, @import inlining, CSS Modules @value resolution and
+// tree shaking, design-token routing and nesting unwrap. The first byte
+// picks the dialect (its low two bits) and the dark-mode flag (bit 2); the
+// rest, any bytes, is a style sheet. Its text is also read as a media
+// condition, a container condition, an @import statement and two selector
+// lists (split at its first "|"); it is inlined against records made from
+// its own @import sources, its @value imports are resolved, half its known
+// @value names are reachable, and its var() names are routed. Besides
+// crashes, hangs, stack exhaustion and sanitizer reports, a finding is any
+// break of what callers rely on:
 //   - a pass that fails leaves the IR exactly as it was;
 //   - a pass that succeeds leaves a sheet with no more parse errors than it
-//     had, and a sheet without the pass's at-keyword unchanged.
+//     had, and a sheet without the pass's at-keyword unchanged;
+//   - after @value resolution no identifier of a definition it deleted is
+//     left outside the @value statements;
+//   - an expansion of nested selectors holds parents x nested selectors.
 //
 // Build and run:
 //   cmake -S . -B build-fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang \
@@ -19,13 +25,25 @@
 #include "invariants.hpp"
 #include "zavel-syntax/src/keyword.hpp"
 #include "zavel-transform-cst/src/transform_ir/lowering.hpp"
+#include "zavel-transform-passes/src/domains/css_modules_values.hpp"
+#include "zavel-transform-passes/src/domains/design_token.hpp"
 #include "zavel-transform-passes/src/domains/import_inline.hpp"
+#include "zavel-transform-passes/src/domains/nesting.hpp"
 #include "zavel-transform-passes/src/domains/static_eval.hpp"
 #include "zavel-transform-passes/src/helpers/ascii.hpp"
+#include "zavel-transform-passes/src/helpers/css_modules_imports.hpp"
+#include "zavel-transform-passes/src/helpers/css_modules_values.hpp"
+#include "zavel-transform-passes/src/helpers/ir_transaction.hpp"
+#include "zavel-transform-passes/src/helpers/selectors.hpp"
+#include "zavel-transform-passes/src/lib.hpp"
+#include "zavel-transform-passes/src/runtime/lex_cache.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,7 +52,12 @@ namespace {
 
 namespace static_eval = zavel_transform_passes::domains::static_eval;
 namespace import_inline = zavel_transform_passes::domains::import_inline;
+namespace css_modules_values = zavel_transform_passes::domains::css_modules_values;
+namespace design_token = zavel_transform_passes::domains::design_token;
+namespace nesting = zavel_transform_passes::domains::nesting;
+namespace lex_cache = zavel_transform_passes::runtime::lex_cache;
 using zavel_syntax::StyleDialect;
+using zavel_syntax::SyntaxKind;
 using zavel_transform_cst::transform_ir::TransformIrV0;
 
 constexpr const char* TARGET = "structural-passes-fuzz";
@@ -61,8 +84,111 @@ void check_pass(const TransformIrV0& ir, StyleDialect dialect, std::string_view 
     zavel_fuzz::fail(TARGET, "a pass changed a sheet without its at-rule");
   }
   if (lower(edited.source, dialect).parse_error_count > ir.parse_error_count) {
+    std::fprintf(stderr, "%s: the pass keyed \"%.*s\"\n", TARGET,
+                 static_cast<int>(at_keyword.size()), at_keyword.data());
     zavel_fuzz::fail(TARGET, "a pass left more parse errors than it found");
   }
+}
+
+// The names defined exactly once among the top-level @value statements of
+// `sheet`, and the byte ranges of all those statements.
+struct ValueStatements {
+  std::map<std::string, int, std::less<>> definitions;
+  std::vector<std::pair<uint64_t, uint64_t>> spans;
+};
+
+ValueStatements read_value_statements(std::string_view sheet, StyleDialect dialect) {
+  const auto tokens = lex_cache::materialize_lex_tokens(sheet, dialect);
+  ValueStatements read;
+  for (const auto& definition : zavel_transform_passes::helpers::css_modules_values::
+           collect_static_local_css_modules_value_definitions(tokens)) {
+    ++read.definitions[definition.name];
+  }
+  for (const auto statement :
+       zavel_transform_passes::helpers::css_modules_values::top_level_value_statements(
+           tokens, 0, tokens.size())) {
+    read.spans.emplace_back(tokens[statement.keyword].range.start,
+                            tokens[statement.semicolon].range.end);
+  }
+  return read;
+}
+
+// @value resolution over tokens, with the sheet's own imports resolved.
+void check_value_resolution(std::string_view sheet, StyleDialect dialect) {
+  const auto tokens = lex_cache::materialize_lex_tokens(sheet, dialect);
+  std::vector<css_modules_values::TransformCssModuleValueResolutionV0> resolutions;
+  for (const auto& statement : zavel_transform_passes::helpers::css_modules_imports::
+           collect_static_css_modules_value_import_statements(tokens)) {
+    for (const std::string& name : statement.local_names) {
+      resolutions.push_back(
+          {name, resolutions.size() % 2 == 0 ? "1px" : std::string(sheet.substr(0, 6))});
+    }
+  }
+  const auto result =
+      css_modules_values::resolve_static_css_modules_values_with_lexer(sheet, dialect, resolutions);
+  if (result.count == 0 && result.text != sheet) {
+    zavel_fuzz::fail(TARGET, "value resolution changed a sheet without counting an edit");
+  }
+  if (lower(result.text, dialect).parse_error_count > lower(sheet, dialect).parse_error_count) {
+    zavel_fuzz::fail(TARGET, "value resolution left more parse errors than it found");
+  }
+  const ValueStatements before = read_value_statements(sheet, dialect);
+  const ValueStatements after = read_value_statements(result.text, dialect);
+  const auto output_tokens = lex_cache::materialize_lex_tokens(result.text, dialect);
+  for (const auto token : output_tokens) {
+    if (token.kind != SyntaxKind::Ident) continue;
+    const auto defined = before.definitions.find(token.text);
+    if (defined == before.definitions.end() || defined->second != 1 ||
+        after.definitions.contains(token.text)) {
+      continue;
+    }
+    const bool in_statement =
+        std::ranges::any_of(after.spans, [&](const std::pair<uint64_t, uint64_t>& span) {
+          return span.first <= token.range.start && token.range.end <= span.second;
+        });
+    if (!in_statement) zavel_fuzz::fail(TARGET, "value resolution left a use of a deleted name");
+  }
+}
+
+// `expand_nested_selector` on the two halves of `text`.
+void check_nested_selector_expansion(std::string_view text) {
+  const std::size_t bar = text.find('|');
+  if (bar == std::string_view::npos) return;
+  const std::string_view parents = text.substr(0, bar);
+  const std::string_view nested = text.substr(bar + 1);
+  const auto expanded = nesting::expand_nested_selector(parents, nested);
+  if (expanded != zavel_transform_passes::expand_css_nested_selector(parents, nested)) {
+    zavel_fuzz::fail(TARGET, "the public expansion differs from the pass's");
+  }
+  if (!expanded) return;
+  namespace selectors = zavel_transform_passes::helpers::selectors;
+  const auto parent_list = selectors::split_css_selector_list(parents);
+  const auto nested_list = selectors::split_css_selector_list(nested);
+  const auto expanded_list = selectors::split_css_selector_list(*expanded);
+  if (!parent_list || !nested_list || !expanded_list ||
+      expanded_list->size() != parent_list->size() * nested_list->size()) {
+    zavel_fuzz::fail(TARGET, "an expansion does not hold parents x nested selectors");
+  }
+}
+
+// Routes for the custom properties the sheet names in var() calls, and one
+// made of its own bytes.
+std::vector<design_token::TransformDesignTokenRouteV0> design_token_routes(std::string_view text) {
+  std::vector<design_token::TransformDesignTokenRouteV0> routes;
+  std::vector<std::string> names;
+  for (std::size_t at = text.find("var(--"); at != std::string_view::npos;
+       at = text.find("var(--", at + 1)) {
+    std::size_t end = at + 4;
+    while (end < text.size() && text[end] != ')' && text[end] != ',' && text[end] != ' ') ++end;
+    names.emplace_back(text.substr(at + 4, end - at - 4));
+  }
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    const std::string& next = names[(i + 1) % names.size()];
+    routes.push_back({names[i], i % 3 == 0 ? "#0055ff" : "var(" + next + ") 1px"});
+    if (i % 2 == 0) routes.push_back({names[i], "var(" + next + ")"});
+  }
+  if (!names.empty()) routes.push_back({names.front(), std::string(text.substr(0, 12))});
+  return routes;
 }
 
 }  // namespace
@@ -117,5 +243,30 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   check_pass(ir, dialect, "@import", [&](TransformIrV0& edited) {
     return import_inline::inline_css_imports_with_ir_transaction_on_ir(edited, dialect, records);
   });
+
+  lex_cache::TransformLexCacheScope scope;
+  check_value_resolution(text, dialect);
+  check_nested_selector_expansion(text);
+  const auto module = css_modules_values::read_css_modules_value_ir_module(ir, dialect);
+  std::vector<std::string> reachable;
+  for (std::size_t i = 0; i < module.known_names.size(); i += 2) {
+    reachable.push_back(module.known_names[i]);
+  }
+  const std::vector<std::string> classes = {"a", "b"};
+  check_pass(ir, dialect, "", [&](TransformIrV0& edited) {
+    return css_modules_values::tree_shake_css_modules_values_with_ir_transaction_on_ir(
+        edited, dialect, reachable, {}, classes);
+  });
+  (void)css_modules_values::collect_css_modules_value_semantic_facts_from_ir(ir, dialect);
+  const auto routes = design_token_routes(text);
+  check_pass(ir, dialect, "var(", [&](TransformIrV0& edited) {
+    return design_token::route_design_token_values_with_ir_transaction_on_ir(edited, dialect,
+                                                                             routes);
+  });
+  check_pass(ir, dialect, "{", [&](TransformIrV0& edited) {
+    return nesting::unwrap_css_nesting_with_ir_transaction_on_ir(edited, dialect);
+  });
+  // The executor drains what each commit records; here nothing else would.
+  zavel_transform_passes::helpers::ir_transaction::reset_structural_ir_transaction_telemetry();
   return 0;
 }

@@ -173,6 +173,36 @@ TEST(IrTransaction, SplicedRootsCarryTheTextBeforeTheNextRoot) {
   EXPECT_EQ(ir.synthesized_node_count, 4u);
 }
 
+// Splicing before several anchors at once leaves the working copy as
+// splicing before each in turn does.
+TEST(IrTransaction, SplicesBeforeManyAnchorsAsOneAfterTheOther) {
+  const TransformIrV0 a = make_fixture_ir("a{}", {{Kind::Rule, "a{}"}, {Kind::Selector, "a", 0}});
+  const TransformIrV0 bc = make_fixture_ir("b{} c{}", {{Kind::Rule, "b{}"},
+                                                       {Kind::Selector, "b", 0},
+                                                       {Kind::Rule, "c{}"},
+                                                       {Kind::Selector, "c", 2}});
+  TransformIrV0 one_by_one_ir = two_rules();
+  IrTransactionV0 one_by_one(one_by_one_ir, "pass", 0, WHOLE_SOURCE);
+  ASSERT_TRUE(one_by_one.insert_ir_roots_before(2, bc));
+  ASSERT_TRUE(one_by_one.insert_ir_roots_before(0, a));
+
+  TransformIrV0 at_once_ir = two_rules();
+  IrTransactionV0 at_once(at_once_ir, "pass", 0, WHOLE_SOURCE);
+  const IrRootSpliceV0 splices[] = {{2, &bc}, {0, &a}};
+  const auto roots = at_once.insert_ir_roots_before_each(splices);
+  ASSERT_TRUE(roots);
+  EXPECT_EQ(*roots, (std::vector<std::vector<IrNodeIdV0>>{{4, 6}, {8}}));
+  EXPECT_EQ(at_once.working().roots, (std::vector<IrNodeIdV0>{8, 0, 4, 6, 2}));
+  EXPECT_EQ(at_once.working(), one_by_one.working());
+  EXPECT_EQ(at_once.mutated(), one_by_one.mutated());
+
+  const IrRootSpliceV0 missing[] = {{0, &a}, {99, &a}};
+  const TransformIrV0 before = at_once.working();
+  EXPECT_EQ(at_once.insert_ir_roots_before_each(missing),
+            tl::make_unexpected(error(ErrorKind::NodeOutOfRange, {99})));
+  EXPECT_EQ(at_once.working(), before);
+}
+
 TEST(IrTransaction, SplicingSkipsDeletedRootsAndSubtrees) {
   TransformIrV0 other = make_fixture_ir("a{} b{}", {{Kind::Rule, "a{}"},
                                                     {Kind::Selector, "a", 0},

@@ -1,5 +1,6 @@
 #include "zavel-transform-passes/src/lib.hpp"
 
+#include "zavel-transform-passes/src/domains/nesting.hpp"
 #include "zavel-transform-passes/src/domains/vendor_prefix.hpp"
 
 namespace zavel_transform_passes {
@@ -30,6 +31,11 @@ const zavel_transform_egraph::witnesses::StaleVendorPrefixCandidateCollector&
 stale_vendor_prefix_candidate_collector() {
   static const SourceStalePrefixCollector COLLECTOR;
   return COLLECTOR;
+}
+
+std::optional<std::string> expand_css_nested_selector(std::string_view parent,
+                                                      std::string_view nested) {
+  return domains::nesting::expand_nested_selector(parent, nested);
 }
 
 }  // namespace zavel_transform_passes

@@ -1,6 +1,7 @@
-// The entry points of the transform passes that components below this one
-// reach through their own interfaces: the stale vendor-prefix candidates the
-// e-graph rewrite witnesses check.
+// The entry points of the transform passes that other components call
+// directly, outside the executor's runners: the stale vendor-prefix
+// candidates the e-graph rewrite witnesses check, and the nested-selector
+// expansion.
 //
 // Invariant: each entry forwards to its pass domain and adds nothing; no
 // state. Any thread.
@@ -9,6 +10,8 @@
 #include "zavel-syntax/src/lib.hpp"
 #include "zavel-transform-egraph/src/witnesses.hpp"
 
+#include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -26,5 +29,12 @@ collect_stale_vendor_prefix_removal_proof_candidates_from_source(
 /// the program.
 const zavel_transform_egraph::witnesses::StaleVendorPrefixCandidateCollector&
 stale_vendor_prefix_candidate_collector();
+
+/// The selector list `nested` written flat against its parent list `parent`
+/// (for example ".a, .b" and "& > .c, .d" give ".a > .c, .a .d, .b > .c,
+/// .b .d"); none when the lists do not split or the flat text would not
+/// mean what the nesting did.
+std::optional<std::string> expand_css_nested_selector(std::string_view parent,
+                                                      std::string_view nested);
 
 }  // namespace zavel_transform_passes

@@ -26,8 +26,6 @@ using Kind = TransformPassKind;
 using fakes::kinds_of;
 using fakes::rename_last_a;
 
-
-
 struct Operations {
   std::vector<text_local::TextLocalOperationBindingV0> text_local{};
   std::vector<structural::StructuralEntryBindingV0> structural{};
@@ -82,6 +80,8 @@ TEST(Executor, DefaultBindingsRunTheLandedPassesEndToEnd) {
       {{"logical-to-physical"},
        "a { direction: rtl; margin-inline-start: 0 }",
        "a { direction: rtl; margin-right: 0; }"},
+      {{"value-resolution"}, "@value gap: 4px;\na { margin: gap }", "\na { margin: 4px; }"},
+      {{"nesting-unwrap"}, ".a { b: c; & .d { e: f } }", ".a { b: c; } .a .d { e: f; }"},
   };
   for (const auto& c : cases) {
     const TransformExecutionSummaryV0 summary = execute_transform_passes_on_source_with_dialect(

@@ -189,7 +189,8 @@ TEST_F(IrTransactionHelpers, InsertsParsedFragments) {
   const Case cases[] = {
       {".m{a:1}\n.n{b:2}", ".x{}\n.m{a:1}\n.n{b:2}\n.z{}", false},
       {".m{a:1} /* c */", ".x{}\n.m{a:1} /* c */\n.z{}", true},
-      {"@media x{.m{a:1}}\n.n{b:2}", ".x{}\n@media x{.m{a:1}}\n.n{b:2}\n.z{}", true},
+      {"@media x{.m{a:1}}\n.n{b:2}", ".x{}\n@media x{.m{a:1}}\n.n{b:2}\n.z{}", false},
+      {"@layer x;\n.n{b:2}", ".x{}\n@layer x;\n.n{b:2}\n.z{}", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.fragment);

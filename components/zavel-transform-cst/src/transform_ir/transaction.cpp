@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cassert>
+#include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 namespace zavel_transform_cst::transform_ir {
@@ -137,52 +139,128 @@ IrTransactionResultV0<IrNodeIdV0> IrTransactionV0::copy_ir_subtree_before_anchor
 
 IrTransactionResultV0<std::vector<IrNodeIdV0>>
 IrTransactionV0::insert_ir_roots_before(IrNodeIdV0 anchor, const TransformIrV0& other) {
-  if (anchor >= working_.nodes.size()) {
-    return tl::make_unexpected(
-        transaction_error(IrTransactionErrorKindV0::NodeOutOfRange, {anchor}));
-  }
-  std::vector<IrNodeIdV0> roots = nodes_in_document_order(other, other.roots);
-  std::erase_if(roots, [&other](IrNodeIdV0 root) { return other.nodes[root].deleted; });
-  if (roots.empty()) return std::vector<IrNodeIdV0>{};
+  const IrRootSpliceV0 splice{anchor, &other};
+  IrTransactionResultV0<std::vector<std::vector<IrNodeIdV0>>> inserted =
+      insert_ir_roots_before_each({&splice, 1});
+  if (!inserted) return tl::make_unexpected(std::move(inserted.error()));
+  return std::move(inserted->front());
+}
 
-  // Open as many consecutive keys just before the anchor as there are nodes
-  // to copy, so that the copies sit between the anchor's predecessors and it.
-  uint64_t copied_count = 0;
-  for (IrNodeIdV0 root : roots) copied_count += active_subtree_node_count(other, root);
-  const uint64_t anchor_key = working_.nodes[anchor].order_key;
-  for (IrNodeV0& node : working_.nodes) {
-    if (node.order_key >= anchor_key) node.order_key += copied_count;
-  }
-
-  IrSubtreeCopyContextV0 context{.source = &other,
-                                 .copies =
-                                     std::vector<std::optional<IrNodeIdV0>>(other.nodes.size()),
-                                 .next_order_key = anchor_key,
-                                 .anchor = anchor};
-  context.created.reserve(copied_count);
-  for (size_t i = 0; i < roots.size(); ++i) {
-    const uint64_t start = i == 0 ? 0 : other.nodes[roots[i]].start;
-    const uint64_t end =
-        i + 1 < roots.size() ? other.nodes[roots[i + 1]].start : other.source.size();
-    if (!is_text_range(other.source, start, end)) {
+IrTransactionResultV0<std::vector<std::vector<IrNodeIdV0>>>
+IrTransactionV0::insert_ir_roots_before_each(std::span<const IrRootSpliceV0> splices) {
+  for (const IrRootSpliceV0& splice : splices) {
+    if (splice.anchor >= working_.nodes.size()) {
       return tl::make_unexpected(
-          transaction_error(IrTransactionErrorKindV0::InvalidSpan, {roots[i], start, end}));
+          transaction_error(IrTransactionErrorKindV0::NodeOutOfRange, {splice.anchor}));
     }
-    context.overrides.emplace(roots[i], other.source.substr(start, end - start));
+  }
+  // Each splice's visible roots and the number of nodes it copies.
+  std::vector<std::vector<IrNodeIdV0>> roots(splices.size());
+  std::vector<uint64_t> counts(splices.size(), 0);
+  for (std::size_t i = 0; i < splices.size(); ++i) {
+    const TransformIrV0& other = *splices[i].fragment;
+    roots[i] = nodes_in_document_order(other, other.roots);
+    std::erase_if(roots[i], [&other](IrNodeIdV0 root) { return other.nodes[root].deleted; });
+    for (IrNodeIdV0 root : roots[i]) counts[i] += active_subtree_node_count(other, root);
   }
 
-  const std::optional<IrNodeIdV0> parent = working_.nodes[anchor].parent;
-  std::vector<IrNodeIdV0> new_roots;
-  new_roots.reserve(roots.size());
-  for (IrNodeIdV0 root : roots) {
-    auto copy = copy_ir_subtree_before_anchor(context, root, parent);
-    if (!copy) return tl::make_unexpected(std::move(copy.error()));
-    new_roots.push_back(*copy);
+  // Open as many consecutive keys just before each anchor as its splice
+  // copies: a key moves up by the copies of every anchor at or below it, and
+  // a splice's copies start at its anchor's key moved by those below it.
+  std::vector<std::size_t> by_key(splices.size());
+  for (std::size_t i = 0; i < by_key.size(); ++i) by_key[i] = i;
+  const auto key_of = [&](std::size_t i) { return working_.nodes[splices[i].anchor].order_key; };
+  std::sort(by_key.begin(), by_key.end(),
+            [&](std::size_t a, std::size_t b) { return key_of(a) < key_of(b); });
+  std::vector<uint64_t> keys;
+  std::vector<uint64_t> shifts{0};  // shifts[j]: the copies of the j lowest anchors
+  for (std::size_t i : by_key) {
+    keys.push_back(key_of(i));
+    shifts.push_back(shifts.back() + counts[i]);
   }
-  for (IrNodeIdV0 root : new_roots) insert_node_in_parent(anchor, root);
-  mutated_.insert(mutated_.end(), context.created.begin(), context.created.end());
-  record_transform_ir_mutation();
+  std::vector<uint64_t> first_keys(splices.size());
+  for (std::size_t j = 0; j < by_key.size(); ++j) first_keys[by_key[j]] = keys[j] + shifts[j];
+  for (IrNodeV0& node : working_.nodes) {
+    const auto at = std::upper_bound(keys.begin(), keys.end(), node.order_key) - keys.begin();
+    node.order_key += shifts[static_cast<std::size_t>(at)];
+  }
+
+  std::vector<std::vector<IrNodeIdV0>> new_roots(splices.size());
+  for (std::size_t i = 0; i < splices.size(); ++i) {
+    if (roots[i].empty()) continue;
+    const TransformIrV0& other = *splices[i].fragment;
+    IrSubtreeCopyContextV0 context{.source = &other,
+                                   .copies =
+                                       std::vector<std::optional<IrNodeIdV0>>(other.nodes.size()),
+                                   .next_order_key = first_keys[i],
+                                   .anchor = splices[i].anchor};
+    context.created.reserve(counts[i]);
+    for (std::size_t r = 0; r < roots[i].size(); ++r) {
+      const uint64_t start = r == 0 ? 0 : other.nodes[roots[i][r]].start;
+      const uint64_t end =
+          r + 1 < roots[i].size() ? other.nodes[roots[i][r + 1]].start : other.source.size();
+      if (!is_text_range(other.source, start, end)) {
+        return tl::make_unexpected(
+            transaction_error(IrTransactionErrorKindV0::InvalidSpan, {roots[i][r], start, end}));
+      }
+      context.overrides.emplace(roots[i][r], other.source.substr(start, end - start));
+    }
+    const std::optional<IrNodeIdV0> parent = working_.nodes[splices[i].anchor].parent;
+    new_roots[i].reserve(roots[i].size());
+    for (IrNodeIdV0 root : roots[i]) {
+      auto copy = copy_ir_subtree_before_anchor(context, root, parent);
+      if (!copy) return tl::make_unexpected(std::move(copy.error()));
+      new_roots[i].push_back(*copy);
+    }
+    mutated_.insert(mutated_.end(), context.created.begin(), context.created.end());
+    record_transform_ir_mutation();
+  }
+  link_roots_before_anchors(splices, new_roots);
   return new_roots;
+}
+
+void IrTransactionV0::link_roots_before_anchors(
+    std::span<const IrRootSpliceV0> splices,
+    const std::vector<std::vector<IrNodeIdV0>>& new_roots) {
+  // The copies of each anchor, and the lists (a parent's children, or the
+  // roots) that hold anchors; each list is built again once.
+  std::unordered_map<IrNodeIdV0, const std::vector<IrNodeIdV0>*> before;
+  std::vector<std::optional<IrNodeIdV0>> lists;
+  for (std::size_t i = 0; i < splices.size(); ++i) {
+    if (new_roots[i].empty()) continue;
+    before.emplace(splices[i].anchor, &new_roots[i]);
+    lists.push_back(working_.nodes[splices[i].anchor].parent);
+  }
+  std::sort(lists.begin(), lists.end());
+  lists.erase(std::unique(lists.begin(), lists.end()), lists.end());
+  for (const std::optional<IrNodeIdV0> parent : lists) {
+    const std::vector<IrNodeIdV0> old =
+        parent ? std::vector<IrNodeIdV0>(node_children(working_, working_.nodes[*parent]).begin(),
+                                         node_children(working_, working_.nodes[*parent]).end())
+               : working_.roots;
+    std::vector<IrNodeIdV0> rebuilt;
+    rebuilt.reserve(old.size());
+    std::unordered_set<IrNodeIdV0> placed;
+    for (IrNodeIdV0 id : old) {
+      if (const auto copies = before.find(id); copies != before.end() && placed.insert(id).second) {
+        rebuilt.insert(rebuilt.end(), copies->second->begin(), copies->second->end());
+      }
+      rebuilt.push_back(id);
+    }
+    // A copy whose anchor is not in the list goes at its end.
+    for (std::size_t i = 0; i < splices.size(); ++i) {
+      if (new_roots[i].empty() || working_.nodes[splices[i].anchor].parent != parent ||
+          placed.contains(splices[i].anchor)) {
+        continue;
+      }
+      rebuilt.insert(rebuilt.end(), new_roots[i].begin(), new_roots[i].end());
+    }
+    if (parent) {
+      set_node_children(working_, *parent, std::move(rebuilt));
+    } else {
+      working_.roots = std::move(rebuilt);
+    }
+  }
 }
 
 uint64_t active_subtree_node_count(const TransformIrV0& ir, IrNodeIdV0 id) {

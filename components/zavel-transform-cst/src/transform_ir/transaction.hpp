@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -53,6 +54,13 @@ struct IrSubtreeCopyContextV0 {
   uint64_t next_order_key = 0;                      // the key of the next copy
   IrNodeIdV0 anchor = 0;                            // the copies print where it starts
   std::vector<IrNodeIdV0> created{};                // ids of the copies, in creation order
+};
+
+/// One fragment to splice before an anchor node. `fragment` must outlive
+/// the call that splices it.
+struct IrRootSpliceV0 {
+  IrNodeIdV0 anchor = 0;
+  const TransformIrV0* fragment = nullptr;
 };
 
 /// One edit of a transform IR, from opening to commit or drop.
@@ -134,12 +142,27 @@ public:
   IrTransactionResultV0<std::vector<IrNodeIdV0>> insert_ir_roots_before(IrNodeIdV0 anchor,
                                                                         const TransformIrV0& other);
 
+  /// `insert_ir_roots_before` for each splice, as if one after the other in
+  /// the order given, but with one pass over the working copy's order keys
+  /// and one rebuild of each list the anchors sit in, so that splicing many
+  /// fragments costs no more than splicing one. The anchors must be distinct
+  /// nodes that are not deleted. Returns the new root ids of each splice;
+  /// the errors are those of `insert_ir_roots_before`, `NodeOutOfRange`
+  /// before any change.
+  IrTransactionResultV0<std::vector<std::vector<IrNodeIdV0>>>
+  insert_ir_roots_before_each(std::span<const IrRootSpliceV0> splices);
+
   /// Checks the working copy and, when every check passes, puts it in place
   /// of the edited IR with its counts refreshed and its `revision` one
   /// higher. A refusal leaves the edited IR as it was.
   IrTransactionResultV0<void> commit() &&;
 
 private:
+  // Puts each splice's new roots just before its anchor in the list that
+  // holds the anchor, or at that list's end when the anchor is not in it.
+  void link_roots_before_anchors(std::span<const IrRootSpliceV0> splices,
+                                 const std::vector<std::vector<IrNodeIdV0>>& new_roots);
+
   TransformIrV0 working_;
   std::string label_;
   std::optional<IrTextIndexV0> label_index_;  // of `label_` in the working copy, once used

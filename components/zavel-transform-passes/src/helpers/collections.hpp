@@ -1,6 +1,8 @@
 // Small list operations the passes share.
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -16,6 +18,15 @@ void push_unique_string(std::vector<std::string>& list, std::string value);
 /// Whether `text` is one of `set`, byte for byte. A linear scan: for the
 /// short keyword lists of one value.
 bool is_one_of(std::string_view text, std::span<const std::string_view> set);
+
+/// A hash of texts that looks up `std::string` keys by `std::string_view`
+/// without building a string; use with `std::equal_to<>`.
+struct TransparentTextHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view text) const {
+    return std::hash<std::string_view>{}(text);
+  }
+};
 
 /// `parts` joined with one space; empty for no parts.
 std::string join_with_spaces(std::span<const std::string> parts);

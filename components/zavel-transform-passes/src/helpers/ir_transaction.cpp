@@ -435,14 +435,14 @@ bool is_white_space_only(std::string_view text) {
 }
 
 // Whether the parsed fragment is a clean list of top-level nodes that can
-// stand in the anchor's place: at least one, no at-rule among several, in
-// order, with only white space around and between them.
+// stand in the anchor's place: at least one, no statement at-rule among
+// several, in order, with only white space around and between them.
 bool is_structural_fragment(const TransformIrV0& fragment, std::span<const IrNodeIdV0> roots) {
   if (roots.empty()) return false;
   uint64_t cursor = 0;
   for (IrNodeIdV0 id : roots) {
     const IrNodeV0& root = fragment.nodes[id];
-    if (roots.size() >= 2 && root.kind == IrNodeKindV0::AtRule) return false;
+    if (roots.size() >= 2 && root.kind == IrNodeKindV0::AtRule && !root.block_index) return false;
     if (root.start < cursor || root.end > fragment.source.size()) return false;
     if (!is_white_space_only(std::string_view(fragment.source).substr(cursor, root.start - cursor))) {
       return false;
@@ -679,6 +679,10 @@ IrHelperResult<uint64_t> replace_ir_nodes_with_inserted_ir_roots_in_ir(
   const uint64_t old_length = ir.source.size();
   const IrByteSpanV0 affected = affected_span(ir, spans);
   IrTransactionV0 transaction(ir, std::string(pass_id), affected.first, affected.second);
+  // The fragments that are clean lists of rules are spliced all at once, so
+  // that many of them cost one pass over the IR; the others replace their
+  // anchor's text.
+  std::vector<zavel_transform_cst::transform_ir::IrRootSpliceV0> splices;
   for (std::size_t i = 0; i < kept.size(); ++i) {
     const TransformIrV0& fragment = fragments[i];
     std::vector<IrNodeIdV0> roots;
@@ -690,15 +694,18 @@ IrHelperResult<uint64_t> replace_ir_nodes_with_inserted_ir_roots_in_ir(
              std::pair(fragment.nodes[r].start, fragment.nodes[r].order_key);
     });
     if (is_structural_fragment(fragment, roots)) {
-      if (auto inserted = transaction.insert_ir_roots_before(anchors[i], fragment); !inserted) {
-        return fail(TransactionFailure{inserted.error()});
-      }
-      if (auto deleted = transaction.delete_node(anchors[i]); !deleted) {
-        return fail(TransactionFailure{deleted.error()});
-      }
+      splices.push_back({anchors[i], &fragment});
     } else if (auto marked = transaction.mark_node_synthesized(anchors[i], kept[i].text, false);
                !marked) {
       return fail(TransactionFailure{marked.error()});
+    }
+  }
+  if (auto inserted = transaction.insert_ir_roots_before_each(splices); !inserted) {
+    return fail(TransactionFailure{inserted.error()});
+  }
+  for (const auto& splice : splices) {
+    if (auto deleted = transaction.delete_node(splice.anchor); !deleted) {
+      return fail(TransactionFailure{deleted.error()});
     }
   }
   return commit_and_record(ir, std::move(transaction), old_length, spans, kept.size());

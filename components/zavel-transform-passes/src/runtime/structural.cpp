@@ -1,6 +1,9 @@
 #include "zavel-transform-passes/src/runtime/structural.hpp"
 
+#include "zavel-transform-passes/src/domains/css_modules_values.hpp"
+#include "zavel-transform-passes/src/domains/design_token.hpp"
 #include "zavel-transform-passes/src/domains/import_inline.hpp"
+#include "zavel-transform-passes/src/domains/nesting.hpp"
 #include "zavel-transform-passes/src/domains/static_eval.hpp"
 
 #include <algorithm>
@@ -175,13 +178,38 @@ IrHelperResult<StructuralEntryAnswerV0> inline_imports(TransformIrV0& ir,
       ir, input.dialect, input.import_inlines));
 }
 
-constexpr std::array<StructuralEntryBindingV0, 6> DEFAULT_ENTRIES{{
+IrHelperResult<StructuralEntryAnswerV0> shake_css_modules_values(TransformIrV0& ir,
+                                                                 const StructuralEntryInputV0& input) {
+  return domains::css_modules_values::tree_shake_css_modules_values_with_ir_transaction_on_ir(
+             ir, input.dialect, input.value_names, input.keyframe_names, input.class_names)
+      .map([](std::vector<TransformSemanticRemovalCandidate> removals) {
+        return StructuralEntryAnswerV0{.mutation_count = removals.size(),
+                                       .removals = std::move(removals)};
+      });
+}
+
+IrHelperResult<StructuralEntryAnswerV0> route_design_tokens(TransformIrV0& ir,
+                                                            const StructuralEntryInputV0& input) {
+  return counted(domains::design_token::route_design_token_values_with_ir_transaction_on_ir(
+      ir, input.dialect, input.design_token_routes));
+}
+
+IrHelperResult<StructuralEntryAnswerV0> unwrap_nesting(TransformIrV0& ir,
+                                                       const StructuralEntryInputV0& input) {
+  return counted(
+      domains::nesting::unwrap_css_nesting_with_ir_transaction_on_ir(ir, input.dialect));
+}
+
+constexpr std::array<StructuralEntryBindingV0, 9> DEFAULT_ENTRIES{{
     {Kind::MediaStaticEval, evaluate_media<false>},
     {Kind::DeadMediaBranchRemoval, evaluate_media<true>},
     {Kind::SupportsStaticEval, evaluate_supports},
     {Kind::DeadSupportsBranchRemoval, evaluate_supports},
     {Kind::ContainerStaticEval, evaluate_container},
     {Kind::ImportInline, inline_imports},
+    {Kind::TreeShakeValue, shake_css_modules_values},
+    {Kind::DesignTokenRouting, route_design_tokens},
+    {Kind::NestingUnwrap, unwrap_nesting},
 }};
 
 }  // namespace

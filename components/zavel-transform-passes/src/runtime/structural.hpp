@@ -129,7 +129,8 @@ struct StructuralOperationsV0 {
   StructuralEntryPoint entry_for(TransformPassKind kind) const;
 };
 
-/// The @media, @supports and @container evaluations and import-inline.
+/// The @media, @supports and @container evaluations, import-inline, the
+/// @value tree shaking, design-token routing and nesting unwrap.
 StructuralOperationsV0 default_structural_operations();
 
 /// What the executor hands a runner.

@@ -5,6 +5,7 @@
 #include "zavel-transform-passes/src/domains/calc.hpp"
 #include "zavel-transform-passes/src/domains/color.hpp"
 #include "zavel-transform-passes/src/domains/color_lowering.hpp"
+#include "zavel-transform-passes/src/domains/css_modules_values.hpp"
 #include "zavel-transform-passes/src/domains/logical.hpp"
 #include "zavel-transform-passes/src/domains/selector.hpp"
 #include "zavel-transform-passes/src/domains/shorthand.hpp"
@@ -115,7 +116,13 @@ RewriteResult run_vendor_prefixing_text_local(std::string_view source, StyleDial
           model::TransformVendorPrefixPolicyV0{.webkit = true, .moz = true, .ms = true}));
 }
 
-constexpr std::array<TextLocalOperationBindingV0, 19> DEFAULT_BINDINGS{{
+RewriteResult resolve_css_modules_values(std::string_view source, StyleDialect dialect,
+                                         const TransformExecutionContextV0& context) {
+  return domains::css_modules_values::resolve_static_css_modules_values_with_lexer(
+      source, dialect, context.css_module_value_resolutions);
+}
+
+constexpr std::array<TextLocalOperationBindingV0, 20> DEFAULT_BINDINGS{{
     {Kind::WhitespaceStrip, ignoring_context<domains::trivia::normalize_css_whitespace_with_lexer>},
     {Kind::CommentStrip, ignoring_context<domains::trivia::strip_css_comments_with_lexer>},
     {Kind::NumberCompression, compress_numbers},
@@ -142,6 +149,7 @@ constexpr std::array<TextLocalOperationBindingV0, 19> DEFAULT_BINDINGS{{
      ignoring_context<domains::logical::lower_css_logical_to_physical_with_lexer>},
     {Kind::ShorthandCombining,
      ignoring_context<domains::shorthand::combine_css_shorthands_with_lexer>},
+    {Kind::ValueResolution, resolve_css_modules_values},
 }};
 
 // Runs every step over `text`, each on the previous one's output.

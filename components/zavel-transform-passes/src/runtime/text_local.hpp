@@ -45,7 +45,8 @@ struct TextLocalOperationBindingV0 {
 
 /// The operations bound so far: the trivia, number, unit, calc, colour
 /// compression, colour lowering, quote and font text, selector compression,
-/// vendor prefix, logical-to-physical and shorthand-combining passes.
+/// vendor prefix, logical-to-physical, shorthand-combining and @value
+/// resolution passes.
 std::span<const TextLocalOperationBindingV0> default_text_local_operation_bindings();
 
 /// Whether the operation rewrites the whole source once or each window.

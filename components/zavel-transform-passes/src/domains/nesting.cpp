@@ -1,0 +1,475 @@
+#include "zavel-transform-passes/src/domains/nesting.hpp"
+
+#include "zavel-cascade/src/selector.hpp"
+#include "zavel-syntax/src/keyword.hpp"
+#include "zavel-syntax/src/utf8.hpp"
+#include "zavel-transform-passes/src/helpers/identifiers.hpp"
+#include "zavel-transform-passes/src/helpers/selectors.hpp"
+#include "zavel-transform-passes/src/helpers/values.hpp"
+
+#include <algorithm>
+#include <array>
+
+namespace zavel_transform_passes::domains::nesting {
+namespace {
+
+using helpers::ir_transaction::TransformIrSourceReplacementV0;
+using zavel_syntax::StyleDialect;
+using zavel_syntax::keyword::CssKeywordText;
+using zavel_syntax::utf8::trim_white_space;
+using zavel_transform_cst::transform_ir::IrNodeKindV0;
+using zavel_transform_cst::transform_ir::IrNodeV0;
+using zavel_transform_cst::transform_ir::is_text_range;
+namespace transform_ir = zavel_transform_cst::transform_ir;
+
+constexpr std::string_view PASS_ID = "nesting-unwrap";
+constexpr uint8_t RULE_TARGET = 0;
+
+// Bounds on one expansion, and on the flat text of one rule beside its own.
+constexpr std::size_t MAX_EXPANDED_SELECTORS = 4096;
+constexpr std::size_t MAX_EXPANDED_BYTES = 256 * 1024;
+constexpr std::size_t MIN_FLAT_BYTES = 64 * 1024;
+constexpr std::size_t FLAT_GROWTH = 16;
+
+constexpr std::array<std::string_view, 5> CONDITIONAL_GROUP_AT_KEYWORDS = {
+    "@media", "@layer", "@supports", "@container", "@starting-style"};
+
+bool is_white_space_byte(char byte) {
+  return byte == ' ' || byte == '\t' || byte == '\n' || byte == '\r' || byte == '\f';
+}
+
+// Whether `byte` may continue a CSS name.
+bool continues_name(char byte) {
+  return zavel_syntax::keyword::is_ascii_letter(byte) || (byte >= '0' && byte <= '9') ||
+         byte == '-' || byte == '_' || byte == '\\' || static_cast<unsigned char>(byte) >= 0x80;
+}
+
+// Calls `visit(offset, byte)` for every byte of `text` outside quoted strings
+// and escapes, with the depth of parentheses and brackets around it.
+template <class Visit> void scan_outside_strings(std::string_view text, Visit visit) {
+  std::size_t depth = 0;
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    const char byte = text[at];
+    if (byte == '"' || byte == '\'') {
+      at = helpers::values::quoted_string_close(text, at);
+      continue;
+    }
+    if (byte == '\\') {
+      ++at;
+      continue;
+    }
+    if (byte == ')' || byte == ']') depth = depth == 0 ? 0 : depth - 1;
+    visit(at, byte, depth);
+    if (byte == '(' || byte == '[') ++depth;
+  }
+}
+
+// Whether a combinator (white space, ">", "+" or "~") joins two compounds of
+// `selector` outside parentheses and brackets.
+bool holds_combinator(std::string_view selector) {
+  const std::string_view trimmed = trim_white_space(selector);
+  bool found = false;
+  scan_outside_strings(trimmed, [&](std::size_t, char byte, std::size_t depth) {
+    found = found || (depth == 0 &&
+                      (is_white_space_byte(byte) || byte == '>' || byte == '+' || byte == '~'));
+  });
+  return found;
+}
+
+// Whether `selector` begins with a type selector or "*", which must begin a
+// compound wherever it is put.
+bool begins_with_type_selector(std::string_view selector) {
+  const std::string_view trimmed = trim_white_space(selector);
+  if (trimmed.empty()) return false;
+  const char first = trimmed.front();
+  return first == '*' || first == '|' || (continues_name(first) && !(first >= '0' && first <= '9'));
+}
+
+// The offsets of the "&" of `selector` outside strings and escapes.
+std::vector<std::size_t> nesting_selector_offsets(std::string_view selector) {
+  std::vector<std::size_t> offsets;
+  scan_outside_strings(selector, [&](std::size_t at, char byte, std::size_t) {
+    if (byte == '&') offsets.push_back(at);
+  });
+  return offsets;
+}
+
+// `nested` against one parent; none when the text could not mean what the
+// nesting meant.
+std::optional<std::string> expand_one(std::string_view parent, std::string_view nested) {
+  const std::vector<std::size_t> amps = nesting_selector_offsets(nested);
+  if (amps.empty()) return std::string(parent) + " " + std::string(nested);
+  for (const std::size_t at : amps) {
+    if (at + 1 < nested.size() && continues_name(nested[at + 1])) return std::nullopt;
+  }
+  if (holds_combinator(parent) && (amps.size() != 1 || amps.front() != 0)) return std::nullopt;
+  if (begins_with_type_selector(parent)) {
+    for (const std::size_t at : amps) {
+      if (at == 0) continue;
+      const char before = nested[at - 1];
+      if (!is_white_space_byte(before) && before != '>' && before != '+' && before != '~' &&
+          before != '(' && before != ',') {
+        return std::nullopt;
+      }
+    }
+  }
+  std::string expanded;
+  std::size_t copied = 0;
+  for (const std::size_t at : amps) {
+    expanded.append(nested.substr(copied, at - copied));
+    expanded += parent;
+    copied = at + 1;
+  }
+  expanded.append(nested.substr(copied));
+  return expanded;
+}
+
+// The specificity of one complex selector; none when the cascade model
+// cannot read it exactly.
+std::optional<zavel_cascade::model::Specificity> complex_specificity(std::string_view selector) {
+  zavel_cascade::model::Specificity total{};
+  const auto components = zavel_cascade::selector::split_complex_selector_components(selector);
+  if (components.empty()) return std::nullopt;
+  for (const std::string& component : components) {
+    const auto signature = zavel_cascade::selector::parse_simple_selector_signature(component);
+    if (!signature || signature->lossy) return std::nullopt;
+    total.ids += signature->specificity.ids;
+    total.classes += signature->specificity.classes;
+    total.elements += signature->specificity.elements;
+  }
+  return total;
+}
+
+// Whether, as a parent in CSS, the list `selector` means the same flat as
+// nested: nesting reads a parent list as one :is(), whose specificity is
+// that of its most specific selector, while flat selectors keep their own.
+bool parents_share_specificity(std::string_view selector) {
+  const auto parents = helpers::selectors::split_css_selector_list(selector);
+  if (!parents || parents->size() < 2) return true;
+  const auto first = complex_specificity(parents->front());
+  if (!first) return false;
+  return std::all_of(parents->begin() + 1, parents->end(), [&](const std::string& parent) {
+    return complex_specificity(parent) == first;
+  });
+}
+
+// A property a flat rule can carry as it is: a custom property or a name.
+bool is_plain_property(std::string_view property) {
+  if (property.starts_with("--")) return property.size() > 2;
+  const std::size_t first = property.starts_with('-') ? 1 : 0;
+  if (first == property.size() || (property[first] >= '0' && property[first] <= '9')) return false;
+  return std::all_of(property.begin(), property.end(), continues_name);
+}
+
+// Whether `text` holds a comment outside strings: "/*", or "//" outside the
+// CSS dialect, where it is a line comment.
+bool holds_comment(std::string_view text, StyleDialect dialect) {
+  bool found = false;
+  scan_outside_strings(text, [&](std::size_t at, char byte, std::size_t) {
+    if (byte != '/' || at + 1 >= text.size()) return;
+    found = found || text[at + 1] == '*' || (text[at + 1] == '/' && dialect != StyleDialect::Css);
+  });
+  return found;
+}
+
+struct BlockParts {
+  std::string_view prelude{};  // trimmed, before the "{"
+  std::string_view body{};     // between the braces
+  uint64_t body_start = 0;
+  uint64_t body_end = 0;
+};
+
+std::optional<BlockParts> block_parts(const TransformIrV0& ir, const IrNodeV0& node) {
+  const auto block = transform_ir::node_block(ir, node);
+  if (!block || block->open_start < node.start || block->close_start < block->open_end ||
+      block->close_end > node.end || !is_text_range(ir.source, node.start, block->open_start) ||
+      !is_text_range(ir.source, block->open_end, block->close_start)) {
+    return std::nullopt;
+  }
+  const std::string_view source = ir.source;
+  return BlockParts{
+      .prelude = trim_white_space(source.substr(node.start, block->open_start - node.start)),
+      .body = source.substr(block->open_end, block->close_start - block->open_end),
+      .body_start = block->open_end,
+      .body_end = block->close_start,
+  };
+}
+
+// One nested child of a body.
+struct NestedRuleNode {
+  std::string selector_or_prelude{};
+  IrNodeIdV0 node = 0;
+  bool conditional = false;
+};
+
+class Unwrapper {
+public:
+  Unwrapper(const TransformIrV0& ir, StyleDialect dialect) : ir_(ir), dialect_(dialect) {}
+
+  std::optional<std::vector<std::string>> unwrap(std::string_view selector, IrNodeIdV0 id,
+                                                 bool nesting_required) {
+    if (id >= ir_.nodes.size()) return std::nullopt;
+    const std::optional<BlockParts> parts = block_parts(ir_, ir_.nodes[id]);
+    if (!parts) return std::nullopt;
+    std::vector<IrNodeIdV0> children;
+    for (const IrNodeIdV0 child : transform_ir::node_children(ir_, ir_.nodes[id])) {
+      if (child < ir_.nodes.size() && !ir_.nodes[child].deleted) children.push_back(child);
+    }
+    children = transform_ir::nodes_in_document_order(ir_, children);
+
+    std::vector<std::string> declarations;
+    std::vector<NestedRuleNode> nested;
+    uint64_t segment_start = parts->body_start;
+    for (const IrNodeIdV0 child : children) {
+      const IrNodeV0& node = ir_.nodes[child];
+      if (node.kind != IrNodeKindV0::Rule && node.kind != IrNodeKindV0::AtRule) continue;
+      if (node.start < segment_start || node.end > parts->body_end) return std::nullopt;
+      if (!read_segment(segment_start, node.start, nested.empty(), declarations)) {
+        return std::nullopt;
+      }
+      segment_start = node.end;
+      std::optional<NestedRuleNode> read = read_nested(node);
+      if (!read) return std::nullopt;
+      nested.push_back(std::move(*read));
+    }
+    if (!read_segment(segment_start, parts->body_end, nested.empty(), declarations)) {
+      return std::nullopt;
+    }
+    if (nesting_required && nested.empty()) return std::nullopt;
+    if (!nested.empty() && dialect_ == StyleDialect::Css && !parents_share_specificity(selector)) {
+      return std::nullopt;
+    }
+
+    std::vector<std::string> out;
+    if (!declarations.empty()) {
+      std::string rule = std::string(selector) + " {";
+      for (const std::string& declaration : declarations) rule += " " + declaration;
+      out.push_back(rule + " }");
+    }
+    for (const NestedRuleNode& child : nested) {
+      if (!child.conditional) {
+        const std::optional<std::string> expanded =
+            expand_nested_selector(selector, child.selector_or_prelude);
+        if (!expanded) return std::nullopt;
+        std::optional<std::vector<std::string>> inner = unwrap(*expanded, child.node, false);
+        if (!inner) return std::nullopt;
+        out.insert(out.end(), std::make_move_iterator(inner->begin()),
+                   std::make_move_iterator(inner->end()));
+        continue;
+      }
+      std::optional<std::vector<std::string>> inner = unwrap(selector, child.node, false);
+      if (!inner) return std::nullopt;
+      std::string group = child.selector_or_prelude + " {";
+      for (const std::string& text : *inner) group += " " + text;
+      out.push_back(group + " }");
+    }
+    if (out.empty()) return std::nullopt;
+    return out;
+  }
+
+private:
+  // Reads the body text on [start, end) into `declarations`; after a nested
+  // rule only blank text may follow, since a declaration there applies after
+  // it in the cascade of current CSS (and before it in older readings).
+  bool read_segment(uint64_t start, uint64_t end, bool before_nested,
+                    std::vector<std::string>& declarations) const {
+    if (end < start || !is_text_range(ir_.source, start, end)) return false;
+    const std::optional<std::vector<std::string>> read = declaration_texts_from_source_segment(
+        std::string_view(ir_.source).substr(start, end - start));
+    if (!read) return false;
+    if (!before_nested && !read->empty()) return false;
+    declarations.insert(declarations.end(), read->begin(), read->end());
+    return true;
+  }
+
+  std::optional<NestedRuleNode> read_nested(const IrNodeV0& node) const {
+    const std::optional<BlockParts> parts = block_parts(ir_, node);
+    if (!parts || trim_white_space(parts->body).empty()) return std::nullopt;
+    if (node.kind == IrNodeKindV0::Rule) {
+      if (parts->prelude.empty() || !helpers::selectors::split_css_selector_list(parts->prelude)) {
+        return std::nullopt;
+      }
+      return NestedRuleNode{std::string(parts->prelude), node.id, false};
+    }
+    if (auto selector = parse_nest_at_rule_selector(parts->prelude)) {
+      return NestedRuleNode{std::move(*selector), node.id, false};
+    }
+    if (!is_supported_nested_conditional_group_rule(parts->prelude)) return std::nullopt;
+    return NestedRuleNode{std::string(parts->prelude), node.id, true};
+  }
+
+  const TransformIrV0& ir_;
+  StyleDialect dialect_;
+};
+
+// Whether a style rule lies below `id` in `ir`: then `id` is nested.
+bool has_style_rule_ancestor(const TransformIrV0& ir, const IrNodeV0& node) {
+  std::optional<IrNodeIdV0> above = node.parent;
+  for (std::size_t steps = 0; above && *above < ir.nodes.size() && steps < ir.nodes.size();
+       ++steps) {
+    const IrNodeV0& parent = ir.nodes[*above];
+    if (parent.kind == IrNodeKindV0::Rule) return true;
+    above = parent.parent;
+  }
+  return false;
+}
+
+// Whether some node above `node` is deleted, or it is.
+bool is_hidden(const TransformIrV0& ir, const IrNodeV0& node) {
+  const IrNodeV0* at = &node;
+  for (std::size_t steps = 0; steps <= ir.nodes.size(); ++steps) {
+    if (at->deleted) return true;
+    if (!at->parent || *at->parent >= ir.nodes.size()) return false;
+    at = &ir.nodes[*at->parent];
+  }
+  return false;
+}
+
+}  // namespace
+
+std::optional<std::string> expand_nested_selector(std::string_view parent,
+                                                  std::string_view nested) {
+  const auto parents = helpers::selectors::split_css_selector_list(parent);
+  const auto nesteds = helpers::selectors::split_css_selector_list(nested);
+  if (!parents || !nesteds || parents->empty() || nesteds->empty()) return std::nullopt;
+  if (parents->size() * nesteds->size() > MAX_EXPANDED_SELECTORS) return std::nullopt;
+  std::string expanded;
+  for (const std::string& one_parent : *parents) {
+    for (const std::string& one_nested : *nesteds) {
+      const std::optional<std::string> one = expand_one(one_parent, one_nested);
+      if (!one) return std::nullopt;
+      if (!expanded.empty()) expanded += ", ";
+      expanded += *one;
+      if (expanded.size() > MAX_EXPANDED_BYTES) return std::nullopt;
+    }
+  }
+  return expanded;
+}
+
+std::optional<std::string> parse_nest_at_rule_selector(std::string_view prelude) {
+  const std::string_view text = trim_white_space(prelude);
+  if (text.size() <= 5 || !CssKeywordText(text.substr(0, 5)).equals("@nest") ||
+      !is_white_space_byte(text[5])) {
+    return std::nullopt;
+  }
+  const std::string_view selector = trim_white_space(text.substr(5));
+  if (nesting_selector_offsets(selector).empty() ||
+      !helpers::selectors::split_css_selector_list(selector)) {
+    return std::nullopt;
+  }
+  return std::string(selector);
+}
+
+bool is_supported_nested_conditional_group_rule(std::string_view prelude) {
+  const std::string_view text = trim_white_space(prelude);
+  return std::ranges::any_of(CONDITIONAL_GROUP_AT_KEYWORDS, [&](std::string_view keyword) {
+    return helpers::identifiers::begins_with_at_keyword(text, keyword);
+  });
+}
+
+std::optional<std::vector<std::string>>
+declaration_texts_from_source_segment(std::string_view text) {
+  std::vector<std::string_view> pieces;
+  std::size_t piece_start = 0;
+  scan_outside_strings(text, [&](std::size_t at, char byte, std::size_t depth) {
+    if (byte != ';' || depth != 0) return;
+    pieces.push_back(text.substr(piece_start, at + 1 - piece_start));
+    piece_start = at + 1;
+  });
+  pieces.push_back(text.substr(std::min(piece_start, text.size())));
+  std::vector<std::string> declarations;
+  for (std::string_view piece : pieces) {
+    piece = trim_white_space(piece);
+    while (!piece.empty() && piece.back() == ';')
+      piece = trim_white_space(piece.substr(0, piece.size() - 1));
+    if (piece.empty()) continue;
+    if (piece.find_first_of("{}") != std::string_view::npos) return std::nullopt;
+    std::optional<std::size_t> colon;
+    scan_outside_strings(piece, [&](std::size_t at, char byte, std::size_t depth) {
+      if (!colon && byte == ':' && depth == 0) colon = at;
+    });
+    if (!colon) return std::nullopt;
+    const std::string_view property = trim_white_space(piece.substr(0, *colon));
+    const std::string_view value = trim_white_space(piece.substr(*colon + 1));
+    if (property.empty() || value.empty() || !is_plain_property(property)) return std::nullopt;
+    std::string declaration(property);
+    if (!property.starts_with("--")) {
+      for (char& byte : declaration) byte = zavel_syntax::keyword::fold_ascii(byte);
+    }
+    declaration += ": ";
+    declaration += value;
+    declaration += ';';
+    declarations.push_back(std::move(declaration));
+  }
+  return declarations;
+}
+
+std::optional<std::string_view> rule_body_from_ir(const TransformIrV0& ir, IrNodeIdV0 id) {
+  if (id >= ir.nodes.size()) return std::nullopt;
+  const std::optional<BlockParts> parts = block_parts(ir, ir.nodes[id]);
+  if (!parts) return std::nullopt;
+  return parts->body;
+}
+
+std::optional<std::vector<std::string>>
+unwrap_nested_rule_body_from_ir(const TransformIrV0& ir, StyleDialect dialect,
+                                std::string_view selector, IrNodeIdV0 id, bool nesting_required) {
+  return Unwrapper(ir, dialect).unwrap(selector, id, nesting_required);
+}
+
+IrHelperResult<uint64_t> unwrap_css_nesting_with_ir_transaction_on_ir(TransformIrV0& ir,
+                                                                      StyleDialect dialect) {
+  // Any class or id rule of a Less sheet may be called as a mixin, here or
+  // in a sheet that imports it, and the call takes its nested rules along.
+  if (dialect == StyleDialect::Less || ir.parse_error_count != 0 || !ir.parse_error_spans.empty()) {
+    return 0;
+  }
+  std::vector<IrNodeIdV0> candidates;
+  for (const IrNodeV0& node : ir.nodes) {
+    if (node.kind == IrNodeKindV0::Rule && !is_hidden(ir, node) &&
+        !has_style_rule_ancestor(ir, node)) {
+      candidates.push_back(node.id);
+    }
+  }
+  candidates = transform_ir::nodes_in_document_order(ir, candidates);
+  std::vector<TransformIrSourceReplacementV0> edits;
+  uint64_t unwrapped_end = 0;
+  Unwrapper unwrapper(ir, dialect);
+  for (const IrNodeIdV0 id : candidates) {
+    const IrNodeV0& node = ir.nodes[id];
+    if (node.start < unwrapped_end) continue;
+    const std::optional<BlockParts> parts = block_parts(ir, node);
+    if (!parts || parts->prelude.empty() ||
+        !helpers::selectors::split_css_selector_list(parts->prelude) ||
+        !nesting_selector_offsets(parts->prelude).empty() || holds_comment(parts->body, dialect)) {
+      continue;
+    }
+    const std::string_view text =
+        std::string_view(ir.source).substr(node.start, node.end - node.start);
+    if (text.find("#{") != std::string_view::npos || text.find("@{") != std::string_view::npos) {
+      continue;
+    }
+    std::optional<std::vector<std::string>> rules = unwrapper.unwrap(parts->prelude, id, true);
+    if (!rules) continue;
+    std::string flat;
+    for (const std::string& rule : *rules) {
+      if (!flat.empty()) flat += ' ';
+      flat += rule;
+    }
+    if (flat.size() > std::max(MIN_FLAT_BYTES, FLAT_GROWTH * text.size())) continue;
+    edits.push_back({std::move(flat), node.start, node.end, RULE_TARGET});
+    unwrapped_end = node.end;
+  }
+  if (edits.empty()) return 0;
+  // A commit whose printing failed stands; the IR the pass found comes back.
+  TransformIrV0 before = ir;
+  const auto replaced = helpers::ir_transaction::replace_ir_nodes_with_inserted_ir_roots_in_ir(
+      ir, PASS_ID, edits, dialect);
+  if (!replaced) {
+    ir = std::move(before);
+    return tl::make_unexpected(replaced.error());
+  }
+  return *replaced;
+}
+
+}  // namespace zavel_transform_passes::domains::nesting

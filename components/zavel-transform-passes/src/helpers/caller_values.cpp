@@ -1,0 +1,130 @@
+#include "zavel-transform-passes/src/helpers/caller_values.hpp"
+
+#include "zavel-parser/src/parse.hpp"
+#include "zavel-syntax/src/utf8.hpp"
+#include "zavel-transform-passes/src/runtime/lex_cache.hpp"
+
+#include <vector>
+
+namespace zavel_transform_passes::helpers::caller_values {
+namespace {
+
+using zavel_syntax::SyntaxKind;
+
+// Whether quotes, parentheses and brackets close in order, no "/*" opens
+// outside a string and no backslash escapes past the end.
+bool is_balanced(std::string_view value) {
+  std::vector<char> open;
+  char quote = 0;
+  for (std::size_t at = 0; at < value.size(); ++at) {
+    const char byte = value[at];
+    if (byte == '\\') {
+      if (++at == value.size()) return false;
+      continue;
+    }
+    if (quote != 0) {
+      if (byte == quote) quote = 0;
+      continue;
+    }
+    switch (byte) {
+    case '"':
+    case '\'':
+      quote = byte;
+      break;
+    case '(':
+    case '[':
+      open.push_back(byte);
+      break;
+    case ')':
+    case ']':
+      if (open.empty() || open.back() != (byte == ')' ? '(' : '[')) return false;
+      open.pop_back();
+      break;
+    case '/':
+      if (at + 1 < value.size() && value[at + 1] == '*') return false;
+      break;
+    default:
+      break;
+    }
+  }
+  return quote == 0 && open.empty();
+}
+
+}  // namespace
+
+bool caller_value_is_spliceable(std::string_view value, zavel_syntax::StyleDialect dialect) {
+  if (zavel_syntax::utf8::trim_white_space(value).empty()) return false;
+  if (value.find_first_of(";{}") != std::string_view::npos) return false;
+  if (dialect == zavel_syntax::StyleDialect::Sass &&
+      value.find_first_of("\n\r\f") != std::string_view::npos) {
+    return false;
+  }
+  if (!is_balanced(value)) return false;
+  const runtime::lex_cache::SharedLexTokens tokens =
+      runtime::lex_cache::active_lex_tokens(value, dialect);
+  for (const runtime::lex_cache::LexToken token : *tokens) {
+    switch (token.kind) {
+    case SyntaxKind::LineComment:
+    case SyntaxKind::BlockComment:
+    case SyntaxKind::ScssSilentComment:
+    case SyntaxKind::BadString:
+    case SyntaxKind::BadUrl:
+    case SyntaxKind::AtKeyword:
+      return false;
+    default:
+      break;
+    }
+  }
+  return true;
+}
+
+bool value_reads_as_declaration_value(std::string_view value, zavel_syntax::StyleDialect dialect) {
+  const runtime::lex_cache::SharedLexTokens tokens =
+      runtime::lex_cache::active_lex_tokens(value, dialect);
+  std::size_t depth = 0;
+  bool plain = true;
+  for (const runtime::lex_cache::LexToken token : *tokens) {
+    switch (token.kind) {
+    case SyntaxKind::Ident:
+    case SyntaxKind::Number:
+    case SyntaxKind::Dimension:
+    case SyntaxKind::Percentage:
+    case SyntaxKind::Hash:
+    case SyntaxKind::String:
+    case SyntaxKind::Url:
+    case SyntaxKind::Whitespace:
+    case SyntaxKind::Comma:
+    case SyntaxKind::CustomPropertyName:
+      break;
+    case SyntaxKind::LeftParen:
+      ++depth;
+      break;
+    case SyntaxKind::RightParen:
+      plain = plain && depth > 0;
+      depth = depth == 0 ? 0 : depth - 1;
+      break;
+    default:
+      plain = false;
+      break;
+    }
+  }
+  if (plain && depth == 0) return true;
+  const bool indented = dialect == zavel_syntax::StyleDialect::Sass;
+  std::string rule = indented ? "a\n  b: " : "a{b:";
+  rule += value;
+  rule += indented ? "\n" : "}";
+  return zavel_parser::parse::parse_only(rule, dialect).diagnostics.empty();
+}
+
+bool at_rule_prelude_reads_cleanly(std::string_view prelude, bool block,
+                                   zavel_syntax::StyleDialect dialect) {
+  std::string rule(prelude);
+  if (dialect == zavel_syntax::StyleDialect::Sass) {
+    rule += block ? "\n  a: b\n" : "\n";
+  } else {
+    rule += block ? "{}" : ";";
+  }
+  return zavel_parser::parse::parse_only(rule, dialect).diagnostics.empty();
+}
+
+}  // namespace zavel_transform_passes::helpers::caller_values
