@@ -10,7 +10,7 @@ namespace zavel_transform_passes::runtime::pass_collectors {
 namespace pass_collectors_test {
 namespace {
 
-TEST(NestedSelectorExpansion, ExpandsEveryInnerBranchAgainstEveryOuterOne) {
+TEST(PassCollectors, TheDefaultExpandsEveryInnerBranchAgainstEveryOuterOne) {
   const struct {
     std::string_view outer;
     std::string_view inner;
@@ -26,7 +26,8 @@ TEST(NestedSelectorExpansion, ExpandsEveryInnerBranchAgainstEveryOuterOne) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.outer) + " / " + std::string(c.inner));
-    EXPECT_EQ(expand_nested_selector_branches(c.outer, c.inner), c.expanded);
+    EXPECT_EQ(default_transform_pass_collectors().expand_nested_selector(c.outer, c.inner),
+              c.expanded);
   }
 }
 

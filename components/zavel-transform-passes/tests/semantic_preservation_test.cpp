@@ -57,7 +57,8 @@ TEST(SemanticObservation, ObservesTheLastDeclarationOfEachKey) {
       {"@scope (:root) { a { c: d } }", {"a c []: d"}},
       {"@media x { @supports y { a { c: d } } }", {"a c [@media x|@supports y]: d"}},
       {"a { @media x { c: d } }", {"a c [@media x]: d"}},
-      {":export { a: b }", {}},
+      // The rule itself is never observed; its entry is, as an @value fact.
+      {":export { a: b }", {"css-module-value-export a [css-modules]: b"}},
       {":import(\"x\") { a: b }", {}},
       {"", {}},
   };

@@ -1,64 +1,41 @@
 #include "zavel-transform-passes/src/runtime/pass_collectors.hpp"
 
-#include "zavel-transform-passes/src/helpers/selectors.hpp"
+#include "zavel-transform-passes/src/domains/css_modules_values.hpp"
+#include "zavel-transform-passes/src/domains/nesting.hpp"
 #include "zavel-transform-passes/src/lib.hpp"
 
 namespace zavel_transform_passes::runtime::pass_collectors {
 namespace {
 
-// `inner` with each "&" outside strings and escapes replaced by `outer`;
-// none when it holds no "&".
-std::optional<std::string> substitute_parent_reference(std::string_view inner,
-                                                       std::string_view outer) {
-  std::string out;
-  bool substituted = false;
-  char quote = 0;
-  for (std::size_t at = 0; at < inner.size(); ++at) {
-    const char c = inner[at];
-    if (c == '\\' && at + 1 < inner.size()) {
-      out.push_back(c);
-      out.push_back(inner[++at]);
-      continue;
-    }
-    if (quote != 0) {
-      if (c == quote) quote = 0;
-    } else if (c == '"' || c == '\'') {
-      quote = c;
-    } else if (c == '&') {
-      out.append(outer);
-      substituted = true;
-      continue;
-    }
-    out.push_back(c);
+std::vector<TransformSemanticFactV0> css_modules_value_facts(const TransformIrV0& ir,
+                                                             StyleDialect dialect) {
+  std::vector<TransformSemanticFactV0> facts;
+  for (auto& fact :
+       domains::css_modules_values::collect_css_modules_value_semantic_facts_from_ir(ir, dialect)) {
+    facts.push_back({.kind_label = std::string(fact.kind),
+                     .subject = std::move(fact.name),
+                     .detail = std::move(fact.value),
+                     .start = fact.start,
+                     .end = fact.end});
   }
-  if (!substituted) return std::nullopt;
-  return out;
+  return facts;
+}
+
+std::vector<TransformSemanticRemovalCandidate> css_modules_value_removals(
+    const TransformIrV0& ir, StyleDialect dialect, std::span<const std::string> reachable_names,
+    std::span<const std::string> keyframe_names, std::span<const std::string> class_names) {
+  return domains::css_modules_values::collect_tree_shake_css_modules_value_replacements_from_ir(
+             ir, dialect, reachable_names, keyframe_names, class_names)
+      .candidates;
 }
 
 }  // namespace
 
-std::optional<std::string> expand_nested_selector_branches(std::string_view outer,
-                                                           std::string_view inner) {
-  const auto outer_branches = helpers::selectors::split_css_selector_list(outer);
-  const auto inner_branches = helpers::selectors::split_css_selector_list(inner);
-  if (!outer_branches || !inner_branches) return std::nullopt;
-  std::string expanded;
-  for (const std::string& parent : *outer_branches) {
-    for (const std::string& branch : *inner_branches) {
-      if (!expanded.empty()) expanded.append(", ");
-      if (std::optional<std::string> substituted = substitute_parent_reference(branch, parent)) {
-        expanded.append(*substituted);
-      } else {
-        expanded.append(parent).append(" ").append(branch);
-      }
-    }
-  }
-  return expanded;
-}
-
 const TransformPassCollectorsV0& default_transform_pass_collectors() {
   static const TransformPassCollectorsV0 collectors{
-      .expand_nested_selector = expand_nested_selector_branches,
+      .expand_nested_selector = domains::nesting::expand_nested_selector,
+      .css_modules_value_semantic_facts = css_modules_value_facts,
+      .tree_shake_value_replacements = css_modules_value_removals,
       .longhand_merge_candidates =
           domains::shorthand::collect_longhand_merge_proof_candidates_with_lexer,
       .stale_vendor_prefixes = &stale_vendor_prefix_candidate_collector(),

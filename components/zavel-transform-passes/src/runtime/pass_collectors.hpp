@@ -130,18 +130,10 @@ struct TransformPassCollectorsV0 {
       const std::optional<SupportsTargetCapabilityV0>& capability) = nullptr;
 };
 
-/// The readers landed so far: the longhand-merge and stale vendor-prefix
-/// candidates, the static @supports candidates of both kinds and the nested-selector
-/// expansion below. Immutable, any thread.
+/// The readers landed so far: the nested-selector expansion of
+/// nesting-unwrap, the @value facts and tree-shake-value removals, the
+/// longhand-merge and stale vendor-prefix candidates and the static
+/// @supports candidates of both kinds. Immutable, any thread.
 const TransformPassCollectorsV0& default_transform_pass_collectors();
-
-/// The nested-selector expansion bound by default: every branch of `inner`
-/// against every branch of `outer` (outer branches first), each "&" of an
-/// inner branch replaced by the outer branch, and a branch without "&"
-/// (a relative selector included) written after the outer branch and a
-/// space; the results joined by ", ". None when either list has no branch
-/// or cannot be split (an unbalanced bracket, an open string).
-std::optional<std::string> expand_nested_selector_branches(std::string_view outer,
-                                                           std::string_view inner);
 
 }  // namespace zavel_transform_passes::runtime::pass_collectors
