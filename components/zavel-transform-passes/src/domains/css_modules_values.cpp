@@ -230,7 +230,7 @@ public:
       known->text = std::move(text);
       return;
     }
-    entries_.push_back(Entry{std::string(name), std::move(text), std::nullopt});
+    entries_.push_back(Entry{std::string(name), std::move(text), std::nullopt, std::nullopt});
     if (entries_.size() * 2 > slots_.size()) {
       slots_.assign(std::max<std::size_t>(16, slots_.size() * 4), Slot{});
       for (std::size_t i = 0; i < entries_.size(); ++i) place(i);
