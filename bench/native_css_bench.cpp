@@ -1,11 +1,17 @@
 // The native CSS static edit plan of a text with n "@function" declarations
 // and 10n rules, each calling one of them and holding one if(): goal for
 // n = 1,000 (10,000 calls and 10,000 if()s) the whole plan under 100 ms on
-// one core, growing no faster than n log n.
+// one core, growing no faster than n log n. Beside the time it reports the
+// most heap a plan holds at once and the blocks it allocates, counted as
+// heap_window.hpp says: what a plan costs past n = 1,000 is mostly memory the
+// allocator has to fetch afresh, so these counts show a cut more steadily
+// than the time on a shared machine.
+#include "heap_window.hpp"
 #include "zavel-scss-eval/src/native_css/edit_plan.hpp"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 
@@ -33,13 +39,24 @@ void BM_NativeCssStaticEditPlan(benchmark::State& state) {
     state.SkipWithError("the text does not fold every call and if()");
     return;
   }
+  std::size_t peak_heap_bytes = 0;
+  std::size_t allocations = 0;
   for (auto _ : state) {
+    const zavel_bench::HeapWindow heap;
     auto made = summarize_native_css_static_edit_plan(source, zavel_syntax::StyleDialect::Css);
     benchmark::DoNotOptimize(made);
+    peak_heap_bytes = std::max(peak_heap_bytes, heap.peak());
+    allocations = heap.allocations();
   }
   state.SetComplexityN(state.range(0));
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
                           static_cast<int64_t>(source.size()));
+  const auto per_source_byte = [&](std::size_t count) {
+    return static_cast<double>(count) / static_cast<double>(source.size());
+  };
+  state.counters["peak_B/src_B"] = per_source_byte(peak_heap_bytes);
+  state.counters["allocs/src_B"] = per_source_byte(allocations);
+  state.counters["peak_MB"] = static_cast<double>(peak_heap_bytes) / 1e6;
 }
 BENCHMARK(BM_NativeCssStaticEditPlan)
     ->Arg(250)
