@@ -3,7 +3,7 @@
 #include "zavel-abstract-value/src/registered_property.hpp"
 #include "zavel-cascade/src/supports.hpp"
 #include "zavel-parser/src/parse.hpp"
-#include "zavel-scss-eval/src/control_flow/edge_ir.hpp"
+#include "zavel-scss-eval/src/control_flow/blocks.hpp"
 #include "zavel-scss-eval/src/control_flow/value_analysis.hpp"
 #include "zavel-scss-eval/src/native_css/functions.hpp"
 #include "zavel-syntax/src/keyword.hpp"
@@ -11,7 +11,6 @@
 
 #include <array>
 #include <string>
-#include <unordered_map>
 
 namespace zavel_scss_eval::native_css::if_decisions {
 
@@ -165,28 +164,25 @@ NativeCssBranchTruthinessMaps
 native_css_branch_truthiness_maps(std::string_view text,
                                   const zavel_parser::parse::ParseResult& parse) {
   NativeCssBranchTruthinessMaps maps;
-  const auto graph = control_flow::edge_ir::build_scss_control_flow_graph(text, parse);
-  if (!graph) return maps;
-  // Which map, and which start, a block's node key stands for.
-  std::unordered_map<std::string_view, std::pair<BranchTruthiness*, uint32_t>> constructs;
-  for (const auto& [id, block] : graph->blocks) {
+  if (parse.dialect != zavel_syntax::StyleDialect::Css) return maps;
+  // What the value analysis says of a CSS block's condition comes from the
+  // block's own header, never from the values its fixpoint carries between
+  // blocks, so the blocks alone give the maps: no graph edges, fixpoint or
+  // analysis records, which on a large sheet held most of a plan's memory.
+  for (const auto& block : control_flow::blocks::collect_scss_control_flow_blocks(
+           parse.syntax()->root(), text, parse.dialect)) {
     BranchTruthiness* map = nullptr;
     const CssKeywordText name(block.at_rule_name);
     if (name.equals("@when")) map = &maps.when_rules;
     if (name.equals("@if")) map = &maps.if_rules;
     if (name.equals("if()")) map = &maps.if_functions;
-    if (map != nullptr)
-      constructs[block.node_key] = {map, static_cast<uint32_t>(block.source_span_start)};
-  }
-  if (constructs.empty()) return maps;
-  const auto analysis = control_flow::value_analysis::analyze_scss_control_flow_graph_values(
-      text, parse, *graph, {}, true);
-  for (const auto& block : analysis.blocks) {
-    const auto construct = constructs.find(block.node_key);
-    if (construct == constructs.end() || !block.transfer_truthiness) continue;
-    const auto& [map, start] = construct->second;
-    if (*block.transfer_truthiness == "truthy") map->insert_or_assign(start, true);
-    if (*block.transfer_truthiness == "falsey") map->insert_or_assign(start, false);
+    if (map == nullptr) continue;
+    const auto truthiness =
+        control_flow::value_analysis::native_css_block_transfer_truthiness(block);
+    if (!truthiness) continue;
+    const auto start = static_cast<uint32_t>(block.source_span_start);
+    if (*truthiness == "truthy") map->insert_or_assign(start, true);
+    if (*truthiness == "falsey") map->insert_or_assign(start, false);
   }
   return maps;
 }

@@ -53,11 +53,13 @@ struct NativeCssBranchTruthinessMaps {
   BranchTruthiness if_functions{};
 };
 
-/// The three maps of `text`, from one parse, graph and analysis; empty when
-/// the text has no control flow.
+/// The three maps of `text`, from one parse and the transfers the value
+/// analysis gives its control-flow blocks; empty when the text has no
+/// control flow.
 NativeCssBranchTruthinessMaps native_css_branch_truthiness_maps(std::string_view text);
 
-/// The same from the CSS `parse` of `text`, for a caller that has it.
+/// The same from the CSS `parse` of `text`, for a caller that has it; empty
+/// for a parse in another dialect.
 NativeCssBranchTruthinessMaps
 native_css_branch_truthiness_maps(std::string_view text,
                                   const zavel_parser::parse::ParseResult& parse);
