@@ -10,6 +10,7 @@
 #include "zavel-scss-eval/src/native_css/edit_plan.hpp"
 
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -41,6 +42,8 @@ void BM_NativeCssStaticEditPlan(benchmark::State& state) {
   }
   std::size_t peak_heap_bytes = 0;
   std::size_t allocations = 0;
+  rusage before{};
+  getrusage(RUSAGE_SELF, &before);
   for (auto _ : state) {
     const zavel_bench::HeapWindow heap;
     auto made = summarize_native_css_static_edit_plan(source, zavel_syntax::StyleDialect::Css);
@@ -48,6 +51,14 @@ void BM_NativeCssStaticEditPlan(benchmark::State& state) {
     peak_heap_bytes = std::max(peak_heap_bytes, heap.peak());
     allocations = heap.allocations();
   }
+  rusage after{};
+  getrusage(RUSAGE_SELF, &after);
+  state.counters["faults/run"] = static_cast<double>(after.ru_minflt - before.ru_minflt) /
+                                 static_cast<double>(state.iterations());
+  state.counters["sys_ms/run"] =
+      (static_cast<double>(after.ru_stime.tv_sec - before.ru_stime.tv_sec) * 1e3 +
+       static_cast<double>(after.ru_stime.tv_usec - before.ru_stime.tv_usec) / 1e3) /
+      static_cast<double>(state.iterations());
   state.SetComplexityN(state.range(0));
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
                           static_cast<int64_t>(source.size()));

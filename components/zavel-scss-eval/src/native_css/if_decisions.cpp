@@ -187,20 +187,27 @@ native_css_branch_truthiness_maps(std::string_view text,
   return maps;
 }
 
+NativeCssIfFoldAgreement
+native_css_if_function_fold_agreement(const ZavelScssEvalNativeCssIfFunctionDecisionV0& decision) {
+  if (!decision.selected_branch_index) return {};
+  const uint32_t selected = *decision.selected_branch_index;
+  if (selected == 0) return {.when_truthy = true};
+  for (const Branch& branch : decision.branches) {
+    const NativeCssIfBranchVerdictV0 verdict = native_css_if_branch_verdict(branch);
+    if (branch.branch_index == selected)
+      return {.when_falsey = verdict == NativeCssIfBranchVerdictV0::Else};
+    if (verdict != NativeCssIfBranchVerdictV0::AlwaysFalse) return {};
+  }
+  return {};
+}
+
 bool native_css_if_function_edge_ir_allows_fold(
     const ZavelScssEvalNativeCssIfFunctionDecisionV0& decision,
     const BranchTruthiness& if_functions) {
   const auto truth = if_functions.find(decision.source_span_start);
-  if (truth == if_functions.end() || !decision.selected_branch_index) return false;
-  const uint32_t selected = *decision.selected_branch_index;
-  if (truth->second) return selected == 0;
-  if (selected < 1) return false;
-  for (const Branch& branch : decision.branches) {
-    const NativeCssIfBranchVerdictV0 verdict = native_css_if_branch_verdict(branch);
-    if (branch.branch_index == selected) return verdict == NativeCssIfBranchVerdictV0::Else;
-    if (verdict != NativeCssIfBranchVerdictV0::AlwaysFalse) return false;
-  }
-  return false;
+  if (truth == if_functions.end()) return false;
+  const NativeCssIfFoldAgreement agreement = native_css_if_function_fold_agreement(decision);
+  return truth->second ? agreement.when_truthy : agreement.when_falsey;
 }
 
 std::optional<std::pair<ZavelScssEvalNativeCssStaticEditV0, std::size_t>>
