@@ -2,10 +2,11 @@
 // and 10n rules, each calling one of them and holding one if(): goal for
 // n = 1,000 (10,000 calls and 10,000 if()s) the whole plan under 100 ms on
 // one core, growing no faster than n log n. Beside the time it reports the
-// most heap a plan holds at once and the blocks it allocates, counted as
-// heap_window.hpp says: what a plan costs past n = 1,000 is mostly memory the
-// allocator has to fetch afresh, so these counts show a cut more steadily
-// than the time on a shared machine.
+// most heap a plan holds at once and the blocks it allocates (counted as
+// heap_window.hpp says), and the page faults and kernel time of a run: past
+// n = 1,000 a plan's excess time is memory the kernel hands out afresh on
+// every run, and these counts show a cut more steadily than the time does
+// on a shared machine.
 #include "heap_window.hpp"
 #include "zavel-scss-eval/src/native_css/edit_plan.hpp"
 
@@ -19,6 +20,20 @@
 namespace {
 
 using zavel_scss_eval::native_css::edit_plan::summarize_native_css_static_edit_plan;
+
+// The page faults and the kernel time in milliseconds of this process so far.
+struct KernelCounts {
+  double faults = 0;
+  double system_ms = 0;
+};
+
+KernelCounts kernel_counts() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return {.faults = static_cast<double>(usage.ru_minflt),
+          .system_ms = static_cast<double>(usage.ru_stime.tv_sec) * 1e3 +
+                       static_cast<double>(usage.ru_stime.tv_usec) / 1e3};
+}
 
 std::string functions_and_calls(int64_t count) {
   std::string source;
@@ -42,8 +57,7 @@ void BM_NativeCssStaticEditPlan(benchmark::State& state) {
   }
   std::size_t peak_heap_bytes = 0;
   std::size_t allocations = 0;
-  rusage before{};
-  getrusage(RUSAGE_SELF, &before);
+  const KernelCounts before = kernel_counts();
   for (auto _ : state) {
     const zavel_bench::HeapWindow heap;
     auto made = summarize_native_css_static_edit_plan(source, zavel_syntax::StyleDialect::Css);
@@ -51,14 +65,10 @@ void BM_NativeCssStaticEditPlan(benchmark::State& state) {
     peak_heap_bytes = std::max(peak_heap_bytes, heap.peak());
     allocations = heap.allocations();
   }
-  rusage after{};
-  getrusage(RUSAGE_SELF, &after);
-  state.counters["faults/run"] = static_cast<double>(after.ru_minflt - before.ru_minflt) /
-                                 static_cast<double>(state.iterations());
-  state.counters["sys_ms/run"] =
-      (static_cast<double>(after.ru_stime.tv_sec - before.ru_stime.tv_sec) * 1e3 +
-       static_cast<double>(after.ru_stime.tv_usec - before.ru_stime.tv_usec) / 1e3) /
-      static_cast<double>(state.iterations());
+  const KernelCounts after = kernel_counts();
+  const auto iterations = static_cast<double>(state.iterations());
+  state.counters["faults/run"] = (after.faults - before.faults) / iterations;
+  state.counters["sys_ms/run"] = (after.system_ms - before.system_ms) / iterations;
   state.SetComplexityN(state.range(0));
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
                           static_cast<int64_t>(source.size()));
@@ -67,7 +77,6 @@ void BM_NativeCssStaticEditPlan(benchmark::State& state) {
   };
   state.counters["peak_B/src_B"] = per_source_byte(peak_heap_bytes);
   state.counters["allocs/src_B"] = per_source_byte(allocations);
-  state.counters["peak_MB"] = static_cast<double>(peak_heap_bytes) / 1e6;
 }
 BENCHMARK(BM_NativeCssStaticEditPlan)
     ->Arg(250)

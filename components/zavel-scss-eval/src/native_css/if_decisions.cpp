@@ -180,9 +180,10 @@ native_css_branch_truthiness_maps(std::string_view text,
     const auto truthiness =
         control_flow::value_analysis::native_css_block_transfer_truthiness(block);
     if (!truthiness) continue;
+    // Blocks come in document order, so a start mostly goes last.
     const auto start = static_cast<uint32_t>(block.source_span_start);
-    if (*truthiness == "truthy") map->insert_or_assign(start, true);
-    if (*truthiness == "falsey") map->insert_or_assign(start, false);
+    if (*truthiness == "truthy") map->insert_or_assign(map->end(), start, true);
+    if (*truthiness == "falsey") map->insert_or_assign(map->end(), start, false);
   }
   return maps;
 }
