@@ -219,22 +219,22 @@ std::optional<Evaluation> evaluate_call_at(std::string_view text, Tokens tokens,
                   .source_span_start = tokens[at].range.start,
                   .source_span_end = tokens[*close].range.end};
   uint32_t argument_index = 0;
-  for (const auto& [first, end] :
-       functions::split_top_level_ranges(tokens, open + 1, *close, SyntaxKind::Comma)) {
-    const auto value = zavel_abstract_value::registered_property::trimmed_source_between_tokens(
-        text, tokens.data(), tokens.size(), first, end);
-    if (value) {
-      std::size_t last = end;
-      while (zavel_syntax::is_trivia(tokens[last - 1].kind)) --last;
-      call.arguments.push_back(
-          {.argument_index = argument_index,
-           .value = std::string(*value),
-           .source_span_start = tokens[functions::next_non_trivia(tokens, first)].range.start,
-           .source_span_end = tokens[last - 1].range.end,
-           .static_value = if_decisions::native_css_if_value_is_fully_static(*value)});
-    }
-    ++argument_index;
-  }
+  functions::for_each_top_level_range(
+      tokens, open + 1, *close, SyntaxKind::Comma, [&](std::size_t first, std::size_t end) {
+        const auto value = zavel_abstract_value::registered_property::trimmed_source_between_tokens(
+            text, tokens.data(), tokens.size(), first, end);
+        if (value) {
+          std::size_t last = end;
+          while (zavel_syntax::is_trivia(tokens[last - 1].kind)) --last;
+          call.arguments.push_back(
+              {.argument_index = argument_index,
+               .value = std::string(*value),
+               .source_span_start = tokens[functions::next_non_trivia(tokens, first)].range.start,
+               .source_span_end = tokens[last - 1].range.end,
+               .static_value = if_decisions::native_css_if_value_is_fully_static(*value)});
+        }
+        ++argument_index;
+      });
   const auto matched = index.find(call.name);
   call.matched_function_count = matched == index.end() ? 0 : matched->second.size();
   if (call.matched_function_count == 0) {

@@ -144,12 +144,12 @@ collect_native_css_if_function_decision(std::string_view text, Tokens tokens, st
   ZavelScssEvalNativeCssIfFunctionDecisionV0 decision{.source_span_start = tokens[at].range.start,
                                                       .source_span_end = tokens[*close].range.end};
   uint32_t index = 0;
-  for (const auto& [first, end] :
-       functions::split_top_level_ranges(tokens, open + 1, *close, SyntaxKind::Semicolon)) {
-    if (auto branch = branch_of(text, tokens, first, end, index))
-      decision.branches.push_back(std::move(*branch));
-    ++index;
-  }
+  functions::for_each_top_level_range(
+      tokens, open + 1, *close, SyntaxKind::Semicolon, [&](std::size_t first, std::size_t end) {
+        if (auto branch = branch_of(text, tokens, first, end, index))
+          decision.branches.push_back(std::move(*branch));
+        ++index;
+      });
   if (decision.branches.empty()) return std::nullopt;
   decide(decision);
   return decision;
