@@ -93,47 +93,45 @@ struct IfFunctionFold {
   if_decisions::NativeCssIfFoldAgreement agreement;
 };
 
-// The if() and call folds outside every declaration. The plan keeps no more
-// of a decision or an evaluation than its edit: the records hold every
-// branch and argument as text, and reduced early they are not held through
-// the parse the truthiness maps need.
-struct ValueFolds {
-  std::vector<IfFunctionFold> if_functions;
-  Edits calls;
-};
+// The if() and call folds outside every declaration: an if() with a
+// selected value, a call with an evaluated one. The plan keeps no more of a
+// decision or an evaluation than its edit: the records hold every branch
+// and argument as text, so each is reduced as it is made, and none is held
+// through the parse the truthiness maps need.
+class ValueFolds {
+public:
+  explicit ValueFolds(std::span<const Function> declared) : cover_(declared) {}
 
-// The folds of `decisions` and `calls` that lie outside the `declared`
-// functions: an if() with a selected value, a call with an evaluated one.
-ValueFolds value_folds(std::vector<ZavelScssEvalNativeCssIfFunctionDecisionV0> decisions,
-                       std::vector<ZavelScssEvalNativeCssFunctionCallEvaluationV0> calls,
-                       const DeclarationCover& cover) {
-  ValueFolds folds;
-  for (auto& decision : decisions) {
+  void add(ZavelScssEvalNativeCssIfFunctionDecisionV0&& decision) {
     if (!decision.selected_value ||
-        cover.covers(decision.source_span_start, decision.source_span_end)) {
-      continue;
+        cover_.covers(decision.source_span_start, decision.source_span_end)) {
+      return;
     }
     const if_decisions::NativeCssIfFoldAgreement agreement =
         if_decisions::native_css_if_function_fold_agreement(decision);
-    if (!agreement.when_truthy && !agreement.when_falsey) continue;
-    folds.if_functions.push_back(
-        {.edit = {.start = decision.source_span_start,
-                  .end = decision.source_span_end,
-                  .replacement = std::move(*decision.selected_value),
-                  .edit_kind = NativeCssStaticEditKindV0::IfFunctionValueFold},
-         .agreement = agreement});
+    if (!agreement.when_truthy && !agreement.when_falsey) return;
+    if_functions.push_back({.edit = {.start = decision.source_span_start,
+                                     .end = decision.source_span_end,
+                                     .replacement = std::move(*decision.selected_value),
+                                     .edit_kind = NativeCssStaticEditKindV0::IfFunctionValueFold},
+                            .agreement = agreement});
   }
-  decisions = {};
-  for (auto& call : calls) {
-    if (!call.evaluated_value || cover.covers(call.source_span_start, call.source_span_end))
-      continue;
-    folds.calls.push_back({.start = call.source_span_start,
-                           .end = call.source_span_end,
-                           .replacement = std::move(*call.evaluated_value),
-                           .edit_kind = NativeCssStaticEditKindV0::FunctionCallValueFold});
+
+  void add(ZavelScssEvalNativeCssFunctionCallEvaluationV0&& call) {
+    if (!call.evaluated_value || cover_.covers(call.source_span_start, call.source_span_end))
+      return;
+    calls.push_back({.start = call.source_span_start,
+                     .end = call.source_span_end,
+                     .replacement = std::move(*call.evaluated_value),
+                     .edit_kind = NativeCssStaticEditKindV0::FunctionCallValueFold});
   }
-  return folds;
-}
+
+  std::vector<IfFunctionFold> if_functions;
+  Edits calls;
+
+private:
+  DeclarationCover cover_;
+};
 
 // The value folds after the conditional rules' edits: a call's always, an
 // if()'s only when the analysis agrees.
@@ -282,14 +280,13 @@ summarize_native_css_static_edit_plan(std::string_view text, zavel_syntax::Style
       zavel_parser::parse::tokenize_style_sheet(text, dialect);
   const std::vector<Token>& tokens = sheet.tokenized.tokens;
   const std::vector<Function> declared = functions::collect_native_css_functions(text, tokens);
-  ValueFolds folds;
+  ValueFolds folds(declared);
   {
     const evaluator::DeclarationIndex index = evaluator::index_declarations(declared);
     const evaluator::NativeCssEvaluator evaluator(tokens, declared, index);
-    folds =
-        value_folds(collect_native_css_if_function_decisions(tokens, text, evaluator),
-                    collect_native_css_function_call_evaluations(tokens, text, declared, evaluator),
-                    DeclarationCover(declared));
+    const auto fold = [&](auto&& record) { folds.add(std::forward<decltype(record)>(record)); };
+    for_each_native_css_if_function_decision(tokens, text, evaluator, fold);
+    for_each_native_css_function_call_evaluation(tokens, text, declared, evaluator, fold);
   }
   const bool has_rules = has_conditional_rules(text);
   std::vector<Token> rule_tokens;
@@ -356,13 +353,9 @@ summarize_native_css_static_edit_plan_from_transform_ir(const TransformIrV0& ir,
       calls.try_emplace(std::move(key), std::move(call));
     }
   }
-  std::vector<ZavelScssEvalNativeCssIfFunctionDecisionV0> decision_list;
-  for (auto& [key, decision] : decisions) decision_list.push_back(std::move(decision));
-  std::vector<ZavelScssEvalNativeCssFunctionCallEvaluationV0> call_list;
-  for (auto& [key, call] : calls) call_list.push_back(std::move(call));
-
-  ValueFolds folds =
-      value_folds(std::move(decision_list), std::move(call_list), DeclarationCover(declared));
+  ValueFolds folds(declared);
+  for (auto& [key, decision] : decisions) folds.add(std::move(decision));
+  for (auto& [key, call] : calls) folds.add(std::move(call));
   const if_decisions::NativeCssBranchTruthinessMaps maps = truthiness_maps_for(text, folds);
   Edits edits = conditional_rule_edits_from_nodes(
       text, nodes, "@when", NativeCssStaticEditKindV0::WhenRuleBranchFold, maps.when_rules);
