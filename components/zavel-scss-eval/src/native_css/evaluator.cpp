@@ -277,30 +277,28 @@ std::optional<Evaluation> collect_native_css_function_call_evaluation(std::strin
 
 namespace {
 
-// The parenthesis depth at each token, a stray ")" never taking it below
-// zero.
-std::vector<uint32_t> parenthesis_depths(Tokens tokens) {
-  std::vector<uint32_t> depths;
-  depths.reserve(tokens.size());
+// Whether each token sits more than `MAX_NATIVE_CSS_CALL_DEPTH` parentheses
+// deep, a stray ")" never taking the depth below zero.
+std::vector<bool> too_deep_tokens(Tokens tokens) {
+  std::vector<bool> too_deep(tokens.size());
   uint32_t depth = 0;
-  for (const Token& token : tokens) {
-    depths.push_back(depth);
-    if (token.kind == SyntaxKind::LeftParen) ++depth;
-    if (token.kind == SyntaxKind::RightParen && depth > 0) --depth;
+  for (std::size_t at = 0; at < tokens.size(); ++at) {
+    too_deep[at] = depth > MAX_NATIVE_CSS_CALL_DEPTH;
+    if (tokens[at].kind == SyntaxKind::LeftParen) ++depth;
+    if (tokens[at].kind == SyntaxKind::RightParen && depth > 0) --depth;
   }
-  return depths;
+  return too_deep;
 }
 
 }  // namespace
 
 NativeCssEvaluator::NativeCssEvaluator(Tokens tokens, Declarations declared,
                                        const DeclarationIndex& index)
-    : tokens_(tokens), depths_(parenthesis_depths(tokens)), declared_(declared), index_(index) {}
+    : tokens_(tokens), too_deep_(too_deep_tokens(tokens)), declared_(declared), index_(index) {}
 
 bool NativeCssEvaluator::is_too_deep(Tokens tokens, std::size_t index) const {
-  if (tokens.data() == tokens_.data() && tokens.size() == tokens_.size())
-    return depths_[index] > MAX_NATIVE_CSS_CALL_DEPTH;
-  return parenthesis_depths(tokens.first(index + 1))[index] > MAX_NATIVE_CSS_CALL_DEPTH;
+  if (tokens.data() == tokens_.data() && tokens.size() == tokens_.size()) return too_deep_[index];
+  return too_deep_tokens(tokens.first(index + 1))[index];
 }
 
 std::optional<ZavelScssEvalNativeCssIfFunctionDecisionV0>
