@@ -80,10 +80,24 @@ TEST(NativeCssIfDecisions, NestedCallsGetDecisionsOfTheirOwnAndNonCallsNone) {
 }
 
 TEST(NativeCssIfDecisions, FullyStaticValues) {
-  EXPECT_TRUE(native_css_if_value_is_fully_static("calc(1px + 2px)"));
-  EXPECT_FALSE(native_css_if_value_is_fully_static("CALC(VAR(--a))"));
-  EXPECT_FALSE(native_css_if_value_is_fully_static("  "));
-  EXPECT_FALSE(native_css_if_value_is_fully_static("a--b"));
+  const std::pair<std::string_view, bool> cases[] = {
+      {"calc(1px + 2px)", true},
+      {"CALC(VAR(--a))", false},
+      {"  ", false},
+      {"a--b", false},
+      // A dynamic name counts only glued to its "(", in any case and after
+      // any text; the first byte and the last are reached too.
+      {"Media(x)", false},
+      {"1px supports(x)", false},
+      {"xenv(a)", false},
+      {"calc(1px) IF(", false},
+      {"attr (x)", true},
+      {"media", true},
+      {"a-b -", true},
+      {"(if)", true},
+  };
+  for (const auto& [value, fully_static] : cases)
+    EXPECT_EQ(native_css_if_value_is_fully_static(value), fully_static) << value;
 }
 
 // The plan's text for one rule whose truth the map gives.

@@ -125,12 +125,23 @@ bool starts_else(Tokens tokens, std::size_t after) {
 }  // namespace
 
 bool native_css_if_value_is_fully_static(std::string_view text) {
-  const CssKeywordText value(zavel_syntax::utf8::trim_white_space(text));
-  if (value.text().empty()) return false;
-  constexpr std::array<std::string_view, 8> DYNAMIC = {"var(",   "attr(",     "env(", "style(",
-                                                       "media(", "supports(", "if(",  "--"};
-  for (const std::string_view needle : DYNAMIC) {
-    if (value.contains(needle)) return false;
+  const std::string_view value = zavel_syntax::utf8::trim_white_space(text);
+  if (value.empty()) return false;
+  // A value is dynamic when it holds "--" or one of these names glued to a
+  // "(", in any ASCII case. One pass looks only at each "(" and "-": a value
+  // holding nested calls is scanned once, not once a name.
+  constexpr std::array<std::string_view, 7> DYNAMIC_CALLS = {"var",   "attr",     "env", "style",
+                                                             "media", "supports", "if"};
+  for (std::size_t at = 0; at < value.size(); ++at) {
+    if (value[at] == '-' && at + 1 < value.size() && value[at + 1] == '-') return false;
+    if (value[at] != '(') continue;
+    const std::string_view before = value.substr(0, at);
+    for (const std::string_view name : DYNAMIC_CALLS) {
+      if (before.size() >= name.size() &&
+          CssKeywordText(before.substr(before.size() - name.size())).equals(name)) {
+        return false;
+      }
+    }
   }
   return true;
 }
