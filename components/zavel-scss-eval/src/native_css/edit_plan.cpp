@@ -137,9 +137,17 @@ private:
 // if()'s only when the analysis agrees.
 void append_value_fold_edits(ValueFolds folds, const if_decisions::BranchTruthiness& if_functions,
                              Edits& edits) {
+  // The folds come in source order, as the map's starts do, so each lookup
+  // steps forward from the one before instead of searching a map that holds
+  // every if() of the sheet; one out of order is searched for.
+  auto truth = if_functions.begin();
   for (IfFunctionFold& fold : folds.if_functions) {
-    const auto truth = if_functions.find(fold.edit.start);
-    if (truth == if_functions.end() ||
+    if (truth == if_functions.end() || truth->first > fold.edit.start) {
+      truth = if_functions.lower_bound(fold.edit.start);
+    } else {
+      while (truth != if_functions.end() && truth->first < fold.edit.start) ++truth;
+    }
+    if (truth == if_functions.end() || truth->first != fold.edit.start ||
         !(truth->second ? fold.agreement.when_truthy : fold.agreement.when_falsey)) {
       continue;
     }
