@@ -142,6 +142,9 @@ fuzz: fuzz-configure
 	@build-fuzz/fuzz/native-css-eval-fuzz build-fuzz/fuzz/native-css-eval-corpus \
 		fuzz/seeds/native_css -max_len=1048576 -timeout=30 -max_total_time=60 \
 		-artifact_prefix=build-fuzz/fuzz/
+	@build-fuzz/fuzz/native-css-truthiness-fuzz build-fuzz/fuzz/native-css-truthiness-corpus \
+		fuzz/seeds/native_css -max_len=8192 -timeout=10 -max_total_time=60 \
+		-artifact_prefix=build-fuzz/fuzz/
 	@build-fuzz/fuzz/semantic-comparison-fuzz build-fuzz/fuzz/semantic-comparison-corpus \
 		fuzz/seeds/parse -max_len=4096 -timeout=10 -max_total_time=60 \
 		-artifact_prefix=build-fuzz/fuzz/

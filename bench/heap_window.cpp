@@ -9,12 +9,14 @@
 
 namespace {
 
+using zavel_bench::heap_allocation_count;
 using zavel_bench::live_heap_bytes;
 using zavel_bench::peak_heap_bytes;
 
 void* count_allocation(void* block) {
   if (block == nullptr) return nullptr;
   const std::size_t size = malloc_usable_size(block);
+  heap_allocation_count.fetch_add(1, std::memory_order_relaxed);
   const std::size_t live = live_heap_bytes.fetch_add(size, std::memory_order_relaxed) + size;
   std::size_t peak = peak_heap_bytes.load(std::memory_order_relaxed);
   while (live > peak &&

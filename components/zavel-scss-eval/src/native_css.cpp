@@ -90,19 +90,24 @@ build_native_css_static_edit_plan(std::string_view source,
   };
 }
 
+bool is_native_css_if_function_candidate(const Token& token) {
+  return token.kind == SyntaxKind::Ident &&
+         zavel_syntax::keyword::CssKeywordText(token.text()).equals("if");
+}
+
+bool is_native_css_function_call_candidate(const Token& token) {
+  return (token.kind == SyntaxKind::Ident || token.kind == SyntaxKind::CustomPropertyName) &&
+         token.text().starts_with("--");
+}
+
 std::vector<ZavelScssEvalNativeCssIfFunctionDecisionV0>
 collect_native_css_if_function_decisions(std::span<const Token> tokens, std::string_view text,
                                          const NativeCssTokenEvaluator& evaluator) {
   std::vector<ZavelScssEvalNativeCssIfFunctionDecisionV0> decisions;
-  for (std::size_t index = 0; index < tokens.size(); ++index) {
-    const Token& token = tokens[index];
-    if (token.kind != SyntaxKind::Ident ||
-        !zavel_syntax::keyword::CssKeywordText(token.text()).equals("if")) {
-      continue;
-    }
-    auto decision = evaluator.collect_native_css_if_function_decision(tokens, text, index);
-    if (decision) decisions.push_back(std::move(*decision));
-  }
+  for_each_native_css_if_function_decision(
+      tokens, text, evaluator, [&](ZavelScssEvalNativeCssIfFunctionDecisionV0&& decision) {
+        decisions.push_back(std::move(decision));
+      });
   return decisions;
 }
 
@@ -112,15 +117,11 @@ collect_native_css_function_call_evaluations(
     std::span<const ZavelScssEvalNativeCssFunctionV0> declared,
     const NativeCssTokenEvaluator& evaluator) {
   std::vector<ZavelScssEvalNativeCssFunctionCallEvaluationV0> evaluations;
-  for (std::size_t index = 0; index < tokens.size(); ++index) {
-    const Token& token = tokens[index];
-    if (token.kind != SyntaxKind::Ident && token.kind != SyntaxKind::CustomPropertyName) continue;
-    if (!token.text().starts_with("--")) continue;
-    if (evaluator.native_css_function_name_is_declaration(text, tokens, index)) continue;
-    auto evaluation =
-        evaluator.collect_native_css_function_call_evaluation(tokens, text, declared, index);
-    if (evaluation) evaluations.push_back(std::move(*evaluation));
-  }
+  for_each_native_css_function_call_evaluation(
+      tokens, text, declared, evaluator,
+      [&](ZavelScssEvalNativeCssFunctionCallEvaluationV0&& evaluation) {
+        evaluations.push_back(std::move(evaluation));
+      });
   return evaluations;
 }
 

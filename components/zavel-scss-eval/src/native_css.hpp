@@ -30,6 +30,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace json_writer {
@@ -304,16 +305,54 @@ public:
                                           std::size_t index) const = 0;
 };
 
-/// The decisions of every `Ident` token "if" (two bytes, any ASCII case) of
-/// `tokens`, in token order, so that calls nested in other calls get their
-/// own; "iff" and the like are no candidates. Empty without such tokens.
+/// Whether `token` is a candidate of the if() walk: an `Ident` "if" (two
+/// bytes, any ASCII case); "iff" and the like are not.
+bool is_native_css_if_function_candidate(const zavel_parser::lex::Token& token);
+
+/// Whether `token` is a candidate of the call walk before the declaration
+/// check: an `Ident` or `CustomPropertyName` that begins with "--".
+bool is_native_css_function_call_candidate(const zavel_parser::lex::Token& token);
+
+/// Hands `take` the decision of every if() candidate of `tokens`, in token
+/// order, so that calls nested in other calls get their own; none is kept,
+/// for a reader that needs less of a decision than its record.
+template <class Take>
+void for_each_native_css_if_function_decision(std::span<const zavel_parser::lex::Token> tokens,
+                                              std::string_view text,
+                                              const NativeCssTokenEvaluator& evaluator,
+                                              Take&& take) {
+  for (std::size_t index = 0; index < tokens.size(); ++index) {
+    if (!is_native_css_if_function_candidate(tokens[index])) continue;
+    auto decision = evaluator.collect_native_css_if_function_decision(tokens, text, index);
+    if (decision) take(std::move(*decision));
+  }
+}
+
+/// Hands `take` the evaluation of every call candidate of `tokens` that is
+/// not a declaration's own name, in token order; none is kept.
+template <class Take>
+void for_each_native_css_function_call_evaluation(
+    std::span<const zavel_parser::lex::Token> tokens, std::string_view text,
+    std::span<const ZavelScssEvalNativeCssFunctionV0> declared,
+    const NativeCssTokenEvaluator& evaluator, Take&& take) {
+  for (std::size_t index = 0; index < tokens.size(); ++index) {
+    if (!is_native_css_function_call_candidate(tokens[index])) continue;
+    if (evaluator.native_css_function_name_is_declaration(text, tokens, index)) continue;
+    auto evaluation =
+        evaluator.collect_native_css_function_call_evaluation(tokens, text, declared, index);
+    if (evaluation) take(std::move(*evaluation));
+  }
+}
+
+/// The decisions `for_each_native_css_if_function_decision` gives, as a
+/// list. Empty without candidates.
 std::vector<ZavelScssEvalNativeCssIfFunctionDecisionV0>
 collect_native_css_if_function_decisions(std::span<const zavel_parser::lex::Token> tokens,
                                          std::string_view text,
                                          const NativeCssTokenEvaluator& evaluator);
 
-/// The evaluations of every `Ident` or `CustomPropertyName` token of `tokens`
-/// that begins with "--" and is not a declaration's own name, in token order.
+/// The evaluations `for_each_native_css_function_call_evaluation` gives, as
+/// a list.
 std::vector<ZavelScssEvalNativeCssFunctionCallEvaluationV0>
 collect_native_css_function_call_evaluations(
     std::span<const zavel_parser::lex::Token> tokens, std::string_view text,

@@ -1,8 +1,11 @@
 #include "zavel-scss-eval/src/native_css/if_decisions.hpp"
 
 #include "base/src/enum_text.hpp"
+#include "zavel-scss-eval/src/control_flow/edge_ir.hpp"
+#include "zavel-scss-eval/src/control_flow/value_analysis.hpp"
 #include "zavel-scss-eval/src/native_css/evaluator.hpp"
 #include "zavel-scss-eval/src/native_css/functions.hpp"
+#include "zavel-syntax/src/keyword.hpp"
 
 #include <gtest/gtest.h>
 
@@ -77,10 +80,24 @@ TEST(NativeCssIfDecisions, NestedCallsGetDecisionsOfTheirOwnAndNonCallsNone) {
 }
 
 TEST(NativeCssIfDecisions, FullyStaticValues) {
-  EXPECT_TRUE(native_css_if_value_is_fully_static("calc(1px + 2px)"));
-  EXPECT_FALSE(native_css_if_value_is_fully_static("CALC(VAR(--a))"));
-  EXPECT_FALSE(native_css_if_value_is_fully_static("  "));
-  EXPECT_FALSE(native_css_if_value_is_fully_static("a--b"));
+  const std::pair<std::string_view, bool> cases[] = {
+      {"calc(1px + 2px)", true},
+      {"CALC(VAR(--a))", false},
+      {"  ", false},
+      {"a--b", false},
+      // A dynamic name counts only glued to its "(", in any case and after
+      // any text; the first byte and the last are reached too.
+      {"Media(x)", false},
+      {"1px supports(x)", false},
+      {"xenv(a)", false},
+      {"calc(1px) IF(", false},
+      {"attr (x)", true},
+      {"media", true},
+      {"a-b -", true},
+      {"(if)", true},
+  };
+  for (const auto& [value, fully_static] : cases)
+    EXPECT_EQ(native_css_if_value_is_fully_static(value), fully_static) << value;
 }
 
 // The plan's text for one rule whose truth the map gives.
@@ -125,6 +142,62 @@ TEST(NativeCssConditionalRules, SupportsConditionsAreDecidedByTheAnalysis) {
   EXPECT_EQ(maps.when_rules, (BranchTruthiness{{0, true}, {39, false}}));
   EXPECT_EQ(maps.if_functions.size(), 1u);
   EXPECT_TRUE(native_css_branch_truthiness_maps("a { b: c }").when_rules.empty());
+}
+
+// The maps read off the whole value analysis: each block whose truthiness it
+// decides, entered at the start of the graph block with the same node key,
+// in the map of that block's construct.
+NativeCssBranchTruthinessMaps maps_from_the_value_analysis(std::string_view css) {
+  NativeCssBranchTruthinessMaps maps;
+  const auto graph = control_flow::edge_ir::build_scss_control_flow_graph(css, StyleDialect::Css);
+  const auto analysis =
+      control_flow::value_analysis::analyze_scss_control_flow_values_with_truthiness_consumer(
+          css, StyleDialect::Css, {}, true);
+  if (!graph || !analysis) return maps;
+  for (const auto& block : analysis->blocks) {
+    if (!block.transfer_truthiness) continue;
+    for (const auto& [id, graph_block] : graph->blocks) {
+      if (graph_block.node_key != block.node_key) continue;
+      const zavel_syntax::keyword::CssKeywordText name(graph_block.at_rule_name);
+      BranchTruthiness* map = name.equals("@when")  ? &maps.when_rules
+                              : name.equals("@if")  ? &maps.if_rules
+                              : name.equals("if()") ? &maps.if_functions
+                                                    : nullptr;
+      if (map != nullptr) {
+        (*map)[static_cast<uint32_t>(graph_block.source_span_start)] =
+            *block.transfer_truthiness == "truthy";
+      }
+    }
+  }
+  return maps;
+}
+
+// The maps skip the analysis's fixpoint, on the grounds that a CSS block's
+// truthiness never depends on what flows into it; they must say what the
+// analysis says.
+TEST(NativeCssConditionalRules, TruthinessMapsAgreeWithTheValueAnalysis) {
+  const std::string_view cases[] = {
+      "@when supports(display: grid) { a {} } @else { b {} }",
+      "@WHEN SUPPORTS(not (display: grid)) { a {} } @else supports(x: y) { b {} } @else { c {} }",
+      "@when supports(display: grid) { @when supports(not (display: grid)) { a {} } }",
+      "@if supports(display: grid) { a { b: if(else: 1) } } @if $x == 1 { c {} }",
+      "@when $x { a {} } @when media(width > 1px) { b {} }",
+      "a { b: if(supports(display: grid): 1; else: 2); c: IF(else: 3) }",
+      "a { b: if(supports(not (display: grid)): 1; else: if(else: 2)) }",
+      "a { b: if(media(width > 1px): 1; else: 2); c: if(x; else: 1); d: if(else:) }",
+      "a { b: if(foo: 1) } @media screen { @when supports(display: grid) { a {} } }",
+      "a { b: c }",
+  };
+  for (const std::string_view css : cases) {
+    const NativeCssBranchTruthinessMaps expected = maps_from_the_value_analysis(css);
+    const NativeCssBranchTruthinessMaps maps = native_css_branch_truthiness_maps(css);
+    EXPECT_EQ(maps.when_rules, expected.when_rules) << css;
+    EXPECT_EQ(maps.if_rules, expected.if_rules) << css;
+    EXPECT_EQ(maps.if_functions, expected.if_functions) << css;
+  }
+  // Not every case is empty, or they would agree for nothing.
+  EXPECT_EQ(native_css_branch_truthiness_maps(cases[1]).when_rules.size(), 1u);
+  EXPECT_EQ(native_css_branch_truthiness_maps(cases[6]).if_functions.size(), 2u);
 }
 
 }  // namespace

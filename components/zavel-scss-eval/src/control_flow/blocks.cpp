@@ -140,7 +140,7 @@ public:
                                   .construct = construct,
                                   .slot = slots_.size(),
                                   .right_parens_before = right_parens_seen_});
-    slots_.emplace_back();
+    slots_.push_back(NO_BLOCK);
     return true;
   }
 
@@ -178,9 +178,12 @@ public:
     awaiting_keyword_ = std::min(awaiting_keyword_, open_.size());
     awaiting_header_end_ = std::min(awaiting_header_end_, open_.size());
     awaiting_leading_ = std::min(awaiting_leading_, open_.size());
-    slots_[construct.slot] = construct.construct.construct == Construct::ControlRule
-                                 ? control_rule_block(construct)
-                                 : if_call_block(construct);
+    std::optional<ZavelScssEvalControlFlowBlockV0> block =
+        construct.construct.construct == Construct::ControlRule ? control_rule_block(construct)
+                                                                : if_call_block(construct);
+    if (!block) return;
+    slots_[construct.slot] = static_cast<uint32_t>(made_.size());
+    made_.push_back(std::move(*block));
   }
 
   // The blocks made, in node order. A construct the grammar wraps twice (a
@@ -188,11 +191,12 @@ public:
   // block: a block with the key of the block before it is left out.
   std::vector<ZavelScssEvalControlFlowBlockV0> take_blocks() {
     std::vector<ZavelScssEvalControlFlowBlockV0> blocks;
-    blocks.reserve(slots_.size());
-    for (std::optional<ZavelScssEvalControlFlowBlockV0>& slot : slots_) {
-      if (!slot) continue;
-      if (!blocks.empty() && blocks.back().node_key == slot->node_key) continue;
-      blocks.push_back(std::move(*slot));
+    blocks.reserve(made_.size());
+    for (const uint32_t slot : slots_) {
+      if (slot == NO_BLOCK) continue;
+      ZavelScssEvalControlFlowBlockV0& block = made_[slot];
+      if (!blocks.empty() && blocks.back().node_key == block.node_key) continue;
+      blocks.push_back(std::move(block));
     }
     return blocks;
   }
@@ -272,8 +276,13 @@ private:
   std::size_t awaiting_leading_ = 0;
   uint64_t right_parens_seen_ = 0;
   TokenSpan last_right_paren_{};
-  // One per construct entered, in node order; none when it made no block.
-  std::vector<std::optional<ZavelScssEvalControlFlowBlockV0>> slots_;
+  // One per construct entered, in node order: the position of its block
+  // among `made_`, which holds them in the order they were left. Most
+  // constructs entered (every function call of a CSS value) make no block,
+  // so a slot holds no more than an index.
+  static constexpr uint32_t NO_BLOCK = UINT32_MAX;
+  std::vector<uint32_t> slots_;
+  std::vector<ZavelScssEvalControlFlowBlockV0> made_;
 };
 
 }  // namespace

@@ -93,6 +93,19 @@ AbstractCssValueV0 if_function_value(std::string_view header) {
   return TOP;
 }
 
+// The transfer of a block of a CSS source: its conditional rules and if()
+// calls, whose condition is decided from the header alone, since CSS has no
+// variables for it to read and no loops.
+ScssControlFlowBlockTransfer css_block_transfer(const ZavelScssEvalControlFlowBlockV0& block) {
+  const std::string name = lower_ascii(block.at_rule_name);
+  if (name == "@if" || name == "@when") {
+    return branch_condition(native_css_when_header_value(block.header_text));
+  }
+  if (name == "if()") return branch_condition(if_function_value(block.header_text));
+  if (name == "@else") return branch_condition(TOP);
+  return {};
+}
+
 // The index among `earlier[0, end)` of the block just before `block` in its
 // own body, passing over the blocks nested in that one; none when the walk
 // meets a block that holds `block` first.
@@ -385,28 +398,16 @@ ScssControlFlowBlockTransfer
 control_flow_transfer_for_block(std::string_view source, StyleDialect dialect,
                                 const ZavelScssEvalControlFlowBlockV0& block, Blocks earlier,
                                 const lexical::LexicalScssBindings& lexical) {
+  if (dialect == StyleDialect::Css) return css_block_transfer(block);
   const uint32_t position = position_of(block);
   const variables::ScssVariableBindings bindings = contextual_control_flow_bindings(
       source, position, earlier, lexical, variables_read_by_transfer(source, block, earlier));
   const std::string name = lower_ascii(block.at_rule_name);
-  const bool is_css = dialect == StyleDialect::Css;
   const auto header_value = [&](std::string_view header) {
     return header_values::scss_header_value_with_bindings(header, lexical, position, bindings);
   };
-  if (name == "@if") {
-    return branch_condition(is_css ? native_css_when_header_value(block.header_text)
-                                   : header_value(block.header_text));
-  }
-  if (name == "if()") {
-    if (!is_css) return {};
-    return branch_condition(if_function_value(block.header_text));
-  }
-  if (name == "@when") {
-    if (!is_css) return {};
-    return branch_condition(native_css_when_header_value(block.header_text));
-  }
+  if (name == "@if") return branch_condition(header_value(block.header_text));
   if (name == "@else") {
-    if (is_css) return branch_condition(TOP);
     if (const auto condition = blocks::scss_else_if_header_condition(block.header_text)) {
       return branch_condition(header_value(*condition));
     }
@@ -426,6 +427,11 @@ control_flow_transfer_for_block(std::string_view source, StyleDialect dialect,
             .value = std::move(value)};
   }
   return {};
+}
+
+std::optional<std::string_view>
+native_css_block_transfer_truthiness(const ZavelScssEvalControlFlowBlockV0& block) {
+  return transfer_truthiness(css_block_transfer(block), true);
 }
 
 std::optional<ZavelScssEvalControlFlowValueAnalysisV0>

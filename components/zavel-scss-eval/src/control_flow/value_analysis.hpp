@@ -114,6 +114,14 @@ control_flow_transfer_for_block(std::string_view source, zavel_syntax::StyleDial
                                 std::span<const model::ZavelScssEvalControlFlowBlockV0> earlier,
                                 const lexical::LexicalScssBindings& lexical);
 
+/// The "transferTruthiness" the analysis of a CSS source gives `block`, one
+/// of its blocks, with typed truthiness read first. A CSS block's transfer
+/// reads its own header alone, and its truthiness that transfer alone, not
+/// the values the fixpoint carries: what a caller needing no more than this
+/// reads without running the analysis.
+std::optional<std::string_view>
+native_css_block_transfer_truthiness(const model::ZavelScssEvalControlFlowBlockV0& block);
+
 /// The bindings of `names` (any spelling) visible at `position`, with the
 /// values of the loops among `earlier` whose span holds it strictly, inner
 /// loops over outer ones. A transfer reads only the variables its texts

@@ -86,37 +86,74 @@ private:
   std::vector<std::pair<uint32_t, uint32_t>> spans_;  // (start, latest end so far)
 };
 
-// The if() and call folds outside every declaration: a call folds when its
-// evaluation does, an if() only when the control-flow analysis agrees.
-void append_value_fold_edits(std::span<const ZavelScssEvalNativeCssIfFunctionDecisionV0> decisions,
-                             std::span<const ZavelScssEvalNativeCssFunctionCallEvaluationV0> calls,
-                             std::span<const Function> declared,
-                             const if_decisions::BranchTruthiness& if_functions, Edits& edits) {
-  const DeclarationCover cover(declared);
-  for (const auto& decision : decisions) {
-    if (cover.covers(decision.source_span_start, decision.source_span_end) ||
-        !decision.selected_value ||
-        !if_decisions::native_css_if_function_edge_ir_allows_fold(decision, if_functions)) {
-      continue;
+// An if() call that folds on its own, with the truthiness the control-flow
+// analysis must give it for the fold to go ahead.
+struct IfFunctionFold {
+  Edit edit;
+  if_decisions::NativeCssIfFoldAgreement agreement;
+};
+
+// The if() and call folds outside every declaration: an if() with a
+// selected value, a call with an evaluated one. The plan keeps no more of a
+// decision or an evaluation than its edit: the records hold every branch
+// and argument as text, so each is reduced as it is made, and none is held
+// through the parse the truthiness maps need.
+class ValueFolds {
+public:
+  explicit ValueFolds(std::span<const Function> declared) : cover_(declared) {}
+
+  void add(ZavelScssEvalNativeCssIfFunctionDecisionV0&& decision) {
+    if (!decision.selected_value ||
+        cover_.covers(decision.source_span_start, decision.source_span_end)) {
+      return;
     }
-    edits.push_back({.start = decision.source_span_start,
-                     .end = decision.source_span_end,
-                     .replacement = *decision.selected_value,
-                     .edit_kind = NativeCssStaticEditKindV0::IfFunctionValueFold});
+    const if_decisions::NativeCssIfFoldAgreement agreement =
+        if_decisions::native_css_if_function_fold_agreement(decision);
+    if (!agreement.when_truthy && !agreement.when_falsey) return;
+    if_functions.push_back({.edit = {.start = decision.source_span_start,
+                                     .end = decision.source_span_end,
+                                     .replacement = std::move(*decision.selected_value),
+                                     .edit_kind = NativeCssStaticEditKindV0::IfFunctionValueFold},
+                            .agreement = agreement});
   }
-  for (const auto& call : calls) {
-    if (cover.covers(call.source_span_start, call.source_span_end) || !call.evaluated_value)
-      continue;
-    edits.push_back({.start = call.source_span_start,
+
+  void add(ZavelScssEvalNativeCssFunctionCallEvaluationV0&& call) {
+    if (!call.evaluated_value || cover_.covers(call.source_span_start, call.source_span_end))
+      return;
+    calls.push_back({.start = call.source_span_start,
                      .end = call.source_span_end,
-                     .replacement = *call.evaluated_value,
+                     .replacement = std::move(*call.evaluated_value),
                      .edit_kind = NativeCssStaticEditKindV0::FunctionCallValueFold});
   }
-}
 
-bool folds_an_if(std::span<const ZavelScssEvalNativeCssIfFunctionDecisionV0> decisions) {
-  return std::ranges::any_of(
-      decisions, [](const auto& decision) { return decision.selected_value.has_value(); });
+  std::vector<IfFunctionFold> if_functions;
+  Edits calls;
+
+private:
+  DeclarationCover cover_;
+};
+
+// The value folds after the conditional rules' edits: a call's always, an
+// if()'s only when the analysis agrees.
+void append_value_fold_edits(ValueFolds folds, const if_decisions::BranchTruthiness& if_functions,
+                             Edits& edits) {
+  // The folds come in source order, as the map's starts do, so each lookup
+  // steps forward from the one before instead of searching a map that holds
+  // every if() of the sheet; one out of order is searched for.
+  auto truth = if_functions.begin();
+  for (IfFunctionFold& fold : folds.if_functions) {
+    if (truth == if_functions.end() || truth->first > fold.edit.start) {
+      truth = if_functions.lower_bound(fold.edit.start);
+    } else {
+      while (truth != if_functions.end() && truth->first < fold.edit.start) ++truth;
+    }
+    if (truth == if_functions.end() || truth->first != fold.edit.start ||
+        !(truth->second ? fold.agreement.when_truthy : fold.agreement.when_falsey)) {
+      continue;
+    }
+    edits.push_back(std::move(fold.edit));
+  }
+  std::ranges::move(folds.calls, std::back_inserter(edits));
 }
 
 bool has_conditional_rules(std::string_view text) {
@@ -125,12 +162,11 @@ bool has_conditional_rules(std::string_view text) {
 }
 
 // The truthiness maps of `text`, but none when nothing could use them: no
-// conditional rule and no if() that folds. The control-flow analysis behind
-// them is the costliest step of a plan.
-if_decisions::NativeCssBranchTruthinessMaps
-truthiness_maps_for(std::string_view text,
-                    std::span<const ZavelScssEvalNativeCssIfFunctionDecisionV0> decisions) {
-  if (!folds_an_if(decisions) && !has_conditional_rules(text)) return {};
+// conditional rule and no if() that folds. The parse behind them is the
+// costliest step of a plan.
+if_decisions::NativeCssBranchTruthinessMaps truthiness_maps_for(std::string_view text,
+                                                                const ValueFolds& folds) {
+  if (folds.if_functions.empty() && !has_conditional_rules(text)) return {};
   return if_decisions::native_css_branch_truthiness_maps(text);
 }
 
@@ -206,6 +242,7 @@ std::optional<Edits> normalize_native_css_static_edits(std::string_view text, Ed
     return edit.start <= edit.end && edit.end <= text.size();
   };
   Edits normalized;
+  normalized.reserve(edits.size());
   std::size_t at = 0;
   while (at < edits.size()) {
     Edit outer = std::move(edits[at]);
@@ -244,22 +281,25 @@ std::optional<std::vector<Token>> lex_native_css_transform_ir_span(std::string_v
 std::optional<ZavelScssEvalNativeCssStaticEditPlanV0>
 summarize_native_css_static_edit_plan(std::string_view text, zavel_syntax::StyleDialect dialect) {
   if (dialect != zavel_syntax::StyleDialect::Css) return std::nullopt;
-  // The tokens read here are those the control-flow analysis parses: one
-  // lex serves both. The parse takes them over, so the conditional rules,
-  // read after it, keep a copy when there are any.
+  // The tokens read here are those the truthiness maps parse: one lex
+  // serves both. The parse takes them over, so the conditional rules, read
+  // after it, keep a copy when there are any; the evaluator is gone by then.
   zavel_parser::parse::TokenizedStyleSheet sheet =
       zavel_parser::parse::tokenize_style_sheet(text, dialect);
   const std::vector<Token>& tokens = sheet.tokenized.tokens;
   const std::vector<Function> declared = functions::collect_native_css_functions(text, tokens);
-  const evaluator::DeclarationIndex index = evaluator::index_declarations(declared);
-  const evaluator::NativeCssEvaluator evaluator(tokens, declared, index);
-  const auto decisions = collect_native_css_if_function_decisions(tokens, text, evaluator);
-  const auto calls =
-      collect_native_css_function_call_evaluations(tokens, text, declared, evaluator);
+  ValueFolds folds(declared);
+  {
+    const evaluator::DeclarationIndex index = evaluator::index_declarations(declared);
+    const evaluator::NativeCssEvaluator evaluator(tokens, declared, index);
+    const auto fold = [&](auto&& record) { folds.add(std::forward<decltype(record)>(record)); };
+    for_each_native_css_if_function_decision(tokens, text, evaluator, fold);
+    for_each_native_css_function_call_evaluation(tokens, text, declared, evaluator, fold);
+  }
   const bool has_rules = has_conditional_rules(text);
   std::vector<Token> rule_tokens;
   if_decisions::NativeCssBranchTruthinessMaps maps;
-  if (has_rules || folds_an_if(decisions)) {
+  if (has_rules || !folds.if_functions.empty()) {
     if (has_rules) rule_tokens = tokens;
     maps = if_decisions::native_css_branch_truthiness_maps(
         text, zavel_parser::parse::parse_tokenized_style_sheet(text, dialect, std::move(sheet)));
@@ -270,7 +310,7 @@ summarize_native_css_static_edit_plan(std::string_view text, zavel_syntax::Style
       if_decisions::native_css_conditional_rule_static_edits(
           text, rule_tokens, "@if", NativeCssStaticEditKindV0::IfRuleBranchFold, maps.if_rules),
       std::back_inserter(edits));
-  append_value_fold_edits(decisions, calls, declared, maps.if_functions, edits);
+  append_value_fold_edits(std::move(folds), maps.if_functions, edits);
   return plan_of(text, std::move(edits));
 }
 
@@ -321,19 +361,17 @@ summarize_native_css_static_edit_plan_from_transform_ir(const TransformIrV0& ir,
       calls.try_emplace(std::move(key), std::move(call));
     }
   }
-  std::vector<ZavelScssEvalNativeCssIfFunctionDecisionV0> decision_list;
-  for (auto& [key, decision] : decisions) decision_list.push_back(std::move(decision));
-  std::vector<ZavelScssEvalNativeCssFunctionCallEvaluationV0> call_list;
-  for (auto& [key, call] : calls) call_list.push_back(std::move(call));
-
-  const if_decisions::NativeCssBranchTruthinessMaps maps = truthiness_maps_for(text, decision_list);
+  ValueFolds folds(declared);
+  for (auto& [key, decision] : decisions) folds.add(std::move(decision));
+  for (auto& [key, call] : calls) folds.add(std::move(call));
+  const if_decisions::NativeCssBranchTruthinessMaps maps = truthiness_maps_for(text, folds);
   Edits edits = conditional_rule_edits_from_nodes(
       text, nodes, "@when", NativeCssStaticEditKindV0::WhenRuleBranchFold, maps.when_rules);
   std::ranges::move(conditional_rule_edits_from_nodes(text, nodes, "@if",
                                                       NativeCssStaticEditKindV0::IfRuleBranchFold,
                                                       maps.if_rules),
                     std::back_inserter(edits));
-  append_value_fold_edits(decision_list, call_list, declared, maps.if_functions, edits);
+  append_value_fold_edits(std::move(folds), maps.if_functions, edits);
   return plan_of(text, std::move(edits));
 }
 

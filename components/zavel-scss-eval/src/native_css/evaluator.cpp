@@ -219,22 +219,22 @@ std::optional<Evaluation> evaluate_call_at(std::string_view text, Tokens tokens,
                   .source_span_start = tokens[at].range.start,
                   .source_span_end = tokens[*close].range.end};
   uint32_t argument_index = 0;
-  for (const auto& [first, end] :
-       functions::split_top_level_ranges(tokens, open + 1, *close, SyntaxKind::Comma)) {
-    const auto value = zavel_abstract_value::registered_property::trimmed_source_between_tokens(
-        text, tokens.data(), tokens.size(), first, end);
-    if (value) {
-      std::size_t last = end;
-      while (zavel_syntax::is_trivia(tokens[last - 1].kind)) --last;
-      call.arguments.push_back(
-          {.argument_index = argument_index,
-           .value = std::string(*value),
-           .source_span_start = tokens[functions::next_non_trivia(tokens, first)].range.start,
-           .source_span_end = tokens[last - 1].range.end,
-           .static_value = if_decisions::native_css_if_value_is_fully_static(*value)});
-    }
-    ++argument_index;
-  }
+  functions::for_each_top_level_range(
+      tokens, open + 1, *close, SyntaxKind::Comma, [&](std::size_t first, std::size_t end) {
+        const auto value = zavel_abstract_value::registered_property::trimmed_source_between_tokens(
+            text, tokens.data(), tokens.size(), first, end);
+        if (value) {
+          std::size_t last = end;
+          while (zavel_syntax::is_trivia(tokens[last - 1].kind)) --last;
+          call.arguments.push_back(
+              {.argument_index = argument_index,
+               .value = std::string(*value),
+               .source_span_start = tokens[functions::next_non_trivia(tokens, first)].range.start,
+               .source_span_end = tokens[last - 1].range.end,
+               .static_value = if_decisions::native_css_if_value_is_fully_static(*value)});
+        }
+        ++argument_index;
+      });
   const auto matched = index.find(call.name);
   call.matched_function_count = matched == index.end() ? 0 : matched->second.size();
   if (call.matched_function_count == 0) {
@@ -277,30 +277,28 @@ std::optional<Evaluation> collect_native_css_function_call_evaluation(std::strin
 
 namespace {
 
-// The parenthesis depth at each token, a stray ")" never taking it below
-// zero.
-std::vector<uint32_t> parenthesis_depths(Tokens tokens) {
-  std::vector<uint32_t> depths;
-  depths.reserve(tokens.size());
+// Whether each token sits more than `MAX_NATIVE_CSS_CALL_DEPTH` parentheses
+// deep, a stray ")" never taking the depth below zero.
+std::vector<bool> too_deep_tokens(Tokens tokens) {
+  std::vector<bool> too_deep(tokens.size());
   uint32_t depth = 0;
-  for (const Token& token : tokens) {
-    depths.push_back(depth);
-    if (token.kind == SyntaxKind::LeftParen) ++depth;
-    if (token.kind == SyntaxKind::RightParen && depth > 0) --depth;
+  for (std::size_t at = 0; at < tokens.size(); ++at) {
+    too_deep[at] = depth > MAX_NATIVE_CSS_CALL_DEPTH;
+    if (tokens[at].kind == SyntaxKind::LeftParen) ++depth;
+    if (tokens[at].kind == SyntaxKind::RightParen && depth > 0) --depth;
   }
-  return depths;
+  return too_deep;
 }
 
 }  // namespace
 
 NativeCssEvaluator::NativeCssEvaluator(Tokens tokens, Declarations declared,
                                        const DeclarationIndex& index)
-    : tokens_(tokens), depths_(parenthesis_depths(tokens)), declared_(declared), index_(index) {}
+    : tokens_(tokens), too_deep_(too_deep_tokens(tokens)), declared_(declared), index_(index) {}
 
 bool NativeCssEvaluator::is_too_deep(Tokens tokens, std::size_t index) const {
-  if (tokens.data() == tokens_.data() && tokens.size() == tokens_.size())
-    return depths_[index] > MAX_NATIVE_CSS_CALL_DEPTH;
-  return parenthesis_depths(tokens.first(index + 1))[index] > MAX_NATIVE_CSS_CALL_DEPTH;
+  if (tokens.data() == tokens_.data() && tokens.size() == tokens_.size()) return too_deep_[index];
+  return too_deep_tokens(tokens.first(index + 1))[index];
 }
 
 std::optional<ZavelScssEvalNativeCssIfFunctionDecisionV0>

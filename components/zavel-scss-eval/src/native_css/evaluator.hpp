@@ -120,7 +120,9 @@ private:
   bool is_too_deep(Tokens tokens, std::size_t index) const;
 
   Tokens tokens_;
-  std::vector<uint32_t> depths_;  // of parentheses, at each of `tokens_`
+  // Whether each of `tokens_` sits more than `MAX_NATIVE_CSS_CALL_DEPTH`
+  // parentheses deep: a bit a token, where a depth would take a word.
+  std::vector<bool> too_deep_;
   Declarations declared_;
   const DeclarationIndex& index_;
   // A sheet calls the same function with the same arguments over and over,

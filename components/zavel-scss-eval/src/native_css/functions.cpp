@@ -104,21 +104,23 @@ std::optional<std::string_view> block_inner_source(std::string_view text, Tokens
   return text.substr(start, end - start);
 }
 
-std::vector<TokenRange> split_top_level_ranges(Tokens tokens, std::size_t from, std::size_t to,
-                                               SyntaxKind delimiter) {
+std::size_t next_top_level_delimiter(Tokens tokens, std::size_t from, std::size_t to,
+                                     SyntaxKind delimiter) {
   to = std::min(to, tokens.size());
-  std::vector<TokenRange> ranges;
   BracketDepths depths;
-  std::size_t start = from;
   for (std::size_t at = from; at < to; ++at) {
-    if (is_delimiter(tokens[at].kind, delimiter) && depths.at_top()) {
-      ranges.emplace_back(start, at);
-      start = at + 1;
-      continue;
-    }
+    if (is_delimiter(tokens[at].kind, delimiter) && depths.at_top()) return at;
     depths.step(tokens[at].kind);
   }
-  if (start < to) ranges.emplace_back(start, to);
+  return to;
+}
+
+std::vector<TokenRange> split_top_level_ranges(Tokens tokens, std::size_t from, std::size_t to,
+                                               SyntaxKind delimiter) {
+  std::vector<TokenRange> ranges;
+  for_each_top_level_range(tokens, from, to, delimiter, [&](std::size_t first, std::size_t end) {
+    ranges.emplace_back(first, end);
+  });
   return ranges;
 }
 
@@ -148,11 +150,12 @@ std::vector<ZavelScssEvalNativeCssFunctionParameterV0>
 collect_native_css_function_parameters(std::string_view text, Tokens tokens, std::size_t first,
                                        std::size_t end) {
   std::vector<ZavelScssEvalNativeCssFunctionParameterV0> parameters;
-  for (const auto& [start, stop] : split_top_level_ranges(tokens, first, end, SyntaxKind::Comma)) {
-    auto parameter = registered_property::split_native_css_function_parameter(
-        text, tokens.data(), tokens.size(), start, stop);
-    if (parameter) parameters.push_back(std::move(*parameter));
-  }
+  for_each_top_level_range(
+      tokens, first, end, SyntaxKind::Comma, [&](std::size_t start, std::size_t stop) {
+        auto parameter = registered_property::split_native_css_function_parameter(
+            text, tokens.data(), tokens.size(), start, stop);
+        if (parameter) parameters.push_back(std::move(*parameter));
+      });
   return parameters;
 }
 

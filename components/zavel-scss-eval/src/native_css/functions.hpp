@@ -14,6 +14,7 @@
 #include "zavel-scss-eval/src/native_css.hpp"
 #include "zavel-syntax/src/lib.hpp"
 
+#include <algorithm>
 #include <cstddef>
 #include <optional>
 #include <span>
@@ -53,6 +54,25 @@ std::optional<std::string_view> block_inner_source(std::string_view text, Tokens
 /// closing bracket never takes a depth below zero.
 std::vector<TokenRange> split_top_level_ranges(Tokens tokens, std::size_t from, std::size_t to,
                                                zavel_syntax::SyntaxKind delimiter);
+
+/// The index of the first `delimiter` in `[from, to)` that splits it as
+/// `split_top_level_ranges` does; `to` when there is none.
+std::size_t next_top_level_delimiter(Tokens tokens, std::size_t from, std::size_t to,
+                                     zavel_syntax::SyntaxKind delimiter);
+
+/// Calls `visit(first, end)` for each range `split_top_level_ranges` gives,
+/// in order, without making the list: an if() or a call reads its branches
+/// or arguments once.
+template <class Visit>
+void for_each_top_level_range(Tokens tokens, std::size_t from, std::size_t to,
+                              zavel_syntax::SyntaxKind delimiter, Visit&& visit) {
+  to = std::min(to, tokens.size());
+  while (from < to) {
+    const std::size_t at = next_top_level_delimiter(tokens, from, to, delimiter);
+    visit(from, at);
+    from = at + 1;
+  }
+}
 
 /// The index of the first ";" or "{" at or after `from`; none without one.
 std::optional<std::size_t> next_statement_end_index(Tokens tokens, std::size_t from);

@@ -3,7 +3,7 @@
 #include "zavel-abstract-value/src/registered_property.hpp"
 #include "zavel-cascade/src/supports.hpp"
 #include "zavel-parser/src/parse.hpp"
-#include "zavel-scss-eval/src/control_flow/edge_ir.hpp"
+#include "zavel-scss-eval/src/control_flow/blocks.hpp"
 #include "zavel-scss-eval/src/control_flow/value_analysis.hpp"
 #include "zavel-scss-eval/src/native_css/functions.hpp"
 #include "zavel-syntax/src/keyword.hpp"
@@ -11,7 +11,6 @@
 
 #include <array>
 #include <string>
-#include <unordered_map>
 
 namespace zavel_scss_eval::native_css::if_decisions {
 
@@ -126,12 +125,23 @@ bool starts_else(Tokens tokens, std::size_t after) {
 }  // namespace
 
 bool native_css_if_value_is_fully_static(std::string_view text) {
-  const CssKeywordText value(zavel_syntax::utf8::trim_white_space(text));
-  if (value.text().empty()) return false;
-  constexpr std::array<std::string_view, 8> DYNAMIC = {"var(",   "attr(",     "env(", "style(",
-                                                       "media(", "supports(", "if(",  "--"};
-  for (const std::string_view needle : DYNAMIC) {
-    if (value.contains(needle)) return false;
+  const std::string_view value = zavel_syntax::utf8::trim_white_space(text);
+  if (value.empty()) return false;
+  // A value is dynamic when it holds "--" or one of these names glued to a
+  // "(", in any ASCII case. One pass looks only at each "(" and "-": a value
+  // holding nested calls is scanned once, not once a name.
+  constexpr std::array<std::string_view, 7> DYNAMIC_CALLS = {"var",   "attr",     "env", "style",
+                                                             "media", "supports", "if"};
+  for (std::size_t at = 0; at < value.size(); ++at) {
+    if (value[at] == '-' && at + 1 < value.size() && value[at + 1] == '-') return false;
+    if (value[at] != '(') continue;
+    const std::string_view before = value.substr(0, at);
+    for (const std::string_view name : DYNAMIC_CALLS) {
+      if (before.size() >= name.size() &&
+          CssKeywordText(before.substr(before.size() - name.size())).equals(name)) {
+        return false;
+      }
+    }
   }
   return true;
 }
@@ -145,12 +155,12 @@ collect_native_css_if_function_decision(std::string_view text, Tokens tokens, st
   ZavelScssEvalNativeCssIfFunctionDecisionV0 decision{.source_span_start = tokens[at].range.start,
                                                       .source_span_end = tokens[*close].range.end};
   uint32_t index = 0;
-  for (const auto& [first, end] :
-       functions::split_top_level_ranges(tokens, open + 1, *close, SyntaxKind::Semicolon)) {
-    if (auto branch = branch_of(text, tokens, first, end, index))
-      decision.branches.push_back(std::move(*branch));
-    ++index;
-  }
+  functions::for_each_top_level_range(
+      tokens, open + 1, *close, SyntaxKind::Semicolon, [&](std::size_t first, std::size_t end) {
+        if (auto branch = branch_of(text, tokens, first, end, index))
+          decision.branches.push_back(std::move(*branch));
+        ++index;
+      });
   if (decision.branches.empty()) return std::nullopt;
   decide(decision);
   return decision;
@@ -165,46 +175,51 @@ NativeCssBranchTruthinessMaps
 native_css_branch_truthiness_maps(std::string_view text,
                                   const zavel_parser::parse::ParseResult& parse) {
   NativeCssBranchTruthinessMaps maps;
-  const auto graph = control_flow::edge_ir::build_scss_control_flow_graph(text, parse);
-  if (!graph) return maps;
-  // Which map, and which start, a block's node key stands for.
-  std::unordered_map<std::string_view, std::pair<BranchTruthiness*, uint32_t>> constructs;
-  for (const auto& [id, block] : graph->blocks) {
+  if (parse.dialect != zavel_syntax::StyleDialect::Css) return maps;
+  // What the value analysis says of a CSS block's condition comes from the
+  // block's own header, never from the values its fixpoint carries between
+  // blocks, so the blocks alone give the maps: no graph edges, fixpoint or
+  // analysis records, which on a large sheet held most of a plan's memory.
+  for (const auto& block : control_flow::blocks::collect_scss_control_flow_blocks(
+           parse.syntax()->root(), text, parse.dialect)) {
     BranchTruthiness* map = nullptr;
     const CssKeywordText name(block.at_rule_name);
     if (name.equals("@when")) map = &maps.when_rules;
     if (name.equals("@if")) map = &maps.if_rules;
     if (name.equals("if()")) map = &maps.if_functions;
-    if (map != nullptr)
-      constructs[block.node_key] = {map, static_cast<uint32_t>(block.source_span_start)};
-  }
-  if (constructs.empty()) return maps;
-  const auto analysis = control_flow::value_analysis::analyze_scss_control_flow_graph_values(
-      text, parse, *graph, {}, true);
-  for (const auto& block : analysis.blocks) {
-    const auto construct = constructs.find(block.node_key);
-    if (construct == constructs.end() || !block.transfer_truthiness) continue;
-    const auto& [map, start] = construct->second;
-    if (*block.transfer_truthiness == "truthy") map->insert_or_assign(start, true);
-    if (*block.transfer_truthiness == "falsey") map->insert_or_assign(start, false);
+    if (map == nullptr) continue;
+    const auto truthiness =
+        control_flow::value_analysis::native_css_block_transfer_truthiness(block);
+    if (!truthiness) continue;
+    // Blocks come in document order, so a start mostly goes last.
+    const auto start = static_cast<uint32_t>(block.source_span_start);
+    if (*truthiness == "truthy") map->insert_or_assign(map->end(), start, true);
+    if (*truthiness == "falsey") map->insert_or_assign(map->end(), start, false);
   }
   return maps;
+}
+
+NativeCssIfFoldAgreement
+native_css_if_function_fold_agreement(const ZavelScssEvalNativeCssIfFunctionDecisionV0& decision) {
+  if (!decision.selected_branch_index) return {};
+  const uint32_t selected = *decision.selected_branch_index;
+  if (selected == 0) return {.when_truthy = true};
+  for (const Branch& branch : decision.branches) {
+    const NativeCssIfBranchVerdictV0 verdict = native_css_if_branch_verdict(branch);
+    if (branch.branch_index == selected)
+      return {.when_falsey = verdict == NativeCssIfBranchVerdictV0::Else};
+    if (verdict != NativeCssIfBranchVerdictV0::AlwaysFalse) return {};
+  }
+  return {};
 }
 
 bool native_css_if_function_edge_ir_allows_fold(
     const ZavelScssEvalNativeCssIfFunctionDecisionV0& decision,
     const BranchTruthiness& if_functions) {
   const auto truth = if_functions.find(decision.source_span_start);
-  if (truth == if_functions.end() || !decision.selected_branch_index) return false;
-  const uint32_t selected = *decision.selected_branch_index;
-  if (truth->second) return selected == 0;
-  if (selected < 1) return false;
-  for (const Branch& branch : decision.branches) {
-    const NativeCssIfBranchVerdictV0 verdict = native_css_if_branch_verdict(branch);
-    if (branch.branch_index == selected) return verdict == NativeCssIfBranchVerdictV0::Else;
-    if (verdict != NativeCssIfBranchVerdictV0::AlwaysFalse) return false;
-  }
-  return false;
+  if (truth == if_functions.end()) return false;
+  const NativeCssIfFoldAgreement agreement = native_css_if_function_fold_agreement(decision);
+  return truth->second ? agreement.when_truthy : agreement.when_falsey;
 }
 
 std::optional<std::pair<ZavelScssEvalNativeCssStaticEditV0, std::size_t>>

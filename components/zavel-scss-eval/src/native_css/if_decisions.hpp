@@ -53,18 +53,30 @@ struct NativeCssBranchTruthinessMaps {
   BranchTruthiness if_functions{};
 };
 
-/// The three maps of `text`, from one parse, graph and analysis; empty when
-/// the text has no control flow.
+/// The three maps of `text`, from one parse and the transfers the value
+/// analysis gives its control-flow blocks; empty when the text has no
+/// control flow.
 NativeCssBranchTruthinessMaps native_css_branch_truthiness_maps(std::string_view text);
 
-/// The same from the CSS `parse` of `text`, for a caller that has it.
+/// The same from the CSS `parse` of `text`, for a caller that has it; empty
+/// for a parse in another dialect.
 NativeCssBranchTruthinessMaps
 native_css_branch_truthiness_maps(std::string_view text,
                                   const zavel_parser::parse::ParseResult& parse);
 
+/// Which truthiness of its first branch, as the analysis decides it, lets
+/// `decision` fold: truthy only when branch 0 is selected, falsey only when an
+/// "else" branch is, after branches that are all statically false; neither
+/// when nothing is selected.
+struct NativeCssIfFoldAgreement {
+  bool when_truthy = false;
+  bool when_falsey = false;
+};
+NativeCssIfFoldAgreement
+native_css_if_function_fold_agreement(const ZavelScssEvalNativeCssIfFunctionDecisionV0& decision);
+
 /// Whether the analysis agrees with folding `decision`: it must know the
-/// call, and a truthy first branch allows branch 0 only, a falsey one only an
-/// "else" branch after branches that are all statically false.
+/// call, with a truthiness that the decision's agreement allows.
 bool native_css_if_function_edge_ir_allows_fold(
     const ZavelScssEvalNativeCssIfFunctionDecisionV0& decision,
     const BranchTruthiness& if_functions);
