@@ -48,8 +48,9 @@ BENCHMARK(full_lex)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond);
 // The splice of an execution's next pass: the cache holds the old text,
 // whose context-freedom an earlier splice already found (as it has for every
 // text a splice stored), and the new text has just been written by the pass.
-// With `first`, the old text has only been lexed, so the splice also reads it
-// whole once for that. What fills the cache is not timed.
+// With `first`, the old text has only been lexed: what the splice must know of
+// it beyond its tokens, the lex found while copying it. What fills the cache is
+// not timed.
 void splice(benchmark::State& state, bool first) {
   const std::optional<std::string> sheet = bulma(static_cast<std::size_t>(state.range(0)));
   if (!sheet) return state.SkipWithError("bulma.css missing (run scripts/setup)");

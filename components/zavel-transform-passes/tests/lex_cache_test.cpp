@@ -151,6 +151,55 @@ TEST(LexCache, SpliceStoresTheFullLexOrNothing) {
   }
 }
 
+// A lexed text is searched for "#{" and `if(` while it is copied, a block of
+// bytes at a time: a pattern anywhere in a long text, far from the change,
+// on either side of a block edge or across one, still makes the splice
+// refuse, and bytes that only look like one do not.
+TEST(LexCache, SpliceFindsInterpolationAndIfCallsAnywhereInALongText) {
+  struct Case {
+    std::string_view pattern;
+    bool stored;
+  };
+  const Case cases[] = {
+      {"#{0}", false},
+      {"if(0)", false},
+      {"IF(0)", false},
+      {"iF(0)", false},
+      // An "f(" after another byte than "i", and a "#" and "{" apart.
+      {"xf(0)", true},
+      {"f(0)", true},
+      {"# {}", true},
+      {"i f(0)", true},
+  };
+  std::string rules;
+  for (int rule = 0; rule < 6; ++rule) rules += ".r" + std::to_string(rule) + "{color:red}\n";
+  std::string changed = rules;
+  changed.replace(changed.find("red", changed.find(".r3")), 3, "blue");
+  for (const Case& c : cases) {
+    for (std::size_t at = 0; at < 140; ++at) {
+      // The pattern before the rules, and after them (where a text's last
+      // bytes, short of a block, are searched on their own).
+      for (const bool before : {true, false}) {
+        SCOPED_TRACE(std::string(c.pattern) + " at " + std::to_string(at) +
+                     (before ? " before" : " after"));
+        const std::string pattern = std::string(at, ' ') + std::string(c.pattern) + "\n";
+        const std::string old_text = before ? pattern + rules : rules + pattern;
+        const std::string new_text = before ? pattern + changed : changed + pattern;
+        with_transform_lex_cache([&] {
+          active_lex_tokens(old_text, StyleDialect::Css);
+          splice_active_lex_cache(StyleDialect::Css, old_text, new_text,
+                                  provenance::derive_transform_mutation_spans(old_text, new_text));
+          const SharedLexTokens cached = cached_lex_tokens(new_text, StyleDialect::Css);
+          ASSERT_EQ(cached != nullptr, c.stored);
+          if (cached) {
+            EXPECT_EQ(*cached, materialize_lex_tokens(new_text, StyleDialect::Css));
+          }
+        });
+      }
+    }
+  }
+}
+
 // Each splice starts from the list the one before stored, so the lists are
 // made of ever more runs of older lists, until a splice makes one run again.
 TEST(LexCache, ChainedSplicesReadAsTheFullLex) {

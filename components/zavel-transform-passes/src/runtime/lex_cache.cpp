@@ -8,6 +8,10 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define ZAVEL_LEX_CACHE_AVX2 1
+#endif
 
 #include <algorithm>
 #include <cassert>
@@ -83,8 +87,15 @@ CacheEntry& store_entry(Cache& cache, std::string_view text, StyleDialect dialec
 }  // namespace
 
 struct LexTokenList::Block {
-  std::string text;
-  std::vector<zavel_parser::lex::Token> tokens;  // views into `text`
+  std::unique_ptr<char[]> bytes;  // the text, then a NUL
+  std::size_t size = 0;
+  std::vector<zavel_parser::lex::Token> tokens;  // views into the text
+  // Whether the text holds "#{" or `if(` (see holds_interpolation_or_if_call),
+  // found while it was copied: a splice from a lexed text needs to know, and
+  // reading the text once more would cost it much of what it saves.
+  bool holds_interpolation_or_if_call = false;
+
+  std::string_view text() const { return {bytes.get(), size}; }
 };
 
 // Reads the text of a list out of its runs; the only code besides the
@@ -122,14 +133,12 @@ struct LexTokenListText {
     return true;
   }
 
-  // The whole text of a list that is one lexed text, or none.
-  static std::optional<std::string_view> whole_text(const LexTokenList& list) {
-    if (list.runs_.size() != 1) return std::nullopt;
+  // The block of a list that is one lexed text whole, or null.
+  static const LexTokenList::Block* whole_block(const LexTokenList& list) {
+    if (list.runs_.size() != 1) return nullptr;
     const LexTokenList::Run& run = list.runs_.front();
-    if (run.shift != 0 || run.first != 0 || run.count != run.block->tokens.size()) {
-      return std::nullopt;
-    }
-    return std::string_view(run.block->text);
+    if (run.shift != 0 || run.first != 0 || run.count != run.block->tokens.size()) return nullptr;
+    return run.block.get();
   }
 };
 
@@ -235,19 +244,84 @@ bool holds_interpolation_or_if_call(std::string_view text) {
   return false;
 }
 
+#if defined(ZAVEL_LEX_CACHE_AVX2)
+[[gnu::target("avx2")]] inline __m256i load_32(const char* from) {
+  return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from));
+}
+
+[[gnu::target("avx2")]] inline __m256i equal_32(__m256i bytes, char c) {
+  return _mm256_cmpeq_epi8(bytes, _mm256_set1_epi8(c));
+}
+
+// The bytes of `here` that may close a pattern, given the bytes before each:
+// "{" after "#", or "(" after "f" in any case (the "i" before that is left to
+// the exact search).
+[[gnu::target("avx2")]] inline __m256i pattern_candidates(__m256i here, __m256i before) {
+  const __m256i folded = _mm256_or_si256(before, _mm256_set1_epi8(0x20));
+  return _mm256_or_si256(_mm256_and_si256(equal_32(here, '{'), equal_32(before, '#')),
+                         _mm256_and_si256(equal_32(here, '('), equal_32(folded, 'f')));
+}
+
+// `copy_finding_interpolation_or_if_call` 64 bytes at a time, for a text
+// that holds at least one block: the copy and a coarse test share each load,
+// and only a block that passes the test is searched exactly.
+[[gnu::target("avx2")]] bool copy_finding_interpolation_or_if_call_avx2(std::string_view text,
+                                                                        char* out) {
+  const char* in = text.data();
+  // A pattern closes at its last byte; the blocks start past the first two
+  // bytes so that the bytes before each block can be loaded.
+  std::size_t at = 2;
+  std::memcpy(out, in, at);
+  bool found = holds_interpolation_or_if_call(text.substr(0, at));
+  for (; !found && at + 64 <= text.size(); at += 64) {
+    const __m256i low = load_32(in + at);
+    const __m256i high = load_32(in + at + 32);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + at), low);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + at + 32), high);
+    const __m256i candidates = _mm256_or_si256(pattern_candidates(low, load_32(in + at - 1)),
+                                               pattern_candidates(high, load_32(in + at + 31)));
+    found = _mm256_testz_si256(candidates, candidates) == 0 &&
+            holds_interpolation_or_if_call(text.substr(at - 2, 66));
+  }
+  if (at < text.size()) std::memcpy(out + at, in + at, text.size() - at);
+  return found || holds_interpolation_or_if_call(text.substr(at - 2));
+}
+#endif
+
+// Copies `text` to `out` and tells whether it holds "#{" or `if(`, as
+// `holds_interpolation_or_if_call` does: with AVX2, at little more than the
+// cost of the copy alone.
+bool copy_finding_interpolation_or_if_call(std::string_view text, char* out) {
+#if defined(ZAVEL_LEX_CACHE_AVX2)
+  static const bool HAS_AVX2 = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+  }();
+  if (HAS_AVX2 && text.size() >= 66) return copy_finding_interpolation_or_if_call_avx2(text, out);
+#endif
+  if (!text.empty()) std::memcpy(out, text.data(), text.size());
+  return holds_interpolation_or_if_call(text);
+}
+
 // Whether no token of `text` depends on lexer state carried from far before
 // it: interpolation depth, Less at-names and escapes (which read the
 // statement and parenthesis context) and the branch semicolons of `if(`.
 // Such state may reach into a window from anywhere in the text, so the whole
-// text is searched: far cheaper than the lex the splice saves.
-bool text_is_context_free(std::string_view text, StyleDialect dialect) {
-  if (holds_interpolation_or_if_call(text)) return false;
+// text is searched: far cheaper than the lex the splice saves. Whether it
+// holds "#{" or `if(` is given, when known.
+bool text_is_context_free(std::string_view text, StyleDialect dialect,
+                          bool holds_interpolation_or_if) {
+  if (holds_interpolation_or_if) return false;
   if (dialect == StyleDialect::Less) {
     return std::none_of(text.begin(), text.end(), [](char c) {
       return c == '@' || c == '$' || c == '(' || c == ')' || c == '`' || c == '~';
     });
   }
   return true;
+}
+
+bool text_is_context_free(std::string_view text, StyleDialect dialect) {
+  return text_is_context_free(text, dialect, holds_interpolation_or_if_call(text));
 }
 
 // The longest text `text_is_context_free` looks for, less one byte: how far
@@ -455,8 +529,7 @@ struct LexTokenListBuilder {
       index_chunks();
       return std::move(list);
     }
-    auto block = std::make_shared<LexTokenList::Block>();
-    block->text = std::string(text);
+    auto block = block_of(text);
     block->tokens.reserve(list.size_);
     for (const LexTokenList::Run& run : list.runs_) {
       for (const zavel_parser::lex::Token& token : std::span(run.tokens, run.count)) {
@@ -464,7 +537,7 @@ struct LexTokenListBuilder {
             static_cast<uint32_t>(token.range.start + run.shift),
             static_cast<uint32_t>(token.range.end + run.shift)};
         block->tokens.push_back(
-            {.text_start = block->text.data() + range.start, .range = range, .kind = token.kind});
+            {.text_start = block->bytes.get() + range.start, .range = range, .kind = token.kind});
       }
     }
     return one_run(std::move(block));
@@ -488,6 +561,17 @@ struct LexTokenListBuilder {
       while (first - list.runs_[run].index >= list.runs_[run].count) ++run;
       list.chunk_runs_[chunk] = static_cast<uint8_t>(run);
     }
+  }
+
+  // A block holding a copy of `text` and no tokens yet.
+  static std::shared_ptr<LexTokenList::Block> block_of(std::string_view text) {
+    auto block = std::make_shared<LexTokenList::Block>();
+    block->bytes = std::make_unique_for_overwrite<char[]>(text.size() + 1);
+    block->size = text.size();
+    block->holds_interpolation_or_if_call =
+        copy_finding_interpolation_or_if_call(text, block->bytes.get());
+    block->bytes[text.size()] = '\0';
+    return block;
   }
 
   static LexTokenList one_run(std::shared_ptr<const LexTokenList::Block> block) {
@@ -550,9 +634,8 @@ std::optional<LexTokenList> splice_relexed_windows(std::string_view new_text,
 LexTokenList materialize_lex_tokens(std::string_view text, StyleDialect dialect) {
   // The tokens are those of the lexer, left as views into the list's own
   // copy of the text: no token owns a text of its own.
-  auto block = std::make_shared<LexTokenList::Block>();
-  block->text = std::string(text);
-  block->tokens = zavel_parser::parse::lex_views(block->text, dialect).tokens;
+  std::shared_ptr<LexTokenList::Block> block = LexTokenListBuilder::block_of(text);
+  block->tokens = zavel_parser::parse::lex_views(block->text(), dialect).tokens;
   return LexTokenListBuilder::one_run(std::move(block));
 }
 
@@ -676,9 +759,12 @@ splice_from_entry(CacheEntry& old, StyleDialect dialect, std::string_view old_te
                   std::string_view new_text,
                   std::span<const TransformProvenanceMutationSpanV0> spans) {
   if (!old.context_free) {
-    // Only a lexed entry has no answer yet, and its list is one lexed text.
-    const std::optional<std::string_view> text = LexTokenListText::whole_text(*old.tokens);
-    old.context_free = text && text_is_context_free(*text, dialect);
+    // Only a lexed entry has no answer yet, and its list is one lexed text,
+    // whose copy already looked for "#{" and `if(`.
+    const auto* block = LexTokenListText::whole_block(*old.tokens);
+    old.context_free =
+        block != nullptr &&
+        text_is_context_free(block->text(), dialect, block->holds_interpolation_or_if_call);
   }
   if (!*old.context_free) return std::nullopt;
   const std::optional<std::vector<RestartWindow>> windows =
