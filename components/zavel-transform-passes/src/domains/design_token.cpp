@@ -49,7 +49,9 @@ bool continues_name(char byte) {
 // Where a comment opens outside quoted strings: "/*", or in the dialects
 // with line comments "//"; also where a brace stands, when `braces` is set.
 bool holds_comment_or_brace(std::string_view text, StyleDialect dialect, bool braces) {
-  for (std::size_t at = 0; at < text.size(); ++at) {
+  const std::string_view stops = braces ? "\"'/{}" : "\"'/";
+  for (std::size_t at = text.find_first_of(stops); at < text.size();
+       at = text.find_first_of(stops, at + 1)) {
     const char byte = text[at];
     if (byte == '"' || byte == '\'') {
       at = helpers::values::quoted_string_close(text, at);
