@@ -49,9 +49,7 @@ bool continues_name(char byte) {
 // Where a comment opens outside quoted strings: "/*", or in the dialects
 // with line comments "//"; also where a brace stands, when `braces` is set.
 bool holds_comment_or_brace(std::string_view text, StyleDialect dialect, bool braces) {
-  const std::string_view stops = braces ? "\"'/{}" : "\"'/";
-  for (std::size_t at = text.find_first_of(stops); at < text.size();
-       at = text.find_first_of(stops, at + 1)) {
+  for (std::size_t at = 0; at < text.size(); ++at) {
     const char byte = text[at];
     if (byte == '"' || byte == '\'') {
       at = helpers::values::quoted_string_close(text, at);
@@ -112,10 +110,12 @@ private:
     std::size_t copied = 0;
     bool routed = false;
     for (std::size_t at = 0; at < value.size() && !exhausted_;) {
-      // Only quotes, escapes and a "v" that may open "var(" matter.
-      at = value.find_first_of("\"'\\vV", at);
-      if (at == std::string_view::npos) break;
       const char byte = value[at];
+      // Only quotes, escapes and a "v" that may open "var(" matter.
+      if (byte != '"' && byte != '\'' && byte != '\\' && byte != 'v' && byte != 'V') {
+        ++at;
+        continue;
+      }
       if (byte == '"' || byte == '\'') {
         at = helpers::values::quoted_string_close(value, at) + 1;
         continue;
@@ -170,6 +170,12 @@ private:
         if (auto routed = route_references(fallback, depth + 1)) fallback = std::move(*routed);
         return "var(" + std::string(*target) + ", " + fallback + ")";
       }
+    }
+    if (std::ranges::none_of(value, [](char byte) { return byte == 'v' || byte == 'V'; })) {
+      // No var() call can stand in the value: following it would only read
+      // it once, which is all it costs here.
+      if (depth + 2 <= MAX_ROUTE_DEPTH) spend(value.size() + 1);
+      return std::string(value);
     }
     const auto followed = following_.emplace(name).first;
     std::set<std::string, std::less<>> visited;
