@@ -230,7 +230,7 @@ public:
       known->text = std::move(text);
       return;
     }
-    entries_.push_back(Entry{std::string(name), std::move(text), std::nullopt});
+    entries_.push_back(Entry{std::string(name), std::move(text), std::nullopt, std::nullopt});
     if (entries_.size() * 2 > slots_.size()) {
       slots_.assign(std::max<std::size_t>(16, slots_.size() * 4), Slot{});
       for (std::size_t i = 0; i < entries_.size(); ++i) place(i);
@@ -643,7 +643,7 @@ RewriteResult resolve_static_css_modules_values_with_lexer(
   std::unordered_set<std::string_view> needed;
   std::vector<SourceReplacement> edits;
   uint64_t applied_end = 0;
-  edits.reserve(uses.edits.size());
+  edits.reserve(uses.edits.size() + definitions.size() + imports.size());
   for (UseEdit& use : uses.edits) {
     if (use.replacement.start < applied_end) continue;
     applied_end = use.replacement.end;
@@ -684,6 +684,10 @@ RewriteResult resolve_static_css_modules_values_with_lexer(
     }
   }
 
+  // The uses are in order of start; the statement edits join them in order,
+  // each after the uses that start where it does, so the rewrite need not
+  // sort them all.
+  const std::size_t use_edits = edits.size();
   for (const auto& definition : definitions) {
     if (!staying.contains(definition.name)) {
       edits.push_back(
@@ -699,6 +703,14 @@ RewriteResult resolve_static_css_modules_values_with_lexer(
     if (kept.empty()) kept = gap_for(source, statement.start, statement.end);
     edits.push_back({statement.start, statement.end, std::move(kept)});
   }
+  const auto by_replacement_start = [](const SourceReplacement& a, const SourceReplacement& b) {
+    return a.start < b.start;
+  };
+  const auto statement_edits = edits.begin() + static_cast<std::ptrdiff_t>(use_edits);
+  if (!std::is_sorted(statement_edits, edits.end(), by_replacement_start)) {
+    std::stable_sort(statement_edits, edits.end(), by_replacement_start);
+  }
+  std::inplace_merge(edits.begin(), statement_edits, edits.end(), by_replacement_start);
   return helpers::source_rewrite::replace_source_ranges(source, edits);
 }
 
