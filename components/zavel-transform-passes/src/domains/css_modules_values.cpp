@@ -413,9 +413,12 @@ void plan_declaration_uses(const LexTokenList& tokens, ValueTexts& values, UsePl
       // The property as written: an ICSS ":export" entry is named by it, and
       // names compare case-sensitively there.
       const std::string_view property = tokens[at_property].text;
-      edit.replacement = {declaration.start, declaration.end,
-                          std::string(property) + ": " + std::string(trim_white_space(value)) +
-                              ";"};
+      const std::string_view written = trim_white_space(value);
+      edit.replacement.start = declaration.start;
+      edit.replacement.end = declaration.end;
+      std::string& text = edit.replacement.text;
+      text.reserve(property.size() + written.size() + 3);
+      text.append(property).append(": ").append(written).push_back(';');
       plan.edits.push_back(std::move(edit));
     }
   }
