@@ -380,6 +380,8 @@ bool is_supported_nested_conditional_group_rule(std::string_view prelude) {
 
 std::optional<std::vector<std::string>>
 declaration_texts_from_source_segment(std::string_view text) {
+  // Most segments between nested rules are blank.
+  if (trim_white_space(text).empty()) return std::vector<std::string>{};
   std::vector<std::string_view> pieces;
   std::size_t piece_start = 0;
   scan_outside_strings(text, [&](std::size_t at, char byte, std::size_t depth) {
