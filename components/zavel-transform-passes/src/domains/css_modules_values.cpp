@@ -413,9 +413,12 @@ void plan_declaration_uses(const LexTokenList& tokens, ValueTexts& values, UsePl
       // The property as written: an ICSS ":export" entry is named by it, and
       // names compare case-sensitively there.
       const std::string_view property = tokens[at_property].text;
-      edit.replacement = {declaration.start, declaration.end,
-                          std::string(property) + ": " + std::string(trim_white_space(value)) +
-                              ";"};
+      const std::string_view written = trim_white_space(value);
+      edit.replacement.start = declaration.start;
+      edit.replacement.end = declaration.end;
+      std::string& text = edit.replacement.text;
+      text.reserve(property.size() + written.size() + 3);
+      text.append(property).append(": ").append(written).push_back(';');
       plan.edits.push_back(std::move(edit));
     }
   }
@@ -643,7 +646,7 @@ RewriteResult resolve_static_css_modules_values_with_lexer(
   std::unordered_set<std::string_view> needed;
   std::vector<SourceReplacement> edits;
   uint64_t applied_end = 0;
-  edits.reserve(uses.edits.size());
+  edits.reserve(uses.edits.size() + definitions.size() + imports.size());
   for (UseEdit& use : uses.edits) {
     if (use.replacement.start < applied_end) continue;
     applied_end = use.replacement.end;
@@ -684,6 +687,10 @@ RewriteResult resolve_static_css_modules_values_with_lexer(
     }
   }
 
+  // The uses are in order of start; the statement edits join them in order,
+  // each after the uses that start where it does, so the rewrite need not
+  // sort them all.
+  const std::size_t use_edits = edits.size();
   for (const auto& definition : definitions) {
     if (!staying.contains(definition.name)) {
       edits.push_back(
@@ -699,6 +706,14 @@ RewriteResult resolve_static_css_modules_values_with_lexer(
     if (kept.empty()) kept = gap_for(source, statement.start, statement.end);
     edits.push_back({statement.start, statement.end, std::move(kept)});
   }
+  const auto by_replacement_start = [](const SourceReplacement& a, const SourceReplacement& b) {
+    return a.start < b.start;
+  };
+  const auto statement_edits = edits.begin() + static_cast<std::ptrdiff_t>(use_edits);
+  if (!std::is_sorted(statement_edits, edits.end(), by_replacement_start)) {
+    std::stable_sort(statement_edits, edits.end(), by_replacement_start);
+  }
+  std::inplace_merge(edits.begin(), statement_edits, edits.end(), by_replacement_start);
   return helpers::source_rewrite::replace_source_ranges(source, edits);
 }
 

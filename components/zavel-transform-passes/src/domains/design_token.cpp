@@ -6,6 +6,7 @@
 #include "zavel-transform-passes/src/helpers/caller_values.hpp"
 #include "zavel-transform-passes/src/helpers/values.hpp"
 #include "zavel-value-lattice/src/functions.hpp"
+#include "zavel-value-lattice/src/lib.hpp"
 
 #include <algorithm>
 #include <array>
@@ -89,14 +90,18 @@ private:
     return !exhausted_;
   }
 
-  bool has_route(std::string_view name) const {
-    return is_custom_property_name(name) && name != excluded_ && routes_.find(name);
+  // The value routed for `name`, unless it is the excluded name.
+  std::optional<std::string_view> route_of(std::string_view name) const {
+    if (!is_custom_property_name(name) || name == excluded_) return std::nullopt;
+    return routes_.find(name);
   }
 
   // A reference inside a routed value is not routed again while that value
   // is being followed: it would lead round the same cycle for ever.
-  bool is_routable(std::string_view name) const {
-    return has_route(name) && !following_.contains(name);
+  std::optional<std::string_view> routable_value(std::string_view name) const {
+    const std::optional<std::string_view> value = route_of(name);
+    if (!value || following_.contains(name)) return std::nullopt;
+    return value;
   }
 
   std::optional<std::string> route_references(std::string_view value, std::size_t depth) {
@@ -106,6 +111,11 @@ private:
     bool routed = false;
     for (std::size_t at = 0; at < value.size() && !exhausted_;) {
       const char byte = value[at];
+      // Only quotes, escapes and a "v" that may open "var(" matter.
+      if (byte != '"' && byte != '\'' && byte != '\\' && byte != 'v' && byte != 'V') {
+        ++at;
+        continue;
+      }
       if (byte == '"' || byte == '\'') {
         at = helpers::values::quoted_string_close(value, at) + 1;
         continue;
@@ -143,27 +153,34 @@ private:
 
   // The text of one whole `var(...)` call, when it is routed.
   std::optional<std::string> route_call(std::string_view call, std::size_t depth) {
-    const std::optional<std::vector<std::string>> arguments =
-        functions::split_top_level_value_arguments(call.substr(4, call.size() - 5));
+    const auto arguments =
+        zavel_value_lattice::split_top_level_value_arguments(call.substr(4, call.size() - 5), 0);
     if (!arguments || arguments->empty()) return std::nullopt;
-    const std::string name((*arguments)[0]);
-    if (!is_routable(name)) return std::nullopt;
-    const std::string_view value = *routes_.find(name);
+    const std::string_view name = arguments->front().text;
+    const std::optional<std::string_view> routed_value = routable_value(name);
+    if (!routed_value) return std::nullopt;
+    const std::string_view value = *routed_value;
     if (arguments->size() > 1) {
       if (const auto target = parse_single_custom_property_var_reference(value)) {
         std::string fallback;
         for (std::size_t i = 1; i < arguments->size(); ++i) {
           if (i > 1) fallback += ", ";
-          fallback += (*arguments)[i];
+          fallback += (*arguments)[i].text;
         }
         if (auto routed = route_references(fallback, depth + 1)) fallback = std::move(*routed);
         return "var(" + std::string(*target) + ", " + fallback + ")";
       }
     }
-    following_.insert(name);
+    if (std::ranges::none_of(value, [](char byte) { return byte == 'v' || byte == 'V'; })) {
+      // No var() call can stand in the value: following it would only read
+      // it once, which is all it costs here.
+      if (depth + 2 <= MAX_ROUTE_DEPTH) spend(value.size() + 1);
+      return std::string(value);
+    }
+    const auto followed = following_.emplace(name).first;
     std::set<std::string, std::less<>> visited;
     std::optional<std::string> resolved = resolve_further(value, visited, depth + 1);
-    following_.erase(name);
+    following_.erase(followed);
     return resolved ? std::move(*resolved) : std::string(value);
   }
 
@@ -175,15 +192,16 @@ private:
     std::optional<std::string_view> reached;
     std::vector<std::string> chain;
     std::string_view current = value;
-    while (const auto next = parse_single_custom_property_var_reference(current)) {
-      const std::string name(*next);
-      if (!has_route(name) || !spend(1) || !visited.insert(name).second) break;
-      chain.push_back(name);
-      current = *routes_.find(name);
+    std::optional<std::string_view> next;
+    while ((next = parse_single_custom_property_var_reference(current))) {
+      const std::optional<std::string_view> routed = route_of(*next);
+      if (!routed || !spend(1) || !visited.emplace(*next).second) break;
+      chain.emplace_back(*next);
+      current = *routed;
       reached = current;
     }
     std::optional<std::string> result;
-    if (!parse_single_custom_property_var_reference(current)) {
+    if (!next) {
       for (const std::string& name : chain) following_.insert(name);
       result = route_references(current, depth + 1);
       for (const std::string& name : chain) following_.erase(name);
@@ -351,7 +369,7 @@ std::optional<std::string_view> parse_single_custom_property_var_reference(std::
   const std::optional<std::string_view> inner =
       functions::parse_whole_function_value_inner(text, "var");
   if (!inner) return std::nullopt;
-  const auto arguments = functions::parse_whole_function_value_arguments(text, "var");
+  const auto arguments = zavel_value_lattice::split_top_level_value_arguments(*inner, 0);
   if (!arguments || arguments->size() != 1) return std::nullopt;
   const std::string_view name = trim_white_space(*inner);
   if (!is_custom_property_name(name)) return std::nullopt;

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <array>
+#include <iterator>
 
 namespace zavel_transform_passes::domains::nesting {
 namespace {
@@ -242,9 +243,14 @@ public:
 
     std::vector<std::string> out;
     if (!declarations.empty()) {
-      std::string rule = std::string(selector) + " {";
-      for (const std::string& declaration : declarations) rule += " " + declaration;
-      out.push_back(rule + " }");
+      std::string rule(selector);
+      rule += " {";
+      for (const std::string& declaration : declarations) {
+        rule += ' ';
+        rule += declaration;
+      }
+      rule += " }";
+      out.push_back(std::move(rule));
     }
     for (const NestedRuleNode& child : nested) {
       if (!child.conditional) {
@@ -260,8 +266,12 @@ public:
       std::optional<std::vector<std::string>> inner = unwrap(selector, child.node, false);
       if (!inner) return std::nullopt;
       std::string group = child.selector_or_prelude + " {";
-      for (const std::string& text : *inner) group += " " + text;
-      out.push_back(group + " }");
+      for (const std::string& text : *inner) {
+        group += ' ';
+        group += text;
+      }
+      group += " }";
+      out.push_back(std::move(group));
     }
     if (out.empty()) return std::nullopt;
     return out;
@@ -274,11 +284,12 @@ private:
   bool read_segment(uint64_t start, uint64_t end, bool before_nested,
                     std::vector<std::string>& declarations) const {
     if (end < start || !is_text_range(ir_.source, start, end)) return false;
-    const std::optional<std::vector<std::string>> read = declaration_texts_from_source_segment(
+    std::optional<std::vector<std::string>> read = declaration_texts_from_source_segment(
         std::string_view(ir_.source).substr(start, end - start));
     if (!read) return false;
     if (!before_nested && !read->empty()) return false;
-    declarations.insert(declarations.end(), read->begin(), read->end());
+    declarations.insert(declarations.end(), std::make_move_iterator(read->begin()),
+                        std::make_move_iterator(read->end()));
     return true;
   }
 
@@ -369,6 +380,8 @@ bool is_supported_nested_conditional_group_rule(std::string_view prelude) {
 
 std::optional<std::vector<std::string>>
 declaration_texts_from_source_segment(std::string_view text) {
+  // Most segments between nested rules are blank.
+  if (trim_white_space(text).empty()) return std::vector<std::string>{};
   std::vector<std::string_view> pieces;
   std::size_t piece_start = 0;
   scan_outside_strings(text, [&](std::size_t at, char byte, std::size_t depth) {

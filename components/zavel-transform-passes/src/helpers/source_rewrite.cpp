@@ -22,8 +22,10 @@ RewriteResult rewrite_ranges(std::string_view source, std::span<const Range> ran
   std::vector<const Range*> sorted;
   sorted.reserve(ranges.size());
   for (const Range& range : ranges) sorted.push_back(&range);
-  std::stable_sort(sorted.begin(), sorted.end(),
-                   [&](const Range* l, const Range* r) { return start(*l) < start(*r); });
+  const auto by_start = [&](const Range* l, const Range* r) { return start(*l) < start(*r); };
+  if (!std::is_sorted(sorted.begin(), sorted.end(), by_start)) {
+    std::stable_sort(sorted.begin(), sorted.end(), by_start);
+  }
   uint64_t cursor = 0;
   for (const Range* range : sorted) {
     if (start(*range) < cursor) continue;
