@@ -239,8 +239,32 @@ TEST(IrRender, PlacesSiblingsThatShareASpan) {
          replace(t, ir, Kind::AtRule, "@media x{a{b:url(y)}}", "@media x {\n  a{b:url(y)}\n}");
        },
        "@media x {\n  a{b:url(y)}\n}"},
+      // A Less rule without a block, all selector: two roots of one text.
+      {"at the top level, beside an edit", StyleDialect::Less, "b{}\n.@{t.F d{e:f}",
+       [](IrTransactionV0& t, const TransformIrV0& ir) {
+         replace(t, ir, Kind::Selector, "b", "c");
+       },
+       "c{}\n.@{t.F d{e:f}"},
+      {"at the top level, one of them edited", StyleDialect::Less, "b{}\n.@{t.F d{e:f}",
+       [](IrTransactionV0& t, const TransformIrV0& ir) {
+         replace(t, ir, Kind::Selector, ".@{t.F d{e:f}", ".@{t.G d{e:f}");
+       },
+       "b{}\n.@{t.G d{e:f}"},
   };
   for (const EditCase& c : cases) check_edit(c);
+}
+
+TEST(IrRender, RefusesTwoEditsOfOneText) {
+  TransformIrV0 ir =
+      lower_transform_ir_from_source("b{}\n.@{t.F d{e:f}", StyleDialect::Less, "test");
+  IrTransactionV0 transaction(ir, "pass", 0, WHOLE_SOURCE);
+  replace(transaction, ir, Kind::Rule, ".@{t.F d{e:f}", ".x{}");
+  replace(transaction, ir, Kind::Selector, ".@{t.F d{e:f}", ".y");
+  ASSERT_TRUE(std::move(transaction).commit());
+  const TransformIrV0 committed = ir;
+  EXPECT_EQ(materialize_transform_ir_printed_source(ir),
+            tl::make_unexpected(render_error(RenderKind::UnplacedChild, {2, 3})));
+  EXPECT_EQ(ir, committed);
 }
 
 TEST(IrRender, ADeletedSubtreeCollapsesWhereItPrinted) {

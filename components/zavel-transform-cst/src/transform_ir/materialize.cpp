@@ -21,41 +21,6 @@ tl::unexpected<IrRenderErrorV0> render_error(IrRenderErrorKindV0 kind,
   return tl::make_unexpected(IrRenderErrorV0{.kind = kind, .numbers = std::move(numbers)});
 }
 
-/// The source text [`start`, `end`) copied between roots on behalf of `id`.
-IrRenderResultV0<void> append_source(const TransformIrV0& ir, IrNodeIdV0 id, uint64_t start,
-                                     uint64_t end, std::string& output) {
-  if (!is_text_range(ir.source, start, end)) {
-    return render_error(IrRenderErrorKindV0::InvalidSourceSpan,
-                        {id, start, end, static_cast<uint64_t>(ir.source.size())});
-  }
-  output.append(ir.source, start, end - start);
-  return {};
-}
-
-/// The printed text of the whole IR: text before, between and after the
-/// roots verbatim (around deleted roots too), each root rendered with spans.
-IrRenderResultV0<std::string> render_roots(const TransformIrV0& ir, RenderedSpanTableV0& spans) {
-  std::string output;
-  output.reserve(ir.source.size());
-  uint64_t position = 0;
-  for (IrNodeIdV0 root : nodes_in_document_order(ir, ir.roots)) {
-    const IrNodeV0& node = ir.nodes[root];
-    if (position < node.start) {
-      if (auto copied = append_source(ir, root, position, node.start, output); !copied) {
-        return tl::make_unexpected(copied.error());
-      }
-    }
-    if (auto rendered = render_node_css_with_spans(ir, root, output, spans); !rendered) {
-      return tl::make_unexpected(rendered.error());
-    }
-    position = std::max(position, node.end);
-  }
-  if (auto copied = append_source(ir, 0, position, ir.source.size(), output); !copied) {
-    return tl::make_unexpected(copied.error());
-  }
-  return output;
-}
-
 /// Whether each node or one of its ancestors is deleted. A parent chain
 /// longer than the node list is a cycle; its nodes count as visible.
 std::vector<bool> hidden_nodes(const TransformIrV0& ir) {
@@ -198,8 +163,11 @@ materialize_transform_ir_printed_source_without_metadata_refresh(TransformIrV0& 
   if (auto valid = validate_node_origins(ir); !valid) return tl::make_unexpected(valid.error());
 
   RenderedSpanTableV0 spans(ir.nodes.size());
-  IrRenderResultV0<std::string> printed = render_roots(ir, spans);
-  if (!printed) return printed;
+  IrRenderResultV0<std::string> printed = std::string();
+  printed->reserve(ir.source.size());
+  if (auto rendered = render_roots_with_spans(ir, *printed, spans); !rendered) {
+    return tl::make_unexpected(rendered.error());
+  }
 
   const std::vector<bool> hidden = hidden_nodes(ir);
   std::vector<IrByteSpanV0> final_spans(ir.nodes.size());
