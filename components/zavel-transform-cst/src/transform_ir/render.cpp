@@ -302,13 +302,37 @@ struct ChildPlacement {
   enum class By : uint8_t { Search, Projection, Group } by = By::Search;
 };
 
+/// The blocks of a dirty node's replacement text, read when first asked
+/// for: reading them parses the replacement, and most children are found by
+/// their own text without them. None for a node whose children are not
+/// placed by blocks (see `render_dirty_node_with_children_and_spans`).
+class ReplacementBlocks {
+public:
+  ReplacementBlocks(const TransformIrV0& ir, std::string_view replacement, bool places_blocks)
+      : ir_(ir), replacement_(replacement), places_blocks_(places_blocks) {}
+
+  std::span<const IrBlockSpanV0> get() {
+    if (!blocks_) {
+      blocks_ = places_blocks_ ? lowering::block_spans_for_ir_text(ir_.language, replacement_)
+                               : std::vector<IrBlockSpanV0>();
+    }
+    return *blocks_;
+  }
+
+private:
+  const TransformIrV0& ir_;
+  std::string_view replacement_;
+  bool places_blocks_ = false;
+  std::optional<std::vector<IrBlockSpanV0>> blocks_;
+};
+
 /// Where child `child` of the dirty node `id` sits in `replacement`, at or
 /// after `cursor`.
 IrRenderResultV0<ChildPlacement> place_child(const TransformIrV0& ir, IrNodeIdV0 id,
                                              IrNodeIdV0 child, std::string_view replacement,
                                              uint64_t cursor, TextProjectionV0 projection,
                                              std::optional<IrByteSpanV0> children_range,
-                                             std::span<const IrBlockSpanV0> blocks) {
+                                             ReplacementBlocks& blocks) {
   const IrNodeV0& node = ir.nodes[id];
   const IrNodeV0& inner = ir.nodes[child];
   const std::optional<uint64_t> mapped_start =
@@ -319,7 +343,7 @@ IrRenderResultV0<ChildPlacement> place_child(const TransformIrV0& ir, IrNodeIdV0
 
   std::optional<IrByteSpanV0> found;
   if (node.kind == IrNodeKindV0::Rule && inner.kind == IrNodeKindV0::Selector) {
-    found = style_rule_selector_offsets_for_child(ir, child, replacement, blocks, cursor,
+    found = style_rule_selector_offsets_for_child(ir, child, replacement, blocks.get(), cursor,
                                                   render_node_css);
   } else {
     const IrRenderResultV0<std::string> rendered = render_node_css(ir, child);
@@ -327,11 +351,11 @@ IrRenderResultV0<ChildPlacement> place_child(const TransformIrV0& ir, IrNodeIdV0
     if (const std::optional<uint64_t> at = find_text_from(replacement, *rendered, cursor)) {
       found = IrByteSpanV0{*at, *at + rendered->size()};
     } else if (inner.kind == IrNodeKindV0::Rule) {
-      found = rule_offsets(ir, id, child, blocks, replacement, cursor);
+      found = rule_offsets(ir, id, child, blocks.get(), replacement, cursor);
     } else if (inner.kind == IrNodeKindV0::AtRule && inner.block_index) {
       const bool is_nest = expanded_nest_at_rule_selector(ir, child).has_value();
       found = is_nest ? nest_at_rule_offsets(ir, id, child, replacement, cursor)
-                      : offsets_by_prelude(ir, child, blocks, replacement, cursor);
+                      : offsets_by_prelude(ir, child, blocks.get(), replacement, cursor);
     } else if (inner.kind == IrNodeKindV0::Declaration) {
       found =
           declaration_offsets_by_property(ir.source, {inner.start, inner.end}, replacement, cursor);
@@ -480,9 +504,7 @@ IrRenderResultV0<void> render_dirty_node_with_children_and_spans(const Transform
         return kind == IrNodeKindV0::Rule || kind == IrNodeKindV0::AtRule ||
                (node.kind == IrNodeKindV0::Rule && kind == IrNodeKindV0::Selector);
       });
-  const std::vector<IrBlockSpanV0> blocks =
-      places_blocks ? lowering::block_spans_for_ir_text(ir.language, replacement)
-                    : std::vector<IrBlockSpanV0>();
+  ReplacementBlocks blocks(ir, replacement, places_blocks);
   // An untouched child copied from the replacement: where it was found
   // there, and where that copy printed.
   struct CopiedChild {
@@ -506,8 +528,8 @@ IrRenderResultV0<void> render_dirty_node_with_children_and_spans(const Transform
       // the shifted start plus `copy.start` is that place (unsigned
       // arithmetic wraps).
       return assign_projected_original_subtree_spans(ir, child, copy.printed_start - copy.start,
-                                                     *projection, node.start, replacement, blocks,
-                                                     spans, render_node_css);
+                                                     *projection, node.start, replacement,
+                                                     blocks.get(), spans, render_node_css);
     }
     assert(false && "every placement has a rule for the subtree");
     return IrRenderResultV0<void>{};
