@@ -12,7 +12,6 @@
 #include <algorithm>
 #include <cassert>
 #include <cstdint>
-#include <numeric>
 #include <string>
 #include <utility>
 
@@ -218,15 +217,8 @@ std::optional<IrBlockIndexV0> block_index(std::optional<std::size_t> position) {
 std::vector<std::optional<std::size_t>>
 parents_by_containment(std::span<const IrByteSpanV0> spans) {
   // Containers before what they hold; among equal spans, the lowest position
-  // first. Lowered nodes come in this order already.
-  const auto comes_before = [&](std::size_t a, std::size_t b) {
-    if (spans[a].first != spans[b].first) return spans[a].first < spans[b].first;
-    if (spans[a].second != spans[b].second) return spans[a].second > spans[b].second;
-    return a < b;
-  };
-  std::vector<std::size_t> order(spans.size());
-  std::iota(order.begin(), order.end(), 0);
-  if (!std::ranges::is_sorted(order, comes_before)) std::ranges::sort(order, comes_before);
+  // first.
+  const std::vector<std::size_t> order = span_search::containers_first(spans);
 
   // A span that may hold the spans still to come, and the lowest position
   // among its copies.

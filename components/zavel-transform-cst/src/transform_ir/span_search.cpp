@@ -118,14 +118,7 @@ std::optional<std::vector<std::optional<std::size_t>>>
 smallest_holding_nested(std::span<const IrByteSpanV0> spans,
                         std::span<const IrByteSpanV0> queries) {
   // Holders before what they hold; of equal spans the first in the list.
-  const auto comes_before = [&](std::size_t a, std::size_t b) {
-    if (spans[a].first != spans[b].first) return spans[a].first < spans[b].first;
-    if (spans[a].second != spans[b].second) return spans[a].second > spans[b].second;
-    return a < b;
-  };
-  std::vector<std::size_t> order(spans.size());
-  std::iota(order.begin(), order.end(), 0);
-  if (!std::ranges::is_sorted(order, comes_before)) std::ranges::sort(order, comes_before);
+  const std::vector<std::size_t> order = containers_first(spans);
   std::vector<std::size_t> query_order(queries.size());
   std::iota(query_order.begin(), query_order.end(), 0);
   const auto query_start = [&](std::size_t q) { return queries[q].first; };
@@ -139,7 +132,8 @@ smallest_holding_nested(std::span<const IrByteSpanV0> spans,
   std::vector<std::optional<std::size_t>> found(queries.size());
   auto next = order.begin();
   for (const std::size_t query : query_order) {
-    const auto [start, end] = queries[query];
+    const uint64_t start = queries[query].first;
+    const uint64_t end = queries[query].second;
     for (; next != order.end() && spans[*next].first <= start; ++next) {
       const IrByteSpanV0 span = spans[*next];
       while (!open.empty() && spans[open.back()].second < span.first) open.pop_back();
@@ -159,6 +153,18 @@ smallest_holding_nested(std::span<const IrByteSpanV0> spans,
 }
 
 }  // namespace
+
+std::vector<std::size_t> containers_first(std::span<const IrByteSpanV0> spans) {
+  const auto comes_before = [&](std::size_t a, std::size_t b) {
+    if (spans[a].first != spans[b].first) return spans[a].first < spans[b].first;
+    if (spans[a].second != spans[b].second) return spans[a].second > spans[b].second;
+    return a < b;
+  };
+  std::vector<std::size_t> order(spans.size());
+  std::iota(order.begin(), order.end(), 0);
+  if (!std::ranges::is_sorted(order, comes_before)) std::ranges::sort(order, comes_before);
+  return order;
+}
 
 std::vector<std::optional<std::size_t>> smallest_holding(std::span<const IrByteSpanV0> spans,
                                                          std::span<const IrByteSpanV0> queries) {
