@@ -467,6 +467,8 @@ IrRenderResultV0<void> render_node_css_with_spans(const TransformIrV0& ir, IrNod
 IrRenderResultV0<void> render_roots_with_spans(const TransformIrV0& ir, std::string& output,
                                                RenderedSpanTableV0& spans) {
   assert(spans.size() == ir.nodes.size() && "one span table entry per node");
+  // Printing asks of every node whether its subtree was edited.
+  const SubtreeMutationScope edited_subtrees(ir);
   const std::vector<IrNodeIdV0> roots = nodes_in_document_order(ir, ir.roots);
   return render_siblings_over_source(
       ir, std::nullopt, roots, 0, ir.source.size(), output,
