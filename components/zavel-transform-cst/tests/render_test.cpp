@@ -506,6 +506,8 @@ TEST(IrMaterialize, BlocksAfterRandomEditsAreThoseOfAWholeParse) {
       "@v: 1;\n.m(@a) { b: @a }\n.n { .m(1); }\n@d: { e: f };\n.o { @d(); }",
       "@if $a { b {} } @else if $c { d {} } @else { e {} }\nf {}\n// g;\nh {}",
       "/* a; */ b{} /* c } */ d{}\n@e f;\ng{}",
+      // Read cleanly, though the last block holds the rest of the sheet.
+      "a{}\n@media x { b {}\nc{}",
   };
   for (const std::string_view sheet : sheets) {
     SCOPED_TRACE(sheet);
