@@ -435,10 +435,11 @@ TEST(IrRender, KeepsTheBlocksOfAnUnknownLanguage) {
             node_block(lowered, lowered.nodes[node_with_text(lowered, Kind::Rule, "b{}")]));
 }
 
-// Edits a few nodes of `ir` at random, roots mostly: each is deleted or
-// replaced by a piece of sheet text, balanced or not. Edits the transaction
-// refuses are left out.
-void edit_at_random(IrTransactionV0& transaction, const TransformIrV0& ir, std::mt19937& random) {
+// Edits a few nodes of `ir` at random, roots mostly: each is deleted,
+// replaced by a piece of sheet text, balanced or not, or given the statements
+// of such a piece before it. Edits the transaction refuses are left out.
+void edit_at_random(IrTransactionV0& transaction, const TransformIrV0& ir, StyleDialect dialect,
+                    std::mt19937& random) {
   static constexpr std::string_view PIECES[] = {"a{}",
                                                 "b { c: d }",
                                                 "@media x { e { f: g } }",
@@ -465,8 +466,12 @@ void edit_at_random(IrTransactionV0& transaction, const TransformIrV0& ir, std::
     const bool at_root = !ir.roots.empty() && pick(4) != 0;
     const IrNodeIdV0 id = at_root ? ir.roots[pick(ir.roots.size())] : pick(ir.nodes.size());
     if (transaction.working().nodes[id].deleted || transaction.working().nodes[id].dirty) continue;
-    if (pick(3) == 0) {
+    const std::size_t choice = pick(4);
+    if (choice == 0) {
       (void)transaction.delete_node(id);
+    } else if (choice == 1 && at_root) {
+      (void)transaction.insert_ir_roots_before(
+          id, lower_transform_ir_from_source(PIECES[pick(std::size(PIECES))], dialect, "copy"));
     } else {
       (void)transaction.mark_node_synthesized(id, std::string(PIECES[pick(std::size(PIECES))]),
                                               false);
@@ -483,7 +488,7 @@ void expect_blocks_of_a_whole_parse_after_edits(std::string_view source, StyleDi
   for (int round = 0; round < 3; ++round) {
     TransformIrV0 edited = ir;
     IrTransactionV0 transaction(edited, "pass", 0, WHOLE_SOURCE);
-    edit_at_random(transaction, ir, random);
+    edit_at_random(transaction, ir, dialect, random);
     if (!std::move(transaction).commit()) continue;
     const IrRenderResultV0<std::string> printed = materialize_transform_ir_printed_source(edited);
     if (!printed) continue;
