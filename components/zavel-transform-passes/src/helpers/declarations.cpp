@@ -160,22 +160,45 @@ std::vector<SimpleDeclarationSlice> collect_simple_declarations_in_block(const L
   });
 }
 
+std::vector<SimpleDeclarationSlice>
+collect_simple_declarations_in_brace_block(const LexTokenList& tokens,
+                                           std::span<const tokens::BraceBlock> blocks,
+                                           std::size_t block) {
+  // The walk meets the braces nested in the block in order, each one's entry
+  // where the block before it in the walk ends.
+  std::size_t nested = block + 1;
+  return collect_declarations(
+      tokens, blocks[block].left, blocks[block].right,
+      [&](std::size_t open) -> std::optional<std::size_t> {
+        if (nested >= blocks.size() || blocks[nested].left != open) {
+          nested = static_cast<std::size_t>(
+              std::lower_bound(blocks.begin(), blocks.end(), open,
+                               [](const tokens::BraceBlock& b, std::size_t at) {
+                                 return b.left < at;
+                               }) -
+              blocks.begin());
+          if (nested >= blocks.size() || blocks[nested].left != open) return std::nullopt;
+        }
+        const tokens::BraceBlock& found = blocks[nested];
+        nested = found.next;
+        if (found.right == tokens::NO_MATCHING_BRACE) return std::nullopt;
+        return found.right;
+      });
+}
+
 std::vector<BlockDeclarations> collect_simple_declarations_of_blocks(const LexTokenList& tokens) {
-  const std::vector<std::size_t> matches = tokens::matching_right_brace_indexes(tokens);
-  const auto right_brace_of = [&](std::size_t open) -> std::optional<std::size_t> {
-    if (matches[open] == tokens::NO_MATCHING_BRACE) return std::nullopt;
-    return matches[open];
-  };
-  std::vector<BlockDeclarations> blocks;
-  for (std::size_t left = 0; left < tokens.size(); ++left) {
-    if (matches[left] == tokens::NO_MATCHING_BRACE) continue;
+  const std::vector<tokens::BraceBlock> blocks = tokens::brace_blocks(tokens);
+  std::vector<BlockDeclarations> found;
+  for (std::size_t block = 0; block < blocks.size(); ++block) {
+    if (blocks[block].right == tokens::NO_MATCHING_BRACE) continue;
     std::vector<SimpleDeclarationSlice> declarations =
-        collect_declarations(tokens, left, matches[left], right_brace_of);
+        collect_simple_declarations_in_brace_block(tokens, blocks, block);
     if (declarations.empty()) continue;
-    blocks.push_back(
-        {.left = left, .right = matches[left], .declarations = std::move(declarations)});
+    found.push_back({.left = blocks[block].left,
+                     .right = blocks[block].right,
+                     .declarations = std::move(declarations)});
   }
-  return blocks;
+  return found;
 }
 
 std::string_view value_without_important(std::string_view value) {

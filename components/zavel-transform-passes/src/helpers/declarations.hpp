@@ -7,6 +7,7 @@
 #pragma once
 
 #include "zavel-transform-passes/src/helpers/source_rewrite.hpp"
+#include "zavel-transform-passes/src/helpers/tokens.hpp"
 #include "zavel-transform-passes/src/runtime/lex_cache.hpp"
 
 #include <cstddef>
@@ -39,6 +40,16 @@ struct SimpleDeclarationSlice {
 /// value, or whose value holds a comment or is empty is left out.
 std::vector<SimpleDeclarationSlice> collect_simple_declarations_in_block(
     const LexTokenList& tokens, std::size_t left, std::size_t right);
+
+/// `collect_simple_declarations_in_block` of the block that entry `block`
+/// of `blocks` (`tokens::brace_blocks` of `tokens`) opens, which must have
+/// a matching `}`: each nested block is skipped in one step, so reading
+/// every block of a list is linear in its token count however deep blocks
+/// nest.
+std::vector<SimpleDeclarationSlice>
+collect_simple_declarations_in_brace_block(const LexTokenList& tokens,
+                                           std::span<const tokens::BraceBlock> blocks,
+                                           std::size_t block);
 
 /// The simple declarations of one block: the indexes of its `{` and `}`.
 struct BlockDeclarations {
