@@ -65,6 +65,13 @@ TEST(WhitespaceStrip, DropsOrShrinksRuns) {
       {".m{@a:b ! c;}", ".m{@a:b ! c;}", 0, StyleDialect::Less},
       {".m{b:;}", ".m{b:;}", 0, StyleDialect::Less},
       {".m{@a:b;}", ".m{@a:b}", 1, StyleDialect::Scss},
+      // A block in a Less variable's value does not end the variable: its
+      // ";" stays, also when the block holds declarations of its own.
+      {".r { @a: 0 b { @c: 0 ; } ; }", ".r{@a:0 b{@c:0;};}", 10, StyleDialect::Less},
+      {".r{@a:0 b{c:d;};}", ".r{@a:0 b{c:d};}", 1, StyleDialect::Less},
+      {".m(){@a:1 p{e:f} :w b:@a important ;}", ".m(){@a:1 p{e:f}:w b:@a important;}", 2,
+       StyleDialect::Less},
+      {".r{a{b:c};}", ".r{a{b:c}}", 1, StyleDialect::Less},
       {"a{b:c;;d:e}", "a{b:c;;d:e}", 0},
       // A byte-order mark stays: it decides how the sheet is decoded, and a
       // second one, a name in the selector, must not become the mark.

@@ -8,6 +8,7 @@
 #include <cassert>
 #include <cstddef>
 #include <optional>
+#include <vector>
 
 namespace zavel_transform_passes::domains::trivia {
 namespace {
@@ -88,20 +89,41 @@ public:
   // start is known.
   void pass_significant(std::size_t index) {
     const SyntaxKind kind = tokens_[index].kind;
-    if (kind == SyntaxKind::LeftBrace || kind == SyntaxKind::RightBrace ||
-        kind == SyntaxKind::Semicolon) {
+    if (kind == SyntaxKind::LeftBrace) {
+      open_blocks_.push_back(in_less_variable_statement());
+      continues_less_variable_ = false;
+      statement_started_ = false;
+      return;
+    }
+    if (kind == SyntaxKind::RightBrace) {
+      // A block inside a Less variable's value leaves the variable's text
+      // open: only its semicolon ends it.
+      continues_less_variable_ = !open_blocks_.empty() && open_blocks_.back();
+      if (!open_blocks_.empty()) open_blocks_.pop_back();
+      statement_started_ = false;
+      return;
+    }
+    if (kind == SyntaxKind::Semicolon) {
+      continues_less_variable_ = false;
       statement_started_ = false;
       return;
     }
     if (!statement_started_) {
       statement_started_ = true;
       statement_is_at_rule_ = kind == SyntaxKind::AtKeyword || kind == SyntaxKind::LessVariable;
+      statement_is_less_variable_ = kind == SyntaxKind::LessVariable;
     }
   }
 
   // Whether the statement walked now began with an at-keyword or a Less
   // variable.
   bool in_at_keyword_statement() const { return statement_started_ && statement_is_at_rule_; }
+
+  // Whether the statement walked now is the text of a Less variable, also
+  // after a block that its value holds.
+  bool in_less_variable_statement() const {
+    return continues_less_variable_ || (statement_started_ && statement_is_less_variable_);
+  }
 
   // The shape of the statement that the token at `index` belongs to.
   StatementShape statement_shape(std::size_t index) {
@@ -138,6 +160,11 @@ private:
   bool terminator_known_ = false;
   bool statement_started_ = false;
   bool statement_is_at_rule_ = false;
+  bool statement_is_less_variable_ = false;
+  // After a "}": whether the block closed stood in a Less variable's text.
+  bool continues_less_variable_ = false;
+  // Per open block: whether it stands in a Less variable's text.
+  std::vector<bool> open_blocks_;
 };
 
 constexpr KindSet SASS_LINE_KINDS{SyntaxKind::SassIndentedNewline, SyntaxKind::SassIndent,
@@ -276,7 +303,7 @@ RewriteResult normalize_css_whitespace_with_lexer(std::string_view text, StyleDi
       const bool keeps_semicolon =
           (after < tokens.size() && would_join(last_written, tokens[after].text)) ||
           (dialect == StyleDialect::Less &&
-           (neighbours.in_at_keyword_statement() ||
+           (neighbours.in_at_keyword_statement() || neighbours.in_less_variable_statement() ||
             (previous && tokens[*previous].kind == SyntaxKind::Colon)));
       const std::optional<std::size_t> next = neighbours.next_after_semicolons(index);
       if (!keeps_semicolon && next && tokens[*next].kind == SyntaxKind::RightBrace) {
