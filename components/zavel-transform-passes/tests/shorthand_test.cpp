@@ -319,6 +319,26 @@ TEST(Shorthand, ShortensSingleValues) {
   }
 }
 
+TEST(Shorthand, ReadsOneBackgroundLayer) {
+  struct LayerCase {
+    std::string_view value;
+    bool important;
+    std::string expected;
+  };
+  const LayerCase cases[] = {
+      {" url(a.png)   no-repeat ", false, "url(a.png) no-repeat"},
+      {"url(\"a  b.png\")  top", false, "url(\"a  b.png\") top"},
+      {"'x  y'", false, "'x  y'"},
+      {"red  !important", true, "red"},
+      {"red", true, "none"},
+      {"a, b", false, "none"},
+  };
+  for (const LayerCase& c : cases) {
+    SCOPED_TRACE(c.value);
+    EXPECT_EQ(text_or_none(single_background_component_value(c.value, c.important)), c.expected);
+  }
+}
+
 TEST(Shorthand, NormalisesPlaceAxisValuesPerShorthand) {
   struct PlaceCase {
     std::string_view shorthand;
