@@ -27,30 +27,23 @@ struct DeclarationValue {
 // None when a token is a comment or the value is empty.
 std::optional<DeclarationValue>
 read_declaration_value(const LexTokenList& tokens, std::size_t value_first, std::size_t value_end) {
+  if (value_first >= value_end) return std::nullopt;
+  bool important = false;
+  for (std::size_t at = value_first; at < value_end; ++at) {
+    const SyntaxKind kind = tokens[at].kind;
+    if (is_comment(kind)) return std::nullopt;
+    important = important || kind == SyntaxKind::Important;
+  }
   // The texts of tokens lexed together lie side by side, so the value is
   // one view of them; only where a spliced list joins runs of tokens lexed
   // apart are the texts copied together.
-  std::string_view adjacent;
   std::string joined;
-  bool all_adjacent = true;
-  bool important = false;
-  for (std::size_t at = value_first; at < value_end; ++at) {
-    const LexToken token = tokens[at];
-    if (is_comment(token.kind)) return std::nullopt;
-    important = important || token.kind == SyntaxKind::Important;
-    if (!all_adjacent) {
-      joined += token.text;
-    } else if (adjacent.empty()) {
-      adjacent = token.text;
-    } else if (adjacent.data() + adjacent.size() == token.text.data()) {
-      adjacent = std::string_view(adjacent.data(), adjacent.size() + token.text.size());
-    } else {
-      joined.assign(adjacent).append(token.text);
-      all_adjacent = false;
-    }
+  std::optional<std::string_view> text = tokens.adjacent_text(value_first, value_end);
+  if (!text) {
+    for (std::size_t at = value_first; at < value_end; ++at) joined += tokens[at].text;
+    text = joined;
   }
-  const std::string_view trimmed =
-      zavel_syntax::utf8::trim_white_space(all_adjacent ? adjacent : std::string_view(joined));
+  const std::string_view trimmed = zavel_syntax::utf8::trim_white_space(*text);
   if (trimmed.empty()) return std::nullopt;
   return DeclarationValue{.text = std::string(trimmed), .important = important};
 }
@@ -160,30 +153,27 @@ std::vector<SimpleDeclarationSlice> collect_simple_declarations_in_block(const L
   });
 }
 
-std::vector<SimpleDeclarationSlice>
-collect_simple_declarations_in_brace_block(const LexTokenList& tokens,
-                                           std::span<const tokens::BraceBlock> blocks,
-                                           std::size_t block) {
+std::vector<SimpleDeclarationSlice> collect_simple_declarations_in_brace_block(
+    const LexTokenList& tokens, std::span<const tokens::BraceBlock> blocks, std::size_t block) {
   // The walk meets the braces nested in the block in order, each one's entry
   // where the block before it in the walk ends.
   std::size_t nested = block + 1;
-  return collect_declarations(
-      tokens, blocks[block].left, blocks[block].right,
-      [&](std::size_t open) -> std::optional<std::size_t> {
-        if (nested >= blocks.size() || blocks[nested].left != open) {
-          nested = static_cast<std::size_t>(
-              std::lower_bound(blocks.begin(), blocks.end(), open,
-                               [](const tokens::BraceBlock& b, std::size_t at) {
-                                 return b.left < at;
-                               }) -
-              blocks.begin());
-          if (nested >= blocks.size() || blocks[nested].left != open) return std::nullopt;
-        }
-        const tokens::BraceBlock& found = blocks[nested];
-        nested = found.next;
-        if (found.right == tokens::NO_MATCHING_BRACE) return std::nullopt;
-        return found.right;
-      });
+  return collect_declarations(tokens, blocks[block].left, blocks[block].right,
+                              [&](std::size_t open) -> std::optional<std::size_t> {
+                                if (nested >= blocks.size() || blocks[nested].left != open) {
+                                  nested = static_cast<std::size_t>(
+                                      std::lower_bound(blocks.begin(), blocks.end(), open,
+                                                       [](const tokens::BraceBlock& b,
+                                                          std::size_t at) { return b.left < at; }) -
+                                      blocks.begin());
+                                  if (nested >= blocks.size() || blocks[nested].left != open)
+                                    return std::nullopt;
+                                }
+                                const tokens::BraceBlock& found = blocks[nested];
+                                nested = found.next;
+                                if (found.right == tokens::NO_MATCHING_BRACE) return std::nullopt;
+                                return found.right;
+                              });
 }
 
 std::vector<BlockDeclarations> collect_simple_declarations_of_blocks(const LexTokenList& tokens) {

@@ -38,18 +38,17 @@ struct SimpleDeclarationSlice {
 /// The simple declarations between the braces at `left` and `right`. Nested
 /// blocks are skipped; a candidate without a colon, with a brace in its
 /// value, or whose value holds a comment or is empty is left out.
-std::vector<SimpleDeclarationSlice> collect_simple_declarations_in_block(
-    const LexTokenList& tokens, std::size_t left, std::size_t right);
+std::vector<SimpleDeclarationSlice> collect_simple_declarations_in_block(const LexTokenList& tokens,
+                                                                         std::size_t left,
+                                                                         std::size_t right);
 
 /// `collect_simple_declarations_in_block` of the block that entry `block`
 /// of `blocks` (`tokens::brace_blocks` of `tokens`) opens, which must have
 /// a matching `}`: each nested block is skipped in one step, so reading
 /// every block of a list is linear in its token count however deep blocks
 /// nest.
-std::vector<SimpleDeclarationSlice>
-collect_simple_declarations_in_brace_block(const LexTokenList& tokens,
-                                           std::span<const tokens::BraceBlock> blocks,
-                                           std::size_t block);
+std::vector<SimpleDeclarationSlice> collect_simple_declarations_in_brace_block(
+    const LexTokenList& tokens, std::span<const tokens::BraceBlock> blocks, std::size_t block);
 
 /// The simple declarations of one block: the indexes of its `{` and `}`.
 struct BlockDeclarations {
@@ -94,9 +93,8 @@ std::string format_replacement_declaration_like_source(std::string_view source,
 /// again in its own spelling (`format_replacement_declaration_like_source`);
 /// the count is the number of declarations rewritten.
 template <class Rewrite>
-source_rewrite::RewriteResult rewrite_declaration_values(std::string_view source,
-                                                         const LexTokenList& tokens,
-                                                         Rewrite&& rewrite) {
+source_rewrite::RewriteResult
+rewrite_declaration_values(std::string_view source, const LexTokenList& tokens, Rewrite&& rewrite) {
   std::vector<source_rewrite::SourceReplacement> replacements;
   for (const BlockDeclarations& block : collect_simple_declarations_of_blocks(tokens)) {
     for (const SimpleDeclarationSlice& declaration : block.declarations) {
