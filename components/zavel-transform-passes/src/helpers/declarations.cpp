@@ -68,12 +68,13 @@ build_simple_declaration_slice(std::string property, uint32_t property_start,
 
 namespace {
 
-// The walk of one block; `right_brace_of` answers for a nested `{`.
+// The walk of one block, its declarations appended to `slices`;
+// `right_brace_of` answers for a nested `{`.
 template <class RightBraceOf>
-std::vector<SimpleDeclarationSlice> collect_declarations(const LexTokenList& tokens,
-                                                         std::size_t left, std::size_t right,
-                                                         RightBraceOf right_brace_of) {
-  std::vector<SimpleDeclarationSlice> slices;
+void collect_declarations(const LexTokenList& tokens, std::size_t left, std::size_t right,
+                          RightBraceOf right_brace_of,
+                          std::vector<SimpleDeclarationSlice>& slices) {
+  const std::size_t first_slice = slices.size();
   right = std::min(right, tokens.size());
   std::size_t i = left + 1;
   while (i < right) {
@@ -126,21 +127,42 @@ std::vector<SimpleDeclarationSlice> collect_declarations(const LexTokenList& tok
     const uint64_t end = has_semicolon       ? tokens[k].range.end
                          : last == colon + 1 ? token.range.end
                                              : tokens[last - 1].range.end;
-    // Most blocks hold a few declarations: room for some at once saves the
-    // first steps of the vector's growth.
-    if (slices.empty()) slices.reserve(4);
     slices.push_back({.property = token.kind == SyntaxKind::Ident
                                       ? ascii::ascii_lowercase(token.text)
                                       : std::string(token.text),
                       .value = std::move(value->text),
                       .start = token.range.start,
                       .end = end,
-                      .index = static_cast<uint32_t>(slices.size()),
+                      .index = static_cast<uint32_t>(slices.size() - first_slice),
                       .important = value->important,
                       .next_token_index = has_semicolon ? k + 1 : right});
     i = slices.back().next_token_index;
   }
-  return slices;
+}
+
+// The walk of the block that entry `block` of `blocks` opens. It meets the
+// braces nested in the block in order, each one's entry where the block
+// before it in the walk ends, so each nested block is skipped in one step.
+void collect_declarations_in_brace_block(const LexTokenList& tokens,
+                                         std::span<const tokens::BraceBlock> blocks,
+                                         std::size_t block,
+                                         std::vector<SimpleDeclarationSlice>& slices) {
+  std::size_t nested = block + 1;
+  const auto right_brace_of = [&](std::size_t open) -> std::optional<std::size_t> {
+    if (nested >= blocks.size() || blocks[nested].left != open) {
+      const auto opens_before = [](const tokens::BraceBlock& b, std::size_t at) {
+        return b.left < at;
+      };
+      nested = static_cast<std::size_t>(
+          std::lower_bound(blocks.begin(), blocks.end(), open, opens_before) - blocks.begin());
+      if (nested >= blocks.size() || blocks[nested].left != open) return std::nullopt;
+    }
+    const tokens::BraceBlock& found = blocks[nested];
+    nested = found.next;
+    if (found.right == tokens::NO_MATCHING_BRACE) return std::nullopt;
+    return found.right;
+  };
+  collect_declarations(tokens, blocks[block].left, blocks[block].right, right_brace_of, slices);
 }
 
 }  // namespace
@@ -148,45 +170,38 @@ std::vector<SimpleDeclarationSlice> collect_declarations(const LexTokenList& tok
 std::vector<SimpleDeclarationSlice> collect_simple_declarations_in_block(const LexTokenList& tokens,
                                                                          std::size_t left,
                                                                          std::size_t right) {
-  return collect_declarations(tokens, left, right, [&](std::size_t open) {
-    return tokens::matching_right_brace_index(tokens, open);
-  });
+  std::vector<SimpleDeclarationSlice> slices;
+  collect_declarations(
+      tokens, left, right,
+      [&](std::size_t open) { return tokens::matching_right_brace_index(tokens, open); }, slices);
+  return slices;
 }
 
 std::vector<SimpleDeclarationSlice> collect_simple_declarations_in_brace_block(
     const LexTokenList& tokens, std::span<const tokens::BraceBlock> blocks, std::size_t block) {
-  // The walk meets the braces nested in the block in order, each one's entry
-  // where the block before it in the walk ends.
-  std::size_t nested = block + 1;
-  return collect_declarations(tokens, blocks[block].left, blocks[block].right,
-                              [&](std::size_t open) -> std::optional<std::size_t> {
-                                if (nested >= blocks.size() || blocks[nested].left != open) {
-                                  nested = static_cast<std::size_t>(
-                                      std::lower_bound(blocks.begin(), blocks.end(), open,
-                                                       [](const tokens::BraceBlock& b,
-                                                          std::size_t at) { return b.left < at; }) -
-                                      blocks.begin());
-                                  if (nested >= blocks.size() || blocks[nested].left != open)
-                                    return std::nullopt;
-                                }
-                                const tokens::BraceBlock& found = blocks[nested];
-                                nested = found.next;
-                                if (found.right == tokens::NO_MATCHING_BRACE) return std::nullopt;
-                                return found.right;
-                              });
+  std::vector<SimpleDeclarationSlice> slices;
+  collect_declarations_in_brace_block(tokens, blocks, block, slices);
+  return slices;
 }
 
-std::vector<BlockDeclarations> collect_simple_declarations_of_blocks(const LexTokenList& tokens) {
+DeclarationBlocks collect_simple_declarations_of_blocks(const LexTokenList& tokens) {
   const std::vector<tokens::BraceBlock> blocks = tokens::brace_blocks(tokens);
-  std::vector<BlockDeclarations> found;
+  DeclarationBlocks found;
+  // Each block's first declaration; the spans are set once the vector no
+  // longer moves.
+  std::vector<std::size_t> firsts;
   for (std::size_t block = 0; block < blocks.size(); ++block) {
     if (blocks[block].right == tokens::NO_MATCHING_BRACE) continue;
-    std::vector<SimpleDeclarationSlice> declarations =
-        collect_simple_declarations_in_brace_block(tokens, blocks, block);
-    if (declarations.empty()) continue;
-    found.push_back({.left = blocks[block].left,
-                     .right = blocks[block].right,
-                     .declarations = std::move(declarations)});
+    const std::size_t first = found.declarations_.size();
+    collect_declarations_in_brace_block(tokens, blocks, block, found.declarations_);
+    if (found.declarations_.size() == first) continue;
+    found.blocks_.push_back({.left = blocks[block].left, .right = blocks[block].right});
+    firsts.push_back(first);
+  }
+  const std::span<const SimpleDeclarationSlice> all(found.declarations_);
+  for (std::size_t b = 0; b < found.blocks_.size(); ++b) {
+    const std::size_t end = b + 1 < firsts.size() ? firsts[b + 1] : all.size();
+    found.blocks_[b].declarations = all.subspan(firsts[b], end - firsts[b]);
   }
   return found;
 }

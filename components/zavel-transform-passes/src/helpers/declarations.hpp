@@ -54,15 +54,39 @@ std::vector<SimpleDeclarationSlice> collect_simple_declarations_in_brace_block(
 struct BlockDeclarations {
   std::size_t left = 0;
   std::size_t right = 0;
-  std::vector<SimpleDeclarationSlice> declarations{};
-  bool operator==(const BlockDeclarations&) const = default;
+  std::span<const SimpleDeclarationSlice> declarations{};
+};
+
+/// The blocks of a token list with their declarations, in order of the `{`.
+/// The declarations of all blocks lie in one vector that each block's span
+/// views, so a list of many small blocks costs no allocation per block. It
+/// moves but is not copied: a copy's spans would view the original.
+class DeclarationBlocks {
+public:
+  DeclarationBlocks() = default;
+  DeclarationBlocks(DeclarationBlocks&&) = default;
+  DeclarationBlocks& operator=(DeclarationBlocks&&) = default;
+  DeclarationBlocks(const DeclarationBlocks&) = delete;
+  DeclarationBlocks& operator=(const DeclarationBlocks&) = delete;
+
+  std::vector<BlockDeclarations>::const_iterator begin() const { return blocks_.begin(); }
+  std::vector<BlockDeclarations>::const_iterator end() const { return blocks_.end(); }
+  std::size_t size() const { return blocks_.size(); }
+  bool empty() const { return blocks_.empty(); }
+  const BlockDeclarations& operator[](std::size_t index) const { return blocks_[index]; }
+  operator std::span<const BlockDeclarations>() const { return blocks_; }
+
+private:
+  friend DeclarationBlocks collect_simple_declarations_of_blocks(const LexTokenList& tokens);
+  std::vector<SimpleDeclarationSlice> declarations_;
+  std::vector<BlockDeclarations> blocks_;
 };
 
 /// `collect_simple_declarations_in_block` of every block whose `{` has a
 /// matching `}`, in order of the `{`; blocks without declarations are left
 /// out. Each block is read on its own, its nested blocks skipped, and the
 /// whole walk is linear in the token count however deep blocks nest.
-std::vector<BlockDeclarations> collect_simple_declarations_of_blocks(const LexTokenList& tokens);
+DeclarationBlocks collect_simple_declarations_of_blocks(const LexTokenList& tokens);
 
 /// `value` without the "!important" that ends it (ASCII case-insensitive,
 /// white space before the "!" trimmed): the value a property's grammar
