@@ -24,28 +24,36 @@ struct DeclarationValue {
   bool important = false;
 };
 
+// The texts of tokens [first, end) trimmed of white space; none when blank.
+std::optional<std::string> trimmed_token_text(const LexTokenList& tokens, std::size_t first,
+                                              std::size_t end) {
+  if (first >= end) return std::nullopt;
+  // The texts of tokens lexed together lie side by side, so the value is
+  // one view of them; only where a spliced list joins runs of tokens lexed
+  // apart are the texts copied together.
+  std::string joined;
+  std::optional<std::string_view> text = tokens.adjacent_text(first, end);
+  if (!text) {
+    for (std::size_t at = first; at < end; ++at) joined += tokens[at].text;
+    text = joined;
+  }
+  const std::string_view trimmed = zavel_syntax::utf8::trim_white_space(*text);
+  if (trimmed.empty()) return std::nullopt;
+  return std::string(trimmed);
+}
+
 // None when a token is a comment or the value is empty.
 std::optional<DeclarationValue>
 read_declaration_value(const LexTokenList& tokens, std::size_t value_first, std::size_t value_end) {
-  if (value_first >= value_end) return std::nullopt;
   bool important = false;
   for (std::size_t at = value_first; at < value_end; ++at) {
     const SyntaxKind kind = tokens[at].kind;
     if (is_comment(kind)) return std::nullopt;
     important = important || kind == SyntaxKind::Important;
   }
-  // The texts of tokens lexed together lie side by side, so the value is
-  // one view of them; only where a spliced list joins runs of tokens lexed
-  // apart are the texts copied together.
-  std::string joined;
-  std::optional<std::string_view> text = tokens.adjacent_text(value_first, value_end);
-  if (!text) {
-    for (std::size_t at = value_first; at < value_end; ++at) joined += tokens[at].text;
-    text = joined;
-  }
-  const std::string_view trimmed = zavel_syntax::utf8::trim_white_space(*text);
-  if (trimmed.empty()) return std::nullopt;
-  return DeclarationValue{.text = std::string(trimmed), .important = important};
+  std::optional<std::string> text = trimmed_token_text(tokens, value_first, value_end);
+  if (!text) return std::nullopt;
+  return DeclarationValue{.text = std::move(*text), .important = important};
 }
 
 }  // namespace
@@ -98,15 +106,24 @@ void collect_declarations(const LexTokenList& tokens, std::size_t left, std::siz
       ++i;
       continue;
     }
+    // One walk of the value's tokens finds where it ends, whether it holds
+    // a comment or "!important", and its last token that is no white space.
     std::size_t k = colon + 1;
+    std::size_t last = k;  // after that token; the colon's next when there is none
     bool abandoned = false;
-    for (; k < right && tokens[k].kind != SyntaxKind::Semicolon; ++k) {
+    bool commented = false;
+    bool important = false;
+    for (; k < right; ++k) {
       const SyntaxKind kind = tokens[k].kind;
+      if (kind == SyntaxKind::Semicolon) break;
       if (kind == SyntaxKind::LeftBrace || kind == SyntaxKind::RightBrace ||
           (kind == SyntaxKind::Colon && k + 1 == right)) {
         abandoned = true;
         break;
       }
+      commented = commented || is_comment(kind);
+      important = important || kind == SyntaxKind::Important;
+      if (kind != SyntaxKind::Whitespace) last = k + 1;
     }
     if (abandoned) {
       // Every candidate before `k` meets the same token: resume there, which
@@ -114,7 +131,8 @@ void collect_declarations(const LexTokenList& tokens, std::size_t left, std::siz
       i = k;
       continue;
     }
-    std::optional<DeclarationValue> value = read_declaration_value(tokens, colon + 1, k);
+    std::optional<std::string> value =
+        commented ? std::nullopt : trimmed_token_text(tokens, colon + 1, k);
     if (!value) {
       ++i;
       continue;
@@ -122,19 +140,17 @@ void collect_declarations(const LexTokenList& tokens, std::size_t left, std::siz
     const bool has_semicolon = k < right;
     // Without a semicolon the declaration ends at its last value token: the
     // white space before the "}" is not its own (a rewrite keeps it).
-    std::size_t last = k;
-    while (last > colon + 1 && tokens[last - 1].kind == SyntaxKind::Whitespace) --last;
     const uint64_t end = has_semicolon       ? tokens[k].range.end
                          : last == colon + 1 ? token.range.end
                                              : tokens[last - 1].range.end;
     slices.push_back({.property = token.kind == SyntaxKind::Ident
                                       ? ascii::ascii_lowercase(token.text)
                                       : std::string(token.text),
-                      .value = std::move(value->text),
+                      .value = std::move(*value),
                       .start = token.range.start,
                       .end = end,
                       .index = static_cast<uint32_t>(slices.size() - first_slice),
-                      .important = value->important,
+                      .important = important,
                       .next_token_index = has_semicolon ? k + 1 : right});
     i = slices.back().next_token_index;
   }
