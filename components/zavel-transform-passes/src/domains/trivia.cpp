@@ -86,26 +86,13 @@ public:
   }
 
   // Called for every significant token in order, so that the statement
-  // start is known.
-  void pass_significant(std::size_t index) {
+  // start is known. Inline: the walk calls it for most tokens, and the rare
+  // work at a brace stays in a call of its own.
+  [[gnu::always_inline]] void pass_significant(std::size_t index) {
     const SyntaxKind kind = tokens_[index].kind;
-    if (kind == SyntaxKind::LeftBrace) {
-      open_blocks_.push_back(in_less_variable_statement());
-      continues_less_variable_ = false;
-      statement_started_ = false;
-      return;
-    }
-    if (kind == SyntaxKind::RightBrace) {
-      // A block inside a Less variable's value leaves the variable's text
-      // open: only its semicolon ends it.
-      continues_less_variable_ = !open_blocks_.empty() && open_blocks_.back();
-      if (!open_blocks_.empty()) open_blocks_.pop_back();
-      statement_started_ = false;
-      return;
-    }
-    if (kind == SyntaxKind::Semicolon) {
-      continues_less_variable_ = false;
-      statement_started_ = false;
+    if (kind == SyntaxKind::LeftBrace || kind == SyntaxKind::RightBrace ||
+        kind == SyntaxKind::Semicolon) {
+      end_statement(kind);
       return;
     }
     if (!statement_started_) {
@@ -142,6 +129,23 @@ public:
   }
 
 private:
+  // At a "{", "}" or ";": the statement walked ends, and the blocks open
+  // are told apart.
+  void end_statement(SyntaxKind kind) {
+    if (kind == SyntaxKind::LeftBrace) {
+      open_blocks_.push_back(in_less_variable_statement());
+      continues_less_variable_ = false;
+    } else if (kind == SyntaxKind::RightBrace) {
+      // A block inside a Less variable's value leaves the variable's text
+      // open: only its semicolon ends it.
+      continues_less_variable_ = !open_blocks_.empty() && open_blocks_.back();
+      if (!open_blocks_.empty()) open_blocks_.pop_back();
+    } else {
+      continues_less_variable_ = false;
+    }
+    statement_started_ = false;
+  }
+
   static bool is_terminator(SyntaxKind kind) {
     return kind == SyntaxKind::LeftBrace || kind == SyntaxKind::RightBrace ||
            kind == SyntaxKind::Semicolon;
