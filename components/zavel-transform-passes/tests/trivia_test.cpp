@@ -31,6 +31,10 @@ TEST(CommentStrip, RemovesCommentTokensOnly) {
       {"a // b", "a ", 1, StyleDialect::Scss},
       {"a // b", "a ", 1, StyleDialect::Less},
       {"a{b:c}/* open", "a{b:c}", 1},
+      // A U+FEFF that starts a name must not come first, as a byte-order mark.
+      {"/*x*/\xEF\xBB\xBF a{}", " \xEF\xBB\xBF a{}", 1},
+      {"/*x*//*y*/\xEF\xBB\xBF a{}", " \xEF\xBB\xBF a{}", 2},
+      {"\xEF\xBB\xBF/*x*/\xEF\xBB\xBF a{}", "\xEF\xBB\xBF\xEF\xBB\xBF a{}", 1},
       {"\xEF\xBB\xBF/*x*/a",
        "\xEF\xBB\xBF"
        "a",
@@ -79,6 +83,10 @@ TEST(WhitespaceStrip, DropsOrShrinksRuns) {
        "\xEF\xBB\xBF"
        "a",
        1},
+      // Nor may a U+FEFF that starts a name come first once the white space
+      // before it goes.
+      {" \xEF\xBB\xBF a{}", " \xEF\xBB\xBF a{}", 0},
+      {" \xEF\xBB\xBF e", " \xEF\xBB\xBF e", 0, StyleDialect::Sass},
       {"\xEF\xBB\xBF\xEF\xBB\xBF , b{}",
        "\xEF\xBB\xBF\xEF\xBB\xBF"
        ",b{}",

@@ -8,6 +8,7 @@
 #include <cassert>
 #include <cstddef>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 namespace zavel_transform_passes::domains::trivia {
@@ -33,6 +34,10 @@ constexpr KindSet DROPS_SPACE_AFTER{
 constexpr KindSet DROPS_SPACE_BEFORE{
     SyntaxKind::Comma,      SyntaxKind::Colon,      SyntaxKind::Semicolon,   SyntaxKind::LeftBrace,
     SyntaxKind::RightBrace, SyntaxKind::RightParen, SyntaxKind::RightBracket};
+
+// U+FEFF in UTF-8: at the start of a text a byte-order mark, elsewhere a
+// name character.
+constexpr std::string_view BYTE_ORDER_MARK = "\xEF\xBB\xBF";
 
 bool is_bang(const LexToken& token) { return token.kind == SyntaxKind::Delim && token.text == "!"; }
 
@@ -239,11 +244,19 @@ std::string_view replace_whitespace(const LexTokenList& tokens, std::size_t inde
 RewriteResult strip_css_comments_with_lexer(std::string_view text, StyleDialect dialect) {
   const runtime::lex_cache::SharedLexTokens tokens =
       runtime::lex_cache::active_lex_tokens(text, dialect);
-  return helpers::source_rewrite::replace_lexer_tokens(
+  RewriteResult result = helpers::source_rewrite::replace_lexer_tokens(
       text, *tokens, [](const LexToken& token) -> std::optional<std::string_view> {
         if (!COMMENT_KINDS.contains(token.kind)) return std::nullopt;
         return std::string_view();
       });
+  // A U+FEFF that starts a name must not come first, where it would be read
+  // as a byte-order mark: where the comments that began the text stood
+  // before one, a space stays.
+  if (!tokens->empty() && tokens->front().range.start == 0 &&
+      COMMENT_KINDS.contains(tokens->front().kind) && result.text.starts_with(BYTE_ORDER_MARK)) {
+    result.text.insert(0, 1, ' ');
+  }
+  return result;
 }
 
 RewriteResult normalize_css_whitespace_with_lexer(std::string_view text, StyleDialect dialect) {
@@ -286,9 +299,13 @@ RewriteResult normalize_css_whitespace_with_lexer(std::string_view text, StyleDi
         replacement = token.text;
       } else {
         replacement = replace_whitespace(tokens, index, previous, dialect, neighbours);
-        // The tokens on both sides must not run together into another one.
+        // The tokens on both sides must not run together into another one,
+        // and a U+FEFF that a name starts with must not become the first
+        // character of the text, where it would be read as a byte-order mark.
         if (replacement.empty() && index + 1 < tokens.size() &&
-            would_join(last_written, tokens[index + 1].text)) {
+            (would_join(last_written, tokens[index + 1].text) ||
+             (out == result.text.data() && token.range.start == copied &&
+              tokens[index + 1].text.starts_with(BYTE_ORDER_MARK)))) {
           replacement = " ";
         }
       }
