@@ -63,7 +63,8 @@ enum class StatementShape : uint8_t {
 // each found once per token list so that the walk stays linear.
 class SignificantNeighbours {
 public:
-  explicit SignificantNeighbours(const LexTokenList& tokens) : tokens_(tokens) {}
+  SignificantNeighbours(const LexTokenList& tokens, StyleDialect dialect)
+      : tokens_(tokens), tracks_less_variables_(dialect == StyleDialect::Less) {}
 
   // The nearest significant token after `index`, or none.
   std::optional<std::size_t> next_after(std::size_t index) {
@@ -91,13 +92,14 @@ public:
   }
 
   // Called for every significant token in order, so that the statement
-  // start is known. Inline: the walk calls it for most tokens, and the rare
-  // work at a brace stays in a call of its own.
+  // start is known. Inline: the walk calls it for most tokens, and the work
+  // only Less needs at a brace or semicolon stays in a call of its own.
   [[gnu::always_inline]] void pass_significant(std::size_t index) {
     const SyntaxKind kind = tokens_[index].kind;
     if (kind == SyntaxKind::LeftBrace || kind == SyntaxKind::RightBrace ||
         kind == SyntaxKind::Semicolon) {
-      end_statement(kind);
+      if (tracks_less_variables_) end_less_statement(kind);
+      statement_started_ = false;
       return;
     }
     if (!statement_started_) {
@@ -134,9 +136,9 @@ public:
   }
 
 private:
-  // At a "{", "}" or ";": the statement walked ends, and the blocks open
-  // are told apart.
-  void end_statement(SyntaxKind kind) {
+  // At a "{", "}" or ";" of Less: the blocks open are told apart by
+  // whether they stand in a variable's text.
+  void end_less_statement(SyntaxKind kind) {
     if (kind == SyntaxKind::LeftBrace) {
       open_blocks_.push_back(in_less_variable_statement());
       continues_less_variable_ = false;
@@ -148,7 +150,6 @@ private:
     } else {
       continues_less_variable_ = false;
     }
-    statement_started_ = false;
   }
 
   static bool is_terminator(SyntaxKind kind) {
@@ -163,6 +164,7 @@ private:
   }
 
   const LexTokenList& tokens_;
+  const bool tracks_less_variables_;
   std::size_t next_ = 0;
   std::size_t after_semicolons_ = 0;
   std::size_t terminator_ = 0;
@@ -280,7 +282,7 @@ RewriteResult normalize_css_whitespace_with_lexer(std::string_view text, StyleDi
     ++result.count;
     if (!replacement.empty()) last_written = replacement.substr(replacement.size() - 1);
   };
-  SignificantNeighbours neighbours(tokens);
+  SignificantNeighbours neighbours(tokens, dialect);
   std::optional<std::size_t> previous;
   for (std::size_t index = 0; index < tokens.size(); ++index) {
     const LexToken token = tokens[index];
