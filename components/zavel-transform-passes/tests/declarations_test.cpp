@@ -7,6 +7,7 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace zavel_transform_passes::helpers::declarations {
@@ -76,6 +77,44 @@ TEST(Declarations, SlicesCarryTheirOffsets) {
       collect_simple_declarations_in_block(commented_tokens, 2, commented_tokens.size() - 1);
   ASSERT_EQ(commented_slices.size(), 2u);
   EXPECT_FALSE(declaration_ranges_are_adjacent(commented_tokens, commented_slices));
+}
+
+// Reading a block through the brace list skips each nested block in one
+// step; it must find what the walk that pairs every nested brace on its own
+// finds, for every block, also beside braces that nothing closes.
+TEST(Declarations, BraceBlocksReadEveryBlockAsItsOwnWalkDoes) {
+  const std::string_view sources[] = {
+      ".a{x:1; .b{y:2; .c{z:3} w:4} v:5; .d{u:6}}",
+      ".a{x:1; .b{ .c{ .d{y:2}}} z:3}",
+      "{ .a{x:1} { .b{y:2}",
+      ".a{x:{}; y:2} } .b{z:3}",
+      ".a{}",
+  };
+  for (const std::string_view source : sources) {
+    SCOPED_TRACE(source);
+    const LexTokenList tokens = materialize_lex_tokens(source, StyleDialect::Scss);
+    const std::vector<tokens::BraceBlock> blocks = tokens::brace_blocks(tokens);
+    const std::vector<std::size_t> matches = tokens::matching_right_brace_indexes(tokens);
+    std::size_t block = 0;
+    for (std::size_t i = 0; i < tokens.size(); ++i) {
+      if (tokens[i].kind != zavel_syntax::SyntaxKind::LeftBrace) continue;
+      ASSERT_LT(block, blocks.size());
+      EXPECT_EQ(blocks[block].left, i);
+      EXPECT_EQ(blocks[block].right, matches[i]);
+      if (matches[i] != tokens::NO_MATCHING_BRACE) {
+        const auto offsets = [](const std::vector<SimpleDeclarationSlice>& slices) {
+          std::vector<std::pair<uint64_t, uint64_t>> found;
+          for (const SimpleDeclarationSlice& slice : slices)
+            found.emplace_back(slice.start, slice.end);
+          return found;
+        };
+        EXPECT_EQ(offsets(collect_simple_declarations_in_brace_block(tokens, blocks, block)),
+                  offsets(collect_simple_declarations_in_block(tokens, i, matches[i])));
+      }
+      ++block;
+    }
+    EXPECT_EQ(block, blocks.size());
+  }
 }
 
 TEST(Declarations, FormatsAReplacementLikeTheSource) {

@@ -220,6 +220,15 @@ TEST(LexCache, ChainedSplicesReadAsTheFullLex) {
       const LexTokenList full = materialize_lex_tokens(new_text, StyleDialect::Css);
       ASSERT_EQ(*cached, full);
       for (std::size_t at = 0; at < full.size(); at += 7) ASSERT_EQ((*cached)[at], full[at]);
+      // A range's text is one view in a list that is one run, and in a
+      // spliced one wherever the range lies in a single run.
+      for (std::size_t at = 0; at + 5 <= full.size(); at += 3) {
+        std::string joined;
+        for (std::size_t k = at; k < at + 5; ++k) joined += full[k].text;
+        ASSERT_EQ(full.adjacent_text(at, at + 5), std::optional<std::string_view>(joined));
+        const std::optional<std::string_view> view = cached->adjacent_text(at, at + 5);
+        if (view) ASSERT_EQ(*view, joined);
+      }
       text = new_text;
     }
   });

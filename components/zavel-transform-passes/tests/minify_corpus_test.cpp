@@ -5,9 +5,12 @@
 // white-space stripping is done in one run.
 #include "zavel-transform-passes/tests/minify_corpus.hpp"
 
+#include "zavel-transform-passes/src/domains/color_lowering.hpp"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -70,17 +73,22 @@ TEST(MinifyCorpus, PassesKeepEveryFileReadable) {
   }
 }
 
-// A hundred thousand open brackets or calls: every pass ends, in linear time,
-// in every dialect.
+// A hundred thousand open brackets, calls or rules that each hold a
+// declaration: every pass ends, in linear time, in every dialect.
 TEST(MinifyPasses, EndOnDeepNesting) {
+  constexpr int DEPTH = 100000;
   std::vector<std::string> sources;
   for (const std::string_view open : {"(", "{", "calc("}) {
     std::string source = "a{b:";
-    for (int i = 0; i < 100000; ++i) source += open;
+    for (int i = 0; i < DEPTH; ++i) source += open;
     sources.push_back(source);
-    for (int i = 0; i < 100000; ++i) source += open == "{" ? "}" : ")";
+    for (int i = 0; i < DEPTH; ++i) source += open == "{" ? "}" : ")";
     sources.push_back(std::move(source));
   }
+  std::string rules = "a{";
+  for (int i = 0; i < DEPTH; ++i) rules += "b:color-mix(in srgb,red,blue);x{";
+  rules.append(DEPTH + 1, '}');
+  sources.push_back(rules);
   for (const StyleDialect dialect :
        {StyleDialect::Css, StyleDialect::Scss, StyleDialect::Sass, StyleDialect::Less}) {
     for (const std::string& source : sources) {
@@ -95,6 +103,15 @@ TEST(MinifyPasses, EndOnDeepNesting) {
           }
         }
       }
+    }
+    for (const std::string_view lowering : {"color-mix-lowering", "oklch-oklab-lowering",
+                                            "color-function-lowering", "relative-color-lowering"}) {
+      SCOPED_TRACE(lowering);
+      const std::optional<domains::color_lowering::ColorFunctionLowering> found =
+          domains::color_lowering::color_function_lowering_for_pass(lowering);
+      ASSERT_TRUE(found);
+      (void)domains::color_lowering::lower_static_color_function_references_with_lexer(
+          rules, dialect, *found->table, found->skip_nested_blocks);
     }
   }
 }

@@ -294,7 +294,21 @@ TEST(Shorthand, ShortensSingleValues) {
     std::optional<std::string> (*shorten)(std::string_view);
     std::string expected;
   };
+  // One background layer, read as a plain or as an important longhand.
+  constexpr auto layer = [](std::string_view value) {
+    return single_background_component_value(value, false);
+  };
+  constexpr auto important_layer = [](std::string_view value) {
+    return single_background_component_value(value, true);
+  };
   const ValueCase cases[] = {
+      {" url(a.png)   no-repeat ", layer, "url(a.png) no-repeat"},
+      // The spaces inside a url() or a string are its own.
+      {"url(\"a  b.png\")  top", layer, "url(\"a  b.png\") top"},
+      {"'x  y'", layer, "'x  y'"},
+      {"a, b", layer, "none"},
+      {"red  !important", important_layer, "red"},
+      {"red", important_layer, "none"},
       {"repeat no-repeat", compress_background_repeat_value, "repeat-x"},
       {"NO-REPEAT repeat", compress_background_repeat_value, "repeat-y"},
       {"space space", compress_background_repeat_value, "space"},

@@ -31,6 +31,10 @@ TEST(CommentStrip, RemovesCommentTokensOnly) {
       {"a // b", "a ", 1, StyleDialect::Scss},
       {"a // b", "a ", 1, StyleDialect::Less},
       {"a{b:c}/* open", "a{b:c}", 1},
+      // A U+FEFF that starts a name must not come first, as a byte-order mark.
+      {"/*x*/\xEF\xBB\xBF a{}", " \xEF\xBB\xBF a{}", 1},
+      {"/*x*//*y*/\xEF\xBB\xBF a{}", " \xEF\xBB\xBF a{}", 2},
+      {"\xEF\xBB\xBF/*x*/\xEF\xBB\xBF a{}", "\xEF\xBB\xBF\xEF\xBB\xBF a{}", 1},
       {"\xEF\xBB\xBF/*x*/a",
        "\xEF\xBB\xBF"
        "a",
@@ -65,6 +69,13 @@ TEST(WhitespaceStrip, DropsOrShrinksRuns) {
       {".m{@a:b ! c;}", ".m{@a:b ! c;}", 0, StyleDialect::Less},
       {".m{b:;}", ".m{b:;}", 0, StyleDialect::Less},
       {".m{@a:b;}", ".m{@a:b}", 1, StyleDialect::Scss},
+      // A block in a Less variable's value does not end the variable: its
+      // ";" stays, also when the block holds declarations of its own.
+      {".r { @a: 0 b { @c: 0 ; } ; }", ".r{@a:0 b{@c:0;};}", 10, StyleDialect::Less},
+      {".r{@a:0 b{c:d;};}", ".r{@a:0 b{c:d};}", 1, StyleDialect::Less},
+      {".m(){@a:1 p{e:f} :w b:@a important ;}", ".m(){@a:1 p{e:f}:w b:@a important;}", 2,
+       StyleDialect::Less},
+      {".r{a{b:c};}", ".r{a{b:c}}", 1, StyleDialect::Less},
       {"a{b:c;;d:e}", "a{b:c;;d:e}", 0},
       // A byte-order mark stays: it decides how the sheet is decoded, and a
       // second one, a name in the selector, must not become the mark.
@@ -72,6 +83,10 @@ TEST(WhitespaceStrip, DropsOrShrinksRuns) {
        "\xEF\xBB\xBF"
        "a",
        1},
+      // Nor may a U+FEFF that starts a name come first once the white space
+      // before it goes.
+      {" \xEF\xBB\xBF a{}", " \xEF\xBB\xBF a{}", 0},
+      {" \xEF\xBB\xBF e", " \xEF\xBB\xBF e", 0, StyleDialect::Sass},
       {"\xEF\xBB\xBF\xEF\xBB\xBF , b{}",
        "\xEF\xBB\xBF\xEF\xBB\xBF"
        ",b{}",

@@ -100,6 +100,8 @@ RewriteResult reduce_css_calc_with_lexer(std::string_view text,
       zavel_value_lattice::number::static_math_function_table();
   return helpers::declarations::rewrite_declaration_values(
       text, *tokens, [&](const SimpleDeclarationSlice& declaration) -> std::optional<std::string> {
+        // Without a parenthesis there is no call to fold; most values have none.
+        if (declaration.value.find('(') == std::string::npos) return std::nullopt;
         if (has_call_joining_its_neighbours(declaration.value, table)) return std::nullopt;
         std::optional<std::string> reduced = zavel_value_lattice::functions::
             substitute_static_css_function_references_in_value_until_stable(declaration.value,

@@ -451,14 +451,14 @@ RewriteResult compress_css_colors_with_lexer(std::string_view text, StyleDialect
   const std::vector<SourceReplacement> hex_edits = hex_token_edits(tokens);
   uint64_t count = hex_edits.size();
   std::vector<SourceReplacement> edits;
-  const std::vector<std::size_t> matches = helpers::tokens::matching_right_brace_indexes(tokens);
+  const std::vector<helpers::tokens::BraceBlock> blocks = helpers::tokens::brace_blocks(tokens);
   std::size_t next_outermost = 0;  // the first token after the outermost block visited last
-  for (std::size_t i = 0; i < tokens.size(); ++i) {
-    if (matches[i] == helpers::tokens::NO_MATCHING_BRACE) continue;
-    const bool outermost = i >= next_outermost;
-    if (outermost) next_outermost = matches[i] + 1;
+  for (std::size_t b = 0; b < blocks.size(); ++b) {
+    if (blocks[b].right == helpers::tokens::NO_MATCHING_BRACE) continue;
+    const bool outermost = blocks[b].left >= next_outermost;
+    if (outermost) next_outermost = blocks[b].right + 1;
     const std::vector<SimpleDeclarationSlice> slices =
-        helpers::declarations::collect_simple_declarations_in_block(tokens, i, matches[i]);
+        helpers::declarations::collect_simple_declarations_in_brace_block(tokens, blocks, b);
     const std::vector<DeclarationOutcome> outcomes =
         compress_block_declarations(text, tokens, slices, hex_edits, outermost);
     for (std::size_t d = 0; d < slices.size(); ++d) {

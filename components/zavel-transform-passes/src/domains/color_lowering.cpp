@@ -249,19 +249,20 @@ RewriteResult lower_static_color_function_references_with_lexer(std::string_view
   // the walk pass them by without reading their declarations.
   const std::vector<uint32_t> calls_before = table_calls_before(*tokens, table);
   if (calls_before.back() == 0) return {.text = std::string(text), .count = 0};
-  const std::vector<std::size_t> matches = helpers::tokens::matching_right_brace_indexes(*tokens);
+  const std::vector<helpers::tokens::BraceBlock> blocks = helpers::tokens::brace_blocks(*tokens);
   std::vector<SourceReplacement> edits;
-  for (std::size_t i = 0; i < tokens->size(); ++i) {
-    if (matches[i] == helpers::tokens::NO_MATCHING_BRACE) continue;
-    if (calls_before[matches[i]] == calls_before[i]) {
-      i = matches[i];
+  for (std::size_t b = 0; b < blocks.size(); ++b) {
+    const helpers::tokens::BraceBlock& block = blocks[b];
+    if (block.right == helpers::tokens::NO_MATCHING_BRACE) continue;
+    if (calls_before[block.right] == calls_before[block.left]) {
+      b = block.next - 1;
       continue;
     }
     // The tokens from the end of one declaration to the end of the next
     // hold that declaration; no call among them, nothing to lower.
-    std::size_t previous_end = i + 1;
+    std::size_t previous_end = block.left + 1;
     for (const SimpleDeclarationSlice& slice :
-         helpers::declarations::collect_simple_declarations_in_block(*tokens, i, matches[i])) {
+         helpers::declarations::collect_simple_declarations_in_brace_block(*tokens, blocks, b)) {
       const std::size_t end = slice.next_token_index;
       const bool holds_call = calls_before[end] != calls_before[previous_end];
       previous_end = end;
@@ -275,7 +276,7 @@ RewriteResult lower_static_color_function_references_with_lexer(std::string_view
                        .text = helpers::declarations::format_replacement_declaration_like_source(
                            text, slice, *value)});
     }
-    if (skip_nested_blocks) i = matches[i];
+    if (skip_nested_blocks) b = block.next - 1;
   }
   return helpers::source_rewrite::replace_source_ranges(text, edits);
 }

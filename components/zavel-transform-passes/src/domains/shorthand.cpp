@@ -705,7 +705,11 @@ std::optional<std::string> single_background_component_value(std::string_view va
   }
   const std::optional<Components> layers = split_top_level_value_arguments(text);
   if (!layers || layers->size() != 1) return std::nullopt;
-  return normalize_ascii_whitespace(layers->front());
+  // Only the spaces between components shrink: a url() or string keeps its own.
+  const std::optional<Components> words =
+      split_top_level_whitespace_value_components(layers->front());
+  if (!words) return std::nullopt;
+  return join_with_spaces(*words);
 }
 
 std::optional<std::string> compress_background_repeat_value(std::string_view value) {

@@ -8,6 +8,8 @@
 #include <cassert>
 #include <cstddef>
 #include <optional>
+#include <string_view>
+#include <vector>
 
 namespace zavel_transform_passes::domains::trivia {
 namespace {
@@ -33,6 +35,10 @@ constexpr KindSet DROPS_SPACE_BEFORE{
     SyntaxKind::Comma,      SyntaxKind::Colon,      SyntaxKind::Semicolon,   SyntaxKind::LeftBrace,
     SyntaxKind::RightBrace, SyntaxKind::RightParen, SyntaxKind::RightBracket};
 
+// U+FEFF in UTF-8: at the start of a text a byte-order mark, elsewhere a
+// name character.
+constexpr std::string_view BYTE_ORDER_MARK = "\xEF\xBB\xBF";
+
 bool is_bang(const LexToken& token) { return token.kind == SyntaxKind::Delim && token.text == "!"; }
 
 bool is_important_word(const LexToken& token) {
@@ -57,7 +63,8 @@ enum class StatementShape : uint8_t {
 // each found once per token list so that the walk stays linear.
 class SignificantNeighbours {
 public:
-  explicit SignificantNeighbours(const LexTokenList& tokens) : tokens_(tokens) {}
+  SignificantNeighbours(const LexTokenList& tokens, StyleDialect dialect)
+      : tokens_(tokens), tracks_less_variables_(dialect == StyleDialect::Less) {}
 
   // The nearest significant token after `index`, or none.
   std::optional<std::size_t> next_after(std::size_t index) {
@@ -85,23 +92,32 @@ public:
   }
 
   // Called for every significant token in order, so that the statement
-  // start is known.
-  void pass_significant(std::size_t index) {
+  // start is known. Inline: the walk calls it for most tokens, and the work
+  // only Less needs at a brace or semicolon stays in a call of its own.
+  [[gnu::always_inline]] void pass_significant(std::size_t index) {
     const SyntaxKind kind = tokens_[index].kind;
     if (kind == SyntaxKind::LeftBrace || kind == SyntaxKind::RightBrace ||
         kind == SyntaxKind::Semicolon) {
+      if (tracks_less_variables_) end_less_statement(kind);
       statement_started_ = false;
       return;
     }
     if (!statement_started_) {
       statement_started_ = true;
       statement_is_at_rule_ = kind == SyntaxKind::AtKeyword || kind == SyntaxKind::LessVariable;
+      statement_is_less_variable_ = kind == SyntaxKind::LessVariable;
     }
   }
 
   // Whether the statement walked now began with an at-keyword or a Less
   // variable.
   bool in_at_keyword_statement() const { return statement_started_ && statement_is_at_rule_; }
+
+  // Whether the statement walked now is the text of a Less variable, also
+  // after a block that its value holds.
+  bool in_less_variable_statement() const {
+    return continues_less_variable_ || (statement_started_ && statement_is_less_variable_);
+  }
 
   // The shape of the statement that the token at `index` belongs to.
   StatementShape statement_shape(std::size_t index) {
@@ -120,6 +136,22 @@ public:
   }
 
 private:
+  // At a "{", "}" or ";" of Less: the blocks open are told apart by
+  // whether they stand in a variable's text.
+  void end_less_statement(SyntaxKind kind) {
+    if (kind == SyntaxKind::LeftBrace) {
+      open_blocks_.push_back(in_less_variable_statement());
+      continues_less_variable_ = false;
+    } else if (kind == SyntaxKind::RightBrace) {
+      // A block inside a Less variable's value leaves the variable's text
+      // open: only its semicolon ends it.
+      continues_less_variable_ = !open_blocks_.empty() && open_blocks_.back();
+      if (!open_blocks_.empty()) open_blocks_.pop_back();
+    } else {
+      continues_less_variable_ = false;
+    }
+  }
+
   static bool is_terminator(SyntaxKind kind) {
     return kind == SyntaxKind::LeftBrace || kind == SyntaxKind::RightBrace ||
            kind == SyntaxKind::Semicolon;
@@ -132,12 +164,18 @@ private:
   }
 
   const LexTokenList& tokens_;
+  const bool tracks_less_variables_;
   std::size_t next_ = 0;
   std::size_t after_semicolons_ = 0;
   std::size_t terminator_ = 0;
   bool terminator_known_ = false;
   bool statement_started_ = false;
   bool statement_is_at_rule_ = false;
+  bool statement_is_less_variable_ = false;
+  // After a "}": whether the block closed stood in a Less variable's text.
+  bool continues_less_variable_ = false;
+  // Per open block: whether it stands in a Less variable's text.
+  std::vector<bool> open_blocks_;
 };
 
 constexpr KindSet SASS_LINE_KINDS{SyntaxKind::SassIndentedNewline, SyntaxKind::SassIndent,
@@ -208,11 +246,19 @@ std::string_view replace_whitespace(const LexTokenList& tokens, std::size_t inde
 RewriteResult strip_css_comments_with_lexer(std::string_view text, StyleDialect dialect) {
   const runtime::lex_cache::SharedLexTokens tokens =
       runtime::lex_cache::active_lex_tokens(text, dialect);
-  return helpers::source_rewrite::replace_lexer_tokens(
+  RewriteResult result = helpers::source_rewrite::replace_lexer_tokens(
       text, *tokens, [](const LexToken& token) -> std::optional<std::string_view> {
         if (!COMMENT_KINDS.contains(token.kind)) return std::nullopt;
         return std::string_view();
       });
+  // A U+FEFF that starts a name must not come first, where it would be read
+  // as a byte-order mark: where the comments that began the text stood
+  // before one, a space stays.
+  if (!tokens->empty() && tokens->front().range.start == 0 &&
+      COMMENT_KINDS.contains(tokens->front().kind) && result.text.starts_with(BYTE_ORDER_MARK)) {
+    result.text.insert(0, 1, ' ');
+  }
+  return result;
 }
 
 RewriteResult normalize_css_whitespace_with_lexer(std::string_view text, StyleDialect dialect) {
@@ -236,7 +282,7 @@ RewriteResult normalize_css_whitespace_with_lexer(std::string_view text, StyleDi
     ++result.count;
     if (!replacement.empty()) last_written = replacement.substr(replacement.size() - 1);
   };
-  SignificantNeighbours neighbours(tokens);
+  SignificantNeighbours neighbours(tokens, dialect);
   std::optional<std::size_t> previous;
   for (std::size_t index = 0; index < tokens.size(); ++index) {
     const LexToken token = tokens[index];
@@ -255,9 +301,13 @@ RewriteResult normalize_css_whitespace_with_lexer(std::string_view text, StyleDi
         replacement = token.text;
       } else {
         replacement = replace_whitespace(tokens, index, previous, dialect, neighbours);
-        // The tokens on both sides must not run together into another one.
+        // The tokens on both sides must not run together into another one,
+        // and a U+FEFF that a name starts with must not become the first
+        // character of the text, where it would be read as a byte-order mark.
         if (replacement.empty() && index + 1 < tokens.size() &&
-            would_join(last_written, tokens[index + 1].text)) {
+            (would_join(last_written, tokens[index + 1].text) ||
+             (out == result.text.data() && token.range.start == copied &&
+              tokens[index + 1].text.starts_with(BYTE_ORDER_MARK)))) {
           replacement = " ";
         }
       }
@@ -276,7 +326,7 @@ RewriteResult normalize_css_whitespace_with_lexer(std::string_view text, StyleDi
       const bool keeps_semicolon =
           (after < tokens.size() && would_join(last_written, tokens[after].text)) ||
           (dialect == StyleDialect::Less &&
-           (neighbours.in_at_keyword_statement() ||
+           (neighbours.in_at_keyword_statement() || neighbours.in_less_variable_statement() ||
             (previous && tokens[*previous].kind == SyntaxKind::Colon)));
       const std::optional<std::size_t> next = neighbours.next_after_semicolons(index);
       if (!keeps_semicolon && next && tokens[*next].kind == SyntaxKind::RightBrace) {

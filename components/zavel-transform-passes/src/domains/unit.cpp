@@ -464,7 +464,7 @@ RewriteResult normalize_css_units_with_lexer(std::string_view text, StyleDialect
   const std::string_view after_tokens = tokens.result.text;
   const runtime::lex_cache::SharedLexTokens lexed =
       runtime::lex_cache::active_lex_tokens(after_tokens, dialect);
-  const std::vector<BlockDeclarations> blocks =
+  const helpers::declarations::DeclarationBlocks blocks =
       helpers::declarations::collect_simple_declarations_of_blocks(*lexed);
   const PhaseOutput values = rewrite_whole_values(after_tokens, blocks);
   std::optional<std::vector<ByteRange>> removals;

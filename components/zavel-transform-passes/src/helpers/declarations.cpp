@@ -24,35 +24,36 @@ struct DeclarationValue {
   bool important = false;
 };
 
-// None when a token is a comment or the value is empty.
-std::optional<DeclarationValue>
-read_declaration_value(const LexTokenList& tokens, std::size_t value_first, std::size_t value_end) {
+// The texts of tokens [first, end) trimmed of white space; none when blank.
+std::optional<std::string> trimmed_token_text(const LexTokenList& tokens, std::size_t first,
+                                              std::size_t end) {
+  if (first >= end) return std::nullopt;
   // The texts of tokens lexed together lie side by side, so the value is
   // one view of them; only where a spliced list joins runs of tokens lexed
   // apart are the texts copied together.
-  std::string_view adjacent;
   std::string joined;
-  bool all_adjacent = true;
+  std::optional<std::string_view> text = tokens.adjacent_text(first, end);
+  if (!text) {
+    for (std::size_t at = first; at < end; ++at) joined += tokens[at].text;
+    text = joined;
+  }
+  const std::string_view trimmed = zavel_syntax::utf8::trim_white_space(*text);
+  if (trimmed.empty()) return std::nullopt;
+  return std::string(trimmed);
+}
+
+// None when a token is a comment or the value is empty.
+std::optional<DeclarationValue>
+read_declaration_value(const LexTokenList& tokens, std::size_t value_first, std::size_t value_end) {
   bool important = false;
   for (std::size_t at = value_first; at < value_end; ++at) {
-    const LexToken token = tokens[at];
-    if (is_comment(token.kind)) return std::nullopt;
-    important = important || token.kind == SyntaxKind::Important;
-    if (!all_adjacent) {
-      joined += token.text;
-    } else if (adjacent.empty()) {
-      adjacent = token.text;
-    } else if (adjacent.data() + adjacent.size() == token.text.data()) {
-      adjacent = std::string_view(adjacent.data(), adjacent.size() + token.text.size());
-    } else {
-      joined.assign(adjacent).append(token.text);
-      all_adjacent = false;
-    }
+    const SyntaxKind kind = tokens[at].kind;
+    if (is_comment(kind)) return std::nullopt;
+    important = important || kind == SyntaxKind::Important;
   }
-  const std::string_view trimmed =
-      zavel_syntax::utf8::trim_white_space(all_adjacent ? adjacent : std::string_view(joined));
-  if (trimmed.empty()) return std::nullopt;
-  return DeclarationValue{.text = std::string(trimmed), .important = important};
+  std::optional<std::string> text = trimmed_token_text(tokens, value_first, value_end);
+  if (!text) return std::nullopt;
+  return DeclarationValue{.text = std::move(*text), .important = important};
 }
 
 }  // namespace
@@ -75,12 +76,13 @@ build_simple_declaration_slice(std::string property, uint32_t property_start,
 
 namespace {
 
-// The walk of one block; `right_brace_of` answers for a nested `{`.
+// The walk of one block, its declarations appended to `slices`;
+// `right_brace_of` answers for a nested `{`.
 template <class RightBraceOf>
-std::vector<SimpleDeclarationSlice> collect_declarations(const LexTokenList& tokens,
-                                                         std::size_t left, std::size_t right,
-                                                         RightBraceOf right_brace_of) {
-  std::vector<SimpleDeclarationSlice> slices;
+void collect_declarations(const LexTokenList& tokens, std::size_t left, std::size_t right,
+                          RightBraceOf right_brace_of,
+                          std::vector<SimpleDeclarationSlice>& slices) {
+  const std::size_t first_slice = slices.size();
   right = std::min(right, tokens.size());
   std::size_t i = left + 1;
   while (i < right) {
@@ -104,15 +106,24 @@ std::vector<SimpleDeclarationSlice> collect_declarations(const LexTokenList& tok
       ++i;
       continue;
     }
+    // One walk of the value's tokens finds where it ends, whether it holds
+    // a comment or "!important", and its last token that is no white space.
     std::size_t k = colon + 1;
+    std::size_t last = k;  // after that token; the colon's next when there is none
     bool abandoned = false;
-    for (; k < right && tokens[k].kind != SyntaxKind::Semicolon; ++k) {
+    bool commented = false;
+    bool important = false;
+    for (; k < right; ++k) {
       const SyntaxKind kind = tokens[k].kind;
+      if (kind == SyntaxKind::Semicolon) break;
       if (kind == SyntaxKind::LeftBrace || kind == SyntaxKind::RightBrace ||
           (kind == SyntaxKind::Colon && k + 1 == right)) {
         abandoned = true;
         break;
       }
+      commented = commented || is_comment(kind);
+      important = important || kind == SyntaxKind::Important;
+      if (kind != SyntaxKind::Whitespace) last = k + 1;
     }
     if (abandoned) {
       // Every candidate before `k` meets the same token: resume there, which
@@ -120,7 +131,8 @@ std::vector<SimpleDeclarationSlice> collect_declarations(const LexTokenList& tok
       i = k;
       continue;
     }
-    std::optional<DeclarationValue> value = read_declaration_value(tokens, colon + 1, k);
+    std::optional<std::string> value =
+        commented ? std::nullopt : trimmed_token_text(tokens, colon + 1, k);
     if (!value) {
       ++i;
       continue;
@@ -128,26 +140,45 @@ std::vector<SimpleDeclarationSlice> collect_declarations(const LexTokenList& tok
     const bool has_semicolon = k < right;
     // Without a semicolon the declaration ends at its last value token: the
     // white space before the "}" is not its own (a rewrite keeps it).
-    std::size_t last = k;
-    while (last > colon + 1 && tokens[last - 1].kind == SyntaxKind::Whitespace) --last;
     const uint64_t end = has_semicolon       ? tokens[k].range.end
                          : last == colon + 1 ? token.range.end
                                              : tokens[last - 1].range.end;
-    // Most blocks hold a few declarations: room for some at once saves the
-    // first steps of the vector's growth.
-    if (slices.empty()) slices.reserve(4);
     slices.push_back({.property = token.kind == SyntaxKind::Ident
                                       ? ascii::ascii_lowercase(token.text)
                                       : std::string(token.text),
-                      .value = std::move(value->text),
+                      .value = std::move(*value),
                       .start = token.range.start,
                       .end = end,
-                      .index = static_cast<uint32_t>(slices.size()),
-                      .important = value->important,
+                      .index = static_cast<uint32_t>(slices.size() - first_slice),
+                      .important = important,
                       .next_token_index = has_semicolon ? k + 1 : right});
     i = slices.back().next_token_index;
   }
-  return slices;
+}
+
+// The walk of the block that entry `block` of `blocks` opens. It meets the
+// braces nested in the block in order, each one's entry where the block
+// before it in the walk ends, so each nested block is skipped in one step.
+void collect_declarations_in_brace_block(const LexTokenList& tokens,
+                                         std::span<const tokens::BraceBlock> blocks,
+                                         std::size_t block,
+                                         std::vector<SimpleDeclarationSlice>& slices) {
+  std::size_t nested = block + 1;
+  const auto right_brace_of = [&](std::size_t open) -> std::optional<std::size_t> {
+    if (nested >= blocks.size() || blocks[nested].left != open) {
+      const auto opens_before = [](const tokens::BraceBlock& b, std::size_t at) {
+        return b.left < at;
+      };
+      nested = static_cast<std::size_t>(
+          std::lower_bound(blocks.begin(), blocks.end(), open, opens_before) - blocks.begin());
+      if (nested >= blocks.size() || blocks[nested].left != open) return std::nullopt;
+    }
+    const tokens::BraceBlock& found = blocks[nested];
+    nested = found.next;
+    if (found.right == tokens::NO_MATCHING_BRACE) return std::nullopt;
+    return found.right;
+  };
+  collect_declarations(tokens, blocks[block].left, blocks[block].right, right_brace_of, slices);
 }
 
 }  // namespace
@@ -155,27 +186,40 @@ std::vector<SimpleDeclarationSlice> collect_declarations(const LexTokenList& tok
 std::vector<SimpleDeclarationSlice> collect_simple_declarations_in_block(const LexTokenList& tokens,
                                                                          std::size_t left,
                                                                          std::size_t right) {
-  return collect_declarations(tokens, left, right, [&](std::size_t open) {
-    return tokens::matching_right_brace_index(tokens, open);
-  });
+  std::vector<SimpleDeclarationSlice> slices;
+  collect_declarations(
+      tokens, left, right,
+      [&](std::size_t open) { return tokens::matching_right_brace_index(tokens, open); }, slices);
+  return slices;
 }
 
-std::vector<BlockDeclarations> collect_simple_declarations_of_blocks(const LexTokenList& tokens) {
-  const std::vector<std::size_t> matches = tokens::matching_right_brace_indexes(tokens);
-  const auto right_brace_of = [&](std::size_t open) -> std::optional<std::size_t> {
-    if (matches[open] == tokens::NO_MATCHING_BRACE) return std::nullopt;
-    return matches[open];
-  };
-  std::vector<BlockDeclarations> blocks;
-  for (std::size_t left = 0; left < tokens.size(); ++left) {
-    if (matches[left] == tokens::NO_MATCHING_BRACE) continue;
-    std::vector<SimpleDeclarationSlice> declarations =
-        collect_declarations(tokens, left, matches[left], right_brace_of);
-    if (declarations.empty()) continue;
-    blocks.push_back(
-        {.left = left, .right = matches[left], .declarations = std::move(declarations)});
+std::vector<SimpleDeclarationSlice> collect_simple_declarations_in_brace_block(
+    const LexTokenList& tokens, std::span<const tokens::BraceBlock> blocks, std::size_t block) {
+  std::vector<SimpleDeclarationSlice> slices;
+  collect_declarations_in_brace_block(tokens, blocks, block, slices);
+  return slices;
+}
+
+DeclarationBlocks collect_simple_declarations_of_blocks(const LexTokenList& tokens) {
+  const std::vector<tokens::BraceBlock> blocks = tokens::brace_blocks(tokens);
+  DeclarationBlocks found;
+  // Each block's first declaration; the spans are set once the vector no
+  // longer moves.
+  std::vector<std::size_t> firsts;
+  for (std::size_t block = 0; block < blocks.size(); ++block) {
+    if (blocks[block].right == tokens::NO_MATCHING_BRACE) continue;
+    const std::size_t first = found.declarations_.size();
+    collect_declarations_in_brace_block(tokens, blocks, block, found.declarations_);
+    if (found.declarations_.size() == first) continue;
+    found.blocks_.push_back({.left = blocks[block].left, .right = blocks[block].right});
+    firsts.push_back(first);
   }
-  return blocks;
+  const std::span<const SimpleDeclarationSlice> all(found.declarations_);
+  for (std::size_t b = 0; b < found.blocks_.size(); ++b) {
+    const std::size_t end = b + 1 < firsts.size() ? firsts[b + 1] : all.size();
+    found.blocks_[b].declarations = all.subspan(firsts[b], end - firsts[b]);
+  }
+  return found;
 }
 
 std::string_view value_without_important(std::string_view value) {

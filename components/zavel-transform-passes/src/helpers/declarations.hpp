@@ -7,6 +7,7 @@
 #pragma once
 
 #include "zavel-transform-passes/src/helpers/source_rewrite.hpp"
+#include "zavel-transform-passes/src/helpers/tokens.hpp"
 #include "zavel-transform-passes/src/runtime/lex_cache.hpp"
 
 #include <cstddef>
@@ -37,22 +38,55 @@ struct SimpleDeclarationSlice {
 /// The simple declarations between the braces at `left` and `right`. Nested
 /// blocks are skipped; a candidate without a colon, with a brace in its
 /// value, or whose value holds a comment or is empty is left out.
-std::vector<SimpleDeclarationSlice> collect_simple_declarations_in_block(
-    const LexTokenList& tokens, std::size_t left, std::size_t right);
+std::vector<SimpleDeclarationSlice> collect_simple_declarations_in_block(const LexTokenList& tokens,
+                                                                         std::size_t left,
+                                                                         std::size_t right);
+
+/// `collect_simple_declarations_in_block` of the block that entry `block`
+/// of `blocks` (`tokens::brace_blocks` of `tokens`) opens, which must have
+/// a matching `}`: each nested block is skipped in one step, so reading
+/// every block of a list is linear in its token count however deep blocks
+/// nest.
+std::vector<SimpleDeclarationSlice> collect_simple_declarations_in_brace_block(
+    const LexTokenList& tokens, std::span<const tokens::BraceBlock> blocks, std::size_t block);
 
 /// The simple declarations of one block: the indexes of its `{` and `}`.
 struct BlockDeclarations {
   std::size_t left = 0;
   std::size_t right = 0;
-  std::vector<SimpleDeclarationSlice> declarations{};
-  bool operator==(const BlockDeclarations&) const = default;
+  std::span<const SimpleDeclarationSlice> declarations{};
+};
+
+/// The blocks of a token list with their declarations, in order of the `{`.
+/// The declarations of all blocks lie in one vector that each block's span
+/// views, so a list of many small blocks costs no allocation per block. It
+/// moves but is not copied: a copy's spans would view the original.
+class DeclarationBlocks {
+public:
+  DeclarationBlocks() = default;
+  DeclarationBlocks(DeclarationBlocks&&) = default;
+  DeclarationBlocks& operator=(DeclarationBlocks&&) = default;
+  DeclarationBlocks(const DeclarationBlocks&) = delete;
+  DeclarationBlocks& operator=(const DeclarationBlocks&) = delete;
+
+  std::vector<BlockDeclarations>::const_iterator begin() const { return blocks_.begin(); }
+  std::vector<BlockDeclarations>::const_iterator end() const { return blocks_.end(); }
+  std::size_t size() const { return blocks_.size(); }
+  bool empty() const { return blocks_.empty(); }
+  const BlockDeclarations& operator[](std::size_t index) const { return blocks_[index]; }
+  operator std::span<const BlockDeclarations>() const { return blocks_; }
+
+private:
+  friend DeclarationBlocks collect_simple_declarations_of_blocks(const LexTokenList& tokens);
+  std::vector<SimpleDeclarationSlice> declarations_;
+  std::vector<BlockDeclarations> blocks_;
 };
 
 /// `collect_simple_declarations_in_block` of every block whose `{` has a
 /// matching `}`, in order of the `{`; blocks without declarations are left
 /// out. Each block is read on its own, its nested blocks skipped, and the
 /// whole walk is linear in the token count however deep blocks nest.
-std::vector<BlockDeclarations> collect_simple_declarations_of_blocks(const LexTokenList& tokens);
+DeclarationBlocks collect_simple_declarations_of_blocks(const LexTokenList& tokens);
 
 /// `value` without the "!important" that ends it (ASCII case-insensitive,
 /// white space before the "!" trimmed): the value a property's grammar
@@ -83,9 +117,8 @@ std::string format_replacement_declaration_like_source(std::string_view source,
 /// again in its own spelling (`format_replacement_declaration_like_source`);
 /// the count is the number of declarations rewritten.
 template <class Rewrite>
-source_rewrite::RewriteResult rewrite_declaration_values(std::string_view source,
-                                                         const LexTokenList& tokens,
-                                                         Rewrite&& rewrite) {
+source_rewrite::RewriteResult
+rewrite_declaration_values(std::string_view source, const LexTokenList& tokens, Rewrite&& rewrite) {
   std::vector<source_rewrite::SourceReplacement> replacements;
   for (const BlockDeclarations& block : collect_simple_declarations_of_blocks(tokens)) {
     for (const SimpleDeclarationSlice& declaration : block.declarations) {

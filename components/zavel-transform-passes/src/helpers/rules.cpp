@@ -18,9 +18,9 @@ bool is_comment(SyntaxKind kind) {
 
 enum class RuleWalk : uint8_t { AnyDepth, TopLevel, Declaration };
 
-std::string trimmed_text(std::string_view source, uint64_t start, uint64_t end) {
+std::string_view trimmed_text(std::string_view source, uint64_t start, uint64_t end) {
   if (start >= end || end > source.size()) return {};
-  return std::string(zavel_syntax::utf8::trim_white_space(source.substr(start, end - start)));
+  return zavel_syntax::utf8::trim_white_space(source.substr(start, end - start));
 }
 
 bool block_is_flat(const LexTokenList& tokens, std::size_t left, std::size_t right) {
@@ -59,8 +59,8 @@ std::vector<SimpleRuleSlice> collect_rule_slices(std::string_view source,
         // The prelude holds no comment, so only white space comes first.
         while (tokens[significant].kind == SyntaxKind::Whitespace) ++significant;
         SimpleRuleSlice slice{
-            .selector =
-                trimmed_text(source, tokens[significant].range.start, tokens[i].range.start),
+            .selector = std::string(
+                trimmed_text(source, tokens[significant].range.start, tokens[i].range.start)),
             .block = trimmed_text(source, tokens[i].range.end, tokens[right].range.start),
             .start = tokens[significant].range.start,
             .end = tokens[right].range.end,

@@ -20,9 +20,11 @@ using runtime::lex_cache::LexTokenList;
 /// One ordinary rule. Offsets are bytes of the source.
 struct SimpleRuleSlice {
   std::string selector{};  // from the first significant prelude token to the `{`, trimmed
-  std::string block{};     // between the braces, trimmed
-  uint64_t start = 0;      // of the first significant prelude token
-  uint64_t end = 0;        // of the `}`
+  // Between the braces, trimmed: a view into the source read, which a rule
+  // nested deep in others would otherwise copy again at every level.
+  std::string_view block{};
+  uint64_t start = 0;          // of the first significant prelude token
+  uint64_t end = 0;            // of the `}`
   uint64_t block_start = 0;    // of the `{`
   uint64_t block_end = 0;      // start of the `}`
   uint64_t context_start = 0;  // the enclosing block's range; the whole source at the top
@@ -47,7 +49,7 @@ std::vector<SimpleRuleSlice> collect_top_level_ordinary_rule_slices(std::string_
 
 /// The rules of `collect_top_level_ordinary_rule_slices` at every depth, each
 /// with the range of the block that encloses it as its context.
-std::vector<SimpleRuleSlice> collect_declaration_ordinary_rule_slices(
-    std::string_view source, const LexTokenList& tokens);
+std::vector<SimpleRuleSlice> collect_declaration_ordinary_rule_slices(std::string_view source,
+                                                                      const LexTokenList& tokens);
 
 }  // namespace zavel_transform_passes::helpers::rules

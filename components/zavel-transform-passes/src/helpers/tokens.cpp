@@ -59,6 +59,24 @@ std::vector<std::size_t> matching_right_paren_indexes(const LexTokenList& tokens
   return matching_close_indexes(tokens, SyntaxKind::LeftParen, SyntaxKind::RightParen);
 }
 
+std::vector<BraceBlock> brace_blocks(const LexTokenList& tokens) {
+  std::vector<BraceBlock> blocks;
+  std::vector<std::size_t> open;  // entries of the blocks not closed yet
+  for (std::size_t i = 0; i < tokens.size(); ++i) {
+    const SyntaxKind kind = tokens[i].kind;
+    if (kind == SyntaxKind::LeftBrace) {
+      open.push_back(blocks.size());
+      blocks.push_back({.left = i, .right = NO_MATCHING_BRACE, .next = blocks.size() + 1});
+    } else if (kind == SyntaxKind::RightBrace && !open.empty()) {
+      BraceBlock& block = blocks[open.back()];
+      open.pop_back();
+      block.right = i;
+      block.next = blocks.size();
+    }
+  }
+  return blocks;
+}
+
 std::size_t NextTokenOfKinds::after(std::size_t index) {
   // No stop lies between the last scan's start and its stop, so an index in
   // that range has the same stop.

@@ -40,6 +40,22 @@ std::vector<std::size_t> matching_right_brace_indexes(const LexTokenList& tokens
 /// `NO_MATCHING_BRACE`.
 std::vector<std::size_t> matching_right_paren_indexes(const LexTokenList& tokens);
 
+/// One `{` of a token list and the block it opens.
+struct BraceBlock {
+  std::size_t left = 0;                   // the index of the `{`
+  std::size_t right = NO_MATCHING_BRACE;  // the index of its matching `}`, if any
+  /// The entry of the first `{` after the block: after `right`, or after
+  /// `left` when nothing closes it. A walk of one block's own tokens skips
+  /// each block nested in it in one step.
+  std::size_t next = 0;
+  bool operator==(const BraceBlock&) const = default;
+};
+
+/// Every `{` of `tokens` in order, with its matching `}` as
+/// `matching_right_brace_indexes` pairs them; one pass over the list that
+/// keeps an entry per brace only.
+std::vector<BraceBlock> brace_blocks(const LexTokenList& tokens);
+
 /// The first token after a given one whose kind is one of a fixed set (where
 /// an at-rule's prelude or a statement ends), asked for at indexes that never
 /// decrease: a run of tokens that all end at the same stop is read once, so

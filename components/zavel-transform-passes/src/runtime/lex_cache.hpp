@@ -124,6 +124,32 @@ public:
                       static_cast<uint32_t>(token.range.end + run->shift)},
             .kind = token.kind};
   }
+  /// The texts of tokens [first, last), which must be a non-empty range
+  /// below `size()`, as one view when they were lexed together (always so
+  /// in a list that is one run); none when the range joins runs lexed apart.
+  /// A view into the list's storage.
+  std::optional<std::string_view> adjacent_text(std::size_t first, std::size_t last) const {
+    const zavel_parser::lex::Token* from = nullptr;
+    const zavel_parser::lex::Token* to = nullptr;
+    if (direct_ != nullptr) {
+      from = direct_ + first;
+      to = direct_ + (last - 1);
+    } else {
+      const Run* run = runs_.data() + chunk_runs_[first >> CHUNK_SHIFT];
+      while (first - run->index >= run->count) ++run;
+      if (last - run->index > run->count) return std::nullopt;
+      from = run->tokens + (first - run->index);
+      to = run->tokens + (last - 1 - run->index);
+    }
+    // Tokens lexed together cover their text with no gap; a token without
+    // text, or one not where its offset puts it, breaks that.
+    if (from->text_start == nullptr || to->text_start == nullptr ||
+        to->text_start - from->text_start != static_cast<std::ptrdiff_t>(to->range.start) -
+                                                 static_cast<std::ptrdiff_t>(from->range.start)) {
+      return std::nullopt;
+    }
+    return std::string_view(from->text_start, to->range.end - from->range.start);
+  }
   LexToken front() const { return (*this)[0]; }
   LexToken back() const { return (*this)[size_ - 1]; }
   Iterator begin() const { return {this, 0}; }
