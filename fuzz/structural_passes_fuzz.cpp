@@ -12,8 +12,9 @@
 //   - a pass that fails leaves the IR exactly as it was;
 //   - a pass that succeeds leaves a sheet with no more parse errors than it
 //     had, and a sheet without the pass's at-keyword unchanged;
-//   - after @value resolution no identifier of a definition it deleted is
-//     left outside the @value statements;
+//   - @value resolution edits only a sheet that parses cleanly, and then no
+//     identifier of a definition it deleted is left outside the @value
+//     statements;
 //   - an expansion of nested selectors holds parents x nested selectors.
 //
 // Build and run:
@@ -129,7 +130,11 @@ void check_value_resolution(std::string_view sheet, StyleDialect dialect) {
   if (result.count == 0 && result.text != sheet) {
     zavel_fuzz::fail(TARGET, "value resolution changed a sheet without counting an edit");
   }
-  if (lower(result.text, dialect).parse_error_count > lower(sheet, dialect).parse_error_count) {
+  const uint64_t errors_before = lower(sheet, dialect).parse_error_count;
+  if (result.count != 0 && errors_before != 0) {
+    zavel_fuzz::fail(TARGET, "value resolution edited a sheet the parser recovers in");
+  }
+  if (lower(result.text, dialect).parse_error_count > errors_before) {
     zavel_fuzz::fail(TARGET, "value resolution left more parse errors than it found");
   }
   const ValueStatements before = read_value_statements(sheet, dialect);

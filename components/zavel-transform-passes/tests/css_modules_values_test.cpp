@@ -195,6 +195,32 @@ TEST(CssModulesValuePass, KeepsWhatAUseStillNeeds) {
   check(cases);
 }
 
+// Where the parser recovers, a rewrite could change what the recovery
+// reads: such a sheet is left as written, whether its tokens show the
+// trouble or only its grammar does. A sheet just like it that reads
+// cleanly is still rewritten.
+TEST(CssModulesValuePass, LeavesSheetsTheParserRecoversIn) {
+  const PassCase cases[] = {
+      {"@value p:4;@media{r:p}", "@value p:4;@media{r:p}", 0},
+      {"@value p:4;@media{r:p}", "@value p:4;@media{r:p}", 0, {}, StyleDialect::Sass},
+      {"@value p:4;@media{r:p;}", "@value p:4;@media{r:p;}", 0},
+      {"@value p: 4;\n@media screen { a: p }", "@value p: 4;\n@media screen { a: p }", 0},
+      {"@value p: 4;\na { b: p }\n@media { c: d }", "@value p: 4;\na { b: p }\n@media { c: d }", 0},
+      {"@value p: 4;\na..b { c: p }", "@value p: 4;\na..b { c: p }", 0},
+      {"@value p: 4;\na { b: p }\n}", "@value p: 4;\na { b: p }\n}", 0},
+      {"@value p: 4;\na { b: p; c: 'x }", "@value p: 4;\na { b: p; c: 'x }", 0},
+      {"@value p: 4\na\n  b: p\n c: d", "@value p: 4\na\n  b: p\n c: d", 0, {}, StyleDialect::Sass},
+      {"a { b: p }\n@media { c: d }", "a { b: p }\n@media { c: d }", 0, {{"p", "1px"}}},
+      // The same uses where every statement reads cleanly.
+      {"@value p:4;@media screen{a{r:p}}", "@media screen{a{r: 4;}}", 2},
+      {"@value p:4;a{r:p}", "a{r: 4;}", 2},
+      {"@value p: 4;\na:hover { b: p !important }", "\na:hover { b: 4 !important; }", 2},
+      {"@value p: 4;\n.a, b c { d: p; e: f(p) }", "\n.a, b c { d: 4; e: f(4); }", 3},
+      {"@value p: 4;\na { b: p }", "\na { b: 4; }", 2, {}, StyleDialect::Scss},
+  };
+  check(cases);
+}
+
 TEST(CssModulesValuePrelude, NamesStandAfterAColonOrBesideAComparison) {
   struct Case {
     std::string_view prelude;

@@ -466,24 +466,164 @@ private:
   std::vector<Span> spans_;
 };
 
-// Whether `source`, lexed as `tokens`, is free of what makes a parser
-// recover far from an edit: what the lexer reports (a bad string or url, an
-// unclosed comment, a stray byte, which it reads as a delimiter other than
-// "#" or "!"; uneven indentation, which only a lex of the indented syntax
-// tells) and braces, parentheses or brackets that do not pair up.
-bool reads_without_recovery(std::string_view source, StyleDialect dialect,
-                            const LexTokenList& tokens) {
+// Follows the tokens of a CSS sheet, one at a time, while they keep to a
+// shape the parser reads without a diagnostic: the sheet's top-level @value
+// definitions as the collector read them, and style rules whose selector
+// lists name classes and types and whose blocks hold only declarations of
+// names and numbers, trivia anywhere between. The common module needs no
+// parse to be trusted this way. A name before "(" is turned down at the "(",
+// which nothing here admits.
+class PlainCssShape {
+public:
+  explicit PlainCssShape(std::span<const StaticCssModulesValueDefinition> definitions)
+      : definitions_(definitions) {}
+
+  /// Takes the next token; false once the tokens left the shape.
+  bool step(const LexToken& token) {
+    const SyntaxKind kind = token.kind;
+    if (expect_ == Expect::SelectorName) {
+      if (kind != SyntaxKind::Ident) return false;
+      expect_ = Expect::Selector;
+      filled_ = true;
+      return true;
+    }
+    if (!is_significant(kind)) return true;
+    switch (expect_) {
+    case Expect::Statement:
+      if (kind == SyntaxKind::AtKeyword) {
+        // Only a definition the collector read.
+        if (next_definition_ == definitions_.size() ||
+            token.range.start != definitions_[next_definition_++].start) {
+          return false;
+        }
+        expect_ = Expect::DefinitionName;
+        return true;
+      }
+      return start_selector_name(kind);
+    case Expect::DefinitionName:
+      if (kind != SyntaxKind::Ident || CssKeywordText(token.text).equals("from")) return false;
+      expect_ = Expect::DefinitionColon;
+      return true;
+    case Expect::DefinitionColon:
+    case Expect::Colon:
+      if (kind != SyntaxKind::Colon) return false;
+      expect_ = expect_ == Expect::Colon ? Expect::Value : Expect::DefinitionValue;
+      filled_ = false;
+      return true;
+    case Expect::DefinitionValue:
+      if (kind == SyntaxKind::Semicolon && filled_) {
+        expect_ = Expect::Statement;
+        return true;
+      }
+      return take_value(kind);
+    case Expect::SelectorName:
+      return false;
+    case Expect::Selector:
+      if (kind == SyntaxKind::Comma && filled_) {
+        filled_ = false;
+        return true;
+      }
+      if (kind == SyntaxKind::LeftBrace && filled_) {
+        expect_ = Expect::Property;
+        return true;
+      }
+      return start_selector_name(kind);
+    case Expect::Property:
+      if (kind == SyntaxKind::RightBrace) {
+        expect_ = Expect::Statement;
+        return true;
+      }
+      if (kind != SyntaxKind::Ident || token.text.starts_with("--")) return false;
+      expect_ = Expect::Colon;
+      return true;
+    case Expect::Value:
+      if ((kind == SyntaxKind::Semicolon || kind == SyntaxKind::RightBrace) && filled_) {
+        expect_ = kind == SyntaxKind::Semicolon ? Expect::Property : Expect::Statement;
+        return true;
+      }
+      return take_value(kind);
+    }
+    return false;
+  }
+
+  /// Whether the tokens taken end where the shape may: between statements,
+  /// every definition met.
+  bool complete() const {
+    return expect_ == Expect::Statement && next_definition_ == definitions_.size();
+  }
+
+private:
+  enum class Expect : uint8_t {
+    Statement,
+    DefinitionName,
+    DefinitionColon,
+    DefinitionValue,
+    SelectorName,  // straight after a ".", no trivia between
+    Selector,
+    Property,
+    Colon,
+    Value,
+  };
+
+  // A type name, or the "." of a class name, in a selector list.
+  bool start_selector_name(SyntaxKind kind) {
+    if (kind == SyntaxKind::Dot) {
+      expect_ = Expect::SelectorName;
+      return true;
+    }
+    if (kind != SyntaxKind::Ident) return false;
+    expect_ = Expect::Selector;
+    filled_ = true;
+    return true;
+  }
+
+  bool take_value(SyntaxKind kind) {
+    if (kind != SyntaxKind::Ident && kind != SyntaxKind::Number && kind != SyntaxKind::Dimension &&
+        kind != SyntaxKind::Percentage) {
+      return false;
+    }
+    filled_ = true;
+    return true;
+  }
+
+  std::span<const StaticCssModulesValueDefinition> definitions_;
+  std::size_t next_definition_ = 0;
+  Expect expect_ = Expect::Statement;
+  // In a selector list, whether a name ends it so far; in a value, whether
+  // it has a token.
+  bool filled_ = false;
+};
+
+// What the tokens of a sheet alone tell of how the parser reads it.
+enum class TokenReading : uint8_t {
+  // Lexer-level trouble: a bad string or url, an unclosed comment, a stray
+  // byte (which the lexer reads as a delimiter other than "#" or "!"), or
+  // braces, parentheses or brackets that do not pair up.
+  Recovers,
+  // A CSS sheet of the plain shape, read without a diagnostic.
+  Clean,
+  // Only a parse tells.
+  Unknown,
+};
+
+// Reads `tokens` of a sheet in `dialect` with the top-level @value
+// `definitions` in one walk.
+TokenReading read_tokens(const LexTokenList& tokens, StyleDialect dialect,
+                         std::span<const StaticCssModulesValueDefinition> definitions) {
   std::vector<SyntaxKind> open;
+  PlainCssShape shape(definitions);
+  bool plain = dialect == StyleDialect::Css;
   for (const LexToken token : tokens) {
+    plain = plain && shape.step(token);
     switch (token.kind) {
     case SyntaxKind::BadString:
     case SyntaxKind::BadUrl:
-      return false;
+      return TokenReading::Recovers;
     case SyntaxKind::BlockComment:
-      if (token.text.size() < 4 || !token.text.ends_with("*/")) return false;
+      if (token.text.size() < 4 || !token.text.ends_with("*/")) return TokenReading::Recovers;
       break;
     case SyntaxKind::Delim:
-      if (token.text != "#" && token.text != "!") return false;
+      if (token.text != "#" && token.text != "!") return TokenReading::Recovers;
       break;
     case SyntaxKind::LeftBrace:
     case SyntaxKind::LeftParen:
@@ -496,7 +636,7 @@ bool reads_without_recovery(std::string_view source, StyleDialect dialect,
       const SyntaxKind opener = token.kind == SyntaxKind::RightBrace   ? SyntaxKind::LeftBrace
                                 : token.kind == SyntaxKind::RightParen ? SyntaxKind::LeftParen
                                                                        : SyntaxKind::LeftBracket;
-      if (open.empty() || open.back() != opener) return false;
+      if (open.empty() || open.back() != opener) return TokenReading::Recovers;
       open.pop_back();
       break;
     }
@@ -504,9 +644,16 @@ bool reads_without_recovery(std::string_view source, StyleDialect dialect,
       break;
     }
   }
-  if (!open.empty()) return false;
-  return dialect != StyleDialect::Sass ||
-         zavel_parser::parse::lex_views(source, dialect).diagnostics.empty();
+  if (!open.empty()) return TokenReading::Recovers;
+  return plain && shape.complete() ? TokenReading::Clean : TokenReading::Unknown;
+}
+
+// Whether the parser reads `source` without a diagnostic. Where it recovers
+// (uneven indentation, a declaration straight inside a top-level @media, a
+// selector it cannot read), a rewrite may change what the recovery reads,
+// which tokens alone cannot tell.
+bool parses_cleanly(std::string_view source, StyleDialect dialect) {
+  return zavel_parser::parse::parse_only(source, dialect).diagnostics.empty();
 }
 
 // The definitions and import statements among tokens [first, last), read
@@ -625,9 +772,9 @@ RewriteResult resolve_static_css_modules_values_with_lexer(
   }
   // Where the parser recovers, what an edit does to the text around it
   // cannot be told from tokens: such a sheet is left as written.
-  if (values.empty() || !reads_without_recovery(source, dialect, tokens)) {
-    return {.text = std::string(source), .count = 0};
-  }
+  const TokenReading reading =
+      values.empty() ? TokenReading::Recovers : read_tokens(tokens, dialect, definitions);
+  if (reading == TokenReading::Recovers) return {.text = std::string(source), .count = 0};
 
   UsePlan uses;
   plan_prelude_uses(tokens, values, uses, dialect);
@@ -714,6 +861,11 @@ RewriteResult resolve_static_css_modules_values_with_lexer(
     std::stable_sort(statement_edits, edits.end(), by_replacement_start);
   }
   std::inplace_merge(edits.begin(), statement_edits, edits.end(), by_replacement_start);
+  // Told last, and only for a sheet that would change: a parse costs as
+  // much as the rest of the pass.
+  if (edits.empty() || (reading == TokenReading::Unknown && !parses_cleanly(source, dialect))) {
+    return {.text = std::string(source), .count = 0};
+  }
   return helpers::source_rewrite::replace_source_ranges(source, edits);
 }
 
