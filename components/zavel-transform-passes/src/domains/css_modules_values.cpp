@@ -1229,7 +1229,7 @@ private:
 
   SimpleRuleSlice rule_slice(const IrNodeV0& node, const RuleParts& parts) const {
     SimpleRuleSlice slice{.selector = std::string(parts.selector),
-                          .block = std::string(trim_white_space(parts.body)),
+                          .block = trim_white_space(parts.body),
                           .start = node.start,
                           .end = node.end,
                           .block_start = parts.block.open_start,
