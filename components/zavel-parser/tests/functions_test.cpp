@@ -137,6 +137,22 @@ TEST(FunctionCalls, Shapes) {
   for (const Case& c : cases) check(c);
 }
 
+// Calls nested deeper than a lookahead reads them token by token.
+TEST(FunctionCalls, NestDeep) {
+  // A statement end in a nested call ends every call around it.
+  std::string unterminated;
+  for (int i = 0; i < 5; ++i) unterminated += "unterminated function call@16..17#2;";
+  check(
+      {"b: f(g(h(k(m(1px; c)))))",
+       R"t(Root(Declaration(PropertyName("b") ":" Value(" " BogusFunctionCall("f" "(" BogusFunctionArguments(BogusFunctionCall("g" "(" BogusFunctionArguments(BogusFunctionCall("h" "(" BogusFunctionArguments(BogusFunctionCall("k" "(" BogusFunctionArguments(BogusFunctionCall("m" "(" BogusFunctionArguments(DimensionValue("1px")))))))))))) ";") " " BogusRecovery("c" ")" ")" ")" ")" ")")))t",
+       unterminated, D::Css, E::Declaration});
+  // The commas and brackets of nested calls are theirs: the outer call has
+  // two arguments.
+  check(
+      {"f(g(h(k(m([a]))) n), c)",
+       R"t(Root(Value(FunctionCall("f" "(" FunctionArguments(ValueList(FunctionCall("g" "(" FunctionArguments(FunctionCall("h" "(" FunctionArguments(FunctionCall("k" "(" FunctionArguments(FunctionCall("m" "(" FunctionArguments(BracketedValue("[" IdentifierValue("a") "]")) ")")) ")")) ")") " " IdentifierValue("n")) ")") "," " " IdentifierValue("c"))) ")"))))t"});
+}
+
 TEST(FunctionCalls, ArgumentChecksReportAtTheName) {
   const std::pair<std::string_view, std::string_view> cases[] = {
       {"calc()", "invalid function argument count@0..4#5;"},

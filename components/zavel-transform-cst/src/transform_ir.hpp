@@ -142,6 +142,11 @@ struct TransformIrV0 {
   uint64_t original_node_count = 0;     // visible nodes of original origin
   uint64_t synthesized_node_count = 0;  // visible nodes of synthesized origin
   uint64_t revision = 0;                // committed transactions, saturating
+  // Known: the parser reads `source` in `language` without a diagnostic.
+  // The carried `parse_error_spans` cannot tell, since text a pass writes
+  // is not read for new ones; materialising may then find the blocks of an
+  // edited text by parsing only what changed. False unless known.
+  bool source_parses_cleanly = false;
   bool operator==(const TransformIrV0&) const = default;
 };
 

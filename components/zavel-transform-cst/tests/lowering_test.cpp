@@ -485,6 +485,21 @@ TEST(SpanSearch, AgreesWithScanningEverySpan) {
     std::vector<IrByteSpanV0> queries(std::uniform_int_distribution(0, 12)(random));
     std::ranges::generate(spans, random_span);
     std::ranges::generate(queries, random_span);
+    if (round % 2 == 1) {
+      // Spans of one tree nest or lie apart: keep only those crossing none
+      // kept before.
+      const auto cross = [](IrByteSpanV0 a, IrByteSpanV0 b) {
+        return (a.first < b.first && b.first <= a.second && a.second < b.second) ||
+               (b.first < a.first && a.first <= b.second && b.second < a.second);
+      };
+      std::vector<IrByteSpanV0> nested;
+      for (const IrByteSpanV0 span : spans) {
+        if (std::ranges::none_of(nested, [&](IrByteSpanV0 kept) { return cross(kept, span); })) {
+          nested.push_back(span);
+        }
+      }
+      spans = std::move(nested);
+    }
     const auto holding = span_search::smallest_holding(spans, queries);
     const auto inside = span_search::smallest_inside(spans, queries);
     for (std::size_t q = 0; q < queries.size(); ++q) {

@@ -1,5 +1,6 @@
 #include "zavel-transform-cst/src/transform_ir/render.hpp"
 
+#include "zavel-parser/tests/real_world_corpus.hpp"
 #include "zavel-transform-cst/src/transform_ir/lowering.hpp"
 #include "zavel-transform-cst/src/transform_ir/materialize.hpp"
 #include "zavel-transform-cst/src/transform_ir/sealed_metadata_refresh.hpp"
@@ -9,6 +10,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <random>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -239,8 +241,32 @@ TEST(IrRender, PlacesSiblingsThatShareASpan) {
          replace(t, ir, Kind::AtRule, "@media x{a{b:url(y)}}", "@media x {\n  a{b:url(y)}\n}");
        },
        "@media x {\n  a{b:url(y)}\n}"},
+      // A Less rule without a block, all selector: two roots of one text.
+      {"at the top level, beside an edit", StyleDialect::Less, "b{}\n.@{t.F d{e:f}",
+       [](IrTransactionV0& t, const TransformIrV0& ir) {
+         replace(t, ir, Kind::Selector, "b", "c");
+       },
+       "c{}\n.@{t.F d{e:f}"},
+      {"at the top level, one of them edited", StyleDialect::Less, "b{}\n.@{t.F d{e:f}",
+       [](IrTransactionV0& t, const TransformIrV0& ir) {
+         replace(t, ir, Kind::Selector, ".@{t.F d{e:f}", ".@{t.G d{e:f}");
+       },
+       "b{}\n.@{t.G d{e:f}"},
   };
   for (const EditCase& c : cases) check_edit(c);
+}
+
+TEST(IrRender, RefusesTwoEditsOfOneText) {
+  TransformIrV0 ir =
+      lower_transform_ir_from_source("b{}\n.@{t.F d{e:f}", StyleDialect::Less, "test");
+  IrTransactionV0 transaction(ir, "pass", 0, WHOLE_SOURCE);
+  replace(transaction, ir, Kind::Rule, ".@{t.F d{e:f}", ".x{}");
+  replace(transaction, ir, Kind::Selector, ".@{t.F d{e:f}", ".y");
+  ASSERT_TRUE(std::move(transaction).commit());
+  const TransformIrV0 committed = ir;
+  EXPECT_EQ(materialize_transform_ir_printed_source(ir),
+            tl::make_unexpected(render_error(RenderKind::UnplacedChild, {2, 3})));
+  EXPECT_EQ(ir, committed);
 }
 
 TEST(IrRender, ADeletedSubtreeCollapsesWhereItPrinted) {
@@ -407,6 +433,103 @@ TEST(IrRender, KeepsTheBlocksOfAnUnknownLanguage) {
   EXPECT_EQ(ir.block_spans, lowered.block_spans);
   EXPECT_EQ(node_block(ir, ir.nodes[node_with_text(ir, Kind::Rule, "b{}")]),
             node_block(lowered, lowered.nodes[node_with_text(lowered, Kind::Rule, "b{}")]));
+}
+
+// Edits a few nodes of `ir` at random, roots mostly: each is deleted or
+// replaced by a piece of sheet text, balanced or not. Edits the transaction
+// refuses are left out.
+void edit_at_random(IrTransactionV0& transaction, const TransformIrV0& ir, std::mt19937& random) {
+  static constexpr std::string_view PIECES[] = {"a{}",
+                                                "b { c: d }",
+                                                "@media x { e { f: g } }",
+                                                "h{i:j} k{}",
+                                                "@import 'l';",
+                                                "/* m */",
+                                                ";",
+                                                "n",
+                                                "{",
+                                                "}",
+                                                "o { p",
+                                                "@supports (q: r) { s {} }",
+                                                "--t: {u}",
+                                                "v;w{}",
+                                                "@if $x { y {} } @else { z {} }",
+                                                "// a;\n",
+                                                "/* b */ c{}",
+                                                "@d: { e: f };"};
+  const auto pick = [&](std::size_t count) {
+    return std::uniform_int_distribution<std::size_t>(0, count - 1)(random);
+  };
+  const int edits = std::uniform_int_distribution(1, 4)(random);
+  for (int k = 0; k < edits && !ir.nodes.empty(); ++k) {
+    const bool at_root = !ir.roots.empty() && pick(4) != 0;
+    const IrNodeIdV0 id = at_root ? ir.roots[pick(ir.roots.size())] : pick(ir.nodes.size());
+    if (transaction.working().nodes[id].deleted || transaction.working().nodes[id].dirty) continue;
+    if (pick(3) == 0) {
+      (void)transaction.delete_node(id);
+    } else {
+      (void)transaction.mark_node_synthesized(id, std::string(PIECES[pick(std::size(PIECES))]),
+                                              false);
+    }
+  }
+}
+
+// Materialising finds the blocks of what stayed without parsing it again:
+// whatever it keeps, the blocks must be those a whole parse of the printed
+// text gives, edit after edit.
+void expect_blocks_of_a_whole_parse_after_edits(std::string_view source, StyleDialect dialect,
+                                                std::mt19937& random) {
+  TransformIrV0 ir = lower_transform_ir_from_source(source, dialect, "test");
+  for (int round = 0; round < 3; ++round) {
+    TransformIrV0 edited = ir;
+    IrTransactionV0 transaction(edited, "pass", 0, WHOLE_SOURCE);
+    edit_at_random(transaction, ir, random);
+    if (!std::move(transaction).commit()) continue;
+    const IrRenderResultV0<std::string> printed = materialize_transform_ir_printed_source(edited);
+    if (!printed) continue;
+    ASSERT_EQ(edited.block_spans, lowering::block_spans_for_ir_text(edited.language, *printed))
+        << "round " << round << " printed:\n"
+        << *printed;
+    ir = std::move(edited);
+  }
+}
+
+TEST(IrMaterialize, BlocksAfterRandomEditsAreThoseOfAWholeParse) {
+  std::mt19937 random(11);
+  const std::string_view sheets[] = {
+      "a{b:c}\nd{}\n@media x { e { f: g } }\n\nh { i: j; k { l: m } }",
+      "@charset 'x';\n@import 'y';\n.a{}.b{}/* c */.d{e:f}",
+      "a { b: c }\n@media x {\n  @media y { d {} }\n}\ne{}",
+      "  a{}  ",
+      "a{} } b{}",
+      "$v: 1;\n.a { b: $v; &:hover { c: d } }\n@mixin m { e: f }\n.g { @include m; }",
+      "@v: 1;\n.m(@a) { b: @a }\n.n { .m(1); }\n@d: { e: f };\n.o { @d(); }",
+      "@if $a { b {} } @else if $c { d {} } @else { e {} }\nf {}\n// g;\nh {}",
+      "/* a; */ b{} /* c } */ d{}\n@e f;\ng{}",
+  };
+  for (const std::string_view sheet : sheets) {
+    SCOPED_TRACE(sheet);
+    for (const StyleDialect dialect : {StyleDialect::Css, StyleDialect::Scss, StyleDialect::Less}) {
+      for (int trial = 0; trial < 100; ++trial) {
+        expect_blocks_of_a_whole_parse_after_edits(sheet, dialect, random);
+        if (::testing::Test::HasFatalFailure()) return;
+      }
+    }
+  }
+}
+
+TEST(IrMaterialize, BlocksAfterRandomEditsOfTheRealWorldCorpusAreThoseOfAWholeParse) {
+  std::mt19937 random(13);
+  std::size_t checked = 0;
+  for (const zavel_parser::testing::CorpusFile& file :
+       zavel_parser::testing::real_world_corpus_files()) {
+    const std::string source = zavel_parser::testing::read_corpus_source(file);
+    SCOPED_TRACE(file.path);
+    expect_blocks_of_a_whole_parse_after_edits(source, file.dialect, random);
+    if (::testing::Test::HasFatalFailure()) return;
+    ++checked;
+  }
+  if (checked == 0) GTEST_SKIP() << "real-world corpus not installed (run scripts/setup)";
 }
 
 }  // namespace

@@ -242,6 +242,43 @@ TEST(IrTransaction, SubtreeQueriesSeeDeletionAndMarks) {
   EXPECT_EQ(active_subtree_node_count(ir, 0), 2u) << "a deleted node hides its subtree";
 }
 
+// A chain of nodes each holding the next, far deeper than a recursive walk
+// could go on a small stack, its one edit at the bottom.
+TransformIrV0 deep_chain(std::size_t depth) {
+  TransformIrV0 ir;
+  ir.nodes.resize(depth);
+  for (std::size_t id = 0; id < depth; ++id) {
+    ir.nodes[id].id = id;
+    if (id > 0) ir.nodes[id].parent = id - 1;
+    if (id + 1 < depth) set_node_children(ir, id, {id + 1});
+  }
+  ir.nodes.back().dirty = true;
+  return ir;
+}
+
+TEST(IrTransaction, SubtreeMutationsOfADeepTreeWithAndWithoutRememberedAnswers) {
+  constexpr std::size_t DEPTH = 200'000;
+  const TransformIrV0 ir = deep_chain(DEPTH);
+  EXPECT_TRUE(node_subtree_has_mutation(ir, 0));
+  {
+    const SubtreeMutationScope scope(ir);
+    const SubtreeMutationScope nested(ir);
+    EXPECT_TRUE(node_subtree_has_mutation(ir, DEPTH / 2));
+    EXPECT_TRUE(node_subtree_has_mutation(ir, 0));
+    // Answers are per IR: another one is asked afresh.
+    TransformIrV0 clean = ir;
+    clean.nodes.back().dirty = false;
+    EXPECT_FALSE(node_subtree_has_mutation(clean, 0));
+  }
+  // A broken IR whose children lists go round holds no edit and ends.
+  TransformIrV0 cycle = deep_chain(3);
+  cycle.nodes.back().dirty = false;
+  set_node_children(cycle, 2, {0});
+  EXPECT_FALSE(node_subtree_has_mutation(cycle, 0));
+  const SubtreeMutationScope scope(cycle);
+  EXPECT_FALSE(node_subtree_has_mutation(cycle, 1));
+}
+
 }  // namespace
 }  // namespace transaction_test
 }  // namespace zavel_transform_cst::transform_ir::testing

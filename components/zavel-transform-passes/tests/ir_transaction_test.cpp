@@ -48,7 +48,9 @@ TransformIrSourceReplacementV0 edit(std::string_view source, std::string_view ne
 class IrTransactionHelpers : public testing::Test {
 protected:
   void SetUp() override { reset_structural_ir_transaction_telemetry(); }
-  uint64_t commits() const { return structural_ir_transaction_telemetry().transaction_commit_count; }
+  uint64_t commits() const {
+    return structural_ir_transaction_telemetry().transaction_commit_count;
+  }
 };
 
 TEST_F(IrTransactionHelpers, EmptyRequestsChangeNothing) {
@@ -108,7 +110,8 @@ TEST_F(IrTransactionHelpers, AnEmptyEditOnADeclarationDeletesOnlyThroughSpans) {
 TEST_F(IrTransactionHelpers, MergesEditsInsideOneNode) {
   const std::string_view source = ".a{margin:1px 2px}";
   TransformIrV0 ir = lower(source);
-  const Edits edits = {edit(source, "1px", "0", DECLARATION), edit(source, "2px", "3em", DECLARATION)};
+  const Edits edits = {edit(source, "1px", "0", DECLARATION),
+                       edit(source, "2px", "3em", DECLARATION)};
   ASSERT_EQ(replace_ir_node_spans_in_ir(ir, "p", edits), 2u);
   EXPECT_EQ(ir.source, ".a{margin:0 3em}");
   const Batches batches = take_structural_ir_transaction_mutation_span_batches();
@@ -118,6 +121,20 @@ TEST_F(IrTransactionHelpers, MergesEditsInsideOneNode) {
   EXPECT_EQ(batches[0][0].source_span_start, 3u);
   EXPECT_EQ(batches[0][0].source_span_end, 17u);
   EXPECT_EQ(batches[0][0].generated_span_end, 15u);
+}
+
+TEST_F(IrTransactionHelpers, PrintsAnEditedNodeOnceBesideItsTwin) {
+  // In Less a rule without a block can be all selector: the rule and its
+  // selector are two roots on one span, and the edit reaches the selector.
+  const std::string_view source = "b{}\n.@{t.F d{e:f}";
+  TransformIrV0 ir = zavel_transform_cst::transform_ir::lowering::lower_transform_ir_from_source(
+      source, StyleDialect::Less, "test");
+  const Edits edits = {edit(source, "F", "G", 2)};
+  ASSERT_EQ(replace_ir_node_spans_in_ir(ir, "p", edits), 1u);
+  EXPECT_EQ(ir.source, "b{}\n.@{t.G d{e:f}");
+  // Both stand on the printed text.
+  EXPECT_NE(node_with_text(ir, IrNodeKindV0::Rule, ".@{t.G d{e:f}"),
+            node_with_text(ir, IrNodeKindV0::Selector, ".@{t.G d{e:f}"));
 }
 
 TEST_F(IrTransactionHelpers, GivesAnEditOverSiblingsToTheFirst) {
@@ -156,9 +173,10 @@ TEST_F(IrTransactionHelpers, ReportsEditsWithoutTargets) {
   EXPECT_TRUE(std::holds_alternative<NoReplacementTarget>(
       replace_ir_nodes_in_ir(ir, "p", no_at_rule).error().shape));
   const IrNodeIdV0 ids[] = {999};
-  EXPECT_EQ(delete_ir_nodes_in_ir(ir, "p", ids).error(),
-            (IrTransactionHelperError{TransactionFailure{
-                {zavel_transform_cst::transform_ir::IrTransactionErrorKindV0::NodeOutOfRange, {999}}}}));
+  EXPECT_EQ(
+      delete_ir_nodes_in_ir(ir, "p", ids).error(),
+      (IrTransactionHelperError{TransactionFailure{
+          {zavel_transform_cst::transform_ir::IrTransactionErrorKindV0::NodeOutOfRange, {999}}}}));
   EXPECT_EQ(commits(), 0u);
 }
 
@@ -212,11 +230,11 @@ TEST_F(IrTransactionHelpers, RecordsOneSpanPerCommit) {
   EXPECT_EQ(commits(), 2u);
   const Batches batches = take_structural_ir_transaction_mutation_span_batches();
   ASSERT_EQ(batches.size(), 2u);
-  EXPECT_EQ(batches[0], (std::vector<TransformProvenanceMutationSpanV0>{
-                            {.source_span_start = 0,
-                             .source_span_end = 5,
-                             .generated_span_start = 0,
-                             .generated_span_end = 0}}));
+  EXPECT_EQ(batches[0],
+            (std::vector<TransformProvenanceMutationSpanV0>{{.source_span_start = 0,
+                                                             .source_span_end = 5,
+                                                             .generated_span_start = 0,
+                                                             .generated_span_end = 0}}));
   EXPECT_TRUE(batches[1].empty());
   EXPECT_TRUE(take_structural_ir_transaction_mutation_span_batches().empty());
 }

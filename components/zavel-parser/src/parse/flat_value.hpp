@@ -90,6 +90,12 @@ public:
     }
     follows_name_ = kind == SyntaxKind::Ident;
   }
+  /// A whole group below the value's own level, which holds a token of
+  /// `CALL_BREAKING_KINDS` when `is_breaking`: as its tokens one by one.
+  constexpr void step_over_group(bool is_breaking) {
+    if (is_breaking) is_flat_ = false;
+    follows_name_ = false;
+  }
   constexpr bool is_flat() const { return is_flat_; }
 
 private:

@@ -8,6 +8,8 @@
 
 #include "zavel-syntax/src/keyword.hpp"
 
+#include <algorithm>
+#include <array>
 #include <cassert>
 #include <cstdint>
 #include <optional>
@@ -62,6 +64,13 @@ constexpr uint64_t WATCHED_ARGUMENT_BITS = [] {
   return bits;
 }();
 
+// How deep a scan of arguments reads nested groups itself. A group deeper
+// down is read through its summary (`Parser::nested_group`), made once for
+// it and every group inside it: each token is then read by the few calls
+// closest around it, not by every call around it, however deep calls nest,
+// while the shallow nesting of everyday values costs no summary.
+constexpr std::size_t ARGUMENT_SCAN_INLINE_DEPTH = 4;
+
 // Scans the arguments after the `(` at `open_index` of the tokens of
 // `parser`, all bracket kinds counted as one depth and interpolation bodies
 // passed over; a stop ends the scan without a count.
@@ -115,12 +124,28 @@ ArgumentScan scan_arguments(const Parser& parser, std::size_t open_index, const 
       break;
     case SyntaxKind::LeftBracket:
     case SyntaxKind::LeftBrace:
-      scan.has_brackets = true;
-      ++depth;
+    case SyntaxKind::LeftParen: {
+      scan.has_brackets |= kind != SyntaxKind::LeftParen;
+      if (depth + 1 < ARGUMENT_SCAN_INLINE_DEPTH) {
+        ++depth;
+        break;
+      }
+      // Below the arguments' own level only a statement end among the
+      // stops ends the scan, and only brackets and call-breaking tokens
+      // count.
+      const Parser::NestedGroupSummary& group = parser.nested_group(i);
+      if (const auto stop = group.first_stop(stops)) {
+        scan.has_brackets |= stop->before.has_brackets;
+        scan.is_plain &= !stop->before.is_breaking;
+        i = tokens.size();
+        break;
+      }
+      scan.has_brackets |= group.flags.has_brackets;
+      scan.is_plain &= !group.flags.is_breaking;
+      flat.step_over_group(group.flags.is_breaking);
+      i = group.close ? *group.close : tokens.size();
       break;
-    case SyntaxKind::LeftParen:
-      ++depth;
-      break;
+    }
     case SyntaxKind::RightBracket:
     case SyntaxKind::RightBrace:
       scan.has_brackets = true;
@@ -267,7 +292,119 @@ bool is_substitution_function(std::optional<SyntaxKind> kind) {
   return false;
 }
 
+// The statement ends, in the order of `first_statement_ends`.
+constexpr std::array<SyntaxKind, 4> STATEMENT_END_KINDS = {
+    SyntaxKind::Semicolon, SyntaxKind::RightBrace, SyntaxKind::SassDedent,
+    SyntaxKind::SassOptionalSemicolon};
+
+std::optional<std::size_t> statement_end_index(SyntaxKind kind) {
+  const auto found = std::ranges::find(STATEMENT_END_KINDS, kind);
+  if (found == STATEMENT_END_KINDS.end()) return std::nullopt;
+  return static_cast<std::size_t>(found - STATEMENT_END_KINDS.begin());
+}
+
 }  // namespace
+
+std::optional<Parser::NestedGroupSummary::StatementEnd>
+Parser::NestedGroupSummary::first_stop(const StopSet& stops) const {
+  std::optional<StatementEnd> first;
+  for (std::size_t k = 0; k < STATEMENT_END_KINDS.size(); ++k) {
+    const std::optional<StatementEnd>& end = first_statement_ends[k];
+    if (end && stops.contains(STATEMENT_END_KINDS[k]) && (!first || end->at < first->at)) {
+      first = end;
+    }
+  }
+  return first;
+}
+
+const Parser::NestedGroupSummary& Parser::nested_group(std::size_t open) const {
+  if (const auto found = nested_groups_.find(open); found != nested_groups_.end()) {
+    return found->second;
+  }
+  // One pass sums up the group and every group nested in it, each as its
+  // closer comes, with a stack of the groups still open: however deep they
+  // nest, each token is read once.
+  struct OpenGroup {
+    std::size_t open = 0;
+    NestedGroupSummary summary;
+  };
+  std::vector<OpenGroup> stack{{.open = open, .summary = {}}};
+  // The last bracket and call-breaking token read: a group's flags are set
+  // when one stands after its opener (every token read lies after `open`,
+  // so 0 is none).
+  std::size_t last_bracket = 0;
+  std::size_t last_breaking = 0;
+  const auto flags_after = [&](std::size_t opener) {
+    return NestedGroupFlags{.has_brackets = last_bracket > opener,
+                            .is_breaking = last_breaking > opener};
+  };
+  // For each statement end, how many groups from the bottom of the stack
+  // have met one: the groups opened since are the ones still to meet it.
+  std::array<std::size_t, STATEMENT_END_KINDS.size()> met{};
+  // Notes a statement end of kind `k` at `at` in every open group that has
+  // met none, `inner` being the flags that a group summed up before read
+  // before it.
+  const auto meet_statement_end = [&](std::size_t k, uint32_t at, NestedGroupFlags inner) {
+    for (std::size_t g = met[k]; g < stack.size(); ++g) {
+      const NestedGroupFlags before = flags_after(stack[g].open);
+      stack[g].summary.first_statement_ends[k] = NestedGroupSummary::StatementEnd{
+          .at = at,
+          .before = {.has_brackets = before.has_brackets || inner.has_brackets,
+                     .is_breaking = before.is_breaking || inner.is_breaking}};
+    }
+    met[k] = stack.size();
+  };
+  const auto close_innermost = [&](std::optional<uint32_t> close) {
+    OpenGroup group = std::move(stack.back());
+    stack.pop_back();
+    group.summary.close = close;
+    group.summary.flags = flags_after(group.open);
+    for (std::size_t& count : met) count = std::min(count, stack.size());
+    nested_groups_.insert_or_assign(group.open, std::move(group.summary));
+  };
+  for (std::size_t i = open + 1; i < tokens_.size() && !stack.empty(); ++i) {
+    const SyntaxKind kind = tokens_[i].kind;
+    if (const std::optional<std::size_t> k = statement_end_index(kind)) {
+      meet_statement_end(*k, static_cast<uint32_t>(i), {});
+    }
+    switch (kind) {
+    case SyntaxKind::LeftBracket:
+    case SyntaxKind::LeftBrace:
+    case SyntaxKind::LeftParen: {
+      if (kind != SyntaxKind::LeftParen) last_bracket = last_breaking = i;
+      const auto found = nested_groups_.find(i);
+      if (found == nested_groups_.end()) {
+        stack.push_back({.open = i, .summary = {}});
+        break;
+      }
+      // Summed up by an earlier pass: its tokens count without a reading.
+      const NestedGroupSummary& inner = found->second;
+      for (std::size_t k = 0; k < STATEMENT_END_KINDS.size(); ++k) {
+        if (const auto& end = inner.first_statement_ends[k])
+          meet_statement_end(k, end->at, end->before);
+      }
+      if (inner.flags.has_brackets) last_bracket = i + 1;
+      if (inner.flags.is_breaking) last_breaking = i + 1;
+      i = inner.close ? *inner.close : tokens_.size();
+      break;
+    }
+    case SyntaxKind::RightBracket:
+    case SyntaxKind::RightBrace:
+      last_bracket = last_breaking = i;
+      close_innermost(static_cast<uint32_t>(i));
+      break;
+    case SyntaxKind::RightParen:
+      close_innermost(static_cast<uint32_t>(i));
+      break;
+    default:
+      if (CALL_BREAKING_KINDS.contains(kind)) last_breaking = i;
+      i = skip_interpolation_body(i);
+      break;
+    }
+  }
+  while (!stack.empty()) close_innermost(std::nullopt);
+  return nested_groups_.at(open);
+}
 
 void Parser::parse_function_call(const StopSet& stops) {
   last_call_is_plain_ = false;

@@ -21,12 +21,14 @@
 #include "zavel-syntax/src/lib.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <span>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace zavel_parser::diagnostics {
@@ -315,6 +317,40 @@ public:
 
   /// The function call whose name is the current token.
   void parse_function_call(const StopSet& stops);
+
+  /// What a lookahead over a call's arguments needs of a group nested in
+  /// them: the tokens after its opener, all bracket kinds counted as one
+  /// depth and interpolation bodies passed over, up to the closer that ends
+  /// it. Below that level only the statement ends among its stops end the
+  /// lookahead, and only brackets and call-breaking tokens
+  /// (`CALL_BREAKING_KINDS`) count.
+  struct NestedGroupFlags {
+    bool has_brackets = false;  // a `[`, `]`, `{` or `}`
+    bool is_breaking = false;   // a token of `CALL_BREAKING_KINDS`
+  };
+  // Token indices are 32-bit here, as they are in the tree: a deep source
+  // holds as many summaries as groups.
+  struct NestedGroupSummary {
+    /// The closer, if the group has one.
+    std::optional<uint32_t> close;
+    /// Over the group's tokens, its closer included.
+    NestedGroupFlags flags;
+    /// The first statement end of each kind in the group, its closer
+    /// included, and the flags of the group's tokens before it; in the order
+    /// of `syntax_helpers::is_statement_end`'s kinds.
+    struct StatementEnd {
+      uint32_t at = 0;
+      NestedGroupFlags before;
+    };
+    std::array<std::optional<StatementEnd>, 4> first_statement_ends;
+    /// The first of `first_statement_ends` whose kind is among `stops`.
+    std::optional<StatementEnd> first_stop(const StopSet& stops) const;
+  };
+  /// The summary of the group whose opener (`(`, `[` or `{`) is the token at
+  /// `open`. Each group is summed up once, with every group nested in it:
+  /// calls nested in calls then read each token of their arguments once, not
+  /// once per call around it.
+  const NestedGroupSummary& nested_group(std::size_t open) const;
 
   // -- Selectors ------------------------------------------------------------
 
@@ -809,6 +845,8 @@ private:
     std::optional<std::size_t> close_index(std::size_t open) const;
   };
   mutable std::optional<UnclosedInterpolations> unclosed_interpolations_;
+  // The nested groups summed up so far, by opener.
+  mutable std::unordered_map<std::size_t, NestedGroupSummary> nested_groups_;
   // The colon after the last property name that is the `--` of a custom
   // property completed by an interpolation (`--#{$prefix}x`), which makes
   // the declaration of that colon a custom property's.

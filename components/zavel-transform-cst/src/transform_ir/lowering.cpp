@@ -12,7 +12,6 @@
 #include <algorithm>
 #include <cassert>
 #include <cstdint>
-#include <numeric>
 #include <string>
 #include <utility>
 
@@ -39,6 +38,13 @@ struct TreeScan {
   std::vector<IrBlockSpanV0> block_spans;
   std::vector<NodeSpan> node_spans;
   CssModuleNodeSpansV0 css_module_nodes;
+  // The first `{` and the last `}` of the whole tree, and whether every `}`
+  // closes a `{` before it and every `{` is closed.
+  std::optional<IrByteSpanV0> first_open;
+  std::optional<IrByteSpanV0> last_close;
+  bool braces_balanced = true;
+  // The kind of the last token that is no white space or comment.
+  std::optional<SyntaxKind> last_significant;
 };
 
 // The kind of the candidate that a node of the parser's typed views gives
@@ -72,8 +78,8 @@ const zavel_syntax::KindSet& noted_kinds() {
 // one in constant time, however deep the tree.
 class ScanVisitor {
 public:
-  ScanVisitor(TreeScan& scan, bool collects_candidates)
-      : scan_(scan), collects_candidates_(collects_candidates) {}
+  ScanVisitor(TreeScan& scan, bool collects_candidates, std::size_t min_depth)
+      : scan_(scan), collects_candidates_(collects_candidates), min_depth_(min_depth) {}
 
   bool enter(const green_tree::CursorNode& node) {
     open_.push_back(OpenNode{.start = node.start, .closes_before = closes_seen_});
@@ -83,13 +89,17 @@ public:
 
   bool token(const green_tree::CursorToken& token) {
     const SyntaxKind kind = zavel_parser::tree_kinds::kind_of(token.green.kind());
+    if (!zavel_syntax::is_trivia(kind)) scan_.last_significant = kind;
     if (kind == SyntaxKind::LeftBrace) {
       for (; unopened_ < open_.size(); ++unopened_) {
         open_[unopened_].open = IrByteSpanV0{token.start, token.end};
       }
+      ++braces_open_;
     } else if (kind == SyntaxKind::RightBrace) {
       ++closes_seen_;
       last_close_ = IrByteSpanV0{token.start, token.end};
+      if (braces_open_ == 0) scan_.braces_balanced = false;
+      braces_open_ = braces_open_ == 0 ? 0 : braces_open_ - 1;
     }
     return true;
   }
@@ -98,6 +108,12 @@ public:
     const OpenNode node = open_.back();
     open_.pop_back();
     unopened_ = std::min(unopened_, open_.size());
+    if (open_.empty()) {
+      if (braces_open_ != 0) scan_.braces_balanced = false;
+      scan_.first_open = node.open;
+      if (closes_seen_ != 0) scan_.last_close = last_close_;
+    }
+    if (open_.size() < min_depth_) return;
     if (!node.open || node.closes_before == closes_seen_) return;
     if (last_close_.first < node.open->second) return;
     scan_.block_spans.push_back(IrBlockSpanV0{.start = node.start,
@@ -129,18 +145,22 @@ private:
 
   TreeScan& scan_;
   bool collects_candidates_ = false;
+  std::size_t min_depth_ = 0;  // blocks of shallower nodes are left out
   std::vector<OpenNode> open_;
   std::size_t unopened_ = 0;  // open_[unopened_..] have met no `{` yet
   uint64_t closes_seen_ = 0;
+  uint64_t braces_open_ = 0;  // `{` met that no `}` has closed yet
   IrByteSpanV0 last_close_{};
 };
 
-// Walks the tree `root`, whose text starts at `offset`, once.
+// Walks the tree `root`, whose text starts at `offset`, once; the blocks of
+// nodes with fewer than `min_depth` nodes around them are left out.
 TreeScan scan_tree(const green_tree::GreenNode& root, uint32_t offset,
-                   const green_tree::TokenTexts& texts, bool collects_candidates) {
+                   const green_tree::TokenTexts& texts, bool collects_candidates,
+                   std::size_t min_depth = 0) {
   TreeScan scan;
   green_tree::TreeCursor cursor(texts);
-  cursor.walk(root, offset, ScanVisitor(scan, collects_candidates));
+  cursor.walk(root, offset, ScanVisitor(scan, collects_candidates, min_depth));
   return scan;
 }
 
@@ -197,15 +217,8 @@ std::optional<IrBlockIndexV0> block_index(std::optional<std::size_t> position) {
 std::vector<std::optional<std::size_t>>
 parents_by_containment(std::span<const IrByteSpanV0> spans) {
   // Containers before what they hold; among equal spans, the lowest position
-  // first. Lowered nodes come in this order already.
-  const auto comes_before = [&](std::size_t a, std::size_t b) {
-    if (spans[a].first != spans[b].first) return spans[a].first < spans[b].first;
-    if (spans[a].second != spans[b].second) return spans[a].second > spans[b].second;
-    return a < b;
-  };
-  std::vector<std::size_t> order(spans.size());
-  std::iota(order.begin(), order.end(), 0);
-  if (!std::ranges::is_sorted(order, comes_before)) std::ranges::sort(order, comes_before);
+  // first.
+  const std::vector<std::size_t> order = span_search::containers_first(spans);
 
   // A span that may hold the spans still to come, and the lowest position
   // among its copies.
@@ -321,6 +334,7 @@ TransformIrV0 lower_transform_ir_from_source(std::string_view source,
     if (!node.parent) ir.roots.push_back(node.id);
   }
   ir.parse_error_count = ir.parse_error_spans.size();
+  ir.source_parses_cleanly = ir.parse_error_spans.empty();
   ir.original_node_count = ir.nodes.size();
   return ir;
 }
@@ -331,11 +345,20 @@ std::vector<IrBlockSpanV0> collect_structural_block_spans(const green_tree::Synt
           .block_spans);
 }
 
+namespace {
+
+IrTextBlocksV0 blocks_of_source(std::string_view text, zavel_syntax::StyleDialect dialect) {
+  const zavel_parser::parse::ParseResult parse = zavel_parser::parse::parse_only(text, dialect);
+  return {.block_spans = sorted_distinct(
+              scan_tree(*parse.green, parse.source_offset, parse.token_texts(), false).block_spans),
+          .parses_cleanly = parse.diagnostics.empty()};
+}
+
+}  // namespace
+
 std::vector<IrBlockSpanV0> structural_block_spans_for_source(std::string_view text,
                                                              zavel_syntax::StyleDialect dialect) {
-  const zavel_parser::parse::ParseResult parse = zavel_parser::parse::parse_only(text, dialect);
-  return sorted_distinct(
-      scan_tree(*parse.green, parse.source_offset, parse.token_texts(), false).block_spans);
+  return blocks_of_source(text, dialect).block_spans;
 }
 
 std::vector<IrBlockSpanV0> block_spans_for_ir_text(std::string_view language,
@@ -346,6 +369,211 @@ std::vector<IrBlockSpanV0> block_spans_for_ir_text(std::string_view language,
     if (zavel_syntax::dialect_name(dialect) == language) {
       return structural_block_spans_for_source(text, dialect);
     }
+  }
+  return {};
+}
+
+namespace {
+
+// `block`, which stood at `from` of one text, moved to stand at `to` of
+// another.
+IrBlockSpanV0 moved_block(const IrBlockSpanV0& block, uint64_t from, uint64_t to) {
+  return {.start = block.start - from + to,
+          .open_start = block.open_start - from + to,
+          .open_end = block.open_end - from + to,
+          .close_start = block.close_start - from + to,
+          .close_end = block.close_end - from + to};
+}
+
+IrByteSpanV0 moved_span(IrByteSpanV0 span, uint64_t from, uint64_t to) {
+  return {span.first - from + to, span.second - from + to};
+}
+
+// What lies between two kept stretches: [old_start, old_end) of the old text
+// was rewritten as [new_start, new_end) of the new one.
+struct RewrittenText {
+  uint64_t old_start = 0;
+  uint64_t old_end = 0;
+  uint64_t new_start = 0;
+  uint64_t new_end = 0;
+  // Read from the parse of the new text alone, moved into the whole text.
+  std::optional<IrByteSpanV0> first_open{};
+  std::optional<IrByteSpanV0> last_close{};
+};
+
+constexpr std::string_view BYTE_ORDER_MARK = "\xEF\xBB\xBF";
+
+// `blocks_of_edited_ir_text` without the whole parse: none when only
+// a whole parse can tell. Kept text is text that parses as it did, since a
+// statement of the top level reads the same wherever it stands: nothing
+// before it changes how it is read, and a clean sheet's statements look no
+// further than their own end. So the blocks of kept statements move with
+// them, each rewritten stretch gives the blocks of its own parse, and only
+// the blocks of the root and the sheet node, which run from the first `{` of
+// the text to its last `}`, are made again.
+std::optional<std::vector<IrBlockSpanV0>>
+spliced_block_spans(zavel_syntax::StyleDialect dialect, std::string_view old_text,
+                    std::span<const IrBlockSpanV0> old_blocks, std::string_view new_text,
+                    std::span<const IrKeptTextV0> kept) {
+  // A byte order mark moves the start of the tree; such texts are parsed.
+  if (old_blocks.empty() || old_text.starts_with(BYTE_ORDER_MARK) ||
+      new_text.starts_with(BYTE_ORDER_MARK)) {
+    return std::nullopt;
+  }
+  std::vector<IrKeptTextV0> stretches;
+  std::vector<RewrittenText> rewritten;
+  uint64_t old_at = 0;
+  uint64_t new_at = 0;
+  uint64_t rewritten_bytes = 0;
+  const auto rewrite_up_to = [&](uint64_t old_end, uint64_t new_end) {
+    if (old_end == old_at && new_end == new_at) return;
+    rewritten.push_back(
+        {.old_start = old_at, .old_end = old_end, .new_start = new_at, .new_end = new_end});
+    rewritten_bytes += new_end - new_at;
+  };
+  for (const IrKeptTextV0& stretch : kept) {
+    if (stretch.length == 0) continue;
+    if (stretch.old_start < old_at || stretch.new_start < new_at ||
+        stretch.length > old_text.size() - stretch.old_start ||
+        stretch.length > new_text.size() - stretch.new_start ||
+        old_text.substr(stretch.old_start, stretch.length) !=
+            new_text.substr(stretch.new_start, stretch.length)) {
+      return std::nullopt;
+    }
+    rewrite_up_to(stretch.old_start, stretch.new_start);
+    stretches.push_back(stretch);
+    old_at = stretch.old_start + stretch.length;
+    new_at = stretch.new_start + stretch.length;
+  }
+  rewrite_up_to(old_text.size(), new_text.size());
+  // Parsing the rewritten text alone pays while it is a small share.
+  if (rewritten_bytes * 2 > new_text.size()) return std::nullopt;
+
+  // The root's block (the sheet node's is the same): it starts at 0, and
+  // every block starting there shares its `{` and ends at or before its `}`.
+  const auto past_root =
+      std::ranges::upper_bound(old_blocks, uint64_t{0}, {}, &IrBlockSpanV0::start);
+  if (past_root == old_blocks.begin()) return std::nullopt;
+  const IrBlockSpanV0 old_root = *std::prev(past_root);
+  // A root block that a kept statement also owns stays only if the root's
+  // is the same after the edit.
+  const bool root_is_kept = !stretches.empty() && stretches.front().old_start == 0 &&
+                            old_root.close_end <= stretches.front().length;
+
+  std::vector<IrBlockSpanV0> blocks;
+  blocks.reserve(old_blocks.size());
+  for (const IrBlockSpanV0& block : old_blocks) {
+    if (block == old_root && !root_is_kept) continue;
+    const auto stretch =
+        std::ranges::upper_bound(stretches, block.start, {}, &IrKeptTextV0::old_start);
+    if (stretch != stretches.begin()) {
+      const IrKeptTextV0& holder = *std::prev(stretch);
+      if (block.close_end <= holder.old_start + holder.length) {
+        blocks.push_back(moved_block(block, holder.old_start, holder.new_start));
+        continue;
+      }
+    }
+    const auto part =
+        std::ranges::upper_bound(rewritten, block.start, {}, &RewrittenText::old_start);
+    // A block across kept and rewritten text is a statement cut in two.
+    if (part == rewritten.begin() || block.close_end > std::prev(part)->old_end) {
+      return std::nullopt;
+    }
+  }
+
+  for (RewrittenText& part : rewritten) {
+    if (part.new_start == part.new_end) continue;
+    const std::string_view text = new_text.substr(part.new_start, part.new_end - part.new_start);
+    const zavel_parser::parse::ParseResult parse = zavel_parser::parse::parse_only(text, dialect);
+    if (!parse.diagnostics.empty() || parse.source_offset != 0) return std::nullopt;
+    // Below the root and the sheet node: the statements.
+    TreeScan scan = scan_tree(*parse.green, 0, parse.token_texts(), false, 2);
+    // A kept statement after it starts afresh only after a closed block.
+    const bool ends_statement = !scan.last_significant ||
+                                *scan.last_significant == SyntaxKind::RightBrace ||
+                                part.new_end == new_text.size();
+    if (!scan.braces_balanced || !ends_statement) return std::nullopt;
+    for (const IrBlockSpanV0& block : scan.block_spans) {
+      blocks.push_back(moved_block(block, 0, part.new_start));
+    }
+    if (scan.first_open) part.first_open = moved_span(*scan.first_open, 0, part.new_start);
+    if (scan.last_close) part.last_close = moved_span(*scan.last_close, 0, part.new_start);
+  }
+
+  // The first `{` of the new text: the first kept stretch or rewritten
+  // stretch that has one. A kept stretch knows its own only when it holds
+  // the first of the old text, and has none when it comes before that.
+  const IrByteSpanV0 old_open{old_root.open_start, old_root.open_end};
+  const IrByteSpanV0 old_close{old_root.close_start, old_root.close_end};
+  std::optional<IrByteSpanV0> first_open;
+  std::optional<IrByteSpanV0> last_close;
+  {
+    std::size_t next_stretch = 0;
+    std::size_t next_part = 0;
+    while (!first_open && (next_stretch < stretches.size() || next_part < rewritten.size())) {
+      const bool part_first = next_stretch == stretches.size() ||
+                              (next_part < rewritten.size() &&
+                               rewritten[next_part].new_start <= stretches[next_stretch].new_start);
+      if (part_first) {
+        first_open = rewritten[next_part++].first_open;
+        continue;
+      }
+      const IrKeptTextV0& stretch = stretches[next_stretch++];
+      if (old_open.first < stretch.old_start) return std::nullopt;
+      if (old_open.first < stretch.old_start + stretch.length) {
+        first_open = moved_span(old_open, stretch.old_start, stretch.new_start);
+      }
+    }
+  }
+  {
+    std::size_t left_stretches = stretches.size();
+    std::size_t left_parts = rewritten.size();
+    while (!last_close && (left_stretches > 0 || left_parts > 0)) {
+      const bool part_last =
+          left_stretches == 0 || (left_parts > 0 && rewritten[left_parts - 1].new_start >=
+                                                        stretches[left_stretches - 1].new_start);
+      if (part_last) {
+        last_close = rewritten[--left_parts].last_close;
+        continue;
+      }
+      const IrKeptTextV0& stretch = stretches[--left_stretches];
+      if (old_close.first >= stretch.old_start + stretch.length) return std::nullopt;
+      if (old_close.first >= stretch.old_start) {
+        last_close = moved_span(old_close, stretch.old_start, stretch.new_start);
+      }
+    }
+  }
+  std::optional<IrBlockSpanV0> root;
+  if (first_open && last_close && last_close->first >= first_open->second) {
+    root = IrBlockSpanV0{.start = 0,
+                         .open_start = first_open->first,
+                         .open_end = first_open->second,
+                         .close_start = last_close->first,
+                         .close_end = last_close->second};
+    blocks.push_back(*root);
+  }
+  if (root_is_kept && root != old_root) return std::nullopt;
+  return sorted_distinct(std::move(blocks));
+}
+
+}  // namespace
+
+IrTextBlocksV0 blocks_of_edited_ir_text(std::string_view language, const IrTextBlocksV0& old,
+                                        std::string_view old_text, std::string_view new_text,
+                                        std::span<const IrKeptTextV0> kept) {
+  using zavel_syntax::StyleDialect;
+  for (const StyleDialect dialect :
+       {StyleDialect::Css, StyleDialect::Scss, StyleDialect::Sass, StyleDialect::Less}) {
+    if (zavel_syntax::dialect_name(dialect) != language) continue;
+    // Indented Sass reads statements by their indentation, which a stretch
+    // alone does not show.
+    if (old.parses_cleanly && dialect != StyleDialect::Sass) {
+      if (std::optional<std::vector<IrBlockSpanV0>> spliced =
+              spliced_block_spans(dialect, old_text, old.block_spans, new_text, kept)) {
+        return {.block_spans = std::move(*spliced), .parses_cleanly = true};
+      }
+    }
+    return blocks_of_source(new_text, dialect);
   }
   return {};
 }

@@ -64,6 +64,40 @@ std::vector<IrBlockSpanV0> structural_block_spans_for_source(std::string_view te
 std::vector<IrBlockSpanV0> block_spans_for_ir_text(std::string_view language,
                                                    std::string_view text);
 
+/// A stretch that a new text keeps of an old one: `length` bytes at
+/// `old_start` of the old text stand unchanged at `new_start` of the new.
+struct IrKeptTextV0 {
+  uint64_t old_start = 0;
+  uint64_t new_start = 0;
+  uint64_t length = 0;
+  bool operator==(const IrKeptTextV0&) const = default;
+};
+
+/// The blocks of a text, and whether the parser reads it without a
+/// diagnostic.
+struct IrTextBlocksV0 {
+  std::vector<IrBlockSpanV0> block_spans{};
+  bool parses_cleanly = false;
+  bool operator==(const IrTextBlocksV0&) const = default;
+};
+
+/// The blocks of `new_text` read in the dialect named `language`, exactly as
+/// `block_spans_for_ir_text` gives them, and whether it reads cleanly, for a
+/// text made from `old_text` by keeping the stretches `kept` and rewriting
+/// the text between them. Requires `old` to tell the same of `old_text`, and
+/// each kept stretch (in order, none overlapping another) to run from the
+/// start of a statement of the sheet's top level to the `}` that ends one
+/// (with only white space before the stretch, after such a `}` or from the
+/// start of the text). When the
+/// old text read cleanly and what was rewritten is a small share of the
+/// text, holds no statement only partly and reads cleanly on its own in CSS,
+/// SCSS or Less, only it is parsed and the blocks of the kept stretches move
+/// with them; otherwise the whole text is parsed. No blocks and not clean
+/// for any other language. Thread-safe.
+IrTextBlocksV0 blocks_of_edited_ir_text(std::string_view language, const IrTextBlocksV0& old,
+                                        std::string_view old_text, std::string_view new_text,
+                                        std::span<const IrKeptTextV0> kept);
+
 /// The blocks of one span, as indices into a block span list.
 struct IrBlockIndicesV0 {
   std::optional<IrBlockIndexV0> block{};

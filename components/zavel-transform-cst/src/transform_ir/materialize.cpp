@@ -7,7 +7,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <tuple>
 #include <utility>
@@ -19,41 +21,6 @@ namespace {
 tl::unexpected<IrRenderErrorV0> render_error(IrRenderErrorKindV0 kind,
                                              std::vector<uint64_t> numbers) {
   return tl::make_unexpected(IrRenderErrorV0{.kind = kind, .numbers = std::move(numbers)});
-}
-
-/// The source text [`start`, `end`) copied between roots on behalf of `id`.
-IrRenderResultV0<void> append_source(const TransformIrV0& ir, IrNodeIdV0 id, uint64_t start,
-                                     uint64_t end, std::string& output) {
-  if (!is_text_range(ir.source, start, end)) {
-    return render_error(IrRenderErrorKindV0::InvalidSourceSpan,
-                        {id, start, end, static_cast<uint64_t>(ir.source.size())});
-  }
-  output.append(ir.source, start, end - start);
-  return {};
-}
-
-/// The printed text of the whole IR: text before, between and after the
-/// roots verbatim (around deleted roots too), each root rendered with spans.
-IrRenderResultV0<std::string> render_roots(const TransformIrV0& ir, RenderedSpanTableV0& spans) {
-  std::string output;
-  output.reserve(ir.source.size());
-  uint64_t position = 0;
-  for (IrNodeIdV0 root : nodes_in_document_order(ir, ir.roots)) {
-    const IrNodeV0& node = ir.nodes[root];
-    if (position < node.start) {
-      if (auto copied = append_source(ir, root, position, node.start, output); !copied) {
-        return tl::make_unexpected(copied.error());
-      }
-    }
-    if (auto rendered = render_node_css_with_spans(ir, root, output, spans); !rendered) {
-      return tl::make_unexpected(rendered.error());
-    }
-    position = std::max(position, node.end);
-  }
-  if (auto copied = append_source(ir, 0, position, ir.source.size(), output); !copied) {
-    return tl::make_unexpected(copied.error());
-  }
-  return output;
 }
 
 /// Whether each node or one of its ancestors is deleted. A parent chain
@@ -162,13 +129,105 @@ bool is_dialect_language(std::string_view language) {
   });
 }
 
+bool is_statement_kind(IrNodeKindV0 kind) {
+  return kind == IrNodeKindV0::Rule || kind == IrNodeKindV0::AtRule ||
+         kind == IrNodeKindV0::Declaration;
+}
+
+bool is_white_space(std::string_view text) {
+  return text.find_first_not_of(" \t\n\f\r") == std::string_view::npos;
+}
+
+/// The stretches of the source that `printed` keeps, as
+/// `lowering::blocks_of_edited_ir_text` takes them: runs of visible roots
+/// that printed their own text unchanged, joined over the unchanged text
+/// between them. The roots stand for the statements of the sheet's top level
+/// when all of them are rules, at-rules or declarations (or stand on one span
+/// with one); otherwise nothing is known to be kept. A root is known to
+/// start a statement where only white space stands between it and the
+/// start, or a root before it that ends in the `}` of a block, and to end
+/// one where it ends in such a `}` itself; a run starts and ends only there.
+std::vector<lowering::IrKeptTextV0> kept_source_text(const TransformIrV0& ir,
+                                                     std::span<const IrByteSpanV0> final_spans,
+                                                     const std::vector<bool>& hidden,
+                                                     std::string_view printed) {
+  const std::string_view source = ir.source;
+  std::vector<uint64_t> block_ends;
+  block_ends.reserve(ir.block_spans.size());
+  for (const IrBlockSpanV0& block : ir.block_spans) block_ends.push_back(block.close_end);
+  std::ranges::sort(block_ends);
+  const auto ends_block = [&](const IrNodeV0& node) {
+    return node.end > node.start && source[node.end - 1] == '}' &&
+           std::ranges::binary_search(block_ends, node.end);
+  };
+
+  const std::vector<IrNodeIdV0> roots = nodes_in_document_order(ir, ir.roots);
+  std::vector<lowering::IrKeptTextV0> kept;
+  // The run being made, and how far it may be kept: to its last root that
+  // ends a block.
+  std::optional<lowering::IrKeptTextV0> run;
+  uint64_t run_kept_length = 0;
+  const auto close_run = [&] {
+    if (run && run_kept_length > 0) {
+      kept.push_back({run->old_start, run->new_start, run_kept_length});
+    }
+    run.reset();
+  };
+  // Where the roots so far end in the source, and whether the last of them
+  // to end there ends in a block's `}`.
+  uint64_t old_end = 0;
+  bool after_block = true;
+  for (std::size_t first = 0; first < roots.size();) {
+    const IrNodeV0& root = ir.nodes[roots[first]];
+    // The roots on this one span.
+    std::size_t last = first + 1;
+    bool is_statement = is_statement_kind(root.kind);
+    while (last < roots.size() && ir.nodes[roots[last]].start == root.start &&
+           ir.nodes[roots[last]].end == root.end) {
+      is_statement = is_statement || is_statement_kind(ir.nodes[roots[last]].kind);
+      ++last;
+    }
+    first = last;
+    if (root.start == root.end) continue;
+    if (!is_statement) return {};
+    if (root.start < old_end || root.end > source.size()) {
+      close_run();
+      continue;
+    }
+    const bool starts_statement =
+        after_block && is_white_space(source.substr(old_end, root.start - old_end));
+    old_end = root.end;
+    after_block = ends_block(root);
+    const auto [new_start, new_end] = final_spans[root.id];
+    const uint64_t length = root.end - root.start;
+    if (hidden[root.id] || new_end - new_start != length || new_end > printed.size() ||
+        source.substr(root.start, length) != printed.substr(new_start, length)) {
+      close_run();
+      continue;
+    }
+    if (run) {
+      const uint64_t gap = root.start - (run->old_start + run->length);
+      if (new_start >= run->new_start + run->length &&
+          new_start - (run->new_start + run->length) == gap &&
+          source.substr(run->old_start + run->length, gap) ==
+              printed.substr(run->new_start + run->length, gap)) {
+        run->length = root.end - run->old_start;
+        if (after_block) run_kept_length = run->length;
+        continue;
+      }
+      close_run();
+    }
+    if (!starts_statement) continue;
+    run = lowering::IrKeptTextV0{.old_start = root.start, .new_start = new_start, .length = length};
+    run_kept_length = after_block ? length : 0;
+  }
+  close_run();
+  return kept;
+}
+
 /// Gives every visible node its own and its enclosing block in the printed
-/// text, as lowering does. The blocks are found again only when the text
-/// changed: `block_spans` are the blocks of the source, and a printed text
-/// equal to it has the same ones, so a pass that changed nothing costs no
-/// parse.
-void reassign_blocks(TransformIrV0& ir, bool source_changed) {
-  if (source_changed) ir.block_spans = lowering::block_spans_for_ir_text(ir.language, ir.source);
+/// text, as lowering does, from `block_spans` the blocks of that text.
+void reassign_blocks(TransformIrV0& ir) {
   std::vector<IrByteSpanV0> spans;
   std::vector<IrNodeIdV0> ids;
   for (IrNodeV0& node : ir.nodes) {
@@ -198,8 +257,11 @@ materialize_transform_ir_printed_source_without_metadata_refresh(TransformIrV0& 
   if (auto valid = validate_node_origins(ir); !valid) return tl::make_unexpected(valid.error());
 
   RenderedSpanTableV0 spans(ir.nodes.size());
-  IrRenderResultV0<std::string> printed = render_roots(ir, spans);
-  if (!printed) return printed;
+  IrRenderResultV0<std::string> printed = std::string();
+  printed->reserve(ir.source.size());
+  if (auto rendered = render_roots_with_spans(ir, *printed, spans); !rendered) {
+    return tl::make_unexpected(rendered.error());
+  }
 
   const std::vector<bool> hidden = hidden_nodes(ir);
   std::vector<IrByteSpanV0> final_spans(ir.nodes.size());
@@ -214,6 +276,13 @@ materialize_transform_ir_printed_source_without_metadata_refresh(TransformIrV0& 
       carry_parse_errors(ir, final_spans, hidden, *printed);
   if (!parse_errors) {
     return render_error(IrRenderErrorKindV0::UnprojectedParseErrors, {parse_error_count});
+  }
+
+  const bool reads_blocks = is_dialect_language(ir.language);
+  const bool source_changed = ir.source != *printed;
+  std::vector<lowering::IrKeptTextV0> kept;
+  if (reads_blocks && source_changed && ir.source_parses_cleanly) {
+    kept = kept_source_text(ir, final_spans, hidden, *printed);
   }
 
   // Nothing can fail from here on: the IR is rebased in place.
@@ -231,13 +300,24 @@ materialize_transform_ir_printed_source_without_metadata_refresh(TransformIrV0& 
   // referred to any more.
   ir.replacement_texts.clear();
   ir.producer_labels.clear();
-  const bool source_changed = ir.source != *printed;
+  // `block_spans` are the blocks of the source, and a printed text equal to
+  // it has the same ones, so a pass that changed nothing costs no parse; a
+  // clean source's unchanged statements keep theirs.
+  if (reads_blocks && source_changed) {
+    lowering::IrTextBlocksV0 blocks = lowering::blocks_of_edited_ir_text(
+        ir.language, {std::move(ir.block_spans), ir.source_parses_cleanly}, ir.source, *printed,
+        kept);
+    ir.block_spans = std::move(blocks.block_spans);
+    ir.source_parses_cleanly = blocks.parses_cleanly;
+  } else if (source_changed) {
+    ir.source_parses_cleanly = false;
+  }
   ir.source = *printed;
   ir.source_len = ir.source.size();
   ir.origins = std::move(origins);
   ir.parse_error_count = parse_errors->size();
   ir.parse_error_spans = std::move(*parse_errors);
-  if (is_dialect_language(ir.language)) reassign_blocks(ir, source_changed);
+  if (reads_blocks) reassign_blocks(ir);
   return printed;
 }
 

@@ -54,36 +54,89 @@ std::span<const IrNodeIdV0> printed_children(const TransformIrV0& ir, IrNodeIdV0
   return sorted;
 }
 
-/// Appends the untouched node `id`: its source text with each child that
-/// starts after the previous one and lies inside it emitted by
-/// `emit_child(child)` in its place. A child on the span of the child
-/// emitted just before it prints within that one; `place_twin(child,
-/// emitted)` is told of it when the two are unedited twins.
+/// Whether `a` and `b` stand on one span, not empty: two nodes of one text
+/// (a value that is one url(), a rule that is all selector), which print
+/// once.
+bool are_twins(const TransformIrV0& ir, IrNodeIdV0 a, IrNodeIdV0 b) {
+  const IrNodeV0& first = ir.nodes[a];
+  const IrNodeV0& second = ir.nodes[b];
+  return first.start < first.end && first.start == second.start && first.end == second.end;
+}
+
+/// Appends the source text [`start`, `end`) with each of `siblings` (in
+/// printing order) that starts at or after the previous one's end and lies
+/// inside the range (with an `owner`: children must lie inside it) emitted by
+/// `emit(sibling)` in its place. Of twins, one
+/// prints: the edited one, or the first when none is; `place_twin(twin,
+/// printed)` is told of each other one, and two edited twins are refused
+/// (`UnplacedChild` {printed, twin}), since only one text can stand there. A
+/// copied range that is no range of the source is `InvalidSourceSpan`
+/// {`owner`, or the sibling that follows it without an owner, then the range
+/// and the source length}.
+template <class Emit, class PlaceTwin>
+IrRenderResultV0<void>
+render_siblings_over_source(const TransformIrV0& ir, std::optional<IrNodeIdV0> owner,
+                            std::span<const IrNodeIdV0> siblings, uint64_t start, uint64_t end,
+                            std::string& output, Emit emit, PlaceTwin place_twin) {
+  uint64_t position = start;
+  const auto copy_source = [&](IrNodeIdV0 next, uint64_t to) -> IrRenderResultV0<void> {
+    const IrRenderResultV0<std::string_view> text =
+        source_range(ir, owner.value_or(next), position, to);
+    if (!text) return tl::make_unexpected(text.error());
+    output += *text;
+    return {};
+  };
+  for (std::size_t first = 0; first < siblings.size();) {
+    std::size_t last = first + 1;
+    while (last < siblings.size() && are_twins(ir, siblings[first], siblings[last])) ++last;
+    const std::span<const IrNodeIdV0> run = siblings.subspan(first, last - first);
+    first = last;
+    const auto edited = std::ranges::find_if(
+        run, [&ir](IrNodeIdV0 id) { return node_subtree_has_mutation(ir, id); });
+    const IrNodeIdV0 printed = edited == run.end() ? run.front() : *edited;
+    const IrNodeV0& inner = ir.nodes[printed];
+    // A child must lie inside its parent; a root outside the source is
+    // refused by its own rendering.
+    if (inner.start < position || (owner && (inner.end < inner.start || inner.end > end))) {
+      continue;
+    }
+    if (IrRenderResultV0<void> copied = copy_source(printed, inner.start); !copied) return copied;
+    if (IrRenderResultV0<void> written = emit(printed); !written) return written;
+    position = std::max(position, inner.end);
+    for (IrNodeIdV0 twin : run) {
+      if (twin == printed) continue;
+      if (node_subtree_has_mutation(ir, twin)) {
+        return render_error(IrRenderErrorKindV0::UnplacedChild, {printed, twin});
+      }
+      if (IrRenderResultV0<void> placed = place_twin(twin, printed); !placed) return placed;
+    }
+  }
+  return copy_source(0, end);
+}
+
+/// Appends the untouched node `id`: its source text with its children
+/// rendered in their places, as `render_siblings_over_source` does.
 template <class EmitChild, class PlaceTwin>
 IrRenderResultV0<void> render_untouched(const TransformIrV0& ir, IrNodeIdV0 id, std::string& output,
                                         EmitChild emit_child, PlaceTwin place_twin) {
   const IrNodeV0& node = ir.nodes[id];
-  uint64_t position = node.start;
-  std::optional<IrNodeIdV0> emitted;
   std::vector<IrNodeIdV0> sorted;
-  for (IrNodeIdV0 child : printed_children(ir, id, sorted)) {
-    const IrNodeV0& inner = ir.nodes[child];
-    if (emitted && is_unedited_twin_of(ir, *emitted, child)) {
-      if (IrRenderResultV0<void> placed = place_twin(child, *emitted); !placed) return placed;
-      continue;
-    }
-    if (inner.start < position || inner.end < inner.start || inner.end > node.end) continue;
-    const IrRenderResultV0<std::string_view> before = source_range(ir, id, position, inner.start);
-    if (!before) return tl::make_unexpected(before.error());
-    output += *before;
-    if (IrRenderResultV0<void> written = emit_child(child); !written) return written;
-    emitted = child;
-    position = inner.end;
+  return render_siblings_over_source(ir, id, printed_children(ir, id, sorted), node.start, node.end,
+                                     output, emit_child, place_twin);
+}
+
+/// Places the untouched `twin` where `printed`, its twin, printed: by
+/// offsets when that printed its source text, else by locating the twin's
+/// children in what it printed.
+IrRenderResultV0<void> place_twin_with_spans(const TransformIrV0& ir, IrNodeIdV0 twin,
+                                             IrNodeIdV0 printed, const std::string& output,
+                                             RenderedSpanTableV0& spans) {
+  const IrByteSpanV0 span = *spans[printed];
+  if (!node_subtree_has_mutation(ir, printed)) {
+    return assign_direct_original_subtree_spans(ir, twin, span.first, ir.nodes[twin].start, spans);
   }
-  const IrRenderResultV0<std::string_view> rest = source_range(ir, id, position, node.end);
-  if (!rest) return tl::make_unexpected(rest.error());
-  output += *rest;
-  return {};
+  return assign_rendered_subtree_spans(ir, twin, span.first, span.second, output, spans,
+                                       render_node_css);
 }
 
 IrRenderResultV0<void> append_node_css(const TransformIrV0& ir, IrNodeIdV0 id, std::string& output);
@@ -249,13 +302,37 @@ struct ChildPlacement {
   enum class By : uint8_t { Search, Projection, Group } by = By::Search;
 };
 
+/// The blocks of a dirty node's replacement text, read when first asked
+/// for: reading them parses the replacement, and most children are found by
+/// their own text without them. None for a node whose children are not
+/// placed by blocks (see `render_dirty_node_with_children_and_spans`).
+class ReplacementBlocks {
+public:
+  ReplacementBlocks(const TransformIrV0& ir, std::string_view replacement, bool places_blocks)
+      : ir_(ir), replacement_(replacement), places_blocks_(places_blocks) {}
+
+  std::span<const IrBlockSpanV0> get() {
+    if (!blocks_) {
+      blocks_ = places_blocks_ ? lowering::block_spans_for_ir_text(ir_.language, replacement_)
+                               : std::vector<IrBlockSpanV0>();
+    }
+    return *blocks_;
+  }
+
+private:
+  const TransformIrV0& ir_;
+  std::string_view replacement_;
+  bool places_blocks_ = false;
+  std::optional<std::vector<IrBlockSpanV0>> blocks_;
+};
+
 /// Where child `child` of the dirty node `id` sits in `replacement`, at or
 /// after `cursor`.
 IrRenderResultV0<ChildPlacement> place_child(const TransformIrV0& ir, IrNodeIdV0 id,
                                              IrNodeIdV0 child, std::string_view replacement,
                                              uint64_t cursor, TextProjectionV0 projection,
                                              std::optional<IrByteSpanV0> children_range,
-                                             std::span<const IrBlockSpanV0> blocks) {
+                                             ReplacementBlocks& blocks) {
   const IrNodeV0& node = ir.nodes[id];
   const IrNodeV0& inner = ir.nodes[child];
   const std::optional<uint64_t> mapped_start =
@@ -266,7 +343,7 @@ IrRenderResultV0<ChildPlacement> place_child(const TransformIrV0& ir, IrNodeIdV0
 
   std::optional<IrByteSpanV0> found;
   if (node.kind == IrNodeKindV0::Rule && inner.kind == IrNodeKindV0::Selector) {
-    found = style_rule_selector_offsets_for_child(ir, child, replacement, blocks, cursor,
+    found = style_rule_selector_offsets_for_child(ir, child, replacement, blocks.get(), cursor,
                                                   render_node_css);
   } else {
     const IrRenderResultV0<std::string> rendered = render_node_css(ir, child);
@@ -274,11 +351,11 @@ IrRenderResultV0<ChildPlacement> place_child(const TransformIrV0& ir, IrNodeIdV0
     if (const std::optional<uint64_t> at = find_text_from(replacement, *rendered, cursor)) {
       found = IrByteSpanV0{*at, *at + rendered->size()};
     } else if (inner.kind == IrNodeKindV0::Rule) {
-      found = rule_offsets(ir, id, child, blocks, replacement, cursor);
+      found = rule_offsets(ir, id, child, blocks.get(), replacement, cursor);
     } else if (inner.kind == IrNodeKindV0::AtRule && inner.block_index) {
       const bool is_nest = expanded_nest_at_rule_selector(ir, child).has_value();
       found = is_nest ? nest_at_rule_offsets(ir, id, child, replacement, cursor)
-                      : offsets_by_prelude(ir, child, blocks, replacement, cursor);
+                      : offsets_by_prelude(ir, child, blocks.get(), replacement, cursor);
     } else if (inner.kind == IrNodeKindV0::Declaration) {
       found =
           declaration_offsets_by_property(ir.source, {inner.start, inner.end}, replacement, cursor);
@@ -379,14 +456,26 @@ IrRenderResultV0<void> render_node_css_with_spans(const TransformIrV0& ir, IrNod
   IrRenderResultV0<void> rendered = render_untouched(
       ir, id, output,
       [&](IrNodeIdV0 child) { return render_node_css_with_spans(ir, child, output, spans); },
-      [&](IrNodeIdV0 child, IrNodeIdV0 twin) {
-        // The twin printed its source text unchanged.
-        return assign_direct_original_subtree_spans(ir, child, spans[twin]->first,
-                                                    ir.nodes[child].start, spans);
+      [&](IrNodeIdV0 twin, IrNodeIdV0 printed) {
+        return place_twin_with_spans(ir, twin, printed, output, spans);
       });
   if (!rendered) return rendered;
   spans[id] = IrByteSpanV0{printed_start, output.size()};
   return {};
+}
+
+IrRenderResultV0<void> render_roots_with_spans(const TransformIrV0& ir, std::string& output,
+                                               RenderedSpanTableV0& spans) {
+  assert(spans.size() == ir.nodes.size() && "one span table entry per node");
+  // Printing asks of every node whether its subtree was edited.
+  const SubtreeMutationScope edited_subtrees(ir);
+  const std::vector<IrNodeIdV0> roots = nodes_in_document_order(ir, ir.roots);
+  return render_siblings_over_source(
+      ir, std::nullopt, roots, 0, ir.source.size(), output,
+      [&](IrNodeIdV0 root) { return render_node_css_with_spans(ir, root, output, spans); },
+      [&](IrNodeIdV0 twin, IrNodeIdV0 printed) {
+        return place_twin_with_spans(ir, twin, printed, output, spans);
+      });
 }
 
 IrRenderResultV0<void> render_dirty_node_with_children_and_spans(const TransformIrV0& ir,
@@ -417,9 +506,7 @@ IrRenderResultV0<void> render_dirty_node_with_children_and_spans(const Transform
         return kind == IrNodeKindV0::Rule || kind == IrNodeKindV0::AtRule ||
                (node.kind == IrNodeKindV0::Rule && kind == IrNodeKindV0::Selector);
       });
-  const std::vector<IrBlockSpanV0> blocks =
-      places_blocks ? lowering::block_spans_for_ir_text(ir.language, replacement)
-                    : std::vector<IrBlockSpanV0>();
+  ReplacementBlocks blocks(ir, replacement, places_blocks);
   // An untouched child copied from the replacement: where it was found
   // there, and where that copy printed.
   struct CopiedChild {
@@ -443,8 +530,8 @@ IrRenderResultV0<void> render_dirty_node_with_children_and_spans(const Transform
       // the shifted start plus `copy.start` is that place (unsigned
       // arithmetic wraps).
       return assign_projected_original_subtree_spans(ir, child, copy.printed_start - copy.start,
-                                                     *projection, node.start, replacement, blocks,
-                                                     spans, render_node_css);
+                                                     *projection, node.start, replacement,
+                                                     blocks.get(), spans, render_node_css);
     }
     assert(false && "every placement has a rule for the subtree");
     return IrRenderResultV0<void>{};

@@ -42,6 +42,17 @@ IrRenderResultV0<std::string> render_node_css(const TransformIrV0& ir, IrNodeIdV
 IrRenderResultV0<void> render_node_css_with_spans(const TransformIrV0& ir, IrNodeIdV0 id,
                                                   std::string& output, RenderedSpanTableV0& spans);
 
+/// Appends the printed text of the whole of `ir` to `output`: the source
+/// before, between and after its roots verbatim (around deleted roots too),
+/// each root rendered with spans in its place. Roots on one span print once,
+/// as twin children do (the edited one, the other placed in its text; two
+/// edited ones are `UnplacedChild`); a root overlapping the one before is
+/// not printed, and so has no span. Errors as `render_node_css_with_spans`,
+/// and `InvalidSourceSpan` {root, start, end, source length} for the source
+/// before a root ({0, …} after the last) that is no valid range.
+IrRenderResultV0<void> render_roots_with_spans(const TransformIrV0& ir, std::string& output,
+                                               RenderedSpanTableV0& spans);
+
 /// Appends `replacement`, the text of the dirty node `id`, to `output`: each
 /// child is located in it (through the projection of the node's source
 /// text, a selector or declaration locator, its own rendering or its

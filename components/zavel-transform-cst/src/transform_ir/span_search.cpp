@@ -4,7 +4,9 @@
 #include <cassert>
 #include <compare>
 #include <cstdint>
+#include <iterator>
 #include <numeric>
+#include <utility>
 
 namespace zavel_transform_cst::transform_ir::span_search {
 namespace {
@@ -107,10 +109,69 @@ std::vector<Point> points_of(std::span<const IrByteSpanV0> spans, bool swapped) 
   return points;
 }
 
+// `smallest_holding` when no two of `spans` cross (any two are nested or
+// apart), as the blocks of one tree are: the spans around the start of the
+// query are then a chain, kept on a stack, innermost last, and the query's
+// smallest holder is the innermost of them that reaches its end. None when
+// two spans cross.
+std::optional<std::vector<std::optional<std::size_t>>>
+smallest_holding_nested(std::span<const IrByteSpanV0> spans,
+                        std::span<const IrByteSpanV0> queries) {
+  // Holders before what they hold; of equal spans the first in the list.
+  const std::vector<std::size_t> order = containers_first(spans);
+  std::vector<std::size_t> query_order(queries.size());
+  std::iota(query_order.begin(), query_order.end(), 0);
+  const auto query_start = [&](std::size_t q) { return queries[q].first; };
+  if (!std::ranges::is_sorted(query_order, {}, query_start)) {
+    std::ranges::sort(query_order, {}, query_start);
+  }
+
+  // Each span on the stack holds the ones above it, so their ends never
+  // rise towards the top.
+  std::vector<std::size_t> open;
+  std::vector<std::optional<std::size_t>> found(queries.size());
+  auto next = order.begin();
+  for (const std::size_t query : query_order) {
+    const uint64_t start = queries[query].first;
+    const uint64_t end = queries[query].second;
+    for (; next != order.end() && spans[*next].first <= start; ++next) {
+      const IrByteSpanV0 span = spans[*next];
+      while (!open.empty() && spans[open.back()].second < span.first) open.pop_back();
+      if (!open.empty()) {
+        const IrByteSpanV0 around = spans[open.back()];
+        if (around == span) continue;
+        if (around.second < span.second) return std::nullopt;
+      }
+      open.push_back(*next);
+    }
+    while (!open.empty() && spans[open.back()].second < start) open.pop_back();
+    const auto holders_end =
+        std::ranges::partition_point(open, [&](std::size_t i) { return spans[i].second >= end; });
+    if (holders_end != open.begin()) found[query] = *std::prev(holders_end);
+  }
+  return found;
+}
+
 }  // namespace
+
+std::vector<std::size_t> containers_first(std::span<const IrByteSpanV0> spans) {
+  const auto comes_before = [&](std::size_t a, std::size_t b) {
+    if (spans[a].first != spans[b].first) return spans[a].first < spans[b].first;
+    if (spans[a].second != spans[b].second) return spans[a].second > spans[b].second;
+    return a < b;
+  };
+  std::vector<std::size_t> order(spans.size());
+  std::iota(order.begin(), order.end(), 0);
+  if (!std::ranges::is_sorted(order, comes_before)) std::ranges::sort(order, comes_before);
+  return order;
+}
 
 std::vector<std::optional<std::size_t>> smallest_holding(std::span<const IrByteSpanV0> spans,
                                                          std::span<const IrByteSpanV0> queries) {
+  if (std::optional<std::vector<std::optional<std::size_t>>> nested =
+          smallest_holding_nested(spans, queries)) {
+    return std::move(*nested);
+  }
   // Holding q: starts at or before q starts and ends at or after q ends.
   return least_dominating(points_of(spans, false), lengths_of(spans), points_of(queries, false));
 }

@@ -17,6 +17,11 @@
 
 namespace zavel_transform_cst::transform_ir::span_search {
 
+/// The positions of `spans` with each span before the spans it holds: by
+/// ascending start, then descending end, then position. Spans already in
+/// that order (lowered nodes are) cost one look. Thread-safe.
+std::vector<std::size_t> containers_first(std::span<const IrByteSpanV0> spans);
+
 /// For each query, the index of the span s of `spans` with s.first <=
 /// q.first and q.second <= s.second whose (s.second - s.first, index) is
 /// least; none when no span holds the query. Every span must have

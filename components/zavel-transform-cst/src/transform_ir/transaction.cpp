@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cstddef>
+#include <span>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -272,13 +274,81 @@ uint64_t active_subtree_node_count(const TransformIrV0& ir, IrNodeIdV0 id) {
   return count;
 }
 
+namespace {
+
+enum MutationState : uint8_t { Unknown = 0, Walking = 1, Unmutated = 2, Mutated = 3 };
+
+// The answers of the innermost open scope on this thread.
+thread_local SubtreeMutationScope::Answers* open_answers = nullptr;
+
+// Decides `id` and every node of its subtree it has to look at, leaving the
+// answers in `states`. A walk does not enter a node it is walking already
+// (only a broken IR links one so), and reads such a child as unmutated.
+bool subtree_has_mutation(const TransformIrV0& ir, IrNodeIdV0 id, std::vector<uint8_t>& states) {
+  if (states[id] >= Unmutated) return states[id] == Mutated;
+  struct Frame {
+    IrNodeIdV0 id;
+    std::size_t next_child = 0;
+  };
+  std::vector<Frame> walk{{id}};
+  states[id] = Walking;
+  while (!walk.empty()) {
+    Frame& frame = walk.back();
+    const IrNodeV0& node = ir.nodes[frame.id];
+    const std::span<const IrNodeIdV0> children = node_children(ir, node);
+    uint8_t decided = node.dirty || node.deleted ? Mutated : Unknown;
+    while (decided == Unknown && frame.next_child < children.size()) {
+      const IrNodeIdV0 child = children[frame.next_child];
+      if (states[child] == Mutated) {
+        decided = Mutated;
+      } else if (states[child] == Unknown) {
+        break;
+      } else {
+        ++frame.next_child;
+      }
+    }
+    if (decided == Unknown && frame.next_child < children.size()) {
+      const IrNodeIdV0 child = children[frame.next_child];
+      states[child] = Walking;
+      walk.push_back({child});
+      continue;
+    }
+    states[frame.id] = decided == Mutated ? Mutated : Unmutated;
+    walk.pop_back();
+  }
+  return states[id] == Mutated;
+}
+
+}  // namespace
+
 bool node_subtree_has_mutation(const TransformIrV0& ir, IrNodeIdV0 id) {
   assert(id < ir.nodes.size() && "inspecting a node the IR does not have");
-  const IrNodeV0& node = ir.nodes[id];
-  if (node.dirty || node.deleted) return true;
-  return std::ranges::any_of(node_children(ir, node), [&ir](IrNodeIdV0 child) {
-    return node_subtree_has_mutation(ir, child);
-  });
+  if (open_answers != nullptr && open_answers->ir == &ir &&
+      open_answers->states.size() == ir.nodes.size()) {
+    return subtree_has_mutation(ir, id, open_answers->states);
+  }
+  // Each node once, in a tree; a walk longer than the node list is going
+  // round a broken IR's cycle, which holds nothing more.
+  std::vector<IrNodeIdV0> pending{id};
+  for (std::size_t steps = 0; !pending.empty() && steps <= ir.nodes.size(); ++steps) {
+    const IrNodeV0& node = ir.nodes[pending.back()];
+    pending.pop_back();
+    if (node.dirty || node.deleted) return true;
+    const std::span<const IrNodeIdV0> children = node_children(ir, node);
+    pending.insert(pending.end(), children.begin(), children.end());
+  }
+  return false;
+}
+
+SubtreeMutationScope::SubtreeMutationScope(const TransformIrV0& ir) : outer_(open_answers) {
+  if (open_answers != nullptr && open_answers->ir == &ir) return;
+  answers_ = {.ir = &ir, .states = std::vector<uint8_t>(ir.nodes.size(), Unknown)};
+  open_answers = &answers_;
+  in_charge_ = true;
+}
+
+SubtreeMutationScope::~SubtreeMutationScope() {
+  if (in_charge_) open_answers = outer_;
 }
 
 void record_transform_ir_mutation() {

@@ -177,8 +177,34 @@ private:
 uint64_t active_subtree_node_count(const TransformIrV0& ir, IrNodeIdV0 id);
 
 /// Whether `id` or any of its descendants is dirty or deleted. Requires `id`
-/// to be a node of `ir`.
+/// to be a node of `ir`. Walks the subtree without recursion, once for all
+/// calls on `ir` while a `SubtreeMutationScope` of it is open on the thread.
 bool node_subtree_has_mutation(const TransformIrV0& ir, IrNodeIdV0 id);
+
+/// While alive, `node_subtree_has_mutation` on this thread remembers its
+/// answers for `ir`, which must not change meanwhile: rendering asks it of
+/// every node it passes, and each answer anew walks the node's subtree, so a
+/// deep tree would cost its depth over again at every level. A scope opened
+/// while one for the same IR is open leaves that one in charge.
+class SubtreeMutationScope {
+public:
+  explicit SubtreeMutationScope(const TransformIrV0& ir);
+  ~SubtreeMutationScope();
+  SubtreeMutationScope(const SubtreeMutationScope&) = delete;
+  SubtreeMutationScope& operator=(const SubtreeMutationScope&) = delete;
+
+  // What is known of each node: 0 not yet, 1 being walked, 2 no mutation,
+  // 3 a mutation.
+  struct Answers {
+    const TransformIrV0* ir = nullptr;
+    std::vector<uint8_t> states;
+  };
+
+private:
+  Answers answers_;
+  Answers* outer_ = nullptr;
+  bool in_charge_ = false;
+};
 
 /// Counts one mutation in the calling thread's IR telemetry, for owners that
 /// change a working copy directly.
