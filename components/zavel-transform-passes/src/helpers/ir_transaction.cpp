@@ -10,7 +10,6 @@
 #include <limits>
 #include <optional>
 #include <tuple>
-#include <type_traits>
 #include <utility>
 
 namespace zavel_transform_passes::helpers::ir_transaction {
@@ -206,17 +205,18 @@ IrHelperResult<IrNodeIdV0> exact_node(TargetIndexes& indexes, const TransformIrV
   return *id;
 }
 
-IrHelperResult<Target> exact_replacement_node_target(TargetIndexes& indexes,
-                                                     const TransformIrV0& ir, const Edit& edit) {
+IrHelperResult<void> exact_replacement_node_target(TargetIndexes& indexes, const TransformIrV0& ir,
+                                                   const Edit& edit, std::vector<Target>& targets) {
   const IrHelperResult<IrNodeIdV0> id = exact_node(indexes, ir, edit);
   if (!id) return tl::make_unexpected(id.error());
-  return Target{.operation = Operation::ReplaceText,
-                .replacement_text = edit.text,
-                .node_text = edit.text,
-                .handle = {*id, ir.revision},
-                .node_id = *id,
-                .node_span = {edit.start, edit.end},
-                .replacement_span = {edit.start, edit.end}};
+  targets.push_back({.operation = Operation::ReplaceText,
+                     .replacement_text = edit.text,
+                     .node_text = edit.text,
+                     .handle = {*id, ir.revision},
+                     .node_id = *id,
+                     .node_span = {edit.start, edit.end},
+                     .replacement_span = {edit.start, edit.end}});
+  return {};
 }
 
 IrHelperResult<Target> target_for_node(const TransformIrV0& ir, const Edit& edit, IrNodeIdV0 id) {
@@ -237,9 +237,9 @@ std::optional<IrNodeIdV0> parent_of(const TransformIrV0& ir, IrNodeIdV0 id) {
   return ir.nodes[id].parent;
 }
 
-IrHelperResult<std::vector<Target>> find_replacement_targets(TargetIndexes& indexes,
-                                                              const TransformIrV0& ir,
-                                                              const Edit& edit) {
+// Appends the targets of `edit` to `targets`.
+IrHelperResult<void> find_replacement_targets(TargetIndexes& indexes, const TransformIrV0& ir,
+                                              const Edit& edit, std::vector<Target>& targets) {
   const std::optional<IrNodeKindV0> kind = node_kind_of(edit.target_kind);
   if (!kind || !edit_is_range(ir, edit)) return no_target(indexes, edit);
   const KindIndex& index = indexes.of(*kind);
@@ -249,7 +249,8 @@ IrHelperResult<std::vector<Target>> find_replacement_targets(TargetIndexes& inde
   if (node) {
     IrHelperResult<Target> target = target_for_node(ir, edit, *node);
     if (!target) return tl::make_unexpected(target.error());
-    return std::vector<Target>{std::move(*target)};
+    targets.push_back(std::move(*target));
+    return {};
   }
   const std::vector<IrNodeIdV0> contained = index.outermost_contained(edit_span);
   if (contained.empty()) return no_target(indexes, edit);
@@ -261,7 +262,8 @@ IrHelperResult<std::vector<Target>> find_replacement_targets(TargetIndexes& inde
   if (contained.size() == 1) {
     IrHelperResult<Target> target = target_for_node(ir, edit, contained.front());
     if (!target) return tl::make_unexpected(target.error());
-    return std::vector<Target>{std::move(*target)};
+    targets.push_back(std::move(*target));
+    return {};
   }
   // Several siblings: one receives the whole edit, the others go.
   std::optional<IrNodeIdV0> receiving;
@@ -275,7 +277,6 @@ IrHelperResult<std::vector<Target>> find_replacement_targets(TargetIndexes& inde
       }
     }
   }
-  std::vector<Target> targets;
   for (IrNodeIdV0 id : contained) {
     const IrByteSpanV0 own = span_of(ir.nodes[id]);
     const bool receives = receiving ? id == *receiving : id == contained.front();
@@ -297,7 +298,22 @@ IrHelperResult<std::vector<Target>> find_replacement_targets(TargetIndexes& inde
                          .replacement_span = own});
     }
   }
-  return targets;
+  return {};
+}
+
+// Whether an edit of one target may lie inside the node of another, so that
+// the edits have to be merged: not when every target's node and edit keep
+// apart from the previous targets' by at least one byte, as edits of
+// distinct declarations do.
+bool targets_may_nest(std::span<const Target> targets) {
+  std::optional<uint64_t> end;
+  for (const Target& target : targets) {
+    const uint64_t first = std::min(target.node_span.first, target.replacement_span.first);
+    const uint64_t last = std::max(target.node_span.second, target.replacement_span.second);
+    if (end && first <= *end) return true;
+    end = end ? std::max(*end, last) : last;
+  }
+  return false;
 }
 
 // For every target, the replace-text target with the longest node span
@@ -371,15 +387,17 @@ IrByteSpanV0 affected_span(const TransformIrV0& ir, std::span<const IrByteSpanV0
   return affected;
 }
 
-IrHelperResult<void> apply_target(IrTransactionV0& transaction, const Target& target) {
+// Moves the target's text into the transaction.
+IrHelperResult<void> apply_target(IrTransactionV0& transaction, Target& target) {
   zavel_transform_cst::transform_ir::IrTransactionResultV0<void> applied;
   switch (target.operation) {
   case Operation::ReplaceText:
-    applied = transaction.mark_node_synthesized(target.node_id, target.node_text, false);
+    applied = transaction.mark_node_synthesized(target.node_id, std::move(target.node_text), false);
     break;
   case Operation::ReplaceTextCoveringSpan:
-    applied = transaction.mark_node_covering_span(target.node_id, target.node_text, false,
-                                                  target.cover_span.first, target.cover_span.second);
+    applied =
+        transaction.mark_node_covering_span(target.node_id, std::move(target.node_text), false,
+                                            target.cover_span.first, target.cover_span.second);
     break;
   case Operation::Delete:
     applied = transaction.delete_node(target.node_id);
@@ -389,19 +407,31 @@ IrHelperResult<void> apply_target(IrTransactionV0& transaction, const Target& ta
   return {};
 }
 
+// The edits that do not overlap an earlier one, as `non_overlapping_replacements`
+// keeps them, without copying their texts.
+std::vector<const Edit*> kept_edits(std::span<const Edit> edits) {
+  std::vector<const Edit*> sorted;
+  sorted.reserve(edits.size());
+  for (const Edit& edit : edits) sorted.push_back(&edit);
+  std::stable_sort(sorted.begin(), sorted.end(),
+                   [](const Edit* l, const Edit* r) { return l->start < r->start; });
+  uint64_t running_end = 0;
+  std::erase_if(sorted, [&](const Edit* edit) {
+    if (edit->start < running_end) return true;
+    running_end = edit->end;
+    return false;
+  });
+  return sorted;
+}
+
 // Every kept edit resolved in order to its targets; the first failure wins.
 template <class Resolve>
-IrHelperResult<std::vector<Target>> resolve_edits(std::span<const Edit> kept, Resolve resolve) {
+IrHelperResult<std::vector<Target>> resolve_edits(std::span<const Edit* const> kept,
+                                                  Resolve resolve) {
   std::vector<Target> targets;
   targets.reserve(kept.size());
-  for (const Edit& edit : kept) {
-    auto found = resolve(edit);
-    if (!found) return tl::make_unexpected(found.error());
-    if constexpr (std::is_same_v<std::decay_t<decltype(*found)>, Target>) {
-      targets.push_back(std::move(*found));
-    } else {
-      for (Target& target : *found) targets.push_back(std::move(target));
-    }
+  for (const Edit* edit : kept) {
+    if (auto found = resolve(*edit, targets); !found) return tl::make_unexpected(found.error());
   }
   return targets;
 }
@@ -410,10 +440,12 @@ IrHelperResult<std::vector<Target>> resolve_edits(std::span<const Edit> kept, Re
 // the span their nodes (and cover spans) take, and commits; the recorded
 // spans are the targets' replacement spans.
 IrHelperResult<uint64_t> apply_targets(TransformIrV0& ir, std::string_view pass_id,
-                                       std::span<const Target> targets, uint64_t count) {
+                                       std::span<Target> targets, uint64_t count) {
   if (auto valid = validate_targets(ir, targets); !valid) return tl::make_unexpected(valid.error());
   std::vector<IrByteSpanV0> node_spans;
   std::vector<IrByteSpanV0> spans;
+  node_spans.reserve(targets.size());
+  spans.reserve(targets.size());
   for (const Target& target : targets) {
     node_spans.push_back(target.node_span);
     if (target.operation == Operation::ReplaceTextCoveringSpan) node_spans.push_back(target.cover_span);
@@ -422,7 +454,7 @@ IrHelperResult<uint64_t> apply_targets(TransformIrV0& ir, std::string_view pass_
   const uint64_t old_length = ir.source.size();
   const IrByteSpanV0 affected = affected_span(ir, node_spans);
   IrTransactionV0 transaction(ir, std::string(pass_id), affected.first, affected.second);
-  for (const Target& target : targets) {
+  for (Target& target : targets) {
     if (auto applied = apply_target(transaction, target); !applied) {
       return tl::make_unexpected(applied.error());
     }
@@ -495,17 +527,8 @@ take_structural_ir_transaction_mutation_span_batches() {
 }
 
 std::vector<Edit> non_overlapping_replacements(std::span<const Edit> edits) {
-  std::vector<Edit> sorted(edits.begin(), edits.end());
-  std::stable_sort(sorted.begin(), sorted.end(),
-                   [](const Edit& l, const Edit& r) { return l.start < r.start; });
   std::vector<Edit> kept;
-  kept.reserve(sorted.size());
-  uint64_t running_end = 0;
-  for (Edit& edit : sorted) {
-    if (edit.start < running_end) continue;
-    running_end = edit.end;
-    kept.push_back(std::move(edit));
-  }
+  for (const Edit* edit : kept_edits(edits)) kept.push_back(*edit);
   return kept;
 }
 
@@ -560,10 +583,12 @@ IrHelperResult<uint64_t> delete_ir_nodes_in_ir(TransformIrV0& ir, std::string_vi
 IrHelperResult<uint64_t> replace_ir_nodes_in_ir(TransformIrV0& ir, std::string_view pass_id,
                                                 std::span<const Edit> edits) {
   if (edits.empty()) return 0;
-  const std::vector<Edit> kept = non_overlapping_replacements(edits);
+  const std::vector<const Edit*> kept = kept_edits(edits);
   TargetIndexes indexes(ir);
-  IrHelperResult<std::vector<Target>> targets = resolve_edits(
-      kept, [&](const Edit& edit) { return exact_replacement_node_target(indexes, ir, edit); });
+  IrHelperResult<std::vector<Target>> targets =
+      resolve_edits(kept, [&](const Edit& edit, std::vector<Target>& out) {
+        return exact_replacement_node_target(indexes, ir, edit, out);
+      });
   if (!targets) return tl::make_unexpected(targets.error());
   return apply_targets(ir, pass_id, *targets, kept.size());
 }
@@ -571,12 +596,15 @@ IrHelperResult<uint64_t> replace_ir_nodes_in_ir(TransformIrV0& ir, std::string_v
 IrHelperResult<uint64_t> replace_ir_node_spans_in_ir(TransformIrV0& ir, std::string_view pass_id,
                                                      std::span<const Edit> edits) {
   if (edits.empty()) return 0;
-  const std::vector<Edit> kept = non_overlapping_replacements(edits);
+  const std::vector<const Edit*> kept = kept_edits(edits);
   TargetIndexes indexes(ir);
-  IrHelperResult<std::vector<Target>> resolved = resolve_edits(
-      kept, [&](const Edit& edit) { return find_replacement_targets(indexes, ir, edit); });
+  IrHelperResult<std::vector<Target>> resolved =
+      resolve_edits(kept, [&](const Edit& edit, std::vector<Target>& out) {
+        return find_replacement_targets(indexes, ir, edit, out);
+      });
   if (!resolved) return tl::make_unexpected(resolved.error());
-  const std::vector<Target>& targets = *resolved;
+  std::vector<Target>& targets = *resolved;
+  if (!targets_may_nest(targets)) return apply_targets(ir, pass_id, targets, kept.size());
   const std::vector<std::size_t> roots = coalescing_roots(targets);
   std::vector<std::vector<std::size_t>> groups(targets.size());
   for (std::size_t i = 0; i < targets.size(); ++i) groups[roots[i]].push_back(i);
@@ -585,7 +613,7 @@ IrHelperResult<uint64_t> replace_ir_node_spans_in_ir(TransformIrV0& ir, std::str
     const std::vector<std::size_t>& group = groups[root];
     if (roots[root] != root) continue;
     if (group.size() == 1) {
-      forward.push_back(targets[root]);
+      forward.push_back(std::move(targets[root]));  // no other group reads it
       continue;
     }
     const Target& r = targets[root];
@@ -605,9 +633,9 @@ IrHelperResult<uint64_t> replace_ir_node_spans_in_ir(TransformIrV0& ir, std::str
     for (std::size_t m : group) {
       member_edits.push_back({targets[m].replacement_span.first - r.node_span.first,
                               targets[m].replacement_span.second - r.node_span.first,
-                              targets[m].replacement_text});
+                              std::string(targets[m].replacement_text)});
     }
-    Target merged = r;
+    Target merged = std::move(targets[root]);  // its spans stay readable through `r`
     merged.node_text = source_rewrite::replace_source_ranges(
                            std::string_view(ir.source).substr(r.node_span.first,
                                                               r.node_span.second - r.node_span.first),
@@ -658,20 +686,20 @@ IrHelperResult<uint64_t> replace_ir_node_with_inserted_nodes_in_ir(
 IrHelperResult<uint64_t> replace_ir_nodes_with_inserted_ir_roots_in_ir(
     TransformIrV0& ir, std::string_view pass_id, std::span<const Edit> edits,
     zavel_syntax::StyleDialect dialect) {
-  std::vector<Edit> kept = non_overlapping_replacements(edits);
-  std::erase_if(kept, [](const Edit& edit) { return edit.text.empty(); });
+  std::vector<const Edit*> kept = kept_edits(edits);
+  std::erase_if(kept, [](const Edit* edit) { return edit->text.empty(); });
   if (kept.empty()) return 0;
   TargetIndexes indexes(ir);
   std::vector<IrNodeIdV0> anchors;
-  for (const Edit& edit : kept) {
-    IrHelperResult<IrNodeIdV0> anchor = exact_node(indexes, ir, edit);
+  for (const Edit* edit : kept) {
+    IrHelperResult<IrNodeIdV0> anchor = exact_node(indexes, ir, *edit);
     if (!anchor) return tl::make_unexpected(anchor.error());
     anchors.push_back(*anchor);
   }
   std::vector<TransformIrV0> fragments;
   for (std::size_t i = 0; i < kept.size(); ++i) {
     fragments.push_back(zavel_transform_cst::transform_ir::lowering::lower_transform_ir_from_source(
-        kept[i].text, dialect,
+        kept[i]->text, dialect,
         "zavel-transform-passes." + std::string(pass_id) + ".inserted-" + std::to_string(i)));
   }
   std::vector<IrByteSpanV0> spans;
@@ -695,7 +723,7 @@ IrHelperResult<uint64_t> replace_ir_nodes_with_inserted_ir_roots_in_ir(
     });
     if (is_structural_fragment(fragment, roots)) {
       splices.push_back({anchors[i], &fragment});
-    } else if (auto marked = transaction.mark_node_synthesized(anchors[i], kept[i].text, false);
+    } else if (auto marked = transaction.mark_node_synthesized(anchors[i], kept[i]->text, false);
                !marked) {
       return fail(TransactionFailure{marked.error()});
     }
