@@ -484,6 +484,117 @@ bool is_structural_fragment(const TransformIrV0& fragment, std::span<const IrNod
   return is_white_space_only(std::string_view(fragment.source).substr(cursor));
 }
 
+// The roots of `fragment` that are not deleted, in document order.
+std::vector<IrNodeIdV0> visible_roots(const TransformIrV0& fragment) {
+  std::vector<IrNodeIdV0> roots;
+  for (IrNodeIdV0 root : fragment.roots) {
+    if (root < fragment.nodes.size() && !fragment.nodes[root].deleted) roots.push_back(root);
+  }
+  std::sort(roots.begin(), roots.end(), [&](IrNodeIdV0 l, IrNodeIdV0 r) {
+    return std::pair(fragment.nodes[l].start, fragment.nodes[l].order_key) <
+           std::pair(fragment.nodes[r].start, fragment.nodes[r].order_key);
+  });
+  return roots;
+}
+
+// The part of `whole` on [`offset`, `offset` + `text`'s size) holding the
+// subtrees of `roots`, as an IR of `text` alone: what splicing reads of a
+// fragment (its text, roots, nodes, links and spans), with the nodes in the
+// same order. None when a node of theirs reaches out of that span.
+std::optional<TransformIrV0> cut_fragment(const TransformIrV0& whole, std::string_view text,
+                                          uint64_t offset, std::span<const IrNodeIdV0> roots,
+                                          std::vector<IrNodeIdV0>& new_ids) {
+  std::vector<IrNodeIdV0> ids;
+  std::vector<IrNodeIdV0> pending(roots.rbegin(), roots.rend());
+  while (!pending.empty()) {
+    const IrNodeIdV0 id = pending.back();
+    pending.pop_back();
+    const IrNodeV0& node = whole.nodes[id];
+    if (node.start < offset || node.end > offset + text.size()) return std::nullopt;
+    ids.push_back(id);
+    const std::span<const IrNodeIdV0> children = node_children(whole, node);
+    pending.insert(pending.end(), children.rbegin(), children.rend());
+  }
+  std::sort(ids.begin(), ids.end());  // ids follow document order after lowering
+  for (std::size_t i = 0; i < ids.size(); ++i) new_ids[ids[i]] = i;
+  TransformIrV0 cut{.source_label = whole.source_label,
+                    .source = std::string(text),
+                    .language = whole.language,
+                    .source_len = text.size()};
+  cut.nodes.reserve(ids.size());
+  for (IrNodeIdV0 id : ids) {
+    const IrNodeV0& node = whole.nodes[id];
+    cut.nodes.push_back(
+        {.parent = node.parent ? std::optional(new_ids[*node.parent]) : std::nullopt,
+         .id = cut.nodes.size(),
+         .start = node.start - offset,
+         .end = node.end - offset,
+         .order_key = cut.nodes.size(),
+         .block_index = node.block_index,  // only whether it owns one is read
+         .deleted = node.deleted,
+         .kind = node.kind});
+  }
+  for (IrNodeIdV0 id : ids) {
+    std::vector<IrNodeIdV0> children;
+    for (IrNodeIdV0 child : node_children(whole, whole.nodes[id]))
+      children.push_back(new_ids[child]);
+    if (!children.empty()) set_node_children(cut, new_ids[id], std::move(children));
+  }
+  for (IrNodeIdV0 root : roots) cut.roots.push_back(new_ids[root]);
+  return cut;
+}
+
+// The fragment of each edit, lowered alone. Lowering costs the same few
+// thousand instructions however short the text, so the fragments of a
+// sheet without indentation are first lowered together, one per line, and
+// cut apart: a fragment keeps its cut when the texts read apart cleanly
+// (no parse error, no root across two of them) and it is a clean list of
+// rules there, which its text alone then also is; the others are lowered
+// alone.
+std::vector<TransformIrV0> lower_fragments(std::span<const Edit* const> kept,
+                                           zavel_syntax::StyleDialect dialect,
+                                           std::string_view pass_id) {
+  const std::string label = "zavel-transform-passes." + std::string(pass_id) + ".inserted-";
+  std::vector<std::optional<TransformIrV0>> cuts(kept.size());
+  if (kept.size() >= 2 &&
+      (dialect == zavel_syntax::StyleDialect::Css || dialect == zavel_syntax::StyleDialect::Scss)) {
+    std::string joined;
+    std::vector<uint64_t> offsets;
+    for (const Edit* edit : kept) {
+      offsets.push_back(joined.size());
+      joined += edit->text;
+      joined += '\n';
+    }
+    const TransformIrV0 whole =
+        zavel_transform_cst::transform_ir::lowering::lower_transform_ir_from_source(joined, dialect,
+                                                                                    label + "all");
+    std::vector<std::vector<IrNodeIdV0>> roots(kept.size());
+    bool apart = whole.parse_error_count == 0 && whole.parse_error_spans.empty();
+    for (IrNodeIdV0 root : visible_roots(whole)) {
+      if (!apart) break;
+      const IrNodeV0& node = whole.nodes[root];
+      const std::size_t at = static_cast<std::size_t>(
+          std::upper_bound(offsets.begin(), offsets.end(), node.start) - offsets.begin() - 1);
+      apart = node.end <= offsets[at] + kept[at]->text.size();
+      roots[at].push_back(root);
+    }
+    std::vector<IrNodeIdV0> new_ids(apart ? whole.nodes.size() : 0);
+    for (std::size_t i = 0; apart && i < kept.size(); ++i) {
+      cuts[i] = cut_fragment(whole, kept[i]->text, offsets[i], roots[i], new_ids);
+      if (cuts[i] && !is_structural_fragment(*cuts[i], visible_roots(*cuts[i]))) cuts[i].reset();
+    }
+  }
+  std::vector<TransformIrV0> fragments;
+  fragments.reserve(kept.size());
+  for (std::size_t i = 0; i < kept.size(); ++i) {
+    fragments.push_back(
+        cuts[i] ? std::move(*cuts[i])
+                : zavel_transform_cst::transform_ir::lowering::lower_transform_ir_from_source(
+                      kept[i]->text, dialect, label + std::to_string(i)));
+  }
+  return fragments;
+}
+
 }  // namespace
 
 void record_ir_transaction_commit_with_spans(uint64_t old_length, uint64_t new_length,
@@ -696,12 +807,7 @@ IrHelperResult<uint64_t> replace_ir_nodes_with_inserted_ir_roots_in_ir(
     if (!anchor) return tl::make_unexpected(anchor.error());
     anchors.push_back(*anchor);
   }
-  std::vector<TransformIrV0> fragments;
-  for (std::size_t i = 0; i < kept.size(); ++i) {
-    fragments.push_back(zavel_transform_cst::transform_ir::lowering::lower_transform_ir_from_source(
-        kept[i]->text, dialect,
-        "zavel-transform-passes." + std::string(pass_id) + ".inserted-" + std::to_string(i)));
-  }
+  const std::vector<TransformIrV0> fragments = lower_fragments(kept, dialect, pass_id);
   std::vector<IrByteSpanV0> spans;
   for (IrNodeIdV0 anchor : anchors) spans.push_back(span_of(ir.nodes[anchor]));
   const uint64_t old_length = ir.source.size();
@@ -713,15 +819,7 @@ IrHelperResult<uint64_t> replace_ir_nodes_with_inserted_ir_roots_in_ir(
   std::vector<zavel_transform_cst::transform_ir::IrRootSpliceV0> splices;
   for (std::size_t i = 0; i < kept.size(); ++i) {
     const TransformIrV0& fragment = fragments[i];
-    std::vector<IrNodeIdV0> roots;
-    for (IrNodeIdV0 root : fragment.roots) {
-      if (root < fragment.nodes.size() && !fragment.nodes[root].deleted) roots.push_back(root);
-    }
-    std::sort(roots.begin(), roots.end(), [&](IrNodeIdV0 l, IrNodeIdV0 r) {
-      return std::pair(fragment.nodes[l].start, fragment.nodes[l].order_key) <
-             std::pair(fragment.nodes[r].start, fragment.nodes[r].order_key);
-    });
-    if (is_structural_fragment(fragment, roots)) {
+    if (is_structural_fragment(fragment, visible_roots(fragment))) {
       splices.push_back({anchors[i], &fragment});
     } else if (auto marked = transaction.mark_node_synthesized(anchors[i], kept[i]->text, false);
                !marked) {
