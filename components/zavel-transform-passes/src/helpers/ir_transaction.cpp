@@ -67,10 +67,14 @@ public:
     for (const IrNodeV0& node : ir.nodes) {
       if (!node.deleted && node.kind == kind) ids_.push_back(node.id);
     }
-    std::sort(ids_.begin(), ids_.end(), [&](IrNodeIdV0 l, IrNodeIdV0 r) {
+    const auto by_span = [&](IrNodeIdV0 l, IrNodeIdV0 r) {
       return std::tuple(ir.nodes[l].start, ir.nodes[l].end, l) <
              std::tuple(ir.nodes[r].start, ir.nodes[r].end, r);
-    });
+    };
+    // Nodes of one kind rarely nest, so their ids are often in this order.
+    if (!std::is_sorted(ids_.begin(), ids_.end(), by_span)) {
+      std::sort(ids_.begin(), ids_.end(), by_span);
+    }
     uint64_t largest = 0;
     running_end_.reserve(ids_.size());
     for (IrNodeIdV0 id : ids_) {
@@ -490,22 +494,29 @@ std::vector<IrNodeIdV0> visible_roots(const TransformIrV0& fragment) {
   for (IrNodeIdV0 root : fragment.roots) {
     if (root < fragment.nodes.size() && !fragment.nodes[root].deleted) roots.push_back(root);
   }
-  std::sort(roots.begin(), roots.end(), [&](IrNodeIdV0 l, IrNodeIdV0 r) {
+  const auto document_order = [&](IrNodeIdV0 l, IrNodeIdV0 r) {
     return std::pair(fragment.nodes[l].start, fragment.nodes[l].order_key) <
            std::pair(fragment.nodes[r].start, fragment.nodes[r].order_key);
-  });
+  };
+  // Lowering lists them in order already.
+  if (!std::is_sorted(roots.begin(), roots.end(), document_order)) {
+    std::sort(roots.begin(), roots.end(), document_order);
+  }
   return roots;
 }
 
 // The part of `whole` on [`offset`, `offset` + `text`'s size) holding the
 // subtrees of `roots`, as an IR of `text` alone: what splicing reads of a
 // fragment (its text, roots, nodes, links and spans), with the nodes in the
-// same order. None when a node of theirs reaches out of that span.
+// same order. None when a node of theirs reaches out of that span. `new_ids`
+// maps the ids of `whole`; `ids` and `pending` are scratch.
 std::optional<TransformIrV0> cut_fragment(const TransformIrV0& whole, std::string_view text,
                                           uint64_t offset, std::span<const IrNodeIdV0> roots,
-                                          std::vector<IrNodeIdV0>& new_ids) {
-  std::vector<IrNodeIdV0> ids;
-  std::vector<IrNodeIdV0> pending(roots.rbegin(), roots.rend());
+                                          std::vector<IrNodeIdV0>& new_ids,
+                                          std::vector<IrNodeIdV0>& ids,
+                                          std::vector<IrNodeIdV0>& pending) {
+  ids.clear();
+  pending.assign(roots.rbegin(), roots.rend());
   while (!pending.empty()) {
     const IrNodeIdV0 id = pending.back();
     pending.pop_back();
@@ -515,17 +526,22 @@ std::optional<TransformIrV0> cut_fragment(const TransformIrV0& whole, std::strin
     const std::span<const IrNodeIdV0> children = node_children(whole, node);
     pending.insert(pending.end(), children.rbegin(), children.rend());
   }
-  std::sort(ids.begin(), ids.end());  // ids follow document order after lowering
+  // Ids follow document order after lowering, and so does this walk.
+  if (!std::is_sorted(ids.begin(), ids.end())) std::sort(ids.begin(), ids.end());
   for (std::size_t i = 0; i < ids.size(); ++i) new_ids[ids[i]] = i;
-  TransformIrV0 cut{.source_label = whole.source_label,
-                    .source = std::string(text),
-                    .language = whole.language,
-                    .source_len = text.size()};
+  TransformIrV0 cut{
+      .source = std::string(text), .language = whole.language, .source_len = text.size()};
   cut.nodes.reserve(ids.size());
+  cut.child_ids.reserve(ids.size());
   for (IrNodeIdV0 id : ids) {
     const IrNodeV0& node = whole.nodes[id];
+    const std::span<const IrNodeIdV0> children = node_children(whole, node);
+    const zavel_transform_cst::transform_ir::IrChildListV0 child_list{
+        static_cast<uint32_t>(cut.child_ids.size()), static_cast<uint32_t>(children.size())};
+    for (IrNodeIdV0 child : children) cut.child_ids.push_back(new_ids[child]);
     cut.nodes.push_back(
         {.parent = node.parent ? std::optional(new_ids[*node.parent]) : std::nullopt,
+         .child_list = child_list,
          .id = cut.nodes.size(),
          .start = node.start - offset,
          .end = node.end - offset,
@@ -533,12 +549,6 @@ std::optional<TransformIrV0> cut_fragment(const TransformIrV0& whole, std::strin
          .block_index = node.block_index,  // only whether it owns one is read
          .deleted = node.deleted,
          .kind = node.kind});
-  }
-  for (IrNodeIdV0 id : ids) {
-    std::vector<IrNodeIdV0> children;
-    for (IrNodeIdV0 child : node_children(whole, whole.nodes[id]))
-      children.push_back(new_ids[child]);
-    if (!children.empty()) set_node_children(cut, new_ids[id], std::move(children));
   }
   for (IrNodeIdV0 root : roots) cut.roots.push_back(new_ids[root]);
   return cut;
@@ -579,8 +589,10 @@ std::vector<TransformIrV0> lower_fragments(std::span<const Edit* const> kept,
       roots[at].push_back(root);
     }
     std::vector<IrNodeIdV0> new_ids(apart ? whole.nodes.size() : 0);
+    std::vector<IrNodeIdV0> ids;
+    std::vector<IrNodeIdV0> pending;
     for (std::size_t i = 0; apart && i < kept.size(); ++i) {
-      cuts[i] = cut_fragment(whole, kept[i]->text, offsets[i], roots[i], new_ids);
+      cuts[i] = cut_fragment(whole, kept[i]->text, offsets[i], roots[i], new_ids, ids, pending);
       if (cuts[i] && !is_structural_fragment(*cuts[i], visible_roots(*cuts[i]))) cuts[i].reset();
     }
   }
