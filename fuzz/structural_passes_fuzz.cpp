@@ -47,6 +47,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -196,6 +197,47 @@ std::vector<design_token::TransformDesignTokenRouteV0> design_token_routes(std::
   return routes;
 }
 
+// The pieces of `text` between "|" replace three rules of a small sheet, in
+// one request and one at a time (last first, so earlier spans hold): where
+// all succeed, both must print the same text and keep the same nodes, since
+// the fragments of one request may be read together.
+void check_fragment_insertion(std::string_view text, StyleDialect dialect) {
+  namespace ir_transaction = zavel_transform_passes::helpers::ir_transaction;
+  const std::string_view host = ".x{}\n.y{}\n.z{}\n.w{}";
+  std::vector<ir_transaction::TransformIrSourceReplacementV0> edits;
+  std::size_t from = 0;
+  for (const std::string_view anchor : {".y{}", ".z{}", ".w{}"}) {
+    const std::size_t bar = std::min(text.find('|', from), text.size());
+    const uint64_t at = host.find(anchor);
+    edits.push_back({std::string(text.substr(from, bar - from)), at, at + anchor.size(), 0});
+    if (bar == text.size()) break;
+    from = bar + 1;
+  }
+  TransformIrV0 together = lower(host, dialect);
+  if (!ir_transaction::replace_ir_nodes_with_inserted_ir_roots_in_ir(together, "fuzz", edits,
+                                                                     dialect)) {
+    return;
+  }
+  TransformIrV0 alone = lower(host, dialect);
+  for (std::size_t i = edits.size(); i-- > 0;) {
+    if (!ir_transaction::replace_ir_nodes_with_inserted_ir_roots_in_ir(alone, "fuzz",
+                                                                       {&edits[i], 1}, dialect)) {
+      return;
+    }
+  }
+  const auto live = [](const TransformIrV0& ir) {
+    std::vector<std::tuple<uint64_t, uint64_t, uint8_t>> nodes;
+    for (const auto& node : ir.nodes) {
+      if (!node.deleted) nodes.emplace_back(node.start, node.end, static_cast<uint8_t>(node.kind));
+    }
+    std::sort(nodes.begin(), nodes.end());
+    return nodes;
+  };
+  if (together.source != alone.source || live(together) != live(alone)) {
+    zavel_fuzz::fail(TARGET, "fragments inserted in one request differ from one at a time");
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
@@ -252,6 +294,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   lex_cache::TransformLexCacheScope scope;
   check_value_resolution(text, dialect);
   check_nested_selector_expansion(text);
+  check_fragment_insertion(text, dialect);
   const auto module = css_modules_values::read_css_modules_value_ir_module(ir, dialect);
   std::vector<std::string> reachable;
   for (std::size_t i = 0; i < module.known_names.size(); i += 2) {

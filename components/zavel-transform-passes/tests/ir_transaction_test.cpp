@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 namespace zavel_transform_passes::helpers::ir_transaction {
@@ -219,6 +221,59 @@ TEST_F(IrTransactionHelpers, InsertsParsedFragments) {
     ASSERT_EQ(replace_ir_nodes_with_inserted_ir_roots_in_ir(ir, "p", edits, StyleDialect::Css), 1u);
     EXPECT_EQ(ir.source, c.printed);
     EXPECT_EQ(!ir.nodes[anchor].deleted, c.anchor_kept);
+  }
+}
+
+// The live nodes of `ir` by span and kind.
+std::vector<std::tuple<uint64_t, uint64_t, IrNodeKindV0>> live_nodes(const TransformIrV0& ir) {
+  std::vector<std::tuple<uint64_t, uint64_t, IrNodeKindV0>> nodes;
+  for (const auto& node : ir.nodes) {
+    if (!node.deleted) nodes.emplace_back(node.start, node.end, node.kind);
+  }
+  std::sort(nodes.begin(), nodes.end());
+  return nodes;
+}
+
+// Fragments of one request are read together where they read apart cleanly;
+// each must come out as it does in a request of its own, including those
+// whose text would run into the next one's.
+TEST_F(IrTransactionHelpers, FragmentsOfOneRequestReadAsEachAlone) {
+  struct Case {
+    StyleDialect dialect;
+    std::vector<std::string> fragments;
+  };
+  const Case cases[] = {
+      {StyleDialect::Css, {".m{a:1}\n.n{b:2}", "@media x{.m{a:1}}", ".p{c:3}"}},
+      {StyleDialect::Css, {".m{a:1} /* c */", ".n{b:2}", "@layer x;\n.n{b:2}"}},
+      {StyleDialect::Css, {".m{a:1} /* open", ".n{b:2}", ".p{c:3}"}},
+      {StyleDialect::Css, {".m{a:1} .q", ".n{b:2}", ".p{c:3} {"}},
+      {StyleDialect::Css, {".m{a:1} 'open", ".n{b:2}", ".p{c:3}"}},
+      {StyleDialect::Css, {".m{a:1}\\", ".n{b:2}", ".p{c:3}"}},
+      {StyleDialect::Scss, {".m{a:1} // line", ".n{b:2}", ".p{c:3}"}},
+  };
+  const std::string_view source = ".x{}\n.y{}\n.z{}\n.w{}";
+  const std::string_view anchors[] = {".y{}", ".z{}", ".w{}"};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fragments[0]);
+    const auto lowered = [&] {
+      return zavel_transform_cst::transform_ir::lowering::lower_transform_ir_from_source(
+          source, c.dialect, "test");
+    };
+    Edits edits;
+    for (std::size_t i = 0; i < c.fragments.size(); ++i) {
+      edits.push_back(edit(source, anchors[i], c.fragments[i], RULE));
+    }
+    TransformIrV0 together = lowered();
+    ASSERT_EQ(replace_ir_nodes_with_inserted_ir_roots_in_ir(together, "p", edits, c.dialect),
+              edits.size());
+    // Last first, so that the earlier edits' spans still hold.
+    TransformIrV0 alone = lowered();
+    for (std::size_t i = edits.size(); i-- > 0;) {
+      const Edits one = {edits[i]};
+      ASSERT_EQ(replace_ir_nodes_with_inserted_ir_roots_in_ir(alone, "p", one, c.dialect), 1u);
+    }
+    EXPECT_EQ(together.source, alone.source);
+    EXPECT_EQ(live_nodes(together), live_nodes(alone));
   }
 }
 

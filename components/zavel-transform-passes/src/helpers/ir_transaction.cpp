@@ -10,7 +10,6 @@
 #include <limits>
 #include <optional>
 #include <tuple>
-#include <type_traits>
 #include <utility>
 
 namespace zavel_transform_passes::helpers::ir_transaction {
@@ -68,10 +67,14 @@ public:
     for (const IrNodeV0& node : ir.nodes) {
       if (!node.deleted && node.kind == kind) ids_.push_back(node.id);
     }
-    std::sort(ids_.begin(), ids_.end(), [&](IrNodeIdV0 l, IrNodeIdV0 r) {
+    const auto by_span = [&](IrNodeIdV0 l, IrNodeIdV0 r) {
       return std::tuple(ir.nodes[l].start, ir.nodes[l].end, l) <
              std::tuple(ir.nodes[r].start, ir.nodes[r].end, r);
-    });
+    };
+    // Nodes of one kind rarely nest, so their ids are often in this order.
+    if (!std::is_sorted(ids_.begin(), ids_.end(), by_span)) {
+      std::sort(ids_.begin(), ids_.end(), by_span);
+    }
     uint64_t largest = 0;
     running_end_.reserve(ids_.size());
     for (IrNodeIdV0 id : ids_) {
@@ -206,17 +209,18 @@ IrHelperResult<IrNodeIdV0> exact_node(TargetIndexes& indexes, const TransformIrV
   return *id;
 }
 
-IrHelperResult<Target> exact_replacement_node_target(TargetIndexes& indexes,
-                                                     const TransformIrV0& ir, const Edit& edit) {
+IrHelperResult<void> exact_replacement_node_target(TargetIndexes& indexes, const TransformIrV0& ir,
+                                                   const Edit& edit, std::vector<Target>& targets) {
   const IrHelperResult<IrNodeIdV0> id = exact_node(indexes, ir, edit);
   if (!id) return tl::make_unexpected(id.error());
-  return Target{.operation = Operation::ReplaceText,
-                .replacement_text = edit.text,
-                .node_text = edit.text,
-                .handle = {*id, ir.revision},
-                .node_id = *id,
-                .node_span = {edit.start, edit.end},
-                .replacement_span = {edit.start, edit.end}};
+  targets.push_back({.operation = Operation::ReplaceText,
+                     .replacement_text = edit.text,
+                     .node_text = edit.text,
+                     .handle = {*id, ir.revision},
+                     .node_id = *id,
+                     .node_span = {edit.start, edit.end},
+                     .replacement_span = {edit.start, edit.end}});
+  return {};
 }
 
 IrHelperResult<Target> target_for_node(const TransformIrV0& ir, const Edit& edit, IrNodeIdV0 id) {
@@ -237,9 +241,9 @@ std::optional<IrNodeIdV0> parent_of(const TransformIrV0& ir, IrNodeIdV0 id) {
   return ir.nodes[id].parent;
 }
 
-IrHelperResult<std::vector<Target>> find_replacement_targets(TargetIndexes& indexes,
-                                                              const TransformIrV0& ir,
-                                                              const Edit& edit) {
+// Appends the targets of `edit` to `targets`.
+IrHelperResult<void> find_replacement_targets(TargetIndexes& indexes, const TransformIrV0& ir,
+                                              const Edit& edit, std::vector<Target>& targets) {
   const std::optional<IrNodeKindV0> kind = node_kind_of(edit.target_kind);
   if (!kind || !edit_is_range(ir, edit)) return no_target(indexes, edit);
   const KindIndex& index = indexes.of(*kind);
@@ -249,7 +253,8 @@ IrHelperResult<std::vector<Target>> find_replacement_targets(TargetIndexes& inde
   if (node) {
     IrHelperResult<Target> target = target_for_node(ir, edit, *node);
     if (!target) return tl::make_unexpected(target.error());
-    return std::vector<Target>{std::move(*target)};
+    targets.push_back(std::move(*target));
+    return {};
   }
   const std::vector<IrNodeIdV0> contained = index.outermost_contained(edit_span);
   if (contained.empty()) return no_target(indexes, edit);
@@ -261,7 +266,8 @@ IrHelperResult<std::vector<Target>> find_replacement_targets(TargetIndexes& inde
   if (contained.size() == 1) {
     IrHelperResult<Target> target = target_for_node(ir, edit, contained.front());
     if (!target) return tl::make_unexpected(target.error());
-    return std::vector<Target>{std::move(*target)};
+    targets.push_back(std::move(*target));
+    return {};
   }
   // Several siblings: one receives the whole edit, the others go.
   std::optional<IrNodeIdV0> receiving;
@@ -275,7 +281,6 @@ IrHelperResult<std::vector<Target>> find_replacement_targets(TargetIndexes& inde
       }
     }
   }
-  std::vector<Target> targets;
   for (IrNodeIdV0 id : contained) {
     const IrByteSpanV0 own = span_of(ir.nodes[id]);
     const bool receives = receiving ? id == *receiving : id == contained.front();
@@ -297,7 +302,22 @@ IrHelperResult<std::vector<Target>> find_replacement_targets(TargetIndexes& inde
                          .replacement_span = own});
     }
   }
-  return targets;
+  return {};
+}
+
+// Whether an edit of one target may lie inside the node of another, so that
+// the edits have to be merged: not when every target's node and edit keep
+// apart from the previous targets' by at least one byte, as edits of
+// distinct declarations do.
+bool targets_may_nest(std::span<const Target> targets) {
+  std::optional<uint64_t> end;
+  for (const Target& target : targets) {
+    const uint64_t first = std::min(target.node_span.first, target.replacement_span.first);
+    const uint64_t last = std::max(target.node_span.second, target.replacement_span.second);
+    if (end && first <= *end) return true;
+    end = end ? std::max(*end, last) : last;
+  }
+  return false;
 }
 
 // For every target, the replace-text target with the longest node span
@@ -371,15 +391,17 @@ IrByteSpanV0 affected_span(const TransformIrV0& ir, std::span<const IrByteSpanV0
   return affected;
 }
 
-IrHelperResult<void> apply_target(IrTransactionV0& transaction, const Target& target) {
+// Moves the target's text into the transaction.
+IrHelperResult<void> apply_target(IrTransactionV0& transaction, Target& target) {
   zavel_transform_cst::transform_ir::IrTransactionResultV0<void> applied;
   switch (target.operation) {
   case Operation::ReplaceText:
-    applied = transaction.mark_node_synthesized(target.node_id, target.node_text, false);
+    applied = transaction.mark_node_synthesized(target.node_id, std::move(target.node_text), false);
     break;
   case Operation::ReplaceTextCoveringSpan:
-    applied = transaction.mark_node_covering_span(target.node_id, target.node_text, false,
-                                                  target.cover_span.first, target.cover_span.second);
+    applied =
+        transaction.mark_node_covering_span(target.node_id, std::move(target.node_text), false,
+                                            target.cover_span.first, target.cover_span.second);
     break;
   case Operation::Delete:
     applied = transaction.delete_node(target.node_id);
@@ -389,19 +411,31 @@ IrHelperResult<void> apply_target(IrTransactionV0& transaction, const Target& ta
   return {};
 }
 
+// The edits that do not overlap an earlier one, as `non_overlapping_replacements`
+// keeps them, without copying their texts.
+std::vector<const Edit*> kept_edits(std::span<const Edit> edits) {
+  std::vector<const Edit*> sorted;
+  sorted.reserve(edits.size());
+  for (const Edit& edit : edits) sorted.push_back(&edit);
+  std::stable_sort(sorted.begin(), sorted.end(),
+                   [](const Edit* l, const Edit* r) { return l->start < r->start; });
+  uint64_t running_end = 0;
+  std::erase_if(sorted, [&](const Edit* edit) {
+    if (edit->start < running_end) return true;
+    running_end = edit->end;
+    return false;
+  });
+  return sorted;
+}
+
 // Every kept edit resolved in order to its targets; the first failure wins.
 template <class Resolve>
-IrHelperResult<std::vector<Target>> resolve_edits(std::span<const Edit> kept, Resolve resolve) {
+IrHelperResult<std::vector<Target>> resolve_edits(std::span<const Edit* const> kept,
+                                                  Resolve resolve) {
   std::vector<Target> targets;
   targets.reserve(kept.size());
-  for (const Edit& edit : kept) {
-    auto found = resolve(edit);
-    if (!found) return tl::make_unexpected(found.error());
-    if constexpr (std::is_same_v<std::decay_t<decltype(*found)>, Target>) {
-      targets.push_back(std::move(*found));
-    } else {
-      for (Target& target : *found) targets.push_back(std::move(target));
-    }
+  for (const Edit* edit : kept) {
+    if (auto found = resolve(*edit, targets); !found) return tl::make_unexpected(found.error());
   }
   return targets;
 }
@@ -410,10 +444,12 @@ IrHelperResult<std::vector<Target>> resolve_edits(std::span<const Edit> kept, Re
 // the span their nodes (and cover spans) take, and commits; the recorded
 // spans are the targets' replacement spans.
 IrHelperResult<uint64_t> apply_targets(TransformIrV0& ir, std::string_view pass_id,
-                                       std::span<const Target> targets, uint64_t count) {
+                                       std::span<Target> targets, uint64_t count) {
   if (auto valid = validate_targets(ir, targets); !valid) return tl::make_unexpected(valid.error());
   std::vector<IrByteSpanV0> node_spans;
   std::vector<IrByteSpanV0> spans;
+  node_spans.reserve(targets.size());
+  spans.reserve(targets.size());
   for (const Target& target : targets) {
     node_spans.push_back(target.node_span);
     if (target.operation == Operation::ReplaceTextCoveringSpan) node_spans.push_back(target.cover_span);
@@ -422,7 +458,7 @@ IrHelperResult<uint64_t> apply_targets(TransformIrV0& ir, std::string_view pass_
   const uint64_t old_length = ir.source.size();
   const IrByteSpanV0 affected = affected_span(ir, node_spans);
   IrTransactionV0 transaction(ir, std::string(pass_id), affected.first, affected.second);
-  for (const Target& target : targets) {
+  for (Target& target : targets) {
     if (auto applied = apply_target(transaction, target); !applied) {
       return tl::make_unexpected(applied.error());
     }
@@ -450,6 +486,125 @@ bool is_structural_fragment(const TransformIrV0& fragment, std::span<const IrNod
     cursor = root.end;
   }
   return is_white_space_only(std::string_view(fragment.source).substr(cursor));
+}
+
+// The roots of `fragment` that are not deleted, in document order.
+std::vector<IrNodeIdV0> visible_roots(const TransformIrV0& fragment) {
+  std::vector<IrNodeIdV0> roots;
+  for (IrNodeIdV0 root : fragment.roots) {
+    if (root < fragment.nodes.size() && !fragment.nodes[root].deleted) roots.push_back(root);
+  }
+  const auto document_order = [&](IrNodeIdV0 l, IrNodeIdV0 r) {
+    return std::pair(fragment.nodes[l].start, fragment.nodes[l].order_key) <
+           std::pair(fragment.nodes[r].start, fragment.nodes[r].order_key);
+  };
+  // Lowering lists them in order already.
+  if (!std::is_sorted(roots.begin(), roots.end(), document_order)) {
+    std::sort(roots.begin(), roots.end(), document_order);
+  }
+  return roots;
+}
+
+// The part of `whole` on [`offset`, `offset` + `text`'s size) holding the
+// subtrees of `roots`, as an IR of `text` alone: what splicing reads of a
+// fragment (its text, roots, nodes, links and spans), with the nodes in the
+// same order. None when a node of theirs reaches out of that span. `new_ids`
+// maps the ids of `whole`; `ids` and `pending` are scratch.
+std::optional<TransformIrV0> cut_fragment(const TransformIrV0& whole, std::string_view text,
+                                          uint64_t offset, std::span<const IrNodeIdV0> roots,
+                                          std::vector<IrNodeIdV0>& new_ids,
+                                          std::vector<IrNodeIdV0>& ids,
+                                          std::vector<IrNodeIdV0>& pending) {
+  ids.clear();
+  pending.assign(roots.rbegin(), roots.rend());
+  while (!pending.empty()) {
+    const IrNodeIdV0 id = pending.back();
+    pending.pop_back();
+    const IrNodeV0& node = whole.nodes[id];
+    if (node.start < offset || node.end > offset + text.size()) return std::nullopt;
+    ids.push_back(id);
+    const std::span<const IrNodeIdV0> children = node_children(whole, node);
+    pending.insert(pending.end(), children.rbegin(), children.rend());
+  }
+  // Ids follow document order after lowering, and so does this walk.
+  if (!std::is_sorted(ids.begin(), ids.end())) std::sort(ids.begin(), ids.end());
+  for (std::size_t i = 0; i < ids.size(); ++i) new_ids[ids[i]] = i;
+  TransformIrV0 cut{
+      .source = std::string(text), .language = whole.language, .source_len = text.size()};
+  cut.nodes.reserve(ids.size());
+  cut.child_ids.reserve(ids.size());
+  for (IrNodeIdV0 id : ids) {
+    const IrNodeV0& node = whole.nodes[id];
+    const std::span<const IrNodeIdV0> children = node_children(whole, node);
+    const zavel_transform_cst::transform_ir::IrChildListV0 child_list{
+        static_cast<uint32_t>(cut.child_ids.size()), static_cast<uint32_t>(children.size())};
+    for (IrNodeIdV0 child : children) cut.child_ids.push_back(new_ids[child]);
+    cut.nodes.push_back(
+        {.parent = node.parent ? std::optional(new_ids[*node.parent]) : std::nullopt,
+         .child_list = child_list,
+         .id = cut.nodes.size(),
+         .start = node.start - offset,
+         .end = node.end - offset,
+         .order_key = cut.nodes.size(),
+         .block_index = node.block_index,  // only whether it owns one is read
+         .deleted = node.deleted,
+         .kind = node.kind});
+  }
+  for (IrNodeIdV0 root : roots) cut.roots.push_back(new_ids[root]);
+  return cut;
+}
+
+// The fragment of each edit, lowered alone. Lowering costs the same few
+// thousand instructions however short the text, so the fragments of a
+// sheet without indentation are first lowered together, one per line, and
+// cut apart: a fragment keeps its cut when the texts read apart cleanly
+// (no parse error, no root across two of them) and it is a clean list of
+// rules there, which its text alone then also is; the others are lowered
+// alone.
+std::vector<TransformIrV0> lower_fragments(std::span<const Edit* const> kept,
+                                           zavel_syntax::StyleDialect dialect,
+                                           std::string_view pass_id) {
+  const std::string label = "zavel-transform-passes." + std::string(pass_id) + ".inserted-";
+  std::vector<std::optional<TransformIrV0>> cuts(kept.size());
+  if (kept.size() >= 2 &&
+      (dialect == zavel_syntax::StyleDialect::Css || dialect == zavel_syntax::StyleDialect::Scss)) {
+    std::string joined;
+    std::vector<uint64_t> offsets;
+    for (const Edit* edit : kept) {
+      offsets.push_back(joined.size());
+      joined += edit->text;
+      joined += '\n';
+    }
+    const TransformIrV0 whole =
+        zavel_transform_cst::transform_ir::lowering::lower_transform_ir_from_source(joined, dialect,
+                                                                                    label + "all");
+    std::vector<std::vector<IrNodeIdV0>> roots(kept.size());
+    bool apart = whole.parse_error_count == 0 && whole.parse_error_spans.empty();
+    for (IrNodeIdV0 root : visible_roots(whole)) {
+      if (!apart) break;
+      const IrNodeV0& node = whole.nodes[root];
+      const std::size_t at = static_cast<std::size_t>(
+          std::upper_bound(offsets.begin(), offsets.end(), node.start) - offsets.begin() - 1);
+      apart = node.end <= offsets[at] + kept[at]->text.size();
+      roots[at].push_back(root);
+    }
+    std::vector<IrNodeIdV0> new_ids(apart ? whole.nodes.size() : 0);
+    std::vector<IrNodeIdV0> ids;
+    std::vector<IrNodeIdV0> pending;
+    for (std::size_t i = 0; apart && i < kept.size(); ++i) {
+      cuts[i] = cut_fragment(whole, kept[i]->text, offsets[i], roots[i], new_ids, ids, pending);
+      if (cuts[i] && !is_structural_fragment(*cuts[i], visible_roots(*cuts[i]))) cuts[i].reset();
+    }
+  }
+  std::vector<TransformIrV0> fragments;
+  fragments.reserve(kept.size());
+  for (std::size_t i = 0; i < kept.size(); ++i) {
+    fragments.push_back(
+        cuts[i] ? std::move(*cuts[i])
+                : zavel_transform_cst::transform_ir::lowering::lower_transform_ir_from_source(
+                      kept[i]->text, dialect, label + std::to_string(i)));
+  }
+  return fragments;
 }
 
 }  // namespace
@@ -495,17 +650,8 @@ take_structural_ir_transaction_mutation_span_batches() {
 }
 
 std::vector<Edit> non_overlapping_replacements(std::span<const Edit> edits) {
-  std::vector<Edit> sorted(edits.begin(), edits.end());
-  std::stable_sort(sorted.begin(), sorted.end(),
-                   [](const Edit& l, const Edit& r) { return l.start < r.start; });
   std::vector<Edit> kept;
-  kept.reserve(sorted.size());
-  uint64_t running_end = 0;
-  for (Edit& edit : sorted) {
-    if (edit.start < running_end) continue;
-    running_end = edit.end;
-    kept.push_back(std::move(edit));
-  }
+  for (const Edit* edit : kept_edits(edits)) kept.push_back(*edit);
   return kept;
 }
 
@@ -560,10 +706,12 @@ IrHelperResult<uint64_t> delete_ir_nodes_in_ir(TransformIrV0& ir, std::string_vi
 IrHelperResult<uint64_t> replace_ir_nodes_in_ir(TransformIrV0& ir, std::string_view pass_id,
                                                 std::span<const Edit> edits) {
   if (edits.empty()) return 0;
-  const std::vector<Edit> kept = non_overlapping_replacements(edits);
+  const std::vector<const Edit*> kept = kept_edits(edits);
   TargetIndexes indexes(ir);
-  IrHelperResult<std::vector<Target>> targets = resolve_edits(
-      kept, [&](const Edit& edit) { return exact_replacement_node_target(indexes, ir, edit); });
+  IrHelperResult<std::vector<Target>> targets =
+      resolve_edits(kept, [&](const Edit& edit, std::vector<Target>& out) {
+        return exact_replacement_node_target(indexes, ir, edit, out);
+      });
   if (!targets) return tl::make_unexpected(targets.error());
   return apply_targets(ir, pass_id, *targets, kept.size());
 }
@@ -571,12 +719,15 @@ IrHelperResult<uint64_t> replace_ir_nodes_in_ir(TransformIrV0& ir, std::string_v
 IrHelperResult<uint64_t> replace_ir_node_spans_in_ir(TransformIrV0& ir, std::string_view pass_id,
                                                      std::span<const Edit> edits) {
   if (edits.empty()) return 0;
-  const std::vector<Edit> kept = non_overlapping_replacements(edits);
+  const std::vector<const Edit*> kept = kept_edits(edits);
   TargetIndexes indexes(ir);
-  IrHelperResult<std::vector<Target>> resolved = resolve_edits(
-      kept, [&](const Edit& edit) { return find_replacement_targets(indexes, ir, edit); });
+  IrHelperResult<std::vector<Target>> resolved =
+      resolve_edits(kept, [&](const Edit& edit, std::vector<Target>& out) {
+        return find_replacement_targets(indexes, ir, edit, out);
+      });
   if (!resolved) return tl::make_unexpected(resolved.error());
-  const std::vector<Target>& targets = *resolved;
+  std::vector<Target>& targets = *resolved;
+  if (!targets_may_nest(targets)) return apply_targets(ir, pass_id, targets, kept.size());
   const std::vector<std::size_t> roots = coalescing_roots(targets);
   std::vector<std::vector<std::size_t>> groups(targets.size());
   for (std::size_t i = 0; i < targets.size(); ++i) groups[roots[i]].push_back(i);
@@ -585,7 +736,7 @@ IrHelperResult<uint64_t> replace_ir_node_spans_in_ir(TransformIrV0& ir, std::str
     const std::vector<std::size_t>& group = groups[root];
     if (roots[root] != root) continue;
     if (group.size() == 1) {
-      forward.push_back(targets[root]);
+      forward.push_back(std::move(targets[root]));  // no other group reads it
       continue;
     }
     const Target& r = targets[root];
@@ -605,9 +756,9 @@ IrHelperResult<uint64_t> replace_ir_node_spans_in_ir(TransformIrV0& ir, std::str
     for (std::size_t m : group) {
       member_edits.push_back({targets[m].replacement_span.first - r.node_span.first,
                               targets[m].replacement_span.second - r.node_span.first,
-                              targets[m].replacement_text});
+                              std::string(targets[m].replacement_text)});
     }
-    Target merged = r;
+    Target merged = std::move(targets[root]);  // its spans stay readable through `r`
     merged.node_text = source_rewrite::replace_source_ranges(
                            std::string_view(ir.source).substr(r.node_span.first,
                                                               r.node_span.second - r.node_span.first),
@@ -658,22 +809,17 @@ IrHelperResult<uint64_t> replace_ir_node_with_inserted_nodes_in_ir(
 IrHelperResult<uint64_t> replace_ir_nodes_with_inserted_ir_roots_in_ir(
     TransformIrV0& ir, std::string_view pass_id, std::span<const Edit> edits,
     zavel_syntax::StyleDialect dialect) {
-  std::vector<Edit> kept = non_overlapping_replacements(edits);
-  std::erase_if(kept, [](const Edit& edit) { return edit.text.empty(); });
+  std::vector<const Edit*> kept = kept_edits(edits);
+  std::erase_if(kept, [](const Edit* edit) { return edit->text.empty(); });
   if (kept.empty()) return 0;
   TargetIndexes indexes(ir);
   std::vector<IrNodeIdV0> anchors;
-  for (const Edit& edit : kept) {
-    IrHelperResult<IrNodeIdV0> anchor = exact_node(indexes, ir, edit);
+  for (const Edit* edit : kept) {
+    IrHelperResult<IrNodeIdV0> anchor = exact_node(indexes, ir, *edit);
     if (!anchor) return tl::make_unexpected(anchor.error());
     anchors.push_back(*anchor);
   }
-  std::vector<TransformIrV0> fragments;
-  for (std::size_t i = 0; i < kept.size(); ++i) {
-    fragments.push_back(zavel_transform_cst::transform_ir::lowering::lower_transform_ir_from_source(
-        kept[i].text, dialect,
-        "zavel-transform-passes." + std::string(pass_id) + ".inserted-" + std::to_string(i)));
-  }
+  const std::vector<TransformIrV0> fragments = lower_fragments(kept, dialect, pass_id);
   std::vector<IrByteSpanV0> spans;
   for (IrNodeIdV0 anchor : anchors) spans.push_back(span_of(ir.nodes[anchor]));
   const uint64_t old_length = ir.source.size();
@@ -685,17 +831,9 @@ IrHelperResult<uint64_t> replace_ir_nodes_with_inserted_ir_roots_in_ir(
   std::vector<zavel_transform_cst::transform_ir::IrRootSpliceV0> splices;
   for (std::size_t i = 0; i < kept.size(); ++i) {
     const TransformIrV0& fragment = fragments[i];
-    std::vector<IrNodeIdV0> roots;
-    for (IrNodeIdV0 root : fragment.roots) {
-      if (root < fragment.nodes.size() && !fragment.nodes[root].deleted) roots.push_back(root);
-    }
-    std::sort(roots.begin(), roots.end(), [&](IrNodeIdV0 l, IrNodeIdV0 r) {
-      return std::pair(fragment.nodes[l].start, fragment.nodes[l].order_key) <
-             std::pair(fragment.nodes[r].start, fragment.nodes[r].order_key);
-    });
-    if (is_structural_fragment(fragment, roots)) {
+    if (is_structural_fragment(fragment, visible_roots(fragment))) {
       splices.push_back({anchors[i], &fragment});
-    } else if (auto marked = transaction.mark_node_synthesized(anchors[i], kept[i].text, false);
+    } else if (auto marked = transaction.mark_node_synthesized(anchors[i], kept[i]->text, false);
                !marked) {
       return fail(TransactionFailure{marked.error()});
     }

@@ -68,7 +68,7 @@ struct IrNodeHandleV0 {
 struct TransformIrReplacementTargetV0 {
   IrReplacementOperationV0 operation = IrReplacementOperationV0::ReplaceText;
   IrByteSpanV0 cover_span{};  // for `ReplaceTextCoveringSpan`
-  std::string replacement_text{};
+  std::string_view replacement_text{};  // a view into the edit's text
   std::string node_text{};  // the node's whole new text; empty for a deletion
   IrNodeHandleV0 handle{};
   IrNodeIdV0 node_id = 0;
