@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <optional>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace zavel_transform_passes::domains::trivia {
@@ -94,8 +95,7 @@ public:
   // Called for every significant token in order, so that the statement
   // start is known. Inline: the walk calls it for most tokens, and the work
   // only Less needs at a brace or semicolon stays in a call of its own.
-  [[gnu::always_inline]] void pass_significant(std::size_t index) {
-    const SyntaxKind kind = tokens_[index].kind;
+  [[gnu::always_inline]] void pass_significant(SyntaxKind kind) {
     if (kind == SyntaxKind::LeftBrace || kind == SyntaxKind::RightBrace ||
         kind == SyntaxKind::Semicolon) {
       if (tracks_less_variables_) end_less_statement(kind);
@@ -188,16 +188,24 @@ bool touches_line_structure(const LexTokenList& tokens, std::size_t index) {
          (index + 1 < tokens.size() && SASS_LINE_KINDS.contains(tokens[index + 1].kind));
 }
 
-// Whether `before` and `after` side by side would read as another token:
-// a "\\" escaping what follows, ":" ":" as "::", "/" before "/" or "*" as a comment, and "#", "@"
-// or "$" before "{" as an interpolation.
-bool would_join(std::string_view before, std::string_view after) {
-  if (before.empty() || after.empty()) return false;
-  if (before.back() == '\\') return true;  // an escape takes the byte after it
-  if (before.back() == ':' && after.front() == ':') return true;
-  if (before.back() == '/' && (after.front() == '/' || after.front() == '*')) return true;
-  return after.front() == '{' &&
-         (before.back() == '#' || before.back() == '@' || before.back() == '$');
+// Whether a text ending in the byte `before` ("\\0" for no text) can run
+// together with what follows it: the first test of `would_join`, and the only
+// one most gaps need, so that the token after is read only behind it.
+bool may_join(char before) {
+  return before == '\\' || before == ':' || before == '/' || before == '#' || before == '@' ||
+         before == '$';
+}
+
+// Whether a text ending in the byte `before` and `after` side by side would
+// read as another token: a "\\" escaping what follows, ":" ":" as "::", "/"
+// before "/" or "*" as a comment, and "#", "@" or "$" before "{" as an
+// interpolation.
+bool would_join(char before, std::string_view after) {
+  if (!may_join(before) || after.empty()) return false;
+  if (before == '\\') return true;  // an escape takes the byte after it
+  if (before == ':') return after.front() == ':';
+  if (before == '/') return after.front() == '/' || after.front() == '*';
+  return after.front() == '{';
 }
 
 // Whether the "!important" rules drop the run between `previous` and `next`.
@@ -213,11 +221,11 @@ bool joins_important(const LexTokenList& tokens, const LexToken& previous, std::
 
 // The replacement of one white-space run: empty, or one space.
 std::string_view replace_whitespace(const LexTokenList& tokens, std::size_t index,
-                                    std::optional<std::size_t> previous, StyleDialect dialect,
+                                    const std::optional<LexToken>& previous, StyleDialect dialect,
                                     SignificantNeighbours& neighbours) {
   const std::optional<std::size_t> next = neighbours.next_after(index);
   if (!previous || !next) return "";
-  const LexToken& before = tokens[*previous];
+  const LexToken& before = *previous;
   const LexToken& after = tokens[*next];
   if (joins_important(tokens, before, *next, neighbours)) return "";
   // A colon of a selector has a descendant combinator before it, and where
@@ -265,32 +273,40 @@ RewriteResult normalize_css_whitespace_with_lexer(std::string_view text, StyleDi
   const runtime::lex_cache::SharedLexTokens shared =
       runtime::lex_cache::active_lex_tokens(text, dialect);
   const LexTokenList& tokens = *shared;
+  const std::size_t count = tokens.size();
   // Most tokens stay as they are: the text between changes is copied in one
-  // piece, bytes no token covers (a byte-order mark) included, and only the
-  // last byte written is kept at hand for the joining checks. No replacement
-  // is longer than its token, so the output fits the input's size.
+  // piece, bytes no token covers (a byte-order mark) included. No
+  // replacement is longer than its token, so the output fits the input's
+  // size.
   RewriteResult result;
   result.text.resize(text.size());
-  char* out = result.text.data();
+  char* const first = result.text.data();
+  char* out = first;
   std::size_t copied = 0;
-  std::string_view last_written;
+  // The last byte of the output up to the byte `at` of the text ("\0" for
+  // none), for the joining checks: the text not yet copied where there is
+  // any, else the last byte written.
+  const auto last_written = [&](std::size_t at) -> char {
+    if (at > copied) return text[at - 1];
+    return out == first ? '\0' : out[-1];
+  };
   const auto replace = [&](const LexToken& token, std::string_view replacement) {
     assert(replacement.size() <= token.text.size() && "a replacement longer than its token");
     out = std::copy_n(text.data() + copied, token.range.start - copied, out);
     out = std::copy(replacement.begin(), replacement.end(), out);
     copied = token.range.end;
     ++result.count;
-    if (!replacement.empty()) last_written = replacement.substr(replacement.size() - 1);
   };
   SignificantNeighbours neighbours(tokens, dialect);
-  std::optional<std::size_t> previous;
-  for (std::size_t index = 0; index < tokens.size(); ++index) {
+  std::optional<LexToken> previous;
+  SyntaxKind token_before = SyntaxKind::Unknown;
+  for (std::size_t index = 0; index < count; ++index) {
     const LexToken token = tokens[index];
+    const SyntaxKind kind_before = std::exchange(token_before, token.kind);
     switch (token.kind) {
     case SyntaxKind::Whitespace: {
       std::string_view replacement;
-      if (index > 0 && tokens[index - 1].kind == SyntaxKind::LineComment &&
-          has_line_break(token.text)) {
+      if (kind_before == SyntaxKind::LineComment && has_line_break(token.text)) {
         // The line break ends the comment before it.
         replacement = "\n";
       } else if (dialect == StyleDialect::Sass &&
@@ -304,35 +320,36 @@ RewriteResult normalize_css_whitespace_with_lexer(std::string_view text, StyleDi
         // The tokens on both sides must not run together into another one,
         // and a U+FEFF that a name starts with must not become the first
         // character of the text, where it would be read as a byte-order mark.
-        if (replacement.empty() && index + 1 < tokens.size() &&
-            (would_join(last_written, tokens[index + 1].text) ||
-             (out == result.text.data() && token.range.start == copied &&
-              tokens[index + 1].text.starts_with(BYTE_ORDER_MARK)))) {
-          replacement = " ";
+        if (replacement.empty() && index + 1 < count) {
+          const char before = last_written(token.range.start);
+          if ((may_join(before) && would_join(before, tokens[index + 1].text)) ||
+              (out == first && token.range.start == copied &&
+               tokens[index + 1].text.starts_with(BYTE_ORDER_MARK))) {
+            replacement = " ";
+          }
         }
       }
-      if (replacement != token.text) {
-        replace(token, replacement);
-      } else if (!token.text.empty()) {
-        last_written = token.text.substr(token.text.size() - 1);
-      }
+      if (replacement != token.text) replace(token, replacement);
       continue;
     }
     case SyntaxKind::Semicolon: {
       // A Less variable's value runs to its ";" (an "!" in it needs one), and
       // Less reads an empty value only before one.
-      std::size_t after = index + 1;
-      while (after < tokens.size() && tokens[after].kind == SyntaxKind::Whitespace) ++after;
-      const bool keeps_semicolon =
-          (after < tokens.size() && would_join(last_written, tokens[after].text)) ||
-          (dialect == StyleDialect::Less &&
-           (neighbours.in_at_keyword_statement() || neighbours.in_less_variable_statement() ||
-            (previous && tokens[*previous].kind == SyntaxKind::Colon)));
+      bool keeps_semicolon = false;
+      if (const char before = last_written(token.range.start); may_join(before)) {
+        std::size_t after = index + 1;
+        while (after < count && tokens[after].kind == SyntaxKind::Whitespace) ++after;
+        keeps_semicolon = after < count && would_join(before, tokens[after].text);
+      }
+      keeps_semicolon = keeps_semicolon || (dialect == StyleDialect::Less &&
+                                            (neighbours.in_at_keyword_statement() ||
+                                             neighbours.in_less_variable_statement() ||
+                                             (previous && previous->kind == SyntaxKind::Colon)));
       const std::optional<std::size_t> next = neighbours.next_after_semicolons(index);
       if (!keeps_semicolon && next && tokens[*next].kind == SyntaxKind::RightBrace) {
         replace(token, "");
-        neighbours.pass_significant(index);
-        previous = index;
+        neighbours.pass_significant(token.kind);
+        previous = token;
         continue;
       }
       break;
@@ -342,14 +359,13 @@ RewriteResult normalize_css_whitespace_with_lexer(std::string_view text, StyleDi
     }
     // Everything else stays, the line breaks and indentation of the indented
     // syntax included: they are its structure.
-    if (!token.text.empty()) last_written = token.text.substr(token.text.size() - 1);
     if (!TRIVIA_KINDS.contains(token.kind)) {
-      neighbours.pass_significant(index);
-      previous = index;
+      neighbours.pass_significant(token.kind);
+      previous = token;
     }
   }
   out = std::copy(text.begin() + static_cast<std::ptrdiff_t>(copied), text.end(), out);
-  result.text.resize(static_cast<std::size_t>(out - result.text.data()));
+  result.text.resize(static_cast<std::size_t>(out - first));
   return result;
 }
 
