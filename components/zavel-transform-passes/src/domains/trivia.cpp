@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cstddef>
+#include <cstring>
 #include <optional>
 #include <string_view>
 #include <utility>
@@ -35,6 +36,9 @@ constexpr KindSet DROPS_SPACE_AFTER{
 constexpr KindSet DROPS_SPACE_BEFORE{
     SyntaxKind::Comma,      SyntaxKind::Colon,      SyntaxKind::Semicolon,   SyntaxKind::LeftBrace,
     SyntaxKind::RightBrace, SyntaxKind::RightParen, SyntaxKind::RightBracket};
+
+// The length of the copies of kept text that need no call.
+constexpr std::size_t SHORT_COPY = 16;
 
 // U+FEFF in UTF-8: at the start of a text a byte-order mark, elsewhere a
 // name character.
@@ -208,10 +212,11 @@ bool would_join(char before, std::string_view after) {
   return after.front() == '{';
 }
 
-// Whether the "!important" rules drop the run between `previous` and `next`.
-bool joins_important(const LexTokenList& tokens, const LexToken& previous, std::size_t next,
+// Whether the "!important" rules drop the run between `previous` and
+// `following`, the token at `next`.
+bool joins_important(const LexTokenList& tokens, const LexToken& previous,
+                     const LexToken& following, std::size_t next,
                      SignificantNeighbours& neighbours) {
-  const LexToken& following = tokens[next];
   if (following.kind == SyntaxKind::Important) return true;
   if (is_bang(previous) && is_important_word(following)) return true;
   if (!is_bang(following) || next + 1 >= tokens.size()) return false;
@@ -219,34 +224,46 @@ bool joins_important(const LexTokenList& tokens, const LexToken& previous, std::
   return after_bang && is_important_word(tokens[*after_bang]);
 }
 
-// The replacement of one white-space run: empty, or one space.
+// The replacement of one white-space run after the significant token
+// `previous` (null for none): empty, or one space.
 std::string_view replace_whitespace(const LexTokenList& tokens, std::size_t index,
-                                    const std::optional<LexToken>& previous, StyleDialect dialect,
+                                    const LexToken* previous, StyleDialect dialect,
                                     SignificantNeighbours& neighbours) {
+  // After punctuation that needs no separator, a colon aside, the run goes
+  // whatever follows: the case of most runs, settled without looking ahead.
+  if (previous == nullptr ||
+      (DROPS_SPACE_AFTER.contains(previous->kind) && previous->kind != SyntaxKind::Colon)) {
+    return "";
+  }
   const std::optional<std::size_t> next = neighbours.next_after(index);
-  if (!previous || !next) return "";
+  if (!next) return "";
   const LexToken& before = *previous;
-  const LexToken& after = tokens[*next];
-  if (joins_important(tokens, before, *next, neighbours)) return "";
+  const LexToken after = tokens[*next];
+  const bool colon_after = before.kind == SyntaxKind::Colon;
+  const bool colon_before = after.kind == SyntaxKind::Colon;
+  const bool drops =
+      DROPS_SPACE_AFTER.contains(before.kind) || DROPS_SPACE_BEFORE.contains(after.kind);
+  // Away from a colon the "!important" rules only matter where the
+  // punctuation around would keep the run, and most runs stand beside such
+  // punctuation.
+  if (!colon_after && !colon_before) {
+    return drops || joins_important(tokens, before, after, *next, neighbours) ? "" : " ";
+  }
+  if (joins_important(tokens, before, after, *next, neighbours)) return "";
   // A colon of a selector has a descendant combinator before it, and where
   // the statement's shape is unknown (the indented syntax has no braces) the
   // space around a colon is kept.
-  const bool colon_after = before.kind == SyntaxKind::Colon;
-  const bool colon_before = after.kind == SyntaxKind::Colon;
-  if (colon_after || colon_before) {
-    const StatementShape shape = dialect == StyleDialect::Sass ? StatementShape::Selector
-                                                               : neighbours.statement_shape(index);
-    const bool keep = shape == StatementShape::Selector ||
-                      (shape == StatementShape::AtRulePrelude && colon_before);
-    if (keep) {
-      const bool dropped_by_other_side =
-          colon_after ? DROPS_SPACE_BEFORE.contains(after.kind) && after.kind != SyntaxKind::Colon
-                      : DROPS_SPACE_AFTER.contains(before.kind) && before.kind != SyntaxKind::Colon;
-      return dropped_by_other_side ? "" : " ";
-    }
+  const StatementShape shape =
+      dialect == StyleDialect::Sass ? StatementShape::Selector : neighbours.statement_shape(index);
+  const bool keep =
+      shape == StatementShape::Selector || (shape == StatementShape::AtRulePrelude && colon_before);
+  if (keep) {
+    const bool dropped_by_other_side =
+        colon_after ? DROPS_SPACE_BEFORE.contains(after.kind) && after.kind != SyntaxKind::Colon
+                    : DROPS_SPACE_AFTER.contains(before.kind) && before.kind != SyntaxKind::Colon;
+    return dropped_by_other_side ? "" : " ";
   }
-  if (DROPS_SPACE_AFTER.contains(before.kind) || DROPS_SPACE_BEFORE.contains(after.kind)) return "";
-  return " ";
+  return drops ? "" : " ";
 }
 
 }  // namespace
@@ -292,13 +309,26 @@ RewriteResult normalize_css_whitespace_with_lexer(std::string_view text, StyleDi
   };
   const auto replace = [&](const LexToken& token, std::string_view replacement) {
     assert(replacement.size() <= token.text.size() && "a replacement longer than its token");
-    out = std::copy_n(text.data() + copied, token.range.start - copied, out);
-    out = std::copy(replacement.begin(), replacement.end(), out);
+    assert(replacement.size() <= 1 && "a replacement of more than one byte");
+    const std::size_t kept = token.range.start - copied;
+    // The text kept between two changes is mostly a few bytes: copied as one
+    // block of fixed size where the text goes on that far, as the output
+    // never runs ahead of the text, and the bytes beyond are written over
+    // or cut off at the end.
+    if (kept <= SHORT_COPY && copied + SHORT_COPY <= text.size()) {
+      std::memcpy(out, text.data() + copied, SHORT_COPY);
+      out += kept;
+    } else {
+      out = std::copy_n(text.data() + copied, kept, out);
+    }
+    if (!replacement.empty()) *out++ = replacement.front();
     copied = token.range.end;
     ++result.count;
   };
   SignificantNeighbours neighbours(tokens, dialect);
-  std::optional<LexToken> previous;
+  // The nearest significant token before the current one, when there is one.
+  LexToken previous;
+  bool has_previous = false;
   SyntaxKind token_before = SyntaxKind::Unknown;
   for (std::size_t index = 0; index < count; ++index) {
     const LexToken token = tokens[index];
@@ -316,7 +346,8 @@ RewriteResult normalize_css_whitespace_with_lexer(std::string_view text, StyleDi
         // plain white space.
         replacement = token.text;
       } else {
-        replacement = replace_whitespace(tokens, index, previous, dialect, neighbours);
+        replacement = replace_whitespace(tokens, index, has_previous ? &previous : nullptr, dialect,
+                                         neighbours);
         // The tokens on both sides must not run together into another one,
         // and a U+FEFF that a name starts with must not become the first
         // character of the text, where it would be read as a byte-order mark.
@@ -344,12 +375,13 @@ RewriteResult normalize_css_whitespace_with_lexer(std::string_view text, StyleDi
       keeps_semicolon = keeps_semicolon || (dialect == StyleDialect::Less &&
                                             (neighbours.in_at_keyword_statement() ||
                                              neighbours.in_less_variable_statement() ||
-                                             (previous && previous->kind == SyntaxKind::Colon)));
+                                             (has_previous && previous.kind == SyntaxKind::Colon)));
       const std::optional<std::size_t> next = neighbours.next_after_semicolons(index);
       if (!keeps_semicolon && next && tokens[*next].kind == SyntaxKind::RightBrace) {
         replace(token, "");
         neighbours.pass_significant(token.kind);
         previous = token;
+        has_previous = true;
         continue;
       }
       break;
@@ -362,6 +394,7 @@ RewriteResult normalize_css_whitespace_with_lexer(std::string_view text, StyleDi
     if (!TRIVIA_KINDS.contains(token.kind)) {
       neighbours.pass_significant(token.kind);
       previous = token;
+      has_previous = true;
     }
   }
   out = std::copy(text.begin() + static_cast<std::ptrdiff_t>(copied), text.end(), out);
