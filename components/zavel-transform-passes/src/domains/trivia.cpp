@@ -73,10 +73,7 @@ public:
 
   // The nearest significant token after `index`, or none.
   std::optional<std::size_t> next_after(std::size_t index) {
-    if (next_ <= index) {
-      next_ = index + 1;
-      while (next_ < tokens_.size() && TRIVIA_KINDS.contains(tokens_[next_].kind)) ++next_;
-    }
+    if (next_ <= index) next_ = next_significant_from(index + 1).value_or(tokens_.size());
     if (next_ >= tokens_.size()) return std::nullopt;
     return next_;
   }
@@ -126,10 +123,12 @@ public:
   // The shape of the statement that the token at `index` belongs to.
   StatementShape statement_shape(std::size_t index) {
     if (terminator_ < index || !terminator_known_) {
-      terminator_ = index;
-      while (terminator_ < tokens_.size() && !is_terminator(tokens_[terminator_].kind)) {
-        ++terminator_;
-      }
+      // Counted in a local: a store to the member could change the list's
+      // size as far as the compiler knows, which would be read again per token.
+      const std::size_t size = tokens_.size();
+      std::size_t at = index;
+      while (at < size && !is_terminator(tokens_[at].kind)) ++at;
+      terminator_ = at;
       terminator_known_ = true;
     }
     const bool opens_block =
