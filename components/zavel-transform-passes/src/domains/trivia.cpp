@@ -385,16 +385,20 @@ RewriteResult normalize_css_whitespace_with_lexer(std::string_view text, StyleDi
       }
       break;
     }
+    case SyntaxKind::LineComment:
+    case SyntaxKind::BlockComment:
+    case SyntaxKind::ScssSilentComment:
+    case SyntaxKind::SassIndentedNewline:
+      // The other trivia stays, the line breaks of the indented syntax
+      // included: they are its structure.
+      continue;
     default:
       break;
     }
-    // Everything else stays, the line breaks and indentation of the indented
-    // syntax included: they are its structure.
-    if (!TRIVIA_KINDS.contains(token.kind)) {
-      neighbours.pass_significant(token.kind);
-      previous = token;
-      has_previous = true;
-    }
+    // Every significant token stays.
+    neighbours.pass_significant(token.kind);
+    previous = token;
+    has_previous = true;
   }
   out = std::copy(text.begin() + static_cast<std::ptrdiff_t>(copied), text.end(), out);
   result.text.resize(static_cast<std::size_t>(out - first));
