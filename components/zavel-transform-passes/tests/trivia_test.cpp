@@ -77,6 +77,12 @@ TEST(WhitespaceStrip, DropsOrShrinksRuns) {
        StyleDialect::Less},
       {".r{a{b:c};}", ".r{a{b:c}}", 1, StyleDialect::Less},
       {"a{b:c;;d:e}", "a{b:c;;d:e}", 0},
+      // Text kept between two changes, shorter than, as long as and longer
+      // than the copies made in one block, also where the text ends first.
+      {"a { b:1234567890123 }", "a{b:1234567890123}", 3},
+      {"a { b:12345678901234 }", "a{b:12345678901234}", 3},
+      {"a { b:123456789012345 }", "a{b:123456789012345}", 3},
+      {"a{b:c }", "a{b:c}", 1},
       // A byte-order mark stays: it decides how the sheet is decoded, and a
       // second one, a name in the selector, must not become the mark.
       {"\xEF\xBB\xBF a",

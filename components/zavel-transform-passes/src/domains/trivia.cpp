@@ -7,8 +7,10 @@
 #include <algorithm>
 #include <cassert>
 #include <cstddef>
+#include <cstring>
 #include <optional>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace zavel_transform_passes::domains::trivia {
@@ -34,6 +36,9 @@ constexpr KindSet DROPS_SPACE_AFTER{
 constexpr KindSet DROPS_SPACE_BEFORE{
     SyntaxKind::Comma,      SyntaxKind::Colon,      SyntaxKind::Semicolon,   SyntaxKind::LeftBrace,
     SyntaxKind::RightBrace, SyntaxKind::RightParen, SyntaxKind::RightBracket};
+
+// The length of the copies of kept text that need no call.
+constexpr std::size_t SHORT_COPY = 16;
 
 // U+FEFF in UTF-8: at the start of a text a byte-order mark, elsewhere a
 // name character.
@@ -68,10 +73,7 @@ public:
 
   // The nearest significant token after `index`, or none.
   std::optional<std::size_t> next_after(std::size_t index) {
-    if (next_ <= index) {
-      next_ = index + 1;
-      while (next_ < tokens_.size() && TRIVIA_KINDS.contains(tokens_[next_].kind)) ++next_;
-    }
+    if (next_ <= index) next_ = next_significant_from(index + 1).value_or(tokens_.size());
     if (next_ >= tokens_.size()) return std::nullopt;
     return next_;
   }
@@ -94,8 +96,7 @@ public:
   // Called for every significant token in order, so that the statement
   // start is known. Inline: the walk calls it for most tokens, and the work
   // only Less needs at a brace or semicolon stays in a call of its own.
-  [[gnu::always_inline]] void pass_significant(std::size_t index) {
-    const SyntaxKind kind = tokens_[index].kind;
+  [[gnu::always_inline]] void pass_significant(SyntaxKind kind) {
     if (kind == SyntaxKind::LeftBrace || kind == SyntaxKind::RightBrace ||
         kind == SyntaxKind::Semicolon) {
       if (tracks_less_variables_) end_less_statement(kind);
@@ -122,10 +123,12 @@ public:
   // The shape of the statement that the token at `index` belongs to.
   StatementShape statement_shape(std::size_t index) {
     if (terminator_ < index || !terminator_known_) {
-      terminator_ = index;
-      while (terminator_ < tokens_.size() && !is_terminator(tokens_[terminator_].kind)) {
-        ++terminator_;
-      }
+      // Counted in a local: a store to the member could change the list's
+      // size as far as the compiler knows, which would be read again per token.
+      const std::size_t size = tokens_.size();
+      std::size_t at = index;
+      while (at < size && !is_terminator(tokens_[at].kind)) ++at;
+      terminator_ = at;
       terminator_known_ = true;
     }
     const bool opens_block =
@@ -188,22 +191,31 @@ bool touches_line_structure(const LexTokenList& tokens, std::size_t index) {
          (index + 1 < tokens.size() && SASS_LINE_KINDS.contains(tokens[index + 1].kind));
 }
 
-// Whether `before` and `after` side by side would read as another token:
-// a "\\" escaping what follows, ":" ":" as "::", "/" before "/" or "*" as a comment, and "#", "@"
-// or "$" before "{" as an interpolation.
-bool would_join(std::string_view before, std::string_view after) {
-  if (before.empty() || after.empty()) return false;
-  if (before.back() == '\\') return true;  // an escape takes the byte after it
-  if (before.back() == ':' && after.front() == ':') return true;
-  if (before.back() == '/' && (after.front() == '/' || after.front() == '*')) return true;
-  return after.front() == '{' &&
-         (before.back() == '#' || before.back() == '@' || before.back() == '$');
+// Whether a text ending in the byte `before` ("\\0" for no text) can run
+// together with what follows it: the first test of `would_join`, and the only
+// one most gaps need, so that the token after is read only behind it.
+bool may_join(char before) {
+  return before == '\\' || before == ':' || before == '/' || before == '#' || before == '@' ||
+         before == '$';
 }
 
-// Whether the "!important" rules drop the run between `previous` and `next`.
-bool joins_important(const LexTokenList& tokens, const LexToken& previous, std::size_t next,
+// Whether a text ending in the byte `before` and `after` side by side would
+// read as another token: a "\\" escaping what follows, ":" ":" as "::", "/"
+// before "/" or "*" as a comment, and "#", "@" or "$" before "{" as an
+// interpolation.
+bool would_join(char before, std::string_view after) {
+  if (!may_join(before) || after.empty()) return false;
+  if (before == '\\') return true;  // an escape takes the byte after it
+  if (before == ':') return after.front() == ':';
+  if (before == '/') return after.front() == '/' || after.front() == '*';
+  return after.front() == '{';
+}
+
+// Whether the "!important" rules drop the run between `previous` and
+// `following`, the token at `next`.
+bool joins_important(const LexTokenList& tokens, const LexToken& previous,
+                     const LexToken& following, std::size_t next,
                      SignificantNeighbours& neighbours) {
-  const LexToken& following = tokens[next];
   if (following.kind == SyntaxKind::Important) return true;
   if (is_bang(previous) && is_important_word(following)) return true;
   if (!is_bang(following) || next + 1 >= tokens.size()) return false;
@@ -211,34 +223,46 @@ bool joins_important(const LexTokenList& tokens, const LexToken& previous, std::
   return after_bang && is_important_word(tokens[*after_bang]);
 }
 
-// The replacement of one white-space run: empty, or one space.
+// The replacement of one white-space run after the significant token
+// `previous` (null for none): empty, or one space.
 std::string_view replace_whitespace(const LexTokenList& tokens, std::size_t index,
-                                    std::optional<std::size_t> previous, StyleDialect dialect,
+                                    const LexToken* previous, StyleDialect dialect,
                                     SignificantNeighbours& neighbours) {
+  // After punctuation that needs no separator, a colon aside, the run goes
+  // whatever follows: the case of most runs, settled without looking ahead.
+  if (previous == nullptr ||
+      (DROPS_SPACE_AFTER.contains(previous->kind) && previous->kind != SyntaxKind::Colon)) {
+    return "";
+  }
   const std::optional<std::size_t> next = neighbours.next_after(index);
-  if (!previous || !next) return "";
-  const LexToken& before = tokens[*previous];
-  const LexToken& after = tokens[*next];
-  if (joins_important(tokens, before, *next, neighbours)) return "";
+  if (!next) return "";
+  const LexToken& before = *previous;
+  const LexToken after = tokens[*next];
+  const bool colon_after = before.kind == SyntaxKind::Colon;
+  const bool colon_before = after.kind == SyntaxKind::Colon;
+  const bool drops =
+      DROPS_SPACE_AFTER.contains(before.kind) || DROPS_SPACE_BEFORE.contains(after.kind);
+  // Away from a colon the "!important" rules only matter where the
+  // punctuation around would keep the run, and most runs stand beside such
+  // punctuation.
+  if (!colon_after && !colon_before) {
+    return drops || joins_important(tokens, before, after, *next, neighbours) ? "" : " ";
+  }
+  if (joins_important(tokens, before, after, *next, neighbours)) return "";
   // A colon of a selector has a descendant combinator before it, and where
   // the statement's shape is unknown (the indented syntax has no braces) the
   // space around a colon is kept.
-  const bool colon_after = before.kind == SyntaxKind::Colon;
-  const bool colon_before = after.kind == SyntaxKind::Colon;
-  if (colon_after || colon_before) {
-    const StatementShape shape = dialect == StyleDialect::Sass ? StatementShape::Selector
-                                                               : neighbours.statement_shape(index);
-    const bool keep = shape == StatementShape::Selector ||
-                      (shape == StatementShape::AtRulePrelude && colon_before);
-    if (keep) {
-      const bool dropped_by_other_side =
-          colon_after ? DROPS_SPACE_BEFORE.contains(after.kind) && after.kind != SyntaxKind::Colon
-                      : DROPS_SPACE_AFTER.contains(before.kind) && before.kind != SyntaxKind::Colon;
-      return dropped_by_other_side ? "" : " ";
-    }
+  const StatementShape shape =
+      dialect == StyleDialect::Sass ? StatementShape::Selector : neighbours.statement_shape(index);
+  const bool keep =
+      shape == StatementShape::Selector || (shape == StatementShape::AtRulePrelude && colon_before);
+  if (keep) {
+    const bool dropped_by_other_side =
+        colon_after ? DROPS_SPACE_BEFORE.contains(after.kind) && after.kind != SyntaxKind::Colon
+                    : DROPS_SPACE_AFTER.contains(before.kind) && before.kind != SyntaxKind::Colon;
+    return dropped_by_other_side ? "" : " ";
   }
-  if (DROPS_SPACE_AFTER.contains(before.kind) || DROPS_SPACE_BEFORE.contains(after.kind)) return "";
-  return " ";
+  return drops ? "" : " ";
 }
 
 }  // namespace
@@ -265,32 +289,53 @@ RewriteResult normalize_css_whitespace_with_lexer(std::string_view text, StyleDi
   const runtime::lex_cache::SharedLexTokens shared =
       runtime::lex_cache::active_lex_tokens(text, dialect);
   const LexTokenList& tokens = *shared;
+  const std::size_t count = tokens.size();
   // Most tokens stay as they are: the text between changes is copied in one
-  // piece, bytes no token covers (a byte-order mark) included, and only the
-  // last byte written is kept at hand for the joining checks. No replacement
-  // is longer than its token, so the output fits the input's size.
+  // piece, bytes no token covers (a byte-order mark) included. No
+  // replacement is longer than its token, so the output fits the input's
+  // size.
   RewriteResult result;
   result.text.resize(text.size());
-  char* out = result.text.data();
+  char* const first = result.text.data();
+  char* out = first;
   std::size_t copied = 0;
-  std::string_view last_written;
+  // The last byte of the output up to the byte `at` of the text ("\0" for
+  // none), for the joining checks: the text not yet copied where there is
+  // any, else the last byte written.
+  const auto last_written = [&](std::size_t at) -> char {
+    if (at > copied) return text[at - 1];
+    return out == first ? '\0' : out[-1];
+  };
   const auto replace = [&](const LexToken& token, std::string_view replacement) {
     assert(replacement.size() <= token.text.size() && "a replacement longer than its token");
-    out = std::copy_n(text.data() + copied, token.range.start - copied, out);
-    out = std::copy(replacement.begin(), replacement.end(), out);
+    assert(replacement.size() <= 1 && "a replacement of more than one byte");
+    const std::size_t kept = token.range.start - copied;
+    // The text kept between two changes is mostly a few bytes: copied as one
+    // block of fixed size where the text goes on that far, as the output
+    // never runs ahead of the text, and the bytes beyond are written over
+    // or cut off at the end.
+    if (kept <= SHORT_COPY && copied + SHORT_COPY <= text.size()) {
+      std::memcpy(out, text.data() + copied, SHORT_COPY);
+      out += kept;
+    } else {
+      out = std::copy_n(text.data() + copied, kept, out);
+    }
+    if (!replacement.empty()) *out++ = replacement.front();
     copied = token.range.end;
     ++result.count;
-    if (!replacement.empty()) last_written = replacement.substr(replacement.size() - 1);
   };
   SignificantNeighbours neighbours(tokens, dialect);
-  std::optional<std::size_t> previous;
-  for (std::size_t index = 0; index < tokens.size(); ++index) {
+  // The nearest significant token before the current one, when there is one.
+  LexToken previous;
+  bool has_previous = false;
+  SyntaxKind token_before = SyntaxKind::Unknown;
+  for (std::size_t index = 0; index < count; ++index) {
     const LexToken token = tokens[index];
+    const SyntaxKind kind_before = std::exchange(token_before, token.kind);
     switch (token.kind) {
     case SyntaxKind::Whitespace: {
       std::string_view replacement;
-      if (index > 0 && tokens[index - 1].kind == SyntaxKind::LineComment &&
-          has_line_break(token.text)) {
+      if (kind_before == SyntaxKind::LineComment && has_line_break(token.text)) {
         // The line break ends the comment before it.
         replacement = "\n";
       } else if (dialect == StyleDialect::Sass &&
@@ -300,56 +345,63 @@ RewriteResult normalize_css_whitespace_with_lexer(std::string_view text, StyleDi
         // plain white space.
         replacement = token.text;
       } else {
-        replacement = replace_whitespace(tokens, index, previous, dialect, neighbours);
+        replacement = replace_whitespace(tokens, index, has_previous ? &previous : nullptr, dialect,
+                                         neighbours);
         // The tokens on both sides must not run together into another one,
         // and a U+FEFF that a name starts with must not become the first
         // character of the text, where it would be read as a byte-order mark.
-        if (replacement.empty() && index + 1 < tokens.size() &&
-            (would_join(last_written, tokens[index + 1].text) ||
-             (out == result.text.data() && token.range.start == copied &&
-              tokens[index + 1].text.starts_with(BYTE_ORDER_MARK)))) {
-          replacement = " ";
+        if (replacement.empty() && index + 1 < count) {
+          const char before = last_written(token.range.start);
+          if ((may_join(before) && would_join(before, tokens[index + 1].text)) ||
+              (out == first && token.range.start == copied &&
+               tokens[index + 1].text.starts_with(BYTE_ORDER_MARK))) {
+            replacement = " ";
+          }
         }
       }
-      if (replacement != token.text) {
-        replace(token, replacement);
-      } else if (!token.text.empty()) {
-        last_written = token.text.substr(token.text.size() - 1);
-      }
+      if (replacement != token.text) replace(token, replacement);
       continue;
     }
     case SyntaxKind::Semicolon: {
       // A Less variable's value runs to its ";" (an "!" in it needs one), and
       // Less reads an empty value only before one.
-      std::size_t after = index + 1;
-      while (after < tokens.size() && tokens[after].kind == SyntaxKind::Whitespace) ++after;
-      const bool keeps_semicolon =
-          (after < tokens.size() && would_join(last_written, tokens[after].text)) ||
-          (dialect == StyleDialect::Less &&
-           (neighbours.in_at_keyword_statement() || neighbours.in_less_variable_statement() ||
-            (previous && tokens[*previous].kind == SyntaxKind::Colon)));
+      bool keeps_semicolon = false;
+      if (const char before = last_written(token.range.start); may_join(before)) {
+        std::size_t after = index + 1;
+        while (after < count && tokens[after].kind == SyntaxKind::Whitespace) ++after;
+        keeps_semicolon = after < count && would_join(before, tokens[after].text);
+      }
+      keeps_semicolon = keeps_semicolon || (dialect == StyleDialect::Less &&
+                                            (neighbours.in_at_keyword_statement() ||
+                                             neighbours.in_less_variable_statement() ||
+                                             (has_previous && previous.kind == SyntaxKind::Colon)));
       const std::optional<std::size_t> next = neighbours.next_after_semicolons(index);
       if (!keeps_semicolon && next && tokens[*next].kind == SyntaxKind::RightBrace) {
         replace(token, "");
-        neighbours.pass_significant(index);
-        previous = index;
+        neighbours.pass_significant(token.kind);
+        previous = token;
+        has_previous = true;
         continue;
       }
       break;
     }
+    case SyntaxKind::LineComment:
+    case SyntaxKind::BlockComment:
+    case SyntaxKind::ScssSilentComment:
+    case SyntaxKind::SassIndentedNewline:
+      // The other trivia stays, the line breaks of the indented syntax
+      // included: they are its structure.
+      continue;
     default:
       break;
     }
-    // Everything else stays, the line breaks and indentation of the indented
-    // syntax included: they are its structure.
-    if (!token.text.empty()) last_written = token.text.substr(token.text.size() - 1);
-    if (!TRIVIA_KINDS.contains(token.kind)) {
-      neighbours.pass_significant(index);
-      previous = index;
-    }
+    // Every significant token stays.
+    neighbours.pass_significant(token.kind);
+    previous = token;
+    has_previous = true;
   }
   out = std::copy(text.begin() + static_cast<std::ptrdiff_t>(copied), text.end(), out);
-  result.text.resize(static_cast<std::size_t>(out - result.text.data()));
+  result.text.resize(static_cast<std::size_t>(out - first));
   return result;
 }
 
