@@ -649,10 +649,12 @@ Tokenizer<Extension>::Tokenizer(std::string_view source, StyleDialect dialect,
   tokens_.clear();
   // Only the indented syntax measures indentation.
   if (is_sass_) indent_stack_.push_back(0);
-  // Realistic style sheets average three to four bytes per token; reserving
-  // for three saves the copies of a growing vector in the common case, and a
-  // denser source (minified, indented) grows the vector as usual.
-  tokens_.reserve(size_ / 3 + 16);
+  // Realistic style sheets average three to five bytes per token, but some
+  // take two and others ten: no one ratio sizes a large source well. So the
+  // vector is sized for the first `SIZED_PREFIX_BYTES` at three bytes a
+  // token, which a small source never passes, and `grow_tokens` sizes the
+  // rest of a larger one by what the lexer has met so far.
+  tokens_.reserve(std::min(size_, SIZED_PREFIX_BYTES) / 3 + 16);
 }
 
 template <extension::DialectExtensionType Extension> void Tokenizer<Extension>::tokenize() {
@@ -1007,7 +1009,7 @@ ZAVEL_LEX_INLINE void Tokenizer<Extension>::append_keyed(SyntaxKind kind, std::s
   // so that the main loop keeps no registers for it: the copies of the token
   // fields it needs cost instructions at every token otherwise.
   if (tokens_.size() == tokens_.capacity()) [[unlikely]]
-    grow_tokens();
+    grow_tokens(start);
   tokens_.push_back(Token{
       .text_start = source_.data() + start,
       .range = TextRange{static_cast<uint32_t>(start), static_cast<uint32_t>(end)},
@@ -1026,8 +1028,25 @@ ZAVEL_LEX_INLINE uint32_t Tokenizer<Extension>::indentation_key(std::size_t star
   return key;
 }
 
-template <extension::DialectExtensionType Extension> void Tokenizer<Extension>::grow_tokens() {
-  tokens_.reserve(2 * tokens_.capacity() + 16);
+template <extension::DialectExtensionType Extension>
+void Tokenizer<Extension>::grow_tokens(std::size_t read) {
+  // A doubling vector copies all it holds at each step and ends up to twice
+  // the size it needs: on a source of megabytes, that is tens of megabytes
+  // of fresh pages, and past malloc's reuse ceiling they are fresh on every
+  // lex. The tokens of the bytes read so far foretell those of the rest
+  // well (sheets are much alike from end to end), so the vector grows once,
+  // to that estimate with an eighth to spare. No token but the indented
+  // syntax's empty ones is shorter than a byte, which bounds the estimate;
+  // a quarter more than the capacity at least keeps an estimate that falls
+  // short (a long comment first, a denser end) amortized linear.
+  const std::size_t made = tokens_.size();
+  const std::size_t left = size_ - read;
+  const double per_byte =
+      static_cast<double>(made) / static_cast<double>(std::max<std::size_t>(read, 1));
+  const std::size_t rest =
+      std::min(left, static_cast<std::size_t>(per_byte * static_cast<double>(left)));
+  const std::size_t capacity = tokens_.capacity();
+  tokens_.reserve(std::max(made + rest + rest / 8 + 16, capacity + capacity / 4 + 16));
 }
 
 template <extension::DialectExtensionType Extension>

@@ -188,8 +188,9 @@ private:
   // The text key of a line feed followed by `spaces` spaces, the source from
   // `start` on, interned the first time.
   uint32_t indentation_key(std::size_t start, std::size_t spaces);
-  // Doubles the capacity of `tokens_`.
-  [[gnu::noinline]] void grow_tokens();
+  // Grows `tokens_` for the tokens still to come after the byte offset
+  // `read`, as estimated from those before it.
+  [[gnu::noinline]] void grow_tokens(std::size_t read);
   // Indented Sass gives several tokens at a line break; these push them
   // through `push`.
   void push(zavel_syntax::SyntaxKind kind, std::size_t start, std::size_t end);
@@ -234,6 +235,8 @@ private:
   // Most line breaks of a style sheet are a line feed and an indentation of
   // spaces: the keys of those texts by the number of spaces, 0 until met.
   static constexpr std::size_t MAX_KEYED_INDENTATION = 16;
+  // How much of the source the first reservation of `tokens_` covers.
+  static constexpr std::size_t SIZED_PREFIX_BYTES = 8 * 1024;
   std::array<uint32_t, MAX_KEYED_INDENTATION + 1> indentation_keys_{};
 };
 

@@ -1097,6 +1097,48 @@ TEST(Lex, TokensCoverEveryInputContiguously) {
   }
 }
 
+// The tokenizer sizes its vector from the first bytes and grows it by an
+// estimate; a source whose density changes on the way must still come out
+// exactly as from a vector that never grows.
+TEST(Lex, TokensAreTheSameHoweverTheirVectorGrows) {
+  const auto repeat = [](std::string_view text, std::size_t times) {
+    std::string out;
+    for (std::size_t i = 0; i < times; ++i) out += text;
+    return out;
+  };
+  const std::string dense = repeat(".a{b:c}", 4000);
+  const std::string comment = "/*" + std::string(20000, 'x') + "*/";
+  std::vector<std::pair<std::string, D>> inputs = {
+      {dense, D::Css},
+      {comment + dense, D::Css},
+      {dense + comment + dense, D::Less},
+      {repeat("a { b: c d e }\n", 2000) + repeat("$x:1;", 6000), D::Scss},
+      {repeat("a\n  b: c\n", 3000), D::Sass},
+  };
+  // Nestings of every depth up to 60 end in as many dedents, after the last
+  // byte is read: somewhere among them the vector fills right there.
+  for (std::size_t depth = 1; depth <= 60; ++depth) {
+    std::string nested;
+    for (std::size_t level = 0; level < depth; ++level) nested += std::string(level, ' ') + "a\n";
+    inputs.emplace_back(std::move(nested), D::Sass);
+  }
+  for (const auto& [input, dialect] : inputs) {
+    SCOPED_TRACE(testing::Message() << zavel_syntax::dialect_name(dialect) << " input of "
+                                    << input.size() << " bytes");
+    zavel_parser::lex::Tokenizer<> growing(input, dialect);
+    growing.tokenize();
+    std::vector<Token> roomy;
+    const std::size_t room = 4 * input.size() + 64;
+    roomy.reserve(room);
+    zavel_parser::lex::Tokenizer<> fixed(input, dialect, nullptr, SourceStart::Statements,
+                                         std::move(roomy));
+    fixed.tokenize();
+    ASSERT_EQ(fixed.tokens().capacity(), room) << "the reference vector grew";
+    EXPECT_EQ(growing.tokens(), fixed.tokens());
+    EXPECT_EQ(growing.diagnostics(), fixed.diagnostics());
+  }
+}
+
 // ---------------------------------------------------------------------------
 // Entry points, the extension and instrumentation.
 
