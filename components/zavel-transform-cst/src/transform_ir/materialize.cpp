@@ -225,6 +225,167 @@ std::vector<lowering::IrKeptTextV0> kept_source_text(const TransformIrV0& ir,
   return kept;
 }
 
+bool is_word_byte(char byte) {
+  return (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') ||
+         (byte >= '0' && byte <= '9') || byte == '-' || byte == '_';
+}
+
+bool is_digit(char byte) { return byte >= '0' && byte <= '9'; }
+
+/// Whether `text` is a value of plain words that no context can read as
+/// more than that: words of letters, digits, `-` and `_` (each with a
+/// letter or digit), a `#` only at a word's start, a `.` only before a
+/// digit, a `%` only after one, one space between words. Such a text
+/// lexes to words and numbers alone, opens nothing that a later byte could
+/// close, and gives no declaration an empty or bogus value.
+bool is_plain_word_value(std::string_view text) {
+  if (text.empty() || text.front() == ' ' || text.back() == ' ') return false;
+  bool has_alphanumeric = false;
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    const char byte = text[at];
+    const bool word_start = at == 0 || text[at - 1] == ' ';
+    if (byte == ' ') {
+      if (!has_alphanumeric || text[at - 1] == ' ') return false;
+      has_alphanumeric = false;
+    } else if (byte == '#') {
+      if (!word_start) return false;
+    } else if (byte == '.') {
+      if (at + 1 == text.size() || !is_digit(text[at + 1])) return false;
+    } else if (byte == '%') {
+      if (word_start || !is_digit(text[at - 1])) return false;
+    } else if (!is_word_byte(byte)) {
+      return false;
+    } else {
+      has_alphanumeric = has_alphanumeric || byte != '-';
+    }
+  }
+  return has_alphanumeric;
+}
+
+/// Whether `text` holds nothing that pairs with text around it: no brace,
+/// quote, comment opener, escape, statement end or at-sign, and parentheses
+/// that close inside it in order (so a `url(` ends inside too).
+bool is_self_contained_value(std::string_view text) {
+  int depth = 0;
+  for (const char byte : text) {
+    if (byte == '(') {
+      ++depth;
+    } else if (byte == ')') {
+      if (--depth < 0) return false;
+    } else if (!is_word_byte(byte) && byte != ' ' && byte != '\t' && byte != ',' && byte != '#' &&
+               byte != '.' && byte != '%') {
+      return false;
+    }
+  }
+  return depth == 0 && !text.empty();
+}
+
+/// The blocks of `printed` when it differs from the source only in the
+/// whole values of declarations (the value alone between the `:` and the
+/// `;` or `}` that ends the declaration, of a declaration without a block
+/// of its own), each a self-contained text rewritten to plain words: then
+/// every block, brace and statement stays where it was, only shifted by the
+/// length the values before it gained or lost, and a sheet that read
+/// cleanly still does. None otherwise.
+std::optional<std::vector<IrBlockSpanV0>>
+blocks_after_value_word_edits(const TransformIrV0& ir, std::span<const IrByteSpanV0> final_spans,
+                              const std::vector<bool>& hidden, std::string_view printed) {
+  const std::string_view source = ir.source;
+  struct ValueEdit {
+    uint64_t old_start;
+    uint64_t old_end;
+    uint64_t new_start;
+    uint64_t new_end;
+  };
+  std::vector<ValueEdit> edits;
+  const auto skip_back = [&](uint64_t at) {
+    while (at > 0 && is_white_space(source.substr(at - 1, 1))) --at;
+    return at;
+  };
+  const auto skip_forward = [&](uint64_t at) {
+    while (at < source.size() && is_white_space(source.substr(at, 1))) ++at;
+    return at;
+  };
+  for (const IrNodeV0& node : ir.nodes) {
+    if (node.deleted) {
+      if (!node.parent || !hidden[*node.parent]) return std::nullopt;
+      continue;
+    }
+    if (!node.dirty || hidden[node.id]) continue;
+    bool inside_edit = false;
+    uint64_t steps = 0;
+    for (std::optional<IrNodeIdV0> up = node.parent; up && !inside_edit;
+         up = ir.nodes[*up].parent) {
+      if (++steps > ir.nodes.size()) return std::nullopt;
+      inside_edit = ir.nodes[*up].dirty;
+    }
+    if (inside_edit) continue;
+    if (node.kind != IrNodeKindV0::Value || !node.parent) return std::nullopt;
+    const IrNodeV0& declaration = ir.nodes[*node.parent];
+    if (declaration.kind != IrNodeKindV0::Declaration || declaration.block_index) {
+      return std::nullopt;
+    }
+    if (node.start >= node.end || node.end > source.size()) return std::nullopt;
+    const uint64_t before = skip_back(node.start);
+    const uint64_t after = skip_forward(node.end);
+    if (before == 0 || source[before - 1] != ':' ||
+        (after < source.size() && source[after] != ';' && source[after] != '}')) {
+      return std::nullopt;
+    }
+    const auto [new_start, new_end] = final_spans[node.id];
+    if (new_end > printed.size() || new_start > new_end ||
+        !is_self_contained_value(source.substr(node.start, node.end - node.start)) ||
+        !is_plain_word_value(printed.substr(new_start, new_end - new_start))) {
+      return std::nullopt;
+    }
+    edits.push_back({node.start, node.end, new_start, new_end});
+  }
+  std::ranges::sort(edits, {}, &ValueEdit::old_start);
+  // Everything between the values printed as it stood.
+  uint64_t old_at = 0;
+  uint64_t new_at = 0;
+  const auto same_up_to = [&](uint64_t old_end, uint64_t new_end) {
+    return old_end >= old_at && new_end >= new_at && old_end - old_at == new_end - new_at &&
+           source.substr(old_at, old_end - old_at) == printed.substr(new_at, new_end - new_at);
+  };
+  for (const ValueEdit& edit : edits) {
+    if (!same_up_to(edit.old_start, edit.new_start)) return std::nullopt;
+    old_at = edit.old_end;
+    new_at = edit.new_end;
+  }
+  if (!same_up_to(source.size(), printed.size())) return std::nullopt;
+
+  // An offset at or after a value's end moves by what the values up to it
+  // gained; none falls inside a value, which holds no brace.
+  std::vector<int64_t> shift_after(edits.size());
+  int64_t shift = 0;
+  for (std::size_t k = 0; k < edits.size(); ++k) {
+    shift += static_cast<int64_t>(edits[k].new_end - edits[k].new_start) -
+             static_cast<int64_t>(edits[k].old_end - edits[k].old_start);
+    shift_after[k] = shift;
+  }
+  bool inside_value = false;
+  const auto moved = [&](uint64_t offset) {
+    const auto next = std::ranges::upper_bound(edits, offset, {}, &ValueEdit::old_start);
+    if (next == edits.begin()) return offset;
+    const std::size_t k = static_cast<std::size_t>(next - edits.begin()) - 1;
+    if (offset > edits[k].old_start && offset < edits[k].old_end) inside_value = true;
+    if (offset < edits[k].old_end) return k == 0 ? offset : offset + shift_after[k - 1];
+    return offset + shift_after[k];
+  };
+  std::vector<IrBlockSpanV0> blocks;
+  blocks.reserve(ir.block_spans.size());
+  for (const IrBlockSpanV0& block : ir.block_spans) {
+    blocks.push_back({.start = moved(block.start),
+                      .open_start = moved(block.open_start),
+                      .open_end = moved(block.open_end),
+                      .close_start = moved(block.close_start),
+                      .close_end = moved(block.close_end)});
+  }
+  if (inside_value) return std::nullopt;
+  return blocks;
+}
+
 /// Gives every visible node its own and its enclosing block in the printed
 /// text, as lowering does, from `block_spans` the blocks of that text.
 void reassign_blocks(TransformIrV0& ir) {
@@ -280,8 +441,15 @@ materialize_transform_ir_printed_source_without_metadata_refresh(TransformIrV0& 
 
   const bool reads_blocks = is_dialect_language(ir.language);
   const bool source_changed = ir.source != *printed;
+  // Indented Sass reads statements by their lines, which the words of a
+  // value do not show; it is parsed.
+  std::optional<std::vector<IrBlockSpanV0>> shifted_blocks;
+  if (reads_blocks && source_changed && ir.source_parses_cleanly &&
+      ir.language != zavel_syntax::dialect_name(zavel_syntax::StyleDialect::Sass)) {
+    shifted_blocks = blocks_after_value_word_edits(ir, final_spans, hidden, *printed);
+  }
   std::vector<lowering::IrKeptTextV0> kept;
-  if (reads_blocks && source_changed && ir.source_parses_cleanly) {
+  if (reads_blocks && source_changed && ir.source_parses_cleanly && !shifted_blocks) {
     kept = kept_source_text(ir, final_spans, hidden, *printed);
   }
 
@@ -303,7 +471,9 @@ materialize_transform_ir_printed_source_without_metadata_refresh(TransformIrV0& 
   // `block_spans` are the blocks of the source, and a printed text equal to
   // it has the same ones, so a pass that changed nothing costs no parse; a
   // clean source's unchanged statements keep theirs.
-  if (reads_blocks && source_changed) {
+  if (shifted_blocks) {
+    ir.block_spans = std::move(*shifted_blocks);
+  } else if (reads_blocks && source_changed) {
     lowering::IrTextBlocksV0 blocks = lowering::blocks_of_edited_ir_text(
         ir.language, {std::move(ir.block_spans), ir.source_parses_cleanly}, ir.source, *printed,
         kept);
