@@ -481,16 +481,26 @@ void edit_at_random(IrTransactionV0& transaction, const TransformIrV0& ir, Style
                                                 ".",   "a  b",       "1.",
                                                 "%",   "e(%)",       "--",
                                                 "a\nb"};
+  // Whole declarations, with the same name or another, a value of words,
+  // a `;` gained or lost, or a byte that could change the blocks.
+  static constexpr std::string_view DECLARATIONS[] = {
+      "b: 1px", "b: #abc;", "b: a b ", "d: e",  "b:(", "b: {", "b: x;y",
+      "b: 'q",  "b: /*",    "b: 1;;",  "b: 1;", "b",   "b:",   "--b: 2"};
   std::vector<IrNodeIdV0> values;
   for (const IrNodeV0& node : ir.nodes) {
-    if (node.kind == IrNodeKindV0::Value) values.push_back(node.id);
+    if (node.kind == IrNodeKindV0::Value || node.kind == IrNodeKindV0::Declaration) {
+      values.push_back(node.id);
+    }
   }
   if (!values.empty() && pick(2) == 0) {
     for (const IrNodeIdV0 id : values) {
       if (pick(3) == 0) continue;
       // Mostly words, now and then a text that could change the blocks.
+      const bool words = pick(4) != 0;
       const std::string_view text =
-          pick(4) != 0 ? VALUES[pick(7)] : VALUES[pick(std::size(VALUES))];
+          ir.nodes[id].kind == IrNodeKindV0::Value
+              ? (words ? VALUES[pick(7)] : VALUES[pick(std::size(VALUES))])
+              : (words ? DECLARATIONS[pick(4)] : DECLARATIONS[pick(std::size(DECLARATIONS))]);
       (void)transaction.mark_node_synthesized(id, std::string(text), false);
     }
     return;

@@ -280,6 +280,101 @@ bool is_self_contained_value(std::string_view text) {
   return depth == 0 && !text.empty();
 }
 
+/// A rewritten declaration value: the bytes [`old_start`, `old_end`) of the
+/// source printed as [`new_start`, `new_end`).
+struct ValueEdit {
+  uint64_t old_start = 0;
+  uint64_t old_end = 0;
+  uint64_t new_start = 0;
+  uint64_t new_end = 0;
+};
+
+bool is_space_byte(char byte) {
+  return byte == ' ' || byte == '\t' || byte == '\n' || byte == '\f' || byte == '\r';
+}
+
+std::string_view trimmed(std::string_view text) {
+  while (!text.empty() && is_space_byte(text.front())) text.remove_prefix(1);
+  while (!text.empty() && is_space_byte(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+/// Where the first `;` or `}` of `text` at or after `from` stands; the end
+/// of `text` when none does.
+std::size_t statement_end(std::string_view text, std::size_t from) {
+  while (from < text.size() && text[from] != ';' && text[from] != '}') ++from;
+  return from;
+}
+
+/// The value `node` rewrote, when it is the whole value of a declaration
+/// without a block, self-contained before and plain words after: the node
+/// is that value, or the declaration itself printed with the same name and
+/// the same text from the value's end on.
+std::optional<ValueEdit> whole_value_edit(const TransformIrV0& ir, const IrNodeV0& node,
+                                          IrByteSpanV0 printed_span, std::string_view printed) {
+  const std::string_view source = ir.source;
+  const auto [new_start, new_end] = printed_span;
+  if (node.start > node.end || node.end > source.size() || new_start > new_end ||
+      new_end > printed.size()) {
+    return std::nullopt;
+  }
+  const std::string_view old_text = source.substr(node.start, node.end - node.start);
+  const std::string_view new_text = printed.substr(new_start, new_end - new_start);
+  ValueEdit edit{node.start, node.end, new_start, new_end};
+  // What stands before and after the edit in the source.
+  std::string_view before = source.substr(0, node.start);
+  std::string_view after = source.substr(node.end);
+  std::string_view old_value = old_text;
+  std::string_view new_value = new_text;
+  if (node.kind == IrNodeKindV0::Declaration) {
+    if (node.block_index) return std::nullopt;
+    const std::size_t colon = old_text.find(':');
+    if (colon == std::string_view::npos || colon == 0 ||
+        !std::ranges::all_of(old_text.substr(0, colon),
+                             [](char byte) { return is_word_byte(byte); }) ||
+        !new_text.starts_with(old_text.substr(0, colon + 1))) {
+      return std::nullopt;
+    }
+    const std::size_t old_value_end = statement_end(old_text, colon);
+    const std::size_t new_value_end = statement_end(new_text, colon);
+    // The rest prints as it stood, or, for a value that ran to the
+    // declaration's end, gains the `;` that closes it.
+    const std::string_view old_rest = old_text.substr(old_value_end);
+    const std::string_view new_rest = new_text.substr(new_value_end);
+    const bool closes_value =
+        old_rest.empty() && new_rest.starts_with(';') && trimmed(new_rest.substr(1)).empty();
+    if (old_rest != new_rest && !closes_value) return std::nullopt;
+    edit = {node.start + colon + 1, node.start + old_value_end, new_start + colon + 1,
+            new_start + new_value_end};
+    before = source.substr(0, edit.old_start);
+    after = source.substr(edit.old_end);
+    old_value = source.substr(edit.old_start, edit.old_end - edit.old_start);
+    new_value = printed.substr(edit.new_start, edit.new_end - edit.new_start);
+    if (closes_value) {
+      // Only where the block closes next, so that no empty statement comes
+      // of the `;`.
+      if (!trimmed(after).starts_with('}')) return std::nullopt;
+      edit.new_end = new_end;
+    }
+  } else if (node.kind == IrNodeKindV0::Value && node.parent) {
+    const IrNodeV0& declaration = ir.nodes[*node.parent];
+    if (declaration.kind != IrNodeKindV0::Declaration || declaration.block_index) {
+      return std::nullopt;
+    }
+  } else {
+    return std::nullopt;
+  }
+  const std::string_view lead = trimmed(before);
+  const std::string_view tail = trimmed(after);
+  if (!lead.ends_with(':') || !(tail.empty() || tail.front() == ';' || tail.front() == '}')) {
+    return std::nullopt;
+  }
+  if (!is_self_contained_value(trimmed(old_value)) || !is_plain_word_value(trimmed(new_value))) {
+    return std::nullopt;
+  }
+  return edit;
+}
+
 /// The blocks of `printed` when it differs from the source only in the
 /// whole values of declarations (the value alone between the `:` and the
 /// `;` or `}` that ends the declaration, of a declaration without a block
@@ -291,21 +386,7 @@ std::optional<std::vector<IrBlockSpanV0>>
 blocks_after_value_word_edits(const TransformIrV0& ir, std::span<const IrByteSpanV0> final_spans,
                               const std::vector<bool>& hidden, std::string_view printed) {
   const std::string_view source = ir.source;
-  struct ValueEdit {
-    uint64_t old_start;
-    uint64_t old_end;
-    uint64_t new_start;
-    uint64_t new_end;
-  };
   std::vector<ValueEdit> edits;
-  const auto skip_back = [&](uint64_t at) {
-    while (at > 0 && is_white_space(source.substr(at - 1, 1))) --at;
-    return at;
-  };
-  const auto skip_forward = [&](uint64_t at) {
-    while (at < source.size() && is_white_space(source.substr(at, 1))) ++at;
-    return at;
-  };
   for (const IrNodeV0& node : ir.nodes) {
     if (node.deleted) {
       if (!node.parent || !hidden[*node.parent]) return std::nullopt;
@@ -320,27 +401,13 @@ blocks_after_value_word_edits(const TransformIrV0& ir, std::span<const IrByteSpa
       inside_edit = ir.nodes[*up].dirty;
     }
     if (inside_edit) continue;
-    if (node.kind != IrNodeKindV0::Value || !node.parent) return std::nullopt;
-    const IrNodeV0& declaration = ir.nodes[*node.parent];
-    if (declaration.kind != IrNodeKindV0::Declaration || declaration.block_index) {
-      return std::nullopt;
-    }
-    if (node.start >= node.end || node.end > source.size()) return std::nullopt;
-    const uint64_t before = skip_back(node.start);
-    const uint64_t after = skip_forward(node.end);
-    if (before == 0 || source[before - 1] != ':' ||
-        (after < source.size() && source[after] != ';' && source[after] != '}')) {
-      return std::nullopt;
-    }
-    const auto [new_start, new_end] = final_spans[node.id];
-    if (new_end > printed.size() || new_start > new_end ||
-        !is_self_contained_value(source.substr(node.start, node.end - node.start)) ||
-        !is_plain_word_value(printed.substr(new_start, new_end - new_start))) {
-      return std::nullopt;
-    }
-    edits.push_back({node.start, node.end, new_start, new_end});
+    const std::optional<ValueEdit> edit = whole_value_edit(ir, node, final_spans[node.id], printed);
+    if (!edit) return std::nullopt;
+    edits.push_back(*edit);
   }
-  std::ranges::sort(edits, {}, &ValueEdit::old_start);
+  if (!std::ranges::is_sorted(edits, {}, &ValueEdit::old_start)) {
+    std::ranges::sort(edits, {}, &ValueEdit::old_start);
+  }
   // Everything between the values printed as it stood.
   uint64_t old_at = 0;
   uint64_t new_at = 0;
