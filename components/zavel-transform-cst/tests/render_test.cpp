@@ -435,9 +435,10 @@ TEST(IrRender, KeepsTheBlocksOfAnUnknownLanguage) {
             node_block(lowered, lowered.nodes[node_with_text(lowered, Kind::Rule, "b{}")]));
 }
 
-// Edits a few nodes of `ir` at random, roots mostly: each is deleted,
-// replaced by a piece of sheet text, balanced or not, or given the statements
-// of such a piece before it. Edits the transaction refuses are left out.
+// Edits `ir` at random: most of its values at once, or a few nodes, roots
+// mostly, each deleted, replaced by a piece of sheet text, balanced or not,
+// or given the statements of such a piece before it. Edits the transaction
+// refuses are left out.
 void edit_at_random(IrTransactionV0& transaction, const TransformIrV0& ir, StyleDialect dialect,
                     std::mt19937& random) {
   static constexpr std::string_view PIECES[] = {"a{}",
@@ -457,10 +458,53 @@ void edit_at_random(IrTransactionV0& transaction, const TransformIrV0& ir, Style
                                                 "@if $x { y {} } @else { z {} }",
                                                 "// a;\n",
                                                 "/* b */ c{}",
-                                                "@d: { e: f };"};
+                                                "@d: { e: f };",
+                                                "g { h:(}",
+                                                "i { j: [k }",
+                                                "l{} /* m",
+                                                "n { o: url(p }",
+                                                "q { r: 's }"};
   const auto pick = [&](std::size_t count) {
     return std::uniform_int_distribution<std::size_t>(0, count - 1)(random);
   };
+  // Values: plain words, which keep the blocks, and texts with a byte that
+  // could pair with text around them, or give an empty or bogus value.
+  static constexpr std::string_view VALUES[] = {"1px", "#abc",       "var(--a, red)",
+                                                "a b", "-.5em",      "50%",
+                                                "x;y", "{",          "}",
+                                                "'q",  "\"",         "/*",
+                                                "//",  "\\",         "url(x",
+                                                "(",   ")",          "",
+                                                " ",   "-",          "#",
+                                                "a,b", "#{x}",       "@x",
+                                                "$y",  "!important", "u\\rl(",
+                                                ".",   "a  b",       "1.",
+                                                "%",   "e(%)",       "--",
+                                                "a\nb"};
+  // Whole declarations, with the same name or another, a value of words,
+  // a `;` gained or lost, or a byte that could change the blocks.
+  static constexpr std::string_view DECLARATIONS[] = {
+      "b: 1px", "b: #abc;", "b: a b ", "d: e",  "b:(", "b: {", "b: x;y",
+      "b: 'q",  "b: /*",    "b: 1;;",  "b: 1;", "b",   "b:",   "--b: 2"};
+  std::vector<IrNodeIdV0> values;
+  for (const IrNodeV0& node : ir.nodes) {
+    if (node.kind == IrNodeKindV0::Value || node.kind == IrNodeKindV0::Declaration) {
+      values.push_back(node.id);
+    }
+  }
+  if (!values.empty() && pick(2) == 0) {
+    for (const IrNodeIdV0 id : values) {
+      if (pick(3) == 0) continue;
+      // Mostly words, now and then a text that could change the blocks.
+      const bool words = pick(4) != 0;
+      const std::string_view text =
+          ir.nodes[id].kind == IrNodeKindV0::Value
+              ? (words ? VALUES[pick(7)] : VALUES[pick(std::size(VALUES))])
+              : (words ? DECLARATIONS[pick(4)] : DECLARATIONS[pick(std::size(DECLARATIONS))]);
+      (void)transaction.mark_node_synthesized(id, std::string(text), false);
+    }
+    return;
+  }
   const int edits = std::uniform_int_distribution(1, 4)(random);
   for (int k = 0; k < edits && !ir.nodes.empty(); ++k) {
     const bool at_root = !ir.roots.empty() && pick(4) != 0;
@@ -492,7 +536,11 @@ void expect_blocks_of_a_whole_parse_after_edits(std::string_view source, StyleDi
     if (!std::move(transaction).commit()) continue;
     const IrRenderResultV0<std::string> printed = materialize_transform_ir_printed_source(edited);
     if (!printed) continue;
-    ASSERT_EQ(edited.block_spans, lowering::block_spans_for_ir_text(edited.language, *printed))
+    const lowering::IrTextBlocksV0 whole =
+        lowering::blocks_of_edited_ir_text(edited.language, {}, "", *printed, {});
+    ASSERT_EQ(edited.block_spans, whole.block_spans) << "round " << round << " printed:\n"
+                                                     << *printed;
+    ASSERT_EQ(edited.source_parses_cleanly, whole.parses_cleanly)
         << "round " << round << " printed:\n"
         << *printed;
     ir = std::move(edited);

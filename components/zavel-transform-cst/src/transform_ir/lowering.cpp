@@ -43,6 +43,9 @@ struct TreeScan {
   std::optional<IrByteSpanV0> first_open;
   std::optional<IrByteSpanV0> last_close;
   bool braces_balanced = true;
+  // Whether every `(`, `[` and `{` closes, in order: an open one at the end
+  // of a text would take in whatever followed it.
+  bool groups_balanced = true;
   // The kind of the last token that is no white space or comment.
   std::optional<SyntaxKind> last_significant;
 };
@@ -101,6 +104,7 @@ public:
       if (braces_open_ == 0) scan_.braces_balanced = false;
       braces_open_ = braces_open_ == 0 ? 0 : braces_open_ - 1;
     }
+    note_group(kind);
     return true;
   }
 
@@ -110,6 +114,7 @@ public:
     unopened_ = std::min(unopened_, open_.size());
     if (open_.empty()) {
       if (braces_open_ != 0) scan_.braces_balanced = false;
+      if (!groups_open_.empty()) scan_.groups_balanced = false;
       scan_.first_open = node.open;
       if (closes_seen_ != 0) scan_.last_close = last_close_;
     }
@@ -130,6 +135,27 @@ private:
     std::optional<IrByteSpanV0> open{};
   };
 
+  void note_group(SyntaxKind kind) {
+    if (kind == SyntaxKind::LeftParen || kind == SyntaxKind::LeftBracket ||
+        kind == SyntaxKind::LeftBrace) {
+      groups_open_.push_back(kind);
+      return;
+    }
+    SyntaxKind opener = SyntaxKind::LeftBrace;
+    if (kind == SyntaxKind::RightParen) {
+      opener = SyntaxKind::LeftParen;
+    } else if (kind == SyntaxKind::RightBracket) {
+      opener = SyntaxKind::LeftBracket;
+    } else if (kind != SyntaxKind::RightBrace) {
+      return;
+    }
+    if (groups_open_.empty() || groups_open_.back() != opener) {
+      scan_.groups_balanced = false;
+      return;
+    }
+    groups_open_.pop_back();
+  }
+
   void note_candidate(const green_tree::CursorNode& node) {
     const SyntaxKind kind = zavel_parser::tree_kinds::kind_of(node.green->kind());
     if (!noted_kinds().contains(kind)) return;
@@ -149,7 +175,8 @@ private:
   std::vector<OpenNode> open_;
   std::size_t unopened_ = 0;  // open_[unopened_..] have met no `{` yet
   uint64_t closes_seen_ = 0;
-  uint64_t braces_open_ = 0;  // `{` met that no `}` has closed yet
+  uint64_t braces_open_ = 0;             // `{` met that no `}` has closed yet
+  std::vector<SyntaxKind> groups_open_;  // `(`, `[` and `{` not closed yet, innermost last
   IrByteSpanV0 last_close_{};
 };
 
@@ -492,7 +519,7 @@ spliced_block_spans(zavel_syntax::StyleDialect dialect, std::string_view old_tex
     const bool ends_statement = !scan.last_significant ||
                                 *scan.last_significant == SyntaxKind::RightBrace ||
                                 part.new_end == new_text.size();
-    if (!scan.braces_balanced || !ends_statement) return std::nullopt;
+    if (!scan.braces_balanced || !scan.groups_balanced || !ends_statement) return std::nullopt;
     for (const IrBlockSpanV0& block : scan.block_spans) {
       blocks.push_back(moved_block(block, 0, part.new_start));
     }

@@ -225,6 +225,234 @@ std::vector<lowering::IrKeptTextV0> kept_source_text(const TransformIrV0& ir,
   return kept;
 }
 
+bool is_word_byte(char byte) {
+  return (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') ||
+         (byte >= '0' && byte <= '9') || byte == '-' || byte == '_';
+}
+
+bool is_digit(char byte) { return byte >= '0' && byte <= '9'; }
+
+/// Whether `text` is a value of plain words that no context can read as
+/// more than that: words of letters, digits, `-` and `_` (each with a
+/// letter or digit), a `#` only at a word's start, a `.` only before a
+/// digit, a `%` only after one, one space between words. Such a text
+/// lexes to words and numbers alone, opens nothing that a later byte could
+/// close, and gives no declaration an empty or bogus value.
+bool is_plain_word_value(std::string_view text) {
+  if (text.empty() || text.front() == ' ' || text.back() == ' ') return false;
+  bool has_alphanumeric = false;
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    const char byte = text[at];
+    const bool word_start = at == 0 || text[at - 1] == ' ';
+    if (byte == ' ') {
+      if (!has_alphanumeric || text[at - 1] == ' ') return false;
+      has_alphanumeric = false;
+    } else if (byte == '#') {
+      if (!word_start) return false;
+    } else if (byte == '.') {
+      if (at + 1 == text.size() || !is_digit(text[at + 1])) return false;
+    } else if (byte == '%') {
+      if (word_start || !is_digit(text[at - 1])) return false;
+    } else if (!is_word_byte(byte)) {
+      return false;
+    } else {
+      has_alphanumeric = has_alphanumeric || byte != '-';
+    }
+  }
+  return has_alphanumeric;
+}
+
+/// Whether `text` holds nothing that pairs with text around it: no brace,
+/// quote, comment opener, escape, statement end or at-sign, and parentheses
+/// that close inside it in order (so a `url(` ends inside too).
+bool is_self_contained_value(std::string_view text) {
+  int depth = 0;
+  for (const char byte : text) {
+    if (byte == '(') {
+      ++depth;
+    } else if (byte == ')') {
+      if (--depth < 0) return false;
+    } else if (!is_word_byte(byte) && byte != ' ' && byte != '\t' && byte != ',' && byte != '#' &&
+               byte != '.' && byte != '%') {
+      return false;
+    }
+  }
+  return depth == 0 && !text.empty();
+}
+
+/// A rewritten declaration value: the bytes [`old_start`, `old_end`) of the
+/// source printed as [`new_start`, `new_end`).
+struct ValueEdit {
+  uint64_t old_start = 0;
+  uint64_t old_end = 0;
+  uint64_t new_start = 0;
+  uint64_t new_end = 0;
+};
+
+bool is_space_byte(char byte) {
+  return byte == ' ' || byte == '\t' || byte == '\n' || byte == '\f' || byte == '\r';
+}
+
+std::string_view trimmed(std::string_view text) {
+  while (!text.empty() && is_space_byte(text.front())) text.remove_prefix(1);
+  while (!text.empty() && is_space_byte(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+/// Where the first `;` or `}` of `text` at or after `from` stands; the end
+/// of `text` when none does.
+std::size_t statement_end(std::string_view text, std::size_t from) {
+  while (from < text.size() && text[from] != ';' && text[from] != '}') ++from;
+  return from;
+}
+
+/// The value `node` rewrote, when it is the whole value of a declaration
+/// without a block, self-contained before and plain words after: the node
+/// is that value, or the declaration itself printed with the same name and
+/// the same text from the value's end on.
+std::optional<ValueEdit> whole_value_edit(const TransformIrV0& ir, const IrNodeV0& node,
+                                          IrByteSpanV0 printed_span, std::string_view printed) {
+  const std::string_view source = ir.source;
+  const auto [new_start, new_end] = printed_span;
+  if (node.start > node.end || node.end > source.size() || new_start > new_end ||
+      new_end > printed.size()) {
+    return std::nullopt;
+  }
+  const std::string_view old_text = source.substr(node.start, node.end - node.start);
+  const std::string_view new_text = printed.substr(new_start, new_end - new_start);
+  ValueEdit edit{node.start, node.end, new_start, new_end};
+  // What stands before and after the edit in the source.
+  std::string_view before = source.substr(0, node.start);
+  std::string_view after = source.substr(node.end);
+  std::string_view old_value = old_text;
+  std::string_view new_value = new_text;
+  if (node.kind == IrNodeKindV0::Declaration) {
+    if (node.block_index) return std::nullopt;
+    const std::size_t colon = old_text.find(':');
+    if (colon == std::string_view::npos || colon == 0 ||
+        !std::ranges::all_of(old_text.substr(0, colon),
+                             [](char byte) { return is_word_byte(byte); }) ||
+        !new_text.starts_with(old_text.substr(0, colon + 1))) {
+      return std::nullopt;
+    }
+    const std::size_t old_value_end = statement_end(old_text, colon);
+    const std::size_t new_value_end = statement_end(new_text, colon);
+    // The rest prints as it stood, or, for a value that ran to the
+    // declaration's end, gains the `;` that closes it.
+    const std::string_view old_rest = old_text.substr(old_value_end);
+    const std::string_view new_rest = new_text.substr(new_value_end);
+    const bool closes_value =
+        old_rest.empty() && new_rest.starts_with(';') && trimmed(new_rest.substr(1)).empty();
+    if (old_rest != new_rest && !closes_value) return std::nullopt;
+    edit = {node.start + colon + 1, node.start + old_value_end, new_start + colon + 1,
+            new_start + new_value_end};
+    before = source.substr(0, edit.old_start);
+    after = source.substr(edit.old_end);
+    old_value = source.substr(edit.old_start, edit.old_end - edit.old_start);
+    new_value = printed.substr(edit.new_start, edit.new_end - edit.new_start);
+    if (closes_value) {
+      // Only where the block closes next, so that no empty statement comes
+      // of the `;`.
+      if (!trimmed(after).starts_with('}')) return std::nullopt;
+      edit.new_end = new_end;
+    }
+  } else if (node.kind == IrNodeKindV0::Value && node.parent) {
+    const IrNodeV0& declaration = ir.nodes[*node.parent];
+    if (declaration.kind != IrNodeKindV0::Declaration || declaration.block_index) {
+      return std::nullopt;
+    }
+  } else {
+    return std::nullopt;
+  }
+  const std::string_view lead = trimmed(before);
+  const std::string_view tail = trimmed(after);
+  if (!lead.ends_with(':') || !(tail.empty() || tail.front() == ';' || tail.front() == '}')) {
+    return std::nullopt;
+  }
+  if (!is_self_contained_value(trimmed(old_value)) || !is_plain_word_value(trimmed(new_value))) {
+    return std::nullopt;
+  }
+  return edit;
+}
+
+/// The blocks of `printed` when it differs from the source only in the
+/// whole values of declarations (the value alone between the `:` and the
+/// `;` or `}` that ends the declaration, of a declaration without a block
+/// of its own), each a self-contained text rewritten to plain words: then
+/// every block, brace and statement stays where it was, only shifted by the
+/// length the values before it gained or lost, and a sheet that read
+/// cleanly still does. None otherwise.
+std::optional<std::vector<IrBlockSpanV0>>
+blocks_after_value_word_edits(const TransformIrV0& ir, std::span<const IrByteSpanV0> final_spans,
+                              const std::vector<bool>& hidden, std::string_view printed) {
+  const std::string_view source = ir.source;
+  std::vector<ValueEdit> edits;
+  for (const IrNodeV0& node : ir.nodes) {
+    if (node.deleted) {
+      if (!node.parent || !hidden[*node.parent]) return std::nullopt;
+      continue;
+    }
+    if (!node.dirty || hidden[node.id]) continue;
+    bool inside_edit = false;
+    uint64_t steps = 0;
+    for (std::optional<IrNodeIdV0> up = node.parent; up && !inside_edit;
+         up = ir.nodes[*up].parent) {
+      if (++steps > ir.nodes.size()) return std::nullopt;
+      inside_edit = ir.nodes[*up].dirty;
+    }
+    if (inside_edit) continue;
+    const std::optional<ValueEdit> edit = whole_value_edit(ir, node, final_spans[node.id], printed);
+    if (!edit) return std::nullopt;
+    edits.push_back(*edit);
+  }
+  if (!std::ranges::is_sorted(edits, {}, &ValueEdit::old_start)) {
+    std::ranges::sort(edits, {}, &ValueEdit::old_start);
+  }
+  // Everything between the values printed as it stood.
+  uint64_t old_at = 0;
+  uint64_t new_at = 0;
+  const auto same_up_to = [&](uint64_t old_end, uint64_t new_end) {
+    return old_end >= old_at && new_end >= new_at && old_end - old_at == new_end - new_at &&
+           source.substr(old_at, old_end - old_at) == printed.substr(new_at, new_end - new_at);
+  };
+  for (const ValueEdit& edit : edits) {
+    if (!same_up_to(edit.old_start, edit.new_start)) return std::nullopt;
+    old_at = edit.old_end;
+    new_at = edit.new_end;
+  }
+  if (!same_up_to(source.size(), printed.size())) return std::nullopt;
+
+  // An offset at or after a value's end moves by what the values up to it
+  // gained; none falls inside a value, which holds no brace.
+  std::vector<int64_t> shift_after(edits.size());
+  int64_t shift = 0;
+  for (std::size_t k = 0; k < edits.size(); ++k) {
+    shift += static_cast<int64_t>(edits[k].new_end - edits[k].new_start) -
+             static_cast<int64_t>(edits[k].old_end - edits[k].old_start);
+    shift_after[k] = shift;
+  }
+  bool inside_value = false;
+  const auto moved = [&](uint64_t offset) {
+    const auto next = std::ranges::upper_bound(edits, offset, {}, &ValueEdit::old_start);
+    if (next == edits.begin()) return offset;
+    const std::size_t k = static_cast<std::size_t>(next - edits.begin()) - 1;
+    if (offset > edits[k].old_start && offset < edits[k].old_end) inside_value = true;
+    if (offset < edits[k].old_end) return k == 0 ? offset : offset + shift_after[k - 1];
+    return offset + shift_after[k];
+  };
+  std::vector<IrBlockSpanV0> blocks;
+  blocks.reserve(ir.block_spans.size());
+  for (const IrBlockSpanV0& block : ir.block_spans) {
+    blocks.push_back({.start = moved(block.start),
+                      .open_start = moved(block.open_start),
+                      .open_end = moved(block.open_end),
+                      .close_start = moved(block.close_start),
+                      .close_end = moved(block.close_end)});
+  }
+  if (inside_value) return std::nullopt;
+  return blocks;
+}
+
 /// Gives every visible node its own and its enclosing block in the printed
 /// text, as lowering does, from `block_spans` the blocks of that text.
 void reassign_blocks(TransformIrV0& ir) {
@@ -280,8 +508,15 @@ materialize_transform_ir_printed_source_without_metadata_refresh(TransformIrV0& 
 
   const bool reads_blocks = is_dialect_language(ir.language);
   const bool source_changed = ir.source != *printed;
+  // Indented Sass reads statements by their lines, which the words of a
+  // value do not show; it is parsed.
+  std::optional<std::vector<IrBlockSpanV0>> shifted_blocks;
+  if (reads_blocks && source_changed && ir.source_parses_cleanly &&
+      ir.language != zavel_syntax::dialect_name(zavel_syntax::StyleDialect::Sass)) {
+    shifted_blocks = blocks_after_value_word_edits(ir, final_spans, hidden, *printed);
+  }
   std::vector<lowering::IrKeptTextV0> kept;
-  if (reads_blocks && source_changed && ir.source_parses_cleanly) {
+  if (reads_blocks && source_changed && ir.source_parses_cleanly && !shifted_blocks) {
     kept = kept_source_text(ir, final_spans, hidden, *printed);
   }
 
@@ -303,7 +538,9 @@ materialize_transform_ir_printed_source_without_metadata_refresh(TransformIrV0& 
   // `block_spans` are the blocks of the source, and a printed text equal to
   // it has the same ones, so a pass that changed nothing costs no parse; a
   // clean source's unchanged statements keep theirs.
-  if (reads_blocks && source_changed) {
+  if (shifted_blocks) {
+    ir.block_spans = std::move(*shifted_blocks);
+  } else if (reads_blocks && source_changed) {
     lowering::IrTextBlocksV0 blocks = lowering::blocks_of_edited_ir_text(
         ir.language, {std::move(ir.block_spans), ir.source_parses_cleanly}, ir.source, *printed,
         kept);
