@@ -655,11 +655,25 @@ IrHelperResult<uint64_t> replace_ir_node_with_inserted_nodes_in_ir(
   return commit_and_record(ir, std::move(transaction), old_length, spans, 1);
 }
 
-IrHelperResult<uint64_t> replace_ir_nodes_with_inserted_ir_roots_in_ir(
-    TransformIrV0& ir, std::string_view pass_id, std::span<const Edit> edits,
-    zavel_syntax::StyleDialect dialect) {
-  std::vector<Edit> kept = non_overlapping_replacements(edits);
-  std::erase_if(kept, [](const Edit& edit) { return edit.text.empty(); });
+namespace {
+
+// Each edit's node takes the rules of its parsed text (or the text, when
+// it is not a clean list of rules) where `parse` holds, else the text; an
+// empty text deletes the node. Edits overlapping an earlier one are left out.
+IrHelperResult<uint64_t> insert_ir_roots_in_ir(TransformIrV0& ir, std::string_view pass_id,
+                                               std::vector<std::pair<Edit, bool>> edits,
+                                               zavel_syntax::StyleDialect dialect) {
+  std::stable_sort(edits.begin(), edits.end(),
+                   [](const auto& l, const auto& r) { return l.first.start < r.first.start; });
+  std::vector<Edit> kept;
+  std::vector<bool> parse;
+  uint64_t running_end = 0;
+  for (auto& [edit, parsed] : edits) {
+    if (edit.start < running_end) continue;
+    running_end = edit.end;
+    kept.push_back(std::move(edit));
+    parse.push_back(parsed);
+  }
   if (kept.empty()) return 0;
   TargetIndexes indexes(ir);
   std::vector<IrNodeIdV0> anchors;
@@ -670,6 +684,10 @@ IrHelperResult<uint64_t> replace_ir_nodes_with_inserted_ir_roots_in_ir(
   }
   std::vector<TransformIrV0> fragments;
   for (std::size_t i = 0; i < kept.size(); ++i) {
+    if (kept[i].text.empty() || !parse[i]) {
+      fragments.emplace_back();
+      continue;
+    }
     fragments.push_back(zavel_transform_cst::transform_ir::lowering::lower_transform_ir_from_source(
         kept[i].text, dialect,
         "zavel-transform-passes." + std::string(pass_id) + ".inserted-" + std::to_string(i)));
@@ -683,7 +701,19 @@ IrHelperResult<uint64_t> replace_ir_nodes_with_inserted_ir_roots_in_ir(
   // that many of them cost one pass over the IR; the others replace their
   // anchor's text.
   std::vector<zavel_transform_cst::transform_ir::IrRootSpliceV0> splices;
+  std::vector<IrNodeIdV0> deletions;
   for (std::size_t i = 0; i < kept.size(); ++i) {
+    if (kept[i].text.empty()) {
+      deletions.push_back(anchors[i]);
+      continue;
+    }
+    if (!parse[i]) {
+      if (auto marked = transaction.mark_node_synthesized(anchors[i], kept[i].text, false);
+          !marked) {
+        return fail(TransactionFailure{marked.error()});
+      }
+      continue;
+    }
     const TransformIrV0& fragment = fragments[i];
     std::vector<IrNodeIdV0> roots;
     for (IrNodeIdV0 root : fragment.roots) {
@@ -703,12 +733,34 @@ IrHelperResult<uint64_t> replace_ir_nodes_with_inserted_ir_roots_in_ir(
   if (auto inserted = transaction.insert_ir_roots_before_each(splices); !inserted) {
     return fail(TransactionFailure{inserted.error()});
   }
-  for (const auto& splice : splices) {
-    if (auto deleted = transaction.delete_node(splice.anchor); !deleted) {
+  for (const auto& splice : splices) deletions.push_back(splice.anchor);
+  for (IrNodeIdV0 id : deletions) {
+    if (auto deleted = transaction.delete_node(id); !deleted) {
       return fail(TransactionFailure{deleted.error()});
     }
   }
   return commit_and_record(ir, std::move(transaction), old_length, spans, kept.size());
+}
+
+}  // namespace
+
+IrHelperResult<uint64_t> replace_ir_nodes_with_inserted_ir_roots_in_ir(
+    TransformIrV0& ir, std::string_view pass_id, std::span<const Edit> edits,
+    zavel_syntax::StyleDialect dialect) {
+  std::vector<std::pair<Edit, bool>> parsed;
+  for (const Edit& edit : edits) {
+    if (!edit.text.empty()) parsed.emplace_back(edit, true);
+  }
+  return insert_ir_roots_in_ir(ir, pass_id, std::move(parsed), dialect);
+}
+
+IrHelperResult<uint64_t> replace_ir_nodes_with_texts_or_inserted_ir_roots_in_ir(
+    TransformIrV0& ir, std::string_view pass_id, std::span<const Edit> parsed,
+    std::span<const Edit> replaced, zavel_syntax::StyleDialect dialect) {
+  std::vector<std::pair<Edit, bool>> edits;
+  for (const Edit& edit : parsed) edits.emplace_back(edit, true);
+  for (const Edit& edit : replaced) edits.emplace_back(edit, false);
+  return insert_ir_roots_in_ir(ir, pass_id, std::move(edits), dialect);
 }
 
 }  // namespace zavel_transform_passes::helpers::ir_transaction
