@@ -4,7 +4,8 @@
 // nested always-true @media levels unwrapped within 100 ms (the parser gives
 // up past 512 open nodes, about 170 such levels, and the IR refuses to edit
 // text with a parse error, so the deepest sheet that lowers cleanly stands
-// in for it: 160 levels, one sweep and one commit per level); 10,000 imports
+// in for it: 160 levels, decided sweep by sweep on the text and committed
+// once); 10,000 imports
 // against 10,000 records inlined over tokens within 50 ms, which needs an
 // index of the records rather than a scan per import. @value resolution of
 // 10,000 definitions and 100,000 uses, and design-token routing of 100,000

@@ -10,6 +10,8 @@
 // crashes, hangs, stack exhaustion and sanitizer reports, a finding is any
 // break of what callers rely on:
 //   - a pass that fails leaves the IR exactly as it was;
+//   - the @media pass gives the text and count of committing each sweep
+//     wherever that succeeds;
 //   - a pass that succeeds leaves a sheet with no more parse errors than it
 //     had, and a sheet without the pass's at-keyword unchanged;
 //   - @value resolution edits only a sheet that parses cleanly, and then no
@@ -156,6 +158,23 @@ void check_value_resolution(std::string_view sheet, StyleDialect dialect) {
   }
 }
 
+// Where committing each sweep succeeds, the @media pass's one transaction
+// gives the same text and count.
+void check_media_against_sweeps(const TransformIrV0& ir, StyleDialect dialect,
+                                bool drop_dark_mode) {
+  TransformIrV0 swept = ir;
+  const auto reference =
+      static_eval::evaluate_static_media_rules_sweep_by_sweep_on_ir(swept, dialect, drop_dark_mode);
+  if (!reference) return;
+  TransformIrV0 once = ir;
+  const auto count = static_eval::evaluate_static_media_rules_with_ir_transaction_on_ir(
+      once, dialect, drop_dark_mode);
+  if (!count) zavel_fuzz::fail(TARGET, "the @media pass refused what its sweeps commit");
+  if (*count != *reference || once.source != swept.source) {
+    zavel_fuzz::fail(TARGET, "the @media pass differs from committing each sweep");
+  }
+}
+
 // `expand_nested_selector` on the two halves of `text`.
 void check_nested_selector_expansion(std::string_view text) {
   const std::size_t bar = text.find('|');
@@ -260,6 +279,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     return static_eval::evaluate_static_media_rules_with_ir_transaction_on_ir(edited, dialect,
                                                                               drop_dark_mode);
   });
+  check_media_against_sweeps(ir, dialect, drop_dark_mode);
   check_pass(ir, dialect, "@supports", [&](TransformIrV0& edited) {
     return static_eval::evaluate_static_supports_rules_with_ir_transaction_on_ir(edited, dialect,
                                                                                  std::nullopt);

@@ -222,19 +222,92 @@ TEST(StaticMediaPass, UnwrapsRemovesAndRewritesSweepBySweep) {
   }
 }
 
-// The first sweep unwraps the outer rule; the IR refuses the transaction of
-// the second. The IR must not keep the first sweep either.
+// Committed sweep by sweep, the first sweep unwraps the outer rule and the
+// IR refuses the transaction of the second: the IR must not keep the first
+// sweep either. The pass's one transaction puts the final rules in place.
 TEST(StaticMediaPass, ARefusedLaterSweepLeavesTheIrAsItWas) {
+  const std::string_view source =
+      "@media all { @media all {@media all {@keyframes k { from { a: b } "
+      "}@font-face { src: url(x) }\n }} }";
   helpers::ir_transaction::reset_structural_ir_transaction_telemetry();
-  TransformIrV0 ir = lower("@media all { @media all {@media all {@keyframes k { from { a: b } "
-                           "}@font-face { src: url(x) }\n }} }");
+  TransformIrV0 ir = lower(source);
   const TransformIrV0 before = ir;
-  const auto count =
-      evaluate_static_media_rules_with_ir_transaction_on_ir(ir, StyleDialect::Css, false);
-  EXPECT_FALSE(count);
+  EXPECT_FALSE(evaluate_static_media_rules_sweep_by_sweep_on_ir(ir, StyleDialect::Css, false));
   EXPECT_EQ(helpers::ir_transaction::structural_ir_transaction_telemetry().transaction_commit_count,
             1u);
   EXPECT_EQ(ir, before);
+
+  helpers::ir_transaction::reset_structural_ir_transaction_telemetry();
+  EXPECT_EQ(evaluate_static_media_rules_with_ir_transaction_on_ir(ir, StyleDialect::Css, false),
+            3u);
+  EXPECT_EQ(ir.source, "@keyframes k { from { a: b } }@font-face { src: url(x) }");
+  EXPECT_EQ(helpers::ir_transaction::structural_ir_transaction_telemetry().transaction_commit_count,
+            1u);
+}
+
+// Deciding every level on the text and committing once gives the text and
+// the count that committing each sweep gives, whatever mix of decided and
+// undecided levels the rules nest.
+TEST(StaticMediaPass, OneTransactionMatchesCommittingEachSweep) {
+  struct Case {
+    std::string source;
+    StyleDialect dialect = StyleDialect::Css;
+  };
+  std::string chain;
+  for (int level = 0; level < 150; ++level) chain += "@media all {\n";
+  chain += "a { color: red }\n";
+  for (int level = 0; level < 150; ++level) chain += "}\n";
+  const Case cases[] = {
+      {"@media all { @media all { @media all { @media all { a{} } } } }"},
+      {"@media all { @media not all { b{} } c{} }"},
+      {"x{} @media print { @media all { @media (min-width: 1px) { @media not all { x{} } y{} } } } "
+       "z{}"},
+      {"@media all { @media (100px <= width <= 50px) { a{} } b{} }\n@media all{c{}}"},
+      {"@media screen and (min-width: 768px) { @media all { @media (max-width: 10px) { a{} } } }"},
+      {"@media all { a{} } @media all { @media all { b{} } } c{} @media not all { d{} }"},
+      {"a { @media all { @media all { b: c; } } }"},
+      {"@media all { /* } */ @media all { a::after { content: '}' } } @media print{} }"},
+      {"@media all { @media all { color: red; } }", StyleDialect::Less},
+      {"@media all { .a { @media all { &:hover { b: c } } } }", StyleDialect::Scss},
+      {"@media all { @media all { d{} } // }\n}", StyleDialect::Scss},
+      {"@media all {\n@media all {\n@media all {\na{}\n}\n} b{}\n}\n"},
+      {chain},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.source);
+    TransformIrV0 once = lower(c.source, c.dialect);
+    TransformIrV0 swept = once;
+    const auto count =
+        evaluate_static_media_rules_with_ir_transaction_on_ir(once, c.dialect, false);
+    const auto reference =
+        evaluate_static_media_rules_sweep_by_sweep_on_ir(swept, c.dialect, false);
+    ASSERT_TRUE(count && reference);
+    EXPECT_EQ(*count, *reference);
+    EXPECT_EQ(once.source, swept.source);
+  }
+  // Where the final rules read as a sheet, they take the outer rule's place
+  // in one commit, however deep the chain.
+  helpers::ir_transaction::reset_structural_ir_transaction_telemetry();
+  TransformIrV0 ir = lower(chain);
+  EXPECT_EQ(evaluate_static_media_rules_with_ir_transaction_on_ir(ir, StyleDialect::Css, false),
+            150u);
+  EXPECT_EQ(helpers::ir_transaction::structural_ir_transaction_telemetry().transaction_commit_count,
+            1u);
+}
+
+// Committed sweep by sweep, the IR cannot print these sheets once a level
+// is unwrapped into its parent's place; the one transaction can.
+TEST(StaticMediaPass, UnwrapsMixedChainsInOneTransaction) {
+  const PassCase cases[] = {
+      {"@media all {\n@media all {\n@media all {\n@media print {\na{}\n}\n}\n}\n}",
+       "@media print {\na{}\n}", 3},
+      {"@media all { @media all { @media all { @media all { a{} } b{} } } b{} }", "a{} b{} b{}", 4},
+      {"@media all { @media print { @media all { @media not all { a{} } c{} } } }",
+       "@media print {  c{} }", 3},
+  };
+  check_pass(cases, [](TransformIrV0& ir) {
+    return evaluate_static_media_rules_with_ir_transaction_on_ir(ir, StyleDialect::Css, false);
+  });
 }
 
 // Rewrites whose text could not stand where it lands are left out.

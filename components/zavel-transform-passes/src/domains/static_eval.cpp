@@ -7,6 +7,7 @@
 #include "zavel-transform-passes/src/helpers/ascii.hpp"
 #include "zavel-transform-passes/src/helpers/blocks.hpp"
 #include "zavel-transform-passes/src/helpers/identifiers.hpp"
+#include "zavel-transform-passes/src/helpers/source_rewrite.hpp"
 #include "zavel-transform-passes/src/helpers/values.hpp"
 #include "zavel-transform-passes/src/runtime/lex_cache.hpp"
 #include "zavel-value-lattice/src/functions.hpp"
@@ -15,6 +16,7 @@
 #include <algorithm>
 #include <array>
 #include <span>
+#include <tuple>
 
 namespace zavel_transform_passes::domains::static_eval {
 namespace {
@@ -443,20 +445,125 @@ edit_for_decision(const StaticAtRuleView& view, RuleDecision decision, bool top_
   return std::nullopt;
 }
 
-// Sweeps over the at-rules of one keyword: each sweep decides the outermost
-// undecided-so-far rules, commits their replacements as one transaction and
-// lets the next sweep see what unwrapping uncovered. A sheet with parse
-// errors is left as written: where the parser recovered, a rule's extent is
-// a guess, moving its text changes how the rest of the sheet reads, and the
-// error spans a commit carries over need not follow the text it moved. A
-// refused sweep puts back the IR the pass began with (a commit whose
-// printing failed stands otherwise), so no half-applied pass is ever seen.
-template <class Decide>
-IrHelperResult<uint64_t> run_at_rule_sweeps(TransformIrV0& ir, zavel_syntax::StyleDialect dialect,
-                                            std::string_view pass_label,
-                                            std::string_view at_keyword, Decide decide) {
+// One decided rule of a simulated sweep: its edit, and where the body that
+// an unwrap keeps began in the text the sweep read.
+struct SweepEdit {
+  TransformIrSourceReplacementV0 edit{};
+  uint64_t body_start = 0;
+  bool unwraps = false;
+};
+
+// The sweeps' decisions, each sweep on the outermost rules not decided
+// before, as many as it takes; undecided branches never depend on their
+// body, so a rule inside a decided one is read once its ancestor's edit has
+// uncovered it. Sweeps that decided something count their rules.
+struct SimulatedSweeps {
+  std::string text{};               // the text the sweeps leave; unset while none changed it
+  std::vector<AtRuleSpan> spans{};  // where each live at-rule ends up
+  std::vector<bool> gone{};
+  std::vector<uint64_t> edits{};  // of each rule, over all sweeps
   uint64_t total = 0;
-  if (ir.parse_error_count != 0 || !ir.parse_error_spans.empty()) return total;
+};
+
+// Where `rule` stands once the sweep's `edits` (sorted, disjoint) are made:
+// none when a removal takes it, the replaced text when it is the edited
+// span, shifted with the body it lies in, or moved by the edits before it.
+std::optional<std::pair<uint64_t, uint64_t>> rebased_span(std::pair<uint64_t, uint64_t> rule,
+                                                          std::span<const SweepEdit> edits,
+                                                          std::span<const int64_t> delta_before) {
+  const auto [start, end] = rule;
+  // The last edit starting at or before the rule.
+  const auto after =
+      std::upper_bound(edits.begin(), edits.end(), start,
+                       [](uint64_t at, const SweepEdit& e) { return at < e.edit.start; });
+  if (after != edits.begin()) {
+    const auto index = static_cast<std::size_t>(after - edits.begin()) - 1;
+    const SweepEdit& e = edits[index];
+    if (end <= e.edit.end && start < e.edit.end) {
+      const auto moved =
+          static_cast<uint64_t>(static_cast<int64_t>(e.edit.start) + delta_before[index]);
+      if (!e.unwraps) {
+        if (e.edit.text.empty()) return std::nullopt;
+      } else if (start == e.edit.start && end == e.edit.end) {
+        return std::pair{moved, moved + e.edit.text.size()};
+      } else if (start >= e.body_start && end <= e.body_start + e.edit.text.size()) {
+        return std::pair{moved + (start - e.body_start), moved + (end - e.body_start)};
+      }
+    }
+  }
+  const auto shift = [&](uint64_t at) {
+    const auto before =
+        std::upper_bound(edits.begin(), edits.end(), at,
+                         [](uint64_t offset, const SweepEdit& e) { return offset < e.edit.end; });
+    const auto index = static_cast<std::size_t>(before - edits.begin());
+    return static_cast<uint64_t>(static_cast<int64_t>(at) + delta_before[index]);
+  };
+  return std::pair{shift(start), shift(end)};
+}
+
+template <class Decide>
+SimulatedSweeps simulate_at_rule_sweeps(const TransformIrV0& ir, zavel_syntax::StyleDialect dialect,
+                                        std::string_view at_keyword, Decide& decide) {
+  SimulatedSweeps run{.spans = live_at_rule_spans(ir)};
+  run.gone.assign(run.spans.size(), false);
+  run.edits.assign(run.spans.size(), 0);
+  std::vector<std::size_t> order(run.spans.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  while (true) {
+    std::erase_if(order, [&](std::size_t i) { return run.gone[i]; });
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t l, std::size_t r) { return run.spans[l] < run.spans[r]; });
+    // The source is copied only once a sweep changes it.
+    const std::string_view text = run.total == 0 ? std::string_view(ir.source) : run.text;
+    std::vector<SweepEdit> edits;
+    uint64_t covered_end = 0;
+    for (std::size_t i : order) {
+      const AtRuleSpan& rule = run.spans[i];
+      if (rule.start < covered_end) continue;
+      const auto view = static_at_rule_ir_view(text, rule.start, rule.end, at_keyword);
+      if (!view) continue;
+      const RuleDecision decision = decide(*view);
+      const bool unwraps = decision.action == RuleAction::Unwrap;
+      if (auto edit = edit_for_decision(*view, decision, rule.top_level, dialect)) {
+        const auto body_start = static_cast<uint64_t>(view->body.data() - text.data());
+        edits.push_back({std::move(*edit), body_start, unwraps});
+        ++run.edits[i];
+        covered_end = rule.end;
+      }
+    }
+    if (edits.empty()) return run;
+    // delta_before[k]: the length change of the edits before the k-th.
+    std::vector<int64_t> delta_before(edits.size() + 1, 0);
+    std::vector<helpers::source_rewrite::SourceReplacement> replacements;
+    replacements.reserve(edits.size());
+    for (std::size_t k = 0; k < edits.size(); ++k) {
+      const TransformIrSourceReplacementV0& edit = edits[k].edit;
+      delta_before[k + 1] = delta_before[k] + static_cast<int64_t>(edit.text.size()) -
+                            static_cast<int64_t>(edit.end - edit.start);
+      replacements.push_back({edit.start, edit.end, edit.text});
+    }
+    for (std::size_t i : order) {
+      const auto moved = rebased_span({run.spans[i].start, run.spans[i].end}, edits, delta_before);
+      if (!moved) {
+        run.gone[i] = true;
+        continue;
+      }
+      std::tie(run.spans[i].start, run.spans[i].end) = *moved;
+    }
+    run.text = helpers::source_rewrite::replace_source_ranges(text, replacements).text;
+    run.total += edits.size();
+  }
+}
+
+// The pass as it was first built: one committed transaction per sweep. It
+// stands in when the one transaction below is refused, so that no sheet
+// fares worse for the shortcut.
+template <class Decide>
+IrHelperResult<uint64_t>
+commit_at_rule_sweeps_one_by_one(TransformIrV0& ir, zavel_syntax::StyleDialect dialect,
+                                 std::string_view pass_label, std::string_view at_keyword,
+                                 Decide& decide) {
+  uint64_t total = 0;
   std::optional<TransformIrV0> before;
   while (true) {
     std::vector<TransformIrSourceReplacementV0> edits;
@@ -481,6 +588,82 @@ IrHelperResult<uint64_t> run_at_rule_sweeps(TransformIrV0& ir, zavel_syntax::Sty
     if (*applied == 0) return total;
     total += *applied;
   }
+}
+
+// Decides the at-rules of one keyword sweep by sweep, each sweep taking the
+// outermost rules not decided before and the next one what unwrapping
+// uncovered, but on the text alone: only the outermost rules that changed
+// are committed, as one transaction that puts their final text's rules in
+// their place. A chain of nested levels is therefore linear, not one commit
+// and one whole-text parse per level. A sheet with parse errors is left as
+// written: where the parser recovered, a rule's extent is a guess, moving
+// its text changes how the rest of the sheet reads, and the error spans a
+// commit carries over need not follow the text it moved. When the IR
+// refuses the one transaction, or prints it otherwise, the sweeps are
+// committed one by one instead; a refusal there puts back the IR the pass
+// began with, so no half-applied pass is ever seen.
+template <class Decide>
+IrHelperResult<uint64_t> run_at_rule_sweeps(TransformIrV0& ir, zavel_syntax::StyleDialect dialect,
+                                            std::string_view pass_label,
+                                            std::string_view at_keyword, Decide decide) {
+  if (ir.parse_error_count != 0 || !ir.parse_error_spans.empty()) return 0;
+  const SimulatedSweeps run = simulate_at_rule_sweeps(ir, dialect, at_keyword, decide);
+  if (run.total == 0) return 0;
+  // The outermost changed rules: one changed once, its children untouched,
+  // takes its new text as a sweep would give it; one holding further
+  // changes takes the rules of its final text.
+  const std::vector<AtRuleSpan> original = live_at_rule_spans(ir);
+  std::vector<TransformIrSourceReplacementV0> parsed;
+  std::vector<TransformIrSourceReplacementV0> replaced;
+  for (std::size_t i = 0; i < original.size();) {
+    if (run.edits[i] == 0) {
+      ++i;
+      continue;
+    }
+    std::size_t next = i + 1;
+    uint64_t edits = run.edits[i];
+    while (next < original.size() && original[next].start < original[i].end) {
+      edits += run.edits[next++];
+    }
+    std::string text;
+    if (!run.gone[i]) {
+      text = run.text.substr(run.spans[i].start, run.spans[i].end - run.spans[i].start);
+    }
+    (edits == 1 ? replaced : parsed)
+        .push_back({std::move(text), original[i].start, original[i].end, AT_RULE_TARGET});
+    i = next;
+  }
+  TransformIrV0 before = ir;
+  const auto committed =
+      helpers::ir_transaction::replace_ir_nodes_with_texts_or_inserted_ir_roots_in_ir(
+          ir, pass_label, parsed, replaced, dialect);
+  if (committed && ir.source == run.text) return run.total;
+  ir = std::move(before);
+  return commit_at_rule_sweeps_one_by_one(ir, dialect, pass_label, at_keyword, decide);
+}
+
+// What becomes of an @media rule: its condition decides, and an undecided
+// prelude may take the range form.
+auto media_decision(bool drop_dark_mode) {
+  return [drop_dark_mode](const StaticAtRuleView& view) -> RuleDecision {
+    const std::string condition =
+        lower_ascii(helpers::ascii::normalize_ascii_whitespace(view.prelude));
+    switch (evaluate_static_media_condition(condition, drop_dark_mode)) {
+    case StaticMediaOutcome::AlwaysTrue:
+      return {RuleAction::Unwrap};
+    case StaticMediaOutcome::AlwaysFalse:
+      return {RuleAction::Remove};
+    case StaticMediaOutcome::Undecided:
+      break;
+    }
+    // A comment may hide the rest of its line from the sheet, but not
+    // from the rewrite, which would bring that text back.
+    if (view.prelude.find("/*") != std::string_view::npos ||
+        view.prelude.find("//") != std::string_view::npos) {
+      return {RuleAction::Keep};
+    }
+    return {RuleAction::Keep, normalize_simple_media_range_features(view.prelude)};
+  };
 }
 
 zavel_cascade::supports::StaticSupportsAssumptionV0
@@ -710,27 +893,15 @@ std::optional<StaticAtRuleView> static_at_rule_ir_view(std::string_view source, 
 
 IrHelperResult<uint64_t> evaluate_static_media_rules_with_ir_transaction_on_ir(
     TransformIrV0& ir, zavel_syntax::StyleDialect dialect, bool drop_dark_mode) {
-  return run_at_rule_sweeps(
-      ir, dialect, "media-static-eval", "@media",
-      [drop_dark_mode](const StaticAtRuleView& view) -> RuleDecision {
-        const std::string condition =
-            lower_ascii(helpers::ascii::normalize_ascii_whitespace(view.prelude));
-        switch (evaluate_static_media_condition(condition, drop_dark_mode)) {
-        case StaticMediaOutcome::AlwaysTrue:
-          return {RuleAction::Unwrap};
-        case StaticMediaOutcome::AlwaysFalse:
-          return {RuleAction::Remove};
-        case StaticMediaOutcome::Undecided:
-          break;
-        }
-        // A comment may hide the rest of its line from the sheet, but not
-        // from the rewrite, which would bring that text back.
-        if (view.prelude.find("/*") != std::string_view::npos ||
-            view.prelude.find("//") != std::string_view::npos) {
-          return {RuleAction::Keep};
-        }
-        return {RuleAction::Keep, normalize_simple_media_range_features(view.prelude)};
-      });
+  return run_at_rule_sweeps(ir, dialect, "media-static-eval", "@media",
+                            media_decision(drop_dark_mode));
+}
+
+IrHelperResult<uint64_t> evaluate_static_media_rules_sweep_by_sweep_on_ir(
+    TransformIrV0& ir, zavel_syntax::StyleDialect dialect, bool drop_dark_mode) {
+  if (ir.parse_error_count != 0 || !ir.parse_error_spans.empty()) return 0;
+  auto decide = media_decision(drop_dark_mode);
+  return commit_at_rule_sweeps_one_by_one(ir, dialect, "media-static-eval", "@media", decide);
 }
 
 IrHelperResult<uint64_t> evaluate_static_supports_rules_with_ir_transaction_on_ir(

@@ -9,8 +9,9 @@
 //
 // Invariants: conditions are pure functions of their text and never recurse
 // deeper than `MAX_STATIC_CONDITION_DEPTH` levels whatever the input; a pass
-// commits one IR transaction per sweep and, when a sweep is refused, leaves
-// the IR as it was before the pass began. Passes keep no state between calls.
+// decides sweep after sweep on the text and commits one IR transaction for
+// all of them (one per sweep only when the IR refuses that one), and when
+// refused leaves the IR as it was before the pass began. Passes keep no state between calls.
 // Threading: everything runs on the caller's thread; the lexer collector
 // reads that thread's lex cache.
 #pragma once
@@ -155,6 +156,13 @@ std::optional<StaticAtRuleView> static_at_rule_ir_view(std::string_view source, 
 /// sheet in `dialect` (it could not leave its block unchanged), and rewrite
 /// no prelude that holds a comment.
 IrHelperResult<uint64_t> evaluate_static_media_rules_with_ir_transaction_on_ir(
+    TransformIrV0& ir, zavel_syntax::StyleDialect dialect, bool drop_dark_mode);
+
+/// The same decisions with one committed transaction per sweep, where the
+/// pass above commits one for all: each nesting level of a chain costs a
+/// commit. The pass falls back to it when the IR refuses its transaction;
+/// it is also the reference the pass is checked against.
+IrHelperResult<uint64_t> evaluate_static_media_rules_sweep_by_sweep_on_ir(
     TransformIrV0& ir, zavel_syntax::StyleDialect dialect, bool drop_dark_mode);
 
 /// Unwraps the @supports rules that always hold under `capability` (the

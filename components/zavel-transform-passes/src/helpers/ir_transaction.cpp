@@ -1,9 +1,9 @@
 #include "zavel-transform-passes/src/helpers/ir_transaction.hpp"
 
+#include "zavel-syntax/src/utf8.hpp"
 #include "zavel-transform-cst/src/transform_ir/lowering.hpp"
 #include "zavel-transform-cst/src/transform_ir/materialize.hpp"
 #include "zavel-transform-passes/src/helpers/source_rewrite.hpp"
-#include "zavel-syntax/src/utf8.hpp"
 
 #include <algorithm>
 #include <array>
@@ -85,9 +85,10 @@ public:
 
   // The first node in node order on exactly `span`.
   std::optional<IrNodeIdV0> exact(IrByteSpanV0 span) const {
-    const auto found = std::lower_bound(ids_.begin(), ids_.end(), span, [&](IrNodeIdV0 id, IrByteSpanV0 at) {
-      return span_of(ir_.nodes[id]) < at;
-    });
+    const auto found =
+        std::lower_bound(ids_.begin(), ids_.end(), span, [&](IrNodeIdV0 id, IrByteSpanV0 at) {
+          return span_of(ir_.nodes[id]) < at;
+        });
     if (found == ids_.end() || span_of(ir_.nodes[*found]) != span) return std::nullopt;
     return *found;  // equal spans sort by id
   }
@@ -112,10 +113,9 @@ public:
   // without those inside a longer one of them.
   std::vector<IrNodeIdV0> outermost_contained(IrByteSpanV0 span) const {
     std::vector<IrNodeIdV0> inside;
-    const auto first = std::lower_bound(ids_.begin(), ids_.end(), span.first,
-                                        [&](IrNodeIdV0 id, uint64_t at) {
-                                          return ir_.nodes[id].start < at;
-                                        });
+    const auto first =
+        std::lower_bound(ids_.begin(), ids_.end(), span.first,
+                         [&](IrNodeIdV0 id, uint64_t at) { return ir_.nodes[id].start < at; });
     for (auto it = first; it != ids_.end() && ir_.nodes[*it].start <= span.second; ++it) {
       if (ir_.nodes[*it].end <= span.second) inside.push_back(*it);
     }
@@ -163,10 +163,11 @@ private:
     return span.second > span.first ? span.second - span.first : 0;
   }
   std::size_t upper_start(uint64_t at) const {
-    return static_cast<std::size_t>(
-        std::upper_bound(ids_.begin(), ids_.end(), at,
-                         [&](uint64_t value, IrNodeIdV0 id) { return value < ir_.nodes[id].start; }) -
-        ids_.begin());
+    return static_cast<std::size_t>(std::upper_bound(ids_.begin(), ids_.end(), at,
+                                                     [&](uint64_t value, IrNodeIdV0 id) {
+                                                       return value < ir_.nodes[id].start;
+                                                     }) -
+                                    ids_.begin());
   }
 
   const TransformIrV0& ir_;
@@ -195,8 +196,9 @@ bool edit_is_range(const TransformIrV0& ir, const Edit& edit) {
 
 tl::unexpected<IrTransactionHelperError> no_target(TargetIndexes& indexes, const Edit& edit) {
   const std::optional<IrNodeKindV0> kind = node_kind_of(edit.target_kind);
-  return fail(NoReplacementTarget{kind ? indexes.of(*kind).candidate_spans() : std::vector<IrByteSpanV0>{},
-                                  edit.start, edit.end, edit.target_kind});
+  return fail(
+      NoReplacementTarget{kind ? indexes.of(*kind).candidate_spans() : std::vector<IrByteSpanV0>{},
+                          edit.start, edit.end, edit.target_kind});
 }
 
 // The node of the edit's kind on exactly its span.
@@ -225,7 +227,8 @@ IrHelperResult<void> exact_replacement_node_target(TargetIndexes& indexes, const
 
 IrHelperResult<Target> target_for_node(const TransformIrV0& ir, const Edit& edit, IrNodeIdV0 id) {
   const IrNodeV0& node = ir.nodes[id];
-  IrHelperResult<std::string> text = canonical_text_for_node_span(ir.source, edit, node.start, node.end);
+  IrHelperResult<std::string> text =
+      canonical_text_for_node_span(ir.source, edit, node.start, node.end);
   if (!text) return tl::make_unexpected(text.error());
   const bool deleted = text->empty();
   return Target{.operation = deleted ? Operation::Delete : Operation::ReplaceText,
@@ -340,13 +343,16 @@ std::vector<std::size_t> coalescing_roots(std::span<const Target> targets) {
   std::vector<std::size_t> roots(targets.size());
   for (std::size_t index = 0; index < targets.size(); ++index) {
     const IrByteSpanV0 span = targets[index].replacement_span;
-    std::size_t i = static_cast<std::size_t>(
-        std::upper_bound(replacing.begin(), replacing.end(), span.first,
-                         [&](uint64_t at, std::size_t t) { return at < targets[t].node_span.first; }) -
-        replacing.begin());
+    std::size_t i =
+        static_cast<std::size_t>(std::upper_bound(replacing.begin(), replacing.end(), span.first,
+                                                  [&](uint64_t at, std::size_t t) {
+                                                    return at < targets[t].node_span.first;
+                                                  }) -
+                                 replacing.begin());
     std::optional<std::size_t> best;
     const auto length = [&](std::size_t t) {
-      return targets[t].node_span.second - std::min(targets[t].node_span.first, targets[t].node_span.second);
+      return targets[t].node_span.second -
+             std::min(targets[t].node_span.first, targets[t].node_span.second);
     };
     while (i > 0 && running_end[i - 1] >= span.second) {
       const std::size_t t = replacing[--i];
@@ -370,12 +376,13 @@ IrHelperResult<void> validate_targets(const TransformIrV0& ir, std::span<const T
 
 // Commits, re-materialises and records: the end every helper shares.
 IrHelperResult<uint64_t> commit_and_record(TransformIrV0& ir, IrTransactionV0 transaction,
-                                           uint64_t old_length,
-                                           std::span<const IrByteSpanV0> spans, uint64_t count) {
+                                           uint64_t old_length, std::span<const IrByteSpanV0> spans,
+                                           uint64_t count) {
   if (auto committed = std::move(transaction).commit(); !committed) {
     return fail(TransactionFailure{committed.error()});
   }
-  const auto printed = zavel_transform_cst::transform_ir::materialize_transform_ir_printed_source(ir);
+  const auto printed =
+      zavel_transform_cst::transform_ir::materialize_transform_ir_printed_source(ir);
   if (!printed) return fail(MaterializationFailure{printed.error()});
   record_ir_transaction_commit_with_spans(old_length, printed->size(), spans);
   return count;
@@ -452,7 +459,8 @@ IrHelperResult<uint64_t> apply_targets(TransformIrV0& ir, std::string_view pass_
   spans.reserve(targets.size());
   for (const Target& target : targets) {
     node_spans.push_back(target.node_span);
-    if (target.operation == Operation::ReplaceTextCoveringSpan) node_spans.push_back(target.cover_span);
+    if (target.operation == Operation::ReplaceTextCoveringSpan)
+      node_spans.push_back(target.cover_span);
     spans.push_back(target.replacement_span);
   }
   const uint64_t old_length = ir.source.size();
@@ -480,7 +488,8 @@ bool is_structural_fragment(const TransformIrV0& fragment, std::span<const IrNod
     const IrNodeV0& root = fragment.nodes[id];
     if (roots.size() >= 2 && root.kind == IrNodeKindV0::AtRule && !root.block_index) return false;
     if (root.start < cursor || root.end > fragment.source.size()) return false;
-    if (!is_white_space_only(std::string_view(fragment.source).substr(cursor, root.start - cursor))) {
+    if (!is_white_space_only(
+            std::string_view(fragment.source).substr(cursor, root.start - cursor))) {
       return false;
     }
     cursor = root.end;
@@ -623,7 +632,8 @@ void record_ir_transaction_commit_with_spans(uint64_t old_length, uint64_t new_l
       start = std::min(start, span.first);
       end = std::max(end, span.second);
     }
-    const __int128 generated_end = static_cast<__int128>(end) + new_length - static_cast<__int128>(old_length);
+    const __int128 generated_end =
+        static_cast<__int128>(end) + new_length - static_cast<__int128>(old_length);
     batch.push_back({.source_span_start = start,
                      .source_span_end = end,
                      .generated_span_start = start,
@@ -655,13 +665,13 @@ std::vector<Edit> non_overlapping_replacements(std::span<const Edit> edits) {
   return kept;
 }
 
-IrHelperResult<std::string> canonical_text_for_node_span(std::string_view source,
-                                                         const Edit& edit, uint64_t node_start,
-                                                         uint64_t node_end) {
+IrHelperResult<std::string> canonical_text_for_node_span(std::string_view source, const Edit& edit,
+                                                         uint64_t node_start, uint64_t node_end) {
   const IrByteSpanV0 edit_span{edit.start, edit.end};
   const IrByteSpanV0 node_span{node_start, node_end};
   const auto mismatch = [&] { return fail(ReplacementSpanMismatch{edit_span, node_span}); };
-  if (!is_text_range(source, edit.start, edit.end) || !is_text_range(source, node_start, node_end)) {
+  if (!is_text_range(source, edit.start, edit.end) ||
+      !is_text_range(source, node_start, node_end)) {
     return mismatch();
   }
   if (edit.text.empty() && contains(edit_span, node_span)) return std::string();
@@ -698,7 +708,8 @@ IrHelperResult<uint64_t> delete_ir_nodes_in_ir(TransformIrV0& ir, std::string_vi
   const IrByteSpanV0 affected = affected_span(ir, spans);
   IrTransactionV0 transaction(ir, std::string(pass_id), affected.first, affected.second);
   for (IrNodeIdV0 id : sorted) {
-    if (auto deleted = transaction.delete_node(id); !deleted) return fail(TransactionFailure{deleted.error()});
+    if (auto deleted = transaction.delete_node(id); !deleted)
+      return fail(TransactionFailure{deleted.error()});
   }
   return commit_and_record(ir, std::move(transaction), old_length, spans, sorted.size());
 }
@@ -740,12 +751,11 @@ IrHelperResult<uint64_t> replace_ir_node_spans_in_ir(TransformIrV0& ir, std::str
       continue;
     }
     const Target& r = targets[root];
-    const bool mergeable =
-        is_text_range(ir.source, r.node_span.first, r.node_span.second) &&
-        std::all_of(group.begin(), group.end(), [&](std::size_t m) {
-          return targets[m].operation == Operation::ReplaceText &&
-                 contains(r.node_span, targets[m].replacement_span);
-        });
+    const bool mergeable = is_text_range(ir.source, r.node_span.first, r.node_span.second) &&
+                           std::all_of(group.begin(), group.end(), [&](std::size_t m) {
+                             return targets[m].operation == Operation::ReplaceText &&
+                                    contains(r.node_span, targets[m].replacement_span);
+                           });
     if (!mergeable) {
       // Applying the root alone would lose the other members' edits while
       // counting them: refuse the request whole instead.
@@ -760,8 +770,8 @@ IrHelperResult<uint64_t> replace_ir_node_spans_in_ir(TransformIrV0& ir, std::str
     }
     Target merged = std::move(targets[root]);  // its spans stay readable through `r`
     merged.node_text = source_rewrite::replace_source_ranges(
-                           std::string_view(ir.source).substr(r.node_span.first,
-                                                              r.node_span.second - r.node_span.first),
+                           std::string_view(ir.source).substr(
+                               r.node_span.first, r.node_span.second - r.node_span.first),
                            member_edits)
                            .text;
     merged.replacement_span = r.node_span;
@@ -770,9 +780,10 @@ IrHelperResult<uint64_t> replace_ir_node_spans_in_ir(TransformIrV0& ir, std::str
   return apply_targets(ir, pass_id, forward, kept.size());
 }
 
-IrHelperResult<uint64_t> replace_ir_node_with_inserted_nodes_in_ir(
-    TransformIrV0& ir, std::string_view pass_id, IrNodeIdV0 id, IrNodeKindV0 kind,
-    std::span<const std::string> texts) {
+IrHelperResult<uint64_t>
+replace_ir_node_with_inserted_nodes_in_ir(TransformIrV0& ir, std::string_view pass_id,
+                                          IrNodeIdV0 id, IrNodeKindV0 kind,
+                                          std::span<const std::string> texts) {
   if (texts.empty()) return 0;
   if (id >= ir.nodes.size()) return unknown_node(id);
   const IrByteSpanV0 span = span_of(ir.nodes[id]);
@@ -801,16 +812,31 @@ IrHelperResult<uint64_t> replace_ir_node_with_inserted_nodes_in_ir(
     transaction.add_mutated(inserted.id);
     zavel_transform_cst::transform_ir::record_transform_ir_mutation();
   }
-  if (auto deleted = transaction.delete_node(id); !deleted) return fail(TransactionFailure{deleted.error()});
+  if (auto deleted = transaction.delete_node(id); !deleted)
+    return fail(TransactionFailure{deleted.error()});
   const IrByteSpanV0 spans[] = {span};
   return commit_and_record(ir, std::move(transaction), old_length, spans, 1);
 }
 
-IrHelperResult<uint64_t> replace_ir_nodes_with_inserted_ir_roots_in_ir(
-    TransformIrV0& ir, std::string_view pass_id, std::span<const Edit> edits,
-    zavel_syntax::StyleDialect dialect) {
-  std::vector<const Edit*> kept = kept_edits(edits);
-  std::erase_if(kept, [](const Edit* edit) { return edit->text.empty(); });
+namespace {
+
+// Each edit's node takes the rules of its parsed text (or the text, when
+// it is not a clean list of rules) where its flag holds, else the text; an
+// empty text deletes the node. Edits overlapping an earlier one are left out.
+IrHelperResult<uint64_t> insert_ir_roots_in_ir(TransformIrV0& ir, std::string_view pass_id,
+                                               std::vector<std::pair<const Edit*, bool>> edits,
+                                               zavel_syntax::StyleDialect dialect) {
+  std::stable_sort(edits.begin(), edits.end(),
+                   [](const auto& l, const auto& r) { return l.first->start < r.first->start; });
+  std::vector<const Edit*> kept;
+  std::vector<bool> parse;
+  uint64_t running_end = 0;
+  for (const auto& [edit, parsed] : edits) {
+    if (edit->start < running_end) continue;
+    running_end = edit->end;
+    kept.push_back(edit);
+    parse.push_back(parsed);
+  }
   if (kept.empty()) return 0;
   TargetIndexes indexes(ir);
   std::vector<IrNodeIdV0> anchors;
@@ -819,7 +845,15 @@ IrHelperResult<uint64_t> replace_ir_nodes_with_inserted_ir_roots_in_ir(
     if (!anchor) return tl::make_unexpected(anchor.error());
     anchors.push_back(*anchor);
   }
-  const std::vector<TransformIrV0> fragments = lower_fragments(kept, dialect, pass_id);
+  // Only the texts that are parsed are lowered, all in one request.
+  std::vector<const Edit*> lowered;
+  std::vector<std::size_t> fragment_of(kept.size(), 0);
+  for (std::size_t i = 0; i < kept.size(); ++i) {
+    if (kept[i]->text.empty() || !parse[i]) continue;
+    fragment_of[i] = lowered.size();
+    lowered.push_back(kept[i]);
+  }
+  const std::vector<TransformIrV0> fragments = lower_fragments(lowered, dialect, pass_id);
   std::vector<IrByteSpanV0> spans;
   for (IrNodeIdV0 anchor : anchors) spans.push_back(span_of(ir.nodes[anchor]));
   const uint64_t old_length = ir.source.size();
@@ -829,24 +863,56 @@ IrHelperResult<uint64_t> replace_ir_nodes_with_inserted_ir_roots_in_ir(
   // that many of them cost one pass over the IR; the others replace their
   // anchor's text.
   std::vector<zavel_transform_cst::transform_ir::IrRootSpliceV0> splices;
+  std::vector<IrNodeIdV0> deletions;
   for (std::size_t i = 0; i < kept.size(); ++i) {
-    const TransformIrV0& fragment = fragments[i];
-    if (is_structural_fragment(fragment, visible_roots(fragment))) {
-      splices.push_back({anchors[i], &fragment});
-    } else if (auto marked = transaction.mark_node_synthesized(anchors[i], kept[i]->text, false);
-               !marked) {
+    if (kept[i]->text.empty()) {
+      deletions.push_back(anchors[i]);
+      continue;
+    }
+    if (parse[i]) {
+      const TransformIrV0& fragment = fragments[fragment_of[i]];
+      if (is_structural_fragment(fragment, visible_roots(fragment))) {
+        splices.push_back({anchors[i], &fragment});
+        continue;
+      }
+    }
+    if (auto marked = transaction.mark_node_synthesized(anchors[i], kept[i]->text, false);
+        !marked) {
       return fail(TransactionFailure{marked.error()});
     }
   }
   if (auto inserted = transaction.insert_ir_roots_before_each(splices); !inserted) {
     return fail(TransactionFailure{inserted.error()});
   }
-  for (const auto& splice : splices) {
-    if (auto deleted = transaction.delete_node(splice.anchor); !deleted) {
+  for (const auto& splice : splices) deletions.push_back(splice.anchor);
+  for (IrNodeIdV0 id : deletions) {
+    if (auto deleted = transaction.delete_node(id); !deleted) {
       return fail(TransactionFailure{deleted.error()});
     }
   }
   return commit_and_record(ir, std::move(transaction), old_length, spans, kept.size());
+}
+
+}  // namespace
+
+IrHelperResult<uint64_t>
+replace_ir_nodes_with_inserted_ir_roots_in_ir(TransformIrV0& ir, std::string_view pass_id,
+                                              std::span<const Edit> edits,
+                                              zavel_syntax::StyleDialect dialect) {
+  std::vector<std::pair<const Edit*, bool>> parsed;
+  for (const Edit& edit : edits) {
+    if (!edit.text.empty()) parsed.emplace_back(&edit, true);
+  }
+  return insert_ir_roots_in_ir(ir, pass_id, std::move(parsed), dialect);
+}
+
+IrHelperResult<uint64_t> replace_ir_nodes_with_texts_or_inserted_ir_roots_in_ir(
+    TransformIrV0& ir, std::string_view pass_id, std::span<const Edit> parsed,
+    std::span<const Edit> replaced, zavel_syntax::StyleDialect dialect) {
+  std::vector<std::pair<const Edit*, bool>> edits;
+  for (const Edit& edit : parsed) edits.emplace_back(&edit, true);
+  for (const Edit& edit : replaced) edits.emplace_back(&edit, false);
+  return insert_ir_roots_in_ir(ir, pass_id, std::move(edits), dialect);
 }
 
 }  // namespace zavel_transform_passes::helpers::ir_transaction

@@ -1,9 +1,9 @@
-// The five ways a structural pass edits the transform IR: it describes the
+// The six ways a structural pass edits the transform IR: it describes the
 // change (node deletions, span replacements, a node replaced by new sibling
-// nodes, nodes replaced by parsed fragments) and one helper resolves it
-// against the IR, applies it as one IR transaction, commits, re-materialises
-// the printed source and records the committed span in per-thread telemetry
-// for the executor's provenance.
+// nodes, nodes replaced by parsed fragments, by texts or fragments at once)
+// and one helper resolves it against the IR, applies it as one IR
+// transaction, commits, re-materialises the printed source and records the
+// committed span in per-thread telemetry for the executor's provenance.
 //
 // Invariant: a helper commits its whole request or leaves the IR, the
 // transaction counter and the span batches as they were and answers with an
@@ -155,6 +155,16 @@ IrHelperResult<uint64_t> replace_ir_node_with_inserted_nodes_in_ir(
 IrHelperResult<uint64_t> replace_ir_nodes_with_inserted_ir_roots_in_ir(
     TransformIrV0& ir, std::string_view pass_id,
     std::span<const TransformIrSourceReplacementV0> edits, zavel_syntax::StyleDialect dialect);
+
+/// Each edit names a node (its kind on exactly its span), all in one
+/// transaction: an edit of `parsed` puts the top-level rules of its text in
+/// `dialect` in the node's place (or its text, as above), one of `replaced`
+/// gives the node its text; an empty text deletes the node. Answers the
+/// number of edits kept.
+IrHelperResult<uint64_t> replace_ir_nodes_with_texts_or_inserted_ir_roots_in_ir(
+    TransformIrV0& ir, std::string_view pass_id,
+    std::span<const TransformIrSourceReplacementV0> parsed,
+    std::span<const TransformIrSourceReplacementV0> replaced, zavel_syntax::StyleDialect dialect);
 
 /// Counts one structural transaction and appends its span batch: nothing
 /// when `spans` is empty or only empty spans changed nothing, else one span
