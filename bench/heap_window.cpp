@@ -1,6 +1,8 @@
 // The counting replacements of the global allocation functions that
-// heap_window.hpp reads.
+// heap_window.hpp reads, over a heap set up as the programs set up theirs.
 #include "heap_window.hpp"
+
+#include "base/src/heap.hpp"
 
 #include <malloc.h>
 
@@ -8,6 +10,10 @@
 #include <new>
 
 namespace {
+
+// Before `main`, as the programs do first thing in theirs, so that the
+// benchmarks measure the memory behaviour users get.
+[[maybe_unused]] const bool HEAP_SET_UP = (base::keep_freed_heap_for_reuse(), true);
 
 using zavel_bench::heap_allocation_count;
 using zavel_bench::live_heap_bytes;

@@ -1,3 +1,4 @@
+#include "base/src/heap.hpp"
 #include "descriptor_io/src/descriptor_io.hpp"
 #include "veridrive/src/main.hpp"
 
@@ -11,6 +12,7 @@
 #include <unistd.h>
 
 int main(int argc, char** argv) {
+  base::keep_freed_heap_for_reuse();
   // A closed standard output must come back as a failed write, reported like
   // any other failure, instead of ending the process by signal.
   std::signal(SIGPIPE, SIG_IGN);

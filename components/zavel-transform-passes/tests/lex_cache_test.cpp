@@ -47,6 +47,28 @@ TEST(LexCache, SharesListsOnlyInsideACache) {
   EXPECT_EQ(cached_lex_tokens(text, StyleDialect::Css), nullptr);
 }
 
+// A chain of passes lexes each output once: the cache keeps texts up to
+// four times the largest one, dropping the one used longest ago, so a text
+// read again stays while the intermediate ones go.
+TEST(LexCache, DropsTheTextsUsedLongestAgoBeyondFourTimesTheLargest) {
+  const auto sheet = [](char c) { return std::string(".") + std::string(30, c) + "{}"; };
+  with_transform_lex_cache([&] {
+    const SharedLexTokens kept = active_lex_tokens(sheet('a'), StyleDialect::Css);
+    const SharedLexTokens dropped = active_lex_tokens(sheet('b'), StyleDialect::Css);
+    for (const char c : std::string("cdef")) {
+      EXPECT_EQ(active_lex_tokens(sheet('a'), StyleDialect::Css), kept) << c;
+      active_lex_tokens(sheet(c), StyleDialect::Css);
+    }
+    EXPECT_EQ(cached_lex_tokens(sheet('b'), StyleDialect::Css), nullptr);
+    EXPECT_EQ(cached_lex_tokens(sheet('c'), StyleDialect::Css), nullptr);
+    for (const char c : std::string("adef")) {
+      EXPECT_NE(cached_lex_tokens(sheet(c), StyleDialect::Css), nullptr) << c;
+    }
+    EXPECT_EQ(*dropped, materialize_lex_tokens(sheet('b'), StyleDialect::Css))
+        << "a list a reader holds outlives its entry";
+  });
+}
+
 TEST(LexCache, PopsTheCacheWhenTheBodyThrows) {
   EXPECT_THROW(with_transform_lex_cache([]() -> int { throw 1; }), int);
   EXPECT_EQ(cached_lex_tokens("a", StyleDialect::Css), nullptr);

@@ -16,7 +16,9 @@
 #include <algorithm>
 #include <cassert>
 #include <cstring>
+#include <deque>
 #include <limits>
+#include <list>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -54,14 +56,36 @@ struct CacheEntry {
   // Once a splice asked: whether the text is free of the lexer state that
   // reaches across a whole text.
   std::optional<bool> context_free;
+  // Where the entry stands in the cache's order of use.
+  std::list<std::pair<std::size_t, const CacheEntry*>>::iterator use;
 };
 
-// Entries by the sampled hash of their text.
-using Cache = std::unordered_multimap<std::size_t, CacheEntry>;
+// A cache holds the texts it was asked about up to a few times the largest
+// of them, dropping the entries read longest ago first. A chain of passes
+// asks about each pass's output once and then moves on: kept whole, the
+// lists of every intermediate text would stay alive until the execution
+// ends, and each pass would lex into fresh memory the system must first
+// hand over page by page. Bounded, the memory of lists no reader holds any
+// more is reused.
+constexpr std::size_t HELD_TEXTS_PER_LARGEST = 4;
+
+struct Cache {
+  // Entries by the sampled hash of their text.
+  std::unordered_multimap<std::size_t, CacheEntry> entries;
+  // Each entry's hash and address, the one used longest ago first.
+  std::list<std::pair<std::size_t, const CacheEntry*>> use_order;
+  std::size_t held_bytes = 0;    // the sizes of the entries' texts, summed
+  std::size_t largest_text = 0;  // the largest text ever stored
+};
+
+void mark_used(Cache& cache, CacheEntry& entry) {
+  cache.use_order.splice(cache.use_order.end(), cache.use_order, entry.use);
+}
 
 // The stack of the calling thread's executions; only the innermost cache is
-// read or written.
-thread_local std::vector<Cache> ACTIVE_TRANSFORM_LEX_CACHES;
+// read or written. A deque, so that a cache never moves: its order of use
+// points into it.
+thread_local std::deque<Cache> ACTIVE_TRANSFORM_LEX_CACHES;
 
 Cache* innermost_cache() {
   return ACTIVE_TRANSFORM_LEX_CACHES.empty() ? nullptr : &ACTIVE_TRANSFORM_LEX_CACHES.back();
@@ -72,16 +96,37 @@ std::string uncovered_prefix_of(std::string_view text, const LexTokenList& token
   return std::string(text.substr(0, tokens.empty() ? text.size() : tokens.front().range.start));
 }
 
+// Drops the entries used longest ago while the cache holds more than its
+// bound; the entry used last always stays.
+void drop_least_recent_entries(Cache& cache) {
+  const std::size_t bound = HELD_TEXTS_PER_LARGEST * cache.largest_text;
+  while (cache.held_bytes > bound && cache.use_order.size() > 1) {
+    const CacheEntry* oldest = cache.use_order.front().second;
+    const auto [first, last] = cache.entries.equal_range(cache.use_order.front().first);
+    const auto at =
+        std::find_if(first, last, [&](const auto& item) { return &item.second == oldest; });
+    cache.held_bytes -= oldest->size;
+    cache.use_order.pop_front();
+    cache.entries.erase(at);
+  }
+}
+
 CacheEntry& store_entry(Cache& cache, std::string_view text, StyleDialect dialect,
                         SharedLexTokens tokens, std::optional<bool> context_free) {
   std::string prefix = uncovered_prefix_of(text, *tokens);
-  return cache
-      .emplace(sampled_text_hash(text, dialect), CacheEntry{.dialect = dialect,
-                                                            .size = text.size(),
-                                                            .tokens = std::move(tokens),
-                                                            .uncovered_prefix = std::move(prefix),
-                                                            .context_free = context_free})
-      ->second;
+  const std::size_t hash = sampled_text_hash(text, dialect);
+  CacheEntry& stored = cache.entries
+                           .emplace(hash, CacheEntry{.dialect = dialect,
+                                                     .size = text.size(),
+                                                     .tokens = std::move(tokens),
+                                                     .uncovered_prefix = std::move(prefix),
+                                                     .context_free = context_free})
+                           ->second;
+  stored.use = cache.use_order.emplace(cache.use_order.end(), hash, &stored);
+  cache.held_bytes += text.size();
+  cache.largest_text = std::max(cache.largest_text, text.size());
+  drop_least_recent_entries(cache);
+  return stored;
 }
 
 }  // namespace
@@ -162,7 +207,7 @@ bool entry_reads_as(const CacheEntry& entry, uint64_t from, std::string_view tex
 template <class Visit>
 CacheEntry* visit_candidates(Cache& cache, std::string_view text, StyleDialect dialect,
                              Visit visit) {
-  const auto [first, last] = cache.equal_range(sampled_text_hash(text, dialect));
+  const auto [first, last] = cache.entries.equal_range(sampled_text_hash(text, dialect));
   for (auto at = first; at != last; ++at) {
     CacheEntry& entry = at->second;
     if (entry.dialect == dialect && entry.size == text.size() && visit(entry)) return &entry;
@@ -171,8 +216,11 @@ CacheEntry* visit_candidates(Cache& cache, std::string_view text, StyleDialect d
 }
 
 CacheEntry* find_entry(Cache& cache, std::string_view text, StyleDialect dialect) {
-  return visit_candidates(cache, text, dialect,
-                          [&](const CacheEntry& entry) { return entry_reads_as(entry, 0, text); });
+  CacheEntry* found = visit_candidates(cache, text, dialect, [&](const CacheEntry& entry) {
+    return entry_reads_as(entry, 0, text);
+  });
+  if (found != nullptr) mark_used(cache, *found);
+  return found;
 }
 
 CacheEntry& lookup_or_lex(Cache& cache, std::string_view text, StyleDialect dialect) {

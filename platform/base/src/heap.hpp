@@ -1,0 +1,26 @@
+// How the programs' heap hands memory back. A transformation writes each
+// pass's output text and token list into fresh buffers of a sheet's size and
+// frees the last ones; with the C library's defaults those buffers are mapped
+// for each allocation and returned to the system on free, or trimmed off the
+// top of the heap, so every pass pays for its pages again (on a chain of
+// passes over a large sheet that was a third of the time). Kept, freed
+// memory is reused by the next pass.
+#pragma once
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
+namespace base {
+
+/// Serves allocations below 32 MiB from the heap and keeps up to 64 MiB of
+/// freed memory at the top of each arena instead of returning it. Call once,
+/// first thing in `main`; a no-op where the C library has no such setting.
+inline void keep_freed_heap_for_reuse() {
+#if defined(__GLIBC__)
+  mallopt(M_MMAP_THRESHOLD, 32 << 20);
+  mallopt(M_TRIM_THRESHOLD, 64 << 20);
+#endif
+}
+
+}  // namespace base
