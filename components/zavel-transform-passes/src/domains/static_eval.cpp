@@ -417,12 +417,14 @@ struct RuleDecision {
 // there would swallow what follows the rule.
 bool body_may_be_unwrapped(std::string_view body, bool top_level,
                            zavel_syntax::StyleDialect dialect) {
-  const auto lexed = zavel_parser::parse::lex(body, dialect);
+  // Views, not copies of the tokens' texts: a body holds every rule nested
+  // in it, so a chain of levels would copy its text once per level.
+  const auto lexed = zavel_parser::parse::lex_views(body, dialect);
   const auto last = std::find_if(lexed.tokens.rbegin(), lexed.tokens.rend(), [](const auto& token) {
     return token.kind != zavel_syntax::SyntaxKind::Whitespace &&
            token.kind != zavel_syntax::SyntaxKind::BlockComment;
   });
-  if (last != lexed.tokens.rend() && last->text != "}" && last->text != ";") return false;
+  if (last != lexed.tokens.rend() && last->text() != "}" && last->text() != ";") return false;
   return !top_level || zavel_parser::parse::parse_only(body, dialect).diagnostics.empty();
 }
 
@@ -511,8 +513,12 @@ SimulatedSweeps simulate_at_rule_sweeps(const TransformIrV0& ir, zavel_syntax::S
   for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
   while (true) {
     std::erase_if(order, [&](std::size_t i) { return run.gone[i]; });
-    std::stable_sort(order.begin(), order.end(),
-                     [&](std::size_t l, std::size_t r) { return run.spans[l] < run.spans[r]; });
+    // Edits shift the spans after them alike, so the order mostly holds
+    // from one sweep to the next and is checked before it is sorted.
+    const auto by_span = [&](std::size_t l, std::size_t r) { return run.spans[l] < run.spans[r]; };
+    if (!std::is_sorted(order.begin(), order.end(), by_span)) {
+      std::stable_sort(order.begin(), order.end(), by_span);
+    }
     // The source is copied only once a sweep changes it.
     const std::string_view text = run.total == 0 ? std::string_view(ir.source) : run.text;
     std::vector<SweepEdit> edits;
