@@ -1,6 +1,8 @@
 // The deepest sheets the parser accepts, read by everything that walks them,
 // on the smallest stack a product reads a sheet on.
 #include "zavel-parser/src/parse.hpp"
+
+#include "base/tests/run_on_stack.hpp"
 #include "zavel-transform-cst/src/lib.hpp"
 #include "zavel-transform-cst/src/transform_ir/lowering.hpp"
 #include "zavel-transform-cst/src/transform_ir/materialize.hpp"
@@ -8,11 +10,9 @@
 #include "zavel-transform-passes/src/runtime/executor.hpp"
 
 #include <gtest/gtest.h>
-#include <pthread.h>
 
 #include <algorithm>
 #include <cstddef>
-#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -23,32 +23,8 @@ namespace {
 using zavel_syntax::StyleDialect;
 namespace lowering = zavel_transform_cst::transform_ir::lowering;
 
-// A thread started with no stack size of its own gets 2 MiB when the stack
-// limit is unlimited, the least any thread of the server or the runner
-// reads a sheet on. Builds that are not optimised, or that are sanitised,
-// take several times the stack per frame.
-#if defined(__SANITIZE_ADDRESS__) || !defined(__OPTIMIZE__)
-constexpr std::size_t SMALLEST_STACK = 8u << 20;
-#else
-constexpr std::size_t SMALLEST_STACK = 2u << 20;
-#endif
-
-// Runs `body` on a new thread with a stack of `stack_bytes`.
-void run_on_stack(std::size_t stack_bytes, const std::function<void()>& body) {
-  pthread_attr_t attributes;
-  ASSERT_EQ(pthread_attr_init(&attributes), 0);
-  ASSERT_EQ(pthread_attr_setstacksize(&attributes, stack_bytes), 0);
-  pthread_t thread;
-  auto run = [](void* argument) -> void* {
-    (*static_cast<const std::function<void()>*>(argument))();
-    return nullptr;
-  };
-  const std::function<void()>* argument = &body;
-  ASSERT_EQ(pthread_create(&thread, &attributes, run, const_cast<std::function<void()>*>(argument)),
-            0);
-  pthread_join(thread, nullptr);
-  pthread_attr_destroy(&attributes);
-}
+using base::testing::run_on_stack;
+using base::testing::SMALLEST_PRODUCT_STACK;
 
 bool too_deep(const zavel_parser::parse::ParseResult& result) {
   return std::ranges::any_of(result.diagnostics,
@@ -107,7 +83,7 @@ TEST(NestingLimit, TheDeepestSheetsAreReadOnTheSmallestStack) {
     const std::string deeper = nested(levels + 1, shape.open, shape.core, shape.close);
     EXPECT_TRUE(too_deep(zavel_parser::parse::parse(deeper, shape.dialect)));
     const std::string sheet = nested(levels, shape.open, shape.core, shape.close);
-    run_on_stack(SMALLEST_STACK, [&] {
+    run_on_stack(SMALLEST_PRODUCT_STACK, [&] {
       for (const std::string* text : {&sheet, &deeper}) {
         const auto parsed = zavel_parser::parse::parse(*text, shape.dialect);
         EXPECT_EQ(parsed.syntax()->root().text(), *text);
