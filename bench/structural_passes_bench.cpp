@@ -71,6 +71,8 @@ void BM_StaticConditionPassesRealWorld(benchmark::State& state) {
 }
 BENCHMARK(BM_StaticConditionPassesRealWorld)->Unit(benchmark::kMillisecond);
 
+// A chain of always-true @media levels, each unwrapped: about as deep as the
+// parser's nesting limit lets a sheet of @media rules go.
 void BM_NestedAlwaysTrueMedia(benchmark::State& state) {
   const auto levels = static_cast<std::size_t>(state.range(0));
   std::string sheet;
@@ -92,7 +94,7 @@ void BM_NestedAlwaysTrueMedia(benchmark::State& state) {
     benchmark::DoNotOptimize(ir.source.data());
   }
 }
-BENCHMARK(BM_NestedAlwaysTrueMedia)->Arg(160)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NestedAlwaysTrueMedia)->Arg(1000)->Unit(benchmark::kMillisecond);
 
 void BM_ImportInlineTokens(benchmark::State& state) {
   const auto count = static_cast<std::size_t>(state.range(0));

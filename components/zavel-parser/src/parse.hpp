@@ -41,7 +41,20 @@ enum class ParseEntryPoint : uint8_t {
 /// Nodes of the recursive grammar that may be open at once. Past this depth
 /// the parser stops descending: the rest of the nested construct becomes one
 /// `BogusRecovery` node, so that hostile nesting cannot exhaust the stack.
-inline constexpr std::size_t MAX_NESTING_DEPTH = 512;
+/// Every recursive reader of the tree stays within a few hundred bytes of
+/// stack per open node, so the deepest tree fits a thread's 2 MiB default
+/// stack (what a thread gets when the stack limit is unlimited) with room to
+/// spare.
+inline constexpr std::size_t MAX_NESTING_DEPTH = 3072;
+
+/// Nodes that may be open inside a declaration or a group of a value,
+/// prelude or condition (parentheses, brackets, a function's arguments, an
+/// interpolation, a block in a value), counted from where the outermost
+/// declaration or group opened. The
+/// expression grammar takes four frames per group, several times the stack
+/// of a nested rule, so its nesting is held to a bound of its own; past it
+/// the parser recovers as past `MAX_NESTING_DEPTH`.
+inline constexpr std::size_t MAX_GROUP_NESTING_DEPTH = 512;
 
 /// Tokens of `source` read in `dialect`, with the lexer diagnostics. The
 /// tokens are views into `source`, which must outlive them.

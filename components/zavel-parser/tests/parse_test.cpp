@@ -582,6 +582,38 @@ TEST(ParseInvariants, DeepNestingStopsAtTheLimit) {
   }
 }
 
+TEST(ParseInvariants, GroupsNestToTheirOwnLimitAtAnyDepth) {
+  // The groups of a value count from the outermost one: under hundreds of
+  // @media levels they nest as deep as at the top, and no deeper.
+  constexpr std::size_t GROUP_LIMIT = zavel_parser::parse::MAX_GROUP_NESTING_DEPTH;
+  const struct {
+    std::size_t media_levels;
+    std::size_t groups;
+    bool too_deep;
+  } cases[] = {
+      {0, GROUP_LIMIT - 8, false}, {0, GROUP_LIMIT, true}, {500, GROUP_LIMIT - 8, false},
+      {500, GROUP_LIMIT, true},    {1000, 8, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.media_levels << " levels, " << c.groups << " groups");
+    std::string source;
+    for (std::size_t i = 0; i < c.media_levels; ++i) source += "@media all {";
+    source += "a{b:";
+    for (std::size_t i = 0; i < c.groups; ++i) source += "[";
+    source += "1";
+    for (std::size_t i = 0; i < c.groups; ++i) source += "]";
+    source += "}";
+    for (std::size_t i = 0; i < c.media_levels; ++i) source += "}";
+    const ParseResult result = zavel_parser::parse::parse(source, D::Css);
+    EXPECT_EQ(result.syntax()->root().text(), source);
+    const bool reported = std::ranges::any_of(result.diagnostics, [](const SyntaxDiagnostic& d) {
+      return d.message == "nesting too deep";
+    });
+    EXPECT_EQ(reported, c.too_deep);
+    if (!c.too_deep) EXPECT_TRUE(result.diagnostics.empty());
+  }
+}
+
 TEST(ParseResult, OffsetsAfterAByteOrderMarkAreSourceOffsets) {
   const std::string source = "\xEF\xBB\xBF"
                              "a{";

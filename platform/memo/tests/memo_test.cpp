@@ -1,12 +1,11 @@
 #include "memo/src/memo.hpp"
 
-#include <gtest/gtest.h>
+#include "base/tests/run_on_stack.hpp"
 
-#include <pthread.h>
+#include <gtest/gtest.h>
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <future>
 #include <stdexcept>
 #include <string>
@@ -193,25 +192,7 @@ Handle<Vertex> vertex(Db& db, std::string name, std::vector<Handle<Vertex>> next
   return db.create(Vertex{.name = std::move(name), .next = std::move(next)});
 }
 
-// Runs `body` on a new thread with a stack of `stack_bytes`, so that a native
-// recursion the framework fails to bound overflows it and crashes the test,
-// whatever the size of the main thread's stack.
-void run_on_stack(size_t stack_bytes, const std::function<void()>& body) {
-  pthread_attr_t attributes;
-  ASSERT_EQ(pthread_attr_init(&attributes), 0);
-  ASSERT_EQ(pthread_attr_setstacksize(&attributes, stack_bytes), 0);
-  pthread_t thread;
-  const int created = pthread_create(
-      &thread, &attributes,
-      [](void* run) -> void* {
-        (*static_cast<const std::function<void()>*>(run))();
-        return nullptr;
-      },
-      const_cast<std::function<void()>*>(&body));
-  pthread_attr_destroy(&attributes);
-  ASSERT_EQ(created, 0);
-  pthread_join(thread, nullptr);
-}
+using base::testing::run_on_stack;
 
 TEST(Memo, EqualResultsBackdateSoReadersDoNotRerun) {
   // Each row edits the body of "abcd" and says which of the chain

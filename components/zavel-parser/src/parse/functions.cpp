@@ -409,6 +409,7 @@ const Parser::NestedGroupSummary& Parser::nested_group(std::size_t open) const {
 void Parser::parse_function_call(const StopSet& stops) {
   last_call_is_plain_ = false;
   if (recover_if_too_deep()) return;
+  const GroupNesting group(*this);
   // A member of a Sass module (`math.div(…)`) is called through its
   // namespace; it is no CSS function, so the CSS tables do not apply to it.
   const std::size_t name_index = module_member_at(pos_).value_or(pos_);

@@ -168,7 +168,7 @@ bool Parser::find_text_before_recovery(std::string_view text, const StopSet& sto
 
 bool Parser::nesting_allows_near_limit(std::size_t more) {
   const bool has_list_to_come = unscanned_value_ && unscanned_value_scan().has_top_level_comma;
-  return builder_.depth() + (has_list_to_come ? 1 : 0) + more < MAX_NESTING_DEPTH;
+  return nodes_open_within_limits((has_list_to_come ? 1 : 0) + more);
 }
 
 void Parser::recover_from_nesting_too_deep() {

@@ -208,8 +208,31 @@ public:
   /// before its lookahead wraps its items in at its end, if it is a list:
   /// only near the limit does that take the lookahead.
   bool nesting_allows(std::size_t more) {
-    return builder_.depth() + more + 1 < MAX_NESTING_DEPTH || nesting_allows_near_limit(more);
+    return nodes_open_within_limits(more + 1) || nesting_allows_near_limit(more);
   }
+  /// Whether `count` more nodes than are open stay below both limits.
+  bool nodes_open_within_limits(std::size_t count) const {
+    const std::size_t depth = builder_.depth() + count;
+    return depth < MAX_NESTING_DEPTH &&
+           (!group_base_ || depth - *group_base_ < MAX_GROUP_NESTING_DEPTH);
+  }
+  /// Marks the nodes opened while it lives as inside a group, for
+  /// `MAX_GROUP_NESTING_DEPTH`; the outermost one sets where groups begin.
+  class GroupNesting {
+  public:
+    explicit GroupNesting(Parser& parser) : parser_(parser), outermost_(!parser.group_base_) {
+      if (outermost_) parser_.group_base_ = parser_.builder_.depth();
+    }
+    GroupNesting(const GroupNesting&) = delete;
+    GroupNesting& operator=(const GroupNesting&) = delete;
+    ~GroupNesting() {
+      if (outermost_) parser_.group_base_.reset();
+    }
+
+  private:
+    Parser& parser_;
+    bool outermost_;
+  };
 
   // -- Rules, declarations and blocks ---------------------------------------
 
@@ -865,6 +888,8 @@ private:
   // How many recovery nodes are open: while none is, closing a node needs
   // no look at its kind.
   std::size_t open_recoveries_ = 0;
+  // The depth at which the outermost open group began, if one is open.
+  std::optional<std::size_t> group_base_;
   // How many entries at the front of `diagnostics_` the lexer made; they
   // stand in source order.
   std::size_t lexer_diagnostic_count_;

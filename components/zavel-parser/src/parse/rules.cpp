@@ -813,6 +813,7 @@ void Parser::parse_less_guard_expression(uint8_t min_binding_power, const StopSe
 
 void Parser::parse_less_guard_operand(const StopSet& stops) {
   if (recover_if_too_deep()) return;
+  const GroupNesting group(*this);
   if (at(SyntaxKind::LeftParen)) {
     start_node(SyntaxKind::ParenthesizedExpression);
     token_current();  // (
@@ -836,6 +837,10 @@ void Parser::parse_less_guard_operand(const StopSet& stops) {
 
 void Parser::parse_declaration() {
   if (recover_if_too_deep()) return;
+  // The groups of a value count from the declaration, whichever path reads
+  // the value: the flat reading of plain CSS and the expression grammar then
+  // meet the limit at the same group.
+  const GroupNesting group(*this);
   const bool is_composes = CssKeywordText(current_text()).equals("composes");
   const bool is_custom = at(SyntaxKind::CustomPropertyName);
   if (!is_composes && at(SyntaxKind::Ident) && kind_at(pos_ + 1) == SyntaxKind::Colon) {
@@ -1325,6 +1330,7 @@ void Parser::parse_simple_block(const StopSet& stops) {
     return;
   }
   if (recover_if_too_deep()) return;
+  const GroupNesting group(*this);
   const SyntaxKind close = closer_of(current());
   // In a permissive value, a `;` inside braces is a token of the block
   // (`--x: { a; b }`), which only its closer ends. Elsewhere such a block is

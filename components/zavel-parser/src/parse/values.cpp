@@ -428,6 +428,7 @@ void Parser::parse_flat_css_items(const StopSet& stops, bool is_list) {
 
 void Parser::parse_value_expression(uint8_t min_binding_power, const StopSet& stops) {
   if (recover_if_too_deep()) return;
+  const GroupNesting group(*this);
   bump_trivia();
   const green_tree::Checkpoint start = checkpoint();
   parse_value_prefix(stops);
@@ -733,6 +734,7 @@ void Parser::parse_less_value_call(const LessValueCallScan& scan) {
 
 void Parser::parse_interpolation(const StopSet& stops) {
   if (recover_if_too_deep()) return;
+  const GroupNesting group(*this);
   const std::optional<SyntaxKind> end = interpolation_end_of(current());
   if (!end) {
     token_current();
@@ -826,6 +828,7 @@ std::optional<std::size_t> Parser::UnclosedInterpolations::close_index(std::size
 
 void Parser::parse_parenthesized_expression(const StopSet& stops) {
   if (recover_if_too_deep()) return;
+  const GroupNesting group(*this);
   start_node(SyntaxKind::ParenthesizedExpression);
   token_current();  // (
   const StopSet inner_stops = syntax_helpers::function_argument_recovery(stops);
@@ -864,6 +867,7 @@ void Parser::parse_parenthesized_expression(const StopSet& stops) {
 
 void Parser::parse_bracketed_value(const StopSet& stops) {
   if (recover_if_too_deep()) return;
+  const GroupNesting group(*this);
   const bool is_closed = scan_group(pos_, SyntaxKind::RightBracket, stops).is_closed;
   start_node(is_closed ? SyntaxKind::BracketedValue : SyntaxKind::BogusBracketedValue);
   token_current();  // [
@@ -897,6 +901,7 @@ void Parser::parse_scss_parenthesized_collection(const StopSet& stops) {
 
 void Parser::parse_scss_collection(GroupScan scan, const StopSet& stops) {
   if (recover_if_too_deep()) return;
+  const GroupNesting group(*this);
   const bool is_map = scan.has_colon;
   if (is_map) {
     start_node(scan.is_closed ? SyntaxKind::ScssMap : SyntaxKind::BogusScssMap);
@@ -967,6 +972,7 @@ void Parser::parse_scss_map_entry(const StopSet& item_stops) {
 
 void Parser::parse_component_value(const StopSet& stops) {
   if (recover_if_too_deep()) return;
+  const GroupNesting group(*this);
   start_node(SyntaxKind::ComponentValue);
   bump_trivia();
   if (at_end() || stops.contains(current())) {

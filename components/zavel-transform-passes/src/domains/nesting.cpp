@@ -207,8 +207,32 @@ class Unwrapper {
 public:
   Unwrapper(const TransformIrV0& ir, StyleDialect dialect) : ir_(ir), dialect_(dialect) {}
 
+  // Recurses once per nesting level, so what a level reads and builds is
+  // made by `read_level`, whose frame is gone before the next level's, and
+  // the frames that stay are small: the deepest sheet the parser accepts
+  // fits a small stack.
   std::optional<std::vector<std::string>> unwrap(std::string_view selector, IrNodeIdV0 id,
                                                  bool nesting_required) {
+    std::optional<Level> level = read_level(selector, id, nesting_required);
+    if (!level) return std::nullopt;
+    std::vector<std::string> out = std::move(level->flat);
+    for (const NestedRuleNode& child : level->nested) {
+      if (!append_level(selector, child, out)) return std::nullopt;
+    }
+    if (out.empty()) return std::nullopt;
+    return out;
+  }
+
+private:
+  // One level of a rule: the flat rule of its own declarations, if any, and
+  // its nested rules.
+  struct Level {
+    std::vector<std::string> flat;
+    std::vector<NestedRuleNode> nested;
+  };
+
+  [[gnu::noinline]] std::optional<Level> read_level(std::string_view selector, IrNodeIdV0 id,
+                                                    bool nesting_required) const {
     if (id >= ir_.nodes.size()) return std::nullopt;
     const std::optional<BlockParts> parts = block_parts(ir_, ir_.nodes[id]);
     if (!parts) return std::nullopt;
@@ -219,29 +243,28 @@ public:
     children = transform_ir::nodes_in_document_order(ir_, children);
 
     std::vector<std::string> declarations;
-    std::vector<NestedRuleNode> nested;
+    Level level;
     uint64_t segment_start = parts->body_start;
     for (const IrNodeIdV0 child : children) {
       const IrNodeV0& node = ir_.nodes[child];
       if (node.kind != IrNodeKindV0::Rule && node.kind != IrNodeKindV0::AtRule) continue;
       if (node.start < segment_start || node.end > parts->body_end) return std::nullopt;
-      if (!read_segment(segment_start, node.start, nested.empty(), declarations)) {
+      if (!read_segment(segment_start, node.start, level.nested.empty(), declarations)) {
         return std::nullopt;
       }
       segment_start = node.end;
       std::optional<NestedRuleNode> read = read_nested(node);
       if (!read) return std::nullopt;
-      nested.push_back(std::move(*read));
+      level.nested.push_back(std::move(*read));
     }
-    if (!read_segment(segment_start, parts->body_end, nested.empty(), declarations)) {
+    if (!read_segment(segment_start, parts->body_end, level.nested.empty(), declarations)) {
       return std::nullopt;
     }
-    if (nesting_required && nested.empty()) return std::nullopt;
-    if (!nested.empty() && dialect_ == StyleDialect::Css && !parents_share_specificity(selector)) {
+    if (nesting_required && level.nested.empty()) return std::nullopt;
+    if (!level.nested.empty() && dialect_ == StyleDialect::Css &&
+        !parents_share_specificity(selector)) {
       return std::nullopt;
     }
-
-    std::vector<std::string> out;
     if (!declarations.empty()) {
       std::string rule(selector);
       rule += " {";
@@ -250,34 +273,36 @@ public:
         rule += declaration;
       }
       rule += " }";
-      out.push_back(std::move(rule));
+      level.flat.push_back(std::move(rule));
     }
-    for (const NestedRuleNode& child : nested) {
-      if (!child.conditional) {
-        const std::optional<std::string> expanded =
-            expand_nested_selector(selector, child.selector_or_prelude);
-        if (!expanded) return std::nullopt;
-        std::optional<std::vector<std::string>> inner = unwrap(*expanded, child.node, false);
-        if (!inner) return std::nullopt;
-        out.insert(out.end(), std::make_move_iterator(inner->begin()),
-                   std::make_move_iterator(inner->end()));
-        continue;
-      }
-      std::optional<std::vector<std::string>> inner = unwrap(selector, child.node, false);
-      if (!inner) return std::nullopt;
-      std::string group = child.selector_or_prelude + " {";
-      for (const std::string& text : *inner) {
-        group += ' ';
-        group += text;
-      }
-      group += " }";
-      out.push_back(std::move(group));
-    }
-    if (out.empty()) return std::nullopt;
-    return out;
+    return level;
   }
 
-private:
+  // Unwraps the nested rule `child` of a rule under `selector` onto `out`.
+  [[gnu::noinline]] bool append_level(std::string_view selector, const NestedRuleNode& child,
+                                      std::vector<std::string>& out) {
+    if (!child.conditional) {
+      const std::optional<std::string> expanded =
+          expand_nested_selector(selector, child.selector_or_prelude);
+      if (!expanded) return false;
+      std::optional<std::vector<std::string>> inner = unwrap(*expanded, child.node, false);
+      if (!inner) return false;
+      out.insert(out.end(), std::make_move_iterator(inner->begin()),
+                 std::make_move_iterator(inner->end()));
+      return true;
+    }
+    std::optional<std::vector<std::string>> inner = unwrap(selector, child.node, false);
+    if (!inner) return false;
+    std::string group = child.selector_or_prelude + " {";
+    for (const std::string& text : *inner) {
+      group += ' ';
+      group += text;
+    }
+    group += " }";
+    out.push_back(std::move(group));
+    return true;
+  }
+
   // Reads the body text on [start, end) into `declarations`; after a nested
   // rule only blank text may follow, since a declaration there applies after
   // it in the cascade of current CSS (and before it in older readings).

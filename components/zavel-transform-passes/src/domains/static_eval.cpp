@@ -417,12 +417,14 @@ struct RuleDecision {
 // there would swallow what follows the rule.
 bool body_may_be_unwrapped(std::string_view body, bool top_level,
                            zavel_syntax::StyleDialect dialect) {
-  const auto lexed = zavel_parser::parse::lex(body, dialect);
+  // Views, not copies of the tokens' texts: a body holds every rule nested
+  // in it, so a chain of levels would copy its text once per level.
+  const auto lexed = zavel_parser::parse::lex_views(body, dialect);
   const auto last = std::find_if(lexed.tokens.rbegin(), lexed.tokens.rend(), [](const auto& token) {
     return token.kind != zavel_syntax::SyntaxKind::Whitespace &&
            token.kind != zavel_syntax::SyntaxKind::BlockComment;
   });
-  if (last != lexed.tokens.rend() && last->text != "}" && last->text != ";") return false;
+  if (last != lexed.tokens.rend() && last->text() != "}" && last->text() != ";") return false;
   return !top_level || zavel_parser::parse::parse_only(body, dialect).diagnostics.empty();
 }
 
@@ -501,6 +503,30 @@ std::optional<std::pair<uint64_t, uint64_t>> rebased_span(std::pair<uint64_t, ui
   return std::pair{shift(start), shift(end)};
 }
 
+// Sorts the indices `order` stably by their rules' `spans`. A sweep's edits
+// shift the spans after them alike and an unwrapped rule's span becomes its
+// body's, which passes only the rules that begin where the body does, so
+// insertion takes a few moves from one sweep to the next; past a move per
+// rule the order is merge sorted instead (the prefix insertion left is
+// sorted stably, so the result is the same).
+void sort_by_span(std::vector<std::size_t>& order, const std::vector<AtRuleSpan>& spans) {
+  const auto by_span = [&](std::size_t l, std::size_t r) { return spans[l] < spans[r]; };
+  std::size_t moves_left = order.size();
+  for (std::size_t i = 1; i < order.size(); ++i) {
+    const std::size_t moving = order[i];
+    std::size_t at = i;
+    for (; at > 0 && by_span(moving, order[at - 1]); --at) {
+      order[at] = order[at - 1];
+      if (moves_left != 0) --moves_left;
+    }
+    order[at] = moving;
+    if (moves_left == 0) {
+      std::stable_sort(order.begin(), order.end(), by_span);
+      return;
+    }
+  }
+}
+
 template <class Decide>
 SimulatedSweeps simulate_at_rule_sweeps(const TransformIrV0& ir, zavel_syntax::StyleDialect dialect,
                                         std::string_view at_keyword, Decide& decide) {
@@ -511,8 +537,7 @@ SimulatedSweeps simulate_at_rule_sweeps(const TransformIrV0& ir, zavel_syntax::S
   for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
   while (true) {
     std::erase_if(order, [&](std::size_t i) { return run.gone[i]; });
-    std::stable_sort(order.begin(), order.end(),
-                     [&](std::size_t l, std::size_t r) { return run.spans[l] < run.spans[r]; });
+    sort_by_span(order, run.spans);
     // The source is copied only once a sweep changes it.
     const std::string_view text = run.total == 0 ? std::string_view(ir.source) : run.text;
     std::vector<SweepEdit> edits;
