@@ -453,6 +453,36 @@ blocks_after_value_word_edits(const TransformIrV0& ir, std::span<const IrByteSpa
   return blocks;
 }
 
+/// Whether every node keeps the block indices it has when its span becomes
+/// `final_spans` and the blocks become `shifted`, the blocks of the source
+/// shifted past rewritten values (`blocks_after_value_word_edits`): each
+/// endpoint of a node and of a block moves by the same shift, so what holds
+/// what stays, and with it the innermost body around each node (the blocks
+/// of a clean sheet nest). What may change is what is told apart by length:
+/// a node owning a block other than on its very span owns the shortest
+/// block inside it, and lengths change. So every node must own no block or
+/// one on its very span, before and after, and no span may become empty or
+/// stop being so (an empty span has no blocks).
+bool block_indices_survive_shift(const TransformIrV0& ir, std::span<const IrByteSpanV0> final_spans,
+                                 std::span<const IrBlockSpanV0> shifted) {
+  if (shifted.size() != ir.block_spans.size()) return false;
+  for (const IrNodeV0& node : ir.nodes) {
+    const auto [start, end] = final_spans[node.id];
+    if (node.deleted || (node.start == node.end) != (start == end)) return false;
+    if (node.enclosing_block_index && *node.enclosing_block_index >= shifted.size()) return false;
+    if (!node.block_index) continue;
+    const IrBlockIndexV0 index = *node.block_index;
+    if (index >= shifted.size()) return false;
+    const IrBlockSpanV0& before = ir.block_spans[index];
+    const IrBlockSpanV0& after = shifted[index];
+    if (before.start != node.start || before.close_end != node.end || after.start != start ||
+        after.close_end != end) {
+      return false;
+    }
+  }
+  return true;
+}
+
 /// Gives every visible node its own and its enclosing block in the printed
 /// text, as lowering does, from `block_spans` the blocks of that text.
 void reassign_blocks(TransformIrV0& ir) {
@@ -515,6 +545,10 @@ materialize_transform_ir_printed_source_without_metadata_refresh(TransformIrV0& 
       ir.language != zavel_syntax::dialect_name(zavel_syntax::StyleDialect::Sass)) {
     shifted_blocks = blocks_after_value_word_edits(ir, final_spans, hidden, *printed);
   }
+  // Shifted blocks leave the nodes' block indices as they are, so they are
+  // not searched for again.
+  const bool keeps_block_indices =
+      shifted_blocks && block_indices_survive_shift(ir, final_spans, *shifted_blocks);
   std::vector<lowering::IrKeptTextV0> kept;
   if (reads_blocks && source_changed && ir.source_parses_cleanly && !shifted_blocks) {
     kept = kept_source_text(ir, final_spans, hidden, *printed);
@@ -554,7 +588,7 @@ materialize_transform_ir_printed_source_without_metadata_refresh(TransformIrV0& 
   ir.origins = std::move(origins);
   ir.parse_error_count = parse_errors->size();
   ir.parse_error_spans = std::move(*parse_errors);
-  if (reads_blocks) reassign_blocks(ir);
+  if (reads_blocks && !keeps_block_indices) reassign_blocks(ir);
   return printed;
 }
 
