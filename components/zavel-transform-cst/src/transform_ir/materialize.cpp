@@ -225,10 +225,18 @@ std::vector<lowering::IrKeptTextV0> kept_source_text(const TransformIrV0& ir,
   return kept;
 }
 
-bool is_word_byte(char byte) {
-  return (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') ||
-         (byte >= '0' && byte <= '9') || byte == '-' || byte == '_';
-}
+// The bytes of a word: ASCII letters and digits, `-` and `_`. A table, since
+// every byte of every rewritten value is asked.
+constexpr std::array<bool, 256> WORD_BYTES = [] {
+  std::array<bool, 256> bytes{};
+  for (int byte = 0; byte < 256; ++byte) {
+    bytes[byte] = (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') ||
+                  (byte >= '0' && byte <= '9') || byte == '-' || byte == '_';
+  }
+  return bytes;
+}();
+
+bool is_word_byte(char byte) { return WORD_BYTES[static_cast<unsigned char>(byte)]; }
 
 bool is_digit(char byte) { return byte >= '0' && byte <= '9'; }
 
@@ -432,8 +440,30 @@ blocks_after_value_word_edits(const TransformIrV0& ir, std::span<const IrByteSpa
     shift_after[k] = shift;
   }
   bool inside_value = false;
+  // The blocks come by start, and their other offsets mostly lie near it:
+  // each search first looks where the last one ended and a few edits on.
+  std::size_t last = 0;  // the first edit after the offset last asked
+  const auto first_after = [&](uint64_t offset) {
+    const auto starts_after = [&](std::size_t k) { return edits[k].old_start > offset; };
+    std::size_t low = 0;
+    std::size_t high = edits.size();
+    if (last == edits.size() || starts_after(last)) {
+      if (last == 0 || !starts_after(last - 1)) return last;
+      high = last - 1;
+    } else {
+      low = last + 1;
+      for (const std::size_t near = std::min(high, low + 8); low < near; ++low) {
+        if (starts_after(low)) return last = low;
+      }
+    }
+    const auto found =
+        std::upper_bound(edits.begin() + static_cast<std::ptrdiff_t>(low),
+                         edits.begin() + static_cast<std::ptrdiff_t>(high), offset,
+                         [](uint64_t at, const ValueEdit& edit) { return at < edit.old_start; });
+    return last = static_cast<std::size_t>(found - edits.begin());
+  };
   const auto moved = [&](uint64_t offset) {
-    const auto next = std::ranges::upper_bound(edits, offset, {}, &ValueEdit::old_start);
+    const auto next = edits.begin() + static_cast<std::ptrdiff_t>(first_after(offset));
     if (next == edits.begin()) return offset;
     const std::size_t k = static_cast<std::size_t>(next - edits.begin()) - 1;
     if (offset > edits[k].old_start && offset < edits[k].old_end) inside_value = true;

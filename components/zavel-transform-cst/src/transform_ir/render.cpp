@@ -206,6 +206,20 @@ IrRenderResultV0<void> append_node_css(const TransformIrV0& ir, IrNodeIdV0 id,
       [](IrNodeIdV0, IrNodeIdV0) { return IrRenderResultV0<void>{}; });
 }
 
+/// The text `render_node_css` gives for `id`: for an untouched node without
+/// children its source text, viewed in place, else rendered into `storage`.
+IrRenderResultV0<std::string_view> rendered_text(const TransformIrV0& ir, IrNodeIdV0 id,
+                                                 std::string& storage) {
+  const IrNodeV0& node = ir.nodes[id];
+  if (!node.deleted && !node.dirty && node.child_list.count == 0) {
+    return source_range(ir, id, node.start, node.end);
+  }
+  if (IrRenderResultV0<void> rendered = append_node_css(ir, id, storage); !rendered) {
+    return tl::make_unexpected(rendered.error());
+  }
+  return std::string_view(storage);
+}
+
 /// Offsets of child `id` in a replacement text that is, white space aside,
 /// exactly the source text of the parent's children [`first`, `last`).
 std::optional<IrByteSpanV0> group_offsets(const TransformIrV0& ir, IrNodeIdV0 id,
@@ -339,14 +353,14 @@ IrRenderResultV0<ChildPlacement> place_child(const TransformIrV0& ir, IrNodeIdV0
       project_source_offset(projection, node.start, inner.start);
   const std::optional<uint64_t> mapped_end =
       project_source_offset(projection, node.start, inner.end);
-  const std::optional<IrByteSpanV0> grouped = group_offsets(ir, child, children_range, replacement);
 
   std::optional<IrByteSpanV0> found;
   if (node.kind == IrNodeKindV0::Rule && inner.kind == IrNodeKindV0::Selector) {
     found = style_rule_selector_offsets_for_child(ir, child, replacement, blocks.get(), cursor,
                                                   render_node_css);
   } else {
-    const IrRenderResultV0<std::string> rendered = render_node_css(ir, child);
+    std::string storage;
+    const IrRenderResultV0<std::string_view> rendered = rendered_text(ir, child, storage);
     if (!rendered) return tl::make_unexpected(rendered.error());
     if (const std::optional<uint64_t> at = find_text_from(replacement, *rendered, cursor)) {
       found = IrByteSpanV0{*at, *at + rendered->size()};
@@ -373,7 +387,8 @@ IrRenderResultV0<ChildPlacement> place_child(const TransformIrV0& ir, IrNodeIdV0
     placement = ChildPlacement{*found, ChildPlacement::By::Search};
   } else if (mapped_start && mapped_end) {
     placement = ChildPlacement{{*mapped_start, *mapped_end}, ChildPlacement::By::Projection};
-  } else if (grouped) {
+  } else if (const std::optional<IrByteSpanV0> grouped =
+                 group_offsets(ir, child, children_range, replacement)) {
     placement = ChildPlacement{*grouped, ChildPlacement::By::Group};
   } else if (found) {
     placement = ChildPlacement{*found, ChildPlacement::By::Search};

@@ -223,7 +223,7 @@ private:
 struct DeclarationView {
   // As written: the IR places a rewritten declaration's value through the
   // text it shares with the old one, which a respelt property would cut.
-  std::string property{};
+  std::string_view property{};
   std::string_view value{};
   uint64_t start = 0;  // the trimmed node text
   uint64_t end = 0;
@@ -244,7 +244,7 @@ std::optional<DeclarationView> declaration_view(std::string_view source, const I
   const std::string_view property = trim_white_space(body.substr(0, colon));
   const std::string_view value = trim_white_space(body.substr(colon + 1));
   if (property.empty() || value.empty()) return std::nullopt;
-  DeclarationView view{.property = std::string(property),
+  DeclarationView view{.property = property,
                        .value = value,
                        .start = node.start + static_cast<uint64_t>(trimmed.data() - text.data())};
   view.end = view.start + trimmed.size();
@@ -283,16 +283,20 @@ plan_declarations(const TransformIrV0& ir, StyleDialect dialect, const DesignTok
     if (node.deleted || node.kind != IrNodeKindV0::Declaration) continue;
     if (auto view = declaration_view(ir.source, node, dialect)) views.push_back(std::move(*view));
   }
-  std::sort(views.begin(), views.end(), [](const auto& a, const auto& b) {
+  // Declarations rarely nest, so node order is mostly this order already.
+  const auto by_span = [](const DeclarationView& a, const DeclarationView& b) {
     return std::pair(a.start, a.end) < std::pair(b.start, b.end);
-  });
+  };
+  if (!std::ranges::is_sorted(views, by_span)) std::ranges::sort(views, by_span);
   std::vector<TransformIrSourceReplacementV0> edits;
   for (const DeclarationView& view : views) {
     std::optional<std::string_view> excluded;
     if (is_custom_property_name(view.property)) excluded = view.property;
     std::optional<std::string> routed = Router(routes, excluded).route(view.value);
     if (!routed) continue;
-    std::string text = view.property + ": " + *routed;
+    std::string text;
+    text.reserve(view.property.size() + routed->size() + 13);
+    text.append(view.property).append(": ").append(*routed);
     if (view.important) text += "!important";
     text += ';';
     edits.push_back({std::move(text), view.start, view.end, DECLARATION_TARGET});
