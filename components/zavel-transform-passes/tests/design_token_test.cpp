@@ -124,6 +124,25 @@ TEST(DesignTokenRouting, SelfMultiplyingRoutesStayAsWritten) {
   EXPECT_FALSE(route_design_token_references_in_value("var(--t0)", index, std::nullopt));
 }
 
+// Many routes share the table's slots: each name finds its own value, and
+// names near them (a prefix, one more byte, another case) find none.
+TEST(DesignTokenRouting, FindsEachOfManyRoutes) {
+  Routes routes;
+  for (int i = 0; i < 3000; ++i) {
+    routes.push_back({"--t" + std::to_string(i), std::to_string(i) + "px"});
+  }
+  routes.push_back({"--t7", "ignored"});
+  const DesignTokenRoutes index(routes, StyleDialect::Css);
+  for (int i = 0; i < 3000; ++i) {
+    ASSERT_EQ(index.find("--t" + std::to_string(i)), std::to_string(i) + "px") << i;
+  }
+  EXPECT_EQ(index.find("--t"), std::nullopt);
+  EXPECT_EQ(index.find("--t30000"), std::nullopt);
+  EXPECT_EQ(index.find("--T1"), std::nullopt);
+  EXPECT_TRUE(DesignTokenRoutes({}, StyleDialect::Css).empty());
+  EXPECT_EQ(DesignTokenRoutes({}, StyleDialect::Css).find("--t1"), std::nullopt);
+}
+
 TEST(DesignTokenRouting, ReadsImportantAndSingleReferences) {
   EXPECT_EQ(declaration_value_without_important("red !IMPORTANT"), "red");
   EXPECT_EQ(declaration_value_without_important("red ! important"), "red");
