@@ -457,23 +457,36 @@ IrHelperResult<uint64_t> route_design_token_values_with_ir_transaction_on_ir(
   // A prelude and a declaration inside its block cannot be replaced in one
   // transaction (the rule's new text would have to place the changed
   // declaration), so the declarations go first and the preludes are read
-  // again from the text they left. A refused commit, or one whose printing
-  // failed, puts back the IR the pass found.
+  // again from the text they left. Each commit leaves the IR as it was when
+  // it fails; a failing prelude commit puts back the IR from before the
+  // declarations, which is copied only when there are at-rules whose
+  // preludes could be routed: value edits add no node, so without an
+  // at-rule before them there is none after.
+  using helpers::ir_transaction::OnPrintingFailure;
+  const std::vector<TransformIrSourceReplacementV0> declaration_edits =
+      plan_declarations(ir, dialect, index);
+  const bool may_route_preludes = std::ranges::any_of(ir.nodes, [](const IrNodeV0& node) {
+    return !node.deleted && node.kind == IrNodeKindV0::AtRule;
+  });
   std::optional<TransformIrV0> before;
   uint64_t total = 0;
-  const auto commit =
-      [&](const std::vector<TransformIrSourceReplacementV0>& edits) -> IrHelperResult<uint64_t> {
-    if (edits.empty()) return 0;
-    if (!before) before = ir;
-    auto applied = helpers::ir_transaction::replace_ir_node_spans_in_ir(ir, PASS_ID, edits);
-    if (!applied) ir = std::move(*before);
-    return applied;
-  };
-  const auto declarations = commit(plan_declarations(ir, dialect, index));
-  if (!declarations) return declarations;
-  total += *declarations;
-  const auto preludes = commit(plan_preludes(ir, dialect, index));
-  if (!preludes) return preludes;
+  if (!declaration_edits.empty()) {
+    if (may_route_preludes) before = ir;
+    const auto declarations = helpers::ir_transaction::replace_ir_node_spans_in_ir(
+        ir, PASS_ID, declaration_edits, OnPrintingFailure::RestoreIr);
+    if (!declarations) return declarations;
+    total = *declarations;
+  }
+  if (!may_route_preludes) return total;
+  const std::vector<TransformIrSourceReplacementV0> prelude_edits =
+      plan_preludes(ir, dialect, index);
+  if (prelude_edits.empty()) return total;
+  const auto preludes = helpers::ir_transaction::replace_ir_node_spans_in_ir(
+      ir, PASS_ID, prelude_edits, OnPrintingFailure::RestoreIr);
+  if (!preludes) {
+    if (before) ir = std::move(*before);
+    return preludes;
+  }
   return total + *preludes;
 }
 
