@@ -116,6 +116,16 @@ IrTransactionResultV0<void> check_declaration_placement(const TransformIrV0& ir)
 }
 
 IrTransactionResultV0<void> check_order_keys(const TransformIrV0& ir) {
+  // Keys that rise with the ids (as lowering and printing leave them) repeat
+  // none, which one look tells without sorting.
+  std::optional<uint64_t> previous_key;
+  const bool rising = std::ranges::all_of(ir.nodes, [&](const IrNodeV0& node) {
+    if (node.deleted) return true;
+    const bool above = !previous_key || node.order_key > *previous_key;
+    previous_key = node.order_key;
+    return above;
+  });
+  if (rising) return {};
   // The visible nodes by key, then id: a node that repeats the key before
   // it in this order repeats a key of a lower id, and the lowest such id is
   // where a walk in id order would first meet a repeated key. One sort
