@@ -26,6 +26,10 @@ tl::unexpected<IrRenderErrorV0> render_error(IrRenderErrorKindV0 kind,
 /// Whether each node or one of its ancestors is deleted. A parent chain
 /// longer than the node list is a cycle; its nodes count as visible.
 std::vector<bool> hidden_nodes(const TransformIrV0& ir) {
+  // Without a deleted node nothing is hidden, and no chain need be walked.
+  if (std::ranges::none_of(ir.nodes, &IrNodeV0::deleted)) {
+    return std::vector<bool>(ir.nodes.size());
+  }
   enum class State : uint8_t { Unknown, Visible, Hidden };
   std::vector<State> states(ir.nodes.size(), State::Unknown);
   std::vector<IrNodeIdV0> chain;
