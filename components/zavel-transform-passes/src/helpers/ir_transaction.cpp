@@ -64,25 +64,29 @@ bool contains(IrByteSpanV0 outer, IrByteSpanV0 inner) {
 class KindIndex {
 public:
   KindIndex(const TransformIrV0& ir, IrNodeKindV0 kind) : ir_(ir) {
-    for (const IrNodeV0& node : ir.nodes) {
-      if (!node.deleted && node.kind == kind) ids_.push_back(node.id);
-    }
-    const auto by_span = [&](IrNodeIdV0 l, IrNodeIdV0 r) {
-      return std::tuple(ir.nodes[l].start, ir.nodes[l].end, l) <
-             std::tuple(ir.nodes[r].start, ir.nodes[r].end, r);
-    };
-    // Nodes of one kind rarely nest, so their ids are often in this order.
-    if (!std::is_sorted(ids_.begin(), ids_.end(), by_span)) {
-      std::sort(ids_.begin(), ids_.end(), by_span);
-    }
     // The spans side by side, so that a search reads them and not the
-    // nodes, which lie far apart.
-    spans_.reserve(ids_.size());
-    for (IrNodeIdV0 id : ids_) spans_.push_back(span_of(ir.nodes[id]));
+    // nodes, which lie far apart. Nodes of one kind rarely nest, so their
+    // ids often come in span order already, which the one pass tells.
+    bool sorted = true;
+    for (const IrNodeV0& node : ir.nodes) {
+      if (node.deleted || node.kind != kind) continue;
+      const IrByteSpanV0 span = span_of(node);
+      sorted = sorted && (spans_.empty() || spans_.back() <= span);  // ids rise
+      ids_.push_back(node.id);
+      spans_.push_back(span);
+    }
+    if (!sorted) {
+      const auto by_span = [&](IrNodeIdV0 l, IrNodeIdV0 r) {
+        return std::tuple(ir.nodes[l].start, ir.nodes[l].end, l) <
+               std::tuple(ir.nodes[r].start, ir.nodes[r].end, r);
+      };
+      std::sort(ids_.begin(), ids_.end(), by_span);
+      for (std::size_t i = 0; i < ids_.size(); ++i) spans_[i] = span_of(ir.nodes[ids_[i]]);
+    }
     uint64_t largest = 0;
-    running_end_.reserve(ids_.size());
-    for (IrNodeIdV0 id : ids_) {
-      largest = std::max(largest, ir.nodes[id].end);
+    running_end_.reserve(spans_.size());
+    for (const IrByteSpanV0& span : spans_) {
+      largest = std::max(largest, span.second);
       running_end_.push_back(largest);
     }
   }
