@@ -486,6 +486,10 @@ apply_targets(TransformIrV0& ir, std::string_view pass_id, std::span<Target> tar
   const uint64_t old_length = ir.source.size();
   const IrByteSpanV0 affected = affected_span(ir, node_spans);
   IrTransactionV0 transaction(ir, std::string(pass_id), affected.first, affected.second);
+  // Each target adds an origin and at most one text: the tables grow once.
+  TransformIrV0& working = transaction.working();
+  working.origins.reserve(working.origins.size() + targets.size());
+  working.replacement_texts.reserve(working.replacement_texts.size() + targets.size());
   for (Target& target : targets) {
     if (auto applied = apply_target(transaction, target); !applied) {
       return tl::make_unexpected(applied.error());
