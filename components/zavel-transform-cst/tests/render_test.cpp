@@ -469,23 +469,28 @@ void edit_at_random(IrTransactionV0& transaction, const TransformIrV0& ir, Style
   };
   // Values: plain words, which keep the blocks, and texts with a byte that
   // could pair with text around them, or give an empty or bogus value.
-  static constexpr std::string_view VALUES[] = {"1px", "#abc",       "var(--a, red)",
-                                                "a b", "-.5em",      "50%",
-                                                "x;y", "{",          "}",
-                                                "'q",  "\"",         "/*",
-                                                "//",  "\\",         "url(x",
-                                                "(",   ")",          "",
-                                                " ",   "-",          "#",
-                                                "a,b", "#{x}",       "@x",
-                                                "$y",  "!important", "u\\rl(",
-                                                ".",   "a  b",       "1.",
-                                                "%",   "e(%)",       "--",
-                                                "a\nb"};
+  static constexpr std::string_view VALUES[] = {"1px",    "#abc",       "var(--a, red)",
+                                                "a b",    "-.5em",      "50%",
+                                                "x;y",    "{",          "}",
+                                                "'q",     "\"",         "/*",
+                                                "//",     "\\",         "url(x",
+                                                "(",      ")",          "",
+                                                " ",      "-",          "#",
+                                                "a,b",    "#{x}",       "@x",
+                                                "$y",     "!important", "u\\rl(",
+                                                ".",      "a  b",       "1.",
+                                                "%",      "e(%)",       "--",
+                                                "a\nb",   "a/b",        "a)",
+                                                "é",      "1e3",        "u\\",
+                                                "a/**/b", "'a;b'",      "a }",
+                                                "\\;",    "#a#",        "0.5",
+                                                "a, b"};
   // Whole declarations, with the same name or another, a value of words,
   // a `;` gained or lost, or a byte that could change the blocks.
   static constexpr std::string_view DECLARATIONS[] = {
-      "b: 1px", "b: #abc;", "b: a b ", "d: e",  "b:(", "b: {", "b: x;y",
-      "b: 'q",  "b: /*",    "b: 1;;",  "b: 1;", "b",   "b:",   "--b: 2"};
+      "b: 1px", "b: #abc;", "b: a b ", "d: e",      "b:(",        "b: {",   "b: x;y",
+      "b: 'q",  "b: /*",    "b: 1;;",  "b: 1;",     "b",          "b:",     "--b: 2",
+      "b: é;",  "b: a}",    "b: \\;",  "b: 'a;b';", "b: a/**/b;", "b : c;", "B: c;"};
   std::vector<IrNodeIdV0> values;
   for (const IrNodeV0& node : ir.nodes) {
     if (node.kind == IrNodeKindV0::Value || node.kind == IrNodeKindV0::Declaration) {
@@ -543,6 +548,24 @@ void expect_blocks_of_a_whole_parse_after_edits(std::string_view source, StyleDi
     ASSERT_EQ(edited.source_parses_cleanly, whole.parses_cleanly)
         << "round " << round << " printed:\n"
         << *printed;
+    // And every visible node has the blocks a search of them gives.
+    std::vector<IrByteSpanV0> spans;
+    std::vector<IrNodeIdV0> ids;
+    for (const IrNodeV0& node : edited.nodes) {
+      if (node.deleted) continue;
+      spans.emplace_back(node.start, node.end);
+      ids.push_back(node.id);
+    }
+    const std::vector<lowering::IrBlockIndicesV0> blocks =
+        lowering::block_indices_for_spans(spans, edited.block_spans);
+    for (std::size_t at = 0; at < ids.size(); ++at) {
+      const IrNodeV0& node = edited.nodes[ids[at]];
+      ASSERT_EQ(node.block_index, blocks[at].block) << "node " << node.id << " printed:\n"
+                                                    << *printed;
+      ASSERT_EQ(node.enclosing_block_index, blocks[at].enclosing_block)
+          << "node " << node.id << " printed:\n"
+          << *printed;
+    }
     ir = std::move(edited);
   }
 }
@@ -561,6 +584,8 @@ TEST(IrMaterialize, BlocksAfterRandomEditsAreThoseOfAWholeParse) {
       "/* a; */ b{} /* c } */ d{}\n@e f;\ng{}",
       // Read cleanly, though the last block holds the rest of the sheet.
       "a{}\n@media x { b {}\nc{}",
+      "a { color: var(--x); b: url(y) 1px, 'z' }\n@media (w: 1px) { c { d: e !important; f: g } "
+      "}\n.h { i: j k; --l: {m} }\n.n { o: p }",
   };
   for (const std::string_view sheet : sheets) {
     SCOPED_TRACE(sheet);

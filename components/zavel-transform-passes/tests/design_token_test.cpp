@@ -124,6 +124,48 @@ TEST(DesignTokenRouting, SelfMultiplyingRoutesStayAsWritten) {
   EXPECT_FALSE(route_design_token_references_in_value("var(--t0)", index, std::nullopt));
 }
 
+// A call's arguments split at its top-level commas, trimmed; an empty one
+// leaves the call as written.
+TEST(DesignTokenRouting, ReadsTheArgumentsOfACall) {
+  const Routes routes = {{"--a", "var(--b)"}, {"--c", "1px"}};
+  const DesignTokenRoutes index(routes, StyleDialect::Css);
+  const std::pair<std::string_view, std::optional<std::string>> cases[] = {
+      {"var( --a , red )", "var(--b, red)"},
+      {"var(--a,red,blue)", "var(--b, red, blue)"},
+      {"var(--a, 'x,y')", "var(--b, 'x,y')"},
+      {"var(--a, rgb(1, 2, 3))", "var(--b, rgb(1, 2, 3))"},
+      {"var(--a, é)", "var(--b, é)"},
+      {"var(--a,)", std::nullopt},
+      {"var(--a, ,red)", std::nullopt},
+      {"var( , --a)", std::nullopt},
+      {"var(\t--c\n)", "1px"},
+      {"var(--c, x) var(--a)", "1px var(--b)"},
+  };
+  for (const auto& [value, expected] : cases) {
+    EXPECT_EQ(route_design_token_references_in_value(value, index, std::nullopt), expected)
+        << value;
+  }
+}
+
+// Many routes share the table's slots: each name finds its own value, and
+// names near them (a prefix, one more byte, another case) find none.
+TEST(DesignTokenRouting, FindsEachOfManyRoutes) {
+  Routes routes;
+  for (int i = 0; i < 3000; ++i) {
+    routes.push_back({"--t" + std::to_string(i), std::to_string(i) + "px"});
+  }
+  routes.push_back({"--t7", "ignored"});
+  const DesignTokenRoutes index(routes, StyleDialect::Css);
+  for (int i = 0; i < 3000; ++i) {
+    ASSERT_EQ(index.find("--t" + std::to_string(i)), std::to_string(i) + "px") << i;
+  }
+  EXPECT_EQ(index.find("--t"), std::nullopt);
+  EXPECT_EQ(index.find("--t30000"), std::nullopt);
+  EXPECT_EQ(index.find("--T1"), std::nullopt);
+  EXPECT_TRUE(DesignTokenRoutes({}, StyleDialect::Css).empty());
+  EXPECT_EQ(DesignTokenRoutes({}, StyleDialect::Css).find("--t1"), std::nullopt);
+}
+
 TEST(DesignTokenRouting, ReadsImportantAndSingleReferences) {
   EXPECT_EQ(declaration_value_without_important("red !IMPORTANT"), "red");
   EXPECT_EQ(declaration_value_without_important("red ! important"), "red");

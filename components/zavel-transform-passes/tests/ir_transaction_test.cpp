@@ -109,6 +109,27 @@ TEST_F(IrTransactionHelpers, AnEmptyEditOnADeclarationDeletesOnlyThroughSpans) {
   EXPECT_EQ(commits(), 1u);
 }
 
+// A declaration rewritten to a text its value cannot be found in fails to
+// print: the commit stands unless the caller asks for the IR as it was.
+TEST_F(IrTransactionHelpers, PutsBackTheIrWhenPrintingFailsOnRequest) {
+  const std::string_view source = ".a{color:red}";
+  const Edits edits = {edit(source, "color:red", "zzz", DECLARATION)};
+  const TransformIrV0 lowered = lower(source);
+  TransformIrV0 kept = lowered;
+  const auto committed = replace_ir_node_spans_in_ir(kept, "p", edits);
+  ASSERT_FALSE(committed);
+  EXPECT_TRUE(std::holds_alternative<MaterializationFailure>(committed.error().shape));
+  EXPECT_EQ(kept.revision, lowered.revision + 1);
+
+  TransformIrV0 restored = lowered;
+  const auto refused =
+      replace_ir_node_spans_in_ir(restored, "p", edits, OnPrintingFailure::RestoreIr);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error(), committed.error());
+  EXPECT_EQ(restored, lowered);
+  EXPECT_TRUE(take_structural_ir_transaction_mutation_span_batches().empty());
+}
+
 TEST_F(IrTransactionHelpers, MergesEditsInsideOneNode) {
   const std::string_view source = ".a{margin:1px 2px}";
   TransformIrV0 ir = lower(source);

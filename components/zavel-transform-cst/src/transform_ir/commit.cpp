@@ -116,6 +116,16 @@ IrTransactionResultV0<void> check_declaration_placement(const TransformIrV0& ir)
 }
 
 IrTransactionResultV0<void> check_order_keys(const TransformIrV0& ir) {
+  // Keys that rise with the ids (as lowering and printing leave them) repeat
+  // none, which one look tells without sorting.
+  std::optional<uint64_t> previous_key;
+  const bool rising = std::ranges::all_of(ir.nodes, [&](const IrNodeV0& node) {
+    if (node.deleted) return true;
+    const bool above = !previous_key || node.order_key > *previous_key;
+    previous_key = node.order_key;
+    return above;
+  });
+  if (rising) return {};
   // The visible nodes by key, then id: a node that repeats the key before
   // it in this order repeats a key of a lower id, and the lowest such id is
   // where a walk in id order would first meet a repeated key. One sort
@@ -251,11 +261,60 @@ IrTransactionResultV0<void> check_parse_errors(const TransformIrV0& ir,
   return {};
 }
 
+/// Whether every check passes, found in two passes over the nodes rather
+/// than one per check (a commit of a large IR reads the node list from
+/// memory each time): false also when some check might refuse, and then the
+/// checks are run one by one to find the first refusal. Stricter than they
+/// are where it is simpler: every visible declaration must have a rule,
+/// at-rule or selector above it, keys must rise with the ids, and mutated
+/// nodes near parse errors are left to the full check.
+bool passes_every_check(const TransformIrV0& ir, const std::vector<IrNodeIdV0>& mutated,
+                        uint64_t window_start, uint64_t window_end) {
+  if (!mutated.empty() && !ir.parse_error_spans.empty()) return false;
+  const uint64_t count = ir.nodes.size();
+  // Every child names its parent; then each node is listed by its parent.
+  std::vector<bool> listed_by_parent(count);
+  for (const IrNodeV0& node : ir.nodes) {
+    if (node.parent && *node.parent >= count) return false;
+    for (IrNodeIdV0 child : node_children(ir, node)) {
+      if (child >= count || ir.nodes[child].parent != node.id) return false;
+      listed_by_parent[child] = true;
+    }
+  }
+  std::optional<uint64_t> previous_key;
+  for (const IrNodeV0& node : ir.nodes) {
+    if (node.parent && (*node.parent == node.id || !listed_by_parent[node.id])) return false;
+    if (node.deleted) continue;
+    if (previous_key && node.order_key <= *previous_key) return false;
+    previous_key = node.order_key;
+    if (node.origin >= ir.origins.size()) return false;
+    if (const auto* original = std::get_if<OriginalTextOriginV0>(&ir.origins[node.origin])) {
+      if (!is_text_range(ir.source, original->start, original->end)) return false;
+    } else if (!node.replacement_index) {
+      return false;
+    }
+    if (node.kind != IrNodeKindV0::Declaration) continue;
+    bool placed = false;
+    std::optional<IrNodeIdV0> ancestor = node.parent;
+    for (size_t steps = 0; ancestor && !placed && steps < count; ++steps) {
+      const IrNodeV0& above = ir.nodes[*ancestor];
+      placed = above.kind == IrNodeKindV0::Rule || above.kind == IrNodeKindV0::AtRule ||
+               above.kind == IrNodeKindV0::Selector;
+      ancestor = above.parent;
+    }
+    if (!placed) return false;
+  }
+  return std::ranges::all_of(mutated, [&](IrNodeIdV0 id) {
+    return id < count && ir.nodes[id].start >= window_start && ir.nodes[id].end <= window_end;
+  });
+}
+
 }  // namespace
 
 IrTransactionResultV0<void> check_transform_ir_commit(const TransformIrV0& working,
                                                       const std::vector<IrNodeIdV0>& mutated,
                                                       uint64_t window_start, uint64_t window_end) {
+  if (passes_every_check(working, mutated, window_start, window_end)) return {};
   // Link checks come first: the later ones follow links.
   return check_link_range(working)
       .and_then([&] { return check_link_consistency(working); })

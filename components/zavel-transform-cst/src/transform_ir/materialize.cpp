@@ -26,6 +26,10 @@ tl::unexpected<IrRenderErrorV0> render_error(IrRenderErrorKindV0 kind,
 /// Whether each node or one of its ancestors is deleted. A parent chain
 /// longer than the node list is a cycle; its nodes count as visible.
 std::vector<bool> hidden_nodes(const TransformIrV0& ir) {
+  // Without a deleted node nothing is hidden, and no chain need be walked.
+  if (std::ranges::none_of(ir.nodes, &IrNodeV0::deleted)) {
+    return std::vector<bool>(ir.nodes.size());
+  }
   enum class State : uint8_t { Unknown, Visible, Hidden };
   std::vector<State> states(ir.nodes.size(), State::Unknown);
   std::vector<IrNodeIdV0> chain;
@@ -225,10 +229,18 @@ std::vector<lowering::IrKeptTextV0> kept_source_text(const TransformIrV0& ir,
   return kept;
 }
 
-bool is_word_byte(char byte) {
-  return (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') ||
-         (byte >= '0' && byte <= '9') || byte == '-' || byte == '_';
-}
+// The bytes of a word: ASCII letters and digits, `-` and `_`. A table, since
+// every byte of every rewritten value is asked.
+constexpr std::array<bool, 256> WORD_BYTES = [] {
+  std::array<bool, 256> bytes{};
+  for (int byte = 0; byte < 256; ++byte) {
+    bytes[byte] = (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') ||
+                  (byte >= '0' && byte <= '9') || byte == '-' || byte == '_';
+  }
+  return bytes;
+}();
+
+bool is_word_byte(char byte) { return WORD_BYTES[static_cast<unsigned char>(byte)]; }
 
 bool is_digit(char byte) { return byte >= '0' && byte <= '9'; }
 
@@ -432,8 +444,30 @@ blocks_after_value_word_edits(const TransformIrV0& ir, std::span<const IrByteSpa
     shift_after[k] = shift;
   }
   bool inside_value = false;
+  // The blocks come by start, and their other offsets mostly lie near it:
+  // each search first looks where the last one ended and a few edits on.
+  std::size_t last = 0;  // the first edit after the offset last asked
+  const auto first_after = [&](uint64_t offset) {
+    const auto starts_after = [&](std::size_t k) { return edits[k].old_start > offset; };
+    std::size_t low = 0;
+    std::size_t high = edits.size();
+    if (last == edits.size() || starts_after(last)) {
+      if (last == 0 || !starts_after(last - 1)) return last;
+      high = last - 1;
+    } else {
+      low = last + 1;
+      for (const std::size_t near = std::min(high, low + 8); low < near; ++low) {
+        if (starts_after(low)) return last = low;
+      }
+    }
+    const auto found =
+        std::upper_bound(edits.begin() + static_cast<std::ptrdiff_t>(low),
+                         edits.begin() + static_cast<std::ptrdiff_t>(high), offset,
+                         [](uint64_t at, const ValueEdit& edit) { return at < edit.old_start; });
+    return last = static_cast<std::size_t>(found - edits.begin());
+  };
   const auto moved = [&](uint64_t offset) {
-    const auto next = std::ranges::upper_bound(edits, offset, {}, &ValueEdit::old_start);
+    const auto next = edits.begin() + static_cast<std::ptrdiff_t>(first_after(offset));
     if (next == edits.begin()) return offset;
     const std::size_t k = static_cast<std::size_t>(next - edits.begin()) - 1;
     if (offset > edits[k].old_start && offset < edits[k].old_end) inside_value = true;
@@ -451,6 +485,36 @@ blocks_after_value_word_edits(const TransformIrV0& ir, std::span<const IrByteSpa
   }
   if (inside_value) return std::nullopt;
   return blocks;
+}
+
+/// Whether every node keeps the block indices it has when its span becomes
+/// `final_spans` and the blocks become `shifted`, the blocks of the source
+/// shifted past rewritten values (`blocks_after_value_word_edits`): each
+/// endpoint of a node and of a block moves by the same shift, so what holds
+/// what stays, and with it the innermost body around each node (the blocks
+/// of a clean sheet nest). What may change is what is told apart by length:
+/// a node owning a block other than on its very span owns the shortest
+/// block inside it, and lengths change. So every node must own no block or
+/// one on its very span, before and after, and no span may become empty or
+/// stop being so (an empty span has no blocks).
+bool block_indices_survive_shift(const TransformIrV0& ir, std::span<const IrByteSpanV0> final_spans,
+                                 std::span<const IrBlockSpanV0> shifted) {
+  if (shifted.size() != ir.block_spans.size()) return false;
+  for (const IrNodeV0& node : ir.nodes) {
+    const auto [start, end] = final_spans[node.id];
+    if (node.deleted || (node.start == node.end) != (start == end)) return false;
+    if (node.enclosing_block_index && *node.enclosing_block_index >= shifted.size()) return false;
+    if (!node.block_index) continue;
+    const IrBlockIndexV0 index = *node.block_index;
+    if (index >= shifted.size()) return false;
+    const IrBlockSpanV0& before = ir.block_spans[index];
+    const IrBlockSpanV0& after = shifted[index];
+    if (before.start != node.start || before.close_end != node.end || after.start != start ||
+        after.close_end != end) {
+      return false;
+    }
+  }
+  return true;
 }
 
 /// Gives every visible node its own and its enclosing block in the printed
@@ -515,13 +579,20 @@ materialize_transform_ir_printed_source_without_metadata_refresh(TransformIrV0& 
       ir.language != zavel_syntax::dialect_name(zavel_syntax::StyleDialect::Sass)) {
     shifted_blocks = blocks_after_value_word_edits(ir, final_spans, hidden, *printed);
   }
+  // Shifted blocks leave the nodes' block indices as they are, so they are
+  // not searched for again.
+  const bool keeps_block_indices =
+      shifted_blocks && block_indices_survive_shift(ir, final_spans, *shifted_blocks);
   std::vector<lowering::IrKeptTextV0> kept;
   if (reads_blocks && source_changed && ir.source_parses_cleanly && !shifted_blocks) {
     kept = kept_source_text(ir, final_spans, hidden, *printed);
   }
 
-  // Nothing can fail from here on: the IR is rebased in place.
-  std::vector<NodeTextOriginV0> origins;
+  // Nothing can fail from here on: the IR is rebased in place. Its origins
+  // are all made again, in the storage of the old ones, which nothing reads
+  // any more: a fresh table as large would cost its pages anew.
+  std::vector<NodeTextOriginV0> origins = std::move(ir.origins);
+  origins.clear();
   origins.reserve(ir.nodes.size());
   for (IrNodeV0& node : ir.nodes) {
     std::tie(node.start, node.end) = final_spans[node.id];
@@ -554,7 +625,7 @@ materialize_transform_ir_printed_source_without_metadata_refresh(TransformIrV0& 
   ir.origins = std::move(origins);
   ir.parse_error_count = parse_errors->size();
   ir.parse_error_spans = std::move(*parse_errors);
-  if (reads_blocks) reassign_blocks(ir);
+  if (reads_blocks && !keeps_block_indices) reassign_blocks(ir);
   return printed;
 }
 

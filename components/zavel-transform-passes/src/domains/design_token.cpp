@@ -153,10 +153,10 @@ private:
 
   // The text of one whole `var(...)` call, when it is routed.
   std::optional<std::string> route_call(std::string_view call, std::size_t depth) {
-    const auto arguments =
-        zavel_value_lattice::split_top_level_value_arguments(call.substr(4, call.size() - 5), 0);
+    const std::vector<std::string_view>* arguments =
+        call_arguments(call.substr(4, call.size() - 5));
     if (!arguments || arguments->empty()) return std::nullopt;
-    const std::string_view name = arguments->front().text;
+    const std::string_view name = arguments->front();
     const std::optional<std::string_view> routed_value = routable_value(name);
     if (!routed_value) return std::nullopt;
     const std::string_view value = *routed_value;
@@ -165,7 +165,7 @@ private:
         std::string fallback;
         for (std::size_t i = 1; i < arguments->size(); ++i) {
           if (i > 1) fallback += ", ";
-          fallback += (*arguments)[i].text;
+          fallback += (*arguments)[i];
         }
         if (auto routed = route_references(fallback, depth + 1)) fallback = std::move(*routed);
         return "var(" + std::string(*target) + ", " + fallback + ")";
@@ -212,8 +212,37 @@ private:
     return std::nullopt;
   }
 
+  // The top-level arguments of a call's `inner` text as
+  // `split_top_level_value_arguments` reads them, into `arguments_`; none
+  // when it refuses them. Text of ASCII bytes that open no string or
+  // bracket splits at its commas alone, which is most calls, and needs no
+  // scan of nesting.
+  const std::vector<std::string_view>* call_arguments(std::string_view inner) {
+    arguments_.clear();
+    const bool flat = std::ranges::none_of(inner, [](char byte) {
+      return static_cast<unsigned char>(byte) >= 0x80 || byte == '"' || byte == '\'' ||
+             byte == '(' || byte == ')' || byte == '[' || byte == ']' || byte == '{' || byte == '}';
+    });
+    if (!flat) {
+      const auto segments = zavel_value_lattice::split_top_level_value_arguments(inner, 0);
+      if (!segments) return nullptr;
+      for (const auto& segment : *segments) arguments_.push_back(segment.text);
+      return &arguments_;
+    }
+    for (std::size_t start = 0;;) {
+      const std::size_t comma = inner.find(',', start);
+      const std::string_view argument = trim_white_space(
+          inner.substr(start, comma == std::string_view::npos ? inner.npos : comma - start));
+      if (argument.empty()) return nullptr;  // an empty argument is refused
+      arguments_.push_back(argument);
+      if (comma == std::string_view::npos) return &arguments_;
+      start = comma + 1;
+    }
+  }
+
   const DesignTokenRoutes& routes_;
   std::optional<std::string_view> excluded_;
+  std::vector<std::string_view> arguments_;
   std::set<std::string, std::less<>> following_;
   std::size_t steps_ = 0;
   bool exhausted_ = false;
@@ -223,7 +252,7 @@ private:
 struct DeclarationView {
   // As written: the IR places a rewritten declaration's value through the
   // text it shares with the old one, which a respelt property would cut.
-  std::string property{};
+  std::string_view property{};
   std::string_view value{};
   uint64_t start = 0;  // the trimmed node text
   uint64_t end = 0;
@@ -244,7 +273,7 @@ std::optional<DeclarationView> declaration_view(std::string_view source, const I
   const std::string_view property = trim_white_space(body.substr(0, colon));
   const std::string_view value = trim_white_space(body.substr(colon + 1));
   if (property.empty() || value.empty()) return std::nullopt;
-  DeclarationView view{.property = std::string(property),
+  DeclarationView view{.property = property,
                        .value = value,
                        .start = node.start + static_cast<uint64_t>(trimmed.data() - text.data())};
   view.end = view.start + trimmed.size();
@@ -283,16 +312,20 @@ plan_declarations(const TransformIrV0& ir, StyleDialect dialect, const DesignTok
     if (node.deleted || node.kind != IrNodeKindV0::Declaration) continue;
     if (auto view = declaration_view(ir.source, node, dialect)) views.push_back(std::move(*view));
   }
-  std::sort(views.begin(), views.end(), [](const auto& a, const auto& b) {
+  // Declarations rarely nest, so node order is mostly this order already.
+  const auto by_span = [](const DeclarationView& a, const DeclarationView& b) {
     return std::pair(a.start, a.end) < std::pair(b.start, b.end);
-  });
+  };
+  if (!std::ranges::is_sorted(views, by_span)) std::ranges::sort(views, by_span);
   std::vector<TransformIrSourceReplacementV0> edits;
   for (const DeclarationView& view : views) {
     std::optional<std::string_view> excluded;
     if (is_custom_property_name(view.property)) excluded = view.property;
     std::optional<std::string> routed = Router(routes, excluded).route(view.value);
     if (!routed) continue;
-    std::string text = view.property + ": " + *routed;
+    std::string text;
+    text.reserve(view.property.size() + routed->size() + 13);
+    text.append(view.property).append(": ").append(*routed);
     if (view.important) text += "!important";
     text += ';';
     edits.push_back({std::move(text), view.start, view.end, DECLARATION_TARGET});
@@ -334,22 +367,39 @@ plan_preludes(const TransformIrV0& ir, StyleDialect dialect, const DesignTokenRo
 
 DesignTokenRoutes::DesignTokenRoutes(std::span<const TransformDesignTokenRouteV0> routes,
                                      StyleDialect dialect) {
+  // At most half full, so that a search meets an empty slot soon.
+  std::size_t capacity = 16;
+  while (capacity < 2 * routes.size()) capacity *= 2;
+  slots_.resize(capacity);
   for (const TransformDesignTokenRouteV0& route : routes) {
     const std::string_view name = trim_white_space(route.token_name);
     const std::string_view value = trim_white_space(route.routed_value);
-    if (!is_custom_property_name(name) || values_.contains(name) ||
+    if (!is_custom_property_name(name)) continue;
+    const std::size_t hash = helpers::collections::TransparentTextHash{}(name);
+    const std::size_t slot = slot_of(name, hash);
+    if (slots_[slot].entry != 0 ||
         !helpers::caller_values::caller_value_is_spliceable(value, dialect) ||
         !helpers::caller_values::value_reads_as_declaration_value(value, dialect)) {
       continue;
     }
-    values_.emplace(name, value);
+    entries_.emplace_back(name, value);
+    slots_[slot] = {static_cast<uint32_t>(hash), static_cast<uint32_t>(entries_.size())};
+  }
+}
+
+std::size_t DesignTokenRoutes::slot_of(std::string_view name, std::size_t hash) const {
+  const std::size_t mask = slots_.size() - 1;
+  for (std::size_t slot = hash & mask;; slot = (slot + 1) & mask) {
+    const Slot& at = slots_[slot];
+    if (at.entry == 0) return slot;
+    if (at.hash == static_cast<uint32_t>(hash) && entries_[at.entry - 1].first == name) return slot;
   }
 }
 
 std::optional<std::string_view> DesignTokenRoutes::find(std::string_view name) const {
-  const auto found = values_.find(name);
-  if (found == values_.end()) return std::nullopt;
-  return found->second;
+  const Slot& slot = slots_[slot_of(name, helpers::collections::TransparentTextHash{}(name))];
+  if (slot.entry == 0) return std::nullopt;
+  return entries_[slot.entry - 1].second;
 }
 
 std::optional<std::string>
@@ -407,23 +457,36 @@ IrHelperResult<uint64_t> route_design_token_values_with_ir_transaction_on_ir(
   // A prelude and a declaration inside its block cannot be replaced in one
   // transaction (the rule's new text would have to place the changed
   // declaration), so the declarations go first and the preludes are read
-  // again from the text they left. A refused commit, or one whose printing
-  // failed, puts back the IR the pass found.
+  // again from the text they left. Each commit leaves the IR as it was when
+  // it fails; a failing prelude commit puts back the IR from before the
+  // declarations, which is copied only when there are at-rules whose
+  // preludes could be routed: value edits add no node, so without an
+  // at-rule before them there is none after.
+  using helpers::ir_transaction::OnPrintingFailure;
+  const std::vector<TransformIrSourceReplacementV0> declaration_edits =
+      plan_declarations(ir, dialect, index);
+  const bool may_route_preludes = std::ranges::any_of(ir.nodes, [](const IrNodeV0& node) {
+    return !node.deleted && node.kind == IrNodeKindV0::AtRule;
+  });
   std::optional<TransformIrV0> before;
   uint64_t total = 0;
-  const auto commit =
-      [&](const std::vector<TransformIrSourceReplacementV0>& edits) -> IrHelperResult<uint64_t> {
-    if (edits.empty()) return 0;
-    if (!before) before = ir;
-    auto applied = helpers::ir_transaction::replace_ir_node_spans_in_ir(ir, PASS_ID, edits);
-    if (!applied) ir = std::move(*before);
-    return applied;
-  };
-  const auto declarations = commit(plan_declarations(ir, dialect, index));
-  if (!declarations) return declarations;
-  total += *declarations;
-  const auto preludes = commit(plan_preludes(ir, dialect, index));
-  if (!preludes) return preludes;
+  if (!declaration_edits.empty()) {
+    if (may_route_preludes) before = ir;
+    const auto declarations = helpers::ir_transaction::replace_ir_node_spans_in_ir(
+        ir, PASS_ID, declaration_edits, OnPrintingFailure::RestoreIr);
+    if (!declarations) return declarations;
+    total = *declarations;
+  }
+  if (!may_route_preludes) return total;
+  const std::vector<TransformIrSourceReplacementV0> prelude_edits =
+      plan_preludes(ir, dialect, index);
+  if (prelude_edits.empty()) return total;
+  const auto preludes = helpers::ir_transaction::replace_ir_node_spans_in_ir(
+      ir, PASS_ID, prelude_edits, OnPrintingFailure::RestoreIr);
+  if (!preludes) {
+    if (before) ir = std::move(*before);
+    return preludes;
+  }
   return total + *preludes;
 }
 

@@ -25,7 +25,8 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <unordered_map>
+#include <utility>
+#include <vector>
 
 namespace zavel_transform_passes::domains::design_token {
 
@@ -46,12 +47,22 @@ public:
   /// The trimmed value routed for `name` (compared byte for byte); none
   /// without a valid route. A view into this object.
   std::optional<std::string_view> find(std::string_view name) const;
-  bool empty() const { return values_.empty(); }
+  bool empty() const { return entries_.empty(); }
 
 private:
-  std::unordered_map<std::string, std::string, helpers::collections::TransparentTextHash,
-                     std::equal_to<>>
-      values_;
+  // The slot of `name` in `slots_`: where its entry is, or the empty slot
+  // where it would go.
+  std::size_t slot_of(std::string_view name, std::size_t hash) const;
+
+  // Every reference of a sheet looks its name up, so the routes sit in one
+  // open-addressed table of entry numbers (0 for an empty slot) with a
+  // fragment of each name's hash, rather than a node per route.
+  struct Slot {
+    uint32_t hash = 0;
+    uint32_t entry = 0;  // one more than the entry's index; 0 when empty
+  };
+  std::vector<std::pair<std::string, std::string>> entries_;
+  std::vector<Slot> slots_;
 };
 
 /// `value` with each routed `var()` reference outside strings replaced

@@ -64,33 +64,38 @@ bool contains(IrByteSpanV0 outer, IrByteSpanV0 inner) {
 class KindIndex {
 public:
   KindIndex(const TransformIrV0& ir, IrNodeKindV0 kind) : ir_(ir) {
+    // The spans side by side, so that a search reads them and not the
+    // nodes, which lie far apart. Nodes of one kind rarely nest, so their
+    // ids often come in span order already, which the one pass tells.
+    bool sorted = true;
     for (const IrNodeV0& node : ir.nodes) {
-      if (!node.deleted && node.kind == kind) ids_.push_back(node.id);
+      if (node.deleted || node.kind != kind) continue;
+      const IrByteSpanV0 span = span_of(node);
+      sorted = sorted && (spans_.empty() || spans_.back() <= span);  // ids rise
+      ids_.push_back(node.id);
+      spans_.push_back(span);
     }
-    const auto by_span = [&](IrNodeIdV0 l, IrNodeIdV0 r) {
-      return std::tuple(ir.nodes[l].start, ir.nodes[l].end, l) <
-             std::tuple(ir.nodes[r].start, ir.nodes[r].end, r);
-    };
-    // Nodes of one kind rarely nest, so their ids are often in this order.
-    if (!std::is_sorted(ids_.begin(), ids_.end(), by_span)) {
+    if (!sorted) {
+      const auto by_span = [&](IrNodeIdV0 l, IrNodeIdV0 r) {
+        return std::tuple(ir.nodes[l].start, ir.nodes[l].end, l) <
+               std::tuple(ir.nodes[r].start, ir.nodes[r].end, r);
+      };
       std::sort(ids_.begin(), ids_.end(), by_span);
+      for (std::size_t i = 0; i < ids_.size(); ++i) spans_[i] = span_of(ir.nodes[ids_[i]]);
     }
     uint64_t largest = 0;
-    running_end_.reserve(ids_.size());
-    for (IrNodeIdV0 id : ids_) {
-      largest = std::max(largest, ir.nodes[id].end);
+    running_end_.reserve(spans_.size());
+    for (const IrByteSpanV0& span : spans_) {
+      largest = std::max(largest, span.second);
       running_end_.push_back(largest);
     }
   }
 
   // The first node in node order on exactly `span`.
   std::optional<IrNodeIdV0> exact(IrByteSpanV0 span) const {
-    const auto found =
-        std::lower_bound(ids_.begin(), ids_.end(), span, [&](IrNodeIdV0 id, IrByteSpanV0 at) {
-          return span_of(ir_.nodes[id]) < at;
-        });
-    if (found == ids_.end() || span_of(ir_.nodes[*found]) != span) return std::nullopt;
-    return *found;  // equal spans sort by id
+    const auto found = std::lower_bound(spans_.begin(), spans_.end(), span);
+    if (found == spans_.end() || *found != span) return std::nullopt;
+    return ids_[static_cast<std::size_t>(found - spans_.begin())];  // equal spans sort by id
   }
 
   // The shortest node holding `span`, the first in node order on a tie.
@@ -99,7 +104,7 @@ public:
     std::optional<IrNodeIdV0> best;
     while (i > 0 && running_end_[i - 1] >= span.second) {
       const IrNodeIdV0 id = ids_[--i];
-      const IrByteSpanV0 node = span_of(ir_.nodes[id]);
+      const IrByteSpanV0 node = spans_[i];
       if (!contains(node, span)) continue;
       if (!best || length(node) < length(span_of(ir_.nodes[*best])) ||
           (length(node) == length(span_of(ir_.nodes[*best])) && id < *best)) {
@@ -163,15 +168,16 @@ private:
     return span.second > span.first ? span.second - span.first : 0;
   }
   std::size_t upper_start(uint64_t at) const {
-    return static_cast<std::size_t>(std::upper_bound(ids_.begin(), ids_.end(), at,
-                                                     [&](uint64_t value, IrNodeIdV0 id) {
-                                                       return value < ir_.nodes[id].start;
+    return static_cast<std::size_t>(std::upper_bound(spans_.begin(), spans_.end(), at,
+                                                     [](uint64_t value, const IrByteSpanV0& span) {
+                                                       return value < span.first;
                                                      }) -
-                                    ids_.begin());
+                                    spans_.begin());
   }
 
   const TransformIrV0& ir_;
   std::vector<IrNodeIdV0> ids_;
+  std::vector<IrByteSpanV0> spans_;  // of `ids_`
   std::vector<uint64_t> running_end_;
 };
 
@@ -375,15 +381,27 @@ IrHelperResult<void> validate_targets(const TransformIrV0& ir, std::span<const T
 }
 
 // Commits, re-materialises and records: the end every helper shares.
-IrHelperResult<uint64_t> commit_and_record(TransformIrV0& ir, IrTransactionV0 transaction,
-                                           uint64_t old_length, std::span<const IrByteSpanV0> spans,
-                                           uint64_t count) {
+IrHelperResult<uint64_t>
+commit_and_record(TransformIrV0& ir, IrTransactionV0 transaction, uint64_t old_length,
+                  std::span<const IrByteSpanV0> spans, uint64_t count,
+                  OnPrintingFailure on_printing_failure = OnPrintingFailure::KeepCommit) {
+  // The IR as it was is moved aside, not copied: the commit replaces it
+  // whole, reading only its revision.
+  std::optional<TransformIrV0> previous;
+  if (on_printing_failure == OnPrintingFailure::RestoreIr) {
+    previous.emplace(std::move(ir));
+    ir.revision = previous->revision;
+  }
   if (auto committed = std::move(transaction).commit(); !committed) {
+    if (previous) ir = std::move(*previous);
     return fail(TransactionFailure{committed.error()});
   }
   const auto printed =
       zavel_transform_cst::transform_ir::materialize_transform_ir_printed_source(ir);
-  if (!printed) return fail(MaterializationFailure{printed.error()});
+  if (!printed) {
+    if (previous) ir = std::move(*previous);
+    return fail(MaterializationFailure{printed.error()});
+  }
   record_ir_transaction_commit_with_spans(old_length, printed->size(), spans);
   return count;
 }
@@ -450,8 +468,10 @@ IrHelperResult<std::vector<Target>> resolve_edits(std::span<const Edit* const> k
 // Validates resolved targets, applies them in order as one transaction over
 // the span their nodes (and cover spans) take, and commits; the recorded
 // spans are the targets' replacement spans.
-IrHelperResult<uint64_t> apply_targets(TransformIrV0& ir, std::string_view pass_id,
-                                       std::span<Target> targets, uint64_t count) {
+IrHelperResult<uint64_t>
+apply_targets(TransformIrV0& ir, std::string_view pass_id, std::span<Target> targets,
+              uint64_t count,
+              OnPrintingFailure on_printing_failure = OnPrintingFailure::KeepCommit) {
   if (auto valid = validate_targets(ir, targets); !valid) return tl::make_unexpected(valid.error());
   std::vector<IrByteSpanV0> node_spans;
   std::vector<IrByteSpanV0> spans;
@@ -466,12 +486,17 @@ IrHelperResult<uint64_t> apply_targets(TransformIrV0& ir, std::string_view pass_
   const uint64_t old_length = ir.source.size();
   const IrByteSpanV0 affected = affected_span(ir, node_spans);
   IrTransactionV0 transaction(ir, std::string(pass_id), affected.first, affected.second);
+  // Each target adds an origin and at most one text: the tables grow once.
+  TransformIrV0& working = transaction.working();
+  working.origins.reserve(working.origins.size() + targets.size());
+  working.replacement_texts.reserve(working.replacement_texts.size() + targets.size());
   for (Target& target : targets) {
     if (auto applied = apply_target(transaction, target); !applied) {
       return tl::make_unexpected(applied.error());
     }
   }
-  return commit_and_record(ir, std::move(transaction), old_length, spans, count);
+  return commit_and_record(ir, std::move(transaction), old_length, spans, count,
+                           on_printing_failure);
 }
 
 bool is_white_space_only(std::string_view text) {
@@ -728,7 +753,8 @@ IrHelperResult<uint64_t> replace_ir_nodes_in_ir(TransformIrV0& ir, std::string_v
 }
 
 IrHelperResult<uint64_t> replace_ir_node_spans_in_ir(TransformIrV0& ir, std::string_view pass_id,
-                                                     std::span<const Edit> edits) {
+                                                     std::span<const Edit> edits,
+                                                     OnPrintingFailure on_printing_failure) {
   if (edits.empty()) return 0;
   const std::vector<const Edit*> kept = kept_edits(edits);
   TargetIndexes indexes(ir);
@@ -738,7 +764,9 @@ IrHelperResult<uint64_t> replace_ir_node_spans_in_ir(TransformIrV0& ir, std::str
       });
   if (!resolved) return tl::make_unexpected(resolved.error());
   std::vector<Target>& targets = *resolved;
-  if (!targets_may_nest(targets)) return apply_targets(ir, pass_id, targets, kept.size());
+  if (!targets_may_nest(targets)) {
+    return apply_targets(ir, pass_id, targets, kept.size(), on_printing_failure);
+  }
   const std::vector<std::size_t> roots = coalescing_roots(targets);
   std::vector<std::vector<std::size_t>> groups(targets.size());
   for (std::size_t i = 0; i < targets.size(); ++i) groups[roots[i]].push_back(i);
@@ -777,7 +805,7 @@ IrHelperResult<uint64_t> replace_ir_node_spans_in_ir(TransformIrV0& ir, std::str
     merged.replacement_span = r.node_span;
     forward.push_back(std::move(merged));
   }
-  return apply_targets(ir, pass_id, forward, kept.size());
+  return apply_targets(ir, pass_id, forward, kept.size(), on_printing_failure);
 }
 
 IrHelperResult<uint64_t>
