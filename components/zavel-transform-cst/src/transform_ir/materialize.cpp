@@ -520,13 +520,16 @@ materialize_transform_ir_printed_source_without_metadata_refresh(TransformIrV0& 
     kept = kept_source_text(ir, final_spans, hidden, *printed);
   }
 
-  // Nothing can fail from here on: the IR is rebased in place.
-  std::vector<NodeTextOriginV0> origins;
-  origins.reserve(ir.nodes.size());
-  for (IrNodeV0& node : ir.nodes) {
+  // Nothing can fail from here on: the IR is rebased in place, its origin
+  // list too (one per node, in id order), so that a large IR asks for no
+  // fresh pages.
+  std::vector<NodeTextOriginV0>& origins = ir.origins;
+  origins.resize(ir.nodes.size());
+  for (std::size_t at = 0; at < ir.nodes.size(); ++at) {
+    IrNodeV0& node = ir.nodes[at];
     std::tie(node.start, node.end) = final_spans[node.id];
-    origins.emplace_back(OriginalTextOriginV0{.start = node.start, .end = node.end});
-    node.origin = origins.size() - 1;
+    origins[at] = OriginalTextOriginV0{.start = node.start, .end = node.end};
+    node.origin = at;
     node.dirty = false;
     node.deleted = hidden[node.id];
     node.replacement_index.reset();
@@ -551,7 +554,6 @@ materialize_transform_ir_printed_source_without_metadata_refresh(TransformIrV0& 
   }
   ir.source = *printed;
   ir.source_len = ir.source.size();
-  ir.origins = std::move(origins);
   ir.parse_error_count = parse_errors->size();
   ir.parse_error_spans = std::move(*parse_errors);
   if (reads_blocks) reassign_blocks(ir);

@@ -163,7 +163,15 @@ private:
   void link_roots_before_anchors(std::span<const IrRootSpliceV0> splices,
                                  const std::vector<std::vector<IrNodeIdV0>>& new_roots);
 
+  // `copy_ir_subtree_before_anchor` with the copied children of the nodes
+  // being copied stacked on `child_stack_`, so that a copy allocates no list
+  // of its own.
+  IrTransactionResultV0<IrNodeIdV0> copy_subtree(IrSubtreeCopyContextV0& context,
+                                                 IrNodeIdV0 source_id,
+                                                 std::optional<IrNodeIdV0> parent);
+
   TransformIrV0 working_;
+  std::vector<IrNodeIdV0> child_stack_;
   std::string label_;
   std::optional<IrTextIndexV0> label_index_;  // of `label_` in the working copy, once used
   std::vector<IrNodeIdV0> mutated_;
