@@ -109,6 +109,29 @@ TEST_F(IrTransactionHelpers, AnEmptyEditOnADeclarationDeletesOnlyThroughSpans) {
   EXPECT_EQ(commits(), 1u);
 }
 
+// A declaration given a blank text keeps its value node, which has no
+// place in that text: printing refuses after the commit.
+TEST_F(IrTransactionHelpers, AFailedPrintKeepsTheCommitOrRestoresTheIr) {
+  const std::string_view source = ".a{x:1;y:2}";
+  const Edits edits = {edit(source, "x:1;", " ", DECLARATION)};
+  TransformIrV0 kept = lower(source);
+  const auto keeping =
+      replace_ir_nodes_with_inserted_ir_roots_in_ir(kept, "p", edits, StyleDialect::Css);
+  ASSERT_FALSE(keeping);
+  EXPECT_TRUE(std::holds_alternative<MaterializationFailure>(keeping.error().shape));
+  const IrNodeIdV0 x = node_with_text(lower(source), IrNodeKindV0::Declaration, "x:1;");
+  EXPECT_TRUE(kept.nodes[x].dirty);
+
+  const TransformIrV0 before = lower(source);
+  TransformIrV0 restored = before;
+  const auto restoring = replace_ir_nodes_with_inserted_ir_roots_in_ir(
+      restored, "p", edits, StyleDialect::Css, IrPrintFailureV0::RestoreIr);
+  ASSERT_FALSE(restoring);
+  EXPECT_EQ(restoring.error(), keeping.error());
+  EXPECT_EQ(restored, before);
+  EXPECT_EQ(commits(), 0u);
+}
+
 TEST_F(IrTransactionHelpers, MergesEditsInsideOneNode) {
   const std::string_view source = ".a{margin:1px 2px}";
   TransformIrV0 ir = lower(source);

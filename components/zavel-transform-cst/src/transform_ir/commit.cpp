@@ -274,10 +274,19 @@ IrTransactionResultV0<void> IrTransactionV0::commit() && {
   count_transform_ir_event(TransformIrTelemetryCounter::TransactionCommits);
   refresh_transform_ir_metadata(working_);
   working_.revision = base::saturating_increment(base_->revision);
-  *base_ = std::move(working_);
+  // The replaced IR stays here until the transaction goes, for
+  // `take_replaced_ir`.
+  std::swap(*base_, working_);
+  committed_ = true;
   label_.clear();
   mutated_.clear();
   return {};
+}
+
+TransformIrV0 IrTransactionV0::take_replaced_ir() && {
+  if (!committed_) return {};
+  committed_ = false;
+  return std::move(working_);
 }
 
 }  // namespace zavel_transform_cst::transform_ir

@@ -157,6 +157,11 @@ public:
   /// higher. A refusal leaves the edited IR as it was.
   IrTransactionResultV0<void> commit() &&;
 
+  /// After a successful commit, the edited IR as it was before it; an empty
+  /// IR otherwise. Lets an owner undo the commit without having copied the
+  /// IR beforehand.
+  TransformIrV0 take_replaced_ir() &&;
+
 private:
   // Puts each splice's new roots just before its anchor in the list that
   // holds the anchor, or at that list's end when the anchor is not in it.
@@ -178,6 +183,7 @@ private:
   TransformIrV0* base_;
   uint64_t window_start_ = 0;
   uint64_t window_end_ = 0;
+  bool committed_ = false;  // `working_` then holds the IR the commit replaced
 };
 
 /// The nodes of `id`'s subtree that are not deleted; a deleted node hides its

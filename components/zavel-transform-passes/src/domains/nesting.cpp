@@ -474,15 +474,10 @@ IrHelperResult<uint64_t> unwrap_css_nesting_with_ir_transaction_on_ir(TransformI
     unwrapped_end = node.end;
   }
   if (edits.empty()) return 0;
-  // A commit whose printing failed stands; the IR the pass found comes back.
-  TransformIrV0 before = ir;
-  const auto replaced = helpers::ir_transaction::replace_ir_nodes_with_inserted_ir_roots_in_ir(
-      ir, PASS_ID, edits, dialect);
-  if (!replaced) {
-    ir = std::move(before);
-    return tl::make_unexpected(replaced.error());
-  }
-  return *replaced;
+  // A commit whose printing failed would stand; the IR the pass found
+  // comes back instead.
+  return helpers::ir_transaction::replace_ir_nodes_with_inserted_ir_roots_in_ir(
+      ir, PASS_ID, edits, dialect, helpers::ir_transaction::IrPrintFailureV0::RestoreIr);
 }
 
 }  // namespace zavel_transform_passes::domains::nesting

@@ -375,15 +375,21 @@ IrHelperResult<void> validate_targets(const TransformIrV0& ir, std::span<const T
 }
 
 // Commits, re-materialises and records: the end every helper shares.
-IrHelperResult<uint64_t> commit_and_record(TransformIrV0& ir, IrTransactionV0 transaction,
-                                           uint64_t old_length, std::span<const IrByteSpanV0> spans,
-                                           uint64_t count) {
+IrHelperResult<uint64_t>
+commit_and_record(TransformIrV0& ir, IrTransactionV0 transaction, uint64_t old_length,
+                  std::span<const IrByteSpanV0> spans, uint64_t count,
+                  IrPrintFailureV0 on_print_failure = IrPrintFailureV0::KeepCommit) {
   if (auto committed = std::move(transaction).commit(); !committed) {
     return fail(TransactionFailure{committed.error()});
   }
   const auto printed =
       zavel_transform_cst::transform_ir::materialize_transform_ir_printed_source(ir);
-  if (!printed) return fail(MaterializationFailure{printed.error()});
+  if (!printed) {
+    if (on_print_failure == IrPrintFailureV0::RestoreIr) {
+      ir = std::move(transaction).take_replaced_ir();
+    }
+    return fail(MaterializationFailure{printed.error()});
+  }
   record_ir_transaction_commit_with_spans(old_length, printed->size(), spans);
   return count;
 }
@@ -825,7 +831,8 @@ namespace {
 // empty text deletes the node. Edits overlapping an earlier one are left out.
 IrHelperResult<uint64_t> insert_ir_roots_in_ir(TransformIrV0& ir, std::string_view pass_id,
                                                std::vector<std::pair<const Edit*, bool>> edits,
-                                               zavel_syntax::StyleDialect dialect) {
+                                               zavel_syntax::StyleDialect dialect,
+                                               IrPrintFailureV0 on_print_failure) {
   std::stable_sort(edits.begin(), edits.end(),
                    [](const auto& l, const auto& r) { return l.first->start < r.first->start; });
   std::vector<const Edit*> kept;
@@ -890,20 +897,20 @@ IrHelperResult<uint64_t> insert_ir_roots_in_ir(TransformIrV0& ir, std::string_vi
       return fail(TransactionFailure{deleted.error()});
     }
   }
-  return commit_and_record(ir, std::move(transaction), old_length, spans, kept.size());
+  return commit_and_record(ir, std::move(transaction), old_length, spans, kept.size(),
+                           on_print_failure);
 }
 
 }  // namespace
 
-IrHelperResult<uint64_t>
-replace_ir_nodes_with_inserted_ir_roots_in_ir(TransformIrV0& ir, std::string_view pass_id,
-                                              std::span<const Edit> edits,
-                                              zavel_syntax::StyleDialect dialect) {
+IrHelperResult<uint64_t> replace_ir_nodes_with_inserted_ir_roots_in_ir(
+    TransformIrV0& ir, std::string_view pass_id, std::span<const Edit> edits,
+    zavel_syntax::StyleDialect dialect, IrPrintFailureV0 on_print_failure) {
   std::vector<std::pair<const Edit*, bool>> parsed;
   for (const Edit& edit : edits) {
     if (!edit.text.empty()) parsed.emplace_back(&edit, true);
   }
-  return insert_ir_roots_in_ir(ir, pass_id, std::move(parsed), dialect);
+  return insert_ir_roots_in_ir(ir, pass_id, std::move(parsed), dialect, on_print_failure);
 }
 
 IrHelperResult<uint64_t> replace_ir_nodes_with_texts_or_inserted_ir_roots_in_ir(
@@ -912,7 +919,8 @@ IrHelperResult<uint64_t> replace_ir_nodes_with_texts_or_inserted_ir_roots_in_ir(
   std::vector<std::pair<const Edit*, bool>> edits;
   for (const Edit& edit : parsed) edits.emplace_back(&edit, true);
   for (const Edit& edit : replaced) edits.emplace_back(&edit, false);
-  return insert_ir_roots_in_ir(ir, pass_id, std::move(edits), dialect);
+  return insert_ir_roots_in_ir(ir, pass_id, std::move(edits), dialect,
+                               IrPrintFailureV0::KeepCommit);
 }
 
 }  // namespace zavel_transform_passes::helpers::ir_transaction

@@ -67,9 +67,9 @@ struct IrNodeHandleV0 {
 /// One resolved edit on one node.
 struct TransformIrReplacementTargetV0 {
   IrReplacementOperationV0 operation = IrReplacementOperationV0::ReplaceText;
-  IrByteSpanV0 cover_span{};  // for `ReplaceTextCoveringSpan`
+  IrByteSpanV0 cover_span{};            // for `ReplaceTextCoveringSpan`
   std::string_view replacement_text{};  // a view into the edit's text
-  std::string node_text{};  // the node's whole new text; empty for a deletion
+  std::string node_text{};              // the node's whole new text; empty for a deletion
   IrNodeHandleV0 handle{};
   IrNodeIdV0 node_id = 0;
   IrByteSpanV0 node_span{};
@@ -129,24 +129,29 @@ IrHelperResult<uint64_t> delete_ir_nodes_in_ir(TransformIrV0& ir, std::string_vi
 
 /// Each edit replaces the whole text of the first live node of its kind on
 /// exactly its span; answers the number of edits kept.
-IrHelperResult<uint64_t> replace_ir_nodes_in_ir(
-    TransformIrV0& ir, std::string_view pass_id,
-    std::span<const TransformIrSourceReplacementV0> edits);
+IrHelperResult<uint64_t>
+replace_ir_nodes_in_ir(TransformIrV0& ir, std::string_view pass_id,
+                       std::span<const TransformIrSourceReplacementV0> edits);
 
 /// Each edit replaces any span: it goes to the node of its kind on its span,
 /// else the innermost one holding it, else the outermost ones inside it.
 /// Edits inside one node merge into one replacement of that node; a merge
 /// that would have to leave an edit out refuses the whole request. Answers
 /// the number of edits kept.
-IrHelperResult<uint64_t> replace_ir_node_spans_in_ir(
-    TransformIrV0& ir, std::string_view pass_id,
-    std::span<const TransformIrSourceReplacementV0> edits);
+IrHelperResult<uint64_t>
+replace_ir_node_spans_in_ir(TransformIrV0& ir, std::string_view pass_id,
+                            std::span<const TransformIrSourceReplacementV0> edits);
 
 /// Replaces node `id` by new sibling nodes of `kind`, one per text, in order;
 /// answers 1 (0 without texts).
-IrHelperResult<uint64_t> replace_ir_node_with_inserted_nodes_in_ir(
-    TransformIrV0& ir, std::string_view pass_id, IrNodeIdV0 id, IrNodeKindV0 kind,
-    std::span<const std::string> texts);
+IrHelperResult<uint64_t>
+replace_ir_node_with_inserted_nodes_in_ir(TransformIrV0& ir, std::string_view pass_id,
+                                          IrNodeIdV0 id, IrNodeKindV0 kind,
+                                          std::span<const std::string> texts);
+
+/// What a helper leaves when printing the IR it committed fails: the
+/// commit (the default), or the IR it was given, at no cost of a copy.
+enum class IrPrintFailureV0 : uint8_t { KeepCommit = 0, RestoreIr = 1 };
 
 /// Each edit names a node (its kind on exactly its span) and a fragment in
 /// `dialect`: the fragment's top-level rules take the node's place, or its
@@ -154,7 +159,8 @@ IrHelperResult<uint64_t> replace_ir_node_with_inserted_nodes_in_ir(
 /// edits with text kept.
 IrHelperResult<uint64_t> replace_ir_nodes_with_inserted_ir_roots_in_ir(
     TransformIrV0& ir, std::string_view pass_id,
-    std::span<const TransformIrSourceReplacementV0> edits, zavel_syntax::StyleDialect dialect);
+    std::span<const TransformIrSourceReplacementV0> edits, zavel_syntax::StyleDialect dialect,
+    IrPrintFailureV0 on_print_failure = IrPrintFailureV0::KeepCommit);
 
 /// Each edit names a node (its kind on exactly its span), all in one
 /// transaction: an edit of `parsed` puts the top-level rules of its text in
@@ -186,8 +192,8 @@ take_structural_ir_transaction_mutation_span_batches();
 
 /// The edits that do not overlap an earlier one, by start (equal starts in
 /// request order); an empty edit at the previous end is kept.
-std::vector<TransformIrSourceReplacementV0> non_overlapping_replacements(
-    std::span<const TransformIrSourceReplacementV0> edits);
+std::vector<TransformIrSourceReplacementV0>
+non_overlapping_replacements(std::span<const TransformIrSourceReplacementV0> edits);
 
 /// The text a node on [`node_start`, `node_end`) has after `edit`; empty when
 /// the edit deletes it.
