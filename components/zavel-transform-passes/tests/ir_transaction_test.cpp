@@ -274,10 +274,20 @@ TEST_F(IrTransactionHelpers, FragmentsOfOneRequestReadAsEachAlone) {
       {StyleDialect::Css, {".m{a:1}\\", ".n{b:2}", ".p{c:3}"}},
       {StyleDialect::Scss, {".m{a:1} // line", ".n{b:2}", ".p{c:3}"}},
   };
-  const std::string_view source = ".x{}\n.y{}\n.z{}\n.w{}";
+  // Fragments that make most of the sheet are read within the text they
+  // print, others apart from it.
+  const std::string long_tail = "\n" + std::string(400, ' ') + ".t{}";
+  const std::string short_source = ".x{}\n.y{}\n.z{}\n.w{}";
+  const std::string long_source = short_source + long_tail;
   const std::string_view anchors[] = {".y{}", ".z{}", ".w{}"};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.fragments[0]);
+  for (const auto& [c, source] : [&] {
+         std::vector<std::pair<Case, std::string>> runs;
+         for (const Case& one : cases) {
+           for (const std::string& text : {short_source, long_source}) runs.emplace_back(one, text);
+         }
+         return runs;
+       }()) {
+    SCOPED_TRACE(c.fragments[0] + (source.size() > short_source.size() ? " (long)" : ""));
     const auto lowered = [&] {
       return zavel_transform_cst::transform_ir::lowering::lower_transform_ir_from_source(
           source, c.dialect, "test");
@@ -297,6 +307,8 @@ TEST_F(IrTransactionHelpers, FragmentsOfOneRequestReadAsEachAlone) {
     }
     EXPECT_EQ(together.source, alone.source);
     EXPECT_EQ(live_nodes(together), live_nodes(alone));
+    EXPECT_EQ(together.block_spans, alone.block_spans);
+    EXPECT_EQ(together.source_parses_cleanly, alone.source_parses_cleanly);
   }
 }
 

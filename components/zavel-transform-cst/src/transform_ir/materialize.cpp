@@ -476,7 +476,8 @@ void reassign_blocks(TransformIrV0& ir) {
 }  // namespace
 
 IrRenderResultV0<std::string>
-materialize_transform_ir_printed_source_without_metadata_refresh(TransformIrV0& ir) {
+materialize_transform_ir_printed_source_without_metadata_refresh(TransformIrV0& ir,
+                                                                 const IrParsedTextV0* parsed) {
   const uint64_t parse_error_count =
       std::max<uint64_t>(ir.parse_error_count, ir.parse_error_spans.size());
   if (ir.parse_error_count != 0 && ir.parse_error_spans.empty()) {
@@ -508,15 +509,19 @@ materialize_transform_ir_printed_source_without_metadata_refresh(TransformIrV0& 
 
   const bool reads_blocks = is_dialect_language(ir.language);
   const bool source_changed = ir.source != *printed;
+  // A text the owner parsed already is not parsed again.
+  const bool parsed_already = reads_blocks && source_changed && parsed != nullptr &&
+                              parsed->language == ir.language && parsed->text == *printed;
   // Indented Sass reads statements by their lines, which the words of a
   // value do not show; it is parsed.
   std::optional<std::vector<IrBlockSpanV0>> shifted_blocks;
-  if (reads_blocks && source_changed && ir.source_parses_cleanly &&
+  if (reads_blocks && source_changed && !parsed_already && ir.source_parses_cleanly &&
       ir.language != zavel_syntax::dialect_name(zavel_syntax::StyleDialect::Sass)) {
     shifted_blocks = blocks_after_value_word_edits(ir, final_spans, hidden, *printed);
   }
   std::vector<lowering::IrKeptTextV0> kept;
-  if (reads_blocks && source_changed && ir.source_parses_cleanly && !shifted_blocks) {
+  if (reads_blocks && source_changed && !parsed_already && ir.source_parses_cleanly &&
+      !shifted_blocks) {
     kept = kept_source_text(ir, final_spans, hidden, *printed);
   }
 
@@ -541,7 +546,10 @@ materialize_transform_ir_printed_source_without_metadata_refresh(TransformIrV0& 
   // `block_spans` are the blocks of the source, and a printed text equal to
   // it has the same ones, so a pass that changed nothing costs no parse; a
   // clean source's unchanged statements keep theirs.
-  if (shifted_blocks) {
+  if (parsed_already) {
+    ir.block_spans.assign(parsed->block_spans.begin(), parsed->block_spans.end());
+    ir.source_parses_cleanly = parsed->parses_cleanly;
+  } else if (shifted_blocks) {
     ir.block_spans = std::move(*shifted_blocks);
   } else if (reads_blocks && source_changed) {
     lowering::IrTextBlocksV0 blocks = lowering::blocks_of_edited_ir_text(
@@ -560,9 +568,10 @@ materialize_transform_ir_printed_source_without_metadata_refresh(TransformIrV0& 
   return printed;
 }
 
-IrRenderResultV0<std::string> materialize_transform_ir_printed_source(TransformIrV0& ir) {
+IrRenderResultV0<std::string>
+materialize_transform_ir_printed_source(TransformIrV0& ir, const IrParsedTextV0* parsed) {
   IrRenderResultV0<std::string> printed =
-      materialize_transform_ir_printed_source_without_metadata_refresh(ir);
+      materialize_transform_ir_printed_source_without_metadata_refresh(ir, parsed);
   if (!printed) return printed;
   count_transform_ir_event(TransformIrTelemetryCounter::Materializations);
   refresh_transform_ir_metadata(ir);
