@@ -25,6 +25,45 @@ IrTransactionV0::IrTransactionV0(TransformIrV0& base, std::string label, uint64_
     : working_(base), label_(std::move(label)), base_(&base), window_start_(window_start),
       window_end_(window_end) {}
 
+namespace {
+
+// `ir` whole, with room for `spare` more nodes and origins. Its two largest
+// lists are set aside while the rest is copied, and copied into lists of
+// the final capacity.
+TransformIrV0 copy_with_room(TransformIrV0& ir, std::size_t spare) {
+  if (spare == 0) return ir;
+  struct SetAside {
+    TransformIrV0& ir;
+    std::vector<IrNodeV0> nodes;
+    std::vector<NodeTextOriginV0> origins;
+    explicit SetAside(TransformIrV0& from)
+        : ir(from), nodes(std::move(from.nodes)), origins(std::move(from.origins)) {}
+    ~SetAside() {
+      ir.nodes = std::move(nodes);
+      ir.origins = std::move(origins);
+    }
+    SetAside(const SetAside&) = delete;
+    SetAside& operator=(const SetAside&) = delete;
+  };
+  TransformIrV0 copy;
+  {
+    const SetAside aside(ir);
+    copy = ir;
+    copy.nodes.reserve(aside.nodes.size() + spare);
+    copy.nodes.assign(aside.nodes.begin(), aside.nodes.end());
+    copy.origins.reserve(aside.origins.size() + spare);
+    copy.origins.assign(aside.origins.begin(), aside.origins.end());
+  }
+  return copy;
+}
+
+}  // namespace
+
+IrTransactionV0::IrTransactionV0(TransformIrV0& base, std::string label, uint64_t window_start,
+                                 uint64_t window_end, std::size_t spare_nodes)
+    : working_(copy_with_room(base, spare_nodes)), label_(std::move(label)), base_(&base),
+      window_start_(window_start), window_end_(window_end) {}
+
 uint64_t IrTransactionV0::push_synthesized_origin(IrNodeIdV0 node) {
   if (!label_index_) {
     // Several transactions of one producer may edit an IR before it is

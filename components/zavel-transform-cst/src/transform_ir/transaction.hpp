@@ -74,6 +74,11 @@ public:
   /// mutated by the commit must lie in [`window_start`, `window_end`).
   IrTransactionV0(TransformIrV0& base, std::string label, uint64_t window_start,
                   uint64_t window_end);
+  /// As above, with room in the copy's node and origin lists for
+  /// `spare_nodes` more, for an owner that knows how many it will add: the
+  /// copy of a large IR is then not copied again to grow.
+  IrTransactionV0(TransformIrV0& base, std::string label, uint64_t window_start,
+                  uint64_t window_end, std::size_t spare_nodes);
   IrTransactionV0(IrTransactionV0&&) = default;
   IrTransactionV0& operator=(IrTransactionV0&&) = default;
   IrTransactionV0(const IrTransactionV0&) = delete;

@@ -938,7 +938,10 @@ IrHelperResult<uint64_t> insert_ir_roots_in_ir(TransformIrV0& ir, std::string_vi
   for (IrNodeIdV0 anchor : anchors) spans.push_back(span_of(ir.nodes[anchor]));
   const uint64_t old_length = ir.source.size();
   const IrByteSpanV0 affected = affected_span(ir, spans);
-  IrTransactionV0 transaction(ir, std::string(pass_id), affected.first, affected.second);
+  // Room for every node a splice may copy, and for the anchors' marks.
+  std::size_t spare = kept.size();
+  for (const TransformIrV0& fragment : fragments) spare += fragment.nodes.size();
+  IrTransactionV0 transaction(ir, std::string(pass_id), affected.first, affected.second, spare);
   // The fragments that are clean lists of rules are spliced all at once, so
   // that many of them cost one pass over the IR; the others replace their
   // anchor's text.
