@@ -173,6 +173,18 @@ TEST(IrTransaction, SplicedRootsCarryTheTextBeforeTheNextRoot) {
   EXPECT_EQ(ir.synthesized_node_count, 4u);
 }
 
+// Room for more nodes changes nothing of the copy or of the edited IR.
+TEST(IrTransaction, ACopyWithRoomIsTheSameCopy) {
+  TransformIrV0 ir = two_rules();
+  const TransformIrV0 before = ir;
+  const IrTransactionV0 plain(ir, "pass", 0, WHOLE_SOURCE);
+  const IrTransactionV0 roomy(ir, "pass", 0, WHOLE_SOURCE, 100);
+  EXPECT_EQ(roomy.working(), plain.working());
+  EXPECT_EQ(ir, before);
+  EXPECT_GE(roomy.working().nodes.capacity(), ir.nodes.size() + 100);
+  EXPECT_GE(roomy.working().origins.capacity(), ir.origins.size() + 100);
+}
+
 // Splicing before several anchors at once leaves the working copy as
 // splicing before each in turn does.
 TEST(IrTransaction, SplicesBeforeManyAnchorsAsOneAfterTheOther) {
