@@ -615,9 +615,9 @@ std::vector<std::optional<TransformIrV0>> cut_fragments(const TransformIrV0& who
 bool may_hold_css_modules_facts(std::string_view text) {
   constexpr std::array<std::string_view, 4> MARKERS = {"@value", "composes", ":import", ":export"};
   return std::ranges::any_of(MARKERS, [&](std::string_view marker) {
-    return !std::ranges::search(text, marker, [](char l, char r) {
-              return zavel_syntax::keyword::fold_ascii(l) == r;
-            }).empty();
+    return std::search(text.begin(), text.end(), marker.begin(), marker.end(), [](char l, char r) {
+             return zavel_syntax::keyword::fold_ascii(l) == r;
+           }) != text.end();
   });
 }
 
