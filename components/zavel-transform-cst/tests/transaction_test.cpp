@@ -173,6 +173,18 @@ TEST(IrTransaction, SplicedRootsCarryTheTextBeforeTheNextRoot) {
   EXPECT_EQ(ir.synthesized_node_count, 4u);
 }
 
+// Room for more nodes changes nothing of the copy or of the edited IR.
+TEST(IrTransaction, ACopyWithRoomIsTheSameCopy) {
+  TransformIrV0 ir = two_rules();
+  const TransformIrV0 before = ir;
+  const IrTransactionV0 plain(ir, "pass", 0, WHOLE_SOURCE);
+  const IrTransactionV0 roomy(ir, "pass", 0, WHOLE_SOURCE, 100);
+  EXPECT_EQ(roomy.working(), plain.working());
+  EXPECT_EQ(ir, before);
+  EXPECT_GE(roomy.working().nodes.capacity(), ir.nodes.size() + 100);
+  EXPECT_GE(roomy.working().origins.capacity(), ir.origins.size() + 100);
+}
+
 // Splicing before several anchors at once leaves the working copy as
 // splicing before each in turn does.
 TEST(IrTransaction, SplicesBeforeManyAnchorsAsOneAfterTheOther) {
@@ -201,6 +213,38 @@ TEST(IrTransaction, SplicesBeforeManyAnchorsAsOneAfterTheOther) {
   EXPECT_EQ(at_once.insert_ir_roots_before_each(missing),
             tl::make_unexpected(error(ErrorKind::NodeOutOfRange, {99})));
   EXPECT_EQ(at_once.working(), before);
+}
+
+// After one splice the keys run out of node order (the copies come last
+// with low keys); a later splice still moves each node up by the copies of
+// every anchor at or below its key, and copies a fragment's children in
+// document order however its lists hold them.
+TEST(IrTransaction, SplicingShiftsKeysOutOfNodeOrderAndCopiesChildrenInDocumentOrder) {
+  const TransformIrV0 a = make_fixture_ir("a{}", {{Kind::Rule, "a{}"}, {Kind::Selector, "a", 0}});
+  TransformIrV0 ir = two_rules();
+  IrTransactionV0 first(ir, "pass", 0, WHOLE_SOURCE);
+  ASSERT_TRUE(first.insert_ir_roots_before(2, a));
+  ASSERT_TRUE(std::move(first).commit());
+
+  TransformIrV0 bc = make_fixture_ir("b{c:d;e:f}", {{Kind::Rule, "b{c:d;e:f}"},
+                                                    {Kind::Selector, "b", 0},
+                                                    {Kind::Declaration, "c:d;", 0},
+                                                    {Kind::Declaration, "e:f", 0}});
+  set_node_children(bc, 0, {3, 2, 1});
+  IrTransactionV0 second(ir, "pass", 0, WHOLE_SOURCE);
+  std::vector<uint64_t> keys;
+  for (const IrNodeV0& node : second.working().nodes) keys.push_back(node.order_key);
+  ASSERT_EQ(keys, (std::vector<uint64_t>{0, 1, 4, 5, 2, 3}));
+  const IrRootSpliceV0 splices[] = {{4, &bc}, {2, &a}};
+  ASSERT_TRUE(second.insert_ir_roots_before_each(splices));
+  const TransformIrV0& working = second.working();
+  keys.clear();
+  for (const IrNodeV0& node : working.nodes) keys.push_back(node.order_key);
+  EXPECT_EQ(keys, (std::vector<uint64_t>{0, 1, 10, 11, 6, 7, 2, 3, 4, 5, 8, 9}));
+  EXPECT_EQ(children_of(working, 6), (std::vector<IrNodeIdV0>{7, 8, 9}));
+  EXPECT_EQ(node_replacement_text(working, working.nodes[7]), "b");
+  EXPECT_EQ(node_replacement_text(working, working.nodes[8]), "c:d;");
+  EXPECT_EQ(node_replacement_text(working, working.nodes[9]), "e:f");
 }
 
 TEST(IrTransaction, SplicingSkipsDeletedRootsAndSubtrees) {

@@ -130,6 +130,29 @@ TEST_F(IrTransactionHelpers, PutsBackTheIrWhenPrintingFailsOnRequest) {
   EXPECT_TRUE(take_structural_ir_transaction_mutation_span_batches().empty());
 }
 
+// A declaration given a blank text keeps its value node, which has no
+// place in that text: printing refuses after the commit.
+TEST_F(IrTransactionHelpers, AFailedPrintKeepsTheCommitOrRestoresTheIr) {
+  const std::string_view source = ".a{x:1;y:2}";
+  const Edits edits = {edit(source, "x:1;", " ", DECLARATION)};
+  TransformIrV0 kept = lower(source);
+  const auto keeping =
+      replace_ir_nodes_with_inserted_ir_roots_in_ir(kept, "p", edits, StyleDialect::Css);
+  ASSERT_FALSE(keeping);
+  EXPECT_TRUE(std::holds_alternative<MaterializationFailure>(keeping.error().shape));
+  const IrNodeIdV0 x = node_with_text(lower(source), IrNodeKindV0::Declaration, "x:1;");
+  EXPECT_TRUE(kept.nodes[x].dirty);
+
+  const TransformIrV0 before = lower(source);
+  TransformIrV0 restored = before;
+  const auto restoring = replace_ir_nodes_with_inserted_ir_roots_in_ir(
+      restored, "p", edits, StyleDialect::Css, OnPrintingFailure::RestoreIr);
+  ASSERT_FALSE(restoring);
+  EXPECT_EQ(restoring.error(), keeping.error());
+  EXPECT_EQ(restored, before);
+  EXPECT_EQ(commits(), 0u);
+}
+
 TEST_F(IrTransactionHelpers, MergesEditsInsideOneNode) {
   const std::string_view source = ".a{margin:1px 2px}";
   TransformIrV0 ir = lower(source);
@@ -272,10 +295,20 @@ TEST_F(IrTransactionHelpers, FragmentsOfOneRequestReadAsEachAlone) {
       {StyleDialect::Css, {".m{a:1}\\", ".n{b:2}", ".p{c:3}"}},
       {StyleDialect::Scss, {".m{a:1} // line", ".n{b:2}", ".p{c:3}"}},
   };
-  const std::string_view source = ".x{}\n.y{}\n.z{}\n.w{}";
+  // Fragments that make most of the sheet are read within the text they
+  // print, others apart from it.
+  const std::string long_tail = "\n" + std::string(400, ' ') + ".t{}";
+  const std::string short_source = ".x{}\n.y{}\n.z{}\n.w{}";
+  const std::string long_source = short_source + long_tail;
   const std::string_view anchors[] = {".y{}", ".z{}", ".w{}"};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.fragments[0]);
+  for (const auto& [c, source] : [&] {
+         std::vector<std::pair<Case, std::string>> runs;
+         for (const Case& one : cases) {
+           for (const std::string& text : {short_source, long_source}) runs.emplace_back(one, text);
+         }
+         return runs;
+       }()) {
+    SCOPED_TRACE(c.fragments[0] + (source.size() > short_source.size() ? " (long)" : ""));
     const auto lowered = [&] {
       return zavel_transform_cst::transform_ir::lowering::lower_transform_ir_from_source(
           source, c.dialect, "test");
@@ -295,6 +328,8 @@ TEST_F(IrTransactionHelpers, FragmentsOfOneRequestReadAsEachAlone) {
     }
     EXPECT_EQ(together.source, alone.source);
     EXPECT_EQ(live_nodes(together), live_nodes(alone));
+    EXPECT_EQ(together.block_spans, alone.block_spans);
+    EXPECT_EQ(together.source_parses_cleanly, alone.source_parses_cleanly);
   }
 }
 

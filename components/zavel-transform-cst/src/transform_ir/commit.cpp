@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cstddef>
 #include <string_view>
 #include <utility>
 #include <variant>
@@ -115,6 +116,29 @@ IrTransactionResultV0<void> check_declaration_placement(const TransformIrV0& ir)
   return {};
 }
 
+// Sorts `keys`, which after a splice are mostly a few ascending runs: the
+// nodes that were there, then the copies appended in key order. A few runs
+// are merged in linear time; many are sorted.
+void sort_ascending_runs(std::vector<std::pair<uint64_t, IrNodeIdV0>>& keys) {
+  constexpr std::size_t MAX_MERGED_RUNS = 8;
+  std::vector<std::size_t> run_starts{0};
+  for (std::size_t at = 1; at < keys.size(); ++at) {
+    if (keys[at] >= keys[at - 1]) continue;
+    if (run_starts.size() == MAX_MERGED_RUNS) {
+      std::ranges::sort(keys);
+      return;
+    }
+    run_starts.push_back(at);
+  }
+  for (std::size_t run = 1; run < run_starts.size(); ++run) {
+    const auto first = keys.begin();
+    std::inplace_merge(first, first + static_cast<std::ptrdiff_t>(run_starts[run]),
+                       run + 1 < run_starts.size()
+                           ? first + static_cast<std::ptrdiff_t>(run_starts[run + 1])
+                           : keys.end());
+  }
+}
+
 IrTransactionResultV0<void> check_order_keys(const TransformIrV0& ir) {
   // Keys that rise with the ids (as lowering and printing leave them) repeat
   // none, which one look tells without sorting.
@@ -135,7 +159,7 @@ IrTransactionResultV0<void> check_order_keys(const TransformIrV0& ir) {
   for (const IrNodeV0& node : ir.nodes) {
     if (!node.deleted) keys.emplace_back(node.order_key, node.id);
   }
-  if (!std::ranges::is_sorted(keys)) std::ranges::sort(keys);
+  sort_ascending_runs(keys);
   std::optional<std::pair<IrNodeIdV0, uint64_t>> first_repeat;  // id, key
   for (size_t at = 1; at < keys.size(); ++at) {
     if (keys[at].first != keys[at - 1].first) continue;
@@ -333,10 +357,19 @@ IrTransactionResultV0<void> IrTransactionV0::commit() && {
   count_transform_ir_event(TransformIrTelemetryCounter::TransactionCommits);
   refresh_transform_ir_metadata(working_);
   working_.revision = base::saturating_increment(base_->revision);
-  *base_ = std::move(working_);
+  // The replaced IR stays here until the transaction goes, for
+  // `take_replaced_ir`.
+  std::swap(*base_, working_);
+  committed_ = true;
   label_.clear();
   mutated_.clear();
   return {};
+}
+
+TransformIrV0 IrTransactionV0::take_replaced_ir() && {
+  if (!committed_) return {};
+  committed_ = false;
+  return std::move(working_);
 }
 
 }  // namespace zavel_transform_cst::transform_ir

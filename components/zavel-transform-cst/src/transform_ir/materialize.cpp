@@ -540,7 +540,8 @@ void reassign_blocks(TransformIrV0& ir) {
 }  // namespace
 
 IrRenderResultV0<std::string>
-materialize_transform_ir_printed_source_without_metadata_refresh(TransformIrV0& ir) {
+materialize_transform_ir_printed_source_without_metadata_refresh(TransformIrV0& ir,
+                                                                 const IrParsedTextV0* parsed) {
   const uint64_t parse_error_count =
       std::max<uint64_t>(ir.parse_error_count, ir.parse_error_spans.size());
   if (ir.parse_error_count != 0 && ir.parse_error_spans.empty()) {
@@ -572,10 +573,13 @@ materialize_transform_ir_printed_source_without_metadata_refresh(TransformIrV0& 
 
   const bool reads_blocks = is_dialect_language(ir.language);
   const bool source_changed = ir.source != *printed;
+  // A text the owner parsed already is not parsed again.
+  const bool parsed_already = reads_blocks && source_changed && parsed != nullptr &&
+                              parsed->language == ir.language && parsed->text == *printed;
   // Indented Sass reads statements by their lines, which the words of a
   // value do not show; it is parsed.
   std::optional<std::vector<IrBlockSpanV0>> shifted_blocks;
-  if (reads_blocks && source_changed && ir.source_parses_cleanly &&
+  if (reads_blocks && source_changed && !parsed_already && ir.source_parses_cleanly &&
       ir.language != zavel_syntax::dialect_name(zavel_syntax::StyleDialect::Sass)) {
     shifted_blocks = blocks_after_value_word_edits(ir, final_spans, hidden, *printed);
   }
@@ -584,20 +588,21 @@ materialize_transform_ir_printed_source_without_metadata_refresh(TransformIrV0& 
   const bool keeps_block_indices =
       shifted_blocks && block_indices_survive_shift(ir, final_spans, *shifted_blocks);
   std::vector<lowering::IrKeptTextV0> kept;
-  if (reads_blocks && source_changed && ir.source_parses_cleanly && !shifted_blocks) {
+  if (reads_blocks && source_changed && !parsed_already && ir.source_parses_cleanly &&
+      !shifted_blocks) {
     kept = kept_source_text(ir, final_spans, hidden, *printed);
   }
 
-  // Nothing can fail from here on: the IR is rebased in place. Its origins
-  // are all made again, in the storage of the old ones, which nothing reads
-  // any more: a fresh table as large would cost its pages anew.
-  std::vector<NodeTextOriginV0> origins = std::move(ir.origins);
-  origins.clear();
-  origins.reserve(ir.nodes.size());
-  for (IrNodeV0& node : ir.nodes) {
+  // Nothing can fail from here on: the IR is rebased in place, its origin
+  // list too (one per node, in id order), so that a large IR asks for no
+  // fresh pages.
+  std::vector<NodeTextOriginV0>& origins = ir.origins;
+  origins.resize(ir.nodes.size());
+  for (std::size_t at = 0; at < ir.nodes.size(); ++at) {
+    IrNodeV0& node = ir.nodes[at];
     std::tie(node.start, node.end) = final_spans[node.id];
-    origins.emplace_back(OriginalTextOriginV0{.start = node.start, .end = node.end});
-    node.origin = origins.size() - 1;
+    origins[at] = OriginalTextOriginV0{.start = node.start, .end = node.end};
+    node.origin = at;
     node.dirty = false;
     node.deleted = hidden[node.id];
     node.replacement_index.reset();
@@ -609,7 +614,10 @@ materialize_transform_ir_printed_source_without_metadata_refresh(TransformIrV0& 
   // `block_spans` are the blocks of the source, and a printed text equal to
   // it has the same ones, so a pass that changed nothing costs no parse; a
   // clean source's unchanged statements keep theirs.
-  if (shifted_blocks) {
+  if (parsed_already) {
+    ir.block_spans.assign(parsed->block_spans.begin(), parsed->block_spans.end());
+    ir.source_parses_cleanly = parsed->parses_cleanly;
+  } else if (shifted_blocks) {
     ir.block_spans = std::move(*shifted_blocks);
   } else if (reads_blocks && source_changed) {
     lowering::IrTextBlocksV0 blocks = lowering::blocks_of_edited_ir_text(
@@ -622,16 +630,16 @@ materialize_transform_ir_printed_source_without_metadata_refresh(TransformIrV0& 
   }
   ir.source = *printed;
   ir.source_len = ir.source.size();
-  ir.origins = std::move(origins);
   ir.parse_error_count = parse_errors->size();
   ir.parse_error_spans = std::move(*parse_errors);
   if (reads_blocks && !keeps_block_indices) reassign_blocks(ir);
   return printed;
 }
 
-IrRenderResultV0<std::string> materialize_transform_ir_printed_source(TransformIrV0& ir) {
+IrRenderResultV0<std::string>
+materialize_transform_ir_printed_source(TransformIrV0& ir, const IrParsedTextV0* parsed) {
   IrRenderResultV0<std::string> printed =
-      materialize_transform_ir_printed_source_without_metadata_refresh(ir);
+      materialize_transform_ir_printed_source_without_metadata_refresh(ir, parsed);
   if (!printed) return printed;
   count_transform_ir_event(TransformIrTelemetryCounter::Materializations);
   refresh_transform_ir_metadata(ir);

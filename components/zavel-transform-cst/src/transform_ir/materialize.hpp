@@ -14,9 +14,21 @@
 #include "zavel-transform-cst/src/transform_ir.hpp"
 #include "zavel-transform-cst/src/transform_ir/commit.hpp"
 
+#include <span>
 #include <string>
+#include <string_view>
 
 namespace zavel_transform_cst::transform_ir {
+
+/// A text read by the parser in the dialect named `language`, and the
+/// structural blocks and cleanliness that read gave (as lowering records
+/// them). Views; the owner keeps them alive.
+struct IrParsedTextV0 {
+  std::string_view language{};
+  std::string_view text{};
+  std::span<const IrBlockSpanV0> block_spans{};
+  bool parses_cleanly = false;
+};
 
 /// Prints `ir` (text before, between and after its roots verbatim, each root
 /// rendered with spans) and rebases it onto the printed text; returns that
@@ -31,13 +43,18 @@ namespace zavel_transform_cst::transform_ir {
 /// - `UnrenderedNode` {node}: a visible node that printing did not place.
 /// The counts are left as they were; callers that commit use
 /// `materialize_transform_ir_printed_source`.
-IrRenderResultV0<std::string>
-materialize_transform_ir_printed_source_without_metadata_refresh(TransformIrV0& ir);
+///
+/// `parsed`, when given, is a text its owner has parsed in `ir`'s language
+/// already, with the blocks of that parse: when the printed text is that
+/// text, its blocks are taken instead of parsing it again.
+IrRenderResultV0<std::string> materialize_transform_ir_printed_source_without_metadata_refresh(
+    TransformIrV0& ir, const IrParsedTextV0* parsed = nullptr);
 
 /// As `materialize_transform_ir_printed_source_without_metadata_refresh`,
 /// and on success counts one materialisation in the calling thread's
 /// telemetry and refreshes the IR's counts. The entry transforms call after
 /// a commit.
-IrRenderResultV0<std::string> materialize_transform_ir_printed_source(TransformIrV0& ir);
+IrRenderResultV0<std::string>
+materialize_transform_ir_printed_source(TransformIrV0& ir, const IrParsedTextV0* parsed = nullptr);
 
 }  // namespace zavel_transform_cst::transform_ir

@@ -25,6 +25,45 @@ IrTransactionV0::IrTransactionV0(TransformIrV0& base, std::string label, uint64_
     : working_(base), label_(std::move(label)), base_(&base), window_start_(window_start),
       window_end_(window_end) {}
 
+namespace {
+
+// `ir` whole, with room for `spare` more nodes and origins. Its two largest
+// lists are set aside while the rest is copied, and copied into lists of
+// the final capacity.
+TransformIrV0 copy_with_room(TransformIrV0& ir, std::size_t spare) {
+  if (spare == 0) return ir;
+  struct SetAside {
+    TransformIrV0& ir;
+    std::vector<IrNodeV0> nodes;
+    std::vector<NodeTextOriginV0> origins;
+    explicit SetAside(TransformIrV0& from)
+        : ir(from), nodes(std::move(from.nodes)), origins(std::move(from.origins)) {}
+    ~SetAside() {
+      ir.nodes = std::move(nodes);
+      ir.origins = std::move(origins);
+    }
+    SetAside(const SetAside&) = delete;
+    SetAside& operator=(const SetAside&) = delete;
+  };
+  TransformIrV0 copy;
+  {
+    const SetAside aside(ir);
+    copy = ir;
+    copy.nodes.reserve(aside.nodes.size() + spare);
+    copy.nodes.assign(aside.nodes.begin(), aside.nodes.end());
+    copy.origins.reserve(aside.origins.size() + spare);
+    copy.origins.assign(aside.origins.begin(), aside.origins.end());
+  }
+  return copy;
+}
+
+}  // namespace
+
+IrTransactionV0::IrTransactionV0(TransformIrV0& base, std::string label, uint64_t window_start,
+                                 uint64_t window_end, std::size_t spare_nodes)
+    : working_(copy_with_room(base, spare_nodes)), label_(std::move(label)), base_(&base),
+      window_start_(window_start), window_end_(window_end) {}
+
 uint64_t IrTransactionV0::push_synthesized_origin(IrNodeIdV0 node) {
   if (!label_index_) {
     // Several transactions of one producer may edit an IR before it is
@@ -95,6 +134,15 @@ void IrTransactionV0::insert_node_in_parent(IrNodeIdV0 anchor, IrNodeIdV0 node) 
 
 IrTransactionResultV0<IrNodeIdV0> IrTransactionV0::copy_ir_subtree_before_anchor(
     IrSubtreeCopyContextV0& context, IrNodeIdV0 source_id, std::optional<IrNodeIdV0> parent) {
+  const std::size_t stacked = child_stack_.size();
+  IrTransactionResultV0<IrNodeIdV0> copy = copy_subtree(context, source_id, parent);
+  child_stack_.resize(stacked);
+  return copy;
+}
+
+IrTransactionResultV0<IrNodeIdV0> IrTransactionV0::copy_subtree(IrSubtreeCopyContextV0& context,
+                                                                IrNodeIdV0 source_id,
+                                                                std::optional<IrNodeIdV0> parent) {
   const TransformIrV0& source = *context.source;
   assert(source_id < source.nodes.size() && "copying a node the source IR does not have");
   assert(context.anchor < working_.nodes.size() && "copying before a missing anchor");
@@ -128,14 +176,36 @@ IrTransactionResultV0<IrNodeIdV0> IrTransactionV0::copy_ir_subtree_before_anchor
   context.copies[source_id] = id;
   context.created.push_back(id);
 
-  std::vector<IrNodeIdV0> children;
-  for (IrNodeIdV0 child : nodes_in_document_order(source, node_children(source, original))) {
-    if (source.nodes[child].deleted) continue;
-    auto copy = copy_ir_subtree_before_anchor(context, child, id);
-    if (!copy) return copy;
-    children.push_back(*copy);
+  // The copies of the children go on the stack above those of the nodes
+  // still being copied, and leave it as this node's list. Lowering lists
+  // children in document order already.
+  const std::size_t first_child = child_stack_.size();
+  const auto copy_children = [&](std::span<const IrNodeIdV0> children) {
+    for (IrNodeIdV0 child : children) {
+      if (source.nodes[child].deleted) continue;
+      auto copy = copy_subtree(context, child, id);
+      if (!copy) return copy;
+      child_stack_.push_back(*copy);
+    }
+    return IrTransactionResultV0<IrNodeIdV0>(id);
+  };
+  const std::span<const IrNodeIdV0> children = node_children(source, original);
+  IrTransactionResultV0<IrNodeIdV0> copied =
+      is_in_document_order(source, children)
+          ? copy_children(children)
+          : copy_children(nodes_in_document_order(source, children));
+  if (!copied) return copied;
+  // As `set_node_children` lists them for a node without children yet.
+  if (const std::size_t count = child_stack_.size() - first_child; count > 0) {
+    assert(working_.child_ids.size() + count <= UINT32_MAX &&
+           "more child ids than a list's start holds");
+    working_.nodes[id].child_list = {static_cast<uint32_t>(working_.child_ids.size()),
+                                     static_cast<uint32_t>(count)};
+    working_.child_ids.insert(working_.child_ids.end(),
+                              child_stack_.begin() + static_cast<std::ptrdiff_t>(first_child),
+                              child_stack_.end());
   }
-  set_node_children(working_, id, std::move(children));
+  child_stack_.resize(first_child);
   return id;
 }
 
@@ -165,6 +235,16 @@ IrTransactionV0::insert_ir_roots_before_each(std::span<const IrRootSpliceV0> spl
     std::erase_if(roots[i], [&other](IrNodeIdV0 root) { return other.nodes[root].deleted; });
     for (IrNodeIdV0 root : roots[i]) counts[i] += active_subtree_node_count(other, root);
   }
+  // The lists the copies grow, grown once: doubling a list of a large IR
+  // asks for fresh pages of twice its size. A splice usually replaces its
+  // anchor, which its owner marks next.
+  uint64_t copied = 0;
+  for (const uint64_t count : counts) copied += count;
+  working_.nodes.reserve(working_.nodes.size() + copied);
+  working_.child_ids.reserve(working_.child_ids.size() + copied);
+  working_.origins.reserve(working_.origins.size() + copied + splices.size());
+  working_.replacement_texts.reserve(working_.replacement_texts.size() + copied + splices.size());
+  mutated_.reserve(mutated_.size() + copied + splices.size());
 
   // Open as many consecutive keys just before each anchor as its splice
   // copies: a key moves up by the copies of every anchor at or below it, and
@@ -182,9 +262,19 @@ IrTransactionV0::insert_ir_roots_before_each(std::span<const IrRootSpliceV0> spl
   }
   std::vector<uint64_t> first_keys(splices.size());
   for (std::size_t j = 0; j < by_key.size(); ++j) first_keys[by_key[j]] = keys[j] + shifts[j];
+  // Nodes mostly come in key order, so the anchor keys at or below a node's
+  // key are found by moving on from the previous node's.
+  std::size_t at = 0;
+  uint64_t previous_key = 0;
   for (IrNodeV0& node : working_.nodes) {
-    const auto at = std::upper_bound(keys.begin(), keys.end(), node.order_key) - keys.begin();
-    node.order_key += shifts[static_cast<std::size_t>(at)];
+    if (node.order_key < previous_key) {
+      at = static_cast<std::size_t>(std::upper_bound(keys.begin(), keys.end(), node.order_key) -
+                                    keys.begin());
+    } else {
+      while (at < keys.size() && keys[at] <= node.order_key) ++at;
+    }
+    previous_key = node.order_key;
+    node.order_key += shifts[at];
   }
 
   std::vector<std::vector<IrNodeIdV0>> new_roots(splices.size());

@@ -74,6 +74,11 @@ public:
   /// mutated by the commit must lie in [`window_start`, `window_end`).
   IrTransactionV0(TransformIrV0& base, std::string label, uint64_t window_start,
                   uint64_t window_end);
+  /// As above, with room in the copy's node and origin lists for
+  /// `spare_nodes` more, for an owner that knows how many it will add: the
+  /// copy of a large IR is then not copied again to grow.
+  IrTransactionV0(TransformIrV0& base, std::string label, uint64_t window_start,
+                  uint64_t window_end, std::size_t spare_nodes);
   IrTransactionV0(IrTransactionV0&&) = default;
   IrTransactionV0& operator=(IrTransactionV0&&) = default;
   IrTransactionV0(const IrTransactionV0&) = delete;
@@ -157,19 +162,33 @@ public:
   /// higher. A refusal leaves the edited IR as it was.
   IrTransactionResultV0<void> commit() &&;
 
+  /// After a successful commit, the edited IR as it was before it; an empty
+  /// IR otherwise. Lets an owner undo the commit without having copied the
+  /// IR beforehand.
+  TransformIrV0 take_replaced_ir() &&;
+
 private:
   // Puts each splice's new roots just before its anchor in the list that
   // holds the anchor, or at that list's end when the anchor is not in it.
   void link_roots_before_anchors(std::span<const IrRootSpliceV0> splices,
                                  const std::vector<std::vector<IrNodeIdV0>>& new_roots);
 
+  // `copy_ir_subtree_before_anchor` with the copied children of the nodes
+  // being copied stacked on `child_stack_`, so that a copy allocates no list
+  // of its own.
+  IrTransactionResultV0<IrNodeIdV0> copy_subtree(IrSubtreeCopyContextV0& context,
+                                                 IrNodeIdV0 source_id,
+                                                 std::optional<IrNodeIdV0> parent);
+
   TransformIrV0 working_;
+  std::vector<IrNodeIdV0> child_stack_;
   std::string label_;
   std::optional<IrTextIndexV0> label_index_;  // of `label_` in the working copy, once used
   std::vector<IrNodeIdV0> mutated_;
   TransformIrV0* base_;
   uint64_t window_start_ = 0;
   uint64_t window_end_ = 0;
+  bool committed_ = false;  // `working_` then holds the IR the commit replaced
 };
 
 /// The nodes of `id`'s subtree that are not deleted; a deleted node hides its

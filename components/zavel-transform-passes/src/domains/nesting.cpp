@@ -9,7 +9,7 @@
 
 #include <algorithm>
 #include <array>
-#include <iterator>
+#include <span>
 
 namespace zavel_transform_passes::domains::nesting {
 namespace {
@@ -18,6 +18,7 @@ using helpers::ir_transaction::TransformIrSourceReplacementV0;
 using zavel_syntax::StyleDialect;
 using zavel_syntax::keyword::CssKeywordText;
 using zavel_syntax::utf8::trim_white_space;
+using zavel_transform_cst::transform_ir::IrByteSpanV0;
 using zavel_transform_cst::transform_ir::IrNodeKindV0;
 using zavel_transform_cst::transform_ir::IrNodeV0;
 using zavel_transform_cst::transform_ir::is_text_range;
@@ -95,6 +96,21 @@ std::vector<std::size_t> nesting_selector_offsets(std::string_view selector) {
   return offsets;
 }
 
+// `parse_nest_at_rule_selector` as a view into `prelude`.
+std::optional<std::string_view> nest_at_rule_selector(std::string_view prelude) {
+  const std::string_view text = trim_white_space(prelude);
+  if (text.size() <= 5 || !CssKeywordText(text.substr(0, 5)).equals("@nest") ||
+      !is_white_space_byte(text[5])) {
+    return std::nullopt;
+  }
+  const std::string_view selector = trim_white_space(text.substr(5));
+  if (nesting_selector_offsets(selector).empty() ||
+      !helpers::selectors::split_css_selector_list(selector)) {
+    return std::nullopt;
+  }
+  return selector;
+}
+
 // `nested` against one parent; none when the text could not mean what the
 // nesting meant.
 std::optional<std::string> expand_one(std::string_view parent, std::string_view nested) {
@@ -145,6 +161,8 @@ std::optional<zavel_cascade::model::Specificity> complex_specificity(std::string
 // nested: nesting reads a parent list as one :is(), whose specificity is
 // that of its most specific selector, while flat selectors keep their own.
 bool parents_share_specificity(std::string_view selector) {
+  // Without a comma the list holds one selector at most.
+  if (selector.find(',') == std::string_view::npos) return true;
   const auto parents = helpers::selectors::split_css_selector_list(selector);
   if (!parents || parents->size() < 2) return true;
   const auto first = complex_specificity(parents->front());
@@ -173,6 +191,53 @@ bool holds_comment(std::string_view text, StyleDialect dialect) {
   return found;
 }
 
+// Calls `visit(property, value)` for each declaration of a segment of a
+// body, as `declaration_texts_from_source_segment` reads them; false when a
+// piece is no plain declaration.
+template <class Visit> bool for_each_declaration_text(std::string_view text, Visit visit) {
+  // Most segments between nested rules are blank.
+  if (trim_white_space(text).empty()) return true;
+  const auto read_piece = [&](std::string_view piece) {
+    piece = trim_white_space(piece);
+    while (!piece.empty() && piece.back() == ';')
+      piece = trim_white_space(piece.substr(0, piece.size() - 1));
+    if (piece.empty()) return true;
+    if (piece.find_first_of("{}") != std::string_view::npos) return false;
+    std::optional<std::size_t> colon;
+    scan_outside_strings(piece, [&](std::size_t at, char byte, std::size_t depth) {
+      if (!colon && byte == ':' && depth == 0) colon = at;
+    });
+    if (!colon) return false;
+    const std::string_view property = trim_white_space(piece.substr(0, *colon));
+    const std::string_view value = trim_white_space(piece.substr(*colon + 1));
+    if (property.empty() || value.empty() || !is_plain_property(property)) return false;
+    visit(property, value);
+    return true;
+  };
+  bool read = true;
+  std::size_t piece_start = 0;
+  scan_outside_strings(text, [&](std::size_t at, char byte, std::size_t depth) {
+    if (byte != ';' || depth != 0 || !read) return;
+    read = read_piece(text.substr(piece_start, at + 1 - piece_start));
+    piece_start = at + 1;
+  });
+  return read && read_piece(text.substr(std::min(piece_start, text.size())));
+}
+
+// Appends the property (lower-cased unless custom), ": ", the value and ";".
+void append_declaration_text(std::string& out, std::string_view property, std::string_view value) {
+  const std::size_t start = out.size();
+  out += property;
+  if (!property.starts_with("--")) {
+    for (std::size_t at = start; at < out.size(); ++at) {
+      out[at] = zavel_syntax::keyword::fold_ascii(out[at]);
+    }
+  }
+  out += ": ";
+  out += value;
+  out += ';';
+}
+
 struct BlockParts {
   std::string_view prelude{};  // trimmed, before the "{"
   std::string_view body{};     // between the braces
@@ -198,7 +263,7 @@ std::optional<BlockParts> block_parts(const TransformIrV0& ir, const IrNodeV0& n
 
 // One nested child of a body.
 struct NestedRuleNode {
-  std::string selector_or_prelude{};
+  std::string_view selector_or_prelude{};  // a view into the IR's source
   IrNodeIdV0 node = 0;
   bool conditional = false;
 };
@@ -207,115 +272,108 @@ class Unwrapper {
 public:
   Unwrapper(const TransformIrV0& ir, StyleDialect dialect) : ir_(ir), dialect_(dialect) {}
 
-  // Recurses once per nesting level, so what a level reads and builds is
-  // made by `read_level`, whose frame is gone before the next level's, and
-  // the frames that stay are small: the deepest sheet the parser accepts
-  // fits a small stack.
-  std::optional<std::vector<std::string>> unwrap(std::string_view selector, IrNodeIdV0 id,
-                                                 bool nesting_required) {
-    std::optional<Level> level = read_level(selector, id, nesting_required);
-    if (!level) return std::nullopt;
-    std::vector<std::string> out = std::move(level->flat);
-    for (const NestedRuleNode& child : level->nested) {
-      if (!append_level(selector, child, out)) return std::nullopt;
+  // Appends to `out` a space and each flat rule text of the body of `id`
+  // under `selector`, in output order, and to `texts`, when given, the span
+  // of each (without its space). False, with both as they were, when the
+  // body gives nothing.
+  bool unwrap(std::string_view selector, IrNodeIdV0 id, bool nesting_required, std::string& out,
+              std::vector<IrByteSpanV0>* texts) {
+    const std::size_t out_size = out.size();
+    const std::size_t text_count = texts != nullptr ? texts->size() : 0;
+    if (unwrap_body(selector, id, nesting_required, out, texts) && out.size() > out_size) {
+      return true;
     }
-    if (out.empty()) return std::nullopt;
-    return out;
+    out.resize(out_size);
+    if (texts != nullptr) texts->resize(text_count);
+    return false;
   }
 
 private:
-  // One level of a rule: the flat rule of its own declarations, if any, and
-  // its nested rules.
-  struct Level {
-    std::vector<std::string> flat;
-    std::vector<NestedRuleNode> nested;
-  };
-
-  [[gnu::noinline]] std::optional<Level> read_level(std::string_view selector, IrNodeIdV0 id,
-                                                    bool nesting_required) const {
-    if (id >= ir_.nodes.size()) return std::nullopt;
+  bool unwrap_body(std::string_view selector, IrNodeIdV0 id, bool nesting_required,
+                   std::string& out, std::vector<IrByteSpanV0>* texts) {
+    if (id >= ir_.nodes.size()) return false;
     const std::optional<BlockParts> parts = block_parts(ir_, ir_.nodes[id]);
-    if (!parts) return std::nullopt;
-    std::vector<IrNodeIdV0> children;
-    for (const IrNodeIdV0 child : transform_ir::node_children(ir_, ir_.nodes[id])) {
-      if (child < ir_.nodes.size() && !ir_.nodes[child].deleted) children.push_back(child);
+    if (!parts) return false;
+    // Lowering lists children in document order already.
+    const std::span<const IrNodeIdV0> listed = transform_ir::node_children(ir_, ir_.nodes[id]);
+    std::vector<IrNodeIdV0> sorted;
+    std::span<const IrNodeIdV0> children = listed;
+    if (!std::ranges::all_of(listed, [&](IrNodeIdV0 child) { return child < ir_.nodes.size(); }) ||
+        !transform_ir::is_in_document_order(ir_, listed)) {
+      for (const IrNodeIdV0 child : listed) {
+        if (child < ir_.nodes.size()) sorted.push_back(child);
+      }
+      sorted = transform_ir::nodes_in_document_order(ir_, sorted);
+      children = sorted;
     }
-    children = transform_ir::nodes_in_document_order(ir_, children);
 
-    std::vector<std::string> declarations;
-    Level level;
+    // The flat rule of the body's own declarations, written in place; it
+    // goes when there are none.
+    const std::size_t rule_start = out.size();
+    out += ' ';
+    out += selector;
+    out += " {";
+    const std::size_t empty_rule = out.size();
+    std::vector<NestedRuleNode> nested;
     uint64_t segment_start = parts->body_start;
     for (const IrNodeIdV0 child : children) {
       const IrNodeV0& node = ir_.nodes[child];
-      if (node.kind != IrNodeKindV0::Rule && node.kind != IrNodeKindV0::AtRule) continue;
-      if (node.start < segment_start || node.end > parts->body_end) return std::nullopt;
-      if (!read_segment(segment_start, node.start, level.nested.empty(), declarations)) {
-        return std::nullopt;
+      if (node.deleted || (node.kind != IrNodeKindV0::Rule && node.kind != IrNodeKindV0::AtRule)) {
+        continue;
       }
+      if (node.start < segment_start || node.end > parts->body_end) return false;
+      if (!read_segment(segment_start, node.start, nested.empty(), out)) return false;
       segment_start = node.end;
       std::optional<NestedRuleNode> read = read_nested(node);
-      if (!read) return std::nullopt;
-      level.nested.push_back(std::move(*read));
+      if (!read) return false;
+      nested.push_back(*read);
     }
-    if (!read_segment(segment_start, parts->body_end, level.nested.empty(), declarations)) {
-      return std::nullopt;
+    if (!read_segment(segment_start, parts->body_end, nested.empty(), out)) return false;
+    if (nesting_required && nested.empty()) return false;
+    if (!nested.empty() && dialect_ == StyleDialect::Css && !parents_share_specificity(selector)) {
+      return false;
     }
-    if (nesting_required && level.nested.empty()) return std::nullopt;
-    if (!level.nested.empty() && dialect_ == StyleDialect::Css &&
-        !parents_share_specificity(selector)) {
-      return std::nullopt;
+    if (out.size() == empty_rule) {
+      out.resize(rule_start);
+    } else {
+      out += " }";
+      if (texts != nullptr) texts->emplace_back(rule_start + 1, out.size());
     }
-    if (!declarations.empty()) {
-      std::string rule(selector);
-      rule += " {";
-      for (const std::string& declaration : declarations) {
-        rule += ' ';
-        rule += declaration;
+
+    for (const NestedRuleNode& child : nested) {
+      if (!child.conditional) {
+        const std::optional<std::string> expanded =
+            expand_nested_selector(selector, child.selector_or_prelude);
+        if (!expanded || !unwrap(*expanded, child.node, false, out, texts)) return false;
+        continue;
       }
-      rule += " }";
-      level.flat.push_back(std::move(rule));
+      const std::size_t group_start = out.size();
+      out += ' ';
+      out += child.selector_or_prelude;
+      out += " {";
+      if (!unwrap(selector, child.node, false, out, nullptr)) return false;
+      out += " }";
+      if (texts != nullptr) texts->emplace_back(group_start + 1, out.size());
     }
-    return level;
-  }
-
-  // Unwraps the nested rule `child` of a rule under `selector` onto `out`.
-  [[gnu::noinline]] bool append_level(std::string_view selector, const NestedRuleNode& child,
-                                      std::vector<std::string>& out) {
-    if (!child.conditional) {
-      const std::optional<std::string> expanded =
-          expand_nested_selector(selector, child.selector_or_prelude);
-      if (!expanded) return false;
-      std::optional<std::vector<std::string>> inner = unwrap(*expanded, child.node, false);
-      if (!inner) return false;
-      out.insert(out.end(), std::make_move_iterator(inner->begin()),
-                 std::make_move_iterator(inner->end()));
-      return true;
-    }
-    std::optional<std::vector<std::string>> inner = unwrap(selector, child.node, false);
-    if (!inner) return false;
-    std::string group = child.selector_or_prelude + " {";
-    for (const std::string& text : *inner) {
-      group += ' ';
-      group += text;
-    }
-    group += " }";
-    out.push_back(std::move(group));
     return true;
   }
 
-  // Reads the body text on [start, end) into `declarations`; after a nested
-  // rule only blank text may follow, since a declaration there applies after
-  // it in the cascade of current CSS (and before it in older readings).
-  bool read_segment(uint64_t start, uint64_t end, bool before_nested,
-                    std::vector<std::string>& declarations) const {
+  // Appends the declarations of the body text on [start, end) to `out`,
+  // each after a space; after a nested rule only blank text may follow,
+  // since a declaration there applies after it in the cascade of current
+  // CSS (and before it in older readings).
+  bool read_segment(uint64_t start, uint64_t end, bool before_nested, std::string& out) const {
     if (end < start || !is_text_range(ir_.source, start, end)) return false;
-    std::optional<std::vector<std::string>> read = declaration_texts_from_source_segment(
-        std::string_view(ir_.source).substr(start, end - start));
-    if (!read) return false;
-    if (!before_nested && !read->empty()) return false;
-    declarations.insert(declarations.end(), std::make_move_iterator(read->begin()),
-                        std::make_move_iterator(read->end()));
-    return true;
+    bool any = false;
+    const bool read =
+        for_each_declaration_text(std::string_view(ir_.source).substr(start, end - start),
+                                  [&](std::string_view property, std::string_view value) {
+                                    any = true;
+                                    if (!before_nested) return;
+                                    out += ' ';
+                                    append_declaration_text(out, property, value);
+                                  });
+    return read && (before_nested || !any);
   }
 
   std::optional<NestedRuleNode> read_nested(const IrNodeV0& node) const {
@@ -325,13 +383,13 @@ private:
       if (parts->prelude.empty() || !helpers::selectors::split_css_selector_list(parts->prelude)) {
         return std::nullopt;
       }
-      return NestedRuleNode{std::string(parts->prelude), node.id, false};
+      return NestedRuleNode{parts->prelude, node.id, false};
     }
-    if (auto selector = parse_nest_at_rule_selector(parts->prelude)) {
-      return NestedRuleNode{std::move(*selector), node.id, false};
+    if (std::optional<std::string_view> selector = nest_at_rule_selector(parts->prelude)) {
+      return NestedRuleNode{*selector, node.id, false};
     }
     if (!is_supported_nested_conditional_group_rule(parts->prelude)) return std::nullopt;
-    return NestedRuleNode{std::string(parts->prelude), node.id, true};
+    return NestedRuleNode{parts->prelude, node.id, true};
   }
 
   const TransformIrV0& ir_;
@@ -383,17 +441,9 @@ std::optional<std::string> expand_nested_selector(std::string_view parent,
 }
 
 std::optional<std::string> parse_nest_at_rule_selector(std::string_view prelude) {
-  const std::string_view text = trim_white_space(prelude);
-  if (text.size() <= 5 || !CssKeywordText(text.substr(0, 5)).equals("@nest") ||
-      !is_white_space_byte(text[5])) {
-    return std::nullopt;
-  }
-  const std::string_view selector = trim_white_space(text.substr(5));
-  if (nesting_selector_offsets(selector).empty() ||
-      !helpers::selectors::split_css_selector_list(selector)) {
-    return std::nullopt;
-  }
-  return std::string(selector);
+  const std::optional<std::string_view> selector = nest_at_rule_selector(prelude);
+  if (!selector) return std::nullopt;
+  return std::string(*selector);
 }
 
 bool is_supported_nested_conditional_group_rule(std::string_view prelude) {
@@ -405,39 +455,12 @@ bool is_supported_nested_conditional_group_rule(std::string_view prelude) {
 
 std::optional<std::vector<std::string>>
 declaration_texts_from_source_segment(std::string_view text) {
-  // Most segments between nested rules are blank.
-  if (trim_white_space(text).empty()) return std::vector<std::string>{};
-  std::vector<std::string_view> pieces;
-  std::size_t piece_start = 0;
-  scan_outside_strings(text, [&](std::size_t at, char byte, std::size_t depth) {
-    if (byte != ';' || depth != 0) return;
-    pieces.push_back(text.substr(piece_start, at + 1 - piece_start));
-    piece_start = at + 1;
-  });
-  pieces.push_back(text.substr(std::min(piece_start, text.size())));
   std::vector<std::string> declarations;
-  for (std::string_view piece : pieces) {
-    piece = trim_white_space(piece);
-    while (!piece.empty() && piece.back() == ';')
-      piece = trim_white_space(piece.substr(0, piece.size() - 1));
-    if (piece.empty()) continue;
-    if (piece.find_first_of("{}") != std::string_view::npos) return std::nullopt;
-    std::optional<std::size_t> colon;
-    scan_outside_strings(piece, [&](std::size_t at, char byte, std::size_t depth) {
-      if (!colon && byte == ':' && depth == 0) colon = at;
-    });
-    if (!colon) return std::nullopt;
-    const std::string_view property = trim_white_space(piece.substr(0, *colon));
-    const std::string_view value = trim_white_space(piece.substr(*colon + 1));
-    if (property.empty() || value.empty() || !is_plain_property(property)) return std::nullopt;
-    std::string declaration(property);
-    if (!property.starts_with("--")) {
-      for (char& byte : declaration) byte = zavel_syntax::keyword::fold_ascii(byte);
-    }
-    declaration += ": ";
-    declaration += value;
-    declaration += ';';
-    declarations.push_back(std::move(declaration));
+  if (!for_each_declaration_text(text, [&](std::string_view property, std::string_view value) {
+        declarations.emplace_back();
+        append_declaration_text(declarations.back(), property, value);
+      })) {
+    return std::nullopt;
   }
   return declarations;
 }
@@ -452,7 +475,15 @@ std::optional<std::string_view> rule_body_from_ir(const TransformIrV0& ir, IrNod
 std::optional<std::vector<std::string>>
 unwrap_nested_rule_body_from_ir(const TransformIrV0& ir, StyleDialect dialect,
                                 std::string_view selector, IrNodeIdV0 id, bool nesting_required) {
-  return Unwrapper(ir, dialect).unwrap(selector, id, nesting_required);
+  std::string flat;
+  std::vector<IrByteSpanV0> texts;
+  if (!Unwrapper(ir, dialect).unwrap(selector, id, nesting_required, flat, &texts)) {
+    return std::nullopt;
+  }
+  std::vector<std::string> rules;
+  rules.reserve(texts.size());
+  for (const auto& [start, end] : texts) rules.push_back(flat.substr(start, end - start));
+  return rules;
 }
 
 IrHelperResult<uint64_t> unwrap_css_nesting_with_ir_transaction_on_ir(TransformIrV0& ir,
@@ -473,6 +504,7 @@ IrHelperResult<uint64_t> unwrap_css_nesting_with_ir_transaction_on_ir(TransformI
   std::vector<TransformIrSourceReplacementV0> edits;
   uint64_t unwrapped_end = 0;
   Unwrapper unwrapper(ir, dialect);
+  std::string flat;  // a space, then the flat rules of a candidate joined by spaces
   for (const IrNodeIdV0 id : candidates) {
     const IrNodeV0& node = ir.nodes[id];
     if (node.start < unwrapped_end) continue;
@@ -487,27 +519,17 @@ IrHelperResult<uint64_t> unwrap_css_nesting_with_ir_transaction_on_ir(TransformI
     if (text.find("#{") != std::string_view::npos || text.find("@{") != std::string_view::npos) {
       continue;
     }
-    std::optional<std::vector<std::string>> rules = unwrapper.unwrap(parts->prelude, id, true);
-    if (!rules) continue;
-    std::string flat;
-    for (const std::string& rule : *rules) {
-      if (!flat.empty()) flat += ' ';
-      flat += rule;
-    }
-    if (flat.size() > std::max(MIN_FLAT_BYTES, FLAT_GROWTH * text.size())) continue;
-    edits.push_back({std::move(flat), node.start, node.end, RULE_TARGET});
+    flat.clear();
+    if (!unwrapper.unwrap(parts->prelude, id, true, flat, nullptr)) continue;
+    if (flat.size() - 1 > std::max(MIN_FLAT_BYTES, FLAT_GROWTH * text.size())) continue;
+    edits.push_back({flat.substr(1), node.start, node.end, RULE_TARGET});
     unwrapped_end = node.end;
   }
   if (edits.empty()) return 0;
-  // A commit whose printing failed stands; the IR the pass found comes back.
-  TransformIrV0 before = ir;
-  const auto replaced = helpers::ir_transaction::replace_ir_nodes_with_inserted_ir_roots_in_ir(
-      ir, PASS_ID, edits, dialect);
-  if (!replaced) {
-    ir = std::move(before);
-    return tl::make_unexpected(replaced.error());
-  }
-  return *replaced;
+  // A commit whose printing failed would stand; the IR the pass found
+  // comes back instead.
+  return helpers::ir_transaction::replace_ir_nodes_with_inserted_ir_roots_in_ir(
+      ir, PASS_ID, edits, dialect, helpers::ir_transaction::OnPrintingFailure::RestoreIr);
 }
 
 }  // namespace zavel_transform_passes::domains::nesting

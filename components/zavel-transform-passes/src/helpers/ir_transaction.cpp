@@ -1,5 +1,6 @@
 #include "zavel-transform-passes/src/helpers/ir_transaction.hpp"
 
+#include "zavel-syntax/src/keyword.hpp"
 #include "zavel-syntax/src/utf8.hpp"
 #include "zavel-transform-cst/src/transform_ir/lowering.hpp"
 #include "zavel-transform-cst/src/transform_ir/materialize.hpp"
@@ -9,6 +10,8 @@
 #include <array>
 #include <limits>
 #include <optional>
+#include <span>
+#include <string>
 #include <tuple>
 #include <utility>
 
@@ -384,22 +387,17 @@ IrHelperResult<void> validate_targets(const TransformIrV0& ir, std::span<const T
 IrHelperResult<uint64_t>
 commit_and_record(TransformIrV0& ir, IrTransactionV0 transaction, uint64_t old_length,
                   std::span<const IrByteSpanV0> spans, uint64_t count,
-                  OnPrintingFailure on_printing_failure = OnPrintingFailure::KeepCommit) {
-  // The IR as it was is moved aside, not copied: the commit replaces it
-  // whole, reading only its revision.
-  std::optional<TransformIrV0> previous;
-  if (on_printing_failure == OnPrintingFailure::RestoreIr) {
-    previous.emplace(std::move(ir));
-    ir.revision = previous->revision;
-  }
+                  OnPrintingFailure on_printing_failure = OnPrintingFailure::KeepCommit,
+                  const zavel_transform_cst::transform_ir::IrParsedTextV0* parsed = nullptr) {
   if (auto committed = std::move(transaction).commit(); !committed) {
-    if (previous) ir = std::move(*previous);
     return fail(TransactionFailure{committed.error()});
   }
   const auto printed =
-      zavel_transform_cst::transform_ir::materialize_transform_ir_printed_source(ir);
+      zavel_transform_cst::transform_ir::materialize_transform_ir_printed_source(ir, parsed);
   if (!printed) {
-    if (previous) ir = std::move(*previous);
+    if (on_printing_failure == OnPrintingFailure::RestoreIr) {
+      ir = std::move(transaction).take_replaced_ir();
+    }
     return fail(MaterializationFailure{printed.error()});
   }
   record_ir_transaction_commit_with_spans(old_length, printed->size(), spans);
@@ -588,57 +586,125 @@ std::optional<TransformIrV0> cut_fragment(const TransformIrV0& whole, std::strin
   return cut;
 }
 
-// The fragment of each edit, lowered alone. Lowering costs the same few
-// thousand instructions however short the text, so the fragments of a
-// sheet without indentation are first lowered together, one per line, and
-// cut apart: a fragment keeps its cut when the texts read apart cleanly
-// (no parse error, no root across two of them) and it is a clean list of
-// rules there, which its text alone then also is; the others are lowered
-// alone.
-std::vector<TransformIrV0> lower_fragments(std::span<const Edit* const> kept,
-                                           zavel_syntax::StyleDialect dialect,
-                                           std::string_view pass_id) {
-  const std::string label = "zavel-transform-passes." + std::string(pass_id) + ".inserted-";
+// Cuts the fragment of each edit out of `whole`, a lowering of a text that
+// holds the text of edit i at `offsets[i]` (ascending): a fragment keeps
+// its cut when `whole` reads cleanly, no root of it runs across the start
+// or end of an edit's text, and the cut is a clean list of rules, which its
+// text alone then also is. The others stay none.
+std::vector<std::optional<TransformIrV0>> cut_fragments(const TransformIrV0& whole,
+                                                        std::span<const Edit* const> kept,
+                                                        std::span<const uint64_t> offsets) {
   std::vector<std::optional<TransformIrV0>> cuts(kept.size());
-  if (kept.size() >= 2 &&
-      (dialect == zavel_syntax::StyleDialect::Css || dialect == zavel_syntax::StyleDialect::Scss)) {
-    std::string joined;
-    std::vector<uint64_t> offsets;
-    for (const Edit* edit : kept) {
-      offsets.push_back(joined.size());
-      joined += edit->text;
-      joined += '\n';
+  std::vector<std::vector<IrNodeIdV0>> roots(kept.size());
+  bool apart = whole.parse_error_count == 0 && whole.parse_error_spans.empty();
+  for (IrNodeIdV0 root : visible_roots(whole)) {
+    if (!apart) break;
+    const IrNodeV0& node = whole.nodes[root];
+    const auto after = std::upper_bound(offsets.begin(), offsets.end(), node.start);
+    if (after != offsets.begin()) {
+      const auto at = static_cast<std::size_t>(after - offsets.begin() - 1);
+      if (node.start < offsets[at] + kept[at]->text.size()) {
+        apart = node.end <= offsets[at] + kept[at]->text.size();
+        roots[at].push_back(root);
+        continue;
+      }
     }
-    const TransformIrV0 whole =
-        zavel_transform_cst::transform_ir::lowering::lower_transform_ir_from_source(joined, dialect,
-                                                                                    label + "all");
-    std::vector<std::vector<IrNodeIdV0>> roots(kept.size());
-    bool apart = whole.parse_error_count == 0 && whole.parse_error_spans.empty();
-    for (IrNodeIdV0 root : visible_roots(whole)) {
-      if (!apart) break;
-      const IrNodeV0& node = whole.nodes[root];
-      const std::size_t at = static_cast<std::size_t>(
-          std::upper_bound(offsets.begin(), offsets.end(), node.start) - offsets.begin() - 1);
-      apart = node.end <= offsets[at] + kept[at]->text.size();
-      roots[at].push_back(root);
-    }
-    std::vector<IrNodeIdV0> new_ids(apart ? whole.nodes.size() : 0);
-    std::vector<IrNodeIdV0> ids;
-    std::vector<IrNodeIdV0> pending;
-    for (std::size_t i = 0; apart && i < kept.size(); ++i) {
-      cuts[i] = cut_fragment(whole, kept[i]->text, offsets[i], roots[i], new_ids, ids, pending);
-      if (cuts[i] && !is_structural_fragment(*cuts[i], visible_roots(*cuts[i]))) cuts[i].reset();
-    }
+    // Between the texts of two edits: it must end before the next starts.
+    apart = after == offsets.end() || node.end <= *after;
   }
-  std::vector<TransformIrV0> fragments;
-  fragments.reserve(kept.size());
+  if (!apart) return cuts;
+  std::vector<IrNodeIdV0> new_ids(whole.nodes.size());
+  std::vector<IrNodeIdV0> ids;
+  std::vector<IrNodeIdV0> pending;
   for (std::size_t i = 0; i < kept.size(); ++i) {
-    fragments.push_back(
-        cuts[i] ? std::move(*cuts[i])
-                : zavel_transform_cst::transform_ir::lowering::lower_transform_ir_from_source(
-                      kept[i]->text, dialect, label + std::to_string(i)));
+    cuts[i] = cut_fragment(whole, kept[i]->text, offsets[i], roots[i], new_ids, ids, pending);
+    if (cuts[i] && !is_structural_fragment(*cuts[i], visible_roots(*cuts[i]))) cuts[i].reset();
   }
-  return fragments;
+  return cuts;
+}
+
+// Whether `text` may hold a CSS Modules statement or declaration, whose
+// lowering reads facts of the whole sheet rather than of one statement.
+bool may_hold_css_modules_facts(std::string_view text) {
+  constexpr std::array<std::string_view, 4> MARKERS = {"@value", "composes", ":import", ":export"};
+  return std::ranges::any_of(MARKERS, [&](std::string_view marker) {
+    return std::search(text.begin(), text.end(), marker.begin(), marker.end(), [](char l, char r) {
+             return zavel_syntax::keyword::fold_ascii(l) == r;
+           }) != text.end();
+  });
+}
+
+// The fragment of each edit of a request, and, when they were read as part
+// of the whole text the request prints, the lowering of that text.
+struct LoweredFragments {
+  std::vector<TransformIrV0> fragments{};
+  std::optional<TransformIrV0> printed{};
+};
+
+// The fragment of each edit of `lowered` (some of `kept`, in order).
+// Lowering costs the same few thousand instructions however short the
+// text, so in a sheet without indentation the fragments are read together
+// and cut apart (`cut_fragments`); those whose cut fails are lowered
+// alone. When the edits rewrite most of the sheet, printing would parse
+// the printed text whole again, so that text (the source with each edit's
+// span replaced by its text) is what is lowered: printing then takes its
+// blocks. Otherwise the fragments are lowered together, one per line.
+LoweredFragments lower_fragments(const TransformIrV0& ir, std::span<const Edit* const> kept,
+                                 std::span<const Edit* const> lowered,
+                                 zavel_syntax::StyleDialect dialect, std::string_view pass_id) {
+  namespace lowering = zavel_transform_cst::transform_ir::lowering;
+  const std::string label = "zavel-transform-passes." + std::string(pass_id) + ".inserted-";
+  LoweredFragments result;
+  std::vector<std::optional<TransformIrV0>> cuts(lowered.size());
+  if (lowered.size() >= 2 &&
+      (dialect == zavel_syntax::StyleDialect::Css || dialect == zavel_syntax::StyleDialect::Scss)) {
+    std::string printed;
+    std::vector<uint64_t> offsets;
+    uint64_t lowered_bytes = 0;
+    uint64_t copied = 0;
+    std::size_t next = 0;
+    for (const Edit* edit : kept) {
+      if (edit->start < copied || edit->end > ir.source.size()) break;
+      printed.append(ir.source, copied, edit->start - copied);
+      if (next < lowered.size() && lowered[next] == edit) {
+        offsets.push_back(printed.size());
+        lowered_bytes += edit->text.size();
+        ++next;
+      }
+      printed += edit->text;
+      copied = edit->end;
+    }
+    printed.append(ir.source, std::min<uint64_t>(copied, ir.source.size()));
+    if (next == lowered.size() && lowered_bytes * 2 > printed.size() &&
+        !may_hold_css_modules_facts(printed)) {
+      TransformIrV0 whole =
+          lowering::lower_transform_ir_from_source(printed, dialect, label + "all");
+      cuts = cut_fragments(whole, lowered, offsets);
+      if (std::ranges::all_of(cuts, [](const auto& cut) { return cut.has_value(); })) {
+        result.printed = std::move(whole);
+      } else {
+        cuts.assign(lowered.size(), std::nullopt);
+      }
+    }
+    if (!result.printed) {
+      std::string joined;
+      offsets.clear();
+      for (const Edit* edit : lowered) {
+        offsets.push_back(joined.size());
+        joined += edit->text;
+        joined += '\n';
+      }
+      cuts = cut_fragments(lowering::lower_transform_ir_from_source(joined, dialect, label + "all"),
+                           lowered, offsets);
+    }
+  }
+  result.fragments.reserve(lowered.size());
+  for (std::size_t i = 0; i < lowered.size(); ++i) {
+    result.fragments.push_back(cuts[i] ? std::move(*cuts[i])
+                                       : lowering::lower_transform_ir_from_source(
+                                             lowered[i]->text, dialect, label + std::to_string(i)));
+  }
+  return result;
 }
 
 }  // namespace
@@ -853,7 +919,8 @@ namespace {
 // empty text deletes the node. Edits overlapping an earlier one are left out.
 IrHelperResult<uint64_t> insert_ir_roots_in_ir(TransformIrV0& ir, std::string_view pass_id,
                                                std::vector<std::pair<const Edit*, bool>> edits,
-                                               zavel_syntax::StyleDialect dialect) {
+                                               zavel_syntax::StyleDialect dialect,
+                                               OnPrintingFailure on_printing_failure) {
   std::stable_sort(edits.begin(), edits.end(),
                    [](const auto& l, const auto& r) { return l.first->start < r.first->start; });
   std::vector<const Edit*> kept;
@@ -881,12 +948,16 @@ IrHelperResult<uint64_t> insert_ir_roots_in_ir(TransformIrV0& ir, std::string_vi
     fragment_of[i] = lowered.size();
     lowered.push_back(kept[i]);
   }
-  const std::vector<TransformIrV0> fragments = lower_fragments(lowered, dialect, pass_id);
+  const LoweredFragments lowering = lower_fragments(ir, kept, lowered, dialect, pass_id);
+  const std::vector<TransformIrV0>& fragments = lowering.fragments;
   std::vector<IrByteSpanV0> spans;
   for (IrNodeIdV0 anchor : anchors) spans.push_back(span_of(ir.nodes[anchor]));
   const uint64_t old_length = ir.source.size();
   const IrByteSpanV0 affected = affected_span(ir, spans);
-  IrTransactionV0 transaction(ir, std::string(pass_id), affected.first, affected.second);
+  // Room for every node a splice may copy, and for the anchors' marks.
+  std::size_t spare = kept.size();
+  for (const TransformIrV0& fragment : fragments) spare += fragment.nodes.size();
+  IrTransactionV0 transaction(ir, std::string(pass_id), affected.first, affected.second, spare);
   // The fragments that are clean lists of rules are spliced all at once, so
   // that many of them cost one pass over the IR; the others replace their
   // anchor's text.
@@ -918,20 +989,27 @@ IrHelperResult<uint64_t> insert_ir_roots_in_ir(TransformIrV0& ir, std::string_vi
       return fail(TransactionFailure{deleted.error()});
     }
   }
-  return commit_and_record(ir, std::move(transaction), old_length, spans, kept.size());
+  std::optional<zavel_transform_cst::transform_ir::IrParsedTextV0> parsed;
+  if (lowering.printed) {
+    parsed = {.language = lowering.printed->language,
+              .text = lowering.printed->source,
+              .block_spans = lowering.printed->block_spans,
+              .parses_cleanly = lowering.printed->source_parses_cleanly};
+  }
+  return commit_and_record(ir, std::move(transaction), old_length, spans, kept.size(),
+                           on_printing_failure, parsed ? &*parsed : nullptr);
 }
 
 }  // namespace
 
-IrHelperResult<uint64_t>
-replace_ir_nodes_with_inserted_ir_roots_in_ir(TransformIrV0& ir, std::string_view pass_id,
-                                              std::span<const Edit> edits,
-                                              zavel_syntax::StyleDialect dialect) {
+IrHelperResult<uint64_t> replace_ir_nodes_with_inserted_ir_roots_in_ir(
+    TransformIrV0& ir, std::string_view pass_id, std::span<const Edit> edits,
+    zavel_syntax::StyleDialect dialect, OnPrintingFailure on_printing_failure) {
   std::vector<std::pair<const Edit*, bool>> parsed;
   for (const Edit& edit : edits) {
     if (!edit.text.empty()) parsed.emplace_back(&edit, true);
   }
-  return insert_ir_roots_in_ir(ir, pass_id, std::move(parsed), dialect);
+  return insert_ir_roots_in_ir(ir, pass_id, std::move(parsed), dialect, on_printing_failure);
 }
 
 IrHelperResult<uint64_t> replace_ir_nodes_with_texts_or_inserted_ir_roots_in_ir(
@@ -940,7 +1018,8 @@ IrHelperResult<uint64_t> replace_ir_nodes_with_texts_or_inserted_ir_roots_in_ir(
   std::vector<std::pair<const Edit*, bool>> edits;
   for (const Edit& edit : parsed) edits.emplace_back(&edit, true);
   for (const Edit& edit : replaced) edits.emplace_back(&edit, false);
-  return insert_ir_roots_in_ir(ir, pass_id, std::move(edits), dialect);
+  return insert_ir_roots_in_ir(ir, pass_id, std::move(edits), dialect,
+                               OnPrintingFailure::KeepCommit);
 }
 
 }  // namespace zavel_transform_passes::helpers::ir_transaction

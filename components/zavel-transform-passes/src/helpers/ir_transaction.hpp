@@ -158,10 +158,10 @@ replace_ir_node_with_inserted_nodes_in_ir(TransformIrV0& ir, std::string_view pa
 /// `dialect`: the fragment's top-level rules take the node's place, or its
 /// text does when it is not a clean list of rules. Answers the number of
 /// edits with text kept.
-IrHelperResult<uint64_t>
-replace_ir_nodes_with_inserted_ir_roots_in_ir(TransformIrV0& ir, std::string_view pass_id,
-                                              std::span<const TransformIrSourceReplacementV0> edits,
-                                              zavel_syntax::StyleDialect dialect);
+IrHelperResult<uint64_t> replace_ir_nodes_with_inserted_ir_roots_in_ir(
+    TransformIrV0& ir, std::string_view pass_id,
+    std::span<const TransformIrSourceReplacementV0> edits, zavel_syntax::StyleDialect dialect,
+    OnPrintingFailure on_printing_failure = OnPrintingFailure::KeepCommit);
 
 /// Each edit names a node (its kind on exactly its span), all in one
 /// transaction: an edit of `parsed` puts the top-level rules of its text in
