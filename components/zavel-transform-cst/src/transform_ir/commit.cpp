@@ -267,6 +267,11 @@ IrTransactionResultV0<void> check_transform_ir_commit(const TransformIrV0& worki
 }
 
 IrTransactionResultV0<void> IrTransactionV0::commit() && {
+  TransformIrV0 previous;
+  return std::move(*this).commit_keeping_previous(previous);
+}
+
+IrTransactionResultV0<void> IrTransactionV0::commit_keeping_previous(TransformIrV0& previous) && {
   if (auto checked = check_transform_ir_commit(working_, mutated_, window_start_, window_end_);
       !checked) {
     return checked;
@@ -274,6 +279,7 @@ IrTransactionResultV0<void> IrTransactionV0::commit() && {
   count_transform_ir_event(TransformIrTelemetryCounter::TransactionCommits);
   refresh_transform_ir_metadata(working_);
   working_.revision = base::saturating_increment(base_->revision);
+  previous = std::move(*base_);
   *base_ = std::move(working_);
   label_.clear();
   mutated_.clear();

@@ -157,6 +157,11 @@ public:
   /// higher. A refusal leaves the edited IR as it was.
   IrTransactionResultV0<void> commit() &&;
 
+  /// `commit`, and on success the edited IR as it stood before moves into
+  /// `previous`: an owner that may still undo the edit (when what it prints
+  /// is not what the owner meant) keeps no copy of its own for that.
+  IrTransactionResultV0<void> commit_keeping_previous(TransformIrV0& previous) &&;
+
 private:
   // Puts each splice's new roots just before its anchor in the list that
   // holds the anchor, or at that list's end when the anchor is not in it.

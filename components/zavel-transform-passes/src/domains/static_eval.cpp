@@ -633,12 +633,14 @@ IrHelperResult<uint64_t> run_at_rule_sweeps(TransformIrV0& ir, zavel_syntax::Sty
         .push_back({std::move(text), original[i].start, original[i].end, AT_RULE_TARGET});
     i = next;
   }
-  TransformIrV0 before = ir;
+  // A refused transaction leaves the IR as it was; a committed one hands
+  // back the IR it replaced, so the pass need not copy it to undo.
+  std::optional<TransformIrV0> before;
   const auto committed =
       helpers::ir_transaction::replace_ir_nodes_with_texts_or_inserted_ir_roots_in_ir(
-          ir, pass_label, parsed, replaced, dialect);
+          ir, pass_label, parsed, replaced, dialect, &before);
   if (committed && ir.source == run.text) return run.total;
-  ir = std::move(before);
+  if (before) ir = std::move(*before);
   return commit_at_rule_sweeps_one_by_one(ir, dialect, pass_label, at_keyword, decide);
 }
 

@@ -374,11 +374,19 @@ IrHelperResult<void> validate_targets(const TransformIrV0& ir, std::span<const T
   return {};
 }
 
-// Commits, re-materialises and records: the end every helper shares.
+// Commits, re-materialises and records: the end every helper shares. With
+// `previous`, a commit leaves there the IR as it was before.
 IrHelperResult<uint64_t> commit_and_record(TransformIrV0& ir, IrTransactionV0 transaction,
                                            uint64_t old_length, std::span<const IrByteSpanV0> spans,
-                                           uint64_t count) {
-  if (auto committed = std::move(transaction).commit(); !committed) {
+                                           uint64_t count,
+                                           std::optional<TransformIrV0>* previous = nullptr) {
+  if (previous != nullptr) {
+    TransformIrV0 before;
+    if (auto committed = std::move(transaction).commit_keeping_previous(before); !committed) {
+      return fail(TransactionFailure{committed.error()});
+    }
+    *previous = std::move(before);
+  } else if (auto committed = std::move(transaction).commit(); !committed) {
     return fail(TransactionFailure{committed.error()});
   }
   const auto printed =
@@ -825,7 +833,8 @@ namespace {
 // empty text deletes the node. Edits overlapping an earlier one are left out.
 IrHelperResult<uint64_t> insert_ir_roots_in_ir(TransformIrV0& ir, std::string_view pass_id,
                                                std::vector<std::pair<const Edit*, bool>> edits,
-                                               zavel_syntax::StyleDialect dialect) {
+                                               zavel_syntax::StyleDialect dialect,
+                                               std::optional<TransformIrV0>* previous = nullptr) {
   std::stable_sort(edits.begin(), edits.end(),
                    [](const auto& l, const auto& r) { return l.first->start < r.first->start; });
   std::vector<const Edit*> kept;
@@ -890,7 +899,7 @@ IrHelperResult<uint64_t> insert_ir_roots_in_ir(TransformIrV0& ir, std::string_vi
       return fail(TransactionFailure{deleted.error()});
     }
   }
-  return commit_and_record(ir, std::move(transaction), old_length, spans, kept.size());
+  return commit_and_record(ir, std::move(transaction), old_length, spans, kept.size(), previous);
 }
 
 }  // namespace
@@ -908,11 +917,12 @@ replace_ir_nodes_with_inserted_ir_roots_in_ir(TransformIrV0& ir, std::string_vie
 
 IrHelperResult<uint64_t> replace_ir_nodes_with_texts_or_inserted_ir_roots_in_ir(
     TransformIrV0& ir, std::string_view pass_id, std::span<const Edit> parsed,
-    std::span<const Edit> replaced, zavel_syntax::StyleDialect dialect) {
+    std::span<const Edit> replaced, zavel_syntax::StyleDialect dialect,
+    std::optional<TransformIrV0>* previous) {
   std::vector<std::pair<const Edit*, bool>> edits;
   for (const Edit& edit : parsed) edits.emplace_back(&edit, true);
   for (const Edit& edit : replaced) edits.emplace_back(&edit, false);
-  return insert_ir_roots_in_ir(ir, pass_id, std::move(edits), dialect);
+  return insert_ir_roots_in_ir(ir, pass_id, std::move(edits), dialect, previous);
 }
 
 }  // namespace zavel_transform_passes::helpers::ir_transaction
