@@ -366,14 +366,22 @@ std::vector<std::pair<std::size_t, bool>> media_query_splittability(std::string_
     } else if (depth == 0 && byte == ',') {
       queries.emplace_back(at, may_split);
       may_split = true;
-    } else if (depth == 0 &&
-               (media_keyword_at(lowered, at, "not") || media_keyword_at(lowered, at, "or"))) {
+    } else if (depth == 0 && ((byte == 'n' && media_keyword_at(lowered, at, "not")) ||
+                              (byte == 'o' && media_keyword_at(lowered, at, "or")))) {
       may_split = false;
     }
   }
   queries.emplace_back(lowered.size(), may_split);
   return queries;
 }
+
+// The bytes the block scan of an at-rule acts on: quotes, a comment's "/"
+// and braces.
+constexpr std::array<bool, 256> BLOCK_SCAN_BYTES = [] {
+  std::array<bool, 256> bytes{};
+  for (const unsigned char byte : std::string_view("\"'/{}")) bytes[byte] = true;
+  return bytes;
+}();
 
 // Where a source slice starts, or none when it does not sit on a code point.
 bool is_boundary(std::string_view source, uint64_t offset) {
@@ -696,7 +704,9 @@ parse_static_media_top_level_parts(std::string_view text, std::string_view separ
       ++depth;
     } else if (byte == ')') {
       depth = depth == 0 ? 0 : depth - 1;
-    } else if (depth == 0 && (is_comma ? byte == ',' : media_keyword_at(text, at, separator))) {
+    } else if (depth == 0 && (is_comma ? byte == ','
+                                       : (separator.empty() || byte == separator.front()) &&
+                                             media_keyword_at(text, at, separator))) {
       const std::string_view part = trim_white_space(text.substr(part_start, at - part_start));
       if (part.empty()) return std::nullopt;
       parts.push_back(part);
@@ -736,9 +746,13 @@ bool unit_is_absolute_length(std::string_view unit) {
 }
 
 std::string normalize_static_media_range_value(std::string_view value) {
-  std::string folded = functions::substitute_static_css_function_references_in_value_until_stable(
-                           value, static_math_function_table())
-                           .value_or(std::string(value));
+  // Only a call folds, and every call has its "(".
+  std::string folded =
+      value.find('(') == std::string_view::npos
+          ? std::string(value)
+          : functions::substitute_static_css_function_references_in_value_until_stable(
+                value, static_math_function_table())
+                .value_or(std::string(value));
   const auto numeric = number::parse_numeric_value_with_unit(folded);
   if (!numeric || numeric->unit.empty()) return folded;
   const std::string unit = lower_ascii(numeric->unit);
@@ -864,6 +878,9 @@ std::optional<StaticAtRuleView> static_at_rule_ir_view(std::string_view source, 
   std::optional<std::size_t> close;
   std::size_t depth = 0;
   for (std::size_t at = prelude_start; at < end && !close; ++at) {
+    // Most of a body is text the scan passes over.
+    while (at < end && !BLOCK_SCAN_BYTES[static_cast<unsigned char>(source[at])]) ++at;
+    if (at == end) break;
     const char byte = source[at];
     if (byte == '"' || byte == '\'') {
       at = helpers::values::quoted_string_close(source.substr(0, end), at);
