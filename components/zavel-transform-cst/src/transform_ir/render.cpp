@@ -153,8 +153,16 @@ bool places_unedited_subtree(const TransformIrV0& ir, IrNodeIdV0 id, uint64_t sh
                              RenderedSpanTableV0* spans) {
   const IrNodeV0& node = ir.nodes[id];
   const std::span<const IrNodeIdV0> children = node_children(ir, node);
-  if (!is_in_document_order(ir, children) || std::ranges::find(children, id) != children.end()) {
-    return false;
+  // As `printed_children` reads them in place: in document order, without
+  // `id` itself.
+  for (std::size_t k = 0; k < children.size(); ++k) {
+    if (children[k] == id) return false;
+    if (k == 0) continue;
+    const IrNodeV0& before = ir.nodes[children[k - 1]];
+    const IrNodeV0& after = ir.nodes[children[k]];
+    if (std::pair(after.start, after.order_key) < std::pair(before.start, before.order_key)) {
+      return false;
+    }
   }
   uint64_t position = node.start;
   for (std::size_t first = 0; first < children.size();) {
@@ -631,10 +639,8 @@ IrRenderResultV0<void> validate_node_origins(const TransformIrV0& ir) {
       return render_error(IrRenderErrorKindV0::MissingOrigin, {node.id});
     }
     const auto* original = std::get_if<OriginalTextOriginV0>(&ir.origins[node.origin]);
-    if (original) {
-      if (auto range = source_range(ir, node.id, original->start, original->end); !range) {
-        return tl::make_unexpected(range.error());
-      }
+    if (original && !is_text_range(ir.source, original->start, original->end)) {
+      return tl::make_unexpected(source_range(ir, node.id, original->start, original->end).error());
     }
   }
   return {};
