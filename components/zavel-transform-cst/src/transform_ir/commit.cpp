@@ -116,6 +116,18 @@ IrTransactionResultV0<void> check_declaration_placement(const TransformIrV0& ir)
 }
 
 IrTransactionResultV0<void> check_order_keys(const TransformIrV0& ir) {
+  // Keys that rise with the ids, as lowering gives them, repeat none.
+  bool rising = true;
+  std::optional<uint64_t> last_key;
+  for (const IrNodeV0& node : ir.nodes) {
+    if (node.deleted) continue;
+    if (last_key && node.order_key <= *last_key) {
+      rising = false;
+      break;
+    }
+    last_key = node.order_key;
+  }
+  if (rising) return {};
   // The visible nodes by key, then id: a node that repeats the key before
   // it in this order repeats a key of a lower id, and the lowest such id is
   // where a walk in id order would first meet a repeated key. One sort

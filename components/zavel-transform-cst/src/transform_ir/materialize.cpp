@@ -520,8 +520,10 @@ materialize_transform_ir_printed_source_without_metadata_refresh(TransformIrV0& 
     kept = kept_source_text(ir, final_spans, hidden, *printed);
   }
 
-  // Nothing can fail from here on: the IR is rebased in place.
-  std::vector<NodeTextOriginV0> origins;
+  // Nothing can fail from here on: the IR is rebased in place. The new
+  // origins take the old table's place, whose room they reuse.
+  std::vector<NodeTextOriginV0> origins = std::move(ir.origins);
+  origins.clear();
   origins.reserve(ir.nodes.size());
   for (IrNodeV0& node : ir.nodes) {
     std::tie(node.start, node.end) = final_spans[node.id];
