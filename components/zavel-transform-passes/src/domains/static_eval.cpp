@@ -17,6 +17,7 @@
 #include <array>
 #include <span>
 #include <tuple>
+#include <unordered_map>
 
 namespace zavel_transform_passes::domains::static_eval {
 namespace {
@@ -517,6 +518,10 @@ SimulatedSweeps simulate_at_rule_sweeps(const TransformIrV0& ir, zavel_syntax::S
   run.edits.assign(run.spans.size(), 0);
   std::vector<std::size_t> order(run.spans.size());
   for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  // A rule read and left as it is stays so: no edit of a later sweep
+  // changes its text, only where it stands or whether it is gone, and its
+  // decision reads nothing else.
+  std::vector<bool> settled(run.spans.size(), false);
   while (true) {
     std::erase_if(order, [&](std::size_t i) { return run.gone[i]; });
     std::stable_sort(order.begin(), order.end(),
@@ -527,7 +532,7 @@ SimulatedSweeps simulate_at_rule_sweeps(const TransformIrV0& ir, zavel_syntax::S
     uint64_t covered_end = 0;
     for (std::size_t i : order) {
       const AtRuleSpan& rule = run.spans[i];
-      if (rule.start < covered_end) continue;
+      if (rule.start < covered_end || settled[i]) continue;
       const auto view = static_at_rule_ir_view(text, rule.start, rule.end, at_keyword);
       if (!view) continue;
       const RuleDecision decision = decide(*view);
@@ -537,6 +542,8 @@ SimulatedSweeps simulate_at_rule_sweeps(const TransformIrV0& ir, zavel_syntax::S
         edits.push_back({std::move(*edit), body_start, unwraps});
         ++run.edits[i];
         covered_end = rule.end;
+      } else {
+        settled[i] = true;
       }
     }
     if (edits.empty()) return run;
@@ -598,6 +605,20 @@ commit_at_rule_sweeps_one_by_one(TransformIrV0& ir, zavel_syntax::StyleDialect d
   }
 }
 
+// `decide`, which reads only a rule's prelude, asked once per distinct
+// prelude: a sheet repeats its few conditions over and over (one rule per
+// breakpoint and component), and reading one costs far more than finding it.
+template <class Decide> auto decided_once_per_prelude(Decide decide) {
+  return [decide = std::move(decide), seen = std::unordered_map<std::string, RuleDecision>()](
+             const StaticAtRuleView& view) mutable -> RuleDecision {
+    const auto known = seen.find(std::string(view.prelude));
+    if (known != seen.end()) return known->second;
+    RuleDecision decision = decide(view);
+    seen.emplace(std::string(view.prelude), decision);
+    return decision;
+  };
+}
+
 // Decides the at-rules of one keyword sweep by sweep, each sweep taking the
 // outermost rules not decided before and the next one what unwrapping
 // uncovered, but on the text alone: only the outermost rules that changed
@@ -613,8 +634,9 @@ commit_at_rule_sweeps_one_by_one(TransformIrV0& ir, zavel_syntax::StyleDialect d
 template <class Decide>
 IrHelperResult<uint64_t> run_at_rule_sweeps(TransformIrV0& ir, zavel_syntax::StyleDialect dialect,
                                             std::string_view pass_label,
-                                            std::string_view at_keyword, Decide decide) {
+                                            std::string_view at_keyword, Decide decide_rule) {
   if (ir.parse_error_count != 0 || !ir.parse_error_spans.empty()) return 0;
+  auto decide = decided_once_per_prelude(std::move(decide_rule));
   const SimulatedSweeps run = simulate_at_rule_sweeps(ir, dialect, at_keyword, decide);
   if (run.total == 0) return 0;
   // The outermost changed rules: one changed once, its children untouched,
