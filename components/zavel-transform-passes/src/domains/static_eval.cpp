@@ -510,10 +510,12 @@ std::optional<std::pair<uint64_t, uint64_t>> rebased_span(std::pair<uint64_t, ui
   return std::pair{shift(start), shift(end)};
 }
 
+// The sweeps over `ir`, whose live at-rules `live_spans` lists.
 template <class Decide>
 SimulatedSweeps simulate_at_rule_sweeps(const TransformIrV0& ir, zavel_syntax::StyleDialect dialect,
-                                        std::string_view at_keyword, Decide& decide) {
-  SimulatedSweeps run{.spans = live_at_rule_spans(ir)};
+                                        std::string_view at_keyword, Decide& decide,
+                                        std::vector<AtRuleSpan> live_spans) {
+  SimulatedSweeps run{.spans = std::move(live_spans)};
   run.gone.assign(run.spans.size(), false);
   run.edits.assign(run.spans.size(), 0);
   std::vector<std::size_t> order(run.spans.size());
@@ -605,6 +607,17 @@ commit_at_rule_sweeps_one_by_one(TransformIrV0& ir, zavel_syntax::StyleDialect d
   }
 }
 
+// Whether `at_keyword` (ASCII case folded) occurs in `source`: no rule of
+// it can be read otherwise, and a search of the text for its "@"s costs far
+// less than a walk of every node.
+bool mentions_at_keyword(std::string_view source, std::string_view at_keyword) {
+  for (std::size_t at = source.find('@'); at != std::string_view::npos;
+       at = source.find('@', at + 1)) {
+    if (CssKeywordText(source.substr(at)).strip_prefix(at_keyword)) return true;
+  }
+  return false;
+}
+
 // `decide`, which reads only a rule's prelude, asked once per distinct
 // prelude: a sheet repeats its few conditions over and over (one rule per
 // breakpoint and component), and reading one costs far more than finding it.
@@ -636,13 +649,14 @@ IrHelperResult<uint64_t> run_at_rule_sweeps(TransformIrV0& ir, zavel_syntax::Sty
                                             std::string_view pass_label,
                                             std::string_view at_keyword, Decide decide_rule) {
   if (ir.parse_error_count != 0 || !ir.parse_error_spans.empty()) return 0;
+  if (!mentions_at_keyword(ir.source, at_keyword)) return 0;
   auto decide = decided_once_per_prelude(std::move(decide_rule));
-  const SimulatedSweeps run = simulate_at_rule_sweeps(ir, dialect, at_keyword, decide);
+  const std::vector<AtRuleSpan> original = live_at_rule_spans(ir);
+  const SimulatedSweeps run = simulate_at_rule_sweeps(ir, dialect, at_keyword, decide, original);
   if (run.total == 0) return 0;
   // The outermost changed rules: one changed once, its children untouched,
   // takes its new text as a sweep would give it; one holding further
   // changes takes the rules of its final text.
-  const std::vector<AtRuleSpan> original = live_at_rule_spans(ir);
   std::vector<TransformIrSourceReplacementV0> parsed;
   std::vector<TransformIrSourceReplacementV0> replaced;
   for (std::size_t i = 0; i < original.size();) {
