@@ -46,12 +46,6 @@ auto document_order(const TransformIrV0& ir) {
 
 }  // namespace
 
-std::span<const IrNodeIdV0> node_children(const TransformIrV0& ir, const IrNodeV0& node) {
-  assert(node.child_list.first + uint64_t{node.child_list.count} <= ir.child_ids.size() &&
-         "a child list past the IR's child ids");
-  return std::span(ir.child_ids).subspan(node.child_list.first, node.child_list.count);
-}
-
 void set_node_children(TransformIrV0& ir, IrNodeIdV0 id, std::vector<IrNodeIdV0> children) {
   assert(id < ir.nodes.size() && "setting the children of a node the IR does not have");
   IrChildListV0& list = ir.nodes[id].child_list;
@@ -106,11 +100,6 @@ std::vector<IrNodeIdV0> nodes_in_document_order(const TransformIrV0& ir,
   // Lists of a lowered IR come in document order already.
   if (!is_in_document_order(ir, ordered)) std::ranges::stable_sort(ordered, document_order(ir));
   return ordered;
-}
-
-bool is_text_range(std::string_view text, uint64_t start, uint64_t end) {
-  return start <= end && end <= text.size() && zavel_syntax::utf8::is_boundary(text, start) &&
-         zavel_syntax::utf8::is_boundary(text, end);
 }
 
 std::optional<uint64_t> find_text_from(std::string_view text, std::string_view needle,

@@ -19,6 +19,9 @@
 // exactly the nodes without parent. The IR owns its source and label texts.
 #pragma once
 
+#include "zavel-syntax/src/utf8.hpp"
+
+#include <cassert>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -151,8 +154,13 @@ struct TransformIrV0 {
 };
 
 /// The children of `node` of `ir`, as inserted: a view into `ir.child_ids`,
-/// valid until a child list of `ir` changes.
-std::span<const IrNodeIdV0> node_children(const TransformIrV0& ir, const IrNodeV0& node);
+/// valid until a child list of `ir` changes. Inline: every walk of the IR
+/// asks it of each node.
+inline std::span<const IrNodeIdV0> node_children(const TransformIrV0& ir, const IrNodeV0& node) {
+  assert(node.child_list.first + uint64_t{node.child_list.count} <= ir.child_ids.size() &&
+         "a child list past the IR's child ids");
+  return std::span(ir.child_ids).subspan(node.child_list.first, node.child_list.count);
+}
 
 /// Makes `children` the child list of node `id` of `ir`, in place when it
 /// fits where the old list was, else at the end of `ir.child_ids` (the old
@@ -194,8 +202,12 @@ std::vector<IrNodeIdV0> nodes_in_document_order(const TransformIrV0& ir,
                                                 std::span<const IrNodeIdV0> ids);
 
 /// Whether [`start`, `end`) is a range of `text` whose ends are character
-/// boundaries (the end of the text counts as one).
-bool is_text_range(std::string_view text, uint64_t start, uint64_t end);
+/// boundaries (the end of the text counts as one). Inline, since printing
+/// asks it of every piece it copies.
+inline bool is_text_range(std::string_view text, uint64_t start, uint64_t end) {
+  return start <= end && end <= text.size() && zavel_syntax::utf8::is_boundary(text, start) &&
+         zavel_syntax::utf8::is_boundary(text, end);
+}
 
 /// The first occurrence of `needle` in `text` at or after `from`; none past
 /// the end of `text`.

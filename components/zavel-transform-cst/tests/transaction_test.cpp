@@ -323,6 +323,31 @@ TEST(IrTransaction, SubtreeMutationsOfADeepTreeWithAndWithoutRememberedAnswers) 
   EXPECT_FALSE(node_subtree_has_mutation(cycle, 1));
 }
 
+// Under a scope, the nodes decided at once (children after their parent)
+// and those left to the walk (a child listed before its parent) answer as
+// the walk does alone, wherever the one edit sits.
+TEST(IrTransaction, RememberedSubtreeAnswersMatchTheWalk) {
+  TransformIrV0 ir;
+  ir.nodes.resize(5);
+  for (std::size_t id = 0; id < ir.nodes.size(); ++id) ir.nodes[id].id = id;
+  set_node_children(ir, 0, {1, 2});
+  set_node_children(ir, 2, {4});
+  set_node_children(ir, 4, {3});
+  for (std::size_t edited = 0; edited < ir.nodes.size(); ++edited) {
+    SCOPED_TRACE(edited);
+    TransformIrV0 marked = ir;
+    marked.nodes[edited].dirty = true;
+    std::vector<bool> walked;
+    for (const IrNodeV0& node : marked.nodes) {
+      walked.push_back(node_subtree_has_mutation(marked, node.id));
+    }
+    const SubtreeMutationScope scope(marked);
+    for (const IrNodeV0& node : marked.nodes) {
+      EXPECT_EQ(node_subtree_has_mutation(marked, node.id), walked[node.id]) << node.id;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace transaction_test
 }  // namespace zavel_transform_cst::transform_ir::testing

@@ -197,6 +197,18 @@ template <class T> std::vector<T> sorted_distinct(std::vector<T> items) {
   return items;
 }
 
+// `sorted_distinct` of items whose first `sorted_count` are in order
+// already: only the rest is sorted, then merged in.
+template <class T>
+std::vector<T> sorted_distinct_after(std::vector<T> items, std::size_t sorted_count) {
+  const auto rest = items.begin() + static_cast<std::ptrdiff_t>(sorted_count);
+  if (!std::is_sorted(items.begin(), rest)) return sorted_distinct(std::move(items));
+  std::sort(rest, items.end());
+  std::inplace_merge(items.begin(), rest, items.end());
+  items.erase(std::unique(items.begin(), items.end()), items.end());
+  return items;
+}
+
 // A candidate of `kind` on the smallest of `nodes` that holds each of
 // `fact_spans`, in the order of the facts.
 std::vector<IrLoweringCandidateV0> candidates_on_nodes(std::span<const IrByteSpanV0> nodes,
@@ -508,6 +520,9 @@ spliced_block_spans(zavel_syntax::StyleDialect dialect, std::string_view old_tex
     }
   }
 
+  // The kept blocks came in order and moved with their stretches, which
+  // keep their order: they stay sorted.
+  const std::size_t kept_blocks = blocks.size();
   for (RewrittenText& part : rewritten) {
     if (part.new_start == part.new_end) continue;
     const std::string_view text = new_text.substr(part.new_start, part.new_end - part.new_start);
@@ -580,7 +595,7 @@ spliced_block_spans(zavel_syntax::StyleDialect dialect, std::string_view old_tex
     blocks.push_back(*root);
   }
   if (root_is_kept && root != old_root) return std::nullopt;
-  return sorted_distinct(std::move(blocks));
+  return sorted_distinct_after(std::move(blocks), kept_blocks);
 }
 
 }  // namespace

@@ -34,6 +34,15 @@ std::vector<bool> hidden_nodes(const TransformIrV0& ir) {
   std::vector<State> states(ir.nodes.size(), State::Unknown);
   std::vector<IrNodeIdV0> chain;
   for (const IrNodeV0& node : ir.nodes) {
+    // A root, or a node whose parent is decided (lowering lists every
+    // parent first), is decided without a walk.
+    if (states[node.id] == State::Unknown &&
+        (!node.parent || states[*node.parent] != State::Unknown)) {
+      states[node.id] = node.deleted || (node.parent && states[*node.parent] == State::Hidden)
+                            ? State::Hidden
+                            : State::Visible;
+      continue;
+    }
     chain.clear();
     std::optional<IrNodeIdV0> at = node.id;
     State found = State::Visible;

@@ -139,6 +139,57 @@ IrRenderResultV0<void> place_twin_with_spans(const TransformIrV0& ir, IrNodeIdV0
                                        render_node_css);
 }
 
+/// Whether the untouched node `id`, none of whose subtree is edited, prints
+/// its source text as it stands, as `render_untouched` finds child by child:
+/// every child it prints lies inside it in order, and every range between
+/// them is a range of the source. With `spans`, each node it prints (twins
+/// placed as `place_twin_with_spans` places them) gets its span moved by
+/// `shift` (unsigned arithmetic wraps). False wherever that rendering would
+/// fail, so the caller renders the long way and reports that; `spans` may
+/// then hold some of the entries, as that rendering gives them too. An
+/// edited sheet is mostly untouched subtrees, and this prints each of them
+/// as one copy instead of a piece between every two nodes.
+bool places_unedited_subtree(const TransformIrV0& ir, IrNodeIdV0 id, uint64_t shift,
+                             RenderedSpanTableV0* spans) {
+  const IrNodeV0& node = ir.nodes[id];
+  const std::span<const IrNodeIdV0> children = node_children(ir, node);
+  // As `printed_children` reads them in place: in document order, without
+  // `id` itself.
+  for (std::size_t k = 0; k < children.size(); ++k) {
+    if (children[k] == id) return false;
+    if (k == 0) continue;
+    const IrNodeV0& before = ir.nodes[children[k - 1]];
+    const IrNodeV0& after = ir.nodes[children[k]];
+    if (std::pair(after.start, after.order_key) < std::pair(before.start, before.order_key)) {
+      return false;
+    }
+  }
+  uint64_t position = node.start;
+  for (std::size_t first = 0; first < children.size();) {
+    std::size_t last = first + 1;
+    while (last < children.size() && are_twins(ir, children[first], children[last])) ++last;
+    const std::span<const IrNodeIdV0> run = children.subspan(first, last - first);
+    first = last;
+    const IrNodeV0& inner = ir.nodes[run.front()];
+    if (inner.start < position || inner.end < inner.start || inner.end > node.end) continue;
+    if (!is_text_range(ir.source, position, inner.start) ||
+        !places_unedited_subtree(ir, run.front(), shift, spans)) {
+      return false;
+    }
+    position = inner.end;
+    if (spans == nullptr) continue;
+    for (IrNodeIdV0 twin : run.subspan(1)) {
+      if (!assign_direct_original_subtree_spans(ir, twin, inner.start + shift, ir.nodes[twin].start,
+                                                *spans)) {
+        return false;
+      }
+    }
+  }
+  if (!is_text_range(ir.source, position, node.end)) return false;
+  if (spans != nullptr) (*spans)[id] = IrByteSpanV0{node.start + shift, node.end + shift};
+  return true;
+}
+
 IrRenderResultV0<void> append_node_css(const TransformIrV0& ir, IrNodeIdV0 id, std::string& output);
 
 /// Appends the dirty node `id` rendered alone: its replacement text with the
@@ -200,6 +251,10 @@ IrRenderResultV0<void> append_node_css(const TransformIrV0& ir, IrNodeIdV0 id,
     const std::optional<std::string_view> replacement = node_replacement_text(ir, node);
     if (!replacement) return render_error(IrRenderErrorKindV0::MissingReplacementText, {id});
     return append_dirty_alone(ir, id, *replacement, output);
+  }
+  if (!node_subtree_has_mutation(ir, id) && places_unedited_subtree(ir, id, 0, nullptr)) {
+    output.append(ir.source, node.start, node.end - node.start);
+    return {};
   }
   return render_untouched(
       ir, id, output, [&](IrNodeIdV0 child) { return append_node_css(ir, child, output); },
@@ -528,6 +583,11 @@ IrRenderResultV0<void> render_node_css_with_spans(const TransformIrV0& ir, IrNod
     return render_dirty_node_with_children_and_spans(ir, id, *replacement, output, spans);
   }
   const uint64_t printed_start = output.size();
+  if (!node_subtree_has_mutation(ir, id) &&
+      places_unedited_subtree(ir, id, printed_start - node.start, &spans)) {
+    output.append(ir.source, node.start, node.end - node.start);
+    return {};
+  }
   IrRenderResultV0<void> rendered = render_untouched(
       ir, id, output,
       [&](IrNodeIdV0 child) { return render_node_css_with_spans(ir, child, output, spans); },
@@ -654,10 +714,8 @@ IrRenderResultV0<void> validate_node_origins(const TransformIrV0& ir) {
       return render_error(IrRenderErrorKindV0::MissingOrigin, {node.id});
     }
     const auto* original = std::get_if<OriginalTextOriginV0>(&ir.origins[node.origin]);
-    if (original) {
-      if (auto range = source_range(ir, node.id, original->start, original->end); !range) {
-        return tl::make_unexpected(range.error());
-      }
+    if (original && !is_text_range(ir.source, original->start, original->end)) {
+      return tl::make_unexpected(source_range(ir, node.id, original->start, original->end).error());
     }
   }
   return {};

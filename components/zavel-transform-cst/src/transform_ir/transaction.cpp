@@ -415,6 +415,32 @@ bool subtree_has_mutation(const TransformIrV0& ir, IrNodeIdV0 id, std::vector<ui
   return states[id] == Mutated;
 }
 
+// Decides at once each node whose children all come after it in the node
+// list and are decided already, going from the last node back: its answer
+// is its own mark or one of its children's. A lowered IR lists every node
+// before its children, so it is decided whole in one pass; any other node
+// is left to the walk, which alone knows how to step around a broken IR's
+// cycles.
+void decide_forward_subtrees(const TransformIrV0& ir, std::vector<uint8_t>& states) {
+  for (std::size_t id = ir.nodes.size(); id-- > 0;) {
+    const IrNodeV0& node = ir.nodes[id];
+    if (node.dirty || node.deleted) {
+      states[id] = Mutated;
+      continue;
+    }
+    uint8_t decided = Unmutated;
+    for (const IrNodeIdV0 child : node_children(ir, node)) {
+      // A child at or before `id` is not decided yet.
+      if (child >= states.size() || states[child] < Unmutated) {
+        decided = Unknown;
+        break;
+      }
+      if (states[child] == Mutated) decided = Mutated;
+    }
+    states[id] = decided;
+  }
+}
+
 }  // namespace
 
 bool node_subtree_has_mutation(const TransformIrV0& ir, IrNodeIdV0 id) {
@@ -439,6 +465,7 @@ bool node_subtree_has_mutation(const TransformIrV0& ir, IrNodeIdV0 id) {
 SubtreeMutationScope::SubtreeMutationScope(const TransformIrV0& ir) : outer_(open_answers) {
   if (open_answers != nullptr && open_answers->ir == &ir) return;
   answers_ = {.ir = &ir, .states = std::vector<uint8_t>(ir.nodes.size(), Unknown)};
+  decide_forward_subtrees(ir, answers_.states);
   open_answers = &answers_;
   in_charge_ = true;
 }

@@ -17,6 +17,7 @@
 #include <array>
 #include <span>
 #include <tuple>
+#include <unordered_map>
 
 namespace zavel_transform_passes::domains::static_eval {
 namespace {
@@ -366,14 +367,22 @@ std::vector<std::pair<std::size_t, bool>> media_query_splittability(std::string_
     } else if (depth == 0 && byte == ',') {
       queries.emplace_back(at, may_split);
       may_split = true;
-    } else if (depth == 0 &&
-               (media_keyword_at(lowered, at, "not") || media_keyword_at(lowered, at, "or"))) {
+    } else if (depth == 0 && ((byte == 'n' && media_keyword_at(lowered, at, "not")) ||
+                              (byte == 'o' && media_keyword_at(lowered, at, "or")))) {
       may_split = false;
     }
   }
   queries.emplace_back(lowered.size(), may_split);
   return queries;
 }
+
+// The bytes the block scan of an at-rule acts on: quotes, a comment's "/"
+// and braces.
+constexpr std::array<bool, 256> BLOCK_SCAN_BYTES = [] {
+  std::array<bool, 256> bytes{};
+  for (const unsigned char byte : std::string_view("\"'/{}")) bytes[byte] = true;
+  return bytes;
+}();
 
 // Where a source slice starts, or none when it does not sit on a code point.
 bool is_boundary(std::string_view source, uint64_t offset) {
@@ -527,14 +536,20 @@ void sort_by_span(std::vector<std::size_t>& order, const std::vector<AtRuleSpan>
   }
 }
 
+// The sweeps over `ir`, whose live at-rules `live_spans` lists.
 template <class Decide>
 SimulatedSweeps simulate_at_rule_sweeps(const TransformIrV0& ir, zavel_syntax::StyleDialect dialect,
-                                        std::string_view at_keyword, Decide& decide) {
-  SimulatedSweeps run{.spans = live_at_rule_spans(ir)};
+                                        std::string_view at_keyword, Decide& decide,
+                                        std::vector<AtRuleSpan> live_spans) {
+  SimulatedSweeps run{.spans = std::move(live_spans)};
   run.gone.assign(run.spans.size(), false);
   run.edits.assign(run.spans.size(), 0);
   std::vector<std::size_t> order(run.spans.size());
   for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  // A rule read and left as it is stays so: no edit of a later sweep
+  // changes its text, only where it stands or whether it is gone, and its
+  // decision reads nothing else.
+  std::vector<bool> settled(run.spans.size(), false);
   while (true) {
     std::erase_if(order, [&](std::size_t i) { return run.gone[i]; });
     sort_by_span(order, run.spans);
@@ -544,7 +559,7 @@ SimulatedSweeps simulate_at_rule_sweeps(const TransformIrV0& ir, zavel_syntax::S
     uint64_t covered_end = 0;
     for (std::size_t i : order) {
       const AtRuleSpan& rule = run.spans[i];
-      if (rule.start < covered_end) continue;
+      if (rule.start < covered_end || settled[i]) continue;
       const auto view = static_at_rule_ir_view(text, rule.start, rule.end, at_keyword);
       if (!view) continue;
       const RuleDecision decision = decide(*view);
@@ -554,6 +569,8 @@ SimulatedSweeps simulate_at_rule_sweeps(const TransformIrV0& ir, zavel_syntax::S
         edits.push_back({std::move(*edit), body_start, unwraps});
         ++run.edits[i];
         covered_end = rule.end;
+      } else {
+        settled[i] = true;
       }
     }
     if (edits.empty()) return run;
@@ -615,6 +632,31 @@ commit_at_rule_sweeps_one_by_one(TransformIrV0& ir, zavel_syntax::StyleDialect d
   }
 }
 
+// Whether `at_keyword` (ASCII case folded) occurs in `source`: no rule of
+// it can be read otherwise, and a search of the text for its "@"s costs far
+// less than a walk of every node.
+bool mentions_at_keyword(std::string_view source, std::string_view at_keyword) {
+  for (std::size_t at = source.find('@'); at != std::string_view::npos;
+       at = source.find('@', at + 1)) {
+    if (CssKeywordText(source.substr(at)).strip_prefix(at_keyword)) return true;
+  }
+  return false;
+}
+
+// `decide`, which reads only a rule's prelude, asked once per distinct
+// prelude: a sheet repeats its few conditions over and over (one rule per
+// breakpoint and component), and reading one costs far more than finding it.
+template <class Decide> auto decided_once_per_prelude(Decide decide) {
+  return [decide = std::move(decide), seen = std::unordered_map<std::string, RuleDecision>()](
+             const StaticAtRuleView& view) mutable -> RuleDecision {
+    const auto known = seen.find(std::string(view.prelude));
+    if (known != seen.end()) return known->second;
+    RuleDecision decision = decide(view);
+    seen.emplace(std::string(view.prelude), decision);
+    return decision;
+  };
+}
+
 // Decides the at-rules of one keyword sweep by sweep, each sweep taking the
 // outermost rules not decided before and the next one what unwrapping
 // uncovered, but on the text alone: only the outermost rules that changed
@@ -630,14 +672,16 @@ commit_at_rule_sweeps_one_by_one(TransformIrV0& ir, zavel_syntax::StyleDialect d
 template <class Decide>
 IrHelperResult<uint64_t> run_at_rule_sweeps(TransformIrV0& ir, zavel_syntax::StyleDialect dialect,
                                             std::string_view pass_label,
-                                            std::string_view at_keyword, Decide decide) {
+                                            std::string_view at_keyword, Decide decide_rule) {
   if (ir.parse_error_count != 0 || !ir.parse_error_spans.empty()) return 0;
-  const SimulatedSweeps run = simulate_at_rule_sweeps(ir, dialect, at_keyword, decide);
+  if (!mentions_at_keyword(ir.source, at_keyword)) return 0;
+  auto decide = decided_once_per_prelude(std::move(decide_rule));
+  const std::vector<AtRuleSpan> original = live_at_rule_spans(ir);
+  const SimulatedSweeps run = simulate_at_rule_sweeps(ir, dialect, at_keyword, decide, original);
   if (run.total == 0) return 0;
   // The outermost changed rules: one changed once, its children untouched,
   // takes its new text as a sweep would give it; one holding further
   // changes takes the rules of its final text.
-  const std::vector<AtRuleSpan> original = live_at_rule_spans(ir);
   std::vector<TransformIrSourceReplacementV0> parsed;
   std::vector<TransformIrSourceReplacementV0> replaced;
   for (std::size_t i = 0; i < original.size();) {
@@ -658,12 +702,14 @@ IrHelperResult<uint64_t> run_at_rule_sweeps(TransformIrV0& ir, zavel_syntax::Sty
         .push_back({std::move(text), original[i].start, original[i].end, AT_RULE_TARGET});
     i = next;
   }
-  TransformIrV0 before = ir;
+  // A refused transaction leaves the IR as it was; a committed one hands
+  // back the IR it replaced, so the pass need not copy it to undo.
+  std::optional<TransformIrV0> before;
   const auto committed =
       helpers::ir_transaction::replace_ir_nodes_with_texts_or_inserted_ir_roots_in_ir(
-          ir, pass_label, parsed, replaced, dialect);
+          ir, pass_label, parsed, replaced, dialect, &before);
   if (committed && ir.source == run.text) return run.total;
-  ir = std::move(before);
+  if (before) ir = std::move(*before);
   return commit_at_rule_sweeps_one_by_one(ir, dialect, pass_label, at_keyword, decide);
 }
 
@@ -719,7 +765,9 @@ parse_static_media_top_level_parts(std::string_view text, std::string_view separ
       ++depth;
     } else if (byte == ')') {
       depth = depth == 0 ? 0 : depth - 1;
-    } else if (depth == 0 && (is_comma ? byte == ',' : media_keyword_at(text, at, separator))) {
+    } else if (depth == 0 && (is_comma ? byte == ','
+                                       : (separator.empty() || byte == separator.front()) &&
+                                             media_keyword_at(text, at, separator))) {
       const std::string_view part = trim_white_space(text.substr(part_start, at - part_start));
       if (part.empty()) return std::nullopt;
       parts.push_back(part);
@@ -759,9 +807,13 @@ bool unit_is_absolute_length(std::string_view unit) {
 }
 
 std::string normalize_static_media_range_value(std::string_view value) {
-  std::string folded = functions::substitute_static_css_function_references_in_value_until_stable(
-                           value, static_math_function_table())
-                           .value_or(std::string(value));
+  // Only a call folds, and every call has its "(".
+  std::string folded =
+      value.find('(') == std::string_view::npos
+          ? std::string(value)
+          : functions::substitute_static_css_function_references_in_value_until_stable(
+                value, static_math_function_table())
+                .value_or(std::string(value));
   const auto numeric = number::parse_numeric_value_with_unit(folded);
   if (!numeric || numeric->unit.empty()) return folded;
   const std::string unit = lower_ascii(numeric->unit);
@@ -887,6 +939,9 @@ std::optional<StaticAtRuleView> static_at_rule_ir_view(std::string_view source, 
   std::optional<std::size_t> close;
   std::size_t depth = 0;
   for (std::size_t at = prelude_start; at < end && !close; ++at) {
+    // Most of a body is text the scan passes over.
+    while (at < end && !BLOCK_SCAN_BYTES[static_cast<unsigned char>(source[at])]) ++at;
+    if (at == end) break;
     const char byte = source[at];
     if (byte == '"' || byte == '\'') {
       at = helpers::values::quoted_string_close(source.substr(0, end), at);

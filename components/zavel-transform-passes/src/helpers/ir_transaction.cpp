@@ -383,12 +383,15 @@ IrHelperResult<void> validate_targets(const TransformIrV0& ir, std::span<const T
   return {};
 }
 
-// Commits, re-materialises and records: the end every helper shares.
+// Commits, re-materialises and records: the end every helper shares. With
+// `previous`, a commit leaves there the IR as it was before, for the caller
+// to put back; `on_printing_failure` says what a failed print leaves.
 IrHelperResult<uint64_t>
 commit_and_record(TransformIrV0& ir, IrTransactionV0 transaction, uint64_t old_length,
                   std::span<const IrByteSpanV0> spans, uint64_t count,
                   OnPrintingFailure on_printing_failure = OnPrintingFailure::KeepCommit,
-                  const zavel_transform_cst::transform_ir::IrParsedTextV0* parsed = nullptr) {
+                  const zavel_transform_cst::transform_ir::IrParsedTextV0* parsed = nullptr,
+                  std::optional<TransformIrV0>* previous = nullptr) {
   if (auto committed = std::move(transaction).commit(); !committed) {
     return fail(TransactionFailure{committed.error()});
   }
@@ -397,9 +400,12 @@ commit_and_record(TransformIrV0& ir, IrTransactionV0 transaction, uint64_t old_l
   if (!printed) {
     if (on_printing_failure == OnPrintingFailure::RestoreIr) {
       ir = std::move(transaction).take_replaced_ir();
+    } else if (previous != nullptr) {
+      *previous = std::move(transaction).take_replaced_ir();
     }
     return fail(MaterializationFailure{printed.error()});
   }
+  if (previous != nullptr) *previous = std::move(transaction).take_replaced_ir();
   record_ir_transaction_commit_with_spans(old_length, printed->size(), spans);
   return count;
 }
@@ -920,7 +926,8 @@ namespace {
 IrHelperResult<uint64_t> insert_ir_roots_in_ir(TransformIrV0& ir, std::string_view pass_id,
                                                std::vector<std::pair<const Edit*, bool>> edits,
                                                zavel_syntax::StyleDialect dialect,
-                                               OnPrintingFailure on_printing_failure) {
+                                               OnPrintingFailure on_printing_failure,
+                                               std::optional<TransformIrV0>* previous = nullptr) {
   std::stable_sort(edits.begin(), edits.end(),
                    [](const auto& l, const auto& r) { return l.first->start < r.first->start; });
   std::vector<const Edit*> kept;
@@ -997,7 +1004,7 @@ IrHelperResult<uint64_t> insert_ir_roots_in_ir(TransformIrV0& ir, std::string_vi
               .parses_cleanly = lowering.printed->source_parses_cleanly};
   }
   return commit_and_record(ir, std::move(transaction), old_length, spans, kept.size(),
-                           on_printing_failure, parsed ? &*parsed : nullptr);
+                           on_printing_failure, parsed ? &*parsed : nullptr, previous);
 }
 
 }  // namespace
@@ -1014,12 +1021,13 @@ IrHelperResult<uint64_t> replace_ir_nodes_with_inserted_ir_roots_in_ir(
 
 IrHelperResult<uint64_t> replace_ir_nodes_with_texts_or_inserted_ir_roots_in_ir(
     TransformIrV0& ir, std::string_view pass_id, std::span<const Edit> parsed,
-    std::span<const Edit> replaced, zavel_syntax::StyleDialect dialect) {
+    std::span<const Edit> replaced, zavel_syntax::StyleDialect dialect,
+    std::optional<TransformIrV0>* previous) {
   std::vector<std::pair<const Edit*, bool>> edits;
   for (const Edit& edit : parsed) edits.emplace_back(&edit, true);
   for (const Edit& edit : replaced) edits.emplace_back(&edit, false);
   return insert_ir_roots_in_ir(ir, pass_id, std::move(edits), dialect,
-                               OnPrintingFailure::KeepCommit);
+                               OnPrintingFailure::KeepCommit, previous);
 }
 
 }  // namespace zavel_transform_passes::helpers::ir_transaction

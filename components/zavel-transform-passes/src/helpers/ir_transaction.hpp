@@ -21,6 +21,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -167,11 +168,15 @@ IrHelperResult<uint64_t> replace_ir_nodes_with_inserted_ir_roots_in_ir(
 /// transaction: an edit of `parsed` puts the top-level rules of its text in
 /// `dialect` in the node's place (or its text, as above), one of `replaced`
 /// gives the node its text; an empty text deletes the node. Answers the
-/// number of edits kept.
+/// number of edits kept. With `previous`, a committed transaction leaves
+/// there the IR as it was before, whatever materialising then answers (a
+/// failure there leaves the IR committed), so that a caller who may undo
+/// the edit needs no copy of its own.
 IrHelperResult<uint64_t> replace_ir_nodes_with_texts_or_inserted_ir_roots_in_ir(
     TransformIrV0& ir, std::string_view pass_id,
     std::span<const TransformIrSourceReplacementV0> parsed,
-    std::span<const TransformIrSourceReplacementV0> replaced, zavel_syntax::StyleDialect dialect);
+    std::span<const TransformIrSourceReplacementV0> replaced, zavel_syntax::StyleDialect dialect,
+    std::optional<TransformIrV0>* previous = nullptr);
 
 /// Counts one structural transaction and appends its span batch: nothing
 /// when `spans` is empty or only empty spans changed nothing, else one span
