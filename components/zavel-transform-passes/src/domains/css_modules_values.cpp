@@ -210,97 +210,128 @@ private:
 // The text that replaces each name, and which of those names each text
 // itself uses: a use replaced by such a text still needs that name. Every
 // name is set before the first lookup. Most identifiers of a sheet name no
-// value, and a value sheet may name thousands, so lookups go through a
-// compact open-addressed table of hashes, which a miss leaves after one
-// probe that stays in cache.
+// value, and a module may name thousands that its uses reach in no order,
+// so what a lookup reads is kept small enough to stay in cache: a table of
+// hashes, most misses settled by its one slot, then one compact record per
+// name and the names and texts side by side in one buffer. What is read
+// once per name (whether a text reads as a value, the names it uses) lies
+// apart.
 class ValueTexts {
 public:
+  /// A name that has a text.
+  using Id = uint32_t;
+
   explicit ValueTexts(StyleDialect dialect) : dialect_(dialect) {}
 
-  /// What a name is replaced by, and which names that text itself uses.
-  struct Entry {
-    std::string name;
-    std::string text;
-    std::optional<std::vector<std::string_view>> names_used;
-    std::optional<bool> reads_as_declaration_value;
-  };
-
-  void set(std::string_view name, std::string text) {
-    if (Entry* known = find(name)) {
-      known->text = std::move(text);
+  void set(std::string_view name, std::string_view text) {
+    const std::size_t hash = std::hash<std::string_view>{}(name);
+    if (const std::optional<Id> known = find(name, hash)) {
+      Key& key = keys_[*known];
+      key.text_offset = static_cast<uint32_t>(bytes_.size());
+      key.text_size = static_cast<uint32_t>(text.size());
+      bytes_.append(text);
       return;
     }
-    entries_.push_back(Entry{std::string(name), std::move(text), std::nullopt, std::nullopt});
-    if (entries_.size() * 2 > slots_.size()) {
-      slots_.assign(std::max<std::size_t>(16, slots_.size() * 4), Slot{});
-      for (std::size_t i = 0; i < entries_.size(); ++i) place(i);
+    keys_.push_back({.hash = static_cast<uint32_t>(hash),
+                     .name_offset = static_cast<uint32_t>(bytes_.size()),
+                     .name_size = static_cast<uint32_t>(name.size()),
+                     .text_offset = static_cast<uint32_t>(bytes_.size() + name.size()),
+                     .text_size = static_cast<uint32_t>(text.size())});
+    bytes_.append(name).append(text);
+    reads_as_value_.push_back(Unread);
+    names_used_.emplace_back();
+    if (keys_.size() * 2 > slots_.size()) {
+      slots_.assign(std::max<std::size_t>(16, slots_.size() * 2), Slot{});
+      for (Id id = 0; id < keys_.size(); ++id) place(id);
     } else {
-      place(entries_.size() - 1);
+      place(static_cast<Id>(keys_.size() - 1));
     }
   }
-  bool empty() const { return entries_.empty(); }
+  bool empty() const { return keys_.empty(); }
 
-  /// The entry of `name`; null when it has none. Valid until the next `set`.
-  Entry* find(std::string_view name) {
-    if (slots_.empty()) return nullptr;
-    const std::size_t hash = std::hash<std::string_view>{}(name);
-    const std::size_t mask = slots_.size() - 1;
-    for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
-      const Slot slot = slots_[at];
-      if (slot.entry == 0) return nullptr;
-      if (slot.hash == static_cast<uint32_t>(hash) && entries_[slot.entry - 1].name == name) {
-        return &entries_[slot.entry - 1];
-      }
-    }
+  /// The name `name` is kept as; none when it has no text.
+  std::optional<Id> find(std::string_view name) const {
+    return find(name, std::hash<std::string_view>{}(name));
   }
 
   /// `name` as the key it is kept under; none when it has no text.
-  std::optional<std::string_view> name(std::string_view name) {
-    const Entry* entry = find(name);
-    if (!entry) return std::nullopt;
-    return entry->name;
+  std::optional<std::string_view> name(std::string_view name) const {
+    const std::optional<Id> id = find(name);
+    if (!id) return std::nullopt;
+    return name_of(*id);
+  }
+  std::string_view name_of(Id id) const {
+    return std::string_view(bytes_).substr(keys_[id].name_offset, keys_[id].name_size);
+  }
+  std::string_view text_of(Id id) const {
+    return std::string_view(bytes_).substr(keys_[id].text_offset, keys_[id].text_size);
   }
 
-  /// Whether the text of `entry` may stand as a declaration's value, read
-  /// once.
-  bool reads_as_declaration_value(Entry& entry) {
-    if (!entry.reads_as_declaration_value) {
-      entry.reads_as_declaration_value =
-          helpers::caller_values::value_reads_as_declaration_value(entry.text, dialect_);
+  /// Whether the text of `id` may stand as a declaration's value, read once.
+  bool reads_as_declaration_value(Id id) {
+    uint8_t& reads = reads_as_value_[id];
+    if (reads == Unread) {
+      reads = helpers::caller_values::value_reads_as_declaration_value(text_of(id), dialect_)
+                  ? Reads
+                  : DoesNotRead;
     }
-    return *entry.reads_as_declaration_value;
+    return reads == Reads;
   }
 
-  /// The names with a text that the text of `entry` uses, read once.
-  std::span<const std::string_view> names_used_by(Entry& entry) {
-    if (!entry.names_used) {
-      entry.names_used.emplace();
-      const auto lexed = runtime::lex_cache::active_lex_tokens(entry.text, dialect_);
+  /// The names with a text that the text of `id` uses, read once.
+  std::span<const std::string_view> names_used_by(Id id) {
+    std::optional<std::vector<std::string_view>>& used = names_used_[id];
+    if (!used) {
+      used.emplace();
+      const auto lexed = runtime::lex_cache::active_lex_tokens(text_of(id), dialect_);
       for (const LexToken token : *lexed) {
         if (token.kind != SyntaxKind::Ident) continue;
-        if (const auto used = this->name(token.text)) entry.names_used->push_back(*used);
+        if (const auto named = this->name(token.text)) used->push_back(*named);
       }
     }
-    return *entry.names_used;
+    return *used;
   }
 
 private:
+  // Where a name and its text lie in `bytes_`.
+  struct Key {
+    uint32_t hash = 0;
+    uint32_t name_offset = 0;
+    uint32_t name_size = 0;
+    uint32_t text_offset = 0;
+    uint32_t text_size = 0;
+  };
   struct Slot {
     uint32_t hash = 0;
-    uint32_t entry = 0;  // one past the entry's index; 0 for an empty slot
+    uint32_t key = 0;  // one past the key's index; 0 for an empty slot
   };
+  enum : uint8_t { Unread, Reads, DoesNotRead };
 
-  void place(std::size_t index) {
-    const std::size_t hash = std::hash<std::string_view>{}(entries_[index].name);
+  std::optional<Id> find(std::string_view name, std::size_t hash) const {
+    if (slots_.empty()) return std::nullopt;
     const std::size_t mask = slots_.size() - 1;
-    std::size_t at = hash & mask;
-    while (slots_[at].entry != 0) at = (at + 1) & mask;
-    slots_[at] = {static_cast<uint32_t>(hash), static_cast<uint32_t>(index + 1)};
+    for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
+      const Slot slot = slots_[at];
+      if (slot.key == 0) return std::nullopt;
+      if (slot.hash == static_cast<uint32_t>(hash) && name_of(slot.key - 1) == name) {
+        return slot.key - 1;
+      }
+    }
+  }
+
+  void place(Id id) {
+    const std::size_t mask = slots_.size() - 1;
+    std::size_t at = keys_[id].hash & mask;
+    while (slots_[at].key != 0) at = (at + 1) & mask;
+    slots_[at] = {keys_[id].hash, id + 1};
   }
 
   StyleDialect dialect_;
-  std::vector<Entry> entries_;
+  std::string bytes_;  // each name followed by its text, and texts set again
+  std::vector<Key> keys_;
   std::vector<Slot> slots_;  // a power of two of them, at most half full
+  std::vector<uint8_t> reads_as_value_;
+  std::vector<std::optional<std::vector<std::string_view>>> names_used_;
 };
 
 // One planned replacement of uses, with the identifier tokens it replaces:
@@ -314,7 +345,7 @@ struct UseEdit {
 // One identifier token a use replaces, and the entry of its name.
 struct ReplacedToken {
   std::size_t token = 0;
-  ValueTexts::Entry* entry = nullptr;
+  ValueTexts::Id entry = 0;
 };
 
 // The planned replacements of uses and the tokens they replace.
@@ -357,18 +388,20 @@ void plan_prelude_uses(const LexTokenList& tokens, ValueTexts& values, UsePlan& 
     const std::size_t first_token = plan.replaced_tokens.size();
     std::string written;
     for (std::size_t use = at; use < end; ++use) {
-      ValueTexts::Entry* entry =
-          use > at && is_value_identifier(tokens, use) ? values.find(tokens[use].text) : nullptr;
+      const std::optional<ValueTexts::Id> entry = use > at && is_value_identifier(tokens, use)
+                                                      ? values.find(tokens[use].text)
+                                                      : std::nullopt;
       if (!entry ||
           !query_prelude_ident_is_css_modules_value_reference(tokens, use, at + 1, keyword.text)) {
         written += tokens[use].text;
         continue;
       }
-      written += entry->text;
-      plan.edits.push_back({{tokens[use].range.start, tokens[use].range.end, entry->text},
+      const std::string_view text = values.text_of(*entry);
+      written += text;
+      plan.edits.push_back({{tokens[use].range.start, tokens[use].range.end, std::string(text)},
                             plan.replaced_tokens.size(),
                             1});
-      plan.replaced_tokens.push_back({use, entry});
+      plan.replaced_tokens.push_back({use, *entry});
     }
     // A text that suits a value need not suit a condition: the prelude is
     // written only when it still reads as one.
@@ -382,39 +415,38 @@ void plan_prelude_uses(const LexTokenList& tokens, ValueTexts& values, UsePlan& 
   }
 }
 
-// The edits of the simple declarations whose values use a name.
+// The edits of the simple declarations whose values use a name. The
+// blocks are read one at a time: a module of many rules keeps no copy of
+// all its declarations.
 void plan_declaration_uses(const LexTokenList& tokens, ValueTexts& values, UsePlan& plan) {
   std::string value;
-  for (const auto& block : helpers::declarations::collect_simple_declarations_of_blocks(tokens)) {
-    for (const auto& declaration : block.declarations) {
-      // Back from where the scan resumes to the property: a walk over the
-      // declaration's own tokens rather than a search of the whole list.
-      std::size_t at = std::min<std::size_t>(declaration.next_token_index, tokens.size());
-      while (at > 0 && tokens[at - 1].range.start > declaration.start) --at;
-      if (at == 0) continue;
-      const std::size_t at_property = --at;
-      while (at < tokens.size() && tokens[at].kind != SyntaxKind::Colon) ++at;
+  helpers::declarations::SimpleDeclarationBlockReader blocks(tokens);
+  while (const auto block = blocks.next()) {
+    for (const auto& declaration : block->declarations) {
+      const std::size_t at_property = declaration.property;
       UseEdit edit{.first = plan.replaced_tokens.size()};
       value.clear();
-      for (++at; at < tokens.size() && tokens[at].range.end <= declaration.end; ++at) {
+      for (std::size_t at = declaration.colon + 1;
+           at < tokens.size() && tokens[at].range.end <= declaration.end; ++at) {
         const LexToken token = tokens[at];
         if (token.kind == SyntaxKind::Semicolon) break;
-        ValueTexts::Entry* entry =
-            is_value_identifier(tokens, at) ? values.find(token.text) : nullptr;
+        const std::optional<ValueTexts::Id> entry =
+            is_value_identifier(tokens, at) ? values.find(token.text) : std::nullopt;
         if (!entry || !values.reads_as_declaration_value(*entry)) {
           value += token.text;
           continue;
         }
-        value += entry->text;
-        plan.replaced_tokens.push_back({at, entry});
+        value += values.text_of(*entry);
+        plan.replaced_tokens.push_back({at, *entry});
         ++edit.count;
       }
       if (edit.count == 0) continue;
       // The property as written: an ICSS ":export" entry is named by it, and
       // names compare case-sensitively there.
-      const std::string_view property = tokens[at_property].text;
+      const LexToken property_token = tokens[at_property];
+      const std::string_view property = property_token.text;
       const std::string_view written = trim_white_space(value);
-      edit.replacement.start = declaration.start;
+      edit.replacement.start = property_token.range.start;
       edit.replacement.end = declaration.end;
       std::string& text = edit.replacement.text;
       text.reserve(property.size() + written.size() + 3);
@@ -800,7 +832,7 @@ RewriteResult resolve_static_css_modules_values_with_lexer(
     for (std::size_t i = use.first; i < use.first + use.count; ++i) {
       const ReplacedToken& token = uses.replaced_tokens[i];
       replaced[token.token] = true;
-      for (const std::string_view name : values.names_used_by(*token.entry)) needed.insert(name);
+      for (const std::string_view name : values.names_used_by(token.entry)) needed.insert(name);
     }
     edits.push_back(std::move(use.replacement));
   }
