@@ -132,10 +132,21 @@ bool is_static_literal(std::string_view value, const LexTokenList& tokens, std::
          significant[1].kind == SyntaxKind::Ident && spelled == value;
 }
 
-// The index of the first token that starts at or after `offset`.
-std::size_t token_at_offset(const LexTokenList& tokens, uint64_t offset) {
+// The index of the first token that starts at or after `offset`, searched
+// for from `from`, before which every token starts before it: steps that
+// double, then a search within the last one, so offsets asked for in order
+// cost what lies between them rather than a search of the whole list each.
+std::size_t token_at_offset(const LexTokenList& tokens, uint64_t offset, std::size_t from = 0) {
+  std::size_t low = from;
+  std::size_t high = from;
+  for (std::size_t step = 1; high < tokens.size() && tokens[high].range.start < offset; step *= 2) {
+    low = high + 1;
+    high = from + step;
+  }
+  high = std::min(high, tokens.size());
   return static_cast<std::size_t>(
-      std::lower_bound(tokens.begin(), tokens.end(), offset,
+      std::lower_bound(tokens.begin() + static_cast<std::ptrdiff_t>(low),
+                       tokens.begin() + static_cast<std::ptrdiff_t>(high), offset,
                        [](const LexToken& token, uint64_t at) { return token.range.start < at; }) -
       tokens.begin());
 }
@@ -150,16 +161,26 @@ public:
   ValueResolver(const UniqueCssModulesValueDefinitions& definitions, StyleDialect dialect,
                 std::span<const std::string> stack, const LexTokenList* source_tokens = nullptr)
       : definitions_(definitions), dialect_(dialect), source_tokens_(source_tokens),
-        active_(stack.begin(), stack.end()) {}
+        active_(stack.begin(), stack.end()) {
+    if (source_tokens_) find_value_tokens();
+  }
 
   const std::optional<std::string>& resolve(std::string_view name) {
     if (const auto known = memo_.find(name); known != memo_.end()) return known->second;
-    if (active_.contains(name) || active_.size() >= MAX_RESOLUTION_DEPTH) return NONE;
     const auto definition = definitions_.find(name);
     if (definition == definitions_.end()) return NONE;
+    return resolve(*definition);
+  }
+
+  /// The text of the definition `entry` of the unique definitions.
+  const std::optional<std::string>&
+  resolve(const UniqueCssModulesValueDefinitions::value_type& entry) {
+    const std::string_view name = entry.first;
+    if (const auto known = memo_.find(name); known != memo_.end()) return known->second;
+    if (active_.contains(name) || active_.size() >= MAX_RESOLUTION_DEPTH) return NONE;
     std::string key(name);
     active_.insert(key);
-    std::optional<std::string> text = resolve_definition(definition->second);
+    std::optional<std::string> text = resolve_definition(entry.second);
     active_.erase(key);
     return memo_.emplace(std::move(key), std::move(text)).first->second;
   }
@@ -171,8 +192,16 @@ private:
     std::size_t first = 0;
     std::size_t last = 0;
     if (tokens) {
-      first = token_at_offset(*tokens, definition.value_start);
-      last = token_at_offset(*tokens, definition.value_end);
+      const auto found = std::lower_bound(
+          value_tokens_.begin(), value_tokens_.end(), definition.value_start,
+          [](const ValueTokens& value, uint64_t start) { return value.start < start; });
+      if (found != value_tokens_.end() && found->start == definition.value_start) {
+        first = found->first;
+        last = found->last;
+      } else {
+        first = token_at_offset(*tokens, definition.value_start);
+        last = token_at_offset(*tokens, definition.value_end, first);
+      }
     } else {
       lexed = runtime::lex_cache::active_lex_tokens(definition.value, dialect_);
       tokens = lexed.get();
@@ -199,12 +228,35 @@ private:
     return std::string(trim_white_space(composed));
   }
 
+  // The tokens of each definition's value among the source tokens, found
+  // in one walk over the definitions in source order.
+  void find_value_tokens() {
+    value_tokens_.reserve(definitions_.size());
+    for (const auto& [name, definition] : definitions_) {
+      value_tokens_.push_back({definition.value_start, definition.value_end, 0, 0});
+    }
+    std::ranges::sort(value_tokens_, {}, &ValueTokens::start);
+    std::size_t at = 0;
+    for (ValueTokens& value : value_tokens_) {
+      value.first = at = token_at_offset(*source_tokens_, value.start, at);
+      value.last = token_at_offset(*source_tokens_, value.end, at);
+    }
+  }
+
+  struct ValueTokens {
+    uint64_t start = 0;  // of the value, as the definition gives it
+    uint64_t end = 0;
+    std::size_t first = 0;  // the indexes of its tokens
+    std::size_t last = 0;
+  };
+
   static inline const std::optional<std::string> NONE{};
   const UniqueCssModulesValueDefinitions& definitions_;
   StyleDialect dialect_;
   const LexTokenList* source_tokens_;
   TextSet active_;
   TextMap<std::optional<std::string>> memo_;
+  std::vector<ValueTokens> value_tokens_;  // by start
 };
 
 // The text that replaces each name, and which of those names each text
@@ -765,9 +817,9 @@ resolve_static_css_modules_local_value_resolutions_from_source(std::string_view 
           collect_static_local_css_modules_value_definitions(*tokens));
   ValueResolver resolver(unique, dialect, {}, tokens.get());
   std::vector<TransformCssModuleValueResolutionV0> resolutions;
-  for (const auto& [name, definition] : unique) {
-    if (const std::optional<std::string>& text = resolver.resolve(name)) {
-      resolutions.push_back({name, *text});
+  for (const auto& entry : unique) {
+    if (const std::optional<std::string>& text = resolver.resolve(entry)) {
+      resolutions.push_back({entry.first, *text});
     }
   }
   return resolutions;
@@ -790,10 +842,10 @@ RewriteResult resolve_static_css_modules_values_with_lexer(
   ValueTexts values(dialect);
   std::unordered_set<std::string_view> resolved_locally;
   ValueResolver resolver(unique, dialect, {}, &tokens);
-  for (const auto& [name, definition] : unique) {
-    if (const std::optional<std::string>& text = resolver.resolve(name)) {
-      values.set(name, *text);
-      resolved_locally.insert(name);
+  for (const auto& entry : unique) {
+    if (const std::optional<std::string>& text = resolver.resolve(entry)) {
+      values.set(entry.first, *text);
+      resolved_locally.insert(entry.first);
     }
   }
   for (const TransformCssModuleValueResolutionV0& resolution : resolutions) {

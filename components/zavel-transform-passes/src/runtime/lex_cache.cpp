@@ -591,6 +591,16 @@ struct LexTokenListBuilder {
   }
 };
 
+LexToken LexTokenList::spliced_token(std::size_t index) const {
+  const Run* run = runs_.data() + chunk_runs_[index >> CHUNK_SHIFT];
+  while (index - run->index >= run->count) ++run;
+  const zavel_parser::lex::Token& token = run->tokens[index - run->index];
+  return {.text = token.text(),
+          .range = {static_cast<uint32_t>(token.range.start + run->shift),
+                    static_cast<uint32_t>(token.range.end + run->shift)},
+          .kind = token.kind};
+}
+
 bool operator==(const LexTokenList& a, const LexTokenList& b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin());
 }
