@@ -22,7 +22,7 @@ namespace {
 using helpers::css_modules_imports::collect_static_css_modules_value_import_statements;
 using helpers::css_modules_values::collect_static_local_css_modules_value_definitions;
 using helpers::css_modules_values::is_comment_kind;
-using helpers::source_rewrite::SourceReplacement;
+using helpers::source_rewrite::SourceReplacementView;
 using runtime::lex_cache::LexToken;
 using zavel_syntax::SyntaxKind;
 using zavel_syntax::keyword::AsciiLowerCased;
@@ -387,11 +387,16 @@ private:
 };
 
 // One planned replacement of uses, with the identifier tokens it replaces:
-// `count` entries of the plan's token list from `first`.
+// `count` entries of the plan's token list from `first`. Its text lies in
+// the plan's buffer: a module of many uses plans as many edits, and a text
+// of their own each would be as many allocations to fill and free.
 struct UseEdit {
-  SourceReplacement replacement{};
-  std::size_t first = 0;
-  std::size_t count = 0;
+  uint64_t start = 0;
+  uint64_t end = 0;
+  uint32_t text_offset = 0;
+  uint32_t text_size = 0;
+  uint32_t first = 0;
+  uint32_t count = 0;
 };
 
 // One identifier token a use replaces, and the entry of its name.
@@ -400,10 +405,24 @@ struct ReplacedToken {
   ValueTexts::Id entry = 0;
 };
 
-// The planned replacements of uses and the tokens they replace.
+// The planned replacements of uses, their texts and the tokens they replace.
 struct UsePlan {
   std::vector<UseEdit> edits{};
+  std::string texts{};
   std::vector<ReplacedToken> replaced_tokens{};
+
+  // Ends the text of an edit begun at `offset` of `texts`.
+  void add(uint64_t start, uint64_t end, std::size_t offset, std::size_t first, std::size_t count) {
+    edits.push_back({.start = start,
+                     .end = end,
+                     .text_offset = static_cast<uint32_t>(offset),
+                     .text_size = static_cast<uint32_t>(texts.size() - offset),
+                     .first = static_cast<uint32_t>(first),
+                     .count = static_cast<uint32_t>(count)});
+  }
+  std::string_view text_of(const UseEdit& edit) const {
+    return std::string_view(texts).substr(edit.text_offset, edit.text_size);
+  }
 };
 
 // Whether the token at `index` begins a statement: only white space and
@@ -438,6 +457,7 @@ void plan_prelude_uses(const LexTokenList& tokens, ValueTexts& values, UsePlan& 
     if (end == tokens.size()) break;
     const std::size_t first_edit = plan.edits.size();
     const std::size_t first_token = plan.replaced_tokens.size();
+    const std::size_t first_text = plan.texts.size();
     std::string written;
     for (std::size_t use = at; use < end; ++use) {
       const std::optional<ValueTexts::Id> entry = use > at && is_value_identifier(tokens, use)
@@ -450,9 +470,10 @@ void plan_prelude_uses(const LexTokenList& tokens, ValueTexts& values, UsePlan& 
       }
       const std::string_view text = values.text_of(*entry);
       written += text;
-      plan.edits.push_back({{tokens[use].range.start, tokens[use].range.end, std::string(text)},
-                            plan.replaced_tokens.size(),
-                            1});
+      const std::size_t offset = plan.texts.size();
+      plan.texts += text;
+      plan.add(tokens[use].range.start, tokens[use].range.end, offset, plan.replaced_tokens.size(),
+               1);
       plan.replaced_tokens.push_back({use, *entry});
     }
     // A text that suits a value need not suit a condition: the prelude is
@@ -462,6 +483,7 @@ void plan_prelude_uses(const LexTokenList& tokens, ValueTexts& values, UsePlan& 
             written, tokens[end].kind == SyntaxKind::LeftBrace, dialect)) {
       plan.edits.resize(first_edit);
       plan.replaced_tokens.resize(first_token);
+      plan.texts.resize(first_text);
     }
     at = end - 1;  // an at-keyword inside this prelude opens none of its own
   }
@@ -476,7 +498,7 @@ void plan_declaration_uses(const LexTokenList& tokens, ValueTexts& values, UsePl
   while (const auto block = blocks.next()) {
     for (const auto& declaration : block->declarations) {
       const std::size_t at_property = declaration.property;
-      UseEdit edit{.first = plan.replaced_tokens.size()};
+      const std::size_t first_token = plan.replaced_tokens.size();
       value.clear();
       for (std::size_t at = declaration.colon + 1;
            at < tokens.size() && tokens[at].range.end <= declaration.end; ++at) {
@@ -490,20 +512,17 @@ void plan_declaration_uses(const LexTokenList& tokens, ValueTexts& values, UsePl
         }
         value += values.text_of(*entry);
         plan.replaced_tokens.push_back({at, *entry});
-        ++edit.count;
       }
-      if (edit.count == 0) continue;
+      if (plan.replaced_tokens.size() == first_token) continue;
       // The property as written: an ICSS ":export" entry is named by it, and
       // names compare case-sensitively there.
       const LexToken property_token = tokens[at_property];
       const std::string_view property = property_token.text;
       const std::string_view written = trim_white_space(value);
-      edit.replacement.start = property_token.range.start;
-      edit.replacement.end = declaration.end;
-      std::string& text = edit.replacement.text;
-      text.reserve(property.size() + written.size() + 3);
-      text.append(property).append(": ").append(written).push_back(';');
-      plan.edits.push_back(std::move(edit));
+      const std::size_t offset = plan.texts.size();
+      plan.texts.append(property).append(": ").append(written).push_back(';');
+      plan.add(property_token.range.start, declaration.end, offset, first_token,
+               plan.replaced_tokens.size() - first_token);
     }
   }
 }
@@ -761,7 +780,7 @@ void read_value_statements(const LexTokenList& tokens, std::size_t first, std::s
 // What a statement on [start, end) of `source` leaves when it goes: nothing,
 // or one space where the bytes on both sides would otherwise touch and could
 // read as one token ("/" and "*", a name and a name).
-std::string gap_for(std::string_view source, uint64_t start, uint64_t end) {
+std::string_view gap_for(std::string_view source, uint64_t start, uint64_t end) {
   const auto is_space = [](char byte) {
     return byte == ' ' || byte == '\t' || byte == '\n' || byte == '\r' || byte == '\f';
   };
@@ -863,9 +882,7 @@ RewriteResult resolve_static_css_modules_values_with_lexer(
   UsePlan uses;
   plan_prelude_uses(tokens, values, uses, dialect);
   plan_declaration_uses(tokens, values, uses);
-  const auto by_start = [](const UseEdit& a, const UseEdit& b) {
-    return a.replacement.start < b.replacement.start;
-  };
+  const auto by_start = [](const UseEdit& a, const UseEdit& b) { return a.start < b.start; };
   if (!std::is_sorted(uses.edits.begin(), uses.edits.end(), by_start)) {
     std::stable_sort(uses.edits.begin(), uses.edits.end(), by_start);
   }
@@ -875,18 +892,18 @@ RewriteResult resolve_static_css_modules_values_with_lexer(
   // stays uses it.
   std::vector<bool> replaced(tokens.size(), false);
   std::unordered_set<std::string_view> needed;
-  std::vector<SourceReplacement> edits;
+  std::vector<SourceReplacementView> edits;
   uint64_t applied_end = 0;
   edits.reserve(uses.edits.size() + definitions.size() + imports.size());
-  for (UseEdit& use : uses.edits) {
-    if (use.replacement.start < applied_end) continue;
-    applied_end = use.replacement.end;
+  for (const UseEdit& use : uses.edits) {
+    if (use.start < applied_end) continue;
+    applied_end = use.end;
     for (std::size_t i = use.first; i < use.first + use.count; ++i) {
       const ReplacedToken& token = uses.replaced_tokens[i];
       replaced[token.token] = true;
       for (const std::string_view name : values.names_used_by(token.entry)) needed.insert(name);
     }
-    edits.push_back(std::move(use.replacement));
+    edits.push_back({use.start, use.end, uses.text_of(use)});
   }
   const StatementIndex statements(definitions, imports);
   std::unordered_map<std::string_view, std::vector<std::string_view>> used_by_definition;
@@ -931,13 +948,22 @@ RewriteResult resolve_static_css_modules_values_with_lexer(
   const auto keep = [&](const std::string& name) {
     return !values.name(name) || needed.contains(name);
   };
+  // Reserved whole: the edits view the statements kept.
+  std::vector<std::string> kept_statements;
+  kept_statements.reserve(imports.size());
   for (const auto& statement : imports) {
     if (std::ranges::all_of(statement.local_names, keep)) continue;
     std::string kept = import_statement_keeping(statement, keep);
-    if (kept.empty()) kept = gap_for(source, statement.start, statement.end);
-    edits.push_back({statement.start, statement.end, std::move(kept)});
+    if (kept.empty()) {
+      edits.push_back(
+          {statement.start, statement.end, gap_for(source, statement.start, statement.end)});
+      continue;
+    }
+    edits.push_back(
+        {statement.start, statement.end, kept_statements.emplace_back(std::move(kept))});
   }
-  const auto by_replacement_start = [](const SourceReplacement& a, const SourceReplacement& b) {
+  const auto by_replacement_start = [](const SourceReplacementView& a,
+                                       const SourceReplacementView& b) {
     return a.start < b.start;
   };
   const auto statement_edits = edits.begin() + static_cast<std::ptrdiff_t>(use_edits);
@@ -950,7 +976,7 @@ RewriteResult resolve_static_css_modules_values_with_lexer(
   if (edits.empty() || (reading == TokenReading::Unknown && !parses_cleanly(source, dialect))) {
     return {.text = std::string(source), .count = 0};
   }
-  return helpers::source_rewrite::replace_source_ranges(source, edits);
+  return helpers::source_rewrite::replace_source_range_views(source, edits);
 }
 
 bool at_rule_prelude_can_reference_css_modules_values(std::string_view at_keyword) {

@@ -54,6 +54,14 @@ RewriteResult replace_source_ranges(std::string_view source,
       [](std::string& out, const SourceReplacement& r) { out += r.text; });
 }
 
+RewriteResult replace_source_range_views(std::string_view source,
+                                         std::span<const SourceReplacementView> replacements) {
+  return rewrite_ranges(
+      source, replacements, [](const SourceReplacementView& r) { return r.start; },
+      [](const SourceReplacementView& r) { return r.end; },
+      [](std::string& out, const SourceReplacementView& r) { out += r.text; });
+}
+
 std::string
 apply_text_local_window_rewrites(std::string_view source,
                                  std::span<const TransformTextLocalWindowRewriteV0> rewrites) {
