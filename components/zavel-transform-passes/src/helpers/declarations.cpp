@@ -78,10 +78,13 @@ namespace {
 
 // Whether the texts of tokens [first, end) are white space only: their
 // joined text trims to nothing. Tokens split the text at code points, so
-// each is judged on its own and nothing is copied.
+// each is judged on its own and nothing is copied; a white space token is
+// blank as it is.
 bool tokens_are_blank(const LexTokenList& tokens, std::size_t first, std::size_t end) {
   for (std::size_t at = first; at < end; ++at) {
-    if (!zavel_syntax::utf8::trim_white_space(tokens[at].text).empty()) return false;
+    const LexToken token = tokens[at];
+    if (token.kind == SyntaxKind::Whitespace) continue;
+    if (!zavel_syntax::utf8::trim_white_space(token.text).empty()) return false;
   }
   return true;
 }

@@ -111,7 +111,7 @@ public:
   bool empty() const { return size_ == 0; }
   /// The token at `index`, which must be below `size()`. Inline: passes
   /// read every token this way.
-  LexToken operator[](std::size_t index) const {
+  [[gnu::always_inline]] LexToken operator[](std::size_t index) const {
     if (direct_ != nullptr) [[likely]] {
       const zavel_parser::lex::Token& token = direct_[index];
       return {.text = token.text(), .range = token.range, .kind = token.kind};
