@@ -276,7 +276,7 @@ public:
   explicit ValueTexts(StyleDialect dialect) : dialect_(dialect) {}
 
   void set(std::string_view name, std::string_view text) {
-    const std::size_t hash = std::hash<std::string_view>{}(name);
+    const std::size_t hash = name_hash(name);
     if (const std::optional<Id> known = find(name, hash)) {
       Key& key = keys_[*known];
       key.text_offset = static_cast<uint32_t>(bytes_.size());
@@ -302,9 +302,7 @@ public:
   bool empty() const { return keys_.empty(); }
 
   /// The name `name` is kept as; none when it has no text.
-  std::optional<Id> find(std::string_view name) const {
-    return find(name, std::hash<std::string_view>{}(name));
-  }
+  std::optional<Id> find(std::string_view name) const { return find(name, name_hash(name)); }
 
   /// `name` as the key it is kept under; none when it has no text.
   std::optional<std::string_view> name(std::string_view name) const {
@@ -358,6 +356,19 @@ private:
     uint32_t key = 0;  // one past the key's index; 0 for an empty slot
   };
   enum : uint8_t { Unread, Reads, DoesNotRead };
+
+  // Names are short, and most identifiers asked for have none: a loop over
+  // the bytes hashes them in fewer steps than the library's hash, and the
+  // final mix spreads them over the low bits the table reads.
+  static std::size_t name_hash(std::string_view name) {
+    uint64_t hash = 0xcbf29ce484222325ULL;
+    for (const char byte : name)
+      hash = (hash ^ static_cast<unsigned char>(byte)) * 0x100000001b3ULL;
+    hash ^= hash >> 32;
+    hash *= 0xd6e8feb86659fd93ULL;
+    hash ^= hash >> 32;
+    return static_cast<std::size_t>(hash);
+  }
 
   std::optional<Id> find(std::string_view name, std::size_t hash) const {
     if (slots_.empty()) return std::nullopt;
@@ -551,8 +562,22 @@ public:
     const auto after =
         std::upper_bound(spans_.begin(), spans_.end(), offset,
                          [](uint64_t at, const Span& span) { return at < span.start; });
-    if (after == spans_.begin()) return {};
-    const Span& span = *std::prev(after);
+    return place_before(static_cast<std::size_t>(after - spans_.begin()), offset);
+  }
+
+  /// `place_of` for offsets asked for in ascending order, `next` starting at
+  /// 0: it moves over the statements once instead of searching them each.
+  Place place_of_ascending(uint64_t offset, std::size_t& next) const {
+    while (next < spans_.size() && spans_[next].start <= offset) ++next;
+    return place_before(next, offset);
+  }
+
+private:
+  // The place of `offset` given `after`, the first statement that starts
+  // after it.
+  Place place_before(std::size_t after, uint64_t offset) const {
+    if (after == 0) return {};
+    const Span& span = spans_[after - 1];
     if (offset >= span.end) return {};
     const auto* definition = span.definition;
     const bool in_value =
@@ -560,7 +585,6 @@ public:
     return {true, in_value ? definition : nullptr};
   }
 
-private:
   struct Span {
     uint64_t start = 0;
     uint64_t end = 0;
@@ -907,12 +931,14 @@ RewriteResult resolve_static_css_modules_values_with_lexer(
   }
   const StatementIndex statements(definitions, imports);
   std::unordered_map<std::string_view, std::vector<std::string_view>> used_by_definition;
+  std::size_t next_statement = 0;
   for (std::size_t at = 0; at < tokens.size(); ++at) {
     const LexToken token = tokens[at];
     if (token.kind != SyntaxKind::Ident || replaced[at]) continue;
     const std::optional<std::string_view> name = values.name(token.text);
     if (!name) continue;
-    const StatementIndex::Place place = statements.place_of(token.range.start);
+    const StatementIndex::Place place =
+        statements.place_of_ascending(token.range.start, next_statement);
     if (!place.in_statement) {
       needed.insert(*name);
     } else if (place.definition_value) {
