@@ -22,7 +22,7 @@ namespace {
 using helpers::css_modules_imports::collect_static_css_modules_value_import_statements;
 using helpers::css_modules_values::collect_static_local_css_modules_value_definitions;
 using helpers::css_modules_values::is_comment_kind;
-using helpers::source_rewrite::SourceReplacement;
+using helpers::source_rewrite::SourceReplacementView;
 using runtime::lex_cache::LexToken;
 using zavel_syntax::SyntaxKind;
 using zavel_syntax::keyword::AsciiLowerCased;
@@ -132,10 +132,21 @@ bool is_static_literal(std::string_view value, const LexTokenList& tokens, std::
          significant[1].kind == SyntaxKind::Ident && spelled == value;
 }
 
-// The index of the first token that starts at or after `offset`.
-std::size_t token_at_offset(const LexTokenList& tokens, uint64_t offset) {
+// The index of the first token that starts at or after `offset`, searched
+// for from `from`, before which every token starts before it: steps that
+// double, then a search within the last one, so offsets asked for in order
+// cost what lies between them rather than a search of the whole list each.
+std::size_t token_at_offset(const LexTokenList& tokens, uint64_t offset, std::size_t from = 0) {
+  std::size_t low = from;
+  std::size_t high = from;
+  for (std::size_t step = 1; high < tokens.size() && tokens[high].range.start < offset; step *= 2) {
+    low = high + 1;
+    high = from + step;
+  }
+  high = std::min(high, tokens.size());
   return static_cast<std::size_t>(
-      std::lower_bound(tokens.begin(), tokens.end(), offset,
+      std::lower_bound(tokens.begin() + static_cast<std::ptrdiff_t>(low),
+                       tokens.begin() + static_cast<std::ptrdiff_t>(high), offset,
                        [](const LexToken& token, uint64_t at) { return token.range.start < at; }) -
       tokens.begin());
 }
@@ -150,16 +161,26 @@ public:
   ValueResolver(const UniqueCssModulesValueDefinitions& definitions, StyleDialect dialect,
                 std::span<const std::string> stack, const LexTokenList* source_tokens = nullptr)
       : definitions_(definitions), dialect_(dialect), source_tokens_(source_tokens),
-        active_(stack.begin(), stack.end()) {}
+        active_(stack.begin(), stack.end()) {
+    if (source_tokens_) find_value_tokens();
+  }
 
   const std::optional<std::string>& resolve(std::string_view name) {
     if (const auto known = memo_.find(name); known != memo_.end()) return known->second;
-    if (active_.contains(name) || active_.size() >= MAX_RESOLUTION_DEPTH) return NONE;
     const auto definition = definitions_.find(name);
     if (definition == definitions_.end()) return NONE;
+    return resolve(*definition);
+  }
+
+  /// The text of the definition `entry` of the unique definitions.
+  const std::optional<std::string>&
+  resolve(const UniqueCssModulesValueDefinitions::value_type& entry) {
+    const std::string_view name = entry.first;
+    if (const auto known = memo_.find(name); known != memo_.end()) return known->second;
+    if (active_.contains(name) || active_.size() >= MAX_RESOLUTION_DEPTH) return NONE;
     std::string key(name);
     active_.insert(key);
-    std::optional<std::string> text = resolve_definition(definition->second);
+    std::optional<std::string> text = resolve_definition(entry.second);
     active_.erase(key);
     return memo_.emplace(std::move(key), std::move(text)).first->second;
   }
@@ -171,8 +192,16 @@ private:
     std::size_t first = 0;
     std::size_t last = 0;
     if (tokens) {
-      first = token_at_offset(*tokens, definition.value_start);
-      last = token_at_offset(*tokens, definition.value_end);
+      const auto found = std::lower_bound(
+          value_tokens_.begin(), value_tokens_.end(), definition.value_start,
+          [](const ValueTokens& value, uint64_t start) { return value.start < start; });
+      if (found != value_tokens_.end() && found->start == definition.value_start) {
+        first = found->first;
+        last = found->last;
+      } else {
+        first = token_at_offset(*tokens, definition.value_start);
+        last = token_at_offset(*tokens, definition.value_end, first);
+      }
     } else {
       lexed = runtime::lex_cache::active_lex_tokens(definition.value, dialect_);
       tokens = lexed.get();
@@ -199,128 +228,212 @@ private:
     return std::string(trim_white_space(composed));
   }
 
+  // The tokens of each definition's value among the source tokens, found
+  // in one walk over the definitions in source order.
+  void find_value_tokens() {
+    value_tokens_.reserve(definitions_.size());
+    for (const auto& [name, definition] : definitions_) {
+      value_tokens_.push_back({definition.value_start, definition.value_end, 0, 0});
+    }
+    std::ranges::sort(value_tokens_, {}, &ValueTokens::start);
+    std::size_t at = 0;
+    for (ValueTokens& value : value_tokens_) {
+      value.first = at = token_at_offset(*source_tokens_, value.start, at);
+      value.last = token_at_offset(*source_tokens_, value.end, at);
+    }
+  }
+
+  struct ValueTokens {
+    uint64_t start = 0;  // of the value, as the definition gives it
+    uint64_t end = 0;
+    std::size_t first = 0;  // the indexes of its tokens
+    std::size_t last = 0;
+  };
+
   static inline const std::optional<std::string> NONE{};
   const UniqueCssModulesValueDefinitions& definitions_;
   StyleDialect dialect_;
   const LexTokenList* source_tokens_;
   TextSet active_;
   TextMap<std::optional<std::string>> memo_;
+  std::vector<ValueTokens> value_tokens_;  // by start
 };
 
 // The text that replaces each name, and which of those names each text
 // itself uses: a use replaced by such a text still needs that name. Every
 // name is set before the first lookup. Most identifiers of a sheet name no
-// value, and a value sheet may name thousands, so lookups go through a
-// compact open-addressed table of hashes, which a miss leaves after one
-// probe that stays in cache.
+// value, and a module may name thousands that its uses reach in no order,
+// so what a lookup reads is kept small enough to stay in cache: a table of
+// hashes, most misses settled by its one slot, then one compact record per
+// name and the names and texts side by side in one buffer. What is read
+// once per name (whether a text reads as a value, the names it uses) lies
+// apart.
 class ValueTexts {
 public:
+  /// A name that has a text.
+  using Id = uint32_t;
+
   explicit ValueTexts(StyleDialect dialect) : dialect_(dialect) {}
 
-  /// What a name is replaced by, and which names that text itself uses.
-  struct Entry {
-    std::string name;
-    std::string text;
-    std::optional<std::vector<std::string_view>> names_used;
-    std::optional<bool> reads_as_declaration_value;
-  };
-
-  void set(std::string_view name, std::string text) {
-    if (Entry* known = find(name)) {
-      known->text = std::move(text);
+  void set(std::string_view name, std::string_view text) {
+    const std::size_t hash = name_hash(name);
+    if (const std::optional<Id> known = find(name, hash)) {
+      Key& key = keys_[*known];
+      key.text_offset = static_cast<uint32_t>(bytes_.size());
+      key.text_size = static_cast<uint32_t>(text.size());
+      bytes_.append(text);
       return;
     }
-    entries_.push_back(Entry{std::string(name), std::move(text), std::nullopt, std::nullopt});
-    if (entries_.size() * 2 > slots_.size()) {
-      slots_.assign(std::max<std::size_t>(16, slots_.size() * 4), Slot{});
-      for (std::size_t i = 0; i < entries_.size(); ++i) place(i);
+    keys_.push_back({.hash = static_cast<uint32_t>(hash),
+                     .name_offset = static_cast<uint32_t>(bytes_.size()),
+                     .name_size = static_cast<uint32_t>(name.size()),
+                     .text_offset = static_cast<uint32_t>(bytes_.size() + name.size()),
+                     .text_size = static_cast<uint32_t>(text.size())});
+    bytes_.append(name).append(text);
+    reads_as_value_.push_back(Unread);
+    names_used_.emplace_back();
+    if (keys_.size() * 2 > slots_.size()) {
+      slots_.assign(std::max<std::size_t>(16, slots_.size() * 2), Slot{});
+      for (Id id = 0; id < keys_.size(); ++id) place(id);
     } else {
-      place(entries_.size() - 1);
+      place(static_cast<Id>(keys_.size() - 1));
     }
   }
-  bool empty() const { return entries_.empty(); }
+  bool empty() const { return keys_.empty(); }
 
-  /// The entry of `name`; null when it has none. Valid until the next `set`.
-  Entry* find(std::string_view name) {
-    if (slots_.empty()) return nullptr;
-    const std::size_t hash = std::hash<std::string_view>{}(name);
-    const std::size_t mask = slots_.size() - 1;
-    for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
-      const Slot slot = slots_[at];
-      if (slot.entry == 0) return nullptr;
-      if (slot.hash == static_cast<uint32_t>(hash) && entries_[slot.entry - 1].name == name) {
-        return &entries_[slot.entry - 1];
-      }
-    }
-  }
+  /// The name `name` is kept as; none when it has no text.
+  std::optional<Id> find(std::string_view name) const { return find(name, name_hash(name)); }
 
   /// `name` as the key it is kept under; none when it has no text.
-  std::optional<std::string_view> name(std::string_view name) {
-    const Entry* entry = find(name);
-    if (!entry) return std::nullopt;
-    return entry->name;
+  std::optional<std::string_view> name(std::string_view name) const {
+    const std::optional<Id> id = find(name);
+    if (!id) return std::nullopt;
+    return name_of(*id);
+  }
+  std::string_view name_of(Id id) const {
+    return std::string_view(bytes_).substr(keys_[id].name_offset, keys_[id].name_size);
+  }
+  std::string_view text_of(Id id) const {
+    return std::string_view(bytes_).substr(keys_[id].text_offset, keys_[id].text_size);
   }
 
-  /// Whether the text of `entry` may stand as a declaration's value, read
-  /// once.
-  bool reads_as_declaration_value(Entry& entry) {
-    if (!entry.reads_as_declaration_value) {
-      entry.reads_as_declaration_value =
-          helpers::caller_values::value_reads_as_declaration_value(entry.text, dialect_);
+  /// Whether the text of `id` may stand as a declaration's value, read once.
+  bool reads_as_declaration_value(Id id) {
+    uint8_t& reads = reads_as_value_[id];
+    if (reads == Unread) {
+      reads = helpers::caller_values::value_reads_as_declaration_value(text_of(id), dialect_)
+                  ? Reads
+                  : DoesNotRead;
     }
-    return *entry.reads_as_declaration_value;
+    return reads == Reads;
   }
 
-  /// The names with a text that the text of `entry` uses, read once.
-  std::span<const std::string_view> names_used_by(Entry& entry) {
-    if (!entry.names_used) {
-      entry.names_used.emplace();
-      const auto lexed = runtime::lex_cache::active_lex_tokens(entry.text, dialect_);
+  /// The names with a text that the text of `id` uses, read once.
+  std::span<const std::string_view> names_used_by(Id id) {
+    std::optional<std::vector<std::string_view>>& used = names_used_[id];
+    if (!used) {
+      used.emplace();
+      const auto lexed = runtime::lex_cache::active_lex_tokens(text_of(id), dialect_);
       for (const LexToken token : *lexed) {
         if (token.kind != SyntaxKind::Ident) continue;
-        if (const auto used = this->name(token.text)) entry.names_used->push_back(*used);
+        if (const auto named = this->name(token.text)) used->push_back(*named);
       }
     }
-    return *entry.names_used;
+    return *used;
   }
 
 private:
+  // Where a name and its text lie in `bytes_`.
+  struct Key {
+    uint32_t hash = 0;
+    uint32_t name_offset = 0;
+    uint32_t name_size = 0;
+    uint32_t text_offset = 0;
+    uint32_t text_size = 0;
+  };
   struct Slot {
     uint32_t hash = 0;
-    uint32_t entry = 0;  // one past the entry's index; 0 for an empty slot
+    uint32_t key = 0;  // one past the key's index; 0 for an empty slot
   };
+  enum : uint8_t { Unread, Reads, DoesNotRead };
 
-  void place(std::size_t index) {
-    const std::size_t hash = std::hash<std::string_view>{}(entries_[index].name);
+  // Names are short, and most identifiers asked for have none: a loop over
+  // the bytes hashes them in fewer steps than the library's hash, and the
+  // final mix spreads them over the low bits the table reads.
+  static std::size_t name_hash(std::string_view name) {
+    uint64_t hash = 0xcbf29ce484222325ULL;
+    for (const char byte : name)
+      hash = (hash ^ static_cast<unsigned char>(byte)) * 0x100000001b3ULL;
+    hash ^= hash >> 32;
+    hash *= 0xd6e8feb86659fd93ULL;
+    hash ^= hash >> 32;
+    return static_cast<std::size_t>(hash);
+  }
+
+  std::optional<Id> find(std::string_view name, std::size_t hash) const {
+    if (slots_.empty()) return std::nullopt;
     const std::size_t mask = slots_.size() - 1;
-    std::size_t at = hash & mask;
-    while (slots_[at].entry != 0) at = (at + 1) & mask;
-    slots_[at] = {static_cast<uint32_t>(hash), static_cast<uint32_t>(index + 1)};
+    for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
+      const Slot slot = slots_[at];
+      if (slot.key == 0) return std::nullopt;
+      if (slot.hash == static_cast<uint32_t>(hash) && name_of(slot.key - 1) == name) {
+        return slot.key - 1;
+      }
+    }
+  }
+
+  void place(Id id) {
+    const std::size_t mask = slots_.size() - 1;
+    std::size_t at = keys_[id].hash & mask;
+    while (slots_[at].key != 0) at = (at + 1) & mask;
+    slots_[at] = {keys_[id].hash, id + 1};
   }
 
   StyleDialect dialect_;
-  std::vector<Entry> entries_;
+  std::string bytes_;  // each name followed by its text, and texts set again
+  std::vector<Key> keys_;
   std::vector<Slot> slots_;  // a power of two of them, at most half full
+  std::vector<uint8_t> reads_as_value_;
+  std::vector<std::optional<std::vector<std::string_view>>> names_used_;
 };
 
 // One planned replacement of uses, with the identifier tokens it replaces:
-// `count` entries of the plan's token list from `first`.
+// `count` entries of the plan's token list from `first`. Its text lies in
+// the plan's buffer: a module of many uses plans as many edits, and a text
+// of their own each would be as many allocations to fill and free.
 struct UseEdit {
-  SourceReplacement replacement{};
-  std::size_t first = 0;
-  std::size_t count = 0;
+  uint64_t start = 0;
+  uint64_t end = 0;
+  uint32_t text_offset = 0;
+  uint32_t text_size = 0;
+  uint32_t first = 0;
+  uint32_t count = 0;
 };
 
 // One identifier token a use replaces, and the entry of its name.
 struct ReplacedToken {
   std::size_t token = 0;
-  ValueTexts::Entry* entry = nullptr;
+  ValueTexts::Id entry = 0;
 };
 
-// The planned replacements of uses and the tokens they replace.
+// The planned replacements of uses, their texts and the tokens they replace.
 struct UsePlan {
   std::vector<UseEdit> edits{};
+  std::string texts{};
   std::vector<ReplacedToken> replaced_tokens{};
+
+  // Ends the text of an edit begun at `offset` of `texts`.
+  void add(uint64_t start, uint64_t end, std::size_t offset, std::size_t first, std::size_t count) {
+    edits.push_back({.start = start,
+                     .end = end,
+                     .text_offset = static_cast<uint32_t>(offset),
+                     .text_size = static_cast<uint32_t>(texts.size() - offset),
+                     .first = static_cast<uint32_t>(first),
+                     .count = static_cast<uint32_t>(count)});
+  }
+  std::string_view text_of(const UseEdit& edit) const {
+    return std::string_view(texts).substr(edit.text_offset, edit.text_size);
+  }
 };
 
 // Whether the token at `index` begins a statement: only white space and
@@ -355,20 +468,24 @@ void plan_prelude_uses(const LexTokenList& tokens, ValueTexts& values, UsePlan& 
     if (end == tokens.size()) break;
     const std::size_t first_edit = plan.edits.size();
     const std::size_t first_token = plan.replaced_tokens.size();
+    const std::size_t first_text = plan.texts.size();
     std::string written;
     for (std::size_t use = at; use < end; ++use) {
-      ValueTexts::Entry* entry =
-          use > at && is_value_identifier(tokens, use) ? values.find(tokens[use].text) : nullptr;
+      const std::optional<ValueTexts::Id> entry = use > at && is_value_identifier(tokens, use)
+                                                      ? values.find(tokens[use].text)
+                                                      : std::nullopt;
       if (!entry ||
           !query_prelude_ident_is_css_modules_value_reference(tokens, use, at + 1, keyword.text)) {
         written += tokens[use].text;
         continue;
       }
-      written += entry->text;
-      plan.edits.push_back({{tokens[use].range.start, tokens[use].range.end, entry->text},
-                            plan.replaced_tokens.size(),
-                            1});
-      plan.replaced_tokens.push_back({use, entry});
+      const std::string_view text = values.text_of(*entry);
+      written += text;
+      const std::size_t offset = plan.texts.size();
+      plan.texts += text;
+      plan.add(tokens[use].range.start, tokens[use].range.end, offset, plan.replaced_tokens.size(),
+               1);
+      plan.replaced_tokens.push_back({use, *entry});
     }
     // A text that suits a value need not suit a condition: the prelude is
     // written only when it still reads as one.
@@ -377,49 +494,46 @@ void plan_prelude_uses(const LexTokenList& tokens, ValueTexts& values, UsePlan& 
             written, tokens[end].kind == SyntaxKind::LeftBrace, dialect)) {
       plan.edits.resize(first_edit);
       plan.replaced_tokens.resize(first_token);
+      plan.texts.resize(first_text);
     }
     at = end - 1;  // an at-keyword inside this prelude opens none of its own
   }
 }
 
-// The edits of the simple declarations whose values use a name.
+// The edits of the simple declarations whose values use a name. The
+// blocks are read one at a time: a module of many rules keeps no copy of
+// all its declarations.
 void plan_declaration_uses(const LexTokenList& tokens, ValueTexts& values, UsePlan& plan) {
   std::string value;
-  for (const auto& block : helpers::declarations::collect_simple_declarations_of_blocks(tokens)) {
-    for (const auto& declaration : block.declarations) {
-      // Back from where the scan resumes to the property: a walk over the
-      // declaration's own tokens rather than a search of the whole list.
-      std::size_t at = std::min<std::size_t>(declaration.next_token_index, tokens.size());
-      while (at > 0 && tokens[at - 1].range.start > declaration.start) --at;
-      if (at == 0) continue;
-      const std::size_t at_property = --at;
-      while (at < tokens.size() && tokens[at].kind != SyntaxKind::Colon) ++at;
-      UseEdit edit{.first = plan.replaced_tokens.size()};
+  helpers::declarations::SimpleDeclarationBlockReader blocks(tokens);
+  while (const auto block = blocks.next()) {
+    for (const auto& declaration : block->declarations) {
+      const std::size_t at_property = declaration.property;
+      const std::size_t first_token = plan.replaced_tokens.size();
       value.clear();
-      for (++at; at < tokens.size() && tokens[at].range.end <= declaration.end; ++at) {
+      for (std::size_t at = declaration.colon + 1;
+           at < tokens.size() && tokens[at].range.end <= declaration.end; ++at) {
         const LexToken token = tokens[at];
         if (token.kind == SyntaxKind::Semicolon) break;
-        ValueTexts::Entry* entry =
-            is_value_identifier(tokens, at) ? values.find(token.text) : nullptr;
+        const std::optional<ValueTexts::Id> entry =
+            is_value_identifier(tokens, at) ? values.find(token.text) : std::nullopt;
         if (!entry || !values.reads_as_declaration_value(*entry)) {
           value += token.text;
           continue;
         }
-        value += entry->text;
-        plan.replaced_tokens.push_back({at, entry});
-        ++edit.count;
+        value += values.text_of(*entry);
+        plan.replaced_tokens.push_back({at, *entry});
       }
-      if (edit.count == 0) continue;
+      if (plan.replaced_tokens.size() == first_token) continue;
       // The property as written: an ICSS ":export" entry is named by it, and
       // names compare case-sensitively there.
-      const std::string_view property = tokens[at_property].text;
+      const LexToken property_token = tokens[at_property];
+      const std::string_view property = property_token.text;
       const std::string_view written = trim_white_space(value);
-      edit.replacement.start = declaration.start;
-      edit.replacement.end = declaration.end;
-      std::string& text = edit.replacement.text;
-      text.reserve(property.size() + written.size() + 3);
-      text.append(property).append(": ").append(written).push_back(';');
-      plan.edits.push_back(std::move(edit));
+      const std::size_t offset = plan.texts.size();
+      plan.texts.append(property).append(": ").append(written).push_back(';');
+      plan.add(property_token.range.start, declaration.end, offset, first_token,
+               plan.replaced_tokens.size() - first_token);
     }
   }
 }
@@ -448,8 +562,22 @@ public:
     const auto after =
         std::upper_bound(spans_.begin(), spans_.end(), offset,
                          [](uint64_t at, const Span& span) { return at < span.start; });
-    if (after == spans_.begin()) return {};
-    const Span& span = *std::prev(after);
+    return place_before(static_cast<std::size_t>(after - spans_.begin()), offset);
+  }
+
+  /// `place_of` for offsets asked for in ascending order, `next` starting at
+  /// 0: it moves over the statements once instead of searching them each.
+  Place place_of_ascending(uint64_t offset, std::size_t& next) const {
+    while (next < spans_.size() && spans_[next].start <= offset) ++next;
+    return place_before(next, offset);
+  }
+
+private:
+  // The place of `offset` given `after`, the first statement that starts
+  // after it.
+  Place place_before(std::size_t after, uint64_t offset) const {
+    if (after == 0) return {};
+    const Span& span = spans_[after - 1];
     if (offset >= span.end) return {};
     const auto* definition = span.definition;
     const bool in_value =
@@ -457,7 +585,6 @@ public:
     return {true, in_value ? definition : nullptr};
   }
 
-private:
   struct Span {
     uint64_t start = 0;
     uint64_t end = 0;
@@ -677,7 +804,7 @@ void read_value_statements(const LexTokenList& tokens, std::size_t first, std::s
 // What a statement on [start, end) of `source` leaves when it goes: nothing,
 // or one space where the bytes on both sides would otherwise touch and could
 // read as one token ("/" and "*", a name and a name).
-std::string gap_for(std::string_view source, uint64_t start, uint64_t end) {
+std::string_view gap_for(std::string_view source, uint64_t start, uint64_t end) {
   const auto is_space = [](char byte) {
     return byte == ' ' || byte == '\t' || byte == '\n' || byte == '\r' || byte == '\f';
   };
@@ -733,9 +860,9 @@ resolve_static_css_modules_local_value_resolutions_from_source(std::string_view 
           collect_static_local_css_modules_value_definitions(*tokens));
   ValueResolver resolver(unique, dialect, {}, tokens.get());
   std::vector<TransformCssModuleValueResolutionV0> resolutions;
-  for (const auto& [name, definition] : unique) {
-    if (const std::optional<std::string>& text = resolver.resolve(name)) {
-      resolutions.push_back({name, *text});
+  for (const auto& entry : unique) {
+    if (const std::optional<std::string>& text = resolver.resolve(entry)) {
+      resolutions.push_back({entry.first, *text});
     }
   }
   return resolutions;
@@ -758,10 +885,10 @@ RewriteResult resolve_static_css_modules_values_with_lexer(
   ValueTexts values(dialect);
   std::unordered_set<std::string_view> resolved_locally;
   ValueResolver resolver(unique, dialect, {}, &tokens);
-  for (const auto& [name, definition] : unique) {
-    if (const std::optional<std::string>& text = resolver.resolve(name)) {
-      values.set(name, *text);
-      resolved_locally.insert(name);
+  for (const auto& entry : unique) {
+    if (const std::optional<std::string>& text = resolver.resolve(entry)) {
+      values.set(entry.first, *text);
+      resolved_locally.insert(entry.first);
     }
   }
   for (const TransformCssModuleValueResolutionV0& resolution : resolutions) {
@@ -779,9 +906,7 @@ RewriteResult resolve_static_css_modules_values_with_lexer(
   UsePlan uses;
   plan_prelude_uses(tokens, values, uses, dialect);
   plan_declaration_uses(tokens, values, uses);
-  const auto by_start = [](const UseEdit& a, const UseEdit& b) {
-    return a.replacement.start < b.replacement.start;
-  };
+  const auto by_start = [](const UseEdit& a, const UseEdit& b) { return a.start < b.start; };
   if (!std::is_sorted(uses.edits.begin(), uses.edits.end(), by_start)) {
     std::stable_sort(uses.edits.begin(), uses.edits.end(), by_start);
   }
@@ -791,27 +916,29 @@ RewriteResult resolve_static_css_modules_values_with_lexer(
   // stays uses it.
   std::vector<bool> replaced(tokens.size(), false);
   std::unordered_set<std::string_view> needed;
-  std::vector<SourceReplacement> edits;
+  std::vector<SourceReplacementView> edits;
   uint64_t applied_end = 0;
   edits.reserve(uses.edits.size() + definitions.size() + imports.size());
-  for (UseEdit& use : uses.edits) {
-    if (use.replacement.start < applied_end) continue;
-    applied_end = use.replacement.end;
+  for (const UseEdit& use : uses.edits) {
+    if (use.start < applied_end) continue;
+    applied_end = use.end;
     for (std::size_t i = use.first; i < use.first + use.count; ++i) {
       const ReplacedToken& token = uses.replaced_tokens[i];
       replaced[token.token] = true;
-      for (const std::string_view name : values.names_used_by(*token.entry)) needed.insert(name);
+      for (const std::string_view name : values.names_used_by(token.entry)) needed.insert(name);
     }
-    edits.push_back(std::move(use.replacement));
+    edits.push_back({use.start, use.end, uses.text_of(use)});
   }
   const StatementIndex statements(definitions, imports);
   std::unordered_map<std::string_view, std::vector<std::string_view>> used_by_definition;
+  std::size_t next_statement = 0;
   for (std::size_t at = 0; at < tokens.size(); ++at) {
     const LexToken token = tokens[at];
     if (token.kind != SyntaxKind::Ident || replaced[at]) continue;
     const std::optional<std::string_view> name = values.name(token.text);
     if (!name) continue;
-    const StatementIndex::Place place = statements.place_of(token.range.start);
+    const StatementIndex::Place place =
+        statements.place_of_ascending(token.range.start, next_statement);
     if (!place.in_statement) {
       needed.insert(*name);
     } else if (place.definition_value) {
@@ -847,13 +974,22 @@ RewriteResult resolve_static_css_modules_values_with_lexer(
   const auto keep = [&](const std::string& name) {
     return !values.name(name) || needed.contains(name);
   };
+  // Reserved whole: the edits view the statements kept.
+  std::vector<std::string> kept_statements;
+  kept_statements.reserve(imports.size());
   for (const auto& statement : imports) {
     if (std::ranges::all_of(statement.local_names, keep)) continue;
     std::string kept = import_statement_keeping(statement, keep);
-    if (kept.empty()) kept = gap_for(source, statement.start, statement.end);
-    edits.push_back({statement.start, statement.end, std::move(kept)});
+    if (kept.empty()) {
+      edits.push_back(
+          {statement.start, statement.end, gap_for(source, statement.start, statement.end)});
+      continue;
+    }
+    edits.push_back(
+        {statement.start, statement.end, kept_statements.emplace_back(std::move(kept))});
   }
-  const auto by_replacement_start = [](const SourceReplacement& a, const SourceReplacement& b) {
+  const auto by_replacement_start = [](const SourceReplacementView& a,
+                                       const SourceReplacementView& b) {
     return a.start < b.start;
   };
   const auto statement_edits = edits.begin() + static_cast<std::ptrdiff_t>(use_edits);
@@ -866,7 +1002,7 @@ RewriteResult resolve_static_css_modules_values_with_lexer(
   if (edits.empty() || (reading == TokenReading::Unknown && !parses_cleanly(source, dialect))) {
     return {.text = std::string(source), .count = 0};
   }
-  return helpers::source_rewrite::replace_source_ranges(source, edits);
+  return helpers::source_rewrite::replace_source_range_views(source, edits);
 }
 
 bool at_rule_prelude_can_reference_css_modules_values(std::string_view at_keyword) {

@@ -76,13 +76,25 @@ build_simple_declaration_slice(std::string property, uint32_t property_start,
 
 namespace {
 
-// The walk of one block, its declarations appended to `slices`;
-// `right_brace_of` answers for a nested `{`.
-template <class RightBraceOf>
-void collect_declarations(const LexTokenList& tokens, std::size_t left, std::size_t right,
-                          RightBraceOf right_brace_of,
-                          std::vector<SimpleDeclarationSlice>& slices) {
-  const std::size_t first_slice = slices.size();
+// Whether the texts of tokens [first, end) are white space only: their
+// joined text trims to nothing. Tokens split the text at code points, so
+// each is judged on its own and nothing is copied; a white space token is
+// blank as it is.
+bool tokens_are_blank(const LexTokenList& tokens, std::size_t first, std::size_t end) {
+  for (std::size_t at = first; at < end; ++at) {
+    const LexToken token = tokens[at];
+    if (token.kind == SyntaxKind::Whitespace) continue;
+    if (!zavel_syntax::utf8::trim_white_space(token.text).empty()) return false;
+  }
+  return true;
+}
+
+// The walk of one block; `right_brace_of` answers for a nested `{`. Each
+// candidate declaration goes to `take(declaration)`, which answers whether
+// it is one: false when its value, which holds no comment, is blank.
+template <class RightBraceOf, class Take>
+void walk_declarations(const LexTokenList& tokens, std::size_t left, std::size_t right,
+                       RightBraceOf right_brace_of, Take take) {
   right = std::min(right, tokens.size());
   std::size_t i = left + 1;
   while (i < right) {
@@ -131,54 +143,87 @@ void collect_declarations(const LexTokenList& tokens, std::size_t left, std::siz
       i = k;
       continue;
     }
-    std::optional<std::string> value =
-        commented ? std::nullopt : trimmed_token_text(tokens, colon + 1, k);
-    if (!value) {
-      ++i;
-      continue;
-    }
     const bool has_semicolon = k < right;
     // Without a semicolon the declaration ends at its last value token: the
     // white space before the "}" is not its own (a rewrite keeps it).
     const uint64_t end = has_semicolon       ? tokens[k].range.end
                          : last == colon + 1 ? token.range.end
                                              : tokens[last - 1].range.end;
-    slices.push_back({.property = token.kind == SyntaxKind::Ident
-                                      ? ascii::ascii_lowercase(token.text)
-                                      : std::string(token.text),
-                      .value = std::move(*value),
-                      .start = token.range.start,
-                      .end = end,
-                      .index = static_cast<uint32_t>(slices.size() - first_slice),
-                      .important = important,
-                      .next_token_index = has_semicolon ? k + 1 : right});
-    i = slices.back().next_token_index;
+    const SimpleDeclarationTokens declaration{.property = i,
+                                              .colon = colon,
+                                              .value_end = k,
+                                              .end = end,
+                                              .next_token_index = has_semicolon ? k + 1 : right,
+                                              .important = important};
+    if (commented || !take(declaration)) {
+      ++i;
+      continue;
+    }
+    i = declaration.next_token_index;
   }
 }
 
-// The walk of the block that entry `block` of `blocks` opens. It meets the
-// braces nested in the block in order, each one's entry where the block
-// before it in the walk ends, so each nested block is skipped in one step.
+// The walk of one block, its declarations appended to `slices`.
+template <class RightBraceOf>
+void collect_declarations(const LexTokenList& tokens, std::size_t left, std::size_t right,
+                          RightBraceOf right_brace_of,
+                          std::vector<SimpleDeclarationSlice>& slices) {
+  const std::size_t first_slice = slices.size();
+  walk_declarations(tokens, left, right, right_brace_of,
+                    [&](const SimpleDeclarationTokens& declaration) {
+                      std::optional<std::string> value =
+                          trimmed_token_text(tokens, declaration.colon + 1, declaration.value_end);
+                      if (!value) return false;
+                      const LexToken property = tokens[declaration.property];
+                      slices.push_back({.property = property.kind == SyntaxKind::Ident
+                                                        ? ascii::ascii_lowercase(property.text)
+                                                        : std::string(property.text),
+                                        .value = std::move(*value),
+                                        .start = property.range.start,
+                                        .end = declaration.end,
+                                        .index = static_cast<uint32_t>(slices.size() - first_slice),
+                                        .important = declaration.important,
+                                        .next_token_index = declaration.next_token_index});
+                      return true;
+                    });
+}
+
+// The answer for a nested `{` in a walk of the block that entry `block` of
+// `blocks` opens. The walk meets the braces nested in the block in order,
+// each one's entry where the block before it in the walk ends, so each
+// nested block is skipped in one step.
+class NestedBraces {
+public:
+  NestedBraces(std::span<const tokens::BraceBlock> blocks, std::size_t block)
+      : blocks_(blocks), nested_(block + 1) {}
+
+  std::optional<std::size_t> operator()(std::size_t open) {
+    if (nested_ >= blocks_.size() || blocks_[nested_].left != open) {
+      const auto opens_before = [](const tokens::BraceBlock& b, std::size_t at) {
+        return b.left < at;
+      };
+      nested_ = static_cast<std::size_t>(
+          std::lower_bound(blocks_.begin(), blocks_.end(), open, opens_before) - blocks_.begin());
+      if (nested_ >= blocks_.size() || blocks_[nested_].left != open) return std::nullopt;
+    }
+    const tokens::BraceBlock& found = blocks_[nested_];
+    nested_ = found.next;
+    if (found.right == tokens::NO_MATCHING_BRACE) return std::nullopt;
+    return found.right;
+  }
+
+private:
+  std::span<const tokens::BraceBlock> blocks_;
+  std::size_t nested_;
+};
+
+// The walk of the block that entry `block` of `blocks` opens.
 void collect_declarations_in_brace_block(const LexTokenList& tokens,
                                          std::span<const tokens::BraceBlock> blocks,
                                          std::size_t block,
                                          std::vector<SimpleDeclarationSlice>& slices) {
-  std::size_t nested = block + 1;
-  const auto right_brace_of = [&](std::size_t open) -> std::optional<std::size_t> {
-    if (nested >= blocks.size() || blocks[nested].left != open) {
-      const auto opens_before = [](const tokens::BraceBlock& b, std::size_t at) {
-        return b.left < at;
-      };
-      nested = static_cast<std::size_t>(
-          std::lower_bound(blocks.begin(), blocks.end(), open, opens_before) - blocks.begin());
-      if (nested >= blocks.size() || blocks[nested].left != open) return std::nullopt;
-    }
-    const tokens::BraceBlock& found = blocks[nested];
-    nested = found.next;
-    if (found.right == tokens::NO_MATCHING_BRACE) return std::nullopt;
-    return found.right;
-  };
-  collect_declarations(tokens, blocks[block].left, blocks[block].right, right_brace_of, slices);
+  collect_declarations(tokens, blocks[block].left, blocks[block].right, NestedBraces(blocks, block),
+                       slices);
 }
 
 }  // namespace
@@ -220,6 +265,29 @@ DeclarationBlocks collect_simple_declarations_of_blocks(const LexTokenList& toke
     found.blocks_[b].declarations = all.subspan(firsts[b], end - firsts[b]);
   }
   return found;
+}
+
+SimpleDeclarationBlockReader::SimpleDeclarationBlockReader(const LexTokenList& tokens)
+    : tokens_(tokens), blocks_(tokens::brace_blocks(tokens)) {}
+
+std::optional<SimpleDeclarationBlockReader::Block> SimpleDeclarationBlockReader::next() {
+  while (block_ < blocks_.size()) {
+    const std::size_t block = block_++;
+    if (blocks_[block].right == tokens::NO_MATCHING_BRACE) continue;
+    declarations_.clear();
+    walk_declarations(tokens_, blocks_[block].left, blocks_[block].right,
+                      NestedBraces(blocks_, block), [&](const SimpleDeclarationTokens& found) {
+                        if (tokens_are_blank(tokens_, found.colon + 1, found.value_end)) {
+                          return false;
+                        }
+                        declarations_.push_back(found);
+                        return true;
+                      });
+    if (declarations_.empty()) continue;
+    return Block{
+        .left = blocks_[block].left, .right = blocks_[block].right, .declarations = declarations_};
+  }
+  return std::nullopt;
 }
 
 std::string_view value_without_important(std::string_view value) {

@@ -88,6 +88,42 @@ private:
 /// whole walk is linear in the token count however deep blocks nest.
 DeclarationBlocks collect_simple_declarations_of_blocks(const LexTokenList& tokens);
 
+/// Where one simple declaration lies among the tokens: what a
+/// `SimpleDeclarationSlice` tells of it, with no text copied out.
+struct SimpleDeclarationTokens {
+  std::size_t property = 0;   // the index of the property token
+  std::size_t colon = 0;      // the index of the colon after it
+  std::size_t value_end = 0;  // the index of its ";", or of the block's "}" without one
+  uint64_t end = 0;           // as `SimpleDeclarationSlice::end`
+  std::size_t next_token_index = 0;
+  bool important = false;
+};
+
+/// The blocks of a token list and their declarations, those of
+/// `collect_simple_declarations_of_blocks` in its order, read one block at a
+/// time: only the current block's declarations are held, so a walk over a
+/// large sheet keeps no copy of them all. Borrows the list.
+class SimpleDeclarationBlockReader {
+public:
+  explicit SimpleDeclarationBlockReader(const LexTokenList& tokens);
+
+  /// One block: the indexes of its `{` and `}` and its declarations, which
+  /// are valid until the next call.
+  struct Block {
+    std::size_t left = 0;
+    std::size_t right = 0;
+    std::span<const SimpleDeclarationTokens> declarations{};
+  };
+  /// The next block that has declarations; none after the last.
+  std::optional<Block> next();
+
+private:
+  const LexTokenList& tokens_;
+  std::vector<tokens::BraceBlock> blocks_;
+  std::size_t block_ = 0;
+  std::vector<SimpleDeclarationTokens> declarations_;
+};
+
 /// `value` without the "!important" that ends it (ASCII case-insensitive,
 /// white space before the "!" trimmed): the value a property's grammar
 /// reads. A view into `value`; `value` itself when it has no marker.

@@ -38,6 +38,15 @@ RewriteResult rewrite_ranges(std::string_view source, std::span<const Range> ran
   return result;
 }
 
+// Replacement of ranges by texts, owned or viewed.
+template <class Replacement>
+RewriteResult replace_ranges(std::string_view source, std::span<const Replacement> replacements) {
+  return rewrite_ranges(
+      source, replacements, [](const Replacement& r) { return r.start; },
+      [](const Replacement& r) { return r.end; },
+      [](std::string& out, const Replacement& r) { out += r.text; });
+}
+
 }  // namespace
 
 RewriteResult remove_source_ranges(std::string_view source, std::span<const ByteRange> ranges) {
@@ -48,10 +57,12 @@ RewriteResult remove_source_ranges(std::string_view source, std::span<const Byte
 
 RewriteResult replace_source_ranges(std::string_view source,
                                     std::span<const SourceReplacement> replacements) {
-  return rewrite_ranges(
-      source, replacements, [](const SourceReplacement& r) { return r.start; },
-      [](const SourceReplacement& r) { return r.end; },
-      [](std::string& out, const SourceReplacement& r) { out += r.text; });
+  return replace_ranges(source, replacements);
+}
+
+RewriteResult replace_source_range_views(std::string_view source,
+                                         std::span<const SourceReplacementView> replacements) {
+  return replace_ranges(source, replacements);
 }
 
 std::string

@@ -31,6 +31,14 @@ struct SourceReplacement {
   bool operator==(const SourceReplacement&) const = default;
 };
 
+/// A byte range and a view of the text that replaces it: for a plan of many
+/// edits whose texts lie in buffers of its own, which outlive the rewrite.
+struct SourceReplacementView {
+  uint64_t start = 0;
+  uint64_t end = 0;
+  std::string_view text{};
+};
+
 /// A rewritten text and how many ranges or tokens the rewrite changed.
 struct RewriteResult {
   std::string text{};
@@ -55,6 +63,10 @@ RewriteResult remove_source_ranges(std::string_view source, std::span<const Byte
 /// order of start (equal starts in list order).
 RewriteResult replace_source_ranges(std::string_view source,
                                     std::span<const SourceReplacement> replacements);
+
+/// `replace_source_ranges` with the texts seen through views.
+RewriteResult replace_source_range_views(std::string_view source,
+                                         std::span<const SourceReplacementView> replacements);
 
 /// `source` with each rewrite's window replaced, in list order; a rewrite
 /// starting before the end of the previous one is skipped.

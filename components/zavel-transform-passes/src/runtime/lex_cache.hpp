@@ -111,18 +111,12 @@ public:
   bool empty() const { return size_ == 0; }
   /// The token at `index`, which must be below `size()`. Inline: passes
   /// read every token this way.
-  LexToken operator[](std::size_t index) const {
-    if (direct_ != nullptr) {
+  [[gnu::always_inline]] LexToken operator[](std::size_t index) const {
+    if (direct_ != nullptr) [[likely]] {
       const zavel_parser::lex::Token& token = direct_[index];
       return {.text = token.text(), .range = token.range, .kind = token.kind};
     }
-    const Run* run = runs_.data() + chunk_runs_[index >> CHUNK_SHIFT];
-    while (index - run->index >= run->count) ++run;
-    const zavel_parser::lex::Token& token = run->tokens[index - run->index];
-    return {.text = token.text(),
-            .range = {static_cast<uint32_t>(token.range.start + run->shift),
-                      static_cast<uint32_t>(token.range.end + run->shift)},
-            .kind = token.kind};
+    return spliced_token(index);
   }
   /// The texts of tokens [first, last), which must be a non-empty range
   /// below `size()`, as one view when they were lexed together (always so
@@ -161,6 +155,10 @@ public:
 private:
   // Tokens are found by chunks of 2^CHUNK_SHIFT indexes.
   static constexpr std::size_t CHUNK_SHIFT = 6;
+
+  // The token at `index` of a list joined from runs; out of line, so the
+  // common read of a list that is one run stays small enough to inline.
+  LexToken spliced_token(std::size_t index) const;
 
   friend LexTokenList materialize_lex_tokens(std::string_view text, StyleDialect dialect);
   friend struct LexTokenListBuilder;
