@@ -1,7 +1,5 @@
 #include "zavel-transform-passes/src/runtime/lex_cache.hpp"
 
-#include "zavel-parser/src/instrumentation.hpp"
-#include "zavel-parser/src/lex.hpp"
 #include "zavel-parser/src/parse.hpp"
 #include "zavel-syntax/src/keyword.hpp"
 #include "zavel-syntax/src/utf8.hpp"
@@ -133,59 +131,6 @@ CacheEntry& store_entry(Cache& cache, std::string_view text, StyleDialect dialec
 
 }  // namespace
 
-namespace {
-
-// The token storage of a large list the thread dropped, kept for the next
-// large text it lexes. A pass run afresh over a large sheet (a first run, a
-// fresh cache) needs tens of megabytes for its tokens each time: the
-// allocator returns a block that large to the system when it is freed, and
-// every page of the next one faults in again, which costs more than the
-// lexing. One buffer is kept per thread, and none past `MAX_BYTES`.
-class SpareTokens {
-public:
-  using Tokens = std::vector<zavel_parser::lex::Token>;
-  // Below this, the allocator keeps freed storage for reuse itself.
-  static constexpr std::size_t MIN_BYTES = std::size_t{1} << 20;
-  static constexpr std::size_t MAX_BYTES = std::size_t{1} << 25;
-
-  /// Storage for the tokens of a text of `size` bytes: the kept buffer when
-  /// the text is large enough to want it and has no more room than one
-  /// token a byte, which no text passes; else none.
-  static Tokens take(std::size_t size) {
-    // Texts average three or more bytes a token.
-    if (size / 3 * sizeof(zavel_parser::lex::Token) < MIN_BYTES || gone_) return {};
-    Tokens& kept_tokens = kept().tokens_;
-    if (kept_tokens.capacity() > size) return {};
-    return std::move(kept_tokens);
-  }
-  /// Keeps `tokens`' storage when it is larger than the buffer kept so far
-  /// and within the bounds.
-  static void give(Tokens& tokens) {
-    const std::size_t bytes = tokens.capacity() * sizeof(zavel_parser::lex::Token);
-    if (bytes < MIN_BYTES || bytes > MAX_BYTES || gone_) return;
-    Tokens& kept_tokens = kept().tokens_;
-    if (tokens.capacity() <= kept_tokens.capacity()) return;
-    tokens.clear();
-    kept_tokens = std::move(tokens);
-  }
-
-private:
-  ~SpareTokens() { gone_ = true; }
-  static SpareTokens& kept() {
-    thread_local SpareTokens spare;
-    return spare;
-  }
-
-  Tokens tokens_;
-  // Set once the thread's buffer is destroyed: a list dropped later in the
-  // thread's exit keeps nothing.
-  static thread_local bool gone_;
-};
-
-thread_local bool SpareTokens::gone_ = false;
-
-}  // namespace
-
 struct LexTokenList::Block {
   std::unique_ptr<char[]> bytes;  // the text, then a NUL
   std::size_t size = 0;
@@ -194,11 +139,6 @@ struct LexTokenList::Block {
   // found while it was copied: a splice from a lexed text needs to know, and
   // reading the text once more would cost it much of what it saves.
   bool holds_interpolation_or_if_call = false;
-
-  Block() = default;
-  Block(const Block&) = delete;
-  Block& operator=(const Block&) = delete;
-  ~Block() { SpareTokens::give(tokens); }
 
   std::string_view text() const { return {bytes.get(), size}; }
 };
@@ -753,13 +693,7 @@ LexTokenList materialize_lex_tokens(std::string_view text, StyleDialect dialect)
   // The tokens are those of the lexer, left as views into the list's own
   // copy of the text: no token owns a text of its own.
   std::shared_ptr<LexTokenList::Block> block = LexTokenListBuilder::block_of(text);
-  zavel_parser::lex::Tokenizer<> tokenizer(block->text(), dialect, nullptr,
-                                           zavel_parser::lex::SourceStart::Statements,
-                                           SpareTokens::take(text.size()));
-  tokenizer.tokenize();
-  block->tokens = tokenizer.take_tokens();
-  zavel_parser::instrumentation::record_call(zavel_parser::instrumentation::LEX_INSTRUMENTATION,
-                                             block->tokens.size());
+  block->tokens = zavel_parser::parse::lex_views(block->text(), dialect).tokens;
   return LexTokenListBuilder::one_run(std::move(block));
 }
 
