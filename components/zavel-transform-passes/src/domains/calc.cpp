@@ -99,7 +99,8 @@ RewriteResult reduce_css_calc_with_lexer(std::string_view text,
   const zavel_value_lattice::functions::StaticFunctionTable& table =
       zavel_value_lattice::number::static_math_function_table();
   return helpers::declarations::rewrite_declaration_values(
-      text, *tokens, [&](const SimpleDeclarationSlice& declaration) -> std::optional<std::string> {
+      text, *tokens, dialect,
+      [&](const SimpleDeclarationSlice& declaration) -> std::optional<std::string> {
         // Without a parenthesis there is no call to fold; most values have none.
         if (declaration.value.find('(') == std::string::npos) return std::nullopt;
         if (has_call_joining_its_neighbours(declaration.value, table)) return std::nullopt;

@@ -16,7 +16,7 @@ using zavel_syntax::SyntaxKind;
 // one starting before the cursor skipped.
 template <class Range, class Start, class End, class Append>
 RewriteResult rewrite_ranges(std::string_view source, std::span<const Range> ranges, Start start,
-                             End end, Append append) {
+                             End end, Append append, AppliedRewrites* applied = nullptr) {
   RewriteResult result;
   result.text.reserve(source.size());
   std::vector<const Range*> sorted;
@@ -30,7 +30,14 @@ RewriteResult rewrite_ranges(std::string_view source, std::span<const Range> ran
   for (const Range* range : sorted) {
     if (start(*range) < cursor) continue;
     result.text.append(source.substr(cursor, start(*range) - cursor));
+    const uint64_t generated_start = result.text.size();
     append(result.text, *range);
+    if (applied != nullptr) {
+      applied->push_back({.source_span_start = start(*range),
+                          .source_span_end = end(*range),
+                          .generated_span_start = generated_start,
+                          .generated_span_end = result.text.size()});
+    }
     ++result.count;
     cursor = end(*range);
   }
@@ -38,20 +45,55 @@ RewriteResult rewrite_ranges(std::string_view source, std::span<const Range> ran
   return result;
 }
 
+RewriteResult remove_ranges(std::string_view source, std::span<const ByteRange> ranges,
+                            AppliedRewrites* applied) {
+  return rewrite_ranges(
+      source, ranges, [](const ByteRange& r) { return r.first; },
+      [](const ByteRange& r) { return r.second; }, [](std::string&, const ByteRange&) {}, applied);
+}
+
+RewriteResult replace_ranges(std::string_view source,
+                             std::span<const SourceReplacement> replacements,
+                             AppliedRewrites* applied) {
+  return rewrite_ranges(
+      source, replacements, [](const SourceReplacement& r) { return r.start; },
+      [](const SourceReplacement& r) { return r.end; },
+      [](std::string& out, const SourceReplacement& r) { out += r.text; }, applied);
+}
+
 }  // namespace
 
 RewriteResult remove_source_ranges(std::string_view source, std::span<const ByteRange> ranges) {
-  return rewrite_ranges(
-      source, ranges, [](const ByteRange& r) { return r.first; },
-      [](const ByteRange& r) { return r.second; }, [](std::string&, const ByteRange&) {});
+  return remove_ranges(source, ranges, nullptr);
+}
+
+RewriteResult remove_source_ranges(std::string_view source, std::span<const ByteRange> ranges,
+                                   zavel_syntax::StyleDialect dialect) {
+  AppliedRewrites applied;
+  RewriteResult result = remove_ranges(source, ranges, &applied);
+  splice_rewritten_tokens(dialect, source, result.text, applied);
+  return result;
 }
 
 RewriteResult replace_source_ranges(std::string_view source,
                                     std::span<const SourceReplacement> replacements) {
-  return rewrite_ranges(
-      source, replacements, [](const SourceReplacement& r) { return r.start; },
-      [](const SourceReplacement& r) { return r.end; },
-      [](std::string& out, const SourceReplacement& r) { out += r.text; });
+  return replace_ranges(source, replacements, nullptr);
+}
+
+RewriteResult replace_source_ranges(std::string_view source,
+                                    std::span<const SourceReplacement> replacements,
+                                    zavel_syntax::StyleDialect dialect) {
+  AppliedRewrites applied;
+  RewriteResult result = replace_ranges(source, replacements, &applied);
+  splice_rewritten_tokens(dialect, source, result.text, applied);
+  return result;
+}
+
+bool splice_rewritten_tokens(zavel_syntax::StyleDialect dialect, std::string_view source,
+                             std::string_view output,
+                             std::span<const model::TransformProvenanceMutationSpanV0> applied) {
+  if (applied.empty()) return false;
+  return runtime::lex_cache::splice_active_lex_cache(dialect, source, output, applied);
 }
 
 std::string
@@ -72,12 +114,10 @@ apply_text_local_window_rewrites(std::string_view source,
 
 RewriteResult rewrite_each_token(std::string_view source, zavel_syntax::StyleDialect dialect,
                                  const TokenRespelling& respell) {
-  const runtime::lex_cache::SharedLexTokens tokens =
-      runtime::lex_cache::active_lex_tokens(source, dialect);
   SyntaxKind previous = SyntaxKind::Unknown;
   std::optional<std::string> respelt;
   return replace_lexer_tokens(
-      source, *tokens,
+      source, dialect,
       [&](const runtime::lex_cache::LexToken& token) -> std::optional<std::string_view> {
         respelt = respell(token.kind, token.text, previous);
         previous = token.kind;

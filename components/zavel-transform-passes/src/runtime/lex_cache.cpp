@@ -533,9 +533,12 @@ std::size_t first_token_where(const LexTokenList& tokens, std::size_t from, Afte
 
 // Builds a list out of runs of others; the only code that sees their runs.
 struct LexTokenListBuilder {
-  // Past this many runs a splice makes one run of the whole list again, so
-  // that reading a token stays a short search and old blocks are let go.
-  static constexpr std::size_t MAX_RUNS = 64;
+  // Past this many runs (more than one window) a splice makes one run of
+  // the whole list again, so that old blocks are let go and reading a token
+  // is a direct read: the passes read every token of a list, several times
+  // each, and a read through the runs costs several times a direct one,
+  // while the copy costs less than one such read of every token.
+  static constexpr std::size_t MAX_RUNS = 4;
 
   LexTokenList list;
   bool shift_fails = false;
@@ -578,14 +581,22 @@ struct LexTokenListBuilder {
       return std::move(list);
     }
     auto block = block_of(text);
-    block->tokens.reserve(list.size_);
+    // Copied run by run in one block move each, then moved in place: a
+    // splice of many windows copies every token, and this is most of its
+    // cost.
+    std::vector<zavel_parser::lex::Token>& tokens = block->tokens;
+    tokens.reserve(list.size_);
+    const char* const bytes = block->bytes.get();
     for (const LexTokenList::Run& run : list.runs_) {
-      for (const zavel_parser::lex::Token& token : std::span(run.tokens, run.count)) {
-        const zavel_parser::lex::TextRange range{
-            static_cast<uint32_t>(token.range.start + run.shift),
-            static_cast<uint32_t>(token.range.end + run.shift)};
-        block->tokens.push_back(
-            {.text_start = block->bytes.get() + range.start, .range = range, .kind = token.kind});
+      const std::size_t from = tokens.size();
+      tokens.insert(tokens.end(), run.tokens, run.tokens + run.count);
+      // `append` proved every moved offset fits 32 bits, so the shift is
+      // added modulo 2^32.
+      const auto shift = static_cast<uint32_t>(run.shift);
+      for (zavel_parser::lex::Token& token : std::span(tokens).subspan(from)) {
+        token.range.start += shift;
+        token.range.end += shift;
+        token.text_start = bytes + token.range.start;
       }
     }
     return one_run(std::move(block));
