@@ -37,6 +37,10 @@ std::optional<std::string> trimmed_token_text(const LexTokenList& tokens, std::s
     for (std::size_t at = first; at < end; ++at) joined += tokens[at].text;
     text = joined;
   }
+  // Most values start and end with a byte above U+0020 and below U+0080,
+  // which no white space is: nothing to trim.
+  const auto plain = [](char c) { return c > ' ' && static_cast<unsigned char>(c) < 0x80; };
+  if (!text->empty() && plain(text->front()) && plain(text->back())) return std::string(*text);
   const std::string_view trimmed = zavel_syntax::utf8::trim_white_space(*text);
   if (trimmed.empty()) return std::nullopt;
   return std::string(trimmed);
@@ -109,7 +113,8 @@ void collect_declarations(const LexTokenList& tokens, std::size_t left, std::siz
     // One walk of the value's tokens finds where it ends, whether it holds
     // a comment or "!important", and its last token that is no white space.
     std::size_t k = colon + 1;
-    std::size_t last = k;  // after that token; the colon's next when there is none
+    std::size_t last = k;   // after that token; the colon's next when there is none
+    std::size_t first = 0;  // the first token that is no white space, once met
     bool abandoned = false;
     bool commented = false;
     bool important = false;
@@ -123,7 +128,10 @@ void collect_declarations(const LexTokenList& tokens, std::size_t left, std::siz
       }
       commented = commented || is_comment(kind);
       important = important || kind == SyntaxKind::Important;
-      if (kind != SyntaxKind::Whitespace) last = k + 1;
+      if (kind != SyntaxKind::Whitespace) {
+        if (last == colon + 1) first = k;
+        last = k + 1;
+      }
     }
     if (abandoned) {
       // Every candidate before `k` meets the same token: resume there, which
@@ -131,8 +139,10 @@ void collect_declarations(const LexTokenList& tokens, std::size_t left, std::siz
       i = k;
       continue;
     }
+    // The white space tokens around the value are what trimming drops
+    // first, so it reads only the tokens between them.
     std::optional<std::string> value =
-        commented ? std::nullopt : trimmed_token_text(tokens, colon + 1, k);
+        commented || last == colon + 1 ? std::nullopt : trimmed_token_text(tokens, first, last);
     if (!value) {
       ++i;
       continue;
@@ -203,6 +213,10 @@ std::vector<SimpleDeclarationSlice> collect_simple_declarations_in_brace_block(
 DeclarationBlocks collect_simple_declarations_of_blocks(const LexTokenList& tokens) {
   const std::vector<tokens::BraceBlock> blocks = tokens::brace_blocks(tokens);
   DeclarationBlocks found;
+  // A declaration takes four tokens at least ("a:b;") and most sheets spend
+  // about as many again on selectors and white space: room for all of them
+  // up front spares the vector's regrowth, which moves every slice.
+  found.declarations_.reserve(tokens.size() / 8);
   // Each block's first declaration; the spans are set once the vector no
   // longer moves.
   std::vector<std::size_t> firsts;
