@@ -72,6 +72,9 @@ TEST(SourceRewrite, LeavesTheExactTokensOfTheResultInTheCache) {
   const Case cases[] = {
       {".a{margin:0.50px 10%}.b{c:d}", {{10, 16, ".5px"}, {26, 27, "e"}}, StyleDialect::Css, true},
       {".a{b:c}", {{0, 2, ""}}, StyleDialect::Css, true},
+      // The white space on either side of a removed declaration runs into
+      // one token: the window reaches on to the token after it.
+      {".a{x:1;\n  y:2;\n  z:3}", {{10, 14, ""}}, StyleDialect::Css, true},
       // The two names run into one token: the old tokens after the window
       // do not resume, so nothing is stored.
       {"a b{}", {{1, 2, ""}}, StyleDialect::Css, false},

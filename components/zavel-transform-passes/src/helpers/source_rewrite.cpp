@@ -1,5 +1,6 @@
 #include "zavel-transform-passes/src/helpers/source_rewrite.hpp"
 
+#include "zavel-syntax/src/utf8.hpp"
 #include "zavel-transform-passes/src/runtime/lex_cache.hpp"
 #include "zavel-value-lattice/src/number.hpp"
 
@@ -61,6 +62,12 @@ RewriteResult replace_ranges(std::string_view source,
       [](std::string& out, const SourceReplacement& r) { out += r.text; }, applied);
 }
 
+// An ASCII byte is a code point of its own.
+bool is_white_space_byte(char c) {
+  const auto byte = static_cast<unsigned char>(c);
+  return byte < 0x80 && zavel_syntax::utf8::is_white_space(byte);
+}
+
 }  // namespace
 
 RewriteResult remove_source_ranges(std::string_view source, std::span<const ByteRange> ranges) {
@@ -93,7 +100,22 @@ bool splice_rewritten_tokens(zavel_syntax::StyleDialect dialect, std::string_vie
                              std::string_view output,
                              std::span<const model::TransformProvenanceMutationSpanV0> applied) {
   if (applied.empty()) return false;
-  return runtime::lex_cache::splice_active_lex_cache(dialect, source, output, applied);
+  // A change that removes what stood between two runs of white space joins
+  // them into one token, which no window ending at the second run gives
+  // back as it was. Each change is taken to reach over the white space after
+  // it (the same bytes in both texts), so that its window ends at the token
+  // after that instead.
+  AppliedRewrites spans(applied.begin(), applied.end());
+  for (std::size_t at = 0; at < spans.size(); ++at) {
+    model::TransformProvenanceMutationSpanV0& span = spans[at];
+    const uint64_t limit = std::min<uint64_t>(
+        at + 1 < spans.size() ? spans[at + 1].source_span_start : source.size(), source.size());
+    while (span.source_span_end < limit && is_white_space_byte(source[span.source_span_end])) {
+      ++span.source_span_end;
+      ++span.generated_span_end;
+    }
+  }
+  return runtime::lex_cache::splice_active_lex_cache(dialect, source, output, spans);
 }
 
 std::string

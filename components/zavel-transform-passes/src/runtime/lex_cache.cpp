@@ -787,9 +787,15 @@ restart_windows_for_mutation_spans(std::string_view old_text, std::string_view n
       merged.push_back(window);
       continue;
     }
+    // Both ends come from one window, the later one when it reaches as far:
+    // a window widened into the next change maps its end past that change
+    // as if the change were not there, and only the next change's window
+    // accounts for both.
     RestartWindow& last = merged.back();
-    last.old_end = std::max(last.old_end, window.old_end);
-    last.new_end = std::max(last.new_end, window.new_end);
+    if (window.old_end >= last.old_end) {
+      last.old_end = window.old_end;
+      last.new_end = std::max(window.new_end, last.new_start);
+    }
   }
   return merged;
 }
