@@ -21,6 +21,9 @@
 //   - light-dark lowering that adds other than one @media rule per
 //     declaration it counts;
 //   - white-space stripping that changes its own output again;
+//   - a chain whose output differs from the chain run without a lex cache
+//     (each pass lexing afresh, nothing spliced), or whose output's cached
+//     tokens are not its lex;
 //   - from the target passes (vendor prefixing, logical lowering), which
 //     may lengthen their text, the same parse checks (refused declarations
 //     not counted: both add declarations by design), and a vendor-prefixed
@@ -344,6 +347,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data) + 1, size - 1);
   const ParseHealth before = parse_health(text, dialect);
   const bool comments_join = has_joining_comment(text, dialect);
+  RewriteResult chain_output;
   zavel_transform_passes::runtime::lex_cache::with_transform_lex_cache([&] {
     for (const TokenWindowPass& pass : TOKEN_WINDOW_PASSES) {
       const RewriteResult result = pass.run(text, dialect);
@@ -372,6 +376,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
       chained.count += next.count;
     }
     check("chain", text, before, chained, dialect, !comments_join, chain_allowance);
+    // The passes splice the token lists of their outputs into the cache; a
+    // spliced list must read as the full lex, or the chain would differ
+    // from one that lexes every text afresh.
+    if (const auto cached =
+            zavel_transform_passes::runtime::lex_cache::cached_lex_tokens(chained.text, dialect);
+        cached && *cached != zavel_transform_passes::runtime::lex_cache::materialize_lex_tokens(
+                                 chained.text, dialect)) {
+      fail("chain", chained, "the cached tokens of the chain's output are not its lex");
+    }
+    chain_output = chained;
     for (const TokenWindowPass& pass : TARGET_TOKEN_WINDOW_PASSES) {
       const RewriteResult result = pass.run(text, dialect);
       check(pass.id, text, before, result, dialect, true,
@@ -387,6 +401,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     }
     check_merge_candidates(text, dialect);
   });
+  // Without a cache every pass lexes its text afresh and nothing is spliced:
+  // the chain must come out the same.
+  RewriteResult uncached{.text = std::string(text), .count = 0};
+  for (const TokenWindowPass& pass : token_window_passes_in_plan_order()) {
+    uncached.text = pass.run(uncached.text, dialect).text;
+  }
+  if (uncached.text != chain_output.text) {
+    fail("chain", chain_output, "the chain differs from one that lexes every text afresh");
+  }
   check_matrix_reader(std::string_view(reinterpret_cast<const char*>(data), size));
   return 0;
 }

@@ -118,6 +118,21 @@ TEST(LexCache, MergesWindowsThatTouch) {
   const auto merged = restart_windows_for_mutation_spans(old_text, new_text, tokens, same_rule);
   ASSERT_TRUE(merged);
   EXPECT_EQ(merged->size(), 1u);
+  // Two removals side by side: the first one's window reaches into the
+  // second, whose window alone places the end in the new text.
+  const std::string_view removed_old = ".a{x:1;-webkit-long-name:2;y:3}\n.b{}";
+  const std::string_view removed_new = ".a{y:3}\n.b{}";
+  const std::vector<Span> removals = {span(3, 7, 3, 3), span(7, 27, 3, 3)};
+  EXPECT_EQ(restart_windows_for_mutation_spans(
+                removed_old, removed_new, materialize_lex_tokens(removed_old, StyleDialect::Css),
+                removals),
+            (std::vector<RestartWindow>{{2, 28, 2, 4}}));
+  with_transform_lex_cache([&] {
+    EXPECT_TRUE(splice_active_lex_cache(StyleDialect::Css, removed_old, removed_new, removals));
+    const SharedLexTokens cached = cached_lex_tokens(removed_new, StyleDialect::Css);
+    ASSERT_NE(cached, nullptr);
+    EXPECT_EQ(*cached, materialize_lex_tokens(removed_new, StyleDialect::Css));
+  });
 }
 
 TEST(LexCache, SpliceStoresTheFullLexOrNothing) {

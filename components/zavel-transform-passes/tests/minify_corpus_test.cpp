@@ -73,6 +73,21 @@ TEST(MinifyCorpus, PassesKeepEveryFileReadable) {
   }
 }
 
+// The passes splice the token lists of their outputs into the lex cache for
+// the next pass to read: the chain must write the same bytes as a chain that
+// lexes every text afresh, with no cache to splice into.
+TEST(MinifyCorpus, ChainWritesTheSameWithoutALexCache) {
+  const std::vector<TokenWindowPass> chain = token_window_passes_in_plan_order();
+  for (const std::string_view path : MINIFY_CORPUS_FILES) {
+    SCOPED_TRACE(path);
+    const std::optional<std::string> text = read_minify_corpus_file(path);
+    if (!text) GTEST_SKIP() << path << " is missing (scripts/setup installs the corpus)";
+    const RewriteResult cached = runtime::lex_cache::with_transform_lex_cache(
+        [&] { return run_token_window_chain(chain, *text, StyleDialect::Css); });
+    EXPECT_TRUE(cached == run_token_window_chain(chain, *text, StyleDialect::Css));
+  }
+}
+
 // A hundred thousand open brackets, calls or rules that each hold a
 // declaration: every pass ends, in linear time, in every dialect.
 TEST(MinifyPasses, EndOnDeepNesting) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -29,8 +30,8 @@ TEST(SourceRewrite, RemovesRangesInOrderOfStart) {
 }
 
 TEST(SourceRewrite, ReplacesRangesInOrderOfStart) {
-  const std::vector<SourceReplacement> replacements = {{6, 8, "X"}, {0, 1, ""}, {1, 3, "YY"},
-                                                       {2, 4, "skipped"}};
+  const std::vector<SourceReplacement> replacements = {
+      {6, 8, "X"}, {0, 1, ""}, {1, 3, "YY"}, {2, 4, "skipped"}};
   EXPECT_EQ(replace_source_ranges("0123456789", replacements), (RewriteResult{"YY345X89", 3}));
   EXPECT_EQ(replace_source_ranges("abc", {}), (RewriteResult{"abc", 0}));
 }
@@ -54,6 +55,61 @@ TEST(SourceRewrite, CompressesNumericTokens) {
     rewrite_lexer_tokens("a{b:1.0}", zavel_syntax::StyleDialect::Css);
     EXPECT_NE(runtime::lex_cache::cached_lex_tokens("a{b:1.0}", zavel_syntax::StyleDialect::Css),
               nullptr);
+  });
+}
+
+// The forms that take a dialect leave the tokens of their result in the
+// cache when a splice proves them, and the next lookup reads exactly the
+// full lex either way.
+TEST(SourceRewrite, LeavesTheExactTokensOfTheResultInTheCache) {
+  using zavel_syntax::StyleDialect;
+  struct Case {
+    std::string_view source;
+    std::vector<SourceReplacement> replacements;
+    StyleDialect dialect;
+    bool stored;
+  };
+  const Case cases[] = {
+      {".a{margin:0.50px 10%}.b{c:d}", {{10, 16, ".5px"}, {26, 27, "e"}}, StyleDialect::Css, true},
+      {".a{b:c}", {{0, 2, ""}}, StyleDialect::Css, true},
+      // The white space on either side of a removed declaration runs into
+      // one token: the window reaches on to the token after it.
+      {".a{x:1;\n  y:2;\n  z:3}", {{10, 14, ""}}, StyleDialect::Css, true},
+      // The two names run into one token: the old tokens after the window
+      // do not resume, so nothing is stored.
+      {"a b{}", {{1, 2, ""}}, StyleDialect::Css, false},
+      {"a b{}", {{0, 5, ""}}, StyleDialect::Css, false},  // nothing left to splice
+      {"$x:1;.a{b:#{$x} c}", {{16, 17, "d"}}, StyleDialect::Scss, false},
+      {".a{b:c}", {}, StyleDialect::Css, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.source);
+    runtime::lex_cache::with_transform_lex_cache([&] {
+      runtime::lex_cache::active_lex_tokens(c.source, c.dialect);
+      const RewriteResult result = replace_source_ranges(c.source, c.replacements, c.dialect);
+      EXPECT_EQ(result, replace_source_ranges(c.source, c.replacements));
+      const runtime::lex_cache::SharedLexTokens cached =
+          runtime::lex_cache::cached_lex_tokens(result.text, c.dialect);
+      EXPECT_EQ(cached != nullptr, c.stored || result.text == c.source);
+      EXPECT_EQ(*runtime::lex_cache::active_lex_tokens(result.text, c.dialect),
+                runtime::lex_cache::materialize_lex_tokens(result.text, c.dialect));
+    });
+  }
+  // Removal and the token-by-token rebuild store theirs the same way.
+  runtime::lex_cache::with_transform_lex_cache([] {
+    const std::string_view source = ".a{margin:0.50px 1.0em}/*x*/";
+    runtime::lex_cache::active_lex_tokens(source, StyleDialect::Css);
+    const RewriteResult numbers = rewrite_lexer_tokens(source, StyleDialect::Css);
+    ASSERT_EQ(numbers.text, ".a{margin:.5px 1em}/*x*/");
+    const ByteRange comment[] = {{19, 24}};
+    const RewriteResult removed = remove_source_ranges(numbers.text, comment, StyleDialect::Css);
+    ASSERT_EQ(removed.text, ".a{margin:.5px 1em}");
+    for (const std::string& text : {numbers.text, removed.text}) {
+      const runtime::lex_cache::SharedLexTokens cached =
+          runtime::lex_cache::cached_lex_tokens(text, StyleDialect::Css);
+      ASSERT_NE(cached, nullptr) << text;
+      EXPECT_EQ(*cached, runtime::lex_cache::materialize_lex_tokens(text, StyleDialect::Css));
+    }
   });
 }
 

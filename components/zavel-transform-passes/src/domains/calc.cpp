@@ -7,6 +7,7 @@
 #include "zavel-value-lattice/src/number.hpp"
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -44,13 +45,23 @@ bool is_name_byte(char byte) {
          byte == '_' || byte == '\\';
 }
 
-// Whether a math call of `value` touches a byte that its folded number
-// would run into ("calc(1px)-x" would read "1px-x" as one dimension,
-// "#calc(1px)" as a hash): such a value is left as written. One pass, with
-// the calls' parentheses matched on a stack and quoted strings skipped.
-bool has_call_joining_its_neighbours(
-    std::string_view value, const zavel_value_lattice::functions::StaticFunctionTable& table) {
+// What the math calls of a value are to the substitution.
+enum class MathCalls : uint8_t {
+  None,     // no call of the table: the substitution would find nothing
+  Joining,  // a call touches a byte its folded number would run into
+  Apart,    // calls, none of them joining
+};
+
+// The math calls of `value`: whether there are any, and whether one touches
+// a byte that its folded number would run into ("calc(1px)-x" would read
+// "1px-x" as one dimension, "#calc(1px)" as a hash), which leaves the value
+// as written. One pass, with the calls' parentheses matched on a stack and
+// quoted strings skipped. Most values with a parenthesis call no math
+// function at all, and the substitution need not scan them again.
+MathCalls math_calls_of(std::string_view value,
+                        const zavel_value_lattice::functions::StaticFunctionTable& table) {
   std::vector<bool> open_calls;  // per open "(": whether a math call opened it
+  bool any_call = false;
   std::size_t name_start = 0;
   for (std::size_t i = 0; i < value.size(); ++i) {
     const char byte = value[i];
@@ -73,8 +84,11 @@ bool has_call_joining_its_neighbours(
         if (!row || start + row->name.size() != i) continue;
         is_call = true;
         const char before = start > 0 ? value[start - 1] : ' ';
-        if (is_name_byte(before) || before == '#' || before == '@' || before == '$') return true;
+        if (is_name_byte(before) || before == '#' || before == '@' || before == '$') {
+          return MathCalls::Joining;
+        }
       }
+      any_call = any_call || is_call;
       open_calls.push_back(is_call);
     } else if (byte == ')' && !open_calls.empty()) {
       const bool closes_call = open_calls.back();
@@ -82,12 +96,12 @@ bool has_call_joining_its_neighbours(
       if (closes_call && i + 1 < value.size() &&
           (is_name_byte(value[i + 1]) || value[i + 1] == '.' || value[i + 1] == '%' ||
            value[i + 1] == '(')) {
-        return true;
+        return MathCalls::Joining;
       }
     }
     if (!is_name_byte(byte) && byte != '.') name_start = i + 1;
   }
-  return false;
+  return any_call ? MathCalls::Apart : MathCalls::None;
 }
 
 }  // namespace
@@ -99,10 +113,11 @@ RewriteResult reduce_css_calc_with_lexer(std::string_view text,
   const zavel_value_lattice::functions::StaticFunctionTable& table =
       zavel_value_lattice::number::static_math_function_table();
   return helpers::declarations::rewrite_declaration_values(
-      text, *tokens, [&](const SimpleDeclarationSlice& declaration) -> std::optional<std::string> {
+      text, *tokens, dialect,
+      [&](const SimpleDeclarationSlice& declaration) -> std::optional<std::string> {
         // Without a parenthesis there is no call to fold; most values have none.
         if (declaration.value.find('(') == std::string::npos) return std::nullopt;
-        if (has_call_joining_its_neighbours(declaration.value, table)) return std::nullopt;
+        if (math_calls_of(declaration.value, table) != MathCalls::Apart) return std::nullopt;
         std::optional<std::string> reduced = zavel_value_lattice::functions::
             substitute_static_css_function_references_in_value_until_stable(declaration.value,
                                                                             table);

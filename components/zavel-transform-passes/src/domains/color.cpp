@@ -476,7 +476,7 @@ RewriteResult compress_css_colors_with_lexer(std::string_view text, StyleDialect
     }
   }
   edits.insert(edits.end(), hex_edits.begin(), hex_edits.end());
-  RewriteResult result = helpers::source_rewrite::replace_source_ranges(text, edits);
+  RewriteResult result = helpers::source_rewrite::replace_source_ranges(text, edits, dialect);
   result.count = count;
   return result;
 }

@@ -234,7 +234,7 @@ RewriteResult lower_css_light_dark_with_lexer(std::string_view text, StyleDialec
       ++count;
     }
   }
-  RewriteResult result = helpers::source_rewrite::replace_source_ranges(text, edits);
+  RewriteResult result = helpers::source_rewrite::replace_source_ranges(text, edits, dialect);
   result.count = count;
   return result;
 }
@@ -278,7 +278,7 @@ RewriteResult lower_static_color_function_references_with_lexer(std::string_view
     }
     if (skip_nested_blocks) b = block.next - 1;
   }
-  return helpers::source_rewrite::replace_source_ranges(text, edits);
+  return helpers::source_rewrite::replace_source_ranges(text, edits, dialect);
 }
 
 std::optional<ColorFunctionLowering> color_function_lowering_for_pass(std::string_view pass_id) {

@@ -421,9 +421,10 @@ std::vector<SourceReplacement> keyframe_alias_edits(std::string_view text,
 // ---- The phases in turn --------------------------------------------------------
 
 // One phase's edits applied to `current`, the count added to `total`.
-void apply_phase(RewriteResult& current, std::span<const SourceReplacement> edits) {
+void apply_phase(RewriteResult& current, std::span<const SourceReplacement> edits,
+                 StyleDialect dialect) {
   if (edits.empty()) return;
-  RewriteResult next = helpers::source_rewrite::replace_source_ranges(current.text, edits);
+  RewriteResult next = helpers::source_rewrite::replace_source_ranges(current.text, edits, dialect);
   current.text = std::move(next.text);
   current.count += next.count;
 }
@@ -459,23 +460,27 @@ RewriteResult compress_css_is_where_selectors_with_lexer(std::string_view text,
   // writes a call only of a name it read.
   const bool has_calls = contains_pseudo_function(text, {"is", "where"});
   if (has_calls) {
-    apply_phase(result, argument_edits(result.text, *runtime::lex_cache::active_lex_tokens(
-                                                        result.text, dialect)));
+    apply_phase(
+        result,
+        argument_edits(result.text, *runtime::lex_cache::active_lex_tokens(result.text, dialect)),
+        dialect);
   }
   std::vector<SimpleRuleSlice> rules = helpers::rules::collect_ordinary_rule_selector_slices(
       result.text, *runtime::lex_cache::active_lex_tokens(result.text, dialect));
   if (has_calls) {
     const std::vector<SourceReplacement> edits = expansion_edits(rules);
     if (!edits.empty()) {
-      apply_phase(result, edits);
+      apply_phase(result, edits, dialect);
       rules = helpers::rules::collect_ordinary_rule_selector_slices(
           result.text, *runtime::lex_cache::active_lex_tokens(result.text, dialect));
     }
   }
-  apply_phase(result, deduplication_edits(rules));
+  apply_phase(result, deduplication_edits(rules), dialect);
   if (mentions_keyframes(result.text)) {
-    apply_phase(result, keyframe_alias_edits(result.text, *runtime::lex_cache::active_lex_tokens(
-                                                              result.text, dialect)));
+    apply_phase(result,
+                keyframe_alias_edits(result.text,
+                                     *runtime::lex_cache::active_lex_tokens(result.text, dialect)),
+                dialect);
   }
   return result;
 }

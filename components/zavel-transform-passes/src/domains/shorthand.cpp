@@ -1522,7 +1522,7 @@ RewriteResult combine_css_shorthands_with_lexer(std::string_view text, StyleDial
                         std::make_move_iterator(found.end()));
   }
   if (replacements.empty()) return {.text = std::string(text), .count = 0};
-  return helpers::source_rewrite::replace_source_ranges(text, replacements);
+  return helpers::source_rewrite::replace_source_ranges(text, replacements, dialect);
 }
 
 // Proof candidates.

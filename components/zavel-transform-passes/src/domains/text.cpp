@@ -295,7 +295,7 @@ RewriteResult strip_css_url_quotes_with_lexer(std::string_view text, StyleDialec
     i += 3;
   }
   if (replacements.empty()) return {.text = std::string(text), .count = 0};
-  return helpers::source_rewrite::replace_source_ranges(text, replacements);
+  return helpers::source_rewrite::replace_source_ranges(text, replacements, dialect);
 }
 
 RewriteResult normalize_css_string_quotes_with_lexer(std::string_view text, StyleDialect dialect) {
@@ -320,7 +320,7 @@ RewriteResult normalize_css_string_quotes_with_lexer(std::string_view text, Styl
         {.start = token.range.start, .end = token.range.end, .text = std::move(quoted)});
   }
   if (replacements.empty()) return {.text = std::string(text), .count = 0};
-  return helpers::source_rewrite::replace_source_ranges(text, replacements);
+  return helpers::source_rewrite::replace_source_ranges(text, replacements, dialect);
 }
 
 RewriteResult normalize_css_font_declarations_with_lexer(std::string_view text,
@@ -361,7 +361,7 @@ RewriteResult normalize_css_font_declarations_with_lexer(std::string_view text,
     std::reverse(edits.begin() + static_cast<std::ptrdiff_t>(first_edit), edits.end());
   }
   if (edits.empty()) return {.text = std::string(text), .count = 0};
-  RewriteResult result = helpers::source_rewrite::replace_source_ranges(text, edits);
+  RewriteResult result = helpers::source_rewrite::replace_source_ranges(text, edits, dialect);
   result.count = rewritten + static_cast<uint64_t>(std::count_if(
                                  edits.begin(), edits.end(),
                                  [](const SourceReplacement& edit) { return edit.text.empty(); }));

@@ -270,18 +270,23 @@ std::string_view replace_whitespace(const LexTokenList& tokens, std::size_t inde
 RewriteResult strip_css_comments_with_lexer(std::string_view text, StyleDialect dialect) {
   const runtime::lex_cache::SharedLexTokens tokens =
       runtime::lex_cache::active_lex_tokens(text, dialect);
+  helpers::source_rewrite::AppliedRewrites applied;
   RewriteResult result = helpers::source_rewrite::replace_lexer_tokens(
-      text, *tokens, [](const LexToken& token) -> std::optional<std::string_view> {
+      text, *tokens,
+      [](const LexToken& token) -> std::optional<std::string_view> {
         if (!COMMENT_KINDS.contains(token.kind)) return std::nullopt;
         return std::string_view();
-      });
+      },
+      &applied);
   // A U+FEFF that starts a name must not come first, where it would be read
   // as a byte-order mark: where the comments that began the text stood
   // before one, a space stays.
   if (!tokens->empty() && tokens->front().range.start == 0 &&
       COMMENT_KINDS.contains(tokens->front().kind) && result.text.starts_with(BYTE_ORDER_MARK)) {
     result.text.insert(0, 1, ' ');
+    return result;
   }
+  helpers::source_rewrite::splice_rewritten_tokens(dialect, text, result.text, applied);
   return result;
 }
 

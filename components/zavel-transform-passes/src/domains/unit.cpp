@@ -485,7 +485,7 @@ RewriteResult normalize_css_units_with_lexer(std::string_view text, StyleDialect
   RewriteResult repeats =
       removals->empty()
           ? RewriteResult{.text = values.result.text, .count = 0}
-          : helpers::source_rewrite::remove_source_ranges(values.result.text, *removals);
+          : helpers::source_rewrite::remove_source_ranges(values.result.text, *removals, dialect);
   repeats.count += tokens.result.count + values.result.count;
   return repeats;
 }

@@ -979,7 +979,7 @@ RewriteResult remove_stale_css_vendor_prefixes_with_lexer(std::string_view text,
     spans.emplace_back(candidate.prefixed_start, candidate.prefixed_end);
   }
   if (spans.empty()) return {.text = std::string(text), .count = 0};
-  return helpers::source_rewrite::remove_source_ranges(text, spans);
+  return helpers::source_rewrite::remove_source_ranges(text, spans, dialect);
 }
 
 }  // namespace zavel_transform_passes::domains::vendor_prefix

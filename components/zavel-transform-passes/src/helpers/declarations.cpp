@@ -37,6 +37,10 @@ std::optional<std::string> trimmed_token_text(const LexTokenList& tokens, std::s
     for (std::size_t at = first; at < end; ++at) joined += tokens[at].text;
     text = joined;
   }
+  // Most values start and end with a byte above U+0020 and below U+0080,
+  // which no white space is: nothing to trim.
+  const auto plain = [](char c) { return c > ' ' && static_cast<unsigned char>(c) < 0x80; };
+  if (!text->empty() && plain(text->front()) && plain(text->back())) return std::string(*text);
   const std::string_view trimmed = zavel_syntax::utf8::trim_white_space(*text);
   if (trimmed.empty()) return std::nullopt;
   return std::string(trimmed);
@@ -248,6 +252,10 @@ std::vector<SimpleDeclarationSlice> collect_simple_declarations_in_brace_block(
 DeclarationBlocks collect_simple_declarations_of_blocks(const LexTokenList& tokens) {
   const std::vector<tokens::BraceBlock> blocks = tokens::brace_blocks(tokens);
   DeclarationBlocks found;
+  // A declaration takes four tokens at least ("a:b;") and most sheets spend
+  // about as many again on selectors and white space: room for all of them
+  // up front spares the vector's regrowth, which moves every slice.
+  found.declarations_.reserve(tokens.size() / 8);
   // Each block's first declaration; the spans are set once the vector no
   // longer moves.
   std::vector<std::size_t> firsts;

@@ -151,10 +151,12 @@ std::string format_replacement_declaration_like_source(std::string_view source,
 /// (`collect_simple_declarations_of_blocks` over `tokens`, the lex of
 /// `source`) for which `rewrite(declaration)` gives a new value written
 /// again in its own spelling (`format_replacement_declaration_like_source`);
-/// the count is the number of declarations rewritten.
+/// the count is the number of declarations rewritten. The token list of the
+/// result in `dialect` is spliced into the lex cache from `tokens`.
 template <class Rewrite>
 source_rewrite::RewriteResult
-rewrite_declaration_values(std::string_view source, const LexTokenList& tokens, Rewrite&& rewrite) {
+rewrite_declaration_values(std::string_view source, const LexTokenList& tokens,
+                           zavel_syntax::StyleDialect dialect, Rewrite&& rewrite) {
   std::vector<source_rewrite::SourceReplacement> replacements;
   for (const BlockDeclarations& block : collect_simple_declarations_of_blocks(tokens)) {
     for (const SimpleDeclarationSlice& declaration : block.declarations) {
@@ -167,7 +169,7 @@ rewrite_declaration_values(std::string_view source, const LexTokenList& tokens, 
     }
   }
   if (replacements.empty()) return {.text = std::string(source), .count = 0};
-  return source_rewrite::replace_source_ranges(source, replacements);
+  return source_rewrite::replace_source_ranges(source, replacements, dialect);
 }
 
 }  // namespace zavel_transform_passes::helpers::declarations

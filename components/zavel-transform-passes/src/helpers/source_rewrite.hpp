@@ -1,6 +1,9 @@
 // Rewrites of a source by byte ranges: cutting ranges out, replacing them,
 // applying the window rewrites of a text-local pass, and rebuilding a source
-// token by token with its numbers compressed.
+// token by token with its numbers compressed. The forms that take a dialect
+// also store the token list of their result in the calling thread's lex
+// cache, spliced from that of the source, so that the next pass reads it
+// without lexing the whole text again.
 //
 // Invariant: ranges must lie within the source, start not above end, on
 // character boundaries (callers take them from token and node spans); a
@@ -8,6 +11,7 @@
 #pragma once
 
 #include "zavel-syntax/src/lib.hpp"
+#include "zavel-transform-passes/src/model.hpp"
 #include "zavel-transform-passes/src/runtime/lex_cache.hpp"
 
 #include <cstdint>
@@ -17,6 +21,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 namespace zavel_transform_passes::helpers::source_rewrite {
 
@@ -59,6 +64,12 @@ struct TransformTextLocalWindowRewriteV0 {
 /// order); the count is the number of ranges removed.
 RewriteResult remove_source_ranges(std::string_view source, std::span<const ByteRange> ranges);
 
+/// `remove_source_ranges`, and the token list of the result in `dialect`
+/// spliced into the lex cache from that of `source`
+/// (`splice_rewritten_tokens`).
+RewriteResult remove_source_ranges(std::string_view source, std::span<const ByteRange> ranges,
+                                   zavel_syntax::StyleDialect dialect);
+
 /// `source` with each replacement's range replaced by its text, taken in
 /// order of start (equal starts in list order).
 RewriteResult replace_source_ranges(std::string_view source,
@@ -67,6 +78,26 @@ RewriteResult replace_source_ranges(std::string_view source,
 /// `replace_source_ranges` with the texts seen through views.
 RewriteResult replace_source_range_views(std::string_view source,
                                          std::span<const SourceReplacementView> replacements);
+/// `replace_source_ranges`, and the token list of the result in `dialect`
+/// spliced into the lex cache from that of `source`
+/// (`splice_rewritten_tokens`).
+RewriteResult replace_source_ranges(std::string_view source,
+                                    std::span<const SourceReplacement> replacements,
+                                    zavel_syntax::StyleDialect dialect);
+
+/// The changes of a rewrite as it applied them: each replaced range of the
+/// source and where its text landed in the result, in order.
+using AppliedRewrites = std::vector<model::TransformProvenanceMutationSpanV0>;
+
+/// Stores the token list of `output`, which is `source` with `applied`
+/// replaced, in the calling thread's lex cache when it can be spliced from
+/// the cached list of `source` (`runtime::lex_cache::splice_active_lex_cache`)
+/// for less than a full lex of `output` costs: few enough changes, each
+/// re-lexed with a token on either side. Whether it stored a list; either way
+/// a later lookup of `output` gives its exact tokens.
+bool splice_rewritten_tokens(zavel_syntax::StyleDialect dialect, std::string_view source,
+                             std::string_view output,
+                             std::span<const model::TransformProvenanceMutationSpanV0> applied);
 
 /// `source` with each rewrite's window replaced, in list order; a rewrite
 /// starting before the end of the previous one is skipped.
@@ -92,7 +123,7 @@ RewriteResult rewrite_each_token(std::string_view source, zavel_syntax::StyleDia
 template <class Replace>
 RewriteResult replace_lexer_tokens(std::string_view source,
                                    const runtime::lex_cache::LexTokenList& tokens,
-                                   Replace&& replace) {
+                                   Replace&& replace, AppliedRewrites* applied = nullptr) {
   RewriteResult result;
   result.text.reserve(source.size());
   uint64_t cursor = 0;
@@ -100,11 +131,32 @@ RewriteResult replace_lexer_tokens(std::string_view source,
     const std::optional<std::string_view> replacement = replace(token);
     if (!replacement || *replacement == token.text) continue;
     result.text.append(source.substr(cursor, token.range.start - cursor));
+    if (applied != nullptr) {
+      applied->push_back({.source_span_start = token.range.start,
+                          .source_span_end = token.range.end,
+                          .generated_span_start = result.text.size(),
+                          .generated_span_end = result.text.size() + replacement->size()});
+    }
     result.text += *replacement;
     cursor = token.range.end;
     ++result.count;
   }
   result.text.append(source.substr(cursor));
+  return result;
+}
+
+/// `replace_lexer_tokens` over the cached tokens of `source` in `dialect`,
+/// and the token list of the result spliced into the lex cache from them
+/// (`splice_rewritten_tokens`).
+template <class Replace>
+RewriteResult replace_lexer_tokens(std::string_view source, zavel_syntax::StyleDialect dialect,
+                                   Replace&& replace) {
+  const runtime::lex_cache::SharedLexTokens tokens =
+      runtime::lex_cache::active_lex_tokens(source, dialect);
+  AppliedRewrites applied;
+  RewriteResult result =
+      replace_lexer_tokens(source, *tokens, std::forward<Replace>(replace), &applied);
+  splice_rewritten_tokens(dialect, source, result.text, applied);
   return result;
 }
 

@@ -120,7 +120,8 @@ CacheEntry& store_entry(Cache& cache, std::string_view text, StyleDialect dialec
                                                      .size = text.size(),
                                                      .tokens = std::move(tokens),
                                                      .uncovered_prefix = std::move(prefix),
-                                                     .context_free = context_free})
+                                                     .context_free = context_free,
+                                                     .use = {}})
                            ->second;
   stored.use = cache.use_order.emplace(cache.use_order.end(), hash, &stored);
   cache.held_bytes += text.size();
@@ -533,9 +534,12 @@ std::size_t first_token_where(const LexTokenList& tokens, std::size_t from, Afte
 
 // Builds a list out of runs of others; the only code that sees their runs.
 struct LexTokenListBuilder {
-  // Past this many runs a splice makes one run of the whole list again, so
-  // that reading a token stays a short search and old blocks are let go.
-  static constexpr std::size_t MAX_RUNS = 64;
+  // Past this many runs (more than one window) a splice makes one run of
+  // the whole list again, so that old blocks are let go and reading a token
+  // is a direct read: the passes read every token of a list, several times
+  // each, and a read through the runs costs several times a direct one,
+  // while the copy costs less than one such read of every token.
+  static constexpr std::size_t MAX_RUNS = 4;
 
   LexTokenList list;
   bool shift_fails = false;
@@ -578,14 +582,22 @@ struct LexTokenListBuilder {
       return std::move(list);
     }
     auto block = block_of(text);
-    block->tokens.reserve(list.size_);
+    // Copied run by run in one block move each, then moved in place: a
+    // splice of many windows copies every token, and this is most of its
+    // cost.
+    std::vector<zavel_parser::lex::Token>& tokens = block->tokens;
+    tokens.reserve(list.size_);
+    const char* const bytes = block->bytes.get();
     for (const LexTokenList::Run& run : list.runs_) {
-      for (const zavel_parser::lex::Token& token : std::span(run.tokens, run.count)) {
-        const zavel_parser::lex::TextRange range{
-            static_cast<uint32_t>(token.range.start + run.shift),
-            static_cast<uint32_t>(token.range.end + run.shift)};
-        block->tokens.push_back(
-            {.text_start = block->bytes.get() + range.start, .range = range, .kind = token.kind});
+      const std::size_t from = tokens.size();
+      tokens.insert(tokens.end(), run.tokens, run.tokens + run.count);
+      // `append` proved every moved offset fits 32 bits, so the shift is
+      // added modulo 2^32.
+      const auto shift = static_cast<uint32_t>(run.shift);
+      for (zavel_parser::lex::Token& token : std::span(tokens).subspan(from)) {
+        token.range.start += shift;
+        token.range.end += shift;
+        token.text_start = bytes + token.range.start;
       }
     }
     return one_run(std::move(block));
@@ -786,9 +798,15 @@ restart_windows_for_mutation_spans(std::string_view old_text, std::string_view n
       merged.push_back(window);
       continue;
     }
+    // Both ends come from one window, the later one when it reaches as far:
+    // a window widened into the next change maps its end past that change
+    // as if the change were not there, and only the next change's window
+    // accounts for both.
     RestartWindow& last = merged.back();
-    last.old_end = std::max(last.old_end, window.old_end);
-    last.new_end = std::max(last.new_end, window.new_end);
+    if (window.old_end >= last.old_end) {
+      last.old_end = window.old_end;
+      last.new_end = std::max(window.new_end, last.new_start);
+    }
   }
   return merged;
 }
