@@ -511,53 +511,6 @@ IrRenderResultV0<std::string> render_node_css(const TransformIrV0& ir, IrNodeIdV
 
 namespace {
 
-/// Places the subtree of `id`, which holds no edit, as rendering it at
-/// `printed_start` would: its text is its source text, so each node it
-/// prints lands where its source was, moved by one distance; a child
-/// rendering would skip (starting inside the one before, or reaching out of
-/// its parent) is skipped, a twin goes where its twin went, and a stretch of
-/// source rendering would copy must be a range of it. The text itself is
-/// the caller's to copy, once.
-IrRenderResultV0<void> place_untouched_subtree(const TransformIrV0& ir, IrNodeIdV0 id,
-                                               uint64_t printed_start, RenderedSpanTableV0& spans) {
-  const IrNodeV0& node = ir.nodes[id];
-  const auto source_gap = [&](uint64_t from, uint64_t to) -> IrRenderResultV0<void> {
-    if (IrRenderResultV0<std::string_view> gap = source_range(ir, id, from, to); !gap) {
-      return tl::make_unexpected(gap.error());
-    }
-    return {};
-  };
-  std::vector<IrNodeIdV0> sorted;
-  const std::span<const IrNodeIdV0> children = printed_children(ir, id, sorted);
-  uint64_t position = node.start;
-  for (std::size_t first = 0; first < children.size();) {
-    std::size_t last = first + 1;
-    while (last < children.size() && are_twins(ir, children[first], children[last])) ++last;
-    const std::span<const IrNodeIdV0> run = children.subspan(first, last - first);
-    first = last;
-    const IrNodeIdV0 printed = run.front();
-    const IrNodeV0& inner = ir.nodes[printed];
-    if (inner.start < position || inner.end < inner.start || inner.end > node.end) continue;
-    if (IrRenderResultV0<void> copied = source_gap(position, inner.start); !copied) return copied;
-    const uint64_t inner_start = printed_start + (inner.start - node.start);
-    if (IrRenderResultV0<void> placed = place_untouched_subtree(ir, printed, inner_start, spans);
-        !placed) {
-      return placed;
-    }
-    position = std::max(position, inner.end);
-    for (IrNodeIdV0 twin : run.subspan(1)) {
-      if (IrRenderResultV0<void> placed = assign_direct_original_subtree_spans(
-              ir, twin, inner_start, ir.nodes[twin].start, spans);
-          !placed) {
-        return placed;
-      }
-    }
-  }
-  if (IrRenderResultV0<void> copied = source_gap(position, node.end); !copied) return copied;
-  spans[id] = IrByteSpanV0{printed_start, printed_start + (node.end - node.start)};
-  return {};
-}
-
 }  // namespace
 
 IrRenderResultV0<void> render_node_css_with_spans(const TransformIrV0& ir, IrNodeIdV0 id,
@@ -566,15 +519,6 @@ IrRenderResultV0<void> render_node_css_with_spans(const TransformIrV0& ir, IrNod
   const IrNodeV0& node = ir.nodes[id];
   if (node.deleted) {
     assign_deleted_subtree_spans(ir, id, output.size(), spans);
-    return {};
-  }
-  if (!node.dirty && !node_subtree_has_mutation(ir, id)) {
-    const uint64_t printed_start = output.size();
-    if (IrRenderResultV0<void> placed = place_untouched_subtree(ir, id, printed_start, spans);
-        !placed) {
-      return placed;
-    }
-    output.append(ir.source, node.start, node.end - node.start);
     return {};
   }
   if (node.dirty) {
