@@ -117,6 +117,39 @@ TEST(Declarations, BraceBlocksReadEveryBlockAsItsOwnWalkDoes) {
   }
 }
 
+// A pass that reads token positions and builds slices only for the
+// declarations it acts on must see exactly what the collected slices hold.
+TEST(Declarations, ReaderSlicesMatchTheCollectedOnes) {
+  const std::string_view sources[] = {
+      ".a{COLOR:Red; -WebKit-Box-Flex: 1 !important; --Brand: Blue; b: a /*c*/ b}",
+      ".a{x:1; .b{Y:2; .c{z: 3 } w:4} v:5;}",
+      ".a{x:  ; y:\t2\t; Font-Weight:bold}",
+      "{ .a{x:1} { .b{y:2}",
+      ".a{x:{}; y:2} } .b{z:3}",
+  };
+  for (const std::string_view source : sources) {
+    SCOPED_TRACE(source);
+    const LexTokenList tokens = materialize_lex_tokens(source, StyleDialect::Scss);
+    const DeclarationBlocks collected = collect_simple_declarations_of_blocks(tokens);
+    SimpleDeclarationBlockReader reader(tokens);
+    std::string scratch;
+    for (const BlockDeclarations& expected : collected) {
+      const auto block = reader.next();
+      ASSERT_TRUE(block);
+      EXPECT_EQ(block->left, expected.left);
+      const std::vector<SimpleDeclarationSlice> slices =
+          simple_declaration_slices(tokens, block->declarations);
+      ASSERT_EQ(slices.size(), expected.declarations.size());
+      for (std::size_t d = 0; d < slices.size(); ++d) {
+        EXPECT_EQ(slices[d], expected.declarations[d]);
+        EXPECT_EQ(declaration_property(tokens, block->declarations[d], scratch),
+                  expected.declarations[d].property);
+      }
+    }
+    EXPECT_FALSE(reader.next());
+  }
+}
+
 TEST(Declarations, FormatsAReplacementLikeTheSource) {
   struct Case {
     std::string_view declaration;

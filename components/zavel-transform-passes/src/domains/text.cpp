@@ -16,7 +16,6 @@
 namespace zavel_transform_passes::domains::text {
 namespace {
 
-using helpers::declarations::BlockDeclarations;
 using helpers::declarations::SimpleDeclarationSlice;
 using helpers::source_rewrite::SourceReplacement;
 using runtime::lex_cache::LexTokenList;
@@ -249,6 +248,15 @@ std::optional<std::string> font_weight_value(std::string_view value) {
   return std::nullopt;
 }
 
+// Whether `rewritten_keyword_value` reads declarations of `property`: those
+// of no other property keep their value and need not be read into slices.
+bool has_keyword_rewrite(std::string_view property) {
+  return std::ranges::any_of(KEYWORD_SETS,
+                             [&](const KeywordSet& set) { return set.property == property; }) ||
+         property == "display" || property == "font-family" || property == "font-weight" ||
+         property == "font-stretch";
+}
+
 std::optional<std::string> rewritten_keyword_value(const SimpleDeclarationSlice& declaration) {
   const std::string_view property = declaration.property;
   for (const KeywordSet& set : KEYWORD_SETS) {
@@ -332,20 +340,28 @@ RewriteResult normalize_css_font_declarations_with_lexer(std::string_view text,
   // rewritten and removed counts for both, as the two steps count it.
   std::vector<SourceReplacement> edits;
   uint64_t rewritten = 0;
-  for (const BlockDeclarations& block :
-       helpers::declarations::collect_simple_declarations_of_blocks(
-           *runtime::lex_cache::active_lex_tokens(text, dialect))) {
+  const runtime::lex_cache::SharedLexTokens shared =
+      runtime::lex_cache::active_lex_tokens(text, dialect);
+  const LexTokenList& tokens = *shared;
+  std::string scratch;
+  helpers::declarations::SimpleDeclarationBlockReader blocks(tokens);
+  while (const auto block = blocks.next()) {
     // Walking back, the next font-weight and font-stretch of the block.
-    const SimpleDeclarationSlice* next_weight = nullptr;
-    const SimpleDeclarationSlice* next_stretch = nullptr;
+    std::optional<SimpleDeclarationSlice> next_weight;
+    std::optional<SimpleDeclarationSlice> next_stretch;
     const std::size_t first_edit = edits.size();
-    for (auto at = block.declarations.rbegin(); at != block.declarations.rend(); ++at) {
-      const SimpleDeclarationSlice& declaration = *at;
+    for (std::size_t d = block->declarations.size(); d-- > 0;) {
+      const std::string_view property =
+          helpers::declarations::declaration_property(tokens, block->declarations[d], scratch);
+      if (!has_keyword_rewrite(property)) continue;
+      SimpleDeclarationSlice declaration = helpers::declarations::simple_declaration_slice(
+          tokens, block->declarations[d], static_cast<uint32_t>(d));
       std::optional<std::string> value = rewritten_keyword_value(declaration);
       rewritten += value ? 1 : 0;
-      const SimpleDeclarationSlice** next = declaration.property == "font-weight"    ? &next_weight
-                                            : declaration.property == "font-stretch" ? &next_stretch
-                                                                                     : nullptr;
+      std::optional<SimpleDeclarationSlice>* next =
+          declaration.property == "font-weight"    ? &next_weight
+          : declaration.property == "font-stretch" ? &next_stretch
+                                                   : nullptr;
       if (next && *next && !declaration.important && !(*next)->important &&
           is_static_font_override_candidate(declaration) &&
           is_static_font_override_candidate(**next)) {
@@ -356,7 +372,7 @@ RewriteResult normalize_css_font_declarations_with_lexer(std::string_view text,
                          .text = helpers::declarations::format_replacement_declaration_like_source(
                              text, declaration, *value)});
       }
-      if (next) *next = &declaration;
+      if (next) *next = std::move(declaration);
     }
     std::reverse(edits.begin() + static_cast<std::ptrdiff_t>(first_edit), edits.end());
   }

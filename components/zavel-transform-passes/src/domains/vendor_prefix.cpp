@@ -957,9 +957,20 @@ std::optional<std::string_view> stale_vendor_prefix_unprefixed_property(std::str
 std::vector<StaleVendorPrefixRemovalProofCandidateV0>
 collect_stale_vendor_prefix_removal_proof_candidates(const LexTokenList& tokens) {
   std::vector<StaleVendorPrefixRemovalProofCandidateV0> candidates;
-  for (const BlockDeclarations& block :
-       helpers::declarations::collect_simple_declarations_of_blocks(tokens)) {
-    append_block_candidates(block.declarations, candidates);
+  // Few blocks hold a stale prefixed property: their names are told apart
+  // on the tokens, and only the blocks that do are read into slices.
+  std::string scratch;
+  helpers::declarations::SimpleDeclarationBlockReader blocks(tokens);
+  while (const auto block = blocks.next()) {
+    const bool any_prefixed =
+        std::ranges::any_of(block->declarations, [&](const auto& declaration) {
+          return stale_vendor_prefix_unprefixed_property(
+                     helpers::declarations::declaration_property(tokens, declaration, scratch))
+              .has_value();
+        });
+    if (!any_prefixed) continue;
+    append_block_candidates(
+        helpers::declarations::simple_declaration_slices(tokens, block->declarations), candidates);
   }
   return candidates;
 }

@@ -167,29 +167,39 @@ void walk_declarations(const LexTokenList& tokens, std::size_t left, std::size_t
   }
 }
 
+// The slice of `declaration`, the `index`th of its block; none when its
+// value is blank.
+std::optional<SimpleDeclarationSlice>
+slice_of(const LexTokenList& tokens, const SimpleDeclarationTokens& declaration, uint32_t index) {
+  std::optional<std::string> value =
+      trimmed_token_text(tokens, declaration.colon + 1, declaration.value_end);
+  if (!value) return std::nullopt;
+  const LexToken property = tokens[declaration.property];
+  return SimpleDeclarationSlice{.property = property.kind == SyntaxKind::Ident
+                                                ? ascii::ascii_lowercase(property.text)
+                                                : std::string(property.text),
+                                .value = std::move(*value),
+                                .start = property.range.start,
+                                .end = declaration.end,
+                                .index = index,
+                                .important = declaration.important,
+                                .next_token_index = declaration.next_token_index};
+}
+
 // The walk of one block, its declarations appended to `slices`.
 template <class RightBraceOf>
 void collect_declarations(const LexTokenList& tokens, std::size_t left, std::size_t right,
                           RightBraceOf right_brace_of,
                           std::vector<SimpleDeclarationSlice>& slices) {
   const std::size_t first_slice = slices.size();
-  walk_declarations(tokens, left, right, right_brace_of,
-                    [&](const SimpleDeclarationTokens& declaration) {
-                      std::optional<std::string> value =
-                          trimmed_token_text(tokens, declaration.colon + 1, declaration.value_end);
-                      if (!value) return false;
-                      const LexToken property = tokens[declaration.property];
-                      slices.push_back({.property = property.kind == SyntaxKind::Ident
-                                                        ? ascii::ascii_lowercase(property.text)
-                                                        : std::string(property.text),
-                                        .value = std::move(*value),
-                                        .start = property.range.start,
-                                        .end = declaration.end,
-                                        .index = static_cast<uint32_t>(slices.size() - first_slice),
-                                        .important = declaration.important,
-                                        .next_token_index = declaration.next_token_index});
-                      return true;
-                    });
+  walk_declarations(
+      tokens, left, right, right_brace_of, [&](const SimpleDeclarationTokens& declaration) {
+        std::optional<SimpleDeclarationSlice> slice =
+            slice_of(tokens, declaration, static_cast<uint32_t>(slices.size() - first_slice));
+        if (!slice) return false;
+        slices.push_back(std::move(*slice));
+        return true;
+      });
 }
 
 // The answer for a nested `{` in a walk of the block that entry `block` of
@@ -296,6 +306,38 @@ std::optional<SimpleDeclarationBlockReader::Block> SimpleDeclarationBlockReader:
         .left = blocks_[block].left, .right = blocks_[block].right, .declarations = declarations_};
   }
   return std::nullopt;
+}
+
+std::string_view declaration_property(const LexTokenList& tokens,
+                                      const SimpleDeclarationTokens& declaration,
+                                      std::string& scratch) {
+  const LexToken property = tokens[declaration.property];
+  const std::string_view text = property.text;
+  if (property.kind != SyntaxKind::Ident ||
+      std::none_of(text.begin(), text.end(), [](char c) { return c >= 'A' && c <= 'Z'; })) {
+    return text;
+  }
+  scratch = ascii::ascii_lowercase(text);
+  return scratch;
+}
+
+SimpleDeclarationSlice simple_declaration_slice(const LexTokenList& tokens,
+                                                const SimpleDeclarationTokens& declaration,
+                                                uint32_t index) {
+  std::optional<SimpleDeclarationSlice> slice = slice_of(tokens, declaration, index);
+  return slice ? std::move(*slice) : SimpleDeclarationSlice{};
+}
+
+std::vector<SimpleDeclarationSlice>
+simple_declaration_slices(const LexTokenList& tokens,
+                          std::span<const SimpleDeclarationTokens> declarations) {
+  std::vector<SimpleDeclarationSlice> slices;
+  slices.reserve(declarations.size());
+  for (const SimpleDeclarationTokens& declaration : declarations) {
+    slices.push_back(
+        simple_declaration_slice(tokens, declaration, static_cast<uint32_t>(slices.size())));
+  }
+  return slices;
 }
 
 std::string_view value_without_important(std::string_view value) {

@@ -124,6 +124,27 @@ private:
   std::vector<SimpleDeclarationTokens> declarations_;
 };
 
+/// The property of `declaration` as its slice names it (an identifier
+/// ASCII-lowercased, a custom property as written): its token's text as it
+/// is, or `scratch` holding it lowered when it has an upper-case letter. A
+/// pass that acts on a few properties tells the others apart by it without
+/// copying their texts.
+std::string_view declaration_property(const LexTokenList& tokens,
+                                      const SimpleDeclarationTokens& declaration,
+                                      std::string& scratch);
+
+/// The slice of `declaration`, the `index`th of its block, as
+/// `collect_simple_declarations_of_blocks` gives it; its value empty when
+/// blank, which no declaration of a `SimpleDeclarationBlockReader` is.
+SimpleDeclarationSlice simple_declaration_slice(const LexTokenList& tokens,
+                                                const SimpleDeclarationTokens& declaration,
+                                                uint32_t index);
+
+/// The slices of one block's `declarations` (a reader's block), in order.
+std::vector<SimpleDeclarationSlice>
+simple_declaration_slices(const LexTokenList& tokens,
+                          std::span<const SimpleDeclarationTokens> declarations);
+
 /// `value` without the "!important" that ends it (ASCII case-insensitive,
 /// white space before the "!" trimmed): the value a property's grammar
 /// reads. A view into `value`; `value` itself when it has no marker.
