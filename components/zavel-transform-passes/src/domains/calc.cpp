@@ -114,9 +114,11 @@ RewriteResult reduce_css_calc_with_lexer(std::string_view text,
       zavel_value_lattice::number::static_math_function_table();
   return helpers::declarations::rewrite_declaration_values(
       text, *tokens, dialect,
+      // Without a parenthesis there is no call to fold; most values have none.
+      [&](const helpers::declarations::SimpleDeclarationTokens& declaration) {
+        return helpers::declarations::declaration_value_holds(*tokens, declaration, '(');
+      },
       [&](const SimpleDeclarationSlice& declaration) -> std::optional<std::string> {
-        // Without a parenthesis there is no call to fold; most values have none.
-        if (declaration.value.find('(') == std::string::npos) return std::nullopt;
         if (math_calls_of(declaration.value, table) != MathCalls::Apart) return std::nullopt;
         std::optional<std::string> reduced = zavel_value_lattice::functions::
             substitute_static_css_function_references_in_value_until_stable(declaration.value,

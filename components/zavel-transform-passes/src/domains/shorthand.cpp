@@ -1514,10 +1514,21 @@ RewriteResult combine_css_shorthands_with_lexer(std::string_view text, StyleDial
   const runtime::lex_cache::SharedLexTokens tokens =
       runtime::lex_cache::active_lex_tokens(text, dialect);
   std::vector<SourceReplacement> replacements;
-  for (const helpers::declarations::BlockDeclarations& block :
-       helpers::declarations::collect_simple_declarations_of_blocks(*tokens)) {
-    std::vector<SourceReplacement> found =
-        collect_shorthand_replacements_for_declarations(text, *tokens, block.declarations, dialect);
+  // Every merge starts at a declaration of some group and every single
+  // rewrite is of a shorthand with a rule: a block that has neither is
+  // left as it is without reading its declarations into slices.
+  std::string scratch;
+  const auto may_change = [&](const helpers::declarations::SimpleDeclarationTokens& declaration) {
+    const std::string_view property =
+        helpers::declarations::declaration_property(*tokens, declaration, scratch);
+    return shorthand_group_of(property) != 0 || single_rule_for(property).has_value();
+  };
+  helpers::declarations::SimpleDeclarationBlockReader blocks(*tokens);
+  while (const auto block = blocks.next()) {
+    if (!std::ranges::any_of(block->declarations, may_change)) continue;
+    std::vector<SourceReplacement> found = collect_shorthand_replacements_for_declarations(
+        text, *tokens,
+        helpers::declarations::simple_declaration_slices(*tokens, block->declarations), dialect);
     replacements.insert(replacements.end(), std::make_move_iterator(found.begin()),
                         std::make_move_iterator(found.end()));
   }

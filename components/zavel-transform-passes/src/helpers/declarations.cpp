@@ -340,6 +340,14 @@ simple_declaration_slices(const LexTokenList& tokens,
   return slices;
 }
 
+bool declaration_value_holds(const LexTokenList& tokens, const SimpleDeclarationTokens& declaration,
+                             char c) {
+  for (std::size_t at = declaration.colon + 1; at < declaration.value_end; ++at) {
+    if (tokens[at].text.find(c) != std::string_view::npos) return true;
+  }
+  return false;
+}
+
 std::string_view value_without_important(std::string_view value) {
   const std::size_t bang = value.rfind('!');
   if (bang == std::string_view::npos ||

@@ -168,19 +168,31 @@ std::string format_replacement_declaration_like_source(std::string_view source,
                                                        const SimpleDeclarationSlice& declaration,
                                                        std::string_view value);
 
+/// Whether the text of the value tokens of `declaration` holds `c`, which
+/// is no white space: whether its slice's value would.
+bool declaration_value_holds(const LexTokenList& tokens, const SimpleDeclarationTokens& declaration,
+                             char c);
+
 /// `source` with each simple declaration of its blocks
 /// (`collect_simple_declarations_of_blocks` over `tokens`, the lex of
 /// `source`) for which `rewrite(declaration)` gives a new value written
 /// again in its own spelling (`format_replacement_declaration_like_source`);
-/// the count is the number of declarations rewritten. The token list of the
-/// result in `dialect` is spliced into the lex cache from `tokens`.
-template <class Rewrite>
+/// the count is the number of declarations rewritten. Only the declarations
+/// that `reads(tokens)` (of a `SimpleDeclarationTokens`) lets through are
+/// read into slices and offered: the others are kept as they are. The token
+/// list of the result in `dialect` is spliced into the lex cache from
+/// `tokens`.
+template <class Reads, class Rewrite>
 source_rewrite::RewriteResult
 rewrite_declaration_values(std::string_view source, const LexTokenList& tokens,
-                           zavel_syntax::StyleDialect dialect, Rewrite&& rewrite) {
+                           zavel_syntax::StyleDialect dialect, Reads&& reads, Rewrite&& rewrite) {
   std::vector<source_rewrite::SourceReplacement> replacements;
-  for (const BlockDeclarations& block : collect_simple_declarations_of_blocks(tokens)) {
-    for (const SimpleDeclarationSlice& declaration : block.declarations) {
+  SimpleDeclarationBlockReader blocks(tokens);
+  while (const auto block = blocks.next()) {
+    for (std::size_t d = 0; d < block->declarations.size(); ++d) {
+      if (!reads(block->declarations[d])) continue;
+      const SimpleDeclarationSlice declaration =
+          simple_declaration_slice(tokens, block->declarations[d], static_cast<uint32_t>(d));
       const std::optional<std::string> value = rewrite(declaration);
       if (!value) continue;
       replacements.push_back(
