@@ -376,12 +376,6 @@ thread_local SubtreeMutationScope::Answers* open_answers = nullptr;
 // (only a broken IR links one so), and reads such a child as unmutated.
 bool subtree_has_mutation(const TransformIrV0& ir, IrNodeIdV0 id, std::vector<uint8_t>& states) {
   if (states[id] >= Unmutated) return states[id] == Mutated;
-  // Most nodes asked are leaves or edited themselves: they need no walk.
-  const IrNodeV0& asked = ir.nodes[id];
-  if (asked.dirty || asked.deleted || asked.child_list.count == 0) {
-    states[id] = asked.dirty || asked.deleted ? Mutated : Unmutated;
-    return states[id] == Mutated;
-  }
   struct Frame {
     IrNodeIdV0 id;
     std::size_t next_child = 0;
