@@ -1,5 +1,6 @@
 #include "zavel-transform-passes/src/domains/design_token.hpp"
 
+#include "base/src/fnv1a.hpp"
 #include "zavel-syntax/src/keyword.hpp"
 #include "zavel-syntax/src/utf8.hpp"
 #include "zavel-transform-passes/src/domains/css_modules_values.hpp"
@@ -40,50 +41,126 @@ bool is_custom_property_name(std::string_view name) {
   return name.size() > 2 && name.starts_with("--");
 }
 
+// `text` trimmed. Declarations and their values mostly end in ASCII at
+// both sides, which needs no Unicode reading at all.
+std::string_view trim(std::string_view text) {
+  const auto is_ascii_white_space = [](char byte) {
+    return byte == ' ' || (byte >= '\t' && byte <= '\r');
+  };
+  std::size_t start = 0;
+  std::size_t end = text.size();
+  while (start < end && is_ascii_white_space(text[start])) ++start;
+  while (end > start && is_ascii_white_space(text[end - 1])) --end;
+  text = text.substr(start, end - start);
+  if (!text.empty() && (static_cast<unsigned char>(text.front()) >= 0x80 ||
+                        static_cast<unsigned char>(text.back()) >= 0x80)) {
+    return trim_white_space(text);
+  }
+  return text;
+}
+
+// The hash of a token name in the route table. Every reference looks its
+// name up, and the names are short: FNV-1a reads them in a few steps.
+std::size_t name_hash(std::string_view name) {
+  base::Fnv1a64 hash;
+  hash.add(name);
+  return static_cast<std::size_t>(hash.state ^ (hash.state >> 32));
+}
+
+// Whether `text` may hold a call of var(): a "(" after "var" in any case.
+// Most declarations call no function at all, and memchr tells that at once.
+bool may_call_var(std::string_view text) {
+  using zavel_syntax::keyword::fold_ascii;
+  for (std::size_t open = text.find('('); open != std::string_view::npos;
+       open = text.find('(', open + 1)) {
+    if (open >= 3 && fold_ascii(text[open - 3]) == 'v' && fold_ascii(text[open - 2]) == 'a' &&
+        fold_ascii(text[open - 1]) == 'r') {
+      return true;
+    }
+  }
+  return false;
+}
+
 // Whether `byte` continues a name, so that "var(" after it is no call of var.
 bool continues_name(char byte) {
   return zavel_syntax::keyword::is_ascii_letter(byte) || (byte >= '0' && byte <= '9') ||
          byte == '-' || byte == '_' || static_cast<unsigned char>(byte) >= 0x80 || byte == '\\';
 }
 
+// Scans look closer only at a few bytes; a table tells them from the
+// others in one step each.
+using ByteTable = std::array<bool, 256>;
+
+constexpr ByteTable byte_table(std::string_view bytes, bool non_ascii = false) {
+  ByteTable table{};
+  for (const char byte : bytes) table[static_cast<unsigned char>(byte)] = true;
+  for (std::size_t byte = 0x80; non_ascii && byte < table.size(); ++byte) table[byte] = true;
+  return table;
+}
+
+bool is_in(const ByteTable& table, char byte) { return table[static_cast<unsigned char>(byte)]; }
+
+constexpr ByteTable COMMENT_OR_BRACE_BYTES = byte_table("\"'/{}");
+// Where a reference may open, or a string or escape hide one.
+constexpr ByteTable REFERENCE_BYTES = byte_table("\"'\\vV");
+// What makes a call's arguments more than its commas can split.
+constexpr ByteTable NESTING_BYTES = byte_table("\"'()[]{}", true);
+
 // Where a comment opens outside quoted strings: "/*", or in the dialects
 // with line comments "//"; also where a brace stands, when `braces` is set.
 bool holds_comment_or_brace(std::string_view text, StyleDialect dialect, bool braces) {
   for (std::size_t at = 0; at < text.size(); ++at) {
     const char byte = text[at];
+    if (!is_in(COMMENT_OR_BRACE_BYTES, byte)) continue;
     if (byte == '"' || byte == '\'') {
       at = helpers::values::quoted_string_close(text, at);
       continue;
     }
-    if (braces && (byte == '{' || byte == '}')) return true;
-    if (byte != '/' || at + 1 == text.size()) continue;
+    if (byte == '{' || byte == '}') {
+      if (braces) return true;
+      continue;
+    }
+    if (at + 1 == text.size()) continue;
     if (text[at + 1] == '*') return true;
     if (text[at + 1] == '/' && dialect != StyleDialect::Css) return true;
   }
   return false;
 }
 
-// One routing of one value, with the names being followed and a budget.
+// Routes values one after another, reusing its buffers: the state of one
+// routing (the names being followed, the budget) starts afresh with each.
 class Router {
 public:
-  Router(const DesignTokenRoutes& routes, std::optional<std::string_view> excluded)
-      : routes_(routes), excluded_(excluded) {}
+  explicit Router(const DesignTokenRoutes& routes) : routes_(routes) {}
 
-  // The routed value; none when nothing changed or a bound was passed.
-  std::optional<std::string> route(std::string_view value) {
-    std::optional<std::string> routed = route_references(value, 0);
-    if (exhausted_) return std::nullopt;
-    return routed;
+  // Appends `value` with its routed references to `out` and answers true;
+  // answers false with `out` as it was when nothing was routed or a bound
+  // was passed. `value` must not view `out`.
+  bool route(std::string_view value, std::optional<std::string_view> excluded, std::string& out) {
+    start(excluded);
+    const std::size_t base = out.size();
+    if (route_references(value, 0, out) && !exhausted_) return true;
+    out.resize(base);
+    return false;
   }
 
-  std::optional<std::string> resolve(std::string_view value,
-                                     std::set<std::string, std::less<>>& visited) {
-    std::optional<std::string> resolved = resolve_further(value, visited, 0);
-    if (exhausted_) return std::nullopt;
-    return resolved;
+  bool resolve(std::string_view value, std::optional<std::string_view> excluded,
+               std::set<std::string, std::less<>>& visited, std::string& out) {
+    start(excluded);
+    const std::size_t base = out.size();
+    if (resolve_further(value, visited, 0, out) && !exhausted_) return true;
+    out.resize(base);
+    return false;
   }
 
 private:
+  void start(std::optional<std::string_view> excluded) {
+    excluded_ = excluded;
+    steps_ = 0;
+    exhausted_ = false;
+    following_.clear();
+  }
+
   bool spend(std::size_t steps) {
     steps_ += steps;
     if (steps_ > MAX_ROUTING_STEPS) exhausted_ = true;
@@ -104,15 +181,16 @@ private:
     return value;
   }
 
-  std::optional<std::string> route_references(std::string_view value, std::size_t depth) {
-    if (depth > MAX_ROUTE_DEPTH || !spend(value.size() + 1)) return std::nullopt;
-    std::string out;
+  // Appends `value` routed to `out` when a reference in it was routed;
+  // otherwise leaves `out` as it was.
+  bool route_references(std::string_view value, std::size_t depth, std::string& out) {
+    if (depth > MAX_ROUTE_DEPTH || !spend(value.size() + 1)) return false;
+    const std::size_t base = out.size();
     std::size_t copied = 0;
     bool routed = false;
     for (std::size_t at = 0; at < value.size() && !exhausted_;) {
       const char byte = value[at];
-      // Only quotes, escapes and a "v" that may open "var(" matter.
-      if (byte != '"' && byte != '\'' && byte != '\\' && byte != 'v' && byte != 'V') {
+      if (!is_in(REFERENCE_BYTES, byte)) {
         ++at;
         continue;
       }
@@ -124,69 +202,86 @@ private:
         at += 2;
         continue;
       }
-      if (!CssKeywordText(value.substr(at, 4)).equals("var(") ||
+      using zavel_syntax::keyword::fold_ascii;
+      if (value.size() - at < 4 || fold_ascii(value[at + 1]) != 'a' ||
+          fold_ascii(value[at + 2]) != 'r' || value[at + 3] != '(' ||
           (at > 0 && continues_name(value[at - 1]))) {
         ++at;
         continue;
       }
-      std::optional<std::string> replacement;
-      const std::optional<std::size_t> close = functions::matching_function_call_end(value, at + 3);
-      if (close) replacement = route_call(value.substr(at, *close + 1 - at), depth);
-      if (!replacement) {
+      // Most calls hold nothing nested: their first ")" closes them.
+      const std::size_t first_close = value.find(')', at + 4);
+      const bool flat =
+          first_close != std::string_view::npos &&
+          std::ranges::none_of(value.substr(at + 4, first_close - at - 4),
+                               [](char inner) { return is_in(NESTING_BYTES, inner); });
+      const std::optional<std::size_t> close =
+          flat ? first_close : functions::matching_function_call_end(value, at + 3);
+      // The text before the call goes first, for the replacement to follow.
+      const std::size_t before = out.size();
+      out.append(value.substr(copied, at - copied));
+      if (!close || !route_call(value.substr(at, *close + 1 - at), flat, depth, out)) {
+        out.resize(before);
         ++at;
         continue;
       }
-      out.append(value.substr(copied, at - copied));
-      out += *replacement;
-      if (out.size() > MAX_ROUTED_BYTES) {
+      if (out.size() - base > MAX_ROUTED_BYTES) {
         exhausted_ = true;
-        return std::nullopt;
+        break;
       }
       routed = true;
       at = *close + 1;
       copied = at;
     }
-    if (!routed || exhausted_) return std::nullopt;
+    if (!routed || exhausted_) {
+      out.resize(base);
+      return false;
+    }
     out.append(value.substr(copied));
-    return out;
+    return true;
   }
 
-  // The text of one whole `var(...)` call, when it is routed.
-  std::optional<std::string> route_call(std::string_view call, std::size_t depth) {
+  // Appends the routed text of one whole `var(...)` call, when it is routed.
+  // `flat` tells that its arguments hold nothing nested.
+  bool route_call(std::string_view call, bool flat, std::size_t depth, std::string& out) {
     const std::vector<std::string_view>* arguments =
-        call_arguments(call.substr(4, call.size() - 5));
-    if (!arguments || arguments->empty()) return std::nullopt;
+        call_arguments(call.substr(4, call.size() - 5), flat);
+    if (!arguments || arguments->empty()) return false;
     const std::string_view name = arguments->front();
     const std::optional<std::string_view> routed_value = routable_value(name);
-    if (!routed_value) return std::nullopt;
+    if (!routed_value) return false;
     const std::string_view value = *routed_value;
+    if (std::ranges::none_of(value, [](char byte) { return byte == 'v' || byte == 'V'; })) {
+      // No var() call can stand in the value: following it would only read
+      // it once, which is all it costs here; a fallback is dropped.
+      if (depth + 2 <= MAX_ROUTE_DEPTH) spend(value.size() + 1);
+      out += value;
+      return true;
+    }
     if (arguments->size() > 1) {
       if (const auto target = parse_single_custom_property_var_reference(value)) {
+        // Joined before routing it: routing reads the arguments again.
         std::string fallback;
         for (std::size_t i = 1; i < arguments->size(); ++i) {
           if (i > 1) fallback += ", ";
           fallback += (*arguments)[i];
         }
-        if (auto routed = route_references(fallback, depth + 1)) fallback = std::move(*routed);
-        return "var(" + std::string(*target) + ", " + fallback + ")";
+        out.append("var(").append(*target).append(", ");
+        if (!route_references(fallback, depth + 1, out)) out += fallback;
+        out += ')';
+        return true;
       }
-    }
-    if (std::ranges::none_of(value, [](char byte) { return byte == 'v' || byte == 'V'; })) {
-      // No var() call can stand in the value: following it would only read
-      // it once, which is all it costs here.
-      if (depth + 2 <= MAX_ROUTE_DEPTH) spend(value.size() + 1);
-      return std::string(value);
     }
     const auto followed = following_.emplace(name).first;
     std::set<std::string, std::less<>> visited;
-    std::optional<std::string> resolved = resolve_further(value, visited, depth + 1);
+    if (!resolve_further(value, visited, depth + 1, out)) out += value;
     following_.erase(followed);
-    return resolved ? std::move(*resolved) : std::string(value);
+    return true;
   }
 
-  std::optional<std::string> resolve_further(std::string_view value,
-                                             std::set<std::string, std::less<>>& visited,
-                                             std::size_t depth) {
+  // Appends what `value` resolves to, when anything is to follow.
+  bool resolve_further(std::string_view value, std::set<std::string, std::less<>>& visited,
+                       std::size_t depth, std::string& out) {
     // A chain of single references is followed in a loop; the text it ends
     // at, when that is no single reference, has its references routed.
     std::optional<std::string_view> reached;
@@ -200,29 +295,27 @@ private:
       current = *routed;
       reached = current;
     }
-    std::optional<std::string> result;
+    bool resolved = false;
     if (!next) {
       for (const std::string& name : chain) following_.insert(name);
-      result = route_references(current, depth + 1);
+      resolved = route_references(current, depth + 1, out);
       for (const std::string& name : chain) following_.erase(name);
     }
     for (const std::string& name : chain) visited.erase(name);
-    if (result) return result;
-    if (reached) return std::string(*reached);
-    return std::nullopt;
+    if (!resolved && reached) {
+      out += *reached;
+      resolved = true;
+    }
+    return resolved;
   }
 
   // The top-level arguments of a call's `inner` text as
   // `split_top_level_value_arguments` reads them, into `arguments_`; none
-  // when it refuses them. Text of ASCII bytes that open no string or
-  // bracket splits at its commas alone, which is most calls, and needs no
-  // scan of nesting.
-  const std::vector<std::string_view>* call_arguments(std::string_view inner) {
+  // when it refuses them. A `flat` text (ASCII bytes that open no string or
+  // bracket, most calls) splits at its commas alone and needs no scan of
+  // nesting.
+  const std::vector<std::string_view>* call_arguments(std::string_view inner, bool flat) {
     arguments_.clear();
-    const bool flat = std::ranges::none_of(inner, [](char byte) {
-      return static_cast<unsigned char>(byte) >= 0x80 || byte == '"' || byte == '\'' ||
-             byte == '(' || byte == ')' || byte == '[' || byte == ']' || byte == '{' || byte == '}';
-    });
     if (!flat) {
       const auto segments = zavel_value_lattice::split_top_level_value_arguments(inner, 0);
       if (!segments) return nullptr;
@@ -231,8 +324,8 @@ private:
     }
     for (std::size_t start = 0;;) {
       const std::size_t comma = inner.find(',', start);
-      const std::string_view argument = trim_white_space(
-          inner.substr(start, comma == std::string_view::npos ? inner.npos : comma - start));
+      const std::string_view argument =
+          trim(inner.substr(start, comma == std::string_view::npos ? inner.npos : comma - start));
       if (argument.empty()) return nullptr;  // an empty argument is refused
       arguments_.push_back(argument);
       if (comma == std::string_view::npos) return &arguments_;
@@ -263,15 +356,14 @@ std::optional<DeclarationView> declaration_view(std::string_view source, const I
                                                 StyleDialect dialect) {
   if (!is_text_range(source, node.start, node.end)) return std::nullopt;
   const std::string_view text = source.substr(node.start, node.end - node.start);
-  const std::string_view trimmed = trim_white_space(text);
+  const std::string_view trimmed = trim(text);
   std::string_view body = trimmed;
-  while (!body.empty() && body.back() == ';')
-    body = trim_white_space(body.substr(0, body.size() - 1));
+  while (!body.empty() && body.back() == ';') body = trim(body.substr(0, body.size() - 1));
   if (holds_comment_or_brace(body, dialect, true)) return std::nullopt;
   const std::size_t colon = body.find(':');
   if (colon == std::string_view::npos) return std::nullopt;
-  const std::string_view property = trim_white_space(body.substr(0, colon));
-  const std::string_view value = trim_white_space(body.substr(colon + 1));
+  const std::string_view property = trim(body.substr(0, colon));
+  const std::string_view value = trim(body.substr(colon + 1));
   if (property.empty() || value.empty()) return std::nullopt;
   DeclarationView view{.property = property,
                        .value = value,
@@ -307,29 +399,39 @@ std::optional<std::pair<uint64_t, uint64_t>> prelude_span(std::string_view sourc
 
 std::vector<TransformIrSourceReplacementV0>
 plan_declarations(const TransformIrV0& ir, StyleDialect dialect, const DesignTokenRoutes& routes) {
-  std::vector<DeclarationView> views;
+  const std::string_view source = ir.source;
+  Router router(routes);
+  std::string text;  // the declaration being written, its buffer reused
+  std::vector<TransformIrSourceReplacementV0> edits;
+  bool sorted = true;
   for (const IrNodeV0& node : ir.nodes) {
     if (node.deleted || node.kind != IrNodeKindV0::Declaration) continue;
-    if (auto view = declaration_view(ir.source, node, dialect)) views.push_back(std::move(*view));
+    // A declaration without a var() call has nothing to route; most have
+    // none, and they are told apart before reading them further.
+    if (node.start > node.end || node.end > source.size() ||
+        !may_call_var(source.substr(node.start, node.end - node.start))) {
+      continue;
+    }
+    const std::optional<DeclarationView> view = declaration_view(source, node, dialect);
+    if (!view) continue;
+    std::optional<std::string_view> excluded;
+    if (is_custom_property_name(view->property)) excluded = view->property;
+    text.assign(view->property).append(": ");
+    if (!router.route(view->value, excluded, text)) continue;
+    if (view->important) text += "!important";
+    text += ';';
+    // Declarations rarely nest, so node order is mostly span order already.
+    if (!edits.empty() &&
+        std::pair(view->start, view->end) < std::pair(edits.back().start, edits.back().end)) {
+      sorted = false;
+    }
+    edits.push_back({text, view->start, view->end, DECLARATION_TARGET});
   }
-  // Declarations rarely nest, so node order is mostly this order already.
-  const auto by_span = [](const DeclarationView& a, const DeclarationView& b) {
+  const auto by_span = [](const TransformIrSourceReplacementV0& a,
+                          const TransformIrSourceReplacementV0& b) {
     return std::pair(a.start, a.end) < std::pair(b.start, b.end);
   };
-  if (!std::ranges::is_sorted(views, by_span)) std::ranges::sort(views, by_span);
-  std::vector<TransformIrSourceReplacementV0> edits;
-  for (const DeclarationView& view : views) {
-    std::optional<std::string_view> excluded;
-    if (is_custom_property_name(view.property)) excluded = view.property;
-    std::optional<std::string> routed = Router(routes, excluded).route(view.value);
-    if (!routed) continue;
-    std::string text;
-    text.reserve(view.property.size() + routed->size() + 13);
-    text.append(view.property).append(": ").append(*routed);
-    if (view.important) text += "!important";
-    text += ';';
-    edits.push_back({std::move(text), view.start, view.end, DECLARATION_TARGET});
-  }
+  if (!sorted) std::ranges::stable_sort(edits, by_span);
   return edits;
 }
 
@@ -347,18 +449,18 @@ plan_preludes(const TransformIrV0& ir, StyleDialect dialect, const DesignTokenRo
     preludes.emplace_back(node.start + keyword, span->first, span->second);
   }
   std::sort(preludes.begin(), preludes.end());
+  Router router(routes);
   std::vector<TransformIrSourceReplacementV0> edits;
   for (const auto& [keyword_start, start, end] : preludes) {
     const std::string_view source = ir.source;
     const std::string_view prelude = source.substr(start, end - start);
     if (holds_comment_or_brace(prelude, dialect, false)) continue;
-    std::optional<std::string> routed = Router(routes, std::nullopt).route(prelude);
-    if (!routed) continue;
+    // The keyword and the routed prelude, as the rule would read.
+    std::string written(source.substr(keyword_start, start - keyword_start));
+    if (!router.route(prelude, std::nullopt, written)) continue;
     const bool block = end < source.size() && source[end] == '{';
-    const std::string written =
-        std::string(source.substr(keyword_start, start - keyword_start)) + *routed;
     if (!helpers::caller_values::at_rule_prelude_reads_cleanly(written, block, dialect)) continue;
-    edits.push_back({std::move(*routed), start, end, AT_RULE_TARGET});
+    edits.push_back({written.substr(start - keyword_start), start, end, AT_RULE_TARGET});
   }
   return edits;
 }
@@ -371,15 +473,19 @@ DesignTokenRoutes::DesignTokenRoutes(std::span<const TransformDesignTokenRouteV0
   std::size_t capacity = 16;
   while (capacity < 2 * routes.size()) capacity *= 2;
   slots_.resize(capacity);
+  entries_.reserve(routes.size());
   for (const TransformDesignTokenRouteV0& route : routes) {
-    const std::string_view name = trim_white_space(route.token_name);
-    const std::string_view value = trim_white_space(route.routed_value);
+    const std::string_view name = trim(route.token_name);
+    const std::string_view value = trim(route.routed_value);
     if (!is_custom_property_name(name)) continue;
-    const std::size_t hash = helpers::collections::TransparentTextHash{}(name);
+    const std::size_t hash = name_hash(name);
     const std::size_t slot = slot_of(name, hash);
-    if (slots_[slot].entry != 0 ||
-        !helpers::caller_values::caller_value_is_spliceable(value, dialect) ||
-        !helpers::caller_values::value_reads_as_declaration_value(value, dialect)) {
+    if (slots_[slot].entry != 0) continue;
+    // Most route values are colours, lengths and single references, which
+    // the byte test takes without lexing them.
+    if (!helpers::caller_values::value_is_plain_words(value) &&
+        (!helpers::caller_values::caller_value_is_spliceable(value, dialect) ||
+         !helpers::caller_values::value_reads_as_declaration_value(value, dialect))) {
       continue;
     }
     entries_.emplace_back(name, value);
@@ -397,7 +503,7 @@ std::size_t DesignTokenRoutes::slot_of(std::string_view name, std::size_t hash) 
 }
 
 std::optional<std::string_view> DesignTokenRoutes::find(std::string_view name) const {
-  const Slot& slot = slots_[slot_of(name, helpers::collections::TransparentTextHash{}(name))];
+  const Slot& slot = slots_[slot_of(name, name_hash(name))];
   if (slot.entry == 0) return std::nullopt;
   return entries_[slot.entry - 1].second;
 }
@@ -405,14 +511,18 @@ std::optional<std::string_view> DesignTokenRoutes::find(std::string_view name) c
 std::optional<std::string>
 route_design_token_references_in_value(std::string_view value, const DesignTokenRoutes& routes,
                                        std::optional<std::string_view> excluded) {
-  return Router(routes, excluded).route(value);
+  std::string routed;
+  if (!Router(routes).route(value, excluded, routed)) return std::nullopt;
+  return routed;
 }
 
 std::optional<std::string>
 resolve_nested_design_token_route_value(std::string_view value, const DesignTokenRoutes& routes,
                                         std::optional<std::string_view> excluded,
                                         std::set<std::string, std::less<>>& visited) {
-  return Router(routes, excluded).resolve(value, visited);
+  std::string resolved;
+  if (!Router(routes).resolve(value, excluded, visited, resolved)) return std::nullopt;
+  return resolved;
 }
 
 std::optional<std::string_view> parse_single_custom_property_var_reference(std::string_view text) {
@@ -421,22 +531,26 @@ std::optional<std::string_view> parse_single_custom_property_var_reference(std::
   if (!inner) return std::nullopt;
   const auto arguments = zavel_value_lattice::split_top_level_value_arguments(*inner, 0);
   if (!arguments || arguments->size() != 1) return std::nullopt;
-  const std::string_view name = trim_white_space(*inner);
+  const std::string_view name = trim(*inner);
   if (!is_custom_property_name(name)) return std::nullopt;
   return name;
 }
 
 std::optional<std::string_view> declaration_value_without_important(std::string_view value) {
-  const std::string_view trimmed = trim_white_space(value);
+  const std::string_view trimmed = trim(value);
+  // Both markers end in "t"; most values do not.
+  if (trimmed.empty() || zavel_syntax::keyword::fold_ascii(trimmed.back()) != 't') {
+    return std::nullopt;
+  }
   constexpr std::string_view MARKER = "!important";
   if (trimmed.size() >= MARKER.size() &&
       CssKeywordText(trimmed.substr(trimmed.size() - MARKER.size())).equals(MARKER)) {
-    return trim_white_space(trimmed.substr(0, trimmed.size() - MARKER.size()));
+    return trim(trimmed.substr(0, trimmed.size() - MARKER.size()));
   }
   constexpr std::string_view SPACED = "! important";
   if (trimmed.size() >= SPACED.size() &&
       CssKeywordText(trimmed.substr(trimmed.size() - SPACED.size())).equals(SPACED)) {
-    return trim_white_space(trimmed.substr(0, trimmed.size() - SPACED.size()));
+    return trim(trimmed.substr(0, trimmed.size() - SPACED.size()));
   }
   return std::nullopt;
 }

@@ -1,6 +1,7 @@
 #include "zavel-transform-passes/src/helpers/caller_values.hpp"
 
 #include "zavel-parser/src/parse.hpp"
+#include "zavel-syntax/src/keyword.hpp"
 #include "zavel-syntax/src/utf8.hpp"
 #include "zavel-transform-passes/src/runtime/lex_cache.hpp"
 
@@ -50,7 +51,70 @@ bool is_balanced(std::string_view value) {
   return quote == 0 && open.empty();
 }
 
+bool is_name_byte(char byte) {
+  return zavel_syntax::keyword::is_ascii_letter(byte) || (byte >= '0' && byte <= '9') ||
+         byte == '-' || byte == '_';
+}
+
+bool is_digit(char byte) { return byte >= '0' && byte <= '9'; }
+
+// Deeper nesting is left to the lexer-based checks.
+constexpr std::size_t MAX_PLAIN_DEPTH = 16;
+
 }  // namespace
+
+bool value_is_plain_words(std::string_view value) {
+  std::size_t depth = 0;
+  bool word = false;  // a word has been read
+  for (std::size_t at = 0; at < value.size();) {
+    const char byte = value[at];
+    if (byte == ' ' || byte == ',') {
+      ++at;
+      continue;
+    }
+    if (byte == ')') {
+      if (depth == 0) return false;
+      --depth;
+      ++at;
+    } else if (byte == '#') {
+      const std::size_t name = ++at;
+      while (at < value.size() && is_name_byte(value[at])) ++at;
+      if (at == name) return false;
+    } else if (is_digit(byte)) {
+      while (at < value.size() && is_digit(value[at])) ++at;
+      if (at + 1 < value.size() && value[at] == '.' && is_digit(value[at + 1])) {
+        for (++at; at < value.size() && is_digit(value[at]);) ++at;
+      }
+      if (at < value.size() && value[at] == '%') {
+        ++at;
+      } else {
+        while (at < value.size() && zavel_syntax::keyword::is_ascii_letter(value[at])) ++at;
+      }
+    } else if (zavel_syntax::keyword::is_ascii_letter(byte) ||
+               (byte == '-' && value.substr(at).starts_with("--"))) {
+      const std::size_t start = at;
+      at += byte == '-' ? 2 : 1;
+      const std::size_t rest = at;
+      while (at < value.size() && is_name_byte(value[at])) ++at;
+      if (byte == '-' && at == rest) return false;
+      if (at < value.size() && value[at] == '(') {
+        // url( reads its argument as a url and if( its branches.
+        const zavel_syntax::keyword::CssKeywordText name(value.substr(start, at - start));
+        if (byte == '-' || name.equals("url") || name.equals("if") || ++depth > MAX_PLAIN_DEPTH) {
+          return false;
+        }
+        ++at;
+        continue;
+      }
+    } else {
+      return false;
+    }
+    // What ends a word: the end, a space, a comma or a ")".
+    if (at < value.size() && value[at] != ' ' && value[at] != ',' && value[at] != ')') return false;
+    word = true;
+  }
+  return word && depth == 0;
+}
 
 bool caller_value_is_spliceable(std::string_view value, zavel_syntax::StyleDialect dialect) {
   if (zavel_syntax::utf8::trim_white_space(value).empty()) return false;
