@@ -11,8 +11,13 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <tuple>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace zavel_transform_passes::domains::design_token {
 namespace {
@@ -41,17 +46,13 @@ bool is_custom_property_name(std::string_view name) {
   return name.size() > 2 && name.starts_with("--");
 }
 
+bool is_ascii_white_space(char byte) { return byte == ' ' || (byte >= '\t' && byte <= '\r'); }
+
 // `text` trimmed. Declarations and their values mostly end in ASCII at
 // both sides, which needs no Unicode reading at all.
-std::string_view trim(std::string_view text) {
-  const auto is_ascii_white_space = [](char byte) {
-    return byte == ' ' || (byte >= '\t' && byte <= '\r');
-  };
-  std::size_t start = 0;
-  std::size_t end = text.size();
-  while (start < end && is_ascii_white_space(text[start])) ++start;
-  while (end > start && is_ascii_white_space(text[end - 1])) --end;
-  text = text.substr(start, end - start);
+inline std::string_view trim(std::string_view text) {
+  while (!text.empty() && is_ascii_white_space(text.front())) text.remove_prefix(1);
+  while (!text.empty() && is_ascii_white_space(text.back())) text.remove_suffix(1);
   if (!text.empty() && (static_cast<unsigned char>(text.front()) >= 0x80 ||
                         static_cast<unsigned char>(text.back()) >= 0x80)) {
     return trim_white_space(text);
@@ -100,18 +101,58 @@ constexpr ByteTable byte_table(std::string_view bytes, bool non_ascii = false) {
 
 bool is_in(const ByteTable& table, char byte) { return table[static_cast<unsigned char>(byte)]; }
 
-constexpr ByteTable COMMENT_OR_BRACE_BYTES = byte_table("\"'/{}");
-// Where a reference may open, or a string or escape hide one.
-constexpr ByteTable REFERENCE_BYTES = byte_table("\"'\\vV");
 // What makes a call's arguments more than its commas can split.
 constexpr ByteTable NESTING_BYTES = byte_table("\"'()[]{}", true);
+
+// The index of the ")" that closes a call whose arguments begin at `from`,
+// when nothing nested stands before it: no string, bracket or non-ASCII
+// byte, as in most calls. None otherwise.
+std::optional<std::size_t> flat_call_end(std::string_view value, std::size_t from) {
+  for (; from < value.size(); ++from) {
+    if (!is_in(NESTING_BYTES, value[from])) continue;
+    if (value[from] == ')') return from;
+    return std::nullopt;
+  }
+  return std::nullopt;
+}
+
+// The index of the first byte of `text` at or after `from` that is one of
+// `Bytes`, or the size of `text` when there is none. Where SSE2 is there a
+// text of sixteen bytes or more is compared sixteen bytes at a time, its
+// last block overlapping the one before; shorter ones go through a table.
+template <char... Bytes> std::size_t next_byte_of(std::string_view text, std::size_t from) {
+  static constexpr char BYTES[] = {Bytes...};
+  static constexpr ByteTable TABLE = byte_table(std::string_view(BYTES, sizeof BYTES));
+  if (from >= text.size()) return text.size();
+#if defined(__SSE2__)
+  if (text.size() >= 16) {
+    const auto hits = [&](std::size_t at) {
+      const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + at));
+      __m128i found = _mm_setzero_si128();
+      ((found = _mm_or_si128(found, _mm_cmpeq_epi8(block, _mm_set1_epi8(Bytes)))), ...);
+      return static_cast<unsigned>(_mm_movemask_epi8(found));
+    };
+    for (; from + 16 <= text.size(); from += 16) {
+      if (const unsigned mask = hits(from)) return from + std::countr_zero(mask);
+    }
+    if (from == text.size()) return from;
+    const std::size_t last = text.size() - 16;
+    const unsigned mask = hits(last) >> (from - last);
+    return mask != 0 ? from + std::countr_zero(mask) : text.size();
+  }
+#endif
+  while (from < text.size() && !is_in(TABLE, text[from])) ++from;
+  return from;
+}
 
 // Where a comment opens outside quoted strings: "/*", or in the dialects
 // with line comments "//"; also where a brace stands, when `braces` is set.
 bool holds_comment_or_brace(std::string_view text, StyleDialect dialect, bool braces) {
-  for (std::size_t at = 0; at < text.size(); ++at) {
+  const auto next = [&](std::size_t from) {
+    return next_byte_of<'"', '\'', '/', '{', '}'>(text, from);
+  };
+  for (std::size_t at = next(0); at < text.size(); at = next(at + 1)) {
     const char byte = text[at];
-    if (!is_in(COMMENT_OR_BRACE_BYTES, byte)) continue;
     if (byte == '"' || byte == '\'') {
       at = helpers::values::quoted_string_close(text, at);
       continue;
@@ -167,18 +208,18 @@ private:
     return !exhausted_;
   }
 
-  // The value routed for `name`, unless it is the excluded name.
-  std::optional<std::string_view> route_of(std::string_view name) const {
+  // The route for `name`, unless it is the excluded name.
+  std::optional<DesignTokenRoutes::Route> route_of(std::string_view name) const {
     if (!is_custom_property_name(name) || name == excluded_) return std::nullopt;
-    return routes_.find(name);
+    return routes_.find_route(name);
   }
 
   // A reference inside a routed value is not routed again while that value
   // is being followed: it would lead round the same cycle for ever.
-  std::optional<std::string_view> routable_value(std::string_view name) const {
-    const std::optional<std::string_view> value = route_of(name);
-    if (!value || following_.contains(name)) return std::nullopt;
-    return value;
+  std::optional<DesignTokenRoutes::Route> routable(std::string_view name) const {
+    std::optional<DesignTokenRoutes::Route> route = route_of(name);
+    if (route && following_.contains(name)) return std::nullopt;
+    return route;
   }
 
   // Appends `value` routed to `out` when a reference in it was routed;
@@ -189,11 +230,10 @@ private:
     std::size_t copied = 0;
     bool routed = false;
     for (std::size_t at = 0; at < value.size() && !exhausted_;) {
+      // Only quotes, escapes and a "v" that may open "var(" matter.
+      at = next_byte_of<'"', '\'', '\\', 'v', 'V'>(value, at);
+      if (at == value.size()) break;
       const char byte = value[at];
-      if (!is_in(REFERENCE_BYTES, byte)) {
-        ++at;
-        continue;
-      }
       if (byte == '"' || byte == '\'') {
         at = helpers::values::quoted_string_close(value, at) + 1;
         continue;
@@ -210,17 +250,14 @@ private:
         continue;
       }
       // Most calls hold nothing nested: their first ")" closes them.
-      const std::size_t first_close = value.find(')', at + 4);
-      const bool flat =
-          first_close != std::string_view::npos &&
-          std::ranges::none_of(value.substr(at + 4, first_close - at - 4),
-                               [](char inner) { return is_in(NESTING_BYTES, inner); });
+      const std::optional<std::size_t> flat_close = flat_call_end(value, at + 4);
       const std::optional<std::size_t> close =
-          flat ? first_close : functions::matching_function_call_end(value, at + 3);
+          flat_close ? flat_close : functions::matching_function_call_end(value, at + 3);
       // The text before the call goes first, for the replacement to follow.
       const std::size_t before = out.size();
-      out.append(value.substr(copied, at - copied));
-      if (!close || !route_call(value.substr(at, *close + 1 - at), flat, depth, out)) {
+      if (at > copied) out.append(value.substr(copied, at - copied));
+      if (!close ||
+          !route_call(value.substr(at, *close + 1 - at), flat_close.has_value(), depth, out)) {
         out.resize(before);
         ++at;
         continue;
@@ -237,7 +274,7 @@ private:
       out.resize(base);
       return false;
     }
-    out.append(value.substr(copied));
+    if (copied < value.size()) out.append(value.substr(copied));
     return true;
   }
 
@@ -248,10 +285,10 @@ private:
         call_arguments(call.substr(4, call.size() - 5), flat);
     if (!arguments || arguments->empty()) return false;
     const std::string_view name = arguments->front();
-    const std::optional<std::string_view> routed_value = routable_value(name);
-    if (!routed_value) return false;
-    const std::string_view value = *routed_value;
-    if (std::ranges::none_of(value, [](char byte) { return byte == 'v' || byte == 'V'; })) {
+    const std::optional<DesignTokenRoutes::Route> route = routable(name);
+    if (!route) return false;
+    const std::string_view value = route->value;
+    if (!route->may_reference) {
       // No var() call can stand in the value: following it would only read
       // it once, which is all it costs here; a fallback is dropped.
       if (depth + 2 <= MAX_ROUTE_DEPTH) spend(value.size() + 1);
@@ -289,10 +326,10 @@ private:
     std::string_view current = value;
     std::optional<std::string_view> next;
     while ((next = parse_single_custom_property_var_reference(current))) {
-      const std::optional<std::string_view> routed = route_of(*next);
+      const std::optional<DesignTokenRoutes::Route> routed = route_of(*next);
       if (!routed || !spend(1) || !visited.emplace(*next).second) break;
       chain.emplace_back(*next);
-      current = *routed;
+      current = routed->value;
       reached = current;
     }
     bool resolved = false;
@@ -341,6 +378,25 @@ private:
   bool exhausted_ = false;
 };
 
+// `declaration_value_without_important` for a value already trimmed.
+std::optional<std::string_view> value_without_important(std::string_view trimmed) {
+  // Both markers end in "t"; most values do not.
+  if (trimmed.empty() || zavel_syntax::keyword::fold_ascii(trimmed.back()) != 't') {
+    return std::nullopt;
+  }
+  constexpr std::string_view MARKER = "!important";
+  if (trimmed.size() >= MARKER.size() &&
+      CssKeywordText(trimmed.substr(trimmed.size() - MARKER.size())).equals(MARKER)) {
+    return trim(trimmed.substr(0, trimmed.size() - MARKER.size()));
+  }
+  constexpr std::string_view SPACED = "! important";
+  if (trimmed.size() >= SPACED.size() &&
+      CssKeywordText(trimmed.substr(trimmed.size() - SPACED.size())).equals(SPACED)) {
+    return trim(trimmed.substr(0, trimmed.size() - SPACED.size()));
+  }
+  return std::nullopt;
+}
+
 // A live declaration node read for routing.
 struct DeclarationView {
   // As written: the IR places a rewritten declaration's value through the
@@ -369,7 +425,7 @@ std::optional<DeclarationView> declaration_view(std::string_view source, const I
                        .value = value,
                        .start = node.start + static_cast<uint64_t>(trimmed.data() - text.data())};
   view.end = view.start + trimmed.size();
-  if (const auto without = declaration_value_without_important(value)) {
+  if (const auto without = value_without_important(value)) {
     view.value = *without;
     view.important = true;
   }
@@ -416,7 +472,8 @@ plan_declarations(const TransformIrV0& ir, StyleDialect dialect, const DesignTok
     if (!view) continue;
     std::optional<std::string_view> excluded;
     if (is_custom_property_name(view->property)) excluded = view->property;
-    text.assign(view->property).append(": ");
+    text.clear();
+    text.append(view->property).append(": ");
     if (!router.route(view->value, excluded, text)) continue;
     if (view->important) text += "!important";
     text += ';';
@@ -488,7 +545,9 @@ DesignTokenRoutes::DesignTokenRoutes(std::span<const TransformDesignTokenRouteV0
          !helpers::caller_values::value_reads_as_declaration_value(value, dialect))) {
       continue;
     }
-    entries_.emplace_back(name, value);
+    entries_.push_back({.name = std::string(name),
+                        .value = std::string(value),
+                        .may_reference = value.find_first_of("vV") != std::string_view::npos});
     slots_[slot] = {static_cast<uint32_t>(hash), static_cast<uint32_t>(entries_.size())};
   }
 }
@@ -498,14 +557,21 @@ std::size_t DesignTokenRoutes::slot_of(std::string_view name, std::size_t hash) 
   for (std::size_t slot = hash & mask;; slot = (slot + 1) & mask) {
     const Slot& at = slots_[slot];
     if (at.entry == 0) return slot;
-    if (at.hash == static_cast<uint32_t>(hash) && entries_[at.entry - 1].first == name) return slot;
+    if (at.hash == static_cast<uint32_t>(hash) && entries_[at.entry - 1].name == name) return slot;
   }
 }
 
-std::optional<std::string_view> DesignTokenRoutes::find(std::string_view name) const {
+std::optional<DesignTokenRoutes::Route> DesignTokenRoutes::find_route(std::string_view name) const {
   const Slot& slot = slots_[slot_of(name, name_hash(name))];
   if (slot.entry == 0) return std::nullopt;
-  return entries_[slot.entry - 1].second;
+  const Entry& entry = entries_[slot.entry - 1];
+  return Route{.value = entry.value, .may_reference = entry.may_reference};
+}
+
+std::optional<std::string_view> DesignTokenRoutes::find(std::string_view name) const {
+  const std::optional<Route> route = find_route(name);
+  if (!route) return std::nullopt;
+  return route->value;
 }
 
 std::optional<std::string>
@@ -537,22 +603,7 @@ std::optional<std::string_view> parse_single_custom_property_var_reference(std::
 }
 
 std::optional<std::string_view> declaration_value_without_important(std::string_view value) {
-  const std::string_view trimmed = trim(value);
-  // Both markers end in "t"; most values do not.
-  if (trimmed.empty() || zavel_syntax::keyword::fold_ascii(trimmed.back()) != 't') {
-    return std::nullopt;
-  }
-  constexpr std::string_view MARKER = "!important";
-  if (trimmed.size() >= MARKER.size() &&
-      CssKeywordText(trimmed.substr(trimmed.size() - MARKER.size())).equals(MARKER)) {
-    return trim(trimmed.substr(0, trimmed.size() - MARKER.size()));
-  }
-  constexpr std::string_view SPACED = "! important";
-  if (trimmed.size() >= SPACED.size() &&
-      CssKeywordText(trimmed.substr(trimmed.size() - SPACED.size())).equals(SPACED)) {
-    return trim(trimmed.substr(0, trimmed.size() - SPACED.size()));
-  }
-  return std::nullopt;
+  return value_without_important(trim(value));
 }
 
 bool at_rule_prelude_can_route_design_tokens(std::string_view at_keyword) {

@@ -47,6 +47,15 @@ public:
   /// The trimmed value routed for `name` (compared byte for byte); none
   /// without a valid route. A view into this object.
   std::optional<std::string_view> find(std::string_view name) const;
+
+  /// A routed value, and whether it may hold a var() call: without a "v"
+  /// in any case it holds none and needs no following.
+  struct Route {
+    std::string_view value{};
+    bool may_reference = false;
+  };
+  /// `find` with what the router needs to know of the value.
+  std::optional<Route> find_route(std::string_view name) const;
   bool empty() const { return entries_.empty(); }
 
 private:
@@ -61,7 +70,12 @@ private:
     uint32_t hash = 0;
     uint32_t entry = 0;  // one more than the entry's index; 0 when empty
   };
-  std::vector<std::pair<std::string, std::string>> entries_;
+  struct Entry {
+    std::string name;
+    std::string value;
+    bool may_reference = false;
+  };
+  std::vector<Entry> entries_;
   std::vector<Slot> slots_;
 };
 
