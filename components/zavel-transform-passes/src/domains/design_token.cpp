@@ -13,6 +13,7 @@
 #include <array>
 #include <bit>
 #include <tuple>
+#include <unordered_map>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -397,21 +398,18 @@ std::optional<std::string_view> value_without_important(std::string_view trimmed
   return std::nullopt;
 }
 
-// A live declaration node read for routing.
+// A declaration node's text read for routing.
 struct DeclarationView {
   // As written: the IR places a rewritten declaration's value through the
   // text it shares with the old one, which a respelt property would cut.
   std::string_view property{};
   std::string_view value{};
-  uint64_t start = 0;  // the trimmed node text
+  uint64_t start = 0;  // the trimmed text, from the node's start
   uint64_t end = 0;
   bool important = false;
 };
 
-std::optional<DeclarationView> declaration_view(std::string_view source, const IrNodeV0& node,
-                                                StyleDialect dialect) {
-  if (!is_text_range(source, node.start, node.end)) return std::nullopt;
-  const std::string_view text = source.substr(node.start, node.end - node.start);
+std::optional<DeclarationView> declaration_view(std::string_view text, StyleDialect dialect) {
   const std::string_view trimmed = trim(text);
   std::string_view body = trimmed;
   while (!body.empty() && body.back() == ';') body = trim(body.substr(0, body.size() - 1));
@@ -423,7 +421,7 @@ std::optional<DeclarationView> declaration_view(std::string_view source, const I
   if (property.empty() || value.empty()) return std::nullopt;
   DeclarationView view{.property = property,
                        .value = value,
-                       .start = node.start + static_cast<uint64_t>(trimmed.data() - text.data())};
+                       .start = static_cast<uint64_t>(trimmed.data() - text.data())};
   view.end = view.start + trimmed.size();
   if (const auto without = value_without_important(value)) {
     view.value = *without;
@@ -453,36 +451,65 @@ std::optional<std::pair<uint64_t, uint64_t>> prelude_span(std::string_view sourc
   return std::pair(keyword->second, node.end);
 }
 
+// What the text of a declaration node plans: the edit of its trimmed span,
+// by the index of the first edit planned for that text, or none.
+struct PlannedDeclaration {
+  std::optional<std::size_t> edit{};
+  uint64_t start = 0;  // from the node's start
+  uint64_t end = 0;
+};
+
 std::vector<TransformIrSourceReplacementV0>
 plan_declarations(const TransformIrV0& ir, StyleDialect dialect, const DesignTokenRoutes& routes) {
   const std::string_view source = ir.source;
   Router router(routes);
   std::string text;  // the declaration being written, its buffer reused
   std::vector<TransformIrSourceReplacementV0> edits;
-  bool sorted = true;
-  for (const IrNodeV0& node : ir.nodes) {
-    if (node.deleted || node.kind != IrNodeKindV0::Declaration) continue;
-    // A declaration without a var() call has nothing to route; most have
-    // none, and they are told apart before reading them further.
-    if (node.start > node.end || node.end > source.size() ||
-        !may_call_var(source.substr(node.start, node.end - node.start))) {
-      continue;
-    }
-    const std::optional<DeclarationView> view = declaration_view(source, node, dialect);
-    if (!view) continue;
+  // Sheets repeat declarations ("color: var(--brand);" rule after rule),
+  // and what one plans follows from its text alone: each distinct text is
+  // read and routed once.
+  std::unordered_map<std::string_view, PlannedDeclaration> planned;
+  const auto plan = [&](std::string_view node_text) {
+    PlannedDeclaration plan;
+    const std::optional<DeclarationView> view = declaration_view(node_text, dialect);
+    if (!view) return plan;
     std::optional<std::string_view> excluded;
     if (is_custom_property_name(view->property)) excluded = view->property;
     text.clear();
     text.append(view->property).append(": ");
-    if (!router.route(view->value, excluded, text)) continue;
+    if (!router.route(view->value, excluded, text)) return plan;
     if (view->important) text += "!important";
     text += ';';
+    plan = {.edit = edits.size(), .start = view->start, .end = view->end};
+    edits.push_back({text, 0, 0, DECLARATION_TARGET});
+    return plan;
+  };
+  bool sorted = true;
+  for (const IrNodeV0& node : ir.nodes) {
+    if (node.deleted || node.kind != IrNodeKindV0::Declaration ||
+        !is_text_range(source, node.start, node.end)) {
+      continue;
+    }
+    const std::string_view node_text = source.substr(node.start, node.end - node.start);
+    // A declaration without a var() call has nothing to route; most have
+    // none, and they are told apart before reading them further.
+    if (!may_call_var(node_text)) continue;
+    const auto [known, fresh] = planned.try_emplace(node_text);
+    if (fresh) {
+      known->second = plan(node_text);
+    } else if (known->second.edit) {
+      edits.push_back(edits[*known->second.edit]);
+    }
+    if (!known->second.edit) continue;
+    TransformIrSourceReplacementV0& edit = edits.back();
+    edit.start = node.start + known->second.start;
+    edit.end = node.start + known->second.end;
     // Declarations rarely nest, so node order is mostly span order already.
-    if (!edits.empty() &&
-        std::pair(view->start, view->end) < std::pair(edits.back().start, edits.back().end)) {
+    if (edits.size() > 1 &&
+        std::pair(edit.start, edit.end) <
+            std::pair(edits[edits.size() - 2].start, edits[edits.size() - 2].end)) {
       sorted = false;
     }
-    edits.push_back({text, view->start, view->end, DECLARATION_TARGET});
   }
   const auto by_span = [](const TransformIrSourceReplacementV0& a,
                           const TransformIrSourceReplacementV0& b) {
