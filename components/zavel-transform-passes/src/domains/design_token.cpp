@@ -12,8 +12,8 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cstring>
 #include <tuple>
-#include <unordered_map>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -451,12 +451,86 @@ std::optional<std::pair<uint64_t, uint64_t>> prelude_span(std::string_view sourc
   return std::pair(keyword->second, node.end);
 }
 
+// A hash of a text read eight bytes at a time, the last eight overlapping
+// the ones before: for the texts of a sheet, which are longer than names.
+uint32_t text_hash(std::string_view text) {
+  constexpr uint64_t MULTIPLIER = 0x9E3779B97F4A7C15;
+  const auto load = [&]<typename Word>(std::size_t at, Word) {
+    Word word;
+    std::memcpy(&word, text.data() + at, sizeof word);
+    return uint64_t{word};
+  };
+  const std::size_t size = text.size();
+  uint64_t hash = size * MULTIPLIER;
+  const auto mix = [&](uint64_t word) {
+    hash = (hash ^ word) * MULTIPLIER;
+    hash ^= hash >> 29;
+  };
+  if (size >= 8) {
+    for (std::size_t at = 0; at + 8 < size; at += 8) mix(load(at, uint64_t{}));
+    mix(load(size - 8, uint64_t{}));
+  } else if (size >= 4) {
+    mix(load(0, uint32_t{}) | load(size - 4, uint32_t{}) << 32);
+  } else if (size > 0) {
+    mix(uint64_t{static_cast<unsigned char>(text[0])} |
+        uint64_t{static_cast<unsigned char>(text[size / 2])} << 8 |
+        uint64_t{static_cast<unsigned char>(text[size - 1])} << 16);
+  }
+  return static_cast<uint32_t>(hash ^ (hash >> 32));
+}
+
 // What the text of a declaration node plans: the edit of its trimmed span,
 // by the index of the first edit planned for that text, or none.
 struct PlannedDeclaration {
+  std::string_view text{};
   std::optional<std::size_t> edit{};
   uint64_t start = 0;  // from the node's start
   uint64_t end = 0;
+};
+
+// The distinct declaration texts of a sheet and their plans. Most texts are
+// distinct in some sheets and repeated in others, so a text costs one slot of
+// an open-addressed table, grown at half full, and no node of its own.
+class DeclarationPlans {
+public:
+  // The index of the plan of `text`, and whether it was added now, empty.
+  std::pair<std::size_t, bool> find_or_add(std::string_view text) {
+    if (2 * (plans_.size() + 1) > slots_.size()) grow();
+    const uint32_t hash = text_hash(text);
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t slot = hash & mask;; slot = (slot + 1) & mask) {
+      Slot& at = slots_[slot];
+      if (at.plan == 0) {
+        plans_.push_back({.text = text});
+        at = {hash, static_cast<uint32_t>(plans_.size())};
+        return {plans_.size() - 1, true};
+      }
+      if (at.hash == hash && plans_[at.plan - 1].text == text) return {at.plan - 1, false};
+    }
+  }
+
+  PlannedDeclaration& operator[](std::size_t index) { return plans_[index]; }
+
+private:
+  struct Slot {
+    uint32_t hash = 0;
+    uint32_t plan = 0;  // one more than the plan's index; 0 when empty
+  };
+
+  void grow() {
+    std::vector<Slot> old(2 * slots_.size());
+    old.swap(slots_);
+    const std::size_t mask = slots_.size() - 1;
+    for (const Slot& moved : old) {
+      if (moved.plan == 0) continue;
+      std::size_t slot = moved.hash & mask;
+      while (slots_[slot].plan != 0) slot = (slot + 1) & mask;
+      slots_[slot] = moved;
+    }
+  }
+
+  std::vector<Slot> slots_ = std::vector<Slot>(64);
+  std::vector<PlannedDeclaration> plans_;
 };
 
 std::vector<TransformIrSourceReplacementV0>
@@ -468,21 +542,21 @@ plan_declarations(const TransformIrV0& ir, StyleDialect dialect, const DesignTok
   // Sheets repeat declarations ("color: var(--brand);" rule after rule),
   // and what one plans follows from its text alone: each distinct text is
   // read and routed once.
-  std::unordered_map<std::string_view, PlannedDeclaration> planned;
-  const auto plan = [&](std::string_view node_text) {
-    PlannedDeclaration plan;
-    const std::optional<DeclarationView> view = declaration_view(node_text, dialect);
-    if (!view) return plan;
+  DeclarationPlans planned;
+  const auto plan = [&](PlannedDeclaration& plan) {
+    const std::optional<DeclarationView> view = declaration_view(plan.text, dialect);
+    if (!view) return;
     std::optional<std::string_view> excluded;
     if (is_custom_property_name(view->property)) excluded = view->property;
     text.clear();
     text.append(view->property).append(": ");
-    if (!router.route(view->value, excluded, text)) return plan;
+    if (!router.route(view->value, excluded, text)) return;
     if (view->important) text += "!important";
     text += ';';
-    plan = {.edit = edits.size(), .start = view->start, .end = view->end};
+    plan.edit = edits.size();
+    plan.start = view->start;
+    plan.end = view->end;
     edits.push_back({text, 0, 0, DECLARATION_TARGET});
-    return plan;
   };
   bool sorted = true;
   for (const IrNodeV0& node : ir.nodes) {
@@ -494,16 +568,17 @@ plan_declarations(const TransformIrV0& ir, StyleDialect dialect, const DesignTok
     // A declaration without a var() call has nothing to route; most have
     // none, and they are told apart before reading them further.
     if (!may_call_var(node_text)) continue;
-    const auto [known, fresh] = planned.try_emplace(node_text);
+    const auto [index, fresh] = planned.find_or_add(node_text);
+    PlannedDeclaration& known = planned[index];
     if (fresh) {
-      known->second = plan(node_text);
-    } else if (known->second.edit) {
-      edits.push_back(edits[*known->second.edit]);
+      plan(known);
+    } else if (known.edit) {
+      edits.push_back(edits[*known.edit]);
     }
-    if (!known->second.edit) continue;
+    if (!known.edit) continue;
     TransformIrSourceReplacementV0& edit = edits.back();
-    edit.start = node.start + known->second.start;
-    edit.end = node.start + known->second.end;
+    edit.start = node.start + known.start;
+    edit.end = node.start + known.end;
     // Declarations rarely nest, so node order is mostly span order already.
     if (edits.size() > 1 &&
         std::pair(edit.start, edit.end) <
