@@ -51,7 +51,7 @@ bool is_ascii_white_space(char byte) { return byte == ' ' || (byte >= '\t' && by
 
 // `text` trimmed. Declarations and their values mostly end in ASCII at
 // both sides, which needs no Unicode reading at all.
-inline std::string_view trim(std::string_view text) {
+std::string_view trim(std::string_view text) {
   while (!text.empty() && is_ascii_white_space(text.front())) text.remove_prefix(1);
   while (!text.empty() && is_ascii_white_space(text.back())) text.remove_suffix(1);
   if (!text.empty() && (static_cast<unsigned char>(text.front()) >= 0x80 ||
@@ -488,9 +488,10 @@ struct PlannedDeclaration {
   uint64_t end = 0;
 };
 
-// The distinct declaration texts of a sheet and their plans. Most texts are
-// distinct in some sheets and repeated in others, so a text costs one slot of
-// an open-addressed table, grown at half full, and no node of its own.
+// The distinct declaration texts of a sheet and their plans. Some sheets
+// repeat most of their declaration texts and others hardly any, so a text
+// costs one slot of an open-addressed table, grown at half full, and no node
+// of its own.
 class DeclarationPlans {
 public:
   // The index of the plan of `text`, and whether it was added now, empty.
