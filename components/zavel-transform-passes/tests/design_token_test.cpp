@@ -101,6 +101,10 @@ TEST(DesignTokenRouting, RewritesRoutedReferencesInDeclarations) {
        "a { color: var(--a) }",
        {{"--a", "1px var(--b)"}, {"--b", "2px var(--a)"}},
        "a { color: 1px 2px var(--a); }"},
+      {"a cycle back through a single reference",
+       "a { color: var(--a) }",
+       {{"--a", "1px var(--b)"}, {"--b", "var(--a)"}},
+       "a { color: 1px 1px var(--b); }"},
   };
   check(cases);
 }

@@ -335,9 +335,16 @@ private:
     }
     bool resolved = false;
     if (!next) {
-      for (const std::string& name : chain) following_.insert(name);
+      // A name of the chain may be followed already, further out (a route
+      // that leads back to one being followed); only the names added here
+      // are taken out again, or the outer one would lose its place.
+      std::vector<std::set<std::string, std::less<>>::iterator> added;
+      for (const std::string& name : chain) {
+        const auto [at, inserted] = following_.insert(name);
+        if (inserted) added.push_back(at);
+      }
       resolved = route_references(current, depth + 1, out);
-      for (const std::string& name : chain) following_.erase(name);
+      for (const auto at : added) following_.erase(at);
     }
     for (const std::string& name : chain) visited.erase(name);
     if (!resolved && reached) {
