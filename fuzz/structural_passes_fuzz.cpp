@@ -209,6 +209,9 @@ std::vector<design_token::TransformDesignTokenRouteV0> design_token_routes(std::
   }
   for (std::size_t i = 0; i < names.size(); ++i) {
     const std::string& next = names[(i + 1) % names.size()];
+    // Some names lead on through a single reference first, so that chains
+    // of single references meet composite values on a cycle.
+    if (i % 4 == 1) routes.push_back({names[i], "var(" + next + ")"});
     routes.push_back({names[i], i % 3 == 0 ? "#0055ff" : "var(" + next + ") 1px"});
     if (i % 2 == 0) routes.push_back({names[i], "var(" + next + ")"});
   }
