@@ -30,9 +30,10 @@ bool value_reads_as_declaration_value(std::string_view value, zavel_syntax::Styl
 /// A cheap test that implies both checks above in every dialect: `value` is
 /// names, "--" names, "#" names and numbers with an optional unit of letters
 /// or "%", apart by spaces, commas and parentheses, where a "(" follows a name
-/// other than "url" and "if" (any case) and closes in order, and nothing but
-/// a space, a comma, a ")" or the end follows a word. Reads no lexer, so
-/// the common values a caller hands in are judged in one pass.
+/// other than "url" and "if" (any case), nests at most 16 deep and closes in
+/// order, and nothing but a space, a comma, a ")" or the end follows a word.
+/// Reads no lexer, so the common values a caller hands in are judged in one
+/// pass; a false answer says nothing.
 bool value_is_plain_words(std::string_view value);
 
 /// Whether `prelude`, an at-keyword and its prelude as a pass would write
