@@ -21,7 +21,7 @@ namespace {
 // What the node pass learns of each node.
 enum NodeFlag : uint8_t {
   EDITED = 1,       // a rewritten declaration
-  INSIDE_EDIT = 2,  // below one, so placed by rendering it
+  INSIDE_EDIT = 2,  // below one, so placed where printing places it
   UNDER_RULE = 4,   // a rule, at-rule or selector above it
 };
 
@@ -43,14 +43,46 @@ bool is_rule_like(IrNodeKindV0 kind) {
 /// The smallest `k` at or after `from` with `ends[k] > offset` (the size
 /// when none). Offsets are asked mostly in ascending order and near the
 /// last one, so a few steps are tried before a search.
-std::size_t first_ending_after(const std::vector<uint64_t>& ends, std::size_t from,
-                               uint64_t offset) {
+inline std::size_t first_ending_after(const std::vector<uint64_t>& ends, std::size_t from,
+                                      uint64_t offset) {
   for (const std::size_t near = std::min(ends.size(), from + 4); from < near; ++from) {
     if (ends[from] > offset) return from;
   }
+  if (from == ends.size()) return from;
   return static_cast<std::size_t>(
       std::upper_bound(ends.begin() + static_cast<std::ptrdiff_t>(from), ends.end(), offset) -
       ends.begin());
+}
+
+/// Whether `offset` of `text` is no byte inside a character.
+inline bool is_boundary(std::string_view text, uint64_t offset) {
+  return offset == text.size() || (static_cast<unsigned char>(text[offset]) & 0xC0) != 0x80;
+}
+
+/// Where printing places `child`, the one child of the rewritten declaration
+/// `node` and a value without children, in the declaration's new text
+/// `text`, as `render_dirty_node_with_children_and_spans` finds it: where
+/// its own text occurs, else through the projection of the old text onto
+/// the new. None when neither places it; the renderer is then asked.
+std::optional<IrByteSpanV0> place_only_value(const TransformIrV0& ir, const IrNodeV0& node,
+                                             const IrNodeV0& child, std::string_view text) {
+  const std::string_view own =
+      std::string_view(ir.source).substr(child.start, child.end - child.start);
+  std::optional<IrByteSpanV0> placed;
+  if (const std::optional<uint64_t> at = find_text_from(text, own, 0)) {
+    placed = IrByteSpanV0{*at, *at + own.size()};
+  } else {
+    const IrRenderResultV0<TextProjectionV0> projection =
+        dirty_node_text_projection(ir, node.id, text);
+    if (!projection) return std::nullopt;
+    const std::optional<uint64_t> start =
+        project_source_offset(*projection, node.start, child.start);
+    const std::optional<uint64_t> end = project_source_offset(*projection, node.start, child.end);
+    if (!start || !end) return std::nullopt;
+    placed = IrByteSpanV0{*start, *end};
+  }
+  if (!is_text_range(text, placed->first, placed->second)) return std::nullopt;
+  return placed;
 }
 
 /// The rewrites as spans of the source: each declaration's and each value's
@@ -143,7 +175,8 @@ bool commit_declaration_rewrites_in_place(TransformIrV0& ir,
     const auto* origin = std::get_if<OriginalTextOriginV0>(&ir.origins[id]);
     if (node.id != id || node.deleted || node.dirty || node.replacement_index ||
         node.origin != id || origin == nullptr || origin->start != node.start ||
-        origin->end != node.end || !is_text_range(source, node.start, node.end) ||
+        origin->end != node.end || node.start > node.end || node.end > source.size() ||
+        !is_boundary(source, node.start) || !is_boundary(source, node.end) ||
         (id > 0 &&
          (node.start < ir.nodes[id - 1].start || node.order_key <= ir.nodes[id - 1].order_key)) ||
         (node.enclosing_block_index && *node.enclosing_block_index >= ir.block_spans.size())) {
@@ -199,7 +232,11 @@ bool commit_declaration_rewrites_in_place(TransformIrV0& ir,
   // The new source, each rewritten declaration rendered in its place (its
   // subtree placed as printing places it), and the values rewritten.
   std::string printed;
-  RenderedSpanTableV0 placed(inside.empty() ? 0 : count);
+  // The spans printing gives the nodes inside rewrites, as `inside` lists
+  // them; the renderer's table of every node only when it is asked.
+  std::vector<IrByteSpanV0> inside_spans(inside.size());
+  RenderedSpanTableV0 rendered;
+  std::size_t next_inside = 0;
   edits.value_starts.reserve(rewrites.size());
   edits.value_ends.reserve(rewrites.size());
   edits.gained.reserve(rewrites.size() + 1);
@@ -211,32 +248,55 @@ bool commit_declaration_rewrites_in_place(TransformIrV0& ir,
   }
   printed.reserve(new_length);
   uint64_t copied = 0;
-  for (const IrDeclarationRewriteV0& rewrite : rewrites) {
+  for (std::size_t k = 0; k < rewrites.size(); ++k) {
+    const IrDeclarationRewriteV0& rewrite = rewrites[k];
     const IrNodeV0& node = ir.nodes[rewrite.node];
     printed.append(source, copied, node.start - copied);
     copied = node.end;
     const uint64_t new_start = printed.size();
+    // The nodes inside this declaration: those listed before the next one.
+    const IrNodeIdV0 next_rewritten = k + 1 < rewrites.size() ? rewrites[k + 1].node : count;
+    const std::size_t first_inside = next_inside;
+    while (next_inside < inside.size() && inside[next_inside] < next_rewritten) ++next_inside;
+    std::optional<IrByteSpanV0> value;
+    if (node.child_list.count == 1 && next_inside - first_inside == 1 &&
+        inside[first_inside] == node_children(ir, node).front()) {
+      const IrNodeV0& child = ir.nodes[inside[first_inside]];
+      if (child.kind == IrNodeKindV0::Value && child.child_list.count == 0) {
+        value = place_only_value(ir, node, child, rewrite.text);
+      }
+    }
     if (node.child_list.count == 0) {
       printed += rewrite.text;
-    } else if (!render_dirty_node_with_children_and_spans(ir, rewrite.node, rewrite.text, printed,
-                                                          placed) ||
-               printed.size() - new_start != rewrite.text.size()) {
-      return false;
+    } else if (value) {
+      printed += rewrite.text;
+      inside_spans[first_inside] = {new_start + value->first, new_start + value->second};
+    } else {
+      if (rendered.empty()) rendered.resize(count);
+      if (!render_dirty_node_with_children_and_spans(ir, rewrite.node, rewrite.text, printed,
+                                                     rendered) ||
+          printed.size() - new_start != rewrite.text.size()) {
+        return false;
+      }
+      for (std::size_t at = first_inside; at < next_inside; ++at) {
+        if (!rendered[inside[at]]) return false;
+        inside_spans[at] = *rendered[inside[at]];
+      }
     }
-    const std::optional<IrValueEditV0> value =
+    const std::optional<IrValueEditV0> edit =
         whole_value_edit(ir, node, {new_start, printed.size()}, printed);
-    if (!value) return false;
-    edits.value_starts.push_back(value->old_start);
-    edits.value_ends.push_back(value->old_end);
+    if (!edit) return false;
+    edits.value_starts.push_back(edit->old_start);
+    edits.value_ends.push_back(edit->old_end);
     edits.gained.push_back(edits.gained.back() + static_cast<int64_t>(rewrite.text.size()) -
                            static_cast<int64_t>(node.end - node.start));
   }
   printed.append(source, copied);
   // Printing an unchanged text keeps no blocks by shifting them.
   if (printed == source) return false;
-  for (const IrNodeIdV0 id : inside) {
-    const IrNodeV0& node = ir.nodes[id];
-    if (!placed[id] || (placed[id]->first == placed[id]->second) != (node.start == node.end)) {
+  for (std::size_t at = 0; at < inside.size(); ++at) {
+    const IrNodeV0& node = ir.nodes[inside[at]];
+    if ((inside_spans[at].first == inside_spans[at].second) != (node.start == node.end)) {
       return false;
     }
   }
@@ -267,10 +327,11 @@ bool commit_declaration_rewrites_in_place(TransformIrV0& ir,
   // before its ends gained, or takes the span printing placed it on, and
   // becomes an original node of the new text again.
   next_edit = 0;
+  next_inside = 0;
   for (std::size_t id = 0; id < count; ++id) {
     IrNodeV0& node = ir.nodes[id];
     if ((flags[id] & INSIDE_EDIT) != 0) {
-      std::tie(node.start, node.end) = *placed[id];
+      std::tie(node.start, node.end) = inside_spans[next_inside++];
     } else {
       next_edit = first_ending_after(edits.ends, next_edit, node.start);
       const std::size_t end_edit = first_ending_after(edits.ends, next_edit, node.end);
