@@ -98,10 +98,9 @@ struct EditSpans {
   /// from the declarations' insides and twins none of them, `from` being
   /// `first_ending_after(ends, …, start)`.
   bool keeps_apart(std::size_t from, uint64_t start, uint64_t end) const {
-    if (from < ends.size() &&
-        (starts[from] < start || (starts[from] == start && ends[from] == end))) {
-      return false;
-    }
+    // Most nodes end before the next declaration starts.
+    if (from == ends.size() || starts[from] >= end) return true;
+    if (starts[from] < start || (starts[from] == start && ends[from] == end)) return false;
     const std::size_t last = first_ending_after(ends, from, end);
     return last == ends.size() || starts[last] >= end;
   }
@@ -113,23 +112,17 @@ struct EditSpans {
   }
 };
 
-/// Whether `ids`, siblings of one list, print one after the other as the
-/// renderer walks them: in document order, each from where the one before
+/// Whether `after`, the sibling listed after `before`, prints after it as
+/// the renderer walks a list: in document order, from where the one before
 /// ended, or on its very span (twins, which print once) when no rewrite
 /// lies inside them, which the renderer would place the other twin in.
-bool siblings_print_in_order(const TransformIrV0& ir, std::span<const IrNodeIdV0> ids,
-                             const EditSpans& edits) {
-  for (std::size_t k = 1; k < ids.size(); ++k) {
-    const IrNodeV0& before = ir.nodes[ids[k - 1]];
-    const IrNodeV0& after = ir.nodes[ids[k]];
-    if (std::pair(after.start, after.order_key) <= std::pair(before.start, before.order_key)) {
-      return false;
-    }
-    if (after.start >= before.end) continue;
-    const bool twins = before.start == after.start && before.end == after.end;
-    if (!twins || edits.any_inside(before.start, before.end)) return false;
+bool print_in_order(const IrNodeV0& before, const IrNodeV0& after, const EditSpans& edits) {
+  if (std::pair(after.start, after.order_key) <= std::pair(before.start, before.order_key)) {
+    return false;
   }
-  return true;
+  if (after.start >= before.end) return true;
+  const bool twins = before.start == after.start && before.end == after.end;
+  return twins && !edits.any_inside(before.start, before.end);
 }
 
 }  // namespace
@@ -216,10 +209,15 @@ bool commit_declaration_rewrites_in_place(TransformIrV0& ir,
       return false;
     }
     const std::span<const IrNodeIdV0> children = node_children(ir, node);
+    const IrNodeV0* before = nullptr;
     for (const IrNodeIdV0 child : children) {
-      if (child >= count || ir.nodes[child].parent != id) return false;
+      if (child >= count) return false;
+      const IrNodeV0& after = ir.nodes[child];
+      if (after.parent != id || (before != nullptr && !print_in_order(*before, after, edits))) {
+        return false;
+      }
+      before = &after;
     }
-    if (!siblings_print_in_order(ir, children, edits)) return false;
     listed_children += children.size();
   }
   // Every node listed once by its parent, every other one a root.
@@ -227,7 +225,9 @@ bool commit_declaration_rewrites_in_place(TransformIrV0& ir,
   for (const IrNodeIdV0 root : ir.roots) {
     if (root >= count || ir.nodes[root].parent) return false;
   }
-  if (!siblings_print_in_order(ir, ir.roots, edits)) return false;
+  for (std::size_t k = 1; k < ir.roots.size(); ++k) {
+    if (!print_in_order(ir.nodes[ir.roots[k - 1]], ir.nodes[ir.roots[k]], edits)) return false;
+  }
 
   // The new source, each rewritten declaration rendered in its place (its
   // subtree placed as printing places it), and the values rewritten.
@@ -334,7 +334,10 @@ bool commit_declaration_rewrites_in_place(TransformIrV0& ir,
       std::tie(node.start, node.end) = inside_spans[next_inside++];
     } else {
       next_edit = first_ending_after(edits.ends, next_edit, node.start);
-      const std::size_t end_edit = first_ending_after(edits.ends, next_edit, node.end);
+      const std::size_t end_edit =
+          next_edit == edits.ends.size() || edits.ends[next_edit] > node.end
+              ? next_edit
+              : first_ending_after(edits.ends, next_edit + 1, node.end);
       node.start =
           static_cast<uint64_t>(static_cast<int64_t>(node.start) + edits.gained[next_edit]);
       node.end = static_cast<uint64_t>(static_cast<int64_t>(node.end) + edits.gained[end_edit]);

@@ -469,8 +469,9 @@ std::vector<const Edit*> kept_edits(std::span<const Edit> edits) {
 // `apply_targets` would, without a transaction's copy and print. The
 // declarations are met by a forward merge of the edits against the node
 // list, which lists nodes by start after lowering and printing, and nests
-// them (which the in-place commit checks); any other list, or an edit
-// without such a declaration, leaves the IR to the full path. With
+// them: the in-place commit refuses any other list, in which the merge
+// could miss the node the target index finds. An edit without such a
+// declaration leaves the IR to the full path. With
 // `exact_only`, an edit must fall on the declaration's very span.
 bool commit_declaration_rewrites(TransformIrV0& ir, std::span<const Edit* const> kept,
                                  bool exact_only) {
@@ -495,7 +496,6 @@ bool commit_declaration_rewrites(TransformIrV0& ir, std::span<const Edit* const>
     }
     for (; at < ir.nodes.size() && ir.nodes[at].start <= edit.start; ++at) {
       const IrNodeV0& node = ir.nodes[at];
-      if (at > 0 && node.start < ir.nodes[at - 1].start) return false;
       if (node.start == edit.start && node.end == edit.end && is_live_declaration(node)) break;
       if (is_live_declaration(node)) last_declaration = at;
     }
@@ -514,10 +514,6 @@ bool commit_declaration_rewrites(TransformIrV0& ir, std::span<const Edit* const>
     widened += edit.text;
     widened.append(source.substr(edit.end, node.end - edit.end));
     widened_ends[k] = widened.size();
-  }
-  // The nodes past the merge must come by start too.
-  for (; at + 1 < ir.nodes.size(); ++at) {
-    if (ir.nodes[at + 1].start < ir.nodes[at].start) return false;
   }
   std::vector<transform_ir::IrDeclarationRewriteV0> rewrites;
   rewrites.reserve(kept.size());
