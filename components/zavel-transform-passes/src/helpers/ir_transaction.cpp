@@ -483,33 +483,57 @@ bool commit_declaration_rewrites(TransformIrV0& ir, std::span<const Edit* const>
   // and where each ends.
   std::string widened;
   std::vector<std::size_t> widened_ends(kept.size(), 0);
-  std::size_t at = 0;
-  std::optional<IrNodeIdV0> last_declaration;  // the last passed
-  const auto is_live_declaration = [&](const IrNodeV0& node) {
-    return !node.deleted && node.kind == IrNodeKindV0::Declaration;
+  const std::vector<IrNodeV0>& all = ir.nodes;
+  const auto is_live_declaration = [&](std::size_t id) {
+    return !all[id].deleted && all[id].kind == IrNodeKindV0::Declaration;
   };
+  // The first node at or after `from` starting at or after `offset`: a
+  // search widening from `from`, since the next edit's node lies near.
+  const auto first_starting_at = [&](std::size_t from, uint64_t offset) {
+    std::size_t step = 1;
+    std::size_t low = from;
+    while (low + step < all.size() && all[low + step].start < offset) {
+      low += step;
+      step *= 2;
+    }
+    const auto bound = [&](std::size_t k) { return k < all.size() && all[k].start < offset; };
+    if (!bound(low)) return low;
+    std::size_t high = std::min(all.size(), low + step);  // `high` starts at or after
+    while (low + 1 < high) {
+      const std::size_t mid = low + (high - low) / 2;
+      (bound(mid) ? low : high) = mid;
+    }
+    return high;
+  };
+  // How far back the innermost declaration holding an edit is looked for.
+  constexpr std::size_t HOLDER_REACH = 32;
+  std::size_t at = 0;
   for (std::size_t k = 0; k < kept.size(); ++k) {
     const Edit& edit = *kept[k];
     if (edit.target_kind != 3 || edit.text.empty() ||
         !is_text_range(source, edit.start, edit.end)) {
       return false;
     }
-    for (; at < ir.nodes.size() && ir.nodes[at].start <= edit.start; ++at) {
-      const IrNodeV0& node = ir.nodes[at];
-      if (node.start == edit.start && node.end == edit.end && is_live_declaration(node)) break;
-      if (is_live_declaration(node)) last_declaration = at;
+    at = first_starting_at(at, edit.start);
+    std::size_t past = at;  // past the nodes starting with the edit
+    std::optional<std::size_t> exact;
+    for (; past < all.size() && all[past].start == edit.start; ++past) {
+      if (!exact && all[past].end == edit.end && is_live_declaration(past)) exact = past;
     }
-    if (at < ir.nodes.size() && ir.nodes[at].start == edit.start && ir.nodes[at].end == edit.end &&
-        is_live_declaration(ir.nodes[at])) {
-      nodes.push_back(at);
+    if (exact) {
+      nodes.push_back(*exact);
       widened_ends[k] = widened.size();
       continue;
     }
-    if (exact_only || !last_declaration || ir.nodes[*last_declaration].end < edit.end) {
-      return false;
+    if (exact_only) return false;
+    // The last live declaration starting at or before the edit.
+    std::optional<std::size_t> holder;
+    for (std::size_t back = past; back > 0 && past - back < HOLDER_REACH && !holder; --back) {
+      if (is_live_declaration(back - 1)) holder = back - 1;
     }
-    const IrNodeV0& node = ir.nodes[*last_declaration];
-    nodes.push_back(node.id);
+    if (!holder || all[*holder].start > edit.start || all[*holder].end < edit.end) return false;
+    const IrNodeV0& node = all[*holder];
+    nodes.push_back(*holder);
     widened.append(source.substr(node.start, edit.start - node.start));
     widened += edit.text;
     widened.append(source.substr(edit.end, node.end - edit.end));
