@@ -160,6 +160,7 @@ bool commit_declaration_rewrites_in_place(TransformIrV0& ir,
   // node is known to be rewritten, inside a rewrite, or apart from them.
   std::vector<uint8_t> flags(count);
   std::vector<IrNodeIdV0> inside;
+  inside.reserve(rewrites.size());  // a value each, mostly
   std::size_t next_edit = 0;  // the first rewrite ending after the node's start
   uint64_t listed_children = 0;
   uint64_t parented = 0;
@@ -342,7 +343,8 @@ bool commit_declaration_rewrites_in_place(TransformIrV0& ir,
           static_cast<uint64_t>(static_cast<int64_t>(node.start) + edits.gained[next_edit]);
       node.end = static_cast<uint64_t>(static_cast<int64_t>(node.end) + edits.gained[end_edit]);
     }
-    ir.origins[id] = OriginalTextOriginV0{.start = node.start, .end = node.end};
+    // Every origin is an original one: the node pass made sure.
+    std::get<OriginalTextOriginV0>(ir.origins[id]) = {.start = node.start, .end = node.end};
   }
   ir.block_spans = std::move(blocks);
   ir.source = std::move(printed);
