@@ -17,7 +17,9 @@
 //   - @value resolution edits only a sheet that parses cleanly, and then no
 //     identifier of a definition it deleted is left outside the @value
 //     statements;
-//   - an expansion of nested selectors holds parents x nested selectors.
+//   - an expansion of nested selectors holds parents x nested selectors;
+//   - declarations given new values of plain words and committed in place
+//     leave the IR the transaction path leaves, which must take them too.
 //
 // Build and run:
 //   cmake -S . -B build-fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang \
@@ -28,6 +30,9 @@
 #include "invariants.hpp"
 #include "zavel-syntax/src/keyword.hpp"
 #include "zavel-transform-cst/src/transform_ir/lowering.hpp"
+#include "zavel-transform-cst/src/transform_ir/materialize.hpp"
+#include "zavel-transform-cst/src/transform_ir/transaction.hpp"
+#include "zavel-transform-cst/src/transform_ir/value_commit.hpp"
 #include "zavel-transform-passes/src/domains/css_modules_values.hpp"
 #include "zavel-transform-passes/src/domains/design_token.hpp"
 #include "zavel-transform-passes/src/domains/import_inline.hpp"
@@ -92,6 +97,46 @@ void check_pass(const TransformIrV0& ir, StyleDialect dialect, std::string_view 
                  static_cast<int>(at_keyword.size()), at_keyword.data());
     zavel_fuzz::fail(TARGET, "a pass left more parse errors than it found");
   }
+}
+
+// Gives every declaration without a block a value of plain words (one of
+// a few, picked by its place) and commits that in place and through a
+// transaction: when the first takes it, the second must, to the same IR.
+void check_declaration_rewrites_in_place(const TransformIrV0& ir) {
+  namespace transform_ir = zavel_transform_cst::transform_ir;
+  constexpr std::array<std::string_view, 3> VALUES = {"blue", "1px 2px", "#0055ff"};
+  std::vector<std::string> texts;
+  std::vector<transform_ir::IrNodeIdV0> ids;
+  for (const transform_ir::IrNodeV0& node : ir.nodes) {
+    if (node.kind != transform_ir::IrNodeKindV0::Declaration || node.deleted || node.block_index ||
+        !transform_ir::is_text_range(ir.source, node.start, node.end)) {
+      continue;
+    }
+    const std::string_view text =
+        std::string_view(ir.source).substr(node.start, node.end - node.start);
+    texts.push_back(std::string(text.substr(0, text.find(':'))) + ": " +
+                    std::string(VALUES[node.id % VALUES.size()]) + ";");
+    ids.push_back(node.id);
+  }
+  std::vector<transform_ir::IrDeclarationRewriteV0> rewrites;
+  for (std::size_t k = 0; k < ids.size(); ++k) rewrites.push_back({ids[k], texts[k]});
+  TransformIrV0 in_place = ir;
+  if (!transform_ir::commit_declaration_rewrites_in_place(in_place, rewrites)) {
+    if (in_place != ir) zavel_fuzz::fail(TARGET, "a refused in-place commit changed the IR");
+    return;
+  }
+  TransformIrV0 full = ir;
+  transform_ir::IrTransactionV0 transaction(full, "fuzz", 0, full.source.size());
+  for (const auto& rewrite : rewrites) {
+    if (!transaction.mark_node_synthesized(rewrite.node, std::string(rewrite.text), false)) {
+      zavel_fuzz::fail(TARGET, "a node the in-place commit rewrote could not be marked");
+    }
+  }
+  if (!std::move(transaction).commit() ||
+      !transform_ir::materialize_transform_ir_printed_source(full)) {
+    zavel_fuzz::fail(TARGET, "the transaction refused what the in-place commit took");
+  }
+  if (in_place != full) zavel_fuzz::fail(TARGET, "the in-place commit left another IR");
 }
 
 // The names defined exactly once among the top-level @value statements of
@@ -329,6 +374,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         edited, dialect, reachable, {}, classes);
   });
   (void)css_modules_values::collect_css_modules_value_semantic_facts_from_ir(ir, dialect);
+  check_declaration_rewrites_in_place(ir);
   const auto routes = design_token_routes(text);
   check_pass(ir, dialect, "var(", [&](TransformIrV0& edited) {
     return design_token::route_design_token_values_with_ir_transaction_on_ir(edited, dialect,

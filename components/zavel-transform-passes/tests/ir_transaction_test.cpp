@@ -1,6 +1,8 @@
 #include "zavel-transform-passes/src/helpers/ir_transaction.hpp"
 
 #include "zavel-transform-cst/src/transform_ir/lowering.hpp"
+#include "zavel-transform-cst/src/transform_ir/materialize.hpp"
+#include "zavel-transform-cst/src/transform_ir/sealed_metadata_refresh.hpp"
 
 #include <gtest/gtest.h>
 
@@ -331,6 +333,51 @@ TEST_F(IrTransactionHelpers, FragmentsOfOneRequestReadAsEachAlone) {
     EXPECT_EQ(together.block_spans, alone.block_spans);
     EXPECT_EQ(together.source_parses_cleanly, alone.source_parses_cleanly);
   }
+}
+
+// Edits on declarations, on their spans or inside them, as the span helper
+// takes them in place: the IR, the telemetry and the recorded span are
+// what marking the declarations in a transaction leaves.
+TEST_F(IrTransactionHelpers, DeclarationValueEditsLeaveWhatATransactionLeaves) {
+  namespace transform_ir = zavel_transform_cst::transform_ir;
+  const TransformIrV0 lowered = lower(".a { color: var(--x); top: 0 }\n.b { margin: 1px 2px; }");
+  const std::string_view source = lowered.source;
+  const Edits edits = {edit(source, "color: var(--x);", "color: #fff;", DECLARATION),
+                       edit(source, "0", "10px;", DECLARATION),
+                       edit(source, "margin: 1px 2px;", "margin: 0;", DECLARATION)};
+  TransformIrV0 expected = lowered;
+  transform_ir::reset_transform_ir_metadata_telemetry();
+  {
+    transform_ir::IrTransactionV0 transaction(expected, "test", 0, source.size());
+    ASSERT_TRUE(transaction.mark_node_synthesized(
+        node_with_text(lowered, IrNodeKindV0::Declaration, "color: var(--x);"), "color: #fff;",
+        false));
+    ASSERT_TRUE(transaction.mark_node_synthesized(
+        node_with_text(lowered, IrNodeKindV0::Declaration, "top: 0 "), "top: 10px; ", false));
+    ASSERT_TRUE(transaction.mark_node_synthesized(
+        node_with_text(lowered, IrNodeKindV0::Declaration, "margin: 1px 2px;"), "margin: 0;",
+        false));
+    ASSERT_TRUE(std::move(transaction).commit());
+    ASSERT_TRUE(transform_ir::materialize_transform_ir_printed_source(expected));
+  }
+  const transform_ir::TransformIrMetadataTelemetryV0 expected_telemetry =
+      transform_ir::transform_ir_metadata_telemetry_snapshot();
+
+  TransformIrV0 ir = lowered;
+  transform_ir::reset_transform_ir_metadata_telemetry();
+  ASSERT_EQ(replace_ir_node_spans_in_ir(ir, "test", edits), 3U);
+  EXPECT_EQ(ir.source, ".a { color: #fff; top: 10px; }\n.b { margin: 0; }");
+  EXPECT_EQ(ir, expected);
+  EXPECT_EQ(transform_ir::transform_ir_metadata_telemetry_snapshot(), expected_telemetry);
+  EXPECT_EQ(commits(), 1U);
+  const Batches batches = take_structural_ir_transaction_mutation_span_batches();
+  ASSERT_EQ(batches.size(), 1U);
+  EXPECT_EQ(batches[0],
+            (std::vector<TransformProvenanceMutationSpanV0>{
+                {.source_span_start = edits[0].start,
+                 .source_span_end = edits[2].end,
+                 .generated_span_start = edits[0].start,
+                 .generated_span_end = edits[2].end + ir.source.size() - lowered.source.size()}}));
 }
 
 TEST_F(IrTransactionHelpers, RecordsOneSpanPerCommit) {

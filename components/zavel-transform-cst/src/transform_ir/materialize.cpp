@@ -301,14 +301,7 @@ bool is_self_contained_value(std::string_view text) {
   return depth == 0 && !text.empty();
 }
 
-/// A rewritten declaration value: the bytes [`old_start`, `old_end`) of the
-/// source printed as [`new_start`, `new_end`).
-struct ValueEdit {
-  uint64_t old_start = 0;
-  uint64_t old_end = 0;
-  uint64_t new_start = 0;
-  uint64_t new_end = 0;
-};
+using ValueEdit = IrValueEditV0;
 
 bool is_space_byte(char byte) {
   return byte == ' ' || byte == '\t' || byte == '\n' || byte == '\f' || byte == '\r';
@@ -327,12 +320,10 @@ std::size_t statement_end(std::string_view text, std::size_t from) {
   return from;
 }
 
-/// The value `node` rewrote, when it is the whole value of a declaration
-/// without a block, self-contained before and plain words after: the node
-/// is that value, or the declaration itself printed with the same name and
-/// the same text from the value's end on.
-std::optional<ValueEdit> whole_value_edit(const TransformIrV0& ir, const IrNodeV0& node,
-                                          IrByteSpanV0 printed_span, std::string_view printed) {
+}  // namespace
+
+std::optional<IrValueEditV0> whole_value_edit(const TransformIrV0& ir, const IrNodeV0& node,
+                                              IrByteSpanV0 printed_span, std::string_view printed) {
   const std::string_view source = ir.source;
   const auto [new_start, new_end] = printed_span;
   if (node.start > node.end || node.end > source.size() || new_start > new_end ||
@@ -395,6 +386,8 @@ std::optional<ValueEdit> whole_value_edit(const TransformIrV0& ir, const IrNodeV
   }
   return edit;
 }
+
+namespace {
 
 /// The blocks of `printed` when it differs from the source only in the
 /// whole values of declarations (the value alone between the `:` and the

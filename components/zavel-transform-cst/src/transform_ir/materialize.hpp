@@ -14,6 +14,8 @@
 #include "zavel-transform-cst/src/transform_ir.hpp"
 #include "zavel-transform-cst/src/transform_ir/commit.hpp"
 
+#include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -56,5 +58,24 @@ IrRenderResultV0<std::string> materialize_transform_ir_printed_source_without_me
 /// a commit.
 IrRenderResultV0<std::string>
 materialize_transform_ir_printed_source(TransformIrV0& ir, const IrParsedTextV0* parsed = nullptr);
+
+/// A rewritten declaration value: the bytes [`old_start`, `old_end`) of the
+/// source printed as [`new_start`, `new_end`).
+struct IrValueEditV0 {
+  uint64_t old_start = 0;
+  uint64_t old_end = 0;
+  uint64_t new_start = 0;
+  uint64_t new_end = 0;
+};
+
+/// The value `node` of `ir`, printed on `printed_span` of `printed`,
+/// rewrote, when it is the whole value of a declaration without a block,
+/// self-contained before and plain words after: the node is that value, or
+/// the declaration itself printed with the same name and the same text from
+/// the value's end on (or gaining the `;` that closes a value the block's
+/// `}` ends). Printing keeps the blocks of a clean sheet whose edits are all
+/// such, only shifted.
+std::optional<IrValueEditV0> whole_value_edit(const TransformIrV0& ir, const IrNodeV0& node,
+                                              IrByteSpanV0 printed_span, std::string_view printed);
 
 }  // namespace zavel_transform_cst::transform_ir

@@ -4,6 +4,7 @@
 #include "zavel-syntax/src/utf8.hpp"
 #include "zavel-transform-cst/src/transform_ir/lowering.hpp"
 #include "zavel-transform-cst/src/transform_ir/materialize.hpp"
+#include "zavel-transform-cst/src/transform_ir/value_commit.hpp"
 #include "zavel-transform-passes/src/helpers/source_rewrite.hpp"
 
 #include <algorithm>
@@ -446,8 +447,11 @@ std::vector<const Edit*> kept_edits(std::span<const Edit> edits) {
   std::vector<const Edit*> sorted;
   sorted.reserve(edits.size());
   for (const Edit& edit : edits) sorted.push_back(&edit);
-  std::stable_sort(sorted.begin(), sorted.end(),
-                   [](const Edit* l, const Edit* r) { return l->start < r->start; });
+  const auto by_start = [](const Edit* l, const Edit* r) { return l->start < r->start; };
+  // Planners mostly hand their edits over in order already.
+  if (!std::is_sorted(sorted.begin(), sorted.end(), by_start)) {
+    std::stable_sort(sorted.begin(), sorted.end(), by_start);
+  }
   uint64_t running_end = 0;
   std::erase_if(sorted, [&](const Edit* edit) {
     if (edit->start < running_end) return true;
@@ -455,6 +459,105 @@ std::vector<const Edit*> kept_edits(std::span<const Edit> edits) {
     return false;
   });
   return sorted;
+}
+
+// When each of `kept` (by start, apart) falls on a live declaration, on its
+// very span or inside it, and the in-place commit takes the declarations'
+// new texts (values of plain words, the common case of a large sheet),
+// commits and records them as resolving them (`find_replacement_targets`:
+// the declaration on the edit's span, else the innermost holding it) and
+// `apply_targets` would, without a transaction's copy and print. The
+// declarations are met by a forward merge of the edits against the node
+// list, which lists nodes by start after lowering and printing, and nests
+// them: the in-place commit refuses any other list, in which the merge
+// could miss the node the target index finds. An edit without such a
+// declaration leaves the IR to the full path. With
+// `exact_only`, an edit must fall on the declaration's very span.
+bool commit_declaration_rewrites(TransformIrV0& ir, std::span<const Edit* const> kept,
+                                 bool exact_only) {
+  namespace transform_ir = zavel_transform_cst::transform_ir;
+  const std::string_view source = ir.source;
+  std::vector<IrNodeIdV0> nodes;
+  nodes.reserve(kept.size());
+  // The new texts of declarations an edit falls inside, one after another,
+  // and where each ends.
+  std::string widened;
+  std::vector<std::size_t> widened_ends(kept.size(), 0);
+  const std::vector<IrNodeV0>& all = ir.nodes;
+  const auto is_live_declaration = [&](std::size_t id) {
+    return !all[id].deleted && all[id].kind == IrNodeKindV0::Declaration;
+  };
+  // The first node at or after `from` starting at or after `offset`: a
+  // search widening from `from`, since the next edit's node lies near.
+  const auto first_starting_at = [&](std::size_t from, uint64_t offset) {
+    std::size_t step = 1;
+    std::size_t low = from;
+    while (low + step < all.size() && all[low + step].start < offset) {
+      low += step;
+      step *= 2;
+    }
+    const auto bound = [&](std::size_t k) { return k < all.size() && all[k].start < offset; };
+    if (!bound(low)) return low;
+    std::size_t high = std::min(all.size(), low + step);  // `high` starts at or after
+    while (low + 1 < high) {
+      const std::size_t mid = low + (high - low) / 2;
+      (bound(mid) ? low : high) = mid;
+    }
+    return high;
+  };
+  // How far back the innermost declaration holding an edit is looked for.
+  constexpr std::size_t HOLDER_REACH = 32;
+  std::size_t at = 0;
+  for (std::size_t k = 0; k < kept.size(); ++k) {
+    const Edit& edit = *kept[k];
+    if (edit.target_kind != 3 || edit.text.empty() ||
+        !is_text_range(source, edit.start, edit.end)) {
+      return false;
+    }
+    at = first_starting_at(at, edit.start);
+    std::size_t past = at;  // past the nodes starting with the edit
+    std::optional<std::size_t> exact;
+    for (; past < all.size() && all[past].start == edit.start; ++past) {
+      if (!exact && all[past].end == edit.end && is_live_declaration(past)) exact = past;
+    }
+    if (exact) {
+      nodes.push_back(*exact);
+      widened_ends[k] = widened.size();
+      continue;
+    }
+    if (exact_only) return false;
+    // The last live declaration starting at or before the edit.
+    std::optional<std::size_t> holder;
+    for (std::size_t back = past; back > 0 && past - back < HOLDER_REACH && !holder; --back) {
+      if (is_live_declaration(back - 1)) holder = back - 1;
+    }
+    if (!holder || all[*holder].start > edit.start || all[*holder].end < edit.end) return false;
+    const IrNodeV0& node = all[*holder];
+    nodes.push_back(*holder);
+    widened.append(source.substr(node.start, edit.start - node.start));
+    widened += edit.text;
+    widened.append(source.substr(edit.end, node.end - edit.end));
+    widened_ends[k] = widened.size();
+  }
+  std::vector<transform_ir::IrDeclarationRewriteV0> rewrites;
+  rewrites.reserve(kept.size());
+  std::size_t widened_start = 0;
+  for (std::size_t k = 0; k < kept.size(); ++k) {
+    if (widened_ends[k] == widened_start) {
+      rewrites.push_back({nodes[k], kept[k]->text});
+    } else {
+      rewrites.push_back({nodes[k], std::string_view(widened).substr(
+                                        widened_start, widened_ends[k] - widened_start)});
+      widened_start = widened_ends[k];
+    }
+  }
+  const uint64_t old_length = ir.source.size();
+  if (!transform_ir::commit_declaration_rewrites_in_place(ir, rewrites)) return false;
+  std::vector<IrByteSpanV0> spans;
+  spans.reserve(kept.size());
+  for (const Edit* edit : kept) spans.emplace_back(edit->start, edit->end);
+  record_ir_transaction_commit_with_spans(old_length, ir.source.size(), spans);
+  return true;
 }
 
 // Every kept edit resolved in order to its targets; the first failure wins.
@@ -815,6 +918,7 @@ IrHelperResult<uint64_t> replace_ir_nodes_in_ir(TransformIrV0& ir, std::string_v
                                                 std::span<const Edit> edits) {
   if (edits.empty()) return 0;
   const std::vector<const Edit*> kept = kept_edits(edits);
+  if (commit_declaration_rewrites(ir, kept, true)) return kept.size();
   TargetIndexes indexes(ir);
   IrHelperResult<std::vector<Target>> targets =
       resolve_edits(kept, [&](const Edit& edit, std::vector<Target>& out) {
@@ -829,6 +933,7 @@ IrHelperResult<uint64_t> replace_ir_node_spans_in_ir(TransformIrV0& ir, std::str
                                                      OnPrintingFailure on_printing_failure) {
   if (edits.empty()) return 0;
   const std::vector<const Edit*> kept = kept_edits(edits);
+  if (commit_declaration_rewrites(ir, kept, false)) return kept.size();
   TargetIndexes indexes(ir);
   IrHelperResult<std::vector<Target>> resolved =
       resolve_edits(kept, [&](const Edit& edit, std::vector<Target>& out) {

@@ -1,0 +1,367 @@
+#include "zavel-transform-cst/src/transform_ir/value_commit.hpp"
+
+#include "base/src/saturating.hpp"
+#include "zavel-syntax/src/lib.hpp"
+#include "zavel-transform-cst/src/transform_ir/commit.hpp"
+#include "zavel-transform-cst/src/transform_ir/materialize.hpp"
+#include "zavel-transform-cst/src/transform_ir/render.hpp"
+#include "zavel-transform-cst/src/transform_ir/sealed_metadata_refresh.hpp"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <utility>
+#include <variant>
+#include <vector>
+
+namespace zavel_transform_cst::transform_ir {
+namespace {
+
+// What the node pass learns of each node.
+enum NodeFlag : uint8_t {
+  EDITED = 1,       // a rewritten declaration
+  INSIDE_EDIT = 2,  // below one, so placed where printing places it
+  UNDER_RULE = 4,   // a rule, at-rule or selector above it
+};
+
+/// Whether printing a clean sheet of `language` keeps its blocks, shifted,
+/// past value rewrites: the dialects read by braces (indented Sass reads
+/// lines, which a value's words do not show).
+bool shifts_blocks(std::string_view language) {
+  using zavel_syntax::StyleDialect;
+  return language == zavel_syntax::dialect_name(StyleDialect::Css) ||
+         language == zavel_syntax::dialect_name(StyleDialect::Scss) ||
+         language == zavel_syntax::dialect_name(StyleDialect::Less);
+}
+
+bool is_rule_like(IrNodeKindV0 kind) {
+  return kind == IrNodeKindV0::Rule || kind == IrNodeKindV0::AtRule ||
+         kind == IrNodeKindV0::Selector;
+}
+
+/// The smallest `k` at or after `from` with `ends[k] > offset` (the size
+/// when none). Offsets are asked mostly in ascending order and near the
+/// last one, so a few steps are tried before a search.
+inline std::size_t first_ending_after(const std::vector<uint64_t>& ends, std::size_t from,
+                                      uint64_t offset) {
+  for (const std::size_t near = std::min(ends.size(), from + 4); from < near; ++from) {
+    if (ends[from] > offset) return from;
+  }
+  if (from == ends.size()) return from;
+  return static_cast<std::size_t>(
+      std::upper_bound(ends.begin() + static_cast<std::ptrdiff_t>(from), ends.end(), offset) -
+      ends.begin());
+}
+
+/// Whether `offset` of `text` is no byte inside a character.
+inline bool is_boundary(std::string_view text, uint64_t offset) {
+  return offset == text.size() || (static_cast<unsigned char>(text[offset]) & 0xC0) != 0x80;
+}
+
+/// Where printing places `child`, the one child of the rewritten declaration
+/// `node` and a value without children, in the declaration's new text
+/// `text`, as `render_dirty_node_with_children_and_spans` finds it: where
+/// its own text occurs, else through the projection of the old text onto
+/// the new. None when neither places it; the renderer is then asked.
+std::optional<IrByteSpanV0> place_only_value(const TransformIrV0& ir, const IrNodeV0& node,
+                                             const IrNodeV0& child, std::string_view text) {
+  const std::string_view own =
+      std::string_view(ir.source).substr(child.start, child.end - child.start);
+  std::optional<IrByteSpanV0> placed;
+  if (const std::optional<uint64_t> at = find_text_from(text, own, 0)) {
+    placed = IrByteSpanV0{*at, *at + own.size()};
+  } else {
+    const IrRenderResultV0<TextProjectionV0> projection =
+        dirty_node_text_projection(ir, node.id, text);
+    if (!projection) return std::nullopt;
+    const std::optional<uint64_t> start =
+        project_source_offset(*projection, node.start, child.start);
+    const std::optional<uint64_t> end = project_source_offset(*projection, node.start, child.end);
+    if (!start || !end) return std::nullopt;
+    placed = IrByteSpanV0{*start, *end};
+  }
+  if (!is_text_range(text, placed->first, placed->second)) return std::nullopt;
+  return placed;
+}
+
+/// The rewrites as spans of the source: each declaration's and each value's
+/// (`whole_value_edit`'s), and what the rewrites before each gained.
+struct EditSpans {
+  std::vector<uint64_t> starts;        // of the declarations
+  std::vector<uint64_t> ends;          // of the declarations
+  std::vector<uint64_t> value_starts;  // of the values
+  std::vector<uint64_t> value_ends;    // of the values
+  std::vector<int64_t> gained;         // [k]: by the rewrites before k; one more entry
+
+  /// Whether a node starting at `start` and ending at `end` keeps apart
+  /// from the declarations' insides and twins none of them, `from` being
+  /// `first_ending_after(ends, …, start)`.
+  bool keeps_apart(std::size_t from, uint64_t start, uint64_t end) const {
+    // Most nodes end before the next declaration starts.
+    if (from == ends.size() || starts[from] >= end) return true;
+    if (starts[from] < start || (starts[from] == start && ends[from] == end)) return false;
+    const std::size_t last = first_ending_after(ends, from, end);
+    return last == ends.size() || starts[last] >= end;
+  }
+
+  /// Whether a declaration lies inside [`start`, `end`).
+  bool any_inside(uint64_t start, uint64_t end) const {
+    const auto first = std::ranges::lower_bound(starts, start);
+    return first != starts.end() && ends[static_cast<std::size_t>(first - starts.begin())] <= end;
+  }
+};
+
+/// Whether `after`, the sibling listed after `before`, prints after it as
+/// the renderer walks a list: in document order, from where the one before
+/// ended, or on its very span (twins, which print once) when no rewrite
+/// lies inside them, which the renderer would place the other twin in.
+bool print_in_order(const IrNodeV0& before, const IrNodeV0& after, const EditSpans& edits) {
+  if (std::pair(after.start, after.order_key) <= std::pair(before.start, before.order_key)) {
+    return false;
+  }
+  if (after.start >= before.end) return true;
+  const bool twins = before.start == after.start && before.end == after.end;
+  return twins && !edits.any_inside(before.start, before.end);
+}
+
+}  // namespace
+
+bool commit_declaration_rewrites_in_place(TransformIrV0& ir,
+                                          std::span<const IrDeclarationRewriteV0> rewrites) {
+  const std::string_view source = ir.source;
+  const std::size_t count = ir.nodes.size();
+  if (rewrites.empty() || !ir.source_parses_cleanly || ir.parse_error_count != 0 ||
+      !ir.parse_error_spans.empty() || !shifts_blocks(ir.language) || ir.origins.size() != count ||
+      !ir.replacement_texts.empty() || !ir.producer_labels.empty()) {
+    return false;
+  }
+
+  // The rewritten declarations, apart and by span.
+  EditSpans edits;
+  edits.starts.reserve(rewrites.size());
+  edits.ends.reserve(rewrites.size());
+  uint64_t previous_end = 0;
+  for (const IrDeclarationRewriteV0& rewrite : rewrites) {
+    if (rewrite.node >= count) return false;
+    const IrNodeV0& node = ir.nodes[rewrite.node];
+    if (node.kind != IrNodeKindV0::Declaration || node.deleted || node.block_index ||
+        node.start >= node.end || node.start < previous_end ||
+        !is_text_range(source, node.start, node.end)) {
+      return false;
+    }
+    previous_end = node.end;
+    edits.starts.push_back(node.start);
+    edits.ends.push_back(node.end);
+  }
+
+  // One pass over the nodes: the IR is one a commit accepts and printing
+  // walks as the source reads (see `places_unedited_subtree`), and each
+  // node is known to be rewritten, inside a rewrite, or apart from them.
+  std::vector<uint8_t> flags(count);
+  std::vector<IrNodeIdV0> inside;
+  inside.reserve(rewrites.size());  // a value each, mostly
+  std::size_t next_edit = 0;  // the first rewrite ending after the node's start
+  uint64_t listed_children = 0;
+  uint64_t parented = 0;
+  for (std::size_t id = 0; id < count; ++id) {
+    const IrNodeV0& node = ir.nodes[id];
+    const auto* origin = std::get_if<OriginalTextOriginV0>(&ir.origins[id]);
+    if (node.id != id || node.deleted || node.dirty || node.replacement_index ||
+        node.origin != id || origin == nullptr || origin->start != node.start ||
+        origin->end != node.end || node.start > node.end || node.end > source.size() ||
+        !is_boundary(source, node.start) || !is_boundary(source, node.end) ||
+        (id > 0 &&
+         (node.start < ir.nodes[id - 1].start || node.order_key <= ir.nodes[id - 1].order_key)) ||
+        (node.enclosing_block_index && *node.enclosing_block_index >= ir.block_spans.size())) {
+      return false;
+    }
+    if (node.block_index) {
+      if (*node.block_index >= ir.block_spans.size()) return false;
+      const IrBlockSpanV0& block = ir.block_spans[*node.block_index];
+      if (block.start != node.start || block.close_end != node.end) return false;
+    }
+    uint8_t flag = 0;
+    if (node.parent) {
+      const IrNodeIdV0 parent = *node.parent;
+      if (parent >= id || node.start < ir.nodes[parent].start || node.end > ir.nodes[parent].end) {
+        return false;
+      }
+      ++parented;
+      if (is_rule_like(ir.nodes[parent].kind) || (flags[parent] & UNDER_RULE) != 0) {
+        flag |= UNDER_RULE;
+      }
+      if ((flags[parent] & (EDITED | INSIDE_EDIT)) != 0) flag |= INSIDE_EDIT;
+    }
+    if (node.kind == IrNodeKindV0::Declaration && (flag & UNDER_RULE) == 0) return false;
+    next_edit = first_ending_after(edits.ends, next_edit, node.start);
+    if (next_edit < rewrites.size() && rewrites[next_edit].node == id) {
+      flag |= EDITED;
+    } else if ((flag & INSIDE_EDIT) != 0) {
+      // Placed by rendering its declaration; it owns no block, which a
+      // value's words could not keep in place.
+      if (node.block_index) return false;
+      inside.push_back(id);
+    } else if (!edits.keeps_apart(next_edit, node.start, node.end)) {
+      return false;
+    }
+    flags[id] = flag;
+    if (node.child_list.first + uint64_t{node.child_list.count} > ir.child_ids.size()) {
+      return false;
+    }
+    const std::span<const IrNodeIdV0> children = node_children(ir, node);
+    const IrNodeV0* before = nullptr;
+    for (const IrNodeIdV0 child : children) {
+      if (child >= count) return false;
+      const IrNodeV0& after = ir.nodes[child];
+      if (after.parent != id || (before != nullptr && !print_in_order(*before, after, edits))) {
+        return false;
+      }
+      before = &after;
+    }
+    listed_children += children.size();
+  }
+  // Every node listed once by its parent, every other one a root.
+  if (listed_children != parented || ir.roots.size() != count - parented) return false;
+  for (const IrNodeIdV0 root : ir.roots) {
+    if (root >= count || ir.nodes[root].parent) return false;
+  }
+  for (std::size_t k = 1; k < ir.roots.size(); ++k) {
+    if (!print_in_order(ir.nodes[ir.roots[k - 1]], ir.nodes[ir.roots[k]], edits)) return false;
+  }
+
+  // The new source, each rewritten declaration rendered in its place (its
+  // subtree placed as printing places it), and the values rewritten.
+  std::string printed;
+  // The spans printing gives the nodes inside rewrites, as `inside` lists
+  // them; the renderer's table of every node only when it is asked.
+  std::vector<IrByteSpanV0> inside_spans(inside.size());
+  RenderedSpanTableV0 rendered;
+  std::size_t next_inside = 0;
+  edits.value_starts.reserve(rewrites.size());
+  edits.value_ends.reserve(rewrites.size());
+  edits.gained.reserve(rewrites.size() + 1);
+  edits.gained.push_back(0);
+  std::size_t new_length = source.size();
+  for (const IrDeclarationRewriteV0& rewrite : rewrites) {
+    new_length += rewrite.text.size();
+    new_length -= ir.nodes[rewrite.node].end - ir.nodes[rewrite.node].start;
+  }
+  printed.reserve(new_length);
+  uint64_t copied = 0;
+  for (std::size_t k = 0; k < rewrites.size(); ++k) {
+    const IrDeclarationRewriteV0& rewrite = rewrites[k];
+    const IrNodeV0& node = ir.nodes[rewrite.node];
+    printed.append(source, copied, node.start - copied);
+    copied = node.end;
+    const uint64_t new_start = printed.size();
+    // The nodes inside this declaration: those listed before the next one.
+    const IrNodeIdV0 next_rewritten = k + 1 < rewrites.size() ? rewrites[k + 1].node : count;
+    const std::size_t first_inside = next_inside;
+    while (next_inside < inside.size() && inside[next_inside] < next_rewritten) ++next_inside;
+    std::optional<IrByteSpanV0> value;
+    if (node.child_list.count == 1 && next_inside - first_inside == 1 &&
+        inside[first_inside] == node_children(ir, node).front()) {
+      const IrNodeV0& child = ir.nodes[inside[first_inside]];
+      if (child.kind == IrNodeKindV0::Value && child.child_list.count == 0) {
+        value = place_only_value(ir, node, child, rewrite.text);
+      }
+    }
+    if (node.child_list.count == 0) {
+      printed += rewrite.text;
+    } else if (value) {
+      printed += rewrite.text;
+      inside_spans[first_inside] = {new_start + value->first, new_start + value->second};
+    } else {
+      if (rendered.empty()) rendered.resize(count);
+      if (!render_dirty_node_with_children_and_spans(ir, rewrite.node, rewrite.text, printed,
+                                                     rendered) ||
+          printed.size() - new_start != rewrite.text.size()) {
+        return false;
+      }
+      for (std::size_t at = first_inside; at < next_inside; ++at) {
+        if (!rendered[inside[at]]) return false;
+        inside_spans[at] = *rendered[inside[at]];
+      }
+    }
+    const std::optional<IrValueEditV0> edit =
+        whole_value_edit(ir, node, {new_start, printed.size()}, printed);
+    if (!edit) return false;
+    edits.value_starts.push_back(edit->old_start);
+    edits.value_ends.push_back(edit->old_end);
+    edits.gained.push_back(edits.gained.back() + static_cast<int64_t>(rewrite.text.size()) -
+                           static_cast<int64_t>(node.end - node.start));
+  }
+  printed.append(source, copied);
+  // Printing an unchanged text keeps no blocks by shifting them.
+  if (printed == source) return false;
+  for (std::size_t at = 0; at < inside.size(); ++at) {
+    const IrNodeV0& node = ir.nodes[inside[at]];
+    if ((inside_spans[at].first == inside_spans[at].second) != (node.start == node.end)) {
+      return false;
+    }
+  }
+
+  // The blocks, each offset moved by what the values before it gained; none
+  // lies inside a value, which holds no brace.
+  std::vector<IrBlockSpanV0> blocks;
+  blocks.reserve(ir.block_spans.size());
+  std::size_t next_value = 0;  // the first value ending after the block's start
+  bool inside_value = false;
+  const auto moved = [&](uint64_t offset, std::size_t from) {
+    const std::size_t k = first_ending_after(edits.value_ends, from, offset);
+    inside_value = inside_value || (k < rewrites.size() && edits.value_starts[k] < offset);
+    return static_cast<uint64_t>(static_cast<int64_t>(offset) + edits.gained[k]);
+  };
+  for (const IrBlockSpanV0& block : ir.block_spans) {
+    if (!blocks.empty() && block.start < ir.block_spans[blocks.size() - 1].start) next_value = 0;
+    next_value = first_ending_after(edits.value_ends, next_value, block.start);
+    blocks.push_back({.start = moved(block.start, next_value),
+                      .open_start = moved(block.open_start, next_value),
+                      .open_end = moved(block.open_end, next_value),
+                      .close_start = moved(block.close_start, next_value),
+                      .close_end = moved(block.close_end, next_value)});
+  }
+  if (inside_value) return false;
+
+  // Nothing can fail from here on. Each node moves by what the rewrites
+  // before its ends gained, or takes the span printing placed it on, and
+  // becomes an original node of the new text again.
+  next_edit = 0;
+  next_inside = 0;
+  for (std::size_t id = 0; id < count; ++id) {
+    IrNodeV0& node = ir.nodes[id];
+    if ((flags[id] & INSIDE_EDIT) != 0) {
+      std::tie(node.start, node.end) = inside_spans[next_inside++];
+    } else {
+      next_edit = first_ending_after(edits.ends, next_edit, node.start);
+      const std::size_t end_edit =
+          next_edit == edits.ends.size() || edits.ends[next_edit] > node.end
+              ? next_edit
+              : first_ending_after(edits.ends, next_edit + 1, node.end);
+      node.start =
+          static_cast<uint64_t>(static_cast<int64_t>(node.start) + edits.gained[next_edit]);
+      node.end = static_cast<uint64_t>(static_cast<int64_t>(node.end) + edits.gained[end_edit]);
+    }
+    // Every origin is an original one: the node pass made sure.
+    std::get<OriginalTextOriginV0>(ir.origins[id]) = {.start = node.start, .end = node.end};
+  }
+  ir.block_spans = std::move(blocks);
+  ir.source = std::move(printed);
+  ir.source_len = ir.source.size();
+  ir.revision = base::saturating_increment(ir.revision);
+  ir.original_node_count = count;
+  ir.synthesized_node_count = 0;
+  // As marking each node, committing (which refreshes the counts) and
+  // materialising (which refreshes them again) count.
+  for (std::size_t k = 0; k < rewrites.size(); ++k) {
+    count_transform_ir_event(TransformIrTelemetryCounter::Mutations);
+  }
+  count_transform_ir_event(TransformIrTelemetryCounter::TransactionCommits);
+  count_transform_ir_event(TransformIrTelemetryCounter::MetadataRefreshes);
+  count_transform_ir_event(TransformIrTelemetryCounter::Materializations);
+  count_transform_ir_event(TransformIrTelemetryCounter::MetadataRefreshes);
+  return true;
+}
+
+}  // namespace zavel_transform_cst::transform_ir
