@@ -36,7 +36,7 @@ constexpr std::size_t FLAT_GROWTH = 16;
 constexpr std::array<std::string_view, 5> CONDITIONAL_GROUP_AT_KEYWORDS = {
     "@media", "@layer", "@supports", "@container", "@starting-style"};
 
-bool is_white_space_byte(char byte) {
+constexpr bool is_white_space_byte(char byte) {
   return byte == ' ' || byte == '\t' || byte == '\n' || byte == '\r' || byte == '\f';
 }
 
@@ -272,7 +272,7 @@ struct FlatPiece {
   Kind kind = Kind::Rule;
 };
 
-bool is_ascii_name_byte(char byte) {
+constexpr bool is_ascii_name_byte(char byte) {
   return zavel_syntax::keyword::is_ascii_letter(byte) || (byte >= '0' && byte <= '9') ||
          byte == '-' || byte == '_';
 }
@@ -289,15 +289,21 @@ bool holds_url_function(std::string_view text) {
 // pieces use only names, classes, ids, pseudo-classes, "*" and combinators,
 // with no argument list that could hold selectors of its own.
 bool is_plain_selector_list(std::string_view selector) {
+  static constexpr std::array<bool, 256> PLAIN = [] {
+    std::array<bool, 256> plain{};
+    for (int byte = 0; byte < 256; ++byte) {
+      plain[static_cast<std::size_t>(byte)] = is_ascii_name_byte(static_cast<char>(byte)) ||
+                                              is_white_space_byte(static_cast<char>(byte));
+    }
+    for (const char byte : {'>', '+', '~', '.', '#', ':', '*'})
+      plain[static_cast<unsigned char>(byte)] = true;
+    return plain;
+  }();
   const auto is_combinator = [](char byte) { return byte == '>' || byte == '+' || byte == '~'; };
   std::size_t piece_start = 0;
   for (std::size_t at = 0; at <= selector.size(); ++at) {
     if (at < selector.size() && selector[at] != ',') {
-      const char byte = selector[at];
-      if (!is_ascii_name_byte(byte) && !is_white_space_byte(byte) && !is_combinator(byte) &&
-          byte != '.' && byte != '#' && byte != ':' && byte != '*') {
-        return false;
-      }
+      if (!PLAIN[static_cast<unsigned char>(selector[at])]) return false;
       continue;
     }
     const std::string_view piece = trim_white_space(selector.substr(piece_start, at - piece_start));
@@ -314,7 +320,8 @@ bool is_plain_selector_list(std::string_view selector) {
 // declaration holding one value and nothing else.
 bool is_plain_declaration(std::string_view property, std::string_view value) {
   return std::ranges::all_of(property, is_ascii_name_byte) &&
-         value.find_first_of("\\;{}") == std::string_view::npos && !holds_url_function(value);
+         value.find('\\') == std::string_view::npos && value.find(';') == std::string_view::npos &&
+         !holds_url_function(value);
 }
 
 // Whether the parser reads `prelude` of a conditional group rule without
@@ -504,17 +511,44 @@ private:
 // holds, from the first "{" to the last "}" in it. Nodes in document order,
 // each a child of the innermost one holding it; the blocks are the
 // fragment's own, by start, with each node's `block_index` into them.
-TransformIrV0 fragment_from_pieces(std::string text, std::span<const FlatPiece> pieces,
-                                   uint64_t base, std::string_view language) {
+// `holders` and `next_slot` are scratch.
+TransformIrV0 fragment_from_pieces(
+    std::string text, std::span<const FlatPiece> pieces, uint64_t base, std::string_view language,
+    std::vector<std::pair<IrNodeIdV0, uint64_t>>& holders, std::vector<uint32_t>& next_slot) {
   using transform_ir::IrBlockSpanV0;
   TransformIrV0 fragment{.source = std::move(text), .language = std::string(language)};
   fragment.source_len = fragment.source.size();
   std::vector<IrNodeV0>& nodes = fragment.nodes;
   std::vector<IrBlockSpanV0>& blocks = fragment.block_spans;
-  nodes.reserve(pieces.size() * 3);
-  blocks.reserve(pieces.size());
+  // Each vector is allocated once: a rule is a rule node, a selector node
+  // and one more per comma, a declaration two nodes.
+  std::size_t node_count = 0;
+  std::size_t block_count = 0;
+  std::size_t root_count = 0;
+  uint64_t top_level_end = 0;
+  for (const FlatPiece& piece : pieces) {
+    if (piece.kind == FlatPiece::Kind::Declaration) {
+      node_count += 2;
+      continue;
+    }
+    const bool rule = piece.kind == FlatPiece::Kind::Rule;
+    node_count += rule ? 2 : 1;
+    block_count += rule ? 1 : 2;
+    if (rule) {
+      for (uint64_t at = piece.start; at < piece.start + piece.head; ++at) {
+        node_count += fragment.source[at - base] == ',' ? 1 : 0;
+      }
+    }
+    if (piece.start >= top_level_end) {
+      ++root_count;
+      top_level_end = piece.end;
+    }
+  }
+  nodes.reserve(node_count);
+  blocks.reserve(block_count);
+  fragment.roots.reserve(root_count);
   // The nodes holding the one being added, innermost last, with their ends.
-  std::vector<std::pair<IrNodeIdV0, uint64_t>> holders;
+  holders.clear();
   const auto add = [&](uint64_t start, uint64_t end, IrNodeKindV0 kind) {
     while (!holders.empty() && holders.back().second <= start) holders.pop_back();
     const IrNodeIdV0 id = nodes.size();
@@ -572,7 +606,7 @@ TransformIrV0 fragment_from_pieces(std::string text, std::span<const FlatPiece> 
   }
   // Each node's children in one array, laid out in node order, as lowering
   // lays them out.
-  std::vector<uint32_t> next_slot(nodes.size());
+  next_slot.assign(nodes.size(), 0);
   for (const IrNodeV0& node : nodes) {
     if (node.parent) ++next_slot[*node.parent];
   }
@@ -699,11 +733,14 @@ NestingUnwrapEditsV0 nesting_unwrap_edits(const TransformIrV0& ir, StyleDialect 
     }
   }
   candidates = transform_ir::nodes_in_document_order(ir, candidates);
+  result.edits.reserve(candidates.size());
   uint64_t unwrapped_end = 0;
   Unwrapper unwrapper(ir, dialect);
   // The fragments are built only where the parser's reading of CSS is
   // known piece by piece.
   std::vector<FlatPiece> pieces;
+  std::vector<std::pair<IrNodeIdV0, uint64_t>> holders;
+  std::vector<uint32_t> next_slot;
   bool building = dialect == StyleDialect::Css;
   std::string flat;  // a space, then the flat rules of a candidate joined by spaces
   for (const IrNodeIdV0 id : candidates) {
@@ -729,8 +766,9 @@ NestingUnwrapEditsV0 nesting_unwrap_edits(const TransformIrV0& ir, StyleDialect 
     unwrapped_end = node.end;
     building = building && unwrapper.plain();
     if (building) {
-      result.built.push_back(
-          fragment_from_pieces(result.edits.back().text, pieces, 1, ir.language));
+      if (result.built.empty()) result.built.reserve(candidates.size());
+      result.built.push_back(fragment_from_pieces(result.edits.back().text, pieces, 1, ir.language,
+                                                  holders, next_slot));
     }
   }
   if (!building) result.built.clear();

@@ -633,11 +633,26 @@ std::vector<std::optional<TransformIrV0>> cut_fragments(const TransformIrV0& who
 // lowering reads facts of the whole sheet rather than of one statement.
 bool may_hold_css_modules_facts(std::string_view text) {
   constexpr std::array<std::string_view, 4> MARKERS = {"@value", "composes", ":import", ":export"};
-  return std::ranges::any_of(MARKERS, [&](std::string_view marker) {
-    return std::search(text.begin(), text.end(), marker.begin(), marker.end(), [](char l, char r) {
-             return zavel_syntax::keyword::fold_ascii(l) == r;
-           }) != text.end();
-  });
+  // The text is often the whole printed sheet: each marker's first byte
+  // (in either case) is looked for with `find`, which skips the bytes
+  // between many at a time.
+  for (const std::string_view marker : MARKERS) {
+    const char first = marker.front();
+    const char upper = first >= 'a' && first <= 'z' ? static_cast<char>(first - 'a' + 'A') : first;
+    for (const char byte : {first, upper}) {
+      for (std::size_t at = text.find(byte); at != std::string_view::npos;
+           at = text.find(byte, at + 1)) {
+        if (text.size() - at >= marker.size() &&
+            std::equal(marker.begin() + 1, marker.end(),
+                       text.begin() + static_cast<std::ptrdiff_t>(at) + 1,
+                       [](char m, char t) { return zavel_syntax::keyword::fold_ascii(t) == m; })) {
+          return true;
+        }
+      }
+      if (upper == first) break;
+    }
+  }
+  return false;
 }
 
 using LoweredFragments = IrInsertedFragmentsV0;
@@ -771,10 +786,6 @@ public:
     return offsets_[*k] + (opening ? text.find('{') : text.rfind('}'));
   }
 
-  std::size_t next_edit(std::optional<std::size_t> k) const { return k ? *k + 1 : 0; }
-  const Edit& edit(std::size_t k) const { return *kept_[k]; }
-  std::size_t size() const { return kept_.size(); }
-
 private:
   std::span<const Edit* const> kept_;
   std::span<const uint64_t> offsets_;
@@ -810,48 +821,45 @@ printed_block_spans(const TransformIrV0& ir, std::span<const Edit* const> kept,
     return {map.moved(block.start), open, open + 1, close, close + 1};
   };
   // The blocks of the source and of the fragments, by start: a fragment's
-  // come where its edit's span was.
-  std::size_t next_fragment = 0;
-  const auto place_fragments_before = [&](uint64_t old_start) {
-    for (; next_fragment < map.size() && map.edit(next_fragment).start <= old_start;
-         ++next_fragment) {
-      for (const IrBlockSpanV0& block : fragments[next_fragment]->block_spans) {
-        const uint64_t at = offsets[next_fragment];
+  // come where its edit's span was. `next` is the first edit starting after
+  // the block at hand, and `shift` what the edits before it added.
+  std::size_t next = 0;
+  uint64_t shift = 0;
+  const auto place_fragments_up_to = [&](uint64_t old_start) {
+    for (; next < kept.size() && kept[next]->start <= old_start; ++next) {
+      const uint64_t at = offsets[next];
+      for (const IrBlockSpanV0& block : fragments[next]->block_spans) {
         blocks.push_back({block.start + at, block.open_start + at, block.open_end + at,
                           block.close_start + at, block.close_end + at});
       }
+      shift = at + kept[next]->text.size() - kept[next]->end;  // modulo 2^64, as it is added
     }
   };
   for (const IrBlockSpanV0& block : old_blocks) {
     if (!single_braces(block)) return std::nullopt;
-    place_fragments_before(block.start);
-    if (&block == &old_root) {
-      IrBlockSpanV0 root = holding(block);
-      root.start = 0;  // where an edit may start too
-      blocks.push_back(root);
-      continue;
-    }
-    const std::optional<std::size_t> k = map.edit_at_or_before(block.start);
-    if (k && map.inside(*k, block.start)) {
+    place_fragments_up_to(block.start);
+    if (&block == &old_root) continue;
+    if (next > 0 && block.start < kept[next - 1]->end) {
       // A block of the rule replaced goes with it; one that starts inside
       // it and reaches past it is none the fragment could stand for.
-      if (block.close_end > map.edit(*k).end) return std::nullopt;
+      if (block.close_end > kept[next - 1]->end) return std::nullopt;
       continue;
     }
     // A block holding an edited span is a statement of the top level that
     // lowering reads whole, not cut apart: `cut_fragments` takes none.
-    const std::size_t next = map.next_edit(k);
-    if (next < map.size() && block.close_end > map.edit(next).start) {
+    if (next < kept.size() && block.close_end > kept[next]->start) {
       inside_statement = true;
       return std::nullopt;
     }
-    const uint64_t shift = map.moved(block.start) - block.start;
     blocks.push_back({block.start + shift, block.open_start + shift, block.open_end + shift,
                       block.close_start + shift, block.close_end + shift});
   }
-  place_fragments_before(std::numeric_limits<uint64_t>::max());
-  // Only the root's block may tie with another start: the blocks come in
-  // order but for that.
+  place_fragments_up_to(std::numeric_limits<uint64_t>::max());
+  // The root's block starts at 0, where an edit may start too; the others
+  // come in order.
+  IrBlockSpanV0 root = holding(old_root);
+  root.start = 0;
+  blocks.insert(std::ranges::lower_bound(blocks, root), root);
   if (!std::ranges::is_sorted(blocks)) std::ranges::sort(blocks);
   blocks.erase(std::unique(blocks.begin(), blocks.end()), blocks.end());
   return blocks;
@@ -928,18 +936,24 @@ place_built_fragments(const TransformIrV0& ir, std::span<const Edit* const> kept
   }
   LoweredFragments result;
   result.fragments.reserve(lowered.size());
+  // A spliced fragment's nodes name blocks of the printed text, as a cut of
+  // its lowering does. Its blocks stand there in order, and the fragments'
+  // in the order of the fragments, so one cursor finds them all.
+  std::size_t cursor = 0;
+  std::vector<zavel_transform_cst::transform_ir::IrBlockIndexV0> placed;
   for (std::size_t i = 0; i < lowered.size(); ++i) {
     TransformIrV0 fragment = std::move(built[static_cast<std::size_t>(lowered[i] - edits.data())]);
-    // A spliced fragment's nodes name blocks of the printed text, as a cut
-    // of its lowering does.
-    for (IrNodeV0& node : fragment.nodes) {
-      if (!node.block_index) continue;
-      IrBlockSpanV0 block = fragment.block_spans[*node.block_index];
+    placed.clear();
+    for (const IrBlockSpanV0& local : fragment.block_spans) {
       const uint64_t at = offsets[i];
-      block = {block.start + at, block.open_start + at, block.open_end + at, block.close_start + at,
-               block.close_end + at};
-      node.block_index = static_cast<zavel_transform_cst::transform_ir::IrBlockIndexV0>(
-          std::ranges::lower_bound(*blocks, block) - blocks->begin());
+      const IrBlockSpanV0 block{local.start + at, local.open_start + at, local.open_end + at,
+                                local.close_start + at, local.close_end + at};
+      while (cursor < blocks->size() && (*blocks)[cursor] < block) ++cursor;
+      if (cursor == blocks->size() || (*blocks)[cursor] != block) return std::nullopt;
+      placed.push_back(static_cast<zavel_transform_cst::transform_ir::IrBlockIndexV0>(cursor));
+    }
+    for (IrNodeV0& node : fragment.nodes) {
+      if (node.block_index) node.block_index = placed[*node.block_index];
     }
     fragment.block_spans.clear();
     result.fragments.push_back(std::move(fragment));
