@@ -440,12 +440,9 @@ IrHelperResult<void> apply_target(IrTransactionV0& transaction, Target& target) 
   return {};
 }
 
-// The edits that do not overlap an earlier one, as `non_overlapping_replacements`
-// keeps them, without copying their texts.
-std::vector<const Edit*> kept_edits(std::span<const Edit> edits) {
-  std::vector<const Edit*> sorted;
-  sorted.reserve(edits.size());
-  for (const Edit& edit : edits) sorted.push_back(&edit);
+// Of `sorted`, by start (equal starts in the order given), the edits that do
+// not overlap an earlier one.
+std::vector<const Edit*> non_overlapping_edits(std::vector<const Edit*> sorted) {
   std::stable_sort(sorted.begin(), sorted.end(),
                    [](const Edit* l, const Edit* r) { return l->start < r->start; });
   uint64_t running_end = 0;
@@ -455,6 +452,15 @@ std::vector<const Edit*> kept_edits(std::span<const Edit> edits) {
     return false;
   });
   return sorted;
+}
+
+// The edits that do not overlap an earlier one, as `non_overlapping_replacements`
+// keeps them, without copying their texts.
+std::vector<const Edit*> kept_edits(std::span<const Edit> edits) {
+  std::vector<const Edit*> all;
+  all.reserve(edits.size());
+  for (const Edit& edit : edits) all.push_back(&edit);
+  return non_overlapping_edits(std::move(all));
 }
 
 // Every kept edit resolved in order to its targets; the first failure wins.
@@ -1311,18 +1317,11 @@ IrInsertedFragmentsV0 inserted_ir_fragments(const TransformIrV0& ir, std::string
                                             std::vector<TransformIrV0> built,
                                             zavel_syntax::StyleDialect dialect) {
   // The edits with text, as the root insertion keeps them.
-  std::vector<const Edit*> kept;
+  std::vector<const Edit*> with_text;
   for (const Edit& edit : edits) {
-    if (!edit.text.empty()) kept.push_back(&edit);
+    if (!edit.text.empty()) with_text.push_back(&edit);
   }
-  std::stable_sort(kept.begin(), kept.end(),
-                   [](const Edit* l, const Edit* r) { return l->start < r->start; });
-  uint64_t running_end = 0;
-  std::erase_if(kept, [&](const Edit* edit) {
-    if (edit->start < running_end) return true;
-    running_end = edit->end;
-    return false;
-  });
+  const std::vector<const Edit*> kept = non_overlapping_edits(std::move(with_text));
   if (built.size() != edits.size()) built.clear();
   return inserted_fragments(ir, kept, kept, edits, built, dialect, pass_id);
 }
