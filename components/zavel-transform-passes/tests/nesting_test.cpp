@@ -213,6 +213,11 @@ TEST(NestingUnwrap, BuildsTheFragmentsLoweringWouldGive) {
       {"lists", ".a@ { &.x, & + .y { a: b } }", true},
       {"@nest", ".a@ { @nest .x & { b: c; } }", true},
       {"a plain rule between", ".p@ { a: b } .a@ { .b { c: d } }", true},
+      {"group preludes",
+       ".a@ { @container card style(--x: 1) { a: b } @supports (color: red) and "
+       "selector(a > b) { c: d } @media (min-width: calc(1px + 2px)) { e: f } "
+       "@starting-style { g: h } }",
+       true},
       {"urls", ".a@ { background: url(a.png) no-repeat; .b { c: URL('b') } }", false},
       {"a comment blocks one",
        ".a@ { x: y; .b { c: d; e: f; } .c { g: h; } } .q@ { /*c*/ .b { c: d } }", true},
