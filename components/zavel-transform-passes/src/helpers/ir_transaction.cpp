@@ -440,18 +440,18 @@ IrHelperResult<void> apply_target(IrTransactionV0& transaction, Target& target) 
   return {};
 }
 
-// Of `sorted`, by start (equal starts in the order given), the edits that do
-// not overlap an earlier one.
-std::vector<const Edit*> non_overlapping_edits(std::vector<const Edit*> sorted) {
-  std::stable_sort(sorted.begin(), sorted.end(),
+// `edits` by start (equal starts in the order given), without those that
+// overlap an earlier one.
+std::vector<const Edit*> non_overlapping_edits(std::vector<const Edit*> edits) {
+  std::stable_sort(edits.begin(), edits.end(),
                    [](const Edit* l, const Edit* r) { return l->start < r->start; });
   uint64_t running_end = 0;
-  std::erase_if(sorted, [&](const Edit* edit) {
+  std::erase_if(edits, [&](const Edit* edit) {
     if (edit->start < running_end) return true;
     running_end = edit->end;
     return false;
   });
-  return sorted;
+  return edits;
 }
 
 // The edits that do not overlap an earlier one, as `non_overlapping_replacements`
