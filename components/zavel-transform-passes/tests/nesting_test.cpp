@@ -86,9 +86,8 @@ using zavel_transform_cst::transform_ir::lowering::lower_transform_ir_from_sourc
 // Holds the fragments the walk builds for `source` to those lowering their
 // texts gives, and the pass's IR with them to the IR with those; answers
 // whether the walk built them.
-bool expect_built_fragments_lowered_alike(std::string_view source, StyleDialect dialect) {
+bool expect_built_fragments_lowered_alike(const TransformIrV0& ir, StyleDialect dialect) {
   namespace ir_transaction = helpers::ir_transaction;
-  const TransformIrV0 ir = lower_transform_ir_from_source(source, dialect, "test");
   const NestingUnwrapEditsV0 unwrapped = nesting_unwrap_edits(ir, dialect);
   const ir_transaction::IrInsertedFragmentsV0 lowered =
       ir_transaction::inserted_ir_fragments(ir, "nesting-unwrap", unwrapped.edits, {}, dialect);
@@ -110,6 +109,11 @@ bool expect_built_fragments_lowered_alike(std::string_view source, StyleDialect 
   EXPECT_EQ(built_count, lowered_count);
   EXPECT_EQ(with_built, with_lowered);
   return !unwrapped.built.empty();
+}
+
+bool expect_built_fragments_lowered_alike(std::string_view source, StyleDialect dialect) {
+  return expect_built_fragments_lowered_alike(
+      lower_transform_ir_from_source(source, dialect, "test"), dialect);
 }
 
 struct PassCase {
@@ -218,7 +222,11 @@ TEST(NestingUnwrap, BuildsTheFragmentsLoweringWouldGive) {
        "selector(a > b) { c: d } @media (min-width: calc(1px + 2px)) { e: f } "
        "@starting-style { g: h } }",
        true},
-      {"urls", ".a@ { background: url(a.png) no-repeat; .b { c: URL('b') } }", false},
+      {"urls",
+       ".a@ { background: url(a.png) no-repeat, url( \"b c\" ); .b { c: URL('b'); "
+       "d: image-set(url(x) 1x) } }",
+       true},
+      {"a url in a string", ".a@ { content: \"url(a)\"; .b { c: d } }", false},
       {"a comment blocks one",
        ".a@ { x: y; .b { c: d; e: f; } .c { g: h; } } .q@ { /*c*/ .b { c: d } }", true},
       {"selector arguments", ".a@ { &:not(.x) { a: b } }", false},
@@ -248,6 +256,18 @@ TEST(NestingUnwrap, BuildsTheFragmentsLoweringWouldGive) {
     const std::string sheet = sheet_of(shape.rule, 3);
     EXPECT_EQ(expect_built_fragments_lowered_alike(sheet, StyleDialect::Css), shape.built);
     if (shape.built) mixed += sheet;
+  }
+  {
+    // A declaration another pass rewrote keeps the nodes it had, not those
+    // its new text would lower to: its url() is not taken from them.
+    TransformIrV0 ir = lower_transform_ir_from_source(
+        ".a0 { b: c; .x { d: e } }\n.a1 { b: c; .x { d: e } }\n", StyleDialect::Css, "test");
+    const helpers::ir_transaction::TransformIrSourceReplacementV0 edits[] = {
+        {"b: url(x);", 6, 11, 3}};
+    ASSERT_EQ(helpers::ir_transaction::replace_ir_nodes_in_ir(ir, "test", edits), 1u);
+    ASSERT_EQ(ir.source, ".a0 { b: url(x); .x { d: e } }\n.a1 { b: c; .x { d: e } }\n");
+    SCOPED_TRACE("a rewritten url");
+    EXPECT_FALSE(expect_built_fragments_lowered_alike(ir, StyleDialect::Css));
   }
   SCOPED_TRACE("mixed");
   EXPECT_TRUE(expect_built_fragments_lowered_alike(mixed, StyleDialect::Css));

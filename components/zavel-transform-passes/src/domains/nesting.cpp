@@ -264,12 +264,16 @@ std::optional<BlockParts> block_parts(const TransformIrV0& ir, const IrNodeV0& n
 // One piece of flat text the walk wrote, by offsets into its output: a
 // style rule whose selector is `head` bytes, a conditional group rule whose
 // prelude is, or a declaration whose property is.
+// A declaration's url() values are `url_count` spans of the walk's `urls`
+// from `url_first`.
 struct FlatPiece {
   enum class Kind : uint8_t { Rule, Group, Declaration };
   uint64_t start = 0;
   uint64_t end = 0;
   uint64_t head = 0;
   Kind kind = Kind::Rule;
+  uint32_t url_first = 0;
+  uint32_t url_count = 0;
 };
 
 constexpr bool is_ascii_name_byte(char byte) {
@@ -282,6 +286,20 @@ bool holds_url_function(std::string_view text) {
     if (at >= 3 && CssKeywordText(text.substr(at - 3, 3)).equals("url")) return true;
   }
   return false;
+}
+
+// The places where `text` (free of escapes) may call url(): "url(" in any
+// case, not inside a longer name. Strings are not told apart, so a url()
+// in one counts too.
+std::size_t url_call_count(std::string_view text) {
+  std::size_t count = 0;
+  for (std::size_t at = text.find('('); at != std::string_view::npos; at = text.find('(', at + 1)) {
+    if (at >= 3 && CssKeywordText(text.substr(at - 3, 3)).equals("url") &&
+        (at == 3 || !continues_name(text[at - 4]))) {
+      ++count;
+    }
+  }
+  return count;
 }
 
 // Whether the parser reads `selector`, written as a rule's selector list,
@@ -317,11 +335,11 @@ bool is_plain_selector_list(std::string_view selector) {
 }
 
 // Whether the parser reads `property: value;` in a style rule as one
-// declaration holding one value and nothing else.
+// declaration holding one value and, inside it, nothing but its url()
+// values.
 bool is_plain_declaration(std::string_view property, std::string_view value) {
   return std::ranges::all_of(property, is_ascii_name_byte) &&
-         value.find('\\') == std::string_view::npos && value.find(';') == std::string_view::npos &&
-         !holds_url_function(value);
+         value.find('\\') == std::string_view::npos && value.find(';') == std::string_view::npos;
 }
 
 // Whether the parser reads `prelude` of a conditional group rule without
@@ -351,6 +369,7 @@ public:
     const std::size_t out_size = out.size();
     const std::size_t text_count = texts != nullptr ? texts->size() : 0;
     const std::size_t piece_count = pieces_ != nullptr ? pieces_->size() : 0;
+    const std::size_t url_count = urls_.size();
     const bool plain = plain_;
     if (unwrap_body(selector, id, nesting_required, out, texts) && out.size() > out_size) {
       return true;
@@ -358,6 +377,7 @@ public:
     out.resize(out_size);
     if (texts != nullptr) texts->resize(text_count);
     if (pieces_ != nullptr) pieces_->resize(piece_count);
+    urls_.resize(url_count);
     plain_ = plain;
     return false;
   }
@@ -366,8 +386,12 @@ public:
   // (none: it stops), and whether all are plain.
   void record_pieces(std::vector<FlatPiece>* pieces) {
     pieces_ = pieces;
+    urls_.clear();
     plain_ = true;
   }
+
+  // The url() values of the pieces noted, by offsets into the output.
+  std::span<const IrByteSpanV0> url_values() const { return urls_; }
 
   // Whether every piece written since `record_pieces` is one whose lowering
   // `fragment_from_pieces` knows.
@@ -409,13 +433,15 @@ private:
         continue;
       }
       if (node.start < segment_start || node.end > parts->body_end) return false;
-      if (!read_segment(segment_start, node.start, nested.empty(), out)) return false;
+      if (!read_segment(segment_start, node.start, nested.empty(), children, out)) return false;
       segment_start = node.end;
       std::optional<NestedRuleNode> read = read_nested(node);
       if (!read) return false;
       nested.push_back(*read);
     }
-    if (!read_segment(segment_start, parts->body_end, nested.empty(), out)) return false;
+    if (!read_segment(segment_start, parts->body_end, nested.empty(), children, out)) {
+      return false;
+    }
     if (nesting_required && nested.empty()) return false;
     if (!nested.empty() && dialect_ == StyleDialect::Css && !parents_share_specificity(selector)) {
       return false;
@@ -461,7 +487,9 @@ private:
   // each after a space; after a nested rule only blank text may follow,
   // since a declaration there applies after it in the cascade of current
   // CSS (and before it in older readings).
-  bool read_segment(uint64_t start, uint64_t end, bool before_nested, std::string& out) {
+  // `children` are the body's nodes in document order.
+  bool read_segment(uint64_t start, uint64_t end, bool before_nested,
+                    std::span<const IrNodeIdV0> children, std::string& out) {
     if (end < start || !is_text_range(ir_.source, start, end)) return false;
     bool any = false;
     const bool read = for_each_declaration_text(
@@ -473,10 +501,58 @@ private:
           const std::size_t start = out.size();
           append_declaration_text(out, property, value);
           if (pieces_ == nullptr) return;
-          pieces_->push_back({start, out.size(), property.size(), FlatPiece::Kind::Declaration});
-          plain_ = plain_ && is_plain_declaration(property, value);
+          FlatPiece piece{start, out.size(), property.size(), FlatPiece::Kind::Declaration};
+          plain_ = plain_ && is_plain_declaration(property, value) &&
+                   note_url_values(piece, property, value, start + property.size() + 2, children);
+          pieces_->push_back(piece);
         });
     return read && (before_nested || !any);
+  }
+
+  // Notes in `urls_` where the url() values of the declaration of
+  // `property` and `value`, views into the source, stand once its value is
+  // written again at `written` of the output, taken from the declaration's
+  // own nodes among `children`; false when those do not show them as
+  // lowering reads them: a url() each, in order, inside the value, the
+  // value the declaration's only child.
+  bool note_url_values(FlatPiece& piece, std::string_view property, std::string_view value,
+                       uint64_t written, std::span<const IrNodeIdV0> children) {
+    piece.url_first = static_cast<uint32_t>(urls_.size());
+    const std::size_t count = url_call_count(value);
+    if (count == 0) return true;
+    const uint64_t value_start = static_cast<uint64_t>(value.data() - ir_.source.data());
+    const uint64_t value_end = value_start + value.size();
+    // The declaration node starts before its value, and no later child
+    // starts before the value ends.
+    const auto after = std::ranges::upper_bound(children, value_start, {},
+                                                [&](IrNodeIdV0 id) { return ir_.nodes[id].start; });
+    if (after == children.begin()) return false;
+    const IrNodeV0& declaration = ir_.nodes[*std::prev(after)];
+    const std::span<const IrNodeIdV0> values = transform_ir::node_children(ir_, declaration);
+    if (declaration.kind != IrNodeKindV0::Declaration || declaration.deleted ||
+        declaration.start != static_cast<uint64_t>(property.data() - ir_.source.data()) ||
+        declaration.end < value_end || values.size() != 1 ||
+        ir_.nodes[values.front()].kind != IrNodeKindV0::Value) {
+      return false;
+    }
+    const std::span<const IrNodeIdV0> urls =
+        transform_ir::node_children(ir_, ir_.nodes[values.front()]);
+    if (urls.size() != count) return false;
+    uint64_t after_last = value_start;
+    for (const IrNodeIdV0 id : urls) {
+      const IrNodeV0& url = ir_.nodes[id];
+      if (url.kind != IrNodeKindV0::UrlValue || url.deleted || url.start < after_last ||
+          url.end > value_end || url.end < url.start + 5 ||
+          !transform_ir::node_children(ir_, url).empty() ||
+          !CssKeywordText(std::string_view(ir_.source).substr(url.start, 4)).equals("url(") ||
+          ir_.source[url.end - 1] != ')') {
+        return false;
+      }
+      urls_.emplace_back(written + (url.start - value_start), written + (url.end - value_start));
+      after_last = url.end;
+    }
+    piece.url_count = static_cast<uint32_t>(count);
+    return true;
   }
 
   std::optional<NestedRuleNode> read_nested(const IrNodeV0& node) const {
@@ -498,6 +574,7 @@ private:
   const TransformIrV0& ir_;
   StyleDialect dialect_;
   std::vector<FlatPiece>* pieces_ = nullptr;
+  std::vector<IrByteSpanV0> urls_;  // url() values of the pieces, by offsets into the output
   bool plain_ = true;
 };
 
@@ -512,9 +589,11 @@ private:
 // each a child of the innermost one holding it; the blocks are the
 // fragment's own, by start, with each node's `block_index` into them.
 // `holders` and `next_slot` are scratch.
-TransformIrV0 fragment_from_pieces(
-    std::string text, std::span<const FlatPiece> pieces, uint64_t base, std::string_view language,
-    std::vector<std::pair<IrNodeIdV0, uint64_t>>& holders, std::vector<uint32_t>& next_slot) {
+TransformIrV0 fragment_from_pieces(std::string text, std::span<const FlatPiece> pieces,
+                                   std::span<const IrByteSpanV0> urls, uint64_t base,
+                                   std::string_view language,
+                                   std::vector<std::pair<IrNodeIdV0, uint64_t>>& holders,
+                                   std::vector<uint32_t>& next_slot) {
   using transform_ir::IrBlockSpanV0;
   TransformIrV0 fragment{.source = std::move(text), .language = std::string(language)};
   fragment.source_len = fragment.source.size();
@@ -528,7 +607,7 @@ TransformIrV0 fragment_from_pieces(
   uint64_t top_level_end = 0;
   for (const FlatPiece& piece : pieces) {
     if (piece.kind == FlatPiece::Kind::Declaration) {
-      node_count += 2;
+      node_count += 2 + piece.url_count;
       continue;
     }
     const bool rule = piece.kind == FlatPiece::Kind::Rule;
@@ -599,7 +678,12 @@ TransformIrV0 fragment_from_pieces(
     case FlatPiece::Kind::Declaration: {
       const IrNodeIdV0 declaration = add(start, end, IrNodeKindV0::Declaration);
       holders.emplace_back(declaration, end);
-      add(start + piece.head + 1, end - 1, IrNodeKindV0::Value);  // after the ":", before the ";"
+      // After the ":", before the ";".
+      const IrNodeIdV0 value = add(start + piece.head + 1, end - 1, IrNodeKindV0::Value);
+      holders.emplace_back(value, end - 1);
+      for (const auto& [url_start, url_end] : urls.subspan(piece.url_first, piece.url_count)) {
+        add(url_start - base, url_end - base, IrNodeKindV0::UrlValue);
+      }
       break;
     }
     }
@@ -767,8 +851,9 @@ NestingUnwrapEditsV0 nesting_unwrap_edits(const TransformIrV0& ir, StyleDialect 
     building = building && unwrapper.plain();
     if (building) {
       if (result.built.empty()) result.built.reserve(candidates.size());
-      result.built.push_back(fragment_from_pieces(result.edits.back().text, pieces, 1, ir.language,
-                                                  holders, next_slot));
+      result.built.push_back(fragment_from_pieces(result.edits.back().text, pieces,
+                                                  unwrapper.url_values(), 1, ir.language, holders,
+                                                  next_slot));
     }
   }
   if (!building) result.built.clear();
