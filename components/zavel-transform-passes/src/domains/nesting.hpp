@@ -74,7 +74,8 @@ unwrap_nested_rule_body_from_ir(const TransformIrV0& ir, zavel_syntax::StyleDial
 /// its flat rules as the text, by start; and, when every flat rule is of a
 /// shape whose lowering the walk knows (a CSS sheet; selectors of names,
 /// classes, ids, pseudo-classes and combinators; declarations without
-/// url(), escapes or ";" in their values; group preludes without strings),
+/// escapes or ";" in their values, whose url() values the nodes of the
+/// declaration copied show; group preludes without strings or url()),
 /// the fragment it built for each edit as it wrote the text, in the form
 /// `replace_ir_nodes_with_inserted_ir_roots_in_ir` takes; else none.
 struct NestingUnwrapEditsV0 {
