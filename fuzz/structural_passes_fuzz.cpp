@@ -268,6 +268,36 @@ std::vector<design_token::TransformDesignTokenRouteV0> design_token_routes(std::
 // one request and one at a time (last first, so earlier spans hold): where
 // all succeed, both must print the same text and keep the same nodes, since
 // the fragments of one request may be read together.
+// The fragments nesting-unwrap builds as it writes its flat rules must be
+// what lowering their texts gives, and so must the IR the pass leaves.
+void check_built_nesting_fragments(const TransformIrV0& ir, StyleDialect dialect) {
+  namespace ir_transaction = zavel_transform_passes::helpers::ir_transaction;
+  const nesting::NestingUnwrapEditsV0 unwrapped = nesting::nesting_unwrap_edits(ir, dialect);
+  if (unwrapped.built.empty()) return;
+  const auto lowered =
+      ir_transaction::inserted_ir_fragments(ir, "nesting-unwrap", unwrapped.edits, {}, dialect);
+  const auto built = ir_transaction::inserted_ir_fragments(ir, "nesting-unwrap", unwrapped.edits,
+                                                           unwrapped.built, dialect);
+  if (built.fragments != lowered.fragments)
+    zavel_fuzz::fail(TARGET, "a built fragment is not the lowered one");
+  if (built.printed.has_value() != lowered.printed.has_value() ||
+      (built.printed &&
+       (built.printed->source != lowered.printed->source ||
+        built.printed->block_spans != lowered.printed->block_spans ||
+        built.printed->source_parses_cleanly != lowered.printed->source_parses_cleanly))) {
+    zavel_fuzz::fail(TARGET, "the printed blocks of built fragments are not the lowered ones");
+  }
+  TransformIrV0 with_built = ir;
+  TransformIrV0 with_lowered = ir;
+  const auto built_count =
+      nesting::unwrap_css_nesting_with_ir_transaction_on_ir(with_built, dialect);
+  const auto lowered_count = nesting::unwrap_css_nesting_with_ir_transaction_on_ir(
+      with_lowered, dialect, nesting::NestingFragments::Lowered);
+  if (built_count != lowered_count || with_built != with_lowered) {
+    zavel_fuzz::fail(TARGET, "nesting-unwrap with built fragments leaves another IR");
+  }
+}
+
 void check_fragment_insertion(std::string_view text, StyleDialect dialect) {
   namespace ir_transaction = zavel_transform_passes::helpers::ir_transaction;
   const std::string_view host = ".x{}\n.y{}\n.z{}\n.w{}";
@@ -383,6 +413,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   check_pass(ir, dialect, "{", [&](TransformIrV0& edited) {
     return nesting::unwrap_css_nesting_with_ir_transaction_on_ir(edited, dialect);
   });
+  check_built_nesting_fragments(ir, dialect);
   // The executor drains what each commit records; here nothing else would.
   zavel_transform_passes::helpers::ir_transaction::reset_structural_ir_transaction_telemetry();
   return 0;

@@ -1,6 +1,7 @@
 #include "zavel-transform-passes/src/domains/nesting.hpp"
 
 #include "zavel-transform-cst/src/transform_ir/lowering.hpp"
+#include "zavel-transform-passes/src/helpers/ir_transaction.hpp"
 #include "zavel-transform-passes/src/lib.hpp"
 
 #include <gtest/gtest.h>
@@ -79,6 +80,42 @@ TEST(NestingSegments, CarryOnlyPlainDeclarations) {
   }
 }
 
+using zavel_transform_cst::transform_ir::TransformIrV0;
+using zavel_transform_cst::transform_ir::lowering::lower_transform_ir_from_source;
+
+// Holds the fragments the walk builds for `source` to those lowering their
+// texts gives, and the pass's IR with them to the IR with those; answers
+// whether the walk built them.
+bool expect_built_fragments_lowered_alike(const TransformIrV0& ir, StyleDialect dialect) {
+  namespace ir_transaction = helpers::ir_transaction;
+  const NestingUnwrapEditsV0 unwrapped = nesting_unwrap_edits(ir, dialect);
+  const ir_transaction::IrInsertedFragmentsV0 lowered =
+      ir_transaction::inserted_ir_fragments(ir, "nesting-unwrap", unwrapped.edits, {}, dialect);
+  const ir_transaction::IrInsertedFragmentsV0 built = ir_transaction::inserted_ir_fragments(
+      ir, "nesting-unwrap", unwrapped.edits, unwrapped.built, dialect);
+  EXPECT_EQ(built.fragments, lowered.fragments);
+  EXPECT_EQ(built.printed.has_value(), lowered.printed.has_value());
+  if (built.printed && lowered.printed) {
+    EXPECT_EQ(built.printed->language, lowered.printed->language);
+    EXPECT_EQ(built.printed->source, lowered.printed->source);
+    EXPECT_EQ(built.printed->block_spans, lowered.printed->block_spans);
+    EXPECT_EQ(built.printed->source_parses_cleanly, lowered.printed->source_parses_cleanly);
+  }
+  TransformIrV0 with_built = ir;
+  TransformIrV0 with_lowered = ir;
+  const auto built_count = unwrap_css_nesting_with_ir_transaction_on_ir(with_built, dialect);
+  const auto lowered_count = unwrap_css_nesting_with_ir_transaction_on_ir(
+      with_lowered, dialect, NestingFragments::Lowered);
+  EXPECT_EQ(built_count, lowered_count);
+  EXPECT_EQ(with_built, with_lowered);
+  return !unwrapped.built.empty();
+}
+
+bool expect_built_fragments_lowered_alike(std::string_view source, StyleDialect dialect) {
+  return expect_built_fragments_lowered_alike(
+      lower_transform_ir_from_source(source, dialect, "test"), dialect);
+}
+
 struct PassCase {
   std::string_view name;
   std::string_view source;
@@ -95,6 +132,10 @@ void check(std::span<const PassCase> cases) {
     ASSERT_TRUE(count);
     EXPECT_EQ(ir.source, c.flat);
     EXPECT_EQ(*count == 0, c.flat == c.source);
+    // Twice over, the flat rules make most of the sheet, which is where the
+    // built fragments are spliced.
+    expect_built_fragments_lowered_alike(std::string(c.source) + "\n" + std::string(c.source),
+                                         c.dialect);
   }
 }
 
@@ -151,6 +192,86 @@ TEST(NestingUnwrap, LeavesWhatOtherDialectsMeanAsWritten) {
       {"Less rules may be mixins", ".a { .b { c: d } }", ".a { .b { c: d } }", StyleDialect::Less},
   };
   check(cases);
+}
+
+TEST(NestingUnwrap, BuildsTheFragmentsLoweringWouldGive) {
+  struct Shape {
+    std::string_view name;
+    std::string_view rule;  // "@" stands for the rule's number
+    bool built;             // whether a sheet of it alone splices built fragments
+  };
+  const Shape shapes[] = {
+      {"three deep", ".a@ { color: red; & .b { color: blue; &:hover { color: green; } } }", true},
+      {"important and case", ".a@, .c@ { margin: 0 auto !important; > .b { COLOR: Red; } }", true},
+      {"groups",
+       ".a@ { @media (min-width: 10px) { color: red; .b { x: y } } "
+       "@supports (display: grid) { @layer l { z: w; } } }",
+       true},
+      {"functions and strings",
+       ".a@ { width: calc(1px + var(--x, 2px)); content: \"a b\"; "
+       ".b { font: 12px/1.5 'X Y', serif; } }",
+       true},
+      {"a group around", "@media screen { .a@ { color: red; .b { c: d; e: f } .c { g: h } } }",
+       true},
+      {"a type parent", "div { .c@ & { x: y } }", true},
+      {"lists", ".a@ { &.x, & + .y { a: b } }", true},
+      {"@nest", ".a@ { @nest .x & { b: c; } }", true},
+      {"a plain rule between", ".p@ { a: b } .a@ { .b { c: d } }", true},
+      {"group preludes",
+       ".a@ { @container card style(--x: 1) { a: b } @supports (color: red) and "
+       "selector(a > b) { c: d } @media (min-width: calc(1px + 2px)) { e: f } "
+       "@starting-style { g: h } }",
+       true},
+      {"urls",
+       ".a@ { background: url(a.png) no-repeat, url( \"b c\" ); .b { c: URL('b'); "
+       "d: image-set(url(x) 1x) } }",
+       true},
+      {"a url in a string", ".a@ { content: \"url(a)\"; .b { c: d } }", false},
+      {"a comment blocks one",
+       ".a@ { x: y; .b { c: d; e: f; } .c { g: h; } } .q@ { /*c*/ .b { c: d } }", true},
+      {"selector arguments", ".a@ { &:not(.x) { a: b } }", false},
+      {"no space after a brace", "@media (x){.a@{.b{c:d}}}", true},
+      {"no space after a brace at the top", "@media (x){.a@{.b{c:d}}}.x@{.b{c:d}}", true},
+      {"leading space", "\n  .a@ { .b { c: d } }", true},
+  };
+  const auto sheet_of = [](std::string_view rule, int count) {
+    std::string sheet;
+    for (int i = 0; i < count; ++i) {
+      for (const char byte : rule) {
+        if (byte == '@' && sheet.ends_with(".a") + sheet.ends_with(".c") + sheet.ends_with(".p") +
+                                   sheet.ends_with(".q") >
+                               0) {
+          sheet += std::to_string(i);
+        } else {
+          sheet += byte;
+        }
+      }
+      sheet += '\n';
+    }
+    return sheet;
+  };
+  std::string mixed;
+  for (const Shape& shape : shapes) {
+    SCOPED_TRACE(shape.name);
+    const std::string sheet = sheet_of(shape.rule, 3);
+    EXPECT_EQ(expect_built_fragments_lowered_alike(sheet, StyleDialect::Css), shape.built);
+    if (shape.built) mixed += sheet;
+  }
+  {
+    // A declaration another pass rewrote keeps the nodes it had, not those
+    // its new text would lower to: its url() is not taken from them.
+    TransformIrV0 ir = lower_transform_ir_from_source(
+        ".a0 { b: c; .x { d: e } }\n.a1 { b: c; .x { d: e } }\n", StyleDialect::Css, "test");
+    const helpers::ir_transaction::TransformIrSourceReplacementV0 edits[] = {
+        {"b: url(x);", 6, 11, 3}};
+    ASSERT_EQ(helpers::ir_transaction::replace_ir_nodes_in_ir(ir, "test", edits), 1u);
+    ASSERT_EQ(ir.source, ".a0 { b: url(x); .x { d: e } }\n.a1 { b: c; .x { d: e } }\n");
+    SCOPED_TRACE("a rewritten url");
+    EXPECT_FALSE(expect_built_fragments_lowered_alike(ir, StyleDialect::Css));
+  }
+  SCOPED_TRACE("mixed");
+  EXPECT_TRUE(expect_built_fragments_lowered_alike(mixed, StyleDialect::Css));
+  EXPECT_FALSE(expect_built_fragments_lowered_alike(mixed, StyleDialect::Scss));
 }
 
 }  // namespace

@@ -36,7 +36,7 @@ constexpr std::size_t FLAT_GROWTH = 16;
 constexpr std::array<std::string_view, 5> CONDITIONAL_GROUP_AT_KEYWORDS = {
     "@media", "@layer", "@supports", "@container", "@starting-style"};
 
-bool is_white_space_byte(char byte) {
+constexpr bool is_white_space_byte(char byte) {
   return byte == ' ' || byte == '\t' || byte == '\n' || byte == '\r' || byte == '\f';
 }
 
@@ -261,6 +261,94 @@ std::optional<BlockParts> block_parts(const TransformIrV0& ir, const IrNodeV0& n
   };
 }
 
+// One piece of flat text the walk wrote, by offsets into its output: a
+// style rule whose selector is `head` bytes, a conditional group rule whose
+// prelude is, or a declaration whose property is.
+// A declaration's url() values are `url_count` spans of the walk's `urls`
+// from `url_first`.
+struct FlatPiece {
+  enum class Kind : uint8_t { Rule, Group, Declaration };
+  uint64_t start = 0;
+  uint64_t end = 0;
+  uint64_t head = 0;
+  Kind kind = Kind::Rule;
+  uint32_t url_first = 0;
+  uint32_t url_count = 0;
+};
+
+constexpr bool is_ascii_name_byte(char byte) {
+  return zavel_syntax::keyword::is_ascii_letter(byte) || (byte >= '0' && byte <= '9') ||
+         byte == '-' || byte == '_';
+}
+
+bool holds_url_function(std::string_view text) {
+  for (std::size_t at = text.find('('); at != std::string_view::npos; at = text.find('(', at + 1)) {
+    if (at >= 3 && CssKeywordText(text.substr(at - 3, 3)).equals("url")) return true;
+  }
+  return false;
+}
+
+// The places where `text` (free of escapes) may call url(): "url(" in any
+// case, not inside a longer name. Strings are not told apart, so a url()
+// in one counts too.
+std::size_t url_call_count(std::string_view text) {
+  std::size_t count = 0;
+  for (std::size_t at = text.find('('); at != std::string_view::npos; at = text.find('(', at + 1)) {
+    if (at >= 3 && CssKeywordText(text.substr(at - 3, 3)).equals("url") &&
+        (at == 3 || !continues_name(text[at - 4]))) {
+      ++count;
+    }
+  }
+  return count;
+}
+
+// Whether the parser reads `selector`, written as a rule's selector list,
+// as one selector node per piece between its commas and nothing else: the
+// pieces use only names, classes, ids, pseudo-classes, "*" and combinators,
+// with no argument list that could hold selectors of its own.
+bool is_plain_selector_list(std::string_view selector) {
+  static constexpr std::array<bool, 256> PLAIN = [] {
+    std::array<bool, 256> plain{};
+    for (int byte = 0; byte < 256; ++byte) {
+      plain[static_cast<std::size_t>(byte)] = is_ascii_name_byte(static_cast<char>(byte)) ||
+                                              is_white_space_byte(static_cast<char>(byte));
+    }
+    for (const char byte : {'>', '+', '~', '.', '#', ':', '*'})
+      plain[static_cast<unsigned char>(byte)] = true;
+    return plain;
+  }();
+  const auto is_combinator = [](char byte) { return byte == '>' || byte == '+' || byte == '~'; };
+  std::size_t piece_start = 0;
+  for (std::size_t at = 0; at <= selector.size(); ++at) {
+    if (at < selector.size() && selector[at] != ',') {
+      if (!PLAIN[static_cast<unsigned char>(selector[at])]) return false;
+      continue;
+    }
+    const std::string_view piece = trim_white_space(selector.substr(piece_start, at - piece_start));
+    if (piece.empty() || is_combinator(piece.front()) || is_combinator(piece.back()) ||
+        piece.back() == ':' || piece.back() == '.' || piece.back() == '#') {
+      return false;
+    }
+    piece_start = at + 1;
+  }
+  return true;
+}
+
+// Whether the parser reads `property: value;` in a style rule as one
+// declaration holding one value and, inside it, nothing but its url()
+// values.
+bool is_plain_declaration(std::string_view property, std::string_view value) {
+  return std::ranges::all_of(property, is_ascii_name_byte) &&
+         value.find('\\') == std::string_view::npos && value.find(';') == std::string_view::npos;
+}
+
+// Whether the parser reads `prelude` of a conditional group rule without
+// nodes of its own.
+bool is_plain_group_prelude(std::string_view prelude) {
+  return prelude.find_first_of("\\;{}\"'") == std::string_view::npos &&
+         !holds_url_function(prelude);
+}
+
 // One nested child of a body.
 struct NestedRuleNode {
   std::string_view selector_or_prelude{};  // a view into the IR's source
@@ -280,13 +368,34 @@ public:
               std::vector<IrByteSpanV0>* texts) {
     const std::size_t out_size = out.size();
     const std::size_t text_count = texts != nullptr ? texts->size() : 0;
+    const std::size_t piece_count = pieces_ != nullptr ? pieces_->size() : 0;
+    const std::size_t url_count = urls_.size();
+    const bool plain = plain_;
     if (unwrap_body(selector, id, nesting_required, out, texts) && out.size() > out_size) {
       return true;
     }
     out.resize(out_size);
     if (texts != nullptr) texts->resize(text_count);
+    if (pieces_ != nullptr) pieces_->resize(piece_count);
+    urls_.resize(url_count);
+    plain_ = plain;
     return false;
   }
+
+  // From now on, `unwrap` also notes each piece it writes in `pieces`
+  // (none: it stops), and whether all are plain.
+  void record_pieces(std::vector<FlatPiece>* pieces) {
+    pieces_ = pieces;
+    urls_.clear();
+    plain_ = true;
+  }
+
+  // The url() values of the pieces noted, by offsets into the output.
+  std::span<const IrByteSpanV0> url_values() const { return urls_; }
+
+  // Whether every piece written since `record_pieces` is one whose lowering
+  // `fragment_from_pieces` knows.
+  bool plain() const { return plain_; }
 
 private:
   bool unwrap_body(std::string_view selector, IrNodeIdV0 id, bool nesting_required,
@@ -314,6 +423,8 @@ private:
     out += selector;
     out += " {";
     const std::size_t empty_rule = out.size();
+    const std::size_t rule_piece = pieces_ != nullptr ? pieces_->size() : 0;
+    if (pieces_ != nullptr) pieces_->push_back({rule_start + 1, 0, selector.size()});
     std::vector<NestedRuleNode> nested;
     uint64_t segment_start = parts->body_start;
     for (const IrNodeIdV0 child : children) {
@@ -322,22 +433,29 @@ private:
         continue;
       }
       if (node.start < segment_start || node.end > parts->body_end) return false;
-      if (!read_segment(segment_start, node.start, nested.empty(), out)) return false;
+      if (!read_segment(segment_start, node.start, nested.empty(), children, out)) return false;
       segment_start = node.end;
       std::optional<NestedRuleNode> read = read_nested(node);
       if (!read) return false;
       nested.push_back(*read);
     }
-    if (!read_segment(segment_start, parts->body_end, nested.empty(), out)) return false;
+    if (!read_segment(segment_start, parts->body_end, nested.empty(), children, out)) {
+      return false;
+    }
     if (nesting_required && nested.empty()) return false;
     if (!nested.empty() && dialect_ == StyleDialect::Css && !parents_share_specificity(selector)) {
       return false;
     }
     if (out.size() == empty_rule) {
       out.resize(rule_start);
+      if (pieces_ != nullptr) pieces_->pop_back();  // it holds no declaration
     } else {
       out += " }";
       if (texts != nullptr) texts->emplace_back(rule_start + 1, out.size());
+      if (pieces_ != nullptr) {
+        (*pieces_)[rule_piece].end = out.size();
+        plain_ = plain_ && is_plain_selector_list(selector);
+      }
     }
 
     for (const NestedRuleNode& child : nested) {
@@ -351,8 +469,15 @@ private:
       out += ' ';
       out += child.selector_or_prelude;
       out += " {";
+      const std::size_t group = pieces_ != nullptr ? pieces_->size() : 0;
+      if (pieces_ != nullptr) {
+        pieces_->push_back(
+            {group_start + 1, 0, child.selector_or_prelude.size(), FlatPiece::Kind::Group});
+        plain_ = plain_ && is_plain_group_prelude(child.selector_or_prelude);
+      }
       if (!unwrap(selector, child.node, false, out, nullptr)) return false;
       out += " }";
+      if (pieces_ != nullptr) (*pieces_)[group].end = out.size();
       if (texts != nullptr) texts->emplace_back(group_start + 1, out.size());
     }
     return true;
@@ -362,18 +487,72 @@ private:
   // each after a space; after a nested rule only blank text may follow,
   // since a declaration there applies after it in the cascade of current
   // CSS (and before it in older readings).
-  bool read_segment(uint64_t start, uint64_t end, bool before_nested, std::string& out) const {
+  // `children` are the body's nodes in document order.
+  bool read_segment(uint64_t start, uint64_t end, bool before_nested,
+                    std::span<const IrNodeIdV0> children, std::string& out) {
     if (end < start || !is_text_range(ir_.source, start, end)) return false;
     bool any = false;
-    const bool read =
-        for_each_declaration_text(std::string_view(ir_.source).substr(start, end - start),
-                                  [&](std::string_view property, std::string_view value) {
-                                    any = true;
-                                    if (!before_nested) return;
-                                    out += ' ';
-                                    append_declaration_text(out, property, value);
-                                  });
+    const bool read = for_each_declaration_text(
+        std::string_view(ir_.source).substr(start, end - start),
+        [&](std::string_view property, std::string_view value) {
+          any = true;
+          if (!before_nested) return;
+          out += ' ';
+          const std::size_t start = out.size();
+          append_declaration_text(out, property, value);
+          if (pieces_ == nullptr) return;
+          FlatPiece piece{start, out.size(), property.size(), FlatPiece::Kind::Declaration};
+          plain_ = plain_ && is_plain_declaration(property, value) &&
+                   note_url_values(piece, property, value, start + property.size() + 2, children);
+          pieces_->push_back(piece);
+        });
     return read && (before_nested || !any);
+  }
+
+  // Notes in `urls_` where the url() values of the declaration of
+  // `property` and `value`, views into the source, stand once its value is
+  // written again at `written` of the output, taken from the declaration's
+  // own nodes among `children`; false when those do not show them as
+  // lowering reads them: a url() each, in order, inside the value, the
+  // value the declaration's only child.
+  bool note_url_values(FlatPiece& piece, std::string_view property, std::string_view value,
+                       uint64_t written, std::span<const IrNodeIdV0> children) {
+    piece.url_first = static_cast<uint32_t>(urls_.size());
+    const std::size_t count = url_call_count(value);
+    if (count == 0) return true;
+    const uint64_t value_start = static_cast<uint64_t>(value.data() - ir_.source.data());
+    const uint64_t value_end = value_start + value.size();
+    // The declaration node starts before its value, and no later child
+    // starts before the value ends.
+    const auto after = std::ranges::upper_bound(children, value_start, {},
+                                                [&](IrNodeIdV0 id) { return ir_.nodes[id].start; });
+    if (after == children.begin()) return false;
+    const IrNodeV0& declaration = ir_.nodes[*std::prev(after)];
+    const std::span<const IrNodeIdV0> values = transform_ir::node_children(ir_, declaration);
+    if (declaration.kind != IrNodeKindV0::Declaration || declaration.deleted ||
+        declaration.start != static_cast<uint64_t>(property.data() - ir_.source.data()) ||
+        declaration.end < value_end || values.size() != 1 ||
+        ir_.nodes[values.front()].kind != IrNodeKindV0::Value) {
+      return false;
+    }
+    const std::span<const IrNodeIdV0> urls =
+        transform_ir::node_children(ir_, ir_.nodes[values.front()]);
+    if (urls.size() != count) return false;
+    uint64_t after_last = value_start;
+    for (const IrNodeIdV0 id : urls) {
+      const IrNodeV0& url = ir_.nodes[id];
+      if (url.kind != IrNodeKindV0::UrlValue || url.deleted || url.start < after_last ||
+          url.end > value_end || url.end < url.start + 5 ||
+          !transform_ir::node_children(ir_, url).empty() ||
+          !CssKeywordText(std::string_view(ir_.source).substr(url.start, 4)).equals("url(") ||
+          ir_.source[url.end - 1] != ')') {
+        return false;
+      }
+      urls_.emplace_back(written + (url.start - value_start), written + (url.end - value_start));
+      after_last = url.end;
+    }
+    piece.url_count = static_cast<uint32_t>(count);
+    return true;
   }
 
   std::optional<NestedRuleNode> read_nested(const IrNodeV0& node) const {
@@ -394,7 +573,144 @@ private:
 
   const TransformIrV0& ir_;
   StyleDialect dialect_;
+  std::vector<FlatPiece>* pieces_ = nullptr;
+  std::vector<IrByteSpanV0> urls_;  // url() values of the pieces, by offsets into the output
+  bool plain_ = true;
 };
+
+// The fragment of the flat text `text`, which the walk wrote as `pieces`
+// (their offsets `base` past the text's start), as lowering it among the
+// text around it gives it: a style rule is a rule node owning its block,
+// a selector node per piece between the commas of its selector (the last
+// up to the "{"), and a declaration node per declaration with the value
+// after its ":" as one value node; a conditional group rule is an at-rule
+// node owning its block, and its body is the block of the list of rules it
+// holds, from the first "{" to the last "}" in it. Nodes in document order,
+// each a child of the innermost one holding it; the blocks are the
+// fragment's own, by start, with each node's `block_index` into them.
+// `holders` and `next_slot` are scratch.
+TransformIrV0 fragment_from_pieces(std::string text, std::span<const FlatPiece> pieces,
+                                   std::span<const IrByteSpanV0> urls, uint64_t base,
+                                   std::string_view language,
+                                   std::vector<std::pair<IrNodeIdV0, uint64_t>>& holders,
+                                   std::vector<uint32_t>& next_slot) {
+  using transform_ir::IrBlockSpanV0;
+  TransformIrV0 fragment{.source = std::move(text), .language = std::string(language)};
+  fragment.source_len = fragment.source.size();
+  std::vector<IrNodeV0>& nodes = fragment.nodes;
+  std::vector<IrBlockSpanV0>& blocks = fragment.block_spans;
+  // Each vector is allocated once: a rule is a rule node, a selector node
+  // and one more per comma, a declaration two nodes.
+  std::size_t node_count = 0;
+  std::size_t block_count = 0;
+  std::size_t root_count = 0;
+  uint64_t top_level_end = 0;
+  for (const FlatPiece& piece : pieces) {
+    if (piece.kind == FlatPiece::Kind::Declaration) {
+      node_count += 2 + piece.url_count;
+      continue;
+    }
+    const bool rule = piece.kind == FlatPiece::Kind::Rule;
+    node_count += rule ? 2 : 1;
+    block_count += rule ? 1 : 2;
+    if (rule) {
+      for (uint64_t at = piece.start; at < piece.start + piece.head; ++at) {
+        node_count += fragment.source[at - base] == ',' ? 1 : 0;
+      }
+    }
+    if (piece.start >= top_level_end) {
+      ++root_count;
+      top_level_end = piece.end;
+    }
+  }
+  nodes.reserve(node_count);
+  blocks.reserve(block_count);
+  fragment.roots.reserve(root_count);
+  // The nodes holding the one being added, innermost last, with their ends.
+  holders.clear();
+  const auto add = [&](uint64_t start, uint64_t end, IrNodeKindV0 kind) {
+    while (!holders.empty() && holders.back().second <= start) holders.pop_back();
+    const IrNodeIdV0 id = nodes.size();
+    nodes.push_back({.parent = holders.empty() ? std::nullopt : std::optional(holders.back().first),
+                     .id = id,
+                     .start = start,
+                     .end = end,
+                     .order_key = id,
+                     .kind = kind});
+    return id;
+  };
+  const auto own_block = [&](IrNodeIdV0 id, uint64_t open) {
+    const IrNodeV0& node = nodes[id];
+    nodes[id].block_index = static_cast<transform_ir::IrBlockIndexV0>(blocks.size());
+    blocks.push_back({node.start, open, open + 1, node.end - 1, node.end});
+  };
+  for (std::size_t i = 0; i < pieces.size(); ++i) {
+    const FlatPiece& piece = pieces[i];
+    const uint64_t start = piece.start - base;
+    const uint64_t end = piece.end - base;
+    switch (piece.kind) {
+    case FlatPiece::Kind::Rule: {
+      const IrNodeIdV0 rule = add(start, end, IrNodeKindV0::Rule);
+      const uint64_t open = start + piece.head + 1;  // after the selector and a space
+      own_block(rule, open);
+      holders.emplace_back(rule, end);
+      uint64_t selector_start = start;
+      for (uint64_t at = start; at < start + piece.head; ++at) {
+        if (fragment.source[at] != ',') continue;
+        add(selector_start, at, IrNodeKindV0::Selector);
+        selector_start = at + 1;
+      }
+      add(selector_start, open, IrNodeKindV0::Selector);
+      break;
+    }
+    case FlatPiece::Kind::Group: {
+      const IrNodeIdV0 group = add(start, end, IrNodeKindV0::AtRule);
+      const uint64_t open = start + piece.head + 1;
+      own_block(group, open);
+      holders.emplace_back(group, end);
+      // The list of rules of its body: its first rule follows, and the last
+      // one's "}" comes before the group's " }".
+      const FlatPiece& first = pieces[i + 1];
+      const uint64_t first_open = first.start - base + first.head + 1;
+      blocks.push_back({open + 1, first_open, first_open + 1, end - 3, end - 2});
+      break;
+    }
+    case FlatPiece::Kind::Declaration: {
+      const IrNodeIdV0 declaration = add(start, end, IrNodeKindV0::Declaration);
+      holders.emplace_back(declaration, end);
+      // After the ":", before the ";".
+      const IrNodeIdV0 value = add(start + piece.head + 1, end - 1, IrNodeKindV0::Value);
+      holders.emplace_back(value, end - 1);
+      for (const auto& [url_start, url_end] : urls.subspan(piece.url_first, piece.url_count)) {
+        add(url_start - base, url_end - base, IrNodeKindV0::UrlValue);
+      }
+      break;
+    }
+    }
+  }
+  // Each node's children in one array, laid out in node order, as lowering
+  // lays them out.
+  next_slot.assign(nodes.size(), 0);
+  for (const IrNodeV0& node : nodes) {
+    if (node.parent) ++next_slot[*node.parent];
+  }
+  uint32_t first = 0;
+  for (std::size_t id = 0; id < nodes.size(); ++id) {
+    const uint32_t count = next_slot[id];
+    nodes[id].child_list = {.first = first, .count = count};
+    next_slot[id] = first;
+    first += count;
+  }
+  fragment.child_ids.assign(first, 0);
+  for (const IrNodeV0& node : nodes) {
+    if (node.parent) {
+      fragment.child_ids[next_slot[*node.parent]++] = node.id;
+    } else {
+      fragment.roots.push_back(node.id);
+    }
+  }
+  return fragment;
+}
 
 // Whether a style rule lies below `id` in `ir`: then `id` is nested.
 bool has_style_rule_ancestor(const TransformIrV0& ir, const IrNodeV0& node) {
@@ -486,12 +802,12 @@ unwrap_nested_rule_body_from_ir(const TransformIrV0& ir, StyleDialect dialect,
   return rules;
 }
 
-IrHelperResult<uint64_t> unwrap_css_nesting_with_ir_transaction_on_ir(TransformIrV0& ir,
-                                                                      StyleDialect dialect) {
+NestingUnwrapEditsV0 nesting_unwrap_edits(const TransformIrV0& ir, StyleDialect dialect) {
+  NestingUnwrapEditsV0 result;
   // Any class or id rule of a Less sheet may be called as a mixin, here or
   // in a sheet that imports it, and the call takes its nested rules along.
   if (dialect == StyleDialect::Less || ir.parse_error_count != 0 || !ir.parse_error_spans.empty()) {
-    return 0;
+    return result;
   }
   std::vector<IrNodeIdV0> candidates;
   for (const IrNodeV0& node : ir.nodes) {
@@ -501,9 +817,15 @@ IrHelperResult<uint64_t> unwrap_css_nesting_with_ir_transaction_on_ir(TransformI
     }
   }
   candidates = transform_ir::nodes_in_document_order(ir, candidates);
-  std::vector<TransformIrSourceReplacementV0> edits;
+  result.edits.reserve(candidates.size());
   uint64_t unwrapped_end = 0;
   Unwrapper unwrapper(ir, dialect);
+  // The fragments are built only where the parser's reading of CSS is
+  // known piece by piece.
+  std::vector<FlatPiece> pieces;
+  std::vector<std::pair<IrNodeIdV0, uint64_t>> holders;
+  std::vector<uint32_t> next_slot;
+  bool building = dialect == StyleDialect::Css;
   std::string flat;  // a space, then the flat rules of a candidate joined by spaces
   for (const IrNodeIdV0 id : candidates) {
     const IrNodeV0& node = ir.nodes[id];
@@ -520,16 +842,35 @@ IrHelperResult<uint64_t> unwrap_css_nesting_with_ir_transaction_on_ir(TransformI
       continue;
     }
     flat.clear();
+    pieces.clear();
+    unwrapper.record_pieces(building ? &pieces : nullptr);
     if (!unwrapper.unwrap(parts->prelude, id, true, flat, nullptr)) continue;
     if (flat.size() - 1 > std::max(MIN_FLAT_BYTES, FLAT_GROWTH * text.size())) continue;
-    edits.push_back({flat.substr(1), node.start, node.end, RULE_TARGET});
+    result.edits.push_back({flat.substr(1), node.start, node.end, RULE_TARGET});
     unwrapped_end = node.end;
+    building = building && unwrapper.plain();
+    if (building) {
+      if (result.built.empty()) result.built.reserve(candidates.size());
+      result.built.push_back(fragment_from_pieces(result.edits.back().text, pieces,
+                                                  unwrapper.url_values(), 1, ir.language, holders,
+                                                  next_slot));
+    }
   }
-  if (edits.empty()) return 0;
+  if (!building) result.built.clear();
+  return result;
+}
+
+IrHelperResult<uint64_t> unwrap_css_nesting_with_ir_transaction_on_ir(TransformIrV0& ir,
+                                                                      StyleDialect dialect,
+                                                                      NestingFragments fragments) {
+  NestingUnwrapEditsV0 unwrapped = nesting_unwrap_edits(ir, dialect);
+  if (unwrapped.edits.empty()) return 0;
+  if (fragments == NestingFragments::Lowered) unwrapped.built.clear();
   // A commit whose printing failed would stand; the IR the pass found
   // comes back instead.
   return helpers::ir_transaction::replace_ir_nodes_with_inserted_ir_roots_in_ir(
-      ir, PASS_ID, edits, dialect, helpers::ir_transaction::OnPrintingFailure::RestoreIr);
+      ir, PASS_ID, unwrapped.edits, std::move(unwrapped.built), dialect,
+      helpers::ir_transaction::OnPrintingFailure::RestoreIr);
 }
 
 }  // namespace zavel_transform_passes::domains::nesting

@@ -70,12 +70,36 @@ std::optional<std::vector<std::string>>
 unwrap_nested_rule_body_from_ir(const TransformIrV0& ir, zavel_syntax::StyleDialect dialect,
                                 std::string_view selector, IrNodeIdV0 id, bool nesting_required);
 
+/// What the pass asks of the IR: one edit per outermost rule it unwraps,
+/// its flat rules as the text, by start; and, when every flat rule is of a
+/// shape whose lowering the walk knows (a CSS sheet; selectors of names,
+/// classes, ids, pseudo-classes and combinators; declarations without
+/// escapes or ";" in their values, whose url() values the nodes of the
+/// declaration copied show; group preludes without strings or url()),
+/// the fragment it built for each edit as it wrote the text, in the form
+/// `replace_ir_nodes_with_inserted_ir_roots_in_ir` takes; else none.
+struct NestingUnwrapEditsV0 {
+  std::vector<helpers::ir_transaction::TransformIrSourceReplacementV0> edits{};
+  std::vector<TransformIrV0> built{};
+};
+
+/// The edits of the "nesting-unwrap" pass on `ir` read in `dialect`.
+NestingUnwrapEditsV0 nesting_unwrap_edits(const TransformIrV0& ir,
+                                          zavel_syntax::StyleDialect dialect);
+
+/// Where the pass takes the fragments it splices from: those the walk built
+/// where it could, or a lowering of their texts, as a text of any other
+/// pass is read. Both give the same IR; the second is the yardstick tests
+/// hold the first to.
+enum class NestingFragments : uint8_t { Built, Lowered };
+
 /// The "nesting-unwrap" pass on `ir` read in `dialect`: each outermost style
 /// rule (no style rule above it) that unwraps is replaced by its flat rules,
 /// parsed in `dialect`, all in one transaction labelled "nesting-unwrap". A
 /// sheet with parse errors is left as written.
 /// Answers the number of rules replaced, or the refusal with `ir` as it was.
 IrHelperResult<uint64_t>
-unwrap_css_nesting_with_ir_transaction_on_ir(TransformIrV0& ir, zavel_syntax::StyleDialect dialect);
+unwrap_css_nesting_with_ir_transaction_on_ir(TransformIrV0& ir, zavel_syntax::StyleDialect dialect,
+                                             NestingFragments fragments = NestingFragments::Built);
 
 }  // namespace zavel_transform_passes::domains::nesting

@@ -441,24 +441,30 @@ IrHelperResult<void> apply_target(IrTransactionV0& transaction, Target& target) 
   return {};
 }
 
-// The edits that do not overlap an earlier one, as `non_overlapping_replacements`
-// keeps them, without copying their texts.
-std::vector<const Edit*> kept_edits(std::span<const Edit> edits) {
-  std::vector<const Edit*> sorted;
-  sorted.reserve(edits.size());
-  for (const Edit& edit : edits) sorted.push_back(&edit);
+// `edits` by start (equal starts in the order given), without those that
+// overlap an earlier one.
+std::vector<const Edit*> non_overlapping_edits(std::vector<const Edit*> edits) {
   const auto by_start = [](const Edit* l, const Edit* r) { return l->start < r->start; };
   // Planners mostly hand their edits over in order already.
-  if (!std::is_sorted(sorted.begin(), sorted.end(), by_start)) {
-    std::stable_sort(sorted.begin(), sorted.end(), by_start);
+  if (!std::is_sorted(edits.begin(), edits.end(), by_start)) {
+    std::stable_sort(edits.begin(), edits.end(), by_start);
   }
   uint64_t running_end = 0;
-  std::erase_if(sorted, [&](const Edit* edit) {
+  std::erase_if(edits, [&](const Edit* edit) {
     if (edit->start < running_end) return true;
     running_end = edit->end;
     return false;
   });
-  return sorted;
+  return edits;
+}
+
+// The edits that do not overlap an earlier one, as `non_overlapping_replacements`
+// keeps them, without copying their texts.
+std::vector<const Edit*> kept_edits(std::span<const Edit> edits) {
+  std::vector<const Edit*> all;
+  all.reserve(edits.size());
+  for (const Edit& edit : edits) all.push_back(&edit);
+  return non_overlapping_edits(std::move(all));
 }
 
 // When each of `kept` (by start, apart) falls on a live declaration, on its
@@ -736,19 +742,67 @@ std::vector<std::optional<TransformIrV0>> cut_fragments(const TransformIrV0& who
 // lowering reads facts of the whole sheet rather than of one statement.
 bool may_hold_css_modules_facts(std::string_view text) {
   constexpr std::array<std::string_view, 4> MARKERS = {"@value", "composes", ":import", ":export"};
-  return std::ranges::any_of(MARKERS, [&](std::string_view marker) {
-    return std::search(text.begin(), text.end(), marker.begin(), marker.end(), [](char l, char r) {
-             return zavel_syntax::keyword::fold_ascii(l) == r;
-           }) != text.end();
-  });
+  // The text is often the whole printed sheet: each marker's first byte
+  // (in either case) is looked for with `find`, which skips the bytes
+  // between many at a time.
+  for (const std::string_view marker : MARKERS) {
+    const char first = marker.front();
+    const char upper = first >= 'a' && first <= 'z' ? static_cast<char>(first - 'a' + 'A') : first;
+    for (const char byte : {first, upper}) {
+      for (std::size_t at = text.find(byte); at != std::string_view::npos;
+           at = text.find(byte, at + 1)) {
+        if (text.size() - at >= marker.size() &&
+            std::equal(marker.begin() + 1, marker.end(),
+                       text.begin() + static_cast<std::ptrdiff_t>(at) + 1,
+                       [](char m, char t) { return zavel_syntax::keyword::fold_ascii(t) == m; })) {
+          return true;
+        }
+      }
+      if (upper == first) break;
+    }
+  }
+  return false;
 }
 
-// The fragment of each edit of a request, and, when they were read as part
-// of the whole text the request prints, the lowering of that text.
-struct LoweredFragments {
-  std::vector<TransformIrV0> fragments{};
-  std::optional<TransformIrV0> printed{};
-};
+using LoweredFragments = IrInsertedFragmentsV0;
+
+// The text a request prints: the source with the span of each of `kept`
+// replaced by its text; `offsets` gets where the text of each of `lowered`
+// (some of `kept`, in order) starts in it and `lowered_bytes` their size.
+// None when the edits are out of order or out of the source, or `lowered`
+// is not all found among them.
+std::optional<std::string> printed_text_of(const TransformIrV0& ir,
+                                           std::span<const Edit* const> kept,
+                                           std::span<const Edit* const> lowered,
+                                           std::vector<uint64_t>& offsets,
+                                           uint64_t& lowered_bytes) {
+  std::string printed;
+  offsets.clear();
+  lowered_bytes = 0;
+  uint64_t copied = 0;
+  std::size_t next = 0;
+  for (const Edit* edit : kept) {
+    if (edit->start < copied || edit->end > ir.source.size()) return std::nullopt;
+    printed.append(ir.source, copied, edit->start - copied);
+    if (next < lowered.size() && lowered[next] == edit) {
+      offsets.push_back(printed.size());
+      lowered_bytes += edit->text.size();
+      ++next;
+    }
+    printed += edit->text;
+    copied = edit->end;
+  }
+  if (next != lowered.size()) return std::nullopt;
+  printed.append(ir.source, copied);
+  return printed;
+}
+
+// Whether the fragments of `lowered` are read within the whole printed text
+// (rather than together on their own): when they make most of it, so that
+// printing takes that text's blocks.
+bool fragments_read_in_printed_text(uint64_t lowered_bytes, std::string_view printed) {
+  return lowered_bytes * 2 > printed.size() && !may_hold_css_modules_facts(printed);
+}
 
 // The fragment of each edit of `lowered` (some of `kept`, in order).
 // Lowering costs the same few thousand instructions however short the
@@ -767,27 +821,13 @@ LoweredFragments lower_fragments(const TransformIrV0& ir, std::span<const Edit* 
   std::vector<std::optional<TransformIrV0>> cuts(lowered.size());
   if (lowered.size() >= 2 &&
       (dialect == zavel_syntax::StyleDialect::Css || dialect == zavel_syntax::StyleDialect::Scss)) {
-    std::string printed;
     std::vector<uint64_t> offsets;
     uint64_t lowered_bytes = 0;
-    uint64_t copied = 0;
-    std::size_t next = 0;
-    for (const Edit* edit : kept) {
-      if (edit->start < copied || edit->end > ir.source.size()) break;
-      printed.append(ir.source, copied, edit->start - copied);
-      if (next < lowered.size() && lowered[next] == edit) {
-        offsets.push_back(printed.size());
-        lowered_bytes += edit->text.size();
-        ++next;
-      }
-      printed += edit->text;
-      copied = edit->end;
-    }
-    printed.append(ir.source, std::min<uint64_t>(copied, ir.source.size()));
-    if (next == lowered.size() && lowered_bytes * 2 > printed.size() &&
-        !may_hold_css_modules_facts(printed)) {
+    const std::optional<std::string> printed =
+        printed_text_of(ir, kept, lowered, offsets, lowered_bytes);
+    if (printed && fragments_read_in_printed_text(lowered_bytes, *printed)) {
       TransformIrV0 whole =
-          lowering::lower_transform_ir_from_source(printed, dialect, label + "all");
+          lowering::lower_transform_ir_from_source(*printed, dialect, label + "all");
       cuts = cut_fragments(whole, lowered, offsets);
       if (std::ranges::all_of(cuts, [](const auto& cut) { return cut.has_value(); })) {
         result.printed = std::move(whole);
@@ -814,6 +854,241 @@ LoweredFragments lower_fragments(const TransformIrV0& ir, std::span<const Edit* 
                                              lowered[i]->text, dialect, label + std::to_string(i)));
   }
   return result;
+}
+
+// Where the blocks of a source stand once edits replaced some of its spans
+// by texts whose blocks are known: a position outside every edited span
+// moves by what the edits before it added, and the first `{` or last `}`
+// that a block had inside an edited span becomes the first `{` or last `}`
+// of that edit's text, since the text around is unchanged.
+class EditedBlockMap {
+public:
+  EditedBlockMap(std::span<const Edit* const> kept, std::span<const uint64_t> offsets)
+      : kept_(kept), offsets_(offsets) {}
+
+  // The last edit starting at or before `at`; none before the first.
+  std::optional<std::size_t> edit_at_or_before(uint64_t at) const {
+    const auto after = std::upper_bound(kept_.begin(), kept_.end(), at,
+                                        [](uint64_t p, const Edit* e) { return p < e->start; });
+    if (after == kept_.begin()) return std::nullopt;
+    return static_cast<std::size_t>(after - kept_.begin() - 1);
+  }
+
+  bool inside(std::size_t k, uint64_t at) const {
+    return kept_[k]->start <= at && at < kept_[k]->end;
+  }
+
+  // Where `at`, outside every edited span, stands in the printed text.
+  uint64_t moved(uint64_t at) const {
+    const std::optional<std::size_t> k = edit_at_or_before(at);
+    if (!k) return at;
+    return at - kept_[*k]->end + offsets_[*k] + kept_[*k]->text.size();
+  }
+
+  // Where the brace at `at` of a block holding edited text stands: its own
+  // place moved, or, inside an edited span, the first `{` (`opening`) or the
+  // last `}` of that edit's text.
+  uint64_t brace(uint64_t at, bool opening) const {
+    const std::optional<std::size_t> k = edit_at_or_before(at);
+    if (!k || !inside(*k, at)) return moved(at);
+    const std::string& text = kept_[*k]->text;
+    return offsets_[*k] + (opening ? text.find('{') : text.rfind('}'));
+  }
+
+private:
+  std::span<const Edit* const> kept_;
+  std::span<const uint64_t> offsets_;
+};
+
+// The blocks of the printed text, as lowering it would give them, from the
+// blocks of `ir` (a source that reads cleanly) and of each edit's built
+// fragment; none when a block of the source does not tell where it goes, or,
+// with `inside_statement` set, when an edited span lies inside a statement.
+std::optional<std::vector<zavel_transform_cst::transform_ir::IrBlockSpanV0>>
+printed_block_spans(const TransformIrV0& ir, std::span<const Edit* const> kept,
+                    std::span<const uint64_t> offsets,
+                    std::span<const TransformIrV0* const> fragments, bool& inside_statement) {
+  using zavel_transform_cst::transform_ir::IrBlockSpanV0;
+  const std::vector<IrBlockSpanV0>& old_blocks = ir.block_spans;
+  // The root's block (the sheet node's is the same) runs from the first `{`
+  // of the text to its last `}`: the last of the blocks starting at 0.
+  const auto past_root =
+      std::ranges::upper_bound(old_blocks, uint64_t{0}, {}, &IrBlockSpanV0::start);
+  if (past_root == old_blocks.begin()) return std::nullopt;
+  const IrBlockSpanV0& old_root = *std::prev(past_root);
+  const EditedBlockMap map(kept, offsets);
+  std::vector<IrBlockSpanV0> blocks;
+  std::size_t fragment_blocks = 0;
+  for (const TransformIrV0* fragment : fragments) fragment_blocks += fragment->block_spans.size();
+  blocks.reserve(old_blocks.size() + fragment_blocks);
+  const auto single_braces = [](const IrBlockSpanV0& block) {
+    return block.open_end == block.open_start + 1 && block.close_end == block.close_start + 1;
+  };
+  const auto holding = [&](const IrBlockSpanV0& block) -> IrBlockSpanV0 {
+    const uint64_t open = map.brace(block.open_start, true);
+    const uint64_t close = map.brace(block.close_start, false);
+    return {map.moved(block.start), open, open + 1, close, close + 1};
+  };
+  // The blocks of the source and of the fragments, by start: a fragment's
+  // come where its edit's span was. `next` is the first edit starting after
+  // the block at hand, and `shift` what the edits before it added.
+  std::size_t next = 0;
+  uint64_t shift = 0;
+  const auto place_fragments_up_to = [&](uint64_t old_start) {
+    for (; next < kept.size() && kept[next]->start <= old_start; ++next) {
+      const uint64_t at = offsets[next];
+      for (const IrBlockSpanV0& block : fragments[next]->block_spans) {
+        blocks.push_back({block.start + at, block.open_start + at, block.open_end + at,
+                          block.close_start + at, block.close_end + at});
+      }
+      shift = at + kept[next]->text.size() - kept[next]->end;  // modulo 2^64, as it is added
+    }
+  };
+  for (const IrBlockSpanV0& block : old_blocks) {
+    if (!single_braces(block)) return std::nullopt;
+    place_fragments_up_to(block.start);
+    if (&block == &old_root) continue;
+    if (next > 0 && block.start < kept[next - 1]->end) {
+      // A block of the rule replaced goes with it; one that starts inside
+      // it and reaches past it is none the fragment could stand for.
+      if (block.close_end > kept[next - 1]->end) return std::nullopt;
+      continue;
+    }
+    // A block holding an edited span is a statement of the top level that
+    // lowering reads whole, not cut apart: `cut_fragments` takes none.
+    if (next < kept.size() && block.close_end > kept[next]->start) {
+      inside_statement = true;
+      return std::nullopt;
+    }
+    blocks.push_back({block.start + shift, block.open_start + shift, block.open_end + shift,
+                      block.close_start + shift, block.close_end + shift});
+  }
+  place_fragments_up_to(std::numeric_limits<uint64_t>::max());
+  // The root's block starts at 0, where an edit may start too; the others
+  // come in order.
+  IrBlockSpanV0 root = holding(old_root);
+  root.start = 0;
+  blocks.insert(std::ranges::lower_bound(blocks, root), root);
+  if (!std::ranges::is_sorted(blocks)) std::ranges::sort(blocks);
+  blocks.erase(std::unique(blocks.begin(), blocks.end()), blocks.end());
+  return blocks;
+}
+
+// The fragments of `lowered` (all of `kept`) from the pass's `built` ones
+// (one per edit of `edits`), placed in the printed text, with that text and
+// its blocks: what `lower_fragments` gives when it reads them within the
+// printed text. None when it would not read them so, or when the blocks of
+// the printed text cannot be told from those of `ir`: a source that did not
+// read cleanly, a byte order mark, an edited span right after a `{` (where
+// a block of the text around would start with it), a fragment without a
+// block of its own.
+std::optional<LoweredFragments>
+place_built_fragments(const TransformIrV0& ir, std::span<const Edit* const> kept,
+                      std::span<const Edit* const> lowered, std::span<const Edit> edits,
+                      std::vector<TransformIrV0>& built, zavel_syntax::StyleDialect dialect) {
+  using zavel_transform_cst::transform_ir::IrBlockSpanV0;
+  if (built.size() != edits.size() || lowered.size() < 2 || lowered.size() != kept.size() ||
+      (dialect != zavel_syntax::StyleDialect::Css && dialect != zavel_syntax::StyleDialect::Scss) ||
+      ir.language != zavel_syntax::dialect_name(dialect) || !ir.source_parses_cleanly ||
+      ir.parse_error_count != 0 || !ir.parse_error_spans.empty() ||
+      ir.source.starts_with("\xEF\xBB\xBF")) {
+    return std::nullopt;
+  }
+  std::vector<const TransformIrV0*> fragments;
+  fragments.reserve(lowered.size());
+  for (const Edit* edit : lowered) {
+    if (edit < edits.data() || edit >= edits.data() + edits.size()) return std::nullopt;
+    const TransformIrV0& fragment = built[static_cast<std::size_t>(edit - edits.data())];
+    if (fragment.source != edit->text || fragment.block_spans.empty() ||
+        fragment.block_spans.front().start != 0 || !edit->text.ends_with('}')) {
+      return std::nullopt;
+    }
+    fragments.push_back(&fragment);
+  }
+  std::vector<uint64_t> offsets;
+  uint64_t lowered_bytes = 0;
+  std::optional<std::string> printed = printed_text_of(ir, kept, lowered, offsets, lowered_bytes);
+  if (!printed) return std::nullopt;
+  std::optional<std::vector<IrBlockSpanV0>> blocks;
+  if (fragments_read_in_printed_text(lowered_bytes, *printed)) {
+    // Right after a "{", the list of statements of a block starts with
+    // the edited rule, and its block could be that rule's.
+    if (std::ranges::any_of(lowered, [&](const Edit* edit) {
+          return edit->start > 0 && ir.source[edit->start - 1] == '{';
+        })) {
+      return std::nullopt;
+    }
+    bool inside_statement = false;
+    blocks = printed_block_spans(ir, kept, offsets, fragments, inside_statement);
+    if (!blocks && !inside_statement) return std::nullopt;
+  }
+  if (!blocks) {
+    // Read together, one per line, as `lower_fragments` then reads them:
+    // the blocks of that text are theirs and the root's.
+    printed.reset();
+    offsets.clear();
+    uint64_t joined = 0;
+    blocks.emplace();
+    for (const TransformIrV0* fragment : fragments) {
+      offsets.push_back(joined);
+      for (const IrBlockSpanV0& block : fragment->block_spans) {
+        blocks->push_back({block.start + joined, block.open_start + joined, block.open_end + joined,
+                           block.close_start + joined, block.close_end + joined});
+      }
+      joined += fragment->source.size() + 1;
+    }
+    const uint64_t first_open = fragments.front()->block_spans.front().open_start;
+    const uint64_t last_close = joined - 2;  // the last text ends with its "}"
+    blocks->push_back({0, first_open, first_open + 1, last_close, last_close + 1});
+    std::ranges::sort(*blocks);
+    blocks->erase(std::unique(blocks->begin(), blocks->end()), blocks->end());
+  }
+  LoweredFragments result;
+  result.fragments.reserve(lowered.size());
+  // A spliced fragment's nodes name blocks of the printed text, as a cut of
+  // its lowering does. Its blocks stand there in order, and the fragments'
+  // in the order of the fragments, so one cursor finds them all.
+  std::size_t cursor = 0;
+  std::vector<zavel_transform_cst::transform_ir::IrBlockIndexV0> placed;
+  for (std::size_t i = 0; i < lowered.size(); ++i) {
+    TransformIrV0 fragment = std::move(built[static_cast<std::size_t>(lowered[i] - edits.data())]);
+    placed.clear();
+    for (const IrBlockSpanV0& local : fragment.block_spans) {
+      const uint64_t at = offsets[i];
+      const IrBlockSpanV0 block{local.start + at, local.open_start + at, local.open_end + at,
+                                local.close_start + at, local.close_end + at};
+      while (cursor < blocks->size() && (*blocks)[cursor] < block) ++cursor;
+      if (cursor == blocks->size() || (*blocks)[cursor] != block) return std::nullopt;
+      placed.push_back(static_cast<zavel_transform_cst::transform_ir::IrBlockIndexV0>(cursor));
+    }
+    for (IrNodeV0& node : fragment.nodes) {
+      if (node.block_index) node.block_index = placed[*node.block_index];
+    }
+    fragment.block_spans.clear();
+    result.fragments.push_back(std::move(fragment));
+  }
+  if (printed) {
+    result.printed = TransformIrV0{.block_spans = std::move(*blocks),
+                                   .source = std::move(*printed),
+                                   .language = std::string(zavel_syntax::dialect_name(dialect)),
+                                   .source_parses_cleanly = true};
+  }
+  return result;
+}
+
+// The fragments a request splices: the built ones where they can be placed,
+// else lowered.
+LoweredFragments inserted_fragments(const TransformIrV0& ir, std::span<const Edit* const> kept,
+                                    std::span<const Edit* const> lowered,
+                                    std::span<const Edit> edits, std::vector<TransformIrV0>& built,
+                                    zavel_syntax::StyleDialect dialect, std::string_view pass_id) {
+  if (!built.empty()) {
+    if (std::optional<LoweredFragments> placed =
+            place_built_fragments(ir, kept, lowered, edits, built, dialect)) {
+      return std::move(*placed);
+    }
+  }
+  return lower_fragments(ir, kept, lowered, dialect, pass_id);
 }
 
 }  // namespace
@@ -1028,11 +1303,15 @@ namespace {
 // Each edit's node takes the rules of its parsed text (or the text, when
 // it is not a clean list of rules) where its flag holds, else the text; an
 // empty text deletes the node. Edits overlapping an earlier one are left out.
+// `built`, when not empty, holds the fragment the caller built for each of
+// `requested`, which `edits` point into.
 IrHelperResult<uint64_t> insert_ir_roots_in_ir(TransformIrV0& ir, std::string_view pass_id,
                                                std::vector<std::pair<const Edit*, bool>> edits,
                                                zavel_syntax::StyleDialect dialect,
                                                OnPrintingFailure on_printing_failure,
-                                               std::optional<TransformIrV0>* previous = nullptr) {
+                                               std::optional<TransformIrV0>* previous = nullptr,
+                                               std::span<const Edit> requested = {},
+                                               std::vector<TransformIrV0> built = {}) {
   std::stable_sort(edits.begin(), edits.end(),
                    [](const auto& l, const auto& r) { return l.first->start < r.first->start; });
   std::vector<const Edit*> kept;
@@ -1060,7 +1339,8 @@ IrHelperResult<uint64_t> insert_ir_roots_in_ir(TransformIrV0& ir, std::string_vi
     fragment_of[i] = lowered.size();
     lowered.push_back(kept[i]);
   }
-  const LoweredFragments lowering = lower_fragments(ir, kept, lowered, dialect, pass_id);
+  const LoweredFragments lowering =
+      inserted_fragments(ir, kept, lowered, requested, built, dialect, pass_id);
   const std::vector<TransformIrV0>& fragments = lowering.fragments;
   std::vector<IrByteSpanV0> spans;
   for (IrNodeIdV0 anchor : anchors) spans.push_back(span_of(ir.nodes[anchor]));
@@ -1122,6 +1402,33 @@ IrHelperResult<uint64_t> replace_ir_nodes_with_inserted_ir_roots_in_ir(
     if (!edit.text.empty()) parsed.emplace_back(&edit, true);
   }
   return insert_ir_roots_in_ir(ir, pass_id, std::move(parsed), dialect, on_printing_failure);
+}
+
+IrHelperResult<uint64_t> replace_ir_nodes_with_inserted_ir_roots_in_ir(
+    TransformIrV0& ir, std::string_view pass_id, std::span<const Edit> edits,
+    std::vector<TransformIrV0> built, zavel_syntax::StyleDialect dialect,
+    OnPrintingFailure on_printing_failure) {
+  std::vector<std::pair<const Edit*, bool>> parsed;
+  for (const Edit& edit : edits) {
+    if (!edit.text.empty()) parsed.emplace_back(&edit, true);
+  }
+  if (built.size() != edits.size()) built.clear();
+  return insert_ir_roots_in_ir(ir, pass_id, std::move(parsed), dialect, on_printing_failure,
+                               nullptr, edits, std::move(built));
+}
+
+IrInsertedFragmentsV0 inserted_ir_fragments(const TransformIrV0& ir, std::string_view pass_id,
+                                            std::span<const Edit> edits,
+                                            std::vector<TransformIrV0> built,
+                                            zavel_syntax::StyleDialect dialect) {
+  // The edits with text, as the root insertion keeps them.
+  std::vector<const Edit*> with_text;
+  for (const Edit& edit : edits) {
+    if (!edit.text.empty()) with_text.push_back(&edit);
+  }
+  const std::vector<const Edit*> kept = non_overlapping_edits(std::move(with_text));
+  if (built.size() != edits.size()) built.clear();
+  return inserted_fragments(ir, kept, kept, edits, built, dialect, pass_id);
 }
 
 IrHelperResult<uint64_t> replace_ir_nodes_with_texts_or_inserted_ir_roots_in_ir(

@@ -164,6 +164,39 @@ IrHelperResult<uint64_t> replace_ir_nodes_with_inserted_ir_roots_in_ir(
     std::span<const TransformIrSourceReplacementV0> edits, zavel_syntax::StyleDialect dialect,
     OnPrintingFailure on_printing_failure = OnPrintingFailure::KeepCommit);
 
+/// As the overload above for edits whose texts the pass wrote itself and
+/// whose fragments it built as it wrote them: `built[i]`, when given, is
+/// what lowering `edits[i].text` within the printed text yields, with the
+/// blocks of that text of its own (`block_spans` in its coordinates, each
+/// node's `block_index` into them, only its statements' blocks: none of the
+/// sheet's). The request splices them and hands printing the printed text's
+/// blocks (the untouched blocks moved, the fragments' blocks placed) without
+/// parsing any text; where that cannot be told so, it lowers as the overload
+/// above does. Requires `built`, when not empty, to hold one fragment per
+/// edit.
+IrHelperResult<uint64_t> replace_ir_nodes_with_inserted_ir_roots_in_ir(
+    TransformIrV0& ir, std::string_view pass_id,
+    std::span<const TransformIrSourceReplacementV0> edits, std::vector<TransformIrV0> built,
+    zavel_syntax::StyleDialect dialect,
+    OnPrintingFailure on_printing_failure = OnPrintingFailure::KeepCommit);
+
+/// What a root insertion splices: the fragment of each edit with text, in
+/// the order of the edits kept, and, when they were read within the whole
+/// printed text, that text with its blocks (`language`, `source`,
+/// `block_spans`, `source_parses_cleanly`; lowering fills in the rest).
+struct IrInsertedFragmentsV0 {
+  std::vector<TransformIrV0> fragments{};
+  std::optional<TransformIrV0> printed{};
+};
+
+/// The fragments `replace_ir_nodes_with_inserted_ir_roots_in_ir` splices for
+/// `edits` on `ir`: from `built` as that overload takes them when `built` is
+/// not empty, else lowered. For tests that hold the two to one another.
+IrInsertedFragmentsV0 inserted_ir_fragments(const TransformIrV0& ir, std::string_view pass_id,
+                                            std::span<const TransformIrSourceReplacementV0> edits,
+                                            std::vector<TransformIrV0> built,
+                                            zavel_syntax::StyleDialect dialect);
+
 /// Each edit names a node (its kind on exactly its span), all in one
 /// transaction: an edit of `parsed` puts the top-level rules of its text in
 /// `dialect` in the node's place (or its text, as above), one of `replaced`
