@@ -191,6 +191,13 @@ TEST(CssModulesValuePass, KeepsWhatAUseStillNeeds) {
       {"@value s: .x;\na { b: s }", "\na { b: .x; }", 2},
       {"@value s: :x;\na { b: s }\n@media (w: s) {}",
        "@value s: :x;\na { b: s }\n@media (w: :x) {}", 1},
+      // An @value statement runs to its ";", braces and all: what looks
+      // like a block inside it is its text, and a use there stays.
+      {"@value gap: 4px;\n@value pad.m{a:1: gap g}a\n",
+       "@value gap: 4px;\n@value pad.m{a:1: gap g}a\n", 0},
+      {"@value gap: 4px;\n@value pad{a: gap}\n@media (w: gap) {}",
+       "@value gap: 4px;\n@value pad{a: gap}\n@media (w: gap) {}", 0},
+      {"@value gap: 4px;\n@value pad: {a: b};\nc{d: gap}", "\n@value pad: {a: b};\nc{d: 4px;}", 2},
   };
   check(cases);
 }

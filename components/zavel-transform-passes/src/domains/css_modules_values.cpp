@@ -449,14 +449,49 @@ bool begins_statement(const LexTokenList& tokens, std::size_t index) {
   return true;
 }
 
+// Where the parser reads an @value statement: from its at-keyword to the
+// first ";" or the end of the text, braces and all. A statement the
+// collectors leave out (a brace before its ";") is still one, so the
+// blocks and preludes inside it are its text: an edit there would add a
+// ";" that ends the statement early. In order, apart.
+class ValueStatementExtents {
+public:
+  explicit ValueStatementExtents(const LexTokenList& tokens) {
+    for (std::size_t at = 0; at < tokens.size(); ++at) {
+      if (tokens[at].kind != SyntaxKind::AtKeyword ||
+          !CssKeywordText(tokens[at].text).equals("@value") || !begins_statement(tokens, at)) {
+        continue;
+      }
+      std::size_t end = at + 1;
+      while (end < tokens.size() && tokens[end].kind != SyntaxKind::Semicolon &&
+             tokens[end].kind != SyntaxKind::SassOptionalSemicolon) {
+        ++end;
+      }
+      extents_.emplace_back(tokens[at].range.start,
+                            end < tokens.size() ? tokens[end].range.end : tokens.back().range.end);
+      at = end;
+    }
+  }
+
+  bool holds(uint64_t offset) const {
+    const auto after = std::upper_bound(
+        extents_.begin(), extents_.end(), offset,
+        [](uint64_t at, const std::pair<uint64_t, uint64_t>& extent) { return at < extent.first; });
+    return after != extents_.begin() && offset < std::prev(after)->second;
+  }
+
+private:
+  std::vector<std::pair<uint64_t, uint64_t>> extents_;
+};
+
 // The edits of the preludes that may use @value names.
-void plan_prelude_uses(const LexTokenList& tokens, ValueTexts& values, UsePlan& plan,
-                       StyleDialect dialect) {
+void plan_prelude_uses(const LexTokenList& tokens, const ValueStatementExtents& statements,
+                       ValueTexts& values, UsePlan& plan, StyleDialect dialect) {
   for (std::size_t at = 0; at < tokens.size(); ++at) {
     const LexToken keyword = tokens[at];
     if (keyword.kind != SyntaxKind::AtKeyword ||
         !at_rule_prelude_can_reference_css_modules_values(keyword.text) ||
-        !begins_statement(tokens, at)) {
+        !begins_statement(tokens, at) || statements.holds(keyword.range.start)) {
       continue;
     }
     std::size_t end = at + 1;
@@ -503,12 +538,14 @@ void plan_prelude_uses(const LexTokenList& tokens, ValueTexts& values, UsePlan& 
 // The edits of the simple declarations whose values use a name. The
 // blocks are read one at a time: a module of many rules keeps no copy of
 // all its declarations.
-void plan_declaration_uses(const LexTokenList& tokens, ValueTexts& values, UsePlan& plan) {
+void plan_declaration_uses(const LexTokenList& tokens, const ValueStatementExtents& statements,
+                           ValueTexts& values, UsePlan& plan) {
   std::string value;
   helpers::declarations::SimpleDeclarationBlockReader blocks(tokens);
   while (const auto block = blocks.next()) {
     for (const auto& declaration : block->declarations) {
       const std::size_t at_property = declaration.property;
+      if (statements.holds(tokens[at_property].range.start)) continue;
       const std::size_t first_token = plan.replaced_tokens.size();
       value.clear();
       for (std::size_t at = declaration.colon + 1;
@@ -904,8 +941,9 @@ RewriteResult resolve_static_css_modules_values_with_lexer(
   if (reading == TokenReading::Recovers) return {.text = std::string(source), .count = 0};
 
   UsePlan uses;
-  plan_prelude_uses(tokens, values, uses, dialect);
-  plan_declaration_uses(tokens, values, uses);
+  const ValueStatementExtents extents(tokens);
+  plan_prelude_uses(tokens, extents, values, uses, dialect);
+  plan_declaration_uses(tokens, extents, values, uses);
   const auto by_start = [](const UseEdit& a, const UseEdit& b) { return a.start < b.start; };
   if (!std::is_sorted(uses.edits.begin(), uses.edits.end(), by_start)) {
     std::stable_sort(uses.edits.begin(), uses.edits.end(), by_start);
