@@ -50,6 +50,13 @@ TEST(DesignTokenRouting, RewritesRoutedReferencesInDeclarations) {
        "a { --brand: var(--brand) }"},
       {"another custom property", "a { --x: 1px var(--brand) }", BRAND, "a { --x: 1px #0055ff; }"},
       {"any case of var", "a { color: VAR(--brand) }", BRAND, "a { color: #0055ff; }"},
+      // The url() node would find no place in the new text.
+      {"a fallback url the route drops", "a { background: var(--brand, url(x.png)) }", BRAND,
+       "a { background: var(--brand, url(x.png)) }"},
+      {"and the other declarations", "a { b: var(--brand, URL(x)); color: var(--brand) }", BRAND,
+       "a { b: var(--brand, URL(x)); color: #0055ff; }"},
+      {"a url the route keeps", "a { background: url(x.png) var(--brand, red) }", BRAND,
+       "a { background: url(x.png) #0055ff; }"},
       {"in a string", "a { content: 'VAR(--brand)' }", BRAND, "a { content: 'VAR(--brand)' }"},
       {"another function", "a { color: myvar(--brand) }", BRAND, "a { color: myvar(--brand) }"},
       {"a commented declaration", "a { color: var(--brand) /* c */ }", BRAND,

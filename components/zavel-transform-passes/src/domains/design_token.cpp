@@ -541,6 +541,27 @@ private:
   std::vector<PlannedDeclaration> plans_;
 };
 
+// Whether every url() of `value` still stands in `routed`. The IR keeps a
+// node for each url() of a declaration, and printing places that node in
+// the declaration's new text; a route that drops one (a fallback holding
+// it) would fail the commit, and with it every other route of the sheet.
+bool keeps_every_url(std::string_view value, std::string_view routed) {
+  using zavel_syntax::keyword::fold_ascii;
+  for (std::size_t open = value.find('('); open != std::string_view::npos;
+       open = value.find('(', open + 1)) {
+    if (open < 3 || fold_ascii(value[open - 3]) != 'u' || fold_ascii(value[open - 2]) != 'r' ||
+        fold_ascii(value[open - 1]) != 'l') {
+      continue;
+    }
+    const std::optional<std::size_t> close = functions::matching_function_call_end(value, open);
+    if (!close) return false;
+    if (routed.find(value.substr(open - 3, *close + 4 - open)) == std::string_view::npos) {
+      return false;
+    }
+  }
+  return true;
+}
+
 std::vector<TransformIrSourceReplacementV0>
 plan_declarations(const TransformIrV0& ir, StyleDialect dialect, const DesignTokenRoutes& routes) {
   const std::string_view source = ir.source;
@@ -558,7 +579,10 @@ plan_declarations(const TransformIrV0& ir, StyleDialect dialect, const DesignTok
     if (is_custom_property_name(view->property)) excluded = view->property;
     text.clear();
     text.append(view->property).append(": ");
-    if (!router.route(view->value, excluded, text)) return;
+    if (!router.route(view->value, excluded, text) ||
+        !keeps_every_url(view->value, std::string_view(text).substr(view->property.size() + 2))) {
+      return;
+    }
     if (view->important) text += "!important";
     text += ';';
     plan.edit = edits.size();
