@@ -150,16 +150,16 @@ IrTransactionResultV0<IrNodeIdV0> IrTransactionV0::copy_subtree(IrSubtreeCopyCon
   if (context.copies[source_id]) return *context.copies[source_id];
 
   const IrNodeV0& original = source.nodes[source_id];
-  std::string text;
-  if (auto override_text = context.overrides.find(source_id);
-      override_text != context.overrides.end()) {
-    text = override_text->second;
-  } else if (is_text_range(source.source, original.start, original.end)) {
-    text = source.source.substr(original.start, original.end - original.start);
-  } else {
+  IrByteSpanV0 text_span{original.start, original.end};
+  if (const auto override_span = std::ranges::lower_bound(
+          context.overrides, source_id, {}, &std::pair<IrNodeIdV0, IrByteSpanV0>::first);
+      override_span != context.overrides.end() && override_span->first == source_id) {
+    text_span = override_span->second;
+  } else if (!is_text_range(source.source, original.start, original.end)) {
     return tl::make_unexpected(transaction_error(IrTransactionErrorKindV0::InvalidSpan,
                                                  {source_id, original.start, original.end}));
   }
+  std::string text = source.source.substr(text_span.first, text_span.second - text_span.first);
 
   const uint64_t origin = push_synthesized_origin(context.anchor);
   const uint64_t anchor_start = working_.nodes[context.anchor].start;
@@ -278,15 +278,17 @@ IrTransactionV0::insert_ir_roots_before_each(std::span<const IrRootSpliceV0> spl
   }
 
   std::vector<std::vector<IrNodeIdV0>> new_roots(splices.size());
+  // One context for all splices, so that its lists are allocated once.
+  IrSubtreeCopyContextV0 context;
   for (std::size_t i = 0; i < splices.size(); ++i) {
     if (roots[i].empty()) continue;
     const TransformIrV0& other = *splices[i].fragment;
-    IrSubtreeCopyContextV0 context{.source = &other,
-                                   .copies =
-                                       std::vector<std::optional<IrNodeIdV0>>(other.nodes.size()),
-                                   .next_order_key = first_keys[i],
-                                   .anchor = splices[i].anchor};
-    context.created.reserve(counts[i]);
+    context.source = &other;
+    context.copies.assign(other.nodes.size(), std::nullopt);
+    context.next_order_key = first_keys[i];
+    context.anchor = splices[i].anchor;
+    context.created.clear();
+    context.overrides.clear();
     for (std::size_t r = 0; r < roots[i].size(); ++r) {
       const uint64_t start = r == 0 ? 0 : other.nodes[roots[i][r]].start;
       const uint64_t end =
@@ -295,8 +297,10 @@ IrTransactionV0::insert_ir_roots_before_each(std::span<const IrRootSpliceV0> spl
         return tl::make_unexpected(
             transaction_error(IrTransactionErrorKindV0::InvalidSpan, {roots[i][r], start, end}));
       }
-      context.overrides.emplace(roots[i][r], other.source.substr(start, end - start));
+      context.overrides.emplace_back(roots[i][r], IrByteSpanV0{start, end});
     }
+    // A root listed twice carries the text of its first place.
+    std::ranges::stable_sort(context.overrides, {}, &std::pair<IrNodeIdV0, IrByteSpanV0>::first);
     const std::optional<IrNodeIdV0> parent = working_.nodes[splices[i].anchor].parent;
     new_roots[i].reserve(roots[i].size());
     for (IrNodeIdV0 root : roots[i]) {
@@ -305,6 +309,12 @@ IrTransactionV0::insert_ir_roots_before_each(std::span<const IrRootSpliceV0> spl
       new_roots[i].push_back(*copy);
     }
     mutated_.insert(mutated_.end(), context.created.begin(), context.created.end());
+    if (!context.created.empty()) {
+      spliced_.push_back({.anchor = splices[i].anchor,
+                          .fragment = &other,
+                          .first_copy = context.created.front(),
+                          .count = context.created.size()});
+    }
     record_transform_ir_mutation();
   }
   link_roots_before_anchors(splices, new_roots);

@@ -49,7 +49,9 @@ template <class T> using IrTransactionResultV0 = tl::expected<T, IrTransactionEr
 /// `source` must outlive the context.
 struct IrSubtreeCopyContextV0 {
   const TransformIrV0* source = nullptr;
-  std::unordered_map<IrNodeIdV0, std::string> overrides{};  // copied text by source node id
+  // The copied text of some source nodes instead of their own: each node
+  // with the range of `source`'s text it carries, by ascending node id.
+  std::vector<std::pair<IrNodeIdV0, IrByteSpanV0>> overrides{};
   std::vector<std::optional<IrNodeIdV0>> copies{};  // by source node id: its copy, once made
   uint64_t next_order_key = 0;                      // the key of the next copy
   IrNodeIdV0 anchor = 0;                            // the copies print where it starts
@@ -61,6 +63,18 @@ struct IrSubtreeCopyContextV0 {
 struct IrRootSpliceV0 {
   IrNodeIdV0 anchor = 0;
   const TransformIrV0* fragment = nullptr;
+};
+
+/// Where a splice put its copies: the copies of the nodes of `fragment`,
+/// made in the order the splice walks them, are the nodes [`first_copy`,
+/// `first_copy` + `count`) of the working copy, spliced before `anchor`.
+/// `fragment` must outlive whoever reads the record.
+struct IrSplicedFragmentV0 {
+  IrNodeIdV0 anchor = 0;
+  const TransformIrV0* fragment = nullptr;
+  IrNodeIdV0 first_copy = 0;
+  uint64_t count = 0;
+  bool operator==(const IrSplicedFragmentV0&) const = default;
 };
 
 /// One edit of a transform IR, from opening to commit or drop.
@@ -157,6 +171,10 @@ public:
   IrTransactionResultV0<std::vector<std::vector<IrNodeIdV0>>>
   insert_ir_roots_before_each(std::span<const IrRootSpliceV0> splices);
 
+  /// Every splice `insert_ir_roots_before_each` made, in order; kept after a
+  /// commit, for the printing that follows it.
+  const std::vector<IrSplicedFragmentV0>& spliced() const { return spliced_; }
+
   /// Checks the working copy and, when every check passes, puts it in place
   /// of the edited IR with its counts refreshed and its `revision` one
   /// higher. A refusal leaves the edited IR as it was.
@@ -185,6 +203,7 @@ private:
   std::string label_;
   std::optional<IrTextIndexV0> label_index_;  // of `label_` in the working copy, once used
   std::vector<IrNodeIdV0> mutated_;
+  std::vector<IrSplicedFragmentV0> spliced_;
   TransformIrV0* base_;
   uint64_t window_start_ = 0;
   uint64_t window_end_ = 0;
