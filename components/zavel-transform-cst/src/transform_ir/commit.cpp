@@ -299,20 +299,23 @@ bool passes_every_check(const TransformIrV0& ir, const std::vector<IrNodeIdV0>& 
   if (!mutated.empty() && !ir.parse_error_spans.empty()) return false;
   const uint64_t count = ir.nodes.size();
   constexpr uint64_t KEY_ROOM_PER_NODE = 4;
-  std::vector<bool> keys_seen;
+  // Bytes rather than bits: a large IR's commit reads and sets one per node.
+  std::vector<uint8_t> keys_seen;
   // Every child names its parent; then each node is listed by its parent.
-  std::vector<bool> listed_by_parent(count);
+  std::vector<uint8_t> listed_by_parent(count);
   for (const IrNodeV0& node : ir.nodes) {
     if (node.parent && *node.parent >= count) return false;
     for (IrNodeIdV0 child : node_children(ir, node)) {
       if (child >= count || ir.nodes[child].parent != node.id) return false;
-      listed_by_parent[child] = true;
+      listed_by_parent[child] = 1;
     }
   }
   std::optional<uint64_t> previous_key;
   for (std::size_t at = 0; at < count; ++at) {
     const IrNodeV0& node = ir.nodes[at];
-    if (node.parent && (*node.parent == node.id || !listed_by_parent[node.id])) return false;
+    if (node.parent &&
+        (*node.parent == node.id || node.id >= count || listed_by_parent[node.id] == 0))
+      return false;
     if (node.deleted) continue;
     if (previous_key && node.order_key <= *previous_key && keys_seen.empty()) {
       // Out of order: the keys so far rise, so marking them is enough to
@@ -322,12 +325,12 @@ bool passes_every_check(const TransformIrV0& ir, const std::vector<IrNodeIdV0>& 
       }
       keys_seen.resize(count * KEY_ROOM_PER_NODE);
       for (std::size_t earlier = 0; earlier < at; ++earlier) {
-        if (!ir.nodes[earlier].deleted) keys_seen[ir.nodes[earlier].order_key] = true;
+        if (!ir.nodes[earlier].deleted) keys_seen[ir.nodes[earlier].order_key] = 1;
       }
     }
     if (!keys_seen.empty()) {
-      if (node.order_key >= keys_seen.size() || keys_seen[node.order_key]) return false;
-      keys_seen[node.order_key] = true;
+      if (node.order_key >= keys_seen.size() || keys_seen[node.order_key] != 0) return false;
+      keys_seen[node.order_key] = 1;
     }
     previous_key = node.order_key;
     if (node.origin >= ir.origins.size()) return false;

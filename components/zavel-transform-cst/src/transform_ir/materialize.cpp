@@ -600,17 +600,100 @@ bool is_clean_fragment(const TransformIrV0& fragment, std::string_view language)
   return is_white_space(text.substr(cursor));
 }
 
-/// The index of the first of `anchors` (disjoint, by ascending start) that
-/// ends after `offset`.
-std::size_t first_anchor_ending_after(std::span<const IrByteSpanV0> anchors, uint64_t offset) {
-  return static_cast<std::size_t>(
-      std::ranges::upper_bound(anchors, offset, {}, &IrByteSpanV0::second) - anchors.begin());
+/// What `lowering::block_indices_for_spans` gives the non-empty `span`,
+/// found by testing every block: the first block on its very extent, else,
+/// when a block starts inside it, the least (length, index) block inside
+/// it; and the least (body length, index) block whose body holds it.
+lowering::IrBlockIndicesV0 block_indices_by_testing_each(IrByteSpanV0 span,
+                                                         std::span<const IrBlockSpanV0> blocks) {
+  const auto [start, end] = span;
+  std::optional<std::size_t> exact;
+  std::optional<std::size_t> inside;
+  std::optional<std::size_t> holding;
+  bool starts_inside = false;
+  for (std::size_t b = 0; b < blocks.size(); ++b) {
+    const IrBlockSpanV0& block = blocks[b];
+    if (block.start == start && block.close_end == end && !exact) exact = b;
+    if (block.start >= start && block.start < end) starts_inside = true;
+    if (block.start >= start && block.close_end <= end &&
+        (!inside ||
+         block.close_end - block.start < blocks[*inside].close_end - blocks[*inside].start)) {
+      inside = b;
+    }
+    if (block.open_end <= start && end <= block.close_start &&
+        (!holding || block.close_start - block.open_end <
+                         blocks[*holding].close_start - blocks[*holding].open_end)) {
+      holding = b;
+    }
+  }
+  const auto index = [](std::optional<std::size_t> at) {
+    return at ? std::optional<IrBlockIndexV0>(static_cast<IrBlockIndexV0>(*at)) : std::nullopt;
+  };
+  return {.block = exact           ? index(exact)
+                   : starts_inside ? index(inside)
+                                   : std::nullopt,
+          .enclosing_block = index(holding)};
 }
 
-/// The index of the first of `anchors` that starts at or after `offset`.
-std::size_t first_anchor_from(std::span<const IrByteSpanV0> anchors, uint64_t offset) {
-  return static_cast<std::size_t>(
-      std::ranges::lower_bound(anchors, offset, {}, &IrByteSpanV0::first) - anchors.begin());
+/// Searches among disjoint anchors by ascending start, each search moving
+/// on from where the one before ended: nodes and blocks come by ascending
+/// start, so that most searches move a step or none.
+class AnchorSearch {
+public:
+  explicit AnchorSearch(std::span<const IrByteSpanV0> anchors) : anchors_(anchors) {}
+
+  /// The index of the first anchor that ends after `offset`.
+  std::size_t first_ending_after(uint64_t offset) {
+    return near(ending_hint_,
+                [offset](const IrByteSpanV0& anchor) { return anchor.second <= offset; });
+  }
+
+  /// The index of the first anchor that starts at or after `offset`.
+  std::size_t first_from(uint64_t offset) {
+    return near(starting_hint_,
+                [offset](const IrByteSpanV0& anchor) { return anchor.first < offset; });
+  }
+
+private:
+  // The first index whose anchor is not `before`, looked for a few steps
+  // around `hint`, else by bisection; `before` holds of a prefix.
+  template <class Before> std::size_t near(std::size_t& hint, Before before) {
+    constexpr int NEAR_STEPS = 4;
+    std::size_t at = hint;
+    for (int step = 0; step < NEAR_STEPS; ++step) {
+      if (at > 0 && !before(anchors_[at - 1])) {
+        --at;
+      } else if (at < anchors_.size() && before(anchors_[at])) {
+        ++at;
+      } else {
+        return hint = at;
+      }
+    }
+    return hint = static_cast<std::size_t>(std::ranges::partition_point(anchors_, before) -
+                                           anchors_.begin());
+  }
+
+  std::span<const IrByteSpanV0> anchors_;
+  std::size_t ending_hint_ = 0;
+  std::size_t starting_hint_ = 0;
+};
+
+/// Whether each node or one of its ancestors is deleted, as `hidden_nodes`
+/// tells, a byte each: the splice's checks read it of every node. A node
+/// listed after its parent (as lowering and splicing list them) is told
+/// from its parent's answer.
+std::vector<uint8_t> hidden_node_bytes(const TransformIrV0& ir) {
+  std::vector<uint8_t> hidden(ir.nodes.size(), 0);
+  for (std::size_t id = 0; id < ir.nodes.size(); ++id) {
+    const IrNodeV0& node = ir.nodes[id];
+    if (node.parent && *node.parent >= id) {
+      const std::vector<bool> walked = hidden_nodes(ir);
+      std::ranges::copy(walked, hidden.begin());
+      return hidden;
+    }
+    hidden[id] = node.deleted || (node.parent && hidden[*node.parent] != 0) ? 1 : 0;
+  }
+  return hidden;
 }
 
 /// The printed text and the rebased IR that printing `ir` gives, found
@@ -673,19 +756,19 @@ std::optional<std::string> materialize_clean_splices(TransformIrV0& ir,
              static_cast<int64_t>(anchors[k].second - anchors[k].first);
     shift_after[k] = shift;
   }
-  const auto moved = [&](uint64_t offset) {
-    const std::size_t after = static_cast<std::size_t>(
-        std::ranges::upper_bound(anchors, offset, {}, &IrByteSpanV0::second) - anchors.begin());
+  const auto moved_with = [&](AnchorSearch& search, uint64_t offset) {
+    const std::size_t after = search.first_ending_after(offset);
     return after == 0
                ? offset
                : static_cast<uint64_t>(static_cast<int64_t>(offset) + shift_after[after - 1]);
   };
+  AnchorSearch search(anchors);
 
   // The nodes before the copies: untouched but for the deleted anchors,
   // whose subtrees are hidden; no visible one inside an anchor, and one
   // around an anchor only as its ancestor, owning a block whose body holds
   // the anchor.
-  const std::vector<bool> hidden = hidden_nodes(ir);
+  const std::vector<uint8_t> hidden = hidden_node_bytes(ir);
   std::vector<uint32_t> anchors_below(first_copy, 0);
   for (const IrSplicedFragmentV0& splice : spliced) {
     std::optional<IrNodeIdV0> up = ir.nodes[splice.anchor].parent;
@@ -703,13 +786,13 @@ std::optional<std::string> materialize_clean_splices(TransformIrV0& ir,
         !is_text_range(source, node.start, node.end)) {
       return std::nullopt;
     }
-    const std::size_t lo = first_anchor_ending_after(anchors, node.start);
+    const std::size_t lo = search.first_ending_after(node.start);
     if (node.start == node.end) {
       if (lo < anchors.size() && anchors[lo].first <= node.start) return std::nullopt;
       if (anchors_below[id] != 0) return std::nullopt;
       continue;
     }
-    const std::size_t hi = first_anchor_from(anchors, node.end);
+    const std::size_t hi = search.first_from(node.end);
     const std::size_t around = hi > lo ? hi - lo : 0;
     if (around != anchors_below[id]) return std::nullopt;
     if (around == 0) continue;
@@ -817,8 +900,12 @@ std::optional<std::string> materialize_clean_splices(TransformIrV0& ir,
 
   // Hidden nodes lie, empty, where their anchor printed nothing: past its
   // fragment's text.
+  AnchorSearch end_search(anchors);
   for (IrNodeIdV0 id = 0; id < first_copy; ++id) {
-    if (!hidden[id]) final_spans[id] = {moved(ir.nodes[id].start), moved(ir.nodes[id].end)};
+    if (hidden[id] == 0) {
+      final_spans[id] = {moved_with(search, ir.nodes[id].start),
+                         moved_with(end_search, ir.nodes[id].end)};
+    }
   }
   std::vector<IrNodeIdV0> pending;
   for (std::size_t k = 0; k < spliced.size(); ++k) {
@@ -851,8 +938,9 @@ std::optional<std::string> materialize_clean_splices(TransformIrV0& ir,
     text_blocks = {.block_spans = {parsed->block_spans.begin(), parsed->block_spans.end()},
                    .parses_cleanly = parsed->parses_cleanly};
   } else {
+    const std::vector<bool> hidden_bits(hidden.begin(), hidden.end());
     const std::vector<lowering::IrKeptTextV0> kept =
-        kept_source_text(ir, final_spans, hidden, printed);
+        kept_source_text(ir, final_spans, hidden_bits, printed);
     text_blocks = lowering::blocks_of_edited_ir_text(
         ir.language, {ir.block_spans, ir.source_parses_cleanly}, source, printed, kept);
   }
@@ -880,16 +968,19 @@ std::optional<std::string> materialize_clean_splices(TransformIrV0& ir,
   std::vector<std::optional<IrBlockIndexV0>> kept_blocks(ir.block_spans.size());
   std::vector<std::optional<IrBlockIndexV0>> moved_blocks(ir.block_spans.size());
   std::vector<bool> meets_changed_block(spliced.size());
+  AnchorSearch open_search(anchors);
   for (std::size_t b = 0; b < ir.block_spans.size(); ++b) {
     const IrBlockSpanV0& block = ir.block_spans[b];
     if (block.start > block.close_end || block.close_end > source.size()) return std::nullopt;
-    const std::size_t lo = first_anchor_ending_after(anchors, block.start);
-    const std::size_t hi = first_anchor_from(anchors, block.close_end);
+    const std::size_t lo = search.first_ending_after(block.start);
+    const std::size_t hi = end_search.first_from(block.close_end);
     if (hi == lo + 1 && anchors[lo].first <= block.start && block.close_end <= anchors[lo].second) {
       continue;  // printed no more
     }
-    IrBlockSpanV0 printed_block{moved(block.start), moved(block.open_start), moved(block.open_end),
-                                moved(block.close_start), moved(block.close_end)};
+    IrBlockSpanV0 printed_block{
+        moved_with(search, block.start), moved_with(open_search, block.open_start),
+        moved_with(open_search, block.open_end), moved_with(end_search, block.close_start),
+        moved_with(end_search, block.close_end)};
     bool changed = false;
     bool placed = true;
     for (std::size_t k = lo; k < hi; ++k) {
@@ -937,7 +1028,7 @@ std::optional<std::string> materialize_clean_splices(TransformIrV0& ir,
   for (IrNodeIdV0 id = 0; id < first_copy; ++id) {
     const IrNodeV0& node = ir.nodes[id];
     // An empty span is placed in no block.
-    if (hidden[id] || node.start == node.end) continue;
+    if (hidden[id] != 0 || node.start == node.end) continue;
     if (!carry_old(node.block_index, kept_blocks, indices[id].block) ||
         !carry_old(node.enclosing_block_index, moved_blocks, indices[id].enclosing_block)) {
       searched.push_back(id);
@@ -1017,7 +1108,13 @@ std::optional<std::string> materialize_clean_splices(TransformIrV0& ir,
       chosen.block = exact ? exact : smallest;
     }
   }
-  if (!searched.empty()) {
+  // A few spans are tested against every block; the batched search sorts
+  // all blocks first, which costs more than that.
+  constexpr std::size_t DIRECT_SEARCH_TESTS = std::size_t{1} << 20;
+  if (searched.size() * blocks.size() <= DIRECT_SEARCH_TESTS) {
+    for (const IrNodeIdV0 id : searched)
+      indices[id] = block_indices_by_testing_each(final_spans[id], blocks);
+  } else {
     std::vector<IrByteSpanV0> spans;
     spans.reserve(searched.size());
     for (const IrNodeIdV0 id : searched) spans.push_back(final_spans[id]);
@@ -1035,7 +1132,7 @@ std::optional<std::string> materialize_clean_splices(TransformIrV0& ir,
     origins[at] = OriginalTextOriginV0{.start = node.start, .end = node.end};
     node.origin = at;
     node.dirty = false;
-    node.deleted = hidden[at];
+    node.deleted = hidden[at] != 0;
     node.replacement_index.reset();
     node.block_index = indices[at].block;
     node.enclosing_block_index = indices[at].enclosing_block;

@@ -6,8 +6,6 @@
 #include <cassert>
 #include <cstddef>
 #include <span>
-#include <unordered_map>
-#include <unordered_set>
 #include <utility>
 
 namespace zavel_transform_cst::transform_ir {
@@ -161,7 +159,8 @@ IrTransactionResultV0<IrNodeIdV0> IrTransactionV0::copy_subtree(IrSubtreeCopyCon
   }
   std::string text = source.source.substr(text_span.first, text_span.second - text_span.first);
 
-  const uint64_t origin = push_synthesized_origin(context.anchor);
+  if (!context.origin) context.origin = push_synthesized_origin(context.anchor);
+  const uint64_t origin = *context.origin;
   const uint64_t anchor_start = working_.nodes[context.anchor].start;
   const IrNodeIdV0 id = working_.nodes.size();
   working_.nodes.push_back(IrNodeV0{.parent = parent,
@@ -242,7 +241,8 @@ IrTransactionV0::insert_ir_roots_before_each(std::span<const IrRootSpliceV0> spl
   for (const uint64_t count : counts) copied += count;
   working_.nodes.reserve(working_.nodes.size() + copied);
   working_.child_ids.reserve(working_.child_ids.size() + copied);
-  working_.origins.reserve(working_.origins.size() + copied + splices.size());
+  // One origin for the copies of each splice, one for each anchor's mark.
+  working_.origins.reserve(working_.origins.size() + 2 * splices.size());
   working_.replacement_texts.reserve(working_.replacement_texts.size() + copied + splices.size());
   mutated_.reserve(mutated_.size() + copied + splices.size());
 
@@ -289,6 +289,7 @@ IrTransactionV0::insert_ir_roots_before_each(std::span<const IrRootSpliceV0> spl
     context.anchor = splices[i].anchor;
     context.created.clear();
     context.overrides.clear();
+    context.origin.reset();
     for (std::size_t r = 0; r < roots[i].size(); ++r) {
       const uint64_t start = r == 0 ? 0 : other.nodes[roots[i][r]].start;
       const uint64_t end =
@@ -324,43 +325,51 @@ IrTransactionV0::insert_ir_roots_before_each(std::span<const IrRootSpliceV0> spl
 void IrTransactionV0::link_roots_before_anchors(
     std::span<const IrRootSpliceV0> splices,
     const std::vector<std::vector<IrNodeIdV0>>& new_roots) {
-  // The copies of each anchor, and the lists (a parent's children, or the
-  // roots) that hold anchors; each list is built again once.
-  std::unordered_map<IrNodeIdV0, const std::vector<IrNodeIdV0>*> before;
+  // The splice of each anchor (its index + 1, by node id), and the lists (a
+  // parent's children, or the roots) that hold anchors; each list is built
+  // again once.
+  std::vector<uint32_t> splice_of(working_.nodes.size(), 0);
   std::vector<std::optional<IrNodeIdV0>> lists;
   for (std::size_t i = 0; i < splices.size(); ++i) {
     if (new_roots[i].empty()) continue;
-    before.emplace(splices[i].anchor, &new_roots[i]);
+    assert(splices.size() < UINT32_MAX && "more splices than an index holds");
+    // The first splice before an anchor is the one placed, as a map keeps
+    // the first entry of a key.
+    if (splice_of[splices[i].anchor] == 0)
+      splice_of[splices[i].anchor] = static_cast<uint32_t>(i + 1);
     lists.push_back(working_.nodes[splices[i].anchor].parent);
   }
   std::sort(lists.begin(), lists.end());
   lists.erase(std::unique(lists.begin(), lists.end()), lists.end());
+  std::vector<uint8_t> placed(splices.size(), 0);
+  std::vector<IrNodeIdV0> rebuilt;
   for (const std::optional<IrNodeIdV0> parent : lists) {
     const std::vector<IrNodeIdV0> old =
         parent ? std::vector<IrNodeIdV0>(node_children(working_, working_.nodes[*parent]).begin(),
                                          node_children(working_, working_.nodes[*parent]).end())
                : working_.roots;
-    std::vector<IrNodeIdV0> rebuilt;
+    rebuilt.clear();
     rebuilt.reserve(old.size());
-    std::unordered_set<IrNodeIdV0> placed;
     for (IrNodeIdV0 id : old) {
-      if (const auto copies = before.find(id); copies != before.end() && placed.insert(id).second) {
-        rebuilt.insert(rebuilt.end(), copies->second->begin(), copies->second->end());
+      if (id < splice_of.size() && splice_of[id] != 0 && placed[splice_of[id] - 1] == 0) {
+        const std::vector<IrNodeIdV0>& copies = new_roots[splice_of[id] - 1];
+        placed[splice_of[id] - 1] = 1;
+        rebuilt.insert(rebuilt.end(), copies.begin(), copies.end());
       }
       rebuilt.push_back(id);
     }
     // A copy whose anchor is not in the list goes at its end.
     for (std::size_t i = 0; i < splices.size(); ++i) {
       if (new_roots[i].empty() || working_.nodes[splices[i].anchor].parent != parent ||
-          placed.contains(splices[i].anchor)) {
+          (splice_of[splices[i].anchor] != 0 && placed[splice_of[splices[i].anchor] - 1] != 0)) {
         continue;
       }
       rebuilt.insert(rebuilt.end(), new_roots[i].begin(), new_roots[i].end());
     }
     if (parent) {
-      set_node_children(working_, *parent, std::move(rebuilt));
+      set_node_children(working_, *parent, rebuilt);
     } else {
-      working_.roots = std::move(rebuilt);
+      working_.roots = rebuilt;
     }
   }
 }

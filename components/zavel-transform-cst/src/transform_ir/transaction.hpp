@@ -17,7 +17,6 @@
 #include <optional>
 #include <span>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 namespace zavel_transform_cst::transform_ir {
@@ -56,6 +55,9 @@ struct IrSubtreeCopyContextV0 {
   uint64_t next_order_key = 0;                      // the key of the next copy
   IrNodeIdV0 anchor = 0;                            // the copies print where it starts
   std::vector<IrNodeIdV0> created{};                // ids of the copies, in creation order
+  // The synthesized origin the copies share (one producer, one anchor), once
+  // made: a copy then costs no origin of its own.
+  std::optional<uint64_t> origin{};
 };
 
 /// One fragment to splice before an anchor node. `fragment` must outlive
@@ -139,11 +141,11 @@ public:
 
   /// Copies node `source_id` of `context.source` and, in order of `start`
   /// then `order_key`, its children that are not deleted, as dirty nodes with
-  /// an empty span where the anchor starts and the copied text as
-  /// replacement. A node copied before in `context` is not copied again: its
-  /// copy's id is returned. `InvalidSpan` when a node's text is no valid
-  /// range of the source; copies made before the error stay. Requires
-  /// `source_id` to be a node of `context.source`.
+  /// an empty span where the anchor starts, the copied text as replacement
+  /// and the synthesized origin of `context`. A node copied before in `context` is not copied
+  /// again: its copy's id is returned. `InvalidSpan` when a node's text is no valid range of the
+  /// source; copies made before the error stay. Requires `source_id` to be a node of
+  /// `context.source`.
   IrTransactionResultV0<IrNodeIdV0> copy_ir_subtree_before_anchor(IrSubtreeCopyContextV0& context,
                                                                   IrNodeIdV0 source_id,
                                                                   std::optional<IrNodeIdV0> parent);
