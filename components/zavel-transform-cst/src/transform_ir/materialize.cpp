@@ -609,21 +609,27 @@ lowering::IrBlockIndicesV0 block_indices_by_testing_each(IrByteSpanV0 span,
   const auto [start, end] = span;
   std::optional<std::size_t> exact;
   std::optional<std::size_t> inside;
-  std::optional<std::size_t> holding;
-  bool starts_inside = false;
-  for (std::size_t b = 0; b < blocks.size(); ++b) {
-    const IrBlockSpanV0& block = blocks[b];
-    if (block.start == start && block.close_end == end && !exact) exact = b;
-    if (block.start >= start && block.start < end) starts_inside = true;
-    if (block.start >= start && block.close_end <= end &&
+  // The blocks start in order: those on or inside the span start in it.
+  const auto first = std::ranges::lower_bound(blocks, start, {}, &IrBlockSpanV0::start);
+  const bool starts_inside = first != blocks.end() && first->start < end;
+  for (auto block = first; block != blocks.end() && block->start < end; ++block) {
+    const auto b = static_cast<std::size_t>(block - blocks.begin());
+    if (block->start == start && block->close_end == end && !exact) exact = b;
+    if (block->close_end <= end &&
         (!inside ||
-         block.close_end - block.start < blocks[*inside].close_end - blocks[*inside].start)) {
+         block->close_end - block->start < blocks[*inside].close_end - blocks[*inside].start)) {
       inside = b;
     }
+  }
+  // A body holding the span opens before it.
+  std::optional<std::size_t> holding;
+  uint64_t holding_length = 0;
+  for (std::size_t b = 0; b < blocks.size() && blocks[b].start <= start; ++b) {
+    const IrBlockSpanV0& block = blocks[b];
     if (block.open_end <= start && end <= block.close_start &&
-        (!holding || block.close_start - block.open_end <
-                         blocks[*holding].close_start - blocks[*holding].open_end)) {
+        (!holding || block.close_start - block.open_end < holding_length)) {
       holding = b;
+      holding_length = block.close_start - block.open_end;
     }
   }
   const auto index = [](std::optional<std::size_t> at) {
