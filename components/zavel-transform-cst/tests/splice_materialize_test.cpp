@@ -1,6 +1,8 @@
-// Printing a splice of clean fragments carries the fragments' spans and
-// blocks instead of finding them; the IR must come out as printing it the
-// long way leaves it, whatever the shape of the sheet and of the fragments.
+// Splicing a fragment whose nodes are listed in the order they are copied
+// copies them in one pass, and printing a splice of clean fragments carries
+// the fragments' spans and blocks instead of finding them; the IR must come
+// out as the long way of both leaves it, whatever the shape of the sheet
+// and of the fragments.
 #include "zavel-transform-cst/src/transform_ir/lowering.hpp"
 #include "zavel-transform-cst/src/transform_ir/materialize.hpp"
 #include "zavel-transform-cst/src/transform_ir/transaction.hpp"
@@ -8,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,21 +31,40 @@ struct SpliceCase {
   std::vector<std::pair<std::string, std::string>> replaced;  // rule text, fragment text
 };
 
+/// `fragment` with its nodes listed backwards (their keys kept, so the
+/// document order stays): a copy must then walk it node by node.
+TransformIrV0 listed_backwards(const TransformIrV0& fragment) {
+  TransformIrV0 backwards = fragment;
+  const std::size_t count = fragment.nodes.size();
+  const auto moved = [count](IrNodeIdV0 id) { return count - 1 - id; };
+  for (const IrNodeV0& node : fragment.nodes) {
+    IrNodeV0& placed = backwards.nodes[moved(node.id)];
+    placed = node;
+    placed.id = moved(node.id);
+    if (node.parent) placed.parent = moved(*node.parent);
+  }
+  for (IrNodeIdV0& child : backwards.child_ids) child = moved(child);
+  for (IrNodeIdV0& root : backwards.roots) root = moved(root);
+  return backwards;
+}
+
 /// The IR after splicing each fragment before its rule, deleting the rule,
-/// committing and printing: with the splices handed to printing or not, and
-/// with the printed text parsed beforehand or not.
+/// committing and printing: the short ways, or the long ones (fragments
+/// listed out of copying order, no splices handed to printing), with the
+/// printed text parsed beforehand or not.
 struct Printed {
   TransformIrV0 ir;
   IrRenderResultV0<std::string> text;
 };
 
-Printed splice_and_print(const SpliceCase& test, bool carried, bool parsed_beforehand) {
+Printed splice_and_print(const SpliceCase& test, bool short_ways, bool parsed_beforehand) {
   TransformIrV0 ir = lower_transform_ir_from_source(test.sheet, test.dialect, "sheet");
   std::vector<TransformIrV0> fragments;
   fragments.reserve(test.replaced.size());
   std::vector<IrRootSpliceV0> splices;
   for (const auto& [rule, text] : test.replaced) {
-    fragments.push_back(lower_transform_ir_from_source(text, test.dialect, "fragment"));
+    const TransformIrV0 lowered = lower_transform_ir_from_source(text, test.dialect, "fragment");
+    fragments.push_back(short_ways ? lowered : listed_backwards(lowered));
     for (const IrNodeV0& node : ir.nodes) {
       if (node.kind == IrNodeKindV0::Rule &&
           std::string_view(ir.source).substr(node.start, node.end - node.start) == rule) {
@@ -68,8 +90,8 @@ Printed splice_and_print(const SpliceCase& test, bool carried, bool parsed_befor
                               .parses_cleanly = printed_whole.source_parses_cleanly};
   IrRenderResultV0<std::string> text = materialize_transform_ir_printed_source(
       ir, parsed_beforehand ? &parsed : nullptr,
-      carried ? std::span<const IrSplicedFragmentV0>(transaction.spliced())
-              : std::span<const IrSplicedFragmentV0>());
+      short_ways ? std::span<const IrSplicedFragmentV0>(transaction.spliced())
+                 : std::span<const IrSplicedFragmentV0>());
   return {std::move(ir), std::move(text)};
 }
 
@@ -90,41 +112,64 @@ std::string generated(std::string_view rule, int count) {
 
 std::vector<SpliceCase> splice_cases() {
   std::vector<SpliceCase> cases = {
-      {"flat rules", StyleDialect::Css, "a{x:y}\nb { c: d; }\n/* c */ e{f:g}\n",
+      {"flat rules",
+       StyleDialect::Css,
+       "a{x:y}\nb { c: d; }\n/* c */ e{f:g}\n",
        {{"a{x:y}", "a{x:y} a b{z:w}"}, {"e{f:g}", "\ne{f:g}\n\ne h{i:j; k:l}  "}}},
-      {"nested rules unwrapped", StyleDialect::Css,
+      {"nested rules unwrapped",
+       StyleDialect::Css,
        ".a { color: red; & .b { color: blue; &:hover { color: green; } } }\n"
        ".c { color: red; & .d { color: blue; } }\n",
        {{".a { color: red; & .b { color: blue; &:hover { color: green; } } }",
          ".a { color: red; } .a .b { color: blue; } .a .b:hover { color: green; }"},
         {".c { color: red; & .d { color: blue; } }", ".c { color: red; } .c .d { color: blue; }"}}},
-      {"fragments that nest", StyleDialect::Scss, "a { b { c: d } }\ne { f: g }\n",
+      {"fragments that nest",
+       StyleDialect::Scss,
+       "a { b { c: d } }\ne { f: g }\n",
        {{"a { b { c: d } }", " a { b { c: d; } x { y: z } } q { r { s: t } }"}}},
-      {"rules in at-rules", StyleDialect::Css,
+      {"rules in at-rules",
+       StyleDialect::Css,
        "@media (min-width: 1px) { .a { x: y; & .b { z: w } } }\n@supports (a: b) { .c { d: e } }\n",
        {{".a { x: y; & .b { z: w } }", ".a { x: y; } .a .b { z: w; }"},
         {".c { d: e }", ".c{d:e}\n@media print { .c { d: f } }"}}},
-      {"url values beside the splice", StyleDialect::Css,
+      {"url values beside the splice",
+       StyleDialect::Css,
        "a { b: url(x.png) } c { d: e } f { g: url(y.png) }",
        {{"c { d: e }", "c { d: url(z.png) } c h { i: j }"}}},
-      {"a value whose text comes earlier", StyleDialect::Css, "a { b: c }",
+      {"a value whose text comes earlier",
+       StyleDialect::Css,
+       "a { b: c }",
        {{"a { b: c }", "a { --x: x } a y { y: y }"}}},
-      {"a comment before a fragment's rule", StyleDialect::Css, "a{b:c} d{e:f}",
+      {"a comment before a fragment's rule",
+       StyleDialect::Css,
+       "a{b:c} d{e:f}",
        {{"a{b:c}", "/* k */ a{b:c}"}}},
-      {"declarations in a fragment", StyleDialect::Scss, "a { b { c: d } }",
+      {"declarations in a fragment",
+       StyleDialect::Scss,
+       "a { b { c: d } }",
        {{"b { c: d }", "c: d; e: f;"}}},
-      {"a fragment that does not parse", StyleDialect::Css, "a{b:c} d{e:f}",
+      {"a fragment that does not parse",
+       StyleDialect::Css,
+       "a{b:c} d{e:f}",
        {{"a{b:c}", "a{b:c} x{"}}},
-      {"a sheet that does not parse", StyleDialect::Css, "a{b:c} d{e:f} }} g{",
+      {"a sheet that does not parse",
+       StyleDialect::Css,
+       "a{b:c} d{e:f} }} g{",
        {{"a{b:c}", "a{b:c} x{y:z}"}}},
-      {"less rules", StyleDialect::Less, ".m { a: b; .n { c: d } }",
+      {"less rules",
+       StyleDialect::Less,
+       ".m { a: b; .n { c: d } }",
        {{".m { a: b; .n { c: d } }", ".m { a: b; } .m .n { c: d; }"}}},
-      {"indented rules", StyleDialect::Sass, "a\n  b: c\nd\n  e: f\n",
+      {"indented rules",
+       StyleDialect::Sass,
+       "a\n  b: c\nd\n  e: f\n",
        {{"a\n  b: c\n", "a\n  b: c\na x\n  y: z\n"}}},
   };
   // Many rules, every other one unwrapped.
-  SpliceCase many{"many generated rules", StyleDialect::Css,
-                  generated(".r# { color: red; & .b { color: blue; } }\n", 40), {}};
+  SpliceCase many{"many generated rules",
+                  StyleDialect::Css,
+                  generated(".r# { color: red; & .b { color: blue; } }\n", 40),
+                  {}};
   for (int i = 0; i < 40; i += 2) {
     const std::string n = std::to_string(i);
     many.replaced.emplace_back(".r" + n + " { color: red; & .b { color: blue; } }",
@@ -134,15 +179,44 @@ std::vector<SpliceCase> splice_cases() {
   return cases;
 }
 
-TEST(SpliceMaterialize, CarriedSplicesLeaveTheIrAsPrintingDoes) {
+TEST(SpliceMaterialize, ShortWaysLeaveTheIrAsTheLongWaysDo) {
   for (const SpliceCase& test : splice_cases()) {
     for (const bool parsed_beforehand : {false, true}) {
       SCOPED_TRACE(test.name + (parsed_beforehand ? ", parsed beforehand" : ""));
-      const Printed long_way = splice_and_print(test, false, parsed_beforehand);
-      const Printed carried = splice_and_print(test, true, parsed_beforehand);
-      EXPECT_EQ(carried.text, long_way.text);
-      EXPECT_EQ(carried.ir, long_way.ir);
+      const Printed long_ways = splice_and_print(test, false, parsed_beforehand);
+      const Printed short_ways = splice_and_print(test, true, parsed_beforehand);
+      EXPECT_EQ(short_ways.text, long_ways.text);
+      EXPECT_EQ(short_ways.ir, long_ways.ir);
     }
+  }
+}
+
+// A fragment copied in one pass gives the working copy a walk gives it.
+TEST(SpliceMaterialize, ACopyInOnePassIsTheWalksCopy) {
+  for (const SpliceCase& test : splice_cases()) {
+    SCOPED_TRACE(test.name);
+    const TransformIrV0 ir = lower_transform_ir_from_source(test.sheet, test.dialect, "sheet");
+    std::vector<TransformIrV0> in_order;
+    std::vector<TransformIrV0> backwards;
+    for (const auto& replaced : test.replaced) {
+      in_order.push_back(lower_transform_ir_from_source(replaced.second, test.dialect, "f"));
+      backwards.push_back(listed_backwards(in_order.back()));
+    }
+    std::vector<IrRootSpliceV0> one_pass;
+    std::vector<IrRootSpliceV0> walked;
+    for (std::size_t k = 0; k < in_order.size(); ++k) {
+      const IrNodeIdV0 anchor = ir.roots[std::min(k, ir.roots.size() - 1)];
+      one_pass.push_back({anchor, &in_order[k]});
+      walked.push_back({anchor, &backwards[k]});
+    }
+    TransformIrV0 first = ir;
+    TransformIrV0 second = ir;
+    IrTransactionV0 copied(first, "pass", 0, WHOLE_SOURCE);
+    IrTransactionV0 walking(second, "pass", 0, WHOLE_SOURCE);
+    EXPECT_EQ(copied.insert_ir_roots_before_each(one_pass),
+              walking.insert_ir_roots_before_each(walked));
+    EXPECT_EQ(copied.working(), walking.working());
+    EXPECT_EQ(copied.mutated(), walking.mutated());
   }
 }
 

@@ -208,6 +208,96 @@ IrTransactionResultV0<IrNodeIdV0> IrTransactionV0::copy_subtree(IrSubtreeCopyCon
   return id;
 }
 
+namespace {
+
+// Whether the nodes of `ir` are listed in the order a copy of `roots` walks
+// them (each node, then its children's subtrees in document order), with
+// none deleted: then a node's subtree is the run of ids from it, as long
+// as `sizes` (filled here, by id) says.
+bool lists_in_preorder(const TransformIrV0& ir, std::span<const IrNodeIdV0> roots,
+                       std::vector<uint64_t>& sizes) {
+  const std::size_t count = ir.nodes.size();
+  sizes.assign(count, 1);
+  for (std::size_t id = count; id-- > 0;) {
+    const IrNodeV0& node = ir.nodes[id];
+    if (node.deleted || node.id != id) return false;
+    const std::span<const IrNodeIdV0> children = node_children(ir, node);
+    uint64_t next = id + 1;
+    for (const IrNodeIdV0 child : children) {
+      if (child != next || child >= count) return false;
+      next += sizes[child];
+    }
+    sizes[id] = next - id;
+    if (!children.empty() && !is_in_document_order(ir, children)) return false;
+  }
+  uint64_t next = 0;
+  for (const IrNodeIdV0 root : roots) {
+    if (root != next) return false;
+    next += sizes[root];
+  }
+  return next == count;
+}
+
+}  // namespace
+
+IrTransactionResultV0<void> IrTransactionV0::copy_preorder_fragment(
+    IrSubtreeCopyContextV0& context, std::span<const IrNodeIdV0> roots,
+    std::optional<IrNodeIdV0> parent, std::vector<IrNodeIdV0>& copied_roots) {
+  const TransformIrV0& source = *context.source;
+  const IrNodeIdV0 first = working_.nodes.size();
+  const uint64_t anchor_start = working_.nodes[context.anchor].start;
+  // The nodes whose subtrees are being copied, innermost last: a node's
+  // child list is written once its subtree is, as the walk writes them.
+  std::vector<IrNodeIdV0>& open = child_stack_;
+  const std::size_t bottom = open.size();
+  const auto close_up_to = [&](IrNodeIdV0 next) {
+    while (open.size() > bottom && open.back() + subtree_sizes_[open.back()] <= next) {
+      const IrNodeIdV0 done = open.back();
+      open.pop_back();
+      const std::span<const IrNodeIdV0> children = node_children(source, source.nodes[done]);
+      if (children.empty()) continue;
+      assert(working_.child_ids.size() + children.size() <= UINT32_MAX &&
+             "more child ids than a list's start holds");
+      working_.nodes[first + done].child_list = {static_cast<uint32_t>(working_.child_ids.size()),
+                                                 static_cast<uint32_t>(children.size())};
+      for (const IrNodeIdV0 child : children) working_.child_ids.push_back(first + child);
+    }
+  };
+  std::size_t next_root = 0;
+  for (IrNodeIdV0 id = 0; id < source.nodes.size(); ++id) {
+    close_up_to(id);
+    const IrNodeV0& original = source.nodes[id];
+    IrByteSpanV0 text_span{original.start, original.end};
+    const bool is_root = next_root < roots.size() && roots[next_root] == id;
+    if (is_root) {
+      text_span = context.overrides[next_root].second;
+      ++next_root;
+    } else if (!is_text_range(source.source, original.start, original.end)) {
+      open.resize(bottom);
+      return tl::make_unexpected(transaction_error(IrTransactionErrorKindV0::InvalidSpan,
+                                                   {id, original.start, original.end}));
+    }
+    if (!context.origin) context.origin = push_synthesized_origin(context.anchor);
+    working_.nodes.push_back(
+        IrNodeV0{.parent = original.parent ? std::optional(first + *original.parent) : parent,
+                 .id = first + id,
+                 .start = anchor_start,
+                 .end = anchor_start,
+                 .origin = *context.origin,
+                 .order_key = context.next_order_key++,
+                 .dirty = true,
+                 .kind = original.kind});
+    set_node_replacement_text(
+        working_, first + id,
+        source.source.substr(text_span.first, text_span.second - text_span.first));
+    context.created.push_back(first + id);
+    if (is_root) copied_roots.push_back(first + id);
+    open.push_back(id);
+  }
+  close_up_to(source.nodes.size());
+  return {};
+}
+
 IrTransactionResultV0<std::vector<IrNodeIdV0>>
 IrTransactionV0::insert_ir_roots_before(IrNodeIdV0 anchor, const TransformIrV0& other) {
   const IrRootSpliceV0 splice{anchor, &other};
@@ -304,10 +394,16 @@ IrTransactionV0::insert_ir_roots_before_each(std::span<const IrRootSpliceV0> spl
     std::ranges::stable_sort(context.overrides, {}, &std::pair<IrNodeIdV0, IrByteSpanV0>::first);
     const std::optional<IrNodeIdV0> parent = working_.nodes[splices[i].anchor].parent;
     new_roots[i].reserve(roots[i].size());
-    for (IrNodeIdV0 root : roots[i]) {
-      auto copy = copy_ir_subtree_before_anchor(context, root, parent);
-      if (!copy) return tl::make_unexpected(std::move(copy.error()));
-      new_roots[i].push_back(*copy);
+    if (lists_in_preorder(other, roots[i], subtree_sizes_)) {
+      if (auto copied = copy_preorder_fragment(context, roots[i], parent, new_roots[i]); !copied) {
+        return tl::make_unexpected(std::move(copied.error()));
+      }
+    } else {
+      for (IrNodeIdV0 root : roots[i]) {
+        auto copy = copy_ir_subtree_before_anchor(context, root, parent);
+        if (!copy) return tl::make_unexpected(std::move(copy.error()));
+        new_roots[i].push_back(*copy);
+      }
     }
     mutated_.insert(mutated_.end(), context.created.begin(), context.created.end());
     if (!context.created.empty()) {

@@ -200,8 +200,18 @@ private:
                                                  IrNodeIdV0 source_id,
                                                  std::optional<IrNodeIdV0> parent);
 
+  // `copy_subtree` for fragments whose nodes are listed in the order the
+  // walk copies them (`lists_in_preorder`), in one pass over the node list;
+  // the copies, their texts and lists, and any error, are the walk's.
+  // `context.overrides` holds the texts of `roots`, in their order.
+  IrTransactionResultV0<void> copy_preorder_fragment(IrSubtreeCopyContextV0& context,
+                                                     std::span<const IrNodeIdV0> roots,
+                                                     std::optional<IrNodeIdV0> parent,
+                                                     std::vector<IrNodeIdV0>& copied_roots);
+
   TransformIrV0 working_;
   std::vector<IrNodeIdV0> child_stack_;
+  std::vector<uint64_t> subtree_sizes_;  // by node of the fragment being copied
   std::string label_;
   std::optional<IrTextIndexV0> label_index_;  // of `label_` in the working copy, once used
   std::vector<IrNodeIdV0> mutated_;
