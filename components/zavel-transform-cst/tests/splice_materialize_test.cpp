@@ -191,6 +191,31 @@ TEST(SpliceMaterialize, ShortWaysLeaveTheIrAsTheLongWaysDo) {
   }
 }
 
+// A copy its list names twice prints twice; the splice's records do not
+// say so, and must not be believed.
+TEST(SpliceMaterialize, ACopyListedTwicePrintsAsThePrintingOfItsListsDoes) {
+  const TransformIrV0 fragment =
+      lower_transform_ir_from_source("a{b:c} x{y:z}", StyleDialect::Css, "f");
+  std::vector<Printed> printed;
+  for (const bool carried : {false, true}) {
+    TransformIrV0 ir = lower_transform_ir_from_source("a{b:c} d{e:f}", StyleDialect::Css, "sheet");
+    IrTransactionV0 transaction(ir, "pass", 0, WHOLE_SOURCE);
+    const auto roots = transaction.insert_ir_roots_before(0, fragment);
+    ASSERT_TRUE(roots);
+    ASSERT_TRUE(transaction.delete_node(0));
+    std::vector<IrNodeIdV0>& listed = transaction.working().roots;
+    listed.insert(listed.begin(), roots->front());
+    ASSERT_TRUE(std::move(transaction).commit());
+    IrRenderResultV0<std::string> text = materialize_transform_ir_printed_source(
+        ir, nullptr,
+        carried ? std::span<const IrSplicedFragmentV0>(transaction.spliced())
+                : std::span<const IrSplicedFragmentV0>());
+    printed.push_back({std::move(ir), std::move(text)});
+  }
+  EXPECT_EQ(printed[1].text, printed[0].text);
+  EXPECT_EQ(printed[1].ir, printed[0].ir);
+}
+
 // A fragment copied in one pass gives the working copy a walk gives it.
 TEST(SpliceMaterialize, ACopyInOnePassIsTheWalksCopy) {
   for (const SpliceCase& test : splice_cases()) {

@@ -833,6 +833,48 @@ std::optional<std::string> materialize_clean_splices(TransformIrV0& ir,
     return true;
   };
   if (!prints_in_order(ir.roots, 0, source.size())) return std::nullopt;
+  // Each anchor's list holds it once, its copies' roots once each, right
+  // before it, and no other copy.
+  std::vector<uint32_t> splice_of(first_copy, 0);  // an anchor's splice + 1
+  std::vector<std::optional<IrNodeIdV0>> lists;
+  for (std::size_t k = 0; k < spliced.size(); ++k) {
+    splice_of[spliced[k].anchor] = static_cast<uint32_t>(k + 1);
+    lists.push_back(ir.nodes[spliced[k].anchor].parent);
+  }
+  std::ranges::sort(lists);
+  lists.erase(std::unique(lists.begin(), lists.end()), lists.end());
+  std::vector<uint8_t> listed(count - first_copy, 0);
+  std::vector<uint8_t> anchor_listed(spliced.size(), 0);
+  for (const std::optional<IrNodeIdV0> parent : lists) {
+    const std::span<const IrNodeIdV0> list =
+        parent ? node_children(ir, ir.nodes[*parent]) : std::span<const IrNodeIdV0>(ir.roots);
+    for (std::size_t at = 0; at < list.size(); ++at) {
+      const IrNodeIdV0 id = list[at];
+      if (id >= count) return std::nullopt;
+      if (id >= first_copy) {
+        if (listed[id - first_copy]++ != 0) return std::nullopt;
+        continue;
+      }
+      if (splice_of[id] == 0) continue;
+      const std::size_t k = splice_of[id] - 1;
+      const std::span<const IrNodeIdV0> roots = spliced[k].fragment->roots;
+      if (anchor_listed[k]++ != 0 || at < roots.size()) return std::nullopt;
+      for (std::size_t r = 0; r < roots.size(); ++r) {
+        if (list[at - roots.size() + r] != spliced[k].first_copy + roots[r]) return std::nullopt;
+      }
+    }
+  }
+  for (std::size_t k = 0; k < spliced.size(); ++k) {
+    if (anchor_listed[k] == 0) return std::nullopt;
+    const IrSplicedFragmentV0& splice = spliced[k];
+    std::size_t root = 0;
+    const std::span<const IrNodeIdV0> roots = splice.fragment->roots;
+    for (std::size_t j = 0; j < splice.count; ++j) {
+      const bool is_root = root < roots.size() && roots[root] == j;
+      if (is_root) ++root;
+      if (listed[splice.first_copy - first_copy + j] != (is_root ? 1 : 0)) return std::nullopt;
+    }
+  }
   for (IrNodeIdV0 id = 0; id < first_copy; ++id) {
     const IrNodeV0& node = ir.nodes[id];
     if (!hidden[id] && !prints_in_order(node_children(ir, node), node.start, node.end)) {
