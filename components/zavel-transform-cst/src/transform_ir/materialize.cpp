@@ -994,10 +994,24 @@ std::optional<std::string> materialize_clean_splices(TransformIrV0& ir,
   }
   const std::vector<IrBlockSpanV0>& blocks = text_blocks.block_spans;
   if (blocks.size() > UINT32_MAX) return std::nullopt;
+  // Where `block` stands among the printed blocks. The source's blocks come
+  // in order, and so do their places: a search starts a few blocks on from
+  // where the last one ended.
+  std::size_t last_found = 0;
   const auto index_of = [&](const IrBlockSpanV0& block) -> std::optional<IrBlockIndexV0> {
-    const auto at = std::ranges::lower_bound(blocks, block);
-    if (at == blocks.end() || *at != block) return std::nullopt;
-    return static_cast<IrBlockIndexV0>(at - blocks.begin());
+    constexpr std::size_t NEAR_BLOCKS = 8;
+    std::size_t at = last_found;
+    const std::size_t near = std::min(blocks.size(), at + NEAR_BLOCKS);
+    if (at < blocks.size() && (at == 0 || blocks[at - 1] < block)) {
+      while (at < near && blocks[at] < block) ++at;
+    }
+    if (at == near || (at > 0 && !(blocks[at - 1] < block)) ||
+        (at < blocks.size() && blocks[at] < block)) {
+      at = static_cast<std::size_t>(std::ranges::lower_bound(blocks, block) - blocks.begin());
+    }
+    if (at == blocks.size() || blocks[at] != block) return std::nullopt;
+    last_found = at;
+    return static_cast<IrBlockIndexV0>(at);
   };
 
   // Each node's blocks, as the search of the printed text's blocks gives
