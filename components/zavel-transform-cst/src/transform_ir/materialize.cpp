@@ -1170,10 +1170,11 @@ std::optional<std::string> materialize_clean_splices(TransformIrV0& ir,
       chosen.block = exact ? exact : smallest;
     }
   }
-  // A few spans are tested against every block; the batched search sorts
-  // all blocks first, which costs more than that.
-  constexpr std::size_t DIRECT_SEARCH_TESTS = std::size_t{1} << 20;
-  if (searched.size() * blocks.size() <= DIRECT_SEARCH_TESTS) {
+  // A few spans are tested against the blocks that can hold them: the
+  // batched search sorts every block first, which costs as much as a few
+  // dozen such tests.
+  constexpr std::size_t MOST_DIRECT_SEARCHES = 32;
+  if (searched.size() <= MOST_DIRECT_SEARCHES) {
     for (const IrNodeIdV0 id : searched)
       indices[id] = block_indices_by_testing_each(final_spans[id], blocks);
   } else {
