@@ -15,6 +15,8 @@
 // materialised. Besides crashes and sanitizer reports, a finding is any
 // break of:
 //   - a refused commit or a refused materialisation leaves the IR as it was;
+//   - materialising with the transaction's splices handed in gives the same
+//     text and IR as without;
 //   - after materialisation the printed text is the IR's source, no node is
 //     dirty, and, when the source and every text the edits brought in are
 //     well-formed UTF-8, every visible node's rendering is its span of that
@@ -37,6 +39,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <deque>
 #include <string>
 #include <string_view>
 
@@ -54,7 +57,8 @@ bool is_well_formed(std::string_view text) {
 /// Reads the edits from `input` and applies them to `transaction`; refused
 /// edits are skipped, as a transform would drop them. Returns whether every
 /// text the edits brought in is well-formed UTF-8.
-bool apply_edits(ir::IrTransactionV0& transaction, std::string_view input, StyleDialect dialect) {
+bool apply_edits(ir::IrTransactionV0& transaction, std::string_view input, StyleDialect dialect,
+                 std::deque<ir::TransformIrV0>& fragments) {
   bool well_formed = true;
   while (input.size() >= 3) {
     const auto operation = static_cast<uint8_t>(input[0]);
@@ -84,8 +88,8 @@ bool apply_edits(ir::IrTransactionV0& transaction, std::string_view input, Style
     }
     case 3:
       well_formed = well_formed && is_well_formed(text);
-      (void)transaction.insert_ir_roots_before(
-          id, ir::lowering::lower_transform_ir_from_source(text, dialect, "splice"));
+      fragments.push_back(ir::lowering::lower_transform_ir_from_source(text, dialect, "splice"));
+      (void)transaction.insert_ir_roots_before(id, fragments.back());
       break;
     }
   }
@@ -136,7 +140,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       ir::lowering::lower_transform_ir_from_source(source, dialect, "fuzz");
   const ir::TransformIrV0 lowered = transform_ir;
   ir::IrTransactionV0 transaction(transform_ir, "edit", 0, UINT64_MAX);
-  const bool edits_well_formed = apply_edits(transaction, edits, dialect);
+  std::deque<ir::TransformIrV0> fragments;  // the splices' records point into them
+  const bool edits_well_formed = apply_edits(transaction, edits, dialect, fragments);
   if (!std::move(transaction).commit()) {
     if (transform_ir != lowered) zavel_fuzz::fail(TARGET, "a refused commit changed the IR");
     return 0;
@@ -144,6 +149,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const ir::TransformIrV0 committed = transform_ir;
   const ir::IrRenderResultV0<std::string> printed =
       ir::materialize_transform_ir_printed_source(transform_ir);
+  ir::TransformIrV0 carried = committed;
+  const ir::IrRenderResultV0<std::string> carried_printed =
+      ir::materialize_transform_ir_printed_source(carried, nullptr, transaction.spliced());
+  if (carried_printed != printed || carried != transform_ir) {
+    zavel_fuzz::fail(TARGET, "the carried splices print otherwise than printing finds");
+  }
   if (!printed) {
     if (transform_ir != committed) {
       zavel_fuzz::fail(TARGET, "a refused materialisation changed the IR");

@@ -290,26 +290,48 @@ IrTransactionResultV0<void> check_parse_errors(const TransformIrV0& ir,
 /// memory each time): false also when some check might refuse, and then the
 /// checks are run one by one to find the first refusal. Stricter than they
 /// are where it is simpler: every visible declaration must have a rule,
-/// at-rule or selector above it, keys must rise with the ids, and mutated
-/// nodes near parse errors are left to the full check.
+/// at-rule or selector above it, keys must rise with the ids or lie below
+/// a few times the node count (so that a bit per key tells a repeat: a
+/// splice leaves its copies last with low keys), and mutated nodes near
+/// parse errors are left to the full check.
 bool passes_every_check(const TransformIrV0& ir, const std::vector<IrNodeIdV0>& mutated,
                         uint64_t window_start, uint64_t window_end) {
   if (!mutated.empty() && !ir.parse_error_spans.empty()) return false;
   const uint64_t count = ir.nodes.size();
+  constexpr uint64_t KEY_ROOM_PER_NODE = 4;
+  // Bytes rather than bits: a large IR's commit reads and sets one per node.
+  std::vector<uint8_t> keys_seen;
   // Every child names its parent; then each node is listed by its parent.
-  std::vector<bool> listed_by_parent(count);
+  std::vector<uint8_t> listed_by_parent(count);
   for (const IrNodeV0& node : ir.nodes) {
     if (node.parent && *node.parent >= count) return false;
     for (IrNodeIdV0 child : node_children(ir, node)) {
       if (child >= count || ir.nodes[child].parent != node.id) return false;
-      listed_by_parent[child] = true;
+      listed_by_parent[child] = 1;
     }
   }
   std::optional<uint64_t> previous_key;
-  for (const IrNodeV0& node : ir.nodes) {
-    if (node.parent && (*node.parent == node.id || !listed_by_parent[node.id])) return false;
+  for (std::size_t at = 0; at < count; ++at) {
+    const IrNodeV0& node = ir.nodes[at];
+    if (node.parent &&
+        (*node.parent == node.id || node.id >= count || listed_by_parent[node.id] == 0))
+      return false;
     if (node.deleted) continue;
-    if (previous_key && node.order_key <= *previous_key) return false;
+    if (previous_key && node.order_key <= *previous_key && keys_seen.empty()) {
+      // Out of order: the keys so far rise, so marking them is enough to
+      // tell a repeat from here on.
+      if (count > UINT64_MAX / KEY_ROOM_PER_NODE || *previous_key >= count * KEY_ROOM_PER_NODE) {
+        return false;
+      }
+      keys_seen.resize(count * KEY_ROOM_PER_NODE);
+      for (std::size_t earlier = 0; earlier < at; ++earlier) {
+        if (!ir.nodes[earlier].deleted) keys_seen[ir.nodes[earlier].order_key] = 1;
+      }
+    }
+    if (!keys_seen.empty()) {
+      if (node.order_key >= keys_seen.size() || keys_seen[node.order_key] != 0) return false;
+      keys_seen[node.order_key] = 1;
+    }
     previous_key = node.order_key;
     if (node.origin >= ir.origins.size()) return false;
     if (const auto* original = std::get_if<OriginalTextOriginV0>(&ir.origins[node.origin])) {

@@ -13,6 +13,7 @@
 
 #include "zavel-transform-cst/src/transform_ir.hpp"
 #include "zavel-transform-cst/src/transform_ir/commit.hpp"
+#include "zavel-transform-cst/src/transform_ir/transaction.hpp"
 
 #include <cstdint>
 #include <optional>
@@ -49,15 +50,25 @@ struct IrParsedTextV0 {
 /// `parsed`, when given, is a text its owner has parsed in `ir`'s language
 /// already, with the blocks of that parse: when the printed text is that
 /// text, its blocks are taken instead of parsing it again.
+///
+/// `spliced`, when given, lists the splices of the transaction just
+/// committed (`IrTransactionV0::spliced`). When they are all the edit did
+/// (each anchor deleted, nothing else touched) in a sheet that read cleanly,
+/// and each fragment read cleanly as rules or at-rules ending in their
+/// blocks, the printed text, spans and blocks are carried from the
+/// fragments instead of being found by printing and searching; the IR comes
+/// out equal to what that printing gives.
 IrRenderResultV0<std::string> materialize_transform_ir_printed_source_without_metadata_refresh(
-    TransformIrV0& ir, const IrParsedTextV0* parsed = nullptr);
+    TransformIrV0& ir, const IrParsedTextV0* parsed = nullptr,
+    std::span<const IrSplicedFragmentV0> spliced = {});
 
 /// As `materialize_transform_ir_printed_source_without_metadata_refresh`,
 /// and on success counts one materialisation in the calling thread's
 /// telemetry and refreshes the IR's counts. The entry transforms call after
 /// a commit.
 IrRenderResultV0<std::string>
-materialize_transform_ir_printed_source(TransformIrV0& ir, const IrParsedTextV0* parsed = nullptr);
+materialize_transform_ir_printed_source(TransformIrV0& ir, const IrParsedTextV0* parsed = nullptr,
+                                        std::span<const IrSplicedFragmentV0> spliced = {});
 
 /// A rewritten declaration value: the bytes [`old_start`, `old_end`) of the
 /// source printed as [`new_start`, `new_end`).

@@ -6,8 +6,6 @@
 #include <cassert>
 #include <cstddef>
 #include <span>
-#include <unordered_map>
-#include <unordered_set>
 #include <utility>
 
 namespace zavel_transform_cst::transform_ir {
@@ -150,18 +148,19 @@ IrTransactionResultV0<IrNodeIdV0> IrTransactionV0::copy_subtree(IrSubtreeCopyCon
   if (context.copies[source_id]) return *context.copies[source_id];
 
   const IrNodeV0& original = source.nodes[source_id];
-  std::string text;
-  if (auto override_text = context.overrides.find(source_id);
-      override_text != context.overrides.end()) {
-    text = override_text->second;
-  } else if (is_text_range(source.source, original.start, original.end)) {
-    text = source.source.substr(original.start, original.end - original.start);
-  } else {
+  IrByteSpanV0 text_span{original.start, original.end};
+  if (const auto override_span = std::ranges::lower_bound(
+          context.overrides, source_id, {}, &std::pair<IrNodeIdV0, IrByteSpanV0>::first);
+      override_span != context.overrides.end() && override_span->first == source_id) {
+    text_span = override_span->second;
+  } else if (!is_text_range(source.source, original.start, original.end)) {
     return tl::make_unexpected(transaction_error(IrTransactionErrorKindV0::InvalidSpan,
                                                  {source_id, original.start, original.end}));
   }
+  std::string text = source.source.substr(text_span.first, text_span.second - text_span.first);
 
-  const uint64_t origin = push_synthesized_origin(context.anchor);
+  if (!context.origin) context.origin = push_synthesized_origin(context.anchor);
+  const uint64_t origin = *context.origin;
   const uint64_t anchor_start = working_.nodes[context.anchor].start;
   const IrNodeIdV0 id = working_.nodes.size();
   working_.nodes.push_back(IrNodeV0{.parent = parent,
@@ -209,6 +208,96 @@ IrTransactionResultV0<IrNodeIdV0> IrTransactionV0::copy_subtree(IrSubtreeCopyCon
   return id;
 }
 
+namespace {
+
+// Whether the nodes of `ir` are listed in the order a copy of `roots` walks
+// them (each node, then its children's subtrees in document order), with
+// none deleted: then a node's subtree is the run of ids from it, as long
+// as `sizes` (filled here, by id) says.
+bool lists_in_preorder(const TransformIrV0& ir, std::span<const IrNodeIdV0> roots,
+                       std::vector<uint64_t>& sizes) {
+  const std::size_t count = ir.nodes.size();
+  sizes.assign(count, 1);
+  for (std::size_t id = count; id-- > 0;) {
+    const IrNodeV0& node = ir.nodes[id];
+    if (node.deleted || node.id != id) return false;
+    const std::span<const IrNodeIdV0> children = node_children(ir, node);
+    uint64_t next = id + 1;
+    for (const IrNodeIdV0 child : children) {
+      if (child != next || child >= count) return false;
+      next += sizes[child];
+    }
+    sizes[id] = next - id;
+    if (!children.empty() && !is_in_document_order(ir, children)) return false;
+  }
+  uint64_t next = 0;
+  for (const IrNodeIdV0 root : roots) {
+    if (root != next) return false;
+    next += sizes[root];
+  }
+  return next == count;
+}
+
+}  // namespace
+
+IrTransactionResultV0<void> IrTransactionV0::copy_preorder_fragment(
+    IrSubtreeCopyContextV0& context, std::span<const IrNodeIdV0> roots,
+    std::optional<IrNodeIdV0> parent, std::vector<IrNodeIdV0>& copied_roots) {
+  const TransformIrV0& source = *context.source;
+  const IrNodeIdV0 first = working_.nodes.size();
+  const uint64_t anchor_start = working_.nodes[context.anchor].start;
+  // The nodes whose subtrees are being copied, innermost last: a node's
+  // child list is written once its subtree is, as the walk writes them.
+  std::vector<IrNodeIdV0>& open = child_stack_;
+  const std::size_t bottom = open.size();
+  const auto close_up_to = [&](IrNodeIdV0 next) {
+    while (open.size() > bottom && open.back() + subtree_sizes_[open.back()] <= next) {
+      const IrNodeIdV0 done = open.back();
+      open.pop_back();
+      const std::span<const IrNodeIdV0> children = node_children(source, source.nodes[done]);
+      if (children.empty()) continue;
+      assert(working_.child_ids.size() + children.size() <= UINT32_MAX &&
+             "more child ids than a list's start holds");
+      working_.nodes[first + done].child_list = {static_cast<uint32_t>(working_.child_ids.size()),
+                                                 static_cast<uint32_t>(children.size())};
+      for (const IrNodeIdV0 child : children) working_.child_ids.push_back(first + child);
+    }
+  };
+  std::size_t next_root = 0;
+  for (IrNodeIdV0 id = 0; id < source.nodes.size(); ++id) {
+    close_up_to(id);
+    const IrNodeV0& original = source.nodes[id];
+    IrByteSpanV0 text_span{original.start, original.end};
+    const bool is_root = next_root < roots.size() && roots[next_root] == id;
+    if (is_root) {
+      text_span = context.overrides[next_root].second;
+      ++next_root;
+    } else if (!is_text_range(source.source, original.start, original.end)) {
+      open.resize(bottom);
+      return tl::make_unexpected(transaction_error(IrTransactionErrorKindV0::InvalidSpan,
+                                                   {id, original.start, original.end}));
+    }
+    if (!context.origin) context.origin = push_synthesized_origin(context.anchor);
+    working_.nodes.push_back(
+        IrNodeV0{.parent = original.parent ? std::optional(first + *original.parent) : parent,
+                 .id = first + id,
+                 .start = anchor_start,
+                 .end = anchor_start,
+                 .origin = *context.origin,
+                 .order_key = context.next_order_key++,
+                 .dirty = true,
+                 .kind = original.kind});
+    set_node_replacement_text(
+        working_, first + id,
+        source.source.substr(text_span.first, text_span.second - text_span.first));
+    context.created.push_back(first + id);
+    if (is_root) copied_roots.push_back(first + id);
+    open.push_back(id);
+  }
+  close_up_to(source.nodes.size());
+  return {};
+}
+
 IrTransactionResultV0<std::vector<IrNodeIdV0>>
 IrTransactionV0::insert_ir_roots_before(IrNodeIdV0 anchor, const TransformIrV0& other) {
   const IrRootSpliceV0 splice{anchor, &other};
@@ -242,7 +331,8 @@ IrTransactionV0::insert_ir_roots_before_each(std::span<const IrRootSpliceV0> spl
   for (const uint64_t count : counts) copied += count;
   working_.nodes.reserve(working_.nodes.size() + copied);
   working_.child_ids.reserve(working_.child_ids.size() + copied);
-  working_.origins.reserve(working_.origins.size() + copied + splices.size());
+  // One origin for the copies of each splice, one for each anchor's mark.
+  working_.origins.reserve(working_.origins.size() + 2 * splices.size());
   working_.replacement_texts.reserve(working_.replacement_texts.size() + copied + splices.size());
   mutated_.reserve(mutated_.size() + copied + splices.size());
 
@@ -278,15 +368,18 @@ IrTransactionV0::insert_ir_roots_before_each(std::span<const IrRootSpliceV0> spl
   }
 
   std::vector<std::vector<IrNodeIdV0>> new_roots(splices.size());
+  // One context for all splices, so that its lists are allocated once.
+  IrSubtreeCopyContextV0 context;
   for (std::size_t i = 0; i < splices.size(); ++i) {
     if (roots[i].empty()) continue;
     const TransformIrV0& other = *splices[i].fragment;
-    IrSubtreeCopyContextV0 context{.source = &other,
-                                   .copies =
-                                       std::vector<std::optional<IrNodeIdV0>>(other.nodes.size()),
-                                   .next_order_key = first_keys[i],
-                                   .anchor = splices[i].anchor};
-    context.created.reserve(counts[i]);
+    context.source = &other;
+    context.copies.assign(other.nodes.size(), std::nullopt);
+    context.next_order_key = first_keys[i];
+    context.anchor = splices[i].anchor;
+    context.created.clear();
+    context.overrides.clear();
+    context.origin.reset();
     for (std::size_t r = 0; r < roots[i].size(); ++r) {
       const uint64_t start = r == 0 ? 0 : other.nodes[roots[i][r]].start;
       const uint64_t end =
@@ -295,16 +388,30 @@ IrTransactionV0::insert_ir_roots_before_each(std::span<const IrRootSpliceV0> spl
         return tl::make_unexpected(
             transaction_error(IrTransactionErrorKindV0::InvalidSpan, {roots[i][r], start, end}));
       }
-      context.overrides.emplace(roots[i][r], other.source.substr(start, end - start));
+      context.overrides.emplace_back(roots[i][r], IrByteSpanV0{start, end});
     }
+    // A root listed twice carries the text of its first place.
+    std::ranges::stable_sort(context.overrides, {}, &std::pair<IrNodeIdV0, IrByteSpanV0>::first);
     const std::optional<IrNodeIdV0> parent = working_.nodes[splices[i].anchor].parent;
     new_roots[i].reserve(roots[i].size());
-    for (IrNodeIdV0 root : roots[i]) {
-      auto copy = copy_ir_subtree_before_anchor(context, root, parent);
-      if (!copy) return tl::make_unexpected(std::move(copy.error()));
-      new_roots[i].push_back(*copy);
+    if (lists_in_preorder(other, roots[i], subtree_sizes_)) {
+      if (auto copied = copy_preorder_fragment(context, roots[i], parent, new_roots[i]); !copied) {
+        return tl::make_unexpected(std::move(copied.error()));
+      }
+    } else {
+      for (IrNodeIdV0 root : roots[i]) {
+        auto copy = copy_ir_subtree_before_anchor(context, root, parent);
+        if (!copy) return tl::make_unexpected(std::move(copy.error()));
+        new_roots[i].push_back(*copy);
+      }
     }
     mutated_.insert(mutated_.end(), context.created.begin(), context.created.end());
+    if (!context.created.empty()) {
+      spliced_.push_back({.anchor = splices[i].anchor,
+                          .fragment = &other,
+                          .first_copy = context.created.front(),
+                          .count = context.created.size()});
+    }
     record_transform_ir_mutation();
   }
   link_roots_before_anchors(splices, new_roots);
@@ -314,43 +421,51 @@ IrTransactionV0::insert_ir_roots_before_each(std::span<const IrRootSpliceV0> spl
 void IrTransactionV0::link_roots_before_anchors(
     std::span<const IrRootSpliceV0> splices,
     const std::vector<std::vector<IrNodeIdV0>>& new_roots) {
-  // The copies of each anchor, and the lists (a parent's children, or the
-  // roots) that hold anchors; each list is built again once.
-  std::unordered_map<IrNodeIdV0, const std::vector<IrNodeIdV0>*> before;
+  // The splice of each anchor (its index + 1, by node id), and the lists (a
+  // parent's children, or the roots) that hold anchors; each list is built
+  // again once.
+  std::vector<uint32_t> splice_of(working_.nodes.size(), 0);
   std::vector<std::optional<IrNodeIdV0>> lists;
   for (std::size_t i = 0; i < splices.size(); ++i) {
     if (new_roots[i].empty()) continue;
-    before.emplace(splices[i].anchor, &new_roots[i]);
+    assert(splices.size() < UINT32_MAX && "more splices than an index holds");
+    // The first splice before an anchor is the one placed, as a map keeps
+    // the first entry of a key.
+    if (splice_of[splices[i].anchor] == 0)
+      splice_of[splices[i].anchor] = static_cast<uint32_t>(i + 1);
     lists.push_back(working_.nodes[splices[i].anchor].parent);
   }
   std::sort(lists.begin(), lists.end());
   lists.erase(std::unique(lists.begin(), lists.end()), lists.end());
+  std::vector<uint8_t> placed(splices.size(), 0);
+  std::vector<IrNodeIdV0> rebuilt;
   for (const std::optional<IrNodeIdV0> parent : lists) {
     const std::vector<IrNodeIdV0> old =
         parent ? std::vector<IrNodeIdV0>(node_children(working_, working_.nodes[*parent]).begin(),
                                          node_children(working_, working_.nodes[*parent]).end())
                : working_.roots;
-    std::vector<IrNodeIdV0> rebuilt;
+    rebuilt.clear();
     rebuilt.reserve(old.size());
-    std::unordered_set<IrNodeIdV0> placed;
     for (IrNodeIdV0 id : old) {
-      if (const auto copies = before.find(id); copies != before.end() && placed.insert(id).second) {
-        rebuilt.insert(rebuilt.end(), copies->second->begin(), copies->second->end());
+      if (id < splice_of.size() && splice_of[id] != 0 && placed[splice_of[id] - 1] == 0) {
+        const std::vector<IrNodeIdV0>& copies = new_roots[splice_of[id] - 1];
+        placed[splice_of[id] - 1] = 1;
+        rebuilt.insert(rebuilt.end(), copies.begin(), copies.end());
       }
       rebuilt.push_back(id);
     }
     // A copy whose anchor is not in the list goes at its end.
     for (std::size_t i = 0; i < splices.size(); ++i) {
       if (new_roots[i].empty() || working_.nodes[splices[i].anchor].parent != parent ||
-          placed.contains(splices[i].anchor)) {
+          (splice_of[splices[i].anchor] != 0 && placed[splice_of[splices[i].anchor] - 1] != 0)) {
         continue;
       }
       rebuilt.insert(rebuilt.end(), new_roots[i].begin(), new_roots[i].end());
     }
     if (parent) {
-      set_node_children(working_, *parent, std::move(rebuilt));
+      set_node_children(working_, *parent, rebuilt);
     } else {
-      working_.roots = std::move(rebuilt);
+      working_.roots = rebuilt;
     }
   }
 }

@@ -17,7 +17,6 @@
 #include <optional>
 #include <span>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 namespace zavel_transform_cst::transform_ir {
@@ -49,11 +48,16 @@ template <class T> using IrTransactionResultV0 = tl::expected<T, IrTransactionEr
 /// `source` must outlive the context.
 struct IrSubtreeCopyContextV0 {
   const TransformIrV0* source = nullptr;
-  std::unordered_map<IrNodeIdV0, std::string> overrides{};  // copied text by source node id
+  // The copied text of some source nodes instead of their own: each node
+  // with the range of `source`'s text it carries, by ascending node id.
+  std::vector<std::pair<IrNodeIdV0, IrByteSpanV0>> overrides{};
   std::vector<std::optional<IrNodeIdV0>> copies{};  // by source node id: its copy, once made
   uint64_t next_order_key = 0;                      // the key of the next copy
   IrNodeIdV0 anchor = 0;                            // the copies print where it starts
   std::vector<IrNodeIdV0> created{};                // ids of the copies, in creation order
+  // The synthesized origin the copies share (one producer, one anchor), once
+  // made: a copy then costs no origin of its own.
+  std::optional<uint64_t> origin{};
 };
 
 /// One fragment to splice before an anchor node. `fragment` must outlive
@@ -61,6 +65,18 @@ struct IrSubtreeCopyContextV0 {
 struct IrRootSpliceV0 {
   IrNodeIdV0 anchor = 0;
   const TransformIrV0* fragment = nullptr;
+};
+
+/// Where a splice put its copies: the copies of the nodes of `fragment`,
+/// made in the order the splice walks them, are the nodes [`first_copy`,
+/// `first_copy` + `count`) of the working copy, spliced before `anchor`.
+/// `fragment` must outlive whoever reads the record.
+struct IrSplicedFragmentV0 {
+  IrNodeIdV0 anchor = 0;
+  const TransformIrV0* fragment = nullptr;
+  IrNodeIdV0 first_copy = 0;
+  uint64_t count = 0;
+  bool operator==(const IrSplicedFragmentV0&) const = default;
 };
 
 /// One edit of a transform IR, from opening to commit or drop.
@@ -125,11 +141,11 @@ public:
 
   /// Copies node `source_id` of `context.source` and, in order of `start`
   /// then `order_key`, its children that are not deleted, as dirty nodes with
-  /// an empty span where the anchor starts and the copied text as
-  /// replacement. A node copied before in `context` is not copied again: its
-  /// copy's id is returned. `InvalidSpan` when a node's text is no valid
-  /// range of the source; copies made before the error stay. Requires
-  /// `source_id` to be a node of `context.source`.
+  /// an empty span where the anchor starts, the copied text as replacement
+  /// and the synthesized origin of `context`. A node copied before in `context` is not copied
+  /// again: its copy's id is returned. `InvalidSpan` when a node's text is no valid range of the
+  /// source; copies made before the error stay. Requires `source_id` to be a node of
+  /// `context.source`.
   IrTransactionResultV0<IrNodeIdV0> copy_ir_subtree_before_anchor(IrSubtreeCopyContextV0& context,
                                                                   IrNodeIdV0 source_id,
                                                                   std::optional<IrNodeIdV0> parent);
@@ -157,6 +173,10 @@ public:
   IrTransactionResultV0<std::vector<std::vector<IrNodeIdV0>>>
   insert_ir_roots_before_each(std::span<const IrRootSpliceV0> splices);
 
+  /// Every splice `insert_ir_roots_before_each` made, in order; kept after a
+  /// commit, for the printing that follows it.
+  const std::vector<IrSplicedFragmentV0>& spliced() const { return spliced_; }
+
   /// Checks the working copy and, when every check passes, puts it in place
   /// of the edited IR with its counts refreshed and its `revision` one
   /// higher. A refusal leaves the edited IR as it was.
@@ -180,11 +200,22 @@ private:
                                                  IrNodeIdV0 source_id,
                                                  std::optional<IrNodeIdV0> parent);
 
+  // `copy_subtree` for fragments whose nodes are listed in the order the
+  // walk copies them (`lists_in_preorder`), in one pass over the node list;
+  // the copies, their texts and lists, and any error, are the walk's.
+  // `context.overrides` holds the texts of `roots`, in their order.
+  IrTransactionResultV0<void> copy_preorder_fragment(IrSubtreeCopyContextV0& context,
+                                                     std::span<const IrNodeIdV0> roots,
+                                                     std::optional<IrNodeIdV0> parent,
+                                                     std::vector<IrNodeIdV0>& copied_roots);
+
   TransformIrV0 working_;
   std::vector<IrNodeIdV0> child_stack_;
+  std::vector<uint64_t> subtree_sizes_;  // by node of the fragment being copied
   std::string label_;
   std::optional<IrTextIndexV0> label_index_;  // of `label_` in the working copy, once used
   std::vector<IrNodeIdV0> mutated_;
+  std::vector<IrSplicedFragmentV0> spliced_;
   TransformIrV0* base_;
   uint64_t window_start_ = 0;
   uint64_t window_end_ = 0;

@@ -396,8 +396,8 @@ commit_and_record(TransformIrV0& ir, IrTransactionV0 transaction, uint64_t old_l
   if (auto committed = std::move(transaction).commit(); !committed) {
     return fail(TransactionFailure{committed.error()});
   }
-  const auto printed =
-      zavel_transform_cst::transform_ir::materialize_transform_ir_printed_source(ir, parsed);
+  const auto printed = zavel_transform_cst::transform_ir::materialize_transform_ir_printed_source(
+      ir, parsed, transaction.spliced());
   if (!printed) {
     if (on_printing_failure == OnPrintingFailure::RestoreIr) {
       ir = std::move(transaction).take_replaced_ir();
@@ -680,8 +680,34 @@ std::optional<TransformIrV0> cut_fragment(const TransformIrV0& whole, std::strin
       .source = std::string(text), .language = whole.language, .source_len = text.size()};
   cut.nodes.reserve(ids.size());
   cut.child_ids.reserve(ids.size());
+  // The blocks inside the text, as its own (not those of the whole's list
+  // of statements, which run past it).
+  using zavel_transform_cst::transform_ir::IrBlockIndexV0;
+  using zavel_transform_cst::transform_ir::IrBlockSpanV0;
+  const auto first_block =
+      std::ranges::lower_bound(whole.block_spans, offset, {}, &IrBlockSpanV0::start);
+  const auto first_index = static_cast<uint64_t>(first_block - whole.block_spans.begin());
+  std::vector<std::optional<IrBlockIndexV0>> local_blocks;
+  for (auto block = first_block;
+       block != whole.block_spans.end() && block->start < offset + text.size(); ++block) {
+    if (block->close_end > offset + text.size()) {
+      local_blocks.emplace_back();
+      continue;
+    }
+    local_blocks.emplace_back(static_cast<IrBlockIndexV0>(cut.block_spans.size()));
+    cut.block_spans.push_back({block->start - offset, block->open_start - offset,
+                               block->open_end - offset, block->close_start - offset,
+                               block->close_end - offset});
+  }
+  const auto own_block = [&](std::optional<IrBlockIndexV0> index) -> std::optional<IrBlockIndexV0> {
+    if (!index || *index < first_index || *index - first_index >= local_blocks.size()) {
+      return std::nullopt;
+    }
+    return local_blocks[*index - first_index];
+  };
   for (IrNodeIdV0 id : ids) {
     const IrNodeV0& node = whole.nodes[id];
+    if (node.block_index && !own_block(node.block_index)) return std::nullopt;
     const std::span<const IrNodeIdV0> children = node_children(whole, node);
     const zavel_transform_cst::transform_ir::IrChildListV0 child_list{
         static_cast<uint32_t>(cut.child_ids.size()), static_cast<uint32_t>(children.size())};
@@ -693,10 +719,12 @@ std::optional<TransformIrV0> cut_fragment(const TransformIrV0& whole, std::strin
          .start = node.start - offset,
          .end = node.end - offset,
          .order_key = cut.nodes.size(),
-         .block_index = node.block_index,  // only whether it owns one is read
+         .block_index = own_block(node.block_index),
+         .enclosing_block_index = own_block(node.enclosing_block_index),
          .deleted = node.deleted,
          .kind = node.kind});
   }
+  cut.source_parses_cleanly = whole.source_parses_cleanly;
   for (IrNodeIdV0 root : roots) cut.roots.push_back(new_ids[root]);
   return cut;
 }
