@@ -1002,6 +1002,40 @@ printed_block_spans(const TransformIrV0& ir, std::span<const Edit* const> kept,
   return blocks;
 }
 
+// Gives each node of `fragment` (in document order, its blocks by start,
+// nested or apart) the innermost of its blocks whose body holds the node,
+// as lowering does: of blocks with one body (a group's and the list of
+// rules in it), the one that starts first. `open` is scratch: the blocks
+// whose bodies began before the node, innermost last.
+void assign_enclosing_blocks(TransformIrV0& fragment, std::vector<std::size_t>& open) {
+  const std::span<const zavel_transform_cst::transform_ir::IrBlockSpanV0> blocks =
+      fragment.block_spans;
+  open.clear();
+  std::size_t next = 0;
+  for (IrNodeV0& node : fragment.nodes) {
+    // A body that ended before the node starts holds no later node either.
+    while (!open.empty() && blocks[open.back()].close_start <= node.start) open.pop_back();
+    while (next < blocks.size() && blocks[next].open_end <= node.start) {
+      while (!open.empty() && blocks[open.back()].close_start <= blocks[next].open_end) {
+        open.pop_back();
+      }
+      open.push_back(next++);
+    }
+    node.enclosing_block_index.reset();
+    const auto same_body = [&](std::size_t a, std::size_t b) {
+      return blocks[a].open_end == blocks[b].open_end &&
+             blocks[a].close_start == blocks[b].close_start;
+    };
+    for (auto at = open.rbegin(); at != open.rend(); ++at) {
+      if (node.end > blocks[*at].close_start) continue;
+      while (std::next(at) != open.rend() && same_body(*std::next(at), *at)) ++at;
+      node.enclosing_block_index =
+          static_cast<zavel_transform_cst::transform_ir::IrBlockIndexV0>(*at);
+      break;
+    }
+  }
+}
+
 // The fragments of `lowered` (all of `kept`) from the pass's `built` ones
 // (one per edit of `edits`), placed in the printed text, with that text and
 // its blocks: what `lower_fragments` gives when it reads them within the
@@ -1073,26 +1107,22 @@ place_built_fragments(const TransformIrV0& ir, std::span<const Edit* const> kept
   }
   LoweredFragments result;
   result.fragments.reserve(lowered.size());
-  // A spliced fragment's nodes name blocks of the printed text, as a cut of
-  // its lowering does. Its blocks stand there in order, and the fragments'
-  // in the order of the fragments, so one cursor finds them all.
+  // A fragment keeps its own blocks, as a cut of the lowering does: each
+  // stands in the printed text, and the fragments' in the order of the
+  // fragments, so one cursor finds them all.
   std::size_t cursor = 0;
-  std::vector<zavel_transform_cst::transform_ir::IrBlockIndexV0> placed;
+  std::vector<std::size_t> open;
   for (std::size_t i = 0; i < lowered.size(); ++i) {
     TransformIrV0 fragment = std::move(built[static_cast<std::size_t>(lowered[i] - edits.data())]);
-    placed.clear();
     for (const IrBlockSpanV0& local : fragment.block_spans) {
       const uint64_t at = offsets[i];
       const IrBlockSpanV0 block{local.start + at, local.open_start + at, local.open_end + at,
                                 local.close_start + at, local.close_end + at};
       while (cursor < blocks->size() && (*blocks)[cursor] < block) ++cursor;
       if (cursor == blocks->size() || (*blocks)[cursor] != block) return std::nullopt;
-      placed.push_back(static_cast<zavel_transform_cst::transform_ir::IrBlockIndexV0>(cursor));
     }
-    for (IrNodeV0& node : fragment.nodes) {
-      if (node.block_index) node.block_index = placed[*node.block_index];
-    }
-    fragment.block_spans.clear();
+    assign_enclosing_blocks(fragment, open);
+    fragment.source_parses_cleanly = true;
     result.fragments.push_back(std::move(fragment));
   }
   if (printed) {
