@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <array>
+#include <deque>
 #include <span>
 
 namespace zavel_transform_passes::domains::nesting {
@@ -40,6 +41,24 @@ constexpr bool is_white_space_byte(char byte) {
   return byte == ' ' || byte == '\t' || byte == '\n' || byte == '\r' || byte == '\f';
 }
 
+// `trim_white_space`, deciding ASCII ends without a call: only a non-ASCII
+// byte left at an end needs decoding.
+std::string_view trim(std::string_view text) {
+  const auto ascii_white_space = [](char byte) {
+    return byte == ' ' || (byte >= '\t' && byte <= '\r');
+  };
+  std::size_t start = 0;
+  std::size_t end = text.size();
+  while (start < end && ascii_white_space(text[start])) ++start;
+  while (end > start && ascii_white_space(text[end - 1])) --end;
+  text = text.substr(start, end - start);
+  if (!text.empty() && (static_cast<unsigned char>(text.front()) >= 0x80 ||
+                        static_cast<unsigned char>(text.back()) >= 0x80)) {
+    return trim_white_space(text);
+  }
+  return text;
+}
+
 // Whether `byte` may continue a CSS name.
 bool continues_name(char byte) {
   return zavel_syntax::keyword::is_ascii_letter(byte) || (byte >= '0' && byte <= '9') ||
@@ -69,7 +88,7 @@ template <class Visit> void scan_outside_strings(std::string_view text, Visit vi
 // Whether a combinator (white space, ">", "+" or "~") joins two compounds of
 // `selector` outside parentheses and brackets.
 bool holds_combinator(std::string_view selector) {
-  const std::string_view trimmed = trim_white_space(selector);
+  const std::string_view trimmed = trim(selector);
   bool found = false;
   scan_outside_strings(trimmed, [&](std::size_t, char byte, std::size_t depth) {
     found = found || (depth == 0 &&
@@ -81,64 +100,105 @@ bool holds_combinator(std::string_view selector) {
 // Whether `selector` begins with a type selector or "*", which must begin a
 // compound wherever it is put.
 bool begins_with_type_selector(std::string_view selector) {
-  const std::string_view trimmed = trim_white_space(selector);
+  const std::string_view trimmed = trim(selector);
   if (trimmed.empty()) return false;
   const char first = trimmed.front();
   return first == '*' || first == '|' || (continues_name(first) && !(first >= '0' && first <= '9'));
 }
 
-// The offsets of the "&" of `selector` outside strings and escapes.
-std::vector<std::size_t> nesting_selector_offsets(std::string_view selector) {
-  std::vector<std::size_t> offsets;
+// Calls `visit(offset)` for each "&" of `selector` outside strings and
+// escapes.
+template <class Visit> void for_each_nesting_selector(std::string_view selector, Visit visit) {
   scan_outside_strings(selector, [&](std::size_t at, char byte, std::size_t) {
-    if (byte == '&') offsets.push_back(at);
+    if (byte == '&') visit(at);
   });
-  return offsets;
+}
+
+bool holds_nesting_selector(std::string_view selector) {
+  bool found = false;
+  for_each_nesting_selector(selector, [&](std::size_t) { found = true; });
+  return found;
 }
 
 // `parse_nest_at_rule_selector` as a view into `prelude`.
 std::optional<std::string_view> nest_at_rule_selector(std::string_view prelude) {
-  const std::string_view text = trim_white_space(prelude);
+  const std::string_view text = trim(prelude);
   if (text.size() <= 5 || !CssKeywordText(text.substr(0, 5)).equals("@nest") ||
       !is_white_space_byte(text[5])) {
     return std::nullopt;
   }
-  const std::string_view selector = trim_white_space(text.substr(5));
-  if (nesting_selector_offsets(selector).empty() ||
-      !helpers::selectors::split_css_selector_list(selector)) {
+  const std::string_view selector = trim(text.substr(5));
+  if (!holds_nesting_selector(selector) || !helpers::selectors::split_css_selector_list(selector)) {
     return std::nullopt;
   }
   return selector;
 }
 
-// `nested` against one parent; none when the text could not mean what the
-// nesting meant.
-std::optional<std::string> expand_one(std::string_view parent, std::string_view nested) {
-  const std::vector<std::size_t> amps = nesting_selector_offsets(nested);
-  if (amps.empty()) return std::string(parent) + " " + std::string(nested);
-  for (const std::size_t at : amps) {
-    if (at + 1 < nested.size() && continues_name(nested[at + 1])) return std::nullopt;
+// Appends `nested` written against one parent to `out`; false, with part
+// of it appended, when the text could not mean what the nesting meant.
+bool append_expanded(std::string_view parent, std::string_view nested, std::string& out) {
+  std::size_t amps = 0;
+  std::size_t first = 0;
+  bool merges_into_name = false;
+  for_each_nesting_selector(nested, [&](std::size_t at) {
+    if (amps++ == 0) first = at;
+    merges_into_name =
+        merges_into_name || (at + 1 < nested.size() && continues_name(nested[at + 1]));
+  });
+  if (amps == 0) {
+    out += parent;
+    out += ' ';
+    out += nested;
+    return true;
   }
-  if (holds_combinator(parent) && (amps.size() != 1 || amps.front() != 0)) return std::nullopt;
+  if (merges_into_name || (holds_combinator(parent) && (amps != 1 || first != 0))) return false;
   if (begins_with_type_selector(parent)) {
-    for (const std::size_t at : amps) {
-      if (at == 0) continue;
+    bool inside_compound = false;
+    for_each_nesting_selector(nested, [&](std::size_t at) {
+      if (at == 0) return;
       const char before = nested[at - 1];
-      if (!is_white_space_byte(before) && before != '>' && before != '+' && before != '~' &&
-          before != '(' && before != ',') {
-        return std::nullopt;
+      inside_compound =
+          inside_compound || (!is_white_space_byte(before) && before != '>' && before != '+' &&
+                              before != '~' && before != '(' && before != ',');
+    });
+    if (inside_compound) return false;
+  }
+  std::size_t copied = 0;
+  for_each_nesting_selector(nested, [&](std::size_t at) {
+    out.append(nested.substr(copied, at - copied));
+    out += parent;
+    copied = at + 1;
+  });
+  out.append(nested.substr(copied));
+  return true;
+}
+
+// The split lists of one expansion, kept to be reused.
+struct ExpansionScratch {
+  std::vector<std::string_view> parents;
+  std::vector<std::string_view> nesteds;
+};
+
+// Appends `expand_nested_selector(parent, nested)` to `out`; false, with
+// part of it appended, when that gives none.
+bool expand_into(std::string_view parent, std::string_view nested, ExpansionScratch& scratch,
+                 std::string& out) {
+  if (!helpers::selectors::split_css_selector_list_views(parent, scratch.parents) ||
+      !helpers::selectors::split_css_selector_list_views(nested, scratch.nesteds) ||
+      scratch.parents.size() * scratch.nesteds.size() > MAX_EXPANDED_SELECTORS) {
+    return false;
+  }
+  const std::size_t start = out.size();
+  for (const std::string_view one_parent : scratch.parents) {
+    for (const std::string_view one_nested : scratch.nesteds) {
+      if (out.size() > start) out += ", ";
+      if (!append_expanded(one_parent, one_nested, out) ||
+          out.size() - start > MAX_EXPANDED_BYTES) {
+        return false;
       }
     }
   }
-  std::string expanded;
-  std::size_t copied = 0;
-  for (const std::size_t at : amps) {
-    expanded.append(nested.substr(copied, at - copied));
-    expanded += parent;
-    copied = at + 1;
-  }
-  expanded.append(nested.substr(copied));
-  return expanded;
+  return true;
 }
 
 // The specificity of one complex selector; none when the cascade model
@@ -196,32 +256,37 @@ bool holds_comment(std::string_view text, StyleDialect dialect) {
 // piece is no plain declaration.
 template <class Visit> bool for_each_declaration_text(std::string_view text, Visit visit) {
   // Most segments between nested rules are blank.
-  if (trim_white_space(text).empty()) return true;
-  const auto read_piece = [&](std::string_view piece) {
-    piece = trim_white_space(piece);
-    while (!piece.empty() && piece.back() == ';')
-      piece = trim_white_space(piece.substr(0, piece.size() - 1));
+  if (trim(text).empty()) return true;
+  const bool braces = text.find_first_of("{}") != std::string_view::npos;
+  // The piece on [piece_start, end) of `text`, whose first ":" outside
+  // strings and brackets is at `colon` (npos: none): one scan of the
+  // segment finds both the ";" that end pieces and the ":" in them.
+  const auto read_piece = [&](std::size_t piece_start, std::size_t end, std::size_t colon) {
+    std::string_view piece = trim(text.substr(piece_start, end - piece_start));
+    while (!piece.empty() && piece.back() == ';') piece = trim(piece.substr(0, piece.size() - 1));
     if (piece.empty()) return true;
-    if (piece.find_first_of("{}") != std::string_view::npos) return false;
-    std::optional<std::size_t> colon;
-    scan_outside_strings(piece, [&](std::size_t at, char byte, std::size_t depth) {
-      if (!colon && byte == ':' && depth == 0) colon = at;
-    });
-    if (!colon) return false;
-    const std::string_view property = trim_white_space(piece.substr(0, *colon));
-    const std::string_view value = trim_white_space(piece.substr(*colon + 1));
+    if (braces && piece.find_first_of("{}") != std::string_view::npos) return false;
+    // Only white space and ";" are trimmed away, so the ":" stays inside.
+    if (colon == std::string_view::npos) return false;
+    const std::size_t from = static_cast<std::size_t>(piece.data() - text.data());
+    const std::string_view property = trim(text.substr(from, colon - from));
+    const std::string_view value = trim(text.substr(colon + 1, from + piece.size() - colon - 1));
     if (property.empty() || value.empty() || !is_plain_property(property)) return false;
     visit(property, value);
     return true;
   };
   bool read = true;
   std::size_t piece_start = 0;
+  std::size_t colon = std::string_view::npos;
   scan_outside_strings(text, [&](std::size_t at, char byte, std::size_t depth) {
-    if (byte != ';' || depth != 0 || !read) return;
-    read = read_piece(text.substr(piece_start, at + 1 - piece_start));
+    if (depth != 0 || !read) return;
+    if (byte == ':' && colon == std::string_view::npos) colon = at;
+    if (byte != ';') return;
+    read = read_piece(piece_start, at + 1, colon);
     piece_start = at + 1;
+    colon = std::string_view::npos;
   });
-  return read && read_piece(text.substr(std::min(piece_start, text.size())));
+  return read && read_piece(std::min(piece_start, text.size()), text.size(), colon);
 }
 
 // Appends the property (lower-cased unless custom), ": ", the value and ";".
@@ -254,7 +319,7 @@ std::optional<BlockParts> block_parts(const TransformIrV0& ir, const IrNodeV0& n
   }
   const std::string_view source = ir.source;
   return BlockParts{
-      .prelude = trim_white_space(source.substr(node.start, block->open_start - node.start)),
+      .prelude = trim(source.substr(node.start, block->open_start - node.start)),
       .body = source.substr(block->open_end, block->close_start - block->open_end),
       .body_start = block->open_end,
       .body_end = block->close_start,
@@ -324,7 +389,7 @@ bool is_plain_selector_list(std::string_view selector) {
       if (!PLAIN[static_cast<unsigned char>(selector[at])]) return false;
       continue;
     }
-    const std::string_view piece = trim_white_space(selector.substr(piece_start, at - piece_start));
+    const std::string_view piece = trim(selector.substr(piece_start, at - piece_start));
     if (piece.empty() || is_combinator(piece.front()) || is_combinator(piece.back()) ||
         piece.back() == ':' || piece.back() == '.' || piece.back() == '#') {
       return false;
@@ -401,6 +466,21 @@ private:
   bool unwrap_body(std::string_view selector, IrNodeIdV0 id, bool nesting_required,
                    std::string& out, std::vector<IrByteSpanV0>* texts) {
     if (id >= ir_.nodes.size()) return false;
+    // This body's nested children and the selectors expanded for them live
+    // in buffers of the walk, the deeper bodies' after them.
+    const std::size_t depth = depth_;
+    if (selectors_.size() <= depth) selectors_.emplace_back();
+    const std::size_t nested_first = nested_.size();
+    struct Leave {
+      Unwrapper& walk;
+      std::size_t depth;
+      std::size_t nested_first;
+      ~Leave() {
+        walk.depth_ = depth;
+        walk.nested_.resize(nested_first);
+      }
+    } leave{*this, depth, nested_first};
+    ++depth_;
     const std::optional<BlockParts> parts = block_parts(ir_, ir_.nodes[id]);
     if (!parts) return false;
     // Lowering lists children in document order already.
@@ -425,7 +505,6 @@ private:
     const std::size_t empty_rule = out.size();
     const std::size_t rule_piece = pieces_ != nullptr ? pieces_->size() : 0;
     if (pieces_ != nullptr) pieces_->push_back({rule_start + 1, 0, selector.size()});
-    std::vector<NestedRuleNode> nested;
     uint64_t segment_start = parts->body_start;
     for (const IrNodeIdV0 child : children) {
       const IrNodeV0& node = ir_.nodes[child];
@@ -433,17 +512,19 @@ private:
         continue;
       }
       if (node.start < segment_start || node.end > parts->body_end) return false;
-      if (!read_segment(segment_start, node.start, nested.empty(), children, out)) return false;
+      if (!read_segment(segment_start, node.start, nested_.size() == nested_first, children, out)) {
+        return false;
+      }
       segment_start = node.end;
       std::optional<NestedRuleNode> read = read_nested(node);
       if (!read) return false;
-      nested.push_back(*read);
+      nested_.push_back(*read);
     }
-    if (!read_segment(segment_start, parts->body_end, nested.empty(), children, out)) {
-      return false;
-    }
-    if (nesting_required && nested.empty()) return false;
-    if (!nested.empty() && dialect_ == StyleDialect::Css && !parents_share_specificity(selector)) {
+    const std::size_t nested_end = nested_.size();
+    const bool any_nested = nested_end != nested_first;
+    if (!read_segment(segment_start, parts->body_end, !any_nested, children, out)) return false;
+    if (nesting_required && !any_nested) return false;
+    if (any_nested && dialect_ == StyleDialect::Css && !parents_share_specificity(selector)) {
       return false;
     }
     if (out.size() == empty_rule) {
@@ -458,11 +539,16 @@ private:
       }
     }
 
-    for (const NestedRuleNode& child : nested) {
+    for (std::size_t at = nested_first; at < nested_end; ++at) {
+      // Deeper bodies push past `nested_end` and take theirs back.
+      const NestedRuleNode child = nested_[at];
       if (!child.conditional) {
-        const std::optional<std::string> expanded =
-            expand_nested_selector(selector, child.selector_or_prelude);
-        if (!expanded || !unwrap(*expanded, child.node, false, out, texts)) return false;
+        std::string& expanded = selectors_[depth];
+        expanded.clear();
+        if (!expand_into(selector, child.selector_or_prelude, scratch_, expanded) ||
+            !unwrap(expanded, child.node, false, out, texts)) {
+          return false;
+        }
         continue;
       }
       const std::size_t group_start = out.size();
@@ -555,11 +641,12 @@ private:
     return true;
   }
 
-  std::optional<NestedRuleNode> read_nested(const IrNodeV0& node) const {
+  std::optional<NestedRuleNode> read_nested(const IrNodeV0& node) {
     const std::optional<BlockParts> parts = block_parts(ir_, node);
-    if (!parts || trim_white_space(parts->body).empty()) return std::nullopt;
+    if (!parts || trim(parts->body).empty()) return std::nullopt;
     if (node.kind == IrNodeKindV0::Rule) {
-      if (parts->prelude.empty() || !helpers::selectors::split_css_selector_list(parts->prelude)) {
+      if (parts->prelude.empty() ||
+          !helpers::selectors::split_css_selector_list_views(parts->prelude, scratch_.parents)) {
         return std::nullopt;
       }
       return NestedRuleNode{parts->prelude, node.id, false};
@@ -576,6 +663,11 @@ private:
   std::vector<FlatPiece>* pieces_ = nullptr;
   std::vector<IrByteSpanV0> urls_;  // url() values of the pieces, by offsets into the output
   bool plain_ = true;
+  // Buffers the walk reuses from body to body.
+  std::size_t depth_ = 0;               // of the body being read
+  std::deque<std::string> selectors_;   // the selector expanded at each depth
+  std::vector<NestedRuleNode> nested_;  // the nested children of the bodies open
+  ExpansionScratch scratch_;
 };
 
 // The fragment of the flat text `text`, which the walk wrote as `pieces`
@@ -739,20 +831,9 @@ bool is_hidden(const TransformIrV0& ir, const IrNodeV0& node) {
 
 std::optional<std::string> expand_nested_selector(std::string_view parent,
                                                   std::string_view nested) {
-  const auto parents = helpers::selectors::split_css_selector_list(parent);
-  const auto nesteds = helpers::selectors::split_css_selector_list(nested);
-  if (!parents || !nesteds || parents->empty() || nesteds->empty()) return std::nullopt;
-  if (parents->size() * nesteds->size() > MAX_EXPANDED_SELECTORS) return std::nullopt;
+  ExpansionScratch scratch;
   std::string expanded;
-  for (const std::string& one_parent : *parents) {
-    for (const std::string& one_nested : *nesteds) {
-      const std::optional<std::string> one = expand_one(one_parent, one_nested);
-      if (!one) return std::nullopt;
-      if (!expanded.empty()) expanded += ", ";
-      expanded += *one;
-      if (expanded.size() > MAX_EXPANDED_BYTES) return std::nullopt;
-    }
-  }
+  if (!expand_into(parent, nested, scratch, expanded)) return std::nullopt;
   return expanded;
 }
 
@@ -763,7 +844,7 @@ std::optional<std::string> parse_nest_at_rule_selector(std::string_view prelude)
 }
 
 bool is_supported_nested_conditional_group_rule(std::string_view prelude) {
-  const std::string_view text = trim_white_space(prelude);
+  const std::string_view text = trim(prelude);
   return std::ranges::any_of(CONDITIONAL_GROUP_AT_KEYWORDS, [&](std::string_view keyword) {
     return helpers::identifiers::begins_with_at_keyword(text, keyword);
   });
@@ -820,6 +901,7 @@ NestingUnwrapEditsV0 nesting_unwrap_edits(const TransformIrV0& ir, StyleDialect 
   result.edits.reserve(candidates.size());
   uint64_t unwrapped_end = 0;
   Unwrapper unwrapper(ir, dialect);
+  ExpansionScratch scratch;
   // The fragments are built only where the parser's reading of CSS is
   // known piece by piece.
   std::vector<FlatPiece> pieces;
@@ -832,8 +914,8 @@ NestingUnwrapEditsV0 nesting_unwrap_edits(const TransformIrV0& ir, StyleDialect 
     if (node.start < unwrapped_end) continue;
     const std::optional<BlockParts> parts = block_parts(ir, node);
     if (!parts || parts->prelude.empty() ||
-        !helpers::selectors::split_css_selector_list(parts->prelude) ||
-        !nesting_selector_offsets(parts->prelude).empty() || holds_comment(parts->body, dialect)) {
+        !helpers::selectors::split_css_selector_list_views(parts->prelude, scratch.parents) ||
+        holds_nesting_selector(parts->prelude) || holds_comment(parts->body, dialect)) {
       continue;
     }
     const std::string_view text =
