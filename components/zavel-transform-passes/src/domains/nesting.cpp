@@ -243,6 +243,7 @@ bool is_plain_property(std::string_view property) {
 // Whether `text` holds a comment outside strings: "/*", or "//" outside the
 // CSS dialect, where it is a line comment.
 bool holds_comment(std::string_view text, StyleDialect dialect) {
+  if (text.find('/') == std::string_view::npos) return false;
   bool found = false;
   scan_outside_strings(text, [&](std::size_t at, char byte, std::size_t) {
     if (byte != '/' || at + 1 >= text.size()) return;
@@ -404,7 +405,7 @@ bool is_plain_selector_list(std::string_view selector) {
 // values.
 bool is_plain_declaration(std::string_view property, std::string_view value) {
   return std::ranges::all_of(property, is_ascii_name_byte) &&
-         value.find('\\') == std::string_view::npos && value.find(';') == std::string_view::npos;
+         std::ranges::none_of(value, [](char byte) { return byte == '\\' || byte == ';'; });
 }
 
 // Whether the parser reads `prelude` of a conditional group rule without
@@ -418,6 +419,7 @@ bool is_plain_group_prelude(std::string_view prelude) {
 struct NestedRuleNode {
   std::string_view selector_or_prelude{};  // a view into the IR's source
   IrNodeIdV0 node = 0;
+  BlockParts parts{};  // of `node`
   bool conditional = false;
 };
 
@@ -426,17 +428,17 @@ public:
   Unwrapper(const TransformIrV0& ir, StyleDialect dialect) : ir_(ir), dialect_(dialect) {}
 
   // Appends to `out` a space and each flat rule text of the body of `id`
-  // under `selector`, in output order, and to `texts`, when given, the span
-  // of each (without its space). False, with both as they were, when the
-  // body gives nothing.
-  bool unwrap(std::string_view selector, IrNodeIdV0 id, bool nesting_required, std::string& out,
-              std::vector<IrByteSpanV0>* texts) {
+  // (a node of the IR, whose block is `parts`) under `selector`, in output
+  // order, and to `texts`, when given, the span of each (without its
+  // space). False, with both as they were, when the body gives nothing.
+  bool unwrap(std::string_view selector, IrNodeIdV0 id, const BlockParts& parts,
+              bool nesting_required, std::string& out, std::vector<IrByteSpanV0>* texts) {
     const std::size_t out_size = out.size();
     const std::size_t text_count = texts != nullptr ? texts->size() : 0;
     const std::size_t piece_count = pieces_ != nullptr ? pieces_->size() : 0;
     const std::size_t url_count = urls_.size();
     const bool plain = plain_;
-    if (unwrap_body(selector, id, nesting_required, out, texts) && out.size() > out_size) {
+    if (unwrap_body(selector, id, parts, nesting_required, out, texts) && out.size() > out_size) {
       return true;
     }
     out.resize(out_size);
@@ -463,9 +465,8 @@ public:
   bool plain() const { return plain_; }
 
 private:
-  bool unwrap_body(std::string_view selector, IrNodeIdV0 id, bool nesting_required,
-                   std::string& out, std::vector<IrByteSpanV0>* texts) {
-    if (id >= ir_.nodes.size()) return false;
+  bool unwrap_body(std::string_view selector, IrNodeIdV0 id, const BlockParts& parts,
+                   bool nesting_required, std::string& out, std::vector<IrByteSpanV0>* texts) {
     // This body's nested children and the selectors expanded for them live
     // in buffers of the walk, the deeper bodies' after them.
     const std::size_t depth = depth_;
@@ -481,8 +482,6 @@ private:
       }
     } leave{*this, depth, nested_first};
     ++depth_;
-    const std::optional<BlockParts> parts = block_parts(ir_, ir_.nodes[id]);
-    if (!parts) return false;
     // Lowering lists children in document order already.
     const std::span<const IrNodeIdV0> listed = transform_ir::node_children(ir_, ir_.nodes[id]);
     std::vector<IrNodeIdV0> sorted;
@@ -505,13 +504,13 @@ private:
     const std::size_t empty_rule = out.size();
     const std::size_t rule_piece = pieces_ != nullptr ? pieces_->size() : 0;
     if (pieces_ != nullptr) pieces_->push_back({rule_start + 1, 0, selector.size()});
-    uint64_t segment_start = parts->body_start;
+    uint64_t segment_start = parts.body_start;
     for (const IrNodeIdV0 child : children) {
       const IrNodeV0& node = ir_.nodes[child];
       if (node.deleted || (node.kind != IrNodeKindV0::Rule && node.kind != IrNodeKindV0::AtRule)) {
         continue;
       }
-      if (node.start < segment_start || node.end > parts->body_end) return false;
+      if (node.start < segment_start || node.end > parts.body_end) return false;
       if (!read_segment(segment_start, node.start, nested_.size() == nested_first, children, out)) {
         return false;
       }
@@ -522,7 +521,7 @@ private:
     }
     const std::size_t nested_end = nested_.size();
     const bool any_nested = nested_end != nested_first;
-    if (!read_segment(segment_start, parts->body_end, !any_nested, children, out)) return false;
+    if (!read_segment(segment_start, parts.body_end, !any_nested, children, out)) return false;
     if (nesting_required && !any_nested) return false;
     if (any_nested && dialect_ == StyleDialect::Css && !parents_share_specificity(selector)) {
       return false;
@@ -546,7 +545,7 @@ private:
         std::string& expanded = selectors_[depth];
         expanded.clear();
         if (!expand_into(selector, child.selector_or_prelude, scratch_, expanded) ||
-            !unwrap(expanded, child.node, false, out, texts)) {
+            !unwrap(expanded, child.node, child.parts, false, out, texts)) {
           return false;
         }
         continue;
@@ -561,7 +560,7 @@ private:
             {group_start + 1, 0, child.selector_or_prelude.size(), FlatPiece::Kind::Group});
         plain_ = plain_ && is_plain_group_prelude(child.selector_or_prelude);
       }
-      if (!unwrap(selector, child.node, false, out, nullptr)) return false;
+      if (!unwrap(selector, child.node, child.parts, false, out, nullptr)) return false;
       out += " }";
       if (pieces_ != nullptr) (*pieces_)[group].end = out.size();
       if (texts != nullptr) texts->emplace_back(group_start + 1, out.size());
@@ -645,17 +644,15 @@ private:
     const std::optional<BlockParts> parts = block_parts(ir_, node);
     if (!parts || trim(parts->body).empty()) return std::nullopt;
     if (node.kind == IrNodeKindV0::Rule) {
-      if (parts->prelude.empty() ||
-          !helpers::selectors::split_css_selector_list_views(parts->prelude, scratch_.parents)) {
-        return std::nullopt;
-      }
-      return NestedRuleNode{parts->prelude, node.id, false};
+      // A selector that does not split fails its expansion.
+      if (parts->prelude.empty()) return std::nullopt;
+      return NestedRuleNode{parts->prelude, node.id, *parts, false};
     }
     if (std::optional<std::string_view> selector = nest_at_rule_selector(parts->prelude)) {
-      return NestedRuleNode{*selector, node.id, false};
+      return NestedRuleNode{*selector, node.id, *parts, false};
     }
     if (!is_supported_nested_conditional_group_rule(parts->prelude)) return std::nullopt;
-    return NestedRuleNode{parts->prelude, node.id, true};
+    return NestedRuleNode{parts->prelude, node.id, *parts, true};
   }
 
   const TransformIrV0& ir_;
@@ -872,9 +869,12 @@ std::optional<std::string_view> rule_body_from_ir(const TransformIrV0& ir, IrNod
 std::optional<std::vector<std::string>>
 unwrap_nested_rule_body_from_ir(const TransformIrV0& ir, StyleDialect dialect,
                                 std::string_view selector, IrNodeIdV0 id, bool nesting_required) {
+  if (id >= ir.nodes.size()) return std::nullopt;
+  const std::optional<BlockParts> parts = block_parts(ir, ir.nodes[id]);
+  if (!parts) return std::nullopt;
   std::string flat;
   std::vector<IrByteSpanV0> texts;
-  if (!Unwrapper(ir, dialect).unwrap(selector, id, nesting_required, flat, &texts)) {
+  if (!Unwrapper(ir, dialect).unwrap(selector, id, *parts, nesting_required, flat, &texts)) {
     return std::nullopt;
   }
   std::vector<std::string> rules;
@@ -926,7 +926,7 @@ NestingUnwrapEditsV0 nesting_unwrap_edits(const TransformIrV0& ir, StyleDialect 
     flat.clear();
     pieces.clear();
     unwrapper.record_pieces(building ? &pieces : nullptr);
-    if (!unwrapper.unwrap(parts->prelude, id, true, flat, nullptr)) continue;
+    if (!unwrapper.unwrap(parts->prelude, id, *parts, true, flat, nullptr)) continue;
     if (flat.size() - 1 > std::max(MIN_FLAT_BYTES, FLAT_GROWTH * text.size())) continue;
     result.edits.push_back({flat.substr(1), node.start, node.end, RULE_TARGET});
     unwrapped_end = node.end;
