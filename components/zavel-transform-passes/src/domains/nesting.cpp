@@ -43,7 +43,7 @@ constexpr bool is_white_space_byte(char byte) {
 
 // `trim_white_space`, deciding ASCII ends without a call: only a non-ASCII
 // byte left at an end needs decoding.
-std::string_view trim(std::string_view text) {
+inline std::string_view trim(std::string_view text) {
   const auto ascii_white_space = [](char byte) {
     return byte == ' ' || (byte >= '\t' && byte <= '\r');
   };
@@ -65,12 +65,26 @@ bool continues_name(char byte) {
          byte == '-' || byte == '_' || byte == '\\' || static_cast<unsigned char>(byte) >= 0x80;
 }
 
-// Calls `visit(offset, byte)` for every byte of `text` outside quoted strings
-// and escapes, with the depth of parentheses and brackets around it.
-template <class Visit> void scan_outside_strings(std::string_view text, Visit visit) {
+// The bytes a scan outside strings stops at: `bytes`, and the quotes, the
+// backslash and the brackets that every scan must see.
+using ScanStops = std::array<bool, 256>;
+consteval ScanStops scan_stops(std::string_view bytes) {
+  ScanStops stops{};
+  for (const char byte : std::string_view("\"'\\()[]"))
+    stops[static_cast<unsigned char>(byte)] = true;
+  for (const char byte : bytes) stops[static_cast<unsigned char>(byte)] = true;
+  return stops;
+}
+
+// Calls `visit(offset, byte, depth)` for every byte of `stops` in `text`
+// outside quoted strings and escapes, with the depth of parentheses and
+// brackets around it; other bytes are passed over at a table look-up each.
+template <class Visit>
+void scan_outside_strings(std::string_view text, const ScanStops& stops, Visit visit) {
   std::size_t depth = 0;
   for (std::size_t at = 0; at < text.size(); ++at) {
     const char byte = text[at];
+    if (!stops[static_cast<unsigned char>(byte)]) continue;
     if (byte == '"' || byte == '\'') {
       at = helpers::values::quoted_string_close(text, at);
       continue;
@@ -90,7 +104,8 @@ template <class Visit> void scan_outside_strings(std::string_view text, Visit vi
 bool holds_combinator(std::string_view selector) {
   const std::string_view trimmed = trim(selector);
   bool found = false;
-  scan_outside_strings(trimmed, [&](std::size_t, char byte, std::size_t depth) {
+  static constexpr ScanStops STOPS = scan_stops(" \t\n\r\f>+~");
+  scan_outside_strings(trimmed, STOPS, [&](std::size_t, char byte, std::size_t depth) {
     found = found || (depth == 0 &&
                       (is_white_space_byte(byte) || byte == '>' || byte == '+' || byte == '~'));
   });
@@ -109,7 +124,8 @@ bool begins_with_type_selector(std::string_view selector) {
 // Calls `visit(offset)` for each "&" of `selector` outside strings and
 // escapes.
 template <class Visit> void for_each_nesting_selector(std::string_view selector, Visit visit) {
-  scan_outside_strings(selector, [&](std::size_t at, char byte, std::size_t) {
+  static constexpr ScanStops STOPS = scan_stops("&");
+  scan_outside_strings(selector, STOPS, [&](std::size_t at, char byte, std::size_t) {
     if (byte == '&') visit(at);
   });
 }
@@ -149,6 +165,12 @@ bool append_expanded(std::string_view parent, std::string_view nested, std::stri
     out += parent;
     out += ' ';
     out += nested;
+    return true;
+  }
+  // The common "&" opening the selector passes every test below.
+  if (amps == 1 && first == 0 && !merges_into_name) {
+    out += parent;
+    out.append(nested.substr(1));
     return true;
   }
   if (merges_into_name || (holds_combinator(parent) && (amps != 1 || first != 0))) return false;
@@ -245,7 +267,8 @@ bool is_plain_property(std::string_view property) {
 bool holds_comment(std::string_view text, StyleDialect dialect) {
   if (text.find('/') == std::string_view::npos) return false;
   bool found = false;
-  scan_outside_strings(text, [&](std::size_t at, char byte, std::size_t) {
+  static constexpr ScanStops STOPS = scan_stops("/");
+  scan_outside_strings(text, STOPS, [&](std::size_t at, char byte, std::size_t) {
     if (byte != '/' || at + 1 >= text.size()) return;
     found = found || text[at + 1] == '*' || (text[at + 1] == '/' && dialect != StyleDialect::Css);
   });
@@ -258,7 +281,8 @@ bool holds_comment(std::string_view text, StyleDialect dialect) {
 template <class Visit> bool for_each_declaration_text(std::string_view text, Visit visit) {
   // Most segments between nested rules are blank.
   if (trim(text).empty()) return true;
-  const bool braces = text.find_first_of("{}") != std::string_view::npos;
+  const bool braces =
+      std::ranges::any_of(text, [](char byte) { return byte == '{' || byte == '}'; });
   // The piece on [piece_start, end) of `text`, whose first ":" outside
   // strings and brackets is at `colon` (npos: none): one scan of the
   // segment finds both the ";" that end pieces and the ":" in them.
@@ -266,7 +290,10 @@ template <class Visit> bool for_each_declaration_text(std::string_view text, Vis
     std::string_view piece = trim(text.substr(piece_start, end - piece_start));
     while (!piece.empty() && piece.back() == ';') piece = trim(piece.substr(0, piece.size() - 1));
     if (piece.empty()) return true;
-    if (braces && piece.find_first_of("{}") != std::string_view::npos) return false;
+    if (braces &&
+        std::ranges::any_of(piece, [](char byte) { return byte == '{' || byte == '}'; })) {
+      return false;
+    }
     // Only white space and ";" are trimmed away, so the ":" stays inside.
     if (colon == std::string_view::npos) return false;
     const std::size_t from = static_cast<std::size_t>(piece.data() - text.data());
@@ -279,7 +306,8 @@ template <class Visit> bool for_each_declaration_text(std::string_view text, Vis
   bool read = true;
   std::size_t piece_start = 0;
   std::size_t colon = std::string_view::npos;
-  scan_outside_strings(text, [&](std::size_t at, char byte, std::size_t depth) {
+  static constexpr ScanStops STOPS = scan_stops(";:");
+  scan_outside_strings(text, STOPS, [&](std::size_t at, char byte, std::size_t depth) {
     if (depth != 0 || !read) return;
     if (byte == ':' && colon == std::string_view::npos) colon = at;
     if (byte != ';') return;
