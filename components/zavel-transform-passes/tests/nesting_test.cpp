@@ -172,6 +172,8 @@ TEST(NestingUnwrap, LeavesRulesItCouldNotCarryWhole) {
       {"a nested @font-face", ".a { @font-face { src: x } }", ".a { @font-face { src: x } }"},
       {"a nested @scope", ".a { @scope (.b) { c: d } }", ".a { @scope (.b) { c: d } }"},
       {"@nest without &", ".a { @nest .x { b: c } }", ".a { @nest .x { b: c } }"},
+      {"@nest with no selector the parser reads", ".a { @nest ::.x & { b: c } }",
+       ".a { @nest ::.x & { b: c } }"},
       {"an empty nested rule", ".a { .b { } }", ".a { .b { } }"},
       {"a compound after a complex parent", ".a .b { .c& {x: y} }", ".a .b { .c& {x: y} }"},
       {"a compound before a type", "div { .c& {x: y} }", "div { .c& {x: y} }"},

@@ -1,6 +1,7 @@
 #include "zavel-transform-passes/src/domains/nesting.hpp"
 
 #include "zavel-cascade/src/selector.hpp"
+#include "zavel-parser/src/parse.hpp"
 #include "zavel-syntax/src/keyword.hpp"
 #include "zavel-syntax/src/utf8.hpp"
 #include "zavel-transform-passes/src/helpers/identifiers.hpp"
@@ -148,6 +149,16 @@ std::optional<std::string_view> nest_at_rule_selector(std::string_view prelude) 
     return std::nullopt;
   }
   return selector;
+}
+
+// Whether `selector` reads as the selector list of a rule in `dialect`
+// without a diagnostic. The parser reads an @nest prelude as an at-rule's,
+// so it has never judged the selector the flat rule would carry («@nest
+// ::.x &» parses; «::.x .a {}» does not).
+bool reads_as_rule_selector(std::string_view selector, StyleDialect dialect) {
+  std::string rule(selector);
+  rule += dialect == StyleDialect::Sass ? "\n  a: b\n" : "{}";
+  return zavel_parser::parse::parse_only(rule, dialect).diagnostics.empty();
 }
 
 // Appends `nested` written against one parent to `out`; false, with part
@@ -677,6 +688,7 @@ private:
       return NestedRuleNode{parts->prelude, node.id, *parts, false};
     }
     if (std::optional<std::string_view> selector = nest_at_rule_selector(parts->prelude)) {
+      if (!reads_as_rule_selector(*selector, dialect_)) return std::nullopt;
       return NestedRuleNode{*selector, node.id, *parts, false};
     }
     if (!is_supported_nested_conditional_group_rule(parts->prelude)) return std::nullopt;
