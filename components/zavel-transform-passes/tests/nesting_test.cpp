@@ -27,6 +27,9 @@ TEST(NestedSelectorExpansion, WritesEachParentWithEachNestedSelector) {
       {".a, .b", ".c &", ".c .a, .c .b"},
       {".a, .b", "&:hover", ".a:hover, .b:hover"},
       {".a .b", "&.c", ".a .b.c"},
+      {".a .b", "&:hover", ".a .b:hover"},
+      {"div", "&:hover", "div:hover"},
+      {" .a ", "\t&.b ", ".a.b"},
       {".a .b", "& + .c", ".a .b + .c"},
       {".a .b", ".c", ".a .b .c"},
       {".a .b", ".c&", std::nullopt},
@@ -74,6 +77,10 @@ TEST(NestingSegments, CarryOnlyPlainDeclarations) {
   using Texts = std::vector<std::string>;
   EXPECT_EQ(declaration_texts_from_source_segment(" COLOR:red; --X : a ;; background: url(a;b) "),
             (Texts{"color: red;", "--X: a;", "background: url(a;b);"}));
+  EXPECT_EQ(declaration_texts_from_source_segment("content: 'a;b:c'; COLOR : x"),
+            (Texts{"content: 'a;b:c';", "color: x;"}));
+  EXPECT_EQ(declaration_texts_from_source_segment("\u00a0color:\u2003red\u00a0;"),
+            (Texts{"color: red;"}));
   for (std::string_view segment : {"w: #{$w};", ".m();", "$x: 1;", "*zoom: 1;", "a:;", "a"}) {
     SCOPED_TRACE(segment);
     EXPECT_EQ(declaration_texts_from_source_segment(segment), std::nullopt);
@@ -165,6 +172,8 @@ TEST(NestingUnwrap, LeavesRulesItCouldNotCarryWhole) {
       {"a nested @font-face", ".a { @font-face { src: x } }", ".a { @font-face { src: x } }"},
       {"a nested @scope", ".a { @scope (.b) { c: d } }", ".a { @scope (.b) { c: d } }"},
       {"@nest without &", ".a { @nest .x { b: c } }", ".a { @nest .x { b: c } }"},
+      {"@nest with no selector the parser reads", ".a { @nest ::.x & { b: c } }",
+       ".a { @nest ::.x & { b: c } }"},
       {"an empty nested rule", ".a { .b { } }", ".a { .b { } }"},
       {"a compound after a complex parent", ".a .b { .c& {x: y} }", ".a .b { .c& {x: y} }"},
       {"a compound before a type", "div { .c& {x: y} }", "div { .c& {x: y} }"},

@@ -1,6 +1,7 @@
 #include "zavel-transform-passes/src/domains/nesting.hpp"
 
 #include "zavel-cascade/src/selector.hpp"
+#include "zavel-parser/src/parse.hpp"
 #include "zavel-syntax/src/keyword.hpp"
 #include "zavel-syntax/src/utf8.hpp"
 #include "zavel-transform-passes/src/helpers/identifiers.hpp"
@@ -9,6 +10,7 @@
 
 #include <algorithm>
 #include <array>
+#include <deque>
 #include <span>
 
 namespace zavel_transform_passes::domains::nesting {
@@ -40,18 +42,50 @@ constexpr bool is_white_space_byte(char byte) {
   return byte == ' ' || byte == '\t' || byte == '\n' || byte == '\r' || byte == '\f';
 }
 
+// `trim_white_space`, deciding ASCII ends without a call: only a non-ASCII
+// byte left at an end needs decoding.
+inline std::string_view trim(std::string_view text) {
+  const auto ascii_white_space = [](char byte) {
+    return byte == ' ' || (byte >= '\t' && byte <= '\r');
+  };
+  std::size_t start = 0;
+  std::size_t end = text.size();
+  while (start < end && ascii_white_space(text[start])) ++start;
+  while (end > start && ascii_white_space(text[end - 1])) --end;
+  text = text.substr(start, end - start);
+  if (!text.empty() && (static_cast<unsigned char>(text.front()) >= 0x80 ||
+                        static_cast<unsigned char>(text.back()) >= 0x80)) {
+    return trim_white_space(text);
+  }
+  return text;
+}
+
 // Whether `byte` may continue a CSS name.
 bool continues_name(char byte) {
   return zavel_syntax::keyword::is_ascii_letter(byte) || (byte >= '0' && byte <= '9') ||
          byte == '-' || byte == '_' || byte == '\\' || static_cast<unsigned char>(byte) >= 0x80;
 }
 
-// Calls `visit(offset, byte)` for every byte of `text` outside quoted strings
-// and escapes, with the depth of parentheses and brackets around it.
-template <class Visit> void scan_outside_strings(std::string_view text, Visit visit) {
+// The bytes a scan outside strings stops at: `bytes`, and the quotes, the
+// backslash and the brackets that every scan must see.
+using ScanStops = std::array<bool, 256>;
+consteval ScanStops scan_stops(std::string_view bytes) {
+  ScanStops stops{};
+  for (const char byte : std::string_view("\"'\\()[]"))
+    stops[static_cast<unsigned char>(byte)] = true;
+  for (const char byte : bytes) stops[static_cast<unsigned char>(byte)] = true;
+  return stops;
+}
+
+// Calls `visit(offset, byte, depth)` for every byte of `stops` in `text`
+// outside quoted strings and escapes, with the depth of parentheses and
+// brackets around it; other bytes are passed over at a table look-up each.
+template <class Visit>
+void scan_outside_strings(std::string_view text, const ScanStops& stops, Visit visit) {
   std::size_t depth = 0;
   for (std::size_t at = 0; at < text.size(); ++at) {
     const char byte = text[at];
+    if (!stops[static_cast<unsigned char>(byte)]) continue;
     if (byte == '"' || byte == '\'') {
       at = helpers::values::quoted_string_close(text, at);
       continue;
@@ -69,9 +103,10 @@ template <class Visit> void scan_outside_strings(std::string_view text, Visit vi
 // Whether a combinator (white space, ">", "+" or "~") joins two compounds of
 // `selector` outside parentheses and brackets.
 bool holds_combinator(std::string_view selector) {
-  const std::string_view trimmed = trim_white_space(selector);
+  const std::string_view trimmed = trim(selector);
   bool found = false;
-  scan_outside_strings(trimmed, [&](std::size_t, char byte, std::size_t depth) {
+  static constexpr ScanStops STOPS = scan_stops(" \t\n\r\f>+~");
+  scan_outside_strings(trimmed, STOPS, [&](std::size_t, char byte, std::size_t depth) {
     found = found || (depth == 0 &&
                       (is_white_space_byte(byte) || byte == '>' || byte == '+' || byte == '~'));
   });
@@ -81,64 +116,122 @@ bool holds_combinator(std::string_view selector) {
 // Whether `selector` begins with a type selector or "*", which must begin a
 // compound wherever it is put.
 bool begins_with_type_selector(std::string_view selector) {
-  const std::string_view trimmed = trim_white_space(selector);
+  const std::string_view trimmed = trim(selector);
   if (trimmed.empty()) return false;
   const char first = trimmed.front();
   return first == '*' || first == '|' || (continues_name(first) && !(first >= '0' && first <= '9'));
 }
 
-// The offsets of the "&" of `selector` outside strings and escapes.
-std::vector<std::size_t> nesting_selector_offsets(std::string_view selector) {
-  std::vector<std::size_t> offsets;
-  scan_outside_strings(selector, [&](std::size_t at, char byte, std::size_t) {
-    if (byte == '&') offsets.push_back(at);
+// Calls `visit(offset)` for each "&" of `selector` outside strings and
+// escapes.
+template <class Visit> void for_each_nesting_selector(std::string_view selector, Visit visit) {
+  static constexpr ScanStops STOPS = scan_stops("&");
+  scan_outside_strings(selector, STOPS, [&](std::size_t at, char byte, std::size_t) {
+    if (byte == '&') visit(at);
   });
-  return offsets;
+}
+
+bool holds_nesting_selector(std::string_view selector) {
+  bool found = false;
+  for_each_nesting_selector(selector, [&](std::size_t) { found = true; });
+  return found;
 }
 
 // `parse_nest_at_rule_selector` as a view into `prelude`.
 std::optional<std::string_view> nest_at_rule_selector(std::string_view prelude) {
-  const std::string_view text = trim_white_space(prelude);
+  const std::string_view text = trim(prelude);
   if (text.size() <= 5 || !CssKeywordText(text.substr(0, 5)).equals("@nest") ||
       !is_white_space_byte(text[5])) {
     return std::nullopt;
   }
-  const std::string_view selector = trim_white_space(text.substr(5));
-  if (nesting_selector_offsets(selector).empty() ||
-      !helpers::selectors::split_css_selector_list(selector)) {
+  const std::string_view selector = trim(text.substr(5));
+  if (!holds_nesting_selector(selector) || !helpers::selectors::split_css_selector_list(selector)) {
     return std::nullopt;
   }
   return selector;
 }
 
-// `nested` against one parent; none when the text could not mean what the
-// nesting meant.
-std::optional<std::string> expand_one(std::string_view parent, std::string_view nested) {
-  const std::vector<std::size_t> amps = nesting_selector_offsets(nested);
-  if (amps.empty()) return std::string(parent) + " " + std::string(nested);
-  for (const std::size_t at : amps) {
-    if (at + 1 < nested.size() && continues_name(nested[at + 1])) return std::nullopt;
+// Whether `selector` reads as the selector list of a rule in `dialect`
+// without a diagnostic. The parser reads an @nest prelude as an at-rule's,
+// so it has never judged the selector the flat rule would carry («@nest
+// ::.x &» parses; «::.x .a {}» does not).
+bool reads_as_rule_selector(std::string_view selector, StyleDialect dialect) {
+  std::string rule(selector);
+  rule += dialect == StyleDialect::Sass ? "\n  a: b\n" : "{}";
+  return zavel_parser::parse::parse_only(rule, dialect).diagnostics.empty();
+}
+
+// Appends `nested` written against one parent to `out`; false, with part
+// of it appended, when the text could not mean what the nesting meant.
+bool append_expanded(std::string_view parent, std::string_view nested, std::string& out) {
+  std::size_t amps = 0;
+  std::size_t first = 0;
+  bool merges_into_name = false;
+  for_each_nesting_selector(nested, [&](std::size_t at) {
+    if (amps++ == 0) first = at;
+    merges_into_name =
+        merges_into_name || (at + 1 < nested.size() && continues_name(nested[at + 1]));
+  });
+  if (amps == 0) {
+    out += parent;
+    out += ' ';
+    out += nested;
+    return true;
   }
-  if (holds_combinator(parent) && (amps.size() != 1 || amps.front() != 0)) return std::nullopt;
+  // The common "&" opening the selector passes every test below.
+  if (amps == 1 && first == 0 && !merges_into_name) {
+    out += parent;
+    out.append(nested.substr(1));
+    return true;
+  }
+  if (merges_into_name || (holds_combinator(parent) && (amps != 1 || first != 0))) return false;
   if (begins_with_type_selector(parent)) {
-    for (const std::size_t at : amps) {
-      if (at == 0) continue;
+    bool inside_compound = false;
+    for_each_nesting_selector(nested, [&](std::size_t at) {
+      if (at == 0) return;
       const char before = nested[at - 1];
-      if (!is_white_space_byte(before) && before != '>' && before != '+' && before != '~' &&
-          before != '(' && before != ',') {
-        return std::nullopt;
+      inside_compound =
+          inside_compound || (!is_white_space_byte(before) && before != '>' && before != '+' &&
+                              before != '~' && before != '(' && before != ',');
+    });
+    if (inside_compound) return false;
+  }
+  std::size_t copied = 0;
+  for_each_nesting_selector(nested, [&](std::size_t at) {
+    out.append(nested.substr(copied, at - copied));
+    out += parent;
+    copied = at + 1;
+  });
+  out.append(nested.substr(copied));
+  return true;
+}
+
+// The split lists of one expansion, kept to be reused.
+struct ExpansionScratch {
+  std::vector<std::string_view> parents;
+  std::vector<std::string_view> nesteds;
+};
+
+// Appends `expand_nested_selector(parent, nested)` to `out`; false, with
+// part of it appended, when that gives none.
+bool expand_into(std::string_view parent, std::string_view nested, ExpansionScratch& scratch,
+                 std::string& out) {
+  if (!helpers::selectors::split_css_selector_list_views(parent, scratch.parents) ||
+      !helpers::selectors::split_css_selector_list_views(nested, scratch.nesteds) ||
+      scratch.parents.size() * scratch.nesteds.size() > MAX_EXPANDED_SELECTORS) {
+    return false;
+  }
+  const std::size_t start = out.size();
+  for (const std::string_view one_parent : scratch.parents) {
+    for (const std::string_view one_nested : scratch.nesteds) {
+      if (out.size() > start) out += ", ";
+      if (!append_expanded(one_parent, one_nested, out) ||
+          out.size() - start > MAX_EXPANDED_BYTES) {
+        return false;
       }
     }
   }
-  std::string expanded;
-  std::size_t copied = 0;
-  for (const std::size_t at : amps) {
-    expanded.append(nested.substr(copied, at - copied));
-    expanded += parent;
-    copied = at + 1;
-  }
-  expanded.append(nested.substr(copied));
-  return expanded;
+  return true;
 }
 
 // The specificity of one complex selector; none when the cascade model
@@ -183,8 +276,10 @@ bool is_plain_property(std::string_view property) {
 // Whether `text` holds a comment outside strings: "/*", or "//" outside the
 // CSS dialect, where it is a line comment.
 bool holds_comment(std::string_view text, StyleDialect dialect) {
+  if (text.find('/') == std::string_view::npos) return false;
   bool found = false;
-  scan_outside_strings(text, [&](std::size_t at, char byte, std::size_t) {
+  static constexpr ScanStops STOPS = scan_stops("/");
+  scan_outside_strings(text, STOPS, [&](std::size_t at, char byte, std::size_t) {
     if (byte != '/' || at + 1 >= text.size()) return;
     found = found || text[at + 1] == '*' || (text[at + 1] == '/' && dialect != StyleDialect::Css);
   });
@@ -196,32 +291,42 @@ bool holds_comment(std::string_view text, StyleDialect dialect) {
 // piece is no plain declaration.
 template <class Visit> bool for_each_declaration_text(std::string_view text, Visit visit) {
   // Most segments between nested rules are blank.
-  if (trim_white_space(text).empty()) return true;
-  const auto read_piece = [&](std::string_view piece) {
-    piece = trim_white_space(piece);
-    while (!piece.empty() && piece.back() == ';')
-      piece = trim_white_space(piece.substr(0, piece.size() - 1));
+  if (trim(text).empty()) return true;
+  const bool braces =
+      std::ranges::any_of(text, [](char byte) { return byte == '{' || byte == '}'; });
+  // The piece on [piece_start, end) of `text`, whose first ":" outside
+  // strings and brackets is at `colon` (npos: none): one scan of the
+  // segment finds both the ";" that end pieces and the ":" in them.
+  const auto read_piece = [&](std::size_t piece_start, std::size_t end, std::size_t colon) {
+    std::string_view piece = trim(text.substr(piece_start, end - piece_start));
+    while (!piece.empty() && piece.back() == ';') piece = trim(piece.substr(0, piece.size() - 1));
     if (piece.empty()) return true;
-    if (piece.find_first_of("{}") != std::string_view::npos) return false;
-    std::optional<std::size_t> colon;
-    scan_outside_strings(piece, [&](std::size_t at, char byte, std::size_t depth) {
-      if (!colon && byte == ':' && depth == 0) colon = at;
-    });
-    if (!colon) return false;
-    const std::string_view property = trim_white_space(piece.substr(0, *colon));
-    const std::string_view value = trim_white_space(piece.substr(*colon + 1));
+    if (braces &&
+        std::ranges::any_of(piece, [](char byte) { return byte == '{' || byte == '}'; })) {
+      return false;
+    }
+    // Only white space and ";" are trimmed away, so the ":" stays inside.
+    if (colon == std::string_view::npos) return false;
+    const std::size_t from = static_cast<std::size_t>(piece.data() - text.data());
+    const std::string_view property = trim(text.substr(from, colon - from));
+    const std::string_view value = trim(text.substr(colon + 1, from + piece.size() - colon - 1));
     if (property.empty() || value.empty() || !is_plain_property(property)) return false;
     visit(property, value);
     return true;
   };
   bool read = true;
   std::size_t piece_start = 0;
-  scan_outside_strings(text, [&](std::size_t at, char byte, std::size_t depth) {
-    if (byte != ';' || depth != 0 || !read) return;
-    read = read_piece(text.substr(piece_start, at + 1 - piece_start));
+  std::size_t colon = std::string_view::npos;
+  static constexpr ScanStops STOPS = scan_stops(";:");
+  scan_outside_strings(text, STOPS, [&](std::size_t at, char byte, std::size_t depth) {
+    if (depth != 0 || !read) return;
+    if (byte == ':' && colon == std::string_view::npos) colon = at;
+    if (byte != ';') return;
+    read = read_piece(piece_start, at + 1, colon);
     piece_start = at + 1;
+    colon = std::string_view::npos;
   });
-  return read && read_piece(text.substr(std::min(piece_start, text.size())));
+  return read && read_piece(std::min(piece_start, text.size()), text.size(), colon);
 }
 
 // Appends the property (lower-cased unless custom), ": ", the value and ";".
@@ -254,7 +359,7 @@ std::optional<BlockParts> block_parts(const TransformIrV0& ir, const IrNodeV0& n
   }
   const std::string_view source = ir.source;
   return BlockParts{
-      .prelude = trim_white_space(source.substr(node.start, block->open_start - node.start)),
+      .prelude = trim(source.substr(node.start, block->open_start - node.start)),
       .body = source.substr(block->open_end, block->close_start - block->open_end),
       .body_start = block->open_end,
       .body_end = block->close_start,
@@ -324,7 +429,7 @@ bool is_plain_selector_list(std::string_view selector) {
       if (!PLAIN[static_cast<unsigned char>(selector[at])]) return false;
       continue;
     }
-    const std::string_view piece = trim_white_space(selector.substr(piece_start, at - piece_start));
+    const std::string_view piece = trim(selector.substr(piece_start, at - piece_start));
     if (piece.empty() || is_combinator(piece.front()) || is_combinator(piece.back()) ||
         piece.back() == ':' || piece.back() == '.' || piece.back() == '#') {
       return false;
@@ -339,7 +444,7 @@ bool is_plain_selector_list(std::string_view selector) {
 // values.
 bool is_plain_declaration(std::string_view property, std::string_view value) {
   return std::ranges::all_of(property, is_ascii_name_byte) &&
-         value.find('\\') == std::string_view::npos && value.find(';') == std::string_view::npos;
+         std::ranges::none_of(value, [](char byte) { return byte == '\\' || byte == ';'; });
 }
 
 // Whether the parser reads `prelude` of a conditional group rule without
@@ -353,6 +458,7 @@ bool is_plain_group_prelude(std::string_view prelude) {
 struct NestedRuleNode {
   std::string_view selector_or_prelude{};  // a view into the IR's source
   IrNodeIdV0 node = 0;
+  BlockParts parts{};  // of `node`
   bool conditional = false;
 };
 
@@ -361,17 +467,17 @@ public:
   Unwrapper(const TransformIrV0& ir, StyleDialect dialect) : ir_(ir), dialect_(dialect) {}
 
   // Appends to `out` a space and each flat rule text of the body of `id`
-  // under `selector`, in output order, and to `texts`, when given, the span
-  // of each (without its space). False, with both as they were, when the
-  // body gives nothing.
-  bool unwrap(std::string_view selector, IrNodeIdV0 id, bool nesting_required, std::string& out,
-              std::vector<IrByteSpanV0>* texts) {
+  // (a node of the IR, whose block is `parts`) under `selector`, in output
+  // order, and to `texts`, when given, the span of each (without its
+  // space). False, with both as they were, when the body gives nothing.
+  bool unwrap(std::string_view selector, IrNodeIdV0 id, const BlockParts& parts,
+              bool nesting_required, std::string& out, std::vector<IrByteSpanV0>* texts) {
     const std::size_t out_size = out.size();
     const std::size_t text_count = texts != nullptr ? texts->size() : 0;
     const std::size_t piece_count = pieces_ != nullptr ? pieces_->size() : 0;
     const std::size_t url_count = urls_.size();
     const bool plain = plain_;
-    if (unwrap_body(selector, id, nesting_required, out, texts) && out.size() > out_size) {
+    if (unwrap_body(selector, id, parts, nesting_required, out, texts) && out.size() > out_size) {
       return true;
     }
     out.resize(out_size);
@@ -398,11 +504,23 @@ public:
   bool plain() const { return plain_; }
 
 private:
-  bool unwrap_body(std::string_view selector, IrNodeIdV0 id, bool nesting_required,
-                   std::string& out, std::vector<IrByteSpanV0>* texts) {
-    if (id >= ir_.nodes.size()) return false;
-    const std::optional<BlockParts> parts = block_parts(ir_, ir_.nodes[id]);
-    if (!parts) return false;
+  bool unwrap_body(std::string_view selector, IrNodeIdV0 id, const BlockParts& parts,
+                   bool nesting_required, std::string& out, std::vector<IrByteSpanV0>* texts) {
+    // This body's nested children and the selectors expanded for them live
+    // in buffers of the walk, the deeper bodies' after them.
+    const std::size_t depth = depth_;
+    if (selectors_.size() <= depth) selectors_.emplace_back();
+    const std::size_t nested_first = nested_.size();
+    struct Leave {
+      Unwrapper& walk;
+      std::size_t depth;
+      std::size_t nested_first;
+      ~Leave() {
+        walk.depth_ = depth;
+        walk.nested_.resize(nested_first);
+      }
+    } leave{*this, depth, nested_first};
+    ++depth_;
     // Lowering lists children in document order already.
     const std::span<const IrNodeIdV0> listed = transform_ir::node_children(ir_, ir_.nodes[id]);
     std::vector<IrNodeIdV0> sorted;
@@ -425,25 +543,26 @@ private:
     const std::size_t empty_rule = out.size();
     const std::size_t rule_piece = pieces_ != nullptr ? pieces_->size() : 0;
     if (pieces_ != nullptr) pieces_->push_back({rule_start + 1, 0, selector.size()});
-    std::vector<NestedRuleNode> nested;
-    uint64_t segment_start = parts->body_start;
+    uint64_t segment_start = parts.body_start;
     for (const IrNodeIdV0 child : children) {
       const IrNodeV0& node = ir_.nodes[child];
       if (node.deleted || (node.kind != IrNodeKindV0::Rule && node.kind != IrNodeKindV0::AtRule)) {
         continue;
       }
-      if (node.start < segment_start || node.end > parts->body_end) return false;
-      if (!read_segment(segment_start, node.start, nested.empty(), children, out)) return false;
+      if (node.start < segment_start || node.end > parts.body_end) return false;
+      if (!read_segment(segment_start, node.start, nested_.size() == nested_first, children, out)) {
+        return false;
+      }
       segment_start = node.end;
       std::optional<NestedRuleNode> read = read_nested(node);
       if (!read) return false;
-      nested.push_back(*read);
+      nested_.push_back(*read);
     }
-    if (!read_segment(segment_start, parts->body_end, nested.empty(), children, out)) {
-      return false;
-    }
-    if (nesting_required && nested.empty()) return false;
-    if (!nested.empty() && dialect_ == StyleDialect::Css && !parents_share_specificity(selector)) {
+    const std::size_t nested_end = nested_.size();
+    const bool any_nested = nested_end != nested_first;
+    if (!read_segment(segment_start, parts.body_end, !any_nested, children, out)) return false;
+    if (nesting_required && !any_nested) return false;
+    if (any_nested && dialect_ == StyleDialect::Css && !parents_share_specificity(selector)) {
       return false;
     }
     if (out.size() == empty_rule) {
@@ -458,11 +577,16 @@ private:
       }
     }
 
-    for (const NestedRuleNode& child : nested) {
+    for (std::size_t at = nested_first; at < nested_end; ++at) {
+      // Deeper bodies push past `nested_end` and take theirs back.
+      const NestedRuleNode child = nested_[at];
       if (!child.conditional) {
-        const std::optional<std::string> expanded =
-            expand_nested_selector(selector, child.selector_or_prelude);
-        if (!expanded || !unwrap(*expanded, child.node, false, out, texts)) return false;
+        std::string& expanded = selectors_[depth];
+        expanded.clear();
+        if (!expand_into(selector, child.selector_or_prelude, scratch_, expanded) ||
+            !unwrap(expanded, child.node, child.parts, false, out, texts)) {
+          return false;
+        }
         continue;
       }
       const std::size_t group_start = out.size();
@@ -475,7 +599,7 @@ private:
             {group_start + 1, 0, child.selector_or_prelude.size(), FlatPiece::Kind::Group});
         plain_ = plain_ && is_plain_group_prelude(child.selector_or_prelude);
       }
-      if (!unwrap(selector, child.node, false, out, nullptr)) return false;
+      if (!unwrap(selector, child.node, child.parts, false, out, nullptr)) return false;
       out += " }";
       if (pieces_ != nullptr) (*pieces_)[group].end = out.size();
       if (texts != nullptr) texts->emplace_back(group_start + 1, out.size());
@@ -555,20 +679,20 @@ private:
     return true;
   }
 
-  std::optional<NestedRuleNode> read_nested(const IrNodeV0& node) const {
+  std::optional<NestedRuleNode> read_nested(const IrNodeV0& node) {
     const std::optional<BlockParts> parts = block_parts(ir_, node);
-    if (!parts || trim_white_space(parts->body).empty()) return std::nullopt;
+    if (!parts || trim(parts->body).empty()) return std::nullopt;
     if (node.kind == IrNodeKindV0::Rule) {
-      if (parts->prelude.empty() || !helpers::selectors::split_css_selector_list(parts->prelude)) {
-        return std::nullopt;
-      }
-      return NestedRuleNode{parts->prelude, node.id, false};
+      // A selector that does not split fails its expansion.
+      if (parts->prelude.empty()) return std::nullopt;
+      return NestedRuleNode{parts->prelude, node.id, *parts, false};
     }
     if (std::optional<std::string_view> selector = nest_at_rule_selector(parts->prelude)) {
-      return NestedRuleNode{*selector, node.id, false};
+      if (!reads_as_rule_selector(*selector, dialect_)) return std::nullopt;
+      return NestedRuleNode{*selector, node.id, *parts, false};
     }
     if (!is_supported_nested_conditional_group_rule(parts->prelude)) return std::nullopt;
-    return NestedRuleNode{parts->prelude, node.id, true};
+    return NestedRuleNode{parts->prelude, node.id, *parts, true};
   }
 
   const TransformIrV0& ir_;
@@ -576,6 +700,11 @@ private:
   std::vector<FlatPiece>* pieces_ = nullptr;
   std::vector<IrByteSpanV0> urls_;  // url() values of the pieces, by offsets into the output
   bool plain_ = true;
+  // Buffers the walk reuses from body to body.
+  std::size_t depth_ = 0;               // of the body being read
+  std::deque<std::string> selectors_;   // the selector expanded at each depth
+  std::vector<NestedRuleNode> nested_;  // the nested children of the bodies open
+  ExpansionScratch scratch_;
 };
 
 // The fragment of the flat text `text`, which the walk wrote as `pieces`
@@ -739,20 +868,9 @@ bool is_hidden(const TransformIrV0& ir, const IrNodeV0& node) {
 
 std::optional<std::string> expand_nested_selector(std::string_view parent,
                                                   std::string_view nested) {
-  const auto parents = helpers::selectors::split_css_selector_list(parent);
-  const auto nesteds = helpers::selectors::split_css_selector_list(nested);
-  if (!parents || !nesteds || parents->empty() || nesteds->empty()) return std::nullopt;
-  if (parents->size() * nesteds->size() > MAX_EXPANDED_SELECTORS) return std::nullopt;
+  ExpansionScratch scratch;
   std::string expanded;
-  for (const std::string& one_parent : *parents) {
-    for (const std::string& one_nested : *nesteds) {
-      const std::optional<std::string> one = expand_one(one_parent, one_nested);
-      if (!one) return std::nullopt;
-      if (!expanded.empty()) expanded += ", ";
-      expanded += *one;
-      if (expanded.size() > MAX_EXPANDED_BYTES) return std::nullopt;
-    }
-  }
+  if (!expand_into(parent, nested, scratch, expanded)) return std::nullopt;
   return expanded;
 }
 
@@ -763,7 +881,7 @@ std::optional<std::string> parse_nest_at_rule_selector(std::string_view prelude)
 }
 
 bool is_supported_nested_conditional_group_rule(std::string_view prelude) {
-  const std::string_view text = trim_white_space(prelude);
+  const std::string_view text = trim(prelude);
   return std::ranges::any_of(CONDITIONAL_GROUP_AT_KEYWORDS, [&](std::string_view keyword) {
     return helpers::identifiers::begins_with_at_keyword(text, keyword);
   });
@@ -791,9 +909,12 @@ std::optional<std::string_view> rule_body_from_ir(const TransformIrV0& ir, IrNod
 std::optional<std::vector<std::string>>
 unwrap_nested_rule_body_from_ir(const TransformIrV0& ir, StyleDialect dialect,
                                 std::string_view selector, IrNodeIdV0 id, bool nesting_required) {
+  if (id >= ir.nodes.size()) return std::nullopt;
+  const std::optional<BlockParts> parts = block_parts(ir, ir.nodes[id]);
+  if (!parts) return std::nullopt;
   std::string flat;
   std::vector<IrByteSpanV0> texts;
-  if (!Unwrapper(ir, dialect).unwrap(selector, id, nesting_required, flat, &texts)) {
+  if (!Unwrapper(ir, dialect).unwrap(selector, id, *parts, nesting_required, flat, &texts)) {
     return std::nullopt;
   }
   std::vector<std::string> rules;
@@ -820,6 +941,7 @@ NestingUnwrapEditsV0 nesting_unwrap_edits(const TransformIrV0& ir, StyleDialect 
   result.edits.reserve(candidates.size());
   uint64_t unwrapped_end = 0;
   Unwrapper unwrapper(ir, dialect);
+  ExpansionScratch scratch;
   // The fragments are built only where the parser's reading of CSS is
   // known piece by piece.
   std::vector<FlatPiece> pieces;
@@ -832,8 +954,8 @@ NestingUnwrapEditsV0 nesting_unwrap_edits(const TransformIrV0& ir, StyleDialect 
     if (node.start < unwrapped_end) continue;
     const std::optional<BlockParts> parts = block_parts(ir, node);
     if (!parts || parts->prelude.empty() ||
-        !helpers::selectors::split_css_selector_list(parts->prelude) ||
-        !nesting_selector_offsets(parts->prelude).empty() || holds_comment(parts->body, dialect)) {
+        !helpers::selectors::split_css_selector_list_views(parts->prelude, scratch.parents) ||
+        holds_nesting_selector(parts->prelude) || holds_comment(parts->body, dialect)) {
       continue;
     }
     const std::string_view text =
@@ -844,7 +966,7 @@ NestingUnwrapEditsV0 nesting_unwrap_edits(const TransformIrV0& ir, StyleDialect 
     flat.clear();
     pieces.clear();
     unwrapper.record_pieces(building ? &pieces : nullptr);
-    if (!unwrapper.unwrap(parts->prelude, id, true, flat, nullptr)) continue;
+    if (!unwrapper.unwrap(parts->prelude, id, *parts, true, flat, nullptr)) continue;
     if (flat.size() - 1 > std::max(MIN_FLAT_BYTES, FLAT_GROWTH * text.size())) continue;
     result.edits.push_back({flat.substr(1), node.start, node.end, RULE_TARGET});
     unwrapped_end = node.end;

@@ -1,10 +1,10 @@
 #include "zavel-transform-passes/src/helpers/selectors.hpp"
 
+#include "zavel-syntax/src/ident.hpp"
+#include "zavel-syntax/src/utf8.hpp"
 #include "zavel-transform-passes/src/helpers/collections.hpp"
 #include "zavel-transform-passes/src/helpers/identifiers.hpp"
 #include "zavel-transform-passes/src/helpers/values.hpp"
-#include "zavel-syntax/src/ident.hpp"
-#include "zavel-syntax/src/utf8.hpp"
 #include "zavel-value-lattice/src/functions.hpp"
 
 namespace zavel_transform_passes::helpers::selectors {
@@ -24,7 +24,8 @@ bool ascii_equal_ignoring_case(std::string_view a, std::string_view b) {
 // Whether ":" + `name` + "(" starts at `offset`, the name in any case.
 bool starts_pseudo_call(std::string_view text, uint64_t offset, std::string_view name) {
   if (offset >= text.size() || text.size() - offset < name.size() + 2) return false;
-  return text[offset] == ':' && ascii_equal_ignoring_case(text.substr(offset + 1, name.size()), name) &&
+  return text[offset] == ':' &&
+         ascii_equal_ignoring_case(text.substr(offset + 1, name.size()), name) &&
          text[offset + 1 + name.size()] == '(';
 }
 
@@ -40,8 +41,8 @@ std::string_view unwrap_local(std::string_view text) {
 
 }  // namespace
 
-std::optional<std::vector<std::string>> split_css_selector_list(std::string_view text) {
-  std::vector<std::string> branches;
+bool split_css_selector_list_views(std::string_view text, std::vector<std::string_view>& branches) {
+  branches.clear();
   char quote = 0;
   uint64_t parens = 0;
   uint64_t brackets = 0;
@@ -49,7 +50,7 @@ std::optional<std::vector<std::string>> split_css_selector_list(std::string_view
   const auto push_branch = [&](std::size_t end) {
     const std::string_view branch = trim_white_space(text.substr(branch_start, end - branch_start));
     if (branch.empty()) return false;
-    branches.emplace_back(branch);
+    branches.push_back(branch);
     return true;
   };
   for (std::size_t at = 0; at < text.size(); ++at) {
@@ -74,16 +75,16 @@ std::optional<std::vector<std::string>> split_css_selector_list(std::string_view
       ++brackets;
       break;
     case ')':
-      if (parens == 0) return std::nullopt;
+      if (parens == 0) return false;
       --parens;
       break;
     case ']':
-      if (brackets == 0) return std::nullopt;
+      if (brackets == 0) return false;
       --brackets;
       break;
     case ',':
       if (parens == 0 && brackets == 0) {
-        if (!push_branch(at)) return std::nullopt;
+        if (!push_branch(at)) return false;
         branch_start = at + 1;
       }
       break;
@@ -91,13 +92,17 @@ std::optional<std::vector<std::string>> split_css_selector_list(std::string_view
       break;
     }
   }
-  if (quote != 0 || parens > 0 || brackets > 0) return std::nullopt;
-  if (!push_branch(text.size())) return std::nullopt;
-  return branches;
+  if (quote != 0 || parens > 0 || brackets > 0) return false;
+  return push_branch(text.size());
 }
 
-std::optional<uint64_t> selector_named_pseudo_function_end(std::string_view text,
-                                                           uint64_t offset,
+std::optional<std::vector<std::string>> split_css_selector_list(std::string_view text) {
+  std::vector<std::string_view> views;
+  if (!split_css_selector_list_views(text, views)) return std::nullopt;
+  return std::vector<std::string>(views.begin(), views.end());
+}
+
+std::optional<uint64_t> selector_named_pseudo_function_end(std::string_view text, uint64_t offset,
                                                            std::string_view name) {
   if (!starts_pseudo_call(text, offset, name)) return std::nullopt;
   return values::matching_function_end(text, offset + 1 + name.size());
@@ -116,7 +121,8 @@ std::optional<std::string> simple_class_selector_name(std::string_view text) {
   if (text.size() < 2 || text[0] != '.') return std::nullopt;
   if (zavel_syntax::ident::class_selector_name_end(text, 1) != text.size()) return std::nullopt;
   const std::string_view name = text.substr(1);
-  if (name.find('\\') == std::string_view::npos && !identifiers::css_identifier_text_is_plain(name)) {
+  if (name.find('\\') == std::string_view::npos &&
+      !identifiers::css_identifier_text_is_plain(name)) {
     return std::nullopt;
   }
   return std::string(name);
@@ -193,7 +199,8 @@ std::optional<std::vector<std::string>> selector_branch_owner_class_names(std::s
       return std::nullopt;
     case '.':
       if (parens == 0 && brackets == 0) {
-        const std::optional<std::size_t> end = zavel_syntax::ident::class_selector_name_end(text, at + 1);
+        const std::optional<std::size_t> end =
+            zavel_syntax::ident::class_selector_name_end(text, at + 1);
         if (!end || *end == at + 1) return std::nullopt;
         return std::vector<std::string>{std::string(text.substr(at + 1, *end - at - 1))};
       }

@@ -19,6 +19,11 @@ namespace zavel_transform_passes::helpers::selectors {
 /// branch, an unbalanced ")" or "]", or an open string or bracket at the end.
 std::optional<std::vector<std::string>> split_css_selector_list(std::string_view text);
 
+/// The branches of `split_css_selector_list` as views into `text`, written
+/// into `branches` (emptied first) so that a caller splitting many lists
+/// reuses one buffer; false where that gives none.
+bool split_css_selector_list_views(std::string_view text, std::vector<std::string_view>& branches);
+
 /// The offset past the ")" of a ":local(" call at `offset` (the name in any
 /// case); none when there is none or it does not close.
 std::optional<uint64_t> local_pseudo_function_end(std::string_view text, uint64_t offset);
@@ -27,8 +32,7 @@ std::optional<uint64_t> local_pseudo_function_end(std::string_view text, uint64_
 std::optional<uint64_t> global_pseudo_function_end(std::string_view text, uint64_t offset);
 
 /// The same for ":" + `name` + "(".
-std::optional<uint64_t> selector_named_pseudo_function_end(std::string_view text,
-                                                           uint64_t offset,
+std::optional<uint64_t> selector_named_pseudo_function_end(std::string_view text, uint64_t offset,
                                                            std::string_view name);
 
 /// The class name of a selector that is one class and nothing else, also
