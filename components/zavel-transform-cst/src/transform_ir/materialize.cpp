@@ -238,18 +238,39 @@ std::vector<lowering::IrKeptTextV0> kept_source_text(const TransformIrV0& ir,
   return kept;
 }
 
-// The bytes of a word: ASCII letters and digits, `-` and `_`. A table, since
-// every byte of every rewritten value is asked.
-constexpr std::array<bool, 256> WORD_BYTES = [] {
-  std::array<bool, 256> bytes{};
+// What each byte is to the checks of a rewritten value. A table, since every
+// byte of every rewritten value is asked.
+enum ByteClass : uint8_t {
+  WORD = 1,       // ASCII letters and digits, `-` and `_`
+  NOT_DASH = 2,   // a word byte other than `-`
+  SPACE = 4,      // space, tab, newline, form feed, carriage return
+  CONTAINED = 8,  // word bytes, space, tab, `,`, `#`, `.`, `%`: of a self-contained value
+  ENDS = 16,      // `;` and `}`, which end a statement
+};
+
+constexpr std::array<uint8_t, 256> BYTE_CLASSES = [] {
+  std::array<uint8_t, 256> classes{};
   for (int byte = 0; byte < 256; ++byte) {
-    bytes[byte] = (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') ||
-                  (byte >= '0' && byte <= '9') || byte == '-' || byte == '_';
+    const bool word = (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') ||
+                      (byte >= '0' && byte <= '9') || byte == '-' || byte == '_';
+    uint8_t kind = 0;
+    if (word) kind |= WORD | CONTAINED;
+    if (word && byte != '-') kind |= NOT_DASH;
+    if (byte == ' ' || byte == '\t' || byte == '\n' || byte == '\f' || byte == '\r') kind |= SPACE;
+    if (byte == ' ' || byte == '\t' || byte == ',' || byte == '#' || byte == '.' || byte == '%') {
+      kind |= CONTAINED;
+    }
+    if (byte == ';' || byte == '}') kind |= ENDS;
+    classes[static_cast<std::size_t>(byte)] = kind;
   }
-  return bytes;
+  return classes;
 }();
 
-bool is_word_byte(char byte) { return WORD_BYTES[static_cast<unsigned char>(byte)]; }
+bool has_class(char byte, uint8_t kind) {
+  return (BYTE_CLASSES[static_cast<unsigned char>(byte)] & kind) != 0;
+}
+
+bool is_word_byte(char byte) { return has_class(byte, WORD); }
 
 bool is_digit(char byte) { return byte >= '0' && byte <= '9'; }
 
@@ -264,6 +285,11 @@ bool is_plain_word_value(std::string_view text) {
   bool has_alphanumeric = false;
   for (std::size_t at = 0; at < text.size(); ++at) {
     const char byte = text[at];
+    const uint8_t kind = BYTE_CLASSES[static_cast<unsigned char>(byte)];
+    if ((kind & WORD) != 0) {
+      has_alphanumeric = has_alphanumeric || (kind & NOT_DASH) != 0;
+      continue;
+    }
     const bool word_start = at == 0 || text[at - 1] == ' ';
     if (byte == ' ') {
       if (!has_alphanumeric || text[at - 1] == ' ') return false;
@@ -274,10 +300,8 @@ bool is_plain_word_value(std::string_view text) {
       if (at + 1 == text.size() || !is_digit(text[at + 1])) return false;
     } else if (byte == '%') {
       if (word_start || !is_digit(text[at - 1])) return false;
-    } else if (!is_word_byte(byte)) {
-      return false;
     } else {
-      has_alphanumeric = has_alphanumeric || byte != '-';
+      return false;
     }
   }
   return has_alphanumeric;
@@ -289,12 +313,10 @@ bool is_plain_word_value(std::string_view text) {
 bool is_self_contained_value(std::string_view text) {
   int depth = 0;
   for (const char byte : text) {
+    if (has_class(byte, CONTAINED)) continue;
     if (byte == '(') {
       ++depth;
-    } else if (byte == ')') {
-      if (--depth < 0) return false;
-    } else if (!is_word_byte(byte) && byte != ' ' && byte != '\t' && byte != ',' && byte != '#' &&
-               byte != '.' && byte != '%') {
+    } else if (byte != ')' || --depth < 0) {
       return false;
     }
   }
@@ -303,21 +325,35 @@ bool is_self_contained_value(std::string_view text) {
 
 using ValueEdit = IrValueEditV0;
 
-bool is_space_byte(char byte) {
-  return byte == ' ' || byte == '\t' || byte == '\n' || byte == '\f' || byte == '\r';
-}
-
 std::string_view trimmed(std::string_view text) {
-  while (!text.empty() && is_space_byte(text.front())) text.remove_prefix(1);
-  while (!text.empty() && is_space_byte(text.back())) text.remove_suffix(1);
+  while (!text.empty() && has_class(text.front(), SPACE)) text.remove_prefix(1);
+  while (!text.empty() && has_class(text.back(), SPACE)) text.remove_suffix(1);
   return text;
 }
 
 /// Where the first `;` or `}` of `text` at or after `from` stands; the end
 /// of `text` when none does.
 std::size_t statement_end(std::string_view text, std::size_t from) {
-  while (from < text.size() && text[from] != ';' && text[from] != '}') ++from;
+  while (from < text.size() && !has_class(text[from], ENDS)) ++from;
   return from;
+}
+
+/// The first byte of `text` at or after `from` that is no white space; none
+/// when only white space follows. Read near `from`, not to the text's end.
+std::optional<char> first_visible_from(std::string_view text, std::size_t from) {
+  for (; from < text.size(); ++from) {
+    if (!has_class(text[from], SPACE)) return text[from];
+  }
+  return std::nullopt;
+}
+
+/// The last byte of `text` before `end` that is no white space; none when
+/// only white space precedes.
+std::optional<char> last_visible_before(std::string_view text, std::size_t end) {
+  for (; end > 0; --end) {
+    if (!has_class(text[end - 1], SPACE)) return text[end - 1];
+  }
+  return std::nullopt;
 }
 
 }  // namespace
@@ -330,44 +366,34 @@ std::optional<IrValueEditV0> whole_value_edit(const TransformIrV0& ir, const IrN
       new_end > printed.size()) {
     return std::nullopt;
   }
-  const std::string_view old_text = source.substr(node.start, node.end - node.start);
-  const std::string_view new_text = printed.substr(new_start, new_end - new_start);
+  // The spans are checked: views by pointer, without `substr`'s checks.
+  const auto view = [](std::string_view text, uint64_t from, uint64_t to) {
+    return std::string_view(text.data() + from, to - from);
+  };
   ValueEdit edit{node.start, node.end, new_start, new_end};
-  // What stands before and after the edit in the source.
-  std::string_view before = source.substr(0, node.start);
-  std::string_view after = source.substr(node.end);
-  std::string_view old_value = old_text;
-  std::string_view new_value = new_text;
+  bool closes_value = false;
   if (node.kind == IrNodeKindV0::Declaration) {
     if (node.block_index) return std::nullopt;
-    const std::size_t colon = old_text.find(':');
-    if (colon == std::string_view::npos || colon == 0 ||
-        !std::ranges::all_of(old_text.substr(0, colon),
-                             [](char byte) { return is_word_byte(byte); }) ||
-        !new_text.starts_with(old_text.substr(0, colon + 1))) {
+    const std::string_view old_text = view(source, node.start, node.end);
+    const std::string_view new_text = view(printed, new_start, new_end);
+    // The property's name: word bytes up to the first `:`.
+    std::size_t colon = 0;
+    while (colon < old_text.size() && is_word_byte(old_text[colon])) ++colon;
+    if (colon == 0 || colon == old_text.size() || old_text[colon] != ':' ||
+        !new_text.starts_with(view(old_text, 0, colon + 1))) {
       return std::nullopt;
     }
     const std::size_t old_value_end = statement_end(old_text, colon);
     const std::size_t new_value_end = statement_end(new_text, colon);
     // The rest prints as it stood, or, for a value that ran to the
     // declaration's end, gains the `;` that closes it.
-    const std::string_view old_rest = old_text.substr(old_value_end);
-    const std::string_view new_rest = new_text.substr(new_value_end);
-    const bool closes_value =
+    const std::string_view old_rest = view(old_text, old_value_end, old_text.size());
+    const std::string_view new_rest = view(new_text, new_value_end, new_text.size());
+    closes_value =
         old_rest.empty() && new_rest.starts_with(';') && trimmed(new_rest.substr(1)).empty();
     if (old_rest != new_rest && !closes_value) return std::nullopt;
     edit = {node.start + colon + 1, node.start + old_value_end, new_start + colon + 1,
             new_start + new_value_end};
-    before = source.substr(0, edit.old_start);
-    after = source.substr(edit.old_end);
-    old_value = source.substr(edit.old_start, edit.old_end - edit.old_start);
-    new_value = printed.substr(edit.new_start, edit.new_end - edit.new_start);
-    if (closes_value) {
-      // Only where the block closes next, so that no empty statement comes
-      // of the `;`.
-      if (!trimmed(after).starts_with('}')) return std::nullopt;
-      edit.new_end = new_end;
-    }
   } else if (node.kind == IrNodeKindV0::Value && node.parent) {
     const IrNodeV0& declaration = ir.nodes[*node.parent];
     if (declaration.kind != IrNodeKindV0::Declaration || declaration.block_index) {
@@ -376,14 +402,18 @@ std::optional<IrValueEditV0> whole_value_edit(const TransformIrV0& ir, const IrN
   } else {
     return std::nullopt;
   }
-  const std::string_view lead = trimmed(before);
-  const std::string_view tail = trimmed(after);
-  if (!lead.ends_with(':') || !(tail.empty() || tail.front() == ';' || tail.front() == '}')) {
+  // The value stands between the `:` and the statement's end.
+  const std::optional<char> lead = last_visible_before(source, edit.old_start);
+  const std::optional<char> tail = first_visible_from(source, edit.old_end);
+  if (lead != ':' || (tail && *tail != ';' && *tail != '}')) return std::nullopt;
+  // A `;` gained only where the block closes next, so that no empty
+  // statement comes of it.
+  if (closes_value && tail != '}') return std::nullopt;
+  if (!is_self_contained_value(trimmed(view(source, edit.old_start, edit.old_end))) ||
+      !is_plain_word_value(trimmed(view(printed, edit.new_start, edit.new_end)))) {
     return std::nullopt;
   }
-  if (!is_self_contained_value(trimmed(old_value)) || !is_plain_word_value(trimmed(new_value))) {
-    return std::nullopt;
-  }
+  if (closes_value) edit.new_end = new_end;
   return edit;
 }
 
