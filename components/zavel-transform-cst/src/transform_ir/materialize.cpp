@@ -274,53 +274,82 @@ bool is_word_byte(char byte) { return has_class(byte, WORD); }
 
 bool is_digit(char byte) { return byte >= '0' && byte <= '9'; }
 
-/// Whether `text` is a value of plain words that no context can read as
-/// more than that: words of letters, digits, `-` and `_` (each with a
+/// Where the value of `text` that starts at `from` ends: the first `;` or
+/// `}` after it, or the end of `text`. One pass that also asks whether the
+/// value, its white space trimmed, is plain words that no context can read
+/// as more than that: words of letters, digits, `-` and `_` (each with a
 /// letter or digit), a `#` only at a word's start, a `.` only before a
-/// digit, a `%` only after one, one space between words. Such a text
-/// lexes to words and numbers alone, opens nothing that a later byte could
-/// close, and gives no declaration an empty or bogus value.
-bool is_plain_word_value(std::string_view text) {
-  if (text.empty() || text.front() == ' ' || text.back() == ' ') return false;
-  bool has_alphanumeric = false;
-  for (std::size_t at = 0; at < text.size(); ++at) {
+/// digit, a `%` only after one, one space between words. Such a text lexes
+/// to words and numbers alone, opens nothing that a later byte could close,
+/// and gives no declaration an empty or bogus value. None when it is not.
+std::optional<std::size_t> plain_word_value_end(std::string_view text, std::size_t from) {
+  std::size_t at = from;
+  while (at < text.size() && has_class(text[at], SPACE)) ++at;
+  bool has_alphanumeric = false;  // in the current word
+  bool word_start = true;
+  for (; at < text.size(); ++at) {
     const char byte = text[at];
     const uint8_t kind = BYTE_CLASSES[static_cast<unsigned char>(byte)];
     if ((kind & WORD) != 0) {
       has_alphanumeric = has_alphanumeric || (kind & NOT_DASH) != 0;
+      word_start = false;
       continue;
     }
-    const bool word_start = at == 0 || text[at - 1] == ' ';
-    if (byte == ' ') {
-      if (!has_alphanumeric || text[at - 1] == ' ') return false;
+    if ((kind & SPACE) != 0) {
+      std::size_t run_end = at + 1;
+      while (run_end < text.size() && has_class(text[run_end], SPACE)) ++run_end;
+      // White space before the value's end is trimmed; between words, one
+      // space after a word with a letter or digit.
+      if (run_end == text.size() || has_class(text[run_end], ENDS)) {
+        at = run_end;
+        break;
+      }
+      if (run_end != at + 1 || byte != ' ' || !has_alphanumeric) return std::nullopt;
       has_alphanumeric = false;
-    } else if (byte == '#') {
-      if (!word_start) return false;
-    } else if (byte == '.') {
-      if (at + 1 == text.size() || !is_digit(text[at + 1])) return false;
-    } else if (byte == '%') {
-      if (word_start || !is_digit(text[at - 1])) return false;
-    } else {
-      return false;
+      word_start = true;
+      continue;
     }
+    if ((kind & ENDS) != 0) break;
+    if (byte == '#') {
+      if (!word_start) return std::nullopt;
+    } else if (byte == '.') {
+      if (at + 1 == text.size() || !is_digit(text[at + 1])) return std::nullopt;
+    } else if (byte == '%') {
+      if (word_start || !is_digit(text[at - 1])) return std::nullopt;
+    } else {
+      return std::nullopt;
+    }
+    word_start = false;
   }
-  return has_alphanumeric;
+  if (!has_alphanumeric) return std::nullopt;
+  return at;
 }
 
-/// Whether `text` holds nothing that pairs with text around it: no brace,
-/// quote, comment opener, escape, statement end or at-sign, and parentheses
-/// that close inside it in order (so a `url(` ends inside too).
-bool is_self_contained_value(std::string_view text) {
+/// Where the value of `text` that starts at `from` ends, as
+/// `plain_word_value_end` finds it, when that value, its white space
+/// trimmed, holds nothing that pairs with text around it: no brace, quote,
+/// comment opener, escape or at-sign, and parentheses that close inside it
+/// in order (so a `url(` ends inside too). None otherwise.
+std::optional<std::size_t> self_contained_value_end(std::string_view text, std::size_t from) {
+  std::size_t at = from;
+  while (at < text.size() && has_class(text[at], SPACE)) ++at;
+  if (at == text.size() || has_class(text[at], ENDS)) return std::nullopt;  // no value
   int depth = 0;
-  for (const char byte : text) {
+  for (; at < text.size(); ++at) {
+    const char byte = text[at];
     if (has_class(byte, CONTAINED)) continue;
     if (byte == '(') {
       ++depth;
-    } else if (byte != ')' || --depth < 0) {
-      return false;
+    } else if (byte == ')') {
+      if (--depth < 0) return std::nullopt;
+    } else {
+      break;
     }
   }
-  return depth == 0 && !text.empty();
+  // Past the value's bytes only white space that trimming drops.
+  while (at < text.size() && has_class(text[at], SPACE)) ++at;
+  if ((at < text.size() && !has_class(text[at], ENDS)) || depth != 0) return std::nullopt;
+  return at;
 }
 
 using ValueEdit = IrValueEditV0;
@@ -329,13 +358,6 @@ std::string_view trimmed(std::string_view text) {
   while (!text.empty() && has_class(text.front(), SPACE)) text.remove_prefix(1);
   while (!text.empty() && has_class(text.back(), SPACE)) text.remove_suffix(1);
   return text;
-}
-
-/// Where the first `;` or `}` of `text` at or after `from` stands; the end
-/// of `text` when none does.
-std::size_t statement_end(std::string_view text, std::size_t from) {
-  while (from < text.size() && !has_class(text[from], ENDS)) ++from;
-  return from;
 }
 
 /// The first byte of `text` at or after `from` that is no white space; none
@@ -383,20 +405,26 @@ std::optional<IrValueEditV0> whole_value_edit(const TransformIrV0& ir, const IrN
         !new_text.starts_with(view(old_text, 0, colon + 1))) {
       return std::nullopt;
     }
-    const std::size_t old_value_end = statement_end(old_text, colon);
-    const std::size_t new_value_end = statement_end(new_text, colon);
+    // Each value up to the `;` or `}` that ends it, and of the words it may hold.
+    const std::optional<std::size_t> old_value_end = self_contained_value_end(old_text, colon + 1);
+    const std::optional<std::size_t> new_value_end = plain_word_value_end(new_text, colon + 1);
+    if (!old_value_end || !new_value_end) return std::nullopt;
     // The rest prints as it stood, or, for a value that ran to the
     // declaration's end, gains the `;` that closes it.
-    const std::string_view old_rest = view(old_text, old_value_end, old_text.size());
-    const std::string_view new_rest = view(new_text, new_value_end, new_text.size());
+    const std::string_view old_rest = view(old_text, *old_value_end, old_text.size());
+    const std::string_view new_rest = view(new_text, *new_value_end, new_text.size());
     closes_value =
         old_rest.empty() && new_rest.starts_with(';') && trimmed(new_rest.substr(1)).empty();
     if (old_rest != new_rest && !closes_value) return std::nullopt;
-    edit = {node.start + colon + 1, node.start + old_value_end, new_start + colon + 1,
-            new_start + new_value_end};
+    edit = {node.start + colon + 1, node.start + *old_value_end, new_start + colon + 1,
+            new_start + *new_value_end};
   } else if (node.kind == IrNodeKindV0::Value && node.parent) {
     const IrNodeV0& declaration = ir.nodes[*node.parent];
-    if (declaration.kind != IrNodeKindV0::Declaration || declaration.block_index) {
+    const std::string_view old_value = view(source, node.start, node.end);
+    const std::string_view new_value = view(printed, new_start, new_end);
+    if (declaration.kind != IrNodeKindV0::Declaration || declaration.block_index ||
+        self_contained_value_end(old_value, 0) != old_value.size() ||
+        plain_word_value_end(new_value, 0) != new_value.size()) {
       return std::nullopt;
     }
   } else {
@@ -409,10 +437,6 @@ std::optional<IrValueEditV0> whole_value_edit(const TransformIrV0& ir, const IrN
   // A `;` gained only where the block closes next, so that no empty
   // statement comes of it.
   if (closes_value && tail != '}') return std::nullopt;
-  if (!is_self_contained_value(trimmed(view(source, edit.old_start, edit.old_end))) ||
-      !is_plain_word_value(trimmed(view(printed, edit.new_start, edit.new_end)))) {
-    return std::nullopt;
-  }
   if (closes_value) edit.new_end = new_end;
   return edit;
 }
