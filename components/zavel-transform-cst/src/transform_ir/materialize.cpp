@@ -291,7 +291,12 @@ std::optional<std::size_t> plain_word_value_end(std::string_view text, std::size
     const char byte = text[at];
     const uint8_t kind = BYTE_CLASSES[static_cast<unsigned char>(byte)];
     if ((kind & WORD) != 0) {
-      has_alphanumeric = has_alphanumeric || (kind & NOT_DASH) != 0;
+      // The run of word bytes at once, their classes gathered.
+      uint8_t run = kind;
+      while (at + 1 < text.size() && has_class(text[at + 1], WORD)) {
+        run |= BYTE_CLASSES[static_cast<unsigned char>(text[++at])];
+      }
+      has_alphanumeric = has_alphanumeric || (run & NOT_DASH) != 0;
       word_start = false;
       continue;
     }

@@ -56,8 +56,8 @@ bool is_rule_like(IrNodeKindV0 kind) {
 /// The smallest `k` at or after `from` with `ends[k] > offset` (the size
 /// when none). Offsets are asked mostly in ascending order and near the
 /// last one, most often at `from` itself, which is tried inline.
-inline std::size_t first_ending_after(const std::vector<uint64_t>& ends, std::size_t from,
-                                      uint64_t offset) {
+[[gnu::always_inline]] inline std::size_t first_ending_after(const std::vector<uint64_t>& ends,
+                                                             std::size_t from, uint64_t offset) {
   if (from < ends.size() && ends[from] > offset) return from;
   return first_ending_after_search(ends, from, offset);
 }
