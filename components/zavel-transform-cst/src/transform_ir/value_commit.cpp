@@ -70,10 +70,11 @@ inline bool is_boundary(std::string_view text, uint64_t offset) {
 /// Where the projection of the old text of `node` onto `text` (see
 /// `dirty_node_text_projection`) places `child`, worked out for the common
 /// case without building it: a lead before the value (`name: `) and a tail
-/// after it that `text` keeps, the value itself not kept whole. The lead
-/// then lies in the shared prefix and the tail in the shared suffix, so the
-/// value's start stays and its end keeps its distance from the end. None
-/// when the text keeps no such lead and tail; the projection is then asked.
+/// after it (`;`) that `text` keeps, for a value whose own text `text` does
+/// not hold. The lead then lies in the shared prefix and the tail in the
+/// shared suffix, so the value's start stays and its end keeps its distance
+/// from the end. None when the text keeps no such lead and tail; the
+/// projection is then asked.
 std::optional<IrByteSpanV0> project_kept_lead_and_tail(std::string_view source,
                                                        const IrNodeV0& node, const IrNodeV0& child,
                                                        std::string_view text) {
@@ -86,8 +87,8 @@ std::optional<IrByteSpanV0> project_kept_lead_and_tail(std::string_view source,
     return std::nullopt;
   }
   // The suffix the projection shares is no longer than what the shared
-  // prefix leaves of the shorter text; the value not kept whole, the
-  // prefix ends inside it.
+  // prefix leaves of the shorter text; as the value's text is not found
+  // again, the prefix ends inside it.
   const uint64_t shorter = std::min<uint64_t>(old_text.size(), text.size());
   uint64_t shared = lead;
   while (shared < shorter && old_text[shared] == text[shared]) ++shared;
