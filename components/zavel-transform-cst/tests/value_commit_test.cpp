@@ -130,6 +130,21 @@ INSTANTIATE_TEST_SUITE_P(
              StyleDialect::Less,
              ".m { color: red; .n { top: 0; } }",
              {{"top", "top: 1px;"}}},
+        // New values that keep a start or an end of the old ones, or not
+        // the space after the colon: printing places each value where the
+        // projection of the old text onto the new does.
+        Case{"values_sharing_a_start_or_an_end_with_the_old",
+             StyleDialect::Css,
+             ".a { color: darkred; top: 10px; left: 12px; margin: 1px 2px; width:  3em }",
+             {{"color", "color: red;"},
+              {"top", "top: 110px;"},
+              {"left", "left: 2px;"},
+              {"margin", "margin: 1px;"},
+              {"width", "width: 3em;"}}},
+        Case{"values_followed_by_space_in_their_declaration",
+             StyleDialect::Css,
+             ".a { color: red ; top: 1px\n}\n.b { left: 0 }",
+             {{"color", "color: blue ;"}, {"top", "top: 2px\n"}, {"left", "left: 1px"}}},
         Case{"values_of_several_words",
              StyleDialect::Css,
              ".a { background: url(x.png) no-repeat; margin: 0 auto; }",

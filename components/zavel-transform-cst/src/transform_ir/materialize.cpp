@@ -239,86 +239,149 @@ std::vector<lowering::IrKeptTextV0> kept_source_text(const TransformIrV0& ir,
   return kept;
 }
 
-// The bytes of a word: ASCII letters and digits, `-` and `_`. A table, since
-// every byte of every rewritten value is asked.
-constexpr std::array<bool, 256> WORD_BYTES = [] {
-  std::array<bool, 256> bytes{};
+// What each byte is to the checks of a rewritten value. A table, since every
+// byte of every rewritten value is asked.
+enum ByteClass : uint8_t {
+  WORD = 1,       // ASCII letters and digits, `-` and `_`
+  NOT_DASH = 2,   // a word byte other than `-`
+  SPACE = 4,      // space, tab, newline, form feed, carriage return
+  CONTAINED = 8,  // word bytes, space, tab, `,`, `#`, `.`, `%`: of a self-contained value
+  ENDS = 16,      // `;` and `}`, which end a statement
+};
+
+constexpr std::array<uint8_t, 256> BYTE_CLASSES = [] {
+  std::array<uint8_t, 256> classes{};
   for (int byte = 0; byte < 256; ++byte) {
-    bytes[byte] = (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') ||
-                  (byte >= '0' && byte <= '9') || byte == '-' || byte == '_';
+    const bool word = (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') ||
+                      (byte >= '0' && byte <= '9') || byte == '-' || byte == '_';
+    uint8_t kind = 0;
+    if (word) kind |= WORD | CONTAINED;
+    if (word && byte != '-') kind |= NOT_DASH;
+    if (byte == ' ' || byte == '\t' || byte == '\n' || byte == '\f' || byte == '\r') kind |= SPACE;
+    if (byte == ' ' || byte == '\t' || byte == ',' || byte == '#' || byte == '.' || byte == '%') {
+      kind |= CONTAINED;
+    }
+    if (byte == ';' || byte == '}') kind |= ENDS;
+    classes[static_cast<std::size_t>(byte)] = kind;
   }
-  return bytes;
+  return classes;
 }();
 
-bool is_word_byte(char byte) { return WORD_BYTES[static_cast<unsigned char>(byte)]; }
+bool has_class(char byte, uint8_t kind) {
+  return (BYTE_CLASSES[static_cast<unsigned char>(byte)] & kind) != 0;
+}
+
+bool is_word_byte(char byte) { return has_class(byte, WORD); }
 
 bool is_digit(char byte) { return byte >= '0' && byte <= '9'; }
 
-/// Whether `text` is a value of plain words that no context can read as
-/// more than that: words of letters, digits, `-` and `_` (each with a
+/// Where the value of `text` that starts at `from` ends: the first `;` or
+/// `}` after it, or the end of `text`. One pass that also asks whether the
+/// value, its white space trimmed, is plain words that no context can read
+/// as more than that: words of letters, digits, `-` and `_` (each with a
 /// letter or digit), a `#` only at a word's start, a `.` only before a
-/// digit, a `%` only after one, one space between words. Such a text
-/// lexes to words and numbers alone, opens nothing that a later byte could
-/// close, and gives no declaration an empty or bogus value.
-bool is_plain_word_value(std::string_view text) {
-  if (text.empty() || text.front() == ' ' || text.back() == ' ') return false;
-  bool has_alphanumeric = false;
-  for (std::size_t at = 0; at < text.size(); ++at) {
+/// digit, a `%` only after one, one space between words. Such a text lexes
+/// to words and numbers alone, opens nothing that a later byte could close,
+/// and gives no declaration an empty or bogus value. None when it is not.
+std::optional<std::size_t> plain_word_value_end(std::string_view text, std::size_t from) {
+  std::size_t at = from;
+  while (at < text.size() && has_class(text[at], SPACE)) ++at;
+  bool has_alphanumeric = false;  // in the current word
+  bool word_start = true;
+  for (; at < text.size(); ++at) {
     const char byte = text[at];
-    const bool word_start = at == 0 || text[at - 1] == ' ';
-    if (byte == ' ') {
-      if (!has_alphanumeric || text[at - 1] == ' ') return false;
-      has_alphanumeric = false;
-    } else if (byte == '#') {
-      if (!word_start) return false;
-    } else if (byte == '.') {
-      if (at + 1 == text.size() || !is_digit(text[at + 1])) return false;
-    } else if (byte == '%') {
-      if (word_start || !is_digit(text[at - 1])) return false;
-    } else if (!is_word_byte(byte)) {
-      return false;
-    } else {
-      has_alphanumeric = has_alphanumeric || byte != '-';
+    const uint8_t kind = BYTE_CLASSES[static_cast<unsigned char>(byte)];
+    if ((kind & WORD) != 0) {
+      // The run of word bytes at once, their classes gathered.
+      uint8_t run = kind;
+      while (at + 1 < text.size() && has_class(text[at + 1], WORD)) {
+        run |= BYTE_CLASSES[static_cast<unsigned char>(text[++at])];
+      }
+      has_alphanumeric = has_alphanumeric || (run & NOT_DASH) != 0;
+      word_start = false;
+      continue;
     }
+    if ((kind & SPACE) != 0) {
+      std::size_t run_end = at + 1;
+      while (run_end < text.size() && has_class(text[run_end], SPACE)) ++run_end;
+      // White space before the value's end is trimmed; between words, one
+      // space after a word with a letter or digit.
+      if (run_end == text.size() || has_class(text[run_end], ENDS)) {
+        at = run_end;
+        break;
+      }
+      if (run_end != at + 1 || byte != ' ' || !has_alphanumeric) return std::nullopt;
+      has_alphanumeric = false;
+      word_start = true;
+      continue;
+    }
+    if ((kind & ENDS) != 0) break;
+    if (byte == '#') {
+      if (!word_start) return std::nullopt;
+    } else if (byte == '.') {
+      if (at + 1 == text.size() || !is_digit(text[at + 1])) return std::nullopt;
+    } else if (byte == '%') {
+      if (word_start || !is_digit(text[at - 1])) return std::nullopt;
+    } else {
+      return std::nullopt;
+    }
+    word_start = false;
   }
-  return has_alphanumeric;
+  if (!has_alphanumeric) return std::nullopt;
+  return at;
 }
 
-/// Whether `text` holds nothing that pairs with text around it: no brace,
-/// quote, comment opener, escape, statement end or at-sign, and parentheses
-/// that close inside it in order (so a `url(` ends inside too).
-bool is_self_contained_value(std::string_view text) {
+/// Where the value of `text` that starts at `from` ends, as
+/// `plain_word_value_end` finds it, when that value, its white space
+/// trimmed, holds nothing that pairs with text around it: no brace, quote,
+/// comment opener, escape or at-sign, and parentheses that close inside it
+/// in order (so a `url(` ends inside too). None otherwise.
+std::optional<std::size_t> self_contained_value_end(std::string_view text, std::size_t from) {
+  std::size_t at = from;
+  while (at < text.size() && has_class(text[at], SPACE)) ++at;
+  if (at == text.size() || has_class(text[at], ENDS)) return std::nullopt;  // no value
   int depth = 0;
-  for (const char byte : text) {
+  for (; at < text.size(); ++at) {
+    const char byte = text[at];
+    if (has_class(byte, CONTAINED)) continue;
     if (byte == '(') {
       ++depth;
     } else if (byte == ')') {
-      if (--depth < 0) return false;
-    } else if (!is_word_byte(byte) && byte != ' ' && byte != '\t' && byte != ',' && byte != '#' &&
-               byte != '.' && byte != '%') {
-      return false;
+      if (--depth < 0) return std::nullopt;
+    } else {
+      break;
     }
   }
-  return depth == 0 && !text.empty();
+  // Past the value's bytes only white space that trimming drops.
+  while (at < text.size() && has_class(text[at], SPACE)) ++at;
+  if ((at < text.size() && !has_class(text[at], ENDS)) || depth != 0) return std::nullopt;
+  return at;
 }
 
 using ValueEdit = IrValueEditV0;
 
-bool is_space_byte(char byte) {
-  return byte == ' ' || byte == '\t' || byte == '\n' || byte == '\f' || byte == '\r';
-}
-
 std::string_view trimmed(std::string_view text) {
-  while (!text.empty() && is_space_byte(text.front())) text.remove_prefix(1);
-  while (!text.empty() && is_space_byte(text.back())) text.remove_suffix(1);
+  while (!text.empty() && has_class(text.front(), SPACE)) text.remove_prefix(1);
+  while (!text.empty() && has_class(text.back(), SPACE)) text.remove_suffix(1);
   return text;
 }
 
-/// Where the first `;` or `}` of `text` at or after `from` stands; the end
-/// of `text` when none does.
-std::size_t statement_end(std::string_view text, std::size_t from) {
-  while (from < text.size() && text[from] != ';' && text[from] != '}') ++from;
-  return from;
+/// The first byte of `text` at or after `from` that is no white space; none
+/// when only white space follows. Read near `from`, not to the text's end.
+std::optional<char> first_visible_from(std::string_view text, std::size_t from) {
+  for (; from < text.size(); ++from) {
+    if (!has_class(text[from], SPACE)) return text[from];
+  }
+  return std::nullopt;
+}
+
+/// The last byte of `text` before `end` that is no white space; none when
+/// only white space precedes.
+std::optional<char> last_visible_before(std::string_view text, std::size_t end) {
+  for (; end > 0; --end) {
+    if (!has_class(text[end - 1], SPACE)) return text[end - 1];
+  }
+  return std::nullopt;
 }
 
 }  // namespace
@@ -331,60 +394,56 @@ std::optional<IrValueEditV0> whole_value_edit(const TransformIrV0& ir, const IrN
       new_end > printed.size()) {
     return std::nullopt;
   }
-  const std::string_view old_text = source.substr(node.start, node.end - node.start);
-  const std::string_view new_text = printed.substr(new_start, new_end - new_start);
+  // The spans are checked: views by pointer, without `substr`'s checks.
+  const auto view = [](std::string_view text, uint64_t from, uint64_t to) {
+    return std::string_view(text.data() + from, to - from);
+  };
   ValueEdit edit{node.start, node.end, new_start, new_end};
-  // What stands before and after the edit in the source.
-  std::string_view before = source.substr(0, node.start);
-  std::string_view after = source.substr(node.end);
-  std::string_view old_value = old_text;
-  std::string_view new_value = new_text;
+  bool closes_value = false;
   if (node.kind == IrNodeKindV0::Declaration) {
     if (node.block_index) return std::nullopt;
-    const std::size_t colon = old_text.find(':');
-    if (colon == std::string_view::npos || colon == 0 ||
-        !std::ranges::all_of(old_text.substr(0, colon),
-                             [](char byte) { return is_word_byte(byte); }) ||
-        !new_text.starts_with(old_text.substr(0, colon + 1))) {
+    const std::string_view old_text = view(source, node.start, node.end);
+    const std::string_view new_text = view(printed, new_start, new_end);
+    // The property's name: word bytes up to the first `:`.
+    std::size_t colon = 0;
+    while (colon < old_text.size() && is_word_byte(old_text[colon])) ++colon;
+    if (colon == 0 || colon == old_text.size() || old_text[colon] != ':' ||
+        !new_text.starts_with(view(old_text, 0, colon + 1))) {
       return std::nullopt;
     }
-    const std::size_t old_value_end = statement_end(old_text, colon);
-    const std::size_t new_value_end = statement_end(new_text, colon);
+    // Each value up to the `;` or `}` that ends it, and of the words it may hold.
+    const std::optional<std::size_t> old_value_end = self_contained_value_end(old_text, colon + 1);
+    const std::optional<std::size_t> new_value_end = plain_word_value_end(new_text, colon + 1);
+    if (!old_value_end || !new_value_end) return std::nullopt;
     // The rest prints as it stood, or, for a value that ran to the
     // declaration's end, gains the `;` that closes it.
-    const std::string_view old_rest = old_text.substr(old_value_end);
-    const std::string_view new_rest = new_text.substr(new_value_end);
-    const bool closes_value =
+    const std::string_view old_rest = view(old_text, *old_value_end, old_text.size());
+    const std::string_view new_rest = view(new_text, *new_value_end, new_text.size());
+    closes_value =
         old_rest.empty() && new_rest.starts_with(';') && trimmed(new_rest.substr(1)).empty();
     if (old_rest != new_rest && !closes_value) return std::nullopt;
-    edit = {node.start + colon + 1, node.start + old_value_end, new_start + colon + 1,
-            new_start + new_value_end};
-    before = source.substr(0, edit.old_start);
-    after = source.substr(edit.old_end);
-    old_value = source.substr(edit.old_start, edit.old_end - edit.old_start);
-    new_value = printed.substr(edit.new_start, edit.new_end - edit.new_start);
-    if (closes_value) {
-      // Only where the block closes next, so that no empty statement comes
-      // of the `;`.
-      if (!trimmed(after).starts_with('}')) return std::nullopt;
-      edit.new_end = new_end;
-    }
+    edit = {node.start + colon + 1, node.start + *old_value_end, new_start + colon + 1,
+            new_start + *new_value_end};
   } else if (node.kind == IrNodeKindV0::Value && node.parent) {
     const IrNodeV0& declaration = ir.nodes[*node.parent];
-    if (declaration.kind != IrNodeKindV0::Declaration || declaration.block_index) {
+    const std::string_view old_value = view(source, node.start, node.end);
+    const std::string_view new_value = view(printed, new_start, new_end);
+    if (declaration.kind != IrNodeKindV0::Declaration || declaration.block_index ||
+        self_contained_value_end(old_value, 0) != old_value.size() ||
+        plain_word_value_end(new_value, 0) != new_value.size()) {
       return std::nullopt;
     }
   } else {
     return std::nullopt;
   }
-  const std::string_view lead = trimmed(before);
-  const std::string_view tail = trimmed(after);
-  if (!lead.ends_with(':') || !(tail.empty() || tail.front() == ';' || tail.front() == '}')) {
-    return std::nullopt;
-  }
-  if (!is_self_contained_value(trimmed(old_value)) || !is_plain_word_value(trimmed(new_value))) {
-    return std::nullopt;
-  }
+  // The value stands between the `:` and the statement's end.
+  const std::optional<char> lead = last_visible_before(source, edit.old_start);
+  const std::optional<char> tail = first_visible_from(source, edit.old_end);
+  if (lead != ':' || (tail && *tail != ';' && *tail != '}')) return std::nullopt;
+  // A `;` gained only where the block closes next, so that no empty
+  // statement comes of it.
+  if (closes_value && tail != '}') return std::nullopt;
+  if (closes_value) edit.new_end = new_end;
   return edit;
 }
 

@@ -40,11 +40,10 @@ bool is_rule_like(IrNodeKindV0 kind) {
          kind == IrNodeKindV0::Selector;
 }
 
-/// The smallest `k` at or after `from` with `ends[k] > offset` (the size
-/// when none). Offsets are asked mostly in ascending order and near the
-/// last one, so a few steps are tried before a search.
-inline std::size_t first_ending_after(const std::vector<uint64_t>& ends, std::size_t from,
-                                      uint64_t offset) {
+/// `first_ending_after` past its first step: a few more steps, then a
+/// search.
+[[gnu::noinline]] std::size_t first_ending_after_search(const std::vector<uint64_t>& ends,
+                                                        std::size_t from, uint64_t offset) {
   for (const std::size_t near = std::min(ends.size(), from + 4); from < near; ++from) {
     if (ends[from] > offset) return from;
   }
@@ -54,9 +53,47 @@ inline std::size_t first_ending_after(const std::vector<uint64_t>& ends, std::si
       ends.begin());
 }
 
+/// The smallest `k` at or after `from` with `ends[k] > offset` (the size
+/// when none). Offsets are asked mostly in ascending order and near the
+/// last one, most often at `from` itself, which is tried inline.
+[[gnu::always_inline]] inline std::size_t first_ending_after(const std::vector<uint64_t>& ends,
+                                                             std::size_t from, uint64_t offset) {
+  if (from < ends.size() && ends[from] > offset) return from;
+  return first_ending_after_search(ends, from, offset);
+}
+
 /// Whether `offset` of `text` is no byte inside a character.
 inline bool is_boundary(std::string_view text, uint64_t offset) {
   return offset == text.size() || (static_cast<unsigned char>(text[offset]) & 0xC0) != 0x80;
+}
+
+/// Where the projection of the old text of `node` onto `text` (see
+/// `dirty_node_text_projection`) places `child`, worked out for the common
+/// case without building it: a lead before the value (`name: `) and a tail
+/// after it (`;`) that `text` keeps, for a value whose own text `text` does
+/// not hold. The lead then lies in the shared prefix and the tail in the
+/// shared suffix, so the value's start stays and its end keeps its distance
+/// from the end. None when the text keeps no such lead and tail; the
+/// projection is then asked.
+std::optional<IrByteSpanV0> project_kept_lead_and_tail(std::string_view source,
+                                                       const IrNodeV0& node, const IrNodeV0& child,
+                                                       std::string_view text) {
+  const std::string_view old_text = source.substr(node.start, node.end - node.start);
+  const uint64_t lead = child.start - node.start;
+  const uint64_t tail = node.end - child.end;
+  if (lead + tail > text.size() || !is_boundary(text, lead) ||
+      !is_boundary(text, text.size() - tail) || !text.starts_with(old_text.substr(0, lead)) ||
+      !text.ends_with(old_text.substr(old_text.size() - tail))) {
+    return std::nullopt;
+  }
+  // The suffix the projection shares is no longer than what the shared
+  // prefix leaves of the shorter text; as the value's text is not found
+  // again, the prefix ends inside it.
+  const uint64_t shorter = std::min<uint64_t>(old_text.size(), text.size());
+  uint64_t shared = lead;
+  while (shared < shorter && old_text[shared] == text[shared]) ++shared;
+  if (shorter - shared < tail) return std::nullopt;
+  return IrByteSpanV0{lead, text.size() - tail};
 }
 
 /// Where printing places `child`, the one child of the rewritten declaration
@@ -66,11 +103,14 @@ inline bool is_boundary(std::string_view text, uint64_t offset) {
 /// the new. None when neither places it; the renderer is then asked.
 std::optional<IrByteSpanV0> place_only_value(const TransformIrV0& ir, const IrNodeV0& node,
                                              const IrNodeV0& child, std::string_view text) {
-  const std::string_view own =
-      std::string_view(ir.source).substr(child.start, child.end - child.start);
+  const std::string_view source = ir.source;
+  const std::string_view own = source.substr(child.start, child.end - child.start);
   std::optional<IrByteSpanV0> placed;
   if (const std::optional<uint64_t> at = find_text_from(text, own, 0)) {
     placed = IrByteSpanV0{*at, *at + own.size()};
+  } else if (const std::optional<IrByteSpanV0> projected =
+                 project_kept_lead_and_tail(source, node, child, text)) {
+    placed = projected;
   } else {
     const IrRenderResultV0<TextProjectionV0> projection =
         dirty_node_text_projection(ir, node.id, text);
@@ -139,10 +179,11 @@ bool commit_declaration_rewrites_in_place(TransformIrV0& ir,
 
   // The rewritten declarations, apart and by span.
   EditSpans edits;
-  edits.starts.reserve(rewrites.size());
-  edits.ends.reserve(rewrites.size());
+  edits.starts.resize(rewrites.size());
+  edits.ends.resize(rewrites.size());
   uint64_t previous_end = 0;
-  for (const IrDeclarationRewriteV0& rewrite : rewrites) {
+  for (std::size_t k = 0; k < rewrites.size(); ++k) {
+    const IrDeclarationRewriteV0& rewrite = rewrites[k];
     if (rewrite.node >= count) return false;
     const IrNodeV0& node = ir.nodes[rewrite.node];
     if (node.kind != IrNodeKindV0::Declaration || node.deleted || node.block_index ||
@@ -151,8 +192,8 @@ bool commit_declaration_rewrites_in_place(TransformIrV0& ir,
       return false;
     }
     previous_end = node.end;
-    edits.starts.push_back(node.start);
-    edits.ends.push_back(node.end);
+    edits.starts[k] = node.start;
+    edits.ends[k] = node.end;
   }
 
   // One pass over the nodes: the IR is one a commit accepts and printing
@@ -161,7 +202,7 @@ bool commit_declaration_rewrites_in_place(TransformIrV0& ir,
   std::vector<uint8_t> flags(count);
   std::vector<IrNodeIdV0> inside;
   inside.reserve(rewrites.size());  // a value each, mostly
-  std::size_t next_edit = 0;  // the first rewrite ending after the node's start
+  std::size_t next_edit = 0;        // the first rewrite ending after the node's start
   uint64_t listed_children = 0;
   uint64_t parented = 0;
   for (std::size_t id = 0; id < count; ++id) {
@@ -238,10 +279,9 @@ bool commit_declaration_rewrites_in_place(TransformIrV0& ir,
   std::vector<IrByteSpanV0> inside_spans(inside.size());
   RenderedSpanTableV0 rendered;
   std::size_t next_inside = 0;
-  edits.value_starts.reserve(rewrites.size());
-  edits.value_ends.reserve(rewrites.size());
-  edits.gained.reserve(rewrites.size() + 1);
-  edits.gained.push_back(0);
+  edits.value_starts.resize(rewrites.size());
+  edits.value_ends.resize(rewrites.size());
+  edits.gained.resize(rewrites.size() + 1);
   std::size_t new_length = source.size();
   for (const IrDeclarationRewriteV0& rewrite : rewrites) {
     new_length += rewrite.text.size();
@@ -287,10 +327,10 @@ bool commit_declaration_rewrites_in_place(TransformIrV0& ir,
     const std::optional<IrValueEditV0> edit =
         whole_value_edit(ir, node, {new_start, printed.size()}, printed);
     if (!edit) return false;
-    edits.value_starts.push_back(edit->old_start);
-    edits.value_ends.push_back(edit->old_end);
-    edits.gained.push_back(edits.gained.back() + static_cast<int64_t>(rewrite.text.size()) -
-                           static_cast<int64_t>(node.end - node.start));
+    edits.value_starts[k] = edit->old_start;
+    edits.value_ends[k] = edit->old_end;
+    edits.gained[k + 1] = edits.gained[k] + static_cast<int64_t>(rewrite.text.size()) -
+                          static_cast<int64_t>(node.end - node.start);
   }
   printed.append(source, copied);
   // Printing an unchanged text keeps no blocks by shifting them.
@@ -307,22 +347,34 @@ bool commit_declaration_rewrites_in_place(TransformIrV0& ir,
   std::vector<IrBlockSpanV0> blocks;
   blocks.reserve(ir.block_spans.size());
   std::size_t next_value = 0;  // the first value ending after the block's start
-  bool inside_value = false;
-  const auto moved = [&](uint64_t offset, std::size_t from) {
-    const std::size_t k = first_ending_after(edits.value_ends, from, offset);
-    inside_value = inside_value || (k < rewrites.size() && edits.value_starts[k] < offset);
-    return static_cast<uint64_t>(static_cast<int64_t>(offset) + edits.gained[k]);
+  bool refused = false;
+  // A block's offsets ascend, so each is looked for from the one before
+  // (a block whose offsets do not is left to the full path).
+  std::size_t from = 0;
+  uint64_t previous = 0;
+  const auto moved = [&](uint64_t offset) {
+    from = first_ending_after(edits.value_ends, from, offset);
+    refused = refused || offset < previous ||
+              (from < rewrites.size() && edits.value_starts[from] < offset);
+    previous = offset;
+    return static_cast<uint64_t>(static_cast<int64_t>(offset) + edits.gained[from]);
   };
   for (const IrBlockSpanV0& block : ir.block_spans) {
     if (!blocks.empty() && block.start < ir.block_spans[blocks.size() - 1].start) next_value = 0;
     next_value = first_ending_after(edits.value_ends, next_value, block.start);
-    blocks.push_back({.start = moved(block.start, next_value),
-                      .open_start = moved(block.open_start, next_value),
-                      .open_end = moved(block.open_end, next_value),
-                      .close_start = moved(block.close_start, next_value),
-                      .close_end = moved(block.close_end, next_value)});
+    from = next_value;
+    previous = block.start;
+    const uint64_t start = moved(block.start);
+    const uint64_t open_start = moved(block.open_start);
+    const uint64_t open_end = moved(block.open_end);
+    const uint64_t close_start = moved(block.close_start);
+    blocks.push_back({.start = start,
+                      .open_start = open_start,
+                      .open_end = open_end,
+                      .close_start = close_start,
+                      .close_end = moved(block.close_end)});
   }
-  if (inside_value) return false;
+  if (refused) return false;
 
   // Nothing can fail from here on. Each node moves by what the rewrites
   // before its ends gained, or takes the span printing placed it on, and
