@@ -188,7 +188,10 @@ bool commit_declaration_rewrites_in_place(TransformIrV0& ir,
     const IrNodeV0& node = ir.nodes[rewrite.node];
     if (node.kind != IrNodeKindV0::Declaration || node.deleted || node.block_index ||
         node.start >= node.end || node.start < previous_end ||
-        !is_text_range(source, node.start, node.end)) {
+        !is_text_range(source, node.start, node.end) ||
+        rewrite.kept_lead + rewrite.kept_tail > node.end - node.start ||
+        !is_boundary(source, node.start + rewrite.kept_lead) ||
+        !is_boundary(source, node.end - rewrite.kept_tail)) {
       return false;
     }
     previous_end = node.end;
@@ -284,7 +287,7 @@ bool commit_declaration_rewrites_in_place(TransformIrV0& ir,
   edits.gained.resize(rewrites.size() + 1);
   std::size_t new_length = source.size();
   for (const IrDeclarationRewriteV0& rewrite : rewrites) {
-    new_length += rewrite.text.size();
+    new_length += rewrite.kept_lead + rewrite.text.size() + rewrite.kept_tail;
     new_length -= ir.nodes[rewrite.node].end - ir.nodes[rewrite.node].start;
   }
   printed.reserve(new_length);
@@ -295,6 +298,12 @@ bool commit_declaration_rewrites_in_place(TransformIrV0& ir,
     printed.append(source, copied, node.start - copied);
     copied = node.end;
     const uint64_t new_start = printed.size();
+    // The declaration's new text, written in its place and read there
+    // until `printed` grows again.
+    printed.append(source, node.start, rewrite.kept_lead);
+    printed += rewrite.text;
+    printed.append(source, node.end - rewrite.kept_tail, rewrite.kept_tail);
+    const std::string_view text = std::string_view(printed).substr(new_start);
     // The nodes inside this declaration: those listed before the next one.
     const IrNodeIdV0 next_rewritten = k + 1 < rewrites.size() ? rewrites[k + 1].node : count;
     const std::size_t first_inside = next_inside;
@@ -304,19 +313,18 @@ bool commit_declaration_rewrites_in_place(TransformIrV0& ir,
         inside[first_inside] == node_children(ir, node).front()) {
       const IrNodeV0& child = ir.nodes[inside[first_inside]];
       if (child.kind == IrNodeKindV0::Value && child.child_list.count == 0) {
-        value = place_only_value(ir, node, child, rewrite.text);
+        value = place_only_value(ir, node, child, text);
       }
     }
-    if (node.child_list.count == 0) {
-      printed += rewrite.text;
-    } else if (value) {
-      printed += rewrite.text;
+    if (value) {
       inside_spans[first_inside] = {new_start + value->first, new_start + value->second};
-    } else {
+    } else if (node.child_list.count != 0) {
+      // The renderer writes the text itself, from a copy of it.
+      const std::string whole(text);
+      printed.resize(new_start);
       if (rendered.empty()) rendered.resize(count);
-      if (!render_dirty_node_with_children_and_spans(ir, rewrite.node, rewrite.text, printed,
-                                                     rendered) ||
-          printed.size() - new_start != rewrite.text.size()) {
+      if (!render_dirty_node_with_children_and_spans(ir, rewrite.node, whole, printed, rendered) ||
+          printed.size() - new_start != whole.size()) {
         return false;
       }
       for (std::size_t at = first_inside; at < next_inside; ++at) {
@@ -329,7 +337,7 @@ bool commit_declaration_rewrites_in_place(TransformIrV0& ir,
     if (!edit) return false;
     edits.value_starts[k] = edit->old_start;
     edits.value_ends[k] = edit->old_end;
-    edits.gained[k + 1] = edits.gained[k] + static_cast<int64_t>(rewrite.text.size()) -
+    edits.gained[k + 1] = edits.gained[k] + static_cast<int64_t>(printed.size() - new_start) -
                           static_cast<int64_t>(node.end - node.start);
   }
   printed.append(source, copied);

@@ -17,15 +17,20 @@
 
 #include "zavel-transform-cst/src/transform_ir.hpp"
 
+#include <cstdint>
 #include <span>
 #include <string_view>
 
 namespace zavel_transform_cst::transform_ir {
 
-/// A declaration's whole new text.
+/// A declaration's new text: the first `kept_lead` bytes of its old text,
+/// then `text`, then the last `kept_tail` bytes of its old text. An edit
+/// inside a declaration is handed over so, without a copy of the whole.
 struct IrDeclarationRewriteV0 {
   IrNodeIdV0 node = 0;
   std::string_view text{};
+  uint64_t kept_lead = 0;
+  uint64_t kept_tail = 0;
 };
 
 /// Gives each declaration of `rewrites` its text, commits and materialises,

@@ -483,12 +483,8 @@ bool commit_declaration_rewrites(TransformIrV0& ir, std::span<const Edit* const>
                                  bool exact_only) {
   namespace transform_ir = zavel_transform_cst::transform_ir;
   const std::string_view source = ir.source;
-  std::vector<IrNodeIdV0> nodes;
-  nodes.reserve(kept.size());
-  // The new texts of declarations an edit falls inside, one after another,
-  // and where each ends.
-  std::string widened;
-  std::vector<std::size_t> widened_ends(kept.size(), 0);
+  std::vector<transform_ir::IrDeclarationRewriteV0> rewrites;
+  rewrites.reserve(kept.size());
   const std::vector<IrNodeV0>& all = ir.nodes;
   const auto is_live_declaration = [&](std::size_t id) {
     return !all[id].deleted && all[id].kind == IrNodeKindV0::Declaration;
@@ -527,8 +523,7 @@ bool commit_declaration_rewrites(TransformIrV0& ir, std::span<const Edit* const>
       if (!exact && all[past].end == edit.end && is_live_declaration(past)) exact = past;
     }
     if (exact) {
-      nodes.push_back(*exact);
-      widened_ends[k] = widened.size();
+      rewrites.push_back({.node = *exact, .text = edit.text});
       continue;
     }
     if (exact_only) return false;
@@ -538,24 +533,12 @@ bool commit_declaration_rewrites(TransformIrV0& ir, std::span<const Edit* const>
       if (is_live_declaration(back - 1)) holder = back - 1;
     }
     if (!holder || all[*holder].start > edit.start || all[*holder].end < edit.end) return false;
+    // The declaration's text around the edit is kept, not copied.
     const IrNodeV0& node = all[*holder];
-    nodes.push_back(*holder);
-    widened.append(source.substr(node.start, edit.start - node.start));
-    widened += edit.text;
-    widened.append(source.substr(edit.end, node.end - edit.end));
-    widened_ends[k] = widened.size();
-  }
-  std::vector<transform_ir::IrDeclarationRewriteV0> rewrites;
-  rewrites.reserve(kept.size());
-  std::size_t widened_start = 0;
-  for (std::size_t k = 0; k < kept.size(); ++k) {
-    if (widened_ends[k] == widened_start) {
-      rewrites.push_back({nodes[k], kept[k]->text});
-    } else {
-      rewrites.push_back({nodes[k], std::string_view(widened).substr(
-                                        widened_start, widened_ends[k] - widened_start)});
-      widened_start = widened_ends[k];
-    }
+    rewrites.push_back({.node = *holder,
+                        .text = edit.text,
+                        .kept_lead = edit.start - node.start,
+                        .kept_tail = node.end - edit.end});
   }
   const uint64_t old_length = ir.source.size();
   if (!transform_ir::commit_declaration_rewrites_in_place(ir, rewrites)) return false;
