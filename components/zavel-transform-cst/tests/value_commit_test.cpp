@@ -36,7 +36,14 @@ std::optional<Committed> through_transaction(TransformIrV0 ir,
   reset_transform_ir_metadata_telemetry();
   IrTransactionV0 transaction(ir, "zavel-transform-passes.test", 0, ir.source.size());
   for (const IrDeclarationRewriteV0& rewrite : rewrites) {
-    if (!transaction.mark_node_synthesized(rewrite.node, std::string(rewrite.text), false)) {
+    // The whole new text, the old text's kept lead and tail around it.
+    const IrNodeV0& node = ir.nodes.at(rewrite.node);
+    const std::string_view old_text =
+        std::string_view(ir.source).substr(node.start, node.end - node.start);
+    std::string text(old_text.substr(0, rewrite.kept_lead));
+    text += rewrite.text;
+    text += old_text.substr(old_text.size() - rewrite.kept_tail);
+    if (!transaction.mark_node_synthesized(rewrite.node, std::move(text), false)) {
       return std::nullopt;
     }
   }
@@ -206,6 +213,10 @@ TEST(ValueCommit, RefusesOverlappingOrUnsortedRewrites) {
   EXPECT_FALSE(in_place(lowered, {{color, "color: blue;"}, {color, "color: green;"}}));
   EXPECT_FALSE(in_place(lowered, {}));
   EXPECT_FALSE(in_place(lowered, {{0, ".a { }"}}));  // a rule, not a declaration
+  // Kept bytes beyond the declaration, even where their sum wraps.
+  EXPECT_FALSE(in_place(lowered, {{.node = top, .text = "1px", .kept_lead = 3, .kept_tail = 5}}));
+  EXPECT_FALSE(
+      in_place(lowered, {{.node = top, .text = "1px", .kept_lead = UINT64_MAX, .kept_tail = 2}}));
 }
 
 TEST(ValueCommit, RefusesAnIrWithDeletedOrEditedNodes) {
@@ -299,24 +310,37 @@ TEST(ValueCommit, RandomRewritesMatchTheTransaction) {
     const std::string sheet = random_sheet(random, dialect);
     const TransformIrV0 lowered = lowering::lower_transform_ir_from_source(sheet, dialect, "test");
     std::vector<std::string> texts;
-    std::vector<IrNodeIdV0> ids;
+    std::vector<IrDeclarationRewriteV0> rewrites;
     for (const IrNodeV0& node : lowered.nodes) {
       if (node.kind != IrNodeKindV0::Declaration || node.block_index || random() % 3 == 0) {
         continue;
       }
       const std::string_view text =
           std::string_view(lowered.source).substr(node.start, node.end - node.start);
-      std::string rewritten(text.substr(0, text.find(':')));
-      if (random() % 40 == 0) rewritten += "x";  // a new name
+      const std::size_t colon = text.find(':');
+      IrDeclarationRewriteV0 rewrite{.node = node.id};
+      std::string rewritten;
+      if (random() % 40 == 0) {
+        rewritten = std::string(text.substr(0, colon)) + "x";  // a new name
+      } else if (random() % 2 == 0) {
+        rewrite.kept_lead = colon;  // handed as an edit after the name
+      } else {
+        rewritten = text.substr(0, colon);
+      }
       rewritten += ": ";
       rewritten += NEW_VALUES[random() % 20 == 0 ? std::size(NEW_VALUES) - 1
                                                  : random() % (std::size(NEW_VALUES) - 1)];
       if (random() % 5 != 0) rewritten += ";";
+      // Now and then the old text's trailing spaces kept after the edit.
+      if (random() % 2 == 0) {
+        const std::size_t last = text.find_last_not_of(" \n");
+        rewrite.kept_tail = last == std::string_view::npos ? 0 : text.size() - last - 1;
+      }
       texts.push_back(std::move(rewritten));
-      ids.push_back(node.id);
+      rewrites.push_back(rewrite);
     }
-    std::vector<IrDeclarationRewriteV0> rewrites;
-    for (std::size_t k = 0; k < ids.size(); ++k) rewrites.push_back({ids[k], texts[k]});
+    // The texts stay put once all are written.
+    for (std::size_t k = 0; k < rewrites.size(); ++k) rewrites[k].text = texts[k];
     const std::optional<Committed> full = through_transaction(lowered, rewrites);
     const std::optional<Committed> fast = in_place(lowered, rewrites);
     if (!fast) continue;

@@ -188,8 +188,8 @@ bool commit_declaration_rewrites_in_place(TransformIrV0& ir,
     const IrNodeV0& node = ir.nodes[rewrite.node];
     if (node.kind != IrNodeKindV0::Declaration || node.deleted || node.block_index ||
         node.start >= node.end || node.start < previous_end ||
-        !is_text_range(source, node.start, node.end) ||
-        rewrite.kept_lead + rewrite.kept_tail > node.end - node.start ||
+        !is_text_range(source, node.start, node.end) || rewrite.kept_lead > node.end - node.start ||
+        rewrite.kept_tail > node.end - node.start - rewrite.kept_lead ||
         !is_boundary(source, node.start + rewrite.kept_lead) ||
         !is_boundary(source, node.end - rewrite.kept_tail)) {
       return false;
