@@ -253,7 +253,10 @@ bool commit_declaration_rewrites_in_place(TransformIrV0& ir,
     if (node.child_list.first + uint64_t{node.child_list.count} > ir.child_ids.size()) {
       return false;
     }
-    const std::span<const IrNodeIdV0> children = node_children(ir, node);
+    // The list was just checked to lie inside the child ids: read without
+    // `node_children`'s checks, as this is asked of every node.
+    const std::span<const IrNodeIdV0> children(ir.child_ids.data() + node.child_list.first,
+                                               node.child_list.count);
     const IrNodeV0* before = nullptr;
     for (const IrNodeIdV0 child : children) {
       if (child >= count) return false;
