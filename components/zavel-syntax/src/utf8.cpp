@@ -50,7 +50,7 @@ std::string replace_ill_formed(std::string text) {
   return replaced;
 }
 
-std::string_view trim_white_space(std::string_view text) {
+std::string_view trim_decoded_white_space(std::string_view text) {
   // An ASCII byte is a code point of its own, so it is judged without
   // decoding.
   std::size_t start = 0;

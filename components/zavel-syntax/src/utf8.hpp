@@ -51,9 +51,28 @@ constexpr bool is_white_space(uint32_t code_point) {
   return is_non_ascii_white_space(code_point);
 }
 
+/// `trim_white_space` of a text whose ends may be non-ASCII white space.
+std::string_view trim_decoded_white_space(std::string_view text);
+
 /// `text` without the White_Space code points at either end (a view into
-/// it), decoding only the non-ASCII bytes it meets.
-std::string_view trim_white_space(std::string_view text);
+/// it). Inline, since most texts end in ASCII at both sides, which needs
+/// no decoding and no call: only a non-ASCII byte left at an end is decoded.
+inline std::string_view trim_white_space(std::string_view text) {
+  const auto is_ascii_white_space = [](char byte) {
+    const auto code = static_cast<unsigned char>(byte);
+    return code < 0x80 && is_white_space(code);
+  };
+  std::size_t start = 0;
+  std::size_t end = text.size();
+  while (start < end && is_ascii_white_space(text[start])) ++start;
+  while (end > start && is_ascii_white_space(text[end - 1])) --end;
+  text = text.substr(start, end - start);
+  if (!text.empty() && (static_cast<unsigned char>(text.front()) >= 0x80 ||
+                        static_cast<unsigned char>(text.back()) >= 0x80)) {
+    return trim_decoded_white_space(text);
+  }
+  return text;
+}
 
 /// Whether `byte` is a continuation byte (10xxxxxx), which never starts a
 /// well-formed sequence.

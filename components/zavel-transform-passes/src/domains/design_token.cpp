@@ -47,20 +47,6 @@ bool is_custom_property_name(std::string_view name) {
   return name.size() > 2 && name.starts_with("--");
 }
 
-bool is_ascii_white_space(char byte) { return byte == ' ' || (byte >= '\t' && byte <= '\r'); }
-
-// `text` trimmed. Declarations and their values mostly end in ASCII at
-// both sides, which needs no Unicode reading at all.
-std::string_view trim(std::string_view text) {
-  while (!text.empty() && is_ascii_white_space(text.front())) text.remove_prefix(1);
-  while (!text.empty() && is_ascii_white_space(text.back())) text.remove_suffix(1);
-  if (!text.empty() && (static_cast<unsigned char>(text.front()) >= 0x80 ||
-                        static_cast<unsigned char>(text.back()) >= 0x80)) {
-    return trim_white_space(text);
-  }
-  return text;
-}
-
 // The hash of a token name in the route table. Every reference looks its
 // name up, and the names are short: FNV-1a reads them in a few steps.
 std::size_t name_hash(std::string_view name) {
@@ -69,16 +55,18 @@ std::size_t name_hash(std::string_view name) {
   return static_cast<std::size_t>(hash.state ^ (hash.state >> 32));
 }
 
+// Whether the "(" at `open` of `text` follows `name`, in any case.
+bool follows_name(std::string_view text, std::size_t open, std::string_view name) {
+  return open >= name.size() &&
+         CssKeywordText(text.substr(open - name.size(), name.size())).equals(name);
+}
+
 // Whether `text` may hold a call of var(): a "(" after "var" in any case.
 // Most declarations call no function at all, and memchr tells that at once.
 bool may_call_var(std::string_view text) {
-  using zavel_syntax::keyword::fold_ascii;
   for (std::size_t open = text.find('('); open != std::string_view::npos;
        open = text.find('(', open + 1)) {
-    if (open >= 3 && fold_ascii(text[open - 3]) == 'v' && fold_ascii(text[open - 2]) == 'a' &&
-        fold_ascii(text[open - 1]) == 'r') {
-      return true;
-    }
+    if (follows_name(text, open, "var")) return true;
   }
   return false;
 }
@@ -243,9 +231,7 @@ private:
         at += 2;
         continue;
       }
-      using zavel_syntax::keyword::fold_ascii;
-      if (value.size() - at < 4 || fold_ascii(value[at + 1]) != 'a' ||
-          fold_ascii(value[at + 2]) != 'r' || value[at + 3] != '(' ||
+      if (value.size() - at < 4 || value[at + 3] != '(' || !follows_name(value, at + 3, "var") ||
           (at > 0 && continues_name(value[at - 1]))) {
         ++at;
         continue;
@@ -254,9 +240,12 @@ private:
       const std::optional<std::size_t> flat_close = flat_call_end(value, at + 4);
       const std::optional<std::size_t> close =
           flat_close ? flat_close : functions::matching_function_call_end(value, at + 3);
-      // The text before the call goes first, for the replacement to follow.
-      const std::size_t before = out.size();
+      // The text before the call goes first, for the replacement to follow;
+      // it stays written when the call is not routed, so that a value of
+      // many unrouted calls copies each byte once.
       if (at > copied) out.append(value.substr(copied, at - copied));
+      copied = at;
+      const std::size_t before = out.size();
       if (!close ||
           !route_call(value.substr(at, *close + 1 - at), flat_close.has_value(), depth, out)) {
         out.resize(before);
@@ -369,8 +358,8 @@ private:
     }
     for (std::size_t start = 0;;) {
       const std::size_t comma = inner.find(',', start);
-      const std::string_view argument =
-          trim(inner.substr(start, comma == std::string_view::npos ? inner.npos : comma - start));
+      const std::string_view argument = trim_white_space(
+          inner.substr(start, comma == std::string_view::npos ? inner.npos : comma - start));
       if (argument.empty()) return nullptr;  // an empty argument is refused
       arguments_.push_back(argument);
       if (comma == std::string_view::npos) return &arguments_;
@@ -395,12 +384,12 @@ std::optional<std::string_view> value_without_important(std::string_view trimmed
   constexpr std::string_view MARKER = "!important";
   if (trimmed.size() >= MARKER.size() &&
       CssKeywordText(trimmed.substr(trimmed.size() - MARKER.size())).equals(MARKER)) {
-    return trim(trimmed.substr(0, trimmed.size() - MARKER.size()));
+    return trim_white_space(trimmed.substr(0, trimmed.size() - MARKER.size()));
   }
   constexpr std::string_view SPACED = "! important";
   if (trimmed.size() >= SPACED.size() &&
       CssKeywordText(trimmed.substr(trimmed.size() - SPACED.size())).equals(SPACED)) {
-    return trim(trimmed.substr(0, trimmed.size() - SPACED.size()));
+    return trim_white_space(trimmed.substr(0, trimmed.size() - SPACED.size()));
   }
   return std::nullopt;
 }
@@ -417,14 +406,15 @@ struct DeclarationView {
 };
 
 std::optional<DeclarationView> declaration_view(std::string_view text, StyleDialect dialect) {
-  const std::string_view trimmed = trim(text);
+  const std::string_view trimmed = trim_white_space(text);
   std::string_view body = trimmed;
-  while (!body.empty() && body.back() == ';') body = trim(body.substr(0, body.size() - 1));
+  while (!body.empty() && body.back() == ';')
+    body = trim_white_space(body.substr(0, body.size() - 1));
   if (holds_comment_or_brace(body, dialect, true)) return std::nullopt;
   const std::size_t colon = body.find(':');
   if (colon == std::string_view::npos) return std::nullopt;
-  const std::string_view property = trim(body.substr(0, colon));
-  const std::string_view value = trim(body.substr(colon + 1));
+  const std::string_view property = trim_white_space(body.substr(0, colon));
+  const std::string_view value = trim_white_space(body.substr(colon + 1));
   if (property.empty() || value.empty()) return std::nullopt;
   DeclarationView view{.property = property,
                        .value = value,
@@ -546,13 +536,9 @@ private:
 // the declaration's new text; a route that drops one (a fallback holding
 // it) would fail the commit, and with it every other route of the sheet.
 bool keeps_every_url(std::string_view value, std::string_view routed) {
-  using zavel_syntax::keyword::fold_ascii;
   for (std::size_t open = value.find('('); open != std::string_view::npos;
        open = value.find('(', open + 1)) {
-    if (open < 3 || fold_ascii(value[open - 3]) != 'u' || fold_ascii(value[open - 2]) != 'r' ||
-        fold_ascii(value[open - 1]) != 'l') {
-      continue;
-    }
+    if (!follows_name(value, open, "url")) continue;
     const std::optional<std::size_t> close = functions::matching_function_call_end(value, open);
     if (!close) return false;
     if (routed.find(value.substr(open - 3, *close + 4 - open)) == std::string_view::npos) {
@@ -666,8 +652,8 @@ DesignTokenRoutes::DesignTokenRoutes(std::span<const TransformDesignTokenRouteV0
   slots_.resize(capacity);
   entries_.reserve(routes.size());
   for (const TransformDesignTokenRouteV0& route : routes) {
-    const std::string_view name = trim(route.token_name);
-    const std::string_view value = trim(route.routed_value);
+    const std::string_view name = trim_white_space(route.token_name);
+    const std::string_view value = trim_white_space(route.routed_value);
     if (!is_custom_property_name(name)) continue;
     const std::size_t hash = name_hash(name);
     const std::size_t slot = slot_of(name, hash);
@@ -731,13 +717,13 @@ std::optional<std::string_view> parse_single_custom_property_var_reference(std::
   if (!inner) return std::nullopt;
   const auto arguments = zavel_value_lattice::split_top_level_value_arguments(*inner, 0);
   if (!arguments || arguments->size() != 1) return std::nullopt;
-  const std::string_view name = trim(*inner);
+  const std::string_view name = trim_white_space(*inner);
   if (!is_custom_property_name(name)) return std::nullopt;
   return name;
 }
 
 std::optional<std::string_view> declaration_value_without_important(std::string_view value) {
-  return value_without_important(trim(value));
+  return value_without_important(trim_white_space(value));
 }
 
 bool at_rule_prelude_can_route_design_tokens(std::string_view at_keyword) {

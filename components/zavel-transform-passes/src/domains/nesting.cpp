@@ -42,24 +42,6 @@ constexpr bool is_white_space_byte(char byte) {
   return byte == ' ' || byte == '\t' || byte == '\n' || byte == '\r' || byte == '\f';
 }
 
-// `trim_white_space`, deciding ASCII ends without a call: only a non-ASCII
-// byte left at an end needs decoding.
-inline std::string_view trim(std::string_view text) {
-  const auto ascii_white_space = [](char byte) {
-    return byte == ' ' || (byte >= '\t' && byte <= '\r');
-  };
-  std::size_t start = 0;
-  std::size_t end = text.size();
-  while (start < end && ascii_white_space(text[start])) ++start;
-  while (end > start && ascii_white_space(text[end - 1])) --end;
-  text = text.substr(start, end - start);
-  if (!text.empty() && (static_cast<unsigned char>(text.front()) >= 0x80 ||
-                        static_cast<unsigned char>(text.back()) >= 0x80)) {
-    return trim_white_space(text);
-  }
-  return text;
-}
-
 // Whether `byte` may continue a CSS name.
 bool continues_name(char byte) {
   return zavel_syntax::keyword::is_ascii_letter(byte) || (byte >= '0' && byte <= '9') ||
@@ -103,7 +85,7 @@ void scan_outside_strings(std::string_view text, const ScanStops& stops, Visit v
 // Whether a combinator (white space, ">", "+" or "~") joins two compounds of
 // `selector` outside parentheses and brackets.
 bool holds_combinator(std::string_view selector) {
-  const std::string_view trimmed = trim(selector);
+  const std::string_view trimmed = trim_white_space(selector);
   bool found = false;
   static constexpr ScanStops STOPS = scan_stops(" \t\n\r\f>+~");
   scan_outside_strings(trimmed, STOPS, [&](std::size_t, char byte, std::size_t depth) {
@@ -116,7 +98,7 @@ bool holds_combinator(std::string_view selector) {
 // Whether `selector` begins with a type selector or "*", which must begin a
 // compound wherever it is put.
 bool begins_with_type_selector(std::string_view selector) {
-  const std::string_view trimmed = trim(selector);
+  const std::string_view trimmed = trim_white_space(selector);
   if (trimmed.empty()) return false;
   const char first = trimmed.front();
   return first == '*' || first == '|' || (continues_name(first) && !(first >= '0' && first <= '9'));
@@ -139,12 +121,12 @@ bool holds_nesting_selector(std::string_view selector) {
 
 // `parse_nest_at_rule_selector` as a view into `prelude`.
 std::optional<std::string_view> nest_at_rule_selector(std::string_view prelude) {
-  const std::string_view text = trim(prelude);
+  const std::string_view text = trim_white_space(prelude);
   if (text.size() <= 5 || !CssKeywordText(text.substr(0, 5)).equals("@nest") ||
       !is_white_space_byte(text[5])) {
     return std::nullopt;
   }
-  const std::string_view selector = trim(text.substr(5));
+  const std::string_view selector = trim_white_space(text.substr(5));
   if (!holds_nesting_selector(selector) || !helpers::selectors::split_css_selector_list(selector)) {
     return std::nullopt;
   }
@@ -291,15 +273,16 @@ bool holds_comment(std::string_view text, StyleDialect dialect) {
 // piece is no plain declaration.
 template <class Visit> bool for_each_declaration_text(std::string_view text, Visit visit) {
   // Most segments between nested rules are blank.
-  if (trim(text).empty()) return true;
+  if (trim_white_space(text).empty()) return true;
   const bool braces =
       std::ranges::any_of(text, [](char byte) { return byte == '{' || byte == '}'; });
   // The piece on [piece_start, end) of `text`, whose first ":" outside
   // strings and brackets is at `colon` (npos: none): one scan of the
   // segment finds both the ";" that end pieces and the ":" in them.
   const auto read_piece = [&](std::size_t piece_start, std::size_t end, std::size_t colon) {
-    std::string_view piece = trim(text.substr(piece_start, end - piece_start));
-    while (!piece.empty() && piece.back() == ';') piece = trim(piece.substr(0, piece.size() - 1));
+    std::string_view piece = trim_white_space(text.substr(piece_start, end - piece_start));
+    while (!piece.empty() && piece.back() == ';')
+      piece = trim_white_space(piece.substr(0, piece.size() - 1));
     if (piece.empty()) return true;
     if (braces &&
         std::ranges::any_of(piece, [](char byte) { return byte == '{' || byte == '}'; })) {
@@ -308,8 +291,9 @@ template <class Visit> bool for_each_declaration_text(std::string_view text, Vis
     // Only white space and ";" are trimmed away, so the ":" stays inside.
     if (colon == std::string_view::npos) return false;
     const std::size_t from = static_cast<std::size_t>(piece.data() - text.data());
-    const std::string_view property = trim(text.substr(from, colon - from));
-    const std::string_view value = trim(text.substr(colon + 1, from + piece.size() - colon - 1));
+    const std::string_view property = trim_white_space(text.substr(from, colon - from));
+    const std::string_view value =
+        trim_white_space(text.substr(colon + 1, from + piece.size() - colon - 1));
     if (property.empty() || value.empty() || !is_plain_property(property)) return false;
     visit(property, value);
     return true;
@@ -359,7 +343,7 @@ std::optional<BlockParts> block_parts(const TransformIrV0& ir, const IrNodeV0& n
   }
   const std::string_view source = ir.source;
   return BlockParts{
-      .prelude = trim(source.substr(node.start, block->open_start - node.start)),
+      .prelude = trim_white_space(source.substr(node.start, block->open_start - node.start)),
       .body = source.substr(block->open_end, block->close_start - block->open_end),
       .body_start = block->open_end,
       .body_end = block->close_start,
@@ -429,7 +413,7 @@ bool is_plain_selector_list(std::string_view selector) {
       if (!PLAIN[static_cast<unsigned char>(selector[at])]) return false;
       continue;
     }
-    const std::string_view piece = trim(selector.substr(piece_start, at - piece_start));
+    const std::string_view piece = trim_white_space(selector.substr(piece_start, at - piece_start));
     if (piece.empty() || is_combinator(piece.front()) || is_combinator(piece.back()) ||
         piece.back() == ':' || piece.back() == '.' || piece.back() == '#') {
       return false;
@@ -681,7 +665,7 @@ private:
 
   std::optional<NestedRuleNode> read_nested(const IrNodeV0& node) {
     const std::optional<BlockParts> parts = block_parts(ir_, node);
-    if (!parts || trim(parts->body).empty()) return std::nullopt;
+    if (!parts || trim_white_space(parts->body).empty()) return std::nullopt;
     if (node.kind == IrNodeKindV0::Rule) {
       // A selector that does not split fails its expansion.
       if (parts->prelude.empty()) return std::nullopt;
@@ -881,7 +865,7 @@ std::optional<std::string> parse_nest_at_rule_selector(std::string_view prelude)
 }
 
 bool is_supported_nested_conditional_group_rule(std::string_view prelude) {
-  const std::string_view text = trim(prelude);
+  const std::string_view text = trim_white_space(prelude);
   return std::ranges::any_of(CONDITIONAL_GROUP_AT_KEYWORDS, [&](std::string_view keyword) {
     return helpers::identifiers::begins_with_at_keyword(text, keyword);
   });

@@ -989,7 +989,9 @@ printed_block_spans(const TransformIrV0& ir, std::span<const Edit* const> kept,
 // nested or apart) the innermost of its blocks whose body holds the node,
 // as lowering does: of blocks with one body (a group's and the list of
 // rules in it), the one that starts first. `open` is scratch: the blocks
-// whose bodies began before the node, innermost last.
+// whose bodies began before the node, innermost last. One sweep, since
+// `lowering::block_indices_for_spans`, which decides the same for any spans,
+// costs thousands of instructions a call and a splice may hold thousands.
 void assign_enclosing_blocks(TransformIrV0& fragment, std::vector<std::size_t>& open) {
   const std::span<const zavel_transform_cst::transform_ir::IrBlockSpanV0> blocks =
       fragment.block_spans;
