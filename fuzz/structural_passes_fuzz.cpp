@@ -107,6 +107,7 @@ void check_declaration_rewrites_in_place(const TransformIrV0& ir) {
   constexpr std::array<std::string_view, 3> VALUES = {"blue", "1px 2px", "#0055ff"};
   std::vector<std::string> texts;
   std::vector<transform_ir::IrNodeIdV0> ids;
+  std::vector<transform_ir::IrByteSpanV0> spans;
   for (const transform_ir::IrNodeV0& node : ir.nodes) {
     if (node.kind != transform_ir::IrNodeKindV0::Declaration || node.deleted || node.block_index ||
         !transform_ir::is_text_range(ir.source, node.start, node.end)) {
@@ -117,9 +118,10 @@ void check_declaration_rewrites_in_place(const TransformIrV0& ir) {
     texts.push_back(std::string(text.substr(0, text.find(':'))) + ": " +
                     std::string(VALUES[node.id % VALUES.size()]) + ";");
     ids.push_back(node.id);
+    spans.emplace_back(node.start, node.end);
   }
   std::vector<transform_ir::IrDeclarationRewriteV0> rewrites;
-  for (std::size_t k = 0; k < ids.size(); ++k) rewrites.push_back({ids[k], texts[k]});
+  for (std::size_t k = 0; k < ids.size(); ++k) rewrites.push_back({ids[k], spans[k], texts[k]});
   TransformIrV0 in_place = ir;
   if (!transform_ir::commit_declaration_rewrites_in_place(in_place, rewrites)) {
     if (in_place != ir) zavel_fuzz::fail(TARGET, "a refused in-place commit changed the IR");

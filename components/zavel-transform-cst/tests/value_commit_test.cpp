@@ -66,15 +66,25 @@ std::optional<Committed> in_place(const TransformIrV0& before,
   return Committed{std::move(ir), transform_ir_metadata_telemetry_snapshot()};
 }
 
-/// The live declaration whose text starts at the first occurrence of
+/// The live node of `kind` whose text starts at the first occurrence of
 /// `prefix` in the source.
-IrNodeIdV0 declaration_at(const TransformIrV0& ir, std::string_view prefix) {
+IrNodeIdV0 node_at(const TransformIrV0& ir, std::string_view prefix, IrNodeKindV0 kind) {
   const std::size_t at = ir.source.find(prefix);
   for (const IrNodeV0& node : ir.nodes) {
-    if (node.kind == IrNodeKindV0::Declaration && !node.deleted && node.start == at) return node.id;
+    if (node.kind == kind && !node.deleted && node.start == at) return node.id;
   }
-  ADD_FAILURE() << "no declaration starts with " << prefix;
+  ADD_FAILURE() << "no node of the kind starts with " << prefix;
   return 0;
+}
+
+IrNodeIdV0 declaration_at(const TransformIrV0& ir, std::string_view prefix) {
+  return node_at(ir, prefix, IrNodeKindV0::Declaration);
+}
+
+/// A rewrite of the node `id` to `text`, on the node's span.
+IrDeclarationRewriteV0 rewrite_to(const TransformIrV0& ir, IrNodeIdV0 id, std::string_view text) {
+  const IrNodeV0& node = ir.nodes.at(id);
+  return {.node = id, .span = {node.start, node.end}, .text = text};
 }
 
 enum class Expect : uint8_t { InPlace, Refused, Either };
@@ -95,7 +105,7 @@ TEST_P(ValueCommitCases, MatchesTheTransactionOrRefuses) {
       lowering::lower_transform_ir_from_source(test.sheet, test.dialect, "test");
   std::vector<IrDeclarationRewriteV0> rewrites;
   for (const auto& [start, text] : test.rewrites) {
-    rewrites.push_back({declaration_at(lowered, start), text});
+    rewrites.push_back(rewrite_to(lowered, declaration_at(lowered, start), text));
   }
   const std::optional<Committed> fast = in_place(lowered, rewrites);
   if (test.expect == Expect::Refused) {
@@ -209,14 +219,98 @@ TEST(ValueCommit, RefusesOverlappingOrUnsortedRewrites) {
       ".a { color: red; top: 0; }", StyleDialect::Css, "test");
   const IrNodeIdV0 color = declaration_at(lowered, "color");
   const IrNodeIdV0 top = declaration_at(lowered, "top");
-  EXPECT_FALSE(in_place(lowered, {{top, "top: 1px;"}, {color, "color: blue;"}}));
-  EXPECT_FALSE(in_place(lowered, {{color, "color: blue;"}, {color, "color: green;"}}));
+  EXPECT_FALSE(in_place(lowered, {rewrite_to(lowered, top, "top: 1px;"),
+                                  rewrite_to(lowered, color, "color: blue;")}));
+  EXPECT_FALSE(in_place(lowered, {rewrite_to(lowered, color, "color: blue;"),
+                                  rewrite_to(lowered, color, "color: green;")}));
   EXPECT_FALSE(in_place(lowered, {}));
-  EXPECT_FALSE(in_place(lowered, {{0, ".a { }"}}));  // a rule, not a declaration
+  EXPECT_FALSE(in_place(lowered, {rewrite_to(lowered, 0, ".a { }")}));  // a rule
   // Kept bytes beyond the declaration, even where their sum wraps.
-  EXPECT_FALSE(in_place(lowered, {{.node = top, .text = "1px", .kept_lead = 3, .kept_tail = 5}}));
-  EXPECT_FALSE(
-      in_place(lowered, {{.node = top, .text = "1px", .kept_lead = UINT64_MAX, .kept_tail = 2}}));
+  IrDeclarationRewriteV0 kept_too_much = rewrite_to(lowered, top, "1px");
+  kept_too_much.kept_lead = 3;
+  kept_too_much.kept_tail = 5;
+  EXPECT_FALSE(in_place(lowered, {kept_too_much}));
+  kept_too_much.kept_lead = UINT64_MAX;
+  kept_too_much.kept_tail = 2;
+  EXPECT_FALSE(in_place(lowered, {kept_too_much}));
+}
+
+/// A rewrite handed with a span its node does not have: the commit works
+/// from the span, so it must find the node off it and refuse.
+struct MisreadSpan {
+  std::string_view name;
+  StyleDialect dialect = StyleDialect::Css;
+  std::string_view sheet;
+  std::string_view node;  // where the rewritten node starts
+  std::string_view span;  // the text handed as its span, at its first occurrence
+  std::string_view text;
+  IrNodeKindV0 kind = IrNodeKindV0::Declaration;
+};
+
+class ValueCommitMisreadSpans : public ::testing::TestWithParam<MisreadSpan> {};
+
+TEST_P(ValueCommitMisreadSpans, AreRefused) {
+  const MisreadSpan& test = GetParam();
+  const TransformIrV0 lowered =
+      lowering::lower_transform_ir_from_source(test.sheet, test.dialect, "test");
+  const IrNodeIdV0 id = node_at(lowered, test.node, test.kind);
+  IrDeclarationRewriteV0 misread = rewrite_to(lowered, id, test.text);
+  const std::size_t at = lowered.source.find(test.span);
+  ASSERT_NE(at, std::string::npos);
+  misread.span = {at, at + test.span.size()};
+  ASSERT_NE(misread.span, rewrite_to(lowered, id, test.text).span);
+  EXPECT_FALSE(in_place(lowered, {misread}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rewrites, ValueCommitMisreadSpans,
+    ::testing::Values(MisreadSpan{.name = "starting_late",
+                                  .sheet = ".a { color: red; top: 0; }",
+                                  .node = "color",
+                                  .span = "olor: red;",
+                                  .text = "olor: blue;"},
+                      MisreadSpan{.name = "ending_short",
+                                  .sheet = ".a { color: red; top: 0; }",
+                                  .node = "color",
+                                  .span = "color: red",
+                                  .text = "color: blue"},
+                      MisreadSpan{.name = "ending_past",
+                                  .sheet = ".a { color: red; top: 0; }",
+                                  .node = "color",
+                                  .span = "color: red; ",
+                                  .text = "color: blue; "},
+                      MisreadSpan{.name = "of_the_next_declaration",
+                                  .sheet = ".a { color: red; top: 0; }",
+                                  .node = "color",
+                                  .span = "top: 0;",
+                                  .text = "top: 1px;"},
+                      // Met by no node: the rewrite is never reached.
+                      MisreadSpan{.name = "between_rules",
+                                  .sheet = ".a { color: red; }\n\n.b { top: 0; }",
+                                  .node = "top",
+                                  .span = "\n\n",
+                                  .text = "\n"},
+                      MisreadSpan{.name = "of_a_declaration_whose_value_is_handed",
+                                  .sheet = ".a { color: red; top: 0; }",
+                                  .node = " red",  // a value's span holds the space before it
+                                  .span = "color: red;",
+                                  .text = "color: blue;",
+                                  .kind = IrNodeKindV0::Value},
+                      MisreadSpan{.name = "of_a_rule_handed_as_its_first_declaration",
+                                  .sheet = ".a { color: red; top: 0; }",
+                                  .node = "color",
+                                  .span = ".a { color: red; top: 0; }",
+                                  .text = ".a { color: blue; top: 0; }"}),
+    [](const ::testing::TestParamInfo<MisreadSpan>& info) { return std::string(info.param.name); });
+
+TEST(ValueCommit, TakesTheRewritesOfTheMisreadSpansOnTheirSpans) {
+  // The refusals above come of the spans alone.
+  const TransformIrV0 lowered = lowering::lower_transform_ir_from_source(
+      ".a { color: red; top: 0; }\n\n.b { top: 0; }", StyleDialect::Css, "test");
+  EXPECT_TRUE(
+      in_place(lowered, {rewrite_to(lowered, declaration_at(lowered, "color"), "color: blue;")}));
+  EXPECT_TRUE(
+      in_place(lowered, {rewrite_to(lowered, declaration_at(lowered, "top"), "top: 1px;")}));
 }
 
 TEST(ValueCommit, RefusesAnIrWithDeletedOrEditedNodes) {
@@ -228,9 +322,9 @@ TEST(ValueCommit, RefusesAnIrWithDeletedOrEditedNodes) {
     ASSERT_TRUE(transaction.delete_node(declaration_at(ir, "color")));
     ASSERT_TRUE(std::move(transaction).commit());
   }
-  EXPECT_FALSE(in_place(ir, {{top, "top: 1px;"}}));  // dirty, not materialised
+  EXPECT_FALSE(in_place(ir, {rewrite_to(ir, top, "top: 1px;")}));  // dirty, not materialised
   ASSERT_TRUE(materialize_transform_ir_printed_source(ir));
-  EXPECT_FALSE(in_place(ir, {{top, "top: 1px;"}}));  // a deleted node stays hidden
+  EXPECT_FALSE(in_place(ir, {rewrite_to(ir, top, "top: 1px;")}));  // a deleted node stays hidden
 }
 
 TEST(ValueCommit, CommitsAgainOnWhatItCommitted) {
@@ -238,12 +332,14 @@ TEST(ValueCommit, CommitsAgainOnWhatItCommitted) {
       ".a { color: red; top: 0 }", StyleDialect::Css, "test");
   const IrNodeIdV0 color = declaration_at(lowered, "color");
   const IrNodeIdV0 top = declaration_at(lowered, "top");
-  const std::optional<Committed> first = in_place(lowered, {{top, "top: 10px;"}});
+  const std::optional<Committed> first =
+      in_place(lowered, {rewrite_to(lowered, top, "top: 10px;")});
   ASSERT_TRUE(first);
   EXPECT_EQ(first->ir.source, ".a { color: red; top: 10px;}");
-  const std::optional<Committed> second = in_place(first->ir, {{color, "color: blue;"}});
+  const std::vector<IrDeclarationRewriteV0> again = {rewrite_to(first->ir, color, "color: blue;")};
+  const std::optional<Committed> second = in_place(first->ir, again);
   ASSERT_TRUE(second);
-  const std::optional<Committed> full = through_transaction(first->ir, {{color, "color: blue;"}});
+  const std::optional<Committed> full = through_transaction(first->ir, again);
   ASSERT_TRUE(full);
   EXPECT_EQ(second->ir, full->ir);
   EXPECT_EQ(second->ir.revision, 2U);
@@ -318,7 +414,7 @@ TEST(ValueCommit, RandomRewritesMatchTheTransaction) {
       const std::string_view text =
           std::string_view(lowered.source).substr(node.start, node.end - node.start);
       const std::size_t colon = text.find(':');
-      IrDeclarationRewriteV0 rewrite{.node = node.id};
+      IrDeclarationRewriteV0 rewrite{.node = node.id, .span = {node.start, node.end}};
       std::string rewritten;
       if (random() % 40 == 0) {
         rewritten = std::string(text.substr(0, colon)) + "x";  // a new name

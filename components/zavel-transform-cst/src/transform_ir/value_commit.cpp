@@ -67,20 +67,19 @@ inline bool is_boundary(std::string_view text, uint64_t offset) {
   return offset == text.size() || (static_cast<unsigned char>(text[offset]) & 0xC0) != 0x80;
 }
 
-/// Where the projection of the old text of `node` onto `text` (see
-/// `dirty_node_text_projection`) places `child`, worked out for the common
+/// Where the projection of the old text of a node on `node` onto `text` (see
+/// `dirty_node_text_projection`) places its child on `child`, worked out for the common
 /// case without building it: a lead before the value (`name: `) and a tail
 /// after it (`;`) that `text` keeps, for a value whose own text `text` does
 /// not hold. The lead then lies in the shared prefix and the tail in the
 /// shared suffix, so the value's start stays and its end keeps its distance
 /// from the end. None when the text keeps no such lead and tail; the
 /// projection is then asked.
-std::optional<IrByteSpanV0> project_kept_lead_and_tail(std::string_view source,
-                                                       const IrNodeV0& node, const IrNodeV0& child,
-                                                       std::string_view text) {
-  const std::string_view old_text = source.substr(node.start, node.end - node.start);
-  const uint64_t lead = child.start - node.start;
-  const uint64_t tail = node.end - child.end;
+std::optional<IrByteSpanV0> project_kept_lead_and_tail(std::string_view source, IrByteSpanV0 node,
+                                                       IrByteSpanV0 child, std::string_view text) {
+  const std::string_view old_text = source.substr(node.first, node.second - node.first);
+  const uint64_t lead = child.first - node.first;
+  const uint64_t tail = node.second - child.second;
   if (lead + tail > text.size() || !is_boundary(text, lead) ||
       !is_boundary(text, text.size() - tail) || !text.starts_with(old_text.substr(0, lead)) ||
       !text.ends_with(old_text.substr(old_text.size() - tail))) {
@@ -96,28 +95,30 @@ std::optional<IrByteSpanV0> project_kept_lead_and_tail(std::string_view source,
   return IrByteSpanV0{lead, text.size() - tail};
 }
 
-/// Where printing places `child`, the one child of the rewritten declaration
-/// `node` and a value without children, in the declaration's new text
-/// `text`, as `render_dirty_node_with_children_and_spans` finds it: where
-/// its own text occurs, else through the projection of the old text onto
-/// the new. None when neither places it; the renderer is then asked.
-std::optional<IrByteSpanV0> place_only_value(const TransformIrV0& ir, const IrNodeV0& node,
-                                             const IrNodeV0& child, std::string_view text) {
+/// Where printing places the one child of the rewritten declaration `node`
+/// on `span`, a value without children on `child`, in the declaration's new
+/// text `text`, as `render_dirty_node_with_children_and_spans` finds it:
+/// where its own text occurs, else through the projection of the old text
+/// onto the new. None when neither places it; the renderer is then asked.
+std::optional<IrByteSpanV0> place_only_value(const TransformIrV0& ir, IrNodeIdV0 node,
+                                             IrByteSpanV0 span, IrByteSpanV0 child,
+                                             std::string_view text) {
   const std::string_view source = ir.source;
-  const std::string_view own = source.substr(child.start, child.end - child.start);
+  const std::string_view own = source.substr(child.first, child.second - child.first);
   std::optional<IrByteSpanV0> placed;
   if (const std::optional<uint64_t> at = find_text_from(text, own, 0)) {
     placed = IrByteSpanV0{*at, *at + own.size()};
   } else if (const std::optional<IrByteSpanV0> projected =
-                 project_kept_lead_and_tail(source, node, child, text)) {
+                 project_kept_lead_and_tail(source, span, child, text)) {
     placed = projected;
   } else {
     const IrRenderResultV0<TextProjectionV0> projection =
-        dirty_node_text_projection(ir, node.id, text);
+        dirty_node_text_projection(ir, node, text);
     if (!projection) return std::nullopt;
     const std::optional<uint64_t> start =
-        project_source_offset(*projection, node.start, child.start);
-    const std::optional<uint64_t> end = project_source_offset(*projection, node.start, child.end);
+        project_source_offset(*projection, span.first, child.first);
+    const std::optional<uint64_t> end =
+        project_source_offset(*projection, span.first, child.second);
     if (!start || !end) return std::nullopt;
     placed = IrByteSpanV0{*start, *end};
   }
@@ -152,6 +153,24 @@ struct EditSpans {
   }
 };
 
+/// What printing a rewritten declaration needs of its subtree, gathered by
+/// the node pass, which reads every node in order anyway: the printing loop
+/// then reads no node, each of which would be a miss of the caches on a
+/// large sheet.
+struct EditedDeclaration {
+  uint32_t child_count = 0;
+  IrNodeIdV0 only_child = 0;         // when it has one
+  IrByteSpanV0 child_span{};         // the only child's
+  bool child_is_bare_value = false;  // a value without children
+};
+
+/// A node inside a rewrite, with what is checked of it once printing placed
+/// it.
+struct InsideNode {
+  IrNodeIdV0 id = 0;
+  bool empty = false;  // of an empty span
+};
+
 /// Whether `after`, the sibling listed after `before`, prints after it as
 /// the renderer walks a list: in document order, from where the one before
 /// ended, or on its very span (twins, which print once) when no rewrite
@@ -177,35 +196,37 @@ bool commit_declaration_rewrites_in_place(TransformIrV0& ir,
     return false;
   }
 
-  // The rewritten declarations, apart and by span.
+  // The rewritten declarations, apart and by span, as the caller read them:
+  // the node pass checks each node against its rewrite's span.
   EditSpans edits;
   edits.starts.resize(rewrites.size());
   edits.ends.resize(rewrites.size());
   uint64_t previous_end = 0;
   for (std::size_t k = 0; k < rewrites.size(); ++k) {
     const IrDeclarationRewriteV0& rewrite = rewrites[k];
-    if (rewrite.node >= count) return false;
-    const IrNodeV0& node = ir.nodes[rewrite.node];
-    if (node.kind != IrNodeKindV0::Declaration || node.deleted || node.block_index ||
-        node.start >= node.end || node.start < previous_end ||
-        !is_text_range(source, node.start, node.end) || rewrite.kept_lead > node.end - node.start ||
-        rewrite.kept_tail > node.end - node.start - rewrite.kept_lead ||
-        !is_boundary(source, node.start + rewrite.kept_lead) ||
-        !is_boundary(source, node.end - rewrite.kept_tail)) {
+    const auto [start, end] = rewrite.span;
+    if (rewrite.node >= count || start >= end || start < previous_end ||
+        !is_text_range(source, start, end) || rewrite.kept_lead > end - start ||
+        rewrite.kept_tail > end - start - rewrite.kept_lead ||
+        !is_boundary(source, start + rewrite.kept_lead) ||
+        !is_boundary(source, end - rewrite.kept_tail)) {
       return false;
     }
-    previous_end = node.end;
-    edits.starts[k] = node.start;
-    edits.ends[k] = node.end;
+    previous_end = end;
+    edits.starts[k] = start;
+    edits.ends[k] = end;
   }
 
   // One pass over the nodes: the IR is one a commit accepts and printing
-  // walks as the source reads (see `places_unedited_subtree`), and each
-  // node is known to be rewritten, inside a rewrite, or apart from them.
+  // walks as the source reads (see `places_unedited_subtree`), each node is
+  // known to be rewritten, inside a rewrite, or apart from them, and what
+  // printing needs of each rewrite's subtree is gathered.
   std::vector<uint8_t> flags(count);
-  std::vector<IrNodeIdV0> inside;
+  std::vector<InsideNode> inside;
   inside.reserve(rewrites.size());  // a value each, mostly
-  std::size_t next_edit = 0;        // the first rewrite ending after the node's start
+  std::vector<EditedDeclaration> edited(rewrites.size());
+  std::size_t next_edit = 0;  // the first rewrite ending after the node's start
+  std::size_t reached = 0;    // rewrites met on their nodes
   uint64_t listed_children = 0;
   uint64_t parented = 0;
   for (std::size_t id = 0; id < count; ++id) {
@@ -239,13 +260,22 @@ bool commit_declaration_rewrites_in_place(TransformIrV0& ir,
     }
     if (node.kind == IrNodeKindV0::Declaration && (flag & UNDER_RULE) == 0) return false;
     next_edit = first_ending_after(edits.ends, next_edit, node.start);
+    EditedDeclaration* declaration = nullptr;
     if (next_edit < rewrites.size() && rewrites[next_edit].node == id) {
+      // The rewrite's node, on the span its caller read.
+      if (node.kind != IrNodeKindV0::Declaration || node.block_index ||
+          node.start != edits.starts[next_edit] || node.end != edits.ends[next_edit]) {
+        return false;
+      }
       flag |= EDITED;
+      ++reached;
+      declaration = &edited[next_edit];
+      declaration->child_count = node.child_list.count;
     } else if ((flag & INSIDE_EDIT) != 0) {
       // Placed by rendering its declaration; it owns no block, which a
       // value's words could not keep in place.
       if (node.block_index) return false;
-      inside.push_back(id);
+      inside.push_back({.id = id, .empty = node.start == node.end});
     } else if (!edits.keeps_apart(next_edit, node.start, node.end)) {
       return false;
     }
@@ -266,10 +296,20 @@ bool commit_declaration_rewrites_in_place(TransformIrV0& ir,
       }
       before = &after;
     }
+    if (declaration != nullptr && children.size() == 1) {
+      declaration->only_child = children.front();
+      declaration->child_span = {before->start, before->end};
+      declaration->child_is_bare_value =
+          before->kind == IrNodeKindV0::Value && before->child_list.count == 0;
+    }
     listed_children += children.size();
   }
-  // Every node listed once by its parent, every other one a root.
-  if (listed_children != parented || ir.roots.size() != count - parented) return false;
+  // Every rewrite met on its node, every node listed once by its parent,
+  // every other one a root.
+  if (reached != rewrites.size() || listed_children != parented ||
+      ir.roots.size() != count - parented) {
+    return false;
+  }
   for (const IrNodeIdV0 root : ir.roots) {
     if (root >= count || ir.nodes[root].parent) return false;
   }
@@ -278,7 +318,8 @@ bool commit_declaration_rewrites_in_place(TransformIrV0& ir,
   }
 
   // The new source, each rewritten declaration rendered in its place (its
-  // subtree placed as printing places it), and the values rewritten.
+  // subtree placed as printing places it), and the values rewritten; from
+  // the rewrites and what the node pass gathered, reading no node.
   std::string printed;
   // The spans printing gives the nodes inside rewrites, as `inside` lists
   // them; the renderer's table of every node only when it is asked.
@@ -291,37 +332,35 @@ bool commit_declaration_rewrites_in_place(TransformIrV0& ir,
   std::size_t new_length = source.size();
   for (const IrDeclarationRewriteV0& rewrite : rewrites) {
     new_length += rewrite.kept_lead + rewrite.text.size() + rewrite.kept_tail;
-    new_length -= ir.nodes[rewrite.node].end - ir.nodes[rewrite.node].start;
+    new_length -= rewrite.span.second - rewrite.span.first;
   }
   printed.reserve(new_length);
   uint64_t copied = 0;
   for (std::size_t k = 0; k < rewrites.size(); ++k) {
     const IrDeclarationRewriteV0& rewrite = rewrites[k];
-    const IrNodeV0& node = ir.nodes[rewrite.node];
-    printed.append(source, copied, node.start - copied);
-    copied = node.end;
+    const auto [start, end] = rewrite.span;
+    printed.append(source, copied, start - copied);
+    copied = end;
     const uint64_t new_start = printed.size();
     // The declaration's new text, written in its place and read there
     // until `printed` grows again.
-    printed.append(source, node.start, rewrite.kept_lead);
+    printed.append(source, start, rewrite.kept_lead);
     printed += rewrite.text;
-    printed.append(source, node.end - rewrite.kept_tail, rewrite.kept_tail);
+    printed.append(source, end - rewrite.kept_tail, rewrite.kept_tail);
     const std::string_view text = std::string_view(printed).substr(new_start);
     // The nodes inside this declaration: those listed before the next one.
     const IrNodeIdV0 next_rewritten = k + 1 < rewrites.size() ? rewrites[k + 1].node : count;
     const std::size_t first_inside = next_inside;
-    while (next_inside < inside.size() && inside[next_inside] < next_rewritten) ++next_inside;
+    while (next_inside < inside.size() && inside[next_inside].id < next_rewritten) ++next_inside;
+    const EditedDeclaration& declaration = edited[k];
     std::optional<IrByteSpanV0> value;
-    if (node.child_list.count == 1 && next_inside - first_inside == 1 &&
-        inside[first_inside] == node_children(ir, node).front()) {
-      const IrNodeV0& child = ir.nodes[inside[first_inside]];
-      if (child.kind == IrNodeKindV0::Value && child.child_list.count == 0) {
-        value = place_only_value(ir, node, child, text);
-      }
+    if (declaration.child_count == 1 && next_inside - first_inside == 1 &&
+        inside[first_inside].id == declaration.only_child && declaration.child_is_bare_value) {
+      value = place_only_value(ir, rewrite.node, rewrite.span, declaration.child_span, text);
     }
     if (value) {
       inside_spans[first_inside] = {new_start + value->first, new_start + value->second};
-    } else if (node.child_list.count != 0) {
+    } else if (declaration.child_count != 0) {
       // The renderer writes the text itself, from a copy of it.
       const std::string whole(text);
       printed.resize(new_start);
@@ -331,26 +370,27 @@ bool commit_declaration_rewrites_in_place(TransformIrV0& ir,
         return false;
       }
       for (std::size_t at = first_inside; at < next_inside; ++at) {
-        if (!rendered[inside[at]]) return false;
-        inside_spans[at] = *rendered[inside[at]];
+        if (!rendered[inside[at].id]) return false;
+        inside_spans[at] = *rendered[inside[at].id];
       }
     }
+    // What `whole_value_edit` reads of the declaration, which the node
+    // pass checked.
+    const IrNodeV0 node{
+        .id = rewrite.node, .start = start, .end = end, .kind = IrNodeKindV0::Declaration};
     const std::optional<IrValueEditV0> edit =
         whole_value_edit(ir, node, {new_start, printed.size()}, printed);
     if (!edit) return false;
     edits.value_starts[k] = edit->old_start;
     edits.value_ends[k] = edit->old_end;
     edits.gained[k + 1] = edits.gained[k] + static_cast<int64_t>(printed.size() - new_start) -
-                          static_cast<int64_t>(node.end - node.start);
+                          static_cast<int64_t>(end - start);
   }
   printed.append(source, copied);
   // Printing an unchanged text keeps no blocks by shifting them.
   if (printed == source) return false;
   for (std::size_t at = 0; at < inside.size(); ++at) {
-    const IrNodeV0& node = ir.nodes[inside[at]];
-    if ((inside_spans[at].first == inside_spans[at].second) != (node.start == node.end)) {
-      return false;
-    }
+    if ((inside_spans[at].first == inside_spans[at].second) != inside[at].empty) return false;
   }
 
   // The blocks, each offset moved by what the values before it gained; none

@@ -26,8 +26,11 @@ namespace zavel_transform_cst::transform_ir {
 /// A declaration's new text: the first `kept_lead` bytes of its old text,
 /// then `text`, then the last `kept_tail` bytes of its old text. An edit
 /// inside a declaration is handed over so, without a copy of the whole.
+/// `span` is the declaration's as the caller read it: the commit works from
+/// it and meets each node once, in order, where it checks it.
 struct IrDeclarationRewriteV0 {
   IrNodeIdV0 node = 0;
+  IrByteSpanV0 span{};
   std::string_view text{};
   uint64_t kept_lead = 0;
   uint64_t kept_tail = 0;
@@ -41,8 +44,8 @@ struct IrDeclarationRewriteV0 {
 /// no parse error, was materialised (each node its own original origin, none
 /// dirty or deleted), lists its nodes in document order with consistent
 /// links and every declaration under a rule, at-rule or selector; rewrites
-/// sorted by span, apart, each of a live declaration without a block and
-/// with no twin, whose text keeps the name and the text after the value and
+/// sorted by span, apart, each of a live declaration on its `span` without a
+/// block and with no twin, whose text keeps the name and the text after the value and
 /// gives a value of plain words for a self-contained one. Answers false and
 /// leaves `ir` untouched otherwise; the caller then takes the full path.
 bool commit_declaration_rewrites_in_place(TransformIrV0& ir,

@@ -523,7 +523,7 @@ bool commit_declaration_rewrites(TransformIrV0& ir, std::span<const Edit* const>
       if (!exact && all[past].end == edit.end && is_live_declaration(past)) exact = past;
     }
     if (exact) {
-      rewrites.push_back({.node = *exact, .text = edit.text});
+      rewrites.push_back({.node = *exact, .span = {edit.start, edit.end}, .text = edit.text});
       continue;
     }
     if (exact_only) return false;
@@ -536,6 +536,7 @@ bool commit_declaration_rewrites(TransformIrV0& ir, std::span<const Edit* const>
     // The declaration's text around the edit is kept, not copied.
     const IrNodeV0& node = all[*holder];
     rewrites.push_back({.node = *holder,
+                        .span = {node.start, node.end},
                         .text = edit.text,
                         .kept_lead = edit.start - node.start,
                         .kept_tail = node.end - edit.end});
