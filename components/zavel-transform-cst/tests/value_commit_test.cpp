@@ -15,6 +15,7 @@
 #include <random>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -311,6 +312,28 @@ TEST(ValueCommit, TakesTheRewritesOfTheMisreadSpansOnTheirSpans) {
       in_place(lowered, {rewrite_to(lowered, declaration_at(lowered, "color"), "color: blue;")}));
   EXPECT_TRUE(
       in_place(lowered, {rewrite_to(lowered, declaration_at(lowered, "top"), "top: 1px;")}));
+}
+
+TEST(ValueCommit, RefusesRootsThatAreNotTheParentlessNodesInOrder) {
+  const TransformIrV0 lowered = lowering::lower_transform_ir_from_source(
+      ".a { color: red; }\n.b { top: 0; }\n.c { left: 0; }", StyleDialect::Css, "test");
+  ASSERT_EQ(lowered.roots.size(), 3U);
+  const IrNodeIdV0 top = declaration_at(lowered, "top");
+  const std::vector<IrDeclarationRewriteV0> rewrites = {rewrite_to(lowered, top, "top: 1px;")};
+  ASSERT_TRUE(in_place(lowered, rewrites));
+  const auto [a, b, c] = std::tuple(lowered.roots[0], lowered.roots[1], lowered.roots[2]);
+  const std::vector<std::vector<IrNodeIdV0>> misread = {
+      {a, c, b},       // out of order
+      {a, c},          // one left out
+      {a, b, b, c},    // one twice
+      {a, b, c, top},  // a node with a parent
+      {a, b, c, lowered.nodes.size()},
+  };
+  for (const std::vector<IrNodeIdV0>& roots : misread) {
+    TransformIrV0 ir = lowered;
+    ir.roots = roots;
+    EXPECT_FALSE(in_place(ir, rewrites)) << ::testing::PrintToString(roots);
+  }
 }
 
 TEST(ValueCommit, RefusesAnIrWithDeletedOrEditedNodes) {

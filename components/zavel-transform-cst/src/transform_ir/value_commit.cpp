@@ -227,6 +227,8 @@ bool commit_declaration_rewrites_in_place(TransformIrV0& ir,
   std::vector<EditedDeclaration> edited(rewrites.size());
   std::size_t next_edit = 0;  // the first rewrite ending after the node's start
   std::size_t reached = 0;    // rewrites met on their nodes
+  std::size_t next_root = 0;  // roots met on their nodes
+  const IrNodeV0* previous_root = nullptr;
   uint64_t listed_children = 0;
   uint64_t parented = 0;
   for (std::size_t id = 0; id < count; ++id) {
@@ -257,6 +259,15 @@ bool commit_declaration_rewrites_in_place(TransformIrV0& ir,
         flag |= UNDER_RULE;
       }
       if ((flags[parent] & (EDITED | INSIDE_EDIT)) != 0) flag |= INSIDE_EDIT;
+    } else {
+      // A root: the next one listed, printed after the one before. Checked
+      // here, as every node is read here in order, not off the list.
+      if (next_root == ir.roots.size() || ir.roots[next_root] != id ||
+          (previous_root != nullptr && !print_in_order(*previous_root, node, edits))) {
+        return false;
+      }
+      ++next_root;
+      previous_root = &node;
     }
     if (node.kind == IrNodeKindV0::Declaration && (flag & UNDER_RULE) == 0) return false;
     next_edit = first_ending_after(edits.ends, next_edit, node.start);
@@ -305,16 +316,9 @@ bool commit_declaration_rewrites_in_place(TransformIrV0& ir,
     listed_children += children.size();
   }
   // Every rewrite met on its node, every node listed once by its parent,
-  // every other one a root.
-  if (reached != rewrites.size() || listed_children != parented ||
-      ir.roots.size() != count - parented) {
+  // every other one listed as a root.
+  if (reached != rewrites.size() || listed_children != parented || next_root != ir.roots.size()) {
     return false;
-  }
-  for (const IrNodeIdV0 root : ir.roots) {
-    if (root >= count || ir.nodes[root].parent) return false;
-  }
-  for (std::size_t k = 1; k < ir.roots.size(); ++k) {
-    if (!print_in_order(ir.nodes[ir.roots[k - 1]], ir.nodes[ir.roots[k]], edits)) return false;
   }
 
   // The new source, each rewritten declaration rendered in its place (its
