@@ -153,35 +153,47 @@ struct EditSpans {
   }
 };
 
-/// What printing a rewritten declaration needs of its subtree, gathered by
-/// the node pass, which reads every node in order anyway: the printing loop
-/// then reads no node, each of which would be a miss of the caches on a
-/// large sheet.
-struct EditedDeclaration {
-  uint32_t child_count = 0;
-  IrNodeIdV0 only_child = 0;         // when it has one
-  IrByteSpanV0 child_span{};         // the only child's
-  bool child_is_bare_value = false;  // a value without children
+/// A node's place as printing orders it.
+struct Place {
+  uint64_t start = 0;
+  uint64_t end = 0;
+  uint64_t order_key = 0;
 };
 
-/// A node inside a rewrite, with what is checked of it once printing placed
-/// it.
-struct InsideNode {
-  IrNodeIdV0 id = 0;
-  bool empty = false;  // of an empty span
-};
+Place place_of(const IrNodeV0& node) { return {node.start, node.end, node.order_key}; }
 
 /// Whether `after`, the sibling listed after `before`, prints after it as
 /// the renderer walks a list: in document order, from where the one before
 /// ended, or on its very span (twins, which print once) when no rewrite
 /// lies inside them, which the renderer would place the other twin in.
-bool print_in_order(const IrNodeV0& before, const IrNodeV0& after, const EditSpans& edits) {
+bool print_in_order(const Place& before, const Place& after, const EditSpans& edits) {
   if (std::pair(after.start, after.order_key) <= std::pair(before.start, before.order_key)) {
     return false;
   }
   if (after.start >= before.end) return true;
   const bool twins = before.start == after.start && before.end == after.end;
   return twins && !edits.any_inside(before.start, before.end);
+}
+
+/// Whether the subtree below `id` lists its children within the child ids,
+/// each a later node naming its lister as parent: what the renderer needs to
+/// walk it, checked before the node pass reaches the subtree.
+bool lists_subtree_soundly(const TransformIrV0& ir, IrNodeIdV0 id) {
+  std::vector<IrNodeIdV0> pending{id};
+  while (!pending.empty()) {
+    const IrNodeIdV0 lister = pending.back();
+    pending.pop_back();
+    const IrChildListV0 list = ir.nodes[lister].child_list;
+    if (list.first + uint64_t{list.count} > ir.child_ids.size()) return false;
+    for (uint32_t k = 0; k < list.count; ++k) {
+      const IrNodeIdV0 child = ir.child_ids[list.first + k];
+      if (child <= lister || child >= ir.nodes.size() || ir.nodes[child].parent != lister) {
+        return false;
+      }
+      pending.push_back(child);
+    }
+  }
+  return true;
 }
 
 }  // namespace
@@ -196,11 +208,16 @@ bool commit_declaration_rewrites_in_place(TransformIrV0& ir,
     return false;
   }
 
-  // The rewritten declarations, apart and by span, as the caller read them:
-  // the node pass checks each node against its rewrite's span.
+  // The rewritten declarations, apart and by span, as the caller read them
+  // (the node pass checks each node against its rewrite's span), and what
+  // the rewrites before each gain: each prints its new text as it stands.
   EditSpans edits;
   edits.starts.resize(rewrites.size());
   edits.ends.resize(rewrites.size());
+  edits.value_starts.resize(rewrites.size());
+  edits.value_ends.resize(rewrites.size());
+  edits.gained.resize(rewrites.size() + 1);
+  std::size_t new_length = source.size();
   uint64_t previous_end = 0;
   for (std::size_t k = 0; k < rewrites.size(); ++k) {
     const IrDeclarationRewriteV0& rewrite = rewrites[k];
@@ -215,44 +232,72 @@ bool commit_declaration_rewrites_in_place(TransformIrV0& ir,
     previous_end = end;
     edits.starts[k] = start;
     edits.ends[k] = end;
+    const uint64_t written = rewrite.kept_lead + rewrite.text.size() + rewrite.kept_tail;
+    edits.gained[k + 1] =
+        edits.gained[k] + static_cast<int64_t>(written) - static_cast<int64_t>(end - start);
+    new_length = new_length - (end - start) + written;
   }
 
-  // One pass over the nodes: the IR is one a commit accepts and printing
-  // walks as the source reads (see `places_unedited_subtree`), each node is
-  // known to be rewritten, inside a rewrite, or apart from them, and what
-  // printing needs of each rewrite's subtree is gathered.
+  // One pass over the nodes, which on a large sheet are more than the
+  // caches hold, so each is read once: the IR is one a commit accepts and
+  // printing walks as the source reads (see `places_unedited_subtree`),
+  // each node is known to be rewritten, inside a rewrite, or apart from
+  // them; each rewritten declaration is printed where the pass meets it,
+  // and every node takes its new span at once, the old one logged so that
+  // a refusal, here or later, puts it back.
+  std::string printed;
+  printed.reserve(new_length);
+  uint64_t copied = 0;                  // of the source into `printed`
+  std::vector<IrByteSpanV0> old_spans;  // [id]: for the nodes the pass went past
+  old_spans.reserve(count);
+  const auto refuse = [&] {
+    for (std::size_t id = 0; id < old_spans.size(); ++id) {
+      std::tie(ir.nodes[id].start, ir.nodes[id].end) = old_spans[id];
+      // Only original origins are let past.
+      *std::get_if<OriginalTextOriginV0>(&ir.origins[id]) = {.start = old_spans[id].first,
+                                                             .end = old_spans[id].second};
+    }
+    return false;
+  };
+  // The renderer's table of every node, only when it is asked.
+  RenderedSpanTableV0 rendered;
+  // The rewrite the nodes inside rewrites lie in, and where printing placed
+  // its only value when it did so without the renderer.
+  std::size_t current = rewrites.size();
+  bool current_rendered = false;
+  std::optional<std::pair<IrNodeIdV0, IrByteSpanV0>> placed_value;
   std::vector<uint8_t> flags(count);
-  std::vector<InsideNode> inside;
-  inside.reserve(rewrites.size());  // a value each, mostly
-  std::vector<EditedDeclaration> edited(rewrites.size());
   std::size_t next_edit = 0;  // the first rewrite ending after the node's start
   std::size_t reached = 0;    // rewrites met on their nodes
   std::size_t next_root = 0;  // roots met on their nodes
-  const IrNodeV0* previous_root = nullptr;
+  std::optional<Place> previous_root;
   uint64_t listed_children = 0;
   uint64_t parented = 0;
   for (std::size_t id = 0; id < count; ++id) {
-    const IrNodeV0& node = ir.nodes[id];
-    const auto* origin = std::get_if<OriginalTextOriginV0>(&ir.origins[id]);
+    IrNodeV0& node = ir.nodes[id];
+    const IrByteSpanV0 old_span{node.start, node.end};
+    auto* origin = std::get_if<OriginalTextOriginV0>(&ir.origins[id]);
     if (node.id != id || node.deleted || node.dirty || node.replacement_index ||
         node.origin != id || origin == nullptr || origin->start != node.start ||
         origin->end != node.end || node.start > node.end || node.end > source.size() ||
         !is_boundary(source, node.start) || !is_boundary(source, node.end) ||
         (id > 0 &&
-         (node.start < ir.nodes[id - 1].start || node.order_key <= ir.nodes[id - 1].order_key)) ||
+         (node.start < old_spans[id - 1].first || node.order_key <= ir.nodes[id - 1].order_key)) ||
         (node.enclosing_block_index && *node.enclosing_block_index >= ir.block_spans.size())) {
-      return false;
+      return refuse();
     }
     if (node.block_index) {
-      if (*node.block_index >= ir.block_spans.size()) return false;
+      if (*node.block_index >= ir.block_spans.size()) return refuse();
       const IrBlockSpanV0& block = ir.block_spans[*node.block_index];
-      if (block.start != node.start || block.close_end != node.end) return false;
+      if (block.start != node.start || block.close_end != node.end) return refuse();
     }
     uint8_t flag = 0;
     if (node.parent) {
+      // The parent's span as it was: the pass moved it already.
       const IrNodeIdV0 parent = *node.parent;
-      if (parent >= id || node.start < ir.nodes[parent].start || node.end > ir.nodes[parent].end) {
-        return false;
+      if (parent >= id || node.start < old_spans[parent].first ||
+          node.end > old_spans[parent].second) {
+        return refuse();
       }
       ++parented;
       if (is_rule_like(ir.nodes[parent].kind) || (flags[parent] & UNDER_RULE) != 0) {
@@ -263,139 +308,130 @@ bool commit_declaration_rewrites_in_place(TransformIrV0& ir,
       // A root: the next one listed, printed after the one before. Checked
       // here, as every node is read here in order, not off the list.
       if (next_root == ir.roots.size() || ir.roots[next_root] != id ||
-          (previous_root != nullptr && !print_in_order(*previous_root, node, edits))) {
-        return false;
+          (previous_root && !print_in_order(*previous_root, place_of(node), edits))) {
+        return refuse();
       }
       ++next_root;
-      previous_root = &node;
+      previous_root = place_of(node);
     }
-    if (node.kind == IrNodeKindV0::Declaration && (flag & UNDER_RULE) == 0) return false;
+    if (node.kind == IrNodeKindV0::Declaration && (flag & UNDER_RULE) == 0) return refuse();
     next_edit = first_ending_after(edits.ends, next_edit, node.start);
-    EditedDeclaration* declaration = nullptr;
-    if (next_edit < rewrites.size() && rewrites[next_edit].node == id) {
+    const bool edited = next_edit < rewrites.size() && rewrites[next_edit].node == id;
+    if (edited) {
       // The rewrite's node, on the span its caller read.
       if (node.kind != IrNodeKindV0::Declaration || node.block_index ||
           node.start != edits.starts[next_edit] || node.end != edits.ends[next_edit]) {
-        return false;
+        return refuse();
       }
       flag |= EDITED;
       ++reached;
-      declaration = &edited[next_edit];
-      declaration->child_count = node.child_list.count;
     } else if ((flag & INSIDE_EDIT) != 0) {
       // Placed by rendering its declaration; it owns no block, which a
       // value's words could not keep in place.
-      if (node.block_index) return false;
-      inside.push_back({.id = id, .empty = node.start == node.end});
+      if (node.block_index) return refuse();
     } else if (!edits.keeps_apart(next_edit, node.start, node.end)) {
-      return false;
+      return refuse();
     }
     flags[id] = flag;
     if (node.child_list.first + uint64_t{node.child_list.count} > ir.child_ids.size()) {
-      return false;
+      return refuse();
     }
     // The list was just checked to lie inside the child ids: read without
-    // `node_children`'s checks, as this is asked of every node.
+    // `node_children`'s checks, as this is asked of every node. The
+    // children lie ahead, their spans not moved yet.
     const std::span<const IrNodeIdV0> children(ir.child_ids.data() + node.child_list.first,
                                                node.child_list.count);
     const IrNodeV0* before = nullptr;
     for (const IrNodeIdV0 child : children) {
-      if (child >= count) return false;
+      if (child >= count) return refuse();
       const IrNodeV0& after = ir.nodes[child];
-      if (after.parent != id || (before != nullptr && !print_in_order(*before, after, edits))) {
-        return false;
+      if (after.parent != id ||
+          (before != nullptr && !print_in_order(place_of(*before), place_of(after), edits))) {
+        return refuse();
       }
       before = &after;
     }
-    if (declaration != nullptr && children.size() == 1) {
-      declaration->only_child = children.front();
-      declaration->child_span = {before->start, before->end};
-      declaration->child_is_bare_value =
-          before->kind == IrNodeKindV0::Value && before->child_list.count == 0;
-    }
     listed_children += children.size();
+
+    IrByteSpanV0 new_span;
+    if (edited) {
+      // The declaration's new text, written in its place and read there
+      // until `printed` grows again, its subtree placed as printing places
+      // it.
+      const IrDeclarationRewriteV0& rewrite = rewrites[next_edit];
+      const auto [start, end] = rewrite.span;
+      printed.append(source.data() + copied, start - copied);
+      copied = end;
+      const uint64_t new_start = printed.size();
+      printed.append(source.data() + start, rewrite.kept_lead);
+      printed += rewrite.text;
+      printed.append(source.data() + end - rewrite.kept_tail, rewrite.kept_tail);
+      const std::string_view text = std::string_view(printed).substr(new_start);
+      current = next_edit;
+      current_rendered = false;
+      placed_value.reset();
+      if (children.size() == 1 && before->kind == IrNodeKindV0::Value &&
+          before->child_list.count == 0) {
+        if (const std::optional<IrByteSpanV0> value =
+                place_only_value(ir, id, rewrite.span, {before->start, before->end}, text)) {
+          placed_value.emplace(children.front(),
+                               IrByteSpanV0{new_start + value->first, new_start + value->second});
+        }
+      }
+      if (!placed_value && !children.empty()) {
+        // The renderer writes the text itself, from a copy of it, and walks
+        // the subtree the pass has not reached yet.
+        const std::string whole(text);
+        printed.resize(new_start);
+        if (rendered.empty()) rendered.resize(count);
+        if (!lists_subtree_soundly(ir, id) ||
+            !render_dirty_node_with_children_and_spans(ir, id, whole, printed, rendered) ||
+            printed.size() - new_start != whole.size()) {
+          return refuse();
+        }
+        current_rendered = true;
+      }
+      // What `whole_value_edit` reads of the declaration, checked above.
+      const IrNodeV0 declaration{
+          .id = id, .start = start, .end = end, .kind = IrNodeKindV0::Declaration};
+      const std::optional<IrValueEditV0> edit =
+          whole_value_edit(ir, declaration, {new_start, printed.size()}, printed);
+      if (!edit) return refuse();
+      edits.value_starts[current] = edit->old_start;
+      edits.value_ends[current] = edit->old_end;
+      new_span = {new_start, printed.size()};
+    } else if ((flag & INSIDE_EDIT) != 0) {
+      // Inside the rewrite met last, as the nodes of a subtree follow its
+      // root.
+      if (placed_value && placed_value->first == id) {
+        new_span = placed_value->second;
+      } else if (current_rendered && rendered[id]) {
+        new_span = *rendered[id];
+      } else {
+        return refuse();
+      }
+      if ((new_span.first == new_span.second) != (node.start == node.end)) return refuse();
+    } else {
+      // Moved by what the rewrites before its ends gained.
+      const std::size_t end_edit =
+          next_edit == edits.ends.size() || edits.ends[next_edit] > node.end
+              ? next_edit
+              : first_ending_after(edits.ends, next_edit + 1, node.end);
+      new_span = {static_cast<uint64_t>(static_cast<int64_t>(node.start) + edits.gained[next_edit]),
+                  static_cast<uint64_t>(static_cast<int64_t>(node.end) + edits.gained[end_edit])};
+    }
+    old_spans.push_back(old_span);
+    std::tie(node.start, node.end) = new_span;
+    *origin = {.start = new_span.first, .end = new_span.second};
   }
   // Every rewrite met on its node, every node listed once by its parent,
   // every other one listed as a root.
   if (reached != rewrites.size() || listed_children != parented || next_root != ir.roots.size()) {
-    return false;
-  }
-
-  // The new source, each rewritten declaration rendered in its place (its
-  // subtree placed as printing places it), and the values rewritten; from
-  // the rewrites and what the node pass gathered, reading no node.
-  std::string printed;
-  // The spans printing gives the nodes inside rewrites, as `inside` lists
-  // them; the renderer's table of every node only when it is asked.
-  std::vector<IrByteSpanV0> inside_spans(inside.size());
-  RenderedSpanTableV0 rendered;
-  std::size_t next_inside = 0;
-  edits.value_starts.resize(rewrites.size());
-  edits.value_ends.resize(rewrites.size());
-  edits.gained.resize(rewrites.size() + 1);
-  std::size_t new_length = source.size();
-  for (const IrDeclarationRewriteV0& rewrite : rewrites) {
-    new_length += rewrite.kept_lead + rewrite.text.size() + rewrite.kept_tail;
-    new_length -= rewrite.span.second - rewrite.span.first;
-  }
-  printed.reserve(new_length);
-  uint64_t copied = 0;
-  for (std::size_t k = 0; k < rewrites.size(); ++k) {
-    const IrDeclarationRewriteV0& rewrite = rewrites[k];
-    const auto [start, end] = rewrite.span;
-    printed.append(source, copied, start - copied);
-    copied = end;
-    const uint64_t new_start = printed.size();
-    // The declaration's new text, written in its place and read there
-    // until `printed` grows again.
-    printed.append(source, start, rewrite.kept_lead);
-    printed += rewrite.text;
-    printed.append(source, end - rewrite.kept_tail, rewrite.kept_tail);
-    const std::string_view text = std::string_view(printed).substr(new_start);
-    // The nodes inside this declaration: those listed before the next one.
-    const IrNodeIdV0 next_rewritten = k + 1 < rewrites.size() ? rewrites[k + 1].node : count;
-    const std::size_t first_inside = next_inside;
-    while (next_inside < inside.size() && inside[next_inside].id < next_rewritten) ++next_inside;
-    const EditedDeclaration& declaration = edited[k];
-    std::optional<IrByteSpanV0> value;
-    if (declaration.child_count == 1 && next_inside - first_inside == 1 &&
-        inside[first_inside].id == declaration.only_child && declaration.child_is_bare_value) {
-      value = place_only_value(ir, rewrite.node, rewrite.span, declaration.child_span, text);
-    }
-    if (value) {
-      inside_spans[first_inside] = {new_start + value->first, new_start + value->second};
-    } else if (declaration.child_count != 0) {
-      // The renderer writes the text itself, from a copy of it.
-      const std::string whole(text);
-      printed.resize(new_start);
-      if (rendered.empty()) rendered.resize(count);
-      if (!render_dirty_node_with_children_and_spans(ir, rewrite.node, whole, printed, rendered) ||
-          printed.size() - new_start != whole.size()) {
-        return false;
-      }
-      for (std::size_t at = first_inside; at < next_inside; ++at) {
-        if (!rendered[inside[at].id]) return false;
-        inside_spans[at] = *rendered[inside[at].id];
-      }
-    }
-    // What `whole_value_edit` reads of the declaration, which the node
-    // pass checked.
-    const IrNodeV0 node{
-        .id = rewrite.node, .start = start, .end = end, .kind = IrNodeKindV0::Declaration};
-    const std::optional<IrValueEditV0> edit =
-        whole_value_edit(ir, node, {new_start, printed.size()}, printed);
-    if (!edit) return false;
-    edits.value_starts[k] = edit->old_start;
-    edits.value_ends[k] = edit->old_end;
-    edits.gained[k + 1] = edits.gained[k] + static_cast<int64_t>(printed.size() - new_start) -
-                          static_cast<int64_t>(end - start);
+    return refuse();
   }
   printed.append(source, copied);
   // Printing an unchanged text keeps no blocks by shifting them.
-  if (printed == source) return false;
-  for (std::size_t at = 0; at < inside.size(); ++at) {
-    if ((inside_spans[at].first == inside_spans[at].second) != inside[at].empty) return false;
-  }
+  if (printed == source) return refuse();
 
   // The blocks, each offset moved by what the values before it gained; none
   // lies inside a value, which holds no brace.
@@ -429,30 +465,10 @@ bool commit_declaration_rewrites_in_place(TransformIrV0& ir,
                       .close_start = close_start,
                       .close_end = moved(block.close_end)});
   }
-  if (refused) return false;
+  if (refused) return refuse();
 
-  // Nothing can fail from here on. Each node moves by what the rewrites
-  // before its ends gained, or takes the span printing placed it on, and
-  // becomes an original node of the new text again.
-  next_edit = 0;
-  next_inside = 0;
-  for (std::size_t id = 0; id < count; ++id) {
-    IrNodeV0& node = ir.nodes[id];
-    if ((flags[id] & INSIDE_EDIT) != 0) {
-      std::tie(node.start, node.end) = inside_spans[next_inside++];
-    } else {
-      next_edit = first_ending_after(edits.ends, next_edit, node.start);
-      const std::size_t end_edit =
-          next_edit == edits.ends.size() || edits.ends[next_edit] > node.end
-              ? next_edit
-              : first_ending_after(edits.ends, next_edit + 1, node.end);
-      node.start =
-          static_cast<uint64_t>(static_cast<int64_t>(node.start) + edits.gained[next_edit]);
-      node.end = static_cast<uint64_t>(static_cast<int64_t>(node.end) + edits.gained[end_edit]);
-    }
-    // Every origin is an original one: the node pass made sure.
-    std::get<OriginalTextOriginV0>(ir.origins[id]) = {.start = node.start, .end = node.end};
-  }
+  // Nothing can fail from here on: the nodes and their origins have their
+  // new spans.
   ir.block_spans = std::move(blocks);
   ir.source = std::move(printed);
   ir.source_len = ir.source.size();
