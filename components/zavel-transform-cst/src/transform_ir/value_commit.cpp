@@ -10,7 +10,10 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
+#include <string>
+#include <tuple>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -247,11 +250,13 @@ bool commit_declaration_rewrites_in_place(TransformIrV0& ir,
   // a refusal, here or later, puts it back.
   std::string printed;
   printed.reserve(new_length);
-  uint64_t copied = 0;                  // of the source into `printed`
-  std::vector<IrByteSpanV0> old_spans;  // [id]: for the nodes the pass went past
-  old_spans.reserve(count);
+  uint64_t copied = 0;  // of the source into `printed`
+  // [id]: the old span of each node the pass went past, written once each,
+  // so left unset until then.
+  const auto old_spans = std::make_unique_for_overwrite<IrByteSpanV0[]>(count);
+  std::size_t passed = 0;
   const auto refuse = [&] {
-    for (std::size_t id = 0; id < old_spans.size(); ++id) {
+    for (std::size_t id = 0; id < passed; ++id) {
       std::tie(ir.nodes[id].start, ir.nodes[id].end) = old_spans[id];
       // Only original origins are let past.
       *std::get_if<OriginalTextOriginV0>(&ir.origins[id]) = {.start = old_spans[id].first,
@@ -420,7 +425,8 @@ bool commit_declaration_rewrites_in_place(TransformIrV0& ir,
       new_span = {static_cast<uint64_t>(static_cast<int64_t>(node.start) + edits.gained[next_edit]),
                   static_cast<uint64_t>(static_cast<int64_t>(node.end) + edits.gained[end_edit])};
     }
-    old_spans.push_back(old_span);
+    old_spans[id] = old_span;
+    ++passed;
     std::tie(node.start, node.end) = new_span;
     *origin = {.start = new_span.first, .end = new_span.second};
   }
