@@ -169,7 +169,7 @@ Place place_of(const IrNodeV0& node) { return {node.start, node.end, node.order_
 /// the renderer walks a list: in document order, from where the one before
 /// ended, or on its very span (twins, which print once) when no rewrite
 /// lies inside them, which the renderer would place the other twin in.
-bool print_in_order(const Place& before, const Place& after, const EditSpans& edits) {
+inline bool print_in_order(const Place& before, const Place& after, const EditSpans& edits) {
   if (std::pair(after.start, after.order_key) <= std::pair(before.start, before.order_key)) {
     return false;
   }
@@ -266,11 +266,12 @@ bool commit_declaration_rewrites_in_place(TransformIrV0& ir,
   };
   // The renderer's table of every node, only when it is asked.
   RenderedSpanTableV0 rendered;
-  // The rewrite the nodes inside rewrites lie in, and where printing placed
-  // its only value when it did so without the renderer.
-  std::size_t current = rewrites.size();
+  // Of the rewrite met last, which the nodes inside rewrites lie in: where
+  // printing placed its only value without the renderer (none: the node
+  // count), or whether the renderer placed its subtree.
+  IrNodeIdV0 placed_value = count;
+  IrByteSpanV0 placed_value_span{};
   bool current_rendered = false;
-  std::optional<std::pair<IrNodeIdV0, IrByteSpanV0>> placed_value;
   std::vector<uint8_t> flags(count);
   std::size_t next_edit = 0;  // the first rewrite ending after the node's start
   std::size_t reached = 0;    // rewrites met on their nodes
@@ -372,18 +373,17 @@ bool commit_declaration_rewrites_in_place(TransformIrV0& ir,
       printed += rewrite.text;
       printed.append(source.data() + end - rewrite.kept_tail, rewrite.kept_tail);
       const std::string_view text = std::string_view(printed).substr(new_start);
-      current = next_edit;
       current_rendered = false;
-      placed_value.reset();
+      placed_value = count;
       if (children.size() == 1 && before->kind == IrNodeKindV0::Value &&
           before->child_list.count == 0) {
         if (const std::optional<IrByteSpanV0> value =
                 place_only_value(ir, id, rewrite.span, {before->start, before->end}, text)) {
-          placed_value.emplace(children.front(),
-                               IrByteSpanV0{new_start + value->first, new_start + value->second});
+          placed_value = children.front();
+          placed_value_span = {new_start + value->first, new_start + value->second};
         }
       }
-      if (!placed_value && !children.empty()) {
+      if (placed_value == count && !children.empty()) {
         // The renderer writes the text itself, from a copy of it, and walks
         // the subtree the pass has not reached yet.
         const std::string whole(text);
@@ -402,14 +402,14 @@ bool commit_declaration_rewrites_in_place(TransformIrV0& ir,
       const std::optional<IrValueEditV0> edit =
           whole_value_edit(ir, declaration, {new_start, printed.size()}, printed);
       if (!edit) return refuse();
-      edits.value_starts[current] = edit->old_start;
-      edits.value_ends[current] = edit->old_end;
+      edits.value_starts[next_edit] = edit->old_start;
+      edits.value_ends[next_edit] = edit->old_end;
       new_span = {new_start, printed.size()};
     } else if ((flag & INSIDE_EDIT) != 0) {
       // Inside the rewrite met last, as the nodes of a subtree follow its
       // root.
-      if (placed_value && placed_value->first == id) {
-        new_span = placed_value->second;
+      if (placed_value == id) {
+        new_span = placed_value_span;
       } else if (current_rendered && rendered[id]) {
         new_span = *rendered[id];
       } else {
