@@ -167,6 +167,13 @@ INSTANTIATE_TEST_SUITE_P(
              StyleDialect::Css,
              ".a { background: url(x.png) no-repeat; margin: 0 auto; }",
              {{"margin", "margin: 0;"}}},
+        // A value printing places only through the renderer, which walks
+        // its subtree before the node pass reaches it; the nodes after it
+        // move as ever.
+        Case{"a_url_value_the_renderer_places",
+             StyleDialect::Css,
+             ".a { top: url(x.png); left: 0 }\n.b { width: 1px; }",
+             {{"top", "top: x y;"}, {"width", "width: 2px;"}}},
         // Printing cannot place the url of the old value in the new one.
         Case{"a_url_dropped",
              StyleDialect::Css,
