@@ -366,12 +366,14 @@ bool commit_declaration_rewrites_in_place(TransformIrV0& ir,
       // it.
       const IrDeclarationRewriteV0& rewrite = rewrites[next_edit];
       const auto [start, end] = rewrite.span;
-      printed.append(source.data() + copied, start - copied);
+      // The source up to the declaration and its kept lead, in one piece.
+      const uint64_t new_start = printed.size() + (start - copied);
+      printed.append(source.data() + copied, start + rewrite.kept_lead - copied);
       copied = end;
-      const uint64_t new_start = printed.size();
-      printed.append(source.data() + start, rewrite.kept_lead);
       printed += rewrite.text;
-      printed.append(source.data() + end - rewrite.kept_tail, rewrite.kept_tail);
+      if (rewrite.kept_tail != 0) {
+        printed.append(source.data() + end - rewrite.kept_tail, rewrite.kept_tail);
+      }
       const std::string_view text = std::string_view(printed).substr(new_start);
       current_rendered = false;
       placed_value = count;
