@@ -45,7 +45,7 @@ bool is_rule_like(IrNodeKindV0 kind) {
 
 /// `first_ending_after` past its first step: a few more steps, then a
 /// search.
-[[gnu::noinline]] std::size_t first_ending_after_search(const std::vector<uint64_t>& ends,
+[[gnu::noinline]] std::size_t first_ending_after_search(std::span<const uint64_t> ends,
                                                         std::size_t from, uint64_t offset) {
   for (const std::size_t near = std::min(ends.size(), from + 4); from < near; ++from) {
     if (ends[from] > offset) return from;
@@ -59,7 +59,7 @@ bool is_rule_like(IrNodeKindV0 kind) {
 /// The smallest `k` at or after `from` with `ends[k] > offset` (the size
 /// when none). Offsets are asked mostly in ascending order and near the
 /// last one, most often at `from` itself, which is tried inline.
-[[gnu::always_inline]] inline std::size_t first_ending_after(const std::vector<uint64_t>& ends,
+[[gnu::always_inline]] inline std::size_t first_ending_after(std::span<const uint64_t> ends,
                                                              std::size_t from, uint64_t offset) {
   if (from < ends.size() && ends[from] > offset) return from;
   return first_ending_after_search(ends, from, offset);
@@ -272,6 +272,12 @@ bool commit_declaration_rewrites_in_place(TransformIrV0& ir,
   IrNodeIdV0 placed_value = count;
   IrByteSpanV0 placed_value_span{};
   bool current_rendered = false;
+  // The tables the pass reads, held apart from the IR it writes, so that
+  // their sizes are not read again after every write.
+  const std::span<const IrBlockSpanV0> block_spans = ir.block_spans;
+  const std::span<const IrNodeIdV0> child_ids = ir.child_ids;
+  const std::span<const IrNodeIdV0> roots = ir.roots;
+  const std::span<const uint64_t> edit_ends = edits.ends;
   std::vector<uint8_t> flags(count);
   std::size_t next_edit = 0;  // the first rewrite ending after the node's start
   std::size_t reached = 0;    // rewrites met on their nodes
@@ -289,12 +295,12 @@ bool commit_declaration_rewrites_in_place(TransformIrV0& ir,
         !is_boundary(source, node.start) || !is_boundary(source, node.end) ||
         (id > 0 &&
          (node.start < old_spans[id - 1].first || node.order_key <= ir.nodes[id - 1].order_key)) ||
-        (node.enclosing_block_index && *node.enclosing_block_index >= ir.block_spans.size())) {
+        (node.enclosing_block_index && *node.enclosing_block_index >= block_spans.size())) {
       return refuse();
     }
     if (node.block_index) {
-      if (*node.block_index >= ir.block_spans.size()) return refuse();
-      const IrBlockSpanV0& block = ir.block_spans[*node.block_index];
+      if (*node.block_index >= block_spans.size()) return refuse();
+      const IrBlockSpanV0& block = block_spans[*node.block_index];
       if (block.start != node.start || block.close_end != node.end) return refuse();
     }
     uint8_t flag = 0;
@@ -313,7 +319,7 @@ bool commit_declaration_rewrites_in_place(TransformIrV0& ir,
     } else {
       // A root: the next one listed, printed after the one before. Checked
       // here, as every node is read here in order, not off the list.
-      if (next_root == ir.roots.size() || ir.roots[next_root] != id ||
+      if (next_root == roots.size() || roots[next_root] != id ||
           (previous_root && !print_in_order(*previous_root, place_of(node), edits))) {
         return refuse();
       }
@@ -321,12 +327,12 @@ bool commit_declaration_rewrites_in_place(TransformIrV0& ir,
       previous_root = place_of(node);
     }
     if (node.kind == IrNodeKindV0::Declaration && (flag & UNDER_RULE) == 0) return refuse();
-    next_edit = first_ending_after(edits.ends, next_edit, node.start);
+    next_edit = first_ending_after(edit_ends, next_edit, node.start);
     const bool edited = next_edit < rewrites.size() && rewrites[next_edit].node == id;
     if (edited) {
       // The rewrite's node, on the span its caller read.
       if (node.kind != IrNodeKindV0::Declaration || node.block_index ||
-          node.start != edits.starts[next_edit] || node.end != edits.ends[next_edit]) {
+          node.start != edits.starts[next_edit] || node.end != edit_ends[next_edit]) {
         return refuse();
       }
       flag |= EDITED;
@@ -339,13 +345,13 @@ bool commit_declaration_rewrites_in_place(TransformIrV0& ir,
       return refuse();
     }
     flags[id] = flag;
-    if (node.child_list.first + uint64_t{node.child_list.count} > ir.child_ids.size()) {
+    if (node.child_list.first + uint64_t{node.child_list.count} > child_ids.size()) {
       return refuse();
     }
     // The list was just checked to lie inside the child ids: read without
     // `node_children`'s checks, as this is asked of every node. The
     // children lie ahead, their spans not moved yet.
-    const std::span<const IrNodeIdV0> children(ir.child_ids.data() + node.child_list.first,
+    const std::span<const IrNodeIdV0> children(child_ids.data() + node.child_list.first,
                                                node.child_list.count);
     const IrNodeV0* before = nullptr;
     for (const IrNodeIdV0 child : children) {
@@ -420,10 +426,9 @@ bool commit_declaration_rewrites_in_place(TransformIrV0& ir,
       if ((new_span.first == new_span.second) != (node.start == node.end)) return refuse();
     } else {
       // Moved by what the rewrites before its ends gained.
-      const std::size_t end_edit =
-          next_edit == edits.ends.size() || edits.ends[next_edit] > node.end
-              ? next_edit
-              : first_ending_after(edits.ends, next_edit + 1, node.end);
+      const std::size_t end_edit = next_edit == edit_ends.size() || edit_ends[next_edit] > node.end
+                                       ? next_edit
+                                       : first_ending_after(edit_ends, next_edit + 1, node.end);
       new_span = {static_cast<uint64_t>(static_cast<int64_t>(node.start) + edits.gained[next_edit]),
                   static_cast<uint64_t>(static_cast<int64_t>(node.end) + edits.gained[end_edit])};
     }
@@ -434,7 +439,7 @@ bool commit_declaration_rewrites_in_place(TransformIrV0& ir,
   }
   // Every rewrite met on its node, every node listed once by its parent,
   // every other one listed as a root.
-  if (reached != rewrites.size() || listed_children != parented || next_root != ir.roots.size()) {
+  if (reached != rewrites.size() || listed_children != parented || next_root != roots.size()) {
     return refuse();
   }
   printed.append(source, copied);
