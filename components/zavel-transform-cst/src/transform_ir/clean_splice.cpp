@@ -181,6 +181,26 @@ std::optional<IrBlockIndexV0> SplicedBlockMap::index_of(const IrBlockSpanV0& blo
   return static_cast<IrBlockIndexV0>(at);
 }
 
+std::size_t SplicedBlockMap::first_block_from(uint64_t offset) {
+  const std::span<const IrBlockSpanV0> blocks = blocks_;
+  constexpr std::size_t NEAR_BLOCKS = 8;
+  std::size_t at = std::min(from_hint_, blocks.size());
+  if (at > 0 && blocks[at - 1].start >= offset) {
+    at = static_cast<std::size_t>(
+        std::ranges::lower_bound(blocks.first(at), offset, {}, &IrBlockSpanV0::start) -
+        blocks.begin());
+  } else {
+    const std::size_t near = std::min(blocks.size(), at + NEAR_BLOCKS);
+    while (at < near && blocks[at].start < offset) ++at;
+    if (at == near && at < blocks.size() && blocks[at].start < offset) {
+      at = static_cast<std::size_t>(
+          std::ranges::lower_bound(blocks.subspan(at), offset, {}, &IrBlockSpanV0::start) -
+          blocks.begin());
+    }
+  }
+  return from_hint_ = at;
+}
+
 std::optional<SplicedBlockMap> SplicedBlockMap::make(std::span<const IrBlockSpanV0> old_blocks,
                                                      uint64_t source_size,
                                                      std::span<const IrByteSpanV0> anchors,
@@ -260,7 +280,8 @@ void SplicedBlockMap::place_copies(std::size_t k, std::span<const IrByteSpanV0> 
   // The blocks of the fragment's rules, each within one root, and where
   // they stand in the printed text; the printed text has no other block
   // inside the fragment's.
-  std::vector<std::optional<IrBlockIndexV0>> placed(fragment.block_spans.size());
+  std::vector<std::optional<IrBlockIndexV0>>& placed = placed_;
+  placed.assign(fragment.block_spans.size(), std::nullopt);
   std::size_t inside = 0;
   bool known = !meets_changed_block_[k];
   for (std::size_t b = 0; b < fragment.block_spans.size() && known; ++b) {
@@ -276,7 +297,7 @@ void SplicedBlockMap::place_copies(std::size_t k, std::span<const IrByteSpanV0> 
     ++inside;
   }
   std::size_t printed_inside = 0;
-  for (auto block = std::ranges::lower_bound(blocks, at, {}, &IrBlockSpanV0::start);
+  for (auto block = blocks.begin() + static_cast<std::ptrdiff_t>(first_block_from(at));
        known && block != blocks.end() && block->start < end; ++block) {
     known = block->close_end <= end;
     ++printed_inside;
@@ -312,7 +333,7 @@ void SplicedBlockMap::place_copies(std::size_t k, std::span<const IrByteSpanV0> 
     // (length, index) inside it.
     std::optional<IrBlockIndexV0> exact;
     std::optional<IrBlockIndexV0> smallest;
-    for (auto block = std::ranges::lower_bound(blocks, start, {}, &IrBlockSpanV0::start);
+    for (auto block = blocks.begin() + static_cast<std::ptrdiff_t>(first_block_from(start));
          block != blocks.end() && block->start < stop; ++block) {
       const auto index = static_cast<IrBlockIndexV0>(block - blocks.begin());
       if (block->start == start && block->close_end == stop && !exact) exact = index;

@@ -149,6 +149,10 @@ private:
   // blocks on from where the last one ended.
   std::optional<IrBlockIndexV0> index_of(const IrBlockSpanV0& block);
 
+  // The first printed block starting at or after `offset`, looked for a few
+  // blocks on from the last one found: the splices come by start.
+  std::size_t first_block_from(uint64_t offset);
+
   // An index of the source's blocks, as it printed: false for one not
   // known there.
   static bool carry_old(std::optional<IrBlockIndexV0> index,
@@ -166,6 +170,8 @@ private:
   std::vector<std::optional<IrBlockIndexV0>> moved_;  // by source block: moved or changed
   std::vector<bool> meets_changed_block_;             // by splice
   std::size_t last_found_ = 0;
+  std::size_t from_hint_ = 0;
+  std::vector<std::optional<IrBlockIndexV0>> placed_;  // scratch: a fragment's blocks, placed
 };
 
 /// Gives `indices[at]` the blocks among `blocks` of the non-empty span

@@ -37,7 +37,6 @@ bool places_declarations(IrNodeKindV0 kind) {
 struct Splice {
   IrNodeIdV0 first_copy = 0;           // the id of the copy of the fragment's first node
   uint64_t first_key = 0;              // the order key of that copy
-  std::size_t first_span = 0;          // where its copies' spans start in the list of them all
   std::optional<IrNodeIdV0> parent{};  // the anchor's
 };
 
@@ -55,9 +54,8 @@ bool commit_clean_splices_in_place(TransformIrV0& ir, std::span<const IrRootSpli
     return false;
   }
 
-  // The splices: anchors live, apart and by start, each owning its block;
-  // fragments clean, listed as a copy walks them, each copy where printing
-  // finds it. The copies follow the nodes, splice by splice.
+  // The anchors: live, apart and by start, each owning its block. The
+  // copies follow the nodes, splice by splice.
   std::vector<Splice> placed(splices.size());
   std::vector<IrByteSpanV0> anchors;
   anchors.reserve(splices.size());
@@ -66,9 +64,6 @@ bool commit_clean_splices_in_place(TransformIrV0& ir, std::span<const IrRootSpli
   std::vector<int64_t> shift_after;  // [k]: what splices 0..k added
   shift_after.reserve(splices.size());
   std::vector<uint32_t> splice_of(count, 0);  // an anchor's splice + 1
-  std::vector<IrByteSpanV0> copy_spans;       // in their fragment's text
-  std::vector<uint64_t> subtree_sizes;        // of the fragments' nodes, as `copy_spans`
-  std::vector<uint64_t> sizes;
   std::vector<uint64_t> anchor_keys(splices.size());
   uint64_t copies = 0;
   int64_t shift = 0;
@@ -79,15 +74,10 @@ bool commit_clean_splices_in_place(TransformIrV0& ir, std::span<const IrRootSpli
     const IrNodeV0& anchor = ir.nodes[splice.anchor];
     if (anchor.deleted || anchor.id != splice.anchor || anchor.start >= anchor.end ||
         anchor.end > source.size() || (!anchors.empty() && anchor.start < anchors.back().second) ||
-        !owns_block_on_its_span(ir, anchor) || !is_clean_fragment(fragment, ir.language) ||
-        !lists_in_preorder(fragment, fragment.roots, sizes)) {
+        !owns_block_on_its_span(ir, anchor)) {
       return false;
     }
-    const std::size_t first_span = copy_spans.size();
-    copy_spans.resize(first_span + fragment.nodes.size());
-    if (!spliced_fragment_spans(fragment, std::span(copy_spans).subspan(first_span))) return false;
-    subtree_sizes.insert(subtree_sizes.end(), sizes.begin(), sizes.end());
-    placed[k] = {.first_copy = count + copies, .first_span = first_span, .parent = anchor.parent};
+    placed[k] = {.first_copy = count + copies, .parent = anchor.parent};
     anchor_keys[k] = anchor.order_key;
     splice_of[splice.anchor] = static_cast<uint32_t>(k + 1);
     anchors.emplace_back(anchor.start, anchor.end);
@@ -100,18 +90,8 @@ bool commit_clean_splices_in_place(TransformIrV0& ir, std::span<const IrRootSpli
     shift_after.push_back(shift);
     copies += fragment.nodes.size();
   }
-
-  // The printed text, whose blocks the caller parsed.
-  std::string printed;
-  printed.reserve(static_cast<std::size_t>(static_cast<int64_t>(source.size()) + shift));
-  uint64_t copied = 0;
-  for (std::size_t k = 0; k < splices.size(); ++k) {
-    printed.append(source, copied, anchors[k].first - copied);
-    printed += splices[k].fragment->source;
-    copied = anchors[k].second;
-  }
-  printed.append(source, copied);
-  if (printed != parsed->text) return false;
+  // The printed text's blocks, which the caller parsed (the text is checked
+  // to be theirs once the fragments are).
   const std::span<const IrBlockSpanV0> blocks = parsed->block_spans;
   std::optional<SplicedBlockMap> block_map = SplicedBlockMap::make(
       ir.block_spans, source.size(), anchors, placements, shift_after, blocks);
@@ -121,7 +101,9 @@ bool commit_clean_splices_in_place(TransformIrV0& ir, std::span<const IrRootSpli
   // a key moves up by the copies of every anchor at or below it.
   std::vector<std::size_t> by_key(splices.size());
   for (std::size_t k = 0; k < by_key.size(); ++k) by_key[k] = k;
-  std::ranges::sort(by_key, {}, [&](std::size_t k) { return anchor_keys[k]; });
+  // Anchors by start mostly come by key already.
+  const auto key_of = [&](std::size_t k) { return anchor_keys[k]; };
+  if (!std::ranges::is_sorted(by_key, {}, key_of)) std::ranges::sort(by_key, {}, key_of);
   std::vector<uint64_t> keys;
   keys.reserve(by_key.size());
   std::vector<uint64_t> key_shifts{0};  // [j]: the copies of the j lowest anchors
@@ -280,26 +262,36 @@ bool commit_clean_splices_in_place(TransformIrV0& ir, std::span<const IrRootSpli
     if (below[holder.id] != holder.around) return false;
   }
 
-  // One pass over the fragments: the copies, each where its fragment's text
-  // printed, with their child lists written as the copy writes them (a
+  // One pass over the fragments: each clean, listed as a copy walks it, its
+  // copies where printing finds them, each written where its fragment's
+  // text printed, with their child lists written as the copy writes them (a
   // node's once its subtree is copied).
   const std::size_t child_base = ir.child_ids.size();
   std::vector<IrNodeIdV0> added_child_ids;
   added_child_ids.reserve(copies + splices.size());
+  std::vector<uint64_t> subtree;
   std::vector<IrByteSpanV0> final_spans;
   std::vector<lowering::IrBlockIndicesV0> copy_indices;
   std::vector<std::size_t> searched_copies;
   std::vector<IrNodeIdV0> open;
+  std::string printed;
+  printed.reserve(static_cast<std::size_t>(static_cast<int64_t>(source.size()) + shift));
+  uint64_t copied = 0;
   for (std::size_t k = 0; k < splices.size(); ++k) {
     const TransformIrV0& fragment = *splices[k].fragment;
     const Splice& splice = placed[k];
     const std::size_t size = fragment.nodes.size();
-    const uint64_t at = placements[k].printed_at;
     final_spans.resize(size);
-    for (std::size_t j = 0; j < size; ++j) {
-      const IrByteSpanV0& own = copy_spans[splice.first_span + j];
-      final_spans[j] = {at + own.first, at + own.second};
+    if (!is_clean_fragment(fragment, ir.language) ||
+        !lists_in_preorder(fragment, fragment.roots, subtree) ||
+        !spliced_fragment_spans(fragment, final_spans)) {
+      return false;
     }
+    printed.append(source, copied, anchors[k].first - copied);
+    printed += fragment.source;
+    copied = anchors[k].second;
+    const uint64_t at = placements[k].printed_at;
+    for (IrByteSpanV0& span : final_spans) span = {at + span.first, at + span.second};
     copy_indices.assign(size, {});
     searched_copies.clear();
     block_map->place_copies(k, final_spans, copy_indices, searched_copies);
@@ -320,8 +312,6 @@ bool commit_clean_splices_in_place(TransformIrV0& ir, std::span<const IrRootSpli
           OriginalTextOriginV0{.start = final_spans[j].first, .end = final_spans[j].second});
     }
     for (const std::size_t j : searched_copies) searched.push_back(splice.first_copy + j);
-    const std::span<const uint64_t> subtree =
-        std::span(subtree_sizes).subspan(splice.first_span, size);
     const auto close_up_to = [&](IrNodeIdV0 next) {
       while (!open.empty() && open.back() + subtree[open.back()] <= next) {
         const IrNodeIdV0 done = open.back();
@@ -344,6 +334,8 @@ bool commit_clean_splices_in_place(TransformIrV0& ir, std::span<const IrRootSpli
     close_up_to(size);
     if (child_base + added_child_ids.size() > UINT32_MAX) return false;
   }
+  printed.append(source, copied);
+  if (printed != parsed->text) return false;
 
   // The lists that hold anchors, each written again once with the copies'
   // roots just before their anchor, as the splice links them.
