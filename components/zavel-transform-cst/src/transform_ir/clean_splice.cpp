@@ -53,6 +53,25 @@ lowering::IrBlockIndicesV0 block_indices_by_testing_each(IrByteSpanV0 span,
           .enclosing_block = index(holding)};
 }
 
+/// Whether the first occurrence of `needle` in `text` at or after `from`
+/// (as `find_text_from` finds it) is at `at`. Printing finds a child so; it
+/// usually stands a few bytes on from where the one before ended, so the
+/// bytes before it are tried in place.
+bool found_first_at(std::string_view text, std::string_view needle, uint64_t from, uint64_t at) {
+  if (at < from || at > text.size() || needle.size() > text.size() - at ||
+      text.compare(at, needle.size(), needle) != 0) {
+    return false;
+  }
+  if (needle.empty()) return at == from;
+  for (uint64_t earlier = from; earlier < at; ++earlier) {
+    if (text[earlier] == needle.front() && needle.size() <= text.size() - earlier &&
+        text.compare(earlier, needle.size(), needle) == 0) {
+      return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 bool owns_block_on_its_span(const TransformIrV0& ir, const IrNodeV0& node) {
@@ -123,7 +142,9 @@ bool spliced_fragment_spans(const TransformIrV0& fragment, std::span<IrByteSpanV
   }
   for (std::size_t j = 0; j < fragment.nodes.size(); ++j) {
     const auto [start, end] = spans[j];
-    const std::string_view region = text.substr(start, end - start);
+    // The spans lie in the text: a clean fragment's nodes do, and the roots'
+    // texts run between their starts.
+    const std::string_view region(text.data() + start, end - start);
     const std::span<const IrNodeIdV0> originals = node_children(fragment, fragment.nodes[j]);
     uint64_t cursor = 0;
     for (std::size_t c = 0; c < originals.size(); ++c) {
@@ -134,8 +155,9 @@ bool spliced_fragment_spans(const TransformIrV0& fragment, std::span<IrByteSpanV
       const IrNodeV0& inner = fragment.nodes[child];
       if (inner.parent != j || inner.start < start || inner.end > end ||
           !zavel_syntax::utf8::is_boundary(region, cursor) ||
-          find_text_from(region, text.substr(inner.start, inner.end - inner.start), cursor) !=
-              inner.start - start) {
+          !found_first_at(region,
+                          std::string_view(text.data() + inner.start, inner.end - inner.start),
+                          cursor, inner.start - start)) {
         return false;
       }
       cursor = inner.end - start;
@@ -166,6 +188,10 @@ bool prints_in_order(const TransformIrV0& ir, std::span<const IrNodeIdV0> list, 
 
 std::optional<IrBlockIndexV0> SplicedBlockMap::index_of(const IrBlockSpanV0& block) {
   const std::span<const IrBlockSpanV0> blocks = blocks_;
+  // Most often the next block: a fragment's blocks stand one after another.
+  if (last_found_ + 1 < blocks.size() && blocks[last_found_ + 1] == block) {
+    return static_cast<IrBlockIndexV0>(++last_found_);
+  }
   constexpr std::size_t NEAR_BLOCKS = 8;
   std::size_t at = last_found_;
   const std::size_t near = std::min(blocks.size(), at + NEAR_BLOCKS);

@@ -40,7 +40,9 @@ bool is_clean_fragment(const TransformIrV0& fragment, std::string_view language)
 /// last to its end), any other node on its own span. False when printing
 /// would not find a child there, searching its parent's text from where the
 /// child before ended, or when a child is not listed after its parent and
-/// after its elder siblings. `spans` holds one entry per node.
+/// after its elder siblings, or a node other than a root has no parent before
+/// it or a child names another parent. Requires a clean fragment; `spans`
+/// holds one entry per node.
 bool spliced_fragment_spans(const TransformIrV0& fragment, std::span<IrByteSpanV0> spans);
 
 /// Whether `list`, a list of nodes of `ir` inside [`start`, `end`), prints

@@ -222,7 +222,7 @@ bool lists_in_preorder(const TransformIrV0& ir, std::span<const IrNodeIdV0> root
       next += sizes[child];
     }
     sizes[id] = next - id;
-    if (!children.empty() && !is_in_document_order(ir, children)) return false;
+    if (children.size() > 1 && !is_in_document_order(ir, children)) return false;
   }
   uint64_t next = 0;
   for (const IrNodeIdV0 root : roots) {
