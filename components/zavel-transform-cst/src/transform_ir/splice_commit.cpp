@@ -282,7 +282,10 @@ bool commit_clean_splices_in_place(TransformIrV0& ir, std::span<const IrRootSpli
     const Splice& splice = placed[k];
     const std::size_t size = fragment.nodes.size();
     final_spans.resize(size);
+    // The splice copies the roots in document order, which a clean
+    // fragment lists them in but for roots on one empty span.
     if (!is_clean_fragment(fragment, ir.language) ||
+        !is_in_document_order(fragment, fragment.roots) ||
         !lists_in_preorder(fragment, fragment.roots, subtree) ||
         !spliced_fragment_spans(fragment, final_spans)) {
       return false;
