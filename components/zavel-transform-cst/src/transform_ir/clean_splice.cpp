@@ -9,7 +9,10 @@ namespace zavel_transform_cst::transform_ir {
 namespace {
 
 bool is_ascii_blank(std::string_view text) {
-  return text.find_first_not_of(" \t\n\f\r") == std::string_view::npos;
+  // Mostly a byte or two between a fragment's rules: no search is called.
+  return std::ranges::all_of(text, [](char byte) {
+    return byte == ' ' || byte == '\t' || byte == '\n' || byte == '\f' || byte == '\r';
+  });
 }
 
 /// What `lowering::block_indices_for_spans` gives the non-empty `span`,

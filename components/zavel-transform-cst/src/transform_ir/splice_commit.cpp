@@ -273,7 +273,7 @@ bool commit_clean_splices_in_place(TransformIrV0& ir, std::span<const IrRootSpli
   std::vector<IrByteSpanV0> final_spans;
   std::vector<lowering::IrBlockIndicesV0> copy_indices;
   std::vector<std::size_t> searched_copies;
-  std::vector<IrNodeIdV0> open;
+  std::vector<IrNodeIdV0> open;  // the nodes whose subtrees are being copied, innermost last
   std::string printed;
   printed.reserve(static_cast<std::size_t>(static_cast<int64_t>(source.size()) + shift));
   uint64_t copied = 0;
@@ -315,10 +315,11 @@ bool commit_clean_splices_in_place(TransformIrV0& ir, std::span<const IrRootSpli
           OriginalTextOriginV0{.start = final_spans[j].first, .end = final_spans[j].second});
     }
     for (const std::size_t j : searched_copies) searched.push_back(splice.first_copy + j);
+    open.resize(size);
+    std::size_t opened = 0;
     const auto close_up_to = [&](IrNodeIdV0 next) {
-      while (!open.empty() && open.back() + subtree[open.back()] <= next) {
-        const IrNodeIdV0 done = open.back();
-        open.pop_back();
+      while (opened > 0 && open[opened - 1] + subtree[open[opened - 1]] <= next) {
+        const IrNodeIdV0 done = open[--opened];
         const std::span<const IrNodeIdV0> children = node_children(fragment, fragment.nodes[done]);
         if (children.empty()) continue;
         nodes[splice.first_copy + done].child_list = {
@@ -329,10 +330,9 @@ bool commit_clean_splices_in_place(TransformIrV0& ir, std::span<const IrRootSpli
         }
       }
     };
-    open.clear();
     for (IrNodeIdV0 j = 0; j < size; ++j) {
       close_up_to(j);
-      open.push_back(j);
+      open[opened++] = j;
     }
     close_up_to(size);
     if (child_base + added_child_ids.size() > UINT32_MAX) return false;
@@ -345,7 +345,8 @@ bool commit_clean_splices_in_place(TransformIrV0& ir, std::span<const IrRootSpli
   std::vector<std::optional<IrNodeIdV0>> lists;
   lists.reserve(splices.size());
   for (const Splice& splice : placed) lists.push_back(splice.parent);
-  std::ranges::sort(lists);
+  // Anchors by start mostly come with their parents in order already.
+  if (!std::ranges::is_sorted(lists)) std::ranges::sort(lists);
   lists.erase(std::unique(lists.begin(), lists.end()), lists.end());
   std::optional<std::vector<IrNodeIdV0>> roots;
   std::vector<IrNodeIdV0> rebuilt;
