@@ -244,12 +244,6 @@ std::optional<SplicedBlockMap> SplicedBlockMap::make(std::span<const IrBlockSpan
   AnchorSearch search(anchors);
   AnchorSearch open_search(anchors);
   AnchorSearch end_search(anchors);
-  const auto moved_with = [&](AnchorSearch& by, uint64_t offset) {
-    const std::size_t after = by.first_ending_after(offset);
-    return after == 0
-               ? offset
-               : static_cast<uint64_t>(static_cast<int64_t>(offset) + shift_after[after - 1]);
-  };
   for (std::size_t b = 0; b < old_blocks.size(); ++b) {
     const IrBlockSpanV0& block = old_blocks[b];
     if (block.start > block.close_end || block.close_end > source_size) return std::nullopt;
@@ -258,10 +252,11 @@ std::optional<SplicedBlockMap> SplicedBlockMap::make(std::span<const IrBlockSpan
     if (hi == lo + 1 && anchors[lo].first <= block.start && block.close_end <= anchors[lo].second) {
       continue;  // printed no more
     }
-    IrBlockSpanV0 printed_block{
-        moved_with(search, block.start), moved_with(open_search, block.open_start),
-        moved_with(open_search, block.open_end), moved_with(end_search, block.close_start),
-        moved_with(end_search, block.close_end)};
+    IrBlockSpanV0 printed_block{search.moved(block.start, shift_after),
+                                open_search.moved(block.open_start, shift_after),
+                                open_search.moved(block.open_end, shift_after),
+                                end_search.moved(block.close_start, shift_after),
+                                end_search.moved(block.close_end, shift_after)};
     bool changed = false;
     bool placed = true;
     for (std::size_t k = lo; k < hi; ++k) {

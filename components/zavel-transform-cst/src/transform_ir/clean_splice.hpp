@@ -64,6 +64,17 @@ public:
                 [offset](const IrByteSpanV0& anchor) { return anchor.second <= offset; });
   }
 
+  /// Where `offset` of the source, outside every anchor, stands once each
+  /// anchor's text is replaced: moved by what the replacements of the
+  /// anchors ending at or before it added (`shift_after[k]`: what those of
+  /// anchors 0..k added).
+  uint64_t moved(uint64_t offset, std::span<const int64_t> shift_after) {
+    const std::size_t after = first_ending_after(offset);
+    return after == 0
+               ? offset
+               : static_cast<uint64_t>(static_cast<int64_t>(offset) + shift_after[after - 1]);
+  }
+
   /// The index of the first anchor that starts at or after `offset`.
   std::size_t first_from(uint64_t offset) {
     return near(starting_hint_,

@@ -678,12 +678,6 @@ std::optional<std::string> materialize_clean_splices(TransformIrV0& ir,
              static_cast<int64_t>(anchors[k].second - anchors[k].first);
     shift_after[k] = shift;
   }
-  const auto moved_with = [&](AnchorSearch& search, uint64_t offset) {
-    const std::size_t after = search.first_ending_after(offset);
-    return after == 0
-               ? offset
-               : static_cast<uint64_t>(static_cast<int64_t>(offset) + shift_after[after - 1]);
-  };
   AnchorSearch search(anchors);
 
   // The nodes before the copies: untouched but for the deleted anchors,
@@ -826,8 +820,8 @@ std::optional<std::string> materialize_clean_splices(TransformIrV0& ir,
   AnchorSearch end_search(anchors);
   for (IrNodeIdV0 id = 0; id < first_copy; ++id) {
     if (hidden[id] == 0) {
-      final_spans[id] = {moved_with(search, ir.nodes[id].start),
-                         moved_with(end_search, ir.nodes[id].end)};
+      final_spans[id] = {search.moved(ir.nodes[id].start, shift_after),
+                         end_search.moved(ir.nodes[id].end, shift_after)};
     }
   }
   std::vector<IrNodeIdV0> pending;

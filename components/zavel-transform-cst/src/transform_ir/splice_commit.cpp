@@ -6,6 +6,7 @@
 #include "zavel-transform-cst/src/transform_ir/sealed_metadata_refresh.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -17,21 +18,11 @@
 namespace zavel_transform_cst::transform_ir {
 namespace {
 
-/// Whether printing a clean sheet of `language` with clean splices carries
-/// its blocks: the dialects read by braces (indented Sass reads lines).
-bool reads_braces(std::string_view language) {
-  using zavel_syntax::StyleDialect;
-  return language == zavel_syntax::dialect_name(StyleDialect::Css) ||
-         language == zavel_syntax::dialect_name(StyleDialect::Scss) ||
-         language == zavel_syntax::dialect_name(StyleDialect::Less);
-}
-
-/// Whether a declaration below a node of `kind` is placed, as a commit
-/// requires of every declaration.
-bool places_declarations(IrNodeKindV0 kind) {
-  return kind == IrNodeKindV0::Rule || kind == IrNodeKindV0::AtRule ||
-         kind == IrNodeKindV0::Selector;
-}
+/// The dialects whose clean splices the rebasing carries: those read by
+/// braces (indented Sass reads lines).
+constexpr std::array BRACED_DIALECTS = {zavel_syntax::StyleDialect::Css,
+                                        zavel_syntax::StyleDialect::Scss,
+                                        zavel_syntax::StyleDialect::Less};
 
 /// What the commit knows of one splice before it writes.
 struct Splice {
@@ -46,7 +37,10 @@ bool commit_clean_splices_in_place(TransformIrV0& ir, std::span<const IrRootSpli
                                    const IrParsedTextV0* parsed) {
   const std::string_view source = ir.source;
   const std::size_t count = ir.nodes.size();
-  if (splices.empty() || parsed == nullptr || !reads_braces(ir.language) ||
+  if (splices.empty() || parsed == nullptr ||
+      std::ranges::none_of(
+          BRACED_DIALECTS,
+          [&](auto dialect) { return zavel_syntax::dialect_name(dialect) == ir.language; }) ||
       parsed->language != ir.language || !ir.source_parses_cleanly || ir.parse_error_count != 0 ||
       !ir.parse_error_spans.empty() || ir.source_len != source.size() ||
       ir.origins.size() != count || !ir.replacement_texts.empty() || !ir.producer_labels.empty() ||
@@ -134,12 +128,6 @@ bool commit_clean_splices_in_place(TransformIrV0& ir, std::span<const IrRootSpli
   std::vector<IrNodeIdV0> searched;
   AnchorSearch search(anchors);
   AnchorSearch end_search(anchors);
-  const auto moved = [&](AnchorSearch& by, uint64_t offset) {
-    const std::size_t after = by.first_ending_after(offset);
-    return after == 0
-               ? offset
-               : static_cast<uint64_t>(static_cast<int64_t>(offset) + shift_after[after - 1]);
-  };
   uint64_t listed = 0;
   uint64_t parented = 0;
   uint64_t hidden_count = 0;
@@ -172,22 +160,22 @@ bool commit_clean_splices_in_place(TransformIrV0& ir, std::span<const IrRootSpli
     }
     // A deleted anchor is not asked to be placed.
     if (node.kind == IrNodeKindV0::Declaration && !placed_here && splice_of[id] == 0) return false;
-    places[id] = placed_here || places_declarations(node.kind) ? 1 : 0;
+    // A declaration below a rule, at-rule or selector is placed, as a commit
+    // asks of every declaration.
+    places[id] = placed_here || node.kind == IrNodeKindV0::Rule ||
+                         node.kind == IrNodeKindV0::AtRule || node.kind == IrNodeKindV0::Selector
+                     ? 1
+                     : 0;
     hidden_in[id] = under;
-    // The list was just checked to lie inside the child ids.
-    const std::span<const IrNodeIdV0> children(ir.child_ids.data() + node.child_list.first,
-                                               node.child_list.count);
-    const IrNodeV0* before = nullptr;
-    for (const IrNodeIdV0 child : children) {
-      if (child >= count) return false;
-      const IrNodeV0& after = ir.nodes[child];
-      // Listed once: each after the one before.
-      if (after.parent != id ||
-          (before != nullptr && std::pair(after.start, after.order_key) <=
-                                    std::pair(before->start, before->order_key))) {
+    // Each child names its parent and is listed once: after the one before.
+    const std::span<const IrNodeIdV0> children = node_children(ir, node);
+    for (std::size_t c = 0; c < children.size(); ++c) {
+      if (children[c] >= count || ir.nodes[children[c]].parent != id ||
+          (c > 0 &&
+           std::pair(ir.nodes[children[c]].start, ir.nodes[children[c]].order_key) <=
+               std::pair(ir.nodes[children[c - 1]].start, ir.nodes[children[c - 1]].order_key))) {
         return false;
       }
-      before = &after;
     }
     listed += children.size();
     IrByteSpanV0 span;
@@ -215,7 +203,7 @@ bool commit_clean_splices_in_place(TransformIrV0& ir, std::span<const IrRootSpli
         }
         holders.push_back({id, hi - lo});
       }
-      span = {moved(search, node.start), moved(end_search, node.end)};
+      span = {search.moved(node.start, shift_after), end_search.moved(node.end, shift_after)};
       // An empty span is placed in no block.
       if (node.start != node.end && !block_map->carry(node, indices)) searched.push_back(id);
     }
@@ -394,16 +382,8 @@ bool commit_clean_splices_in_place(TransformIrV0& ir, std::span<const IrRootSpli
   ir.revision = base::saturating_increment(ir.revision);
   ir.original_node_count = count - hidden_count + copies;
   ir.synthesized_node_count = 0;
-  // As splicing (a mutation a splice), deleting each anchor, committing
-  // (which refreshes the counts) and materialising (which refreshes them
-  // again) count.
-  for (std::size_t k = 0; k < 2 * splices.size(); ++k) {
-    count_transform_ir_event(TransformIrTelemetryCounter::Mutations);
-  }
-  count_transform_ir_event(TransformIrTelemetryCounter::TransactionCommits);
-  count_transform_ir_event(TransformIrTelemetryCounter::MetadataRefreshes);
-  count_transform_ir_event(TransformIrTelemetryCounter::Materializations);
-  count_transform_ir_event(TransformIrTelemetryCounter::MetadataRefreshes);
+  // A mutation a splice, and one an anchor's deletion.
+  count_committed_and_materialised(2 * splices.size());
   return true;
 }
 
