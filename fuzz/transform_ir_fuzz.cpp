@@ -12,11 +12,16 @@
 //   3  splices the roots of the given text, lowered in the same dialect,
 //      before the node.
 // All edits go into one transaction, which is committed and then
-// materialised. Besides crashes and sanitizer reports, a finding is any
-// break of:
+// materialised. The splices alone, by their nodes' starts and apart, are
+// also committed in place (`commit_clean_splices_in_place`, handed the
+// printed text lowered whole) and through a transaction that deletes their
+// nodes. Besides crashes and sanitizer reports, a finding is any break of:
 //   - a refused commit or a refused materialisation leaves the IR as it was;
 //   - materialising with the transaction's splices handed in gives the same
 //     text and IR as without;
+//   - a splice commit in place leaves the IR and the telemetry as that
+//     transaction, its commit and materialisation do, and a refused one
+//     leaves the IR as it was;
 //   - after materialisation the printed text is the IR's source, no node is
 //     dirty, and, when the source and every text the edits brought in are
 //     well-formed UTF-8, every visible node's rendering is its span of that
@@ -34,6 +39,8 @@
 #include "zavel-transform-cst/src/transform_ir/lowering.hpp"
 #include "zavel-transform-cst/src/transform_ir/materialize.hpp"
 #include "zavel-transform-cst/src/transform_ir/render.hpp"
+#include "zavel-transform-cst/src/transform_ir/sealed_metadata_refresh.hpp"
+#include "zavel-transform-cst/src/transform_ir/splice_commit.hpp"
 
 #include <algorithm>
 #include <cstddef>
@@ -42,6 +49,7 @@
 #include <deque>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace {
 
@@ -125,6 +133,71 @@ void check_rebased(const ir::TransformIrV0& rebased, std::string_view printed, b
   }
 }
 
+/// The splices of `input` (edits of operation 3) on `lowered`, by their
+/// nodes' starts and apart, committed in place and through a transaction
+/// deleting their nodes, compared.
+void check_splice_commit(const ir::TransformIrV0& lowered, std::string_view input,
+                         StyleDialect dialect) {
+  if (lowered.nodes.empty()) return;
+  std::deque<ir::TransformIrV0> fragments;
+  std::vector<ir::IrRootSpliceV0> splices;
+  while (input.size() >= 3) {
+    const auto operation = static_cast<uint8_t>(input[0]);
+    const ir::IrNodeIdV0 id = static_cast<uint8_t>(input[1]) % lowered.nodes.size();
+    const std::string_view text = input.substr(3, static_cast<uint8_t>(input[2]));
+    input.remove_prefix(std::min<size_t>(input.size(), 3 + static_cast<uint8_t>(input[2])));
+    if (operation % 4 != 3) continue;
+    fragments.push_back(ir::lowering::lower_transform_ir_from_source(text, dialect, "splice"));
+    splices.push_back({id, &fragments.back()});
+  }
+  const auto start_of = [&](const ir::IrRootSpliceV0& splice) {
+    return lowered.nodes[splice.anchor].start;
+  };
+  std::ranges::stable_sort(splices, {}, start_of);
+  std::string whole;
+  uint64_t copied = 0;
+  std::erase_if(splices, [&](const ir::IrRootSpliceV0& splice) {
+    const ir::IrNodeV0& anchor = lowered.nodes[splice.anchor];
+    if (anchor.start < copied || anchor.start >= anchor.end ||
+        !ir::is_text_range(lowered.source, anchor.start, anchor.end)) {
+      return true;
+    }
+    whole.append(lowered.source, copied, anchor.start - copied);
+    whole += splice.fragment->source;
+    copied = anchor.end;
+    return false;
+  });
+  if (splices.empty()) return;
+  whole.append(lowered.source, copied);
+  const ir::TransformIrV0 printed =
+      ir::lowering::lower_transform_ir_from_source(whole, dialect, "whole");
+  const ir::IrParsedTextV0 parsed{.language = printed.language,
+                                  .text = printed.source,
+                                  .block_spans = printed.block_spans,
+                                  .parses_cleanly = printed.source_parses_cleanly};
+  ir::reset_transform_ir_metadata_telemetry();
+  ir::TransformIrV0 in_place = lowered;
+  if (!ir::commit_clean_splices_in_place(in_place, splices, &parsed)) {
+    if (in_place != lowered) zavel_fuzz::fail(TARGET, "a refused splice commit changed the IR");
+    return;
+  }
+  const ir::TransformIrMetadataTelemetryV0 in_place_telemetry =
+      ir::transform_ir_metadata_telemetry_snapshot();
+  ir::reset_transform_ir_metadata_telemetry();
+  ir::TransformIrV0 through = lowered;
+  ir::IrTransactionV0 transaction(through, "edit", 0, UINT64_MAX);
+  bool applied = static_cast<bool>(transaction.insert_ir_roots_before_each(splices));
+  for (const ir::IrRootSpliceV0& splice : splices) {
+    applied = applied && transaction.delete_node(splice.anchor);
+  }
+  applied = applied && std::move(transaction).commit() &&
+            ir::materialize_transform_ir_printed_source(through, &parsed, transaction.spliced());
+  if (!applied) zavel_fuzz::fail(TARGET, "a splice committed in place fails the transaction");
+  if (in_place != through || in_place_telemetry != ir::transform_ir_metadata_telemetry_snapshot()) {
+    zavel_fuzz::fail(TARGET, "a splice committed in place differs from the transaction's");
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -139,6 +212,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ir::TransformIrV0 transform_ir =
       ir::lowering::lower_transform_ir_from_source(source, dialect, "fuzz");
   const ir::TransformIrV0 lowered = transform_ir;
+  check_splice_commit(lowered, edits, dialect);
   ir::IrTransactionV0 transaction(transform_ir, "edit", 0, UINT64_MAX);
   std::deque<ir::TransformIrV0> fragments;  // the splices' records point into them
   const bool edits_well_formed = apply_edits(transaction, edits, dialect, fragments);

@@ -1,6 +1,7 @@
 #include "zavel-transform-cst/src/transform_ir/materialize.hpp"
 
 #include "zavel-syntax/src/lib.hpp"
+#include "zavel-transform-cst/src/transform_ir/clean_splice.hpp"
 #include "zavel-transform-cst/src/transform_ir/lowering.hpp"
 #include "zavel-transform-cst/src/transform_ir/render.hpp"
 #include "zavel-transform-cst/src/transform_ir/sealed_metadata_refresh.hpp"
@@ -599,143 +600,6 @@ void reassign_blocks(TransformIrV0& ir) {
   }
 }
 
-/// The anchors of `spliced` by ascending start, each with its own block on
-/// its very span and the fragment spliced before it.
-bool owns_block_on_its_span(const TransformIrV0& ir, const IrNodeV0& node) {
-  if (!node.block_index || *node.block_index >= ir.block_spans.size()) return false;
-  const IrBlockSpanV0& block = ir.block_spans[*node.block_index];
-  return block.start == node.start && block.close_end == node.end;
-}
-
-/// Whether `fragment`, a fragment spliced whole into an IR in `language`,
-/// reads the same alone as in the place of a statement that ends in a
-/// block's `}`: it read cleanly, each node has a place of its own (its id
-/// its index, none deleted, its blocks among the fragment's), and its roots
-/// are rules or at-rules each ending in its own block, with only white space
-/// around them.
-bool is_clean_fragment(const TransformIrV0& fragment, std::string_view language) {
-  if (fragment.language != language || !fragment.source_parses_cleanly ||
-      fragment.parse_error_count != 0 || !fragment.parse_error_spans.empty() ||
-      fragment.roots.empty()) {
-    return false;
-  }
-  const std::string_view text = fragment.source;
-  for (std::size_t at = 0; at < fragment.nodes.size(); ++at) {
-    const IrNodeV0& node = fragment.nodes[at];
-    if (node.id != at || node.deleted || node.start > node.end ||
-        !is_text_range(text, node.start, node.end) ||
-        (node.block_index && *node.block_index >= fragment.block_spans.size()) ||
-        (node.enclosing_block_index &&
-         *node.enclosing_block_index >= fragment.block_spans.size())) {
-      return false;
-    }
-  }
-  uint64_t cursor = 0;
-  for (const IrBlockSpanV0& block : fragment.block_spans) {
-    if (block.start > block.open_start || block.open_start > block.open_end ||
-        block.open_end > block.close_start || block.close_start > block.close_end ||
-        block.close_end > text.size()) {
-      return false;
-    }
-  }
-  for (const IrNodeIdV0 id : fragment.roots) {
-    if (id >= fragment.nodes.size()) return false;
-    const IrNodeV0& root = fragment.nodes[id];
-    if (root.parent || root.start < cursor ||
-        !is_white_space(text.substr(cursor, root.start - cursor)) ||
-        (root.kind != IrNodeKindV0::Rule && root.kind != IrNodeKindV0::AtRule) ||
-        !owns_block_on_its_span(fragment, root)) {
-      return false;
-    }
-    cursor = root.end;
-  }
-  return is_white_space(text.substr(cursor));
-}
-
-/// What `lowering::block_indices_for_spans` gives the non-empty `span`,
-/// found by testing every block: the first block on its very extent, else,
-/// when a block starts inside it, the least (length, index) block inside
-/// it; and the least (body length, index) block whose body holds it.
-lowering::IrBlockIndicesV0 block_indices_by_testing_each(IrByteSpanV0 span,
-                                                         std::span<const IrBlockSpanV0> blocks) {
-  const auto [start, end] = span;
-  std::optional<std::size_t> exact;
-  std::optional<std::size_t> inside;
-  // The blocks start in order: those on or inside the span start in it.
-  const auto first = std::ranges::lower_bound(blocks, start, {}, &IrBlockSpanV0::start);
-  const bool starts_inside = first != blocks.end() && first->start < end;
-  for (auto block = first; block != blocks.end() && block->start < end; ++block) {
-    const auto b = static_cast<std::size_t>(block - blocks.begin());
-    if (block->start == start && block->close_end == end && !exact) exact = b;
-    if (block->close_end <= end &&
-        (!inside ||
-         block->close_end - block->start < blocks[*inside].close_end - blocks[*inside].start)) {
-      inside = b;
-    }
-  }
-  // A body holding the span opens before it.
-  std::optional<std::size_t> holding;
-  uint64_t holding_length = 0;
-  for (std::size_t b = 0; b < blocks.size() && blocks[b].start <= start; ++b) {
-    const IrBlockSpanV0& block = blocks[b];
-    if (block.open_end <= start && end <= block.close_start &&
-        (!holding || block.close_start - block.open_end < holding_length)) {
-      holding = b;
-      holding_length = block.close_start - block.open_end;
-    }
-  }
-  const auto index = [](std::optional<std::size_t> at) {
-    return at ? std::optional<IrBlockIndexV0>(static_cast<IrBlockIndexV0>(*at)) : std::nullopt;
-  };
-  return {.block = exact           ? index(exact)
-                   : starts_inside ? index(inside)
-                                   : std::nullopt,
-          .enclosing_block = index(holding)};
-}
-
-/// Searches among disjoint anchors by ascending start, each search moving
-/// on from where the one before ended: nodes and blocks come by ascending
-/// start, so that most searches move a step or none.
-class AnchorSearch {
-public:
-  explicit AnchorSearch(std::span<const IrByteSpanV0> anchors) : anchors_(anchors) {}
-
-  /// The index of the first anchor that ends after `offset`.
-  std::size_t first_ending_after(uint64_t offset) {
-    return near(ending_hint_,
-                [offset](const IrByteSpanV0& anchor) { return anchor.second <= offset; });
-  }
-
-  /// The index of the first anchor that starts at or after `offset`.
-  std::size_t first_from(uint64_t offset) {
-    return near(starting_hint_,
-                [offset](const IrByteSpanV0& anchor) { return anchor.first < offset; });
-  }
-
-private:
-  // The first index whose anchor is not `before`, looked for a few steps
-  // around `hint`, else by bisection; `before` holds of a prefix.
-  template <class Before> std::size_t near(std::size_t& hint, Before before) {
-    constexpr int NEAR_STEPS = 4;
-    std::size_t at = hint;
-    for (int step = 0; step < NEAR_STEPS; ++step) {
-      if (at > 0 && !before(anchors_[at - 1])) {
-        --at;
-      } else if (at < anchors_.size() && before(anchors_[at])) {
-        ++at;
-      } else {
-        return hint = at;
-      }
-    }
-    return hint = static_cast<std::size_t>(std::ranges::partition_point(anchors_, before) -
-                                           anchors_.begin());
-  }
-
-  std::span<const IrByteSpanV0> anchors_;
-  std::size_t ending_hint_ = 0;
-  std::size_t starting_hint_ = 0;
-};
-
 /// Whether each node or one of its ancestors is deleted, as `hidden_nodes`
 /// tells, a byte each: the splice's checks read it of every node. A node
 /// listed after its parent (as lowering and splicing list them) is told
@@ -814,12 +678,6 @@ std::optional<std::string> materialize_clean_splices(TransformIrV0& ir,
              static_cast<int64_t>(anchors[k].second - anchors[k].first);
     shift_after[k] = shift;
   }
-  const auto moved_with = [&](AnchorSearch& search, uint64_t offset) {
-    const std::size_t after = search.first_ending_after(offset);
-    return after == 0
-               ? offset
-               : static_cast<uint64_t>(static_cast<int64_t>(offset) + shift_after[after - 1]);
-  };
   AnchorSearch search(anchors);
 
   // The nodes before the copies: untouched but for the deleted anchors,
@@ -866,25 +724,7 @@ std::optional<std::string> materialize_clean_splices(TransformIrV0& ir,
   // Every list of visible nodes prints its nodes in order, each inside its
   // parent after the one before (twins on one span aside), as untouched
   // text does.
-  const auto prints_in_order = [&](std::span<const IrNodeIdV0> list, uint64_t start, uint64_t end) {
-    uint64_t reached = start;
-    const IrNodeV0* previous = nullptr;
-    for (const IrNodeIdV0 id : list) {
-      if (id >= count) return false;
-      const IrNodeV0& node = ir.nodes[id];
-      if (previous != nullptr &&
-          std::pair(node.start, node.order_key) < std::pair(previous->start, previous->order_key)) {
-        return false;
-      }
-      const bool twin = previous != nullptr && previous->start < previous->end &&
-                        previous->start == node.start && previous->end == node.end;
-      if ((!twin && node.start < reached) || node.end > end || node.start < start) return false;
-      reached = std::max(reached, node.end);
-      previous = &node;
-    }
-    return true;
-  };
-  if (!prints_in_order(ir.roots, 0, source.size())) return std::nullopt;
+  if (!prints_in_order(ir, ir.roots, 0, source.size())) return std::nullopt;
   // Each anchor's list holds it once, its copies' roots once each, right
   // before it, and no other copy.
   std::vector<uint32_t> splice_of(first_copy, 0);  // an anchor's splice + 1
@@ -929,7 +769,7 @@ std::optional<std::string> materialize_clean_splices(TransformIrV0& ir,
   }
   for (IrNodeIdV0 id = 0; id < first_copy; ++id) {
     const IrNodeV0& node = ir.nodes[id];
-    if (!hidden[id] && !prints_in_order(node_children(ir, node), node.start, node.end)) {
+    if (!hidden[id] && !prints_in_order(ir, node_children(ir, node), node.start, node.end)) {
       return std::nullopt;
     }
   }
@@ -944,13 +784,9 @@ std::optional<std::string> materialize_clean_splices(TransformIrV0& ir,
     const TransformIrV0& fragment = *splice.fragment;
     const IrNodeV0& anchor = ir.nodes[splice.anchor];
     const std::string_view text = fragment.source;
-    // A root's text, as the splice carried it.
-    for (std::size_t r = 0; r < fragment.roots.size(); ++r) {
-      const uint64_t start = r == 0 ? 0 : fragment.nodes[fragment.roots[r]].start;
-      const uint64_t end =
-          r + 1 < fragment.roots.size() ? fragment.nodes[fragment.roots[r + 1]].start : text.size();
-      final_spans[splice.first_copy + fragment.roots[r]] = {start, end};
-    }
+    const std::span<IrByteSpanV0> spans =
+        std::span(final_spans).subspan(splice.first_copy, fragment.nodes.size());
+    if (!spliced_fragment_spans(fragment, spans)) return std::nullopt;
     for (std::size_t j = 0; j < fragment.nodes.size(); ++j) {
       const IrNodeV0& from = fragment.nodes[j];
       const IrNodeIdV0 id = splice.first_copy + j;
@@ -958,38 +794,19 @@ std::optional<std::string> materialize_clean_splices(TransformIrV0& ir,
       if (copy.id != id || copy.kind != from.kind || !copy.dirty || copy.deleted ||
           copy.start != anchor.start || copy.end != anchor.start ||
           copy.origin >= ir.origins.size() ||
-          !std::holds_alternative<SynthesizedTextOriginV0>(ir.origins[copy.origin])) {
+          !std::holds_alternative<SynthesizedTextOriginV0>(ir.origins[copy.origin]) ||
+          copy.parent !=
+              (from.parent ? std::optional(splice.first_copy + *from.parent) : anchor.parent)) {
         return std::nullopt;
       }
-      if (from.parent) {
-        if (*from.parent >= j || copy.parent != splice.first_copy + *from.parent)
-          return std::nullopt;
-        final_spans[id] = {from.start, from.end};
-      } else if (copy.parent != anchor.parent) {
-        return std::nullopt;
-      }
-      const auto [start, end] = final_spans[id];
+      const auto [start, end] = spans[j];
       const std::optional<std::string_view> replacement = node_replacement_text(ir, copy);
       if (!replacement || *replacement != text.substr(start, end - start)) return std::nullopt;
       const std::span<const IrNodeIdV0> children = node_children(ir, copy);
       const std::span<const IrNodeIdV0> originals = node_children(fragment, from);
-      if (children.size() != originals.size()) return std::nullopt;
-      const std::string_view region = text.substr(start, end - start);
-      uint64_t cursor = 0;
-      for (std::size_t c = 0; c < children.size(); ++c) {
-        const IrNodeIdV0 child = originals[c];
-        if (child <= j || child >= fragment.nodes.size() ||
-            children[c] != splice.first_copy + child || (c > 0 && child <= originals[c - 1])) {
-          return std::nullopt;
-        }
-        const IrNodeV0& inner = fragment.nodes[child];
-        if (inner.start < start || inner.end > end ||
-            !zavel_syntax::utf8::is_boundary(region, cursor) ||
-            find_text_from(region, text.substr(inner.start, inner.end - inner.start), cursor) !=
-                inner.start - start) {
-          return std::nullopt;
-        }
-        cursor = inner.end - start;
+      if (!std::ranges::equal(children, originals, {}, {},
+                              [&](IrNodeIdV0 child) { return splice.first_copy + child; })) {
+        return std::nullopt;
       }
     }
     for (std::size_t j = 0; j < fragment.nodes.size(); ++j) {
@@ -1003,8 +820,8 @@ std::optional<std::string> materialize_clean_splices(TransformIrV0& ir,
   AnchorSearch end_search(anchors);
   for (IrNodeIdV0 id = 0; id < first_copy; ++id) {
     if (hidden[id] == 0) {
-      final_spans[id] = {moved_with(search, ir.nodes[id].start),
-                         moved_with(end_search, ir.nodes[id].end)};
+      final_spans[id] = {search.moved(ir.nodes[id].start, shift_after),
+                         end_search.moved(ir.nodes[id].end, shift_after)};
     }
   }
   std::vector<IrNodeIdV0> pending;
@@ -1045,198 +862,40 @@ std::optional<std::string> materialize_clean_splices(TransformIrV0& ir,
         ir.language, {ir.block_spans, ir.source_parses_cleanly}, source, printed, kept);
   }
   const std::vector<IrBlockSpanV0>& blocks = text_blocks.block_spans;
-  if (blocks.size() > UINT32_MAX) return std::nullopt;
-  // Where `block` stands among the printed blocks. The source's blocks come
-  // in order, and so do their places: a search starts a few blocks on from
-  // where the last one ended.
-  std::size_t last_found = 0;
-  const auto index_of = [&](const IrBlockSpanV0& block) -> std::optional<IrBlockIndexV0> {
-    constexpr std::size_t NEAR_BLOCKS = 8;
-    std::size_t at = last_found;
-    const std::size_t near = std::min(blocks.size(), at + NEAR_BLOCKS);
-    if (at < blocks.size() && (at == 0 || blocks[at - 1] < block)) {
-      while (at < near && blocks[at] < block) ++at;
-    }
-    if (at == near || (at > 0 && !(blocks[at - 1] < block)) ||
-        (at < blocks.size() && blocks[at] < block)) {
-      at = static_cast<std::size_t>(std::ranges::lower_bound(blocks, block) - blocks.begin());
-    }
-    if (at == blocks.size() || blocks[at] != block) return std::nullopt;
-    last_found = at;
-    return static_cast<IrBlockIndexV0>(at);
-  };
-
-  // Each node's blocks, as the search of the printed text's blocks gives
-  // them, where they are known without it. A block of the source that
-  // keeps clear of the anchors, or holds them in its body, moved where it
-  // printed, holds and lies inside what it did, and no other block came
-  // to hold an untouched node more closely: an untouched node keeps its
-  // blocks, moved. A block that ran into an anchor (a list of statements'
-  // block, from its first `{` to its last `}`, when one of them stood in
-  // the anchor) now runs to the first `{` or from the last `}` of the
-  // fragment, and holds what it held. The blocks of a fragment's rules
-  // stand moved where its text printed, and a copy keeps its node's, or,
-  // on a root's wider text, takes the smallest of them inside it; a copy
-  // that lies in no body of its fragment's rules lies in the body around
-  // its anchor. Whatever is not known so is searched for.
-  std::vector<std::optional<IrBlockIndexV0>> kept_blocks(ir.block_spans.size());
-  std::vector<std::optional<IrBlockIndexV0>> moved_blocks(ir.block_spans.size());
-  std::vector<bool> meets_changed_block(spliced.size());
-  AnchorSearch open_search(anchors);
-  for (std::size_t b = 0; b < ir.block_spans.size(); ++b) {
-    const IrBlockSpanV0& block = ir.block_spans[b];
-    if (block.start > block.close_end || block.close_end > source.size()) return std::nullopt;
-    const std::size_t lo = search.first_ending_after(block.start);
-    const std::size_t hi = end_search.first_from(block.close_end);
-    if (hi == lo + 1 && anchors[lo].first <= block.start && block.close_end <= anchors[lo].second) {
-      continue;  // printed no more
-    }
-    IrBlockSpanV0 printed_block{
-        moved_with(search, block.start), moved_with(open_search, block.open_start),
-        moved_with(open_search, block.open_end), moved_with(end_search, block.close_start),
-        moved_with(end_search, block.close_end)};
-    bool changed = false;
-    bool placed = true;
-    for (std::size_t k = lo; k < hi; ++k) {
-      const IrByteSpanV0 anchor = anchors[k];
-      if (block.open_end <= anchor.first && anchor.second <= block.close_start) continue;
-      changed = true;
-      meets_changed_block[k] = true;
-      const std::span<const IrBlockSpanV0> own = spliced[k].fragment->block_spans;
-      if (own.empty() || block.start > anchor.first) {
-        placed = false;
-        continue;
-      }
-      if (anchor.first <= block.open_start && block.open_end <= anchor.second) {
-        const IrBlockSpanV0& first_open =
-            *std::ranges::min_element(own, {}, &IrBlockSpanV0::open_start);
-        printed_block.open_start = printed_at[k] + first_open.open_start;
-        printed_block.open_end = printed_at[k] + first_open.open_end;
-      }
-      if (anchor.first <= block.close_start && block.close_end <= anchor.second) {
-        const IrBlockSpanV0& last_close =
-            *std::ranges::max_element(own, {}, &IrBlockSpanV0::close_end);
-        printed_block.close_start = printed_at[k] + last_close.close_start;
-        printed_block.close_end = printed_at[k] + last_close.close_end;
-      }
-    }
-    if (!placed) continue;
-    moved_blocks[b] = index_of(printed_block);
-    if (!changed) {
-      if (!moved_blocks[b]) return std::nullopt;
-      kept_blocks[b] = moved_blocks[b];
-    }
+  std::vector<CleanSpliceBlocksV0> placements;
+  placements.reserve(spliced.size());
+  for (std::size_t k = 0; k < spliced.size(); ++k) {
+    placements.push_back(
+        {.fragment = spliced[k].fragment,
+         .printed_at = printed_at[k],
+         .anchor_enclosing_block = ir.nodes[spliced[k].anchor].enclosing_block_index});
   }
+  std::optional<SplicedBlockMap> block_map = SplicedBlockMap::make(
+      ir.block_spans, source.size(), anchors, placements, shift_after, blocks);
+  if (!block_map) return std::nullopt;
   std::vector<lowering::IrBlockIndicesV0> indices(count);
   std::vector<IrNodeIdV0> searched;
-  // An index of the source's blocks, as it printed: false for one not
-  // known there.
-  const auto carry_old = [&](std::optional<IrBlockIndexV0> index,
-                             const std::vector<std::optional<IrBlockIndexV0>>& to_new,
-                             std::optional<IrBlockIndexV0>& to) {
-    if (!index) return true;
-    if (*index >= to_new.size() || !to_new[*index]) return false;
-    to = to_new[*index];
-    return true;
-  };
   for (IrNodeIdV0 id = 0; id < first_copy; ++id) {
     const IrNodeV0& node = ir.nodes[id];
     // An empty span is placed in no block.
     if (hidden[id] != 0 || node.start == node.end) continue;
-    if (!carry_old(node.block_index, kept_blocks, indices[id].block) ||
-        !carry_old(node.enclosing_block_index, moved_blocks, indices[id].enclosing_block)) {
-      searched.push_back(id);
-    }
+    if (!block_map->carry(node, indices[id])) searched.push_back(id);
   }
+  std::vector<std::size_t> searched_copies;
   for (std::size_t k = 0; k < spliced.size(); ++k) {
     const IrSplicedFragmentV0& splice = spliced[k];
-    const TransformIrV0& fragment = *splice.fragment;
-    const uint64_t at = printed_at[k];
-    const uint64_t end = at + fragment.source.size();
-    // The blocks of the fragment's rules, each within one root, and where
-    // they stand in the printed text; the printed text has no other block
-    // inside the fragment's.
-    std::vector<std::optional<IrBlockIndexV0>> placed(fragment.block_spans.size());
-    std::size_t inside = 0;
-    bool known = !meets_changed_block[k];
-    for (std::size_t b = 0; b < fragment.block_spans.size() && known; ++b) {
-      const IrBlockSpanV0& block = fragment.block_spans[b];
-      const auto root = std::ranges::upper_bound(
-          fragment.roots, block.start, {}, [&](IrNodeIdV0 id) { return fragment.nodes[id].start; });
-      if (root == fragment.roots.begin() || fragment.nodes[*(root - 1)].end < block.close_end) {
-        continue;
-      }
-      placed[b] = index_of({at + block.start, at + block.open_start, at + block.open_end,
-                            at + block.close_start, at + block.close_end});
-      known = placed[b].has_value();
-      ++inside;
-    }
-    std::size_t printed_inside = 0;
-    for (auto block = std::ranges::lower_bound(blocks, at, {}, &IrBlockSpanV0::start);
-         known && block != blocks.end() && block->start < end; ++block) {
-      known = block->close_end <= end;
-      ++printed_inside;
-    }
-    known = known && printed_inside == inside;
-    std::optional<IrBlockIndexV0> around;
-    known = known && carry_old(ir.nodes[splice.anchor].enclosing_block_index, moved_blocks, around);
-    for (std::size_t j = 0; j < fragment.nodes.size(); ++j) {
-      const IrNodeIdV0 id = splice.first_copy + j;
-      const IrNodeV0& from = fragment.nodes[j];
-      const auto [start, stop] = final_spans[id];
-      if (start == stop) continue;
-      if (!known) {
-        searched.push_back(id);
-        continue;
-      }
-      const auto own = [&](std::optional<IrBlockIndexV0> index) {
-        return index ? placed[*index] : std::nullopt;
-      };
-      lowering::IrBlockIndicesV0& chosen = indices[id];
-      chosen.enclosing_block = from.enclosing_block_index && own(from.enclosing_block_index)
-                                   ? own(from.enclosing_block_index)
-                                   : around;
-      if (start - at == from.start && stop - at == from.end) {
-        // A block it owns outside every root is none of the printed text's.
-        if (from.block_index && !own(from.block_index)) {
-          searched.push_back(id);
-          continue;
-        }
-        chosen.block = own(from.block_index);
-        continue;
-      }
-      // A root on its wider text: a block on that very text, else the
-      // least (length, index) inside it.
-      std::optional<IrBlockIndexV0> exact;
-      std::optional<IrBlockIndexV0> smallest;
-      for (auto block = std::ranges::lower_bound(blocks, start, {}, &IrBlockSpanV0::start);
-           block != blocks.end() && block->start < stop; ++block) {
-        const auto index = static_cast<IrBlockIndexV0>(block - blocks.begin());
-        if (block->start == start && block->close_end == stop && !exact) exact = index;
-        if (block->close_end <= stop &&
-            (!smallest || block->close_end - block->start <
-                              blocks[*smallest].close_end - blocks[*smallest].start)) {
-          smallest = index;
-        }
-      }
-      chosen.block = exact ? exact : smallest;
-    }
+    const std::size_t size = splice.fragment->nodes.size();
+    searched_copies.clear();
+    block_map->place_copies(k, std::span(final_spans).subspan(splice.first_copy, size),
+                            std::span(indices).subspan(splice.first_copy, size), searched_copies);
+    for (const std::size_t j : searched_copies) searched.push_back(splice.first_copy + j);
   }
-  // A few spans are tested against the blocks that can hold them: the
-  // batched search sorts every block first, which costs as much as a few
-  // dozen such tests.
-  constexpr std::size_t MOST_DIRECT_SEARCHES = 32;
-  if (searched.size() <= MOST_DIRECT_SEARCHES) {
-    for (const IrNodeIdV0 id : searched)
-      indices[id] = block_indices_by_testing_each(final_spans[id], blocks);
-  } else {
-    std::vector<IrByteSpanV0> spans;
-    spans.reserve(searched.size());
-    for (const IrNodeIdV0 id : searched) spans.push_back(final_spans[id]);
-    const std::vector<lowering::IrBlockIndicesV0> found =
-        lowering::block_indices_for_spans(spans, blocks);
-    for (std::size_t at = 0; at < searched.size(); ++at) indices[searched[at]] = found[at];
-  }
+  std::vector<IrByteSpanV0> searched_spans;
+  searched_spans.reserve(searched.size());
+  for (const IrNodeIdV0 id : searched) searched_spans.push_back(final_spans[id]);
+  std::vector<lowering::IrBlockIndicesV0> found(searched.size());
+  search_block_indices(searched_spans, blocks, found);
+  for (std::size_t at = 0; at < searched.size(); ++at) indices[searched[at]] = found[at];
 
   // Nothing can fail from here on.
   std::vector<NodeTextOriginV0>& origins = ir.origins;

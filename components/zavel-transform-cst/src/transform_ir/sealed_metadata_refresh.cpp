@@ -36,6 +36,16 @@ TransformIrMetadataTelemetryV0 transform_ir_metadata_telemetry_snapshot() {
   return TRANSFORM_IR_METADATA_TELEMETRY;
 }
 
+void count_committed_and_materialised(uint64_t mutations) {
+  for (uint64_t k = 0; k < mutations; ++k) {
+    count_transform_ir_event(TransformIrTelemetryCounter::Mutations);
+  }
+  count_transform_ir_event(TransformIrTelemetryCounter::TransactionCommits);
+  count_transform_ir_event(TransformIrTelemetryCounter::MetadataRefreshes);
+  count_transform_ir_event(TransformIrTelemetryCounter::Materializations);
+  count_transform_ir_event(TransformIrTelemetryCounter::MetadataRefreshes);
+}
+
 void refresh_transform_ir_metadata(TransformIrV0& ir) {
   count_transform_ir_event(TransformIrTelemetryCounter::MetadataRefreshes);
   uint64_t original = 0;

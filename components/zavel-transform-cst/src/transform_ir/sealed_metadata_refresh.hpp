@@ -33,6 +33,11 @@ enum class TransformIrTelemetryCounter : uint8_t {
 /// Adds one to the calling thread's `counter`, saturating.
 void count_transform_ir_event(TransformIrTelemetryCounter counter);
 
+/// Counts what a transaction of `mutations` marks or splices, committed and
+/// then materialised, counts: the mutations, the commit and its refresh,
+/// the materialisation and its refresh. For commits written in place.
+void count_committed_and_materialised(uint64_t mutations);
+
 /// Sets the calling thread's four counters to 0. The pass executor calls it
 /// when a run starts, so that its summary reports that run alone.
 void reset_transform_ir_metadata_telemetry();

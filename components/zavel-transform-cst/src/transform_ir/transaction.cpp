@@ -208,12 +208,6 @@ IrTransactionResultV0<IrNodeIdV0> IrTransactionV0::copy_subtree(IrSubtreeCopyCon
   return id;
 }
 
-namespace {
-
-// Whether the nodes of `ir` are listed in the order a copy of `roots` walks
-// them (each node, then its children's subtrees in document order), with
-// none deleted: then a node's subtree is the run of ids from it, as long
-// as `sizes` (filled here, by id) says.
 bool lists_in_preorder(const TransformIrV0& ir, std::span<const IrNodeIdV0> roots,
                        std::vector<uint64_t>& sizes) {
   const std::size_t count = ir.nodes.size();
@@ -228,7 +222,7 @@ bool lists_in_preorder(const TransformIrV0& ir, std::span<const IrNodeIdV0> root
       next += sizes[child];
     }
     sizes[id] = next - id;
-    if (!children.empty() && !is_in_document_order(ir, children)) return false;
+    if (children.size() > 1 && !is_in_document_order(ir, children)) return false;
   }
   uint64_t next = 0;
   for (const IrNodeIdV0 root : roots) {
@@ -237,8 +231,6 @@ bool lists_in_preorder(const TransformIrV0& ir, std::span<const IrNodeIdV0> root
   }
   return next == count;
 }
-
-}  // namespace
 
 IrTransactionResultV0<void> IrTransactionV0::copy_preorder_fragment(
     IrSubtreeCopyContextV0& context, std::span<const IrNodeIdV0> roots,

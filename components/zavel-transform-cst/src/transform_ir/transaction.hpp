@@ -222,6 +222,14 @@ private:
   bool committed_ = false;  // `working_` then holds the IR the commit replaced
 };
 
+/// Whether the nodes of `ir` are listed in the order a copy of `roots` walks
+/// them (each node, then its children's subtrees in document order), with
+/// none deleted: then a node's subtree is the run of ids from it, as long
+/// as `sizes` (filled here, by id) says. Such a fragment is copied in one
+/// pass, its copies' ids in its own order.
+bool lists_in_preorder(const TransformIrV0& ir, std::span<const IrNodeIdV0> roots,
+                       std::vector<uint64_t>& sizes);
+
 /// The nodes of `id`'s subtree that are not deleted; a deleted node hides its
 /// whole subtree. Requires `id` to be a node of `ir`.
 uint64_t active_subtree_node_count(const TransformIrV0& ir, IrNodeIdV0 id);

@@ -4,6 +4,7 @@
 #include "zavel-syntax/src/utf8.hpp"
 #include "zavel-transform-cst/src/transform_ir/lowering.hpp"
 #include "zavel-transform-cst/src/transform_ir/materialize.hpp"
+#include "zavel-transform-cst/src/transform_ir/splice_commit.hpp"
 #include "zavel-transform-cst/src/transform_ir/value_commit.hpp"
 #include "zavel-transform-passes/src/helpers/source_rewrite.hpp"
 
@@ -546,6 +547,35 @@ bool commit_declaration_rewrites(TransformIrV0& ir, std::span<const Edit* const>
   std::vector<IrByteSpanV0> spans;
   spans.reserve(kept.size());
   for (const Edit* edit : kept) spans.emplace_back(edit->start, edit->end);
+  record_ir_transaction_commit_with_spans(old_length, ir.source.size(), spans);
+  return true;
+}
+
+// When every kept edit has text to be parsed, its fragment (`fragments[i]`
+// for `kept[i]`) spliced before its anchor, and the printed text was read
+// whole (`printed`, with its blocks), and the in-place splice commit takes
+// them (clean fragments before rules owning their blocks, in a clean
+// sheet), commits and records them as the transaction that splices them,
+// deletes the anchors, commits and materialises would, without its copy.
+bool commit_clean_splices(TransformIrV0& ir, std::span<const Edit* const> kept,
+                          const std::vector<bool>& parse, std::span<const IrNodeIdV0> anchors,
+                          const IrInsertedFragmentsV0& fragments,
+                          std::span<const IrByteSpanV0> spans) {
+  namespace transform_ir = zavel_transform_cst::transform_ir;
+  if (!fragments.printed || fragments.fragments.size() != kept.size()) return false;
+  std::vector<transform_ir::IrRootSpliceV0> splices;
+  splices.reserve(kept.size());
+  for (std::size_t i = 0; i < kept.size(); ++i) {
+    if (kept[i]->text.empty() || !parse[i]) return false;
+    splices.push_back({anchors[i], &fragments.fragments[i]});
+  }
+  const TransformIrV0& printed = *fragments.printed;
+  const transform_ir::IrParsedTextV0 parsed{.language = printed.language,
+                                            .text = printed.source,
+                                            .block_spans = printed.block_spans,
+                                            .parses_cleanly = printed.source_parses_cleanly};
+  const uint64_t old_length = ir.source.size();
+  if (!transform_ir::commit_clean_splices_in_place(ir, splices, &parsed)) return false;
   record_ir_transaction_commit_with_spans(old_length, ir.source.size(), spans);
   return true;
 }
@@ -1388,6 +1418,9 @@ IrHelperResult<uint64_t> insert_ir_roots_in_ir(TransformIrV0& ir, std::string_vi
   const std::vector<TransformIrV0>& fragments = lowering.fragments;
   std::vector<IrByteSpanV0> spans;
   for (IrNodeIdV0 anchor : anchors) spans.push_back(span_of(ir.nodes[anchor]));
+  if (previous == nullptr && commit_clean_splices(ir, kept, parse, anchors, lowering, spans)) {
+    return kept.size();
+  }
   const uint64_t old_length = ir.source.size();
   const IrByteSpanV0 affected = affected_span(ir, spans);
   // Room for every node a splice may copy, and for the anchors' marks.

@@ -1,0 +1,392 @@
+#include "zavel-transform-cst/src/transform_ir/clean_splice.hpp"
+
+#include "zavel-syntax/src/utf8.hpp"
+
+#include <algorithm>
+#include <utility>
+
+namespace zavel_transform_cst::transform_ir {
+namespace {
+
+bool is_ascii_blank(std::string_view text) {
+  // Mostly a byte or two between a fragment's rules: no search is called.
+  return std::ranges::all_of(text, [](char byte) {
+    return byte == ' ' || byte == '\t' || byte == '\n' || byte == '\f' || byte == '\r';
+  });
+}
+
+/// What `lowering::block_indices_for_spans` gives the non-empty `span`,
+/// found by testing every block: the first block on its very extent, else,
+/// when a block starts inside it, the least (length, index) block inside
+/// it; and the least (body length, index) block whose body holds it.
+lowering::IrBlockIndicesV0 block_indices_by_testing_each(IrByteSpanV0 span,
+                                                         std::span<const IrBlockSpanV0> blocks) {
+  const auto [start, end] = span;
+  std::optional<std::size_t> exact;
+  std::optional<std::size_t> inside;
+  // The blocks start in order: those on or inside the span start in it.
+  const auto first = std::ranges::lower_bound(blocks, start, {}, &IrBlockSpanV0::start);
+  const bool starts_inside = first != blocks.end() && first->start < end;
+  for (auto block = first; block != blocks.end() && block->start < end; ++block) {
+    const auto b = static_cast<std::size_t>(block - blocks.begin());
+    if (block->start == start && block->close_end == end && !exact) exact = b;
+    if (block->close_end <= end &&
+        (!inside ||
+         block->close_end - block->start < blocks[*inside].close_end - blocks[*inside].start)) {
+      inside = b;
+    }
+  }
+  // A body holding the span opens before it.
+  std::optional<std::size_t> holding;
+  uint64_t holding_length = 0;
+  for (std::size_t b = 0; b < blocks.size() && blocks[b].start <= start; ++b) {
+    const IrBlockSpanV0& block = blocks[b];
+    if (block.open_end <= start && end <= block.close_start &&
+        (!holding || block.close_start - block.open_end < holding_length)) {
+      holding = b;
+      holding_length = block.close_start - block.open_end;
+    }
+  }
+  const auto index = [](std::optional<std::size_t> at) {
+    return at ? std::optional<IrBlockIndexV0>(static_cast<IrBlockIndexV0>(*at)) : std::nullopt;
+  };
+  return {.block = exact           ? index(exact)
+                   : starts_inside ? index(inside)
+                                   : std::nullopt,
+          .enclosing_block = index(holding)};
+}
+
+/// Whether the first occurrence of `needle` in `text` at or after `from`
+/// (as `find_text_from` finds it) is at `at`. Printing finds a child so; it
+/// usually stands a few bytes on from where the one before ended, so the
+/// bytes before it are tried in place.
+bool found_first_at(std::string_view text, std::string_view needle, uint64_t from, uint64_t at) {
+  if (at < from || at > text.size() || needle.size() > text.size() - at ||
+      text.compare(at, needle.size(), needle) != 0) {
+    return false;
+  }
+  if (needle.empty()) return at == from;
+  for (uint64_t earlier = from; earlier < at; ++earlier) {
+    if (text[earlier] == needle.front() && needle.size() <= text.size() - earlier &&
+        text.compare(earlier, needle.size(), needle) == 0) {
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+bool owns_block_on_its_span(const TransformIrV0& ir, const IrNodeV0& node) {
+  if (!node.block_index || *node.block_index >= ir.block_spans.size()) return false;
+  const IrBlockSpanV0& block = ir.block_spans[*node.block_index];
+  return block.start == node.start && block.close_end == node.end;
+}
+
+bool is_clean_fragment(const TransformIrV0& fragment, std::string_view language) {
+  if (fragment.language != language || !fragment.source_parses_cleanly ||
+      fragment.parse_error_count != 0 || !fragment.parse_error_spans.empty() ||
+      fragment.roots.empty()) {
+    return false;
+  }
+  const std::string_view text = fragment.source;
+  for (std::size_t at = 0; at < fragment.nodes.size(); ++at) {
+    const IrNodeV0& node = fragment.nodes[at];
+    if (node.id != at || node.deleted || node.start > node.end ||
+        !is_text_range(text, node.start, node.end) ||
+        (node.block_index && *node.block_index >= fragment.block_spans.size()) ||
+        (node.enclosing_block_index &&
+         *node.enclosing_block_index >= fragment.block_spans.size())) {
+      return false;
+    }
+  }
+  uint64_t cursor = 0;
+  for (const IrBlockSpanV0& block : fragment.block_spans) {
+    if (block.start > block.open_start || block.open_start > block.open_end ||
+        block.open_end > block.close_start || block.close_start > block.close_end ||
+        block.close_end > text.size()) {
+      return false;
+    }
+  }
+  for (const IrNodeIdV0 id : fragment.roots) {
+    if (id >= fragment.nodes.size()) return false;
+    const IrNodeV0& root = fragment.nodes[id];
+    if (root.parent || root.start < cursor ||
+        !is_ascii_blank(text.substr(cursor, root.start - cursor)) ||
+        (root.kind != IrNodeKindV0::Rule && root.kind != IrNodeKindV0::AtRule) ||
+        !owns_block_on_its_span(fragment, root)) {
+      return false;
+    }
+    cursor = root.end;
+  }
+  return is_ascii_blank(text.substr(cursor));
+}
+
+bool spliced_fragment_spans(const TransformIrV0& fragment, std::span<IrByteSpanV0> spans) {
+  const std::string_view text = fragment.source;
+  // A root's text, as the splice carries it; every other node has a parent
+  // before it.
+  std::size_t parentless = 0;
+  for (std::size_t j = 0; j < fragment.nodes.size(); ++j) {
+    const IrNodeV0& from = fragment.nodes[j];
+    spans[j] = {from.start, from.end};
+    if (!from.parent) {
+      ++parentless;
+    } else if (*from.parent >= j) {
+      return false;
+    }
+  }
+  if (parentless != fragment.roots.size()) return false;
+  for (std::size_t r = 0; r < fragment.roots.size(); ++r) {
+    const uint64_t start = r == 0 ? 0 : fragment.nodes[fragment.roots[r]].start;
+    const uint64_t end =
+        r + 1 < fragment.roots.size() ? fragment.nodes[fragment.roots[r + 1]].start : text.size();
+    spans[fragment.roots[r]] = {start, end};
+  }
+  for (std::size_t j = 0; j < fragment.nodes.size(); ++j) {
+    const auto [start, end] = spans[j];
+    // The spans lie in the text: a clean fragment's nodes do, and the roots'
+    // texts run between their starts.
+    const std::string_view region(text.data() + start, end - start);
+    const std::span<const IrNodeIdV0> originals = node_children(fragment, fragment.nodes[j]);
+    uint64_t cursor = 0;
+    for (std::size_t c = 0; c < originals.size(); ++c) {
+      const IrNodeIdV0 child = originals[c];
+      if (child <= j || child >= fragment.nodes.size() || (c > 0 && child <= originals[c - 1])) {
+        return false;
+      }
+      const IrNodeV0& inner = fragment.nodes[child];
+      if (inner.parent != j || inner.start < start || inner.end > end ||
+          !zavel_syntax::utf8::is_boundary(region, cursor) ||
+          !found_first_at(region,
+                          std::string_view(text.data() + inner.start, inner.end - inner.start),
+                          cursor, inner.start - start)) {
+        return false;
+      }
+      cursor = inner.end - start;
+    }
+  }
+  return true;
+}
+
+bool prints_in_order(const TransformIrV0& ir, std::span<const IrNodeIdV0> list, uint64_t start,
+                     uint64_t end) {
+  uint64_t reached = start;
+  const IrNodeV0* previous = nullptr;
+  for (const IrNodeIdV0 id : list) {
+    if (id >= ir.nodes.size()) return false;
+    const IrNodeV0& node = ir.nodes[id];
+    if (previous != nullptr &&
+        std::pair(node.start, node.order_key) < std::pair(previous->start, previous->order_key)) {
+      return false;
+    }
+    const bool twin = previous != nullptr && previous->start < previous->end &&
+                      previous->start == node.start && previous->end == node.end;
+    if ((!twin && node.start < reached) || node.end > end || node.start < start) return false;
+    reached = std::max(reached, node.end);
+    previous = &node;
+  }
+  return true;
+}
+
+std::optional<IrBlockIndexV0> SplicedBlockMap::index_of(const IrBlockSpanV0& block) {
+  const std::span<const IrBlockSpanV0> blocks = blocks_;
+  // Most often the next block: a fragment's blocks stand one after another.
+  if (last_found_ + 1 < blocks.size() && blocks[last_found_ + 1] == block) {
+    return static_cast<IrBlockIndexV0>(++last_found_);
+  }
+  constexpr std::size_t NEAR_BLOCKS = 8;
+  std::size_t at = last_found_;
+  const std::size_t near = std::min(blocks.size(), at + NEAR_BLOCKS);
+  if (at < blocks.size() && (at == 0 || blocks[at - 1] < block)) {
+    while (at < near && blocks[at] < block) ++at;
+  }
+  if (at == near || (at > 0 && !(blocks[at - 1] < block)) ||
+      (at < blocks.size() && blocks[at] < block)) {
+    at = static_cast<std::size_t>(std::ranges::lower_bound(blocks, block) - blocks.begin());
+  }
+  if (at == blocks.size() || blocks[at] != block) return std::nullopt;
+  last_found_ = at;
+  return static_cast<IrBlockIndexV0>(at);
+}
+
+std::size_t SplicedBlockMap::first_block_from(uint64_t offset) {
+  const std::span<const IrBlockSpanV0> blocks = blocks_;
+  constexpr std::size_t NEAR_BLOCKS = 8;
+  std::size_t at = std::min(from_hint_, blocks.size());
+  if (at > 0 && blocks[at - 1].start >= offset) {
+    at = static_cast<std::size_t>(
+        std::ranges::lower_bound(blocks.first(at), offset, {}, &IrBlockSpanV0::start) -
+        blocks.begin());
+  } else {
+    const std::size_t near = std::min(blocks.size(), at + NEAR_BLOCKS);
+    while (at < near && blocks[at].start < offset) ++at;
+    if (at == near && at < blocks.size() && blocks[at].start < offset) {
+      at = static_cast<std::size_t>(
+          std::ranges::lower_bound(blocks.subspan(at), offset, {}, &IrBlockSpanV0::start) -
+          blocks.begin());
+    }
+  }
+  return from_hint_ = at;
+}
+
+std::optional<SplicedBlockMap> SplicedBlockMap::make(std::span<const IrBlockSpanV0> old_blocks,
+                                                     uint64_t source_size,
+                                                     std::span<const IrByteSpanV0> anchors,
+                                                     std::span<const CleanSpliceBlocksV0> splices,
+                                                     std::span<const int64_t> shift_after,
+                                                     std::span<const IrBlockSpanV0> blocks) {
+  if (blocks.size() > UINT32_MAX) return std::nullopt;
+  SplicedBlockMap map(blocks, splices);
+  map.kept_.resize(old_blocks.size());
+  map.moved_.resize(old_blocks.size());
+  map.meets_changed_block_.resize(splices.size());
+  AnchorSearch search(anchors);
+  AnchorSearch open_search(anchors);
+  AnchorSearch end_search(anchors);
+  for (std::size_t b = 0; b < old_blocks.size(); ++b) {
+    const IrBlockSpanV0& block = old_blocks[b];
+    if (block.start > block.close_end || block.close_end > source_size) return std::nullopt;
+    const std::size_t lo = search.first_ending_after(block.start);
+    const std::size_t hi = end_search.first_from(block.close_end);
+    if (hi == lo + 1 && anchors[lo].first <= block.start && block.close_end <= anchors[lo].second) {
+      continue;  // printed no more
+    }
+    IrBlockSpanV0 printed_block{search.moved(block.start, shift_after),
+                                open_search.moved(block.open_start, shift_after),
+                                open_search.moved(block.open_end, shift_after),
+                                end_search.moved(block.close_start, shift_after),
+                                end_search.moved(block.close_end, shift_after)};
+    bool changed = false;
+    bool placed = true;
+    for (std::size_t k = lo; k < hi; ++k) {
+      const IrByteSpanV0 anchor = anchors[k];
+      if (block.open_end <= anchor.first && anchor.second <= block.close_start) continue;
+      changed = true;
+      map.meets_changed_block_[k] = true;
+      const std::span<const IrBlockSpanV0> own = splices[k].fragment->block_spans;
+      if (own.empty() || block.start > anchor.first) {
+        placed = false;
+        continue;
+      }
+      const uint64_t at = splices[k].printed_at;
+      if (anchor.first <= block.open_start && block.open_end <= anchor.second) {
+        const IrBlockSpanV0& first_open =
+            *std::ranges::min_element(own, {}, &IrBlockSpanV0::open_start);
+        printed_block.open_start = at + first_open.open_start;
+        printed_block.open_end = at + first_open.open_end;
+      }
+      if (anchor.first <= block.close_start && block.close_end <= anchor.second) {
+        const IrBlockSpanV0& last_close =
+            *std::ranges::max_element(own, {}, &IrBlockSpanV0::close_end);
+        printed_block.close_start = at + last_close.close_start;
+        printed_block.close_end = at + last_close.close_end;
+      }
+    }
+    if (!placed) continue;
+    map.moved_[b] = map.index_of(printed_block);
+    if (!changed) {
+      if (!map.moved_[b]) return std::nullopt;
+      map.kept_[b] = map.moved_[b];
+    }
+  }
+  return map;
+}
+
+void SplicedBlockMap::place_copies(std::size_t k, std::span<const IrByteSpanV0> final_spans,
+                                   std::span<lowering::IrBlockIndicesV0> indices,
+                                   std::vector<std::size_t>& searched) {
+  const std::span<const IrBlockSpanV0> blocks = blocks_;
+  const CleanSpliceBlocksV0& splice = splices_[k];
+  const TransformIrV0& fragment = *splice.fragment;
+  const uint64_t at = splice.printed_at;
+  const uint64_t end = at + fragment.source.size();
+  // The blocks of the fragment's rules, each within one root, and where
+  // they stand in the printed text; the printed text has no other block
+  // inside the fragment's.
+  std::vector<std::optional<IrBlockIndexV0>>& placed = placed_;
+  placed.assign(fragment.block_spans.size(), std::nullopt);
+  std::size_t inside = 0;
+  bool known = !meets_changed_block_[k];
+  for (std::size_t b = 0; b < fragment.block_spans.size() && known; ++b) {
+    const IrBlockSpanV0& block = fragment.block_spans[b];
+    const auto root = std::ranges::upper_bound(
+        fragment.roots, block.start, {}, [&](IrNodeIdV0 id) { return fragment.nodes[id].start; });
+    if (root == fragment.roots.begin() || fragment.nodes[*(root - 1)].end < block.close_end) {
+      continue;
+    }
+    placed[b] = index_of({at + block.start, at + block.open_start, at + block.open_end,
+                          at + block.close_start, at + block.close_end});
+    known = placed[b].has_value();
+    ++inside;
+  }
+  std::size_t printed_inside = 0;
+  for (auto block = blocks.begin() + static_cast<std::ptrdiff_t>(first_block_from(at));
+       known && block != blocks.end() && block->start < end; ++block) {
+    known = block->close_end <= end;
+    ++printed_inside;
+  }
+  known = known && printed_inside == inside;
+  std::optional<IrBlockIndexV0> around;
+  known = known && carry_old(splice.anchor_enclosing_block, moved_, around);
+  for (std::size_t j = 0; j < fragment.nodes.size(); ++j) {
+    const IrNodeV0& from = fragment.nodes[j];
+    const auto [start, stop] = final_spans[j];
+    if (start == stop) continue;
+    if (!known) {
+      searched.push_back(j);
+      continue;
+    }
+    const auto own = [&](std::optional<IrBlockIndexV0> index) {
+      return index ? placed[*index] : std::nullopt;
+    };
+    lowering::IrBlockIndicesV0& chosen = indices[j];
+    chosen.enclosing_block = from.enclosing_block_index && own(from.enclosing_block_index)
+                                 ? own(from.enclosing_block_index)
+                                 : around;
+    if (start - at == from.start && stop - at == from.end) {
+      // A block it owns outside every root is none of the printed text's.
+      if (from.block_index && !own(from.block_index)) {
+        searched.push_back(j);
+        continue;
+      }
+      chosen.block = own(from.block_index);
+      continue;
+    }
+    // A root on its wider text: a block on that very text, else the least
+    // (length, index) inside it.
+    std::optional<IrBlockIndexV0> exact;
+    std::optional<IrBlockIndexV0> smallest;
+    for (auto block = blocks.begin() + static_cast<std::ptrdiff_t>(first_block_from(start));
+         block != blocks.end() && block->start < stop; ++block) {
+      const auto index = static_cast<IrBlockIndexV0>(block - blocks.begin());
+      if (block->start == start && block->close_end == stop && !exact) exact = index;
+      if (block->close_end <= stop &&
+          (!smallest || block->close_end - block->start <
+                            blocks[*smallest].close_end - blocks[*smallest].start)) {
+        smallest = index;
+      }
+    }
+    chosen.block = exact ? exact : smallest;
+  }
+}
+
+void search_block_indices(std::span<const IrByteSpanV0> spans,
+                          std::span<const IrBlockSpanV0> blocks,
+                          std::span<lowering::IrBlockIndicesV0> indices) {
+  // A few spans are tested against the blocks that can hold them: the
+  // batched search sorts every block first, which costs as much as a few
+  // dozen such tests.
+  constexpr std::size_t MOST_DIRECT_SEARCHES = 32;
+  if (spans.size() <= MOST_DIRECT_SEARCHES) {
+    for (std::size_t at = 0; at < spans.size(); ++at) {
+      indices[at] = block_indices_by_testing_each(spans[at], blocks);
+    }
+    return;
+  }
+  const std::vector<lowering::IrBlockIndicesV0> found =
+      lowering::block_indices_for_spans(spans, blocks);
+  std::ranges::copy(found, indices.begin());
+}
+
+}  // namespace zavel_transform_cst::transform_ir

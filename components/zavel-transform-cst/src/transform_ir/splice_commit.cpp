@@ -1,0 +1,390 @@
+#include "zavel-transform-cst/src/transform_ir/splice_commit.hpp"
+
+#include "base/src/saturating.hpp"
+#include "zavel-syntax/src/lib.hpp"
+#include "zavel-transform-cst/src/transform_ir/clean_splice.hpp"
+#include "zavel-transform-cst/src/transform_ir/sealed_metadata_refresh.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+#include <variant>
+#include <vector>
+
+namespace zavel_transform_cst::transform_ir {
+namespace {
+
+/// The dialects whose clean splices the rebasing carries: those read by
+/// braces (indented Sass reads lines).
+constexpr std::array BRACED_DIALECTS = {zavel_syntax::StyleDialect::Css,
+                                        zavel_syntax::StyleDialect::Scss,
+                                        zavel_syntax::StyleDialect::Less};
+
+/// What the commit knows of one splice before it writes.
+struct Splice {
+  IrNodeIdV0 first_copy = 0;           // the id of the copy of the fragment's first node
+  uint64_t first_key = 0;              // the order key of that copy
+  std::optional<IrNodeIdV0> parent{};  // the anchor's
+};
+
+}  // namespace
+
+bool commit_clean_splices_in_place(TransformIrV0& ir, std::span<const IrRootSpliceV0> splices,
+                                   const IrParsedTextV0* parsed) {
+  const std::string_view source = ir.source;
+  const std::size_t count = ir.nodes.size();
+  if (splices.empty() || parsed == nullptr ||
+      std::ranges::none_of(
+          BRACED_DIALECTS,
+          [&](auto dialect) { return zavel_syntax::dialect_name(dialect) == ir.language; }) ||
+      parsed->language != ir.language || !ir.source_parses_cleanly || ir.parse_error_count != 0 ||
+      !ir.parse_error_spans.empty() || ir.source_len != source.size() ||
+      ir.origins.size() != count || !ir.replacement_texts.empty() || !ir.producer_labels.empty() ||
+      count >= UINT32_MAX) {
+    return false;
+  }
+
+  // The anchors: live, apart and by start, each owning its block. The
+  // copies follow the nodes, splice by splice.
+  std::vector<Splice> placed(splices.size());
+  std::vector<IrByteSpanV0> anchors;
+  anchors.reserve(splices.size());
+  std::vector<CleanSpliceBlocksV0> placements;
+  placements.reserve(splices.size());
+  std::vector<int64_t> shift_after;  // [k]: what splices 0..k added
+  shift_after.reserve(splices.size());
+  std::vector<uint32_t> splice_of(count, 0);  // an anchor's splice + 1
+  std::vector<uint64_t> anchor_keys(splices.size());
+  uint64_t copies = 0;
+  int64_t shift = 0;
+  for (std::size_t k = 0; k < splices.size(); ++k) {
+    const IrRootSpliceV0& splice = splices[k];
+    if (splice.anchor >= count || splice.fragment == nullptr) return false;
+    const TransformIrV0& fragment = *splice.fragment;
+    const IrNodeV0& anchor = ir.nodes[splice.anchor];
+    if (anchor.deleted || anchor.id != splice.anchor || anchor.start >= anchor.end ||
+        anchor.end > source.size() || (!anchors.empty() && anchor.start < anchors.back().second) ||
+        !owns_block_on_its_span(ir, anchor)) {
+      return false;
+    }
+    placed[k] = {.first_copy = count + copies, .parent = anchor.parent};
+    anchor_keys[k] = anchor.order_key;
+    splice_of[splice.anchor] = static_cast<uint32_t>(k + 1);
+    anchors.emplace_back(anchor.start, anchor.end);
+    placements.push_back(
+        {.fragment = &fragment,
+         .printed_at = static_cast<uint64_t>(static_cast<int64_t>(anchor.start) + shift),
+         .anchor_enclosing_block = anchor.enclosing_block_index});
+    shift += static_cast<int64_t>(fragment.source.size()) -
+             static_cast<int64_t>(anchor.end - anchor.start);
+    shift_after.push_back(shift);
+    copies += fragment.nodes.size();
+  }
+  // The printed text's blocks, which the caller parsed (the text is checked
+  // to be theirs once the fragments are).
+  const std::span<const IrBlockSpanV0> blocks = parsed->block_spans;
+  std::optional<SplicedBlockMap> block_map = SplicedBlockMap::make(
+      ir.block_spans, source.size(), anchors, placements, shift_after, blocks);
+  if (!block_map) return false;
+
+  // Each splice opens as many keys just before its anchor's as it copies:
+  // a key moves up by the copies of every anchor at or below it.
+  std::vector<std::size_t> by_key(splices.size());
+  for (std::size_t k = 0; k < by_key.size(); ++k) by_key[k] = k;
+  // Anchors by start mostly come by key already.
+  const auto key_of = [&](std::size_t k) { return anchor_keys[k]; };
+  if (!std::ranges::is_sorted(by_key, {}, key_of)) std::ranges::sort(by_key, {}, key_of);
+  std::vector<uint64_t> keys;
+  keys.reserve(by_key.size());
+  std::vector<uint64_t> key_shifts{0};  // [j]: the copies of the j lowest anchors
+  key_shifts.reserve(by_key.size() + 1);
+  for (const std::size_t k : by_key) {
+    placed[k].first_key = anchor_keys[k] + key_shifts.back();
+    keys.push_back(anchor_keys[k]);
+    key_shifts.push_back(key_shifts.back() + splices[k].fragment->nodes.size());
+  }
+
+  // One pass over the nodes: each is one a commit accepts and printing
+  // walks as the source reads, and is written as materialising leaves it:
+  // moved by what the splices before it added, or, below an anchor, hidden
+  // where the anchor's fragment ends; its blocks carried, or searched for
+  // below.
+  std::vector<IrNodeV0> nodes;
+  nodes.reserve(count + copies);
+  std::vector<NodeTextOriginV0> origins;
+  origins.reserve(count + copies);
+  std::vector<uint32_t> hidden_in(count, 0);  // the splice + 1 of the anchor above, or 0
+  std::vector<uint8_t> places(count, 0);      // whether a declaration below is placed
+  std::vector<uint32_t> parents(count, 0);    // the parent + 1, or 0
+  struct Holder {
+    IrNodeIdV0 id = 0;
+    std::size_t around = 0;  // the anchors inside it
+  };
+  std::vector<Holder> holders;
+  std::vector<IrNodeIdV0> searched;
+  AnchorSearch search(anchors);
+  AnchorSearch end_search(anchors);
+  uint64_t listed = 0;
+  uint64_t parented = 0;
+  uint64_t hidden_count = 0;
+  std::size_t next_key = 0;  // the first anchor key above the node's
+  for (std::size_t id = 0; id < count; ++id) {
+    const IrNodeV0& node = ir.nodes[id];
+    const auto* origin = std::get_if<OriginalTextOriginV0>(&ir.origins[id]);
+    if (node.id != id || node.deleted || node.dirty || node.replacement_index ||
+        node.origin != id || origin == nullptr || origin->start != node.start ||
+        origin->end != node.end || !is_text_range(source, node.start, node.end) ||
+        (id > 0 && node.order_key <= ir.nodes[id - 1].order_key) ||
+        (node.block_index && *node.block_index >= ir.block_spans.size()) ||
+        (node.enclosing_block_index && *node.enclosing_block_index >= ir.block_spans.size()) ||
+        node.child_list.first + uint64_t{node.child_list.count} > ir.child_ids.size()) {
+      return false;
+    }
+    uint32_t under = splice_of[id];
+    bool placed_here = false;
+    if (node.parent) {
+      const IrNodeIdV0 parent = *node.parent;
+      if (parent >= id) return false;
+      ++parented;
+      parents[id] = static_cast<uint32_t>(parent + 1);
+      if (under == 0) {
+        under = hidden_in[parent];
+      } else if (hidden_in[parent] != 0) {
+        return false;  // an anchor below another
+      }
+      placed_here = places[parent] != 0;
+    }
+    // A deleted anchor is not asked to be placed.
+    if (node.kind == IrNodeKindV0::Declaration && !placed_here && splice_of[id] == 0) return false;
+    // A declaration below a rule, at-rule or selector is placed, as a commit
+    // asks of every declaration.
+    places[id] = placed_here || node.kind == IrNodeKindV0::Rule ||
+                         node.kind == IrNodeKindV0::AtRule || node.kind == IrNodeKindV0::Selector
+                     ? 1
+                     : 0;
+    hidden_in[id] = under;
+    // Each child names its parent and is listed once: after the one before.
+    const std::span<const IrNodeIdV0> children = node_children(ir, node);
+    for (std::size_t c = 0; c < children.size(); ++c) {
+      if (children[c] >= count || ir.nodes[children[c]].parent != id ||
+          (c > 0 &&
+           std::pair(ir.nodes[children[c]].start, ir.nodes[children[c]].order_key) <=
+               std::pair(ir.nodes[children[c - 1]].start, ir.nodes[children[c - 1]].order_key))) {
+        return false;
+      }
+    }
+    listed += children.size();
+    IrByteSpanV0 span;
+    lowering::IrBlockIndicesV0 indices;
+    if (under != 0) {
+      const CleanSpliceBlocksV0& splice = placements[under - 1];
+      const uint64_t at = splice.printed_at + splice.fragment->source.size();
+      span = {at, at};
+      ++hidden_count;
+    } else {
+      if (!prints_in_order(ir, children, node.start, node.end)) return false;
+      // No visible node inside an anchor, and one around anchors only as
+      // their ancestor, owning a block whose body holds them.
+      const std::size_t lo = search.first_ending_after(node.start);
+      if (node.start == node.end) {
+        if (lo < anchors.size() && anchors[lo].first <= node.start) return false;
+      } else if (const std::size_t hi = search.first_from(node.end); hi > lo) {
+        if (anchors[lo].first <= node.start || anchors[hi - 1].second > node.end ||
+            !owns_block_on_its_span(ir, node)) {
+          return false;
+        }
+        const IrBlockSpanV0& block = ir.block_spans[*node.block_index];
+        if (anchors[lo].first < block.open_end || anchors[hi - 1].second > block.close_start) {
+          return false;
+        }
+        holders.push_back({id, hi - lo});
+      }
+      span = {search.moved(node.start, shift_after), end_search.moved(node.end, shift_after)};
+      // An empty span is placed in no block.
+      if (node.start != node.end && !block_map->carry(node, indices)) searched.push_back(id);
+    }
+    while (next_key < keys.size() && keys[next_key] <= node.order_key) ++next_key;
+    nodes.push_back({.parent = node.parent,
+                     .child_list = node.child_list,
+                     .id = id,
+                     .start = span.first,
+                     .end = span.second,
+                     .origin = id,
+                     .order_key = node.order_key + key_shifts[next_key],
+                     .block_index = indices.block,
+                     .enclosing_block_index = indices.enclosing_block,
+                     .deleted = under != 0,
+                     .kind = node.kind});
+    origins.emplace_back(OriginalTextOriginV0{.start = span.first, .end = span.second});
+  }
+  // Every node listed once by its parent, every other one a root, the roots
+  // in order.
+  if (listed != parented || ir.roots.size() != count - parented ||
+      !prints_in_order(ir, ir.roots, 0, source.size())) {
+    return false;
+  }
+  const IrNodeV0* before = nullptr;
+  for (const IrNodeIdV0 root : ir.roots) {
+    const IrNodeV0& node = ir.nodes[root];
+    if (node.parent || (before != nullptr && std::pair(node.start, node.order_key) <=
+                                                 std::pair(before->start, before->order_key))) {
+      return false;
+    }
+    before = &node;
+  }
+  // The nodes around anchors are their ancestors, each around as many as
+  // lie below it.
+  std::vector<uint32_t> below(count, 0);
+  std::size_t ancestors = 0;
+  for (const IrRootSpliceV0& splice : splices) {
+    for (uint32_t up = parents[splice.anchor]; up != 0; up = parents[up - 1]) {
+      if (below[up - 1]++ == 0) ++ancestors;
+    }
+  }
+  if (ancestors != holders.size()) return false;
+  for (const Holder& holder : holders) {
+    if (below[holder.id] != holder.around) return false;
+  }
+
+  // One pass over the fragments: each clean, listed as a copy walks it, its
+  // copies where printing finds them, each written where its fragment's
+  // text printed, with their child lists written as the copy writes them (a
+  // node's once its subtree is copied).
+  const std::size_t child_base = ir.child_ids.size();
+  std::vector<IrNodeIdV0> added_child_ids;
+  added_child_ids.reserve(copies + splices.size());
+  std::vector<uint64_t> subtree;
+  std::vector<IrByteSpanV0> final_spans;
+  std::vector<lowering::IrBlockIndicesV0> copy_indices;
+  std::vector<std::size_t> searched_copies;
+  std::vector<IrNodeIdV0> open;  // the nodes whose subtrees are being copied, innermost last
+  std::string printed;
+  printed.reserve(static_cast<std::size_t>(static_cast<int64_t>(source.size()) + shift));
+  uint64_t copied = 0;
+  for (std::size_t k = 0; k < splices.size(); ++k) {
+    const TransformIrV0& fragment = *splices[k].fragment;
+    const Splice& splice = placed[k];
+    const std::size_t size = fragment.nodes.size();
+    final_spans.resize(size);
+    // The splice copies the roots in document order, which a clean
+    // fragment lists them in but for roots on one empty span.
+    if (!is_clean_fragment(fragment, ir.language) ||
+        !is_in_document_order(fragment, fragment.roots) ||
+        !lists_in_preorder(fragment, fragment.roots, subtree) ||
+        !spliced_fragment_spans(fragment, final_spans)) {
+      return false;
+    }
+    printed.append(source, copied, anchors[k].first - copied);
+    printed += fragment.source;
+    copied = anchors[k].second;
+    const uint64_t at = placements[k].printed_at;
+    for (IrByteSpanV0& span : final_spans) span = {at + span.first, at + span.second};
+    copy_indices.assign(size, {});
+    searched_copies.clear();
+    block_map->place_copies(k, final_spans, copy_indices, searched_copies);
+    for (std::size_t j = 0; j < size; ++j) {
+      const IrNodeV0& from = fragment.nodes[j];
+      const IrNodeIdV0 id = splice.first_copy + j;
+      nodes.push_back(
+          {.parent = from.parent ? std::optional(splice.first_copy + *from.parent) : splice.parent,
+           .id = id,
+           .start = final_spans[j].first,
+           .end = final_spans[j].second,
+           .origin = id,
+           .order_key = splice.first_key + j,
+           .block_index = copy_indices[j].block,
+           .enclosing_block_index = copy_indices[j].enclosing_block,
+           .kind = from.kind});
+      origins.emplace_back(
+          OriginalTextOriginV0{.start = final_spans[j].first, .end = final_spans[j].second});
+    }
+    for (const std::size_t j : searched_copies) searched.push_back(splice.first_copy + j);
+    open.resize(size);
+    std::size_t opened = 0;
+    const auto close_up_to = [&](IrNodeIdV0 next) {
+      while (opened > 0 && open[opened - 1] + subtree[open[opened - 1]] <= next) {
+        const IrNodeIdV0 done = open[--opened];
+        const std::span<const IrNodeIdV0> children = node_children(fragment, fragment.nodes[done]);
+        if (children.empty()) continue;
+        nodes[splice.first_copy + done].child_list = {
+            static_cast<uint32_t>(child_base + added_child_ids.size()),
+            static_cast<uint32_t>(children.size())};
+        for (const IrNodeIdV0 child : children) {
+          added_child_ids.push_back(splice.first_copy + child);
+        }
+      }
+    };
+    for (IrNodeIdV0 j = 0; j < size; ++j) {
+      close_up_to(j);
+      open[opened++] = j;
+    }
+    close_up_to(size);
+    if (child_base + added_child_ids.size() > UINT32_MAX) return false;
+  }
+  printed.append(source, copied);
+  if (printed != parsed->text) return false;
+
+  // The lists that hold anchors, each written again once with the copies'
+  // roots just before their anchor, as the splice links them.
+  std::vector<std::optional<IrNodeIdV0>> lists;
+  lists.reserve(splices.size());
+  for (const Splice& splice : placed) lists.push_back(splice.parent);
+  // Anchors by start mostly come with their parents in order already.
+  if (!std::ranges::is_sorted(lists)) std::ranges::sort(lists);
+  lists.erase(std::unique(lists.begin(), lists.end()), lists.end());
+  std::optional<std::vector<IrNodeIdV0>> roots;
+  std::vector<IrNodeIdV0> rebuilt;
+  for (const std::optional<IrNodeIdV0> parent : lists) {
+    const std::span<const IrNodeIdV0> old =
+        parent ? node_children(ir, ir.nodes[*parent]) : std::span<const IrNodeIdV0>(ir.roots);
+    rebuilt.clear();
+    rebuilt.reserve(old.size() + splices.size());
+    for (const IrNodeIdV0 id : old) {
+      if (const uint32_t k = splice_of[id]; k != 0) {
+        const IrNodeIdV0 first = placed[k - 1].first_copy;
+        for (const IrNodeIdV0 root : splices[k - 1].fragment->roots)
+          rebuilt.push_back(first + root);
+      }
+      rebuilt.push_back(id);
+    }
+    if (!parent) {
+      roots = rebuilt;
+      continue;
+    }
+    if (child_base + added_child_ids.size() + rebuilt.size() > UINT32_MAX) return false;
+    nodes[*parent].child_list = {static_cast<uint32_t>(child_base + added_child_ids.size()),
+                                 static_cast<uint32_t>(rebuilt.size())};
+    added_child_ids.insert(added_child_ids.end(), rebuilt.begin(), rebuilt.end());
+  }
+
+  // Nothing can fail from here on.
+  std::vector<IrByteSpanV0> searched_spans;
+  searched_spans.reserve(searched.size());
+  for (const IrNodeIdV0 id : searched) searched_spans.emplace_back(nodes[id].start, nodes[id].end);
+  std::vector<lowering::IrBlockIndicesV0> found(searched.size());
+  search_block_indices(searched_spans, blocks, found);
+  for (std::size_t at = 0; at < searched.size(); ++at) {
+    nodes[searched[at]].block_index = found[at].block;
+    nodes[searched[at]].enclosing_block_index = found[at].enclosing_block;
+  }
+  ir.nodes = std::move(nodes);
+  ir.origins = std::move(origins);
+  ir.child_ids.insert(ir.child_ids.end(), added_child_ids.begin(), added_child_ids.end());
+  if (roots) ir.roots = std::move(*roots);
+  ir.block_spans.assign(blocks.begin(), blocks.end());
+  ir.source_parses_cleanly = parsed->parses_cleanly;
+  ir.source = std::move(printed);
+  ir.source_len = ir.source.size();
+  ir.revision = base::saturating_increment(ir.revision);
+  ir.original_node_count = count - hidden_count + copies;
+  ir.synthesized_node_count = 0;
+  // A mutation a splice, and one an anchor's deletion.
+  count_committed_and_materialised(2 * splices.size());
+  return true;
+}
+
+}  // namespace zavel_transform_cst::transform_ir
