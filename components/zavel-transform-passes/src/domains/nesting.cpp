@@ -42,11 +42,21 @@ constexpr bool is_white_space_byte(char byte) {
   return byte == ' ' || byte == '\t' || byte == '\n' || byte == '\r' || byte == '\f';
 }
 
+// The bytes that may continue a CSS name, looked up once a byte: every
+// declaration's property is checked against them.
+constexpr std::array<bool, 256> NAME_BYTES = [] {
+  std::array<bool, 256> name{};
+  for (int byte = 0; byte < 256; ++byte) {
+    const char c = static_cast<char>(byte);
+    name[static_cast<std::size_t>(byte)] = zavel_syntax::keyword::is_ascii_letter(c) ||
+                                           (c >= '0' && c <= '9') || c == '-' || c == '_' ||
+                                           c == '\\' || byte >= 0x80;
+  }
+  return name;
+}();
+
 // Whether `byte` may continue a CSS name.
-bool continues_name(char byte) {
-  return zavel_syntax::keyword::is_ascii_letter(byte) || (byte >= '0' && byte <= '9') ||
-         byte == '-' || byte == '_' || byte == '\\' || static_cast<unsigned char>(byte) >= 0x80;
-}
+constexpr bool continues_name(char byte) { return NAME_BYTES[static_cast<unsigned char>(byte)]; }
 
 // The bytes a scan outside strings stops at: `bytes`, and the quotes, the
 // backslash and the brackets that every scan must see.
@@ -268,12 +278,93 @@ bool holds_comment(std::string_view text, StyleDialect dialect) {
   return found;
 }
 
+// The bytes of a segment that `for_each_plain_declaration_text` reads: ASCII
+// without quotes, backslashes or braces, so that no string, escape or
+// block needs telling apart and white space is ASCII's.
+constexpr std::array<bool, 256> PLAIN_SEGMENT_BYTES = [] {
+  std::array<bool, 256> plain{};
+  for (int byte = 0; byte < 0x80; ++byte) plain[static_cast<std::size_t>(byte)] = true;
+  for (const char byte : std::string_view("\"'\\{}"))
+    plain[static_cast<unsigned char>(byte)] = false;
+  return plain;
+}();
+
+constexpr bool is_ascii_white_space_byte(char byte) {
+  return byte == ' ' || (byte >= '\t' && byte <= '\r');
+}
+
+// `for_each_declaration_text` for a segment of `PLAIN_SEGMENT_BYTES` only:
+// the same pieces, found in one pass that stops only at ":", ";" and
+// brackets, trimmed without decoding.
+template <class Visit> bool for_each_plain_declaration_text(std::string_view text, Visit& visit) {
+  // The piece on [start, end) before its ";", whose first ":" outside
+  // brackets is at `colon` (npos: none).
+  const auto read_piece = [&](std::size_t start, std::size_t end, std::size_t colon) {
+    while (start < end && is_ascii_white_space_byte(text[start])) ++start;
+    while (end > start && (is_ascii_white_space_byte(text[end - 1]) || text[end - 1] == ';')) {
+      --end;
+    }
+    if (start == end) return true;
+    // White space and ";" are all that was trimmed, so the ":" is inside.
+    if (colon == std::string_view::npos) return false;
+    std::size_t property_end = colon;
+    while (property_end > start && is_ascii_white_space_byte(text[property_end - 1])) {
+      --property_end;
+    }
+    std::size_t value_start = colon + 1;
+    while (value_start < end && is_ascii_white_space_byte(text[value_start])) ++value_start;
+    const std::string_view property = text.substr(start, property_end - start);
+    const std::string_view value = text.substr(value_start, end - value_start);
+    if (property.empty() || value.empty() || !is_plain_property(property)) return false;
+    visit(property, value);
+    return true;
+  };
+  enum ByteClass : uint8_t { Other, Colon, Semicolon, Open, Close };
+  static constexpr std::array<ByteClass, 256> CLASSES = [] {
+    std::array<ByteClass, 256> classes{};
+    classes[':'] = Colon;
+    classes[';'] = Semicolon;
+    classes['('] = classes['['] = Open;
+    classes[')'] = classes[']'] = Close;
+    return classes;
+  }();
+  std::size_t depth = 0;
+  std::size_t piece_start = 0;
+  std::size_t colon = std::string_view::npos;
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    switch (CLASSES[static_cast<unsigned char>(text[at])]) {
+    case Other:
+      break;
+    case Colon:
+      if (depth == 0 && colon == std::string_view::npos) colon = at;
+      break;
+    case Semicolon:
+      if (depth != 0) break;
+      if (!read_piece(piece_start, at, colon)) return false;
+      piece_start = at + 1;
+      colon = std::string_view::npos;
+      break;
+    case Open:
+      ++depth;
+      break;
+    case Close:
+      depth = depth == 0 ? 0 : depth - 1;
+      break;
+    }
+  }
+  return read_piece(piece_start, text.size(), colon);
+}
+
 // Calls `visit(property, value)` for each declaration of a segment of a
 // body, as `declaration_texts_from_source_segment` reads them; false when a
 // piece is no plain declaration.
 template <class Visit> bool for_each_declaration_text(std::string_view text, Visit visit) {
   // Most segments between nested rules are blank.
   if (trim_white_space(text).empty()) return true;
+  if (std::ranges::none_of(
+          text, [](char byte) { return !PLAIN_SEGMENT_BYTES[static_cast<unsigned char>(byte)]; })) {
+    return for_each_plain_declaration_text(text, visit);
+  }
   const bool braces =
       std::ranges::any_of(text, [](char byte) { return byte == '{' || byte == '}'; });
   // The piece on [piece_start, end) of `text`, whose first ":" outside
@@ -484,7 +575,7 @@ public:
   std::span<const IrByteSpanV0> url_values() const { return urls_; }
 
   // Whether every piece written since `record_pieces` is one whose lowering
-  // `fragment_from_pieces` knows.
+  // `build_fragment` knows.
   bool plain() const { return plain_; }
 
 private:
@@ -691,25 +782,44 @@ private:
   ExpansionScratch scratch_;
 };
 
-// The fragment of the flat text `text`, which the walk wrote as `pieces`
-// (their offsets `base` past the text's start), as lowering it among the
-// text around it gives it: a style rule is a rule node owning its block,
-// a selector node per piece between the commas of its selector (the last
-// up to the "{"), and a declaration node per declaration with the value
-// after its ":" as one value node; a conditional group rule is an at-rule
-// node owning its block, and its body is the block of the list of rules it
-// holds, from the first "{" to the last "}" in it. Nodes in document order,
-// each a child of the innermost one holding it; the blocks are the
-// fragment's own, by start, with each node's `block_index` into them.
-// `holders` and `next_slot` are scratch.
-TransformIrV0 fragment_from_pieces(std::string text, std::span<const FlatPiece> pieces,
-                                   std::span<const IrByteSpanV0> urls, uint64_t base,
-                                   std::string_view language,
-                                   std::vector<std::pair<IrNodeIdV0, uint64_t>>& holders,
-                                   std::vector<uint32_t>& next_slot) {
+// What building a fragment reuses from one to the next.
+struct FragmentScratch {
+  std::vector<std::pair<IrNodeIdV0, uint64_t>> holders;
+  std::vector<uint32_t> next_slot;
+  std::vector<std::size_t> open_blocks;
+};
+
+// The number of commas in `text`, found a `memchr` at a time: most
+// selectors have none.
+std::size_t comma_count(std::string_view text) {
+  std::size_t count = 0;
+  for (std::size_t at = text.find(','); at != std::string_view::npos; at = text.find(',', at + 1)) {
+    ++count;
+  }
+  return count;
+}
+
+// Makes `fragment` (empty) the fragment of the flat text `text`, which the
+// walk wrote as `pieces` (their offsets `base` past the text's start), as
+// lowering it among the text around it gives it: a style rule is a rule
+// node owning its block, a selector node per piece between the commas of
+// its selector (the last up to the "{"), and a declaration node per
+// declaration with the value after its ":" as one value node; a
+// conditional group rule is an at-rule node owning its block, and its body
+// is the block of the list of rules it holds, from the first "{" to the
+// last "}" in it. Nodes in document order, each a child of the innermost
+// one holding it; the blocks are the fragment's own, by start, with each
+// node's `block_index` and `enclosing_block_index` into them. Built in
+// place, while the walk's output is still in the cache, so that the
+// request placing it reads each fragment once.
+void build_fragment(TransformIrV0& fragment, std::string_view text,
+                    std::span<const FlatPiece> pieces, std::span<const IrByteSpanV0> urls,
+                    uint64_t base, std::string_view language, FragmentScratch& scratch) {
   using transform_ir::IrBlockSpanV0;
-  TransformIrV0 fragment{.source = std::move(text), .language = std::string(language)};
+  fragment.source = text;
+  fragment.language = language;
   fragment.source_len = fragment.source.size();
+  fragment.source_parses_cleanly = true;
   std::vector<IrNodeV0>& nodes = fragment.nodes;
   std::vector<IrBlockSpanV0>& blocks = fragment.block_spans;
   // Each vector is allocated once: a rule is a rule node, a selector node
@@ -724,13 +834,8 @@ TransformIrV0 fragment_from_pieces(std::string text, std::span<const FlatPiece> 
       continue;
     }
     const bool rule = piece.kind == FlatPiece::Kind::Rule;
-    node_count += rule ? 2 : 1;
+    node_count += rule ? 2 + comma_count(text.substr(piece.start - base, piece.head)) : 1;
     block_count += rule ? 1 : 2;
-    if (rule) {
-      for (uint64_t at = piece.start; at < piece.start + piece.head; ++at) {
-        node_count += fragment.source[at - base] == ',' ? 1 : 0;
-      }
-    }
     if (piece.start >= top_level_end) {
       ++root_count;
       top_level_end = piece.end;
@@ -740,6 +845,7 @@ TransformIrV0 fragment_from_pieces(std::string text, std::span<const FlatPiece> 
   blocks.reserve(block_count);
   fragment.roots.reserve(root_count);
   // The nodes holding the one being added, innermost last, with their ends.
+  std::vector<std::pair<IrNodeIdV0, uint64_t>>& holders = scratch.holders;
   holders.clear();
   const auto add = [&](uint64_t start, uint64_t end, IrNodeKindV0 kind) {
     while (!holders.empty() && holders.back().second <= start) holders.pop_back();
@@ -768,8 +874,8 @@ TransformIrV0 fragment_from_pieces(std::string text, std::span<const FlatPiece> 
       own_block(rule, open);
       holders.emplace_back(rule, end);
       uint64_t selector_start = start;
-      for (uint64_t at = start; at < start + piece.head; ++at) {
-        if (fragment.source[at] != ',') continue;
+      for (std::size_t at = text.find(',', start); at < start + piece.head;
+           at = text.find(',', at + 1)) {
         add(selector_start, at, IrNodeKindV0::Selector);
         selector_start = at + 1;
       }
@@ -803,6 +909,7 @@ TransformIrV0 fragment_from_pieces(std::string text, std::span<const FlatPiece> 
   }
   // Each node's children in one array, laid out in node order, as lowering
   // lays them out.
+  std::vector<uint32_t>& next_slot = scratch.next_slot;
   next_slot.assign(nodes.size(), 0);
   for (const IrNodeV0& node : nodes) {
     if (node.parent) ++next_slot[*node.parent];
@@ -822,7 +929,7 @@ TransformIrV0 fragment_from_pieces(std::string text, std::span<const FlatPiece> 
       fragment.roots.push_back(node.id);
     }
   }
-  return fragment;
+  helpers::ir_transaction::assign_fragment_enclosing_blocks(fragment, scratch.open_blocks);
 }
 
 // Whether a style rule lies below `id` in `ir`: then `id` is nested.
@@ -929,8 +1036,7 @@ NestingUnwrapEditsV0 nesting_unwrap_edits(const TransformIrV0& ir, StyleDialect 
   // The fragments are built only where the parser's reading of CSS is
   // known piece by piece.
   std::vector<FlatPiece> pieces;
-  std::vector<std::pair<IrNodeIdV0, uint64_t>> holders;
-  std::vector<uint32_t> next_slot;
+  FragmentScratch fragment_scratch;
   bool building = dialect == StyleDialect::Css;
   std::string flat;  // a space, then the flat rules of a candidate joined by spaces
   for (const IrNodeIdV0 id : candidates) {
@@ -957,9 +1063,8 @@ NestingUnwrapEditsV0 nesting_unwrap_edits(const TransformIrV0& ir, StyleDialect 
     building = building && unwrapper.plain();
     if (building) {
       if (result.built.empty()) result.built.reserve(candidates.size());
-      result.built.push_back(fragment_from_pieces(result.edits.back().text, pieces,
-                                                  unwrapper.url_values(), 1, ir.language, holders,
-                                                  next_slot));
+      build_fragment(result.built.emplace_back(), result.edits.back().text, pieces,
+                     unwrapper.url_values(), 1, ir.language, fragment_scratch);
     }
   }
   if (!building) result.built.clear();

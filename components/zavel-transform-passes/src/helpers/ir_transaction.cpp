@@ -985,42 +985,6 @@ printed_block_spans(const TransformIrV0& ir, std::span<const Edit* const> kept,
   return blocks;
 }
 
-// Gives each node of `fragment` (in document order, its blocks by start,
-// nested or apart) the innermost of its blocks whose body holds the node,
-// as lowering does: of blocks with one body (a group's and the list of
-// rules in it), the one that starts first. `open` is scratch: the blocks
-// whose bodies began before the node, innermost last. One sweep, since
-// `lowering::block_indices_for_spans`, which decides the same for any spans,
-// costs thousands of instructions a call and a splice may hold thousands.
-void assign_enclosing_blocks(TransformIrV0& fragment, std::vector<std::size_t>& open) {
-  const std::span<const zavel_transform_cst::transform_ir::IrBlockSpanV0> blocks =
-      fragment.block_spans;
-  open.clear();
-  std::size_t next = 0;
-  for (IrNodeV0& node : fragment.nodes) {
-    // A body that ended before the node starts holds no later node either.
-    while (!open.empty() && blocks[open.back()].close_start <= node.start) open.pop_back();
-    while (next < blocks.size() && blocks[next].open_end <= node.start) {
-      while (!open.empty() && blocks[open.back()].close_start <= blocks[next].open_end) {
-        open.pop_back();
-      }
-      open.push_back(next++);
-    }
-    node.enclosing_block_index.reset();
-    const auto same_body = [&](std::size_t a, std::size_t b) {
-      return blocks[a].open_end == blocks[b].open_end &&
-             blocks[a].close_start == blocks[b].close_start;
-    };
-    for (auto at = open.rbegin(); at != open.rend(); ++at) {
-      if (node.end > blocks[*at].close_start) continue;
-      while (std::next(at) != open.rend() && same_body(*std::next(at), *at)) ++at;
-      node.enclosing_block_index =
-          static_cast<zavel_transform_cst::transform_ir::IrBlockIndexV0>(*at);
-      break;
-    }
-  }
-}
-
 // The fragments of `lowered` (all of `kept`) from the pass's `built` ones
 // (one per edit of `edits`), placed in the printed text, with that text and
 // its blocks: what `lower_fragments` gives when it reads them within the
@@ -1046,8 +1010,9 @@ place_built_fragments(const TransformIrV0& ir, std::span<const Edit* const> kept
   for (const Edit* edit : lowered) {
     if (edit < edits.data() || edit >= edits.data() + edits.size()) return std::nullopt;
     const TransformIrV0& fragment = built[static_cast<std::size_t>(edit - edits.data())];
-    if (fragment.source != edit->text || fragment.block_spans.empty() ||
-        fragment.block_spans.front().start != 0 || !edit->text.ends_with('}')) {
+    if (fragment.source != edit->text || !fragment.source_parses_cleanly ||
+        fragment.block_spans.empty() || fragment.block_spans.front().start != 0 ||
+        !edit->text.ends_with('}')) {
       return std::nullopt;
     }
     fragments.push_back(&fragment);
@@ -1090,25 +1055,29 @@ place_built_fragments(const TransformIrV0& ir, std::span<const Edit* const> kept
     std::ranges::sort(*blocks);
     blocks->erase(std::unique(blocks->begin(), blocks->end()), blocks->end());
   }
-  LoweredFragments result;
-  result.fragments.reserve(lowered.size());
   // A fragment keeps its own blocks, as a cut of the lowering does: each
   // stands in the printed text, and the fragments' in the order of the
   // fragments, so one cursor finds them all.
   std::size_t cursor = 0;
-  std::vector<std::size_t> open;
   for (std::size_t i = 0; i < lowered.size(); ++i) {
-    TransformIrV0 fragment = std::move(built[static_cast<std::size_t>(lowered[i] - edits.data())]);
-    for (const IrBlockSpanV0& local : fragment.block_spans) {
+    for (const IrBlockSpanV0& local : fragments[i]->block_spans) {
       const uint64_t at = offsets[i];
       const IrBlockSpanV0 block{local.start + at, local.open_start + at, local.open_end + at,
                                 local.close_start + at, local.close_end + at};
       while (cursor < blocks->size() && (*blocks)[cursor] < block) ++cursor;
       if (cursor == blocks->size() || (*blocks)[cursor] != block) return std::nullopt;
     }
-    assign_enclosing_blocks(fragment, open);
-    fragment.source_parses_cleanly = true;
-    result.fragments.push_back(std::move(fragment));
+  }
+  LoweredFragments result;
+  // Mostly every edit has its fragment, in the order of the edits.
+  if (lowered.size() == edits.size() &&
+      std::ranges::equal(lowered, edits, {}, {}, [](const Edit& edit) { return &edit; })) {
+    result.fragments = std::move(built);
+  } else {
+    result.fragments.reserve(lowered.size());
+    for (const Edit* edit : lowered) {
+      result.fragments.push_back(std::move(built[static_cast<std::size_t>(edit - edits.data())]));
+    }
   }
   if (printed) {
     result.printed = TransformIrV0{.block_spans = std::move(*blocks),
@@ -1135,6 +1104,39 @@ LoweredFragments inserted_fragments(const TransformIrV0& ir, std::span<const Edi
 }
 
 }  // namespace
+
+// `open` holds the blocks whose bodies began before the node at hand,
+// innermost last. One sweep, since `lowering::block_indices_for_spans`,
+// which decides the same for any spans, costs thousands of instructions a
+// call and a splice may hold thousands.
+void assign_fragment_enclosing_blocks(TransformIrV0& fragment, std::vector<std::size_t>& open) {
+  const std::span<const zavel_transform_cst::transform_ir::IrBlockSpanV0> blocks =
+      fragment.block_spans;
+  open.clear();
+  std::size_t next = 0;
+  for (IrNodeV0& node : fragment.nodes) {
+    // A body that ended before the node starts holds no later node either.
+    while (!open.empty() && blocks[open.back()].close_start <= node.start) open.pop_back();
+    while (next < blocks.size() && blocks[next].open_end <= node.start) {
+      while (!open.empty() && blocks[open.back()].close_start <= blocks[next].open_end) {
+        open.pop_back();
+      }
+      open.push_back(next++);
+    }
+    node.enclosing_block_index.reset();
+    const auto same_body = [&](std::size_t a, std::size_t b) {
+      return blocks[a].open_end == blocks[b].open_end &&
+             blocks[a].close_start == blocks[b].close_start;
+    };
+    for (auto at = open.rbegin(); at != open.rend(); ++at) {
+      if (node.end > blocks[*at].close_start) continue;
+      while (std::next(at) != open.rend() && same_body(*std::next(at), *at)) ++at;
+      node.enclosing_block_index =
+          static_cast<zavel_transform_cst::transform_ir::IrBlockIndexV0>(*at);
+      break;
+    }
+  }
+}
 
 void record_ir_transaction_commit_with_spans(uint64_t old_length, uint64_t new_length,
                                              std::span<const IrByteSpanV0> spans) {
