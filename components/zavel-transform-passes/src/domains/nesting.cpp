@@ -1022,14 +1022,20 @@ NestingUnwrapEditsV0 nesting_unwrap_edits(const TransformIrV0& ir, StyleDialect 
     return result;
   }
   std::vector<IrNodeIdV0> candidates;
+  // When the live rules start ever later in node order, as lowering lists
+  // them, no two share a span, and each candidate is the only rule on its
+  // own: the request may take it as its anchor without a search.
+  bool unique_rule_spans = true;
+  std::optional<uint64_t> last_rule_start;
   for (const IrNodeV0& node : ir.nodes) {
-    if (node.kind == IrNodeKindV0::Rule && !is_hidden(ir, node) &&
-        !has_style_rule_ancestor(ir, node)) {
-      candidates.push_back(node.id);
-    }
+    if (node.kind != IrNodeKindV0::Rule || node.deleted) continue;
+    unique_rule_spans = unique_rule_spans && (!last_rule_start || node.start > *last_rule_start);
+    last_rule_start = node.start;
+    if (!is_hidden(ir, node) && !has_style_rule_ancestor(ir, node)) candidates.push_back(node.id);
   }
   candidates = transform_ir::nodes_in_document_order(ir, candidates);
   result.edits.reserve(candidates.size());
+  if (unique_rule_spans) result.anchors.reserve(candidates.size());
   uint64_t unwrapped_end = 0;
   Unwrapper unwrapper(ir, dialect);
   ExpansionScratch scratch;
@@ -1059,6 +1065,7 @@ NestingUnwrapEditsV0 nesting_unwrap_edits(const TransformIrV0& ir, StyleDialect 
     if (!unwrapper.unwrap(parts->prelude, id, *parts, true, flat, nullptr)) continue;
     if (flat.size() - 1 > std::max(MIN_FLAT_BYTES, FLAT_GROWTH * text.size())) continue;
     result.edits.push_back({flat.substr(1), node.start, node.end, RULE_TARGET});
+    if (unique_rule_spans) result.anchors.push_back(id);
     unwrapped_end = node.end;
     building = building && unwrapper.plain();
     if (building) {
@@ -1081,7 +1088,7 @@ IrHelperResult<uint64_t> unwrap_css_nesting_with_ir_transaction_on_ir(TransformI
   // comes back instead.
   return helpers::ir_transaction::replace_ir_nodes_with_inserted_ir_roots_in_ir(
       ir, PASS_ID, unwrapped.edits, std::move(unwrapped.built), dialect,
-      helpers::ir_transaction::OnPrintingFailure::RestoreIr);
+      helpers::ir_transaction::OnPrintingFailure::RestoreIr, unwrapped.anchors);
 }
 
 }  // namespace zavel_transform_passes::domains::nesting

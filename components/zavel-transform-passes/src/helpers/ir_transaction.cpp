@@ -1350,13 +1350,11 @@ namespace {
 // empty text deletes the node. Edits overlapping an earlier one are left out.
 // `built`, when not empty, holds the fragment the caller built for each of
 // `requested`, which `edits` point into.
-IrHelperResult<uint64_t> insert_ir_roots_in_ir(TransformIrV0& ir, std::string_view pass_id,
-                                               std::vector<std::pair<const Edit*, bool>> edits,
-                                               zavel_syntax::StyleDialect dialect,
-                                               OnPrintingFailure on_printing_failure,
-                                               std::optional<TransformIrV0>* previous = nullptr,
-                                               std::span<const Edit> requested = {},
-                                               std::vector<TransformIrV0> built = {}) {
+IrHelperResult<uint64_t> insert_ir_roots_in_ir(
+    TransformIrV0& ir, std::string_view pass_id, std::vector<std::pair<const Edit*, bool>> edits,
+    zavel_syntax::StyleDialect dialect, OnPrintingFailure on_printing_failure,
+    std::optional<TransformIrV0>* previous = nullptr, std::span<const Edit> requested = {},
+    std::vector<TransformIrV0> built = {}, std::span<const IrNodeIdV0> known_anchors = {}) {
   std::stable_sort(edits.begin(), edits.end(),
                    [](const auto& l, const auto& r) { return l.first->start < r.first->start; });
   std::vector<const Edit*> kept;
@@ -1371,7 +1369,22 @@ IrHelperResult<uint64_t> insert_ir_roots_in_ir(TransformIrV0& ir, std::string_vi
   if (kept.empty()) return 0;
   TargetIndexes indexes(ir);
   std::vector<IrNodeIdV0> anchors;
+  anchors.reserve(kept.size());
+  if (known_anchors.size() != requested.size()) known_anchors = {};
   for (const Edit* edit : kept) {
+    // A node the caller names is taken when it is the one the edit names,
+    // sparing the index of every node of its kind.
+    if (!known_anchors.empty() && edit >= requested.data() &&
+        edit < requested.data() + requested.size()) {
+      const IrNodeIdV0 known = known_anchors[static_cast<std::size_t>(edit - requested.data())];
+      const std::optional<IrNodeKindV0> kind = node_kind_of(edit->target_kind);
+      if (known < ir.nodes.size() && kind && edit_is_range(ir, *edit) && !ir.nodes[known].deleted &&
+          ir.nodes[known].kind == *kind &&
+          span_of(ir.nodes[known]) == IrByteSpanV0{edit->start, edit->end}) {
+        anchors.push_back(known);
+        continue;
+      }
+    }
     IrHelperResult<IrNodeIdV0> anchor = exact_node(indexes, ir, *edit);
     if (!anchor) return tl::make_unexpected(anchor.error());
     anchors.push_back(*anchor);
@@ -1452,14 +1465,15 @@ IrHelperResult<uint64_t> replace_ir_nodes_with_inserted_ir_roots_in_ir(
 IrHelperResult<uint64_t> replace_ir_nodes_with_inserted_ir_roots_in_ir(
     TransformIrV0& ir, std::string_view pass_id, std::span<const Edit> edits,
     std::vector<TransformIrV0> built, zavel_syntax::StyleDialect dialect,
-    OnPrintingFailure on_printing_failure) {
+    OnPrintingFailure on_printing_failure, std::span<const IrNodeIdV0> anchors) {
   std::vector<std::pair<const Edit*, bool>> parsed;
+  parsed.reserve(edits.size());
   for (const Edit& edit : edits) {
     if (!edit.text.empty()) parsed.emplace_back(&edit, true);
   }
   if (built.size() != edits.size()) built.clear();
   return insert_ir_roots_in_ir(ir, pass_id, std::move(parsed), dialect, on_printing_failure,
-                               nullptr, edits, std::move(built));
+                               nullptr, edits, std::move(built), anchors);
 }
 
 IrInsertedFragmentsV0 inserted_ir_fragments(const TransformIrV0& ir, std::string_view pass_id,

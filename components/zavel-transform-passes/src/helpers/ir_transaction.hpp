@@ -175,12 +175,16 @@ IrHelperResult<uint64_t> replace_ir_nodes_with_inserted_ir_roots_in_ir(
 /// blocks (the untouched blocks moved, the fragments' blocks placed) without
 /// parsing any text; where that cannot be told so, it lowers as the overload
 /// above does. Requires `built`, when not empty, to hold one fragment per
-/// edit.
+/// edit, and `anchors`, when not empty, one node per edit: the one it names
+/// when that is the only live node of its kind on its span (the caller who
+/// knows them spares the look-up; a node not of that kind on that span is
+/// looked up as without).
 IrHelperResult<uint64_t> replace_ir_nodes_with_inserted_ir_roots_in_ir(
     TransformIrV0& ir, std::string_view pass_id,
     std::span<const TransformIrSourceReplacementV0> edits, std::vector<TransformIrV0> built,
     zavel_syntax::StyleDialect dialect,
-    OnPrintingFailure on_printing_failure = OnPrintingFailure::KeepCommit);
+    OnPrintingFailure on_printing_failure = OnPrintingFailure::KeepCommit,
+    std::span<const IrNodeIdV0> anchors = {});
 
 /// What a root insertion splices: the fragment of each edit with text, in
 /// the order of the edits kept, and, when they were read within the whole
