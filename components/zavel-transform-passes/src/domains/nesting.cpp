@@ -850,12 +850,15 @@ void build_fragment(TransformIrV0& fragment, std::string_view text,
   const auto add = [&](uint64_t start, uint64_t end, IrNodeKindV0 kind) {
     while (!holders.empty() && holders.back().second <= start) holders.pop_back();
     const IrNodeIdV0 id = nodes.size();
-    nodes.push_back({.parent = holders.empty() ? std::nullopt : std::optional(holders.back().first),
-                     .id = id,
-                     .start = start,
-                     .end = end,
-                     .order_key = id,
-                     .kind = kind});
+    // Written in place: a 96-byte temporary would be copied in with a
+    // string move, whose start-up costs more than the node's stores.
+    IrNodeV0& node = nodes.emplace_back();
+    if (!holders.empty()) node.parent = holders.back().first;
+    node.id = id;
+    node.start = start;
+    node.end = end;
+    node.order_key = id;
+    node.kind = kind;
     return id;
   };
   const auto own_block = [&](IrNodeIdV0 id, uint64_t open) {
@@ -863,6 +866,11 @@ void build_fragment(TransformIrV0& fragment, std::string_view text,
     nodes[id].block_index = static_cast<transform_ir::IrBlockIndexV0>(blocks.size());
     blocks.push_back({node.start, open, open + 1, node.end - 1, node.end});
   };
+  // Without a group, every block is a rule's at the top level: its
+  // declarations and values lie in its body, its selectors and the rule
+  // itself in none.
+  bool groups = false;
+  std::optional<transform_ir::IrBlockIndexV0> rule_block;
   for (std::size_t i = 0; i < pieces.size(); ++i) {
     const FlatPiece& piece = pieces[i];
     const uint64_t start = piece.start - base;
@@ -871,6 +879,7 @@ void build_fragment(TransformIrV0& fragment, std::string_view text,
     case FlatPiece::Kind::Rule: {
       const IrNodeIdV0 rule = add(start, end, IrNodeKindV0::Rule);
       const uint64_t open = start + piece.head + 1;  // after the selector and a space
+      rule_block = static_cast<transform_ir::IrBlockIndexV0>(blocks.size());
       own_block(rule, open);
       holders.emplace_back(rule, end);
       uint64_t selector_start = start;
@@ -883,6 +892,7 @@ void build_fragment(TransformIrV0& fragment, std::string_view text,
       break;
     }
     case FlatPiece::Kind::Group: {
+      groups = true;
       const IrNodeIdV0 group = add(start, end, IrNodeKindV0::AtRule);
       const uint64_t open = start + piece.head + 1;
       own_block(group, open);
@@ -902,6 +912,9 @@ void build_fragment(TransformIrV0& fragment, std::string_view text,
       holders.emplace_back(value, end - 1);
       for (const auto& [url_start, url_end] : urls.subspan(piece.url_first, piece.url_count)) {
         add(url_start - base, url_end - base, IrNodeKindV0::UrlValue);
+      }
+      for (IrNodeIdV0 id = declaration; id < nodes.size(); ++id) {
+        nodes[id].enclosing_block_index = rule_block;
       }
       break;
     }
@@ -929,7 +942,9 @@ void build_fragment(TransformIrV0& fragment, std::string_view text,
       fragment.roots.push_back(node.id);
     }
   }
-  helpers::ir_transaction::assign_fragment_enclosing_blocks(fragment, scratch.open_blocks);
+  if (groups) {
+    helpers::ir_transaction::assign_fragment_enclosing_blocks(fragment, scratch.open_blocks);
+  }
 }
 
 // Whether a style rule lies below `id` in `ir`: then `id` is nested.
