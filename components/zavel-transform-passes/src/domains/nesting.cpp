@@ -332,6 +332,9 @@ template <class Visit> bool for_each_plain_declaration_text(std::string_view tex
   std::size_t piece_start = 0;
   std::size_t colon = std::string_view::npos;
   for (std::size_t at = 0; at < text.size(); ++at) {
+    while (CLASSES[static_cast<unsigned char>(text[at])] == Other) {
+      if (++at == text.size()) return read_piece(piece_start, text.size(), colon);
+    }
     switch (CLASSES[static_cast<unsigned char>(text[at])]) {
     case Other:
       break;
@@ -498,20 +501,20 @@ bool is_plain_selector_list(std::string_view selector) {
     return plain;
   }();
   const auto is_combinator = [](char byte) { return byte == '>' || byte == '+' || byte == '~'; };
+  const auto is_plain_piece = [&](std::string_view piece) {
+    piece = trim_white_space(piece);
+    return !piece.empty() && !is_combinator(piece.front()) && !is_combinator(piece.back()) &&
+           piece.back() != ':' && piece.back() != '.' && piece.back() != '#';
+  };
   std::size_t piece_start = 0;
-  for (std::size_t at = 0; at <= selector.size(); ++at) {
-    if (at < selector.size() && selector[at] != ',') {
-      if (!PLAIN[static_cast<unsigned char>(selector[at])]) return false;
-      continue;
-    }
-    const std::string_view piece = trim_white_space(selector.substr(piece_start, at - piece_start));
-    if (piece.empty() || is_combinator(piece.front()) || is_combinator(piece.back()) ||
-        piece.back() == ':' || piece.back() == '.' || piece.back() == '#') {
+  for (std::size_t at = 0; at < selector.size(); ++at) {
+    const char byte = selector[at];
+    if (PLAIN[static_cast<unsigned char>(byte)]) continue;
+    if (byte != ',' || !is_plain_piece(selector.substr(piece_start, at - piece_start)))
       return false;
-    }
     piece_start = at + 1;
   }
-  return true;
+  return is_plain_piece(selector.substr(piece_start));
 }
 
 // Whether the parser reads `property: value;` in a style rule as one

@@ -911,14 +911,26 @@ private:
   std::span<const uint64_t> offsets_;
 };
 
+// The blocks of the built fragments of a request, gathered in one pass
+// into one array in the order of the fragments: the fragments lie apart in
+// memory, and every later step that places or checks blocks reads them
+// all.
+struct GatheredFragmentBlocks {
+  std::vector<zavel_transform_cst::transform_ir::IrBlockSpanV0> blocks;
+  std::vector<std::size_t> starts;  // fragment i's are [starts[i], starts[i + 1])
+  std::span<const zavel_transform_cst::transform_ir::IrBlockSpanV0> of(std::size_t i) const {
+    return std::span(blocks).subspan(starts[i], starts[i + 1] - starts[i]);
+  }
+};
+
 // The blocks of the printed text, as lowering it would give them, from the
 // blocks of `ir` (a source that reads cleanly) and of each edit's built
 // fragment; none when a block of the source does not tell where it goes, or,
 // with `inside_statement` set, when an edited span lies inside a statement.
 std::optional<std::vector<zavel_transform_cst::transform_ir::IrBlockSpanV0>>
 printed_block_spans(const TransformIrV0& ir, std::span<const Edit* const> kept,
-                    std::span<const uint64_t> offsets,
-                    std::span<const TransformIrV0* const> fragments, bool& inside_statement) {
+                    std::span<const uint64_t> offsets, const GatheredFragmentBlocks& fragments,
+                    bool& inside_statement) {
   using zavel_transform_cst::transform_ir::IrBlockSpanV0;
   const std::vector<IrBlockSpanV0>& old_blocks = ir.block_spans;
   // The root's block (the sheet node's is the same) runs from the first `{`
@@ -929,9 +941,7 @@ printed_block_spans(const TransformIrV0& ir, std::span<const Edit* const> kept,
   const IrBlockSpanV0& old_root = *std::prev(past_root);
   const EditedBlockMap map(kept, offsets);
   std::vector<IrBlockSpanV0> blocks;
-  std::size_t fragment_blocks = 0;
-  for (const TransformIrV0* fragment : fragments) fragment_blocks += fragment->block_spans.size();
-  blocks.reserve(old_blocks.size() + fragment_blocks);
+  blocks.reserve(old_blocks.size() + fragments.blocks.size());
   const auto single_braces = [](const IrBlockSpanV0& block) {
     return block.open_end == block.open_start + 1 && block.close_end == block.close_start + 1;
   };
@@ -948,7 +958,7 @@ printed_block_spans(const TransformIrV0& ir, std::span<const Edit* const> kept,
   const auto place_fragments_up_to = [&](uint64_t old_start) {
     for (; next < kept.size() && kept[next]->start <= old_start; ++next) {
       const uint64_t at = offsets[next];
-      for (const IrBlockSpanV0& block : fragments[next]->block_spans) {
+      for (const IrBlockSpanV0& block : fragments.of(next)) {
         blocks.push_back({block.start + at, block.open_start + at, block.open_end + at,
                           block.close_start + at, block.close_end + at});
       }
@@ -1005,8 +1015,9 @@ place_built_fragments(const TransformIrV0& ir, std::span<const Edit* const> kept
       ir.source.starts_with("\xEF\xBB\xBF")) {
     return std::nullopt;
   }
-  std::vector<const TransformIrV0*> fragments;
-  fragments.reserve(lowered.size());
+  GatheredFragmentBlocks fragments;
+  fragments.starts.reserve(lowered.size() + 1);
+  fragments.starts.push_back(0);
   for (const Edit* edit : lowered) {
     if (edit < edits.data() || edit >= edits.data() + edits.size()) return std::nullopt;
     const TransformIrV0& fragment = built[static_cast<std::size_t>(edit - edits.data())];
@@ -1015,7 +1026,12 @@ place_built_fragments(const TransformIrV0& ir, std::span<const Edit* const> kept
         !edit->text.ends_with('}')) {
       return std::nullopt;
     }
-    fragments.push_back(&fragment);
+    if (fragments.blocks.empty()) {
+      fragments.blocks.reserve(fragment.block_spans.size() * lowered.size());
+    }
+    fragments.blocks.insert(fragments.blocks.end(), fragment.block_spans.begin(),
+                            fragment.block_spans.end());
+    fragments.starts.push_back(fragments.blocks.size());
   }
   std::vector<uint64_t> offsets;
   uint64_t lowered_bytes = 0;
@@ -1041,15 +1057,15 @@ place_built_fragments(const TransformIrV0& ir, std::span<const Edit* const> kept
     offsets.clear();
     uint64_t joined = 0;
     blocks.emplace();
-    for (const TransformIrV0* fragment : fragments) {
+    for (std::size_t i = 0; i < lowered.size(); ++i) {
       offsets.push_back(joined);
-      for (const IrBlockSpanV0& block : fragment->block_spans) {
+      for (const IrBlockSpanV0& block : fragments.of(i)) {
         blocks->push_back({block.start + joined, block.open_start + joined, block.open_end + joined,
                            block.close_start + joined, block.close_end + joined});
       }
-      joined += fragment->source.size() + 1;
+      joined += lowered[i]->text.size() + 1;  // the fragment's source
     }
-    const uint64_t first_open = fragments.front()->block_spans.front().open_start;
+    const uint64_t first_open = fragments.blocks.front().open_start;
     const uint64_t last_close = joined - 2;  // the last text ends with its "}"
     blocks->push_back({0, first_open, first_open + 1, last_close, last_close + 1});
     std::ranges::sort(*blocks);
@@ -1060,7 +1076,7 @@ place_built_fragments(const TransformIrV0& ir, std::span<const Edit* const> kept
   // fragments, so one cursor finds them all.
   std::size_t cursor = 0;
   for (std::size_t i = 0; i < lowered.size(); ++i) {
-    for (const IrBlockSpanV0& local : fragments[i]->block_spans) {
+    for (const IrBlockSpanV0& local : fragments.of(i)) {
       const uint64_t at = offsets[i];
       const IrBlockSpanV0 block{local.start + at, local.open_start + at, local.open_end + at,
                                 local.close_start + at, local.close_end + at};
