@@ -1416,8 +1416,11 @@ IrHelperResult<uint64_t> insert_ir_roots_in_ir(
   const LoweredFragments lowering =
       inserted_fragments(ir, kept, lowered, requested, built, dialect, pass_id);
   const std::vector<TransformIrV0>& fragments = lowering.fragments;
+  // Each anchor lies on exactly its edit's span: reading the spans off the
+  // edits spares a cache miss a node.
   std::vector<IrByteSpanV0> spans;
-  for (IrNodeIdV0 anchor : anchors) spans.push_back(span_of(ir.nodes[anchor]));
+  spans.reserve(kept.size());
+  for (const Edit* edit : kept) spans.emplace_back(edit->start, edit->end);
   const uint64_t old_length = ir.source.size();
   const IrByteSpanV0 affected = affected_span(ir, spans);
   // Room for every node a splice may copy, and for the anchors' marks.
