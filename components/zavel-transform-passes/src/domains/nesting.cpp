@@ -408,7 +408,21 @@ template <class Visit> bool for_each_declaration_text(std::string_view text, Vis
 }
 
 // Appends the property (lower-cased unless custom), ": ", the value and ";".
-void append_declaration_text(std::string& out, std::string_view property, std::string_view value) {
+// `property` and `value` may be views into `source`: where the text there
+// already reads so (a lower-case or custom property, ": ", the value and
+// ";"), it is copied at once.
+void append_declaration_text(std::string& out, std::string_view property, std::string_view value,
+                             std::string_view source = {}) {
+  const char* const value_end = value.data() + value.size();
+  if (!source.empty() && property.data() >= source.data() &&
+      value_end < source.data() + source.size() && *value_end == ';' &&
+      value.data() == property.data() + property.size() + 2 &&
+      property.data()[property.size()] == ':' && property.data()[property.size() + 1] == ' ' &&
+      (property.starts_with("--") ||
+       std::ranges::none_of(property, [](char byte) { return byte >= 'A' && byte <= 'Z'; }))) {
+    out.append(property.data(), static_cast<std::size_t>(value_end + 1 - property.data()));
+    return;
+  }
   const std::size_t start = out.size();
   out += property;
   if (!property.starts_with("--")) {
@@ -701,7 +715,7 @@ private:
           if (!before_nested) return;
           out += ' ';
           const std::size_t start = out.size();
-          append_declaration_text(out, property, value);
+          append_declaration_text(out, property, value, ir_.source);
           if (pieces_ == nullptr) return;
           FlatPiece piece{start, out.size(), property.size(), FlatPiece::Kind::Declaration};
           plain_ = plain_ && is_plain_declaration(property, value) &&
