@@ -81,7 +81,10 @@ TEST(NestingSegments, CarryOnlyPlainDeclarations) {
             (Texts{"content: 'a;b:c';", "color: x;"}));
   EXPECT_EQ(declaration_texts_from_source_segment("\u00a0color:\u2003red\u00a0;"),
             (Texts{"color: red;"}));
-  for (std::string_view segment : {"w: #{$w};", ".m();", "$x: 1;", "*zoom: 1;", "a:;", "a"}) {
+  EXPECT_EQ(declaration_texts_from_source_segment("a: [x;y] ); b:c:d"),
+            (Texts{"a: [x;y] );", "b: c:d;"}));
+  for (std::string_view segment :
+       {"w: #{$w};", ".m();", "$x: 1;", "*zoom: 1;", "a:;", "a", "f(a:b): c"}) {
     SCOPED_TRACE(segment);
     EXPECT_EQ(declaration_texts_from_source_segment(segment), std::nullopt);
   }

@@ -462,7 +462,7 @@ std::optional<BlockParts> block_parts(const TransformIrV0& ir, const IrNodeV0& n
 // style rule whose selector is `head` bytes, a conditional group rule whose
 // prelude is, or a declaration whose property is.
 // A declaration's url() values are `url_count` spans of the walk's `urls`
-// from `url_first`.
+// from `url_first`; a plain rule's selector holds `commas` commas.
 struct FlatPiece {
   enum class Kind : uint8_t { Rule, Group, Declaration };
   uint64_t start = 0;
@@ -471,6 +471,7 @@ struct FlatPiece {
   Kind kind = Kind::Rule;
   uint32_t url_first = 0;
   uint32_t url_count = 0;
+  uint32_t commas = 0;
 };
 
 constexpr bool is_ascii_name_byte(char byte) {
@@ -502,8 +503,9 @@ std::size_t url_call_count(std::string_view text) {
 // Whether the parser reads `selector`, written as a rule's selector list,
 // as one selector node per piece between its commas and nothing else: the
 // pieces use only names, classes, ids, pseudo-classes, "*" and combinators,
-// with no argument list that could hold selectors of its own.
-bool is_plain_selector_list(std::string_view selector) {
+// with no argument list that could hold selectors of its own. `commas`
+// gets the number of pieces less one.
+bool is_plain_selector_list(std::string_view selector, uint32_t& commas) {
   static constexpr std::array<bool, 256> PLAIN = [] {
     std::array<bool, 256> plain{};
     for (int byte = 0; byte < 256; ++byte) {
@@ -527,6 +529,7 @@ bool is_plain_selector_list(std::string_view selector) {
     if (byte != ',' || !is_plain_piece(selector.substr(piece_start, at - piece_start)))
       return false;
     piece_start = at + 1;
+    ++commas;
   }
   return is_plain_piece(selector.substr(piece_start));
 }
@@ -664,8 +667,9 @@ private:
       out += " }";
       if (texts != nullptr) texts->emplace_back(rule_start + 1, out.size());
       if (pieces_ != nullptr) {
-        (*pieces_)[rule_piece].end = out.size();
-        plain_ = plain_ && is_plain_selector_list(selector);
+        FlatPiece& rule = (*pieces_)[rule_piece];
+        rule.end = out.size();
+        plain_ = plain_ && is_plain_selector_list(selector, rule.commas);
       }
     }
 
@@ -806,16 +810,6 @@ struct FragmentScratch {
   std::vector<std::size_t> open_blocks;
 };
 
-// The number of commas in `text`, found a `memchr` at a time: most
-// selectors have none.
-std::size_t comma_count(std::string_view text) {
-  std::size_t count = 0;
-  for (std::size_t at = text.find(','); at != std::string_view::npos; at = text.find(',', at + 1)) {
-    ++count;
-  }
-  return count;
-}
-
 // Makes `fragment` (empty) the fragment of the flat text `text`, which the
 // walk wrote as `pieces` (their offsets `base` past the text's start), as
 // lowering it among the text around it gives it: a style rule is a rule
@@ -851,7 +845,7 @@ void build_fragment(TransformIrV0& fragment, std::string_view text,
       continue;
     }
     const bool rule = piece.kind == FlatPiece::Kind::Rule;
-    node_count += rule ? 2 + comma_count(text.substr(piece.start - base, piece.head)) : 1;
+    node_count += rule ? 2 + piece.commas : 1;
     block_count += rule ? 1 : 2;
     if (piece.start >= top_level_end) {
       ++root_count;
@@ -900,8 +894,8 @@ void build_fragment(TransformIrV0& fragment, std::string_view text,
       own_block(rule, open);
       holders.emplace_back(rule, end);
       uint64_t selector_start = start;
-      for (std::size_t at = text.find(',', start); at < start + piece.head;
-           at = text.find(',', at + 1)) {
+      for (std::size_t at = piece.commas == 0 ? std::string_view::npos : text.find(',', start);
+           at < start + piece.head; at = text.find(',', at + 1)) {
         add(selector_start, at, IrNodeKindV0::Selector);
         selector_start = at + 1;
       }
