@@ -270,6 +270,41 @@ TEST_F(IrTransactionHelpers, InsertsParsedFragments) {
   }
 }
 
+// A caller may name the anchor of each edit; one that is not a live node
+// of the edit's kind on its span is looked up instead, so every naming
+// leaves the IR that naming none does.
+TEST_F(IrTransactionHelpers, NamedAnchorsLeaveTheIrOfLookedUpOnes) {
+  const std::string_view source = ".x{}\n.y{a:1}\n.z{}";
+  const TransformIrV0 ir = lower(source);
+  const Edits edits = {edit(source, ".y{a:1}", ".m{b:2}\n.n{c:3}", RULE)};
+  TransformIrV0 looked_up = ir;
+  ASSERT_EQ(
+      replace_ir_nodes_with_inserted_ir_roots_in_ir(looked_up, "p", edits, {}, StyleDialect::Css),
+      1u);
+  TransformIrV0 deleted = ir;
+  deleted.nodes[node_with_text(ir, IrNodeKindV0::Rule, ".y{a:1}")].deleted = true;
+  const IrNodeIdV0 namings[] = {
+      node_with_text(ir, IrNodeKindV0::Rule, ".y{a:1}"),
+      node_with_text(ir, IrNodeKindV0::Declaration, "a:1"),
+      node_with_text(ir, IrNodeKindV0::Rule, ".x{}"),
+      static_cast<IrNodeIdV0>(ir.nodes.size()),
+  };
+  for (const IrNodeIdV0 named : namings) {
+    SCOPED_TRACE(named);
+    TransformIrV0 with_named = ir;
+    const IrNodeIdV0 anchors[] = {named};
+    ASSERT_EQ(replace_ir_nodes_with_inserted_ir_roots_in_ir(with_named, "p", edits, {},
+                                                            StyleDialect::Css,
+                                                            OnPrintingFailure::KeepCommit, anchors),
+              1u);
+    EXPECT_EQ(with_named, looked_up);
+  }
+  // A deleted node is no anchor, named or not.
+  const IrNodeIdV0 anchors[] = {namings[0]};
+  EXPECT_FALSE(replace_ir_nodes_with_inserted_ir_roots_in_ir(
+      deleted, "p", edits, {}, StyleDialect::Css, OnPrintingFailure::KeepCommit, anchors));
+}
+
 // The live nodes of `ir` by span and kind.
 std::vector<std::tuple<uint64_t, uint64_t, IrNodeKindV0>> live_nodes(const TransformIrV0& ir) {
   std::vector<std::tuple<uint64_t, uint64_t, IrNodeKindV0>> nodes;

@@ -81,7 +81,10 @@ TEST(NestingSegments, CarryOnlyPlainDeclarations) {
             (Texts{"content: 'a;b:c';", "color: x;"}));
   EXPECT_EQ(declaration_texts_from_source_segment("\u00a0color:\u2003red\u00a0;"),
             (Texts{"color: red;"}));
-  for (std::string_view segment : {"w: #{$w};", ".m();", "$x: 1;", "*zoom: 1;", "a:;", "a"}) {
+  EXPECT_EQ(declaration_texts_from_source_segment("a: [x;y] ); b:c:d"),
+            (Texts{"a: [x;y] );", "b: c:d;"}));
+  for (std::string_view segment :
+       {"w: #{$w};", ".m();", "$x: 1;", "*zoom: 1;", "a:;", "a", "f(a:b): c"}) {
     SCOPED_TRACE(segment);
     EXPECT_EQ(declaration_texts_from_source_segment(segment), std::nullopt);
   }
@@ -157,6 +160,9 @@ TEST(NestingUnwrap, FlattensRulesWhoseBodiesItCarriesWhole) {
       {"a compound on a complex parent", ".a .b { &.c {x: y} }", ".a .b.c { x: y; }"},
       {"property case", ".a { COLOR: red; --V: 1; .b { c: d } }",
        ".a { color: red; --V: 1; } .a .b { c: d; }"},
+      {"spacing written as it reads or normalised",
+       ".a { margin:0; padding : 1px ; --X:  Y; top: 0;.b { c: d; } }",
+       ".a { margin: 0; padding: 1px; --X: Y; top: 0; } .a .b { c: d; }"},
       {"a list of equal weight", ".a, .b { .c { d: e } }", ".a .c, .b .c { d: e; }"},
       {"a type parent", "div { .c & { x: y } }", ".c div { x: y; }"},
       {"inside a top-level group", "@media (x) { .a { .b { c: d } } }",

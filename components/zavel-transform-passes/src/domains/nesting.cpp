@@ -42,11 +42,21 @@ constexpr bool is_white_space_byte(char byte) {
   return byte == ' ' || byte == '\t' || byte == '\n' || byte == '\r' || byte == '\f';
 }
 
+// The bytes that may continue a CSS name, looked up once a byte: every
+// declaration's property is checked against them.
+constexpr std::array<bool, 256> NAME_BYTES = [] {
+  std::array<bool, 256> name{};
+  for (int byte = 0; byte < 256; ++byte) {
+    const char c = static_cast<char>(byte);
+    name[static_cast<std::size_t>(byte)] = zavel_syntax::keyword::is_ascii_letter(c) ||
+                                           (c >= '0' && c <= '9') || c == '-' || c == '_' ||
+                                           c == '\\' || byte >= 0x80;
+  }
+  return name;
+}();
+
 // Whether `byte` may continue a CSS name.
-bool continues_name(char byte) {
-  return zavel_syntax::keyword::is_ascii_letter(byte) || (byte >= '0' && byte <= '9') ||
-         byte == '-' || byte == '_' || byte == '\\' || static_cast<unsigned char>(byte) >= 0x80;
-}
+constexpr bool continues_name(char byte) { return NAME_BYTES[static_cast<unsigned char>(byte)]; }
 
 // The bytes a scan outside strings stops at: `bytes`, and the quotes, the
 // backslash and the brackets that every scan must see.
@@ -268,12 +278,96 @@ bool holds_comment(std::string_view text, StyleDialect dialect) {
   return found;
 }
 
+// The bytes of a segment that `for_each_plain_declaration_text` reads: ASCII
+// without quotes, backslashes or braces, so that no string, escape or
+// block needs telling apart and white space is ASCII's.
+constexpr std::array<bool, 256> PLAIN_SEGMENT_BYTES = [] {
+  std::array<bool, 256> plain{};
+  for (int byte = 0; byte < 0x80; ++byte) plain[static_cast<std::size_t>(byte)] = true;
+  for (const char byte : std::string_view("\"'\\{}"))
+    plain[static_cast<unsigned char>(byte)] = false;
+  return plain;
+}();
+
+constexpr bool is_ascii_white_space_byte(char byte) {
+  return byte == ' ' || (byte >= '\t' && byte <= '\r');
+}
+
+// `for_each_declaration_text` for a segment of `PLAIN_SEGMENT_BYTES` only:
+// the same pieces, found in one pass that stops only at ":", ";" and
+// brackets, trimmed without decoding.
+template <class Visit> bool for_each_plain_declaration_text(std::string_view text, Visit& visit) {
+  // The piece on [start, end) before its ";", whose first ":" outside
+  // brackets is at `colon` (npos: none).
+  const auto read_piece = [&](std::size_t start, std::size_t end, std::size_t colon) {
+    while (start < end && is_ascii_white_space_byte(text[start])) ++start;
+    while (end > start && (is_ascii_white_space_byte(text[end - 1]) || text[end - 1] == ';')) {
+      --end;
+    }
+    if (start == end) return true;
+    // White space and ";" are all that was trimmed, so the ":" is inside.
+    if (colon == std::string_view::npos) return false;
+    std::size_t property_end = colon;
+    while (property_end > start && is_ascii_white_space_byte(text[property_end - 1])) {
+      --property_end;
+    }
+    std::size_t value_start = colon + 1;
+    while (value_start < end && is_ascii_white_space_byte(text[value_start])) ++value_start;
+    const std::string_view property = text.substr(start, property_end - start);
+    const std::string_view value = text.substr(value_start, end - value_start);
+    if (property.empty() || value.empty() || !is_plain_property(property)) return false;
+    visit(property, value);
+    return true;
+  };
+  enum ByteClass : uint8_t { Other, Colon, Semicolon, Open, Close };
+  static constexpr std::array<ByteClass, 256> CLASSES = [] {
+    std::array<ByteClass, 256> classes{};
+    classes[':'] = Colon;
+    classes[';'] = Semicolon;
+    classes['('] = classes['['] = Open;
+    classes[')'] = classes[']'] = Close;
+    return classes;
+  }();
+  std::size_t depth = 0;
+  std::size_t piece_start = 0;
+  std::size_t colon = std::string_view::npos;
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    while (CLASSES[static_cast<unsigned char>(text[at])] == Other) {
+      if (++at == text.size()) return read_piece(piece_start, text.size(), colon);
+    }
+    switch (CLASSES[static_cast<unsigned char>(text[at])]) {
+    case Other:
+      break;
+    case Colon:
+      if (depth == 0 && colon == std::string_view::npos) colon = at;
+      break;
+    case Semicolon:
+      if (depth != 0) break;
+      if (!read_piece(piece_start, at, colon)) return false;
+      piece_start = at + 1;
+      colon = std::string_view::npos;
+      break;
+    case Open:
+      ++depth;
+      break;
+    case Close:
+      depth = depth == 0 ? 0 : depth - 1;
+      break;
+    }
+  }
+  return read_piece(piece_start, text.size(), colon);
+}
+
 // Calls `visit(property, value)` for each declaration of a segment of a
 // body, as `declaration_texts_from_source_segment` reads them; false when a
 // piece is no plain declaration.
 template <class Visit> bool for_each_declaration_text(std::string_view text, Visit visit) {
   // Most segments between nested rules are blank.
   if (trim_white_space(text).empty()) return true;
+  if (std::ranges::none_of(
+          text, [](char byte) { return !PLAIN_SEGMENT_BYTES[static_cast<unsigned char>(byte)]; })) {
+    return for_each_plain_declaration_text(text, visit);
+  }
   const bool braces =
       std::ranges::any_of(text, [](char byte) { return byte == '{' || byte == '}'; });
   // The piece on [piece_start, end) of `text`, whose first ":" outside
@@ -314,7 +408,21 @@ template <class Visit> bool for_each_declaration_text(std::string_view text, Vis
 }
 
 // Appends the property (lower-cased unless custom), ": ", the value and ";".
-void append_declaration_text(std::string& out, std::string_view property, std::string_view value) {
+// `property` and `value` may be views into `source`: where the text there
+// already reads so (a lower-case or custom property, ": ", the value and
+// ";"), it is copied at once.
+void append_declaration_text(std::string& out, std::string_view property, std::string_view value,
+                             std::string_view source = {}) {
+  const char* const value_end = value.data() + value.size();
+  if (!source.empty() && property.data() >= source.data() &&
+      value_end < source.data() + source.size() && *value_end == ';' &&
+      value.data() == property.data() + property.size() + 2 &&
+      property.data()[property.size()] == ':' && property.data()[property.size() + 1] == ' ' &&
+      (property.starts_with("--") ||
+       std::ranges::none_of(property, [](char byte) { return byte >= 'A' && byte <= 'Z'; }))) {
+    out.append(property.data(), static_cast<std::size_t>(value_end + 1 - property.data()));
+    return;
+  }
   const std::size_t start = out.size();
   out += property;
   if (!property.starts_with("--")) {
@@ -354,7 +462,7 @@ std::optional<BlockParts> block_parts(const TransformIrV0& ir, const IrNodeV0& n
 // style rule whose selector is `head` bytes, a conditional group rule whose
 // prelude is, or a declaration whose property is.
 // A declaration's url() values are `url_count` spans of the walk's `urls`
-// from `url_first`.
+// from `url_first`; a plain rule's selector holds `commas` commas.
 struct FlatPiece {
   enum class Kind : uint8_t { Rule, Group, Declaration };
   uint64_t start = 0;
@@ -363,6 +471,7 @@ struct FlatPiece {
   Kind kind = Kind::Rule;
   uint32_t url_first = 0;
   uint32_t url_count = 0;
+  uint32_t commas = 0;
 };
 
 constexpr bool is_ascii_name_byte(char byte) {
@@ -394,8 +503,9 @@ std::size_t url_call_count(std::string_view text) {
 // Whether the parser reads `selector`, written as a rule's selector list,
 // as one selector node per piece between its commas and nothing else: the
 // pieces use only names, classes, ids, pseudo-classes, "*" and combinators,
-// with no argument list that could hold selectors of its own.
-bool is_plain_selector_list(std::string_view selector) {
+// with no argument list that could hold selectors of its own. `commas`
+// gets the number of pieces less one.
+bool is_plain_selector_list(std::string_view selector, uint32_t& commas) {
   static constexpr std::array<bool, 256> PLAIN = [] {
     std::array<bool, 256> plain{};
     for (int byte = 0; byte < 256; ++byte) {
@@ -407,20 +517,21 @@ bool is_plain_selector_list(std::string_view selector) {
     return plain;
   }();
   const auto is_combinator = [](char byte) { return byte == '>' || byte == '+' || byte == '~'; };
+  const auto is_plain_piece = [&](std::string_view piece) {
+    piece = trim_white_space(piece);
+    return !piece.empty() && !is_combinator(piece.front()) && !is_combinator(piece.back()) &&
+           piece.back() != ':' && piece.back() != '.' && piece.back() != '#';
+  };
   std::size_t piece_start = 0;
-  for (std::size_t at = 0; at <= selector.size(); ++at) {
-    if (at < selector.size() && selector[at] != ',') {
-      if (!PLAIN[static_cast<unsigned char>(selector[at])]) return false;
-      continue;
-    }
-    const std::string_view piece = trim_white_space(selector.substr(piece_start, at - piece_start));
-    if (piece.empty() || is_combinator(piece.front()) || is_combinator(piece.back()) ||
-        piece.back() == ':' || piece.back() == '.' || piece.back() == '#') {
+  for (std::size_t at = 0; at < selector.size(); ++at) {
+    const char byte = selector[at];
+    if (PLAIN[static_cast<unsigned char>(byte)]) continue;
+    if (byte != ',' || !is_plain_piece(selector.substr(piece_start, at - piece_start)))
       return false;
-    }
     piece_start = at + 1;
+    ++commas;
   }
-  return true;
+  return is_plain_piece(selector.substr(piece_start));
 }
 
 // Whether the parser reads `property: value;` in a style rule as one
@@ -484,7 +595,7 @@ public:
   std::span<const IrByteSpanV0> url_values() const { return urls_; }
 
   // Whether every piece written since `record_pieces` is one whose lowering
-  // `fragment_from_pieces` knows.
+  // `build_fragment` knows.
   bool plain() const { return plain_; }
 
 private:
@@ -556,8 +667,9 @@ private:
       out += " }";
       if (texts != nullptr) texts->emplace_back(rule_start + 1, out.size());
       if (pieces_ != nullptr) {
-        (*pieces_)[rule_piece].end = out.size();
-        plain_ = plain_ && is_plain_selector_list(selector);
+        FlatPiece& rule = (*pieces_)[rule_piece];
+        rule.end = out.size();
+        plain_ = plain_ && is_plain_selector_list(selector, rule.commas);
       }
     }
 
@@ -607,7 +719,7 @@ private:
           if (!before_nested) return;
           out += ' ';
           const std::size_t start = out.size();
-          append_declaration_text(out, property, value);
+          append_declaration_text(out, property, value, ir_.source);
           if (pieces_ == nullptr) return;
           FlatPiece piece{start, out.size(), property.size(), FlatPiece::Kind::Declaration};
           plain_ = plain_ && is_plain_declaration(property, value) &&
@@ -691,25 +803,34 @@ private:
   ExpansionScratch scratch_;
 };
 
-// The fragment of the flat text `text`, which the walk wrote as `pieces`
-// (their offsets `base` past the text's start), as lowering it among the
-// text around it gives it: a style rule is a rule node owning its block,
-// a selector node per piece between the commas of its selector (the last
-// up to the "{"), and a declaration node per declaration with the value
-// after its ":" as one value node; a conditional group rule is an at-rule
-// node owning its block, and its body is the block of the list of rules it
-// holds, from the first "{" to the last "}" in it. Nodes in document order,
-// each a child of the innermost one holding it; the blocks are the
-// fragment's own, by start, with each node's `block_index` into them.
-// `holders` and `next_slot` are scratch.
-TransformIrV0 fragment_from_pieces(std::string text, std::span<const FlatPiece> pieces,
-                                   std::span<const IrByteSpanV0> urls, uint64_t base,
-                                   std::string_view language,
-                                   std::vector<std::pair<IrNodeIdV0, uint64_t>>& holders,
-                                   std::vector<uint32_t>& next_slot) {
+// What building a fragment reuses from one to the next.
+struct FragmentScratch {
+  std::vector<std::pair<IrNodeIdV0, uint64_t>> holders;
+  std::vector<uint32_t> next_slot;
+  std::vector<std::size_t> open_blocks;
+};
+
+// Makes `fragment` (empty) the fragment of the flat text `text`, which the
+// walk wrote as `pieces` (their offsets `base` past the text's start), as
+// lowering it among the text around it gives it: a style rule is a rule
+// node owning its block, a selector node per piece between the commas of
+// its selector (the last up to the "{"), and a declaration node per
+// declaration with the value after its ":" as one value node; a
+// conditional group rule is an at-rule node owning its block, and its body
+// is the block of the list of rules it holds, from the first "{" to the
+// last "}" in it. Nodes in document order, each a child of the innermost
+// one holding it; the blocks are the fragment's own, by start, with each
+// node's `block_index` and `enclosing_block_index` into them. Built in
+// place, while the walk's output is still in the cache, so that the
+// request placing it reads each fragment once.
+void build_fragment(TransformIrV0& fragment, std::string_view text,
+                    std::span<const FlatPiece> pieces, std::span<const IrByteSpanV0> urls,
+                    uint64_t base, std::string_view language, FragmentScratch& scratch) {
   using transform_ir::IrBlockSpanV0;
-  TransformIrV0 fragment{.source = std::move(text), .language = std::string(language)};
+  fragment.source = text;
+  fragment.language = language;
   fragment.source_len = fragment.source.size();
+  fragment.source_parses_cleanly = true;
   std::vector<IrNodeV0>& nodes = fragment.nodes;
   std::vector<IrBlockSpanV0>& blocks = fragment.block_spans;
   // Each vector is allocated once: a rule is a rule node, a selector node
@@ -724,13 +845,8 @@ TransformIrV0 fragment_from_pieces(std::string text, std::span<const FlatPiece> 
       continue;
     }
     const bool rule = piece.kind == FlatPiece::Kind::Rule;
-    node_count += rule ? 2 : 1;
+    node_count += rule ? 2 + piece.commas : 1;
     block_count += rule ? 1 : 2;
-    if (rule) {
-      for (uint64_t at = piece.start; at < piece.start + piece.head; ++at) {
-        node_count += fragment.source[at - base] == ',' ? 1 : 0;
-      }
-    }
     if (piece.start >= top_level_end) {
       ++root_count;
       top_level_end = piece.end;
@@ -740,16 +856,20 @@ TransformIrV0 fragment_from_pieces(std::string text, std::span<const FlatPiece> 
   blocks.reserve(block_count);
   fragment.roots.reserve(root_count);
   // The nodes holding the one being added, innermost last, with their ends.
+  std::vector<std::pair<IrNodeIdV0, uint64_t>>& holders = scratch.holders;
   holders.clear();
   const auto add = [&](uint64_t start, uint64_t end, IrNodeKindV0 kind) {
     while (!holders.empty() && holders.back().second <= start) holders.pop_back();
     const IrNodeIdV0 id = nodes.size();
-    nodes.push_back({.parent = holders.empty() ? std::nullopt : std::optional(holders.back().first),
-                     .id = id,
-                     .start = start,
-                     .end = end,
-                     .order_key = id,
-                     .kind = kind});
+    // Written in place: a 96-byte temporary would be copied in with a
+    // string move, whose start-up costs more than the node's stores.
+    IrNodeV0& node = nodes.emplace_back();
+    if (!holders.empty()) node.parent = holders.back().first;
+    node.id = id;
+    node.start = start;
+    node.end = end;
+    node.order_key = id;
+    node.kind = kind;
     return id;
   };
   const auto own_block = [&](IrNodeIdV0 id, uint64_t open) {
@@ -757,6 +877,11 @@ TransformIrV0 fragment_from_pieces(std::string text, std::span<const FlatPiece> 
     nodes[id].block_index = static_cast<transform_ir::IrBlockIndexV0>(blocks.size());
     blocks.push_back({node.start, open, open + 1, node.end - 1, node.end});
   };
+  // Without a group, every block is a rule's at the top level: its
+  // declarations and values lie in its body, its selectors and the rule
+  // itself in none.
+  bool groups = false;
+  std::optional<transform_ir::IrBlockIndexV0> rule_block;
   for (std::size_t i = 0; i < pieces.size(); ++i) {
     const FlatPiece& piece = pieces[i];
     const uint64_t start = piece.start - base;
@@ -765,11 +890,12 @@ TransformIrV0 fragment_from_pieces(std::string text, std::span<const FlatPiece> 
     case FlatPiece::Kind::Rule: {
       const IrNodeIdV0 rule = add(start, end, IrNodeKindV0::Rule);
       const uint64_t open = start + piece.head + 1;  // after the selector and a space
+      rule_block = static_cast<transform_ir::IrBlockIndexV0>(blocks.size());
       own_block(rule, open);
       holders.emplace_back(rule, end);
       uint64_t selector_start = start;
-      for (uint64_t at = start; at < start + piece.head; ++at) {
-        if (fragment.source[at] != ',') continue;
+      for (std::size_t at = piece.commas == 0 ? std::string_view::npos : text.find(',', start);
+           at < start + piece.head; at = text.find(',', at + 1)) {
         add(selector_start, at, IrNodeKindV0::Selector);
         selector_start = at + 1;
       }
@@ -777,6 +903,7 @@ TransformIrV0 fragment_from_pieces(std::string text, std::span<const FlatPiece> 
       break;
     }
     case FlatPiece::Kind::Group: {
+      groups = true;
       const IrNodeIdV0 group = add(start, end, IrNodeKindV0::AtRule);
       const uint64_t open = start + piece.head + 1;
       own_block(group, open);
@@ -797,12 +924,16 @@ TransformIrV0 fragment_from_pieces(std::string text, std::span<const FlatPiece> 
       for (const auto& [url_start, url_end] : urls.subspan(piece.url_first, piece.url_count)) {
         add(url_start - base, url_end - base, IrNodeKindV0::UrlValue);
       }
+      for (IrNodeIdV0 id = declaration; id < nodes.size(); ++id) {
+        nodes[id].enclosing_block_index = rule_block;
+      }
       break;
     }
     }
   }
   // Each node's children in one array, laid out in node order, as lowering
   // lays them out.
+  std::vector<uint32_t>& next_slot = scratch.next_slot;
   next_slot.assign(nodes.size(), 0);
   for (const IrNodeV0& node : nodes) {
     if (node.parent) ++next_slot[*node.parent];
@@ -822,7 +953,9 @@ TransformIrV0 fragment_from_pieces(std::string text, std::span<const FlatPiece> 
       fragment.roots.push_back(node.id);
     }
   }
-  return fragment;
+  if (groups) {
+    helpers::ir_transaction::assign_fragment_enclosing_blocks(fragment, scratch.open_blocks);
+  }
 }
 
 // Whether a style rule lies below `id` in `ir`: then `id` is nested.
@@ -915,22 +1048,27 @@ NestingUnwrapEditsV0 nesting_unwrap_edits(const TransformIrV0& ir, StyleDialect 
     return result;
   }
   std::vector<IrNodeIdV0> candidates;
+  // When the live rules start ever later in node order, as lowering lists
+  // them, no two share a span, and each candidate is the only rule on its
+  // own: the request may take it as its anchor without a search.
+  bool unique_rule_spans = true;
+  std::optional<uint64_t> last_rule_start;
   for (const IrNodeV0& node : ir.nodes) {
-    if (node.kind == IrNodeKindV0::Rule && !is_hidden(ir, node) &&
-        !has_style_rule_ancestor(ir, node)) {
-      candidates.push_back(node.id);
-    }
+    if (node.kind != IrNodeKindV0::Rule || node.deleted) continue;
+    unique_rule_spans = unique_rule_spans && (!last_rule_start || node.start > *last_rule_start);
+    last_rule_start = node.start;
+    if (!is_hidden(ir, node) && !has_style_rule_ancestor(ir, node)) candidates.push_back(node.id);
   }
   candidates = transform_ir::nodes_in_document_order(ir, candidates);
   result.edits.reserve(candidates.size());
+  if (unique_rule_spans) result.anchors.reserve(candidates.size());
   uint64_t unwrapped_end = 0;
   Unwrapper unwrapper(ir, dialect);
   ExpansionScratch scratch;
   // The fragments are built only where the parser's reading of CSS is
   // known piece by piece.
   std::vector<FlatPiece> pieces;
-  std::vector<std::pair<IrNodeIdV0, uint64_t>> holders;
-  std::vector<uint32_t> next_slot;
+  FragmentScratch fragment_scratch;
   bool building = dialect == StyleDialect::Css;
   std::string flat;  // a space, then the flat rules of a candidate joined by spaces
   for (const IrNodeIdV0 id : candidates) {
@@ -953,13 +1091,13 @@ NestingUnwrapEditsV0 nesting_unwrap_edits(const TransformIrV0& ir, StyleDialect 
     if (!unwrapper.unwrap(parts->prelude, id, *parts, true, flat, nullptr)) continue;
     if (flat.size() - 1 > std::max(MIN_FLAT_BYTES, FLAT_GROWTH * text.size())) continue;
     result.edits.push_back({flat.substr(1), node.start, node.end, RULE_TARGET});
+    if (unique_rule_spans) result.anchors.push_back(id);
     unwrapped_end = node.end;
     building = building && unwrapper.plain();
     if (building) {
       if (result.built.empty()) result.built.reserve(candidates.size());
-      result.built.push_back(fragment_from_pieces(result.edits.back().text, pieces,
-                                                  unwrapper.url_values(), 1, ir.language, holders,
-                                                  next_slot));
+      build_fragment(result.built.emplace_back(), result.edits.back().text, pieces,
+                     unwrapper.url_values(), 1, ir.language, fragment_scratch);
     }
   }
   if (!building) result.built.clear();
@@ -976,7 +1114,7 @@ IrHelperResult<uint64_t> unwrap_css_nesting_with_ir_transaction_on_ir(TransformI
   // comes back instead.
   return helpers::ir_transaction::replace_ir_nodes_with_inserted_ir_roots_in_ir(
       ir, PASS_ID, unwrapped.edits, std::move(unwrapped.built), dialect,
-      helpers::ir_transaction::OnPrintingFailure::RestoreIr);
+      helpers::ir_transaction::OnPrintingFailure::RestoreIr, unwrapped.anchors);
 }
 
 }  // namespace zavel_transform_passes::domains::nesting

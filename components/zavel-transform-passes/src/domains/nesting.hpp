@@ -77,10 +77,13 @@ unwrap_nested_rule_body_from_ir(const TransformIrV0& ir, zavel_syntax::StyleDial
 /// escapes or ";" in their values, whose url() values the nodes of the
 /// declaration copied show; group preludes without strings or url()),
 /// the fragment it built for each edit as it wrote the text, in the form
-/// `replace_ir_nodes_with_inserted_ir_roots_in_ir` takes; else none.
+/// `replace_ir_nodes_with_inserted_ir_roots_in_ir` takes; else none. And
+/// the rule node of each edit, when no other live rule shares its span;
+/// else none.
 struct NestingUnwrapEditsV0 {
   std::vector<helpers::ir_transaction::TransformIrSourceReplacementV0> edits{};
   std::vector<TransformIrV0> built{};
+  std::vector<IrNodeIdV0> anchors{};
 };
 
 /// The edits of the "nesting-unwrap" pass on `ir` read in `dialect`.

@@ -942,14 +942,26 @@ private:
   std::span<const uint64_t> offsets_;
 };
 
+// The blocks of the built fragments of a request, gathered in one pass
+// into one array in the order of the fragments: the fragments lie apart in
+// memory, and every later step that places or checks blocks reads them
+// all.
+struct GatheredFragmentBlocks {
+  std::vector<zavel_transform_cst::transform_ir::IrBlockSpanV0> blocks;
+  std::vector<std::size_t> starts;  // fragment i's are [starts[i], starts[i + 1])
+  std::span<const zavel_transform_cst::transform_ir::IrBlockSpanV0> of(std::size_t i) const {
+    return std::span(blocks).subspan(starts[i], starts[i + 1] - starts[i]);
+  }
+};
+
 // The blocks of the printed text, as lowering it would give them, from the
 // blocks of `ir` (a source that reads cleanly) and of each edit's built
 // fragment; none when a block of the source does not tell where it goes, or,
 // with `inside_statement` set, when an edited span lies inside a statement.
 std::optional<std::vector<zavel_transform_cst::transform_ir::IrBlockSpanV0>>
 printed_block_spans(const TransformIrV0& ir, std::span<const Edit* const> kept,
-                    std::span<const uint64_t> offsets,
-                    std::span<const TransformIrV0* const> fragments, bool& inside_statement) {
+                    std::span<const uint64_t> offsets, const GatheredFragmentBlocks& fragments,
+                    bool& inside_statement) {
   using zavel_transform_cst::transform_ir::IrBlockSpanV0;
   const std::vector<IrBlockSpanV0>& old_blocks = ir.block_spans;
   // The root's block (the sheet node's is the same) runs from the first `{`
@@ -960,9 +972,7 @@ printed_block_spans(const TransformIrV0& ir, std::span<const Edit* const> kept,
   const IrBlockSpanV0& old_root = *std::prev(past_root);
   const EditedBlockMap map(kept, offsets);
   std::vector<IrBlockSpanV0> blocks;
-  std::size_t fragment_blocks = 0;
-  for (const TransformIrV0* fragment : fragments) fragment_blocks += fragment->block_spans.size();
-  blocks.reserve(old_blocks.size() + fragment_blocks);
+  blocks.reserve(old_blocks.size() + fragments.blocks.size());
   const auto single_braces = [](const IrBlockSpanV0& block) {
     return block.open_end == block.open_start + 1 && block.close_end == block.close_start + 1;
   };
@@ -979,7 +989,7 @@ printed_block_spans(const TransformIrV0& ir, std::span<const Edit* const> kept,
   const auto place_fragments_up_to = [&](uint64_t old_start) {
     for (; next < kept.size() && kept[next]->start <= old_start; ++next) {
       const uint64_t at = offsets[next];
-      for (const IrBlockSpanV0& block : fragments[next]->block_spans) {
+      for (const IrBlockSpanV0& block : fragments.of(next)) {
         blocks.push_back({block.start + at, block.open_start + at, block.open_end + at,
                           block.close_start + at, block.close_end + at});
       }
@@ -1016,14 +1026,137 @@ printed_block_spans(const TransformIrV0& ir, std::span<const Edit* const> kept,
   return blocks;
 }
 
-// Gives each node of `fragment` (in document order, its blocks by start,
-// nested or apart) the innermost of its blocks whose body holds the node,
-// as lowering does: of blocks with one body (a group's and the list of
-// rules in it), the one that starts first. `open` is scratch: the blocks
-// whose bodies began before the node, innermost last. One sweep, since
-// `lowering::block_indices_for_spans`, which decides the same for any spans,
-// costs thousands of instructions a call and a splice may hold thousands.
-void assign_enclosing_blocks(TransformIrV0& fragment, std::vector<std::size_t>& open) {
+// The fragments of `lowered` (all of `kept`) from the pass's `built` ones
+// (one per edit of `edits`), placed in the printed text, with that text and
+// its blocks: what `lower_fragments` gives when it reads them within the
+// printed text. None when it would not read them so, or when the blocks of
+// the printed text cannot be told from those of `ir`: a source that did not
+// read cleanly, a byte order mark, an edited span right after a `{` (where
+// a block of the text around would start with it), a fragment without a
+// block of its own.
+std::optional<LoweredFragments>
+place_built_fragments(const TransformIrV0& ir, std::span<const Edit* const> kept,
+                      std::span<const Edit* const> lowered, std::span<const Edit> edits,
+                      std::vector<TransformIrV0>& built, zavel_syntax::StyleDialect dialect) {
+  using zavel_transform_cst::transform_ir::IrBlockSpanV0;
+  if (built.size() != edits.size() || lowered.size() < 2 || lowered.size() != kept.size() ||
+      (dialect != zavel_syntax::StyleDialect::Css && dialect != zavel_syntax::StyleDialect::Scss) ||
+      ir.language != zavel_syntax::dialect_name(dialect) || !ir.source_parses_cleanly ||
+      ir.parse_error_count != 0 || !ir.parse_error_spans.empty() ||
+      ir.source.starts_with("\xEF\xBB\xBF")) {
+    return std::nullopt;
+  }
+  GatheredFragmentBlocks fragments;
+  fragments.starts.reserve(lowered.size() + 1);
+  fragments.starts.push_back(0);
+  for (const Edit* edit : lowered) {
+    if (edit < edits.data() || edit >= edits.data() + edits.size()) return std::nullopt;
+    const TransformIrV0& fragment = built[static_cast<std::size_t>(edit - edits.data())];
+    if (fragment.source != edit->text || !fragment.source_parses_cleanly ||
+        fragment.block_spans.empty() || fragment.block_spans.front().start != 0 ||
+        !edit->text.ends_with('}')) {
+      return std::nullopt;
+    }
+    if (fragments.blocks.empty()) {
+      fragments.blocks.reserve(fragment.block_spans.size() * lowered.size());
+    }
+    fragments.blocks.insert(fragments.blocks.end(), fragment.block_spans.begin(),
+                            fragment.block_spans.end());
+    fragments.starts.push_back(fragments.blocks.size());
+  }
+  std::vector<uint64_t> offsets;
+  uint64_t lowered_bytes = 0;
+  std::optional<std::string> printed = printed_text_of(ir, kept, lowered, offsets, lowered_bytes);
+  if (!printed) return std::nullopt;
+  std::optional<std::vector<IrBlockSpanV0>> blocks;
+  if (fragments_read_in_printed_text(lowered_bytes, *printed)) {
+    // Right after a "{", the list of statements of a block starts with
+    // the edited rule, and its block could be that rule's.
+    if (std::ranges::any_of(lowered, [&](const Edit* edit) {
+          return edit->start > 0 && ir.source[edit->start - 1] == '{';
+        })) {
+      return std::nullopt;
+    }
+    bool inside_statement = false;
+    blocks = printed_block_spans(ir, kept, offsets, fragments, inside_statement);
+    if (!blocks && !inside_statement) return std::nullopt;
+  }
+  if (!blocks) {
+    // Read together, one per line, as `lower_fragments` then reads them:
+    // the blocks of that text are theirs and the root's.
+    printed.reset();
+    offsets.clear();
+    uint64_t joined = 0;
+    blocks.emplace();
+    for (std::size_t i = 0; i < lowered.size(); ++i) {
+      offsets.push_back(joined);
+      for (const IrBlockSpanV0& block : fragments.of(i)) {
+        blocks->push_back({block.start + joined, block.open_start + joined, block.open_end + joined,
+                           block.close_start + joined, block.close_end + joined});
+      }
+      joined += lowered[i]->text.size() + 1;  // the fragment's source
+    }
+    const uint64_t first_open = fragments.blocks.front().open_start;
+    const uint64_t last_close = joined - 2;  // the last text ends with its "}"
+    blocks->push_back({0, first_open, first_open + 1, last_close, last_close + 1});
+    std::ranges::sort(*blocks);
+    blocks->erase(std::unique(blocks->begin(), blocks->end()), blocks->end());
+  }
+  // A fragment keeps its own blocks, as a cut of the lowering does: each
+  // stands in the printed text, and the fragments' in the order of the
+  // fragments, so one cursor finds them all.
+  std::size_t cursor = 0;
+  for (std::size_t i = 0; i < lowered.size(); ++i) {
+    for (const IrBlockSpanV0& local : fragments.of(i)) {
+      const uint64_t at = offsets[i];
+      const IrBlockSpanV0 block{local.start + at, local.open_start + at, local.open_end + at,
+                                local.close_start + at, local.close_end + at};
+      while (cursor < blocks->size() && (*blocks)[cursor] < block) ++cursor;
+      if (cursor == blocks->size() || (*blocks)[cursor] != block) return std::nullopt;
+    }
+  }
+  LoweredFragments result;
+  // Mostly every edit has its fragment, in the order of the edits.
+  if (lowered.size() == edits.size() &&
+      std::ranges::equal(lowered, edits, {}, {}, [](const Edit& edit) { return &edit; })) {
+    result.fragments = std::move(built);
+  } else {
+    result.fragments.reserve(lowered.size());
+    for (const Edit* edit : lowered) {
+      result.fragments.push_back(std::move(built[static_cast<std::size_t>(edit - edits.data())]));
+    }
+  }
+  if (printed) {
+    result.printed = TransformIrV0{.block_spans = std::move(*blocks),
+                                   .source = std::move(*printed),
+                                   .language = std::string(zavel_syntax::dialect_name(dialect)),
+                                   .source_parses_cleanly = true};
+  }
+  return result;
+}
+
+// The fragments a request splices: the built ones where they can be placed,
+// else lowered.
+LoweredFragments inserted_fragments(const TransformIrV0& ir, std::span<const Edit* const> kept,
+                                    std::span<const Edit* const> lowered,
+                                    std::span<const Edit> edits, std::vector<TransformIrV0>& built,
+                                    zavel_syntax::StyleDialect dialect, std::string_view pass_id) {
+  if (!built.empty()) {
+    if (std::optional<LoweredFragments> placed =
+            place_built_fragments(ir, kept, lowered, edits, built, dialect)) {
+      return std::move(*placed);
+    }
+  }
+  return lower_fragments(ir, kept, lowered, dialect, pass_id);
+}
+
+}  // namespace
+
+// `open` holds the blocks whose bodies began before the node at hand,
+// innermost last. One sweep, since `lowering::block_indices_for_spans`,
+// which decides the same for any spans, costs thousands of instructions a
+// call and a splice may hold thousands.
+void assign_fragment_enclosing_blocks(TransformIrV0& fragment, std::vector<std::size_t>& open) {
   const std::span<const zavel_transform_cst::transform_ir::IrBlockSpanV0> blocks =
       fragment.block_spans;
   open.clear();
@@ -1051,121 +1184,6 @@ void assign_enclosing_blocks(TransformIrV0& fragment, std::vector<std::size_t>& 
     }
   }
 }
-
-// The fragments of `lowered` (all of `kept`) from the pass's `built` ones
-// (one per edit of `edits`), placed in the printed text, with that text and
-// its blocks: what `lower_fragments` gives when it reads them within the
-// printed text. None when it would not read them so, or when the blocks of
-// the printed text cannot be told from those of `ir`: a source that did not
-// read cleanly, a byte order mark, an edited span right after a `{` (where
-// a block of the text around would start with it), a fragment without a
-// block of its own.
-std::optional<LoweredFragments>
-place_built_fragments(const TransformIrV0& ir, std::span<const Edit* const> kept,
-                      std::span<const Edit* const> lowered, std::span<const Edit> edits,
-                      std::vector<TransformIrV0>& built, zavel_syntax::StyleDialect dialect) {
-  using zavel_transform_cst::transform_ir::IrBlockSpanV0;
-  if (built.size() != edits.size() || lowered.size() < 2 || lowered.size() != kept.size() ||
-      (dialect != zavel_syntax::StyleDialect::Css && dialect != zavel_syntax::StyleDialect::Scss) ||
-      ir.language != zavel_syntax::dialect_name(dialect) || !ir.source_parses_cleanly ||
-      ir.parse_error_count != 0 || !ir.parse_error_spans.empty() ||
-      ir.source.starts_with("\xEF\xBB\xBF")) {
-    return std::nullopt;
-  }
-  std::vector<const TransformIrV0*> fragments;
-  fragments.reserve(lowered.size());
-  for (const Edit* edit : lowered) {
-    if (edit < edits.data() || edit >= edits.data() + edits.size()) return std::nullopt;
-    const TransformIrV0& fragment = built[static_cast<std::size_t>(edit - edits.data())];
-    if (fragment.source != edit->text || fragment.block_spans.empty() ||
-        fragment.block_spans.front().start != 0 || !edit->text.ends_with('}')) {
-      return std::nullopt;
-    }
-    fragments.push_back(&fragment);
-  }
-  std::vector<uint64_t> offsets;
-  uint64_t lowered_bytes = 0;
-  std::optional<std::string> printed = printed_text_of(ir, kept, lowered, offsets, lowered_bytes);
-  if (!printed) return std::nullopt;
-  std::optional<std::vector<IrBlockSpanV0>> blocks;
-  if (fragments_read_in_printed_text(lowered_bytes, *printed)) {
-    // Right after a "{", the list of statements of a block starts with
-    // the edited rule, and its block could be that rule's.
-    if (std::ranges::any_of(lowered, [&](const Edit* edit) {
-          return edit->start > 0 && ir.source[edit->start - 1] == '{';
-        })) {
-      return std::nullopt;
-    }
-    bool inside_statement = false;
-    blocks = printed_block_spans(ir, kept, offsets, fragments, inside_statement);
-    if (!blocks && !inside_statement) return std::nullopt;
-  }
-  if (!blocks) {
-    // Read together, one per line, as `lower_fragments` then reads them:
-    // the blocks of that text are theirs and the root's.
-    printed.reset();
-    offsets.clear();
-    uint64_t joined = 0;
-    blocks.emplace();
-    for (const TransformIrV0* fragment : fragments) {
-      offsets.push_back(joined);
-      for (const IrBlockSpanV0& block : fragment->block_spans) {
-        blocks->push_back({block.start + joined, block.open_start + joined, block.open_end + joined,
-                           block.close_start + joined, block.close_end + joined});
-      }
-      joined += fragment->source.size() + 1;
-    }
-    const uint64_t first_open = fragments.front()->block_spans.front().open_start;
-    const uint64_t last_close = joined - 2;  // the last text ends with its "}"
-    blocks->push_back({0, first_open, first_open + 1, last_close, last_close + 1});
-    std::ranges::sort(*blocks);
-    blocks->erase(std::unique(blocks->begin(), blocks->end()), blocks->end());
-  }
-  LoweredFragments result;
-  result.fragments.reserve(lowered.size());
-  // A fragment keeps its own blocks, as a cut of the lowering does: each
-  // stands in the printed text, and the fragments' in the order of the
-  // fragments, so one cursor finds them all.
-  std::size_t cursor = 0;
-  std::vector<std::size_t> open;
-  for (std::size_t i = 0; i < lowered.size(); ++i) {
-    TransformIrV0 fragment = std::move(built[static_cast<std::size_t>(lowered[i] - edits.data())]);
-    for (const IrBlockSpanV0& local : fragment.block_spans) {
-      const uint64_t at = offsets[i];
-      const IrBlockSpanV0 block{local.start + at, local.open_start + at, local.open_end + at,
-                                local.close_start + at, local.close_end + at};
-      while (cursor < blocks->size() && (*blocks)[cursor] < block) ++cursor;
-      if (cursor == blocks->size() || (*blocks)[cursor] != block) return std::nullopt;
-    }
-    assign_enclosing_blocks(fragment, open);
-    fragment.source_parses_cleanly = true;
-    result.fragments.push_back(std::move(fragment));
-  }
-  if (printed) {
-    result.printed = TransformIrV0{.block_spans = std::move(*blocks),
-                                   .source = std::move(*printed),
-                                   .language = std::string(zavel_syntax::dialect_name(dialect)),
-                                   .source_parses_cleanly = true};
-  }
-  return result;
-}
-
-// The fragments a request splices: the built ones where they can be placed,
-// else lowered.
-LoweredFragments inserted_fragments(const TransformIrV0& ir, std::span<const Edit* const> kept,
-                                    std::span<const Edit* const> lowered,
-                                    std::span<const Edit> edits, std::vector<TransformIrV0>& built,
-                                    zavel_syntax::StyleDialect dialect, std::string_view pass_id) {
-  if (!built.empty()) {
-    if (std::optional<LoweredFragments> placed =
-            place_built_fragments(ir, kept, lowered, edits, built, dialect)) {
-      return std::move(*placed);
-    }
-  }
-  return lower_fragments(ir, kept, lowered, dialect, pass_id);
-}
-
-}  // namespace
 
 void record_ir_transaction_commit_with_spans(uint64_t old_length, uint64_t new_length,
                                              std::span<const IrByteSpanV0> spans) {
@@ -1379,13 +1397,11 @@ namespace {
 // empty text deletes the node. Edits overlapping an earlier one are left out.
 // `built`, when not empty, holds the fragment the caller built for each of
 // `requested`, which `edits` point into.
-IrHelperResult<uint64_t> insert_ir_roots_in_ir(TransformIrV0& ir, std::string_view pass_id,
-                                               std::vector<std::pair<const Edit*, bool>> edits,
-                                               zavel_syntax::StyleDialect dialect,
-                                               OnPrintingFailure on_printing_failure,
-                                               std::optional<TransformIrV0>* previous = nullptr,
-                                               std::span<const Edit> requested = {},
-                                               std::vector<TransformIrV0> built = {}) {
+IrHelperResult<uint64_t> insert_ir_roots_in_ir(
+    TransformIrV0& ir, std::string_view pass_id, std::vector<std::pair<const Edit*, bool>> edits,
+    zavel_syntax::StyleDialect dialect, OnPrintingFailure on_printing_failure,
+    std::optional<TransformIrV0>* previous = nullptr, std::span<const Edit> requested = {},
+    std::vector<TransformIrV0> built = {}, std::span<const IrNodeIdV0> known_anchors = {}) {
   std::stable_sort(edits.begin(), edits.end(),
                    [](const auto& l, const auto& r) { return l.first->start < r.first->start; });
   std::vector<const Edit*> kept;
@@ -1400,7 +1416,22 @@ IrHelperResult<uint64_t> insert_ir_roots_in_ir(TransformIrV0& ir, std::string_vi
   if (kept.empty()) return 0;
   TargetIndexes indexes(ir);
   std::vector<IrNodeIdV0> anchors;
+  anchors.reserve(kept.size());
+  if (known_anchors.size() != requested.size()) known_anchors = {};
   for (const Edit* edit : kept) {
+    // A node the caller names is taken when it is the one the edit names,
+    // sparing the index of every node of its kind.
+    if (!known_anchors.empty() && edit >= requested.data() &&
+        edit < requested.data() + requested.size()) {
+      const IrNodeIdV0 known = known_anchors[static_cast<std::size_t>(edit - requested.data())];
+      const std::optional<IrNodeKindV0> kind = node_kind_of(edit->target_kind);
+      if (known < ir.nodes.size() && kind && edit_is_range(ir, *edit) && !ir.nodes[known].deleted &&
+          ir.nodes[known].kind == *kind &&
+          span_of(ir.nodes[known]) == IrByteSpanV0{edit->start, edit->end}) {
+        anchors.push_back(known);
+        continue;
+      }
+    }
     IrHelperResult<IrNodeIdV0> anchor = exact_node(indexes, ir, *edit);
     if (!anchor) return tl::make_unexpected(anchor.error());
     anchors.push_back(*anchor);
@@ -1416,8 +1447,11 @@ IrHelperResult<uint64_t> insert_ir_roots_in_ir(TransformIrV0& ir, std::string_vi
   const LoweredFragments lowering =
       inserted_fragments(ir, kept, lowered, requested, built, dialect, pass_id);
   const std::vector<TransformIrV0>& fragments = lowering.fragments;
+  // Each anchor lies on exactly its edit's span: reading the spans off the
+  // edits spares a cache miss a node.
   std::vector<IrByteSpanV0> spans;
-  for (IrNodeIdV0 anchor : anchors) spans.push_back(span_of(ir.nodes[anchor]));
+  spans.reserve(kept.size());
+  for (const Edit* edit : kept) spans.emplace_back(edit->start, edit->end);
   if (previous == nullptr && commit_clean_splices(ir, kept, parse, anchors, lowering, spans)) {
     return kept.size();
   }
@@ -1484,14 +1518,15 @@ IrHelperResult<uint64_t> replace_ir_nodes_with_inserted_ir_roots_in_ir(
 IrHelperResult<uint64_t> replace_ir_nodes_with_inserted_ir_roots_in_ir(
     TransformIrV0& ir, std::string_view pass_id, std::span<const Edit> edits,
     std::vector<TransformIrV0> built, zavel_syntax::StyleDialect dialect,
-    OnPrintingFailure on_printing_failure) {
+    OnPrintingFailure on_printing_failure, std::span<const IrNodeIdV0> anchors) {
   std::vector<std::pair<const Edit*, bool>> parsed;
+  parsed.reserve(edits.size());
   for (const Edit& edit : edits) {
     if (!edit.text.empty()) parsed.emplace_back(&edit, true);
   }
   if (built.size() != edits.size()) built.clear();
   return insert_ir_roots_in_ir(ir, pass_id, std::move(parsed), dialect, on_printing_failure,
-                               nullptr, edits, std::move(built));
+                               nullptr, edits, std::move(built), anchors);
 }
 
 IrInsertedFragmentsV0 inserted_ir_fragments(const TransformIrV0& ir, std::string_view pass_id,

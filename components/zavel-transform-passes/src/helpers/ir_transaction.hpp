@@ -168,17 +168,23 @@ IrHelperResult<uint64_t> replace_ir_nodes_with_inserted_ir_roots_in_ir(
 /// whose fragments it built as it wrote them: `built[i]`, when given, is
 /// what lowering `edits[i].text` within the printed text yields, with the
 /// blocks of that text of its own (`block_spans` in its coordinates, each
-/// node's `block_index` into them, only its statements' blocks: none of the
-/// sheet's). The request splices them and hands printing the printed text's
+/// node's `block_index` and `enclosing_block_index` into them, as
+/// `assign_fragment_enclosing_blocks` gives them, only its statements'
+/// blocks: none of the sheet's) and `source_parses_cleanly` set (a fragment
+/// without it is lowered). The request splices them and hands printing the printed text's
 /// blocks (the untouched blocks moved, the fragments' blocks placed) without
 /// parsing any text; where that cannot be told so, it lowers as the overload
 /// above does. Requires `built`, when not empty, to hold one fragment per
-/// edit.
+/// edit, and `anchors`, when not empty, one node per edit: the one it names
+/// when that is the only live node of its kind on its span (the caller who
+/// knows them spares the look-up; a node not of that kind on that span is
+/// looked up as without).
 IrHelperResult<uint64_t> replace_ir_nodes_with_inserted_ir_roots_in_ir(
     TransformIrV0& ir, std::string_view pass_id,
     std::span<const TransformIrSourceReplacementV0> edits, std::vector<TransformIrV0> built,
     zavel_syntax::StyleDialect dialect,
-    OnPrintingFailure on_printing_failure = OnPrintingFailure::KeepCommit);
+    OnPrintingFailure on_printing_failure = OnPrintingFailure::KeepCommit,
+    std::span<const IrNodeIdV0> anchors = {});
 
 /// What a root insertion splices: the fragment of each edit with text, in
 /// the order of the edits kept, and, when they were read within the whole
@@ -196,6 +202,12 @@ IrInsertedFragmentsV0 inserted_ir_fragments(const TransformIrV0& ir, std::string
                                             std::span<const TransformIrSourceReplacementV0> edits,
                                             std::vector<TransformIrV0> built,
                                             zavel_syntax::StyleDialect dialect);
+
+/// Gives each node of `fragment` (in document order, its blocks by start,
+/// nested or apart) the innermost of its blocks whose body holds the node,
+/// as lowering does: of blocks with one body (a group's and the list of
+/// rules in it), the one that starts first. `open` is scratch.
+void assign_fragment_enclosing_blocks(TransformIrV0& fragment, std::vector<std::size_t>& open);
 
 /// Each edit names a node (its kind on exactly its span), all in one
 /// transaction: an edit of `parsed` puts the top-level rules of its text in

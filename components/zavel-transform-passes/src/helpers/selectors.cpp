@@ -7,6 +7,8 @@
 #include "zavel-transform-passes/src/helpers/values.hpp"
 #include "zavel-value-lattice/src/functions.hpp"
 
+#include <array>
+
 namespace zavel_transform_passes::helpers::selectors {
 namespace {
 
@@ -53,6 +55,14 @@ bool split_css_selector_list_views(std::string_view text, std::vector<std::strin
     branches.push_back(branch);
     return true;
   };
+  // The bytes the split reads outside strings; the others, most of any
+  // selector, are passed over at a look-up each.
+  static constexpr std::array<bool, 256> READ = [] {
+    std::array<bool, 256> read{};
+    for (const char byte : std::string_view("\"'()[],"))
+      read[static_cast<unsigned char>(byte)] = true;
+    return read;
+  }();
   for (std::size_t at = 0; at < text.size(); ++at) {
     const char c = text[at];
     if (quote != 0) {
@@ -63,6 +73,7 @@ bool split_css_selector_list_views(std::string_view text, std::vector<std::strin
       }
       continue;
     }
+    if (!READ[static_cast<unsigned char>(c)]) continue;
     switch (c) {
     case '"':
     case '\'':
