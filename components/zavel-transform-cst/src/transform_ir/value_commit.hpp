@@ -28,6 +28,7 @@ namespace zavel_transform_cst::transform_ir {
 /// inside a declaration is handed over so, without a copy of the whole.
 struct IrDeclarationRewriteV0 {
   IrNodeIdV0 node = 0;
+  IrByteSpanV0 span{};  // the node's span as the caller read it
   std::string_view text{};
   uint64_t kept_lead = 0;
   uint64_t kept_tail = 0;

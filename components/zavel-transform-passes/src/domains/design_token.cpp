@@ -1,6 +1,7 @@
 #include "zavel-transform-passes/src/domains/design_token.hpp"
 
 #include "base/src/fnv1a.hpp"
+#include "green_tree/src/arena.hpp"
 #include "zavel-syntax/src/keyword.hpp"
 #include "zavel-syntax/src/utf8.hpp"
 #include "zavel-transform-passes/src/domains/css_modules_values.hpp"
@@ -23,9 +24,12 @@
 namespace zavel_transform_passes::domains::design_token {
 namespace {
 
+using helpers::ir_transaction::declaration_rewrite_span;
 using helpers::ir_transaction::TransformIrSourceReplacementV0;
 using zavel_syntax::keyword::CssKeywordText;
 using zavel_syntax::utf8::trim_white_space;
+using zavel_transform_cst::transform_ir::IrDeclarationRewriteV0;
+using zavel_transform_cst::transform_ir::IrNodeIdV0;
 using zavel_transform_cst::transform_ir::IrNodeKindV0;
 using zavel_transform_cst::transform_ir::IrNodeV0;
 using zavel_transform_cst::transform_ir::is_text_range;
@@ -476,22 +480,27 @@ uint32_t text_hash(std::string_view text) {
   return static_cast<uint32_t>(hash ^ (hash >> 32));
 }
 
-// What the text of a declaration node plans: the edit of its trimmed span,
-// by the index of the first edit planned for that text, or none.
+// What the text of a declaration node plans: the new text of its trimmed
+// span, and how much of the node's text stays before and after it; an
+// empty `routed` when nothing is routed.
 struct PlannedDeclaration {
-  std::string_view text{};
-  std::optional<std::size_t> edit{};
-  uint64_t start = 0;  // from the node's start
-  uint64_t end = 0;
+  std::string_view text{};  // the node's text
+  std::string_view routed{};
+  uint64_t kept_lead = 0;
+  uint64_t kept_tail = 0;
 };
 
 // The distinct declaration texts of a sheet and their plans. Some sheets
 // repeat most of their declaration texts and others hardly any, so a text
 // costs one slot of an open-addressed table, grown at half full, and no node
-// of its own.
+// of its own. Each text and its routed text are copied once into an arena,
+// side by side: a later node of the same text is compared with that copy,
+// near the table, rather than with its first occurrence somewhere in a
+// large source, and its rewrite views the routed text without owning it.
 class DeclarationPlans {
 public:
-  // The index of the plan of `text`, and whether it was added now, empty.
+  // The index of the plan of `text`, and whether it was added now, empty,
+  // with a copy of `text` as its text.
   std::pair<std::size_t, bool> find_or_add(std::string_view text) {
     if (2 * (plans_.size() + 1) > slots_.size()) grow();
     const uint32_t hash = text_hash(text);
@@ -499,7 +508,7 @@ public:
     for (std::size_t slot = hash & mask;; slot = (slot + 1) & mask) {
       Slot& at = slots_[slot];
       if (at.plan == 0) {
-        plans_.push_back({.text = text});
+        plans_.push_back({.text = copy(text)});
         at = {hash, static_cast<uint32_t>(plans_.size())};
         return {plans_.size() - 1, true};
       }
@@ -508,6 +517,14 @@ public:
   }
 
   PlannedDeclaration& operator[](std::size_t index) { return plans_[index]; }
+
+  // A copy of `text` that lives as long as the plans.
+  std::string_view copy(std::string_view text) {
+    if (text.empty()) return {};
+    char* bytes = static_cast<char*>(arena_.allocate(text.size(), 1));
+    std::memcpy(bytes, text.data(), text.size());
+    return {bytes, text.size()};
+  }
 
 private:
   struct Slot {
@@ -527,6 +544,7 @@ private:
     }
   }
 
+  green_tree::Arena arena_;
   std::vector<Slot> slots_ = std::vector<Slot>(64);
   std::vector<PlannedDeclaration> plans_;
 };
@@ -548,16 +566,25 @@ bool keeps_every_url(std::string_view value, std::string_view routed) {
   return true;
 }
 
-std::vector<TransformIrSourceReplacementV0>
-plan_declarations(const TransformIrV0& ir, StyleDialect dialect, const DesignTokenRoutes& routes) {
+// The declaration rewrites of a sheet, by span, with the plans whose texts
+// they view, and whether the sheet has a live at-rule (whose prelude may be
+// routed after them).
+struct DeclarationRewrites {
+  DeclarationPlans plans;
+  std::vector<IrDeclarationRewriteV0> rewrites;
+  bool at_rules = false;
+};
+
+void plan_declarations(const TransformIrV0& ir, StyleDialect dialect,
+                       const DesignTokenRoutes& routes, DeclarationRewrites& out) {
   const std::string_view source = ir.source;
   Router router(routes);
   std::string text;  // the declaration being written, its buffer reused
-  std::vector<TransformIrSourceReplacementV0> edits;
   // Sheets repeat declarations ("color: var(--brand);" rule after rule),
   // and what one plans follows from its text alone: each distinct text is
   // read and routed once.
-  DeclarationPlans planned;
+  DeclarationPlans& planned = out.plans;
+  std::vector<IrDeclarationRewriteV0>& rewrites = out.rewrites;
   const auto plan = [&](PlannedDeclaration& plan) {
     const std::optional<DeclarationView> view = declaration_view(plan.text, dialect);
     if (!view) return;
@@ -571,15 +598,18 @@ plan_declarations(const TransformIrV0& ir, StyleDialect dialect, const DesignTok
     }
     if (view->important) text += "!important";
     text += ';';
-    plan.edit = edits.size();
-    plan.start = view->start;
-    plan.end = view->end;
-    edits.push_back({text, 0, 0, DECLARATION_TARGET});
+    plan.routed = planned.copy(text);
+    plan.kept_lead = view->start;
+    plan.kept_tail = plan.text.size() - view->end;
   };
+  // One pass over the nodes, which are far larger than what is read of
+  // them, notes the at-rules as well.
   bool sorted = true;
-  for (const IrNodeV0& node : ir.nodes) {
-    if (node.deleted || node.kind != IrNodeKindV0::Declaration ||
-        !is_text_range(source, node.start, node.end)) {
+  for (IrNodeIdV0 id = 0; id < ir.nodes.size(); ++id) {
+    const IrNodeV0& node = ir.nodes[id];
+    if (node.deleted) continue;
+    if (node.kind == IrNodeKindV0::AtRule) out.at_rules = true;
+    if (node.kind != IrNodeKindV0::Declaration || !is_text_range(source, node.start, node.end)) {
       continue;
     }
     const std::string_view node_text = source.substr(node.start, node.end - node.start);
@@ -588,28 +618,24 @@ plan_declarations(const TransformIrV0& ir, StyleDialect dialect, const DesignTok
     if (!may_call_var(node_text)) continue;
     const auto [index, fresh] = planned.find_or_add(node_text);
     PlannedDeclaration& known = planned[index];
-    if (fresh) {
-      plan(known);
-    } else if (known.edit) {
-      edits.push_back(edits[*known.edit]);
-    }
-    if (!known.edit) continue;
-    TransformIrSourceReplacementV0& edit = edits.back();
-    edit.start = node.start + known.start;
-    edit.end = node.start + known.end;
+    if (fresh) plan(known);
+    if (known.routed.empty()) continue;
+    const IrDeclarationRewriteV0 rewrite{.node = id,
+                                         .span = {node.start, node.end},
+                                         .text = known.routed,
+                                         .kept_lead = known.kept_lead,
+                                         .kept_tail = known.kept_tail};
     // Declarations rarely nest, so node order is mostly span order already.
-    if (edits.size() > 1 &&
-        std::pair(edit.start, edit.end) <
-            std::pair(edits[edits.size() - 2].start, edits[edits.size() - 2].end)) {
+    if (!rewrites.empty() &&
+        declaration_rewrite_span(rewrite) < declaration_rewrite_span(rewrites.back()))
       sorted = false;
-    }
+    rewrites.push_back(rewrite);
   }
-  const auto by_span = [](const TransformIrSourceReplacementV0& a,
-                          const TransformIrSourceReplacementV0& b) {
-    return std::pair(a.start, a.end) < std::pair(b.start, b.end);
-  };
-  if (!sorted) std::ranges::stable_sort(edits, by_span);
-  return edits;
+  if (!sorted) {
+    std::ranges::stable_sort(rewrites, [](const auto& a, const auto& b) {
+      return declaration_rewrite_span(a) < declaration_rewrite_span(b);
+    });
+  }
 }
 
 std::vector<TransformIrSourceReplacementV0>
@@ -748,19 +774,17 @@ IrHelperResult<uint64_t> route_design_token_values_with_ir_transaction_on_ir(
   // preludes could be routed: value edits add no node, so without an
   // at-rule before them there is none after.
   using helpers::ir_transaction::OnPrintingFailure;
-  const std::vector<TransformIrSourceReplacementV0> declaration_edits =
-      plan_declarations(ir, dialect, index);
-  const bool may_route_preludes = std::ranges::any_of(ir.nodes, [](const IrNodeV0& node) {
-    return !node.deleted && node.kind == IrNodeKindV0::AtRule;
-  });
+  DeclarationRewrites declarations;
+  plan_declarations(ir, dialect, index, declarations);
+  const bool may_route_preludes = declarations.at_rules;
   std::optional<TransformIrV0> before;
   uint64_t total = 0;
-  if (!declaration_edits.empty()) {
+  if (!declarations.rewrites.empty()) {
     if (may_route_preludes) before = ir;
-    const auto declarations = helpers::ir_transaction::replace_ir_node_spans_in_ir(
-        ir, PASS_ID, declaration_edits, OnPrintingFailure::RestoreIr);
-    if (!declarations) return declarations;
-    total = *declarations;
+    const auto rewritten = helpers::ir_transaction::rewrite_ir_declarations_in_ir(
+        ir, PASS_ID, declarations.rewrites, OnPrintingFailure::RestoreIr);
+    if (!rewritten) return rewritten;
+    total = *rewritten;
   }
   if (!may_route_preludes) return total;
   const std::vector<TransformIrSourceReplacementV0> prelude_edits =
